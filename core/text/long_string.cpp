@@ -1,0 +1,140 @@
+#include "core/text/long_string.h"
+
+#include <cstring>
+#include <utility>
+
+template <typename C>
+LStringLongTemplate<C>::LStringLongTemplate(const C* text) {
+  uint64_t n = text ? strlen(text) : 0;
+  data = new C[n + 1];
+  if (n) memcpy(data, text, n);
+  data[n] = 0;
+  length = n;
+  capacity = n + 1;
+}
+
+template <typename C>
+LStringLongTemplate<C>::LStringLongTemplate(LStringLongTemplate&& other) noexcept
+    : data(std::exchange(other.data, nullptr)),
+      length(std::exchange(other.length, 0)),
+      capacity(std::exchange(other.capacity, 0)) {}
+
+template <typename C>
+LStringLongTemplate<C>& LStringLongTemplate<C>::operator=(const LStringLongTemplate& other) {
+  if (this != &other) Assign(other);
+  return *this;
+}
+
+template <typename C>
+LStringLongTemplate<C>& LStringLongTemplate<C>::operator=(LStringLongTemplate&& other) noexcept {
+  if (this != &other) {
+    delete[] data;
+    data = std::exchange(other.data, nullptr);
+    length = std::exchange(other.length, 0);
+    capacity = std::exchange(other.capacity, 0);
+  }
+  return *this;
+}
+
+template <typename C>
+LStringLongTemplate<C>::~LStringLongTemplate() {
+  delete[] data;
+}
+
+template <typename C>
+void LStringLongTemplate<C>::Release() {
+  delete[] data;
+  data = nullptr;
+  length = 0;
+  capacity = 0;
+}
+
+template <typename C>
+void LStringLongTemplate<C>::Assign(const LStringLongTemplate& other) {
+  if (this == &other) return;
+  if (!other.data || other.data[0] == 0) {
+    Release();
+    return;
+  }
+  AssignCString(other.data);
+}
+
+template <typename C>
+void LStringLongTemplate<C>::AssignCString(const C* text) {
+  if (!text || text[0] == 0) {
+    Release();
+    return;
+  }
+  uint64_t n = strlen(text);
+  C* copy = new C[n + 1];  // made before the old buffer goes: text may point into it
+  memcpy(copy, text, n + 1);
+  delete[] data;
+  data = copy;
+  length = n;
+  capacity = n + 1;
+}
+
+template <typename C>
+bool LStringLongTemplate<C>::Reserve(uint64_t n) {
+  if (capacity >= n) return true;
+  C* grown = new C[n];
+  if (length) memcpy(grown, data, length);
+  grown[length] = 0;
+  delete[] data;
+  data = grown;
+  capacity = n;
+  return true;
+}
+
+template <typename C>
+void LStringLongTemplate<C>::AppendBytes(const C* bytes, uint64_t count) {
+  uint64_t needed = length + count + 1;
+  if (needed > capacity) {
+    uint64_t grown = needed + capacity;
+    Reserve(grown < kMinimumGrowth ? kMinimumGrowth : grown);
+  }
+  if (count) memcpy(data + length, bytes, count);
+  length += count;
+  data[length] = 0;
+}
+
+template <typename C>
+void LStringLongTemplate<C>::Append(const C* text) {
+  AppendBytes(text ? text : "", text ? strlen(text) : 0);
+}
+
+template <typename C>
+void LStringLongTemplate<C>::AppendString(const LStringLongTemplate& other) {
+  if (other.length == 0) return;
+  AppendBytes(other.data, other.length);
+}
+
+template <typename C>
+void LStringLongTemplate<C>::AppendChar(C c) {
+  AppendBytes(&c, 1);
+}
+
+template <typename C>
+void LStringLongTemplate<C>::PushChar(C c) {
+  if (!data || length >= capacity) Reserve(length + kMinimumGrowth);  // never write through null
+  data[length++] = c;
+  if (length < capacity) return;
+  if (capacity > kPushCharLimit) {
+    --length;  // stopped growing: drop the character
+    return;
+  }
+  Reserve(capacity * 4);
+}
+
+template <typename C>
+void LStringLongTemplate<C>::AppendChars(const C* text) {
+  if (!text) return;
+  while (*text) PushChar(*text++);
+}
+
+template <typename C>
+const C* LStringLongTemplate<C>::c_str() const {
+  return data ? data : "";
+}
+
+template class LStringLongTemplate<char>;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration into build/<config>:
+#   release  optimised program and tools
+#   test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1 -g, with the unit tests
+# Extra arguments go to the cmake configure step (e.g. -DTARVEL_BENCH=ON).
+set -euo pipefail
+config=${1:-}
+shift || true
+case "$config" in
+  release) type=Release; sanitize=OFF ;;
+  test) type=Debug; sanitize=ON ;;
+  *) echo "usage: scripts/build.sh release|test [cmake args]" >&2; exit 2 ;;
+esac
+root=$(cd "$(dirname "$0")/.." && pwd)
+cmake -S "$root" -B "$root/build/$config" -G Ninja -DCMAKE_BUILD_TYPE=$type \
+  -DTARVEL_SANITIZE=$sanitize "$@" >/dev/null
+cmake --build "$root/build/$config"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The one list of Debian packages that building, running and testing Tarvel need.
+# Installs only what is missing, so a second run is quick.
+set -euo pipefail
+
+packages=(
+  # compilers and build tools
+  g++ cmake ninja-build ccache pkg-config clang-format
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

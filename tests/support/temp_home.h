@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace tarvel::test {
+
+// The temporary home folder of the running test. Every test gets a fresh one (HOME, XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR all point inside it), so no test ever
+// touches a real user's files or sees another test's. It is removed when the test ends.
+const std::string& TempHome();
+
+// A path inside the test's temporary home.
+std::string TempPath(const std::string& name);
+
+// Absolute path of a file in the source tree, e.g. SourcePath("tests/fixtures/x.wav").
+std::string SourcePath(const std::string& relative);
+
+// Installs the per-test home; called once by the shared test main().
+void InstallTempHomeListener();
+
+}  // namespace tarvel::test

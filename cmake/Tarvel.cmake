@@ -1,33 +1,43 @@
-# tarvel_module(NAME DEPS <modules or libraries...>)
+# tarvel_subsystem(NAME DIRS <folders...> DEPS <libraries...>)
 #
-# One folder of a subsystem: every .cpp in the folder but *_test.cpp and *_fuzz.cpp becomes the static
-# library tarvel_NAME (an interface library when the folder has headers only); the *_test.cpp files
-# become the GoogleTest binary NAME_tests, each test registered with CTest on its own.
-# Our libraries are built without exceptions and without run-time type information.
-function(tarvel_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(tests ${sources})
-  list(FILTER sources EXCLUDE REGEX "_(test|fuzz|bench)\\.cpp$")
-  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
-
+# One subsystem is one static library, tarvel_NAME, made of every .cpp in its folders except
+# *_test.cpp, *_fuzz.cpp and *_bench.cpp. The *_test.cpp files of each folder become one GoogleTest
+# binary named after the folder (core/text -> core_text_tests), each test registered with CTest on its
+# own so that ctest runs them in parallel. Our libraries are built without exceptions and without
+# run-time type information.
+function(tarvel_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(lib tarvel_${name})
-  if(sources)
-    add_library(${lib} STATIC ${sources})
+  set(all_sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "_(test|fuzz|bench)\\.cpp$")
+    list(APPEND all_sources ${sources})
+  endforeach()
+  if(all_sources)
+    add_library(${lib} STATIC ${all_sources})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${ARG_DEPS})
     target_compile_options(${lib} PRIVATE -fno-exceptions -fno-rtti)
-  else()
+  else()  # a subsystem whose first source has not landed yet
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} INTERFACE ${ARG_DEPS})
   endif()
 
-  if(TARVEL_TESTS AND tests)
-    add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${lib} ${ARG_TEST_DEPS} tarvel_test_support)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(NOT TARVEL_TESTS)
+    return()
   endif()
+  foreach(dir ${ARG_DIRS})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+    if(tests)
+      string(REPLACE "/" "_" folder "${name}_${dir}")
+      set(binary ${folder}_tests)
+      add_executable(${binary} ${tests})
+      target_link_libraries(${binary} PRIVATE ${lib} tarvel_test_support)
+      gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+        PROPERTIES ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    endif()
+  endforeach()
 endfunction()

@@ -7,11 +7,11 @@ set -euo pipefail
 config=${1:-}
 shift || true
 case "$config" in
-  release) type=Release; sanitize=OFF ;;
-  test) type=Debug; sanitize=ON ;;
+  release) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF" ;;
+  test) type=Debug; sanitize=ON; extra="" ;;
   *) echo "usage: scripts/build.sh release|test [cmake args]" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build/$config" -G Ninja -DCMAKE_BUILD_TYPE=$type \
-  -DTARVEL_SANITIZE=$sanitize "$@" >/dev/null
+  -DTARVEL_SANITIZE=$sanitize $extra "$@" >/dev/null
 cmake --build "$root/build/$config"

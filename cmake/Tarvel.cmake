@@ -3,8 +3,7 @@
 # One subsystem is one static library, tarvel_NAME, made of every .cpp in its folders except
 # *_test.cpp, *_fuzz.cpp and *_bench.cpp. The *_test.cpp files of each folder become one GoogleTest
 # binary named after the folder (core/text -> core_text_tests), each test registered with CTest on its
-# own so that ctest runs them in parallel. Our libraries are built without exceptions and without
-# run-time type information.
+# own so that ctest runs them in parallel.
 function(tarvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(lib tarvel_${name})
@@ -18,7 +17,6 @@ function(tarvel_subsystem name)
     add_library(${lib} STATIC ${all_sources})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${ARG_DEPS})
-    target_compile_options(${lib} PRIVATE -fno-exceptions -fno-rtti)
   else()  # a subsystem whose first source has not landed yet
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,8 @@
 #include "core/text/long_string.h"
 
+#include "core/text/format.h"
+
+#include <cstdarg>
 #include <cstring>
 #include <utility>
 
@@ -90,8 +93,13 @@ template <typename C>
 void LStringLongTemplate<C>::AppendBytes(const C* bytes, uint64_t count) {
   uint64_t needed = length + count + 1;
   if (needed > capacity) {
+    // The bytes may come from this string's own buffer, which growing frees: find them again.
+    uintptr_t from = reinterpret_cast<uintptr_t>(bytes);
+    uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    bool ownText = data && from >= begin && from < begin + capacity;
     uint64_t grown = needed + capacity;
     Reserve(grown < kMinimumGrowth ? kMinimumGrowth : grown);
+    if (ownText) bytes = data + (from - begin);
   }
   if (count) memcpy(data + length, bytes, count);
   length += count;
@@ -135,6 +143,48 @@ void LStringLongTemplate<C>::AppendChars(const C* text) {
 template <typename C>
 const C* LStringLongTemplate<C>::c_str() const {
   return data ? data : "";
+}
+
+namespace {
+
+template <typename C>
+uint64_t ReplaceWithFormatted(LStringLongTemplate<C>& target, const C* format, va_list args) {
+  target.Empty();
+  target.Reserve(LStringLongTemplate<C>::kMinimumGrowth);
+  FormatToStringV(&target, format, args);
+  target.Terminate();
+  return target.length;
+}
+
+}  // namespace
+
+template <typename C>
+uint64_t LStringLongTemplate<C>::Format(const C* format, ...) {
+  va_list args;
+  va_start(args, format);
+  uint64_t result = ReplaceWithFormatted(*this, format, args);
+  va_end(args);
+  return result;
+}
+
+template <typename C>
+uint64_t LStringLongTemplate<C>::FormatCopy(const C* format, ...) {
+  va_list args;
+  va_start(args, format);
+  uint64_t result = ReplaceWithFormatted(*this, format, args);
+  va_end(args);
+  return result;
+}
+
+template <typename C>
+uint64_t LStringLongTemplate<C>::AppendFormat(const C* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Reserve(length + kMinimumGrowth);
+  FormatToStringV(this, format, args);
+  Terminate();
+  va_end(args);
+  return length;
 }
 
 template class LStringLongTemplate<char>;

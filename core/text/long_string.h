@@ -41,6 +41,12 @@ class LStringLongTemplate {
   // Stores c at `length` without a NUL. The buffer must exist with length < capacity.
   void PushChar(C c);
   void AppendChars(const C* text);
+
+  // printf-style formatting in the system's grammar (core/text/format.h). Format and FormatCopy
+  // replace the text, AppendFormat appends; each returns the new length.
+  uint64_t Format(const C* format, ...);
+  uint64_t FormatCopy(const C* format, ...);
+  uint64_t AppendFormat(const C* format, ...);
   // Writes the NUL after a run of PushChar calls.
   void Terminate() {
     if (data) data[length] = 0;

@@ -51,3 +51,13 @@ TEST(StringList, CapacityIs7After7AddsAnd63AfterTheEighth) {
   EXPECT_EQ(list.count, 0u);
   EXPECT_EQ(list.items[0], nullptr);
 }
+
+TEST(LongString, AppendingItsOwnTextWhileGrowingIsSafe) {
+  LLongString s("abc");  // exact size: the append has to grow
+  s.Append(s.c_str());
+  EXPECT_STREQ(s.c_str(), "abcabc");
+  s.AppendBytes(s.data + 1, 2);
+  EXPECT_STREQ(s.c_str(), "abcabcbc");
+  s.AppendString(s);
+  EXPECT_STREQ(s.c_str(), "abcabcbcabcabcbc");
+}

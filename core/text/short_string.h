@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // Copies text into a buffer of `size` bytes, cutting it so that the NUL always fits. Returns the
@@ -15,6 +17,10 @@ inline size_t CopyBounded(char* out, const char* text, size_t size) {
   out[stored] = 0;
   return length;
 }
+
+// Formats into a 260-byte buffer in the system's grammar (core/text/format.h), keeping at most 259
+// characters and the NUL; returns the number kept.
+uint64_t FormatShortV(char* out, const char* format, va_list args);
 
 // A fixed text buffer of 260 characters: names, paths, tokens, settings values and messages live in
 // these, on the stack or inside records, without allocating. It holds at most 259 characters and the
@@ -35,6 +41,14 @@ struct LStringShortTemplate {
     CopyBounded(text + used, source, kSize - used);
   }
   void Clear() { text[0] = 0; }
+  // Replaces the text with the formatted text (core/text/format.h); returns the length kept.
+  uint64_t Format(const C* format, ...) {
+    va_list args;
+    va_start(args, format);
+    uint64_t kept = FormatShortV(text, format, args);
+    va_end(args);
+    return kept;
+  }
 
   const C* c_str() const { return text; }
   C* Data() { return text; }

@@ -8,6 +8,12 @@ packages=(
   g++ cmake ninja-build ccache pkg-config clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing with libFuzzer (tests/fuzz/run.sh)
+  clang libclang-rt-dev
+  # reference tools that make and check sound fixtures at test time
+  sox ffmpeg
+  # peers that the benchmarks compare our resampler and time-stretch with
+  libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev
 )
 
 missing=()

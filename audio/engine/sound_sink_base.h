@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/pointers.h"
+
+// Format of the sink that a failed set-up leaves behind.
+inline constexpr int32_t kDefaultSinkRateHz = 44100;
+inline constexpr uint8_t kDefaultSinkChannels = 1;
+
+// A consumer that audio is pushed into: file writers, the sound cache writer, level analysers.
+// A sink never refuses a call: failures set its error flag and later writes are discarded.
+// Reference-counted and shared through LSoundSink handles; written by one thread at a time.
+class LSoundSinkBase : public LRefCounted {
+ public:
+  // Takes `frames` interleaved frames of GetChannels() samples each.
+  virtual void Write(const float* in, int64_t frames) = 0;
+  // Cuts what was written to `frames` frames. Does nothing here.
+  virtual void Truncate(int64_t frames);
+  // What an analyser measured. 0 here.
+  virtual float GetResult();
+
+  int64_t GetFramesWritten() const { return framesWritten_; }
+  int32_t GetRate() const { return rate_; }
+  uint8_t GetChannels() const { return channels_; }
+  bool HasError() const { return error_ != 0; }
+  int32_t GetDescriptor() const { return descriptor_; }
+
+ protected:
+  // `descriptor` is a file descriptor or -1. 0 channels become 1 and set the error flag.
+  LSoundSinkBase(int32_t rateHz, uint8_t channels, int32_t descriptor);
+
+  int64_t framesWritten_ = 0;
+  int32_t rate_;
+  uint8_t channels_;
+  uint8_t error_ = 0;
+  int32_t descriptor_;
+};

@@ -11,7 +11,7 @@ packages=(
   # fuzzing with libFuzzer (tests/fuzz/run.sh)
   clang libclang-rt-dev
   # reference tools that make and check sound fixtures at test time
-  sox ffmpeg
+  sox ffmpeg libxml2-utils
   # peers that the benchmarks compare our resampler and time-stretch with
   libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev
 )

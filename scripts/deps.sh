@@ -8,12 +8,17 @@ packages=(
   g++ cmake ninja-build ccache pkg-config clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the program links: FFmpeg for platform-decoded audio files, Cairo and Pango for drawing
+  # and text, libxkbcommon for keyboard layouts, libpng for snapshots; the system font
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libcairo2-dev libpango1.0-dev libpng-dev libxkbcommon-dev xkb-data fonts-dejavu-core
   # fuzzing with libFuzzer (tests/fuzz/run.sh)
   clang libclang-rt-dev
   # reference tools that make and check sound fixtures at test time
-  sox ffmpeg libxml2-utils
+  sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools
   # peers that the benchmarks compare our resampler and time-stretch with
-  libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev
+  libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
+  libgsm1-dev
 )
 
 missing=()

@@ -38,7 +38,6 @@ function(tarvel_subsystem name)
       add_executable(${binary} ${tests})
       target_link_libraries(${binary} PRIVATE ${lib} tarvel_test_support)
       gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
         PROPERTIES ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     endif()
   endforeach()

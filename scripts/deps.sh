@@ -15,10 +15,10 @@ packages=(
   # fuzzing with libFuzzer (tests/fuzz/run.sh)
   clang libclang-rt-dev
   # reference tools that make and check sound fixtures at test time
-  sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools
+  sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
   # peers that the benchmarks compare our resampler and time-stretch with
   libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
-  libgsm1-dev
+  libgsm1-dev libfftw3-dev
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,10 +36,13 @@ class TempHomeListener : public ::testing::EmptyTestEventListener {
     SetEnv("XDG_CACHE_HOME", g_home + "/.cache");
     SetEnv("XDG_RUNTIME_DIR", g_home + "/run");
     SetEnv("TMPDIR", g_home + "/tmp");
+    // Relative paths a test writes land in its own home, never in the source tree.
+    if (chdir(g_home.c_str()) != 0) abort();
   }
 
   void OnTestEnd(const ::testing::TestInfo&) override {
     std::error_code ignored;
+    if (chdir("/") != 0) abort();
     if (!g_home.empty()) std::filesystem::remove_all(g_home, ignored);
     g_home.clear();
   }

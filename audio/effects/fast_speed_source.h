@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio/engine/filter_source.h"
+
+// Plays its input at high speeds (above 8 times) by skipping: the output is made of short
+// segments of the input (about 11 ms each), a step of speed x segment apart, each one's second
+// half crossfaded into the audio the next segment starts with so that the joins do not click.
+// Pitch is kept because each segment is played at its own speed.
+//
+// Positions: with positionsInOutput clear they are frames of the input; with it set, frames of
+// the sped-up output (length trunc(input length / |speed|)). A negative speed steps backwards.
+// A ring of the latest pieces written maps a count of output frames still queued in the player
+// back to input frames (Query code 6).
+//
+// Owned through LSoundSource handles; one reading thread. Read allocates nothing.
+class LFastSpeedSource : public LFilterSource {
+ public:
+  // Segment length in frames: rate / kSegmentRateDivisor, at most kMaxSegmentFrames, and
+  // kLowRateSegmentFrames below kLowRateHz.
+  static constexpr int32_t kSegmentRateDivisor = 90;
+  static constexpr int64_t kMaxSegmentFrames = 2730;
+  static constexpr int64_t kLowRateSegmentFrames = 20;
+  static constexpr int32_t kLowRateHz = 1800;
+  // The buffer holds this many segments.
+  static constexpr int64_t kBufferSegments = 8;
+  // Pieces of output remembered for Query.
+  static constexpr int32_t kMappingPieces = 1024;
+
+  LFastSpeedSource(const LSoundSource& input,
+                   double speed,
+                   int64_t startMs,
+                   uint8_t positionsInOutput);
+  ~LFastSpeedSource() override;
+
+  void Read(float* out, int64_t frames) override;
+  int64_t GetPosition() override;
+  int64_t GetLength() override;
+  void Seek(int64_t frame) override;
+  int32_t Query(int32_t code, void* io) override;
+
+  // Segment length and step, in samples (frames x channels).
+  int64_t GetSegmentSamples() const { return segment_; }
+  int64_t GetStepSamples() const { return step_; }
+  const float* GetCrossfadeTableForTesting() const { return crossfade_; }
+
+ private:
+  struct Piece {
+    int64_t outputFrames;
+    int64_t sourceFrames;
+  };
+
+  // Makes the samples of the segment that starts at the current source position.
+  void RenderSegment();
+  // Copies `count` input samples from sample position `position` (whole frames) to `out`,
+  // refilling the buffer from there when they are not buffered. Zeros before the input's start.
+  void Fetch(int64_t position, int64_t count, float* out);
+  void Refill(int64_t position);
+  void SeekSource(int64_t sourceSample);
+  void AddPiece(int64_t outputFrames);
+
+  double speed_;
+  uint8_t positionsInOutput_;
+  int64_t segment_ = 0;  // L, samples
+  int64_t step_ = 0;     // source samples per segment, signed
+  float* crossfade_ = nullptr;
+  float* buffer_ = nullptr;   // kBufferSegments x L samples
+  int64_t bufferStart_ = 0;   // sample position of buffer_[0]
+  int64_t bufferCount_ = 0;   // valid samples
+  float* current_ = nullptr;  // L samples each: the segment's own audio, where it fades to, the mix
+  float* next_ = nullptr;
+  float* rendered_ = nullptr;
+  int64_t segmentSource_ = 0;  // sample position of the segment being played
+  int64_t segmentOffset_ = 0;  // samples of it already delivered
+  bool segmentReady_ = false;
+  Piece pieces_[kMappingPieces];
+  int32_t newestPiece_ = -1;
+  int32_t pieceCount_ = 0;
+};

@@ -1,0 +1,144 @@
+#include "audio/effects/fast_speed_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "audio/effects/sine_source_for_testing.h"
+#include "audio/effects/spectrum_for_testing.h"
+#include "audio/engine/fake_source.h"
+
+namespace {
+
+using spectrum_testing::AverageSpectrum;
+using spectrum_testing::LargestBin;
+using spectrum_testing::LargestStep;
+using spectrum_testing::ReadFrames;
+
+TEST(FastSpeedSource, SegmentStepAndCrossfade) {
+  struct Case {
+    int32_t rateHz;
+    uint8_t channels;
+    double speed;
+    int64_t segment;
+    int64_t step;
+  };
+  const Case cases[] = {
+      {22050, 1, 9.0, 245, 2205},
+      {22050, 2, 9.5, 490, 4654},  // whole frames: 2327 x 2
+      {1000, 1, 10.0, 20, 200},
+      {300000, 1, 9.0, 2730, 24570},
+  };
+  for (const Case& c : cases) {
+    LFastSpeedSource stage(LSoundSource::Adopt(new FakeSource(c.rateHz, c.channels, 1000)), c.speed,
+                           0, 0);
+    EXPECT_EQ(stage.GetSegmentSamples(), c.segment);
+    EXPECT_EQ(stage.GetStepSamples(), c.step);
+  }
+  LFastSpeedSource stage(LSoundSource::Adopt(new FakeSource(1000, 1, 1000)), 10.0, 0, 0);
+  const float* fade = stage.GetCrossfadeTableForTesting();
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(fade[i], 1.0f);
+  EXPECT_FLOAT_EQ(fade[10], 1.0f);
+  EXPECT_FLOAT_EQ(fade[15], 0.5f);
+  EXPECT_FLOAT_EQ(fade[19], static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * 9 / 10)));
+}
+
+// Each segment starts with plain input audio at its source position and ends in the audio just
+// before the next segment's start, so consecutive segments join without a jump.
+TEST(FastSpeedSource, SegmentsPlayTheInputAndJoinSeamlessly) {
+  FakeSource* fake = new FakeSource(1000, 1, 100000);  // L = 20, step = 200 at x10
+  LFastSpeedSource stage(LSoundSource::Adopt(fake), 10.0, 0, 0);
+  std::vector<float> out(60);
+  stage.Read(out.data(), 60);
+  for (int segment = 0; segment < 3; ++segment) {
+    const int64_t source = segment * 200;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(out[segment * 20 + i], FakeSource::Value(source + i, 0));
+    // The last sample is nearly all the frame before the next segment.
+    const float c = stage.GetCrossfadeTableForTesting()[19];
+    EXPECT_FLOAT_EQ(out[segment * 20 + 19], c * FakeSource::Value(source + 19, 0) +
+                                                (1.0f - c) * FakeSource::Value(source + 199, 0));
+  }
+  EXPECT_EQ(stage.GetPosition(), 600);
+}
+
+TEST(FastSpeedSource, SeekThenReadEqualsReadingThrough) {
+  const int64_t seekFrames[] = {0, 2205, 22050, 44100};
+  LFastSpeedSource through(LSoundSource::Adopt(new FakeSource(22050, 2, 200000)), 9.0, 0, 0);
+  std::vector<float> all = ReadFrames(through, 245 * 21, 100);
+  for (int64_t target : seekFrames) {
+    LFastSpeedSource stage(LSoundSource::Adopt(new FakeSource(22050, 2, 200000)), 9.0, 0, 0);
+    stage.Seek(target);
+    EXPECT_EQ(stage.GetPosition(), target);
+    std::vector<float> part = ReadFrames(stage, 245, 64);
+    const int64_t offset = target / 2205 * 245 * 2;
+    for (size_t i = 0; i < part.size(); ++i)
+      ASSERT_EQ(part[i], all[offset + i]) << "seek " << target << " sample " << i;
+  }
+}
+
+TEST(FastSpeedSource, PositionsInOutputFrames) {
+  FakeSource* fake = new FakeSource(22050, 1, 220500);
+  LFastSpeedSource stage(LSoundSource::Adopt(fake), 9.0, 2000, 1);
+  EXPECT_EQ(stage.GetLength(), 24500);
+  EXPECT_EQ(stage.GetPosition(), 0);  // the start was left for position 0
+  ReadFrames(stage, 2450);
+  EXPECT_EQ(stage.GetPosition(), 2450);
+  stage.Seek(1000);
+  EXPECT_EQ(fake->position, 9000);
+  EXPECT_EQ(stage.GetPosition(), 1000);
+
+  LFastSpeedSource backwards(LSoundSource::Adopt(new FakeSource(22050, 1, 220500)), -9.0, 0, 1);
+  backwards.Seek(1000);
+  EXPECT_EQ(backwards.GetPosition(), 1000);
+}
+
+TEST(FastSpeedSource, QueryWalksThePiecesWritten) {
+  FakeSource* fake = new FakeSource(22050, 1, 1000000);
+  fake->queryFactor = 1;
+  LFastSpeedSource stage(LSoundSource::Adopt(fake), 9.0, 0, 0);
+  std::vector<float> out(8192);
+  stage.Read(out.data(), 1000);
+  stage.Read(out.data(), 500);
+  int64_t frames = 700;  // all of the newest piece and a fifth of the one before
+  EXPECT_EQ(stage.Query(kQueryInputFrames, &frames), 1);
+  EXPECT_EQ(frames, 4500 + 1800);
+  frames = 5000;  // beyond what was written: the rest at the speed
+  stage.Query(kQueryInputFrames, &frames);
+  EXPECT_EQ(frames, 9000 + 4500 + 3500 * 9);
+  stage.Seek(0);
+  frames = 100;
+  stage.Query(kQueryInputFrames, &frames);
+  EXPECT_EQ(frames, 900);
+}
+
+// Segments are played at their own speed, so a tone stays where it was: its energy keeps to the
+// tone's frequency give or take the segment rate (90 Hz here), and the joins do not click.
+TEST(FastSpeedSource, ToneStaysInPlaceWithoutClicks) {
+  const int32_t rate = 22050;
+  const double binHz = rate / 4096.0;
+  const double segmentRateHz = rate / 245.0;
+  for (double hz : {200.0, 1000.0, 3000.0}) {
+    LSoundSource sine = LSoundSource::Adopt(new SineSource(rate, 1, hz, 60 * rate, 0.5f));
+    LFastSpeedSource stage(sine, 12.0, 0, 1);
+    const int64_t frames = stage.GetLength();
+    std::vector<float> out = ReadFrames(stage, frames, 1000);
+    const std::vector<double> spectrum = AverageSpectrum(out, 1, 0, 12, 0, frames - 1000);
+    double near = 0.0, total = 0.0;
+    for (size_t k = 1; k < spectrum.size(); ++k) {
+      const double power = spectrum[k] * spectrum[k];
+      total += power;
+      if (std::fabs(k * binHz - hz) <= 2.0 * segmentRateHz)
+        near += power;
+    }
+    EXPECT_GT(near / total, 0.9) << hz;
+    EXPECT_NEAR(LargestBin(spectrum) * binHz, hz, segmentRateHz) << hz;
+    const double slope = 0.5 * 2.0 * std::sin(std::numbers::pi * hz / rate);
+    EXPECT_LT(LargestStep(out, 1, 0, 0, frames - 1000), 1.5 * slope) << hz;
+  }
+}
+
+}  // namespace

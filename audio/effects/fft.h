@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio/effects/aligned_array.h"
+
+// Smallest FFT order built for any frame size.
+inline constexpr uint32_t kFftMinOrder = 3;
+// Largest order the tables are built for (2^30 points would already need 24 GiB of tables).
+inline constexpr uint32_t kFftMaxOrder = 30;
+
+// The smallest order n of at least kFftMinOrder with 2^n >= m - m/4: a frame of m samples gets a
+// transform at least three quarters as long as itself.
+uint32_t FftOrderForSize(uint64_t m);
+
+// Radix-2 complex FFT of 2^n points on separate real and imaginary double arrays, in place, with
+// input and output in natural order. The forward transform is scaled by 1/N, the inverse is not,
+// so Inverse(Transform(x)) gives x back. Tables (bit reversal, cosine, sine) are built once by
+// Create and owned by the object; the transforms allocate nothing. Owned by its user (the
+// time-stretch, the noise model); Transform and Inverse may run on any one thread at a time.
+class Fft {
+ public:
+  // Builds the tables for 2^order points; false when the order is out of range or the memory is
+  // refused, in which case the object stays unusable.
+  bool Create(uint32_t order);
+  bool IsCreated() const { return size_ != 0; }
+
+  uint32_t GetOrder() const { return order_; }
+  uint64_t GetSize() const { return size_; }
+
+  // Forward transform of re + i im, each result multiplied by 1/N.
+  void Transform(double* re, double* im) const;
+  // Inverse transform, unscaled.
+  void Inverse(double* re, double* im) const;
+
+  const uint64_t* BitReverseTable() const { return bitReverse_.Data(); }
+  const double* CosineTable() const { return cosine_.Data(); }
+  const double* SineTable() const { return sine_.Data(); }
+
+ private:
+  // The butterfly stages; `sineSign` is -1 for the forward kernel e^(-i..), +1 for the inverse.
+  void Butterflies(double* re, double* im, double sineSign) const;
+  // Puts the values back in natural order, multiplying each by `scale` when it is not 1.
+  void Permute(double* re, double* im, double scale) const;
+
+  uint32_t order_ = 0;
+  uint64_t size_ = 0;
+  LAlignedArray<uint64_t> bitReverse_;
+  LAlignedArray<double> cosine_;
+  LAlignedArray<double> sine_;
+};

@@ -1,0 +1,11 @@
+#include "audio/effects/gain_limit_effect.h"
+
+#include "audio/effects/limiter_source.h"
+
+LSoundSource& GainLimitEffect::CreateStream(LSoundSource& out, LSoundSource input) {
+  if (input.GetMaxAmplitude() > limit)
+    out = LSoundSource::Adopt(new LLimiterSource(input, limit));
+  else
+    out = input;
+  return out;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// Polyphase windowed-sinc filter of a rate conversion: P phases of 63 taps, phase-major. Output
+// frames advance the input by S frames per P outputs (input rate : output rate = S : P).
+struct ResampleFilterDesign {
+  static constexpr int32_t kTaps = 63;
+  static constexpr int32_t kCentreTap = 31;
+  // Largest phase count tried by the approximate mode.
+  static constexpr int32_t kMaxApproxPhases = 255;
+  static constexpr double kApproxTolerance = 1e-5;
+  // The cut-off sits this far below the output's share of the input band when down-sampling.
+  static constexpr double kCutoffMargin = 0.046875;
+  static constexpr double kUpsampleCutoff = 0.975;
+  static constexpr double kUpsampleBeta = 5.6;
+  static constexpr double kDownsampleBeta = 4.538;
+
+  int64_t phases = 1;  // P
+  int64_t step = 1;    // S
+  double cutoff = 0.0;
+  double beta = 0.0;
+
+  // Phases, step, cut-off and window for `inRateHz` to `outRateHz` (both at least 1); `mode` 0
+  // is the exact rational ratio, anything else the best approximation with at most 255 phases.
+  static ResampleFilterDesign For(int32_t inRateHz, int32_t outRateHz, int32_t mode);
+
+  // Fills `taps` (phases x kTaps floats).
+  void FillTaps(float* taps) const;
+};

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "audio/effects/resample_effect.h"
+#include "audio/effects/resample_source.h"
+#include "audio/effects/sine_source_for_testing.h"
+#include "audio/engine/fake_source.h"
+#include "audio/engine/silence_source.h"
+
+namespace {
+
+TEST(ResampleFilterDesign, PhasesStepsAndCutoffs) {
+  struct Case {
+    int32_t in, out, mode;
+    int64_t phases, step;
+    double cutoff, beta;
+  };
+  const Case cases[] = {
+      {44100, 22050, 0, 1, 2, 0.453125, 4.538},
+      {8000, 44100, 0, 441, 80, 0.975, 5.6},
+      {48000, 44100, 0, 147, 160, 44100.0 / 48000 - 0.046875, 4.538},
+      {44100, 8000, 0, 80, 441, 8000.0 / 44100 - 0.046875, 4.538},
+      {11025, 22050, 0, 2, 1, 0.975, 5.6},
+      {44100, 8000, 1, 80, 441, 8000.0 / 44100 - 0.046875, 4.538},
+      {44100, 22050, 1, 1, 2, 0.453125, 4.538},
+      // No ratio with at most 255 phases is within 1e-5: the closest one wins.
+      {44100, 44099, 1, 1, 1, 44099.0 / 44100 - 0.046875, 4.538},
+  };
+  for (const Case& c : cases) {
+    ResampleFilterDesign d = ResampleFilterDesign::For(c.in, c.out, c.mode);
+    EXPECT_EQ(d.phases, c.phases) << c.in << "->" << c.out << " mode " << c.mode;
+    EXPECT_EQ(d.step, c.step) << c.in << "->" << c.out;
+    EXPECT_DOUBLE_EQ(d.cutoff, c.cutoff) << c.in << "->" << c.out;
+    EXPECT_EQ(d.beta, c.beta);
+  }
+}
+
+TEST(ResampleFilterDesign, TapsAreAWindowedSincWithUnitGain) {
+  ResampleFilterDesign d = ResampleFilterDesign::For(8000, 44100, 0);
+  std::vector<float> taps(d.phases * ResampleFilterDesign::kTaps);
+  d.FillTaps(taps.data());
+  EXPECT_FLOAT_EQ(taps[31], 0.975f);  // phase 0, centre tap: t = 0
+  for (int64_t r = 0; r < d.phases; r += 40) {
+    double sum = 0.0;
+    for (int j = 0; j < 63; ++j)
+      sum += taps[r * 63 + j];
+    EXPECT_NEAR(sum, 1.0, 2e-3) << "phase " << r;  // each phase passes DC at unit gain
+  }
+}
+
+TEST(ResampleEffect, StagesForEachCase) {
+  LSoundSource input = LSoundSource::Adopt(new FakeSource(44100, 2, 44100));
+  ResampleEffect effect(8000);
+  LSoundSource out;
+  effect.CreateStream(out, input);
+  ASSERT_EQ(out.GetRate(), 8000);
+  EXPECT_EQ(out.GetChannels(), 2);
+  // Two stages: 16000 to 8000 on top (one phase, step 2) of 44100 to 16000.
+  const ResampleFilterDesign& top = static_cast<LResampleSource*>(out.Get())->Design();
+  EXPECT_EQ(top.phases, 1);
+  EXPECT_EQ(top.step, 2);
+
+  ResampleEffect(22050).CreateStream(out, input);
+  EXPECT_EQ(static_cast<LResampleSource*>(out.Get())->Design().step, 2);  // one stage
+  EXPECT_EQ(out.GetMaxAmplitude(), 2.0f);                                 // twice the input's 1.0
+
+  ResampleEffect(44100).CreateStream(out, input);
+  EXPECT_EQ(out.Get(), input.Get());
+  LSoundSource failed(kSourceBadFormat);
+  ResampleEffect(8000).CreateStream(out, failed);
+  EXPECT_EQ(out.Get(), LSilenceSource::Shared());
+  LSoundSource empty;
+  ResampleEffect(8000).CreateStream(out, empty);
+  EXPECT_EQ(out.Get(), LSilenceSource::Shared());
+
+  LResampleSource badRate(input, 0, 0);
+  EXPECT_EQ(badRate.GetRate(), 44100);
+  EXPECT_EQ(badRate.GetStatus(), kSourceBadFormat);
+}
+
+// SNR in dB of channel `channel` of `x` against the best-fitting sine of `frequencyHz`.
+double SineSnrDb(const std::vector<float>& x,
+                 uint32_t channels,
+                 uint32_t channel,
+                 double frequencyHz,
+                 double rateHz) {
+  // Least squares for a sin + b cos + c.
+  double s[3][3] = {}, r[3] = {};
+  const int64_t frames = static_cast<int64_t>(x.size() / channels);
+  for (int64_t n = 0; n < frames; ++n) {
+    const double w = 2.0 * std::numbers::pi * frequencyHz * n / rateHz;
+    const double basis[3] = {std::sin(w), std::cos(w), 1.0};
+    for (int i = 0; i < 3; ++i) {
+      r[i] += basis[i] * x[n * channels + channel];
+      for (int j = 0; j < 3; ++j)
+        s[i][j] += basis[i] * basis[j];
+    }
+  }
+  // Gaussian elimination on the 3x3 normal equations.
+  for (int i = 0; i < 3; ++i) {
+    for (int k = i + 1; k < 3; ++k) {
+      const double f = s[k][i] / s[i][i];
+      for (int j = 0; j < 3; ++j)
+        s[k][j] -= f * s[i][j];
+      r[k] -= f * r[i];
+    }
+  }
+  double coef[3];
+  for (int i = 2; i >= 0; --i) {
+    double v = r[i];
+    for (int j = i + 1; j < 3; ++j)
+      v -= s[i][j] * coef[j];
+    coef[i] = v / s[i][i];
+  }
+  double signal = 0.0, noise = 0.0;
+  for (int64_t n = 0; n < frames; ++n) {
+    const double w = 2.0 * std::numbers::pi * frequencyHz * n / rateHz;
+    const double fit = coef[0] * std::sin(w) + coef[1] * std::cos(w) + coef[2];
+    signal += fit * fit;
+    const double e = x[n * channels + channel] - fit;
+    noise += e * e;
+  }
+  return 10.0 * std::log10(signal / noise);
+}
+
+TEST(ResampleSource, OneKilohertzSineKeepsItsSnr) {
+  struct Case {
+    int32_t in, out;
+    uint8_t channels;
+  };
+  const Case cases[] = {{44100, 22050, 1}, {8000, 44100, 2},  {48000, 44100, 2},
+                        {44100, 8000, 1},  {22050, 44100, 1}, {11025, 8000, 2}};
+  for (const Case& c : cases) {
+    LSoundSource input =
+        LSoundSource::Adopt(new SineSource(c.in, c.channels, 1000.0, c.in * 2, 0.5f));
+    LSoundSource out;
+    ResampleEffect(c.out).CreateStream(out, input);
+    // Half a second of output after the first 0.1 s, away from the start's transient.
+    const int64_t skip = c.out / 10;
+    std::vector<float> head(static_cast<size_t>(skip) * c.channels);
+    std::vector<float> body(static_cast<size_t>(c.out / 2) * c.channels);
+    out->Read(head.data(), skip);
+    for (int64_t done = 0; done < c.out / 2; done += 4000) {
+      const int64_t n = std::min<int64_t>(4000, c.out / 2 - done);
+      out->Read(body.data() + done * c.channels, n);
+    }
+    // The fitted sine's time origin is the first frame of `body`.
+    for (uint32_t k = 0; k < c.channels; ++k) {
+      const double snr = SineSnrDb(body, c.channels, k, 1000.0, c.out);
+      EXPECT_GE(snr, 65.0) << c.in << "->" << c.out << " channel " << k;
+      RecordProperty(std::to_string(c.in) + "_" + std::to_string(c.out) + "_snr_db",
+                     std::to_string(snr));
+    }
+  }
+}
+
+TEST(ResampleSource, SeekThenReadEqualsContinuousReading) {
+  struct Case {
+    int32_t in, out;
+    uint8_t channels;
+  };
+  const Case cases[] = {{44100, 22050, 2}, {8000, 44100, 1}, {48000, 44100, 3}};
+  for (const Case& c : cases) {
+    const int64_t inputFrames = 3 * c.in;
+    LSoundSource continuousIn = LSoundSource::Adopt(new FakeSource(c.in, c.channels, inputFrames));
+    LResampleSource continuous(continuousIn, c.out, 0);
+    const int64_t length = continuous.GetLength();
+    EXPECT_EQ(length, inputFrames * c.out / c.in);
+    std::vector<float> all(static_cast<size_t>(length) * c.channels);
+    for (int64_t done = 0; done < length; done += 8192)
+      continuous.Read(all.data() + done * c.channels, std::min<int64_t>(8192, length - done));
+    EXPECT_EQ(continuous.GetPosition(), length);
+
+    LSoundSource seekIn = LSoundSource::Adopt(new FakeSource(c.in, c.channels, inputFrames));
+    LResampleSource seeking(seekIn, c.out, 0);
+    for (int64_t p :
+         {int64_t{0}, int64_t{1}, int64_t{15}, int64_t{440}, length / 2, length - 100}) {
+      seeking.Seek(p);
+      EXPECT_EQ(seeking.GetPosition(), p);
+      std::vector<float> part(100 * c.channels);
+      seeking.Read(part.data(), 100);
+      EXPECT_EQ(seeking.GetPosition(), p + 100);
+      for (size_t i = 0; i < part.size(); ++i)
+        ASSERT_EQ(part[i], all[p * c.channels + i]) << c.in << "->" << c.out << " at " << p;
+    }
+  }
+}
+
+TEST(ResampleSource, GrowingInputHoldsBackTheFilterMargin) {
+  auto* fake = new FakeSource(22050, 1, 22050);
+  fake->growing = true;
+  LSoundSource input = LSoundSource::Adopt(fake);
+  LResampleSource stage(input, 44100, 0);
+  EXPECT_EQ(stage.GetLength(), 2 * (22050 - 33));
+  std::vector<float> out(8192);
+  stage.Read(out.data(), 8192);
+  EXPECT_EQ(stage.GetPosition(), 8192);
+  EXPECT_LE(fake->position, 22050);  // reads no further than the input has
+}
+
+}  // namespace

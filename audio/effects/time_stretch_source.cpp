@@ -1,0 +1,591 @@
+#include "audio/effects/time_stretch_source.h"
+
+#include "audio/effects/fast_trig.h"
+#include "audio/effects/fft_window.h"
+#include "audio/effects/stage_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Rate divisor giving the frame size: about 32 ms of audio.
+constexpr int32_t kFrameRateDivisor = 32;
+// Below this maximum amplitude the stage reports twice the input's, above it 16.0.
+constexpr float kDoubledMaxAmplitudeLimit = 8.0f;
+constexpr float kCappedMaxAmplitude = 16.0f;
+// Output gain: 1 / sqrt(2 N / Ha) + kGainOffset makes up for the two windows and for the partial
+// cancellation of frames whose phases were moved apart.
+constexpr double kGainOffset = 1.2;
+// A speed this close to 0 has no output length.
+constexpr double kSpeedEpsilon = 2.220446049250313e-16;
+// Speeds are taken as at most this (the variable-speed chain stops at 8).
+constexpr double kMaxSpeed = 1024.0;
+// Largest block asked of the input at once.
+constexpr int64_t kMaxReadFrames = 8192;
+
+// The principal value of an angle, in -pi..pi (the nearest whole number of turns taken off with
+// a truncating conversion, which needs no library call).
+inline double PrincipalAngle(double angle) {
+  const double turns = angle * (1.0 / kTwoPi);
+  const double whole =
+      static_cast<double>(static_cast<int64_t>(turns + (turns < 0.0 ? -0.5 : 0.5)));
+  return angle - kTwoPi * whole;
+}
+
+float MaxAmplitudeFor(const LSoundSource& input) {
+  const float inputMax = StageFormatOf(input).maxAmplitude;
+  return inputMax < kDoubledMaxAmplitudeLimit ? 2.0f * inputMax : kCappedMaxAmplitude;
+}
+
+}  // namespace
+
+LTimeStretchSource::LTimeStretchSource(const LSoundSource& input,
+                                       uint8_t positionsInOutput,
+                                       double speed)
+    : LFilterSource(input,
+                    StageFormatOf(input).rateHz,
+                    StageFormatOf(input).channels,
+                    MaxAmplitudeFor(input)),
+      speed_(std::isfinite(speed) ? std::fabs(speed) : 0.0),
+      positionsInOutput_(positionsInOutput) {
+  if (IsInputUnusable(input_))
+    status_ = kSourceInputUnusable;
+
+  const uint32_t order = FftOrderForSize(static_cast<uint64_t>(rate_ / kFrameRateDivisor));
+  if (!fft_.Create(order) || !halfFft_.Create(order - 1)) {
+    status_ = kSourceNoBuffer;
+    return;
+  }
+  fftSize_ = static_cast<int64_t>(fft_.GetSize());
+  halfSize_ = fftSize_ / 2;
+  synthesisHop_ = fftSize_ / kHopDivisor;
+  // Rounded half away from zero. The hops after a restart vary by a frame around the exact
+  // Hs x speed so that on average the input advances at exactly the speed.
+  exactHop_ = static_cast<double>(synthesisHop_) * std::min(speed_, kMaxSpeed);
+  analysisHop_ = static_cast<int64_t>(std::round(exactHop_));
+  outputGain_ = kGainOffset;
+  if (analysisHop_ > 0) {
+    outputGain_ +=
+        1.0 / std::sqrt(2.0 * static_cast<double>(fftSize_) / static_cast<double>(analysisHop_));
+  }
+  outputIndex_ = halfSize_;
+
+  if (!AllocateBuffers()) {
+    status_ = kSourceNoBuffer;
+    delete[] ring_;
+    ring_ = nullptr;
+  }
+}
+
+LTimeStretchSource::~LTimeStretchSource() {
+  delete[] ring_;
+}
+
+bool LTimeStretchSource::AllocateBuffers() {
+  const uint64_t size = static_cast<uint64_t>(fftSize_);
+  const uint64_t half = static_cast<uint64_t>(halfSize_);
+  if (!MakeFftWindow(FftWindowKind::kHann, size, &hann_))
+    return false;
+  // Each output sample mixes the two frames at points where the analysis and synthesis windows
+  // (w^2) weigh them differently, so the plain crossfade would swell and dip at the hop rate.
+  // flatten[i] divides that summed weight out and keeps its mean, the level the gain sets.
+  if (!flatten_.Allocate(static_cast<uint64_t>(synthesisHop_)))
+    return false;
+  double meanWeight = 0.0;
+  for (int64_t i = 0; i < synthesisHop_; ++i) {
+    const double a = static_cast<double>(synthesisHop_ - i) / static_cast<double>(synthesisHop_);
+    const double older = hann_[halfSize_ + synthesisHop_ + i];
+    const double newer = hann_[halfSize_ + i];
+    flatten_[i] = a * older * older + (1.0 - a) * newer * newer;
+    meanWeight += flatten_[i];
+  }
+  meanWeight /= static_cast<double>(synthesisHop_);
+  for (int64_t i = 0; i < synthesisHop_; ++i)
+    flatten_[i] = meanWeight / flatten_[i];
+
+  // Five seconds of input, but never less than two windows and a hop (very low rates).
+  ringFrames_ = std::max<int64_t>(int64_t{kRingSeconds} * rate_,
+                                  2 * fftSize_ + std::max(analysisHop_ + 1, fftSize_));
+  ring_ = AllocFloatArray(static_cast<uint64_t>(ringFrames_) * channels_);
+  if (!ring_)
+    return false;
+  std::memset(ring_, 0, static_cast<uint64_t>(ringFrames_) * channels_ * sizeof(float));
+
+  if (!magnitude_.Allocate(half) || !phase_.Allocate(half) || !frequency_.Allocate(half) ||
+      !unwrapped_.Allocate(half) || !peaks_.Allocate(half) || !bounds_.Allocate(half + 1) ||
+      !owner_.Allocate(half) || !transient_.Allocate(half) || !peakFrequency_.Allocate(half) ||
+      !peakPhase_.Allocate(half) || !rampRe_.Allocate(half) || !rampIm_.Allocate(half) ||
+      !halfRe_.Allocate(half) || !halfIm_.Allocate(half)) {
+    return false;
+  }
+  channelState_.Allocate(channels_);
+  for (uint32_t c = 0; c < channels_; ++c) {
+    ChannelState& state = channelState_[c];
+    if (!state.frames[0].Allocate(size) || !state.frames[1].Allocate(size) ||
+        !state.previousAnalysisPhase.Allocate(half) || !state.synthesisPhase.Allocate(half) ||
+        !state.storedFrequency.Allocate(half) || !state.storedMagnitude.Allocate(half) ||
+        !state.previousPeaks.Allocate(half) || !state.previousOwner.Allocate(half) ||
+        !state.transientMark.Allocate(half)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void LTimeStretchSource::ReadIntoRing(int64_t ringFrame, int64_t frames) {
+  float* target = ring_ + ringFrame * channels_;
+  while (frames > 0) {
+    const int64_t n = std::min(frames, kMaxReadFrames);
+    input_->Read(target, n);
+    target += n * channels_;
+    frames -= n;
+  }
+}
+
+void LTimeStretchSource::ZeroRing(int64_t ringFrame, int64_t frames) {
+  if (frames > 0) {
+    std::memset(ring_ + ringFrame * channels_, 0,
+                static_cast<uint64_t>(frames) * channels_ * sizeof(float));
+  }
+}
+
+void LTimeStretchSource::Restart() {
+  const int64_t n = fftSize_;
+  const int64_t half = halfSize_;
+  outputIndex_ = half;
+  // The first window is centred on the input's position P: input frames P - N/2 to P + N/2 - 1,
+  // zeros for those before the input's start. It sits where the first hop would have moved it.
+  readIndex_ = analysisHop_;
+  const int64_t position = input_->GetPosition();
+  const int64_t zeros = std::clamp<int64_t>(half - position, 0, n);
+  ZeroRing(readIndex_, zeros);
+  if (zeros < n) {
+    input_->Seek(position - half + zeros);
+    ReadIntoRing(readIndex_ + zeros, n - zeros);
+  }
+
+  for (uint32_t c = 0; c < channels_; ++c) {
+    std::memset(channelState_[c].previousAnalysisPhase.Data(), 0,
+                static_cast<uint64_t>(half) * sizeof(double));
+  }
+  // The input stands N/2 frames ahead of the window centre.
+  readAhead_ = half;
+  needsRestart_ = false;
+  hopError_ = 0.0;
+  currentHop_ = analysisHop_;
+  for (uint32_t c = 0; c < channels_; ++c)
+    ProcessChannel(c);
+}
+
+const float* LTimeStretchSource::RestartAndGetWindowForTesting() {
+  if (!ring_)
+    return nullptr;
+  if (needsRestart_)
+    Restart();
+  return ring_ + readIndex_ * channels_;
+}
+
+void LTimeStretchSource::ProcessFrame() {
+  const double wanted = exactHop_ + hopError_;
+  const int64_t hop = std::max<int64_t>(0, std::llround(wanted));
+  hopError_ = wanted - static_cast<double>(hop);
+  if (!ring_)
+    return;
+  const int64_t n = fftSize_;
+  const int64_t ha = hop;
+  currentHop_ = hop;
+  readIndex_ += ha;
+  if (readIndex_ + n > ringFrames_) {
+    // Keep what the next window shares with the previous one at the ring start.
+    const int64_t kept = n - ha;
+    if (kept > 0) {
+      std::memmove(ring_, ring_ + readIndex_ * channels_,
+                   static_cast<uint64_t>(kept) * channels_ * sizeof(float));
+    }
+    readIndex_ = 0;
+  }
+  // A hop longer than a window skips the input between two windows: read into the window's place
+  // and dropped.
+  for (int64_t skip = ha - n; skip > 0;) {
+    const int64_t part = std::min(skip, n);
+    ReadIntoRing(readIndex_, part);
+    skip -= part;
+  }
+  const int64_t fresh = std::min(ha, n);
+  ReadIntoRing(readIndex_ + n - fresh, fresh);
+
+  for (uint32_t c = 0; c < channels_; ++c)
+    ProcessChannel(c);
+}
+
+void LTimeStretchSource::ProcessChannel(uint32_t channel) {
+  ChannelState& state = channelState_[channel];
+  state.newer ^= 1;
+  FftFrame& frame = state.frames[state.newer];
+  double* re = frame.Real();
+  double* im = frame.Imag();
+  const int64_t n = fftSize_;
+  const int64_t half = halfSize_;
+  const uint32_t channels = channels_;
+  const double* hann = hann_.Data();
+  const float* x = ring_ + readIndex_ * channels + channel;
+
+  // The windowed frame goes in the real part and the same frame under the time-ramped window
+  // i x w[i] in the imaginary part; both halves swapped so the window centre sits at index 0.
+  // One complex transform then gives both real spectra.
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t j = i < half ? i + half : i - half;
+    const double sample = static_cast<double>(x[j * channels]);
+    re[i] = sample * hann[j];
+    im[i] = sample * hann[j] * static_cast<double>(j);
+  }
+  fft_.Transform(re, im);
+
+  double* magnitude = magnitude_.Data();
+  double* phase = phase_.Data();
+  double* rampRe = rampRe_.Data();
+  double* rampIm = rampIm_.Data();
+  for (int64_t k = 0; k < half; ++k) {
+    const int64_t mirror = (n - k) & (n - 1);
+    const double zr = re[k];
+    const double zi = im[k];
+    const double mr = re[mirror];
+    const double mi = im[mirror];
+    const double xr = 0.5 * (zr + mr);
+    const double xi = 0.5 * (zi - mi);
+    rampRe[k] = 0.5 * (zi + mi);
+    rampIm[k] = 0.5 * (mr - zr);
+    re[k] = xr;
+    im[k] = xi;
+    magnitude[k] = std::sqrt(xr * xr + xi * xi);
+    phase[k] = fast_trig::Atan2(xi, xr);
+  }
+  // The Nyquist bin of the frame's own spectrum (real for a real frame).
+  im[half] = 0.0;
+
+  PickPeaks();
+
+  double* frequency = frequency_.Data();
+  const double* previous = state.previousAnalysisPhase.Data();
+  const double ha = static_cast<double>(currentHop_);
+  const double perHop = currentHop_ > 0 ? 1.0 / ha : 0.0;
+  const double binOmega = kTwoPi / static_cast<double>(n);
+  for (int64_t k = 0; k < half; ++k) {
+    const double omega = binOmega * static_cast<double>(k);
+    // Without an analysis hop (speed 0) no phase advance can be measured: the bin's own frequency.
+    frequency[k] = PrincipalAngle(phase[k] - previous[k] - omega * ha) * perHop + omega;
+  }
+  FindRegions();
+
+  if (peakCount_ == 0) {
+    PlainVocoder(state, re, im);
+    state.peaksReset = true;
+  } else {
+    PeakLockedSynthesis(state, re, im);
+  }
+
+  InverseOfRealSpectrum(re, im);
+  // Swap the halves back and apply the synthesis window with the output gain.
+  const double gain = outputGain_;
+  for (int64_t i = 0; i < half; ++i) {
+    const double low = re[i + half];
+    const double high = re[i];
+    re[i] = low * hann[i] * gain;
+    re[i + half] = high * hann[i + half] * gain;
+  }
+}
+
+void LTimeStretchSource::InverseOfRealSpectrum(double* re, double* im) {
+  // The spectrum is completed by conjugate symmetry (bins 0 and N/2 as analysed), so the signal is
+  // real: its even and odd samples come out of one transform of half the size, as the real and
+  // imaginary parts of z = inverse(E + i O) with E_k = X_k + X_(k+N/2) and
+  // O_k = (X_k - X_(k+N/2)) e^(2 pi i k / N), where X_(k+N/2) = conjugate of X_(N/2-k).
+  const int64_t half = halfSize_;
+  double* zr = halfRe_.Data();
+  double* zi = halfIm_.Data();
+  const double* cosine = fft_.CosineTable();
+  const double* sine = fft_.SineTable();
+  for (int64_t k = 0; k < half; ++k) {
+    const int64_t m = half - k;
+    const double ar = re[k];
+    const double ai = im[k];
+    const double br = re[m];
+    const double bi = -im[m];
+    const double dr = ar - br;
+    const double di = ai - bi;
+    const double oddRe = dr * cosine[k] - di * sine[k];
+    const double oddIm = dr * sine[k] + di * cosine[k];
+    zr[k] = ar + br - oddIm;
+    zi[k] = ai + bi + oddRe;
+  }
+  halfFft_.Inverse(zr, zi);
+  for (int64_t k = 0; k < half; ++k) {
+    re[2 * k] = zr[k];
+    re[2 * k + 1] = zi[k];
+  }
+}
+
+void LTimeStretchSource::PickPeaks() {
+  const double* m = magnitude_.Data();
+  const int64_t half = halfSize_;
+  double loudest = 0.0;
+  for (int64_t k = 0; k < half; ++k)
+    loudest = std::max(loudest, m[k]);
+  // A level rounded to whole dB is above the floor when the exact level is above the floor plus
+  // half a dB (-39.5 dB rounds to -40).
+  static const double kFloorRatio = std::pow(10.0, (kPeakFloorDb + 0.5) / 20.0);
+  const double floor = loudest * kFloorRatio;
+  int32_t* peaks = peaks_.Data();
+  int32_t count = 0;
+  for (int64_t k = 2; k < half; ++k) {
+    const double d = m[k] - m[k - 1];
+    if (!(d < 0.0))
+      continue;
+    const double before = m[k - 1] - m[k - 2];
+    const bool rising = before > 0.0 || (before == 0.0 && k >= 3 && m[k - 2] - m[k - 3] > 0.0);
+    // The level is judged at bin k, the one after the peak.
+    if (rising && m[k] > floor)
+      peaks[count++] = static_cast<int32_t>(k - 1);
+  }
+  peakCount_ = count;
+}
+
+void LTimeStretchSource::FindRegions() {
+  const int32_t count = peakCount_;
+  if (count == 0)
+    return;
+  const double* f = frequency_.Data();
+  const int32_t* peaks = peaks_.Data();
+  int32_t* bounds = bounds_.Data();
+  int32_t* owner = owner_.Data();
+  bounds[0] = 1;
+  for (int32_t r = 0; r + 1 < count; ++r) {
+    const int32_t p = peaks[r];
+    const int32_t q = peaks[r + 1];
+    int32_t j = p + 1;
+    while (j < q && std::fabs(f[j] - f[p]) < std::fabs(f[j] - f[q]))
+      ++j;
+    bounds[r + 1] = j;
+  }
+  bounds[count] = static_cast<int32_t>(halfSize_);
+  for (int32_t r = 0; r < count; ++r) {
+    for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j)
+      owner[j] = r;
+  }
+}
+
+void LTimeStretchSource::PlainVocoder(ChannelState& state, double* re, double* im) {
+  const double* magnitude = magnitude_.Data();
+  const double* phase = phase_.Data();
+  const double* frequency = frequency_.Data();
+  double* synthesis = state.synthesisPhase.Data();
+  double* previous = state.previousAnalysisPhase.Data();
+  const double hs = static_cast<double>(synthesisHop_);
+  for (int64_t k = 1; k < halfSize_; ++k) {
+    synthesis[k] = PrincipalAngle(synthesis[k] + frequency[k] * hs);
+    double sine, cosine;
+    fast_trig::SinCos(synthesis[k], &sine, &cosine);
+    re[k] = magnitude[k] * cosine;
+    im[k] = magnitude[k] * sine;
+    previous[k] = phase[k];
+  }
+}
+
+void LTimeStretchSource::PeakLockedSynthesis(ChannelState& state, double* re, double* im) {
+  const int64_t half = halfSize_;
+  const int32_t count = peakCount_;
+  const double* magnitude = magnitude_.Data();
+  const double* phase = phase_.Data();
+  const int32_t* peaks = peaks_.Data();
+  const int32_t* bounds = bounds_.Data();
+  const int32_t* owner = owner_.Data();
+  const double* rampRe = rampRe_.Data();
+  const double* rampIm = rampIm_.Data();
+  double* transient = transient_.Data();
+
+  // Where the energy of each region sits in the window (0.5 = centred; late = an attack coming).
+  const double size = static_cast<double>(fftSize_);
+  for (int32_t r = 0; r < count; ++r) {
+    double cross = 0.0;
+    double energy = 0.0;
+    for (int32_t k = bounds[r]; k < bounds[r + 1]; ++k) {
+      cross += rampRe[k] * re[k] + rampIm[k] * im[k];
+      energy += re[k] * re[k] + im[k] * im[k];
+    }
+    transient[r] = energy > 0.0 ? cross / (size * energy) : 0.0;
+  }
+
+  int32_t* previousPeaks = state.previousPeaks.Data();
+  int32_t* previousOwner = state.previousOwner.Data();
+  if (state.peaksReset) {
+    std::memcpy(previousPeaks, peaks, static_cast<uint64_t>(count) * sizeof(int32_t));
+    std::memcpy(previousOwner, owner, static_cast<uint64_t>(half) * sizeof(int32_t));
+    state.peaksReset = false;
+  }
+
+  double* unwrapped = unwrapped_.Data();
+  unwrapped[0] = phase[0];
+  for (int64_t k = 1; k < half; ++k) {
+    double step = phase[k] - phase[k - 1];
+    if (step > kPi)
+      step -= kTwoPi;
+    else if (step < -kPi)
+      step += kTwoPi;
+    unwrapped[k] = unwrapped[k - 1] + step;
+  }
+
+  const double hs = static_cast<double>(synthesisHop_);
+  const double ha = static_cast<double>(currentHop_);
+  const double hopRatio = currentHop_ > 0 ? hs / ha : hs;
+  const double beta = hopRatio / 3.0 + 2.0 / 3.0;
+  const double binOmega = kTwoPi / size;
+  double* synthesis = state.synthesisPhase.Data();
+  double* previous = state.previousAnalysisPhase.Data();
+  double* storedFrequency = state.storedFrequency.Data();
+  double* storedMagnitude = state.storedMagnitude.Data();
+  uint8_t* mark = state.transientMark.Data();
+
+  // Each peak continues the peak that owned its bin in the previous frame. All of them are worked
+  // out before any bin is rewritten, so every peak reads the previous frame's phases.
+  double* peakFrequency = peakFrequency_.Data();
+  double* peakPhase = peakPhase_.Data();
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t p = peaks[r];
+    const int32_t before = previousPeaks[previousOwner[p]];
+    const double omega = binOmega * p;
+    const double f = currentHop_ > 0
+                         ? PrincipalAngle(phase[p] - previous[before] - omega * ha) / ha + omega
+                         : omega;
+    peakFrequency[r] = f;
+    peakPhase[r] = f * hs + synthesis[before];
+  }
+
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t p = peaks[r];
+    const double f = peakFrequency[r];
+    const double theta = peakPhase[r];
+    const bool isTransient = transient[r] > kTransientThreshold;
+    if (isTransient)
+      mark[p] = 1;
+    for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j) {
+      double newPhase;
+      double newMagnitude;
+      if (isTransient) {
+        // Hold the region's previous sound until the attack reaches the window centre.
+        newPhase = synthesis[j] + storedFrequency[j] * hs;
+        newMagnitude = storedMagnitude[j];
+      } else {
+        newPhase = theta + (unwrapped[j] - unwrapped[p]) * beta;
+        newMagnitude = magnitude[j];
+      }
+      newPhase = PrincipalAngle(newPhase);
+      double sine, cosine;
+      fast_trig::SinCos(newPhase, &sine, &cosine);
+      re[j] = newMagnitude * cosine;
+      im[j] = newMagnitude * sine;
+      synthesis[j] = newPhase;
+      previous[j] = phase[j];
+      storedFrequency[j] = f;
+      storedMagnitude[j] = magnitude[j];
+    }
+    if (!isTransient && mark[p]) {
+      // The attack has passed: start the region's phases afresh.
+      for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j) {
+        synthesis[j] = 0.0;
+        previous[j] = 0.0;
+      }
+      mark[p] = 0;
+    }
+  }
+
+  std::memcpy(previousPeaks, peaks, static_cast<uint64_t>(count) * sizeof(int32_t));
+  std::memcpy(previousOwner, owner, static_cast<uint64_t>(half) * sizeof(int32_t));
+}
+
+void LTimeStretchSource::Read(float* out, int64_t frames) {
+  if (frames < 1)
+    return;
+  const uint32_t channels = channels_;
+  if (!ring_) {
+    std::memset(out, 0, static_cast<uint64_t>(frames) * channels * sizeof(float));
+    return;
+  }
+  if (needsRestart_)
+    Restart();
+  const int64_t half = halfSize_;
+  const int64_t hs = synthesisHop_;
+  const double hopFrames = static_cast<double>(hs);
+  const double* flatten = flatten_.Data();
+  while (frames > 0) {
+    if (outputIndex_ >= half) {
+      ProcessFrame();
+      outputIndex_ -= hs;
+    }
+    const int64_t n = std::min(frames, half - outputIndex_);
+    const int64_t first = outputIndex_ - (half - hs);
+    for (uint32_t c = 0; c < channels; ++c) {
+      const ChannelState& state = channelState_[c];
+      const double* older = state.frames[state.newer ^ 1].Real() + half + hs;
+      const double* newer = state.frames[state.newer].Real() + half;
+      float* sample = out + c;
+      for (int64_t i = first; i < first + n; ++i, sample += channels) {
+        const double a = static_cast<double>(hs - i) / hopFrames;
+        *sample = static_cast<float>((a * older[i] + (1.0 - a) * newer[i]) * flatten[i]);
+      }
+    }
+    out += n * channels;
+    outputIndex_ += n;
+    frames -= n;
+  }
+}
+
+int64_t LTimeStretchSource::GetPosition() {
+  if (input_->IsGrowing())
+    return input_->GetPosition();
+  const int64_t inputPosition = input_->GetPosition();
+  if (!positionsInOutput_)
+    return std::max<int64_t>(0, inputPosition - readAhead_);
+  if (speed_ <= kSpeedEpsilon)
+    return 0;
+  const int64_t position = static_cast<int64_t>(static_cast<double>(inputPosition) / speed_) +
+                           static_cast<int64_t>(static_cast<double>(-readAhead_) / speed_) -
+                           halfSize_ + outputIndex_;
+  return std::max<int64_t>(0, position);
+}
+
+int64_t LTimeStretchSource::GetLength() {
+  if (input_->IsGrowing())
+    return input_->GetLength() - fftSize_;
+  const int64_t length = input_->GetLength();
+  if (!positionsInOutput_)
+    return length;
+  if (speed_ <= kSpeedEpsilon)
+    return 0;
+  return static_cast<int64_t>(static_cast<double>(length) / speed_);
+}
+
+void LTimeStretchSource::Seek(int64_t frame) {
+  if (positionsInOutput_)
+    input_->Seek(static_cast<int64_t>(static_cast<double>(frame) * exactHop_ /
+                                      static_cast<double>(synthesisHop_)));
+  else
+    input_->Seek(frame);
+  // Until the restart the positions read as if nothing were queued yet.
+  readAhead_ = 0;
+  outputIndex_ = halfSize_;
+  needsRestart_ = true;
+}
+
+int32_t LTimeStretchSource::Query(int32_t code, void* io) {
+  if (positionsInOutput_ || code != kQueryInputFrames || !io)
+    return 0;
+  int64_t* frames = static_cast<int64_t*>(io);
+  *frames = static_cast<int64_t>(static_cast<double>(*frames) * speed_);
+  input_->Query(kQueryInputFrames, io);
+  return 1;
+}

@@ -1,0 +1,264 @@
+// Our resampler against libsoxr and libsamplerate on the same input in the same run: 10 seconds of
+// a 1 kHz sine at 44100 -> 22050, 8000 -> 44100 and 48000 -> 44100 Hz, mono and stereo. Each
+// benchmark converts the whole input (filter set-up included) and reports input frames per second
+// and the SNR of the output against the best-fitting 1 kHz sine; a table of ratios follows.
+#include <benchmark/benchmark.h>
+#include <samplerate.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "audio/effects/resample_source.h"
+#include "audio/engine/sound_source_base.h"
+
+namespace {
+
+constexpr double kToneHz = 1000.0;
+constexpr int kSeconds = 10;
+
+struct Conversion {
+  int inRate;
+  int outRate;
+  int channels;
+};
+
+const Conversion kConversions[] = {
+    {44100, 22050, 1}, {44100, 22050, 2}, {8000, 44100, 1},
+    {8000, 44100, 2},  {48000, 44100, 1}, {48000, 44100, 2},
+};
+
+enum class Engine { kOurs, kSoxr, kSamplerate };
+const char* const kEngineNames[] = {"ours", "soxr_hq", "src_sinc_fastest"};
+
+std::vector<float> Tone(const Conversion& c) {
+  const int64_t frames = static_cast<int64_t>(c.inRate) * kSeconds;
+  std::vector<float> samples(frames * c.channels);
+  for (int64_t n = 0; n < frames; ++n) {
+    for (int k = 0; k < c.channels; ++k)
+      samples[n * c.channels + k] =
+          static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * kToneHz * n / c.inRate + k));
+  }
+  return samples;
+}
+
+// Interleaved samples in memory as a source.
+class MemorySource : public LSoundSourceBase {
+ public:
+  MemorySource(const std::vector<float>& samples, int rate, int channels)
+      : LSoundSourceBase(rate, static_cast<uint8_t>(channels), 1.0f),
+        samples_(samples),
+        frames_(static_cast<int64_t>(samples.size()) / channels) {}
+  void Read(float* out, int64_t frames) override {
+    const int64_t have = std::clamp<int64_t>(frames_ - position_, 0, frames);
+    memcpy(out, samples_.data() + position_ * channels_, have * channels_ * sizeof(float));
+    memset(out + have * channels_, 0, (frames - have) * channels_ * sizeof(float));
+    position_ += frames;
+  }
+  int64_t GetPosition() override { return position_; }
+  int64_t GetLength() override { return frames_; }
+  void Seek(int64_t frame) override { position_ = frame; }
+
+ private:
+  const std::vector<float>& samples_;
+  int64_t frames_;
+  int64_t position_ = 0;
+};
+
+// Converts the whole input; returns the interleaved output.
+std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector<float>& in) {
+  const int64_t inFrames = static_cast<int64_t>(in.size()) / c.channels;
+  const int64_t capacity = inFrames * c.outRate / c.inRate + 4096;
+  std::vector<float> out(capacity * c.channels);
+  int64_t produced = 0;
+  switch (engine) {
+    case Engine::kOurs: {
+      LSoundSource input = LSoundSource::Adopt(new MemorySource(in, c.inRate, c.channels));
+      LResampleSource stage(input, c.outRate, 0);
+      const int64_t length = stage.GetLength();
+      while (produced < length) {
+        const int64_t n = std::min<int64_t>(8192, length - produced);
+        stage.Read(out.data() + produced * c.channels, n);
+        produced += n;
+      }
+      break;
+    }
+    case Engine::kSoxr: {
+      soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+      soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+      soxr_error_t error = nullptr;
+      soxr_t soxr = soxr_create(c.inRate, c.outRate, c.channels, &error, &io, &quality, nullptr);
+      if (error)
+        break;
+      size_t done = 0;
+      soxr_process(soxr, in.data(), inFrames, nullptr, out.data(), capacity, &done);
+      produced = static_cast<int64_t>(done);
+      do {  // drain what the filter still holds
+        soxr_process(soxr, nullptr, 0, nullptr, out.data() + produced * c.channels,
+                     capacity - produced, &done);
+        produced += static_cast<int64_t>(done);
+      } while (done > 0 && produced < capacity);
+      soxr_delete(soxr);
+      break;
+    }
+    case Engine::kSamplerate: {
+      int error = 0;
+      SRC_STATE* state = src_new(SRC_SINC_FASTEST, c.channels, &error);
+      if (!state)
+        break;
+      SRC_DATA data{};
+      data.data_in = in.data();
+      data.input_frames = inFrames;
+      data.end_of_input = 1;
+      data.src_ratio = static_cast<double>(c.outRate) / c.inRate;
+      for (;;) {
+        data.data_out = out.data() + produced * c.channels;
+        data.output_frames = capacity - produced;
+        if (src_process(state, &data) != 0)
+          break;
+        produced += data.output_frames_gen;
+        data.data_in += data.input_frames_used * c.channels;
+        data.input_frames -= data.input_frames_used;
+        if (data.output_frames_gen == 0 || produced >= capacity)
+          break;
+      }
+      src_delete(state);
+      break;
+    }
+  }
+  out.resize(produced * c.channels);
+  return out;
+}
+
+// SNR in dB of channel 0 against the best-fitting sine of kToneHz (with any phase and offset),
+// over the output without its first and last tenth (start-up and flush transients).
+double SnrDb(const std::vector<float>& x, const Conversion& c) {
+  const int64_t frames = static_cast<int64_t>(x.size()) / c.channels;
+  const int64_t from = frames / 10, to = frames - frames / 10;
+  double s[3][3] = {}, r[3] = {};
+  auto basis = [&](int64_t n, double* b) {
+    const double w = 2.0 * std::numbers::pi * kToneHz * n / c.outRate;
+    b[0] = std::sin(w);
+    b[1] = std::cos(w);
+    b[2] = 1.0;
+  };
+  for (int64_t n = from; n < to; ++n) {
+    double b[3];
+    basis(n, b);
+    for (int i = 0; i < 3; ++i) {
+      r[i] += b[i] * x[n * c.channels];
+      for (int j = 0; j < 3; ++j)
+        s[i][j] += b[i] * b[j];
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int k = i + 1; k < 3; ++k) {
+      const double f = s[k][i] / s[i][i];
+      for (int j = 0; j < 3; ++j)
+        s[k][j] -= f * s[i][j];
+      r[k] -= f * r[i];
+    }
+  }
+  double coef[3];
+  for (int i = 2; i >= 0; --i) {
+    double v = r[i];
+    for (int j = i + 1; j < 3; ++j)
+      v -= s[i][j] * coef[j];
+    coef[i] = v / s[i][i];
+  }
+  double signal = 0.0, noise = 0.0;
+  for (int64_t n = from; n < to; ++n) {
+    double b[3];
+    basis(n, b);
+    const double fit = coef[0] * b[0] + coef[1] * b[1] + coef[2];
+    signal += fit * fit;
+    noise += (x[n * c.channels] - fit) * (x[n * c.channels] - fit);
+  }
+  return 10.0 * std::log10(signal / noise);
+}
+
+std::string CaseName(const Conversion& c) {
+  return std::to_string(c.inRate) + "to" + std::to_string(c.outRate) +
+         (c.channels == 1 ? "/mono" : "/stereo");
+}
+
+void BM_Resample(benchmark::State& state, Engine engine, Conversion c) {
+  const std::vector<float> in = Tone(c);
+  std::vector<float> out;
+  for (auto _ : state) {
+    out = Convert(engine, c, in);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(
+      static_cast<double>(in.size() / c.channels), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["snr_db"] = SnrDb(out, c);
+}
+
+struct Result {
+  double framesPerSecond = 0.0;
+  double snrDb = 0.0;
+};
+
+// Prints as usual and keeps each run's counters for the table of ratios.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+      // Single runs, or the median when the runs are repeated.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+        continue;
+      Result& result = results[run.run_name.str()];
+      result.framesPerSecond = run.counters.at("frames_per_s");
+      result.snrDb = run.counters.at("snr_db");
+    }
+  }
+  std::map<std::string, Result> results;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Conversion& c : kConversions) {
+    for (Engine engine : {Engine::kOurs, Engine::kSoxr, Engine::kSamplerate}) {
+      const std::string name =
+          "Resample/" + CaseName(c) + "/" + kEngineNames[static_cast<int>(engine)];
+      benchmark::RegisterBenchmark(name.c_str(), BM_Resample, engine, c)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-22s %12s %12s %12s %9s %9s %8s %8s %8s\n", "conversion", "ours Mf/s",
+              "soxr Mf/s", "src Mf/s", "vs soxr", "vs src", "ours dB", "soxr dB", "src dB");
+  for (const Conversion& c : kConversions) {
+    const std::string base = "Resample/" + CaseName(c) + "/";
+    auto find = [&](Engine e) {
+      auto it = reporter.results.find(base + kEngineNames[static_cast<int>(e)]);
+      return it == reporter.results.end() ? Result{} : it->second;
+    };
+    const Result ours = find(Engine::kOurs), soxr = find(Engine::kSoxr),
+                 src = find(Engine::kSamplerate);
+    if (ours.framesPerSecond == 0.0)
+      continue;  // filtered out
+    std::printf("%-22s %12.2f %12.2f %12.2f %8.2fx %8.2fx %8.1f %8.1f %8.1f\n", CaseName(c).c_str(),
+                ours.framesPerSecond / 1e6, soxr.framesPerSecond / 1e6, src.framesPerSecond / 1e6,
+                soxr.framesPerSecond > 0 ? ours.framesPerSecond / soxr.framesPerSecond : 0.0,
+                src.framesPerSecond > 0 ? ours.framesPerSecond / src.framesPerSecond : 0.0,
+                ours.snrDb, soxr.snrDb, src.snrDb);
+  }
+  std::printf("(speed ratios are ours / peer: above 1 means ours is faster)\n");
+  return 0;
+}

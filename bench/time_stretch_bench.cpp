@@ -1,0 +1,347 @@
+// Our time-stretch against SoundTouch and Rubber Band on the same input in the same run: 10 minutes
+// of espeak-ng speech (made at start-up; mono 22050 Hz, and the same conformed to stereo 44100 Hz)
+// played at 0.75x, 1.5x and 3x. Each benchmark stretches the whole input in blocks of 4096 frames,
+// as a player's fill thread would, and reports process CPU seconds per minute of input audio; a
+// table of ratios follows. Then our FFT against FFTW (estimate plans) at 1024, 2048 and 4096
+// points.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <rubberband/RubberBandStretcher.h>
+// Our targets build without exceptions: SoundTouch's inline checks then assert instead of throwing.
+#define ST_NO_EXCEPTION_HANDLING 1
+#include <soundtouch/SoundTouch.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/effects/fft.h"
+#include "audio/effects/time_stretch_source.h"
+#include "audio/engine/conform_stream.h"
+#include "audio/engine/sound_source_base.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kMinutes = 10;
+constexpr int64_t kBlockFrames = 4096;
+const double kSpeeds[] = {0.75, 1.5, 3.0};
+
+const char kText[] =
+    "The patient is a fifty two year old woman who was seen in the clinic today for a follow up "
+    "of her blood pressure. She reports that she has been taking her medication as prescribed and "
+    "has had no chest pain, shortness of breath or swelling of the ankles. Her home readings have "
+    "been between one hundred and twenty and one hundred and thirty five over seventy to eighty. "
+    "On examination she was alert and comfortable. The heart sounds were normal and the chest was "
+    "clear. There was no oedema. Plan: continue the current dose, repeat the blood tests in three "
+    "months and review in the clinic after that. Please copy this letter to her general "
+    "practitioner and to the cardiology department. Next patient, please. This is a letter to the "
+    "solicitors regarding the contract for the sale of the property on the high street, which we "
+    "discussed on the telephone last Tuesday. ";
+
+// Interleaved samples in memory as a source.
+class MemorySource : public LSoundSourceBase {
+ public:
+  MemorySource(const std::vector<float>* samples, int rate, int channels)
+      : LSoundSourceBase(rate, static_cast<uint8_t>(channels), 1.0f),
+        samples_(samples),
+        frames_(static_cast<int64_t>(samples->size()) / channels) {}
+  void Read(float* out, int64_t frames) override {
+    const int64_t have = std::clamp<int64_t>(frames_ - position_, 0, frames);
+    memcpy(out, samples_->data() + position_ * channels_, have * channels_ * sizeof(float));
+    memset(out + have * channels_, 0, (frames - have) * channels_ * sizeof(float));
+    position_ += frames;
+  }
+  int64_t GetPosition() override { return position_; }
+  int64_t GetLength() override { return frames_; }
+  void Seek(int64_t frame) override { position_ = frame; }
+
+ private:
+  const std::vector<float>* samples_;
+  int64_t frames_;
+  int64_t position_ = 0;
+};
+
+// Speaks kText with espeak-ng (22050 Hz, 16-bit mono) and repeats it to kMinutes minutes.
+std::vector<float> MakeSpeech() {
+  char folder[] = "/tmp/time_stretch_bench_XXXXXX";
+  if (!mkdtemp(folder))
+    return {};
+  const std::string path = std::string(folder) + "/speech.wav";
+  std::string args[] = {"espeak-ng", "-v", "en", "-s", "160", "-w", path, kText};
+  std::vector<char*> argv;
+  for (std::string& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) != 0)
+    return {};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::vector<unsigned char> bytes;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    unsigned char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    fclose(file);
+  }
+  unlink(path.c_str());
+  rmdir(folder);
+  std::vector<float> once;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t size;
+    memcpy(&size, &bytes[at + 4], 4);
+    if (memcmp(&bytes[at], "data", 4) == 0) {
+      for (size_t i = at + 8; i + 1 < bytes.size() && i < at + 8 + size; i += 2) {
+        int16_t v;
+        memcpy(&v, &bytes[i], 2);
+        once.push_back(v / 32768.0f);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (once.empty())
+    return {};
+  const size_t total = static_cast<size_t>(22050) * 60 * kMinutes;
+  std::vector<float> speech(total);
+  for (size_t i = 0; i < total; ++i)
+    speech[i] = once[i % once.size()];
+  return speech;
+}
+
+struct Inputs {
+  std::vector<float> mono22050;
+  std::vector<float> stereo44100;
+};
+
+const Inputs& GetInputs() {
+  static const Inputs* inputs = [] {
+    Inputs* made = new Inputs;
+    made->mono22050 = MakeSpeech();
+    if (made->mono22050.empty()) {
+      fprintf(stderr, "espeak-ng did not produce speech\n");
+      exit(1);
+    }
+    // The same speech conformed to stereo 44100 Hz by our resampler and channel mix.
+    LSoundSource source = LSoundSource::Adopt(new MemorySource(&made->mono22050, 22050, 1));
+    ConformStream(44100, 2, source);
+    const int64_t frames = source->GetLength();
+    made->stereo44100.resize(frames * 2);
+    for (int64_t done = 0; done < frames; done += 8192)
+      source->Read(made->stereo44100.data() + done * 2, std::min<int64_t>(8192, frames - done));
+    return made;
+  }();
+  return *inputs;
+}
+
+const std::vector<float>& Input(int rate) {
+  return rate == 22050 ? GetInputs().mono22050 : GetInputs().stereo44100;
+}
+
+int64_t Ours(const std::vector<float>& in, int rate, int channels, double speed) {
+  LSoundSource source = LSoundSource::Adopt(new MemorySource(&in, rate, channels));
+  LTimeStretchSource stretch(source, 1, speed);
+  const int64_t frames = stretch.GetLength();
+  std::vector<float> out(kBlockFrames * channels);
+  for (int64_t done = 0; done < frames; done += kBlockFrames) {
+    stretch.Read(out.data(), std::min(kBlockFrames, frames - done));
+    benchmark::DoNotOptimize(out.data());
+  }
+  return frames;
+}
+
+int64_t SoundTouch(const std::vector<float>& in, int rate, int channels, double speed) {
+  soundtouch::SoundTouch st;
+  st.setSampleRate(rate);
+  st.setChannels(channels);
+  st.setTempo(speed);
+  const int64_t frames = static_cast<int64_t>(in.size()) / channels;
+  std::vector<float> out(kBlockFrames * channels);
+  int64_t produced = 0;
+  for (int64_t done = 0; done < frames; done += kBlockFrames) {
+    st.putSamples(in.data() + done * channels, std::min(kBlockFrames, frames - done));
+    while (int n = st.receiveSamples(out.data(), kBlockFrames))
+      produced += n;
+  }
+  st.flush();
+  while (int n = st.receiveSamples(out.data(), kBlockFrames))
+    produced += n;
+  return produced;
+}
+
+int64_t RubberBand(const std::vector<float>& in, int rate, int channels, double speed) {
+  using Stretcher = RubberBand::RubberBandStretcher;
+  Stretcher rb(rate, channels, Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever,
+               1.0 / speed);
+  rb.setMaxProcessSize(kBlockFrames);
+  const int64_t frames = static_cast<int64_t>(in.size()) / channels;
+  std::vector<std::vector<float>> inPlanes(channels, std::vector<float>(kBlockFrames));
+  std::vector<std::vector<float>> outPlanes(channels, std::vector<float>(kBlockFrames));
+  std::vector<const float*> inPointers(channels);
+  std::vector<float*> outPointers(channels);
+  int64_t produced = 0;
+  for (int64_t done = 0; done < frames; done += kBlockFrames) {
+    const int64_t n = std::min(kBlockFrames, frames - done);
+    for (int c = 0; c < channels; ++c) {
+      for (int64_t i = 0; i < n; ++i)
+        inPlanes[c][i] = in[(done + i) * channels + c];
+      inPointers[c] = inPlanes[c].data();
+      outPointers[c] = outPlanes[c].data();
+    }
+    rb.process(inPointers.data(), n, done + n >= frames);
+    while (int available = rb.available()) {
+      if (available < 0)
+        break;
+      produced += rb.retrieve(outPointers.data(), std::min<int64_t>(available, kBlockFrames));
+    }
+  }
+  return produced;
+}
+
+using Stretch = int64_t (*)(const std::vector<float>&, int, int, double);
+
+void BM_TimeStretch(benchmark::State& state,
+                    Stretch stretch,
+                    int rate,
+                    int channels,
+                    double speed) {
+  const std::vector<float>& in = Input(rate);
+  int64_t produced = 0;
+  for (auto _ : state)
+    produced = stretch(in, rate, channels, speed);
+  state.counters["out_min"] = static_cast<double>(produced) / rate / 60.0;
+}
+
+struct Peer {
+  const char* name;
+  Stretch stretch;
+};
+const Peer kPeers[] = {{"ours", Ours}, {"soundtouch", SoundTouch}, {"rubberband_rt", RubberBand}};
+
+void RegisterTimeStretch() {
+  for (int format = 0; format < 2; ++format) {
+    const int rate = format == 0 ? 22050 : 44100;
+    const int channels = format == 0 ? 1 : 2;
+    for (double speed : kSpeeds) {
+      for (const Peer& peer : kPeers) {
+        char name[128];
+        snprintf(name, sizeof name, "stretch/%s/%s/x%.2f", peer.name,
+                 format == 0 ? "mono22050" : "stereo44100", speed);
+        benchmark::RegisterBenchmark(name, BM_TimeStretch, peer.stretch, rate, channels, speed)
+            ->Iterations(1)
+            ->MeasureProcessCPUTime()
+            ->Unit(benchmark::kSecond);
+      }
+    }
+  }
+}
+
+void BM_FftOurs(benchmark::State& state) {
+  Fft fft;
+  fft.Create(static_cast<uint32_t>(state.range(0)));
+  const size_t n = fft.GetSize();
+  std::vector<double> re(n), im(n);
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (size_t i = 0; i < n; ++i)
+    re[i] = value(random);
+  for (auto _ : state) {
+    fft.Transform(re.data(), im.data());
+    benchmark::DoNotOptimize(re.data());
+  }
+}
+
+void BM_FftFftwEstimate(benchmark::State& state) {
+  const size_t n = size_t{1} << state.range(0);
+  fftw_complex* data = fftw_alloc_complex(n);
+  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (size_t i = 0; i < n; ++i) {
+    data[i][0] = value(random);
+    data[i][1] = 0.0;
+  }
+  for (auto _ : state) {
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(data);
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(data);
+}
+
+// Prints the runs as usual and keeps their CPU times for the table of ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      // CPU time per iteration in seconds.
+      const double seconds =
+          run.cpu_accumulated_time / static_cast<double>(std::max<int64_t>(1, run.iterations));
+      // Keyed by the name as registered, without the "/iterations:1/process_time" suffixes.
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find("/iterations:"));
+      cpuSeconds[name] = seconds;
+    }
+  }
+  std::map<std::string, double> cpuSeconds;
+};
+
+void PrintTables(const std::map<std::string, double>& cpu) {
+  printf("\nTime-stretch, CPU seconds per minute of input audio (%d minutes of speech):\n",
+         kMinutes);
+  printf("%-12s %6s %10s %12s %15s %14s %16s\n", "format", "speed", "ours", "soundtouch",
+         "rubberband_rt", "ours/soundtouch", "ours/rubberband");
+  for (const char* format : {"mono22050", "stereo44100"}) {
+    for (double speed : kSpeeds) {
+      double s[3];
+      for (int p = 0; p < 3; ++p) {
+        char name[128];
+        snprintf(name, sizeof name, "stretch/%s/%s/x%.2f", kPeers[p].name, format, speed);
+        auto it = cpu.find(name);
+        s[p] = it == cpu.end() ? NAN : it->second / kMinutes;
+      }
+      printf("%-12s %6.2f %10.4f %12.4f %15.4f %14.2fx %15.2fx\n", format, speed, s[0], s[1], s[2],
+             s[0] / s[1], s[0] / s[2]);
+    }
+  }
+  printf("\nFFT, microseconds per forward transform:\n%8s %10s %14s %10s\n", "points", "ours",
+         "fftw_estimate", "ours/fftw");
+  for (int order : {10, 11, 12}) {
+    auto ours = cpu.find("BM_FftOurs/" + std::to_string(order));
+    auto fftw = cpu.find("BM_FftFftwEstimate/" + std::to_string(order));
+    if (ours == cpu.end() || fftw == cpu.end())
+      continue;
+    printf("%8d %10.2f %14.2f %9.2fx\n", 1 << order, ours->second * 1e6, fftw->second * 1e6,
+           ours->second / fftw->second);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FftOurs)->DenseRange(10, 12);
+BENCHMARK(BM_FftFftwEstimate)->DenseRange(10, 12);
+
+int main(int argc, char** argv) {
+  RegisterTimeStretch();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTables(reporter.cpuSeconds);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Copies the regular file `source` to `destination`, data, permissions, modification time and
+// extended attributes, replacing a file already there. The copy is made beside the destination and
+// renamed over it, so the old destination stays whole until the new one is complete. A source that
+// is a symbolic link is not followed (and not copied). True when the destination now holds the
+// copy. Any thread may call it.
+bool CopyOrReplaceFile(const char* source, const char* destination);

@@ -1,0 +1,157 @@
+#include "core/files/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/files/fd_io.h"
+#include "core/files/file_lock.h"
+#include "core/files/file_system.h"
+#include "core/files/path.h"
+#include "core/files/replacement_file.h"
+#include "core/store/text_shorten.h"
+#include "core/text/containers.h"
+#include "core/threads/wait_interface.h"
+
+namespace {
+
+constexpr uint64_t kProgressPieceBytes = 10240;
+constexpr uint64_t kCopyPieceBytes = 32768;
+constexpr int kCopyLockTimeoutMs = 1000;
+constexpr int kShownNameChars = 50;
+constexpr double kProgressStep = 0.01;
+constexpr mode_t kNewCopyMode = 0600;
+constexpr mode_t kKeptModeBits = 0777;
+constexpr char kCopyTitle[] = "Copy File";
+
+bool Cancelled(LWaitInterface* wait) {
+  return wait && wait->IsCancelled();
+}
+
+void Progress(LWaitInterface* wait, double fraction) {
+  if (wait)
+    wait->SetProgress(fraction);
+}
+
+// Opens an existing destination and locks it exclusively, so that no reader or writer that locks
+// it meets the file while it is being replaced. `*fd` stays -1 when there is no destination.
+bool LockExistingDestination(const char* path, int* fd, mode_t* mode) {
+  *fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (*fd == -1)
+    return errno == ENOENT;
+  struct stat info;
+  if (fstat(*fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      FlockWithRetry(*fd, LOCK_EX | LOCK_NB, kCopyLockTimeoutMs) != 0) {
+    close(*fd);
+    *fd = -1;
+    return false;
+  }
+  *mode = info.st_mode & kKeptModeBits;
+  return true;
+}
+
+int CopyPieces(LWaitInterface* wait, int from, int to, uint64_t size) {
+  LArray<uint8_t> piece(kCopyPieceBytes);
+  uint64_t done = 0;
+  double reported = 0.0;
+  while (done < size) {
+    if (Cancelled(wait))
+      return kCopyCancelled;
+    uint64_t count = size - done < kCopyPieceBytes ? size - done : kCopyPieceBytes;
+    if (ReadFully(from, piece.data, count) != int64_t(count) || !WriteFully(to, piece.data, count))
+      return kCopyFailed;
+    done += count;
+    double fraction = double(done) / double(size);
+    if (fraction - reported >= kProgressStep) {
+      Progress(wait, fraction);
+      reported = fraction;
+    }
+  }
+  return kCopyDone;
+}
+
+int CopyOpenSource(LWaitInterface* wait, int from, const char* destination) {
+  int existing = -1;
+  mode_t mode = kNewCopyMode;
+  if (!LockExistingDestination(destination, &existing, &mode))
+    return kCopyFailed;
+  ReplacementFile copy;
+  int result = kCopyFailed;
+  struct stat source;
+  if (copy.Create(destination, mode)) {
+    bool haveSize = fstat(from, &source) == 0;
+    uint64_t size = haveSize && source.st_size > 0 ? uint64_t(source.st_size) : 0;
+    result = CopyPieces(wait, from, copy.Fd(), size);
+    if (result == kCopyDone) {
+      if (haveSize) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {source.st_mtim.tv_sec, 0}};
+        futimens(copy.Fd(), times);
+      }
+      result = copy.Commit() ? kCopyDone : kCopyFailed;
+    }
+  }
+  if (result == kCopyDone)
+    Progress(wait, 1.0);
+  if (existing != -1)
+    close(existing);
+  return result;  // an uncommitted copy is deleted with `copy`
+}
+
+}  // namespace
+
+int ReadWithProgress(LWaitInterface* wait, int fd, void* buffer, uint64_t count) {
+  uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  for (uint64_t done = 0; done < count;) {
+    if (Cancelled(wait))
+      return kCopyCancelled;
+    uint64_t piece = count - done < kProgressPieceBytes ? count - done : kProgressPieceBytes;
+    if (fd == -1 || ReadFully(fd, bytes + done, piece) != int64_t(piece))
+      return kCopyFailed;
+    done += piece;
+    Progress(wait, double(done) / double(count));
+  }
+  return kCopyDone;
+}
+
+int WriteWithProgress(LWaitInterface* wait, int fd, const void* buffer, uint64_t count) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  for (uint64_t done = 0; done < count;) {
+    if (Cancelled(wait))
+      return kCopyCancelled;
+    uint64_t piece = count - done < kProgressPieceBytes ? count - done : kProgressPieceBytes;
+    if (fd == -1 || !WriteFully(fd, bytes + done, piece))
+      return kCopyFailed;
+    done += piece;
+    Progress(wait, double(done) / double(count));
+  }
+  return kCopyDone;
+}
+
+int CopyFileWithProgress(LWaitInterface* wait, const CopyRequest& request) {
+  if (wait) {
+    char name[kPathSize];
+    char shown[kPathSize];
+    PathGetFileName(name, request.destination);
+    ShortenWithEllipsis(shown, name, kShownNameChars, sizeof shown);
+    wait->SetStatusText(kCopyTitle, 0);
+    wait->SetStatusText(shown, 1);
+  }
+  Progress(wait, 0.0);
+
+  char folder[kPathSize];
+  PathGetFolder(folder, request.destination);
+  if (!FileExists(folder))
+    return kCopyFailed;
+
+  int from = open(request.source, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (from == -1)
+    return kCopyFailed;
+  int result = kCopyFailed;
+  if (FlockWithRetry(from, LOCK_SH | LOCK_NB, kCopyLockTimeoutMs) == 0)
+    result = CopyOpenSource(wait, from, request.destination);
+  close(from);
+  return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <climits>
+
+// The new version of a file, written under a hidden temporary name in the file's own folder and
+// renamed over it only when complete, so a crash, an error or a cancel leaves the old file (or no
+// file) whole, never a half-written one. Owned by the writer, one thread at a time; destroying an
+// uncommitted one deletes the temporary file.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() { Abandon(); }
+
+  // Creates the temporary file beside `destination` with `mode`. False when the folder refuses it.
+  bool Create(const char* destination, mode_t mode);
+  // The temporary file's descriptor (read-write, close-on-exec); -1 before Create.
+  int Fd() const { return fd_; }
+  // Flushes the data to the disk, renames the temporary file over the destination and closes it.
+  // False (and the temporary file deleted) when any step fails.
+  bool Commit();
+  // Closes and deletes the temporary file, leaving the destination as it was.
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  char tempPath_[PATH_MAX] = {};
+  char destination_[PATH_MAX] = {};
+};

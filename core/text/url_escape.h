@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/bounded_text.h"
+#include "core/text/long_string.h"
+
+// Percent-escaping of URL query texts and form bodies, one byte at a time, and the reverse.
+// Stateless; any thread.
+
+// Appends `c` to `target`: A-Z, a-z, 0-9 and '!', '-', '.', '_', '~' as they are, every other byte
+// (the space included) as '%' and two upper-case hexadecimal digits. Bytes go in with PushChar, so
+// the caller terminates the text (LLongString::Terminate) when done.
+void AppendUrlEncodedChar(LLongString* target, char c);
+
+// Decodes the NUL-terminated percent-escaped `text` into `out`: '+' is a space; '%' and the two
+// characters after it are one byte (each read as a hexadecimal digit, any other character counting
+// as 0), and a byte 0 made so is dropped; any other byte is copied. A '%' with fewer than two
+// characters before the NUL ends the text without output. Bytes beyond out->limit are dropped; no
+// NUL is written. Returns the number of bytes of `text` read.
+uint64_t UrlDecodeBounded(BoundedText* out, const char* text);

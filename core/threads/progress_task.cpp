@@ -1,0 +1,65 @@
+#include "core/threads/progress_task.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+std::atomic<LProgressTaskHost*> LProgressTask::host_{nullptr};
+
+LProgressTask::LProgressTask(const char* title) : title_(title) {}
+
+LProgressTask::~LProgressTask() = default;
+
+void LProgressTask::SetHost(LProgressTaskHost* host) {
+  host_.store(host, std::memory_order_release);
+}
+
+int LProgressTask::RunModal(LWindow* parent) {
+  if (LProgressTaskHost* host = host_.load(std::memory_order_acquire))
+    return host->RunModal(this, parent);
+  return Operation();
+}
+
+void LProgressTask::ErrorPrintf(const char* format, ...) {
+  char text[kErrorTextSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  ReportMessage(text);
+}
+
+bool LProgressTask::IsCancelled() {
+  return Target()->IsCancelled();
+}
+
+bool LProgressTask::Sleep(int ms) {
+  return Target()->Sleep(ms);
+}
+
+int LProgressTask::WaitFd(LPipePair pair, int ms) {
+  return Target()->WaitFd(pair, ms);
+}
+
+int LProgressTask::WaitFds(LPollSet* set, int ms) {
+  return Target()->WaitFds(set, ms);
+}
+
+void LProgressTask::ReportMessage(const char* text) {
+  Target()->ReportMessage(text);
+}
+
+void LProgressTask::SetStatusText(const char* text, int line) {
+  Target()->SetStatusText(text, line);
+}
+
+void LProgressTask::SetProgress(double fraction) {
+  Target()->SetProgress(fraction);
+}
+
+void LProgressTask::BeginIndeterminate() {
+  Target()->BeginIndeterminate();
+}
+
+void LProgressTask::EndIndeterminate() {
+  Target()->EndIndeterminate();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+
+#include "core/text/short_string.h"
+#include "core/threads/default_wait.h"
+#include "core/threads/wait_interface.h"
+
+class LWindow;  // the window toolkit's window object; the core only passes it along
+class LProgressTask;
+
+// What the window toolkit supplies for progress tasks: running one modally under a progress
+// window. The toolkit installs its host at start-up (LProgressTask::SetHost); the core never
+// includes the toolkit.
+class LProgressTaskHost {
+ public:
+  // On the main thread: shows a modal progress window titled task->Title() over `parent` (or the
+  // current modal window when null), attaches its session to the task (AttachSession) so that the
+  // task's waits and reports reach the window, runs task->Operation(), detaches the session and
+  // returns the operation's result.
+  virtual int RunModal(LProgressTask* task, LWindow* parent) = 0;
+
+ protected:
+  ~LProgressTaskHost() = default;
+};
+
+// A long operation run under a modal progress window: the caller derives from it, puts the work
+// into Operation and calls RunModal. The task is its operation's wait interface: while the host
+// runs it, every slot goes to the host's session (cancel, waits, message box, status lines,
+// progress bar); with no host installed the operation runs directly on the caller with a default
+// wait. Owned by the caller (usually on its stack); main thread.
+class LProgressTask : public LWaitInterface {
+ public:
+  using LWaitInterface::Sleep;
+  using LWaitInterface::WaitFd;
+  using LWaitInterface::WaitFds;
+
+  static constexpr int kResultDone = 0;
+  static constexpr int kResultCancelled = 1;
+  static constexpr int kResultFailed = 2;
+  static constexpr size_t kErrorTextSize = 8192;  // ErrorPrintf keeps at most 8191 bytes
+
+  explicit LProgressTask(const char* title);
+  virtual ~LProgressTask();
+
+  // The work: returns kResultDone, kResultCancelled or kResultFailed.
+  virtual int Operation() = 0;
+  // Runs the operation modally over `parent` and returns its result.
+  int RunModal(LWindow* parent);
+  // Shows the formatted text in a message box over the task's window (ReportMessage).
+  void ErrorPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  const char* Title() const { return title_.c_str(); }
+
+  // The host attaches its session for the time of a run; null detaches.
+  void AttachSession(LWaitInterface* session) { session_ = session; }
+  // Installs the toolkit's host (null: none).
+  static void SetHost(LProgressTaskHost* host);
+
+  bool IsCancelled() override;
+  bool Sleep(int ms) override;
+  int WaitFd(LPipePair pair, int ms) override;
+  int WaitFds(LPollSet* set, int ms) override;
+  void ReportMessage(const char* text) override;
+  void SetStatusText(const char* text, int line) override;
+  void SetProgress(double fraction) override;
+  void BeginIndeterminate() override;
+  void EndIndeterminate() override;
+
+ private:
+  LWaitInterface* Target() { return session_ ? session_ : &defaultWait_; }
+
+  LShortString title_;
+  LWaitInterface* session_ = nullptr;
+  LDefaultWait defaultWait_;
+  static std::atomic<LProgressTaskHost*> host_;
+};

@@ -1,0 +1,58 @@
+#include "core/threads/signal_object.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+TEST(SignalObject, StaysSetUntilResetWhateverTheNumberOfSets) {
+  LSignalObject signal;
+  ASSERT_GE(signal.readFd, 0);
+  EXPECT_FALSE(signal.IsSet());
+  signal.Reset();  // empty: returns at once
+  EXPECT_FALSE(signal.IsSet());
+
+  std::thread a([&] {
+    for (int i = 0; i < 100; ++i)
+      signal.Set();
+  });
+  std::thread b([&] {
+    for (int i = 0; i < 100; ++i)
+      signal.Set();
+  });
+  a.join();
+  b.join();
+  EXPECT_TRUE(signal.IsSet());
+  EXPECT_TRUE(signal.IsSet());  // testing does not consume
+  signal.Reset();
+  EXPECT_FALSE(signal.IsSet());
+  EXPECT_FALSE(PollFd(signal.readFd, POLLIN, 0));
+}
+
+TEST(SignalObject, WithoutDescriptorsEveryOperationDoesNothing) {
+  // Leave no descriptor free so that the pipe cannot be made.
+  rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  int next = dup(0);
+  ASSERT_GE(next, 0);
+  close(next);
+  rlimit tight = saved;
+  tight.rlim_cur = next;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
+  {
+    LSignalObject signal;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+    EXPECT_EQ(-1, signal.readFd);
+    EXPECT_EQ(-1, signal.writeFd);
+    signal.Set();
+    EXPECT_FALSE(signal.IsSet());
+    signal.Reset();
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+}  // namespace

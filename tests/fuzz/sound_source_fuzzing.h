@@ -1,0 +1,78 @@
+#pragma once
+
+// Shared by the fuzz targets of the sound file readers: puts the input into an in-memory file that
+// the readers open by path, and drives a source through reads and seeks the way the player does.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/engine/sound_source.h"
+
+namespace tarvel::fuzz {
+
+// An anonymous in-memory file holding the input, reachable by path while it lives.
+class MemoryFile {
+ public:
+  MemoryFile(const uint8_t* data, size_t size) {
+    fd_ = memfd_create("fuzz-input", MFD_CLOEXEC);
+    if (fd_ < 0)
+      abort();
+    for (size_t done = 0; done < size;) {
+      ssize_t n = write(fd_, data + done, size - done);
+      if (n <= 0)
+        abort();
+      done += size_t(n);
+    }
+    snprintf(path_, sizeof path_, "/proc/self/fd/%d", fd_);
+  }
+  ~MemoryFile() { close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  const char* Path() const { return path_; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_;
+  char path_[64];
+};
+
+// Reads the source in blocks up to a budget, then seeks before, into and past it and reads around
+// those points. A usable source must move its position by exactly what was read.
+inline void ExerciseSource(const LSoundSource& source, uint32_t seed) {
+  constexpr int64_t kMaxBlockFrames = 8192;
+  constexpr int64_t kBudgetFrames = 40000;
+  const bool usable = source.GetStatus() == 0;
+  std::vector<float> buffer(size_t(kMaxBlockFrames) * source.GetChannels());
+  const int64_t length = source->GetLength();
+  source->IsGrowing();
+
+  auto read = [&](int64_t frames) {
+    int64_t before = source->GetPosition();
+    source->Read(buffer.data(), frames);
+    if (usable && source->GetPosition() != before + frames)
+      abort();
+  };
+
+  int64_t budget = kBudgetFrames;
+  int64_t block = 1 + int64_t(seed % 3000);
+  for (int64_t done = 0; done < length && budget > 0; done += block, budget -= block)
+    read(block < length - done ? block : length - done);
+
+  const int64_t targets[] = {
+      -3, 0, 1, length / 2, length / 2 + int64_t(seed % 7), length - 1, length, length + 5};
+  for (int64_t target : targets) {
+    source->Seek(target);
+    if (usable && source->GetPosition() != target)
+      abort();
+    read(1 + int64_t(seed % 17));
+  }
+  source->GetLength();
+}
+
+}  // namespace tarvel::fuzz

@@ -1,0 +1,164 @@
+#include "tests/support/audio_fixtures.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace tarvel::test {
+namespace {
+
+// Collects everything the child writes into `fd` until it closes it.
+void Drain(int fd, std::string* out) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      break;
+    if (out)
+      out->append(chunk, size_t(got));
+  }
+}
+
+std::vector<std::string> SoxExport(const std::string& path, const char* encoding, int bits) {
+  return {"sox", "-D", path, "-t", "raw", "-e", encoding, "-b", std::to_string(bits), "-"};
+}
+
+}  // namespace
+
+int RunTool(const std::vector<std::string>& argv, std::string* out) {
+  if (argv.empty())
+    return -1;
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t pid;
+  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return -1;
+  }
+  Drain(pipeFds[0], out);
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool RunSox(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"sox", "-D"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunTool(argv) == 0;
+}
+
+bool RunFfmpeg(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ffmpeg",    "-hide_banner", "-nostdin",
+                                   "-loglevel", "error",        "-y"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunTool(argv) == 0;
+}
+
+std::vector<int32_t> SoxSignedSamples(const std::string& path, int bits) {
+  std::string raw;
+  std::vector<int32_t> samples;
+  if (RunTool(SoxExport(path, "signed", bits), &raw) != 0)
+    return samples;
+  const size_t width = size_t(bits / 8);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(raw.data());
+  for (size_t i = 0; i + width <= raw.size(); i += width) {
+    uint32_t word = 0;
+    for (size_t b = 0; b < width; ++b)
+      word |= uint32_t(p[i + b]) << (8 * b);
+    // Sign-extend from `bits` bits.
+    uint32_t shift = 32 - uint32_t(bits);
+    samples.push_back(int32_t(word << shift) >> shift);
+  }
+  return samples;
+}
+
+std::vector<int32_t> SoxUnsigned8Samples(const std::string& path) {
+  std::string raw;
+  std::vector<int32_t> samples;
+  if (RunTool(SoxExport(path, "unsigned", 8), &raw) != 0)
+    return samples;
+  for (unsigned char c : raw)
+    samples.push_back(c);
+  return samples;
+}
+
+std::vector<float> SoxFloatSamples(const std::string& path, int bits) {
+  std::string raw;
+  std::vector<float> samples;
+  if (RunTool(SoxExport(path, "floating-point", bits), &raw) != 0)
+    return samples;
+  if (bits == 64) {
+    for (size_t i = 0; i + 8 <= raw.size(); i += 8) {
+      double d;
+      memcpy(&d, raw.data() + i, 8);
+      samples.push_back(float(d));
+    }
+  } else {
+    for (size_t i = 0; i + 4 <= raw.size(); i += 4) {
+      float f;
+      memcpy(&f, raw.data() + i, 4);
+      samples.push_back(f);
+    }
+  }
+  return samples;
+}
+
+bool SoxInfo(const std::string& path, SoxFileInfo* info) {
+  std::string rate, channels, frames;
+  if (RunTool({"soxi", "-r", path}, &rate) != 0 || RunTool({"soxi", "-c", path}, &channels) != 0 ||
+      RunTool({"soxi", "-s", path}, &frames) != 0)
+    return false;
+  info->rateHz = atoi(rate.c_str());
+  info->channels = atoi(channels.c_str());
+  info->frames = atoll(frames.c_str());
+  return true;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f)
+    return bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  fclose(f);
+  return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+}  // namespace tarvel::test

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Test fixtures made at test time with the reference tools sox and ffmpeg, and their readings of
+// files, used as oracles for the audio readers. Tools are started with an argument vector
+// (posix_spawnp), never through a shell.
+namespace tarvel::test {
+
+// Runs argv[0] (looked up in PATH) with the rest of `argv` as arguments. Its standard output goes
+// to `*out` when given (else it is dropped); standard error is passed through. Returns the exit
+// status, or -1 when the program could not be started or did not exit normally.
+int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// Runs sox with `args` (sox's global option -D, no dither, comes first); true when it exits 0.
+bool RunSox(const std::vector<std::string>& args);
+// Runs ffmpeg with `args` after "-hide_banner -nostdin -loglevel error -y"; true when it exits 0.
+bool RunFfmpeg(const std::vector<std::string>& args);
+
+// The samples of `path` (all channels interleaved) as `sox path -t raw` exports them:
+// signed integers of `bits` bits (8, 16, 24 or 32) in their natural range.
+std::vector<int32_t> SoxSignedSamples(const std::string& path, int bits);
+// The same as unsigned 8-bit bytes.
+std::vector<int32_t> SoxUnsigned8Samples(const std::string& path);
+// The same as 32-bit floats (`bits` 32) or 64-bit floats narrowed to float (`bits` 64).
+std::vector<float> SoxFloatSamples(const std::string& path, int bits);
+
+// What sox reads in a file's header: sample rate, channels and length in frames.
+struct SoxFileInfo {
+  int rateHz = 0;
+  int channels = 0;
+  int64_t frames = 0;
+};
+// True when sox could tell all three.
+bool SoxInfo(const std::string& path, SoxFileInfo* info);
+
+// Whole-file helpers for building and cutting test files.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace tarvel::test

@@ -1,0 +1,20 @@
+#pragma once
+
+// The tool's commands and its options. Each command gets its positional arguments and the parsed
+// options and returns the exit status: 0 on success, 2 on failure (with a message on standard
+// error). One thread.
+
+// Options that shape how a command opens or delivers the sound. Options land here as the engine
+// gains the stages they drive.
+struct ToolOptions {};
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 2;
+
+// `soundtool info FILE`: prints "rate=R channels=C frames=N", and " status=S" when S is not 0.
+int RunInfo(const char* const* args, const ToolOptions& options);
+// `soundtool decode IN OUT.wav`: writes the sound as the engine delivers it, as 32-bit float WAV.
+int RunDecode(const char* const* args, const ToolOptions& options);
+
+// Writes "soundtool: " and the formatted message to standard error and returns kExitFailure.
+[[gnu::format(printf, 1, 2)]] int Fail(const char* format, ...);

@@ -1,0 +1,89 @@
+// soundtool: puts the audio engine on the command line.
+//
+//   soundtool info FILE
+//   soundtool decode IN OUT.wav
+//
+// Options (--name=value or --name value) may stand anywhere among the arguments.
+
+#include <cstring>
+
+#include "tools/soundtool/commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int argumentCount;
+  int (*run)(const char* const* args, const ToolOptions& options);
+};
+
+constexpr Command kCommands[] = {
+    {"info", 1, RunInfo},
+    {"decode", 2, RunDecode},
+};
+
+// One option: its name without the dashes and how its value is stored. The table ends with a row
+// whose name is null.
+struct Option {
+  const char* name;
+  bool (*apply)(ToolOptions* options, const char* value);
+};
+
+constexpr Option kOptions[] = {
+    {nullptr, nullptr},
+};
+
+constexpr int kMaxArguments = 16;
+
+int Usage() {
+  return Fail(
+      "usage: soundtool info FILE\n"
+      "       soundtool decode IN OUT.wav");
+}
+
+// Applies "--name=value" or "--name value" (taking the next argument); false for an unknown
+// option, a missing value or one the option refuses.
+bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions* options) {
+  const char* name = arg + 2;
+  const char* equals = strchr(name, '=');
+  size_t nameLength = equals ? size_t(equals - name) : strlen(name);
+  for (const Option* option = kOptions; option->name; ++option) {
+    if (strlen(option->name) != nameLength || strncmp(option->name, name, nameLength) != 0)
+      continue;
+    const char* value = equals ? equals + 1 : next;
+    *usedNext = !equals;
+    return value && option->apply(options, value);
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ToolOptions options;
+  const char* positional[kMaxArguments];
+  int count = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--", 2) == 0 && argv[i][2] != 0) {
+      bool usedNext = false;
+      if (!ApplyOption(argv[i], i + 1 < argc ? argv[i + 1] : nullptr, &usedNext, &options))
+        return Fail("bad option \"%s\"", argv[i]);
+      if (usedNext)
+        ++i;
+      continue;
+    }
+    if (count == kMaxArguments)
+      return Usage();
+    positional[count++] = argv[i];
+  }
+  if (count == 0)
+    return Usage();
+  for (const Command& command : kCommands) {
+    if (strcmp(positional[0], command.name) != 0)
+      continue;
+    if (count - 1 != command.argumentCount)
+      return Usage();
+    return command.run(positional + 1, options);
+  }
+  return Usage();
+}

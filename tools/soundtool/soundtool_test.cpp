@@ -1,0 +1,139 @@
+// Runs the soundtool program on files of every format the built-in readers take and checks what
+// sox makes of its output.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/formats/aiff_reader.h"
+#include "audio/formats/raw_pcm_reader.h"
+#include "audio/formats/sun_audio_reader.h"
+#include "audio/formats/wav_reader.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+
+namespace tarvel::test {
+namespace {
+
+int RunSoundtool(const std::vector<std::string>& args, std::string* out = nullptr) {
+  std::vector<std::string> argv = {SOUNDTOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunTool(argv, out);
+}
+
+struct Input {
+  const char* name;
+  std::vector<std::string> make;  // tool arguments; "OUT" stands for the file
+  int rateHz;
+  int channels;
+  bool byFfmpeg = false;  // else sox
+};
+
+LSoundSource OpenLikeTheTool(const std::string& path) {
+  std::string ext = path.substr(path.rfind('.'));
+  if (ext == ".wav")
+    return OpenWavFile(path.c_str());
+  if (ext == ".au")
+    return OpenSunAudioFile(path.c_str());
+  if (ext == ".vox") {
+    RawAudioSettings vox;
+    vox.sampleRate = 8000;
+    vox.codec = kRawCodecVox;
+    return OpenRawFile(path.c_str(), vox);
+  }
+  return OpenAiffFile(path.c_str());
+}
+
+TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
+  const std::vector<std::string> synth = {"synth", "0.3", "whitenoise", "sine", "500"};
+  auto sox = [&](std::vector<std::string> format, const char* channels) {
+    std::vector<std::string> args = {"-n", "-r", "11025", "-c", channels};
+    args.insert(args.end(), format.begin(), format.end());
+    args.push_back("OUT");
+    args.insert(args.end(), synth.begin(), synth.end() - (channels[0] == '1' ? 2 : 0));
+    return args;
+  };
+  auto ffmpeg = [](const char* codec) {
+    return std::vector<std::string>{"-f",  "lavfi", "-i",   "sine=f=440:d=0.2:r=16000",
+                                    "-ac", "2",     "-c:a", codec,
+                                    "-f",  "aiff",  "OUT"};
+  };
+  const Input inputs[] = {
+      {"u8.wav", sox({"-e", "unsigned-integer", "-b", "8"}, "2"), 11025, 2},
+      {"s16.wav", sox({"-b", "16"}, "2"), 11025, 2},
+      {"s24.wav", sox({"-b", "24"}, "2"), 11025, 2},
+      {"s32.wav", sox({"-b", "32"}, "1"), 11025, 1},
+      {"f32.wav", sox({"-e", "floating-point", "-b", "32"}, "2"), 11025, 2},
+      {"f64.wav", sox({"-e", "floating-point", "-b", "64"}, "1"), 11025, 1},
+      {"alaw.wav", sox({"-e", "a-law"}, "1"), 11025, 1},
+      {"ulaw.wav", sox({"-e", "u-law"}, "2"), 11025, 2},
+      {"ima.wav", sox({"-e", "ima-adpcm"}, "1"), 11025, 1},
+      {"s8.aiff", sox({"-b", "8"}, "2"), 11025, 2},
+      {"s16.aiff", sox({"-b", "16"}, "1"), 11025, 1},
+      {"s24.aiff", sox({"-b", "24"}, "2"), 11025, 2},
+      {"s32.aiff", sox({"-b", "32"}, "1"), 11025, 1},
+      {"ulaw.au", sox({"-e", "u-law"}, "2"), 11025, 2},
+      {"alaw.au", sox({"-e", "a-law"}, "1"), 11025, 1},
+      {"s8.au", sox({"-e", "signed-integer", "-b", "8"}, "1"), 11025, 1},
+      {"s16.au", sox({"-b", "16"}, "2"), 11025, 2},
+      {"speech.vox", sox({"-r", "8000"}, "1"), 8000, 1},
+      {"sowt.aifc", ffmpeg("pcm_s16le"), 16000, 2, true},
+      {"fl32.aifc", ffmpeg("pcm_f32be"), 16000, 2, true},
+  };
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.name);
+    std::string path = TempPath(input.name);
+    std::vector<std::string> make = input.make;
+    for (std::string& a : make) {
+      if (a == "OUT")
+        a = path;
+    }
+    ASSERT_TRUE(input.byFfmpeg ? RunFfmpeg(make) : RunSox(make));
+    LSoundSource reader = OpenLikeTheTool(path);
+    ASSERT_EQ(reader.GetStatus(), kSourceUsable);
+
+    std::string out = TempPath("out.wav");
+    ASSERT_EQ(RunSoundtool({"decode", path, out}), 0);
+    SoxFileInfo info;
+    ASSERT_TRUE(SoxInfo(out, &info));
+    EXPECT_EQ(info.rateHz, input.rateHz);
+    EXPECT_EQ(info.channels, input.channels);
+    EXPECT_EQ(info.frames, reader->GetLength());
+    if (std::string(input.name) == "s16.wav") {
+      // The samples after the 46-byte header are the reader's, bit for bit.
+      std::vector<uint8_t> bytes = ReadFileBytes(out);
+      std::vector<float> direct(size_t(reader->GetLength()) * 2);
+      reader->Read(direct.data(), reader->GetLength());
+      ASSERT_EQ(bytes.size(), 46 + direct.size() * 4);
+      EXPECT_EQ(memcmp(bytes.data() + 46, direct.data(), direct.size() * 4), 0);
+    }
+  }
+}
+
+TEST(Soundtool, InfoAndFailures) {
+  std::string path = TempPath("in.wav");
+  // The rate goes before -n so that the 1000 samples are counted at it.
+  ASSERT_TRUE(
+      RunSox({"-r", "22050", "-n", "-c", "2", "-b", "16", path, "synth", "1000s", "sine", "300"}));
+  std::string out;
+  EXPECT_EQ(RunSoundtool({"info", path}, &out), 0);
+  EXPECT_EQ(out, "rate=22050 channels=2 frames=1000\n");
+
+  std::string missing = TempPath("missing.wav");
+  out.clear();
+  EXPECT_EQ(RunSoundtool({"info", missing}, &out), 2);
+  EXPECT_EQ(out, "rate=11025 channels=1 frames=0 status=4\n");
+  EXPECT_EQ(RunSoundtool({"decode", missing, TempPath("x.wav")}), 2);
+  EXPECT_EQ(RunSoundtool({"decode", TempPath("file.xyz"), TempPath("x.wav")}), 2);
+  EXPECT_EQ(RunSoundtool({"decode", path}), 2);
+  EXPECT_EQ(RunSoundtool({"transcode", path}), 2);
+  EXPECT_EQ(RunSoundtool({"info", path, "--frobnicate=1"}), 2);
+  EXPECT_EQ(RunSoundtool({}), 2);
+  // An output in a folder that does not exist cannot be made.
+  EXPECT_EQ(RunSoundtool({"decode", path, TempPath("no/such/dir/x.wav")}), 2);
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "audio/effects/variable_speed.h"
+#include "audio/engine/conform_stream.h"
 #include "audio/engine/sound_source.h"
 #include "core/files/memory.h"
 #include "core/text/containers.h"
@@ -27,6 +29,16 @@ bool OpenInput(const char* path, LSoundSource* source) {
     return false;
   }
   return true;
+}
+
+// Runs the source through the stages the options ask for: format conversion, then speed.
+void ApplyStages(const ToolOptions& options, LSoundSource& source) {
+  if (options.rateHz > 0 || options.channels > 0) {
+    ConformStream(options.rateHz > 0 ? options.rateHz : source.GetRate(),
+                  options.channels > 0 ? options.channels : source.GetChannels(), source);
+  }
+  if (options.speedPercent > 0)
+    CreateVariableSpeedSource(source, LSpeedRequest{options.speedPercent / 100.0, 1}, source);
 }
 
 }  // namespace
@@ -57,10 +69,13 @@ int RunInfo(const char* const* args, const ToolOptions&) {
   return kExitOk;
 }
 
-int RunDecode(const char* const* args, const ToolOptions&) {
+int RunDecode(const char* const* args, const ToolOptions& options) {
   LSoundSource source;
   if (!OpenInput(args[0], &source))
     return kExitFailure;
+  ApplyStages(options, source);
+  if (source.GetStatus() != kSourceUsable)
+    return Fail("cannot convert \"%s\" (status %d)", args[0], source.GetStatus());
   const uint8_t channels = source.GetChannels();
   LArray<float> block;
   block.data = AllocFloatArray(uint64_t(kBlockFrames) * channels);

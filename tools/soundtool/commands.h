@@ -1,12 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 // The tool's commands and its options. Each command gets its positional arguments and the parsed
 // options and returns the exit status: 0 on success, 2 on failure (with a message on standard
 // error). One thread.
 
-// Options that shape how a command opens or delivers the sound. Options land here as the engine
-// gains the stages they drive.
-struct ToolOptions {};
+// Options that shape how a command delivers the sound; 0 means "as the source has it".
+struct ToolOptions {
+  int32_t rateHz = 0;       // --rate: conform to this sample rate
+  int32_t channels = 0;     // --channels: conform to this channel count
+  double speedPercent = 0;  // --speed: variable speed, 100 = normal; lengths in output frames
+};
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 2;

@@ -1,10 +1,11 @@
 // soundtool: puts the audio engine on the command line.
 //
 //   soundtool info FILE
-//   soundtool decode IN OUT.wav
+//   soundtool decode IN OUT.wav [--rate R] [--channels C] [--speed PCT]
 //
 // Options (--name=value or --name value) may stand anywhere among the arguments.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/soundtool/commands.h"
@@ -29,7 +30,36 @@ struct Option {
   bool (*apply)(ToolOptions* options, const char* value);
 };
 
+// Reads a whole decimal number in [1, limit].
+bool ParseCount(const char* text, long limit, long* out) {
+  char* end = nullptr;
+  long value = strtol(text, &end, 10);
+  if (end == text || *end != 0 || value < 1 || value > limit)
+    return false;
+  *out = value;
+  return true;
+}
+
 constexpr Option kOptions[] = {
+    {"rate",
+     [](ToolOptions* o, const char* v) {
+       long n;
+       return ParseCount(v, 768000, &n) && (o->rateHz = int32_t(n), true);
+     }},
+    {"channels",
+     [](ToolOptions* o, const char* v) {
+       long n;
+       return ParseCount(v, 32, &n) && (o->channels = int32_t(n), true);
+     }},
+    {"speed",
+     [](ToolOptions* o, const char* v) {
+       char* end = nullptr;
+       double pct = strtod(v, &end);
+       if (end == v || *end != 0 || !(pct > 0) || pct > 100000)
+         return false;
+       o->speedPercent = pct;
+       return true;
+     }},
     {nullptr, nullptr},
 };
 
@@ -38,7 +68,7 @@ constexpr int kMaxArguments = 16;
 int Usage() {
   return Fail(
       "usage: soundtool info FILE\n"
-      "       soundtool decode IN OUT.wav");
+      "       soundtool decode IN OUT.wav [--rate R] [--channels C] [--speed PCT]");
 }
 
 // Applies "--name=value" or "--name value" (taking the next argument); false for an unknown

@@ -135,5 +135,39 @@ TEST(Soundtool, InfoAndFailures) {
   EXPECT_EQ(RunSoundtool({"decode", path, TempPath("no/such/dir/x.wav")}), 2);
 }
 
+TEST(Soundtool, ConvertsRateChannelsAndSpeed) {
+  std::string path = TempPath("in.wav");
+  ASSERT_TRUE(
+      RunSox({"-r", "44100", "-n", "-c", "2", "-b", "16", path, "synth", "44100s", "sine", "440"}));
+  struct Case {
+    std::vector<std::string> options;
+    int rateHz;
+    int channels;
+    int64_t frames;
+  };
+  const Case cases[] = {
+      {{"--rate", "22050"}, 22050, 2, 22050},
+      {{"--channels=1"}, 44100, 1, 44100},
+      {{"--rate", "8000", "--channels", "1"}, 8000, 1, 8000},
+      {{"--speed", "200"}, 44100, 2, 22050},
+      {{"--speed", "150"}, 44100, 2, 29400},  // trunc(44100 / 1.5)
+      {{"--speed", "1000"}, 44100, 2, 4410},  // the fast stage
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[0] + " " + (c.options.size() > 1 ? c.options[1] : ""));
+    std::string out = TempPath("out.wav");
+    std::vector<std::string> args = {"decode", path, out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(RunSoundtool(args), 0);
+    SoxFileInfo info;
+    ASSERT_TRUE(SoxInfo(out, &info));
+    EXPECT_EQ(info.rateHz, c.rateHz);
+    EXPECT_EQ(info.channels, c.channels);
+    EXPECT_EQ(info.frames, c.frames);
+  }
+  for (const char* bad : {"--rate=0", "--channels=x", "--speed=-5", "--speed"})
+    EXPECT_EQ(RunSoundtool({"decode", path, TempPath("x.wav"), bad}), 2) << bad;
+}
+
 }  // namespace
 }  // namespace tarvel::test

@@ -9,8 +9,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the program links: FFmpeg for platform-decoded audio files, Cairo and Pango for drawing
-  # and text, libxkbcommon for keyboard layouts, libpng for snapshots; the system font
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots; the
+  # system font
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libasound2-dev
   libcairo2-dev libpango1.0-dev libpng-dev libxkbcommon-dev xkb-data fonts-dejavu-core
   # fuzzing with libFuzzer (tests/fuzz/run.sh)
   clang libclang-rt-dev

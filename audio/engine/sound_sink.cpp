@@ -52,3 +52,8 @@ void LSoundSink::Reset() {
   if (old)
     old->Release();
 }
+
+bool FinishSink(const LSoundSink& sink) {
+  const bool finished = sink->Finish();
+  return finished && !sink->HasError();
+}

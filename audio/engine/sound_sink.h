@@ -35,3 +35,7 @@ class LSoundSink {
 };
 
 static_assert(sizeof(LSoundSink) == sizeof(void*), "a sink handle is one pointer");
+
+// Runs the sink's finish step (adapters finish the sinks they wrap as well). True when its output
+// is complete and its error flag is clear; only then may a caller report the output as written.
+[[nodiscard]] bool FinishSink(const LSoundSink& sink);

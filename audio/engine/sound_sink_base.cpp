@@ -13,3 +13,7 @@ void LSoundSinkBase::Truncate(int64_t) {}
 float LSoundSinkBase::GetResult() {
   return 0.0f;
 }
+
+bool LSoundSinkBase::Finish() {
+  return !HasError();
+}

@@ -19,6 +19,11 @@ class LSoundSinkBase : public LRefCounted {
   virtual void Truncate(int64_t frames);
   // What an analyser measured. 0 here.
   virtual float GetResult();
+  // Completes the output when no more audio comes (final header, pad byte, chunk sizes, encoder
+  // tail) and closes it. True when everything written is whole and the error flag is clear; a
+  // caller checks it before it reports a file as written. A finished sink refuses further writes
+  // (they set the error flag); calling it again gives the same answer. Here: the error flag alone.
+  virtual bool Finish();
 
   int64_t GetFramesWritten() const { return framesWritten_; }
   int32_t GetRate() const { return rate_; }

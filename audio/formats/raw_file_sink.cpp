@@ -61,9 +61,9 @@ LRawFileSink::~LRawFileSink() {
   Finish();
 }
 
-void LRawFileSink::Finish() {
+bool LRawFileSink::Finish() {
   if (descriptor_ < 0)
-    return;
+    return !HasError();
   if (header_) {
     if (lseek(descriptor_, 0, SEEK_SET) < 0) {
       error_ = 1;
@@ -71,8 +71,10 @@ void LRawFileSink::Finish() {
       header_(this, kRawHeaderFinal, context_);
     }
   }
-  close(descriptor_);
+  if (close(descriptor_) != 0)
+    error_ = 1;
   descriptor_ = -1;
+  return !HasError();
 }
 
 void LRawFileSink::Truncate(int64_t frames) {

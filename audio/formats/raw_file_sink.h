@@ -27,6 +27,10 @@ class LRawFileSink : public LSoundSinkBase {
 
   // Cuts the file after `frames` frames when that is not after the current frame.
   void Truncate(int64_t frames) override;
+  // Rewrites the header (final phase) and closes the file; true when both worked and the error flag
+  // is clear. Formats whose header callback reads their own fields call this from their destructor,
+  // while those fields still exist; later calls give the same answer.
+  bool Finish() override;
 
   int64_t GetHeaderBytes() const { return headerBytes_; }
   uint32_t GetFrameBytes() const { return frameBytes_; }
@@ -43,10 +47,6 @@ class LRawFileSink : public LSoundSinkBase {
                RawHeaderCallback header,
                void* context);
 
-  // Rewrites the header (final phase) and closes the file. Formats whose header callback reads
-  // their own fields call this from their destructor, while those fields still exist; later calls
-  // do nothing.
-  void Finish();
 
  private:
   RawHeaderCallback header_;

@@ -1,14 +1,19 @@
 #include "tools/soundtool/commands.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
+#include "audio/codecs/g711_wav_writer.h"
+#include "audio/codecs/wav_writers.h"
 #include "audio/effects/variable_speed.h"
 #include "audio/engine/conform_stream.h"
+#include "audio/engine/ext_audio_file_writer.h"
 #include "audio/engine/sound_source.h"
 #include "core/files/memory.h"
 #include "core/text/containers.h"
-#include "tools/soundtool/float_wav_file.h"
 #include "tools/soundtool/open_by_extension.h"
 
 namespace {
@@ -29,6 +34,49 @@ bool OpenInput(const char* path, LSoundSource* source) {
     return false;
   }
   return true;
+}
+
+// One output format of `decode --format`.
+struct OutputFormat {
+  const char* name;
+  LSoundSink (*create)(const char* path, int32_t rateHz, uint8_t channels);
+};
+
+LSoundSink CreateAacFile(const char* path, int32_t rateHz, uint8_t channels, uint32_t fileType) {
+  ExtAudioFormat format;
+  format.Init(uint32_t(rateHz), channels, 16, ExtAudioFormat::kCodecPcm);
+  format.fileType = fileType;
+  format.dataFormat = audiofile::kFormatAac;
+  format.bitRateKbps = 128;
+  return CreateExtAudioFileWriter(path, format);
+}
+
+constexpr OutputFormat kOutputFormats[] = {
+    {"pcm8", [](const char* p, int32_t r, uint8_t c) { return CreateWavWriter(p, r, c, 8, 0); }},
+    {"pcm16", [](const char* p, int32_t r, uint8_t c) { return CreateWavWriter(p, r, c, 16, 0); }},
+    {"pcm24", [](const char* p, int32_t r, uint8_t c) { return CreateWavWriter(p, r, c, 24, 0); }},
+    {"pcm32", [](const char* p, int32_t r, uint8_t c) { return CreateWavWriter(p, r, c, 32, 0); }},
+    {"float", [](const char* p, int32_t r, uint8_t c) { return CreateFloatWavWriter(p, r, c, 0); }},
+    {"alaw",
+     [](const char* p, int32_t r, uint8_t c) { return CreateG711WavWriter(p, r, c, 6, 0); }},
+    {"ulaw",
+     [](const char* p, int32_t r, uint8_t c) { return CreateG711WavWriter(p, r, c, 7, 0); }},
+    {"aac",
+     [](const char* p, int32_t r, uint8_t c) {
+       return CreateAacFile(p, r, c, audiofile::kFileTypeAdts);
+     }},
+    {"m4a",
+     [](const char* p, int32_t r, uint8_t c) {
+       return CreateAacFile(p, r, c, audiofile::kFileTypeM4a);
+     }},
+};
+
+const OutputFormat* FindOutputFormat(const char* name) {
+  for (const OutputFormat& format : kOutputFormats) {
+    if (strcmp(format.name, name) == 0)
+      return &format;
+  }
+  return nullptr;
 }
 
 // Runs the source through the stages the options ask for: format conversion, then speed.
@@ -69,6 +117,10 @@ int RunInfo(const char* const* args, const ToolOptions&) {
   return kExitOk;
 }
 
+bool IsOutputFormat(const char* name) {
+  return FindOutputFormat(name) != nullptr;
+}
+
 int RunDecode(const char* const* args, const ToolOptions& options) {
   LSoundSource source;
   if (!OpenInput(args[0], &source))
@@ -81,18 +133,19 @@ int RunDecode(const char* const* args, const ToolOptions& options) {
   block.data = AllocFloatArray(uint64_t(kBlockFrames) * channels);
   if (!block.data)
     return Fail("out of memory");
-  FloatWavFile out;
-  if (!out.Open(args[1], source.GetRate(), channels))
+  LSoundSink out = FindOutputFormat(options.format)->create(args[1], source.GetRate(), channels);
+  if (out->HasError())
     return Fail("cannot create \"%s\"", args[1]);
   const int64_t length = source->GetLength();
-  for (int64_t done = 0; done < length;) {
+  for (int64_t done = 0; done < length && !out->HasError();) {
     int64_t n = length - done < kBlockFrames ? length - done : kBlockFrames;
     source->Read(block.data, n);
-    if (!out.Write(block.data, n))
-      return Fail("cannot write \"%s\"", args[1]);
+    out->Write(block.data, n);
     done += n;
   }
-  if (!out.Finish())
+  if (!FinishSink(out)) {
+    unlink(args[1]);  // never leave a cut-short file that looks written
     return Fail("cannot write \"%s\"", args[1]);
+  }
   return kExitOk;
 }

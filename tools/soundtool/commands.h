@@ -8,17 +8,22 @@
 
 // Options that shape how a command delivers the sound; 0 means "as the source has it".
 struct ToolOptions {
-  int32_t rateHz = 0;       // --rate: conform to this sample rate
-  int32_t channels = 0;     // --channels: conform to this channel count
-  double speedPercent = 0;  // --speed: variable speed, 100 = normal; lengths in output frames
+  int32_t rateHz = 0;            // --rate: conform to this sample rate
+  int32_t channels = 0;          // --channels: conform to this channel count
+  double speedPercent = 0;       // --speed: variable speed, 100 = normal; lengths in output frames
+  const char* format = "float";  // --format: the sample format of the output
 };
+
+// True when `name` is a format that `decode --format` writes.
+bool IsOutputFormat(const char* name);
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 2;
 
 // `soundtool info FILE`: prints "rate=R channels=C frames=N", and " status=S" when S is not 0.
 int RunInfo(const char* const* args, const ToolOptions& options);
-// `soundtool decode IN OUT.wav`: writes the sound as the engine delivers it, as 32-bit float WAV.
+// `soundtool decode IN OUT`: writes the sound as the engine delivers it, by default as 32-bit
+// float WAV.
 int RunDecode(const char* const* args, const ToolOptions& options);
 
 // Writes "soundtool: " and the formatted message to standard error and returns kExitFailure.

@@ -1,7 +1,8 @@
 // soundtool: puts the audio engine on the command line.
 //
 //   soundtool info FILE
-//   soundtool decode IN OUT.wav [--rate R] [--channels C] [--speed PCT]
+//   soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]
+//                   [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]
 //
 // Options (--name=value or --name value) may stand anywhere among the arguments.
 
@@ -60,6 +61,13 @@ constexpr Option kOptions[] = {
        o->speedPercent = pct;
        return true;
      }},
+    {"format",
+     [](ToolOptions* o, const char* v) {
+       if (!IsOutputFormat(v))
+         return false;
+       o->format = v;
+       return true;
+     }},
     {nullptr, nullptr},
 };
 
@@ -68,7 +76,8 @@ constexpr int kMaxArguments = 16;
 int Usage() {
   return Fail(
       "usage: soundtool info FILE\n"
-      "       soundtool decode IN OUT.wav [--rate R] [--channels C] [--speed PCT]");
+      "       soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]\n"
+      "                [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]");
 }
 
 // Applies "--name=value" or "--name value" (taking the next argument); false for an unknown

@@ -169,5 +169,29 @@ TEST(Soundtool, ConvertsRateChannelsAndSpeed) {
     EXPECT_EQ(RunSoundtool({"decode", path, TempPath("x.wav"), bad}), 2) << bad;
 }
 
+TEST(Soundtool, WritesEveryOutputFormat) {
+  std::string path = TempPath("in.wav");
+  ASSERT_TRUE(
+      RunSox({"-r", "22050", "-n", "-c", "2", "-b", "16", path, "synth", "2205s", "sine", "440"}));
+  for (const char* format : {"pcm8", "pcm16", "pcm24", "pcm32", "float", "alaw", "ulaw"}) {
+    SCOPED_TRACE(format);
+    std::string out = TempPath(std::string(format) + ".wav");
+    ASSERT_EQ(RunSoundtool({"decode", path, out, "--format", format}), 0);
+    SoxFileInfo info;
+    ASSERT_TRUE(SoxInfo(out, &info));
+    EXPECT_EQ(info.rateHz, 22050);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.frames, 2205);
+  }
+  for (const char* format : {"aac", "m4a"}) {
+    SCOPED_TRACE(format);
+    std::string out = TempPath(std::string("out.") + format);
+    ASSERT_EQ(RunSoundtool({"decode", path, out, "--format", format}), 0);
+    // ffmpeg decodes what we wrote.
+    EXPECT_TRUE(RunFfmpeg({"-i", out, "-f", "null", "-"}));
+  }
+  EXPECT_EQ(RunSoundtool({"decode", path, TempPath("x.wav"), "--format", "mp9"}), 2);
+}
+
 }  // namespace
 }  // namespace tarvel::test

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+// Conversions between float samples and the integer sample formats that the writers store. A float
+// of -1..1 maps onto the full integer range; values beyond it saturate at the range's ends, and
+// NaN gives silence. Each function converts `count` samples, eight per step and the rest one by
+// one. Pure functions; any thread.
+
+// x x 2147483647 rounded half away from zero (in double precision) and saturated to 32 bits.
+int32_t FloatToInt32Sample(float x);
+// x x 127 + 128 in single precision, truncated and saturated to 0..255.
+uint8_t FloatToUnsigned8Sample(float x);
+
+// FloatToInt32Sample of each sample, stored little-endian (4 bytes a sample).
+void ConvertFloatToInt32(const float* in, uint8_t* out, uint64_t count);
+// The three high bytes of FloatToInt32Sample (bits 8-15, 16-23, 24-31), in that order.
+void ConvertFloatToInt24LE(const float* in, uint8_t* out, uint64_t count);
+// The same three bytes the other way round (bits 24-31, 16-23, 8-15).
+void ConvertFloatToInt24BE(const float* in, uint8_t* out, uint64_t count);
+// FloatToUnsigned8Sample of each sample.
+void FloatToUnsigned8Pcm(const float* in, uint8_t* out, uint64_t count);
+
+// s / 32767 for signed 16-bit samples, in single precision.
+void ConvertS16ToFloat(const int16_t* in, float* out, uint64_t count);
+// (u - 128) / 127 for unsigned 8-bit samples, in single precision.
+void ConvertU8ToFloat(const uint8_t* in, float* out, uint64_t count);

@@ -1,0 +1,32 @@
+#include "audio/codecs/wav_writer_for_format.h"
+
+#include "audio/codecs/g711_wav_writer.h"
+#include "audio/codecs/wav_writers.h"
+
+namespace {
+
+constexpr uint16_t kFloatBits = 32;
+constexpr uint16_t kMaxChannels = 255;
+
+}  // namespace
+
+LSoundSink CreateWavWriterForFormat(const char* path, const WaveFormatRecord& format) {
+  const int32_t rateHz = int32_t(format.sampleRate);
+  if (format.channels > kMaxChannels || rateHz < 1)
+    return LSoundSink();  // a failed null sink
+  const uint8_t channels = uint8_t(format.channels);
+  switch (format.formatTag) {
+    case kWaveTagPcm:
+      return CreateWavWriter(path, rateHz, channels, format.bitsPerSample, 0);
+    case kWaveTagFloat:
+      if (format.bitsPerSample == kFloatBits)
+        return CreateFloatWavWriter(path, rateHz, channels, 0);
+      break;
+    case kWaveTagALaw:
+    case kWaveTagMuLaw:
+      return CreateG711WavWriter(path, rateHz, channels, format.formatTag, 0);
+    default:
+      break;
+  }
+  return LSoundSink();  // a failed null sink
+}

@@ -1,0 +1,84 @@
+#include "audio/codecs/wav_writers.h"
+
+#include <cstring>
+
+#include "audio/codecs/sample_conversions.h"
+#include "audio/formats/pcm_format.h"
+
+namespace {
+
+void ConvertTo16(const float* in, uint8_t* out, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint16_t v = uint16_t(ConvertFloatToInt16(in[i]));
+    out[2 * i] = uint8_t(v);
+    out[2 * i + 1] = uint8_t(v >> 8);
+  }
+}
+
+void CopyFloatBits(const float* in, uint8_t* out, uint64_t count) {
+  // Floats are stored in the machine's order, which is little-endian on every target we build.
+  memcpy(out, in, count * sizeof(float));
+}
+
+}  // namespace
+
+WavWriter8::WavWriter8(const char* path, int32_t rateHz, uint8_t channels, int64_t startFrames)
+    : WavFileSink(path, rateHz, channels, 1, kWavTagPcm, startFrames) {}
+
+void WavWriter8::Write(const float* in, int64_t frames) {
+  WriteConverted(in, frames, &FloatToUnsigned8Pcm);
+}
+
+WavWriter16::WavWriter16(const char* path, int32_t rateHz, uint8_t channels, int64_t startFrames)
+    : WavFileSink(path, rateHz, channels, 2, kWavTagPcm, startFrames) {}
+
+void WavWriter16::Write(const float* in, int64_t frames) {
+  WriteConverted(in, frames, &ConvertTo16);
+}
+
+WavWriter24::WavWriter24(const char* path, int32_t rateHz, uint8_t channels, int64_t startFrames)
+    : WavFileSink(path, rateHz, channels, 3, kWavTagPcm, startFrames) {}
+
+void WavWriter24::Write(const float* in, int64_t frames) {
+  WriteConverted(in, frames, &ConvertFloatToInt24LE);
+}
+
+WavWriter32::WavWriter32(const char* path, int32_t rateHz, uint8_t channels, int64_t startFrames)
+    : WavFileSink(path, rateHz, channels, 4, kWavTagPcm, startFrames) {}
+
+void WavWriter32::Write(const float* in, int64_t frames) {
+  WriteConverted(in, frames, &ConvertFloatToInt32);
+}
+
+WavWriterFloat::WavWriterFloat(const char* path,
+                               int32_t rateHz,
+                               uint8_t channels,
+                               int64_t startFrames)
+    : WavFileSink(path, rateHz, channels, 4, kWavTagFloat, startFrames) {}
+
+void WavWriterFloat::Write(const float* in, int64_t frames) {
+  WriteConverted(in, frames, &CopyFloatBits);
+}
+
+LSoundSink CreateWavWriter(const char* path,
+                           int32_t rateHz,
+                           uint8_t channels,
+                           int32_t bits,
+                           int64_t startFrames) {
+  if (bits < 1)
+    return LSoundSink();  // a failed null sink
+  if (bits <= 8)
+    return LSoundSink::Adopt(new WavWriter8(path, rateHz, channels, startFrames));
+  if (bits <= 16)
+    return LSoundSink::Adopt(new WavWriter16(path, rateHz, channels, startFrames));
+  if (bits <= 24)
+    return LSoundSink::Adopt(new WavWriter24(path, rateHz, channels, startFrames));
+  return LSoundSink::Adopt(new WavWriter32(path, rateHz, channels, startFrames));
+}
+
+LSoundSink CreateFloatWavWriter(const char* path,
+                                int32_t rateHz,
+                                uint8_t channels,
+                                int64_t startFrames) {
+  return LSoundSink::Adopt(new WavWriterFloat(path, rateHz, channels, startFrames));
+}

@@ -1,0 +1,128 @@
+#include "platform/audiofile/ext_audio_file.h"
+
+#include "platform/audiofile/input_file.h"
+#include "platform/audiofile/output_file.h"
+
+namespace audiofile {
+
+// A handle holds a file opened for reading or one being written.
+class File {
+ public:
+  explicit File(InputFile* input) : input_(input) {}
+  explicit File(OutputFile* output) : output_(output) {}
+  ~File() {
+    delete input_;
+    delete output_;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  InputFile* Input() const { return input_; }
+  OutputFile* Output() const { return output_; }
+
+ private:
+  InputFile* input_ = nullptr;
+  OutputFile* output_ = nullptr;
+};
+
+Status OpenUrl(const char* path, File** file) {
+  if (!file)
+    return kBadParameter;
+  *file = nullptr;
+  InputFile* input = nullptr;
+  Status status = InputFile::Open(path, &input);
+  if (status == kOk)
+    *file = new File(input);
+  return status;
+}
+
+Status CreateWithUrl(const char* path,
+                     uint32_t fileType,
+                     const StreamDescription& format,
+                     uint32_t flags,
+                     File** file) {
+  if (!file)
+    return kBadParameter;
+  *file = nullptr;
+  OutputFile* output = nullptr;
+  Status status = OutputFile::Create(path, fileType, format, flags, &output);
+  if (status == kOk)
+    *file = new File(output);
+  return status;
+}
+
+Status Dispose(File* file) {
+  if (!file)
+    return kBadParameter;
+  Status status = file->Output() ? file->Output()->Finish() : kOk;
+  delete file;
+  return status;
+}
+
+Status GetFileDataFormat(File* file, StreamDescription* format) {
+  if (!file || !format)
+    return kBadParameter;
+  *format = file->Input() ? file->Input()->FileFormat() : file->Output()->FileFormat();
+  return kOk;
+}
+
+Status SetClientDataFormat(File* file, const StreamDescription& format) {
+  if (!file)
+    return kBadParameter;
+  return file->Input() ? file->Input()->SetClientFormat(format)
+                       : file->Output()->SetClientFormat(format);
+}
+
+Status GetFileLengthFrames(File* file, int64_t* frames) {
+  if (!file || !frames || !file->Input())
+    return kBadParameter;
+  *frames = file->Input()->LengthFrames();
+  return kOk;
+}
+
+Status Read(File* file, uint32_t* frames, BufferList* buffers) {
+  if (!file || !file->Input()) {
+    if (frames)
+      *frames = 0;
+    return kBadParameter;
+  }
+  return file->Input()->Read(frames, buffers);
+}
+
+Status Seek(File* file, int64_t frame) {
+  if (!file || !file->Input())
+    return kBadParameter;
+  return file->Input()->Seek(frame);
+}
+
+Status Write(File* file, uint32_t frames, const BufferList* buffers) {
+  if (!file || !file->Output())
+    return kBadParameter;
+  return file->Output()->Write(frames, buffers);
+}
+
+Status GetApplicableEncodeBitRates(File* file, BitRateRange* ranges, uint32_t* count) {
+  if (!file || !file->Output())
+    return kBadParameter;
+  return file->Output()->GetApplicableBitRates(ranges, count);
+}
+
+Status SetBitRateControlMode(File* file, uint32_t mode) {
+  if (!file || !file->Output())
+    return kBadParameter;
+  return file->Output()->SetBitRateControlMode(mode);
+}
+
+Status SetVbrQuality(File* file, uint32_t quality) {
+  if (!file || !file->Output())
+    return kBadParameter;
+  return file->Output()->SetVbrQuality(quality);
+}
+
+Status SetBitRate(File* file, uint32_t bitsPerSecond) {
+  if (!file || !file->Output())
+    return kBadParameter;
+  return file->Output()->SetBitRate(bitsPerSecond);
+}
+
+}  // namespace audiofile

@@ -12,7 +12,8 @@ packages=(
   # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots; the
   # system font
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libasound2-dev
-  libcairo2-dev libpango1.0-dev libpng-dev libxkbcommon-dev xkb-data fonts-dejavu-core
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
+  fonts-dejavu-core
   # fuzzing with libFuzzer (tests/fuzz/run.sh)
   clang libclang-rt-dev
   # reference tools that make and check sound fixtures at test time

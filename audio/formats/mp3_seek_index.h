@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+// Where frames of a variable-bit-rate MP3 stream begin: entry e holds the first frame met among
+// frames e x granularity .. (e + 1) x granularity - 1 with its byte offset. The array grows through
+// the allocation guard; when the guard refuses, the index empties itself and starts again. Owned
+// by one reader; one thread at a time.
+class Mp3SeekIndex {
+ public:
+  static constexpr uint64_t kEmpty = ~uint64_t(0);
+  // Entries kept at most; longer streams get a coarser granularity.
+  static constexpr int64_t kMaxEntries = 7456540;
+
+  struct Entry {
+    uint64_t frame = kEmpty;
+    uint64_t offset = 0;
+  };
+
+  Mp3SeekIndex() = default;
+  Mp3SeekIndex(const Mp3SeekIndex&) = delete;
+  Mp3SeekIndex& operator=(const Mp3SeekIndex&) = delete;
+  ~Mp3SeekIndex() { delete[] entries_; }
+
+  // Sizes the index for `frames` frames, all entries empty. When the guard refuses the array the
+  // index starts with no entries.
+  void Allocate(int64_t frames);
+
+  // Records that `frame` begins at `offset`. Returns true when the frame filled an empty entry,
+  // false when its entry was already filled or could not be made.
+  bool Add(int64_t frame, int64_t offset);
+
+  // The filled entry with the highest frame at or below `frame`; false when there is none.
+  bool Find(int64_t frame, Entry* entry) const;
+
+  int64_t Count() const { return count_; }
+  int64_t Granularity() const { return granularity_; }
+
+ private:
+  // Makes room for entry `entry`; false (and the index emptied) when the guard refuses.
+  bool Grow(int64_t entry);
+  // Halves the entries by doubling the granularity.
+  void Coarsen();
+  void Clear();
+
+  Entry* entries_ = nullptr;
+  int64_t count_ = 0;
+  int64_t capacity_ = 0;
+  int64_t granularity_ = 1;
+  int64_t highest_ = -1;
+};

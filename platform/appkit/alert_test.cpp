@@ -1,0 +1,134 @@
+#include "platform/appkit/alert.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/appkit/application.h"
+#include "platform/appkit/open_panel.h"
+#include "platform/appkit/panel.h"
+#include "platform/appkit/save_panel.h"
+#include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/view.h"
+
+namespace appkit {
+namespace {
+
+TEST(AlertTest, ScriptedSecondButtonAndSuppressionAreReadBack) {
+  ScriptedAnswers& script = ScriptedAnswers::Get();
+  script.Clear();
+  Window* modalDuringAlert = nullptr;
+  script.QueueAlertAnswer(
+      AlertAnswer{1, true, [&] { modalDuringAlert = Application::Shared().ModalWindow(); }});
+
+  Alert alert;
+  alert.SetMessageText("Confirm Delete");
+  alert.SetInformativeText("Delete the selected dictation?");
+  alert.SetAlertStyle(kAlertStyleCritical);
+  alert.AddButton("Delete");
+  alert.AddButton("Cancel");
+  alert.SetShowsSuppressionButton(true);
+  alert.SetSuppressionButtonTitle("Do not ask again");
+  alert.SetSuppressionState(false);
+  EXPECT_EQ(alert.RunModal(), kAlertSecondButtonReturn);
+  EXPECT_TRUE(alert.SuppressionState());
+  EXPECT_EQ(modalDuringAlert, alert.GetWindow());
+  EXPECT_FALSE(alert.GetWindow()->IsVisible());
+  EXPECT_EQ(Application::Shared().ModalWindow(), nullptr);
+
+  ASSERT_EQ(script.Alerts().size(), 1u);
+  const AlertRecord& r = script.Alerts()[0];
+  EXPECT_EQ(r.messageText, "Confirm Delete");
+  EXPECT_EQ(r.informativeText, "Delete the selected dictation?");
+  EXPECT_EQ(r.style, kAlertStyleCritical);
+  EXPECT_EQ(r.buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+  EXPECT_TRUE(r.showsSuppressionButton);
+  EXPECT_EQ(r.suppressionTitle, "Do not ask again");
+  EXPECT_FALSE(r.suppressionIn);
+  EXPECT_TRUE(r.suppressionOut);
+  EXPECT_EQ(r.response, kAlertSecondButtonReturn);
+  EXPECT_TRUE(r.scripted);
+}
+
+TEST(AlertTest, UnansweredAlertsTakeTheFirstButtonAndKeepTheirBox) {
+  ScriptedAnswers& script = ScriptedAnswers::Get();
+  script.Clear();
+  Alert plain;
+  EXPECT_EQ(plain.RunModal(), kAlertFirstButtonReturn);
+  EXPECT_EQ(plain.ButtonTitles(), std::vector<std::string>{"OK"});
+
+  // A suppression answer for an alert without the box changes nothing; an index past the last
+  // button is taken as the last one.
+  script.QueueAlertAnswer(AlertAnswer{5, true, nullptr});
+  Alert two;
+  two.AddButton("Yes");
+  two.AddButton("No");
+  EXPECT_EQ(two.RunModal(), kAlertSecondButtonReturn);
+  EXPECT_FALSE(two.SuppressionState());
+  ASSERT_EQ(script.Alerts().size(), 2u);
+  EXPECT_FALSE(script.Alerts()[0].scripted);
+}
+
+TEST(FilePanelTest, SavePanelRecordsItsTextsAndAsksAgainWhenThePathIsRefused) {
+  ScriptedAnswers& script = ScriptedAnswers::Get();
+  script.Clear();
+  script.QueueFilePanelAnswer(FilePanelAnswer{true, {"/tmp/report"}, nullptr});
+  script.QueueFilePanelAnswer(FilePanelAnswer{true, {"/tmp/report.txt"}, nullptr});
+  SavePanel panel;
+  panel.SetTitle("Export");
+  panel.SetMessage("Where should the notes go?");
+  panel.SetPrompt("Export");
+  panel.SetDirectory("/tmp");
+  panel.SetNameFieldStringValue("Report.txt");
+  panel.SetAllowedFileTypes({"txt"});
+  panel.SetAccessoryView(std::make_shared<View>(gfx::Rect(0, 0, 200, 42)));
+  std::vector<std::string> asked;
+  panel.SetValidator([&](const std::string& path) {
+    asked.push_back(path);
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+  });
+  EXPECT_EQ(panel.RunModal(), kModalResponseOK);
+  EXPECT_EQ(panel.Path(), "/tmp/report.txt");
+  EXPECT_EQ(asked, (std::vector<std::string>{"/tmp/report", "/tmp/report.txt"}));
+  EXPECT_EQ(panel.AccessoryView()->Superview(), panel.ContentView());
+
+  ASSERT_EQ(script.FilePanels().size(), 1u);
+  const FilePanelRecord& r = script.FilePanels()[0];
+  EXPECT_FALSE(r.isOpenPanel);
+  EXPECT_EQ(r.title, "Export");
+  EXPECT_EQ(r.message, "Where should the notes go?");
+  EXPECT_EQ(r.directory, "/tmp");
+  EXPECT_EQ(r.nameFieldValue, "Report.txt");
+  EXPECT_EQ(r.allowedFileTypes, std::vector<std::string>{"txt"});
+  EXPECT_TRUE(r.hasAccessoryView);
+  EXPECT_EQ(r.paths, std::vector<std::string>{"/tmp/report.txt"});
+
+  // Without an answer the panel is cancelled and keeps no path.
+  EXPECT_EQ(panel.RunModal(), kModalResponseCancel);
+  EXPECT_EQ(panel.Path(), "");
+}
+
+TEST(FilePanelTest, OpenPanelKeepsOneOrManyPaths) {
+  ScriptedAnswers& script = ScriptedAnswers::Get();
+  script.Clear();
+  const std::vector<std::string> chosen{"/a/one.wav", "/a/two.wav"};
+  script.QueueFilePanelAnswer(FilePanelAnswer{true, chosen, nullptr});
+  script.QueueFilePanelAnswer(FilePanelAnswer{true, chosen, nullptr});
+  script.QueueFilePanelAnswer(FilePanelAnswer{false, chosen, nullptr});
+  OpenPanel panel;
+  EXPECT_EQ(panel.RunModal(), kModalResponseOK);
+  EXPECT_EQ(panel.Paths(), std::vector<std::string>{"/a/one.wav"});
+  panel.SetAllowsMultipleSelection(true);
+  panel.SetCanChooseDirectories(true);
+  panel.SetCanChooseFiles(false);
+  EXPECT_EQ(panel.RunModal(), kModalResponseOK);
+  EXPECT_EQ(panel.Paths(), chosen);
+  EXPECT_EQ(panel.RunModal(), kModalResponseCancel);
+  EXPECT_TRUE(panel.Paths().empty());
+  ASSERT_EQ(script.FilePanels().size(), 3u);
+  EXPECT_TRUE(script.FilePanels()[1].isOpenPanel);
+  EXPECT_TRUE(script.FilePanels()[1].canChooseDirectories);
+  EXPECT_FALSE(script.FilePanels()[1].canChooseFiles);
+  EXPECT_TRUE(script.FilePanels()[1].allowsMultipleSelection);
+}
+
+}  // namespace
+}  // namespace appkit

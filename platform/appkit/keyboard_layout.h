@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace appkit {
+
+// Posted (object: null) when the selected keyboard layout changes.
+constexpr char kInputSourceChangedNotification[] =
+    "com.apple.Carbon.TISNotifySelectedKeyboardInputSourceChanged";
+
+// The name of the layout used when nothing else was selected.
+constexpr char kDefaultKeyboardLayout[] = "us";
+
+// A keyboard layout: which character each key position (virtual key code) gives under a modifier
+// state, and back. Headless it is a named XKB layout of the system's keyboard data ("us", "de");
+// Option acts as the third-level (AltGr) shift, Command as the Super modifier. Main thread for
+// the selected layout; a loaded layout object is usable by one thread at a time.
+class KeyboardLayout {
+ public:
+  ~KeyboardLayout();
+  KeyboardLayout(const KeyboardLayout&) = delete;
+  KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+
+  // Loads an XKB layout by name (optionally "layout(variant)"); null when it is unknown.
+  static std::unique_ptr<KeyboardLayout> Load(const std::string& name);
+  // The selected layout (kDefaultKeyboardLayout until another is selected). Main thread.
+  static KeyboardLayout& Current();
+  // Selects another layout and posts kInputSourceChangedNotification; false (and no change) when
+  // the layout is unknown. Main thread.
+  static bool Select(const std::string& name);
+
+  const std::string& Name() const { return name_; }
+  // The character that the key gives with the modifier flags (event flags: Shift, Caps Lock,
+  // Option, Control, Command); 0 when it gives none.
+  char32_t Translate(uint16_t keyCode, uint64_t modifierFlags) const;
+  // The first key position, in virtual key code order, that gives the character unshifted,
+  // shifted, with Caps Lock, with Option or with Option and Shift; -1 when no key does.
+  int KeyCodeForCharacter(char32_t character) const;
+  // Whether Command changes which characters the keys give (true for layouts that switch to a
+  // Latin layout under Command).
+  bool CommandChangesLayout() const;
+
+ private:
+  KeyboardLayout() = default;
+  std::string name_;
+  xkb_context* context_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+  uint32_t shift_ = 0, lock_ = 0, control_ = 0, levelThree_ = 0, super_ = 0;
+};
+
+}  // namespace appkit

@@ -1,0 +1,96 @@
+#include "platform/appkit/save_panel.h"
+
+#include "platform/appkit/application.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/view.h"
+#include "platform/runloop/run_loop.h"
+
+namespace appkit {
+namespace {
+
+constexpr double kFilePanelWidth = 640;
+constexpr double kFilePanelHeight = 420;
+
+}  // namespace
+
+SavePanel::SavePanel()
+    : Panel(gfx::Rect(0, 0, kFilePanelWidth, kFilePanelHeight),
+            kWindowStyleTitled | kWindowStyleResizable) {
+  SetLevel(kModalPanelWindowLevel);
+  SetHidesOnDeactivate(false);
+}
+
+void SavePanel::SetAccessoryView(std::shared_ptr<View> view) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (accessory_)
+    accessory_->RemoveFromSuperview();
+  accessory_ = std::move(view);
+  if (accessory_)
+    ContentView()->AddSubview(accessory_);
+}
+
+void SavePanel::FillRecord(FilePanelRecord& record) const {
+  record.isOpenPanel = IsOpenPanel();
+  record.title = Title();
+  record.message = message_;
+  record.prompt = prompt_;
+  record.directory = directory_;
+  record.nameFieldValue = nameField_;
+  record.allowedFileTypes = allowedTypes_;
+  record.canCreateDirectories = canCreateDirectories_;
+  record.hasAccessoryView = accessory_ != nullptr;
+}
+
+std::vector<std::string> SavePanel::AcceptPaths(const std::vector<std::string>& chosen) const {
+  if (chosen.empty())
+    return {};
+  return {chosen.front()};
+}
+
+int SavePanel::RunModal() {
+  APPKIT_CHECK_MAIN_THREAD();
+  ScriptedAnswers& script = ScriptedAnswers::Get();
+  FilePanelRecord record;
+  FillRecord(record);
+  paths_.clear();
+  int result = kModalResponseCancel;
+  for (;;) {
+    std::optional<FilePanelAnswer> answer = script.TakeFilePanelAnswer();
+    record.scripted = record.scripted || answer.has_value();
+    std::vector<std::string> chosen =
+        answer && answer->ok ? AcceptPaths(answer->paths) : std::vector<std::string>();
+    const int code = chosen.empty() ? kModalResponseCancel : kModalResponseOK;
+    std::function<void()> whileShown = answer ? answer->whileShown : nullptr;
+    const int number = WindowNumber();
+    runloop::Main().Post([number, code, whileShown] {
+      if (whileShown)
+        whileShown();
+      Application& app = Application::Shared();
+      Window* modal = app.ModalWindow();
+      if (modal && modal->WindowNumber() == number)
+        app.StopModalWithCode(code);
+    });
+    Center();
+    result = Application::Shared().RunModalForWindow(this);
+    if (result != kModalResponseOK)
+      break;
+    bool valid = true;
+    if (validator_)
+      for (const std::string& path : chosen)
+        valid = valid && validator_(path);
+    if (valid) {
+      paths_ = chosen;
+      break;
+    }
+    // Refused: the panel stays and the user chooses again.
+  }
+  OrderOut();
+  if (result != kModalResponseOK)
+    result = kModalResponseCancel;
+  record.response = result;
+  record.paths = paths_;
+  script.RecordFilePanel(std::move(record));
+  return result;
+}
+
+}  // namespace appkit

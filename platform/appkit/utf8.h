@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace appkit {
+
+// The first code point of UTF-8 text; 0 for empty or malformed text.
+char32_t FirstCodePoint(std::string_view text);
+// One code point as UTF-8; empty for 0 and for values that are not code points.
+std::string EncodeUtf8(char32_t codePoint);
+// Lower case for the letters of ASCII and Latin-1 (what key equivalents use); others unchanged.
+char32_t ToLowerKey(char32_t c);
+char32_t ToUpperKey(char32_t c);
+
+}  // namespace appkit

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/responder.h"
+#include "platform/appkit/tracking_area.h"
+#include "platform/graphics/affine_transform.h"
+#include "platform/graphics/geometry.h"
+
+namespace gfx {
+class Canvas;
+}
+
+namespace appkit {
+
+class Cursor;
+class Window;
+
+// Posted with the view as object when its frame changes (when it posts frame changes).
+constexpr char kViewFrameDidChangeNotification[] = "NSViewFrameDidChangeNotification";
+// Posted with the view as object when its bounds origin moves (a clip view scrolling).
+constexpr char kViewBoundsDidChangeNotification[] = "NSViewBoundsDidChangeNotification";
+
+// Autoresizing mask bits: which margins and dimensions follow the superview's size.
+constexpr uint32_t kViewNotSizable = 0;
+constexpr uint32_t kViewMinXMargin = 1;
+constexpr uint32_t kViewWidthSizable = 2;
+constexpr uint32_t kViewMaxXMargin = 4;
+constexpr uint32_t kViewMinYMargin = 8;
+constexpr uint32_t kViewHeightSizable = 16;
+constexpr uint32_t kViewMaxYMargin = 32;
+
+enum class ViewOrdering { kBelow, kAbove };
+
+// A rectangle of a window: a node of the window's view tree that draws itself, takes events and
+// holds subviews. Its frame is in its superview's coordinates; its bounds (same size, movable
+// origin for scrolling) define its own. A flipped view counts y downwards from its top, an
+// unflipped one upwards from its bottom. A superview owns its subviews (shared pointers, so a view
+// may be moved between parents); back-links are plain pointers. Controls are subclasses that
+// override the event handlers, DrawRect and the inspection hooks. Main thread only.
+class View : public Responder, public std::enable_shared_from_this<View> {
+ public:
+  explicit View(const gfx::Rect& frame = gfx::Rect());
+  ~View() override;
+
+  // --- Inspection: the kind shown in tree dumps, and what a control shows or holds.
+  virtual const char* ClassName() const { return "View"; }
+  // The title, label or value a user sees; empty for plain views.
+  virtual std::string InspectionText() const { return std::string(); }
+  // A check or selection state; none for plain views.
+  virtual std::optional<int> InspectionState() const { return std::nullopt; }
+
+  // --- Geometry.
+  const gfx::Rect& Frame() const { return frame_; }
+  void SetFrame(const gfx::Rect& frame);
+  void SetFrameOrigin(gfx::Point origin);
+  void SetFrameSize(gfx::Size size);
+  // The view's own coordinate system: its origin (moved by scrolling) and the frame's size.
+  gfx::Rect Bounds() const { return gfx::Rect(boundsOrigin_, frame_.size); }
+  void SetBoundsOrigin(gfx::Point origin);
+  virtual bool IsFlipped() const { return flipped_; }
+  void SetFlipped(bool flipped) { flipped_ = flipped; }
+  // The part of the bounds not clipped away by the ancestors; empty when the view is not in a
+  // window or is hidden.
+  gfx::Rect VisibleRect() const;
+
+  // --- Tree.
+  View* Superview() const { return superview_; }
+  const std::vector<std::shared_ptr<View>>& Subviews() const { return subviews_; }
+  // Appends the view (frontmost), taking it from its old superview.
+  void AddSubview(std::shared_ptr<View> view);
+  // Inserts the view just above or below `relativeTo` (null: above all or below all).
+  void AddSubview(std::shared_ptr<View> view, ViewOrdering ordering, View* relativeTo);
+  void RemoveFromSuperview();
+  bool IsDescendantOf(const View* ancestor) const;
+  // The window whose view tree holds this view; null when detached.
+  Window* GetWindow() const;
+  // This view or the first descendant (depth first, subviews in order) with the tag.
+  View* ViewWithTag(int64_t tag);
+  // Called after the view (or an ancestor) moved into another window or out of one.
+  virtual void ViewDidMoveToWindow() {}
+  virtual void ViewDidMoveToSuperview() {}
+
+  // --- Attributes.
+  int64_t Tag() const { return tag_; }
+  void SetTag(int64_t tag) { tag_ = tag; }
+  bool IsHidden() const { return hidden_; }
+  void SetHidden(bool hidden);
+  bool IsHiddenOrHasHiddenAncestor() const;
+  virtual bool IsEnabled() const { return enabled_; }
+  virtual void SetEnabled(bool enabled);
+  const std::string& ToolTip() const { return toolTip_; }
+  void SetToolTip(const std::string& toolTip) { toolTip_ = toolTip; }
+  virtual bool IsOpaque() const { return false; }
+
+  // --- Display. Marking is cheap; the window draws marked views on a later pass of the run loop.
+  void SetNeedsDisplay(bool needsDisplay);
+  void SetNeedsDisplayInRect(const gfx::Rect& rect);
+  bool NeedsDisplay() const { return needsDisplay_; }
+  // The rectangles marked since the last drawing, in the view's coordinates.
+  const std::vector<gfx::Rect>& InvalidRects() const { return invalidRects_; }
+  // Draws the view's own content; the canvas is set up in the view's coordinates and clipped to
+  // its bounds. `dirtyRect` is the part that needs drawing.
+  virtual void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect);
+  // How often DrawRect ran (for tests of deferred drawing).
+  int DrawCountForTesting() const { return drawCount_; }
+
+  // --- Coordinates. A null view means the window's base coordinates.
+  gfx::Point ConvertPointFromView(gfx::Point point, const View* from) const;
+  gfx::Point ConvertPointToView(gfx::Point point, const View* to) const;
+  gfx::Rect ConvertRectFromView(const gfx::Rect& rect, const View* from) const;
+  gfx::Rect ConvertRectToView(const gfx::Rect& rect, const View* to) const;
+  // Points to device pixels of the view's window (or the main screen) and back.
+  gfx::Rect ConvertRectToBacking(const gfx::Rect& rect) const;
+  gfx::Rect ConvertRectFromBacking(const gfx::Rect& rect) const;
+  // The backing scale factor of the view's window, else of the main screen; at least 1.
+  double BackingScaleFactor() const;
+  // The transform from this view's coordinates to its superview's.
+  gfx::AffineTransform TransformToSuperview() const;
+  // The transform from this view's coordinates to the window's base coordinates.
+  gfx::AffineTransform TransformToWindow() const;
+
+  // --- Events. The deepest visible view under a point given in the superview's coordinates.
+  virtual View* HitTest(gfx::Point pointInSuperview);
+  // Offers the key equivalent to the subviews in order; true when one took it.
+  bool PerformKeyEquivalent(const Event& event) override;
+  Responder* NextResponder() const override;
+
+  // --- Tracking areas and cursor rectangles.
+  void AddTrackingArea(std::shared_ptr<TrackingArea> area);
+  void RemoveTrackingArea(const TrackingArea* area);
+  const std::vector<std::shared_ptr<TrackingArea>>& TrackingAreas() const { return trackingAreas_; }
+  // Called when the visible rectangle may have changed, so that areas can be made again.
+  virtual void UpdateTrackingAreas() {}
+  void AddCursorRect(const gfx::Rect& rect, std::shared_ptr<Cursor> cursor);
+  void DiscardCursorRects() { cursorRects_.clear(); }
+  // Called by the window when cursor rectangles are rebuilt: add them with AddCursorRect.
+  virtual void ResetCursorRects() {}
+  struct CursorRect {
+    gfx::Rect rect;
+    std::shared_ptr<Cursor> cursor;
+  };
+  const std::vector<CursorRect>& CursorRects() const { return cursorRects_; }
+
+  // --- Autoresizing.
+  uint32_t AutoresizingMask() const { return autoresizingMask_; }
+  void SetAutoresizingMask(uint32_t mask) { autoresizingMask_ = mask; }
+  bool AutoresizesSubviews() const { return autoresizesSubviews_; }
+  void SetAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+  // Called when the frame size changed: resizes the subviews by their masks.
+  virtual void ResizeSubviewsWithOldSize(gfx::Size oldSize);
+  // Applies this view's mask after its superview went from `oldSuperviewSize` to its new size.
+  virtual void ResizeWithOldSuperviewSize(gfx::Size oldSuperviewSize);
+  void SetPostsFrameChangedNotifications(bool on) { postsFrameChanged_ = on; }
+  void SetPostsBoundsChangedNotifications(bool on) { postsBoundsChanged_ = on; }
+
+ private:
+  friend class Window;
+  void InsertSubview(std::shared_ptr<View> view, size_t index);
+  void DetachFromWindow(Window* oldWindow);
+  void NotifyMovedToWindow();
+  void ClearDisplayMarks();
+
+  gfx::Rect frame_;
+  gfx::Point boundsOrigin_;
+  bool flipped_ = false;
+  View* superview_ = nullptr;
+  Window* window_ = nullptr;  // set on a window's content view only
+  std::vector<std::shared_ptr<View>> subviews_;
+  int64_t tag_ = 0;
+  bool hidden_ = false;
+  bool enabled_ = true;
+  std::string toolTip_;
+  bool needsDisplay_ = false;
+  std::vector<gfx::Rect> invalidRects_;
+  int drawCount_ = 0;
+  std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
+  std::vector<CursorRect> cursorRects_;
+  uint32_t autoresizingMask_ = kViewNotSizable;
+  bool autoresizesSubviews_ = true;
+  bool postsFrameChanged_ = true;
+  bool postsBoundsChanged_ = true;
+};
+
+}  // namespace appkit

@@ -1,0 +1,568 @@
+#include "platform/appkit/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/appkit/application.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/notification_center.h"
+#include "platform/appkit/screen.h"
+#include "platform/appkit/view.h"
+#include "platform/appkit/window_delegate.h"
+#include "platform/graphics/canvas.h"
+#include "platform/runloop/run_loop.h"
+
+namespace appkit {
+namespace {
+
+void Notify(const char* name, const Window* window) {
+  NotificationCenter::Default().Post(name, window);
+}
+
+// Every view of a tree, parents before children, subviews in order (back to front).
+void CollectViews(View* view, std::vector<View*>* out) {
+  out->push_back(view);
+  for (const auto& subview : view->Subviews())
+    CollectViews(subview.get(), out);
+}
+
+}  // namespace
+
+Window::Window(const gfx::Rect& contentRect, uint64_t styleMask)
+    : frame_(FrameRectForContentRect(contentRect, styleMask)), styleMask_(styleMask) {
+  APPKIT_CHECK_MAIN_THREAD();
+  Application::Shared().AddWindow(this);
+  Screen* screen = GetScreen() ? GetScreen() : Screen::Main();
+  backingScale_ = screen ? std::max(1.0, screen->BackingScaleFactor()) : 1.0;
+  SetContentView(std::make_shared<View>());
+  userFrame_ = frame_;
+}
+
+Window::~Window() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (parent_)
+    parent_->RemoveChildWindow(this);
+  for (Window* child : std::vector<Window*>(children_))
+    RemoveChildWindow(child);
+  if (contentView_)
+    contentView_->window_ = nullptr;
+  Application::Shared().RemoveWindow(this);
+}
+
+gfx::Rect Window::FrameRectForContentRect(const gfx::Rect& content, uint64_t styleMask) {
+  if (!(styleMask & kWindowStyleTitled) || (styleMask & kWindowStyleFullSizeContentView) ||
+      (styleMask & kWindowStyleFullScreen))
+    return content;
+  return gfx::Rect(content.X(), content.Y(), content.Width(), content.Height() + kTitleBarHeight);
+}
+
+gfx::Rect Window::ContentRectForFrameRect(const gfx::Rect& frame, uint64_t styleMask) {
+  if (!(styleMask & kWindowStyleTitled) || (styleMask & kWindowStyleFullSizeContentView) ||
+      (styleMask & kWindowStyleFullScreen))
+    return frame;
+  return gfx::Rect(frame.X(), frame.Y(), frame.Width(),
+                   std::max(0.0, frame.Height() - kTitleBarHeight));
+}
+
+void Window::SetFrame(const gfx::Rect& frame) {
+  APPKIT_CHECK_MAIN_THREAD();
+  gfx::Rect f = frame;
+  f.size.width = std::max(f.Width(), minSize_.width);
+  f.size.height = std::max(f.Height(), minSize_.height);
+  ApplyFrame(f);
+}
+
+void Window::ApplyFrame(const gfx::Rect& f) {
+  if (f == frame_)
+    return;
+  const gfx::Rect old = frame_;
+  frame_ = f;
+  const double dx = f.X() - old.X(), dy = f.Y() - old.Y();
+  if (dx != 0 || dy != 0) {
+    for (Window* child : std::vector<Window*>(children_))
+      child->SetFrameOrigin(gfx::Point{child->frame_.X() + dx, child->frame_.Y() + dy});
+  }
+  if (contentView_)
+    contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
+  UpdateScreen();
+  if (dx != 0 || dy != 0)
+    Notify(kWindowDidMoveNotification, this);
+  if (!(old.size == f.size)) {
+    if (delegate_)
+      delegate_->WindowDidResize(*this);
+    Notify(kWindowDidResizeNotification, this);
+  }
+}
+
+void Window::SetFrameOrigin(gfx::Point origin) {
+  SetFrame(gfx::Rect(origin, frame_.size));
+}
+
+void Window::SetContentSize(gfx::Size size) {
+  gfx::Rect content = ContentRect();
+  gfx::Rect frame = FrameRectForContentRect(gfx::Rect(content.origin, size), styleMask_);
+  // Keep the top edge where it is, as a window grows downwards from its title bar.
+  frame.origin.y = frame_.MaxY() - frame.Height();
+  SetFrame(frame);
+}
+
+void Window::Center() {
+  Screen* screen = GetScreen() ? GetScreen() : Screen::Main();
+  if (!screen)
+    return;
+  const gfx::Rect& visible = screen->VisibleFrame();
+  SetFrameOrigin(
+      gfx::Point{visible.MidX() - frame_.Width() / 2, visible.MidY() - frame_.Height() / 2});
+}
+
+void Window::SetMinSize(gfx::Size frameSize) {
+  minSize_ = frameSize;
+  if (frame_.Width() < minSize_.width || frame_.Height() < minSize_.height)
+    SetFrame(frame_);
+}
+
+void Window::UserResize(gfx::Size proposed) {
+  APPKIT_CHECK_MAIN_THREAD();
+  Notify(kWindowWillStartLiveResizeNotification, this);
+  gfx::Size size{std::max(proposed.width, minSize_.width),
+                 std::max(proposed.height, minSize_.height)};
+  if (delegate_)
+    size = delegate_->WindowWillResizeToSize(*this, size);
+  // The top-left corner stays put, as when the user drags the bottom-right corner.
+  SetFrame(gfx::Rect(frame_.X(), frame_.MaxY() - size.height, size.width, size.height));
+  Notify(kWindowDidEndLiveResizeNotification, this);
+}
+
+void Window::SetStyleMask(uint64_t styleMask) {
+  APPKIT_CHECK_MAIN_THREAD();
+  styleMask_ = styleMask;
+  if (contentView_)
+    contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
+}
+
+void Window::SetBackgroundColor(const gfx::Color& color) {
+  backgroundColor_ = color;
+  if (contentView_)
+    contentView_->SetNeedsDisplay(true);
+}
+
+Screen* Window::GetScreen() const {
+  return Screen::BestForRect(frame_);
+}
+
+void Window::UpdateScreen() {
+  Screen* screen = GetScreen();
+  if (!screen)
+    screen = Screen::Main();
+  double scale = screen ? std::max(1.0, screen->BackingScaleFactor()) : 1.0;
+  if (scale == backingScale_)
+    return;
+  const double old = backingScale_;
+  backingScale_ = scale;
+  if (contentView_)
+    contentView_->SetNeedsDisplay(true);
+  if (delegate_)
+    delegate_->WindowDidChangeBackingProperties(*this, old);
+  Notify(kWindowDidChangeBackingPropertiesNotification, this);
+}
+
+gfx::Rect Window::ConvertRectToScreen(const gfx::Rect& r) const {
+  gfx::Rect content = ContentRect();
+  return r.Offset(content.X(), content.Y());
+}
+
+gfx::Rect Window::ConvertRectFromScreen(const gfx::Rect& r) const {
+  gfx::Rect content = ContentRect();
+  return r.Offset(-content.X(), -content.Y());
+}
+
+gfx::Point Window::ConvertPointToScreen(gfx::Point p) const {
+  return ConvertRectToScreen(gfx::Rect(p, gfx::Size())).origin;
+}
+
+gfx::Point Window::ConvertPointFromScreen(gfx::Point p) const {
+  return ConvertRectFromScreen(gfx::Rect(p, gfx::Size())).origin;
+}
+
+gfx::Rect Window::ConvertRectToBacking(const gfx::Rect& r) const {
+  return r.Scaled(backingScale_);
+}
+
+gfx::Rect Window::ConvertRectFromBacking(const gfx::Rect& r) const {
+  return r.Scaled(1 / backingScale_);
+}
+
+gfx::Rect Window::BackingAlignedRect(const gfx::Rect& r) const {
+  return ConvertRectFromBacking(ConvertRectToBacking(r).Rounded());
+}
+
+gfx::Point Window::MouseLocationOutsideOfEventStream() const {
+  return ConvertPointFromScreen(Application::Shared().MouseLocation());
+}
+
+void Window::SetContentView(std::shared_ptr<View> view) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!view)
+    return;
+  view->RemoveFromSuperview();
+  if (contentView_) {
+    ViewWillLeave(contentView_.get());
+    contentView_->window_ = nullptr;
+  }
+  std::shared_ptr<View> old = std::move(contentView_);
+  contentView_ = std::move(view);
+  contentView_->window_ = this;
+  contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
+  if (old)
+    old->NotifyMovedToWindow();
+  contentView_->NotifyMovedToWindow();
+  cursorRectsValid_ = false;
+  contentView_->SetNeedsDisplay(true);
+}
+
+void Window::OrderFront() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (closed_)
+    return;
+  Application& app = Application::Shared();
+  orderStamp_ = app.NextOrderStamp();
+  const bool wasVisible = visible_;
+  visible_ = true;
+  miniaturized_ = false;
+  // Children stay above their parent; those hidden with it come back.
+  for (Window* child : std::vector<Window*>(childrenHiddenWithParent_))
+    if (std::find(children_.begin(), children_.end(), child) != children_.end())
+      child->visible_ = true;
+  childrenHiddenWithParent_.clear();
+  for (Window* child : std::vector<Window*>(children_))
+    if (child->visible_)
+      child->OrderFront();
+  if (!wasVisible && contentView_)
+    contentView_->SetNeedsDisplay(true);
+  UpdateOcclusion();
+}
+
+void Window::OrderBack() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (closed_)
+    return;
+  visible_ = true;
+  orderStamp_ = 0;
+  UpdateOcclusion();
+}
+
+void Window::OrderOut() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!visible_)
+    return;
+  visible_ = false;
+  for (Window* child : children_) {
+    if (child->visible_) {
+      childrenHiddenWithParent_.push_back(child);
+      child->OrderOut();
+    }
+  }
+  Application::Shared().ChooseNewKeyAndMain(this);
+  UpdateOcclusion();
+}
+
+void Window::MakeKeyWindow() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (closed_ || !CanBecomeKeyWindow())
+    return;
+  Application::Shared().SetKeyWindow(this);
+}
+
+void Window::MakeMainWindow() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (closed_ || !CanBecomeMainWindow())
+    return;
+  Application::Shared().SetMainWindowTo(this);
+}
+
+void Window::MakeKeyAndOrderFront() {
+  OrderFront();
+  MakeKeyWindow();
+  MakeMainWindow();
+}
+
+bool Window::IsKeyWindow() const {
+  return Application::Shared().KeyWindow() == this;
+}
+
+bool Window::IsMainWindow() const {
+  return Application::Shared().MainWindow() == this;
+}
+
+bool Window::CanBecomeKeyWindow() const {
+  return (styleMask_ & (kWindowStyleTitled | kWindowStyleResizable)) != 0;
+}
+
+bool Window::CanBecomeMainWindow() const {
+  return CanBecomeKeyWindow();
+}
+
+void Window::AddChildWindow(Window* child) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!child || child == this)
+    return;
+  for (Window* w = this; w; w = w->parent_)
+    if (w == child)
+      return;  // no cycles
+  if (child->parent_)
+    child->parent_->RemoveChildWindow(child);
+  child->parent_ = this;
+  children_.push_back(child);
+  if (visible_)
+    child->OrderFront();
+}
+
+void Window::RemoveChildWindow(Window* child) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!child || child->parent_ != this)
+    return;
+  std::erase(children_, child);
+  std::erase(childrenHiddenWithParent_, child);
+  child->parent_ = nullptr;
+}
+
+void Window::Miniaturize() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (miniaturized_ || closed_)
+    return;
+  if (delegate_)
+    delegate_->WindowWillMiniaturize(*this);
+  Notify(kWindowWillMiniaturizeNotification, this);
+  OrderOut();
+  miniaturized_ = true;
+  UpdateOcclusion();
+}
+
+void Window::Deminiaturize() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!miniaturized_)
+    return;
+  OrderFront();  // clears the flag
+  MakeKeyWindow();
+  if (delegate_)
+    delegate_->WindowDidDeminiaturize(*this);
+  Notify(kWindowDidDeminiaturizeNotification, this);
+}
+
+void Window::Zoom() {
+  APPKIT_CHECK_MAIN_THREAD();
+  Screen* screen = GetScreen() ? GetScreen() : Screen::Main();
+  if (!screen)
+    return;
+  const gfx::Rect target = zoomed_ ? userFrame_ : screen->VisibleFrame();
+  if (delegate_ && !delegate_->WindowShouldZoomToFrame(*this, target))
+    return;
+  if (!zoomed_)
+    userFrame_ = frame_;
+  zoomed_ = !zoomed_;
+  SetFrame(target);
+}
+
+void Window::ToggleFullScreen() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (toggling_ || closed_)
+    return;
+  Screen* screen = GetScreen() ? GetScreen() : Screen::Main();
+  if (!screen)
+    return;
+  Application& app = Application::Shared();
+  const bool entering = !IsInFullScreen();
+  toggling_ = true;
+  if (entering) {
+    if (delegate_)
+      delegate_->WindowWillEnterFullScreen(*this);
+    uint64_t options = kPresentationOptionFullScreen | kPresentationOptionHideDock |
+                       kPresentationOptionAutoHideMenuBar;
+    if (delegate_)
+      options = delegate_->WindowWillUseFullScreenPresentationOptions(*this, options);
+    optionsBeforeFullScreen_ = app.PresentationOptions();
+    app.SetPresentationOptions(options);
+    frameBeforeFullScreen_ = frame_;
+    styleMask_ |= kWindowStyleFullScreen;
+    ApplyFrame(screen->Frame());
+  } else {
+    if (delegate_)
+      delegate_->WindowWillExitFullScreen(*this);
+  }
+  // The transition ends on a later pass, as an animation would.
+  const int number = number_;
+  runloop::Main().Post([number, entering] {
+    if (Window* w = Application::Shared().WindowWithNumber(number))
+      w->FinishFullScreenTransition(entering);
+  });
+}
+
+void Window::FinishFullScreenTransition(bool entering) {
+  if (!toggling_)
+    return;
+  toggling_ = false;
+  if (entering) {
+    if (delegate_)
+      delegate_->WindowDidEnterFullScreen(*this);
+    Notify(kWindowDidEnterFullScreenNotification, this);
+    return;
+  }
+  styleMask_ &= ~kWindowStyleFullScreen;
+  Application::Shared().SetPresentationOptions(optionsBeforeFullScreen_);
+  ApplyFrame(frameBeforeFullScreen_);
+  if (delegate_)
+    delegate_->WindowDidExitFullScreen(*this);
+  Notify(kWindowDidExitFullScreenNotification, this);
+}
+
+void Window::SetOccluded(bool occluded) {
+  occluded_ = occluded;
+  UpdateOcclusion();
+}
+
+void Window::UpdateOcclusion() {
+  const bool seen = visible_ && !miniaturized_ && !occluded_ && !Application::Shared().IsHidden();
+  const uint64_t state = seen ? kWindowOcclusionStateVisible : 0;
+  if (state == occlusionState_)
+    return;
+  occlusionState_ = state;
+  if (delegate_)
+    delegate_->WindowDidChangeOcclusionState(*this);
+  Notify(kWindowDidChangeOcclusionStateNotification, this);
+}
+
+void Window::PerformClose() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!(styleMask_ & kWindowStyleClosable) || closed_)
+    return;
+  if (delegate_ && !delegate_->WindowShouldClose(*this))
+    return;
+  Close();
+}
+
+void Window::Close() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (closed_)
+    return;
+  // Observers may drop the last owner; stay alive until this returns.
+  std::shared_ptr<Window> keep = weak_from_this().lock();
+  Notify(kWindowWillCloseNotification, this);
+  if (delegate_)
+    delegate_->WindowWillClose(*this);
+  OrderOut();
+  if (parent_)
+    parent_->RemoveChildWindow(this);
+  for (Window* child : std::vector<Window*>(children_))
+    RemoveChildWindow(child);
+  closed_ = true;
+}
+
+bool Window::MakeFirstResponder(Responder* responder) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (responder == firstResponder_)
+    return true;
+  if (firstResponder_ && firstResponder_ != this && !firstResponder_->ResignFirstResponder())
+    return false;
+  if (!responder || responder == this) {
+    firstResponder_ = this;
+    return true;
+  }
+  if (!responder->AcceptsFirstResponder() || !responder->BecomeFirstResponder()) {
+    firstResponder_ = this;
+    return false;
+  }
+  firstResponder_ = responder;
+  return true;
+}
+
+View* Window::FieldEditor(View* client) {
+  if (!client)
+    return nullptr;
+  return delegate_ ? delegate_->WindowWillReturnFieldEditor(*this, client) : nullptr;
+}
+
+void Window::ViewWillLeave(View* view) {
+  // References into a subtree that leaves the window (or hides) must not dangle.
+  if (mouseDownView_ && mouseDownView_->IsDescendantOf(view))
+    mouseDownView_ = nullptr;
+  for (Responder* r = firstResponder_; r && r != this;) {
+    if (r == view) {
+      firstResponder_ = this;
+      break;
+    }
+    r = r->NextResponder();
+  }
+  cursorRectsValid_ = false;
+}
+
+bool Window::ViewsNeedDisplay() const {
+  if (!contentView_)
+    return false;
+  std::vector<View*> views;
+  CollectViews(contentView_.get(), &views);
+  return std::any_of(views.begin(), views.end(), [](View* v) { return v->NeedsDisplay(); });
+}
+
+void Window::ScheduleDisplay() {
+  if (displayScheduled_)
+    return;
+  displayScheduled_ = true;
+  const int number = number_;
+  runloop::Main().Post([number] {
+    if (Window* w = Application::Shared().WindowWithNumber(number)) {
+      w->displayScheduled_ = false;
+      if (w->visible_)
+        w->DisplayIfNeeded();
+    }
+  });
+}
+
+void Window::DisplayIfNeeded() {
+  if (ViewsNeedDisplay() || backing_.IsEmpty())
+    Display();
+}
+
+void Window::Display() {
+  APPKIT_CHECK_MAIN_THREAD();
+  const gfx::Size content = ContentRect().size;
+  const int width = std::max(1, static_cast<int>(std::ceil(content.width * backingScale_)));
+  const int height = std::max(1, static_cast<int>(std::ceil(content.height * backingScale_)));
+  if (backing_.Width() != width || backing_.Height() != height)
+    backing_ = gfx::Image::Create(width, height);
+  if (backing_.IsEmpty())
+    return;
+  gfx::Canvas canvas(backing_);
+  canvas.ClearRect(gfx::Rect(0, 0, width, height));
+  canvas.SetFillColor(backgroundColor_);
+  canvas.FillRect(gfx::Rect(0, 0, width, height));
+  canvas.Scale(backingScale_, backingScale_);
+  // Window base coordinates count y upwards from the bottom of the content area.
+  canvas.ConcatTransform(gfx::AffineTransform{1, 0, 0, -1, 0, content.height});
+  if (contentView_)
+    DrawView(*contentView_, canvas);
+}
+
+void Window::DrawView(View& view, gfx::Canvas& canvas) {
+  if (view.IsHidden())
+    return;
+  std::shared_ptr<View> hold = view.shared_from_this();
+  canvas.Save();
+  canvas.ConcatTransform(view.TransformToSuperview());
+  canvas.ClipToRect(view.Bounds());
+  view.ClearDisplayMarks();
+  ++view.drawCount_;
+  canvas.Save();
+  view.DrawRect(canvas, view.Bounds());
+  canvas.Restore();
+  std::vector<std::shared_ptr<View>> subviews = view.Subviews();
+  for (const auto& subview : subviews)
+    DrawView(*subview, canvas);
+  canvas.Restore();
+}
+
+gfx::Image Window::RenderContent() {
+  DisplayIfNeeded();
+  return backing_.Clone();
+}
+
+}  // namespace appkit

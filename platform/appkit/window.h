@@ -1,0 +1,236 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/responder.h"
+#include "platform/appkit/window_constants.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+
+namespace gfx {
+class Canvas;
+}
+
+namespace appkit {
+
+class Screen;
+class View;
+class WindowDelegate;
+
+// Notifications posted with the window as object.
+constexpr char kWindowWillCloseNotification[] = "NSWindowWillCloseNotification";
+constexpr char kWindowDidBecomeKeyNotification[] = "NSWindowDidBecomeKeyNotification";
+constexpr char kWindowDidResignKeyNotification[] = "NSWindowDidResignKeyNotification";
+constexpr char kWindowDidBecomeMainNotification[] = "NSWindowDidBecomeMainNotification";
+constexpr char kWindowDidResignMainNotification[] = "NSWindowDidResignMainNotification";
+constexpr char kWindowDidMoveNotification[] = "NSWindowDidMoveNotification";
+constexpr char kWindowDidResizeNotification[] = "NSWindowDidResizeNotification";
+constexpr char kWindowWillStartLiveResizeNotification[] = "NSWindowWillStartLiveResizeNotification";
+constexpr char kWindowDidEndLiveResizeNotification[] = "NSWindowDidEndLiveResizeNotification";
+constexpr char kWindowWillMiniaturizeNotification[] = "NSWindowWillMiniaturizeNotification";
+constexpr char kWindowDidDeminiaturizeNotification[] = "NSWindowDidDeminiaturizeNotification";
+constexpr char kWindowDidChangeOcclusionStateNotification[] =
+    "NSWindowDidChangeOcclusionStateNotification";
+constexpr char kWindowDidChangeBackingPropertiesNotification[] =
+    "NSWindowDidChangeBackingPropertiesNotification";
+constexpr char kWindowDidEnterFullScreenNotification[] = "NSWindowDidEnterFullScreenNotification";
+constexpr char kWindowDidExitFullScreenNotification[] = "NSWindowDidExitFullScreenNotification";
+
+// A top-level window: a frame on the screens (points, global screen coordinates, y upwards) with
+// a title bar when titled, a content view that roots its view tree, a level and a place in the
+// window order, key and main status, child windows, and the event dispatch into its views. The
+// window's base coordinates have their origin at the bottom-left corner of the content area.
+//
+// Whoever creates a window owns it (a shared pointer, so that subclasses and panels can be kept
+// by several owners); the application only lists the windows that exist. Headless, a window is a
+// model: it draws into its own backing image when its views need display, and RenderContent gives
+// that picture. Main thread only.
+class Window : public Responder, public std::enable_shared_from_this<Window> {
+ public:
+  // `contentRect` is the content area in screen points.
+  Window(const gfx::Rect& contentRect, uint64_t styleMask);
+  ~Window() override;
+
+  virtual const char* ClassName() const { return "Window"; }
+  // Unique for the life of the process, never 0.
+  int WindowNumber() const { return number_; }
+
+  // --- Geometry.
+  static gfx::Rect FrameRectForContentRect(const gfx::Rect& content, uint64_t styleMask);
+  static gfx::Rect ContentRectForFrameRect(const gfx::Rect& frame, uint64_t styleMask);
+  const gfx::Rect& Frame() const { return frame_; }
+  gfx::Rect ContentRect() const { return ContentRectForFrameRect(frame_, styleMask_); }
+  // Moves and sizes the window (no smaller than its minimum size); child windows move along.
+  void SetFrame(const gfx::Rect& frame);
+  void SetFrameOrigin(gfx::Point origin);
+  void SetContentSize(gfx::Size size);
+  // Centres the window on its screen's visible frame.
+  void Center();
+  gfx::Size MinSize() const { return minSize_; }
+  void SetMinSize(gfx::Size frameSize);
+  // A resize by the user to a proposed frame size: posts will-start-live-resize, lets the
+  // delegate change the size, applies it and posts did-end-live-resize.
+  void UserResize(gfx::Size proposedFrameSize);
+
+  // --- Style, title, level.
+  uint64_t StyleMask() const { return styleMask_; }
+  // Keeps the frame; the content area follows the new style.
+  void SetStyleMask(uint64_t styleMask);
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+  int Level() const { return level_; }
+  void SetLevel(int level) { level_ = level; }
+  uint64_t CollectionBehavior() const { return collectionBehavior_; }
+  void SetCollectionBehavior(uint64_t behavior) { collectionBehavior_ = behavior; }
+  const gfx::Color& BackgroundColor() const { return backgroundColor_; }
+  void SetBackgroundColor(const gfx::Color& color);
+
+  // --- Screens and scale.
+  // The screen that shows most of the window; null when it is on none.
+  Screen* GetScreen() const;
+  // The backing scale of the window's screen, else of the main screen; at least 1.
+  double BackingScaleFactor() const { return backingScale_; }
+  gfx::Rect ConvertRectToScreen(const gfx::Rect& windowRect) const;
+  gfx::Rect ConvertRectFromScreen(const gfx::Rect& screenRect) const;
+  gfx::Point ConvertPointToScreen(gfx::Point windowPoint) const;
+  gfx::Point ConvertPointFromScreen(gfx::Point screenPoint) const;
+  gfx::Rect ConvertRectToBacking(const gfx::Rect& rect) const;
+  gfx::Rect ConvertRectFromBacking(const gfx::Rect& rect) const;
+  gfx::Rect BackingAlignedRect(const gfx::Rect& rect) const;
+  // The pointer position in the window's base coordinates.
+  gfx::Point MouseLocationOutsideOfEventStream() const;
+
+  // --- Content.
+  View* ContentView() const { return contentView_.get(); }
+  // Replaces the content view; it is sized to the content area.
+  void SetContentView(std::shared_ptr<View> view);
+
+  // --- Order, key and main status.
+  void OrderFront();
+  void OrderBack();
+  void OrderOut();
+  void MakeKeyWindow();
+  void MakeMainWindow();
+  void MakeKeyAndOrderFront();
+  bool IsVisible() const { return visible_; }
+  bool IsKeyWindow() const;
+  bool IsMainWindow() const;
+  virtual bool CanBecomeKeyWindow() const;
+  virtual bool CanBecomeMainWindow() const;
+  // Whether the window takes input while another window runs modally.
+  virtual bool WorksWhenModal() const { return false; }
+  // Whether the window leaves the screen while the application is inactive.
+  virtual bool HidesOnDeactivate() const { return false; }
+
+  // --- Child windows: they move with their parent and stay above it.
+  void AddChildWindow(Window* child);
+  void RemoveChildWindow(Window* child);
+  Window* ParentWindow() const { return parent_; }
+  const std::vector<Window*>& ChildWindows() const { return children_; }
+
+  // --- Miniaturise, zoom, full screen, occlusion.
+  void Miniaturize();
+  void Deminiaturize();
+  bool IsMiniaturized() const { return miniaturized_; }
+  // Toggles between the user's frame and the screen's visible frame.
+  void Zoom();
+  bool IsZoomed() const { return zoomed_; }
+  // Starts entering or leaving full screen: the will-operations run at once, the did-operations
+  // on a later pass of the run loop, and the window counts as toggling in between.
+  void ToggleFullScreen();
+  bool IsInFullScreen() const { return (styleMask_ & kWindowStyleFullScreen) != 0; }
+  bool IsTogglingFullScreen() const { return toggling_; }
+  uint64_t OcclusionState() const { return occlusionState_; }
+  // Another window covers this one completely (the back end reports it; tests set it).
+  void SetOccluded(bool occluded);
+
+  // --- Closing.
+  // As the close button: only for closable windows, and only when the delegate agrees.
+  void PerformClose();
+  // Closes at once: will-close, ordered out, unlinked from parent and children.
+  void Close();
+  bool IsClosed() const { return closed_; }
+
+  WindowDelegate* Delegate() const { return delegate_; }
+  void SetDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+
+  // --- Responders.
+  // The view (or the window itself) that receives keys.
+  Responder* FirstResponder() const { return firstResponder_; }
+  // Null makes the window itself first responder. False when the current one refuses to resign
+  // or the new one refuses to become first responder (the window then is first responder).
+  bool MakeFirstResponder(Responder* responder);
+  // The editor for an editable view: the delegate's answer, else none.
+  View* FieldEditor(View* client);
+
+  // --- Events.
+  // Delivers an event of this window to its views.
+  virtual void SendEvent(const Event& event);
+  bool PerformKeyEquivalent(const Event& event) override;
+  // Escape that no view took ends as the cancel action of the delegate.
+  void KeyDown(const Event& event) override;
+  // Cursor rectangles are rebuilt (View::ResetCursorRects) before the next pointer move.
+  void InvalidateCursorRectsForView(View* view);
+
+  // --- Drawing.
+  bool ViewsNeedDisplay() const;
+  // Draws every view now into the window's backing image.
+  void Display();
+  void DisplayIfNeeded();
+  // The content area as drawn, in device pixels (drawn first when anything needs display).
+  gfx::Image RenderContent();
+
+ private:
+  friend class View;
+  friend class Application;
+
+  void ViewWillLeave(View* view);
+  void ScheduleDisplay();
+  void UpdateScreen();
+  void UpdateOcclusion();
+  void ApplyFrame(const gfx::Rect& frame);
+  void DrawView(View& view, gfx::Canvas& canvas);
+  void UpdateTracking(const Event& event, bool dragging);
+  void ExitTrackingAreas(const Event& event);
+  void UpdateCursorRects(gfx::Point location);
+  void FinishFullScreenTransition(bool entering);
+  View* MouseTarget(const Event& event);
+
+  int number_;
+  gfx::Rect frame_;
+  uint64_t styleMask_;
+  std::string title_;
+  int level_ = kNormalWindowLevel;
+  uint64_t collectionBehavior_ = kWindowCollectionBehaviorDefault;
+  gfx::Color backgroundColor_{0.925, 0.925, 0.925, 1};
+  gfx::Size minSize_;
+  double backingScale_ = 1;
+  std::shared_ptr<View> contentView_;
+  WindowDelegate* delegate_ = nullptr;
+  Responder* firstResponder_ = nullptr;
+  View* mouseDownView_ = nullptr;  // the view that got the press, for drags and the release
+  Window* parent_ = nullptr;
+  std::vector<Window*> children_;
+  std::vector<Window*> childrenHiddenWithParent_;
+  bool visible_ = false;
+  uint64_t orderStamp_ = 0;
+  bool miniaturized_ = false;
+  bool zoomed_ = false;
+  gfx::Rect userFrame_;
+  bool toggling_ = false;
+  gfx::Rect frameBeforeFullScreen_;
+  uint64_t optionsBeforeFullScreen_ = 0;
+  bool occluded_ = false;
+  uint64_t occlusionState_ = 0;
+  bool closed_ = false;
+  bool displayScheduled_ = false;
+  bool cursorRectsValid_ = false;
+  bool cursorFromRect_ = false;
+  gfx::Image backing_;
+};
+
+}  // namespace appkit

@@ -1,0 +1,294 @@
+#include "platform/appkit/window.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/appkit/application.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/notification_center.h"
+#include "platform/appkit/panel.h"
+#include "platform/appkit/screen.h"
+#include "platform/appkit/testing_views.h"
+#include "platform/appkit/window_delegate.h"
+#include "platform/runloop/run_loop.h"
+
+namespace appkit {
+namespace {
+
+constexpr uint64_t kDocumentStyle =
+    kWindowStyleTitled | kWindowStyleClosable | kWindowStyleMiniaturizable | kWindowStyleResizable;
+
+// Records the delegate calls it gets, by name.
+struct RecordingDelegate : WindowDelegate {
+  std::vector<std::string> calls;
+  bool allowClose = true;
+  bool allowZoom = true;
+  gfx::Size forcedSize;
+  uint64_t fullScreenOptions = 0;
+  std::shared_ptr<View> fieldEditor;
+
+  bool WindowShouldClose(Window&) override {
+    calls.push_back("should-close");
+    return allowClose;
+  }
+  void WindowWillClose(Window&) override { calls.push_back("will-close"); }
+  gfx::Size WindowWillResizeToSize(Window&, gfx::Size proposed) override {
+    calls.push_back("will-resize");
+    return forcedSize.width > 0 ? forcedSize : proposed;
+  }
+  void WindowDidResize(Window&) override { calls.push_back("did-resize"); }
+  bool WindowShouldZoomToFrame(Window&, const gfx::Rect&) override {
+    calls.push_back("should-zoom");
+    return allowZoom;
+  }
+  void WindowWillMiniaturize(Window&) override { calls.push_back("will-miniaturize"); }
+  void WindowDidDeminiaturize(Window&) override { calls.push_back("did-deminiaturize"); }
+  void WindowDidChangeOcclusionState(Window& w) override {
+    calls.push_back(w.OcclusionState() ? "occlusion-visible" : "occlusion-hidden");
+  }
+  void WindowWillEnterFullScreen(Window&) override { calls.push_back("will-enter-fs"); }
+  void WindowDidEnterFullScreen(Window&) override { calls.push_back("did-enter-fs"); }
+  void WindowWillExitFullScreen(Window&) override { calls.push_back("will-exit-fs"); }
+  void WindowDidExitFullScreen(Window&) override { calls.push_back("did-exit-fs"); }
+  uint64_t WindowWillUseFullScreenPresentationOptions(Window&, uint64_t proposed) override {
+    return fullScreenOptions ? fullScreenOptions : proposed;
+  }
+  View* WindowWillReturnFieldEditor(Window&, View*) override { return fieldEditor.get(); }
+  void WindowDidBecomeKey(Window&) override { calls.push_back("did-become-key"); }
+  void WindowDidResignKey(Window&) override { calls.push_back("did-resign-key"); }
+  void Cancel(Window&) override { calls.push_back("cancel"); }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_shared<Window>(gfx::Rect(100, 100, 400, 300), kDocumentStyle);
+    window_->SetDelegate(&delegate_);
+  }
+  void TearDown() override { window_->SetDelegate(nullptr); }
+  std::shared_ptr<Window> window_;
+  RecordingDelegate delegate_;
+};
+
+TEST_F(WindowTest, FrameContentAndStyleConstants) {
+  EXPECT_EQ(window_->Frame(), gfx::Rect(100, 100, 400, 300 + kTitleBarHeight));
+  EXPECT_EQ(window_->ContentRect(), gfx::Rect(100, 100, 400, 300));
+  EXPECT_EQ(window_->ContentView()->Frame(), gfx::Rect(0, 0, 400, 300));
+  EXPECT_EQ(kDocumentStyle, 15u);
+  EXPECT_EQ(kWindowStyleFullScreen, 0x4000u);
+  EXPECT_EQ(WindowLevelForKey(kModalPanelWindowLevelKey), kModalPanelWindowLevel);
+  EXPECT_EQ(WindowLevelForKey(kPopUpMenuWindowLevelKey), kPopUpMenuWindowLevel);
+  EXPECT_EQ(WindowLevelForKey(kFloatingWindowLevelKey), kFloatingWindowLevel);
+  EXPECT_EQ(kWindowCollectionBehaviorFullScreenPrimary |
+                kWindowCollectionBehaviorFullScreenAuxiliary |
+                kWindowCollectionBehaviorMoveToActiveSpace | kWindowCollectionBehaviorManaged,
+            0x186u);
+  EXPECT_EQ(kPresentationOptionFullScreen | kPresentationOptionAutoHideMenuBar |
+                kPresentationOptionHideDock,
+            1030u);
+
+  window_->SetContentSize({500, 200});
+  EXPECT_EQ(window_->ContentRect().size, (gfx::Size{500, 200}));
+  EXPECT_EQ(window_->Frame().MaxY(), 100 + 300 + kTitleBarHeight);  // the top stays put
+  window_->SetStyleMask(kWindowStyleBorderless);
+  EXPECT_EQ(window_->ContentRect(), window_->Frame());
+  EXPECT_EQ(window_->ConvertPointToScreen({10, 20}), (gfx::Point{110, window_->Frame().Y() + 20}));
+}
+
+TEST_F(WindowTest, KeyAndMainStatusMoveBetweenWindows) {
+  auto other = std::make_shared<Window>(gfx::Rect(0, 0, 100, 100), kDocumentStyle);
+  auto borderless = std::make_shared<Window>(gfx::Rect(0, 0, 100, 100), kWindowStyleBorderless);
+  auto panel = std::make_shared<Panel>(gfx::Rect(0, 0, 100, 100), kWindowStyleTitled);
+  window_->MakeKeyAndOrderFront();
+  EXPECT_TRUE(window_->IsKeyWindow());
+  EXPECT_TRUE(window_->IsMainWindow());
+  other->MakeKeyAndOrderFront();
+  EXPECT_FALSE(window_->IsKeyWindow());
+  borderless->MakeKeyAndOrderFront();  // cannot become key
+  EXPECT_TRUE(other->IsKeyWindow());
+  panel->MakeKeyAndOrderFront();  // key but never main
+  EXPECT_TRUE(panel->IsKeyWindow());
+  EXPECT_TRUE(other->IsMainWindow());
+  panel->OrderOut();  // the frontmost window that can takes over
+  EXPECT_TRUE(other->IsKeyWindow());
+  other->Close();
+  EXPECT_TRUE(window_->IsKeyWindow());
+  EXPECT_EQ(delegate_.calls, (std::vector<std::string>{"occlusion-visible", "did-become-key",
+                                                       "did-resign-key", "did-become-key"}));
+  borderless.reset();  // a destroyed window leaves the application's list
+  EXPECT_EQ(Application::Shared().Windows().size(), 2u);
+}
+
+TEST_F(WindowTest, ChildWindowsMoveWithTheirParentAndStayAboveIt) {
+  auto child = std::make_shared<Panel>(gfx::Rect(150, 150, 50, 50), kWindowStyleTitled);
+  auto unrelated = std::make_shared<Window>(gfx::Rect(0, 0, 50, 50), kDocumentStyle);
+  window_->OrderFront();
+  window_->AddChildWindow(child.get());
+  unrelated->OrderFront();
+  window_->OrderFront();
+  auto order = Application::Shared().OrderedWindows();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0], child.get());
+  EXPECT_EQ(order[1], window_.get());
+
+  window_->SetFrameOrigin({120, 90});
+  EXPECT_EQ(child->Frame().origin, (gfx::Point{170, 140}));
+
+  // A floating window stays above normal ones; a child of it stays above it.
+  unrelated->SetLevel(kFloatingWindowLevel);
+  order = Application::Shared().OrderedWindows();
+  EXPECT_EQ(order[0], unrelated.get());
+
+  // Hidden with its parent, shown again with it.
+  window_->OrderOut();
+  EXPECT_FALSE(child->IsVisible());
+  window_->OrderFront();
+  EXPECT_TRUE(child->IsVisible());
+  window_->RemoveChildWindow(child.get());
+  window_->SetFrameOrigin({0, 0});
+  EXPECT_EQ(child->Frame().origin, (gfx::Point{170, 140}));
+  EXPECT_EQ(child->ParentWindow(), nullptr);
+  child->AddChildWindow(window_.get());
+  window_->AddChildWindow(child.get());  // would make a cycle: refused
+  EXPECT_EQ(child->ParentWindow(), nullptr);
+}
+
+TEST_F(WindowTest, CloseAsksTheDelegateOnlyThroughPerformClose) {
+  int willClose = 0;
+  ObserverId id = NotificationCenter::Default().AddObserver(
+      kWindowWillCloseNotification, window_.get(), [&](const Notification&) { ++willClose; });
+  window_->OrderFront();
+  delegate_.allowClose = false;
+  window_->PerformClose();
+  EXPECT_FALSE(window_->IsClosed());
+  delegate_.allowClose = true;
+  window_->PerformClose();
+  EXPECT_TRUE(window_->IsClosed());
+  EXPECT_FALSE(window_->IsVisible());
+  EXPECT_EQ(willClose, 1);
+  window_->Close();  // a second close does nothing
+  EXPECT_EQ(willClose, 1);
+  NotificationCenter::Default().RemoveObserver(id);
+
+  auto fixed = std::make_shared<Window>(gfx::Rect(0, 0, 10, 10), kWindowStyleTitled);
+  fixed->PerformClose();  // not closable
+  EXPECT_FALSE(fixed->IsClosed());
+}
+
+TEST_F(WindowTest, MiniaturizeZoomAndOcclusion) {
+  window_->OrderFront();
+  delegate_.calls.clear();
+  window_->Miniaturize();
+  EXPECT_TRUE(window_->IsMiniaturized());
+  EXPECT_EQ(window_->OcclusionState(), 0u);
+  window_->Deminiaturize();
+  EXPECT_FALSE(window_->IsMiniaturized());
+  EXPECT_EQ(window_->OcclusionState(), kWindowOcclusionStateVisible);
+  window_->SetOccluded(true);
+  window_->SetOccluded(false);
+  EXPECT_EQ(delegate_.calls,
+            (std::vector<std::string>{"will-miniaturize", "occlusion-hidden", "occlusion-visible",
+                                      "did-become-key", "did-deminiaturize", "occlusion-hidden",
+                                      "occlusion-visible"}));
+
+  const gfx::Rect before = window_->Frame();
+  delegate_.calls.clear();
+  delegate_.allowZoom = false;
+  window_->Zoom();
+  EXPECT_EQ(window_->Frame(), before);
+  delegate_.allowZoom = true;
+  window_->Zoom();
+  EXPECT_TRUE(window_->IsZoomed());
+  EXPECT_EQ(window_->Frame(), Screen::Primary()->VisibleFrame());
+  window_->Zoom();
+  EXPECT_FALSE(window_->IsZoomed());
+  EXPECT_EQ(window_->Frame(), before);
+}
+
+TEST_F(WindowTest, FullScreenTransitionsEndOnALaterPass) {
+  window_->OrderFront();
+  const gfx::Rect before = window_->Frame();
+  delegate_.calls.clear();
+  delegate_.fullScreenOptions = kPresentationOptionFullScreen | kPresentationOptionAutoHideDock;
+  window_->ToggleFullScreen();
+  EXPECT_TRUE(window_->IsTogglingFullScreen());
+  EXPECT_TRUE(window_->IsInFullScreen());
+  EXPECT_EQ(window_->Frame(), Screen::Primary()->Frame());
+  EXPECT_EQ(Application::Shared().PresentationOptions(), delegate_.fullScreenOptions);
+  window_->ToggleFullScreen();  // ignored while toggling
+  runloop::Main().RunUntilIdle();
+  EXPECT_FALSE(window_->IsTogglingFullScreen());
+
+  window_->ToggleFullScreen();
+  EXPECT_TRUE(window_->IsInFullScreen());  // until the exit ends
+  runloop::Main().RunUntilIdle();
+  EXPECT_FALSE(window_->IsInFullScreen());
+  EXPECT_EQ(window_->Frame(), before);
+  EXPECT_EQ(Application::Shared().PresentationOptions(), 0u);
+  std::vector<std::string> fs;
+  for (const auto& c : delegate_.calls)
+    if (c.find("-fs") != std::string::npos)
+      fs.push_back(c);
+  EXPECT_EQ(fs, (std::vector<std::string>{"will-enter-fs", "did-enter-fs", "will-exit-fs",
+                                          "did-exit-fs"}));
+}
+
+TEST_F(WindowTest, UserResizeLetsTheDelegateDecideAndAnnounces) {
+  std::vector<std::string> names;
+  ObserverId id = NotificationCenter::Default().AddObserver(
+      "", window_.get(), [&](const Notification& n) { names.push_back(n.name); });
+  window_->SetMinSize({200, 150});
+  delegate_.calls.clear();
+  delegate_.forcedSize = {333, 222};
+  window_->UserResize({100, 100});
+  EXPECT_EQ(window_->Frame().size, (gfx::Size{333, 222}));
+  EXPECT_EQ(window_->Frame().MaxY(), 100 + 300 + kTitleBarHeight);
+  EXPECT_EQ(delegate_.calls, (std::vector<std::string>{"will-resize", "did-resize"}));
+  EXPECT_EQ(names.front(), kWindowWillStartLiveResizeNotification);
+  EXPECT_EQ(names.back(), kWindowDidEndLiveResizeNotification);
+  window_->SetFrame(gfx::Rect(0, 0, 10, 10));  // below the minimum
+  EXPECT_EQ(window_->Frame().size, (gfx::Size{200, 150}));
+  NotificationCenter::Default().RemoveObserver(id);
+}
+
+TEST_F(WindowTest, EscapeNoViewTakesEndsAsCancelAndFieldEditorsComeFromTheDelegate) {
+  auto view = std::make_shared<RecordingView>(gfx::Rect(0, 0, 50, 50));
+  view->acceptsFirstResponder = true;
+  window_->ContentView()->AddSubview(view);
+  window_->MakeKeyAndOrderFront();
+  window_->MakeFirstResponder(view.get());
+  delegate_.calls.clear();
+  PostKeyDown(nullptr, kKeyEscape);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(view->Count(EventType::kKeyDown), 1);  // the view saw it and passed it on
+  EXPECT_EQ(delegate_.calls, std::vector<std::string>{"cancel"});
+  view->takesKeys = true;
+  PostKeyDown(nullptr, kKeyEscape);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(delegate_.calls.size(), 1u);
+
+  EXPECT_EQ(window_->FieldEditor(view.get()), nullptr);
+  delegate_.fieldEditor = std::make_shared<View>();
+  EXPECT_EQ(window_->FieldEditor(view.get()), delegate_.fieldEditor.get());
+  EXPECT_EQ(window_->FieldEditor(nullptr), nullptr);
+}
+
+TEST_F(WindowTest, FirstResponderChangesCanBeRefused) {
+  struct Stubborn : RecordingView {
+    using RecordingView::RecordingView;
+    bool ResignFirstResponder() override { return false; }
+  };
+  auto stubborn = std::make_shared<Stubborn>(gfx::Rect(0, 0, 10, 10));
+  stubborn->acceptsFirstResponder = true;
+  auto plain = std::make_shared<RecordingView>(gfx::Rect(0, 0, 10, 10));
+  window_->ContentView()->AddSubview(stubborn);
+  window_->ContentView()->AddSubview(plain);
+  EXPECT_FALSE(window_->MakeFirstResponder(plain.get()));  // does not accept
+  EXPECT_EQ(window_->FirstResponder(), window_.get());
+  EXPECT_TRUE(window_->MakeFirstResponder(stubborn.get()));
+  EXPECT_FALSE(window_->MakeFirstResponder(nullptr));
+  EXPECT_EQ(window_->FirstResponder(), stubborn.get());
+}
+
+}  // namespace
+}  // namespace appkit

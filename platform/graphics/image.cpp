@@ -1,0 +1,152 @@
+#include "platform/graphics/image.h"
+
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace gfx {
+namespace {
+
+// Cairo keeps image sizes in ints and strides below 2^31; stay well inside.
+constexpr int kMaxDimension = 32767;
+
+uint8_t Premultiply(uint8_t value, uint8_t alpha) {
+  return static_cast<uint8_t>((value * alpha + 127) / 255);
+}
+
+}  // namespace
+
+Image::~Image() {
+  if (surface_)
+    cairo_surface_destroy(surface_);
+}
+
+Image::Image(Image&& other) noexcept : surface_(std::exchange(other.surface_, nullptr)) {}
+
+Image& Image::operator=(Image&& other) noexcept {
+  if (this != &other) {
+    if (surface_)
+      cairo_surface_destroy(surface_);
+    surface_ = std::exchange(other.surface_, nullptr);
+  }
+  return *this;
+}
+
+Image Image::Create(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension)
+    return Image();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return Image();
+  }
+  return Image(surface);  // Cairo clears new image surfaces to transparent
+}
+
+Image Image::FromPixels(const uint8_t* pixels,
+                        int width,
+                        int height,
+                        int strideBytes,
+                        PixelFormat format) {
+  if (!pixels || strideBytes < 0 || static_cast<int64_t>(strideBytes) < 4 * int64_t{width})
+    return Image();
+  Image image = Create(width, height);
+  if (image.IsEmpty())
+    return image;
+  cairo_surface_flush(image.surface_);
+  uint8_t* out = cairo_image_surface_get_data(image.surface_);
+  const int outStride = cairo_image_surface_get_stride(image.surface_);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = pixels + static_cast<size_t>(y) * strideBytes;
+    uint32_t* dst = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outStride);
+    for (int x = 0; x < width; ++x, src += 4) {
+      if (format == PixelFormat::kPremultipliedNative) {
+        std::memcpy(&dst[x], src, 4);
+        continue;
+      }
+      uint8_t r = format == PixelFormat::kRgba8 ? src[0] : src[2];
+      uint8_t g = src[1];
+      uint8_t b = format == PixelFormat::kRgba8 ? src[2] : src[0];
+      uint8_t a = src[3];
+      dst[x] = (uint32_t{a} << 24) | (uint32_t{Premultiply(r, a)} << 16) |
+               (uint32_t{Premultiply(g, a)} << 8) | Premultiply(b, a);
+    }
+  }
+  cairo_surface_mark_dirty(image.surface_);
+  return image;
+}
+
+Image Image::LoadPng(const std::string& path) {
+  cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(loaded) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(loaded);
+    return Image();
+  }
+  // Normalise every PNG flavour (grey, RGB without alpha) to this class's format.
+  Image image =
+      Create(cairo_image_surface_get_width(loaded), cairo_image_surface_get_height(loaded));
+  if (!image.IsEmpty()) {
+    cairo_t* cr = cairo_create(image.surface_);
+    cairo_set_source_surface(cr, loaded, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  cairo_surface_destroy(loaded);
+  return image;
+}
+
+Image Image::Clone() const {
+  if (!surface_)
+    return Image();
+  cairo_surface_flush(surface_);
+  return FromPixels(cairo_image_surface_get_data(surface_), Width(), Height(),
+                    cairo_image_surface_get_stride(surface_), PixelFormat::kPremultipliedNative);
+}
+
+int Image::Width() const {
+  return surface_ ? cairo_image_surface_get_width(surface_) : 0;
+}
+
+int Image::Height() const {
+  return surface_ ? cairo_image_surface_get_height(surface_) : 0;
+}
+
+Rgba8 Image::PixelAt(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= Width() || y >= Height())
+    return Rgba8();
+  cairo_surface_flush(surface_);
+  const uint8_t* row = cairo_image_surface_get_data(surface_) +
+                       static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_);
+  uint32_t word;
+  std::memcpy(&word, row + 4 * static_cast<size_t>(x), 4);
+  uint8_t a = word >> 24;
+  if (a == 0)
+    return Rgba8();
+  auto unpremultiply = [a](uint32_t v) {
+    return static_cast<uint8_t>(std::min<uint32_t>(255, ((v & 0xff) * 255 + a / 2) / a));
+  };
+  return Rgba8{unpremultiply(word >> 16), unpremultiply(word >> 8), unpremultiply(word), a};
+}
+
+bool Image::WritePng(const std::string& path) const {
+  if (!surface_)
+    return false;
+  std::string temp = path + ".tmp-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0)
+    return false;
+  close(fd);
+  if (cairo_surface_write_to_png(surface_, temp.c_str()) != CAIRO_STATUS_SUCCESS ||
+      std::rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gfx

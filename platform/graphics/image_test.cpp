@@ -1,0 +1,71 @@
+#include "platform/graphics/image.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "tests/support/temp_home.h"
+
+namespace gfx {
+namespace {
+
+TEST(ImageTest, CreateRejectsSizesOutsideTheSurfaceLimits) {
+  EXPECT_TRUE(Image::Create(0, 5).IsEmpty());
+  EXPECT_TRUE(Image::Create(5, -1).IsEmpty());
+  EXPECT_TRUE(Image::Create(40000, 2).IsEmpty());
+  Image ok = Image::Create(3, 2);
+  ASSERT_FALSE(ok.IsEmpty());
+  EXPECT_EQ(ok.PixelAt(2, 1), Rgba8());  // new images are transparent
+}
+
+TEST(ImageTest, PixelBuffersKeepTheirColoursInEveryByteOrder) {
+  // Two pixels: opaque orange and half-transparent blue, padded rows (stride 12).
+  const uint8_t rgba[] = {255, 128, 0,  255, 0, 0, 255, 128, 9, 9, 9, 9,
+                          10,  20,  30, 255, 0, 0, 0,   0,   9, 9, 9, 9};
+  const uint8_t bgra[] = {0,  128, 255, 255, 255, 0, 0, 128, 9, 9, 9, 9,
+                          30, 20,  10,  255, 0,   0, 0, 0,   9, 9, 9, 9};
+  for (auto [data, format] :
+       {std::pair{rgba, Image::PixelFormat::kRgba8}, std::pair{bgra, Image::PixelFormat::kBgra8}}) {
+    Image image = Image::FromPixels(data, 2, 2, 12, format);
+    ASSERT_FALSE(image.IsEmpty());
+    EXPECT_EQ(image.PixelAt(0, 0), (Rgba8{255, 128, 0, 255}));
+    Rgba8 blue = image.PixelAt(1, 0);
+    EXPECT_EQ(blue.a, 128);
+    EXPECT_EQ(blue.b, 255);  // premultiplied storage round-trips exactly for a full channel
+    EXPECT_EQ(image.PixelAt(0, 1), (Rgba8{10, 20, 30, 255}));
+    EXPECT_EQ(image.PixelAt(1, 1), Rgba8());
+    EXPECT_EQ(image.PixelAt(2, 0), Rgba8());  // outside
+  }
+  // A stride shorter than a row is refused rather than read past the buffer.
+  EXPECT_TRUE(Image::FromPixels(rgba, 4, 2, 12, Image::PixelFormat::kRgba8).IsEmpty());
+}
+
+TEST(ImageTest, PngRoundTripAndBadFiles) {
+  const uint8_t px[] = {1, 2, 3, 255, 200, 100, 50, 255};
+  Image image = Image::FromPixels(px, 2, 1, 8, Image::PixelFormat::kRgba8);
+  std::string path = tarvel::test::TempPath("a.png");
+  ASSERT_TRUE(image.WritePng(path));
+  Image back = Image::LoadPng(path);
+  ASSERT_EQ(back.Width(), 2);
+  EXPECT_EQ(back.PixelAt(0, 0), (Rgba8{1, 2, 3, 255}));
+  EXPECT_EQ(back.PixelAt(1, 0), (Rgba8{200, 100, 50, 255}));
+
+  EXPECT_TRUE(Image::LoadPng(tarvel::test::TempPath("missing.png")).IsEmpty());
+  std::string junk = tarvel::test::TempPath("junk.png");
+  std::ofstream(junk) << "\x89PNG\r\n\x1a\nnot really";
+  EXPECT_TRUE(Image::LoadPng(junk).IsEmpty());
+  EXPECT_FALSE(Image().WritePng(tarvel::test::TempPath("empty.png")));
+  EXPECT_FALSE(image.WritePng(tarvel::test::TempPath("no/such/folder/x.png")));
+}
+
+TEST(ImageTest, CloneCopiesPixels) {
+  const uint8_t px[] = {9, 8, 7, 255};
+  Image a = Image::FromPixels(px, 1, 1, 4, Image::PixelFormat::kRgba8);
+  Image b = a.Clone();
+  EXPECT_NE(a.CairoSurface(), b.CairoSurface());
+  EXPECT_EQ(b.PixelAt(0, 0), a.PixelAt(0, 0));
+}
+
+}  // namespace
+}  // namespace gfx

@@ -1,0 +1,137 @@
+#include "platform/graphics/text_layout.h"
+
+#include <pango/pangocairo.h>
+
+#include "platform/graphics/text_context.h"
+
+namespace gfx {
+namespace {
+
+double FromPango(int v) {
+  return static_cast<double>(v) / PANGO_SCALE;
+}
+
+}  // namespace
+
+TextLayout::TextLayout(std::string_view utf8, const Font& font) : text_(utf8) {
+  layout_ = pango_layout_new(TextContext::ForThisThread());
+  pango_layout_set_font_description(layout_, font.Description());
+  pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+  SetLineBreakMode(LineBreakMode::kWordWrap);
+}
+
+TextLayout::~TextLayout() {
+  g_object_unref(layout_);
+}
+
+void TextLayout::SetWidth(double widthPt) {
+  widthPt_ = widthPt;
+  SetLineBreakMode(mode_);
+}
+
+void TextLayout::SetLineBreakMode(LineBreakMode mode) {
+  mode_ = mode;
+  const bool limited = widthPt_ > 0;
+  const int width = limited ? static_cast<int>(widthPt_ * PANGO_SCALE) : -1;
+  PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+  switch (mode) {
+    case LineBreakMode::kWordWrap:
+      pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+      break;
+    case LineBreakMode::kCharWrap:
+      pango_layout_set_wrap(layout_, PANGO_WRAP_CHAR);
+      break;
+    case LineBreakMode::kClip:
+      break;
+    case LineBreakMode::kTruncateHead:
+      ellipsize = PANGO_ELLIPSIZE_START;
+      break;
+    case LineBreakMode::kTruncateTail:
+      ellipsize = PANGO_ELLIPSIZE_END;
+      break;
+    case LineBreakMode::kTruncateMiddle:
+      ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+      break;
+  }
+  const bool wraps = mode == LineBreakMode::kWordWrap || mode == LineBreakMode::kCharWrap;
+  pango_layout_set_ellipsize(layout_, limited ? ellipsize : PANGO_ELLIPSIZE_NONE);
+  // Clipped and truncated text keeps one line per paragraph: only truncation needs the width.
+  pango_layout_set_width(layout_, (wraps || ellipsize != PANGO_ELLIPSIZE_NONE) ? width : -1);
+}
+
+void TextLayout::SetAlignment(TextAlignment alignment) {
+  pango_layout_set_auto_dir(layout_, alignment == TextAlignment::kNatural);
+  switch (alignment) {
+    case TextAlignment::kLeft:
+    case TextAlignment::kNatural:
+      pango_layout_set_alignment(layout_, PANGO_ALIGN_LEFT);
+      break;
+    case TextAlignment::kCenter:
+      pango_layout_set_alignment(layout_, PANGO_ALIGN_CENTER);
+      break;
+    case TextAlignment::kRight:
+      pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT);
+      break;
+  }
+}
+
+void TextLayout::SetUnderline(bool underline) {
+  underline_ = underline;
+  ApplyAttributes();
+}
+
+void TextLayout::SetStrikethrough(bool strikethrough) {
+  strikethrough_ = strikethrough;
+  ApplyAttributes();
+}
+
+void TextLayout::ApplyAttributes() {
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (underline_)
+    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (strikethrough_)
+    pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  pango_layout_set_attributes(layout_, attrs);
+  pango_attr_list_unref(attrs);
+}
+
+Size TextLayout::Measure() const {
+  if (text_.empty())
+    return Size();
+  PangoRectangle logical;
+  pango_layout_get_extents(layout_, nullptr, &logical);
+  return Size{FromPango(logical.width), FromPango(logical.height)};
+}
+
+int TextLayout::LineCount() const {
+  return pango_layout_get_line_count(layout_);
+}
+
+bool TextLayout::IsTruncated() const {
+  return pango_layout_is_ellipsized(layout_);
+}
+
+double TextLayout::Baseline() const {
+  return FromPango(pango_layout_get_baseline(layout_));
+}
+
+std::vector<TextLayout::CharacterBox> TextLayout::CharacterBoxes() const {
+  std::vector<CharacterBox> boxes;
+  if (text_.empty())
+    return boxes;
+  PangoLayoutIter* it = pango_layout_get_iter(layout_);
+  do {
+    PangoRectangle r;
+    pango_layout_iter_get_char_extents(it, &r);
+    int index = pango_layout_iter_get_index(it);
+    if (index >= 0 && static_cast<size_t>(index) < text_.size()) {
+      boxes.push_back(CharacterBox{
+          static_cast<size_t>(index),
+          Rect(FromPango(r.x), FromPango(r.y), FromPango(r.width), FromPango(r.height))});
+    }
+  } while (pango_layout_iter_next_char(it));
+  pango_layout_iter_free(it);
+  return boxes;
+}
+
+}  // namespace gfx

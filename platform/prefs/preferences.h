@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Per-user preferences: text values under text keys, grouped in domains ("com.orvanto.tarvel" for
+// this program, "com.orvanto.<name>" for the maker's other programs), kept for the current user on
+// the current host.
+//
+// Each domain is one private file (0600), "<domain>.<host id>.prefs" in $XDG_CONFIG_HOME/Tarvel
+// (~/.config/Tarvel when that variable is unset; the folder is private, 0700), the host id being
+// the machine id (host_id.h). Reads are served from a per-process copy that is read again whenever
+// the file's inode, size or nanosecond modification time differs from the version it came from.
+// SetValue changes only that copy and remembers the change as pending; Synchronize takes an
+// exclusive lock on the stable lock file "<domain>.<host id>.lck", reads the file again, applies
+// this process's pending changes over it and renames a complete new file over the old one. So two
+// processes writing different keys at the same time keep both changes, and a crash in the middle
+// of a write leaves the old or the new file whole.
+//
+// Any thread may call these; one process-wide lock serialises them.
+namespace prefs {
+
+// Whose preferences: only the current user's are within reach of the program.
+enum class User { kCurrent };
+
+// The program's own domain.
+inline constexpr char kApplicationDomain[] = "com.orvanto.tarvel";
+// How long Synchronize waits for the domain's lock file.
+inline constexpr int kLockTimeoutMs = 5000;
+
+// Copies the value stored under `key` into `value`; false (and `value` left alone) when there is
+// none or the domain cannot name a file (empty, containing "/", or beginning with ".").
+bool CopyValue(const char* key, const char* domain, User user, std::string* value);
+
+// Sets `key` to `value`, or removes it when `value` is null. The change is pending until the next
+// Synchronize of the domain; reads of this process see it at once.
+void SetValue(const char* key, const char* value, const char* domain, User user);
+
+// Writes the domain's pending changes to its file and takes in what other processes wrote. True
+// when nothing is pending afterwards; false when the lock was not had within kLockTimeoutMs or the
+// file could not be read or written, in which case the changes stay pending for the next call.
+bool Synchronize(const char* domain, User user);
+
+// Every key of the domain, in byte order, as it stands now.
+std::vector<std::string> CopyKeyList(const char* domain, User user);
+
+// The path of the domain's file; empty when the domain cannot name a file or no home is known.
+std::string DomainFilePath(const char* domain);
+
+// Replaces kLockTimeoutMs for the rest of the process; for tests that meet a held lock.
+void SetLockTimeoutForTesting(int timeoutMs);
+
+}  // namespace prefs

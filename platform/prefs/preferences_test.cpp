@@ -1,0 +1,125 @@
+#include "platform/prefs/preferences.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/prefs/host_id.h"
+#include "platform/prefs/prefs_codec.h"
+#include "platform/prefs/prefs_file.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+constexpr const char* kDomain = prefs::kApplicationDomain;
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Value(const char* key, const char* domain = kDomain) {
+  std::string value;
+  return prefs::CopyValue(key, domain, prefs::User::kCurrent, &value) ? value : "<none>";
+}
+
+TEST(PrefsCodecTest, AnyTextSurvivesTheFileForm) {
+  prefs::Entries entries = {
+      {"Settings/Name", "plain"},     {"a=b", "c=d"}, {"percent%41", "100%"},
+      {"lines", "one\r\ntwo\nthree"}, {"empty", ""},  {"utf8/\xC3\xA9", "\xE2\x82\xAC \x7F\x01"},
+  };
+  std::string text = prefs::EncodeEntries(entries);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(entries.size()));
+  EXPECT_EQ(prefs::DecodeEntries(text), entries);
+}
+
+TEST(PrefsCodecTest, DecodingSkipsBrokenLinesAndLaterLinesWin) {
+  prefs::Entries entries = prefs::DecodeEntries("no equals\n=empty key\nk=1\nk=2\nx=%zz%4\n");
+  prefs::Entries expected = {{"k", "2"}, {"x", "%zz%4"}};
+  EXPECT_EQ(entries, expected);
+}
+
+TEST(PreferencesTest, SynchronizeWritesAPrivateFileNamedForDomainAndHost) {
+  prefs::SetValue("Settings/Width", "640", kDomain, prefs::User::kCurrent);
+  const std::string path = prefs::DomainFilePath(kDomain);
+  EXPECT_EQ(path, tarvel::test::TempHome() + "/.config/Tarvel/com.orvanto.tarvel." +
+                      prefs::GetHostId() + ".prefs")
+      << "XDG_CONFIG_HOME is expected at <home>/.config in tests";
+  struct stat info;
+  EXPECT_NE(stat(path.c_str(), &info), 0) << "nothing is written before Synchronize";
+  EXPECT_EQ(Value("Settings/Width"), "640");
+
+  ASSERT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(path.substr(0, path.rfind('/')).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(ReadFileText(path), "Settings/Width=640\n");
+
+  prefs::SetValue("Settings/Width", nullptr, kDomain, prefs::User::kCurrent);
+  ASSERT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  EXPECT_EQ(ReadFileText(path), "");
+  EXPECT_EQ(Value("Settings/Width"), "<none>");
+}
+
+TEST(PreferencesTest, DomainsThatCannotNameAFileAreRefused) {
+  for (const char* domain : {"", ".hidden", "../escape", "a/b"}) {
+    prefs::SetValue("k", "v", domain, prefs::User::kCurrent);
+    EXPECT_FALSE(prefs::Synchronize(domain, prefs::User::kCurrent)) << domain;
+    EXPECT_EQ(Value("k", domain), "<none>") << domain;
+    EXPECT_EQ(prefs::DomainFilePath(domain), "") << domain;
+  }
+}
+
+// Another writer replaces the file: the copy follows it, removals included, while this process's
+// unsynchronised change stays on top.
+TEST(PreferencesTest, ReadsFollowTheFileAndKeepPendingChanges) {
+  prefs::SetValue("kept", "1", kDomain, prefs::User::kCurrent);
+  prefs::SetValue("removed", "1", kDomain, prefs::User::kCurrent);
+  ASSERT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  prefs::SetValue("mine", "pending", kDomain, prefs::User::kCurrent);
+
+  const std::string path = prefs::DomainFilePath(kDomain);
+  ASSERT_TRUE(prefs::ReplaceDomainFile(path, "kept=2\nother=3\n"));
+  EXPECT_EQ(Value("kept"), "2");
+  EXPECT_EQ(Value("other"), "3");
+  EXPECT_EQ(Value("removed"), "<none>");
+  EXPECT_EQ(Value("mine"), "pending");
+  std::vector<std::string> keys = prefs::CopyKeyList(kDomain, prefs::User::kCurrent);
+  EXPECT_EQ(keys, (std::vector<std::string>{"kept", "mine", "other"}));
+
+  ASSERT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  EXPECT_EQ(ReadFileText(path), "kept=2\nmine=pending\nother=3\n");
+}
+
+TEST(PreferencesTest, ChangesWaitWhileTheLockIsHeldElsewhere) {
+  prefs::SetLockTimeoutForTesting(0);
+  prefs::SetValue("first", "1", kDomain, prefs::User::kCurrent);
+  ASSERT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  const std::string path = prefs::DomainFilePath(kDomain);
+  const std::string lockPath = path.substr(0, path.size() - 6) + ".lck";
+  int held = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_NE(held, -1) << "the lock file stays beside the domain file";
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  prefs::SetValue("second", "2", kDomain, prefs::User::kCurrent);
+  EXPECT_FALSE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  EXPECT_EQ(ReadFileText(path), "first=1\n");
+  EXPECT_EQ(Value("second"), "2");
+
+  close(held);
+  EXPECT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  EXPECT_EQ(ReadFileText(path), "first=1\nsecond=2\n");
+  prefs::SetLockTimeoutForTesting(prefs::kLockTimeoutMs);
+}
+
+}  // namespace

@@ -25,6 +25,8 @@ int RunInfo(const char* const* args, const ToolOptions& options);
 // `soundtool decode IN OUT`: writes the sound as the engine delivers it, by default as 32-bit
 // float WAV.
 int RunDecode(const char* const* args, const ToolOptions& options);
+// `soundtool play FILE`: plays the sound on the default output device and returns once it ended.
+int RunPlay(const char* const* args, const ToolOptions& options);
 
 // Writes "soundtool: " and the formatted message to standard error and returns kExitFailure.
 [[gnu::format(printf, 1, 2)]] int Fail(const char* format, ...);

@@ -3,6 +3,7 @@
 //   soundtool info FILE
 //   soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]
 //                   [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]
+//   soundtool play FILE
 //
 // Options (--name=value or --name value) may stand anywhere among the arguments.
 
@@ -22,6 +23,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"info", 1, RunInfo},
     {"decode", 2, RunDecode},
+    {"play", 1, RunPlay},
 };
 
 // One option: its name without the dashes and how its value is stored. The table ends with a row
@@ -77,7 +79,8 @@ int Usage() {
   return Fail(
       "usage: soundtool info FILE\n"
       "       soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]\n"
-      "                [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]");
+      "                [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]\n"
+      "       soundtool play FILE");
 }
 
 // Applies "--name=value" or "--name value" (taking the next argument); false for an unknown

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/coreaudio/audio_hardware.h"
+#include "platform/coreaudio/virtual_clock.h"
+
+namespace coreaudio {
+
+// What a virtual device is made of.
+struct VirtualDeviceConfig {
+  std::string uid;
+  std::string name;
+  std::vector<uint32_t> outputStreams;  // channels of each output stream
+  std::vector<uint32_t> inputStreams;   // channels of each input stream
+  // Input channel names by element - 1; a channel beyond the list has no name property at all.
+  std::vector<std::string> inputElementNames;
+  double nominalRateHz = 44100;
+  std::vector<ValueRange> availableRates;  // empty: the device has no rate list
+  bool rateSettable = false;
+  bool rateSetFails = false;  // a settable rate whose set call fails
+  uint32_t periodFrames = 512;
+  std::string captureWavPath;  // when set, output units write what they play here
+};
+
+// What tests can see of a virtual device's playing.
+struct VirtualDeviceState {
+  VirtualDeviceConfig config;
+  AudioObjectId id = kAudioObjectUnknown;
+  std::atomic<int64_t> framesPlayed{0};
+  std::atomic<int64_t> periodsPlayed{0};
+  std::atomic<int32_t> runningUnits{0};
+};
+
+// Virtual sound devices for tests and for machines without a sound card: a device list made of
+// configurations, default devices chosen by hand, and output units whose render callback is driven
+// by the hardware's VirtualClock. The hardware must outlive the units made on it. Any thread.
+class VirtualHardware : public AudioHardware {
+ public:
+  VirtualHardware();
+  ~VirtualHardware() override;
+
+  // Appends a device and returns its id; the first output device becomes the default output and
+  // the first input device the default input.
+  AudioObjectId AddDevice(const VirtualDeviceConfig& config);
+  // kAudioObjectUnknown: no default device for that side.
+  void SetDefaultDevice(Scope scope, AudioObjectId device);
+  VirtualClock& Clock() { return clock_; }
+  // Null for an unknown device.
+  std::shared_ptr<VirtualDeviceState> DeviceState(AudioObjectId device);
+
+  void GetDevices(std::vector<AudioObjectId>* devices) override;
+  AudioObjectId GetDefaultDevice(Scope scope) override;
+  bool HasDevice(AudioObjectId device) override;
+  OSStatus GetDeviceName(AudioObjectId device, std::string* name) override;
+  OSStatus GetDeviceUid(AudioObjectId device, std::string* uid) override;
+  OSStatus GetStreamCount(AudioObjectId device, Scope scope, uint32_t* count) override;
+  OSStatus GetStreamChannels(AudioObjectId device,
+                             Scope scope,
+                             std::vector<uint32_t>* channels) override;
+  OSStatus GetElementName(AudioObjectId device,
+                          Scope scope,
+                          uint32_t element,
+                          std::string* name) override;
+  OSStatus GetNominalRate(AudioObjectId device, double* rateHz) override;
+  OSStatus GetAvailableRates(AudioObjectId device, std::vector<ValueRange>* ranges) override;
+  OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) override;
+  OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
+  OutputUnit* NewOutputUnit() override;
+
+ private:
+  // Device ids start here so that they never meet the system object's id.
+  static constexpr AudioObjectId kFirstDeviceId = 0x40;
+
+  std::shared_ptr<VirtualDeviceState> Find(AudioObjectId device);
+
+  VirtualClock clock_;
+  std::mutex mutex_;  // guards the members below
+  std::vector<std::shared_ptr<VirtualDeviceState>> devices_;
+  AudioObjectId defaultOutput_ = kAudioObjectUnknown;
+  AudioObjectId defaultInput_ = kAudioObjectUnknown;
+  bool defaultOutputChosen_ = false;
+  bool defaultInputChosen_ = false;
+};
+
+}  // namespace coreaudio

@@ -1,0 +1,164 @@
+#include "platform/coreaudio/output_alsa.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/coreaudio/audio_object.h"
+#include "platform/coreaudio/hardware_alsa.h"
+#include "tests/support/temp_home.h"
+
+namespace coreaudio {
+namespace {
+
+constexpr uint32_t kRateHz = 44100;
+
+// Points ALSA's default device at its "null" plugin and adds a second, hinted null device, through
+// the test home's ~/.asoundrc, which ALSA reads on its first use in this process.
+class AlsaOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream asoundrc(tarvel::test::TempPath(".asoundrc"));
+    asoundrc << "pcm.!default { type null }\n"
+                "pcm.tarvelnull { type null hint { show on description \"Test null output\" } }\n";
+    asoundrc.close();
+    InstallHardwareForTesting(&hardware_);
+  }
+  void TearDown() override { InstallHardwareForTesting(nullptr); }
+
+  AlsaHardware hardware_;
+};
+
+struct FrameCounter {
+  std::atomic<uint64_t> frames{0};
+  static OSStatus Render(void* ref, uint32_t frames, AudioBuffer* buffer) {
+    auto* out = static_cast<int32_t*>(buffer->data);
+    for (uint32_t i = 0; i < frames * buffer->channels; ++i)
+      out[i] = 1 << 20;
+    static_cast<FrameCounter*>(ref)->frames += frames;
+    return kNoErr;
+  }
+};
+
+TEST_F(AlsaOutputTest, ListsTheDefaultDeviceFirstAndTheHintedDevices) {
+  EXPECT_TRUE(AlsaHardware::DefaultPlaybackOpens());
+  std::vector<AudioObjectId> devices;
+  hardware_.GetDevices(&devices);
+  ASSERT_GE(devices.size(), 2u);
+  EXPECT_EQ(devices[0], hardware_.GetDefaultDevice(Scope::kOutput));
+  std::vector<std::string> uids;
+  for (AudioObjectId device : devices) {
+    std::string uid;
+    ASSERT_EQ(kNoErr, hardware_.GetDeviceUid(device, &uid));
+    uids.push_back(uid);
+  }
+  EXPECT_EQ("default", uids[0]);
+  auto test = std::find(uids.begin(), uids.end(), "tarvelnull");
+  ASSERT_NE(uids.end(), test);
+  AudioObjectId testDevice = devices[test - uids.begin()];
+  char name[64];
+  uint32_t size = sizeof name;
+  ASSERT_EQ(kNoErr, GetPropertyData(testDevice, {kPropertyName}, &size, name));
+  EXPECT_STREQ("Test null output", name);
+
+  // The same device string keeps its id across listings.
+  std::vector<AudioObjectId> again;
+  hardware_.GetDevices(&again);
+  EXPECT_EQ(devices, again);
+
+  // Input channels are probed by opening the device; ALSA names none of them.
+  uint32_t layout[2] = {};
+  size = sizeof layout;
+  ASSERT_EQ(kNoErr, GetPropertyData(testDevice, {kPropertyStreamConfiguration, Scope::kInput},
+                                    &size, layout));
+  EXPECT_EQ(1u, layout[0]);
+  EXPECT_EQ(2u, layout[1]);
+  char element[8] = "x";
+  size = sizeof element;
+  ASSERT_EQ(kNoErr,
+            GetPropertyData(testDevice, {kPropertyElementName, Scope::kInput, 1}, &size, element));
+  EXPECT_STREQ("", element);
+}
+
+TEST_F(AlsaOutputTest, PlaysOneSecondOnTheNullDevice) {
+  AudioComponentDescription defaultOutput{kAudioUnitTypeOutput, kAudioUnitSubTypeDefaultOutput,
+                                          kAudioUnitManufacturerSystem};
+  OutputUnit* unit = nullptr;
+  ASSERT_EQ(kNoErr, NewComponentInstance(FindNextComponent(nullptr, defaultOutput), &unit));
+  StreamFormat format;
+  format.sampleRate = kRateHz;
+  format.formatId = kFormatLinearPcm;
+  format.formatFlags = kFormatFlagIsSignedInteger | kFormatFlagIsPacked;
+  format.bitsPerChannel = 32;
+  format.channelsPerFrame = 1;
+  format.bytesPerFrame = format.bytesPerPacket = 4;
+  format.framesPerPacket = 1;
+  ASSERT_EQ(kNoErr,
+            unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &format, sizeof format));
+  FrameCounter counter;
+  RenderCallbackStruct callback{&FrameCounter::Render, &counter};
+  ASSERT_EQ(kNoErr, unit->SetProperty(kUnitPropertySetRenderCallback, Scope::kInput, 0, &callback,
+                                      sizeof callback));
+  ASSERT_EQ(kNoErr, unit->Initialize());
+  uint32_t period = 0;
+  uint32_t size = sizeof period;
+  ASSERT_EQ(kNoErr, unit->GetProperty(kUnitPropertyMaximumFramesPerSlice, Scope::kGlobal, 0,
+                                      &period, &size));
+  EXPECT_GT(period, 0u);
+  StreamFormat device;
+  size = sizeof device;
+  ASSERT_EQ(kNoErr,
+            unit->GetProperty(kUnitPropertyStreamFormat, Scope::kOutput, 0, &device, &size));
+  EXPECT_EQ(2u, device.channelsPerFrame);
+
+  ASSERT_EQ(kNoErr, unit->Start());
+  // The null device takes periods as fast as they come; wait until a second has gone through.
+  for (int i = 0; i < 10000 && counter.frames < kRateHz; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(kNoErr, unit->Stop());
+  const uint64_t played = counter.frames;
+  EXPECT_GE(played, kRateHz);
+  EXPECT_EQ(0u, played % period);  // whole periods only
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(played, counter.frames.load());  // nothing renders after Stop
+
+  // A second run on the same unit.
+  ASSERT_EQ(kNoErr, unit->Start());
+  for (int i = 0; i < 10000 && counter.frames < played + period; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GE(counter.frames.load(), played + period);
+  DisposeComponentInstance(unit);
+}
+
+TEST_F(AlsaOutputTest, AnUnknownDeviceStringFailsToInitialize) {
+  std::ofstream(tarvel::test::TempPath(".asoundrc"), std::ios::app)
+      << "pcm.broken { type hw card 99 hint { show on description \"Broken\" } }\n";
+  std::vector<AudioObjectId> devices;
+  hardware_.GetDevices(&devices);
+  AudioObjectId broken = kAudioObjectUnknown;
+  for (AudioObjectId device : devices) {
+    std::string uid;
+    hardware_.GetDeviceUid(device, &uid);
+    if (uid == "broken")
+      broken = device;
+  }
+  ASSERT_NE(kAudioObjectUnknown, broken);
+  AudioComponentDescription hal{kAudioUnitTypeOutput, kAudioUnitSubTypeHalOutput,
+                                kAudioUnitManufacturerSystem};
+  OutputUnit* unit = nullptr;
+  ASSERT_EQ(kNoErr, NewComponentInstance(FindNextComponent(nullptr, hal), &unit));
+  ASSERT_EQ(kNoErr, unit->SetProperty(kOutputUnitPropertyCurrentDevice, Scope::kGlobal, 0, &broken,
+                                      sizeof broken));
+  EXPECT_EQ(kErrDeviceFailed, unit->Initialize());
+  EXPECT_EQ(kErrUninitialized, unit->Start());
+  DisposeComponentInstance(unit);
+}
+
+}  // namespace
+}  // namespace coreaudio

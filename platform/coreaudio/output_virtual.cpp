@@ -1,0 +1,96 @@
+#include "platform/coreaudio/output_virtual.h"
+
+#include "platform/coreaudio/hardware_virtual.h"
+
+namespace coreaudio {
+
+namespace {
+
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
+
+uint32_t SumChannels(const std::vector<uint32_t>& streams) {
+  uint32_t total = 0;
+  for (uint32_t channels : streams)
+    total += channels;
+  return total;
+}
+
+}  // namespace
+
+VirtualOutputUnit::VirtualOutputUnit(VirtualHardware* hardware) : hardware_(hardware) {}
+
+VirtualOutputUnit::~VirtualOutputUnit() {
+  Uninitialize();
+}
+
+uint32_t VirtualOutputUnit::DeviceOutputChannels(AudioObjectId device) {
+  auto state = hardware_->DeviceState(device);
+  return state ? SumChannels(state->config.outputStreams) : 0;
+}
+
+AudioObjectId VirtualOutputUnit::DefaultDevice() {
+  return hardware_->GetDefaultDevice(Scope::kOutput);
+}
+
+bool VirtualOutputUnit::IsKnownDevice(AudioObjectId device) {
+  auto state = hardware_->DeviceState(device);
+  return state && SumChannels(state->config.outputStreams) > 0;
+}
+
+uint32_t VirtualOutputUnit::PreferredPeriodFrames(AudioObjectId device) {
+  auto state = hardware_->DeviceState(device);
+  return state ? state->config.periodFrames : 0;
+}
+
+OSStatus VirtualOutputUnit::OpenDevice(AudioObjectId device,
+                                       const StreamFormat& format,
+                                       uint32_t* deviceChannels,
+                                       uint32_t* periodFrames) {
+  device_ = hardware_->DeviceState(device);
+  if (!device_)
+    return kErrBadDevice;
+  *deviceChannels = SumChannels(device_->config.outputStreams);
+  *periodFrames = device_->config.periodFrames;
+  if (!device_->config.captureWavPath.empty() &&
+      !capture_.Open(device_->config.captureWavPath, static_cast<uint32_t>(format.sampleRate),
+                     *deviceChannels)) {
+    device_.reset();
+    return kErrDeviceFailed;
+  }
+  return kNoErr;
+}
+
+void VirtualOutputUnit::CloseDevice() {
+  capture_.Close();
+  device_.reset();
+}
+
+OSStatus VirtualOutputUnit::StartDevice() {
+  framesRendered_ = 0;
+  hardware_->Clock().Attach(this, &startUs_);
+  device_->runningUnits += 1;
+  return kNoErr;
+}
+
+void VirtualOutputUnit::StopDevice() {
+  hardware_->Clock().Detach(this);
+  device_->runningUnits -= 1;
+}
+
+void VirtualOutputUnit::RenderUntil(int64_t nowUs) {
+  const int64_t rateHz = static_cast<int64_t>(ClientFormat().sampleRate);
+  const int64_t elapsedUs = nowUs - startUs_;
+  // Whole seconds and the rest apart, so long runs do not overflow.
+  const int64_t due = elapsedUs / kMicrosecondsPerSecond * rateHz +
+                      elapsedUs % kMicrosecondsPerSecond * rateHz / kMicrosecondsPerSecond;
+  const uint32_t period = PeriodFrames();
+  while (framesRendered_ + period <= due) {
+    RenderPeriod(period, DeviceBuffer());
+    capture_.Write(DeviceBuffer(), period);
+    framesRendered_ += period;
+    device_->framesPlayed += period;
+    device_->periodsPlayed += 1;
+  }
+}
+
+}  // namespace coreaudio

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace coreaudio {
+
+// The time base of the virtual output devices. Tests move it by hand; a machine without a sound
+// card lets a pacing thread move it with the monotonic clock. Each move makes every running
+// virtual output render the periods that fell due, on the thread that moved the clock (that
+// thread is then the render thread), before the move returns. Any thread; owned by its
+// VirtualHardware.
+class VirtualClock {
+ public:
+  // A period of rendering that the clock drives.
+  class Listener {
+   public:
+    // Renders whatever fell due by `nowUs`. Called with the clock's lock held.
+    virtual void RenderUntil(int64_t nowUs) = 0;
+
+   protected:
+    ~Listener() = default;
+  };
+
+  VirtualClock() = default;
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+  ~VirtualClock();
+
+  int64_t NowUs() const;
+  void AdvanceUs(int64_t us);
+  void AdvanceMs(int64_t ms) { AdvanceUs(ms * 1000); }
+
+  // Starts or ends the pacing thread, which advances the clock every few milliseconds by the
+  // monotonic time that passed.
+  void StartRealTimePacing();
+  void StopRealTimePacing();
+
+  // Adds a running listener, storing the current time in `*nowUs` under the clock's lock; after
+  // Detach returns no RenderUntil call of that listener runs.
+  void Attach(Listener* listener, int64_t* nowUs);
+  void Detach(Listener* listener);
+
+ private:
+  static void* PacingEntry(void* self);
+  void Pace();
+
+  mutable std::mutex mutex_;  // guards nowUs_ and listeners_; held while listeners render
+  int64_t nowUs_ = 0;
+  std::vector<Listener*> listeners_;
+
+  pthread_t pacer_{};
+  bool pacing_ = false;
+  std::atomic<bool> stopPacing_{false};
+};
+
+}  // namespace coreaudio

@@ -21,6 +21,8 @@ packages=(
   clang libclang-rt-dev
   # reference tools that make and check sound fixtures at test time
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
+  # codec tools that open converted formats, and archive tools for components
+  vorbis-tools speex faad musepack-tools unzip zip
   # peers that the benchmarks compare our resampler and time-stretch with
   libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
   libgsm1-dev libfftw3-dev

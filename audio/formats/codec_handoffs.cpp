@@ -5,23 +5,33 @@
 #include <cstring>
 
 #include "audio/engine/sound_source_base.h"
+#include "audio/formats/gsm_wav_reader.h"
 #include "audio/formats/ima_adpcm_reader.h"
+#include "audio/formats/mp3_file_reader.h"
 
 namespace {
+
+LSoundSource OpenWavGsm(int fd, const WaveFormatRecord& format, uint32_t dataBytes) {
+  return CreateWavGsmReader(fd, dataBytes, int32_t(format.sampleRate));
+}
+
+LSoundSource OpenWavMp3(int fd, const WaveFormatRecord&, uint32_t) {
+  return CreateMp3Source(fd, true, true);
+}
 
 LSoundSource OpenImaAdpcm(int fd, const WaveFormatRecord& format, uint32_t dataBytes) {
   return CreateImaAdpcmSource(fd, dataBytes, int32_t(format.sampleRate), format.channels,
                               format.blockAlign);
 }
 
-// Readers that take WAV data over by format tag. GSM 6.10 and MPEG layer 3 get their readers from
-// the GSM and MP3 decoders; TrueSpeech and G.726 are recognised but not decoded.
+// Readers that take WAV data over by format tag; TrueSpeech and G.726 are recognised but not
+// decoded.
 constexpr WavCodecHandoff kWavCodecHandoffs[] = {
     {kWaveTagImaAdpcm, OpenImaAdpcm, kSourceUsable},
     {kWaveTagTrueSpeech, nullptr, kSourceUnsupportedVariant},
-    {kWaveTagGsm610, nullptr, kSourceUnknownCodec},
+    {kWaveTagGsm610, OpenWavGsm, kSourceUsable},
     {kWaveTagG726, nullptr, kSourceUnsupportedVariant},
-    {kWaveTagMpegLayer3, nullptr, kSourceUnknownCodec},
+    {kWaveTagMpegLayer3, OpenWavMp3, kSourceUsable},
 };
 
 // Compressed AIFC variants that the platform audio-file reader opens by path.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "audio/formats/format_bytes.h"
+#include "audio/formats/wav_reader.h"
 #include "audio/formats/mp3_frame_header.h"
 #include "audio/formats/reader_test_support.h"
 #include "audio/formats/wav_header.h"
@@ -342,6 +343,11 @@ TEST_F(Mp3Reader, OpensMp3InWavFromFfmpeg) {
   ASSERT_GT(reference.size(), size_t(2 * Mp3FileReader::kDecoderDelay));
   reference.erase(reference.begin(), reference.begin() + 2 * Mp3FileReader::kDecoderDelay);
   EXPECT_GE(SnrDb(reference, ours), 80.0);
+
+  // The WAV reader hands the same data over by its format tag.
+  LSoundSource viaWav = OpenWavFile(mp3Wav.c_str());
+  ASSERT_EQ(viaWav.GetStatus(), kSourceUsable);
+  EXPECT_EQ(ReadAll(viaWav), ours);
 }
 
 }  // namespace

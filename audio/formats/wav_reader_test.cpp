@@ -343,8 +343,6 @@ TEST(WavReader, StatusByFormat) {
       {"float 24-bit", FmtBody(kWaveTagFloat, 1, 8000, 24), kSourceUnknownCodec},
       {"truespeech", FmtBody(kWaveTagTrueSpeech, 1, 8000, 1), kSourceUnsupportedVariant},
       {"g726", FmtBody(kWaveTagG726, 1, 8000, 4), kSourceUnsupportedVariant},
-      {"gsm", FmtBody(kWaveTagGsm610, 1, 8000, 0), kSourceUnknownCodec},
-      {"mp3", FmtBody(kWaveTagMpegLayer3, 1, 8000, 0), kSourceUnknownCodec},
       {"ima stereo", FmtBody(kWaveTagImaAdpcm, 2, 8000, 4), kSourceUnsupportedVariant},
       {"no channels", FmtBody(kWaveTagPcm, 0, 8000, 16), kSourceBadFormat},
       {"256 channels", FmtBody(kWaveTagPcm, 256, 8000, 16), kSourceBadFormat},

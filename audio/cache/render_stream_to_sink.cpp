@@ -1,0 +1,121 @@
+#include "audio/cache/render_stream_to_sink.h"
+
+#include <algorithm>
+
+#include "audio/effects/edge_cross_fade_source.h"
+#include "audio/effects/gain_limit_effect.h"
+#include "audio/engine/conform_stream.h"
+#include "core/files/memory.h"
+#include "core/text/containers.h"
+#include "core/threads/default_wait.h"
+
+namespace {
+
+// Joins fade over a tenth of the audio, at most 50 ms.
+constexpr int64_t kJoinFractionDivisor = 10;
+constexpr int32_t kJoinRateDivisor = 20;
+
+// Counts blocks read, written and passes, and asks for cancellation at every 16th.
+class CancelPoll {
+ public:
+  explicit CancelPoll(LWaitInterface& wait) : wait_(wait) {}
+  // Advances the counter; true when it reached a multiple of 16 and the operation is cancelled.
+  bool Tick() {
+    ++count_;
+    return AtCheck() && wait_.IsCancelled();
+  }
+  // Advances without asking (the end of a pass; asked at the start of the next one).
+  void Advance() { ++count_; }
+  bool AtCheck() const { return count_ % kRenderCancelCheckBlocks == 0; }
+  bool Cancelled() { return wait_.IsCancelled(); }
+
+ private:
+  LWaitInterface& wait_;
+  int64_t count_ = 0;
+};
+
+}  // namespace
+
+int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
+  LDefaultWait defaultWait;
+  LWaitInterface& wait = waitOrNull ? *waitOrNull : defaultWait;
+  wait.SetStatusText(params.title ? params.title : "", 0);
+  wait.SetStatusText(kRenderWaitText, 1);
+  wait.SetProgress(0.0);
+
+  if (wait.IsCancelled())
+    return 1;
+  LSoundSink& sink = params.sink;
+  if (params.source.GetStatus() != kSourceUsable || sink->HasError())
+    return 2;
+  if (params.source->GetLength() - params.source->GetPosition() <= 0)
+    return 0;
+
+  LSoundSource source = params.source;
+  const uint32_t channels = sink->GetChannels();
+  ConformStream(sink->GetRate(), static_cast<int32_t>(channels), source);
+  // After conforming, lengths count frames at the sink's rate.
+  const int64_t frames = source->GetLength() - source->GetPosition();
+  if (frames <= 0)
+    return 0;
+  if (params.clip && source.GetMaxAmplitude() > kMaxAmplitude16Bit) {
+    GainLimitEffect limit(kMaxAmplitude16Bit);
+    limit.CreateStream(source, source);
+  }
+  if (params.join) {
+    const int32_t rate = source.GetRate();
+    const int64_t ramp = rate < kJoinRateDivisor
+                             ? 1
+                             : std::min(frames / kJoinFractionDivisor,
+                                        static_cast<int64_t>(rate / kJoinRateDivisor));
+    source = LSoundSource::Adopt(new LEdgeCrossFadeSource(source, params.secondSource, ramp));
+  }
+  if (source.GetStatus() != kSourceUsable)
+    return 2;
+
+  int64_t blocksPerPass = kRenderBlocksPerPass;
+  LArray<float> buffer;
+  buffer.data =
+      AllocFloatArray(static_cast<uint64_t>(channels) * kRenderBlockFrames * kRenderBlocksPerPass);
+  if (!buffer.data) {
+    blocksPerPass = 1;
+    buffer.data = AllocFloatArray(static_cast<uint64_t>(channels) * kRenderBlockFrames);
+    if (!buffer.data)
+      return 2;
+  }
+  const double step =
+      static_cast<double>(blocksPerPass * kRenderBlockFrames) / static_cast<double>(frames);
+  double progress = 0.0;
+
+  CancelPoll poll(wait);
+  int64_t remaining = frames;
+  int64_t blockFrames[kRenderBlocksPerPass];
+  for (bool first = true; remaining > 0; first = false) {
+    if (!first && poll.AtCheck() && poll.Cancelled())
+      return 1;
+    int64_t blocks = 0;
+    int64_t toRead = remaining;
+    for (; blocks < blocksPerPass && toRead > 0; ++blocks) {
+      const int64_t n = std::min(toRead, kRenderBlockFrames);
+      source->Read(buffer.data + blocks * kRenderBlockFrames * channels, n);
+      if (source.GetStatus() != kSourceUsable)
+        return 2;
+      blockFrames[blocks] = n;
+      toRead -= n;
+      if (poll.Tick())
+        return 1;
+    }
+    for (int64_t b = 0; b < blocks; ++b) {
+      sink->Write(buffer.data + b * kRenderBlockFrames * channels, blockFrames[b]);
+      if (sink->HasError())
+        return 2;
+      remaining -= blockFrames[b];
+      if (poll.Tick())
+        return 1;
+    }
+    progress += step;
+    wait.SetProgress(std::min(progress, 1.0));
+    poll.Advance();
+  }
+  return 0;
+}

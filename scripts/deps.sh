@@ -12,6 +12,8 @@ packages=(
   # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots; the
   # system font
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libasound2-dev
+  # codec libraries that downloadable codec components resolve to
+  libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
   # the X11 back end, and the X server and tools its tests drive

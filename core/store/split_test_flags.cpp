@@ -1,4 +1,4 @@
-#include "core/store/split_test.h"
+#include "core/store/split_test_flags.h"
 
 #include <sys/time.h>
 #include <unistd.h>

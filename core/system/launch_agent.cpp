@@ -1,0 +1,151 @@
+#include "core/system/launch_agent.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/files/fd_io.h"
+#include "core/files/file_system.h"
+#include "core/files/path.h"
+#include "core/files/replacement_file.h"
+#include "core/files/xml_text.h"
+#include "core/store/app_data_folders.h"
+#include "core/store/settings_registry.h"
+#include "core/system/property_list.h"
+#include "core/text/long_string.h"
+#include "core/text/short_string.h"
+#include "platform/launch/launchctl.h"
+#include "platform/system/bundle.h"
+
+namespace {
+
+constexpr mode_t kFileMode = 0644;
+constexpr char kDisabledValue[] = "1";
+
+bool GetExecutable(char* out) {
+  return sys::GetExecutablePath(out, kPathSize);
+}
+
+// The agent's property list, in the format's XML form.
+void BuildPlistText(const char* label, const char* executable, LLongString* out) {
+  out->AssignCString(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<plist version=\"1.0\">\n"
+      "<dict>\n"
+      "\t<key>Label</key>\n"
+      "\t<string>");
+  XmlEscapeText(out, label);
+  out->Terminate();
+  out->Append(
+      "</string>\n"
+      "\t<key>ProgramArguments</key>\n"
+      "\t<array>\n"
+      "\t\t<string>");
+  XmlEscapeText(out, executable);
+  out->Terminate();
+  out->Append(
+      "</string>\n"
+      "\t</array>\n"
+      "\t<key>KeepAlive</key>\n"
+      "\t<false/>\n"
+      "\t<key>RunAtLoad</key>\n"
+      "\t<true/>\n"
+      "</dict>\n"
+      "</plist>\n");
+}
+
+// "launchctl load -Fw <file>": hands the agent as the file describes it to the service manager.
+int LoadAgentFile(const char* file) {
+  PropertyList plist;
+  if (!ReadPropertyListFile(&plist, file))
+    return launch::kLaunchctlFailed;
+  launch::AgentJob job;
+  LLongString text;
+  if (!plist.GetString(LaunchAgent::kLabelKey, &text))
+    return launch::kLaunchctlFailed;
+  job.label = text.c_str();
+  for (int i = 0; plist.GetArrayString(LaunchAgent::kProgramArgumentsKey, i, &text); ++i)
+    job.programArguments.push_back(text.c_str());
+  plist.GetBool(LaunchAgent::kRunAtLoadKey, &job.runAtLoad);
+  plist.GetBool(LaunchAgent::kKeepAliveKey, &job.keepAlive);
+  return launch::Load(file, job);
+}
+
+}  // namespace
+
+void LaunchAgent::GetFolder(char* out) {
+  CopyBounded(out, launch::LaunchAgentsFolder().c_str(), kPathSize);
+}
+
+void LaunchAgent::GetFilePath(char* out) {
+  char folder[kPathSize];
+  GetFolder(folder);
+  out[0] = 0;
+  if (folder[0])
+    PathJoin(out, folder, sys::kBundleIdentifier, kFileExtension);
+}
+
+bool LaunchAgent::Install() {
+  SettingsRegistry::DeleteUserValueAndSecure(kSettingsKey, kDisableName);
+  char folder[kPathSize];
+  char file[kPathSize];
+  GetFolder(folder);
+  GetFilePath(file);
+  if (!file[0] || !WritePlist(folder, file))
+    return false;
+  return LoadAgentFile(file) == launch::kLaunchctlOk;
+}
+
+bool LaunchAgent::WritePlist(const char* folder, const char* file) {
+  if (!FileExists(folder))
+    CreateFolderPath(folder);
+  char executable[kPathSize];
+  if (!GetExecutable(executable))
+    return false;
+  LLongString text;
+  BuildPlistText(sys::kBundleIdentifier, executable, &text);
+  ReplacementFile replacement;
+  return replacement.Create(file, kFileMode) &&
+         WriteFully(replacement.Fd(), text.c_str(), text.length) && replacement.Commit();
+}
+
+bool LaunchAgent::IsValid(const char* file) {
+  PropertyList plist;
+  if (!ReadPropertyListFile(&plist, file))
+    return false;
+  LLongString label;
+  LLongString program;
+  bool runAtLoad = false;
+  bool keepAlive = true;
+  char executable[kPathSize];
+  return plist.GetString(kLabelKey, &label) && strcmp(label.c_str(), sys::kBundleIdentifier) == 0 &&
+         plist.GetArrayString(kProgramArgumentsKey, 0, &program) && GetExecutable(executable) &&
+         strcmp(program.c_str(), executable) == 0 && plist.GetBool(kRunAtLoadKey, &runAtLoad) &&
+         runAtLoad && plist.GetBool(kKeepAliveKey, &keepAlive) && !keepAlive;
+}
+
+bool LaunchAgent::IsLoaded() {
+  char file[kPathSize];
+  GetFilePath(file);
+  if (!file[0] || !FileExists(file))
+    return false;
+  if (launch::List(sys::kBundleIdentifier) != launch::kLaunchctlOk) {
+    Remove();
+    return false;
+  }
+  return IsValid(file);
+}
+
+bool LaunchAgent::Remove() {
+  // Deleting the file alone would leave the login start in place here: unload it as well.
+  launch::Unload(sys::kBundleIdentifier);
+  char file[kPathSize];
+  GetFilePath(file);
+  if (!file[0] || unlink(file) != 0)
+    return false;
+  SettingsRegistry::SetUserString(kSettingsKey, kDisableName, kDisabledValue);
+  return true;
+}

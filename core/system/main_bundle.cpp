@@ -1,0 +1,111 @@
+#include "core/system/main_bundle.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "core/files/file_system.h"
+#include "core/files/path.h"
+#include "core/files/path_inside_folder.h"
+#include "core/system/components.h"
+#include "core/system/open_url.h"
+#include "core/text/short_string.h"
+#include "platform/system/bundle.h"
+
+namespace {
+
+bool FolderUrl(bool (*getPath)(char*, size_t), LLongString* url) {
+  char path[PATH_MAX];
+  if (!getPath(path, sizeof path)) {
+    url->Empty();
+    return false;
+  }
+  MakeFileUrl(path, url);
+  if (url->length == 0 || url->data[url->length - 1] != '/')
+    url->AppendChar('/');
+  return true;
+}
+
+}  // namespace
+
+bool GetBundlePath(LLongString* url) {
+  return FolderUrl(sys::GetBundlePath, url);
+}
+
+bool GetExecutablePath(LLongString* url) {
+  char path[PATH_MAX];
+  if (!sys::GetExecutablePath(path, sizeof path)) {
+    url->Empty();
+    return false;
+  }
+  MakeFileUrl(path, url);
+  return true;
+}
+
+bool GetResourcesFolderUrl(LLongString* url) {
+  return FolderUrl(sys::GetResourcesPath, url);
+}
+
+void GetResourcesFolderPath(char* out, size_t size) {
+  if (!sys::GetResourcesPath(out, size) && size > 0)
+    out[0] = 0;
+}
+
+void GetBundleFolderPath(char* out) {
+  if (!sys::GetBundlePath(out, kPathSize))
+    out[0] = 0;
+}
+
+void GetApplicationsFolder(char* out) {
+  CopyBounded(out, kDefaultApplicationsFolder, kPathSize);
+}
+
+bool IsInApplicationsFolder() {
+  char bundle[kPathSize];
+  GetBundleFolderPath(bundle);
+  char holder[kPathSize];
+  PathGetFolder(holder, bundle);
+  char applications[kPathSize];
+  GetApplicationsFolder(applications);
+  return bundle[0] && IsPathInsideFolder(holder, applications);
+}
+
+bool IsApplicationBundle(const char* path) {
+  char executable[kPathSize];
+  GetApplicationExecutable(executable, path);
+  struct stat info;
+  return executable[0] && stat(executable, &info) == 0 && S_ISREG(info.st_mode) &&
+         access(executable, X_OK) == 0;
+}
+
+void GetApplicationExecutable(char* out, const char* path) {
+  out[0] = 0;
+  if (!path || !path[0])
+    return;
+  struct stat info;
+  if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+    char name[kPathSize];
+    char folder[kPathSize];
+    CopyBounded(folder, path, sizeof folder);
+    size_t length = strlen(folder);
+    while (length > 1 && folder[length - 1] == '/')
+      folder[--length] = 0;
+    PathGetFileName(name, folder);
+    PathJoin(out, folder, name, "");
+  } else {
+    CopyBounded(out, path, kPathSize);
+  }
+}
+
+bool GetApplicationsFolderPath(char* out, const char* bundleFileName) {
+  char folder[kPathSize];
+  GetUserApplicationsFolder(folder);
+  PathJoin(out, folder, bundleFileName, "");
+  if (IsApplicationBundle(out))
+    return true;
+  GetApplicationsFolder(folder);
+  PathJoin(out, folder, bundleFileName, "");
+  return FileExists(out);
+}

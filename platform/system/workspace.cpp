@@ -1,0 +1,38 @@
+#include "platform/system/workspace.h"
+
+#include <mutex>
+
+#include "platform/system/spawn.h"
+
+namespace sys {
+namespace {
+
+std::mutex g_mutex;
+std::function<bool(const char*)> g_opener;
+
+}  // namespace
+
+bool OpenUrl(const char* url) {
+  if (!url || !url[0])
+    return false;
+  std::function<bool(const char*)> opener;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    opener = g_opener;
+  }
+  if (opener)
+    return opener(url);
+  const char* const argv[] = {kOpenerProgram, url, nullptr};
+  return SpawnDetached(argv);
+}
+
+void SetUrlOpenerForTesting(std::function<bool(const char* url)> opener) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_opener = std::move(opener);
+}
+
+bool IsProcessTrusted() {
+  return true;
+}
+
+}  // namespace sys

@@ -12,29 +12,15 @@
 #include "audio/engine/conform_stream.h"
 #include "audio/engine/ext_audio_file_writer.h"
 #include "audio/engine/sound_source.h"
+#include "audio/formats/open_sound_file.h"
 #include "core/files/memory.h"
 #include "core/text/containers.h"
-#include "tools/soundtool/open_by_extension.h"
+#include "tools/soundtool/console_wait.h"
 
 namespace {
 
 // Frames asked of the source per read, the most a source is asked for at once.
 constexpr int64_t kBlockFrames = 8192;
-
-// Opens `path`; on failure reports why and leaves `*source` carrying the status.
-bool OpenInput(const char* path, LSoundSource* source) {
-  bool known;
-  *source = OpenByExtension(path, &known);
-  if (!known) {
-    Fail("no reader for the file type of \"%s\"", path);
-    return false;
-  }
-  if (source->GetStatus() != kSourceUsable) {
-    Fail("cannot read \"%s\" (status %d)", path, source->GetStatus());
-    return false;
-  }
-  return true;
-}
 
 // One output format of `decode --format`.
 struct OutputFormat {
@@ -102,19 +88,27 @@ int Fail(const char* format, ...) {
 }
 
 int RunInfo(const char* const* args, const ToolOptions&) {
-  bool known;
-  LSoundSource source = OpenByExtension(args[0], &known);
-  if (!known)
-    return Fail("no reader for the file type of \"%s\"", args[0]);
+  LSoundSource source;
+  ConsoleWait wait;
+  int opened = OpenSoundFile(&source, args[0], &wait, false, "");
   printf("rate=%d channels=%d frames=%lld", source.GetRate(), source.GetChannels(),
          static_cast<long long>(source->GetLength()));
   if (source.GetStatus() != kSourceUsable)
     printf(" status=%d", source.GetStatus());
   printf("\n");
   fflush(stdout);
-  if (source.GetStatus() != kSourceUsable)
+  if (opened != 0)
     return Fail("cannot read \"%s\" (status %d)", args[0], source.GetStatus());
   return kExitOk;
+}
+
+bool OpenInput(const char* path, LSoundSource* source) {
+  ConsoleWait wait;
+  if (OpenSoundFile(source, path, &wait, false, "") != 0) {
+    Fail("cannot read \"%s\" (status %d)", path, source->GetStatus());
+    return false;
+  }
+  return true;
 }
 
 bool IsOutputFormat(const char* name) {

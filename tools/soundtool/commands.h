@@ -14,6 +14,12 @@ struct ToolOptions {
   const char* format = "float";  // --format: the sample format of the output
 };
 
+class LSoundSource;
+
+// Opens `path` with OpenSoundFile, its messages on standard error; on failure reports why and
+// leaves `*source` carrying the status.
+bool OpenInput(const char* path, LSoundSource* source);
+
 // True when `name` is a format that `decode --format` writes.
 bool IsOutputFormat(const char* name);
 

@@ -4,7 +4,6 @@
 #include "audio/engine/sound_player_template.h"
 #include "platform/runloop/run_loop.h"
 #include "tools/soundtool/commands.h"
-#include "tools/soundtool/open_by_extension.h"
 
 namespace {
 
@@ -17,12 +16,9 @@ class StopWatcher : public LSoundPlayerNotify {
 }  // namespace
 
 int RunPlay(const char* const* args, const ToolOptions&) {
-  bool known;
-  LSoundSource source = OpenByExtension(args[0], &known);
-  if (!known)
-    return Fail("no reader for the file type of \"%s\"", args[0]);
-  if (source.GetStatus() != kSourceUsable)
-    return Fail("cannot read \"%s\" (status %d)", args[0], source.GetStatus());
+  LSoundSource source;
+  if (!OpenInput(args[0], &source))
+    return kExitFailure;
 
   runloop::Loop& loop = runloop::Main();
   StopWatcher watcher;

@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/formats/aiff_reader.h"
-#include "audio/formats/raw_pcm_reader.h"
-#include "audio/formats/sun_audio_reader.h"
-#include "audio/formats/wav_reader.h"
+#include "audio/formats/open_sound_file.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
@@ -31,19 +28,11 @@ struct Input {
   bool byFfmpeg = false;  // else sox
 };
 
+// The tool opens every file with OpenSoundFile, as this does.
 LSoundSource OpenLikeTheTool(const std::string& path) {
-  std::string ext = path.substr(path.rfind('.'));
-  if (ext == ".wav")
-    return OpenWavFile(path.c_str());
-  if (ext == ".au")
-    return OpenSunAudioFile(path.c_str());
-  if (ext == ".vox") {
-    RawAudioSettings vox;
-    vox.sampleRate = 8000;
-    vox.codec = kRawCodecVox;
-    return OpenRawFile(path.c_str(), vox);
-  }
-  return OpenAiffFile(path.c_str());
+  LSoundSource source;
+  EXPECT_EQ(OpenSoundFile(&source, path.c_str(), nullptr, true, ""), 0) << path;
+  return source;
 }
 
 TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
@@ -55,10 +44,10 @@ TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
     args.insert(args.end(), synth.begin(), synth.end() - (channels[0] == '1' ? 2 : 0));
     return args;
   };
-  auto ffmpeg = [](const char* codec) {
+  auto ffmpeg = [](const char* codec, const char* format = "aiff") {
     return std::vector<std::string>{"-f",  "lavfi", "-i",   "sine=f=440:d=0.2:r=16000",
                                     "-ac", "2",     "-c:a", codec,
-                                    "-f",  "aiff",  "OUT"};
+                                    "-f",  format,  "OUT"};
   };
   const Input inputs[] = {
       {"u8.wav", sox({"-e", "unsigned-integer", "-b", "8"}, "2"), 11025, 2},
@@ -81,6 +70,12 @@ TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
       {"speech.vox", sox({"-r", "8000"}, "1"), 8000, 1},
       {"sowt.aifc", ffmpeg("pcm_s16le"), 16000, 2, true},
       {"fl32.aifc", ffmpeg("pcm_f32be"), 16000, 2, true},
+      {"speech.raw", sox({"-r", "44100", "-t", "raw", "-e", "signed", "-b", "16"}, "1"), 44100, 1},
+      {"speech.gsm", sox({"-r", "8000", "-t", "gsm"}, "1"), 8000, 1},
+      {"tone.mp3", ffmpeg("libmp3lame", "mp3"), 16000, 2, true},
+      {"tone.flac", ffmpeg("flac", "flac"), 16000, 2, true},
+      // No reader of its own: the platform's audio file reader opens it.
+      {"tone.ogg", ffmpeg("libvorbis", "ogg"), 16000, 2, true},
   };
   for (const Input& input : inputs) {
     SCOPED_TRACE(input.name);

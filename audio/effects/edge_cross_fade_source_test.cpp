@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "audio/effects/spectrum_for_testing.h"
+#include "audio/effects/tone_analysis_for_testing.h"
 #include "audio/engine/fake_source.h"
 
 namespace {

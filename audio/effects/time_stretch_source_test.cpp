@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio/effects/sine_source_for_testing.h"
-#include "audio/effects/spectrum_for_testing.h"
+#include "audio/effects/tone_analysis_for_testing.h"
 #include "audio/engine/fake_source.h"
 #include "core/files/fake_memory_measures.h"
 

@@ -12,7 +12,7 @@
 
 #include "audio/effects/fast_speed_source.h"
 #include "audio/effects/reverse_source.h"
-#include "audio/effects/spectrum_for_testing.h"
+#include "audio/effects/tone_analysis_for_testing.h"
 #include "audio/effects/time_stretch_source.h"
 #include "audio/engine/fake_source.h"
 #include "tests/support/temp_home.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/effects/spectrum_for_testing.h"
+#include "audio/effects/tone_analysis_for_testing.h"
 #include "audio/engine/fake_source.h"
 
 namespace {

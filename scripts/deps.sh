@@ -17,7 +17,7 @@ packages=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
   # the X11 back end, and the X server and tools its tests drive
-  libx11-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
+  libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
   # fuzzing with libFuzzer (tests/fuzz/run.sh)
   clang libclang-rt-dev

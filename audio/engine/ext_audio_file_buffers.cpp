@@ -11,11 +11,11 @@ ExtAudioFileBuffers::~ExtAudioFileBuffers() {
 
 bool ExtAudioFileBuffers::Allocate(uint32_t channels) {
   samples_ = AllocFloatArray(uint64_t(channels) * kFrames);
-  buffers_ = new (std::nothrow) audiofile::Buffer[channels];
+  buffers_ = new (std::nothrow) audiotypes::AudioBuffer[channels];
   if (!samples_ || !buffers_ || channels == 0)
     return false;
   for (uint32_t c = 0; c < channels; ++c)
-    buffers_[c] = audiofile::Buffer{1, kBytes, Channel(c)};
+    buffers_[c] = audiotypes::AudioBuffer{1, kBytes, Channel(c)};
   list_ = audiofile::BufferList{channels, buffers_};
   return true;
 }

@@ -26,6 +26,6 @@ class ExtAudioFileBuffers {
 
  private:
   float* samples_ = nullptr;
-  audiofile::Buffer* buffers_ = nullptr;
+  audiotypes::AudioBuffer* buffers_ = nullptr;
   audiofile::BufferList list_;
 };

@@ -30,11 +30,11 @@ void ExtAudioFormat::Init(uint32_t rateHz, uint8_t channelCount, uint8_t bits, i
   bigEndian = 0;
   switch (codec) {
     case kCodecPcm:
-      dataFormat = audiofile::kFormatLinearPcm;
+      dataFormat = audiotypes::kFormatLinearPcm;
       isFloat = 0;
       break;
     case kCodecFloat:
-      dataFormat = audiofile::kFormatLinearPcm;
+      dataFormat = audiotypes::kFormatLinearPcm;
       isFloat = 1;
       break;
     case kCodecALaw:
@@ -48,8 +48,8 @@ void ExtAudioFormat::Init(uint32_t rateHz, uint8_t channelCount, uint8_t bits, i
   }
 }
 
-audiofile::StreamDescription FileFormatFor(const ExtAudioFormat& format) {
-  audiofile::StreamDescription file;
+audiotypes::StreamDescription FileFormatFor(const ExtAudioFormat& format) {
+  audiotypes::StreamDescription file;
   file.sampleRate = format.sampleRate;
   file.formatId = format.dataFormat;
   file.channelsPerFrame = format.channels;
@@ -58,11 +58,12 @@ audiofile::StreamDescription FileFormatFor(const ExtAudioFormat& format) {
   } else if (format.dataFormat == audiofile::kFormatAppleLossless) {
     if (!format.isFloat)
       file.formatFlags = LosslessFlagsFor(format.bitsPerSample);
-  } else if (format.dataFormat == audiofile::kFormatLinearPcm) {
-    file.formatFlags = format.isFloat ? audiofile::kFlagFloat | audiofile::kFlagPacked
-                                      : audiofile::kFlagSignedInteger | audiofile::kFlagPacked;
+  } else if (format.dataFormat == audiotypes::kFormatLinearPcm) {
+    file.formatFlags =
+        format.isFloat ? audiotypes::kFormatFlagIsFloat | audiotypes::kFormatFlagIsPacked
+                       : audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
     if (format.bigEndian)
-      file.formatFlags |= audiofile::kFlagBigEndian;
+      file.formatFlags |= audiotypes::kFormatFlagIsBigEndian;
     file.bytesPerPacket = uint32_t(format.bitsPerSample) / kBitsPerByte * format.channels;
     file.bytesPerFrame = file.bytesPerPacket;
     file.framesPerPacket = 1;

@@ -35,7 +35,7 @@ struct ExtAudioFormat {
 // 'aac '; the bit-depth flags of 'alac' (16 -> 1, 20 -> 2, 24 -> 3, 32 -> 4) when not float; for
 // 'lpcm' packed signed integer or float samples of `bitsPerSample` bits (big-endian when asked),
 // one frame a packet.
-audiofile::StreamDescription FileFormatFor(const ExtAudioFormat& format);
+audiotypes::StreamDescription FileFormatFor(const ExtAudioFormat& format);
 
 // The applicable bit rate nearest `wantedBitsPerSecond` among `ranges` (in the encoder's order):
 // the wanted rate when a range holds it, the lowest value of the first range above it, or the

@@ -8,20 +8,6 @@ constexpr int32_t kStartRateHz = 44100;
 constexpr uint8_t kStartChannels = 2;
 constexpr uint32_t kMaxChannels = 255;
 
-// The format in which samples are exchanged: the file's rate and channels as planar float.
-audiofile::StreamDescription ClientFormat(double rateHz, uint32_t channels) {
-  audiofile::StreamDescription format;
-  format.sampleRate = rateHz;
-  format.formatId = audiofile::kFormatLinearPcm;
-  format.formatFlags = audiofile::kClientFormatFlags;
-  format.bytesPerPacket = sizeof(float);
-  format.framesPerPacket = 1;
-  format.bytesPerFrame = sizeof(float);
-  format.channelsPerFrame = channels;
-  format.bitsPerChannel = 32;
-  return format;
-}
-
 }  // namespace
 
 ExtAudioFileReader::ExtAudioFileReader(const char* path)
@@ -31,13 +17,13 @@ ExtAudioFileReader::ExtAudioFileReader(const char* path)
     status_ = kSourceSilent;
     return;
   }
-  audiofile::StreamDescription fileFormat;
+  audiotypes::StreamDescription fileFormat;
   if (audiofile::GetFileDataFormat(file_, &fileFormat) != audiofile::kOk) {
     status_ = kSourceFormatUnreadable;
     return;
   }
   if (audiofile::SetClientDataFormat(
-          file_, ClientFormat(fileFormat.sampleRate, fileFormat.channelsPerFrame)) !=
+          file_, audiofile::ClientFormat(fileFormat.sampleRate, fileFormat.channelsPerFrame)) !=
       audiofile::kOk) {
     status_ = kSourceUnsupportedVariant;
     return;

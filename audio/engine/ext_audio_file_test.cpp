@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "audio/codecs/file_size_limit_for_testing.h"
-#include "audio/engine/sound_sink.h"
 #include "audio/engine/ext_audio_file_format.h"
 #include "audio/engine/ext_audio_file_reader.h"
 #include "audio/engine/ext_audio_file_writer.h"
+#include "audio/engine/sound_sink.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
@@ -109,8 +109,8 @@ TEST(ExtAudioFormat, InitAndTheFileFormat) {
   ExtAudioFormat format;
   format.Init(16000, 2, 24, ExtAudioFormat::kCodecPcm);
   EXPECT_EQ(format.fileType, audiofile::kFileTypeWave);
-  audiofile::StreamDescription file = FileFormatFor(format);
-  EXPECT_EQ(file.formatId, audiofile::kFormatLinearPcm);
+  audiotypes::StreamDescription file = FileFormatFor(format);
+  EXPECT_EQ(file.formatId, audiotypes::kFormatLinearPcm);
   EXPECT_EQ(file.formatFlags, 12u);
   EXPECT_EQ(file.bytesPerFrame, 6u);
   EXPECT_EQ(file.bytesPerPacket, 6u);

@@ -13,32 +13,19 @@ bool IsAacFamily(uint32_t dataFormat) {
          dataFormat == audiofile::kFormatAacHeV2;
 }
 
-audiofile::StreamDescription ClientFormat(uint32_t rateHz, uint32_t channels) {
-  audiofile::StreamDescription format;
-  format.sampleRate = rateHz;
-  format.formatId = audiofile::kFormatLinearPcm;
-  format.formatFlags = audiofile::kClientFormatFlags;
-  format.bytesPerPacket = sizeof(float);
-  format.framesPerPacket = 1;
-  format.bytesPerFrame = sizeof(float);
-  format.channelsPerFrame = channels;
-  format.bitsPerChannel = 32;
-  return format;
-}
-
 }  // namespace
 
 ExtAudioFileWriter::ExtAudioFileWriter(const char* path, const ExtAudioFormat& format)
     : LSoundSinkBase(int32_t(format.sampleRate), format.channels, -1) {
-  const audiofile::StreamDescription fileFormat = FileFormatFor(format);
+  const audiotypes::StreamDescription fileFormat = FileFormatFor(format);
   if (audiofile::CreateWithUrl(path, format.fileType, fileFormat, audiofile::kCreateEraseFile,
                                &file_) != audiofile::kOk) {
     file_ = nullptr;
     error_ = 1;
     return;
   }
-  if (audiofile::SetClientDataFormat(file_, ClientFormat(format.sampleRate, format.channels)) !=
-      audiofile::kOk) {
+  if (audiofile::SetClientDataFormat(
+          file_, audiofile::ClientFormat(format.sampleRate, format.channels)) != audiofile::kOk) {
     error_ = 1;
   }
   if (IsAacFamily(format.dataFormat))

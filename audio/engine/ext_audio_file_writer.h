@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_sink.h"
 #include "audio/engine/ext_audio_file_buffers.h"
 #include "audio/engine/ext_audio_file_format.h"
 #include "audio/engine/sound_sink.h"

@@ -94,10 +94,10 @@ bool LSoundPlayerLLCA::Open(LSoundSource& newSource, uint16_t mode, LThread* new
 
 void LSoundPlayerLLCA::ApplyStreamFormat() {
   const uint32_t formatChannels = source.GetChannels();
-  coreaudio::StreamFormat format;
+  audiotypes::StreamDescription format;
   format.sampleRate = source.GetRate();
-  format.formatId = coreaudio::kFormatLinearPcm;
-  format.formatFlags = coreaudio::kFormatFlagIsSignedInteger | coreaudio::kFormatFlagIsPacked;
+  format.formatId = audiotypes::kFormatLinearPcm;
+  format.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
   format.bitsPerChannel = 32;
   format.channelsPerFrame = formatChannels;
   format.bytesPerFrame = formatChannels * kBytesPerSample;
@@ -138,7 +138,7 @@ void LSoundPlayerLLCA::ApplySource(LSoundSource& newSource) {
   const int32_t newRate = newSource.GetRate();
   bool unitMatches = true;
   if (unit) {
-    coreaudio::StreamFormat format;
+    audiotypes::StreamDescription format;
     uint32_t size = sizeof format;
     unitMatches = unit->GetProperty(coreaudio::kUnitPropertyStreamFormat, Scope::kInput,
                                     kElementMain, &format, &size) == kNoErr &&

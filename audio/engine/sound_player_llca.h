@@ -87,7 +87,7 @@ class LSoundPlayerLLCA {
   // The unit's render callback; `ref` is the output.
   static coreaudio::OSStatus RenderCallback(void* ref,
                                             uint32_t frames,
-                                            coreaudio::AudioBuffer* buffer);
+                                            audiotypes::AudioBuffer* buffer);
 
   // Test entry: the wait that Start uses for the first data (LDefaultWait otherwise).
   void SetStartWaitForTesting(LWaitInterface* wait) { startWait_ = wait; }

@@ -36,7 +36,7 @@ static const LevelAmplitudes& g_levelAmplitudes = Amplitudes();
 
 coreaudio::OSStatus LSoundPlayerLLCA::RenderCallback(void* ref,
                                                      uint32_t frames,
-                                                     coreaudio::AudioBuffer* buffer) {
+                                                     audiotypes::AudioBuffer* buffer) {
   auto* self = static_cast<LSoundPlayerLLCA*>(ref);
   LDBMultiChannel<LdB<signed char> > local;
   const uint32_t levelChannels = self->ring.channels;

@@ -55,7 +55,7 @@ class SoundPlayerLlcaTest : public ::testing::Test {
   // Calls the render callback for `frames` frames into `out`; returns the bytes delivered.
   uint32_t Render(LSoundPlayerLLCA& output, uint32_t frames, std::vector<int32_t>* out) {
     out->assign(frames * output.channels, 0x5A5A5A5A);
-    coreaudio::AudioBuffer buffer;
+    audiotypes::AudioBuffer buffer;
     buffer.channels = output.channels;
     buffer.byteSize = static_cast<uint32_t>(out->size() * sizeof(int32_t));
     buffer.data = out->data();
@@ -271,7 +271,7 @@ TEST_F(SoundPlayerLlcaTest, ShapesTheRingForEachFormat) {
   EXPECT_EQ(131072, output.ring.capacityFrames);
   EXPECT_EQ(22050, output.rate);
   EXPECT_EQ(735u * 2, output.ring.QueuedSamples());  // rate / 30 frames
-  coreaudio::StreamFormat format;
+  audiotypes::StreamDescription format;
   uint32_t size = sizeof format;
   ASSERT_EQ(coreaudio::kNoErr,
             output.unit->GetProperty(coreaudio::kUnitPropertyStreamFormat, coreaudio::Scope::kInput,

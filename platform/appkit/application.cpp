@@ -5,6 +5,7 @@
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/notification_center.h"
+#include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/window_delegate.h"
@@ -102,6 +103,7 @@ void Application::SetKeyWindow(Window* window) {
     if (WindowDelegate* d = window->Delegate())
       d->WindowDidBecomeKey(*window);
     NotificationCenter::Default().Post(kWindowDidBecomeKeyNotification, window);
+    PresentWindowChange(*window, WindowChange::kKey);
   }
 }
 
@@ -436,6 +438,22 @@ MonitorId Application::AddGlobalMonitor(EventMask mask, GlobalMonitor handler) {
 void Application::RemoveMonitor(MonitorId id) {
   APPKIT_CHECK_MAIN_THREAD();
   std::erase_if(monitors_, [id](const Monitor& m) { return m.id == id; });
+}
+
+uint64_t Application::CurrentModifierFlags() const {
+  uint64_t flags;
+  if (Presenter* presenter = Presenter::Current();
+      presenter && presenter->QueryModifierFlags(&flags))
+    return flags;
+  return modifierFlags_;
+}
+
+gfx::Point Application::MouseLocation() const {
+  gfx::Point location;
+  if (Presenter* presenter = Presenter::Current();
+      presenter && presenter->QueryMouseLocation(&location))
+    return location;
+  return mouseLocation_;
 }
 
 void Application::ScreensChanged() {

@@ -123,9 +123,10 @@ class Application : public Responder {
   void RemoveMonitor(MonitorId id);
 
   // --- Class-wide state, as the last dispatched events left it.
-  uint64_t CurrentModifierFlags() const { return modifierFlags_; }
+  // With a window system, both come from it instead.
+  uint64_t CurrentModifierFlags() const;
   // The pointer position in screen coordinates.
-  gfx::Point MouseLocation() const { return mouseLocation_; }
+  gfx::Point MouseLocation() const;
   void SetMouseLocation(gfx::Point screenPoint) { mouseLocation_ = screenPoint; }
   int64_t DoubleClickIntervalMs() const { return kDoubleClickIntervalMs; }
 

@@ -1,6 +1,7 @@
 #include "platform/appkit/cursor.h"
 
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/presenter.h"
 
 namespace appkit {
 namespace {
@@ -61,6 +62,8 @@ std::shared_ptr<Cursor> Cursor::FromImage(std::shared_ptr<const gfx::Image> imag
 void Cursor::Set() {
   APPKIT_CHECK_MAIN_THREAD();
   State().current = shared_from_this();
+  if (Presenter* presenter = Presenter::Current())
+    presenter->CursorChanged();
 }
 
 std::shared_ptr<Cursor> Cursor::Current() {
@@ -73,12 +76,16 @@ std::shared_ptr<Cursor> Cursor::Current() {
 void Cursor::Hide() {
   APPKIT_CHECK_MAIN_THREAD();
   ++State().hideCount;
+  if (Presenter* presenter = Presenter::Current())
+    presenter->CursorChanged();
 }
 
 void Cursor::Unhide() {
   APPKIT_CHECK_MAIN_THREAD();
   if (State().hideCount > 0)
     --State().hideCount;
+  if (Presenter* presenter = Presenter::Current())
+    presenter->CursorChanged();
 }
 
 bool Cursor::IsHidden() {

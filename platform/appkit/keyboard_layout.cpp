@@ -54,19 +54,45 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::Load(const std::string& name) {
   xkb_rule_names names = {"evdev", "pc105", layout.c_str(), variant.c_str(), ""};
   result->keymap_ =
       xkb_keymap_new_from_names(result->context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (!result->keymap_)
+  if (!result->keymap_ || !result->Prepare())
     return nullptr;
-  if (xkb_keymap_num_layouts(result->keymap_) < 1)
-    return nullptr;
-  result->state_ = xkb_state_new(result->keymap_);
-  if (!result->state_)
-    return nullptr;
-  result->shift_ = MaskOf(result->keymap_, XKB_MOD_NAME_SHIFT);
-  result->lock_ = MaskOf(result->keymap_, XKB_MOD_NAME_CAPS);
-  result->control_ = MaskOf(result->keymap_, XKB_MOD_NAME_CTRL);
-  result->levelThree_ = MaskOf(result->keymap_, "Mod5");
-  result->super_ = MaskOf(result->keymap_, XKB_MOD_NAME_LOGO);
   return result;
+}
+
+std::unique_ptr<KeyboardLayout> KeyboardLayout::Adopt(const std::string& name,
+                                                      xkb_context* context,
+                                                      xkb_keymap* keymap,
+                                                      uint32_t group) {
+  std::unique_ptr<KeyboardLayout> result(new KeyboardLayout());
+  result->name_ = name;
+  result->context_ = context;
+  result->keymap_ = keymap;
+  result->group_ = group;
+  if (!context || !keymap || !result->Prepare())
+    return nullptr;
+  return result;
+}
+
+bool KeyboardLayout::Prepare() {
+  if (group_ >= xkb_keymap_num_layouts(keymap_))
+    return false;
+  state_ = xkb_state_new(keymap_);
+  if (!state_)
+    return false;
+  shift_ = MaskOf(keymap_, XKB_MOD_NAME_SHIFT);
+  lock_ = MaskOf(keymap_, XKB_MOD_NAME_CAPS);
+  control_ = MaskOf(keymap_, XKB_MOD_NAME_CTRL);
+  levelThree_ = MaskOf(keymap_, "Mod5");
+  super_ = MaskOf(keymap_, XKB_MOD_NAME_LOGO);
+  return true;
+}
+
+void KeyboardLayout::Install(std::unique_ptr<KeyboardLayout> layout) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!layout)
+    return;
+  Selected() = std::move(layout);
+  NotificationCenter::Default().Post(kInputSourceChangedNotification, nullptr);
 }
 
 KeyboardLayout& KeyboardLayout::Current() {
@@ -101,7 +127,7 @@ char32_t KeyboardLayout::Translate(uint16_t keyCode, uint64_t modifierFlags) con
   if (modifierFlags & kCommandModifier)
     depressed |= super_;
   uint32_t locked = (modifierFlags & kCapsLockModifier) ? lock_ : 0;
-  xkb_state_update_mask(state_, depressed, 0, locked, 0, 0, 0);
+  xkb_state_update_mask(state_, depressed, 0, locked, 0, 0, group_);
   return xkb_state_key_get_utf32(state_, static_cast<xkb_keycode_t>(evdev + kXkbKeycodeOffset));
 }
 

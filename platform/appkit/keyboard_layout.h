@@ -19,8 +19,9 @@ constexpr char kDefaultKeyboardLayout[] = "us";
 
 // A keyboard layout: which character each key position (virtual key code) gives under a modifier
 // state, and back. Headless it is a named XKB layout of the system's keyboard data ("us", "de");
-// Option acts as the third-level (AltGr) shift, Command as the Super modifier. Main thread for
-// the selected layout; a loaded layout object is usable by one thread at a time.
+// with a window system it is the server's keymap in its active group. Option acts as the
+// third-level (AltGr) shift, Command as the Super modifier. Main thread for the selected layout;
+// a loaded layout object is usable by one thread at a time.
 class KeyboardLayout {
  public:
   ~KeyboardLayout();
@@ -34,6 +35,15 @@ class KeyboardLayout {
   // Selects another layout and posts kInputSourceChangedNotification; false (and no change) when
   // the layout is unknown. Main thread.
   static bool Select(const std::string& name);
+  // A layout of a compiled keymap in one of its groups (layouts); takes over the references to
+  // context and keymap (released again when it fails). Null when the keymap has no such group.
+  static std::unique_ptr<KeyboardLayout> Adopt(const std::string& name,
+                                               xkb_context* context,
+                                               xkb_keymap* keymap,
+                                               uint32_t group);
+  // Makes the layout the selected one and posts kInputSourceChangedNotification (the window
+  // system's keymap or group changed). Main thread.
+  static void Install(std::unique_ptr<KeyboardLayout> layout);
 
   const std::string& Name() const { return name_; }
   // The character that the key gives with the modifier flags (event flags: Shift, Caps Lock,
@@ -48,7 +58,11 @@ class KeyboardLayout {
 
  private:
   KeyboardLayout() = default;
+  // Creates the state and finds the modifiers once context and keymap are set.
+  bool Prepare();
+
   std::string name_;
+  uint32_t group_ = 0;
   xkb_context* context_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/notification_center.h"
+#include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window_delegate.h"
@@ -40,6 +41,8 @@ Window::Window(const gfx::Rect& contentRect, uint64_t styleMask)
 
 Window::~Window() {
   APPKIT_CHECK_MAIN_THREAD();
+  if (Presenter* presenter = Presenter::Current())
+    presenter->WindowDestroyed(*this);
   if (parent_)
     parent_->RemoveChildWindow(this);
   for (Window* child : std::vector<Window*>(children_))
@@ -85,6 +88,7 @@ void Window::ApplyFrame(const gfx::Rect& f) {
   if (contentView_)
     contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
   UpdateScreen();
+  PresentWindowChange(*this, WindowChange::kFrame);
   if (dx != 0 || dy != 0)
     Notify(kWindowDidMoveNotification, this);
   if (!(old.size == f.size)) {
@@ -138,6 +142,17 @@ void Window::SetStyleMask(uint64_t styleMask) {
   styleMask_ = styleMask;
   if (contentView_)
     contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
+  PresentWindowChange(*this, WindowChange::kStyle);
+}
+
+void Window::SetTitle(const std::string& title) {
+  title_ = title;
+  PresentWindowChange(*this, WindowChange::kTitle);
+}
+
+void Window::SetLevel(int level) {
+  level_ = level;
+  PresentWindowChange(*this, WindowChange::kLevel);
 }
 
 void Window::SetBackgroundColor(const gfx::Color& color) {
@@ -240,6 +255,7 @@ void Window::OrderFront() {
   if (!wasVisible && contentView_)
     contentView_->SetNeedsDisplay(true);
   UpdateOcclusion();
+  PresentWindowChange(*this, WindowChange::kOrder);
 }
 
 void Window::OrderBack() {
@@ -249,6 +265,7 @@ void Window::OrderBack() {
   visible_ = true;
   orderStamp_ = 0;
   UpdateOcclusion();
+  PresentWindowChange(*this, WindowChange::kOrder);
 }
 
 void Window::OrderOut() {
@@ -264,6 +281,7 @@ void Window::OrderOut() {
   }
   Application::Shared().ChooseNewKeyAndMain(this);
   UpdateOcclusion();
+  PresentWindowChange(*this, WindowChange::kOrder);
 }
 
 void Window::MakeKeyWindow() {
@@ -313,6 +331,7 @@ void Window::AddChildWindow(Window* child) {
     child->parent_->RemoveChildWindow(child);
   child->parent_ = this;
   children_.push_back(child);
+  PresentWindowChange(*child, WindowChange::kParent);
   if (visible_)
     child->OrderFront();
 }
@@ -324,6 +343,7 @@ void Window::RemoveChildWindow(Window* child) {
   std::erase(children_, child);
   std::erase(childrenHiddenWithParent_, child);
   child->parent_ = nullptr;
+  PresentWindowChange(*child, WindowChange::kParent);
 }
 
 void Window::Miniaturize() {
@@ -336,6 +356,7 @@ void Window::Miniaturize() {
   OrderOut();
   miniaturized_ = true;
   UpdateOcclusion();
+  PresentWindowChange(*this, WindowChange::kOrder);
 }
 
 void Window::Deminiaturize() {
@@ -540,6 +561,7 @@ void Window::Display() {
   canvas.ConcatTransform(gfx::AffineTransform{1, 0, 0, -1, 0, content.height});
   if (contentView_)
     DrawView(*contentView_, canvas);
+  PresentWindowChange(*this, WindowChange::kContent);
 }
 
 void Window::DrawView(View& view, gfx::Canvas& canvas) {

@@ -81,9 +81,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // Keeps the frame; the content area follows the new style.
   void SetStyleMask(uint64_t styleMask);
   const std::string& Title() const { return title_; }
-  void SetTitle(const std::string& title) { title_ = title; }
+  void SetTitle(const std::string& title);
   int Level() const { return level_; }
-  void SetLevel(int level) { level_ = level; }
+  void SetLevel(int level);
   uint64_t CollectionBehavior() const { return collectionBehavior_; }
   void SetCollectionBehavior(uint64_t behavior) { collectionBehavior_ = behavior; }
   const gfx::Color& BackgroundColor() const { return backgroundColor_; }
@@ -183,6 +183,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void DisplayIfNeeded();
   // The content area as drawn, in device pixels (drawn first when anything needs display).
   gfx::Image RenderContent();
+  // The content area as last drawn, in device pixels, without drawing; empty before the first
+  // display. What a window system back end shows.
+  const gfx::Image& DisplayedContent() const { return backing_; }
 
  private:
   friend class View;

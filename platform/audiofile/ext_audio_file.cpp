@@ -38,7 +38,7 @@ Status OpenUrl(const char* path, File** file) {
 
 Status CreateWithUrl(const char* path,
                      uint32_t fileType,
-                     const StreamDescription& format,
+                     const audiotypes::StreamDescription& format,
                      uint32_t flags,
                      File** file) {
   if (!file)
@@ -59,14 +59,14 @@ Status Dispose(File* file) {
   return status;
 }
 
-Status GetFileDataFormat(File* file, StreamDescription* format) {
+Status GetFileDataFormat(File* file, audiotypes::StreamDescription* format) {
   if (!file || !format)
     return kBadParameter;
   *format = file->Input() ? file->Input()->FileFormat() : file->Output()->FileFormat();
   return kOk;
 }
 
-Status SetClientDataFormat(File* file, const StreamDescription& format) {
+Status SetClientDataFormat(File* file, const audiotypes::StreamDescription& format) {
   if (!file)
     return kBadParameter;
   return file->Input() ? file->Input()->SetClientFormat(format)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/audiotypes/audio_stream_types.h"
+
 // Platform audio files: opening any file FFmpeg can decode and reading it as 32-bit float, and
 // creating WAV, AIFF, M4A or ADTS files and writing float frames into them through an encoder.
 // A file handle belongs to one thread at a time; different handles may be used on different
@@ -23,38 +25,28 @@ inline constexpr Status kSeekFailed = 10;            // the position cannot be r
 inline constexpr Status kNoMemory = 11;              // a buffer could not be allocated
 inline constexpr Status kPropertyNotSupported = 12;  // e.g. bit rates of a PCM file
 
-// A four-character code packed big-endian first: FourCharCode("WAVE") == 0x57415645.
-constexpr uint32_t FourCharCode(const char (&code)[5]) {
-  return uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
-         uint32_t(uint8_t(code[2])) << 8 | uint32_t(uint8_t(code[3]));
-}
-
 // File types that can be created.
-inline constexpr uint32_t kFileTypeWave = FourCharCode("WAVE");
-inline constexpr uint32_t kFileTypeAiff = FourCharCode("AIFF");
-inline constexpr uint32_t kFileTypeM4a = FourCharCode("m4af");
-inline constexpr uint32_t kFileTypeAdts = FourCharCode("adts");
+inline constexpr uint32_t kFileTypeWave = audiotypes::FourCharCode("WAVE");
+inline constexpr uint32_t kFileTypeAiff = audiotypes::FourCharCode("AIFF");
+inline constexpr uint32_t kFileTypeM4a = audiotypes::FourCharCode("m4af");
+inline constexpr uint32_t kFileTypeAdts = audiotypes::FourCharCode("adts");
 
-// Data formats (formatId of a StreamDescription).
-inline constexpr uint32_t kFormatLinearPcm = FourCharCode("lpcm");
-inline constexpr uint32_t kFormatALaw = FourCharCode("alaw");
-inline constexpr uint32_t kFormatMuLaw = FourCharCode("ulaw");
-inline constexpr uint32_t kFormatAac = FourCharCode("aac ");
-inline constexpr uint32_t kFormatAacHe = FourCharCode("aacp");
-inline constexpr uint32_t kFormatAacHeV2 = FourCharCode("aach");
-inline constexpr uint32_t kFormatAppleLossless = FourCharCode("alac");
-inline constexpr uint32_t kFormatMpegLayer3 = FourCharCode(".mp3");
-inline constexpr uint32_t kFormatFlac = FourCharCode("flac");
-inline constexpr uint32_t kFormatOther = FourCharCode("????");  // any other decodable codec
+// Data formats (formatId of a StreamDescription) besides audiotypes::kFormatLinearPcm.
+inline constexpr uint32_t kFormatALaw = audiotypes::FourCharCode("alaw");
+inline constexpr uint32_t kFormatMuLaw = audiotypes::FourCharCode("ulaw");
+inline constexpr uint32_t kFormatAac = audiotypes::FourCharCode("aac ");
+inline constexpr uint32_t kFormatAacHe = audiotypes::FourCharCode("aacp");
+inline constexpr uint32_t kFormatAacHeV2 = audiotypes::FourCharCode("aach");
+inline constexpr uint32_t kFormatAppleLossless = audiotypes::FourCharCode("alac");
+inline constexpr uint32_t kFormatMpegLayer3 = audiotypes::FourCharCode(".mp3");
+inline constexpr uint32_t kFormatFlac = audiotypes::FourCharCode("flac");
+// Any other decodable codec.
+inline constexpr uint32_t kFormatOther = audiotypes::FourCharCode("????");
 
-// formatFlags of linear PCM.
-inline constexpr uint32_t kFlagFloat = 0x1;
-inline constexpr uint32_t kFlagBigEndian = 0x2;
-inline constexpr uint32_t kFlagSignedInteger = 0x4;
-inline constexpr uint32_t kFlagPacked = 0x8;
-inline constexpr uint32_t kFlagNonInterleaved = 0x20;
 // The only client format: float, packed, one buffer per channel.
-inline constexpr uint32_t kClientFormatFlags = kFlagFloat | kFlagPacked | kFlagNonInterleaved;
+inline constexpr uint32_t kClientFormatFlags = audiotypes::kFormatFlagIsFloat |
+                                               audiotypes::kFormatFlagIsPacked |
+                                               audiotypes::kFormatFlagIsNonInterleaved;
 
 // formatFlags of Apple Lossless: the source bit depth.
 inline constexpr uint32_t kLosslessFlag16Bit = 1;
@@ -73,28 +65,26 @@ inline constexpr uint32_t kMaxVbrQuality = 127;
 // CreateWithUrl flags.
 inline constexpr uint32_t kCreateEraseFile = 1;  // replace a file already at the path
 
-// The layout of audio in a file or as exchanged with the caller.
-struct StreamDescription {
-  double sampleRate = 0;
-  uint32_t formatId = 0;
-  uint32_t formatFlags = 0;
-  uint32_t bytesPerPacket = 0;
-  uint32_t framesPerPacket = 0;
-  uint32_t bytesPerFrame = 0;
-  uint32_t channelsPerFrame = 0;
-  uint32_t bitsPerChannel = 0;
-};
+// The client format for a file of `rateHz` and `channels`: 32-bit float, kClientFormatFlags, 4
+// bytes per packet and frame, 1 frame per packet.
+constexpr audiotypes::StreamDescription ClientFormat(double rateHz, uint32_t channels) {
+  audiotypes::StreamDescription format;
+  format.sampleRate = rateHz;
+  format.formatId = audiotypes::kFormatLinearPcm;
+  format.formatFlags = kClientFormatFlags;
+  format.bytesPerPacket = sizeof(float);
+  format.framesPerPacket = 1;
+  format.bytesPerFrame = sizeof(float);
+  format.channelsPerFrame = channels;
+  format.bitsPerChannel = 32;
+  return format;
+}
 
-// One caller buffer: for the client format, one channel of float samples.
-struct Buffer {
-  uint32_t channels = 1;
-  uint32_t byteSize = 0;
-  void* data = nullptr;
-};
-
+// The caller's buffers, `count` of them: for the client format, one per channel, each holding
+// that channel's float samples (channels 1).
 struct BufferList {
   uint32_t count = 0;
-  Buffer* buffers = nullptr;
+  audiotypes::AudioBuffer* buffers = nullptr;
 };
 
 // Bit rates in bit/s from `lowest` to `highest` that an encoder accepts.
@@ -113,7 +103,7 @@ Status OpenUrl(const char* path, File** file);
 // file is refused. Nothing is encoded before the first Write.
 Status CreateWithUrl(const char* path,
                      uint32_t fileType,
-                     const StreamDescription& format,
+                     const audiotypes::StreamDescription& format,
                      uint32_t flags,
                      File** file);
 
@@ -123,12 +113,11 @@ Status CreateWithUrl(const char* path,
 Status Dispose(File* file);
 
 // The format of the data in the file.
-Status GetFileDataFormat(File* file, StreamDescription* format);
+Status GetFileDataFormat(File* file, audiotypes::StreamDescription* format);
 
-// Sets the format the caller reads or writes: the file's sample rate and channel count as 32-bit
-// float, kClientFormatFlags, 4 bytes per packet and frame, 1 frame per packet. Anything else is
-// kBadClientFormat. Read and Write need it set first.
-Status SetClientDataFormat(File* file, const StreamDescription& format);
+// Sets the format the caller reads or writes: ClientFormat of the file's sample rate and channel
+// count. Anything else is kBadClientFormat. Read and Write need it set first.
+Status SetClientDataFormat(File* file, const audiotypes::StreamDescription& format);
 
 // Length of a file being read, in frames at its sample rate.
 Status GetFileLengthFrames(File* file, int64_t* frames);

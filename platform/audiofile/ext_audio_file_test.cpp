@@ -21,29 +21,16 @@ using tarvel::test::RunFfmpeg;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
 
-StreamDescription ClientFormat(double rateHz, uint32_t channels) {
-  StreamDescription format;
-  format.sampleRate = rateHz;
-  format.formatId = kFormatLinearPcm;
-  format.formatFlags = kClientFormatFlags;
-  format.bytesPerPacket = 4;
-  format.framesPerPacket = 1;
-  format.bytesPerFrame = 4;
-  format.channelsPerFrame = channels;
-  format.bitsPerChannel = 32;
-  return format;
-}
-
 // One float plane per channel, as the client format exchanges them.
 struct Planes {
   Planes(uint32_t channels, uint32_t frames)
       : samples(channels, std::vector<float>(frames)), buffers(channels) {
     for (uint32_t c = 0; c < channels; ++c)
-      buffers[c] = Buffer{1, frames * 4, samples[c].data()};
+      buffers[c] = audiotypes::AudioBuffer{1, frames * 4, samples[c].data()};
     list = BufferList{channels, buffers.data()};
   }
   std::vector<std::vector<float>> samples;
-  std::vector<Buffer> buffers;
+  std::vector<audiotypes::AudioBuffer> buffers;
   BufferList list;
 };
 
@@ -76,7 +63,7 @@ std::vector<float> ReadInterleaved(File* file, uint32_t channels, uint32_t frame
   Planes planes(channels, 4096);
   while (out.size() < size_t(frames) * channels) {
     uint32_t want = std::min<uint32_t>(4096, frames - uint32_t(out.size() / channels));
-    for (Buffer& b : planes.buffers)
+    for (audiotypes::AudioBuffer& b : planes.buffers)
       b.byteSize = 4096 * 4;
     EXPECT_EQ(Read(file, &want, &planes.list), kOk);
     if (want == 0)
@@ -119,7 +106,7 @@ class AudioFileRead : public ::testing::Test {
 };
 
 TEST_F(AudioFileRead, DeliversFfmpegsOwnLengthAndSamples) {
-  StreamDescription format;
+  audiotypes::StreamDescription format;
   ASSERT_EQ(GetFileDataFormat(file_, &format), kOk);
   EXPECT_EQ(format.sampleRate, 44100);
   EXPECT_EQ(format.channelsPerFrame, 2u);
@@ -155,11 +142,11 @@ TEST_F(AudioFileRead, SeeksToExactFramesForwardAndBack) {
 }
 
 TEST_F(AudioFileRead, RefusesAnyOtherClientFormatAndReadsOnlyWithOne) {
-  StreamDescription wrongRate = ClientFormat(48000, 2);
-  StreamDescription interleaved = ClientFormat(44100, 2);
-  interleaved.formatFlags = kFlagFloat | kFlagPacked;
-  StreamDescription mono = ClientFormat(44100, 1);
-  for (const StreamDescription& f : {wrongRate, interleaved, mono})
+  audiotypes::StreamDescription wrongRate = ClientFormat(48000, 2);
+  audiotypes::StreamDescription interleaved = ClientFormat(44100, 2);
+  interleaved.formatFlags = audiotypes::kFormatFlagIsFloat | audiotypes::kFormatFlagIsPacked;
+  audiotypes::StreamDescription mono = ClientFormat(44100, 1);
+  for (const audiotypes::StreamDescription& f : {wrongRate, interleaved, mono})
     EXPECT_EQ(SetClientDataFormat(file_, f), kBadClientFormat);
 
   File* fresh = nullptr;
@@ -201,12 +188,15 @@ Status WriteTone(File* file, uint32_t channels, int32_t rateHz, uint32_t frames)
 struct WrittenFile {
   const char* name;
   uint32_t fileType;
-  StreamDescription format;
+  audiotypes::StreamDescription format;
   const char* probe;  // what ffprobe reports
 };
 
-StreamDescription FileFormat(uint32_t id, uint32_t flags, uint32_t bits, uint32_t channels) {
-  StreamDescription format;
+audiotypes::StreamDescription FileFormat(uint32_t id,
+                                         uint32_t flags,
+                                         uint32_t bits,
+                                         uint32_t channels) {
+  audiotypes::StreamDescription format;
   format.sampleRate = 22050;
   format.formatId = id;
   format.formatFlags = flags;
@@ -223,10 +213,15 @@ TEST(AudioFileWrite, WritesEachFileTypeThatFfmpegReadsBack) {
       {"l.m4a", kFileTypeM4a, FileFormat(kFormatAppleLossless, kLosslessFlag24Bit, 0, 2),
        "alac,22050,2"},
       {"s16.wav", kFileTypeWave,
-       FileFormat(kFormatLinearPcm, kFlagSignedInteger | kFlagPacked, 16, 2), "pcm_s16le,22050,2"},
+       FileFormat(audiotypes::kFormatLinearPcm,
+                  audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked, 16, 2),
+       "pcm_s16le,22050,2"},
       {"a.wav", kFileTypeWave, FileFormat(kFormatALaw, 0, 8, 1), "pcm_alaw,22050,1"},
       {"f.aiff", kFileTypeAiff,
-       FileFormat(kFormatLinearPcm, kFlagSignedInteger | kFlagPacked | kFlagBigEndian, 24, 1),
+       FileFormat(audiotypes::kFormatLinearPcm,
+                  audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked |
+                      audiotypes::kFormatFlagIsBigEndian,
+                  24, 1),
        "pcm_s24be,22050,1"},
   };
   for (const WrittenFile& c : cases) {
@@ -269,7 +264,7 @@ TEST(AudioFileWrite, RefusesFormatsTheFileTypeCannotHold) {
   File* file = nullptr;
   const struct {
     uint32_t fileType;
-    StreamDescription format;
+    audiotypes::StreamDescription format;
     Status expected;
   } cases[] = {
       {kFileTypeWave, FileFormat(kFormatAac, 0, 0, 2), kUnsupportedDataFormat},
@@ -278,11 +273,17 @@ TEST(AudioFileWrite, RefusesFormatsTheFileTypeCannotHold) {
       {kFileTypeM4a, FileFormat(kFormatAppleLossless, kLosslessFlag20Bit, 0, 2),
        kUnsupportedDataFormat},
       {kFileTypeWave,
-       FileFormat(kFormatLinearPcm, kFlagSignedInteger | kFlagPacked | kFlagBigEndian, 16, 2),
+       FileFormat(audiotypes::kFormatLinearPcm,
+                  audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked |
+                      audiotypes::kFormatFlagIsBigEndian,
+                  16, 2),
        kUnsupportedDataFormat},
-      {kFileTypeWave, FileFormat(kFormatLinearPcm, kFlagSignedInteger | kFlagPacked, 12, 2),
+      {kFileTypeWave,
+       FileFormat(audiotypes::kFormatLinearPcm,
+                  audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked, 12, 2),
        kUnsupportedDataFormat},
-      {FourCharCode("MPG3"), FileFormat(kFormatLinearPcm, 0, 16, 2), kUnsupportedFileType},
+      {audiotypes::FourCharCode("MPG3"), FileFormat(audiotypes::kFormatLinearPcm, 0, 16, 2),
+       kUnsupportedFileType},
       {kFileTypeM4a, FileFormat(kFormatAac, 0, 0, 0), kUnsupportedDataFormat},
   };
   for (const auto& c : cases) {
@@ -317,7 +318,7 @@ TEST(AudioFileWrite, AacBitRatesFollowTheTableAndTheSettingTakesEffect) {
   for (uint32_t bitRate : {64000u, 256000u}) {
     const std::string path = TempPath("rate" + std::to_string(bitRate) + ".m4a");
     File* file = nullptr;
-    StreamDescription format = FileFormat(kFormatAac, 0, 0, 2);
+    audiotypes::StreamDescription format = FileFormat(kFormatAac, 0, 0, 2);
     format.sampleRate = 44100;
     ASSERT_EQ(CreateWithUrl(path.c_str(), kFileTypeM4a, format, kCreateEraseFile, &file), kOk);
     ASSERT_EQ(SetClientDataFormat(file, ClientFormat(44100, 2)), kOk);
@@ -362,7 +363,7 @@ class FileSizeLimit {
 };
 
 TEST(AudioFileWrite, AFullDiskFailsTheWritesOrTheClose) {
-  StreamDescription format = FileFormat(kFormatAac, 0, 0, 2);
+  audiotypes::StreamDescription format = FileFormat(kFormatAac, 0, 0, 2);
   format.sampleRate = 44100;
   {
     // Full from the start: 30 s of sound overflow FFmpeg's 256 KiB output buffer during Write.

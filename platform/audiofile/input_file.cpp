@@ -34,13 +34,15 @@ uint32_t FormatIdOf(AVCodecID id) {
   const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
   if (descriptor && descriptor->name && descriptor->name[0] == 'p' && descriptor->name[1] == 'c' &&
       descriptor->name[2] == 'm' && id != AV_CODEC_ID_PCM_ALAW && id != AV_CODEC_ID_PCM_MULAW) {
-    return kFormatLinearPcm;
+    return audiotypes::kFormatLinearPcm;
   }
   return kFormatOther;
 }
 
-bool IsClientFormat(const StreamDescription& format, int32_t rateHz, uint32_t channels) {
-  return format.sampleRate == double(rateHz) && format.formatId == kFormatLinearPcm &&
+bool IsClientFormat(const audiotypes::StreamDescription& format,
+                    int32_t rateHz,
+                    uint32_t channels) {
+  return format.sampleRate == double(rateHz) && format.formatId == audiotypes::kFormatLinearPcm &&
          format.formatFlags == kClientFormatFlags && format.bytesPerPacket == 4 &&
          format.framesPerPacket == 1 && format.bytesPerFrame == 4 &&
          format.channelsPerFrame == channels && format.bitsPerChannel == 32;
@@ -125,7 +127,8 @@ Status InputFile::Init(const char* path) {
   const int bits = codec_->bits_per_raw_sample > 0
                        ? codec_->bits_per_raw_sample
                        : av_get_bytes_per_sample(codec_->sample_fmt) * 8;
-  fileFormat_.bitsPerChannel = fileFormat_.formatId == kFormatLinearPcm ? uint32_t(bits) : 0;
+  fileFormat_.bitsPerChannel =
+      fileFormat_.formatId == audiotypes::kFormatLinearPcm ? uint32_t(bits) : 0;
 
   // Decode the first frame: its timestamp is where frame 0 lies on the stream's time line.
   while (!ended_ && av_audio_fifo_size(fifo_) == 0) {
@@ -192,7 +195,7 @@ Status InputFile::SeekToStart() {
   return av_seek_frame(format_, streamIndex_, 0, AVSEEK_FLAG_BYTE) >= 0 ? kOk : kSeekFailed;
 }
 
-Status InputFile::SetClientFormat(const StreamDescription& format) {
+Status InputFile::SetClientFormat(const audiotypes::StreamDescription& format) {
   if (!IsClientFormat(format, rateHz_, channels_))
     return kBadClientFormat;
   clientFormatSet_ = true;
@@ -345,7 +348,7 @@ Status InputFile::Read(uint32_t* frames, BufferList* buffers) {
     return kBadParameter;
   uint32_t room = wanted;
   for (uint32_t c = 0; c < channels_; ++c) {
-    const Buffer& buffer = buffers->buffers[c];
+    const audiotypes::AudioBuffer& buffer = buffers->buffers[c];
     if (!buffer.data || buffer.channels != 1)
       return kBadParameter;
     if (buffer.byteSize / sizeof(float) < room)

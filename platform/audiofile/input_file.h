@@ -30,8 +30,8 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  const StreamDescription& FileFormat() const { return fileFormat_; }
-  Status SetClientFormat(const StreamDescription& format);
+  const audiotypes::StreamDescription& FileFormat() const { return fileFormat_; }
+  Status SetClientFormat(const audiotypes::StreamDescription& format);
   int64_t LengthFrames() const { return lengthFrames_; }
   Status Read(uint32_t* frames, BufferList* buffers);
   Status Seek(int64_t frame);
@@ -80,7 +80,7 @@ class InputFile {
   int streamIndex_ = -1;
   int32_t rateHz_ = 0;
   uint32_t channels_ = 0;
-  StreamDescription fileFormat_;
+  audiotypes::StreamDescription fileFormat_;
   bool clientFormatSet_ = false;
   int64_t lengthFrames_ = 0;
   int64_t originPts_ = 0;  // timestamp of the first sample, in the stream's time base

@@ -20,8 +20,10 @@ namespace {
 constexpr double kLowestAacQuality = 0.1;
 constexpr double kAacQualitySpan = 1.9;
 
-bool IsClientFormat(const StreamDescription& format, int32_t rateHz, uint32_t channels) {
-  return format.sampleRate == double(rateHz) && format.formatId == kFormatLinearPcm &&
+bool IsClientFormat(const audiotypes::StreamDescription& format,
+                    int32_t rateHz,
+                    uint32_t channels) {
+  return format.sampleRate == double(rateHz) && format.formatId == audiotypes::kFormatLinearPcm &&
          format.formatFlags == kClientFormatFlags && format.bytesPerPacket == 4 &&
          format.framesPerPacket == 1 && format.bytesPerFrame == 4 &&
          format.channelsPerFrame == channels && format.bitsPerChannel == 32;
@@ -50,7 +52,7 @@ void LayoutFor(const AVCodec* encoder, int channels, AVChannelLayout* layout) {
 
 Status OutputFile::Create(const char* path,
                           uint32_t fileType,
-                          const StreamDescription& format,
+                          const audiotypes::StreamDescription& format,
                           uint32_t flags,
                           OutputFile** file) {
   *file = nullptr;
@@ -88,7 +90,9 @@ OutputFile::~OutputFile() {
   av_channel_layout_uninit(&layout_);
 }
 
-Status OutputFile::Init(const char* path, uint32_t fileType, const StreamDescription& format) {
+Status OutputFile::Init(const char* path,
+                        uint32_t fileType,
+                        const audiotypes::StreamDescription& format) {
   if (format.sampleRate < 1 || format.sampleRate > INT32_MAX || format.channelsPerFrame < 1 ||
       format.channelsPerFrame > 255) {
     return kUnsupportedDataFormat;
@@ -159,7 +163,7 @@ Status OutputFile::Fail(Status status) {
   return failure_;
 }
 
-Status OutputFile::SetClientFormat(const StreamDescription& format) {
+Status OutputFile::SetClientFormat(const audiotypes::StreamDescription& format) {
   if (!IsClientFormat(format, rateHz_, channels_))
     return kBadClientFormat;
   clientFormatSet_ = true;
@@ -296,7 +300,7 @@ Status OutputFile::Write(uint32_t frames, const BufferList* buffers) {
   if (!buffers || buffers->count != channels_ || !buffers->buffers || frames > INT32_MAX)
     return kBadParameter;
   for (uint32_t c = 0; c < channels_; ++c) {
-    const Buffer& buffer = buffers->buffers[c];
+    const audiotypes::AudioBuffer& buffer = buffers->buffers[c];
     if (!buffer.data || buffer.channels != 1 || buffer.byteSize / sizeof(float) < frames)
       return kBadParameter;
     channelData_[c] = buffer.data;

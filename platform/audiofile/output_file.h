@@ -29,7 +29,7 @@ class OutputFile {
  public:
   static Status Create(const char* path,
                        uint32_t fileType,
-                       const StreamDescription& format,
+                       const audiotypes::StreamDescription& format,
                        uint32_t flags,
                        OutputFile** file);
   // Closes the file as Finish does when Finish has not run.
@@ -37,8 +37,8 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  const StreamDescription& FileFormat() const { return fileFormat_; }
-  Status SetClientFormat(const StreamDescription& format);
+  const audiotypes::StreamDescription& FileFormat() const { return fileFormat_; }
+  Status SetClientFormat(const audiotypes::StreamDescription& format);
   Status GetApplicableBitRates(BitRateRange* ranges, uint32_t* count) const;
   Status SetBitRateControlMode(uint32_t mode);
   Status SetVbrQuality(uint32_t quality);
@@ -53,7 +53,7 @@ class OutputFile {
   static constexpr int kAnySizeChunkFrames = 4096;
 
   OutputFile() = default;
-  Status Init(const char* path, uint32_t fileType, const StreamDescription& format);
+  Status Init(const char* path, uint32_t fileType, const audiotypes::StreamDescription& format);
   // Sets rate, layout, sample format and the bit-rate settings on `context`.
   void Configure(AVCodecContext* context) const;
   Status Start();
@@ -77,7 +77,7 @@ class OutputFile {
   OutputChoice choice_;
   int sampleFormat_ = -1;
 
-  StreamDescription fileFormat_;
+  audiotypes::StreamDescription fileFormat_;
   int32_t rateHz_ = 0;
   uint32_t channels_ = 0;
   int frameSize_ = kAnySizeChunkFrames;

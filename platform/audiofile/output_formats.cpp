@@ -3,8 +3,10 @@
 namespace audiofile {
 namespace {
 
-AVCodecID LinearPcmCodec(const StreamDescription& format, bool bigEndian, bool unsigned8) {
-  const bool isFloat = format.formatFlags & kFlagFloat;
+AVCodecID LinearPcmCodec(const audiotypes::StreamDescription& format,
+                         bool bigEndian,
+                         bool unsigned8) {
+  const bool isFloat = format.formatFlags & audiotypes::kFormatFlagIsFloat;
   switch (format.bitsPerChannel) {
     case 8:
       if (isFloat)
@@ -37,9 +39,11 @@ bool IsAacFamily(uint32_t formatId) {
 
 }  // namespace
 
-Status ChooseOutput(uint32_t fileType, const StreamDescription& format, OutputChoice* choice) {
+Status ChooseOutput(uint32_t fileType,
+                    const audiotypes::StreamDescription& format,
+                    OutputChoice* choice) {
   *choice = OutputChoice();
-  const bool bigEndian = format.formatFlags & kFlagBigEndian;
+  const bool bigEndian = format.formatFlags & audiotypes::kFormatFlagIsBigEndian;
   const uint32_t id = format.formatId;
   if (fileType == kFileTypeWave || fileType == kFileTypeAiff) {
     const bool wave = fileType == kFileTypeWave;
@@ -48,7 +52,7 @@ Status ChooseOutput(uint32_t fileType, const StreamDescription& format, OutputCh
       choice->codecId = AV_CODEC_ID_PCM_ALAW;
     } else if (id == kFormatMuLaw) {
       choice->codecId = AV_CODEC_ID_PCM_MULAW;
-    } else if (id == kFormatLinearPcm) {
+    } else if (id == audiotypes::kFormatLinearPcm) {
       // WAV stores little-endian samples and AIFF big-endian ones (one byte needs no order).
       if (format.bitsPerChannel != 8 && bigEndian == wave)
         return kUnsupportedDataFormat;

@@ -24,6 +24,8 @@ struct OutputChoice {
 // A-law and u-law; M4A the AAC family and Apple Lossless of 16 or 24 bits; ADTS the AAC family.
 // The AAC family is written as AAC-LC. kUnsupportedFileType or kUnsupportedDataFormat otherwise.
 // Pure; any thread.
-Status ChooseOutput(uint32_t fileType, const StreamDescription& format, OutputChoice* choice);
+Status ChooseOutput(uint32_t fileType,
+                    const audiotypes::StreamDescription& format,
+                    OutputChoice* choice);
 
 }  // namespace audiofile

@@ -57,7 +57,7 @@ uint32_t AlsaOutputUnit::PreferredPeriodFrames(AudioObjectId) {
 }
 
 OSStatus AlsaOutputUnit::OpenDevice(AudioObjectId device,
-                                    const StreamFormat& format,
+                                    const audiotypes::StreamDescription& format,
                                     uint32_t* deviceChannels,
                                     uint32_t* periodFrames) {
   std::string name;

@@ -33,7 +33,7 @@ class AlsaOutputUnit : public OutputUnit {
   bool IsKnownDevice(AudioObjectId device) override;
   uint32_t PreferredPeriodFrames(AudioObjectId device) override;
   OSStatus OpenDevice(AudioObjectId device,
-                      const StreamFormat& format,
+                      const audiotypes::StreamDescription& format,
                       uint32_t* deviceChannels,
                       uint32_t* periodFrames) override;
   void CloseDevice() override;

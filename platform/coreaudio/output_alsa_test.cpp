@@ -37,7 +37,7 @@ class AlsaOutputTest : public ::testing::Test {
 
 struct FrameCounter {
   std::atomic<uint64_t> frames{0};
-  static OSStatus Render(void* ref, uint32_t frames, AudioBuffer* buffer) {
+  static OSStatus Render(void* ref, uint32_t frames, audiotypes::AudioBuffer* buffer) {
     auto* out = static_cast<int32_t*>(buffer->data);
     for (uint32_t i = 0; i < frames * buffer->channels; ++i)
       out[i] = 1 << 20;
@@ -91,10 +91,10 @@ TEST_F(AlsaOutputTest, PlaysOneSecondOnTheNullDevice) {
                                           kAudioUnitManufacturerSystem};
   OutputUnit* unit = nullptr;
   ASSERT_EQ(kNoErr, NewComponentInstance(FindNextComponent(nullptr, defaultOutput), &unit));
-  StreamFormat format;
+  audiotypes::StreamDescription format;
   format.sampleRate = kRateHz;
-  format.formatId = kFormatLinearPcm;
-  format.formatFlags = kFormatFlagIsSignedInteger | kFormatFlagIsPacked;
+  format.formatId = audiotypes::kFormatLinearPcm;
+  format.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
   format.bitsPerChannel = 32;
   format.channelsPerFrame = 1;
   format.bytesPerFrame = format.bytesPerPacket = 4;
@@ -111,7 +111,7 @@ TEST_F(AlsaOutputTest, PlaysOneSecondOnTheNullDevice) {
   ASSERT_EQ(kNoErr, unit->GetProperty(kUnitPropertyMaximumFramesPerSlice, Scope::kGlobal, 0,
                                       &period, &size));
   EXPECT_GT(period, 0u);
-  StreamFormat device;
+  audiotypes::StreamDescription device;
   size = sizeof device;
   ASSERT_EQ(kNoErr,
             unit->GetProperty(kUnitPropertyStreamFormat, Scope::kOutput, 0, &device, &size));

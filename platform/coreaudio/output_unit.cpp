@@ -13,11 +13,11 @@ constexpr double kDefaultRateHz = 44100;
 constexpr uint32_t kDefaultChannels = 2;
 constexpr uint32_t kMaxClientChannels = 256;
 
-StreamFormat Int32Format(double rateHz, uint32_t channels) {
-  StreamFormat format;
+audiotypes::StreamDescription Int32Format(double rateHz, uint32_t channels) {
+  audiotypes::StreamDescription format;
   format.sampleRate = rateHz;
-  format.formatId = kFormatLinearPcm;
-  format.formatFlags = kFormatFlagIsSignedInteger | kFormatFlagIsPacked;
+  format.formatId = audiotypes::kFormatLinearPcm;
+  format.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
   format.bytesPerPacket = channels * kBytesPerSample;
   format.framesPerPacket = 1;
   format.bytesPerFrame = channels * kBytesPerSample;
@@ -27,9 +27,10 @@ StreamFormat Int32Format(double rateHz, uint32_t channels) {
 }
 
 // The units play interleaved packed signed 32-bit integers and nothing else.
-bool IsPlayableFormat(const StreamFormat& f) {
-  return f.formatId == kFormatLinearPcm && (f.formatFlags & kFormatFlagIsFloat) == 0 &&
-         (f.formatFlags & kFormatFlagIsSignedInteger) != 0 && f.bitsPerChannel == 32 &&
+bool IsPlayableFormat(const audiotypes::StreamDescription& f) {
+  return f.formatId == audiotypes::kFormatLinearPcm &&
+         (f.formatFlags & audiotypes::kFormatFlagIsFloat) == 0 &&
+         (f.formatFlags & audiotypes::kFormatFlagIsSignedInteger) != 0 && f.bitsPerChannel == 32 &&
          f.channelsPerFrame >= 1 && f.channelsPerFrame <= kMaxClientChannels &&
          f.framesPerPacket == 1 && f.bytesPerFrame == f.channelsPerFrame * kBytesPerSample &&
          f.bytesPerPacket == f.bytesPerFrame && f.sampleRate >= 1 && f.sampleRate <= 1e6;
@@ -77,7 +78,7 @@ OSStatus OutputUnit::GetPropertyInfo(uint32_t property,
     return kErrUnknownProperty;
   switch (property) {
     case kUnitPropertyStreamFormat:
-      *size = sizeof(StreamFormat);
+      *size = sizeof(audiotypes::StreamDescription);
       return kNoErr;
     case kUnitPropertyMaximumFramesPerSlice:
       *size = sizeof(uint32_t);
@@ -119,7 +120,7 @@ OSStatus OutputUnit::GetProperty(uint32_t property,
   *size = needed;
   switch (property) {
     case kUnitPropertyStreamFormat: {
-      StreamFormat format = format_;
+      audiotypes::StreamDescription format = format_;
       if (scope == Scope::kOutput && initialized_) {
         format = Int32Format(format_.sampleRate, deviceChannels_);
       }
@@ -157,11 +158,11 @@ OSStatus OutputUnit::SetProperty(uint32_t property,
     case kUnitPropertyStreamFormat: {
       if (scope != Scope::kInput)
         return kErrIllegalOperation;
-      if (size != sizeof(StreamFormat))
+      if (size != sizeof(audiotypes::StreamDescription))
         return kErrBadPropertySize;
       if (initialized_)
         return kErrIllegalOperation;
-      StreamFormat format;
+      audiotypes::StreamDescription format;
       memcpy(&format, data, sizeof format);
       if (!IsPlayableFormat(format))
         return kErrUnsupportedFormat;
@@ -272,7 +273,7 @@ void OutputUnit::RenderPeriod(uint32_t frames, int32_t* deviceSamples) {
   const uint32_t clientChannels = format_.channelsPerFrame;
   uint32_t delivered = 0;
   if (render_.callback) {
-    AudioBuffer buffer;
+    audiotypes::AudioBuffer buffer;
     buffer.channels = clientChannels;
     buffer.byteSize = frames * clientChannels * kBytesPerSample;
     buffer.data = clientBuffer_.data();

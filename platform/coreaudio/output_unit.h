@@ -60,7 +60,7 @@ class OutputUnit {
   virtual uint32_t PreferredPeriodFrames(AudioObjectId device) = 0;
   // Opens `device` for `format`; sets the device's channel count and the period in frames.
   virtual OSStatus OpenDevice(AudioObjectId device,
-                              const StreamFormat& format,
+                              const audiotypes::StreamDescription& format,
                               uint32_t* deviceChannels,
                               uint32_t* periodFrames) = 0;
   virtual void CloseDevice() = 0;
@@ -76,7 +76,7 @@ class OutputUnit {
 
   uint32_t DeviceChannels() const { return deviceChannels_; }
   uint32_t PeriodFrames() const { return periodFrames_; }
-  const StreamFormat& ClientFormat() const { return format_; }
+  const audiotypes::StreamDescription& ClientFormat() const { return format_; }
   // The buffer a back end hands to RenderPeriod: PeriodFrames() x DeviceChannels() samples.
   int32_t* DeviceBuffer() { return deviceBuffer_.data(); }
 
@@ -87,7 +87,7 @@ class OutputUnit {
   void ResetChannelMap();
   void SizeChannelMap();
 
-  StreamFormat format_;
+  audiotypes::StreamDescription format_;
   RenderCallbackStruct render_;
   AudioObjectId currentDevice_ = kAudioObjectUnknown;  // 0: follow the default device
   int32_t channelMap_[kMaxDeviceChannels] = {};

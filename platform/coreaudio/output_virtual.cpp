@@ -43,7 +43,7 @@ uint32_t VirtualOutputUnit::PreferredPeriodFrames(AudioObjectId device) {
 }
 
 OSStatus VirtualOutputUnit::OpenDevice(AudioObjectId device,
-                                       const StreamFormat& format,
+                                       const audiotypes::StreamDescription& format,
                                        uint32_t* deviceChannels,
                                        uint32_t* periodFrames) {
   device_ = hardware_->DeviceState(device);

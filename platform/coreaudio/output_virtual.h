@@ -25,7 +25,7 @@ class VirtualOutputUnit : public OutputUnit, private VirtualClock::Listener {
   bool IsKnownDevice(AudioObjectId device) override;
   uint32_t PreferredPeriodFrames(AudioObjectId device) override;
   OSStatus OpenDevice(AudioObjectId device,
-                      const StreamFormat& format,
+                      const audiotypes::StreamDescription& format,
                       uint32_t* deviceChannels,
                       uint32_t* periodFrames) override;
   void CloseDevice() override;

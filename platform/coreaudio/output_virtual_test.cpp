@@ -16,11 +16,11 @@ namespace {
 
 constexpr uint32_t kRate = 8000;
 
-StreamFormat Int32(uint32_t channels) {
-  StreamFormat f;
+audiotypes::StreamDescription Int32(uint32_t channels) {
+  audiotypes::StreamDescription f;
   f.sampleRate = kRate;
-  f.formatId = kFormatLinearPcm;
-  f.formatFlags = kFormatFlagIsSignedInteger | kFormatFlagIsPacked;
+  f.formatId = audiotypes::kFormatLinearPcm;
+  f.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
   f.bitsPerChannel = 32;
   f.channelsPerFrame = channels;
   f.bytesPerFrame = f.bytesPerPacket = channels * 4;
@@ -34,7 +34,7 @@ struct Counter {
   uint32_t calls = 0;
   int32_t next = 1;
   uint32_t deliver = 0;
-  static OSStatus Render(void* ref, uint32_t frames, AudioBuffer* buffer) {
+  static OSStatus Render(void* ref, uint32_t frames, audiotypes::AudioBuffer* buffer) {
     auto* self = static_cast<Counter*>(ref);
     self->calls++;
     auto* out = static_cast<int32_t*>(buffer->data);
@@ -92,7 +92,7 @@ TEST_F(VirtualOutputTest, RendersDuePeriodsOnlyWhileRunningAndWritesTheCapture) 
   OutputUnit* unit = NewUnit();
   ASSERT_EQ(kNoErr, unit->SetProperty(kOutputUnitPropertyCurrentDevice, Scope::kGlobal, 0, &device,
                                       sizeof device));
-  StreamFormat format = Int32(2);
+  audiotypes::StreamDescription format = Int32(2);
   ASSERT_EQ(kNoErr,
             unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &format, sizeof format));
   Counter counter;
@@ -145,7 +145,7 @@ TEST_F(VirtualOutputTest, ChannelMapRoutesClientChannelsToDeviceChannels) {
   config.captureWavPath = tarvel::test::TempPath("four.wav");
   hardware_.AddDevice(config);  // the default output
   OutputUnit* unit = NewUnit();
-  StreamFormat format = Int32(2);
+  audiotypes::StreamDescription format = Int32(2);
   unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &format, sizeof format);
 
   int32_t map[8] = {};
@@ -184,14 +184,14 @@ TEST_F(VirtualOutputTest, RefusesWhatItCannotPlay) {
   EXPECT_EQ(kErrBadDevice, unit->Initialize());  // no output device at all
   EXPECT_EQ(kErrBadDevice, unit->SetProperty(kOutputUnitPropertyCurrentDevice, Scope::kGlobal, 0,
                                              &mic, sizeof mic));
-  StreamFormat floats = Int32(2);
-  floats.formatFlags = kFormatFlagIsFloat | kFormatFlagIsPacked;
+  audiotypes::StreamDescription floats = Int32(2);
+  floats.formatFlags = audiotypes::kFormatFlagIsFloat | audiotypes::kFormatFlagIsPacked;
   EXPECT_EQ(kErrUnsupportedFormat,
             unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &floats, sizeof floats));
   EXPECT_EQ(kErrUninitialized, unit->Start());
   DisposeComponentInstance(unit);
 
-  AudioComponentDescription other{FourCc("aumu"), 0, 0};
+  AudioComponentDescription other{audiotypes::FourCharCode("aumu"), 0, 0};
   EXPECT_EQ(nullptr, FindNextComponent(nullptr, other));
   AudioComponentDescription anyOutput{kAudioUnitTypeOutput, 0, 0};
   AudioComponent first = FindNextComponent(nullptr, anyOutput);

@@ -282,7 +282,25 @@ int Loop::DispatchReady(int limit, const Frame& frame) {
   return handled;
 }
 
+HookId Loop::AddBeforeWaitHook(Task hook) {
+  CheckOwner(*this);
+  const HookId id = nextHookId_++;
+  beforeWaitHooks_.emplace_back(id, std::make_shared<Task>(std::move(hook)));
+  return id;
+}
+
+void Loop::RemoveBeforeWaitHook(HookId id) {
+  CheckOwner(*this);
+  std::erase_if(beforeWaitHooks_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void Loop::WaitForWork(int64_t deadlineMs) {
+  // A hook may remove hooks (its own included): call a snapshot, each kept alive while it runs.
+  if (!beforeWaitHooks_.empty()) {
+    auto hooks = beforeWaitHooks_;
+    for (const auto& entry : hooks)
+      (*entry.second)();
+  }
   const int64_t nowMs = NowMs();
   const bool isVirtual = virtualClock_.load(std::memory_order_acquire);
   int64_t waitMs = kForever;
@@ -353,6 +371,7 @@ void Loop::ResetForTesting() {
     timers_.Clear();
   }
   readyWatches_.clear();
+  beforeWaitHooks_.clear();
   virtualClock_.store(false, std::memory_order_release);
 }
 

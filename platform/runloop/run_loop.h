@@ -17,6 +17,7 @@ namespace runloop {
 
 using Task = std::function<void()>;
 using WatchId = uint64_t;
+using HookId = uint64_t;
 // Called with the descriptor and the poll events that it reported.
 using FdCallback = std::function<void(int fd, short revents)>;
 
@@ -85,13 +86,21 @@ class Loop {
   int RunUntilIdle();
   // How many runs are active (0 when the loop is not running).
   int RunDepth() const { return static_cast<int>(frames_.size()); }
+  // Calls `hook` each time a run is about to poll for new work (also the poll without a wait
+  // that RunUntilIdle makes), in the order added. It is for a client library that buffers on
+  // its own side of a watched descriptor (Xlib): there it flushes what it buffered and posts a
+  // block for input it has already read, which the descriptor would never report again; a block
+  // posted by a hook keeps that poll from waiting.
+  HookId AddBeforeWaitHook(Task hook);
+  void RemoveBeforeWaitHook(HookId id);
 
   // --- Tests.
   // Switches to the virtual clock, starting at startMs.
   void UseVirtualClockForTesting(int64_t startMs = 0);
   // Moves the virtual clock forward and wakes the loop. Any thread.
   void AdvanceClockForTesting(int64_t ms);
-  // Drops every queued block, timer and watch and returns to the monotonic clock.
+  // Drops every queued block, timer, watch and before-wait hook and returns to the monotonic
+  // clock.
   void ResetForTesting();
   size_t InstalledTimerCountForTesting() const;
 
@@ -133,6 +142,8 @@ class Loop {
   // Owning thread only.
   std::deque<ReadyWatch> readyWatches_;
   std::vector<Frame*> frames_;
+  std::vector<std::pair<HookId, std::shared_ptr<Task>>> beforeWaitHooks_;
+  HookId nextHookId_ = 1;
 
   std::atomic<bool> virtualClock_{false};
   std::atomic<int64_t> virtualNowMs_{0};

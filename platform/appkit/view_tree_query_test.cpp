@@ -1,4 +1,4 @@
-#include "platform/appkit/inspection.h"
+#include "platform/appkit/view_tree_query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,26 @@
+#include "platform/appkit/presenter.h"
+
+#include "platform/appkit/main_thread.h"
+
+namespace appkit {
+namespace {
+
+Presenter* installed = nullptr;
+
+}  // namespace
+
+Presenter* Presenter::Current() {
+  return installed;
+}
+
+void Presenter::Install(Presenter* presenter) {
+  APPKIT_CHECK_MAIN_THREAD();
+  installed = presenter;
+}
+
+void PresentWindowChange(Window& window, WindowChange change) {
+  if (installed)
+    installed->WindowChanged(window, change);
+}
+
+}  // namespace appkit

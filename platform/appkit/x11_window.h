@@ -1,0 +1,86 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace appkit {
+
+class Window;
+class X11Presenter;
+
+// The X window that shows one model window: a top-level window as large as the model's frame,
+// our title bar drawn at its top, the model's drawn content below. It carries the properties a
+// window manager reads (class, names, protocols, _MOTIF_WM_HINTS without decorations, size
+// hints, type, WM_TRANSIENT_FOR for child windows, _NET_WM_STATE for full screen, maximised,
+// minimised and above); windows at the pop-up menu level are override-redirect. Sync() brings the
+// X side in line with the model; HandleEvent() takes what the server reports about the window
+// (expose, configure, map, close requests, minimising by the window manager) back to the model.
+// Owned by the presenter, one per model window that was ever shown; main thread.
+class X11Window {
+ public:
+  X11Window(X11Presenter& presenter, Window& model);
+  ~X11Window();
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  Window& Model() const { return model_; }
+  ::Window XId() const { return xid_; }
+  bool IsMappedOnScreen() const { return viewable_; }
+  // The model asked for the keyboard focus (it became key); granted on the next Sync once mapped.
+  void WantFocus() { wantsFocus_ = true; }
+  void MarkContentChanged() { contentChanged_ = true; }
+  void MarkTitleBarChanged() { titleBarImage_ = gfx::Image(); }
+
+  void Sync();
+  bool HandleEvent(XEvent& event);
+  // Draws title bar and content into the X window.
+  void Paint();
+
+  // Device pixels per point.
+  double Scale() const;
+  // Height of our title bar in device pixels (0 without one).
+  int TitleBarPixels() const;
+  // A position in the X window's pixels as a point in the model window's base coordinates: a
+  // pixel's top-left corner, so that the top row of the content is at the content's height.
+  gfx::Point BasePointFromPixels(double x, double y) const;
+
+ private:
+  bool WantsOverrideRedirect() const;
+  void Create();
+  void Destroy();
+  void SetProperties();
+  void SetTitle();
+  void SetSizeHints();
+  void SetTransientFor();
+  void SyncStates();
+  void RequestFocus();
+  void ExternalConfigure(const gfx::Rect& rootPixels);
+  void ReadWmState();
+
+  X11Presenter& presenter_;
+  Window& model_;
+  ::Window xid_ = 0;
+  bool overrideRedirect_ = false;
+  bool mapRequested_ = false;
+  bool viewable_ = false;
+  bool iconifyRequested_ = false;
+  bool reparented_ = false;
+  bool wantsFocus_ = false;
+  bool contentChanged_ = true;
+  std::string title_;
+  ::Window transientFor_ = 0;
+  std::vector<std::string> states_;
+  gfx::Rect pixels_;                  // the X geometry as last requested or reported
+  unsigned long lastMoveSerial_ = 0;  // request number of our last move or resize
+  gfx::Image titleBarImage_;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+}  // namespace appkit

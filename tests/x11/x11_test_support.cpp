@@ -1,0 +1,155 @@
+#include "tests/x11/x11_test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/appkit/x11_presenter.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/temp_home.h"
+
+extern char** environ;
+
+namespace tarvel::test {
+namespace {
+
+// Set by tests/x11/run.sh for the command it runs under its own server.
+constexpr char kOwnServerVariable[] = "TARVEL_X11_TESTS";
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
+bool StartX11BackEnd() {
+  const char* own = getenv(kOwnServerVariable);
+  if (!own || strcmp(own, "1") != 0)
+    return false;
+  return appkit::X11Presenter::Start();
+}
+
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
+  const int64_t deadline = SteadyMs() + timeoutMs;
+  while (!done()) {
+    const int64_t left = deadline - SteadyMs();
+    if (left <= 0)
+      return done();
+    runloop::Main().RunFor(std::min<int64_t>(left, 20), /*returnAfterSource=*/false);
+  }
+  return true;
+}
+
+void RunLoopFor(int durationMs) {
+  RunLoopUntil([] { return false; }, durationMs);
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
+  ProgramResult result;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return result;
+  const pid_t pid = Spawn(argv, fds[1]);
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return result;
+  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  int status = 0;
+  bool ended = false;
+  auto drain = [&] {
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+      result.output.append(buffer, static_cast<size_t>(n));
+  };
+  RunLoopUntil(
+      [&] {
+        drain();
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        return ended;
+      },
+      timeoutMs);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  } else {
+    drain();
+    if (WIFEXITED(status))
+      result.exitStatus = WEXITSTATUS(status);
+  }
+  close(fds[0]);
+  return result;
+}
+
+pid_t StartProgram(const std::vector<std::string>& argv) {
+  return Spawn(argv, -1);
+}
+
+void StopProgram(pid_t pid) {
+  if (pid <= 0)
+    return;
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+}
+
+std::vector<int> Screenshot::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return {};
+  const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+Screenshot TakeScreenshot() {
+  Screenshot shot;
+  const std::string path = TempPath("screen.rgb");
+  if (RunProgram({"import", "-silent", "-window", "root", "-depth", "8", "rgb:" + path})
+          .exitStatus != 0)
+    return shot;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (bytes.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight * 3)
+    return shot;
+  shot.width = kScreenWidth;
+  shot.height = kScreenHeight;
+  shot.rgb = std::move(bytes);
+  return shot;
+}
+
+}  // namespace tarvel::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/geometry.h"
+
+namespace tarvel::test {
+
+// Helpers of the tests that run the X11 back end against a server of their own. Each test runs
+// in its own process under tests/x11/run.sh, which starts a fresh Xvfb server (1920 x 1080,
+// depth 24, no window manager) for it. Every wait is bounded, so a misbehaving server or tool
+// fails the test instead of hanging it.
+
+// Generous bound of one wait for the server or a tool.
+constexpr int kX11WaitMs = 10000;
+
+// Starts the back end; false when the test does not run under tests/x11/run.sh (the test then
+// skips: it must never touch the display of a user's session).
+bool StartX11BackEnd();
+
+// Runs the main loop until `done` answers true or timeoutMs passed; returns done().
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = kX11WaitMs);
+// Runs the main loop for a while (to show that something does not arrive).
+void RunLoopFor(int durationMs);
+
+struct ProgramResult {
+  int exitStatus = -1;  // -1: did not end in time (it was killed) or could not start
+  std::string output;   // what it wrote to standard output
+};
+// Runs a program (an argv, no shell) to its end while the main loop keeps running, so that the
+// program may talk to us through the server.
+ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs = kX11WaitMs);
+// Starts a program in the background; StopProgram ends it.
+pid_t StartProgram(const std::vector<std::string>& argv);
+void StopProgram(pid_t pid);
+
+// The root window as 8-bit RGB pixels, row by row (import); empty on failure.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  bool Empty() const { return rgb.empty(); }
+  // {r, g, b} of a pixel.
+  std::vector<int> At(int x, int y) const;
+};
+Screenshot TakeScreenshot();
+
+}  // namespace tarvel::test

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/appkit/application.h"
+#include "platform/appkit/testing_views.h"
+#include "platform/appkit/window.h"
+#include "platform/appkit/window_delegate.h"
+#include "platform/appkit/x11_presenter.h"
+#include "platform/graphics/image.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+#include <X11/Xlib.h>
+
+namespace appkit {
+namespace {
+
+using tarvel::test::RunLoopUntil;
+
+constexpr uint64_t kDocumentStyle =
+    kWindowStyleTitled | kWindowStyleClosable | kWindowStyleMiniaturizable | kWindowStyleResizable;
+
+// A titled window whose content is blue with a red square, on the server.
+class X11WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tarvel::test::StartX11BackEnd())
+      GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+    window_ = std::make_shared<Window>(gfx::Rect(300, 200, 240, 160), kDocumentStyle);
+    window_->SetTitle("Red square");
+    auto content = std::make_shared<RecordingView>(gfx::Rect(0, 0, 240, 160));
+    content->fill = gfx::Color{0, 0, 1, 1};
+    auto red = std::make_shared<RecordingView>(gfx::Rect(40, 30, 80, 50));  // flipped: from top
+    red->fill = gfx::Color{1, 0, 0, 1};
+    content->AddSubview(red);
+    window_->SetContentView(content);
+    window_->MakeKeyAndOrderFront();
+  }
+  void TearDown() override {
+    if (window_)
+      window_->SetDelegate(nullptr);
+  }
+
+  X11Presenter& Presenter() { return *X11Presenter::Shared(); }
+  // The content area's top-left corner in root pixels.
+  gfx::Point ContentOrigin() {
+    gfx::Rect frame = Presenter().Screens().RootPixelsFromScreenRect(window_->Frame());
+    gfx::Rect content = Presenter().Screens().RootPixelsFromScreenRect(window_->ContentRect());
+    EXPECT_EQ(frame.X(), content.X());
+    return gfx::Point{content.X(), content.Y()};
+  }
+  bool Shown() {
+    X11Window* x = Presenter().ForXWindow(Presenter().XWindowOf(*window_));
+    return x && x->IsMappedOnScreen() && !window_->DisplayedContent().IsEmpty();
+  }
+
+  std::shared_ptr<Window> window_;
+};
+
+TEST_F(X11WindowTest, ScreenshotShowsWhatTheModelDrew) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  // The server has drawn what it was sent once a round trip came back.
+  XSync(Presenter().Connection().XDisplay(), False);
+
+  // With TARVEL_SCALE=2 every point is two pixels; the checks below hold for either scale.
+  const int s = static_cast<int>(Presenter().Screens().Scale());
+  const std::string png = tarvel::test::TempPath("window.png");
+  ASSERT_TRUE(window_->RenderContent().WritePng(png));
+  gfx::Image model = gfx::Image::LoadPng(png);
+  ASSERT_EQ(240 * s, model.Width());
+  ASSERT_EQ(160 * s, model.Height());
+
+  tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+  ASSERT_FALSE(shot.Empty());
+  const gfx::Point origin = ContentOrigin();
+  // The content's top-left corner in root pixels: y counted down from the top.
+  EXPECT_EQ(300 * s, origin.x);
+  EXPECT_EQ(shot.height - (200 + 160) * s, origin.y);
+  const int ox = static_cast<int>(origin.x), oy = static_cast<int>(origin.y);
+
+  // Known points: inside the red square, the blue around it.
+  const std::vector<int> red{255, 0, 0}, blue{0, 0, 255};
+  EXPECT_EQ(red, shot.At(ox + 40 * s, oy + 30 * s));
+  EXPECT_EQ(red, shot.At(ox + 120 * s - 1, oy + 80 * s - 1));
+  EXPECT_EQ(blue, shot.At(ox + 40 * s - 1, oy + 30 * s));
+  EXPECT_EQ(blue, shot.At(ox + 120 * s, oy + 80 * s));
+  EXPECT_EQ(blue, shot.At(ox + 240 * s - 1, oy + 160 * s - 1));
+  // Our title bar sits above the content: light grey, neither red nor blue.
+  std::vector<int> title = shot.At(ox + 120 * s, oy - 3 * s);
+  ASSERT_EQ(3u, title.size());
+  EXPECT_GT(title[0], 150);
+  EXPECT_EQ(title[0], title[2]);
+
+  // Every pixel of the content is the model's.
+  int differing = 0;
+  for (int y = 0; y < model.Height(); ++y) {
+    for (int x = 0; x < model.Width(); ++x) {
+      gfx::Rgba8 m = model.PixelAt(x, y);
+      if (shot.At(ox + x, oy + y) != std::vector<int>{m.r, m.g, m.b})
+        ++differing;
+    }
+  }
+  EXPECT_EQ(0, differing);
+}
+
+// Says no to the first close request, yes to the next.
+struct CloseOnSecondAsk : WindowDelegate {
+  int asked = 0;
+  int resizes = 0;
+  bool WindowShouldClose(Window&) override { return ++asked > 1; }
+  gfx::Size WindowWillResizeToSize(Window&, gfx::Size proposed) override {
+    ++resizes;
+    return proposed;
+  }
+};
+
+TEST_F(X11WindowTest, WindowManagerCloseRequestAsksTheModelAndMovesFollowTheModel) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  const ::Window xid = Presenter().XWindowOf(*window_);
+  CloseOnSecondAsk delegate;
+  window_->SetDelegate(&delegate);
+
+  // A model move reaches the server.
+  window_->SetFrameOrigin(gfx::Point{200, 100});
+  Display* display = Presenter().Connection().XDisplay();
+  auto rootPlace = [&] {
+    ::Window child;
+    int x = -1, y = -1;
+    XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return gfx::Point{double(x), double(y)};
+  };
+  const double s = Presenter().Screens().Scale();
+  const gfx::Point expected{200 * s,
+                            DisplayHeight(display, 0) - (100 + window_->Frame().Height()) * s};
+  EXPECT_TRUE(RunLoopUntil([&] { return rootPlace() == expected; }));
+
+  // A size that a window manager (here another client) gives the window reaches the model, whose
+  // delegate has its say; the top-left corner stays where the server put it.
+  const gfx::Point topLeft = rootPlace();
+  ASSERT_EQ(0, tarvel::test::RunProgram({"xdotool", "windowsize", std::to_string(xid),
+                                         std::to_string(static_cast<int>(320 * s)),
+                                         std::to_string(static_cast<int>(200 * s))})
+                   .exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return window_->Frame().size == gfx::Size{320, 200}; }));
+  EXPECT_EQ(1, delegate.resizes);
+  EXPECT_EQ(topLeft, rootPlace());
+  EXPECT_EQ(gfx::Size(320, 200 - kTitleBarHeight), window_->ContentView()->Frame().size);
+
+  // What a window manager sends for its close button, from another client.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, other);
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = xid;
+  message.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+  XSendEvent(other, xid, False, NoEventMask, &message);
+  XFlush(other);
+  EXPECT_TRUE(RunLoopUntil([&] { return delegate.asked == 1; }));
+  EXPECT_FALSE(window_->IsClosed());
+  XSendEvent(other, xid, False, NoEventMask, &message);
+  XFlush(other);
+  EXPECT_TRUE(RunLoopUntil([&] { return window_->IsClosed(); }));
+  // The closed window's X window is gone from the server.
+  EXPECT_TRUE(RunLoopUntil([&] { return Presenter().XWindowOf(*window_) == 0; }));
+  XCloseDisplay(other);
+}
+
+}  // namespace
+}  // namespace appkit

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "audio/codecs/file_size_limit_for_testing.h"
+#include "tests/support/file_size_limit.h"
 #include "audio/engine/sound_sink.h"
 #include "core/files/child_lock_holder_for_testing.h"
 #include "core/store/chunk_iterator.h"

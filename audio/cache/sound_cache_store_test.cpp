@@ -9,7 +9,7 @@
 #include "audio/cache/cached_aud_file_source.h"
 #include "audio/cache/sound_cache.h"
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "audio/codecs/file_size_limit_for_testing.h"
+#include "tests/support/file_size_limit.h"
 #include "audio/engine/fake_source.h"
 #include "core/files/child_lock_holder_for_testing.h"
 #include "core/threads/recording_wait_for_testing.h"

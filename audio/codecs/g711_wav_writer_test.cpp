@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/codecs/file_size_limit_for_testing.h"
+#include "tests/support/file_size_limit.h"
 #include "audio/formats/g711.h"
 #include "audio/formats/wav_reader.h"
 #include "tests/support/audio_fixtures.h"

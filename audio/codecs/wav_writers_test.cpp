@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/codecs/file_size_limit_for_testing.h"
+#include "tests/support/file_size_limit.h"
 #include "audio/codecs/sample_conversions.h"
 #include "audio/formats/pcm_format.h"
 #include "audio/formats/wav_reader.h"

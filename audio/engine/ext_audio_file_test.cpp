@@ -5,28 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "audio/codecs/file_size_limit_for_testing.h"
 #include "audio/engine/ext_audio_file_format.h"
 #include "audio/engine/ext_audio_file_reader.h"
 #include "audio/engine/ext_audio_file_writer.h"
 #include "audio/engine/sound_sink.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {
 namespace {
-
-// The interleaved samples ffmpeg itself decodes from `path`.
-std::vector<float> FfmpegDecoded(const std::string& path) {
-  std::string bytes;
-  EXPECT_EQ(RunTool({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f",
-                     "f32le", "-"},
-                    &bytes),
-            0);
-  std::vector<float> samples(bytes.size() / 4);
-  memcpy(samples.data(), bytes.data(), samples.size() * 4);
-  return samples;
-}
 
 // "rate,channels" of the first audio stream as ffprobe reports it.
 std::string Probe(const std::string& path) {
@@ -45,7 +33,7 @@ class ExtAudioFileReading : public ::testing::Test {
     path_ = TempPath("speech.m4a");
     ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=22050:duration=2",
                            "-ac", "2", "-c:a", "aac", "-b:a", "96k", path_}));
-    reference_ = FfmpegDecoded(path_);
+    reference_ = FfmpegFloatSamples(path_);
     source_ = OpenExtAudioFile(path_.c_str());
   }
 

@@ -2,21 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/audiofile/aac_bit_rates.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace audiofile {
 namespace {
 
+using tarvel::test::FfmpegFloatSamples;
 using tarvel::test::RunFfmpeg;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
@@ -33,18 +32,6 @@ struct Planes {
   std::vector<audiotypes::AudioBuffer> buffers;
   BufferList list;
 };
-
-// The interleaved samples ffmpeg itself decodes from `path`.
-std::vector<float> FfmpegDecoded(const std::string& path) {
-  std::string bytes;
-  EXPECT_EQ(RunTool({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f",
-                     "f32le", "-"},
-                    &bytes),
-            0);
-  std::vector<float> samples(bytes.size() / 4);
-  memcpy(samples.data(), bytes.data(), samples.size() * 4);
-  return samples;
-}
 
 // "rate,channels,codec" of the first stream as ffprobe reports it.
 std::string Probe(const std::string& path) {
@@ -89,7 +76,7 @@ class AudioFileRead : public ::testing::Test {
     path_ = TempPath("tone.m4a");
     ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3",
                            "-ac", "2", "-c:a", "aac", "-b:a", "128k", path_}));
-    reference_ = FfmpegDecoded(path_);
+    reference_ = FfmpegFloatSamples(path_);
     ASSERT_GT(reference_.size(), 100000u);
     ASSERT_EQ(OpenUrl(path_.c_str(), &file_), kOk);
     ASSERT_EQ(SetClientDataFormat(file_, ClientFormat(44100, 2)), kOk);
@@ -244,7 +231,7 @@ TEST(AudioFileWrite, WritesEachFileTypeThatFfmpegReadsBack) {
     if (c.fileType != kFileTypeAdts) {
       EXPECT_EQ(length, 22050);
     }
-    const int64_t decoded = int64_t(FfmpegDecoded(path).size() / c.format.channelsPerFrame);
+    const int64_t decoded = int64_t(FfmpegFloatSamples(path).size() / c.format.channelsPerFrame);
     EXPECT_GE(decoded, length);
     EXPECT_LT(
         decoded,
@@ -346,22 +333,6 @@ TEST(AudioFileWrite, AacBitRatesFollowTheTableAndTheSettingTakesEffect) {
   EXPECT_EQ(Dispose(pcm), kOk);
 }
 
-// Lets the test play a full disk: writes past `bytes` fail (EFBIG) instead of killing the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_{};
-};
-
 TEST(AudioFileWrite, AFullDiskFailsTheWritesOrTheClose) {
   audiotypes::StreamDescription format = FileFormat(kFormatAac, 0, 0, 2);
   format.sampleRate = 44100;
@@ -372,7 +343,7 @@ TEST(AudioFileWrite, AFullDiskFailsTheWritesOrTheClose) {
         CreateWithUrl(TempPath("full.m4a").c_str(), kFileTypeM4a, format, kCreateEraseFile, &file),
         kOk);
     ASSERT_EQ(SetClientDataFormat(file, ClientFormat(44100, 2)), kOk);
-    FileSizeLimit limit(4096);
+    tarvel::test::FileSizeLimitForTesting limit(4096);
     Status written = WriteTone(file, 2, 44100, 44100 * 30);
     EXPECT_EQ(written, kWriteFailed);
     EXPECT_EQ(Dispose(file), kWriteFailed);
@@ -384,7 +355,7 @@ TEST(AudioFileWrite, AFullDiskFailsTheWritesOrTheClose) {
     ASSERT_EQ(CreateWithUrl(path.c_str(), kFileTypeM4a, format, kCreateEraseFile, &file), kOk);
     ASSERT_EQ(SetClientDataFormat(file, ClientFormat(44100, 2)), kOk);
     ASSERT_EQ(WriteTone(file, 2, 44100, 1000), kOk);
-    FileSizeLimit limit(tarvel::test::ReadFileBytes(path).size());
+    tarvel::test::FileSizeLimitForTesting limit(tarvel::test::ReadFileBytes(path).size());
     EXPECT_EQ(Dispose(file), kWriteFailed);
   }
 }

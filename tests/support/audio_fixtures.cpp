@@ -153,6 +153,18 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+std::vector<float> FfmpegFloatSamples(const std::string& path) {
+  std::string bytes;
+  if (RunTool({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f",
+               "f32le", "-"},
+              &bytes) != 0)
+    return {};
+  std::vector<float> samples(bytes.size() / 4);
+  if (!samples.empty())
+    memcpy(samples.data(), bytes.data(), samples.size() * 4);
+  return samples;
+}
+
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(path.c_str(), "wb");
   if (!f)

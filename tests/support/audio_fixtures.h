@@ -27,6 +27,9 @@ std::vector<int32_t> SoxUnsigned8Samples(const std::string& path);
 // The same as 32-bit floats (`bits` 32) or 64-bit floats narrowed to float (`bits` 64).
 std::vector<float> SoxFloatSamples(const std::string& path, int bits);
 
+// The interleaved float samples that ffmpeg itself decodes from `path` (empty when it fails).
+std::vector<float> FfmpegFloatSamples(const std::string& path);
+
 // What sox reads in a file's header: sample rate, channels and length in frames.
 struct SoxFileInfo {
   int rateHz = 0;

@@ -3,7 +3,25 @@
 #include "platform/audiofile/input_file.h"
 #include "platform/audiofile/output_file.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace audiofile {
+namespace {
+
+// FFmpeg reports routine details (encoder statistics when a file closes) on standard error; the
+// program speaks through its own messages, so only FFmpeg's errors are let through.
+void QuietenFfmpegOnce() {
+  static const bool quietened = [] {
+    if (av_log_get_level() > AV_LOG_ERROR)
+      av_log_set_level(AV_LOG_ERROR);
+    return true;
+  }();
+  (void)quietened;
+}
+
+}  // namespace
 
 // A handle holds a file opened for reading or one being written.
 class File {
@@ -29,6 +47,7 @@ Status OpenUrl(const char* path, File** file) {
   if (!file)
     return kBadParameter;
   *file = nullptr;
+  QuietenFfmpegOnce();
   InputFile* input = nullptr;
   Status status = InputFile::Open(path, &input);
   if (status == kOk)
@@ -44,6 +63,7 @@ Status CreateWithUrl(const char* path,
   if (!file)
     return kBadParameter;
   *file = nullptr;
+  QuietenFfmpegOnce();
   OutputFile* output = nullptr;
   Status status = OutputFile::Create(path, fileType, format, flags, &output);
   if (status == kOk)

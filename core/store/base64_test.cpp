@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/store/run_tool_for_testing.h"
+#include "core/store/random_bytes_for_testing.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -75,7 +76,8 @@ TEST(Base64, MatchesCoreutilsOnRandomBytes) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     fclose(file);
-    std::string reference = RunToolForTesting({"base64", "-w", "0", path});
+    std::string reference;
+    ASSERT_EQ(tarvel::test::RunTool({"base64", "-w", "0", path}, &reference), 0);
     ASSERT_FALSE(reference.empty());
     EXPECT_EQ(Encode(bytes, kBase64NoLineBreaks), reference) << size;
     EXPECT_EQ(Decode(Encode(bytes, 0)), bytes) << size;

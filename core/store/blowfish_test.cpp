@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/store/run_tool_for_testing.h"
+#include "core/store/random_bytes_for_testing.h"
 
 namespace {
 

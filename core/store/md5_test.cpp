@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/store/run_tool_for_testing.h"
+#include "core/store/random_bytes_for_testing.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -47,7 +48,9 @@ TEST(Md5HexDigest, MatchesMd5sumOnRandomFiles) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     fclose(file);
-    const std::string reference = RunToolForTesting({"md5sum", path}).substr(0, 32);
+    std::string output;
+    ASSERT_EQ(tarvel::test::RunTool({"md5sum", path}, &output), 0);
+    const std::string reference = output.substr(0, 32);
     ASSERT_EQ(reference.size(), 32u);
     EXPECT_EQ(Md5(bytes.data(), static_cast<uint32_t>(bytes.size())), reference) << size;
   }

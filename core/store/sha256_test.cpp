@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/store/run_tool_for_testing.h"
+#include "core/store/random_bytes_for_testing.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -58,7 +59,9 @@ TEST(Sha256, MatchesSha256sumOnRandomFiles) {
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
     fclose(file);
-    const std::string reference = RunToolForTesting({"sha256sum", path}).substr(0, 64);
+    std::string output;
+    ASSERT_EQ(tarvel::test::RunTool({"sha256sum", path}, &output), 0);
+    const std::string reference = output.substr(0, 64);
     ASSERT_EQ(reference.size(), 64u);
     EXPECT_EQ(Sha256(bytes.data(), static_cast<uint32_t>(bytes.size())), reference) << size;
   }

@@ -24,7 +24,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "audio/formats/mp3_file_reader.h"
+#include "audio/formats/mp3/mp3_file_reader.h"
 
 extern char** environ;
 

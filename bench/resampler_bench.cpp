@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "audio/effects/resample_source.h"
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source_base.h"
 
 namespace {
 

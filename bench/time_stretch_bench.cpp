@@ -26,8 +26,8 @@
 
 #include "audio/effects/fft.h"
 #include "audio/effects/time_stretch_source.h"
-#include "audio/engine/conform_stream.h"
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/conform_stream.h"
+#include "audio/stream/sound_source_base.h"
 
 extern char** environ;
 

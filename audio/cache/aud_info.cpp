@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "core/files/file_lock.h"
-#include "core/store/chunk_iterator.h"
-#include "core/store/tagged_chunk_reader.h"
-#include "core/store/tagged_chunk_writer.h"
+#include "core/chunks/chunk_iterator.h"
+#include "core/chunks/tagged_chunk_reader.h"
+#include "core/chunks/tagged_chunk_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "core/files/child_lock_holder_for_testing.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/files/file_lock.h"
 
 namespace tarvel::test {

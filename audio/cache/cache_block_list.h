@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/store/prepared_chunk.h"
+#include "core/chunks/prepared_chunk.h"
 #include "core/text/containers.h"
 
 // One piece of edited audio: `lengthFrames` frames of cache entry `id` from `startFrame` on,

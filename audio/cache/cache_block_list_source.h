@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "audio/cache/cache_block_list.h"
-#include "audio/engine/sound_source.h"
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_source_base.h"
 
 // Plays a block list: its blocks one after another, one CacheBlockSource at a time, with silence
 // past the end. Keeps its own copy of the list, so the blocks' references live as long as the

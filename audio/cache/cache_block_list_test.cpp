@@ -14,7 +14,7 @@
 #include "audio/cache/cached_aud_file_source.h"
 #include "audio/cache/render_stream_to_sink.h"
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "audio/engine/null_sink.h"
+#include "audio/stream/null_sink.h"
 
 namespace tarvel::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source_base.h"
 
 // Shared reading of a cache ".aud" file (raw interleaved native floats) for CachedAudFileSource and
 // CacheBlockReader. The file is read with pread at the frame asked for, never held in memory.

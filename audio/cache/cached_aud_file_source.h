@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/cache/cache_file_reader_base.h"
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 // Status of a source for an ".aud" file whose ".audinfo" is missing or lacks the format.
 inline constexpr int32_t kSourceNoCacheInfo = 19;

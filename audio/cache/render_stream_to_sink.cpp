@@ -4,8 +4,8 @@
 
 #include "audio/effects/edge_cross_fade_source.h"
 #include "audio/effects/gain_limit_effect.h"
-#include "audio/engine/conform_stream.h"
-#include "core/files/memory.h"
+#include "audio/stream/conform_stream.h"
+#include "core/memory/memory.h"
 #include "core/text/containers.h"
 #include "core/threads/default_wait.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_sink.h"
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_sink.h"
+#include "audio/stream/sound_source.h"
 
 class LWaitInterface;
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "audio/codecs/capture_sink_for_testing.h"
-#include "audio/engine/fake_source.h"
-#include "core/threads/recording_wait_for_testing.h"
+#include "tests/support/fake_source.h"
+#include "tests/support/recording_wait_for_testing.h"
 
 namespace tarvel::test {
 namespace {

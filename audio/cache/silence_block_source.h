@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source_base.h"
 
 // The audio of a silence block: `length` frames of zeros with a position of its own. Made by
 // CacheBlockSource; owned through LSoundSource handles; one reading thread.

@@ -9,7 +9,7 @@
 #include "audio/cache/aud_info.h"
 #include "audio/cache/cache_file_lock.h"
 #include "core/files/file_system.h"
-#include "core/store/app_data_folders.h"
+#include "core/files/app_data_folders.h"
 
 LSoundCache& LSoundCache::Shared() {
   static LSoundCache cache;

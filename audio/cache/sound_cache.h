@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 #include "core/files/path.h"
 #include "core/text/containers.h"
 #include "core/threads/lock_object.h"

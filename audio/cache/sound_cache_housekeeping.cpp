@@ -11,7 +11,7 @@
 #include "audio/cache/sound_cache.h"
 #include "core/files/dir_iterator.h"
 #include "core/files/file_system.h"
-#include "core/store/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "core/threads/wait_interface.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_sink_base.h"
+#include "audio/stream/sound_sink_base.h"
 #include "core/text/containers.h"
 
 // The writer of one sound cache entry: appends the audio as raw native floats to the id's ".aud"

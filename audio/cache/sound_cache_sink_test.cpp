@@ -12,10 +12,10 @@
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "tests/support/file_size_limit.h"
-#include "audio/engine/sound_sink.h"
-#include "core/files/child_lock_holder_for_testing.h"
-#include "core/store/chunk_iterator.h"
-#include "core/store/tagged_chunk_reader.h"
+#include "audio/stream/sound_sink.h"
+#include "tests/support/child_lock_holder_for_testing.h"
+#include "core/chunks/chunk_iterator.h"
+#include "core/chunks/tagged_chunk_reader.h"
 
 namespace tarvel::test {
 namespace {

@@ -2,7 +2,7 @@
 #include "audio/cache/render_stream_to_sink.h"
 #include "audio/cache/sound_cache.h"
 #include "audio/cache/sound_cache_sink.h"
-#include "audio/engine/sound_sink.h"
+#include "audio/stream/sound_sink.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "audio/cache/sound_cache.h"
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "tests/support/file_size_limit.h"
-#include "audio/engine/fake_source.h"
-#include "core/files/child_lock_holder_for_testing.h"
-#include "core/threads/recording_wait_for_testing.h"
+#include "tests/support/fake_source.h"
+#include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
 
 namespace tarvel::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/engine/sound_sink.h"
-#include "audio/engine/sound_sink.h"
+#include "audio/stream/sound_sink.h"
+#include "audio/stream/sound_sink.h"
 
 namespace tarvel::test {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_sink.h"
+#include "audio/stream/sound_sink.h"
 
 // Replaces `sink` by a chain of adapters that takes frames of `rateHz` and `channels`: channels are
 // mixed up after the resampler and down before it, so the resampler works on the smaller count.

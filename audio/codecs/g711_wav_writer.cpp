@@ -4,7 +4,7 @@
 
 #include "audio/formats/g711.h"
 #include "core/files/fd_io.h"
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 
 namespace {
 

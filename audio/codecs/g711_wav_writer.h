@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_sink.h"
-#include "audio/engine/sound_sink.h"
+#include "audio/stream/sound_sink.h"
+#include "audio/stream/sound_sink.h"
 #include "audio/formats/raw_file_sink.h"
 
 inline constexpr uint16_t kWavTagALaw = 6;

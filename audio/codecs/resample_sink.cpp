@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "audio/effects/resample_filter.h"
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 
 namespace {
 

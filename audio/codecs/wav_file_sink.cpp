@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/files/fd_io.h"
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_sink.h"
-#include "audio/engine/sound_sink_base.h"
+#include "audio/stream/sound_sink.h"
+#include "audio/stream/sound_sink_base.h"
 
 // Base of the WAV writers: a 46-byte header (fmt chunk of 18 bytes) that stays valid while the
 // file grows (placeholder sizes that let a reader read on to the end) and gets the real sizes at

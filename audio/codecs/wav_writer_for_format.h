@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/sound_sink.h"
+#include "audio/stream/sound_sink.h"
 #include "audio/formats/wav_header.h"
 
 // The writer that stores audio in the WAV format `format` describes: tag 1 the integer writer of

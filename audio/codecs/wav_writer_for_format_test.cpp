@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "audio/engine/sound_sink.h"
+#include "audio/stream/sound_sink.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/codecs/wav_file_sink.h"
-#include "audio/engine/sound_sink.h"
+#include "audio/stream/sound_sink.h"
 
 // The WAV writers of each sample format: integer PCM of 8 (unsigned), 16, 24 and 32 bits and
 // 32-bit float. Each converts the floats of one Write into the shared buffer and appends the

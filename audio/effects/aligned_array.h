@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 
 // An owned array of trivially copyable values whose first element sits on a 16-byte boundary, as
 // the FFT and its work arrays want. The block is taken through the allocation guard (count x size

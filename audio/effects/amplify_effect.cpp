@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "audio/effects/gain_source.h"
-#include "core/store/chunk_iterator.h"
-#include "core/store/tagged_chunk_writer.h"
+#include "core/chunks/chunk_iterator.h"
+#include "core/chunks/tagged_chunk_writer.h"
 
 namespace {
 

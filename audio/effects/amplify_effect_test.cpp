@@ -8,7 +8,7 @@
 
 #include "audio/effects/effect_record_for_testing.h"
 #include "audio/effects/gain_source.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

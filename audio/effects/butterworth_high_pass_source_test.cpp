@@ -7,7 +7,7 @@
 
 #include "audio/effects/high_pass_filter_effect.h"
 #include "audio/effects/tone_analysis_for_testing.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

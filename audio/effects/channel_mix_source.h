@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // Up- or down-mix stage from the input's channel count to a target count. Each conversion is its

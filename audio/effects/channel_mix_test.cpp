@@ -7,7 +7,7 @@
 #include "audio/effects/channel_mix_source.h"
 #include "audio/effects/sine_source_for_testing.h"
 #include "audio/effects/stereo_join_source.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "audio/effects/stage_input.h"
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/effects/db_level.h"
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // Block-wise compressor stage. Every 20 ms block is measured; a 256-entry curve maps the block's

@@ -1,7 +1,7 @@
 // The conversion stages that ConformStream chains, made by the channel-mix and resample effects.
 #include "audio/effects/channel_mix_effect.h"
 #include "audio/effects/resample_effect.h"
-#include "audio/engine/conform_stages.h"
+#include "audio/stream/conform_stages.h"
 
 bool MakeChannelMixStage(int32_t channels, LSoundSource& io) {
   if (channels < 0 || channels > 255)

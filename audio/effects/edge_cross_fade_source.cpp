@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "audio/effects/stage_input.h"
-#include "audio/engine/conform_stream.h"
-#include "core/files/memory.h"
+#include "audio/stream/conform_stream.h"
+#include "core/memory/memory.h"
 
 LEdgeCrossFadeSource::LEdgeCrossFadeSource(const LSoundSource& a,
                                            const LSoundSource& b,

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 
 // Plays a main source A whose first and last F frames are crossfaded with a second source B: the
 // head fades from B's start into A, the tail fades from A into B's last F frames. So a processed

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/store/chunk_iterator.h"
-#include "core/store/tagged_chunk_writer.h"
+#include "core/chunks/chunk_iterator.h"
+#include "core/chunks/tagged_chunk_writer.h"
 
 Effect::~Effect() = default;
 

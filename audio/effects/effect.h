@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/effects/effect_parameter.h"
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 class ChunkIterator;
 class LTaggedChunkWriter;

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "audio/effects/effect.h"
-#include "core/store/chunk_iterator.h"
-#include "core/store/tagged_chunk_reader.h"
-#include "core/store/tagged_chunk_writer.h"
+#include "core/chunks/chunk_iterator.h"
+#include "core/chunks/tagged_chunk_reader.h"
+#include "core/chunks/tagged_chunk_writer.h"
 
 // Test helpers: a tagged chunk file in memory holding one effect record (a group with tag 1).
 namespace effect_testing {

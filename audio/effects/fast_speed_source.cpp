@@ -1,8 +1,8 @@
 #include "audio/effects/fast_speed_source.h"
 
 #include "audio/effects/stage_input.h"
-#include "audio/engine/sound_time.h"
-#include "core/files/memory.h"
+#include "audio/stream/sound_time.h"
+#include "core/memory/memory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 
 // Plays its input at high speeds (above 8 times) by skipping: the output is made of short
 // segments of the input (about 11 ms each), a step of speed x segment apart, each one's second

@@ -8,7 +8,7 @@
 
 #include "audio/effects/sine_source_for_testing.h"
 #include "audio/effects/tone_analysis_for_testing.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

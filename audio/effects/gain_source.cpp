@@ -1,7 +1,7 @@
 #include "audio/effects/gain_source.h"
 
 #include "audio/effects/stage_input.h"
-#include "audio/engine/sample_functions.h"
+#include "audio/stream/sample_functions.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 
 // Processing stage that multiplies every sample by a fixed gain; a gain of exactly 1.0 passes the
 // samples bit for bit. Built by AmplifyEffect; owned through LSoundSource handles and read by one

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "audio/effects/one_pole_high_pass_source.h"
-#include "core/store/chunk_iterator.h"
-#include "core/store/tagged_chunk_writer.h"
+#include "core/chunks/chunk_iterator.h"
+#include "core/chunks/tagged_chunk_writer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "audio/effects/stage_input.h"
-#include "audio/engine/sample_functions.h"
-#include "core/files/memory.h"
+#include "audio/stream/sample_functions.h"
+#include "core/memory/memory.h"
 
 LLimiterSource::LLimiterSource(const LSoundSource& input, float limit)
     : LFilterSource(input, StageFormatOf(input).rateHz, StageFormatOf(input).channels, limit),

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // Look-ahead limiter stage: audio passes in blocks, and a block whose peak exceeds the limit is

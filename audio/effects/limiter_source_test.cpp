@@ -7,7 +7,7 @@
 
 #include "audio/effects/gain_limit_effect.h"
 #include "audio/effects/sine_source_for_testing.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // One-pole low-pass stage: each channel follows y += (x - y) x a with a = 1 - exp(-2 pi fc / rate),

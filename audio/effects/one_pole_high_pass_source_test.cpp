@@ -9,7 +9,7 @@
 #include "audio/effects/effect_record_for_testing.h"
 #include "audio/effects/high_pass_effect.h"
 #include "audio/effects/tone_analysis_for_testing.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

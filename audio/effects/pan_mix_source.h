@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 
 // Folds a source of any channel count down to stereo, with its own left and right level for every
 // input channel. Levels come as lists of a count byte followed by that many signed whole-dB

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/effects/tone_analysis_for_testing.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

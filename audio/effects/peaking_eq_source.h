@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // Coefficients of one peaking equaliser band (the audio cookbook's peaking biquad), divided by a0.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "audio/effects/resample_filter.h"
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 
 // Sample-rate conversion stage: a polyphase windowed-sinc filter (63 taps) over a buffer of the
 // input. Positions, lengths and seeks are converted between the two rates. Built by

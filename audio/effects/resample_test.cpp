@@ -7,8 +7,8 @@
 #include "audio/effects/resample_effect.h"
 #include "audio/effects/resample_source.h"
 #include "audio/effects/sine_source_for_testing.h"
-#include "audio/engine/fake_source.h"
-#include "audio/engine/silence_source.h"
+#include "tests/support/fake_source.h"
+#include "audio/stream/silence_source.h"
 
 namespace {
 

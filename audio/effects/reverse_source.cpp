@@ -1,7 +1,7 @@
 #include "audio/effects/reverse_source.h"
 
 #include "audio/effects/stage_input.h"
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 
 // Plays its input backwards: position p stands for input frame length - p, and each Read delivers
 // the input frames just before the input's position, last first (the channel order inside a frame

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

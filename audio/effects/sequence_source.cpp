@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/engine/conform_stream.h"
-#include "audio/engine/sound_time.h"
+#include "audio/stream/conform_stream.h"
+#include "audio/stream/sound_time.h"
 
 LSequenceSource::LSequenceSource(const LSequenceItem* items,
                                  uint64_t count,

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_source_base.h"
 #include "core/text/containers.h"
 
 // One entry of a sequence: a source, or, when the source is missing or unusable, a silent gap.

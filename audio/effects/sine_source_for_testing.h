@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source_base.h"
 
 // A test source: a sine of `frequencyHz` and `amplitude` in every channel (channel k shifted by k
 // radians), `lengthFrames` long, zeros after; seekable.

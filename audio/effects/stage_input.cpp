@@ -1,6 +1,6 @@
 #include "audio/effects/stage_input.h"
 
-#include "audio/engine/silence_source.h"
+#include "audio/stream/silence_source.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 // The format a processing stage starts from: its input's, or 44100 Hz, 1 channel and a maximum
 // amplitude of 16.0 when the input handle is empty (refers to the shared silent source).

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // Joins two sources into one stereo source: the left one (mixed to mono) gives the left channel,

@@ -5,7 +5,7 @@
 #include "audio/effects/aligned_array.h"
 #include "audio/effects/fft.h"
 #include "audio/effects/fft_frame.h"
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // Plays its input faster or slower without changing the pitch: a phase vocoder whose bin phases

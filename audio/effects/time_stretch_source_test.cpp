@@ -10,8 +10,8 @@
 
 #include "audio/effects/sine_source_for_testing.h"
 #include "audio/effects/tone_analysis_for_testing.h"
-#include "audio/engine/fake_source.h"
-#include "core/files/fake_memory_measures.h"
+#include "tests/support/fake_source.h"
+#include "tests/support/fake_memory_measures.h"
 
 namespace {
 

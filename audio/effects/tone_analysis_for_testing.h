@@ -8,7 +8,7 @@
 
 #include "audio/effects/fft.h"
 #include "audio/effects/sine_source_for_testing.h"
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 // Test helpers: reading a whole stretch of a source, and where a signal's energy lies in frequency.
 namespace spectrum_testing {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 // Speeds whose magnitude is above this are played by skipping (LFastSpeedSource) rather than by
 // the time-stretch.

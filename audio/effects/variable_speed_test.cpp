@@ -14,7 +14,7 @@
 #include "audio/effects/reverse_source.h"
 #include "audio/effects/tone_analysis_for_testing.h"
 #include "audio/effects/time_stretch_source.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 #include "tests/support/temp_home.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/filter_source.h"
+#include "audio/stream/filter_source.h"
 #include "core/text/containers.h"
 
 // One biquad section in double precision with its own history.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/effects/tone_analysis_for_testing.h"
-#include "audio/engine/fake_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source_base.h"
 #include "audio/formats/codec_handoffs.h"
 #include "audio/formats/format_bytes.h"
 #include "audio/formats/pcm_sample_stream.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 // AIFF and AIFC files: big-endian chunks of a 4-byte id, a u32 length and a body padded to even
 // length, inside a "FORM" header of type "AIFF" or "AIFC". "COMM" gives the format, "SSND" the

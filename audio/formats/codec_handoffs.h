@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 #include "audio/formats/wav_header.h"
 
 // Where the WAV and AIFC readers hand over data that another reader decodes. Each table row names

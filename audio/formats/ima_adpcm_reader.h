@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_source_base.h"
 #include "core/text/containers.h"
 
 // Decoder state of one IMA ADPCM channel: the predicted sample and the step index.

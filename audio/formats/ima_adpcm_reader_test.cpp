@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/formats/reader_test_support.h"
+#include "tests/support/reader_test_support.h"
 #include "audio/formats/wav_reader.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"

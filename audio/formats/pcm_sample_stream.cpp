@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "audio/formats/format_bytes.h"
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 
 namespace {
 

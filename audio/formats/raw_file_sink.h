@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_sink_base.h"
+#include "audio/stream/sound_sink_base.h"
 
 class LRawFileSink;
 

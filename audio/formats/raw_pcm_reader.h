@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 // Raw codec numbers: how the samples of a headerless file are stored.
 inline constexpr int32_t kRawCodecVox = 0;

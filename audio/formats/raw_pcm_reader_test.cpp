@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/engine/silence_source.h"
-#include "audio/formats/reader_test_support.h"
+#include "audio/stream/silence_source.h"
+#include "tests/support/reader_test_support.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

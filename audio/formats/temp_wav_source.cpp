@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "audio/engine/silence_source.h"
+#include "audio/stream/silence_source.h"
 #include "audio/formats/wav_reader.h"
 
 LTempWavSource::LTempWavSource(const LSoundSource& held, const char* path)

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_source_base.h"
 #include "core/text/short_string.h"
 
 // A WAV file that a converter wrote for one use: the source reads it through the source it holds

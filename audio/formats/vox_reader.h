@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/engine/sound_source.h"
-#include "audio/engine/sound_source_base.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_source_base.h"
 
 // Decoder state of Dialogic ("VOX") 4-bit ADPCM: the predictor value and the step index.
 struct VoxAdpcmState {

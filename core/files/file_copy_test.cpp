@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "core/files/child_lock_holder_for_testing.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/files/file_lock.h"
-#include "core/threads/recording_wait_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {

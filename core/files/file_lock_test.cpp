@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/files/child_lock_holder_for_testing.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {

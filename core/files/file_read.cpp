@@ -11,7 +11,7 @@
 
 #include "core/files/fd_io.h"
 #include "core/files/file_lock.h"
-#include "core/files/memory.h"
+#include "core/memory/memory.h"
 #include "core/text/containers.h"
 #include "core/text/utf.h"
 

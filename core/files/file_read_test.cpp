@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/files/child_lock_holder_for_testing.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/files/file_lock.h"
 #include "tests/support/temp_home.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/files/copy_or_replace_file.h"
-#include "core/files/system_command.h"
+#include "core/process/system_command.h"
 #include "tests/support/temp_home.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/files/refreshed_data_file.h"
-#include "core/store/app_data_folders.h"
+#include "core/files/app_data_folders.h"
 
 namespace {
 

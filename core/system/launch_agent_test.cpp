@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/store/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "core/system/property_list.h"
 #include "platform/launch/autostart_entry.h"
 #include "platform/launch/launchctl.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/store/settings_registry.h"
+#include "core/settings/settings_registry.h"
 #include "core/system/system_info.h"
 #include "platform/system/workspace.h"
 #include "tests/support/temp_home.h"

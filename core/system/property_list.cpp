@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/files/xml_document.h"
+#include "core/xml/xml_document.h"
 
 namespace {
 

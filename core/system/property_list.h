@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/files/xml_node.h"
+#include "core/xml/xml_node.h"
 #include "core/text/long_string.h"
 
 // A property list read from an XML property-list file: the document tree and the one object of

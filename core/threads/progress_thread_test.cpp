@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/threads/recording_wait_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "platform/runloop/run_loop.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/formats/flac_file_reader.h"
+#include "audio/formats/flac/flac_file_reader.h"
 #include "tests/fuzz/sound_source_fuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "audio/formats/format_bytes.h"
-#include "audio/formats/gsm_decoder.h"
-#include "audio/formats/gsm_encoder.h"
-#include "audio/formats/gsm_file_reader.h"
-#include "audio/formats/gsm_packing.h"
-#include "audio/formats/gsm_wav_reader.h"
+#include "audio/formats/gsm/gsm_decoder.h"
+#include "audio/formats/gsm/gsm_encoder.h"
+#include "audio/formats/gsm/gsm_file_reader.h"
+#include "audio/formats/gsm/gsm_packing.h"
+#include "audio/formats/gsm/gsm_wav_reader.h"
 #include "audio/formats/wav_reader.h"
 #include "tests/fuzz/sound_source_fuzzing.h"
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "audio/formats/mp3_file_reader.h"
+#include "audio/formats/mp3/mp3_file_reader.h"
 #include "tests/fuzz/sound_source_fuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/engine/sound_source.h"
+#include "audio/stream/sound_source.h"
 
 namespace tarvel::fuzz {
 

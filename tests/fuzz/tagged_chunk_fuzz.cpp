@@ -10,8 +10,8 @@
 #include "audio/effects/amplify_effect.h"
 #include "audio/effects/compressor_effect.h"
 #include "audio/effects/low_pass_effect.h"
-#include "core/store/chunk_iterator.h"
-#include "core/store/tagged_chunk_reader.h"
+#include "core/chunks/chunk_iterator.h"
+#include "core/chunks/tagged_chunk_reader.h"
 
 namespace {
 

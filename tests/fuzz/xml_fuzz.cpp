@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/files/xml_document.h"
+#include "core/xml/xml_document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/system/zip_directory.h"
-#include "core/system/zip_extract.h"
+#include "core/components/zip_directory.h"
+#include "core/components/zip_extract.h"
 
 namespace {
 

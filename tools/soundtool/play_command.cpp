@@ -1,7 +1,7 @@
 // `soundtool play FILE`: plays a file on the default output device and returns when it ended.
 
-#include "audio/engine/sound_player_llca.h"
-#include "audio/engine/sound_player_template.h"
+#include "audio/playback/sound_player_llca.h"
+#include "audio/playback/sound_player_template.h"
 #include "platform/runloop/run_loop.h"
 #include "tools/soundtool/commands.h"
 

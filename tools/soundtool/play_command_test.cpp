@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/engine/ca_ring_buffer.h"
+#include "audio/playback/ca_ring_buffer.h"
 #include "audio/formats/wav_reader.h"
 #include "platform/coreaudio/hardware_alsa.h"
 #include "tests/support/audio_fixtures.h"

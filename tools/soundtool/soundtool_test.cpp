@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/formats/open_sound_file.h"
+#include "audio/open/open_sound_file.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

@@ -1,0 +1,239 @@
+#include "audio/formats/flac/flac_file_reader.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "audio/formats/format_bytes.h"
+#include "core/memory/memory.h"
+
+namespace {
+
+constexpr float kFlacMaxAmplitude = 0.9999695f;
+constexpr uint32_t kBlockHeaderBytes = 4;
+constexpr uint32_t kLastBlockBit = 0x80000000u;
+constexpr uint32_t kTypeStreamInfo = 0;
+constexpr uint32_t kTypeSeekTable = 3;
+constexpr uint32_t kSeekPointBytes = 18;
+constexpr uint32_t kId3HeaderBytes = 10;
+constexpr int64_t kMaxDiscardFrames = 8192;
+
+uint32_t BlockType(uint32_t header) {
+  return (header >> 24) & 0x7F;
+}
+uint32_t BlockLength(uint32_t header) {
+  return header & 0xFFFFFF;
+}
+
+LSoundSource Fail(int fd, int32_t status) {
+  close(fd);
+  return LSoundSource(status);
+}
+
+uint64_t LoadBE64(const uint8_t* p) {
+  return uint64_t(LoadBE32(p)) << 32 | LoadBE32(p + 4);
+}
+
+}  // namespace
+
+FlacFileReader::FlacFileReader(int fd,
+                               uint32_t firstHeader,
+                               const FlacStreamInfo& info,
+                               int64_t nextOffset)
+    : LSoundSourceBase(int32_t(info.sampleRate), info.channels, kFlacMaxAmplitude),
+      fd_(fd),
+      firstHeader_(firstHeader),
+      info_(info),
+      decoder_(info),
+      walker_(fd, info) {
+  audioStart = nextOffset;
+  if (!(firstHeader_ & kLastBlockBit))
+    WalkMetadata(nextOffset);
+  if (decoder_.IsFailed() && status_ == kSourceUsable)
+    status_ = kSourceNoBuffer;
+  index_.Start(audioStart);
+  decoder_.Restart(fd_, audioStart);
+}
+
+FlacFileReader::~FlacFileReader() {
+  delete[] reinterpret_cast<uint8_t*>(seekPoints_);
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+void FlacFileReader::WalkMetadata(int64_t offset) {
+  for (;;) {
+    uint8_t bytes[kBlockHeaderBytes];
+    if (ReadAt(fd_, offset, bytes, sizeof bytes) != sizeof bytes)
+      break;
+    const uint32_t header = LoadBE32(bytes);
+    offset += kBlockHeaderBytes;
+    const uint32_t type = BlockType(header);
+    if (type == kTypeStreamInfo) {
+      status_ = kSourceBadFormat;
+      break;
+    }
+    if (type == kTypeSeekTable && !seekPoints_)
+      ReadSeekTable(offset, BlockLength(header));
+    offset += BlockLength(header);
+    if (header & kLastBlockBit)
+      break;
+  }
+  audioStart = offset;
+}
+
+bool FlacFileReader::ReadSeekTable(int64_t offset, uint32_t length) {
+  const uint64_t count = (length & ~1u) / kSeekPointBytes;
+  if (count == 0)
+    return false;
+  uint8_t* raw = NewArrayNoThrow(count * kSeekPointBytes);
+  uint8_t* storage = NewArrayNoThrow(count * sizeof(FlacSeekPoint));
+  const bool read = raw && storage &&
+                    ReadAt(fd_, offset, raw, count * kSeekPointBytes) == count * kSeekPointBytes;
+  if (read) {
+    seekPoints_ = reinterpret_cast<FlacSeekPoint*>(storage);
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint8_t* p = raw + i * kSeekPointBytes;
+      seekPoints_[i] = FlacSeekPoint{LoadBE64(p), LoadBE64(p + 8), LoadBE16(p + 16)};
+    }
+    seekPointCount_ = count;
+  } else {
+    delete[] storage;
+  }
+  delete[] raw;
+  return read;
+}
+
+void FlacFileReader::RestartAt(int64_t offset, int64_t firstPosition) {
+  decoder_.Restart(fd_, offset);
+  consumed = 0;
+  position = firstPosition;
+}
+
+void FlacFileReader::Deliver(float* out, int64_t frames) {
+  const uint32_t channels = channels_;
+  while (frames > 0) {
+    if (position < 0) {
+      // Before the start: silence, without touching the decoder.
+      const int64_t n = -position < frames ? -position : frames;
+      if (out) {
+        memset(out, 0, uint64_t(n) * channels * sizeof(float));
+        out += n * channels;
+      }
+      position += n;
+      frames -= n;
+      continue;
+    }
+    const int64_t available = decoder_.HasFrame() ? decoder_.Header().blockSize - consumed : 0;
+    if (available <= 0) {
+      if (GetLength() <= position)
+        break;
+      const FlacFrameDecoder::Result result = decoder_.DecodeNextFrame();
+      consumed = 0;
+      if (result == FlacFrameDecoder::Result::kEnd)
+        break;
+      if (result == FlacFrameDecoder::Result::kDecoded)
+        index_.Record(position, decoder_.FrameOffset());
+      continue;
+    }
+    const int64_t n = available < frames ? available : frames;
+    if (out) {
+      if (channels == 1) {
+        memcpy(out, decoder_.Samples(0) + consumed, uint64_t(n) * sizeof(float));
+      } else if (channels == 2) {
+        const float* left = decoder_.Samples(0) + consumed;
+        const float* right = decoder_.Samples(1) + consumed;
+        for (int64_t i = 0; i < n; ++i) {
+          out[2 * i] = left[i];
+          out[2 * i + 1] = right[i];
+        }
+      } else {
+        for (uint32_t c = 0; c < channels; ++c) {
+          const float* in = decoder_.Samples(c) + consumed;
+          for (int64_t i = 0; i < n; ++i)
+            out[i * channels + c] = in[i];
+        }
+      }
+      out += n * channels;
+    }
+    consumed += n;
+    position += n;
+    frames -= n;
+  }
+  if (frames > 0) {
+    if (out)
+      memset(out, 0, uint64_t(frames) * channels * sizeof(float));
+    position += frames;
+  }
+}
+
+void FlacFileReader::Read(float* out, int64_t frames) {
+  if (frames <= 0)
+    return;
+  if (status_ != kSourceUsable) {
+    memset(out, 0, uint64_t(frames) * channels_ * sizeof(float));
+    position += frames;
+    return;
+  }
+  Deliver(out, frames);
+}
+
+void FlacFileReader::Discard(int64_t frames) {
+  while (frames > 0) {
+    if (decoder_.HasEnded()) {
+      position += frames;  // nothing more decodes: the rest is silence anyway
+      return;
+    }
+    const int64_t n = frames < kMaxDiscardFrames ? frames : kMaxDiscardFrames;
+    Deliver(nullptr, n);
+    frames -= n;
+  }
+}
+
+void FlacFileReader::Seek(int64_t frame) {
+  if (status_ != kSourceUsable || frame <= 0 || frame >= GetLength()) {
+    // Nothing to decode before the target: reads start at the first frame, or give silence.
+    RestartAt(audioStart, frame);
+    return;
+  }
+  const FlacSeekAnchor anchor = walker_.WalkTo(index_.FindAnchor(frame), frame, &index_);
+  RestartAt(anchor.offset, anchor.position);
+  Discard(frame - anchor.position);
+}
+
+LSoundSource OpenFlacFile(const char* path) {
+  const int fd = OpenForReading(path);
+  if (fd < 0)
+    return LSoundSource(kSourceCannotOpen);
+  int64_t offset = 0;
+  uint8_t magic[4];
+  if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+    return Fail(fd, kSourceBadFormat);
+  // Skip any number of ID3v2 tags: a 10-byte header whose last four bytes give the body size in
+  // 7-bit digits (taken as stored).
+  while (memcmp(magic, "ID3", 3) == 0) {
+    uint8_t h[kId3HeaderBytes];
+    if (ReadAt(fd, offset, h, sizeof h) != sizeof h)
+      return Fail(fd, kSourceBadFormat);
+    offset += kId3HeaderBytes + int64_t(h[9]) + (int64_t(h[8]) << 7) + (int64_t(h[7]) << 14) +
+              (int64_t(h[6]) << 21);
+    if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+      return Fail(fd, kSourceBadFormat);
+  }
+  if (memcmp(magic, "fLaC", 4) != 0)
+    return Fail(fd, kSourceBadFormat);
+  offset += sizeof magic;
+
+  uint8_t headerBytes[kBlockHeaderBytes];
+  uint8_t body[FlacStreamInfo::kBytes];
+  if (ReadAt(fd, offset, headerBytes, sizeof headerBytes) != sizeof headerBytes)
+    return Fail(fd, kSourceBadFormat);
+  const uint32_t firstHeader = LoadBE32(headerBytes);
+  if (BlockType(firstHeader) != kTypeStreamInfo || BlockLength(firstHeader) < sizeof body ||
+      ReadAt(fd, offset + kBlockHeaderBytes, body, sizeof body) != sizeof body)
+    return Fail(fd, kSourceBadFormat);
+  FlacStreamInfo info;
+  info.Parse(body);
+  const int64_t next = offset + kBlockHeaderBytes + BlockLength(firstHeader);
+  return LSoundSource::Adopt(new FlacFileReader(fd, firstHeader, info, next));
+}

@@ -1,0 +1,542 @@
+#include "audio/formats/flac/flac_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/formats/flac/flac_stream_builder_for_testing.h"
+#include "tests/support/reader_test_support.h"
+#include "tests/support/fake_memory_measures.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+
+namespace tarvel::test {
+namespace {
+
+constexpr uint64_t kPlentyOfMemory = uint64_t(64) << 30;
+
+// The float the reader makes of a `bits`-bit sample.
+float Scaled(int32_t sample, int bits) {
+  switch (bits) {
+    case 8:
+      return float(sample) / 127.0f;
+    case 16:
+      return float(sample) / 32767.0f;
+    default:
+      return float(double(int64_t(sample) * 256) / 2147483647.0);
+  }
+}
+
+// The interleaved samples that `flac -d` decodes from `path`, scaled as the reader scales them.
+std::vector<float> FlacDecoded(const std::string& path, int bits) {
+  std::string raw;
+  EXPECT_EQ(RunTool({"flac", "-d", "-s", "-c", "--force-raw-format", "--endian=little",
+                     "--sign=signed", path},
+                    &raw),
+            0);
+  const size_t width = size_t(bits / 8);
+  std::vector<float> out;
+  for (size_t i = 0; i + width <= raw.size(); i += width) {
+    uint32_t word = 0;
+    for (size_t b = 0; b < width; ++b)
+      word |= uint32_t(uint8_t(raw[i + b])) << (8 * b);
+    const uint32_t shift = 32 - uint32_t(bits);
+    out.push_back(Scaled(int32_t(word << shift) >> shift, bits));
+  }
+  return out;
+}
+
+// Encodes `seconds` of tones and noise with sox and flac; returns the FLAC path. Stereo is noise
+// plus and minus a sweep, so that encoders choose mid/side coding.
+std::string MakeFlac(const std::string& name,
+                     int bits,
+                     int channels,
+                     int rateHz,
+                     double seconds,
+                     const std::vector<std::string>& flacArgs) {
+  const std::string wav = TempPath(name + ".wav");
+  const std::string flac = TempPath(name + ".flac");
+  std::vector<std::string> sox = {"-n",
+                                  "-r",
+                                  std::to_string(rateHz),
+                                  "-c",
+                                  std::to_string(channels),
+                                  "-b",
+                                  std::to_string(bits),
+                                  wav,
+                                  "synth",
+                                  std::to_string(seconds)};
+  if (channels == 2)
+    sox.insert(sox.end(),
+               {"pinknoise", "sine", "300-3000", "vol", "0.3", "remix", "1,2", "1v-1,2"});
+  else
+    sox.insert(sox.end(), {"sine", "300-3000", "pinknoise", "sine", "440", "vol", "0.7"});
+  EXPECT_TRUE(RunSox(sox));
+  std::vector<std::string> argv = {"flac", "-s", "-f", "--channel-map=none"};
+  argv.insert(argv.end(), flacArgs.begin(), flacArgs.end());
+  argv.insert(argv.end(), {wav, "-o", flac});
+  EXPECT_EQ(RunTool(argv), 0);
+  return flac;
+}
+
+// The frame lines of `flac -a`: "frame=N offset=X ... channel_assignment=...".
+std::vector<std::string> FrameAnalysis(const std::string& flacPath) {
+  const std::string analysis = TempPath("analysis.txt");
+  EXPECT_EQ(RunTool({"flac", "-s", "-f", "-a", flacPath, "-o", analysis}), 0);
+  std::vector<uint8_t> text = ReadFileBytes(analysis);
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  std::vector<std::string> frames;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("frame=", 0) == 0)
+      frames.push_back(line);
+  }
+  return frames;
+}
+
+std::vector<size_t> FrameOffsets(const std::string& flacPath) {
+  std::vector<size_t> offsets;
+  for (const std::string& line : FrameAnalysis(flacPath))
+    offsets.push_back(std::stoul(line.substr(line.find("\toffset=") + 8)));
+  return offsets;
+}
+
+LSoundSource OpenBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = TempPath(name);
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return OpenFlacFile(path.c_str());
+}
+
+void ExpectSamples(const std::vector<float>& got, const std::vector<float>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  size_t mismatches = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != expected[i] && mismatches++ < 5)
+      ADD_FAILURE() << "sample " << i << ": got " << got[i] << ", expected " << expected[i];
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+struct EncodedCase {
+  const char* name;
+  int bits;
+  int channels;
+  int rateHz;
+  double seconds;
+  std::vector<std::string> flacArgs;
+};
+
+void PrintTo(const EncodedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FlacEncodedFiles : public ::testing::TestWithParam<EncodedCase> {};
+
+TEST_P(FlacEncodedFiles, DecodeToTheIntegersOfFlac) {
+  const EncodedCase& c = GetParam();
+  // Eight channels ask for 8 x 64 MiB of partition areas: the guard must let them through.
+  FakeMemoryMeasures memory(kPlentyOfMemory);
+  const std::string path = MakeFlac(c.name, c.bits, c.channels, c.rateHz, c.seconds, c.flacArgs);
+  LSoundSource source = OpenFlacFile(path.c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source.GetRate(), c.rateHz);
+  EXPECT_EQ(source.GetChannels(), c.channels);
+  EXPECT_EQ(source.GetMaxAmplitude(), 0.9999695f);
+  if (c.channels == 2 && c.flacArgs[0] == "-8" && c.flacArgs.size() == 1) {
+    // The stereo signal makes flac code mid/side frames: check that the case covers them.
+    size_t midSide = 0;
+    for (const std::string& frame : FrameAnalysis(path))
+      midSide += frame.find("channel_assignment=MID_SIDE") != std::string::npos;
+    EXPECT_GT(midSide, 0u);
+  }
+  const std::vector<float> expected = FlacDecoded(path, c.bits);
+  ASSERT_EQ(source->GetLength() * c.channels, int64_t(expected.size()));
+  ExpectSamples(ReadFrames(source, source->GetLength(), 1000), expected);
+  EXPECT_EQ(source->GetPosition(), source->GetLength());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flac,
+    FlacEncodedFiles,
+    ::testing::Values(
+        EncodedCase{"level0", 16, 2, 44100, 0.4, {"-0"}},
+        EncodedCase{"level5", 16, 2, 44100, 0.4, {"-5"}},
+        EncodedCase{"level8", 16, 2, 44100, 0.4, {"-8"}},
+        EncodedCase{"level8_independent", 16, 2, 44100, 0.3, {"-8", "--no-mid-side"}},
+        EncodedCase{"lpc32", 16, 2, 44100, 0.3, {"--lax", "-l", "32", "-b", "4096"}},
+        EncodedCase{"lpc32_24bit", 24, 1, 48000, 0.3, {"--lax", "-8", "-l", "32"}},
+        EncodedCase{"block192", 16, 2, 44100, 0.2, {"-b", "192"}},
+        EncodedCase{"block65535_24bit", 24, 2, 44100, 1.6, {"--lax", "-8", "-b", "65535"}},
+        EncodedCase{"bits8_mono", 8, 1, 8000, 0.5, {"-5"}},
+        EncodedCase{"bits24_mid_side", 24, 2, 48000, 0.3, {"-8"}},
+        EncodedCase{"bits24_independent", 24, 2, 48000, 0.3, {"-8", "--no-mid-side"}},
+        EncodedCase{"three_channels", 16, 3, 22050, 0.3, {"-8"}},
+        EncodedCase{"eight_channels", 24, 8, 16000, 0.3, {"-5"}}),
+    [](const ::testing::TestParamInfo<EncodedCase>& info) { return std::string(info.param.name); });
+
+TEST(FlacFileReader, OpensAfterTwoId3Tags) {
+  const std::string path = MakeFlac("tagged", 16, 1, 8000, 0.2, {"-5"});
+  const std::vector<uint8_t> flac = ReadFileBytes(path);
+  // Tag sizes in 7-bit digits: 5 bytes, then 130 bytes (digits 1 and 2).
+  std::vector<uint8_t> bytes = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 5, 1, 2, 3, 4, 5};
+  const std::vector<uint8_t> second = {'I', 'D', '3', 4, 0, 0, 0, 0, 1, 2};
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  bytes.insert(bytes.end(), 130, 0xFF);
+  bytes.insert(bytes.end(), flac.begin(), flac.end());
+  LSoundSource source = OpenBytes("tagged_twice.flac", bytes);
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  ExpectSamples(ReadFrames(source, source->GetLength()), FlacDecoded(path, 16));
+}
+
+TEST(FlacFileReader, DeclaredZeroSamplesGiveLengthZeroAndSilence) {
+  std::vector<uint8_t> bytes = ReadFileBytes(MakeFlac("zero", 16, 1, 8000, 0.2, {"-5"}));
+  // The 36-bit total in STREAMINFO: low nibble of body byte 13 and bytes 14-17 (body at 8).
+  bytes[8 + 13] &= 0xF0;
+  for (int i = 14; i < 18; ++i)
+    bytes[size_t(8 + i)] = 0;
+  LSoundSource source = OpenBytes("zero_total.flac", bytes);
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source->GetLength(), 0);
+  EXPECT_EQ(ReadFrames(source, 500), std::vector<float>(500, 0.0f));
+}
+
+TEST(FlacFileReader, RefusesFilesThatAreNotFlac) {
+  EXPECT_EQ(OpenFlacFile(TempPath("missing.flac").c_str()).GetStatus(), kSourceCannotOpen);
+  const std::vector<uint8_t> good = ReadFileBytes(MakeFlac("good", 16, 1, 8000, 0.1, {"-5"}));
+  std::vector<uint8_t> notFlac = good;
+  notFlac[0] = 'X';
+  std::vector<uint8_t> firstNotStreamInfo = good;
+  firstNotStreamInfo[4] = (firstNotStreamInfo[4] & 0x80) | 4;
+  EXPECT_EQ(OpenBytes("x.flac", notFlac).GetStatus(), kSourceBadFormat);
+  EXPECT_EQ(OpenBytes("y.flac", firstNotStreamInfo).GetStatus(), kSourceBadFormat);
+  EXPECT_EQ(OpenBytes("z.flac", {'f', 'L', 'a', 'C'}).GetStatus(), kSourceBadFormat);
+
+  // A second STREAMINFO block among the metadata makes the source bad.
+  FlacStreamBuilder builder(8000, 1, 16, 10);
+  std::vector<uint8_t>& twice = builder.Bytes();
+  twice[4] = 0;  // the first block is no longer the last
+  std::vector<uint8_t> again(twice.begin() + 4, twice.begin() + 42);
+  twice.insert(twice.end(), again.begin(), again.end());
+  LSoundSource bad = OpenBytes("twice.flac", twice);
+  EXPECT_EQ(bad.GetStatus(), kSourceBadFormat);
+  EXPECT_EQ(ReadFrames(bad, 10), std::vector<float>(10, 0.0f));
+}
+
+// A file with one frame made invalid: its samples are dropped and every later frame decodes
+// exactly, earlier by one frame; reads and seeks agree on that timeline.
+class FlacDamagedFrame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FlacDamagedFrame, IsDroppedAndLaterFramesDecode) {
+  constexpr size_t kDamaged = 3;
+  constexpr int64_t kBlock = 1152;
+  const std::string path = MakeFlac("damage", 16, 2, 44100, 0.5, {"-5", "-b", "1152"});
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  const std::vector<size_t> offsets = FrameOffsets(path);
+  ASSERT_GT(offsets.size(), kDamaged + 3);
+  const size_t at = offsets[kDamaged];
+  if (std::string(GetParam()) == "header") {
+    bytes[at + 2] &= 0x0F;  // block-size code 0 is invalid
+  } else {
+    // The first subframe header follows the 6-byte frame header: type 2 is reserved.
+    bytes[at + 6] = 0x04;
+  }
+  LSoundSource source = OpenBytes("damaged.flac", bytes);
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  std::vector<float> expected = FlacDecoded(path, 16);
+  const int64_t length = int64_t(expected.size()) / 2;
+  expected.erase(expected.begin() + kDamaged * kBlock * 2,
+                 expected.begin() + (kDamaged + 1) * kBlock * 2);
+  expected.resize(size_t(length) * 2, 0.0f);
+  ASSERT_EQ(source->GetLength(), length);
+  ExpectSamples(ReadFrames(source, length, 700), expected);
+
+  // Seeks before, at and beyond the damage, from a freshly opened file and once decoded.
+  for (bool fresh : {true, false}) {
+    LSoundSource seeking = fresh ? OpenBytes("damaged.flac", bytes) : source;
+    for (int64_t target : {kBlock * 5 + 17, int64_t(100), kBlock * 3, length - 300}) {
+      SCOPED_TRACE(target);
+      seeking->Seek(target);
+      std::vector<float> want(expected.begin() + target * 2, expected.begin() + (target + 300) * 2);
+      ExpectSamples(ReadFrames(seeking, 300), want);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flac, FlacDamagedFrame, ::testing::Values("header", "subframe"));
+
+TEST(FlacFileReader, SeeksAreSampleExact) {
+  // Short blocks and about 3.5 seek-index spacings of audio, with and without a seek table.
+  for (const std::vector<std::string>& seekTable :
+       {std::vector<std::string>{"--no-seektable"}, std::vector<std::string>{"-S", "0.5s"}}) {
+    SCOPED_TRACE(seekTable[0]);
+    std::vector<std::string> args = {"-5", "-b", "1152"};
+    args.insert(args.end(), seekTable.begin(), seekTable.end());
+    const std::string path = MakeFlac("seek", 16, 2, 32000, 3.6, args);
+    const std::vector<float> all = FlacDecoded(path, 16);
+    LSoundSource source = OpenFlacFile(path.c_str());
+    const int64_t length = source->GetLength();
+    ASSERT_EQ(length * 2, int64_t(all.size()));
+    // The seek table is read (and kept), though seeks do not depend on it.
+    const uint64_t points = static_cast<FlacFileReader*>(source.Get())->GetSeekPointCount();
+    EXPECT_EQ(points, seekTable.size() == 1 ? 0u : 8u);
+    constexpr int64_t kRead = 2000;
+    // Forward and backward, across frame and index-spacing boundaries, up to and past the end.
+    for (int64_t target : {int64_t(100000), int64_t(1), int64_t(1151), int64_t(1152), int64_t(0),
+                           int64_t(32768), int64_t(70000), length - 500, length, length + 50,
+                           int64_t(-100), int64_t(65536 + 1152 * 3 + 5)}) {
+      SCOPED_TRACE(target);
+      source->Seek(target);
+      EXPECT_EQ(source->GetPosition(), target);
+      std::vector<float> want(size_t(kRead) * 2, 0.0f);
+      for (int64_t i = 0; i < kRead; ++i) {
+        const int64_t frame = target + i;
+        if (frame >= 0 && frame < length) {
+          want[size_t(i) * 2] = all[size_t(frame) * 2];
+          want[size_t(i) * 2 + 1] = all[size_t(frame) * 2 + 1];
+        }
+      }
+      ExpectSamples(ReadFrames(source, kRead, 900), want);
+      EXPECT_EQ(source->GetPosition(), target + kRead);
+    }
+  }
+}
+
+TEST(FlacFileReader, SampleSizesWithoutConversionReadAsSilence) {
+  for (uint32_t bits : {12u, 20u}) {
+    SCOPED_TRACE(bits);
+    FlacStreamBuilder builder(11025, 2, bits, 8);
+    for (uint32_t frame = 0; frame < 2; ++frame) {
+      builder.AddFrame(frame, 4, 1, bits == 12 ? 2 : 5, [bits](FlacBitWriter& w) {
+        PutVerbatimSubframe(w, bits, {100, -200, 300, -400});
+        PutConstantSubframe(w, bits, 1000);
+      });
+    }
+    LSoundSource source = OpenBytes("odd.flac", builder.Bytes());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    EXPECT_EQ(source.GetRate(), 11025);
+    EXPECT_EQ(source.GetChannels(), 2);
+    EXPECT_EQ(source->GetLength(), 8);
+    EXPECT_EQ(ReadFrames(source, 8), std::vector<float>(16, 0.0f));
+  }
+}
+
+// Hand-made frames: each case writes one frame; frames between two plain frames show whether the
+// case's frame decodes or is dropped.
+struct MadeFrame {
+  const char* name;
+  uint32_t channels;
+  uint32_t blockSize;
+  uint32_t channelCode;
+  uint32_t sizeCode;
+  std::function<void(FlacBitWriter&)> subframes;
+  std::vector<float> expected;  // interleaved; empty: the frame is dropped
+};
+
+std::vector<float> Floats16(const std::vector<int32_t>& samples) {
+  std::vector<float> out;
+  for (int32_t s : samples)
+    out.push_back(Scaled(s, 16));
+  return out;
+}
+
+std::vector<MadeFrame> MadeFrames() {
+  const std::vector<int32_t> left = {1000, -2000, 3000, -4000};
+  const std::vector<int32_t> right = {-7, 8, 32767, -32768};
+  std::vector<int32_t> leftRight;
+  std::vector<int32_t> side;
+  std::vector<int32_t> mid;
+  for (size_t i = 0; i < left.size(); ++i) {
+    leftRight.push_back(left[i]);
+    leftRight.push_back(right[i]);
+    side.push_back(left[i] - right[i]);
+    mid.push_back((left[i] + right[i]) >> 1);
+  }
+  // An order-2 predictor 2s[n-1] - s[n-2] (coefficients 4, -2 with shift 1).
+  const std::vector<int32_t> lpcSamples = {10, 20, 35, 40, 41};
+  std::vector<int32_t> lpcResiduals;
+  for (size_t i = 2; i < lpcSamples.size(); ++i)
+    lpcResiduals.push_back(lpcSamples[i] - (2 * lpcSamples[i - 1] - lpcSamples[i - 2]));
+  const std::vector<int32_t> ramp = {5, 7, 4, 100, -100, 3, 3, 2};
+  std::vector<int32_t> rampResiduals;  // order 1
+  for (size_t i = 1; i < ramp.size(); ++i)
+    rampResiduals.push_back(ramp[i] - ramp[i - 1]);
+
+  return {
+      {"negative constant", 1, 6, 0, 4, [](FlacBitWriter& w) { PutConstantSubframe(w, 16, -1234); },
+       Floats16(std::vector<int32_t>(6, -1234))},
+      {"constant with wasted bits", 1, 3, 0, 4,
+       [](FlacBitWriter& w) { PutConstantSubframe(w, 16, -3, 4); },
+       Floats16(std::vector<int32_t>(3, -48))},
+      {"escaped partition", 1, 8, 0, 4,
+       [=](FlacBitWriter& w) {
+         PutFixedSubframe(w, 16, 1, {ramp[0]});
+         PutResidual(w, rampResiduals, 1, 8, 1, 0, 9);
+       },
+       Floats16(ramp)},
+      {"rice partitions", 1, 8, 0, 4,
+       [=](FlacBitWriter& w) {
+         PutFixedSubframe(w, 16, 1, {ramp[0]});
+         PutResidual(w, rampResiduals, 2, 8, 1, 3);
+       },
+       Floats16(ramp)},
+      {"lpc order 2", 1, 5, 0, 4,
+       [=](FlacBitWriter& w) {
+         PutLpcSubframeHead(w, 16, {10, 20}, 4, 1, {4, -2});
+         PutResidual(w, lpcResiduals, 0, 5, 2, 2);
+       },
+       Floats16(lpcSamples)},
+      {"left side", 2, 4, 8, 4,
+       [=](FlacBitWriter& w) {
+         PutVerbatimSubframe(w, 16, left);
+         PutVerbatimSubframe(w, 17, side);
+       },
+       Floats16(leftRight)},
+      {"right side", 2, 4, 9, 4,
+       [=](FlacBitWriter& w) {
+         PutVerbatimSubframe(w, 17, side);
+         PutVerbatimSubframe(w, 16, right);
+       },
+       Floats16(leftRight)},
+      {"mid side", 2, 4, 10, 4,
+       [=](FlacBitWriter& w) {
+         PutVerbatimSubframe(w, 16, mid);
+         PutVerbatimSubframe(w, 17, side);
+       },
+       Floats16(leftRight)},
+      {"12-bit frame", 1, 4, 0, 2,
+       [](FlacBitWriter& w) {
+         PutVerbatimSubframe(w, 12, {100, 200, 300, 400});
+       },
+       std::vector<float>(4, 0.0f)},
+      {"partition order 9",
+       1,
+       1024,
+       0,
+       4,
+       [](FlacBitWriter& w) {
+         PutFixedSubframe(w, 16, 0, {});
+         PutResidual(w, std::vector<int32_t>(1024, 1), 9, 1024, 0, 1);
+       },
+       {}},
+      {"more partitions than samples",
+       1,
+       4,
+       0,
+       4,
+       [](FlacBitWriter& w) {
+         PutFixedSubframe(w, 16, 0, {});
+         PutResidual(w, {1, 1, 1, 1}, 3, 4, 0, 1);
+       },
+       {}},
+      {"first partition shorter than the order",
+       1,
+       8,
+       0,
+       4,
+       [](FlacBitWriter& w) {
+         PutFixedSubframe(w, 16, 4, {1, 2, 3, 4});
+         PutResidual(w, {1, 1, 1, 1}, 2, 8, 4, 1);
+       },
+       {}},
+      {"order above the block size",
+       1,
+       3,
+       0,
+       4,
+       [](FlacBitWriter& w) {
+         PutFixedSubframe(w, 16, 4, {1, 2, 3, 4});
+       },
+       {}},
+      {"block size 65536",
+       1,
+       65536,
+       0,
+       4,
+       [](FlacBitWriter& w) { PutConstantSubframe(w, 16, 1); },
+       {}},
+      {"reserved subframe type",
+       1,
+       4,
+       0,
+       4,
+       [](FlacBitWriter& w) {
+         w.Put(2 << 1, 8);
+         w.Put(0, 64);
+       },
+       {}},
+      {"padding bit set",
+       1,
+       4,
+       0,
+       4,
+       [](FlacBitWriter& w) {
+         w.Put(0x80, 8);
+         w.Put(0, 16);
+       },
+       {}},
+  };
+}
+
+TEST(FlacFileReader, HandMadeFramesDecodeOrAreDropped) {
+  for (const MadeFrame& c : MadeFrames()) {
+    SCOPED_TRACE(c.name);
+    const uint32_t ch = c.channels;
+    FlacStreamBuilder builder(8000, ch, 16, 4 + c.blockSize + 4);
+    // A plain 16-bit frame before and after: 111 and 222 in every channel.
+    auto plain = [ch](int32_t value) {
+      return [ch, value](FlacBitWriter& w) {
+        for (uint32_t i = 0; i < ch; ++i)
+          PutConstantSubframe(w, 16, value);
+      };
+    };
+    builder.AddFrame(0, 4, ch - 1, 4, plain(111));
+    builder.AddFrame(1, c.blockSize, c.channelCode, c.sizeCode, c.subframes);
+    builder.AddFrame(2, 4, ch - 1, 4, plain(222));
+    LSoundSource source = OpenBytes("made.flac", builder.Bytes());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    std::vector<float> want(4 * ch, Scaled(111, 16));
+    want.insert(want.end(), c.expected.begin(), c.expected.end());
+    want.insert(want.end(), 4 * ch, Scaled(222, 16));
+    want.resize(size_t(source->GetLength()) * ch, 0.0f);
+    ExpectSamples(ReadFrames(source, source->GetLength()), want);
+  }
+}
+
+TEST(FlacFileReader, AllocationGuard) {
+  // Channel records of eight channels (about 2 MB in one block) refused: nothing decodes.
+  {
+    FakeMemoryMeasures memory(3000000);
+    FlacStreamBuilder builder(8000, 8, 16, 4);
+    builder.AddFrame(0, 4, 7, 4, [](FlacBitWriter& w) {
+      for (int i = 0; i < 8; ++i)
+        PutConstantSubframe(w, 16, 5);
+    });
+    LSoundSource source = OpenBytes("eight.flac", builder.Bytes());
+    EXPECT_EQ(source.GetStatus(), kSourceNoBuffer);
+    EXPECT_EQ(ReadFrames(source, 4), std::vector<float>(32, 0.0f));
+  }
+  // Partition areas (64 MiB per channel) refused: FIXED frames are dropped, CONSTANT and
+  // VERBATIM frames still decode.
+  {
+    FakeMemoryMeasures memory(100000000);
+    FlacStreamBuilder builder(8000, 1, 16, 12);
+    builder.AddFrame(0, 4, 0, 4, [](FlacBitWriter& w) { PutConstantSubframe(w, 16, 700); });
+    builder.AddFrame(1, 4, 0, 4, [](FlacBitWriter& w) {
+      PutFixedSubframe(w, 16, 0, {});
+      PutResidual(w, {1, 2, 3, 4}, 0, 4, 0, 2);
+    });
+    builder.AddFrame(2, 4, 0, 4, [](FlacBitWriter& w) {
+      PutVerbatimSubframe(w, 16, {1, 2, 3, 4});
+    });
+    LSoundSource source = OpenBytes("guarded.flac", builder.Bytes());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    std::vector<float> want = Floats16({700, 700, 700, 700, 1, 2, 3, 4});
+    want.resize(12, 0.0f);
+    ExpectSamples(ReadFrames(source, 12), want);
+  }
+}
+
+}  // namespace
+}  // namespace tarvel::test

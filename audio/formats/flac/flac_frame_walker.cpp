@@ -1,0 +1,98 @@
+#include "audio/formats/flac/flac_frame_walker.h"
+
+#include <cstring>
+
+#include "audio/formats/flac/flac_crc.h"
+#include "audio/formats/flac/flac_frame_header.h"
+#include "audio/formats/format_bytes.h"
+#include "core/memory/memory.h"
+
+namespace {
+
+constexpr uint8_t kSyncByte = 0xFF;
+constexpr uint8_t kSyncSecondMask = 0xFE;
+constexpr uint8_t kSyncSecond = 0xF8;
+// Bytes of a subframe besides its samples, at most: header, wasted-bits code, warm-up,
+// coefficients and partition parameters.
+constexpr uint64_t kSubframeOverheadBytes = 600;
+constexpr uint64_t kFrameOverheadBytes = 32;
+constexpr uint64_t kMaxSampleBits = 33;
+
+// No frame of `header` can be longer than this: every sample stored verbatim at 33 bits.
+uint64_t MaxFrameBytes(const FlacFrameHeader& header, uint32_t channels) {
+  return kFrameOverheadBytes +
+         channels * (uint64_t(header.blockSize) * kMaxSampleBits / 8 + kSubframeOverheadBytes);
+}
+
+}  // namespace
+
+bool FlacFrameWalker::ReadHeader(int64_t offset, FlacFrameHeader* header) const {
+  uint8_t bytes[FlacFrameHeader::kMaxBytes];
+  const uint64_t got = ReadAt(fd_, offset, bytes, sizeof bytes);
+  if (got < FlacFrameHeader::kLeadBytes)
+    return false;
+  const uint32_t length = FlacFrameHeaderLength(bytes);
+  return length != 0 && length <= got && ParseFlacFrameHeader(bytes, length, info_, header) &&
+         FlacFrameHeaderChecksumMatches(bytes, length);
+}
+
+FlacSeekAnchor FlacFrameWalker::WalkTo(FlacSeekAnchor start, int64_t target, FlacSeekIndex* index) {
+  FlacFrameHeader header;
+  if (!ReadHeader(start.offset, &header))
+    return start;
+  FlacSeekAnchor current = start;
+  if (target < current.position + header.blockSize)
+    return current;
+  uint8_t* chunk = NewArrayNoThrow(kChunkBytes);
+  if (!chunk)
+    return current;
+
+  uint16_t crc = 0;
+  uint64_t limit = MaxFrameBytes(header, info_.channels);
+  int64_t chunkOffset = current.offset;
+  bool done = false;
+  while (!done) {
+    const uint64_t got = ReadAt(fd_, chunkOffset, chunk, kChunkBytes);
+    if (got == 0)
+      break;  // the end of the file: the last frame is never passed
+    uint64_t i = 0;
+    while (i < got) {
+      // The bytes up to the next possible sync code belong to the current frame.
+      const uint8_t* next = static_cast<const uint8_t*>(memchr(chunk + i, kSyncByte, got - i));
+      const uint64_t until = next ? uint64_t(next - chunk) : got;
+      crc = FlacCrc16(chunk + i, until - i, crc);
+      i = until;
+      if (i >= got)
+        break;
+      const int64_t candidate = chunkOffset + int64_t(i);
+      if (candidate - current.offset > int64_t(limit)) {
+        done = true;  // no intact frame ends here: leave the rest to the decoder
+        break;
+      }
+      // A frame ends where the CRC of all its bytes (footer included) comes to 0 and the next
+      // header follows.
+      uint8_t second;
+      FlacFrameHeader nextHeader;
+      if (crc == 0 && candidate > current.offset && ReadAt(fd_, candidate + 1, &second, 1) == 1 &&
+          (second & kSyncSecondMask) == kSyncSecond && ReadHeader(candidate, &nextHeader) &&
+          nextHeader.number == header.NextNumber()) {
+        current = FlacSeekAnchor{current.position + header.blockSize, candidate};
+        index->Record(current.position, current.offset);
+        header = nextHeader;
+        limit = MaxFrameBytes(header, info_.channels);
+        crc = 0;
+        if (target < current.position + header.blockSize) {
+          done = true;
+          break;
+        }
+      }
+      crc = FlacCrc16(chunk + i, 1, crc);
+      ++i;
+    }
+    chunkOffset += int64_t(got);
+    if (chunkOffset - current.offset > int64_t(limit))
+      done = true;
+  }
+  delete[] chunk;
+  return current;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio/formats/flac/flac_frame_header.h"
+#include "audio/formats/flac/flac_seek_index.h"
+#include "audio/formats/flac/flac_stream_info.h"
+
+// Moves through a FLAC file frame by frame without decoding: from a frame start it searches the
+// next sync code at which the bytes so far form an intact frame (their CRC-16 holds) and a valid
+// header (its CRC-8 holds) carries the next frame or sample number. An intact frame decodes, so
+// its samples are delivered right after the previous frame's: positions found this way match a
+// sequential read even in a file with damaged frames, because the walk stops at the first frame
+// it cannot prove intact and leaves the rest to the decoder. (The one frame that is intact and
+// still refused by the decoder is a non-subset one with a partition order above 8.) Used by the
+// FLAC reader's seeks; reads the reader's descriptor with positioned reads. One thread at a time.
+class FlacFrameWalker {
+ public:
+  FlacFrameWalker(int fd, const FlacStreamInfo& info) : fd_(fd), info_(info) {}
+
+  // Walks from the frame at `start` towards the frame that holds `target` (a delivered position
+  // at or after start.position), recording the frames it passes in `index`. Returns the last frame
+  // reached: the one holding `target`, or the last one before the first frame that cannot be
+  // proven intact (possibly `start` itself).
+  FlacSeekAnchor WalkTo(FlacSeekAnchor start, int64_t target, FlacSeekIndex* index);
+
+ private:
+  static constexpr uint64_t kChunkBytes = 65536;
+
+  // Reads and checks the header at `offset`; false when it is not a valid header with a good
+  // CRC-8.
+  bool ReadHeader(int64_t offset, FlacFrameHeader* header) const;
+
+  int fd_;
+  FlacStreamInfo info_;
+};

@@ -1,0 +1,354 @@
+#include "audio/formats/mp3/mp3_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "audio/formats/format_bytes.h"
+#include "audio/formats/wav_reader.h"
+#include "audio/formats/mp3/mp3_frame_header.h"
+#include "tests/support/reader_test_support.h"
+#include "audio/formats/wav_header.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+
+namespace tarvel::test {
+namespace {
+
+// A test signal of `seconds` made by sox: two tones, a sweep and some noise, different per channel.
+std::string MakeSignal(const std::string& name, int rateHz, int channels, double seconds) {
+  const std::string path = TempPath(name);
+  const std::string length = std::to_string(seconds);
+  std::vector<std::string> args = {"-n",
+                                   "-r",
+                                   std::to_string(rateHz),
+                                   "-c",
+                                   std::to_string(channels),
+                                   "-b",
+                                   "16",
+                                   path,
+                                   "synth",
+                                   length,
+                                   "sine",
+                                   "440",
+                                   "sine",
+                                   "550",
+                                   "synth",
+                                   length,
+                                   "sine",
+                                   "mix",
+                                   "1500-3000",
+                                   "synth",
+                                   length,
+                                   "pinknoise",
+                                   "mix",
+                                   "vol",
+                                   "0.6"};
+  EXPECT_TRUE(RunSox(args));
+  return path;
+}
+
+std::string Lame(const std::string& input,
+                 const std::string& name,
+                 std::vector<std::string> options) {
+  const std::string path = TempPath(name);
+  std::vector<std::string> argv = {"lame", "--quiet"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(input);
+  argv.push_back(path);
+  EXPECT_EQ(RunTool(argv), 0);
+  return path;
+}
+
+// mpg123's float decoding of `path` (gapless unless told otherwise).
+std::vector<float> Mpg123(const std::string& path, bool gapless = true) {
+  std::vector<std::string> argv = {"mpg123", "-q", "-e", "f32", "-s"};
+  if (!gapless)
+    argv.push_back("--no-gapless");
+  argv.push_back(path);
+  std::string out;
+  EXPECT_EQ(RunTool(argv, &out), 0);
+  std::vector<float> samples(out.size() / sizeof(float));
+  memcpy(samples.data(), out.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+double SnrDb(const std::vector<float>& reference, const std::vector<float>& test) {
+  double signal = 0;
+  double noise = 0;
+  const size_t n = std::min(reference.size(), test.size());
+  for (size_t i = 0; i < n; ++i) {
+    signal += double(reference[i]) * reference[i];
+    const double d = double(reference[i]) - test[i];
+    noise += d * d;
+  }
+  return noise == 0 ? 200.0 : 10 * std::log10(signal / noise);
+}
+
+std::vector<float> ReadAll(const LSoundSource& source) {
+  return ReadFrames(source, source->GetLength(), 4000);
+}
+
+struct LameCase {
+  const char* name;
+  int rateHz;
+  int channels;
+  std::vector<std::string> options;
+};
+
+class Mp3AgainstMpg123 : public ::testing::TestWithParam<LameCase> {};
+
+TEST_P(Mp3AgainstMpg123, DecodesWithinBoundAndGaplessLength) {
+  const LameCase& c = GetParam();
+  const std::string wav = MakeSignal("in.wav", c.rateHz, c.channels, 3.0);
+  const std::string mp3 = Lame(wav, "out.mp3", c.options);
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(wav, &info));
+
+  LSoundSource source = OpenMp3File(mp3.c_str(), false);
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source.GetChannels(), c.channels);
+  EXPECT_EQ(source->GetLength(), info.frames);
+  const std::vector<float> expected = Mpg123(mp3);
+  ASSERT_EQ(expected.size(), size_t(info.frames) * c.channels);
+  const std::vector<float> ours = ReadAll(source);
+  EXPECT_GE(SnrDb(expected, ours), 80.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LameFiles,
+    Mp3AgainstMpg123,
+    ::testing::Values(LameCase{"cbr128_stereo", 44100, 2, {"-b", "128", "-m", "s"}},
+                      LameCase{"vbr_v2", 44100, 2, {"-V", "2"}},
+                      LameCase{"mpeg2_mono", 22050, 1, {"-b", "64"}},
+                      LameCase{"mpeg25_8k", 8000, 1, {"-b", "32"}},
+                      LameCase{"joint_mid_side", 44100, 2, {"-b", "128", "-m", "f"}}),
+    [](const ::testing::TestParamInfo<LameCase>& info) { return std::string(info.param.name); });
+
+// Offset of `text` in `bytes`, or -1.
+int64_t Find(const std::vector<uint8_t>& bytes, const char* text) {
+  const size_t n = strlen(text);
+  for (size_t i = 0; i + n <= bytes.size(); ++i) {
+    if (memcmp(bytes.data() + i, text, n) == 0)
+      return int64_t(i);
+  }
+  return -1;
+}
+
+// The reader over `path` with explicit options (the hand-off entry point).
+LSoundSource OpenWith(const std::string& path, bool gapless) {
+  return CreateMp3Source(open(path.c_str(), O_RDONLY | O_CLOEXEC), false, gapless);
+}
+
+Mp3FileReader* Reader(const LSoundSource& source) {
+  return static_cast<Mp3FileReader*>(source.Get());
+}
+
+class Mp3Reader : public ::testing::Test {
+ protected:
+  // A 3-second stereo VBR file and its bytes.
+  void MakeVbr() {
+    wav_ = MakeSignal("in.wav", 44100, 2, 3.0);
+    vbr_ = Lame(wav_, "vbr.mp3", {"-V", "2"});
+    bytes_ = ReadFileBytes(vbr_);
+  }
+  std::string wav_;
+  std::string vbr_;
+  std::vector<uint8_t> bytes_;
+};
+
+// A LAME tag with delay 576 and padding 1000: the length is frames x 1152 - 1576 and position 0
+// is the decoded sample 529 + 576.
+TEST_F(Mp3Reader, LameTagDelayAndPaddingAreRemoved) {
+  MakeVbr();
+  const int64_t lame = Find(bytes_, "LAME");
+  ASSERT_GT(lame, 0);
+  bytes_[size_t(lame) + 21] = 0x24;  // delay 0x240 = 576, padding 0x3E8 = 1000
+  bytes_[size_t(lame) + 22] = 0x03;
+  bytes_[size_t(lame) + 23] = 0xE8;
+  const std::string path = TempPath("tagged.mp3");
+  ASSERT_TRUE(WriteFileBytes(path, bytes_));
+
+  LSoundSource gapless = OpenWith(path, true);
+  LSoundSource plain = OpenWith(path, false);
+  ASSERT_EQ(gapless.GetStatus(), kSourceUsable);
+  EXPECT_EQ(Reader(gapless)->GetEncoderDelay(), 576);
+  EXPECT_EQ(Reader(gapless)->GetEncoderPadding(), 1000);
+  ASSERT_TRUE(Reader(gapless)->HasCountFromHeader());
+  const int64_t frames = Reader(gapless)->GetTotalFrames();
+  EXPECT_EQ(gapless->GetLength(), frames * 1152 - 1576);
+  EXPECT_EQ(plain->GetLength(), frames * 1152);
+
+  const std::vector<float> withoutDelay = ReadFrames(gapless, 4000);
+  std::vector<float> decoded = ReadFrames(plain, 4576);
+  decoded.erase(decoded.begin(), decoded.begin() + 2 * 576);
+  EXPECT_EQ(withoutDelay, decoded);
+}
+
+// Seeking to n and reading gives what reading from 0 and dropping n frames gives, for constant
+// (byte estimate) and variable (seek index) bit rates.
+TEST_F(Mp3Reader, SeeksAreSampleExact) {
+  MakeVbr();
+  const std::string cbr = Lame(wav_, "cbr.mp3", {"-b", "128"});
+  for (const std::string& path : {cbr, vbr_}) {
+    LSoundSource source = OpenMp3File(path.c_str(), false);
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    const int64_t length = source->GetLength();
+    const std::vector<float> all = ReadFrames(source, length);
+    const int64_t targets[] = {length - 700, 100, length / 2, 5000, 1151, 0, 23 * 1152 + 17};
+    for (int64_t n : targets) {
+      source->Seek(n);
+      EXPECT_EQ(source->GetPosition(), n);
+      const int64_t count = std::min<int64_t>(3000, length - n);
+      const std::vector<float> got = ReadFrames(source, count, 1000);
+      const std::vector<float> want(all.begin() + 2 * n, all.begin() + 2 * (n + count));
+      EXPECT_EQ(got, want) << path << " at " << n;
+    }
+    // Before the start: the decoder's lead-in, and silence before the first decoded sample.
+    const int64_t leadIn = Mp3FileReader::kDecoderDelay + Reader(source)->GetEncoderDelay();
+    for (int64_t n : {int64_t(-100), int64_t(-5000)}) {
+      source->Seek(n);
+      EXPECT_EQ(source->GetPosition(), n);
+      const std::vector<float> lead = ReadFrames(source, -n + 200);
+      EXPECT_EQ(std::vector<float>(lead.end() - 400, lead.end()),
+                std::vector<float>(all.begin(), all.begin() + 400));
+      const int64_t silent = -n > leadIn ? -n - leadIn : 0;
+      EXPECT_EQ(std::vector<float>(lead.begin(), lead.begin() + 2 * silent),
+                std::vector<float>(size_t(2 * silent), 0.0f));
+    }
+  }
+}
+
+// ID3v2 tags in front (here with bytes that look like frame headers) and an ID3v1 tag at the end
+// are never decoded, and the length ignores the last 128 bytes.
+TEST_F(Mp3Reader, SkipsId3Tags) {
+  const std::string wav = MakeSignal("in.wav", 32000, 1, 2.0);
+  const std::string bare = Lame(wav, "bare.mp3", {"-b", "32"});
+  std::vector<uint8_t> body(700, 'x');
+  for (size_t i = 0; i + 4 < body.size(); i += 97) {
+    body[i] = 0xFF;
+    body[i + 1] = 0xFB;
+    body[i + 2] = 0x18;
+    body[i + 3] = 0xC4;
+  }
+  ByteWriter tagged;
+  tagged.Text("ID3").U8(3).U8(0).U8(0);
+  tagged.U8(0).U8(0).U8(uint32_t(body.size()) >> 7).U8(uint32_t(body.size()) & 0x7F);
+  tagged.Bytes(body).Bytes(ReadFileBytes(bare));
+  std::vector<uint8_t> v1(128, ' ');
+  memcpy(v1.data(), "TAG", 3);
+  v1[3] = 0xFF;
+  v1[4] = 0xFB;
+  tagged.Bytes(v1);
+  const std::string path = TempPath("tagged.mp3");
+  ASSERT_TRUE(WriteFileBytes(path, tagged.Get()));
+
+  LSoundSource plain = OpenMp3File(bare.c_str(), false);
+  LSoundSource source = OpenMp3File(path.c_str(), false);
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  ASSERT_EQ(source->GetLength(), plain->GetLength());
+  EXPECT_EQ(ReadFrames(source, source->GetLength()), ReadFrames(plain, plain->GetLength()));
+}
+
+// A "Xing" frame count implying more than 360 or less than 8 kbit/s is not believed: the length is
+// estimated (and refined while reading) and the LAME tag behind the count is not used.
+TEST_F(Mp3Reader, ImplausibleXingCountsAreIgnored) {
+  MakeVbr();
+  LSoundSource good = OpenMp3File(vbr_.c_str(), false);
+  const int64_t frames = Reader(good)->GetTotalFrames();
+  const int64_t delay = Reader(good)->GetEncoderDelay();
+  const std::vector<float> reference = ReadFrames(good, good->GetLength());
+  const int64_t xing = Find(bytes_, "Xing");
+  ASSERT_GT(xing, 0);
+  for (uint32_t count : {uint32_t(frames * 40), 1u}) {
+    std::vector<uint8_t> bytes = bytes_;
+    bytes[size_t(xing) + 8] = uint8_t(count >> 24);
+    bytes[size_t(xing) + 9] = uint8_t(count >> 16);
+    bytes[size_t(xing) + 10] = uint8_t(count >> 8);
+    bytes[size_t(xing) + 11] = uint8_t(count);
+    const std::string path = TempPath("bogus.mp3");
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    LSoundSource source = OpenMp3File(path.c_str(), false);
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    EXPECT_FALSE(Reader(source)->HasCountFromHeader());
+    EXPECT_TRUE(Reader(source)->IsIndexed());
+    EXPECT_EQ(Reader(source)->GetEncoderDelay(), 0);
+    EXPECT_NEAR(double(source->GetLength()), double(frames * 1152), frames * 1152 * 0.1);
+    std::vector<float> all;
+    std::vector<float> block(2 * 4096);
+    while (source->GetPosition() < source->GetLength()) {
+      const int64_t n = std::min<int64_t>(4096, source->GetLength() - source->GetPosition());
+      source->Read(block.data(), n);
+      all.insert(all.end(), block.begin(), block.begin() + 2 * n);
+    }
+    EXPECT_EQ(source->GetLength(), frames * 1152);
+    ASSERT_GE(all.size(), reference.size() + size_t(2 * delay));
+    EXPECT_EQ(
+        std::vector<float>(all.begin() + 2 * delay, all.begin() + 2 * delay + reference.size()),
+        reference);
+  }
+}
+
+// Free-format frames (bit-rate index 0) are not headers, so such a stream does not open.
+TEST_F(Mp3Reader, FreeFormatDoesNotOpen) {
+  const std::string wav = MakeSignal("in.wav", 44100, 1, 1.0);
+  std::vector<uint8_t> bytes = ReadFileBytes(Lame(wav, "cbr.mp3", {"-b", "128"}));
+  for (size_t offset = 0; offset + 4 <= bytes.size();) {
+    Mp3FrameHeader header;
+    ASSERT_TRUE(header.Parse(bytes.data() + offset));
+    const size_t frameBytes = size_t(header.FrameBytes());
+    bytes[offset + 2] &= 0x0F;
+    offset += frameBytes;
+  }
+  const std::string path = TempPath("free.mp3");
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+  EXPECT_EQ(OpenMp3File(path.c_str(), false).GetStatus(), kSourceBadFormat);
+  EXPECT_EQ(OpenMp3File(TempPath("missing.mp3").c_str(), false).GetStatus(), kSourceCannotOpen);
+}
+
+// ffmpeg's MP3-in-WAV: the data handed over at the "data" chunk decodes like the same bytes as an
+// ".mp3" file, and within the bound of mpg123.
+TEST_F(Mp3Reader, OpensMp3InWavFromFfmpeg) {
+  const std::string wav = MakeSignal("in.wav", 44100, 2, 2.0);
+  const std::string mp3Wav = TempPath("mp3.wav");
+  ASSERT_TRUE(RunFfmpeg({"-i", wav, "-c:a", "libmp3lame", "-b:a", "128k", mp3Wav}));
+  const int fd = open(mp3Wav.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  WaveHeader header;
+  ASSERT_EQ(ReadWaveHeader(fd, &header), 0);
+  ASSERT_EQ(header.format.formatTag, kWaveTagMpegLayer3);
+  ASSERT_EQ(lseek(fd, header.dataStart, SEEK_SET), header.dataStart);
+  LSoundSource source = CreateMp3Source(fd, true, true);
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source.GetRate(), 44100);
+  EXPECT_EQ(source.GetChannels(), 2);
+
+  const std::vector<uint8_t> bytes = ReadFileBytes(mp3Wav);
+  const std::string extracted = TempPath("extracted.mp3");
+  ASSERT_TRUE(WriteFileBytes(
+      extracted, std::vector<uint8_t>(bytes.begin() + header.dataStart,
+                                      bytes.begin() + header.dataStart + header.dataBytes)));
+  LSoundSource same = OpenMp3File(extracted.c_str(), false);
+  ASSERT_EQ(source->GetLength(), same->GetLength());
+  const std::vector<float> ours = ReadAll(source);
+  EXPECT_EQ(ours, ReadAll(same));
+  // Without an encoder tag mpg123 keeps the decoder delay that the reader removes.
+  std::vector<float> reference = Mpg123(extracted);
+  ASSERT_GT(reference.size(), size_t(2 * Mp3FileReader::kDecoderDelay));
+  reference.erase(reference.begin(), reference.begin() + 2 * Mp3FileReader::kDecoderDelay);
+  EXPECT_GE(SnrDb(reference, ours), 80.0);
+
+  // The WAV reader hands the same data over by its format tag.
+  LSoundSource viaWav = OpenWavFile(mp3Wav.c_str());
+  ASSERT_EQ(viaWav.GetStatus(), kSourceUsable);
+  EXPECT_EQ(ReadAll(viaWav), ours);
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -1,0 +1,36 @@
+#include "audio/formats/mp3/mpeg_layer3_antialias.h"
+
+#include <cstring>
+
+void BuildMpegLayer3ReorderTable(const MpegLayer3BandTable& bands, uint16_t* reorderTable) {
+  for (int band = 0; band < kMpegLayer3ShortBands; ++band) {
+    const int start = bands.shortEdges[band];
+    const int width = bands.shortEdges[band + 1] - start;
+    for (int w = 0; w < 3; ++w) {
+      for (int j = 0; j < width; ++j)
+        reorderTable[3 * (start + j) + w] = uint16_t(3 * start + w * width + j);
+    }
+  }
+}
+
+void ReorderMpegLayer3ShortBlock(const uint16_t* reorderTable, int firstLine, float* xr) {
+  float copy[kMpegLayer3LinesPerGranule];
+  memcpy(copy, xr, sizeof copy);
+  for (int i = firstLine; i < kMpegLayer3LinesPerGranule; ++i)
+    xr[i] = copy[reorderTable[i]];
+}
+
+void ReduceMpegLayer3Aliases(int boundaryCount, float* xr) {
+  const MpegLayer3Tables& t = GetMpegLayer3Tables();
+  if (boundaryCount > kMpegLayer3Subbands - 1)
+    boundaryCount = kMpegLayer3Subbands - 1;
+  for (int sb = 1; sb <= boundaryCount; ++sb) {
+    float* upper = xr + sb * kMpegLayer3LinesPerSubband;
+    for (int i = 0; i < 8; ++i) {
+      const float a = upper[-1 - i];
+      const float b = upper[i];
+      upper[-1 - i] = a * t.aliasCs[i] - b * t.aliasCa[i];
+      upper[i] = b * t.aliasCs[i] + a * t.aliasCa[i];
+    }
+  }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "audio/stream/sound_source.h"
+#include "audio/open/open_sound_file_services.h"
+#include "audio/open/open_sound_file_temp_folder.h"
+#include "core/files/path.h"
+
+class LWaitInterface;
+
+// Results of OpenSoundFile and of each of its steps.
+inline constexpr int kOpenSoundDone = 0;
+inline constexpr int kOpenSoundCancelled = 1;
+inline constexpr int kOpenSoundFailed = 2;
+
+// The state of one OpenSoundFile call, shared by its readers, converters and routes: what to
+// open, the services, the output and the private temporary folder. Lives on the stack of the
+// call; one thread.
+struct OpenSoundContext {
+  OpenSoundContext(const OpenSoundServices& services,
+                   LSoundSource* out,
+                   const char* path,
+                   LWaitInterface* wait,
+                   bool quiet,
+                   const char* workPath);
+
+  // Cancel as the wait interface reports it (never without one).
+  bool IsCancelled() const;
+  // Makes the private folder and picks the temporary WAV in it (`tempWav`); false when the folder
+  // cannot be made (`tempWav` then names the place for messages).
+  bool PrepareTempWav();
+  // Keeps `source` as the output: the latest attempt.
+  void SetOutput(const LSoundSource& source) {
+    *out = source;
+    outputReadsFolder = false;
+  }
+  // The same for a source that reads a file in the private folder, which then has to live as
+  // long as the source.
+  void SetConvertedOutput(const LSoundSource& source) {
+    *out = source;
+    outputReadsFolder = true;
+  }
+  bool OutputUsable() const { return out->GetStatus() == kSourceUsable; }
+
+  const OpenSoundServices& services;
+  LSoundSource* out;
+  const char* path;
+  LWaitInterface* wait;
+  bool quiet;
+  const char* workPath;
+  char extension[kPathSize];  // lower-cased, with its dot
+  OpenTempFolder folder;
+  char tempWav[kPathSize] = "";
+  // Set when a built-in reader's attempt is in the output.
+  bool readerTried = false;
+  // Set while the output reads a file of the private folder.
+  bool outputReadsFolder = false;
+};

@@ -1,0 +1,147 @@
+#include "audio/open/open_sound_file_errors.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "audio/formats/wave_format_names.h"
+#include "core/files/path.h"
+#include "core/threads/wait_interface.h"
+
+namespace {
+
+constexpr char kNoReadAccessText[] =
+    "Cannot open the file \"%s\". Check it exists and you have read access.";
+constexpr char kCorruptText[] = "Cannot open the file \"%s\" because it is corrupt.";
+constexpr char kNotSupportedText[] =
+    "Error: %u. Cannot open the file \"%s\". It is possible the file format is not supported by "
+    "Tarvel. The formats that can be opened are listed at %s.";
+constexpr char kCodecMissingText[] =
+    "Cannot open the file \"%s\" because the required codec (\"%s\") is not installed.";
+constexpr char kNamedCodecPointer[] = " You can find out how to install it at %s.";
+constexpr char kUnknownCodecPointer[] =
+    " The file does not tell which codec it needs; the codecs that can be installed are listed "
+    "at %s.";
+constexpr char kMp3Text[] =
+    "Cannot open the file \"%s\". It is possibly either corrupt or not a true layer-3 MPEG file.";
+constexpr char kCdText[] =
+    "Error: %u. Cannot open the file \"%s\". Please check your CD for scratches, or if the CD "
+    "player is still working.";
+constexpr char kMidiText[] = "MIDI decoding is not supported.";
+constexpr char kDecoderFailedText[] =
+    "The decoder process failed when decompressing the file \"%s\" to wave format. It is possible "
+    "your logon account does not have write access to the folder \"%s\"";
+constexpr char kQuicktimeText[] =
+    "Quicktime was unable to decode the file \"%s\". Please load the file into the Quicktime "
+    "Player and verify it plays correctly.";
+constexpr char kNotOnThisSystemText[] =
+    "Cannot open the file \"%s\" because this format is not supported on OS X.";
+constexpr char kUnknownCodecText[] =
+    "Cannot open the file \"%s\" because it is using an unknown codec or is possibly not a real "
+    "wave file.";
+
+constexpr char kPluginMissingText[] =
+    "Tarvel Transcription could not locate a plugin for the file with extension \"%s\".";
+constexpr char kPluginDownloadText[] =
+    "\r\n\r\nPlease download the plugin from %s and install it, then open the file again.";
+constexpr char kNoPluginText[] =
+    "Tarvel Transcription could not locate a plugin for the file with extension \"%s\". No plugin "
+    "appears to be available, therefore this format may be unsupported.";
+constexpr char kNoPluginPointer[] = " The plugins that are available are listed at %s.";
+
+constexpr int32_t kStatusNoSource = 1;
+constexpr int32_t kStatusCannotOpen = 4;
+constexpr int32_t kStatusCorrupt = 3;
+constexpr int32_t kStatusUnknownCodec = 5;
+
+// Extensions whose converter writes a WAV that then may name a missing codec.
+constexpr const char* kConverterExtensions[] = {".oga", ".ogg", ".flac", ".wma", ".wmv",
+                                                ".act", ".rec", ".rcd",  ".shn", ".mpc"};
+constexpr const char* kQuicktimeExtensions[] = {".aac", ".m4a", ".mp4", ".amr"};
+constexpr const char* kNotOnThisSystemExtensions[] = {".dss", ".msv", ".dvf"};
+constexpr const char* kMidiExtensions[] = {".mid", ".midi", ".smf"};
+
+template <size_t N>
+bool IsOneOf(const char* extension, const char* const (&list)[N]) {
+  for (const char* item : list) {
+    if (strcasecmp(extension, item) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The codec text naming the format tag of the WAV at `wavPath`, with its pointer.
+void ComposeCodecMissing(LLongString& out, const char* path, const char* wavPath) {
+  char name[kPathSize];
+  GetWaveFormatName(wavPath, name);
+  out.Format(kCodecMissingText, path, name);
+  out.AppendFormat(
+      strcmp(name, kUnknownWaveFormatName) == 0 ? kUnknownCodecPointer : kNamedCodecPointer,
+      kCodecsPage);
+}
+
+}  // namespace
+
+void ComposeOpenErrorText(LLongString& out,
+                          int32_t status,
+                          const char* path,
+                          const char* tempWavPath) {
+  if (status == kStatusCannotOpen)
+    out.Format(kNoReadAccessText, path);
+  else if (status == kStatusCorrupt)
+    out.Format(kCorruptText, path);
+  else
+    out.Format(kNotSupportedText, status, path, kSupportedFormatsPage);
+
+  char extension[kPathSize];
+  PathGetExtension(extension, path);
+  if (strcasecmp(extension, ".wav") == 0) {
+    if (status == kStatusUnknownCodec)
+      ComposeCodecMissing(out, path, path);
+  } else if (strcasecmp(extension, ".mp3") == 0) {
+    out.Format(kMp3Text, path);
+  } else if (strcasecmp(extension, ".cda") == 0) {
+    out.Format(kCdText, status, path);
+  } else if (IsOneOf(extension, kMidiExtensions)) {
+    out.Format(kMidiText);
+  } else if (IsOneOf(extension, kConverterExtensions)) {
+    if (status == kStatusUnknownCodec) {
+      ComposeCodecMissing(out, path, tempWavPath);
+    } else {
+      char folder[kPathSize];
+      PathGetFolder(folder, tempWavPath);
+      out.Format(kDecoderFailedText, path, folder);
+    }
+  } else if (IsOneOf(extension, kQuicktimeExtensions)) {
+    out.Format(kQuicktimeText, path);
+  } else if (IsOneOf(extension, kNotOnThisSystemExtensions)) {
+    out.Format(kNotOnThisSystemText, path);
+  }
+  if (out.IsEmpty())
+    out.Format(kUnknownCodecText, path);
+}
+
+int ReportOpenError(LWaitInterface* wait,
+                    const LSoundSource* failed,
+                    const char* path,
+                    const char* tempWavPath) {
+  LLongString text;
+  ComposeOpenErrorText(text, failed ? failed->GetStatus() : kStatusNoSource, path, tempWavPath);
+  if (wait)
+    wait->ReportMessage(text.c_str());
+  return 0;
+}
+
+void ComposeMissingPluginText(LLongString& out, const char* extension, bool pluginKnown) {
+  if (pluginKnown) {
+    out.Format(kPluginMissingText, extension);
+    out.AppendFormat(kPluginDownloadText, kPluginsPage);
+  } else {
+    out.Format(kNoPluginText, extension);
+    out.AppendFormat(kNoPluginPointer, kPluginsPage);
+  }
+  if (out.Length() >= kPluginMessageSize) {
+    out.length = kPluginMessageSize - 1;
+    out.Terminate();
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio/stream/sound_source.h"
+#include "core/text/long_string.h"
+
+class LWaitInterface;
+
+// The messages that OpenSoundFile and its plug-in route show when a file cannot be opened.
+// Stateless; any thread (the wait interface is the caller's).
+
+// Where the messages point the user to.
+inline constexpr char kSupportedFormatsPage[] = "https://www.orvanto.com/tarvel/formats";
+inline constexpr char kCodecsPage[] = "https://www.orvanto.com/tarvel/codecs";
+inline constexpr char kPluginsPage[] = "https://www.orvanto.com/tarvel/plugins";
+
+// The most bytes of a missing-plug-in message, its NUL included.
+inline constexpr uint64_t kPluginMessageSize = 520;
+
+// The text for a file at `path` whose last attempt ended with `status`, by the status and then by
+// the file's extension (case-insensitive); `tempWavPath` is the converter output the message may
+// name.
+void ComposeOpenErrorText(LLongString& out,
+                          int32_t status,
+                          const char* path,
+                          const char* tempWavPath);
+
+// Shows ComposeOpenErrorText for `failed` (null: status 1) through `wait`'s ReportMessage. Returns
+// 0.
+int ReportOpenError(LWaitInterface* wait,
+                    const LSoundSource* failed,
+                    const char* path,
+                    const char* tempWavPath);
+
+// The message of a plug-in that cannot be found for `extension` (with its dot); `pluginKnown`
+// tells whether the extension has a plug-in name at all. At most kPluginMessageSize - 1 bytes.
+void ComposeMissingPluginText(LLongString& out, const char* extension, bool pluginKnown);

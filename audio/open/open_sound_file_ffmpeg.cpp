@@ -1,0 +1,80 @@
+#include "audio/open/open_sound_file_ffmpeg.h"
+
+#include <cstring>
+
+#include "audio/cache/render_stream_to_sink.h"
+#include "audio/codecs/wav_writers.h"
+#include "audio/stream/sound_sink.h"
+#include "audio/open/ffmpeg_media_interface.h"
+#include "audio/formats/temp_wav_source.h"
+#include "core/files/path.h"
+#include "core/settings/settings_registry.h"
+#include "core/threads/wait_interface.h"
+
+namespace {
+
+// Decodes the opened `media` into the temporary WAV: 0 written, 1 cancelled, 2 failed.
+int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegMediaFile& media) {
+  int32_t stream =
+      SettingsRegistry::GetUserInt(kFfmpegAudioSection, kSoundStreamIndexKey, kBestAudioStream);
+  char codecComponent[kPathSize] = "";
+  if (!media.CheckStreamDecoder(stream, codecComponent))
+    return kOpenSoundFailed;
+  char componentPath[kPathSize];
+  if (codecComponent[0] && !context.services.components->EnsureComponentInstalled(
+                               context.wait, codecComponent, componentPath))
+    return kOpenSoundFailed;
+
+  LSoundSource source;
+  decoder.Open(&source, &media, stream);
+  if (source.GetStatus() != kSourceUsable) {
+    context.SetOutput(source);
+    return kOpenSoundFailed;
+  }
+  media.SetAudioStartSkip(decoder.GetAudioStartSkip(&media));
+  media.ReadNext();
+
+  if (!context.PrepareTempWav())
+    return kOpenSoundFailed;
+  LSoundSink sink =
+      CreateWavWriter(context.tempWav, source.GetRate(), source.GetChannels(), kFfmpegWavBits, 0);
+  char title[kPathSize];
+  PathGetFileTitle(title, context.path);
+  if (context.wait)
+    context.wait->SetStatusText(kProcessAudioCaption, 0);
+  RenderStreamParams params;
+  params.title = title;
+  params.source = source;
+  params.sink = sink;
+  int rendered = RenderStreamToSink(context.wait, params);
+  params.source.Reset();
+  source.Reset();
+  if (rendered == kOpenSoundCancelled)
+    return kOpenSoundCancelled;
+  if (rendered != 0 || !FinishSink(sink))
+    return kOpenSoundFailed;
+  return kOpenSoundDone;
+}
+
+}  // namespace
+
+int OpenThroughFfmpeg(OpenSoundContext& context) {
+  if (strcmp(context.extension, kNoFfmpegExtension) == 0)
+    return kOpenSoundFailed;
+  FfmpegDecoder* decoder = context.services.ffmpeg;
+  if (!decoder || !decoder->ComponentName(context.wait))
+    return kOpenSoundFailed;
+  FfmpegMediaFile* media = decoder->CreateMediaFile();
+  if (!media)
+    return kOpenSoundFailed;
+  int result = kOpenSoundFailed;
+  if (media->Open(context.path))
+    result = DecodeToWav(context, *decoder, *media);
+  media->Release();
+  if (result != kOpenSoundDone)
+    return result;
+  if (context.IsCancelled())
+    return kOpenSoundCancelled;
+  context.SetConvertedOutput(OpenTempWavFile(context.tempWav));
+  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+}

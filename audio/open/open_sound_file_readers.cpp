@@ -1,0 +1,94 @@
+#include "audio/open/open_sound_file_readers.h"
+
+#include <cstring>
+
+#include "audio/cache/cached_aud_file_source.h"
+#include "audio/formats/aiff_reader.h"
+#include "audio/formats/flac/flac_file_reader.h"
+#include "audio/formats/gsm/gsm_file_reader.h"
+#include "audio/formats/mp3/mp3_file_reader.h"
+#include "audio/open/open_sound_file_converters.h"
+#include "audio/open/open_sound_file_raw_options.h"
+#include "audio/formats/raw_pcm_reader.h"
+#include "audio/formats/sun_audio_reader.h"
+#include "audio/formats/temp_wav_source.h"
+#include "audio/formats/wav_reader.h"
+
+namespace {
+
+// A reader that opens by path.
+template <LSoundSource (*Open)(const char*)>
+int OpenByPath(OpenSoundContext& context) {
+  context.SetOutput(Open(context.path));
+  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+}
+
+int OpenMp3(OpenSoundContext& context) {
+  context.SetOutput(OpenMp3File(context.path, false));
+  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+}
+
+// Headerless files: the section's settings, edited first in the options dialog when the open has
+// an owner window (cancelling the dialog cancels the open).
+int OpenHeaderless(OpenSoundContext& context, const char* section, bool vox) {
+  RawAudioSettings record = ReadRawAudioSettings(section);
+  if (RawOptionsEditor* editor = context.services.optionsEditor) {
+    bool accepted = vox ? editor->RunVoxEncoderOptionsDlg(section, &record)
+                        : editor->RunRawEncoderOptionsDlg(section, &record);
+    if (!accepted)
+      return kOpenSoundCancelled;
+  }
+  context.SetOutput(OpenRawFile(context.path, record));
+  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+}
+
+int OpenVox(OpenSoundContext& context) {
+  return OpenHeaderless(context, kVoxAudioSection, true);
+}
+
+int OpenRaw(OpenSoundContext& context) {
+  return OpenHeaderless(context, kRawAudioSection, false);
+}
+
+int OpenQcp(OpenSoundContext& context) {
+  if (!context.PrepareTempWav())
+    return kOpenSoundFailed;
+  CopyDecodeRequest request;
+  request.input = context.path;
+  request.folder = context.folder.GetPath();
+  int decoded = DecodeQcpFile(*context.services.components, context.wait, request);
+  if (decoded == kOpenSoundCancelled)
+    return kOpenSoundCancelled;
+  if (decoded != 0)
+    return kOpenSoundFailed;
+  context.SetConvertedOutput(OpenTempWavFile(request.outputWav));
+  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+}
+
+// Readers still to come (the audio editor project import for ".aup", Creative Voice for ".voc"
+// with DecodeVocWithComponent behind it, ".moh") become rows here.
+constexpr SoundReaderRow kReaderRows[] = {
+    {".wav", "WAV", OpenByPath<OpenWavFile>},
+    {".mp3", "MP3", OpenMp3},
+    {".aif", "AIFF", OpenByPath<OpenAiffFile>},
+    {".aiff", "AIFF", OpenByPath<OpenAiffFile>},
+    {".aifc", "AIFF", OpenByPath<OpenAiffFile>},
+    {".au", "Sun audio", OpenByPath<OpenSunAudioFile>},
+    {".gsm", "GSM", OpenByPath<OpenGsmFile>},
+    {".flac", "FLAC", OpenByPath<OpenFlacFile>},
+    {".vox", "VOX", OpenVox},
+    {".qcp", "QCP", OpenQcp},
+    {".raw", "raw", OpenRaw},
+    {".snd", "raw", OpenRaw},
+    {".aud", "sound cache", OpenByPath<OpenCachedAudFile>},
+};
+
+}  // namespace
+
+const SoundReaderRow* FindSoundReaderRow(const char* extension) {
+  for (const SoundReaderRow& row : kReaderRows) {
+    if (strcmp(row.extension, extension) == 0)
+      return &row;
+  }
+  return nullptr;
+}

@@ -1,0 +1,87 @@
+#include "audio/open/open_sound_file_temp_folder.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/files/file_system.h"
+#include "core/files/folder_tree.h"
+#include "core/files/path.h"
+#include "core/files/caches_folder.h"
+
+OpenTempFolder::~OpenTempFolder() {
+  if (!path_.IsEmpty())
+    DeleteFolderRecursive(path_.c_str());
+}
+
+bool OpenTempFolder::Create(const char* workPath) {
+  if (!path_.IsEmpty())
+    return true;
+  char folder[kPathSize] = "";
+  if (workPath && workPath[0]) {
+    PathGetFolder(folder, workPath);
+    if (folder[0] && !FileExists(folder))
+      folder[0] = 0;
+  }
+  if (!folder[0])
+    GetCachesFolder(folder);
+  base_.Copy(folder);
+  char templatePath[kPathSize];
+  size_t length = PathJoin(templatePath, folder, kFolderTemplate, "");
+  // A template cut short by the path limit would not end in the X's that mkdtemp needs.
+  if (length < strlen(kFolderTemplate) ||
+      strcmp(templatePath + length - strlen(kFolderTemplate), kFolderTemplate) != 0)
+    return false;
+  if (!mkdtemp(templatePath))
+    return false;
+  path_.Copy(templatePath);
+  return true;
+}
+
+void OpenTempFolder::NewTempWavPath(char* out) const {
+  char name[kPathSize];
+  for (int n = 1;; ++n) {
+    snprintf(name, sizeof name, kTempWavFormat, n);
+    PathJoin(out, GetPath(), name, "");
+    if (path_.IsEmpty() || !FileExists(out))
+      return;
+  }
+}
+
+bool OpenTempFolder::NewCopyFile(char* out, const char* extension) const {
+  return !path_.IsEmpty() && CreateUniqueFileIn(path_.c_str(), extension, out);
+}
+
+bool CreateUniqueFileIn(const char* folder, const char* extension, char* out) {
+  char pattern[kPathSize];
+  size_t length = PathJoin(pattern, folder, OpenTempFolder::kCopyTemplate, extension);
+  // The whole pattern must fit, or the X's would not be where mkostemps looks for them.
+  if (length >= kPathMaxChars)
+    return false;
+  int fd = mkostemps(pattern, int(strlen(extension)), O_CLOEXEC);
+  if (fd == -1)
+    return false;
+  close(fd);
+  CopyBounded(out, pattern, kPathSize);
+  return true;
+}
+
+void OpenTempFolder::HandTo(LSoundSource* source) {
+  if (path_.IsEmpty())
+    return;
+  *source = LSoundSource::Adopt(new TempFolderSource(*source, path_.c_str()));
+  path_.Clear();
+}
+
+TempFolderSource::TempFolderSource(const LSoundSource& source, const char* folder)
+    : LFilterSource(source), folder_(folder) {
+  status_ = source.GetStatus();
+}
+
+TempFolderSource::~TempFolderSource() {
+  input_.Reset();
+  DeleteFolderRecursive(folder_.c_str());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio/stream/sound_source.h"
+
+// The player's crossfade: a history ring of the audio most recently delivered through its stage,
+// and the flag that makes the next block fade from that history to the new rendering. Wrap puts an
+// LCrossFadeStage around the player's chain; after the stage is seeked back, setting the flag makes
+// the next Read blend the audio already rendered for those frames into the fresh audio, so a change
+// of speed does not click. Owned by the player, which must keep it alive as long as any stage made
+// by Wrap lives; used under the player's lock.
+class LCrossFadeSource {
+ public:
+  // Samples in the history ring (8 MiB of floats); a power of two so indices wrap with a mask.
+  static constexpr uint64_t kHistorySamples = uint64_t{1} << 21;
+
+  // Allocates the zeroed history ring; when memory is short the ring is missing and Wrap gives the
+  // shared silent source.
+  LCrossFadeSource();
+  ~LCrossFadeSource();
+  LCrossFadeSource(const LCrossFadeSource&) = delete;
+  LCrossFadeSource& operator=(const LCrossFadeSource&) = delete;
+
+  // Zeroes the history ring and its write index.
+  void Clear();
+  // Non-zero: the next Read of the stage fades from the history to the new audio.
+  void SetActive(int32_t active) { active_ = active; }
+  int32_t IsActive() const { return active_; }
+  // A new crossfade stage around `source`, or the shared silent source when there is no history.
+  LSoundSource Wrap(const LSoundSource& source);
+
+ private:
+  friend class LCrossFadeStage;
+
+  int32_t active_ = 0;
+  float* history_ = nullptr;
+  // Next sample of the ring to write, 0 .. kHistorySamples - 1.
+  uint64_t historyIndex_ = 0;
+};

@@ -1,0 +1,19 @@
+#include "audio/stream/sound_sink_base.h"
+
+LSoundSinkBase::LSoundSinkBase(int32_t rateHz, uint8_t channels, int32_t descriptor)
+    : rate_(rateHz), channels_(channels), descriptor_(descriptor) {
+  if (channels_ == 0) {
+    channels_ = kDefaultSinkChannels;
+    error_ = 1;
+  }
+}
+
+void LSoundSinkBase::Truncate(int64_t) {}
+
+float LSoundSinkBase::GetResult() {
+  return 0.0f;
+}
+
+bool LSoundSinkBase::Finish() {
+  return !HasError();
+}

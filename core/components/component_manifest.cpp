@@ -1,0 +1,88 @@
+#include "core/components/component_manifest.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "core/crypto/sha256.h"
+
+namespace {
+
+constexpr size_t kReadChunkBytes = 65536;
+
+// The shipped table: one row per published archive version. No archive has been published for
+// this system yet, so none may be unpacked; rows are added here when archives are released.
+constexpr ComponentManifestEntry kShippedEntries[] = {
+    {nullptr, nullptr, nullptr},
+};
+constexpr size_t kShippedCount = 0;
+
+struct Table {
+  const ComponentManifestEntry* entries;
+  size_t count;
+};
+
+const Table kShipped{kShippedEntries, kShippedCount};
+Table g_testing;
+std::atomic<const Table*> g_table{&kShipped};
+
+}  // namespace
+
+bool ComponentManifest::IsArchiveAllowed(const char* archiveName, const char* sha256Hex) {
+  if (!archiveName || !sha256Hex || strlen(sha256Hex) != kSha256HexSize - 1)
+    return false;
+  const Table* table = g_table.load(std::memory_order_acquire);
+  for (size_t i = 0; i < table->count; ++i) {
+    const ComponentManifestEntry& entry = table->entries[i];
+    if (entry.archiveName && entry.sha256 && strcmp(entry.archiveName, archiveName) == 0 &&
+        strcasecmp(entry.sha256, sha256Hex) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ComponentManifest::HashFile(const char* path, char* out) {
+  out[0] = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  Sha256Context context;
+  char chunk[kReadChunkBytes];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      ok = false;
+    if (got <= 0)
+      break;
+    ok = Sha256Update(&context, chunk, uint32_t(got));
+    if (!ok)
+      break;
+  }
+  close(fd);
+  if (!ok)
+    return false;
+  Sha256Hex(&context, nullptr, 0, out);
+  return out[0] != 0;
+}
+
+bool ComponentManifest::CheckArchiveFile(const char* archiveName, const char* path) {
+  char digest[kSha256HexSize];
+  return HashFile(path, digest) && IsArchiveAllowed(archiveName, digest);
+}
+
+void ComponentManifest::SetEntriesForTesting(const ComponentManifestEntry* entries, size_t count) {
+  if (!entries) {
+    g_table.store(&kShipped, std::memory_order_release);
+    return;
+  }
+  g_testing = Table{entries, count};
+  g_table.store(&g_testing, std::memory_order_release);
+}

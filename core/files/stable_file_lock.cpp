@@ -1,0 +1,48 @@
+#include "core/files/stable_file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/files/file_lock.h"
+#include "core/files/path.h"
+#include "core/text/short_string.h"
+
+namespace {
+
+constexpr char kLockExtension[] = ".lck";
+constexpr mode_t kLockFileMode = 0644;
+
+}  // namespace
+
+void StableFileLock::GetLockPath(const char* target, char* out) {
+  PathChangeExtension(out, target, kLockExtension);
+  if (strcmp(out, target) == 0) {
+    char appended[kPathSize];
+    CopyBounded(appended, target, sizeof appended);
+    size_t length = strlen(appended);
+    CopyBounded(appended + length, kLockExtension, sizeof appended - length);
+    CopyBounded(out, appended, kPathSize);
+  }
+}
+
+bool StableFileLock::Lock(const char* target, int timeoutMs) {
+  Unlock();
+  char lockPath[kPathSize];
+  GetLockPath(target, lockPath);
+  fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  if (fd_ == -1)
+    return false;
+  if (FlockWithRetry(fd_, LOCK_EX | LOCK_NB, timeoutMs) == 0)
+    return true;
+  Unlock();
+  return false;
+}
+
+void StableFileLock::Unlock() {
+  if (fd_ != -1)
+    close(fd_);
+  fd_ = -1;
+}

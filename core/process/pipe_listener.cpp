@@ -1,0 +1,74 @@
+#include "core/process/pipe_listener.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/process/local_socket.h"
+
+namespace {
+
+constexpr mode_t kSocketMode = 0600;
+
+// True when the peer at the other end of `connection` runs as our user.
+bool IsPeerOurUser(int connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         size == sizeof peer && peer.uid == getuid();
+}
+
+// Removes a socket left behind at `path` by a listener that did not end cleanly. Anything else
+// there is left alone (the bind then fails).
+void RemoveStaleSocket(const char* path) {
+  struct stat info {};
+  if (lstat(path, &info) == 0 && S_ISSOCK(info.st_mode))
+    unlink(path);
+}
+
+}  // namespace
+
+LPipeListener::~LPipeListener() {
+  StopAndWait();
+}
+
+void LPipeListener::OnConnection(int*) {}
+
+void LPipeListener::Run() {
+  sockaddr_un address;
+  if (!MakeLocalSocketAddress(socketPath, &address))
+    return;
+  RemoveStaleSocket(socketPath);
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener < 0)
+    return;
+  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(listener);
+    return;
+  }
+  // Bound here: from now on the socket file is ours to remove.
+  chmod(socketPath, kSocketMode);
+  if (listen(listener, kBacklog) == 0) {
+    for (;;) {
+      if (WaitFd(LPipePair{listener, -1}, kWaitForever) != kWaitReady)
+        break;
+      int connection = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (connection < 0) {
+        // The queued connection may have gone again before we took it.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+          continue;
+        break;
+      }
+      if (IsPeerOurUser(connection))
+        OnConnection(&connection);
+      if (connection >= 0)
+        close(connection);
+    }
+  }
+  close(listener);
+  unlink(socketPath);
+}

@@ -1,0 +1,156 @@
+#include "core/settings/ini_file.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/settings/ini_file_record.h"
+#include "core/text/short_string.h"
+#include "core/text/text_routines.h"
+#include "core/threads/lock_object.h"
+
+namespace {
+
+constexpr char kTrueText[] = "true";
+constexpr int kDecimalBase = 10;
+
+// The process-wide cache. Records live until the program ends, when the dirty ones are written.
+class IniFileCache {
+ public:
+  ~IniFileCache() {
+    LAutoLock hold(lock);
+    for (IniFileRecord* record = records.head; record; record = record->next) {
+      if (record->dirty)
+        record->Rewrite();
+    }
+  }
+
+  // The record of `path`, made (empty, never read) when there is none. Paths compare byte for
+  // byte: on this system two names that differ in case are two files.
+  IniFileRecord* Find(const char* path, bool create) {
+    for (IniFileRecord* record = records.head; record; record = record->next) {
+      if (strcmp(record->path, path) == 0)
+        return record;
+    }
+    if (!create)
+      return nullptr;
+    IniFileRecord* record = new IniFileRecord(path);
+    records.PushFront(record);
+    return record;
+  }
+
+  LLockObject lock;
+  LList<IniFileRecord> records;
+};
+
+IniFileCache& Cache() {
+  static IniFileCache cache;
+  return cache;
+}
+
+// A copy of `text` (kValueSize bytes) with CR and LF turned into blanks.
+void OneLine(const char* text, char* out) {
+  CopyBounded(out, text, IniFile::kValueSize);
+  for (char* c = out; *c; ++c) {
+    if (*c == '\r' || *c == '\n')
+      *c = ' ';
+  }
+}
+
+}  // namespace
+
+void IniFile::GetString(const char* path,
+                        const char* section,
+                        const char* key,
+                        const char* defaultValue,
+                        char* out) {
+  IniFileCache& cache = Cache();
+  LAutoLock hold(cache.lock);
+  IniFileRecord* record = cache.Find(path ? path : "", true);
+  record->ReloadIfChanged();
+  const char* value = record->FindValue(section ? section : "", key ? key : "");
+  CopyBounded(out, value ? value : defaultValue, kValueSize);
+}
+
+void IniFile::WriteString(const char* path,
+                          const char* section,
+                          const char* key,
+                          const char* value) {
+  char sectionText[kValueSize];
+  char keyText[kValueSize];
+  char valueText[kValueSize];
+  OneLine(section, sectionText);
+  OneLine(key, keyText);
+  OneLine(value, valueText);
+  IniFileCache& cache = Cache();
+  LAutoLock hold(cache.lock);
+  IniFileRecord* record = cache.Find(path ? path : "", true);
+  record->dirty = true;
+  record->ReloadIfChanged();
+  if (key) {
+    record->Change(value ? IniChange::Kind::kSetKey : IniChange::Kind::kRemoveKey, sectionText,
+                   keyText, valueText);
+    record->Rewrite();
+  } else if (record->FindSection(sectionText)) {
+    record->Change(IniChange::Kind::kRemoveSection, sectionText, "", "");
+  }
+}
+
+void IniFile::Flush(const char* path) {
+  IniFileCache& cache = Cache();
+  LAutoLock hold(cache.lock);
+  IniFileRecord* record = cache.Find(path ? path : "", false);
+  if (record && record->dirty)
+    record->Rewrite();
+}
+
+int IniFile::GetInt(const char* path, const char* section, const char* key, int defaultValue) {
+  char text[kValueSize];
+  GetString(path, section, key, "", text);
+  return text[0] ? static_cast<int>(strtol(text, nullptr, kDecimalBase)) : defaultValue;
+}
+
+int64_t IniFile::GetInt64(const char* path,
+                          const char* section,
+                          const char* key,
+                          int64_t defaultValue) {
+  char text[kValueSize];
+  GetString(path, section, key, "", text);
+  return text[0] ? StrToInt64(text) : defaultValue;
+}
+
+bool IniFile::GetBool(const char* path, const char* section, const char* key, bool defaultValue) {
+  char text[kValueSize];
+  GetString(path, section, key, defaultValue ? kTrueText : "", text);
+  return text[0] == 't';
+}
+
+void IniFile::GetStringLong(const char* path,
+                            const char* section,
+                            const char* key,
+                            const char* defaultValue,
+                            LLongString& out) {
+  char text[kValueSize];
+  GetString(path, section, key, "", text);
+  out.AssignCString(text[0] ? text : (defaultValue ? defaultValue : ""));
+}
+
+void IniFile::WriteInt(const char* path, const char* section, const char* key, int value) {
+  LShortString text;
+  text.Format("%d", value);
+  WriteString(path, section, key, text);
+}
+
+void IniFile::WriteInt64(const char* path, const char* section, const char* key, int64_t value) {
+  LShortString text;
+  text.Format("%lld", static_cast<long long>(value));
+  WriteString(path, section, key, text);
+}
+
+void IniFile::WriteStringLong(const char* path,
+                              const char* section,
+                              const char* key,
+                              const LLongString& value) {
+  char text[kValueSize];
+  CopyBounded(text, value.c_str(), sizeof text);
+  WriteString(path, section, key, text);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/xml/xml_node.h"
+
+// Settings meant for every account of the machine, in the XML file "SharedSettings.xml": one
+// top-level element per section, in it one empty element per key carrying the value in its
+// attribute "value". The file lives in /var/lib/tarvel when that folder exists and is writable,
+// else in the "Shared" folder of the user's application-data area. Writes take the stable lock
+// file "SharedSettings.lck" beside it for the whole load-change-write, and replace the file whole
+// (temporary file and rename). Stateless; any thread.
+class SharedSettings {
+ public:
+  static constexpr char kFileName[] = "SharedSettings.xml";
+  static constexpr char kMachineFolder[] = "/var/lib/tarvel";
+  static constexpr char kUserFolderName[] = "Shared";
+  static constexpr char kValueAttribute[] = "value";
+  static constexpr int kLockTimeoutMs = 5000;
+
+  // The file's path (kPathSize bytes in `out`); the user's folder is made when it is missing.
+  static void GetFilePath(char* out);
+  // The value of `key` in `section` (both case-sensitive), or `defaultValue` when the file, the
+  // section, the key or its attribute is missing. `out` holds 260 bytes.
+  static void GetValue(const char* section, const char* key, const char* defaultValue, char* out);
+  // The first node of the list starting at `first` whose name equals `name`, or null.
+  static XmlNode* FindEntry(XmlNode* first, const char* name);
+  // Writes the top-level nodes of `root` as the file. False when nothing could be written.
+  static bool Save(const XmlNode& root);
+  // Sets one value: loads the file, finds or appends the section and the key, stores the value
+  // and writes the file. False when the lock or the write failed (the file is then unchanged).
+  static bool SetValue(const char* section, const char* key, const char* value);
+};

@@ -1,0 +1,111 @@
+#include "core/settings/split_test_flags.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/settings/settings_registry.h"
+
+namespace {
+
+int gDraws = 0;
+int32_t gWord = 0;
+
+// A pool source that counts its refills and hands out a known word.
+int32_t CountingSource() {
+  ++gDraws;
+  return gWord;
+}
+
+std::string Decisions() {
+  LLongString text;
+  SplitTest::ReadDecisions(text);
+  return text.c_str();
+}
+
+class SplitTestTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gDraws = 0;
+    gWord = 0;
+    SplitTest::SetRandomSourceForTesting(CountingSource);
+  }
+  void TearDown() override { SplitTest::SetRandomSourceForTesting(nullptr); }
+};
+
+TEST_F(SplitTestTest, FourCharacterTestStoresNameOrRaisedNameAndKeepsIt) {
+  gWord = 0b10;  // first bit 0 (off), then 1 (on)
+  EXPECT_FALSE(SplitTest::IsOn("Tlte"));
+  EXPECT_EQ(Decisions(), "Tltq") << "e + 12 is q";
+  EXPECT_TRUE(SplitTest::IsOn("Cigj"));
+  EXPECT_EQ(Decisions(), "TltqCigj");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(SplitTest::IsOnThunk("Tlte"));
+    EXPECT_TRUE(SplitTest::IsOn("Cigj"));
+  }
+  EXPECT_EQ(Decisions(), "TltqCigj") << "decided tests draw no more";
+  EXPECT_EQ(gDraws, 1);
+}
+
+TEST_F(SplitTestTest, OnAndOffSuffixesDecideLongerNames) {
+  const struct {
+    const char* stored;
+    const char* name;
+    bool on;
+  } cases[] = {
+      {"Gammaon", "Gamma", true},
+      {"Gammaoff", "Gamma", false},
+      {"CigjGammaoffBf6k", "Gamma", false},
+      {"Gamon", "Gamma", true},  // a stored stem decides every name that begins with it
+      {"Tltq", "Tlte", false},
+  };
+  for (const auto& c : cases) {
+    SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName, c.stored);
+    EXPECT_EQ(SplitTest::IsOn(c.name), c.on) << c.stored;
+    EXPECT_EQ(Decisions(), c.stored) << "nothing drawn or stored";
+  }
+  EXPECT_EQ(gDraws, 0);
+
+  SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName, "Cigj");
+  gWord = 1;
+  EXPECT_TRUE(SplitTest::IsOn("Delta"));
+  EXPECT_EQ(Decisions(), "CigjDeltaon");
+}
+
+TEST_F(SplitTestTest, VariantAppendsExactlyOneNameAndThenAnswersFromIt) {
+  const char* on = "TARVELAltspeechtotextplacementon";
+  const char* off = "TARVELAltspeechtotextplacementoff";
+  gWord = 0;
+  EXPECT_FALSE(SplitTest::GetVariant(on, off));
+  EXPECT_EQ(Decisions(), off);
+  EXPECT_FALSE(SplitTest::GetVariantForward(on, off));
+  EXPECT_EQ(Decisions(), off);
+  SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName, on);
+  EXPECT_TRUE(SplitTest::GetVariant(on, off));
+  EXPECT_EQ(gDraws, 1);
+}
+
+TEST_F(SplitTestTest, PoolGivesLowBitsFirstAndRefillsAfter31Draws) {
+  gWord = 0x55555555 & 0x7FFFFFFF;  // bits 1, 0, 1, 0, ...
+  for (int i = 0; i < 31; ++i) {
+    std::string name =
+        "T" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i) + "x";
+    EXPECT_EQ(SplitTest::GetVariant((name + "on").c_str(), (name + "off").c_str()), i % 2 == 0)
+        << i;
+  }
+  EXPECT_EQ(gDraws, 1);
+  SplitTest::GetVariant("Lastyes", "Lastno");
+  EXPECT_EQ(gDraws, 2);
+}
+
+TEST(Random31Test, StaysWithin31Bits) {
+  int32_t mixed = 0;
+  for (int i = 0; i < 64; ++i) {
+    int32_t value = Random31();
+    EXPECT_GE(value, 0);
+    mixed |= value;
+  }
+  EXPECT_GT(mixed, 0xFFFF) << "high bits are used too";
+}
+
+}  // namespace

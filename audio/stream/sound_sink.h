@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "audio/stream/sound_sink_base.h"
 
 // Counted handle to a sink, one pointer wide and never empty: where there is no real sink it holds
@@ -39,3 +41,9 @@ static_assert(sizeof(LSoundSink) == sizeof(void*), "a sink handle is one pointer
 // Runs the sink's finish step (adapters finish the sinks they wrap as well). True when its output
 // is complete and its error flag is clear; only then may a caller report the output as written.
 [[nodiscard]] bool FinishSink(const LSoundSink& sink);
+
+// Makes a new sink of type T and hands back the one handle that owns it.
+template <class T, class... Args>
+LSoundSink MakeSink(Args&&... args) {
+  return LSoundSink::Adopt(new T(std::forward<Args>(args)...));
+}

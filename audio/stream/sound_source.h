@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "audio/stream/sound_source_base.h"
 
@@ -49,3 +50,9 @@ class LSoundSource {
 };
 
 static_assert(sizeof(LSoundSource) == sizeof(void*), "a source handle is one pointer");
+
+// Makes a new source of type T and hands back the one handle that owns it.
+template <class T, class... Args>
+LSoundSource MakeSource(Args&&... args) {
+  return LSoundSource::Adopt(new T(std::forward<Args>(args)...));
+}

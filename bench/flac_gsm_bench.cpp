@@ -28,11 +28,11 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "audio/stream/sound_source.h"
 #include "audio/formats/flac/flac_file_reader.h"
 #include "audio/formats/gsm/gsm_decoder.h"
 #include "audio/formats/gsm/gsm_encoder.h"
 #include "audio/formats/gsm/gsm_packing.h"
+#include "audio/stream/sound_source.h"
 
 extern char** environ;
 

@@ -79,7 +79,7 @@ std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector
   int64_t produced = 0;
   switch (engine) {
     case Engine::kOurs: {
-      LSoundSource input = LSoundSource::Adopt(new MemorySource(in, c.inRate, c.channels));
+      LSoundSource input = MakeSource<MemorySource>(in, c.inRate, c.channels);
       LResampleSource stage(input, c.outRate, 0);
       const int64_t length = stage.GetLength();
       while (produced < length) {

@@ -135,7 +135,7 @@ const Inputs& GetInputs() {
       exit(1);
     }
     // The same speech conformed to stereo 44100 Hz by our resampler and channel mix.
-    LSoundSource source = LSoundSource::Adopt(new MemorySource(&made->mono22050, 22050, 1));
+    LSoundSource source = MakeSource<MemorySource>(&made->mono22050, 22050, 1);
     ConformStream(44100, 2, source);
     const int64_t frames = source->GetLength();
     made->stereo44100.resize(frames * 2);
@@ -151,7 +151,7 @@ const std::vector<float>& Input(int rate) {
 }
 
 int64_t Ours(const std::vector<float>& in, int rate, int channels, double speed) {
-  LSoundSource source = LSoundSource::Adopt(new MemorySource(&in, rate, channels));
+  LSoundSource source = MakeSource<MemorySource>(&in, rate, channels);
   LTimeStretchSource stretch(source, 1, speed);
   const int64_t frames = stretch.GetLength();
   std::vector<float> out(kBlockFrames * channels);

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/files/file_lock.h"
 #include "core/chunks/chunk_iterator.h"
 #include "core/chunks/tagged_chunk_reader.h"
 #include "core/chunks/tagged_chunk_writer.h"
+#include "core/files/file_lock.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/files/file_lock.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 
 namespace tarvel::test {
 namespace {

@@ -26,7 +26,7 @@ void CacheBlockListSource::NextBlock() {
     return;
   if (current_.GetStatus() == kSourceUsable)
     framesBefore_ += current_->GetLength();
-  current_ = LSoundSource::Adopt(new CacheBlockSource(*nextBlock_, rate_, channels_));
+  current_ = MakeSource<CacheBlockSource>(*nextBlock_, rate_, channels_);
   nextBlock_ = nextBlock_->next;
 }
 

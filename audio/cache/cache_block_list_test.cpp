@@ -59,7 +59,7 @@ TEST_F(CacheBlockListTest, SeeksBackAndForthAndReadsAcrossBlocks) {
   list.InsertBefore(new CacheBlock(2, 50, 1.0f, 0), third);
   EXPECT_EQ(list.GetTotalLength(), 190);
 
-  LSoundSource source = LSoundSource::Adopt(new CacheBlockListSource(list));
+  LSoundSource source = MakeSource<CacheBlockListSource>(list);
   ASSERT_EQ(source.GetStatus(), kSourceUsable);
   ASSERT_EQ(source->GetLength(), 190);
 
@@ -104,7 +104,7 @@ TEST_F(CacheBlockListTest, BlocksHoldReferencesAndCopiesAreDeep) {
     ASSERT_NE(copied->attachments.head, nullptr);
     EXPECT_NE(copied->attachments.head, block->attachments.head);
     EXPECT_EQ(memcmp(copied->attachments.head->data, note, 3), 0);
-    LSoundSource source = LSoundSource::Adopt(new CacheBlockListSource(copy));
+    LSoundSource source = MakeSource<CacheBlockListSource>(copy);
     EXPECT_EQ(Cache().GetUseCountForTesting(4), 3);
   }
   EXPECT_EQ(Cache().GetUseCountForTesting(4), 1);
@@ -118,13 +118,13 @@ TEST_F(CacheBlockListTest, BlocksHoldReferencesAndCopiesAreDeep) {
 
 TEST_F(CacheBlockListTest, EmptyListAndSilenceBlocks) {
   CacheBlockList empty;
-  LSoundSource none = LSoundSource::Adopt(new CacheBlockListSource(empty));
+  LSoundSource none = MakeSource<CacheBlockListSource>(empty);
   EXPECT_EQ(none.GetStatus(), kSourceSilent);
   EXPECT_EQ(none->GetLength(), 0);
 
   CacheBlockList quiet;
   quiet.InsertBefore(new CacheBlock(kCacheSilenceId, 3000, 1.0f, 0), nullptr);
-  LSoundSource source = LSoundSource::Adopt(new CacheBlockListSource(quiet));
+  LSoundSource source = MakeSource<CacheBlockListSource>(quiet);
   ASSERT_EQ(source->GetLength(), 3000);
   std::vector<float> got = ReadFrames(source, 3000);
   EXPECT_EQ(got, std::vector<float>(3000, 0.0f));
@@ -138,17 +138,17 @@ TEST_F(CacheBlockListTest, BlockGainHalvesOrKeepsSamplesBitForBit) {
   WriteEntry(5, {odd[0], odd[1], odd[2], odd[3]});
   const std::string path = EntryPath(5, kCacheAudExtension);
   {
-    LSoundSource unity = LSoundSource::Adopt(new CacheBlockReader(8000, 1, path.c_str(), 1.0f));
+    LSoundSource unity = MakeSource<CacheBlockReader>(8000, 1, path.c_str(), 1.0f);
     std::vector<float> got = ReadFrames(unity, 4);
     EXPECT_EQ(memcmp(got.data(), odd, sizeof odd), 0);
   }
-  LSoundSource half = LSoundSource::Adopt(new CacheBlockReader(8000, 1, path.c_str(), 0.5f));
+  LSoundSource half = MakeSource<CacheBlockReader>(8000, 1, path.c_str(), 0.5f);
   std::vector<float> got = ReadFrames(half, 2);
   EXPECT_EQ(got[0], 0.375f);
   EXPECT_EQ(got[1], 0.0f);
 
   CacheBlock block(5, 2, 0.5f, 0);
-  LSoundSource viaBlock = LSoundSource::Adopt(new CacheBlockSource(block, 8000, 1));
+  LSoundSource viaBlock = MakeSource<CacheBlockSource>(block, 8000, 1);
   got = ReadFrames(viaBlock, 1);
   EXPECT_EQ(got[0], 0.375f);
 }
@@ -221,7 +221,7 @@ TEST_F(CacheBlockListTest, FileThatShrankReadsZerosAndFailsTheCopy) {
   ASSERT_EQ(truncate(aud.c_str(), 0), 0);
   RenderStreamParams params;
   params.source = again;
-  params.sink = LSoundSink::Adopt(new LNullSink(8000, 2, -1));
+  params.sink = MakeSink<LNullSink>(8000, 2, -1);
   EXPECT_EQ(RenderStreamToSink(nullptr, params), 2);
 }
 

@@ -8,11 +8,11 @@
 CacheBlockSource::CacheBlockSource(const CacheBlock& block, int32_t rateHz, uint8_t channels)
     : LSoundSourceBase(rateHz, channels, kDefaultMaxAmplitude), block_(block) {
   if (block_.id == kCacheSilenceId) {
-    inner_ = LSoundSource::Adopt(new SilenceBlockSource(rate_, channels_, block_.lengthFrames));
+    inner_ = MakeSource<SilenceBlockSource>(rate_, channels_, block_.lengthFrames);
   } else {
     char path[kPathSize];
     LSoundCache::Shared().GetFilePath(block_.id, kCacheAudExtension, path);
-    inner_ = LSoundSource::Adopt(new CacheBlockReader(rate_, channels_, path, block_.gain));
+    inner_ = MakeSource<CacheBlockReader>(rate_, channels_, path, block_.gain);
   }
   inner_->Seek(block_.startFrame);
 }

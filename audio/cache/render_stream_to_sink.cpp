@@ -68,7 +68,7 @@ int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
                              ? 1
                              : std::min(frames / kJoinFractionDivisor,
                                         static_cast<int64_t>(rate / kJoinRateDivisor));
-    source = LSoundSource::Adopt(new LEdgeCrossFadeSource(source, params.secondSource, ramp));
+    source = MakeSource<LEdgeCrossFadeSource>(source, params.secondSource, ramp);
   }
   if (source.GetStatus() != kSourceUsable)
     return 2;

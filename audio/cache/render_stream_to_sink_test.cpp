@@ -91,7 +91,7 @@ TEST(RenderStreamToSink, FailingSinkOrSourceGivesTwo) {
   {  // sink fails on its first write: the copy stops there
     CaptureSinkForTesting* capture;
     RenderStreamParams params;
-    params.source = LSoundSource::Adopt(new ConstSource(8000, 1, 500000, 0.5f, 1.0f));
+    params.source = MakeSource<ConstSource>(8000, 1, 500000, 0.5f, 1.0f);
     params.sink = Capture(8000, 1, &capture);
     capture->failWrites = true;
     EXPECT_EQ(RenderStreamToSink(nullptr, params), 2);
@@ -148,7 +148,7 @@ TEST(RenderStreamToSink, ClipKeepsLoudAudioUnderFullScale) {
   for (uint8_t clip : {0, 1}) {
     CaptureSinkForTesting* capture;
     RenderStreamParams params;
-    params.source = LSoundSource::Adopt(new ConstSource(8000, 1, 20000, 2.0f, 16.0f));
+    params.source = MakeSource<ConstSource>(8000, 1, 20000, 2.0f, 16.0f);
     params.sink = Capture(8000, 1, &capture);
     params.clip = clip;
     ASSERT_EQ(RenderStreamToSink(nullptr, params), 0);
@@ -166,7 +166,7 @@ TEST(RenderStreamToSink, ClipKeepsLoudAudioUnderFullScale) {
 TEST(RenderStreamToSink, ConformsToTheSinkAndCountsFramesAtItsRate) {
   CaptureSinkForTesting* capture;
   RenderStreamParams params;
-  params.source = LSoundSource::Adopt(new ConstSource(22050, 2, 22050, 0.25f, 1.0f));
+  params.source = MakeSource<ConstSource>(22050, 2, 22050, 0.25f, 1.0f);
   params.sink = Capture(44100, 1, &capture);
   ASSERT_EQ(RenderStreamToSink(nullptr, params), 0);
   // One second of audio at the sink's rate, mixed to one channel: not the source's 22050 frames.
@@ -177,8 +177,8 @@ TEST(RenderStreamToSink, ConformsToTheSinkAndCountsFramesAtItsRate) {
 TEST(RenderStreamToSink, JoinFadesInFromTheSecondSource) {
   CaptureSinkForTesting* capture;
   RenderStreamParams params;
-  params.source = LSoundSource::Adopt(new ConstSource(44100, 1, 100000, 0.25f, 1.0f));
-  params.secondSource = LSoundSource::Adopt(new ConstSource(44100, 1, 100000, 0.5f, 1.0f));
+  params.source = MakeSource<ConstSource>(44100, 1, 100000, 0.25f, 1.0f);
+  params.secondSource = MakeSource<ConstSource>(44100, 1, 100000, 0.5f, 1.0f);
   params.sink = Capture(44100, 1, &capture);
   params.join = 1;
   ASSERT_EQ(RenderStreamToSink(nullptr, params), 0);

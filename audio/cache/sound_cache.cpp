@@ -8,8 +8,8 @@
 
 #include "audio/cache/aud_info.h"
 #include "audio/cache/cache_file_lock.h"
-#include "core/files/file_system.h"
 #include "core/files/app_data_folders.h"
+#include "core/files/file_system.h"
 
 LSoundCache& LSoundCache::Shared() {
   static LSoundCache cache;

@@ -17,9 +17,9 @@
 
 #include "audio/cache/aud_info.h"
 #include "audio/cache/sound_cache.h"
-#include "core/files/app_data_folders.h"
 #include "core/chunks/prepared_chunk.h"
 #include "core/chunks/tagged_chunk_writer.h"
+#include "core/files/app_data_folders.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "tests/support/file_size_limit.h"
 #include "audio/stream/sound_sink.h"
-#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/chunks/chunk_iterator.h"
 #include "core/chunks/tagged_chunk_reader.h"
+#include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/file_size_limit.h"
 
 namespace tarvel::test {
 namespace {
@@ -29,7 +29,7 @@ TEST_F(CacheSinkTest, ThreeHundredStereoFramesMakeTheThreeFiles) {
     samples[i] = (i % 2 ? -1.0f : 1.0f) * float(i) / 1024.0f;
   int64_t frames = -1;
   {
-    LSoundSink sink = LSoundSink::Adopt(new LSoundCacheSink(22050, 2, id, &frames));
+    LSoundSink sink = MakeSink<LSoundCacheSink>(22050, 2, id, &frames);
     ASSERT_FALSE(sink->HasError());
     // Across the overview block boundary at 256 frames.
     sink->Write(samples.data(), 200);
@@ -94,7 +94,7 @@ TEST_F(CacheSinkTest, OverviewOfQuietLoudAndSilentBlocks) {
   mono[256 + 3] = 1.5f;  // block 2: clipped both ways
   mono[256 + 4] = -1.5f;
   {
-    LSoundSink sink = LSoundSink::Adopt(new LSoundCacheSink(8000, 1, id, nullptr));
+    LSoundSink sink = MakeSink<LSoundCacheSink>(8000, 1, id, nullptr);
     sink->Write(mono.data(), int64_t(mono.size()));
     EXPECT_TRUE(FinishSink(sink));
   }
@@ -111,7 +111,7 @@ TEST_F(CacheSinkTest, EntryLockedByAnotherProcessIsRefusedAndItsDescriptionKept)
   ChildLockHolderForTesting holder(EntryPath(id, kCacheAudExtension), LOCK_SH);
   ASSERT_TRUE(holder.holding());
   {
-    LSoundSink sink = LSoundSink::Adopt(new LSoundCacheSink(44100, 2, id, nullptr));
+    LSoundSink sink = MakeSink<LSoundCacheSink>(44100, 2, id, nullptr);
     EXPECT_TRUE(sink->HasError());
     const float frame[2] = {0.5f, 0.5f};
     sink->Write(frame, 1);
@@ -125,7 +125,7 @@ TEST_F(CacheSinkTest, EntryLockedByAnotherProcessIsRefusedAndItsDescriptionKept)
 TEST_F(CacheSinkTest, ShortWriteSetsTheErrorFlag) {
   const uint16_t id = Cache().NewId();
   std::vector<float> block(8192 * 2, 0.125f);
-  LSoundSink sink = LSoundSink::Adopt(new LSoundCacheSink(44100, 2, id, nullptr));
+  LSoundSink sink = MakeSink<LSoundCacheSink>(44100, 2, id, nullptr);
   {
     FileSizeLimitForTesting limit(10000);
     sink->Write(block.data(), 8192);

@@ -9,9 +9,9 @@
 #include "audio/cache/cached_aud_file_source.h"
 #include "audio/cache/sound_cache.h"
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "tests/support/file_size_limit.h"
-#include "tests/support/fake_source.h"
 #include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/fake_source.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/recording_wait_for_testing.h"
 
 namespace tarvel::test {
@@ -25,7 +25,7 @@ uint64_t InjectedFreeBytes(const char*) {
 class StoreSourceTest : public SoundCacheTest {
  protected:
   LSoundSource Source(int64_t frames, uint8_t channels = 2) {
-    return LSoundSource::Adopt(new FakeSource(32000, channels, frames));
+    return MakeSource<FakeSource>(32000, channels, frames);
   }
 };
 

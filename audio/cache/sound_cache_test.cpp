@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
-#include "tests/support/fake_source.h"
-#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/settings/settings_registry.h"
+#include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/fake_source.h"
 
 namespace tarvel::test {
 namespace {

@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "audio/stream/sound_sink.h"
-#include "audio/stream/sound_sink.h"
 
 namespace tarvel::test {
 
 class CaptureSinkForTesting : public LSoundSinkBase {
  public:
-  CaptureSinkForTesting(int32_t rateHz, uint8_t channels)
-      : LSoundSinkBase(rateHz, channels, -1) {}
+  CaptureSinkForTesting(int32_t rateHz, uint8_t channels) : LSoundSinkBase(rateHz, channels, -1) {}
 
   void Write(const float* in, int64_t frames) override {
     samples.insert(samples.end(), in, in + frames * channels_);

@@ -43,14 +43,14 @@ TEST(ChannelSinks, EachAdapterMixesAsItsTableSays) {
 }
 
 TEST(ChannelSinks, SameCountIsTheSinkItselfAndUnknownPairsFail) {
-  LSoundSink file = LSoundSink::Adopt(new CaptureSinkForTesting(8000, 2));
+  LSoundSink file = MakeSink<CaptureSinkForTesting>(8000, 2);
   EXPECT_EQ(CreateChannelSink(file, 2).Get(), file.Get());
   for (uint8_t from : {3, 5, 0}) {
     LSoundSink failed = CreateChannelSink(file, from);
     EXPECT_TRUE(failed->HasError()) << int(from);
     EXPECT_EQ(failed->GetDescriptor(), -1);
   }
-  LSoundSink mono = LSoundSink::Adopt(new CaptureSinkForTesting(8000, 1));
+  LSoundSink mono = MakeSink<CaptureSinkForTesting>(8000, 1);
   EXPECT_TRUE(CreateChannelSink(mono, 6)->HasError());
 }
 

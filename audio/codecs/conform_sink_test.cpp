@@ -26,7 +26,7 @@ std::vector<std::pair<int32_t, int>> Chain(const LSoundSink& head, const LSoundS
 
 TEST(ConformSink, MixesDownBeforeAndUpAfterTheResampler) {
   {
-    LSoundSink file = LSoundSink::Adopt(new CaptureSinkForTesting(22050, 1));
+    LSoundSink file = MakeSink<CaptureSinkForTesting>(22050, 1);
     LSoundSink sink = file;
     ConformSink(44100, 2, sink);
     // downmix (44100, 2 -> 1), then resample (44100 -> 22050, 1 channel)
@@ -34,7 +34,7 @@ TEST(ConformSink, MixesDownBeforeAndUpAfterTheResampler) {
     EXPECT_EQ(Chain(sink, file), expected);
   }
   {
-    LSoundSink file = LSoundSink::Adopt(new CaptureSinkForTesting(44100, 2));
+    LSoundSink file = MakeSink<CaptureSinkForTesting>(44100, 2);
     LSoundSink sink = file;
     ConformSink(22050, 1, sink);
     // resample (22050 -> 44100, 1 channel), then upmix (1 -> 2)
@@ -44,7 +44,7 @@ TEST(ConformSink, MixesDownBeforeAndUpAfterTheResampler) {
 }
 
 TEST(ConformSink, MatchingFormatKeepsTheSinkAndUnknownPairsFail) {
-  LSoundSink file = LSoundSink::Adopt(new CaptureSinkForTesting(16000, 2));
+  LSoundSink file = MakeSink<CaptureSinkForTesting>(16000, 2);
   LSoundSink same = file;
   ConformSink(16000, 2, same);
   EXPECT_EQ(same.Get(), file.Get());

@@ -102,5 +102,5 @@ LSoundSink CreateExtAudioFileWriter(const char* path, ExtAudioFormat& format) {
     format.sampleRate = kMinRateHz;
   if (format.dataFormat == audiofile::kFormatAacHe && format.channels > kMaxHeAacChannels)
     format.channels = kMaxHeAacChannels;
-  return LSoundSink::Adopt(new ExtAudioFileWriter(path, format));
+  return MakeSink<ExtAudioFileWriter>(path, format);
 }

@@ -123,5 +123,5 @@ LSoundSink CreateG711WavWriter(const char* path,
                                int64_t startFrames) {
   if (formatTag != kWavTagALaw && formatTag != kWavTagMuLaw)
     return LSoundSink();  // a failed null sink
-  return LSoundSink::Adopt(new G711WavWriter(path, rateHz, channels, formatTag, startFrames));
+  return MakeSink<G711WavWriter>(path, rateHz, channels, formatTag, startFrames);
 }

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_sink.h"
-#include "audio/stream/sound_sink.h"
 #include "audio/formats/raw_file_sink.h"
+#include "audio/stream/sound_sink.h"
 
 inline constexpr uint16_t kWavTagALaw = 6;
 inline constexpr uint16_t kWavTagMuLaw = 7;

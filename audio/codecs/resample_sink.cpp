@@ -195,5 +195,5 @@ void ResampleSink::Truncate(int64_t frames) {
 LSoundSink CreateResampleSink(int32_t rateHz, const LSoundSink& sink, int32_t mode) {
   if (sink->GetRate() == rateHz)
     return sink;
-  return LSoundSink::Adopt(new ResampleSink(rateHz, sink, mode));
+  return MakeSink<ResampleSink>(rateHz, sink, mode);
 }

@@ -65,7 +65,7 @@ TEST(ResampleSink, WritesTheSameSoundAtTheWrappedRate) {
 }
 
 TEST(ResampleSink, SameRateIsTheSinkItself) {
-  LSoundSink file = LSoundSink::Adopt(new CaptureSinkForTesting(16000, 1));
+  LSoundSink file = MakeSink<CaptureSinkForTesting>(16000, 1);
   EXPECT_EQ(CreateResampleSink(16000, file, 0).Get(), file.Get());
 }
 

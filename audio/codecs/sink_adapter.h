@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "audio/stream/sound_sink.h"
-#include "audio/stream/sound_sink.h"
 
 // Base of the sink adapters, which take frames of their own rate and channel count and pass them
 // on, converted, to the sink they wrap. It holds the wrapped sink, passes Truncate and the finish

@@ -32,5 +32,5 @@ void CreateSpeedChangeSink(int32_t percent, LSoundSink& sink) {
   const int32_t baseHz = sink->GetRate() <= kLowRateLimitHz ? kLowBaseRateHz : kBaseRateHz;
   const int32_t playedHz = int32_t(int64_t(baseHz) * kNormalPercent / percent);
   LSoundSink resampled = CreateResampleSink(playedHz, sink, 0);
-  sink = LSoundSink::Adopt(new SpeedChangeSink(baseHz, resampled));
+  sink = MakeSink<SpeedChangeSink>(baseHz, resampled);
 }

@@ -44,7 +44,7 @@ TEST(SpeedChangeSink, PercentScalesTheWrittenDuration) {
 }
 
 TEST(SpeedChangeSink, NormalSpeedLeavesTheSinkAndNegativeFails) {
-  LSoundSink file = LSoundSink::Adopt(new CaptureSinkForTesting(44100, 2));
+  LSoundSink file = MakeSink<CaptureSinkForTesting>(44100, 2);
   for (int32_t percent : {0, 100}) {
     LSoundSink sink = file;
     CreateSpeedChangeSink(percent, sink);

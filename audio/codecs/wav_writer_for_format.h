@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/stream/sound_sink.h"
 #include "audio/formats/wav_header.h"
+#include "audio/stream/sound_sink.h"
 
 // The writer that stores audio in the WAV format `format` describes: tag 1 the integer writer of
 // its bits, tag 3 with 32 bits the float writer, tags 6 and 7 the A-law and u-law writers. Any

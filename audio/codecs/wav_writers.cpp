@@ -68,17 +68,17 @@ LSoundSink CreateWavWriter(const char* path,
   if (bits < 1)
     return LSoundSink();  // a failed null sink
   if (bits <= 8)
-    return LSoundSink::Adopt(new WavWriter8(path, rateHz, channels, startFrames));
+    return MakeSink<WavWriter8>(path, rateHz, channels, startFrames);
   if (bits <= 16)
-    return LSoundSink::Adopt(new WavWriter16(path, rateHz, channels, startFrames));
+    return MakeSink<WavWriter16>(path, rateHz, channels, startFrames);
   if (bits <= 24)
-    return LSoundSink::Adopt(new WavWriter24(path, rateHz, channels, startFrames));
-  return LSoundSink::Adopt(new WavWriter32(path, rateHz, channels, startFrames));
+    return MakeSink<WavWriter24>(path, rateHz, channels, startFrames);
+  return MakeSink<WavWriter32>(path, rateHz, channels, startFrames);
 }
 
 LSoundSink CreateFloatWavWriter(const char* path,
                                 int32_t rateHz,
                                 uint8_t channels,
                                 int64_t startFrames) {
-  return LSoundSink::Adopt(new WavWriterFloat(path, rateHz, channels, startFrames));
+  return MakeSink<WavWriterFloat>(path, rateHz, channels, startFrames);
 }

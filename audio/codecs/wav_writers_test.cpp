@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_size_limit.h"
 #include "audio/codecs/sample_conversions.h"
 #include "audio/formats/pcm_format.h"
 #include "audio/formats/wav_reader.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

@@ -30,7 +30,7 @@ constexpr double kFixed824Scale = 1.0 / 16777216.0;
 }  // namespace
 
 LSoundSource& AmplifyEffect::CreateStream(LSoundSource& out, LSoundSource input) {
-  out = LSoundSource::Adopt(new LGainSource(input, gain));
+  out = MakeSource<LGainSource>(input, gain);
   return out;
 }
 

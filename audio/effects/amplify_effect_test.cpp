@@ -109,7 +109,7 @@ TEST(AmplifyEffect, CloneCopiesGainOnly) {
 TEST(GainSource, UnityPassesBitExactOtherGainsScale) {
   const float gains[] = {1.0f, 0.5f, 3.0f};
   for (float gain : gains) {
-    LSoundSource input = LSoundSource::Adopt(new FakeSource(8000, 2, 5000));
+    LSoundSource input = MakeSource<FakeSource>(8000, 2, 5000);
     AmplifyEffect effect(gain);
     LSoundSource stage;
     effect.CreateStream(stage, input);

@@ -25,7 +25,7 @@ class ConstantSource : public FakeSource {
 };
 
 TEST(ButterworthHighPass, RemovesAConstantCompletely) {
-  LButterworthHighPassSource stage(LSoundSource::Adopt(new ConstantSource(8000, 2)), 450);
+  LButterworthHighPassSource stage(MakeSource<ConstantSource>(8000, 2), 450);
   EXPECT_FLOAT_EQ(stage.GetMaxAmplitude(), 4194303.0f);
   const std::vector<float> out = ReadFrames(stage, 8000);
   EXPECT_FLOAT_EQ(out[0], 0.75f * stage.GetChannelForTesting(0).b0);
@@ -34,9 +34,7 @@ TEST(ButterworthHighPass, RemovesAConstantCompletely) {
 }
 
 TEST(ButterworthHighPass, ResponseAroundTheCutoff) {
-  auto stage = [](LSoundSource in) {
-    return LSoundSource::Adopt(new LButterworthHighPassSource(in, 450));
-  };
+  auto stage = [](LSoundSource in) { return MakeSource<LButterworthHighPassSource>(in, 450); };
   for (uint32_t channel : {0u, 1u}) {
     EXPECT_NEAR(SteadyGainDb(8000, 450.0, stage, channel), -3.0, 0.3);
     EXPECT_NEAR(SteadyGainDb(8000, 1800.0, stage, channel), 0.0, 0.3);
@@ -47,7 +45,7 @@ TEST(ButterworthHighPass, ResponseAroundTheCutoff) {
 TEST(ButterworthHighPass, SeekClearsTheHistory) {
   auto stage = [] {
     return LSoundSource::Adopt(
-        new LButterworthHighPassSource(LSoundSource::Adopt(new FakeSource(8000, 1, 30000)), 450));
+        new LButterworthHighPassSource(MakeSource<FakeSource>(8000, 1, 30000), 450));
   };
   LSoundSource fresh = stage();
   fresh->Seek(5000);
@@ -59,7 +57,7 @@ TEST(ButterworthHighPass, SeekClearsTheHistory) {
 }
 
 TEST(ButterworthHighPass, FallbackCutoffAndEffect) {
-  LButterworthHighPassSource low(LSoundSource::Adopt(new FakeSource(8000, 1, 10)), 0);
+  LButterworthHighPassSource low(MakeSource<FakeSource>(8000, 1, 10), 0);
   const double w0 = 2.0 * std::numbers::pi * 10 / 8000;
   EXPECT_FLOAT_EQ(low.GetChannelForTesting(0).a1,
                   static_cast<float>(-2.0 * std::cos(w0) / (1.0 + std::sin(w0) / 1.414)));

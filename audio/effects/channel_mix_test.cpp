@@ -35,7 +35,7 @@ float Distinct(int64_t f, uint32_t k) {
 }
 
 std::vector<float> Mix(uint8_t from, uint8_t to, int64_t frames, LSoundSource* stageOut = nullptr) {
-  LSoundSource input = LSoundSource::Adopt(new TableSource(from, Distinct));
+  LSoundSource input = MakeSource<TableSource>(from, Distinct);
   LSoundSource stage;
   ChannelMixEffect(to).CreateStream(stage, input);
   std::vector<float> out(static_cast<size_t>(frames) * to);
@@ -97,8 +97,7 @@ TEST(ChannelMix, EachConversionFollowsItsFormula) {
 }
 
 TEST(ChannelMix, FullScaleStereoToMonoReachesTwo) {
-  LSoundSource input =
-      LSoundSource::Adopt(new TableSource(2, [](int64_t, uint32_t) { return 1.0f; }));
+  LSoundSource input = MakeSource<TableSource>(2, [](int64_t, uint32_t) { return 1.0f; });
   LSoundSource stage;
   ChannelMixEffect(1).CreateStream(stage, input);
   float out[10];
@@ -109,7 +108,7 @@ TEST(ChannelMix, FullScaleStereoToMonoReachesTwo) {
 }
 
 TEST(ChannelMix, ReturnsTheInputWhenNothingIsToBeDone) {
-  LSoundSource stereo = LSoundSource::Adopt(new FakeSource(8000, 2, 100));
+  LSoundSource stereo = MakeSource<FakeSource>(8000, 2, 100);
   LSoundSource out;
   ChannelMixEffect(2).CreateStream(out, stereo);
   EXPECT_EQ(out.Get(), stereo.Get());
@@ -135,15 +134,15 @@ TEST(ChannelMix, LongReadsAndUnusableStages) {
   for (float v : silent)
     ASSERT_EQ(v, 0.0f);
 
-  LSoundSource input = LSoundSource::Adopt(new FakeSource(8000, 2, 100));
+  LSoundSource input = MakeSource<FakeSource>(8000, 2, 100);
   LSoundSource noChannels = LSoundSource::Adopt(LChannelMixSource::Create(input, 0));
   EXPECT_EQ(noChannels.GetChannels(), 1);
   EXPECT_EQ(noChannels.GetStatus(), kSourceBadFormat);
 }
 
 TEST(StereoJoin, LeftAndRightAfterMixingAndResampling) {
-  LSoundSource left = LSoundSource::Adopt(new SineSource(16000, 2, 500.0, 32000, 0.25f, 0.5f));
-  LSoundSource right = LSoundSource::Adopt(new SineSource(8000, 1, 500.0, 16000, 0.5f, 0.9f));
+  LSoundSource left = MakeSource<SineSource>(16000, 2, 500.0, 32000, 0.25f, 0.5f);
+  LSoundSource right = MakeSource<SineSource>(8000, 1, 500.0, 16000, 0.5f, 0.9f);
   LStereoJoinSource join(left, right);
   EXPECT_EQ(join.GetRate(), 16000);
   EXPECT_EQ(join.GetChannels(), 2);

@@ -90,7 +90,7 @@ TEST(CompressorEffect, Presets) {
 }
 
 TEST(CompressorEffect, BypassedOrNeutralReturnsTheInput) {
-  LSoundSource input = LSoundSource::Adopt(new SineSource(8000, 1, 440.0, 8000));
+  LSoundSource input = MakeSource<SineSource>(8000, 1, 440.0, 8000);
   CompressorEffect effect;
   LSoundSource out;
   effect.CreateStream(out, input);

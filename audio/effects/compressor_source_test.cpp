@@ -61,8 +61,7 @@ TEST(CompressorSource, BringsQuietAndLoudSinesToTheTarget) {
   // Default settings: every level from -60 dB up comes out at 0 dB, less up to 1 dB that the
   // truncated block level costs.
   for (Case c : {Case{0.1f, 1}, Case{0.01f, 2}, Case{0.5f, 3}}) {
-    LSoundSource input =
-        LSoundSource::Adopt(new SineSource(16000, c.channels, 440.0, 16000 * 4, c.amplitude));
+    LSoundSource input = MakeSource<SineSource>(16000, c.channels, 440.0, 16000 * 4, c.amplitude);
     CompressorEffect effect;
     LSoundSource stage;
     effect.CreateStream(stage, input);
@@ -73,7 +72,7 @@ TEST(CompressorSource, BringsQuietAndLoudSinesToTheTarget) {
 }
 
 TEST(CompressorSource, PositionSeekAndFailedInput) {
-  LSoundSource input = LSoundSource::Adopt(new SineSource(8000, 1, 440.0, 80000, 0.1f));
+  LSoundSource input = MakeSource<SineSource>(8000, 1, 440.0, 80000, 0.1f);
   CompressorEffect effect;
   LSoundSource stage;
   effect.CreateStream(stage, input);

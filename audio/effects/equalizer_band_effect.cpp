@@ -3,6 +3,6 @@
 #include "audio/effects/peaking_eq_source.h"
 
 LSoundSource& EqualizerBandEffect::CreateStream(LSoundSource& out, LSoundSource input) {
-  out = LSoundSource::Adopt(new LPeakingEqSource(input, gain, centreHz, q));
+  out = MakeSource<LPeakingEqSource>(input, gain, centreHz, q);
   return out;
 }

@@ -3,6 +3,6 @@
 #include "audio/effects/fast_speed_source.h"
 
 LSoundSource& FastSpeedEffect::CreateStream(LSoundSource& out, LSoundSource input) {
-  out = LSoundSource::Adopt(new LFastSpeedSource(input, speed, startMs, positionsInOutput));
+  out = MakeSource<LFastSpeedSource>(input, speed, startMs, positionsInOutput);
   return out;
 }

@@ -32,12 +32,11 @@ TEST(FastSpeedSource, SegmentStepAndCrossfade) {
       {300000, 1, 9.0, 2730, 24570},
   };
   for (const Case& c : cases) {
-    LFastSpeedSource stage(LSoundSource::Adopt(new FakeSource(c.rateHz, c.channels, 1000)), c.speed,
-                           0, 0);
+    LFastSpeedSource stage(MakeSource<FakeSource>(c.rateHz, c.channels, 1000), c.speed, 0, 0);
     EXPECT_EQ(stage.GetSegmentSamples(), c.segment);
     EXPECT_EQ(stage.GetStepSamples(), c.step);
   }
-  LFastSpeedSource stage(LSoundSource::Adopt(new FakeSource(1000, 1, 1000)), 10.0, 0, 0);
+  LFastSpeedSource stage(MakeSource<FakeSource>(1000, 1, 1000), 10.0, 0, 0);
   const float* fade = stage.GetCrossfadeTableForTesting();
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(fade[i], 1.0f);
@@ -67,10 +66,10 @@ TEST(FastSpeedSource, SegmentsPlayTheInputAndJoinSeamlessly) {
 
 TEST(FastSpeedSource, SeekThenReadEqualsReadingThrough) {
   const int64_t seekFrames[] = {0, 2205, 22050, 44100};
-  LFastSpeedSource through(LSoundSource::Adopt(new FakeSource(22050, 2, 200000)), 9.0, 0, 0);
+  LFastSpeedSource through(MakeSource<FakeSource>(22050, 2, 200000), 9.0, 0, 0);
   std::vector<float> all = ReadFrames(through, 245 * 21, 100);
   for (int64_t target : seekFrames) {
-    LFastSpeedSource stage(LSoundSource::Adopt(new FakeSource(22050, 2, 200000)), 9.0, 0, 0);
+    LFastSpeedSource stage(MakeSource<FakeSource>(22050, 2, 200000), 9.0, 0, 0);
     stage.Seek(target);
     EXPECT_EQ(stage.GetPosition(), target);
     std::vector<float> part = ReadFrames(stage, 245, 64);
@@ -91,7 +90,7 @@ TEST(FastSpeedSource, PositionsInOutputFrames) {
   EXPECT_EQ(fake->position, 9000);
   EXPECT_EQ(stage.GetPosition(), 1000);
 
-  LFastSpeedSource backwards(LSoundSource::Adopt(new FakeSource(22050, 1, 220500)), -9.0, 0, 1);
+  LFastSpeedSource backwards(MakeSource<FakeSource>(22050, 1, 220500), -9.0, 0, 1);
   backwards.Seek(1000);
   EXPECT_EQ(backwards.GetPosition(), 1000);
 }
@@ -122,7 +121,7 @@ TEST(FastSpeedSource, ToneStaysInPlaceWithoutClicks) {
   const double binHz = rate / 4096.0;
   const double segmentRateHz = rate / 245.0;
   for (double hz : {200.0, 1000.0, 3000.0}) {
-    LSoundSource sine = LSoundSource::Adopt(new SineSource(rate, 1, hz, 60 * rate, 0.5f));
+    LSoundSource sine = MakeSource<SineSource>(rate, 1, hz, 60 * rate, 0.5f);
     LFastSpeedSource stage(sine, 12.0, 0, 1);
     const int64_t frames = stage.GetLength();
     std::vector<float> out = ReadFrames(stage, frames, 1000);

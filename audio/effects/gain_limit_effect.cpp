@@ -4,7 +4,7 @@
 
 LSoundSource& GainLimitEffect::CreateStream(LSoundSource& out, LSoundSource input) {
   if (input.GetMaxAmplitude() > limit)
-    out = LSoundSource::Adopt(new LLimiterSource(input, limit));
+    out = MakeSource<LLimiterSource>(input, limit);
   else
     out = input;
   return out;

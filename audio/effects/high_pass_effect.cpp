@@ -21,7 +21,7 @@ constexpr HighPassPreset kPresets[HighPassEffect::kPresetCount] = {
 }  // namespace
 
 LSoundSource& HighPassEffect::CreateStream(LSoundSource& out, LSoundSource input) {
-  out = LSoundSource::Adopt(new LOnePoleHighPassSource(input, frequencyHz, strengthPercent));
+  out = MakeSource<LOnePoleHighPassSource>(input, frequencyHz, strengthPercent);
   return out;
 }
 

@@ -3,6 +3,6 @@
 #include "audio/effects/butterworth_high_pass_source.h"
 
 LSoundSource& HighPassFilterEffect::CreateStream(LSoundSource& out, LSoundSource input) {
-  out = LSoundSource::Adopt(new LButterworthHighPassSource(input, cutoffHz));
+  out = MakeSource<LButterworthHighPassSource>(input, cutoffHz);
   return out;
 }

@@ -40,7 +40,7 @@ TEST(LimiterSource, BlockGainsAndSteps) {
 }
 
 TEST(LimiterSource, SourceUnderTheLimitPassesBitExact) {
-  LSoundSource input = LSoundSource::Adopt(new SineSource(44100, 2, 1000.0, 100000, 0.49f));
+  LSoundSource input = MakeSource<SineSource>(44100, 2, 1000.0, 100000, 0.49f);
   LSoundSource stage;
   GainLimitEffect(0.5f).CreateStream(stage, input);
   ASSERT_NE(stage.Get(), input.Get());
@@ -55,7 +55,7 @@ TEST(LimiterSource, SourceUnderTheLimitPassesBitExact) {
 }
 
 TEST(GainLimitEffect, ReturnsTheSourceWhenItCannotExceedTheLimit) {
-  LSoundSource input = LSoundSource::Adopt(new SineSource(8000, 1, 100.0, 100, 0.5f, 0.9999695f));
+  LSoundSource input = MakeSource<SineSource>(8000, 1, 100.0, 100, 0.5f, 0.9999695f);
   LSoundSource out;
   GainLimitEffect(1.0f).CreateStream(out, input);
   EXPECT_EQ(out.Get(), input.Get());
@@ -67,7 +67,7 @@ TEST(GainLimitEffect, ReturnsTheSourceWhenItCannotExceedTheLimit) {
 
 TEST(LimiterSource, LoudBurstIsHeldAtTheLimitAndRampedBeforehand) {
   const int64_t from = 16000, to = 20000;
-  LSoundSource input = LSoundSource::Adopt(new BurstSource(from, to));
+  LSoundSource input = MakeSource<BurstSource>(from, to);
   LLimiterSource stage(input, 1.0f);
   const int64_t b = stage.BlockFrames();
   EXPECT_EQ(b, 8000 / 35);

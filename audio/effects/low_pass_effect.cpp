@@ -23,7 +23,7 @@ constexpr LowPassPreset kPresets[LowPassEffect::kPresetCount] = {
 }  // namespace
 
 LSoundSource& LowPassEffect::CreateStream(LSoundSource& out, LSoundSource input) {
-  out = LSoundSource::Adopt(new LLowPassSource(input, cutoffHz));
+  out = MakeSource<LLowPassSource>(input, cutoffHz);
   return out;
 }
 

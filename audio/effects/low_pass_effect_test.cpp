@@ -93,7 +93,7 @@ TEST(LowPassSource, AttenuatesAsAOnePoleFilter) {
   const int32_t cutoff = 1000;
   const double a = 1.0 - std::exp(-2.0 * std::numbers::pi * cutoff / rate);
   for (double frequency : {100.0, 1000.0, 8000.0}) {
-    LSoundSource input = LSoundSource::Adopt(new SineSource(rate, 1, frequency, 1 << 20, 0.5f));
+    LSoundSource input = MakeSource<SineSource>(rate, 1, frequency, 1 << 20, 0.5f);
     LowPassEffect effect(cutoff);
     LSoundSource stage;
     effect.CreateStream(stage, input);
@@ -105,7 +105,7 @@ TEST(LowPassSource, AttenuatesAsAOnePoleFilter) {
 }
 
 TEST(LowPassSource, SeekClearsTheState) {
-  LSoundSource input = LSoundSource::Adopt(new SineSource(8000, 2, 440.0, 100000));
+  LSoundSource input = MakeSource<SineSource>(8000, 2, 440.0, 100000);
   LLowPassSource stage(input, 500);
   std::vector<float> first(2 * 1000), again(2 * 1000);
   stage.Read(first.data(), 1000);
@@ -120,7 +120,7 @@ TEST(LowPassSource, FailedInputAndNegativeCutoff) {
   LSoundSource failed(kSourceBadFormat);
   LLowPassSource overFailed(failed, 1000);
   EXPECT_EQ(overFailed.GetStatus(), kSourceInputUnusable);
-  LSoundSource input = LSoundSource::Adopt(new SineSource(8000, 1, 440.0, 100000));
+  LSoundSource input = MakeSource<SineSource>(8000, 1, 440.0, 100000);
   LLowPassSource negative(input, -500);
   std::vector<float> out(8192);
   negative.Read(out.data(), 8192);

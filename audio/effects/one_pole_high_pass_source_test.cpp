@@ -30,7 +30,7 @@ class ConstantSource : public FakeSource {
 };
 
 TEST(OnePoleHighPass, FullStrengthDecaysAConstantTowardsZero) {
-  LOnePoleHighPassSource stage(LSoundSource::Adopt(new ConstantSource(80000, 0.5f)), 100, 100);
+  LOnePoleHighPassSource stage(MakeSource<ConstantSource>(80000, 0.5f), 100, 100);
   EXPECT_FLOAT_EQ(stage.GetCoefficient(),
                   static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 100 / 8000)));
   const std::vector<float> out = ReadFrames(stage, 8000);
@@ -41,22 +41,20 @@ TEST(OnePoleHighPass, FullStrengthDecaysAConstantTowardsZero) {
 
   // At half strength the low-pass builds up twice as far before it cancels the input: a slower
   // decay. At 0 % the input passes unchanged.
-  LOnePoleHighPassSource half(LSoundSource::Adopt(new ConstantSource(80000, 0.5f)), 100, 50);
+  LOnePoleHighPassSource half(MakeSource<ConstantSource>(80000, 0.5f), 100, 50);
   const std::vector<float> halfOut = ReadFrames(half, 8000);
   EXPECT_GT(halfOut[200], 1.5f * out[200]);
   EXPECT_LT(std::fabs(halfOut[7999]), 1e-4f);
-  LOnePoleHighPassSource none(LSoundSource::Adopt(new ConstantSource(80000, 0.5f)), 100, 0);
+  LOnePoleHighPassSource none(MakeSource<ConstantSource>(80000, 0.5f), 100, 0);
   EXPECT_EQ(ReadFrames(none, 100), std::vector<float>(100, 0.5f));
 }
 
 TEST(OnePoleHighPass, ResponseAndMaximumAmplitude) {
-  auto stage = [](LSoundSource in) {
-    return LSoundSource::Adopt(new LOnePoleHighPassSource(in, 200, 100));
-  };
+  auto stage = [](LSoundSource in) { return MakeSource<LOnePoleHighPassSource>(in, 200, 100); };
   EXPECT_LT(SteadyGainDb(22050, 20.0, stage), -12.0);
   EXPECT_NEAR(SteadyGainDb(22050, 4000.0, stage), 0.0, 0.5);
 
-  LSoundSource quiet = stage(LSoundSource::Adopt(new FakeSource(22050, 1, 10)));
+  LSoundSource quiet = stage(MakeSource<FakeSource>(22050, 1, 10));
   EXPECT_FLOAT_EQ(quiet.GetMaxAmplitude(), 2.0f);  // the input's 1.0, doubled
 }
 
@@ -65,7 +63,7 @@ TEST(OnePoleHighPass, ResponseAndMaximumAmplitude) {
 TEST(OnePoleHighPass, SeekSettlesTheFilter) {
   auto stage = [] {
     return LSoundSource::Adopt(
-        new LOnePoleHighPassSource(LSoundSource::Adopt(new FakeSource(8000, 2, 40000)), 300, 100));
+        new LOnePoleHighPassSource(MakeSource<FakeSource>(8000, 2, 40000), 300, 100));
   };
   LSoundSource through = stage();
   const std::vector<float> all = ReadFrames(*through.Get(), 20000);

@@ -17,7 +17,7 @@ constexpr uint8_t kSilence = 129;
 TEST(PanMixSource, SwappedSilencesPassStereoThrough) {
   const uint8_t left[] = {2, 0, kSilence};
   const uint8_t right[] = {2, kSilence, 0};
-  LPanMixSource mix(LSoundSource::Adopt(new FakeSource(8000, 2, 20000)), left, right);
+  LPanMixSource mix(MakeSource<FakeSource>(8000, 2, 20000), left, right);
   EXPECT_EQ(mix.GetChannels(), 2);
   EXPECT_FLOAT_EQ(mix.GetMaxAmplitude(), 16.0f);
   const std::vector<float> out = ReadFrames(mix, 10000, 10000);  // more than one block
@@ -30,7 +30,7 @@ TEST(PanMixSource, SwappedSilencesPassStereoThrough) {
 TEST(PanMixSource, FoldsManyChannelsWithTheirLevels) {
   const uint8_t left[] = {2, 0, static_cast<uint8_t>(-6)};  // channel 2 not named: no share
   const uint8_t right[] = {3, kSilence, kSilence, 20};
-  LPanMixSource mix(LSoundSource::Adopt(new FakeSource(8000, 3, 100)), left, right);
+  LPanMixSource mix(MakeSource<FakeSource>(8000, 3, 100), left, right);
   const float half = std::pow(10.0f, -6.0f / 20.0f);
   EXPECT_NEAR(mix.GetLeftGain(1), half, 1e-6f);
   EXPECT_EQ(mix.GetLeftGain(2), 0.0f);
@@ -39,7 +39,7 @@ TEST(PanMixSource, FoldsManyChannelsWithTheirLevels) {
   EXPECT_NEAR(out[14], FakeSource::Value(7, 0) + half * FakeSource::Value(7, 1), 1e-6f);
   EXPECT_NEAR(out[15], 10.0f * FakeSource::Value(7, 2), 1e-5f);
 
-  LPanMixSource leftOnly(LSoundSource::Adopt(new FakeSource(8000, 1, 100)), left, nullptr);
+  LPanMixSource leftOnly(MakeSource<FakeSource>(8000, 1, 100), left, nullptr);
   const std::vector<float> mono = ReadFrames(leftOnly, 5);
   EXPECT_EQ(mono[9], 0.0f);
   EXPECT_EQ(mono[8], FakeSource::Value(4, 0));

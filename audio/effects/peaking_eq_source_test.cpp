@@ -47,16 +47,14 @@ TEST(PeakingEq, CookbookBandHasItsGainAtTheCentreAndNoneFarAway) {
 }
 
 TEST(PeakingEq, StageFiltersEveryChannelWithItsOwnHistory) {
-  auto stage = [](LSoundSource in) {
-    return LSoundSource::Adopt(new LPeakingEqSource(in, -6, 1000, 2.0));
-  };
+  auto stage = [](LSoundSource in) { return MakeSource<LPeakingEqSource>(in, -6, 1000, 2.0); };
   for (uint32_t channel : {0u, 1u}) {
     EXPECT_NEAR(SteadyGainDb(44100, 1000.0, stage, channel), -6.0, 0.05);
     EXPECT_NEAR(SteadyGainDb(44100, 100.0, stage, channel), 0.0, 0.05);
   }
 
   // Stereo output equals each channel filtered alone.
-  LSoundSource stereo = stage(LSoundSource::Adopt(new FakeSource(44100, 2, 5000)));
+  LSoundSource stereo = stage(MakeSource<FakeSource>(44100, 2, 5000));
   const std::vector<float> both = ReadFrames(*stereo.Get(), 5000, 777);
   for (uint32_t channel : {0u, 1u}) {
     FakeSource* mono = new FakeSource(44100, 1, 5000);
@@ -71,7 +69,7 @@ TEST(PeakingEq, StageFiltersEveryChannelWithItsOwnHistory) {
 TEST(PeakingEq, EffectBuildsTheStage) {
   EqualizerBandEffect effect(-3, 500, 5.0);
   LSoundSource out;
-  effect.CreateStream(out, LSoundSource::Adopt(new FakeSource(44100, 1, 100)));
+  effect.CreateStream(out, MakeSource<FakeSource>(44100, 1, 100));
   EXPECT_EQ(out.GetStatus(), kSourceUsable);
   EXPECT_FLOAT_EQ(out.GetMaxAmplitude(), 1.0f);
   char name[kEffectTextSize];

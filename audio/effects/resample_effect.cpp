@@ -13,10 +13,10 @@ LSoundSource& ResampleEffect::CreateStream(LSoundSource& out, LSoundSource input
     return out;
   }
   if (rateHz < input.GetRate() / kTwoStageDivisor && rateHz > 0) {
-    LSoundSource middle = LSoundSource::Adopt(new LResampleSource(input, 2 * rateHz, mode));
-    out = LSoundSource::Adopt(new LResampleSource(middle, rateHz, mode));
+    LSoundSource middle = MakeSource<LResampleSource>(input, 2 * rateHz, mode);
+    out = MakeSource<LResampleSource>(middle, rateHz, mode);
   } else {
-    out = LSoundSource::Adopt(new LResampleSource(input, rateHz, mode));
+    out = MakeSource<LResampleSource>(input, rateHz, mode);
   }
   return out;
 }

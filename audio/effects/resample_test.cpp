@@ -7,8 +7,8 @@
 #include "audio/effects/resample_effect.h"
 #include "audio/effects/resample_source.h"
 #include "audio/effects/sine_source_for_testing.h"
-#include "tests/support/fake_source.h"
 #include "audio/stream/silence_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(ResampleFilterDesign, TapsAreAWindowedSincWithUnitGain) {
 }
 
 TEST(ResampleEffect, StagesForEachCase) {
-  LSoundSource input = LSoundSource::Adopt(new FakeSource(44100, 2, 44100));
+  LSoundSource input = MakeSource<FakeSource>(44100, 2, 44100);
   ResampleEffect effect(8000);
   LSoundSource out;
   effect.CreateStream(out, input);
@@ -134,8 +134,7 @@ TEST(ResampleSource, OneKilohertzSineKeepsItsSnr) {
   const Case cases[] = {{44100, 22050, 1}, {8000, 44100, 2},  {48000, 44100, 2},
                         {44100, 8000, 1},  {22050, 44100, 1}, {11025, 8000, 2}};
   for (const Case& c : cases) {
-    LSoundSource input =
-        LSoundSource::Adopt(new SineSource(c.in, c.channels, 1000.0, c.in * 2, 0.5f));
+    LSoundSource input = MakeSource<SineSource>(c.in, c.channels, 1000.0, c.in * 2, 0.5f);
     LSoundSource out;
     ResampleEffect(c.out).CreateStream(out, input);
     // Half a second of output after the first 0.1 s, away from the start's transient.
@@ -165,7 +164,7 @@ TEST(ResampleSource, SeekThenReadEqualsContinuousReading) {
   const Case cases[] = {{44100, 22050, 2}, {8000, 44100, 1}, {48000, 44100, 3}};
   for (const Case& c : cases) {
     const int64_t inputFrames = 3 * c.in;
-    LSoundSource continuousIn = LSoundSource::Adopt(new FakeSource(c.in, c.channels, inputFrames));
+    LSoundSource continuousIn = MakeSource<FakeSource>(c.in, c.channels, inputFrames);
     LResampleSource continuous(continuousIn, c.out, 0);
     const int64_t length = continuous.GetLength();
     EXPECT_EQ(length, inputFrames * c.out / c.in);
@@ -174,7 +173,7 @@ TEST(ResampleSource, SeekThenReadEqualsContinuousReading) {
       continuous.Read(all.data() + done * c.channels, std::min<int64_t>(8192, length - done));
     EXPECT_EQ(continuous.GetPosition(), length);
 
-    LSoundSource seekIn = LSoundSource::Adopt(new FakeSource(c.in, c.channels, inputFrames));
+    LSoundSource seekIn = MakeSource<FakeSource>(c.in, c.channels, inputFrames);
     LResampleSource seeking(seekIn, c.out, 0);
     for (int64_t p :
          {int64_t{0}, int64_t{1}, int64_t{15}, int64_t{440}, length / 2, length - 100}) {

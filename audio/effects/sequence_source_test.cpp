@@ -19,7 +19,7 @@ LSoundSource AGapB(int32_t statusOfA = kSourceUsable) {
   b->offset = 2.0f;
   const LSequenceItem items[] = {
       {LSoundSource::Adopt(a), 250}, {LSoundSource(), 500}, {LSoundSource::Adopt(b), 0}};
-  return LSoundSource::Adopt(new LSequenceSource(items, 3, 8000, 1, 1.0f));
+  return MakeSource<LSequenceSource>(items, 3, 8000, 1, 1.0f);
 }
 
 TEST(SequenceSource, PlaysItemsAndGapsInTurn) {

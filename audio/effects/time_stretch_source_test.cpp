@@ -10,8 +10,8 @@
 
 #include "audio/effects/sine_source_for_testing.h"
 #include "audio/effects/tone_analysis_for_testing.h"
-#include "tests/support/fake_source.h"
 #include "tests/support/fake_memory_measures.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using spectrum_testing::LargestStep;
 using spectrum_testing::ReadFrames;
 
 LSoundSource Stretch(LSoundSource input, double speed, uint8_t positionsInOutput) {
-  return LSoundSource::Adopt(new LTimeStretchSource(input, positionsInOutput, speed));
+  return MakeSource<LTimeStretchSource>(input, positionsInOutput, speed);
 }
 
 TEST(TimeStretchSource, FrameSizeAndHopsFollowRateAndSpeed) {
@@ -125,7 +125,7 @@ TEST(TimeStretchSource, PositionsInInputFramesAtNormalSpeed) {
 }
 
 TEST(TimeStretchSource, NormalSpeedPassesTheInputThrough) {
-  LSoundSource sine = LSoundSource::Adopt(new SineSource(22050, 1, 441.0, 44100, 0.5f));
+  LSoundSource sine = MakeSource<SineSource>(22050, 1, 441.0, 44100, 0.5f);
   LSoundSource stage = Stretch(sine, 1.0, 0);
   std::vector<float> out = ReadFrames(*stage.Get(), 40000);
   // The first output frame is input frame Hs: compare against the input from there.
@@ -158,7 +158,7 @@ TEST(TimeStretchSource, QueryConvertsQueuedOutputFramesAtTheSpeed) {
   EXPECT_EQ(frames, 6000);  // the input's own conversion follows
   EXPECT_EQ(stage->Query(5, &frames), 0);
 
-  LSoundSource inOutput = Stretch(LSoundSource::Adopt(new FakeSource(22050, 1, 100)), 2.0, 1);
+  LSoundSource inOutput = Stretch(MakeSource<FakeSource>(22050, 1, 100), 2.0, 1);
   frames = 1000;
   EXPECT_EQ(inOutput->Query(kQueryInputFrames, &frames), 0);
   EXPECT_EQ(frames, 1000);
@@ -200,7 +200,7 @@ TEST(TimeStretchSource, OutputLengthInOutputFramesCoversTheInput) {
      private:
       int64_t start_;
     };
-    LSoundSource stage = Stretch(LSoundSource::Adopt(new Burst(length, burst)), speed, 1);
+    LSoundSource stage = Stretch(MakeSource<Burst>(length, burst), speed, 1);
     const int64_t expected = static_cast<int64_t>(static_cast<double>(length) / speed);
     ASSERT_EQ(stage->GetLength(), expected) << speed;
     std::vector<float> out = ReadFrames(*stage.Get(), expected);
@@ -231,7 +231,7 @@ TEST(TimeStretchSource, OutputPositionsAndSeekInOutputFrames) {
   ReadFrames(*stage.Get(), 3000);
   EXPECT_NEAR(static_cast<double>(stage->GetPosition()), 23000.0, 2.0);
 
-  LSoundSource stopped = Stretch(LSoundSource::Adopt(new FakeSource(22050, 1, 5000)), 0.0, 1);
+  LSoundSource stopped = Stretch(MakeSource<FakeSource>(22050, 1, 5000), 0.0, 1);
   EXPECT_EQ(stopped->GetLength(), 0);
   EXPECT_EQ(stopped->GetPosition(), 0);
 }
@@ -242,7 +242,7 @@ TEST(TimeStretchSource, TonesKeepTheirPitchWithoutClicks) {
   const uint32_t order = 12;  // 4096-point analysis: bins of 5.4 Hz
   for (double hz : {150.0, 440.0, 1234.5}) {
     for (double speed : {0.5, 0.75, 1.5, 3.0}) {
-      LSoundSource sine = LSoundSource::Adopt(new SineSource(rate, 2, hz, 4 * rate, 0.5f));
+      LSoundSource sine = MakeSource<SineSource>(rate, 2, hz, 4 * rate, 0.5f);
       LSoundSource stage = Stretch(sine, speed, 1);
       const int64_t frames = stage->GetLength();
       std::vector<float> out = ReadFrames(*stage.Get(), frames, 735);

@@ -74,7 +74,7 @@ inline float LargestStep(const std::vector<float>& samples,
 template <typename MakeStage>
 double SteadyGainDb(int32_t rateHz, double hz, MakeStage makeStage, uint32_t channel = 0) {
   const int64_t frames = 2 * static_cast<int64_t>(rateHz);
-  LSoundSource sine = LSoundSource::Adopt(new SineSource(rateHz, 2, hz, frames, 0.5f));
+  LSoundSource sine = MakeSource<SineSource>(rateHz, 2, hz, frames, 0.5f);
   LSoundSource stage = makeStage(sine);
   const std::vector<float> out = ReadFrames(*stage.Get(), frames);
   double power = 0.0;

@@ -10,12 +10,12 @@ LSoundSource& CreateVariableSpeedSource(LSoundSource& out,
                                         const LSpeedRequest& request,
                                         LSoundSource input) {
   if (request.speed < 0.0)
-    input = LSoundSource::Adopt(new LReverseSource(input));
+    input = MakeSource<LReverseSource>(input);
   const double speed = std::fabs(request.speed);
   if (speed > kMaxTimeStretchSpeed) {
     FastSpeedEffect fast(speed, 1.0, 0, request.positionsInOutput);
     return fast.CreateStream(out, input);
   }
-  out = LSoundSource::Adopt(new LTimeStretchSource(input, request.positionsInOutput, speed));
+  out = MakeSource<LTimeStretchSource>(input, request.positionsInOutput, speed);
   return out;
 }

@@ -12,8 +12,8 @@
 
 #include "audio/effects/fast_speed_source.h"
 #include "audio/effects/reverse_source.h"
-#include "audio/effects/tone_analysis_for_testing.h"
 #include "audio/effects/time_stretch_source.h"
+#include "audio/effects/tone_analysis_for_testing.h"
 #include "tests/support/fake_source.h"
 #include "tests/support/temp_home.h"
 
@@ -26,7 +26,7 @@ using spectrum_testing::LargestBin;
 using spectrum_testing::ReadFrames;
 
 LSoundSource Fake(int64_t length = 200000) {
-  return LSoundSource::Adopt(new FakeSource(22050, 2, length));
+  return MakeSource<FakeSource>(22050, 2, length);
 }
 
 std::vector<float> ReadSome(LSoundSource source) {
@@ -47,12 +47,11 @@ TEST(VariableSpeed, PicksTheStageBySpeed) {
     CreateVariableSpeedSource(chain, LSpeedRequest{c.speed, c.positionsInOutput}, Fake());
     LSoundSource input = Fake();
     if (c.speed < 0)
-      input = LSoundSource::Adopt(new LReverseSource(input));
+      input = MakeSource<LReverseSource>(input);
     const double speed = std::fabs(c.speed);
-    LSoundSource byHand =
-        speed > 8.0
-            ? LSoundSource::Adopt(new LFastSpeedSource(input, speed, 0, c.positionsInOutput))
-            : LSoundSource::Adopt(new LTimeStretchSource(input, c.positionsInOutput, speed));
+    LSoundSource byHand = speed > 8.0
+                              ? MakeSource<LFastSpeedSource>(input, speed, 0, c.positionsInOutput)
+                              : MakeSource<LTimeStretchSource>(input, c.positionsInOutput, speed);
     EXPECT_EQ(chain->GetLength(), byHand->GetLength()) << c.speed;
     EXPECT_EQ(ReadSome(chain), ReadSome(byHand)) << c.speed;
   }
@@ -140,8 +139,7 @@ TEST(VariableSpeed, SpeechKeepsItsPitchAndDuration) {
   const int64_t before = Fundamental(speech);
   for (double speed : {0.75, 1.5, 3.0}) {
     LSoundSource chain;
-    CreateVariableSpeedSource(chain, LSpeedRequest{speed, 1},
-                              LSoundSource::Adopt(new SpeechSource(speech)));
+    CreateVariableSpeedSource(chain, LSpeedRequest{speed, 1}, MakeSource<SpeechSource>(speech));
     const int64_t frames = chain->GetLength();
     EXPECT_EQ(frames, static_cast<int64_t>(length / speed));
     EXPECT_NEAR(Fundamental(ReadFrames(*chain.Get(), frames, 735)), before, 1) << "x" << speed;

@@ -11,7 +11,7 @@ using spectrum_testing::SteadyGainDb;
 
 // A second-order high-pass at 38 Hz and a shelf that lifts the top of the band towards +4 dB.
 TEST(WeightingFilter, ResponseAtAFewFrequencies) {
-  auto stage = [](LSoundSource in) { return LSoundSource::Adopt(new LWeightingFilterSource(in)); };
+  auto stage = [](LSoundSource in) { return MakeSource<LWeightingFilterSource>(in); };
   struct Case {
     int32_t rate;
     double hz;

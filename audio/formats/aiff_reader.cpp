@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "audio/stream/sound_source_base.h"
 #include "audio/formats/codec_handoffs.h"
 #include "audio/formats/format_bytes.h"
 #include "audio/formats/pcm_sample_stream.h"
+#include "audio/stream/sound_source_base.h"
 #include "core/files/fd_io.h"
 
 namespace {

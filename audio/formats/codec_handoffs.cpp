@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "audio/stream/sound_source_base.h"
 #include "audio/formats/gsm/gsm_wav_reader.h"
 #include "audio/formats/ima_adpcm_reader.h"
 #include "audio/formats/mp3/mp3_file_reader.h"
+#include "audio/stream/sound_source_base.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_source.h"
 #include "audio/formats/wav_header.h"
+#include "audio/stream/sound_source.h"
 
 // Where the WAV and AIFC readers hand over data that another reader decodes. Each table row names
 // a format and the reader that opens it; a row without a reader (one that is not built in) gives a

@@ -87,5 +87,5 @@ LSoundSource OpenExtAudioFile(const char* path) {
   // A path that cannot name a file gives nothing to open.
   if (!path || !path[0])
     return LSoundSource(kSourceSilent);
-  return LSoundSource::Adopt(new ExtAudioFileReader(path));
+  return MakeSource<ExtAudioFileReader>(path);
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/codecs/ext_audio_file_writer.h"
 #include "audio/formats/ext_audio_file_format.h"
 #include "audio/formats/ext_audio_file_reader.h"
-#include "audio/codecs/ext_audio_file_writer.h"
 #include "audio/stream/sound_sink.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_size_limit.h"

@@ -209,5 +209,5 @@ LSoundSource CreateImaAdpcmSource(int fd,
       close(fd);
     return LSoundSource(channels == 0 ? kSourceBadFormat : kSourceUnsupportedVariant);
   }
-  return LSoundSource::Adopt(new LImaAdpcmSource(fd, dataLength, rateHz, blockAlign));
+  return MakeSource<LImaAdpcmSource>(fd, dataLength, rateHz, blockAlign);
 }

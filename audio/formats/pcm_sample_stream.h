@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "audio/formats/pcm_format.h"
 #include "audio/stream/sound_source.h"
 #include "audio/stream/sound_source_base.h"
-#include "audio/formats/pcm_format.h"
 #include "core/text/containers.h"
 
 // The two kinds of PCM sample stream: a fixed run of bytes, or the data chunks of a WAV file.

@@ -47,7 +47,6 @@ class LRawFileSink : public LSoundSinkBase {
                RawHeaderCallback header,
                void* context);
 
-
  private:
   RawHeaderCallback header_;
   void* context_;

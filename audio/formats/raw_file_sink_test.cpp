@@ -44,7 +44,7 @@ TEST(RawFileSink, HeaderTruncateAndFinalHeader) {
   std::string path = TempPath("out.bin");
   std::vector<int32_t> phases;
   {
-    LSoundSink sink = LSoundSink::Adopt(new ByteSink(path.c_str(), 2, 0, &phases));
+    LSoundSink sink = MakeSink<ByteSink>(path.c_str(), 2, 0, &phases);
     ASSERT_FALSE(sink->HasError());
     auto* raw = static_cast<LRawFileSink*>(sink.Get());
     EXPECT_EQ(raw->GetHeaderBytes(), 4);
@@ -64,7 +64,7 @@ TEST(RawFileSink, HeaderTruncateAndFinalHeader) {
   // Cutting below 0 leaves only the header.
   phases.clear();
   {
-    LSoundSink sink = LSoundSink::Adopt(new ByteSink(path.c_str(), 1, 0, &phases));
+    LSoundSink sink = MakeSink<ByteSink>(path.c_str(), 1, 0, &phases);
     const float frames[] = {1, 2};
     sink->Write(frames, 2);
     sink->Truncate(-5);
@@ -79,7 +79,7 @@ TEST(RawFileSink, StartFrameAndFailures) {
   ASSERT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(100, 7)));
   std::vector<int32_t> phases;
   {
-    LSoundSink sink = LSoundSink::Adopt(new ByteSink(path.c_str(), 1, 50, &phases));
+    LSoundSink sink = MakeSink<ByteSink>(path.c_str(), 1, 50, &phases);
     EXPECT_EQ(sink->GetFramesWritten(), 0);
     const float frames[] = {1};
     sink->Write(frames, 1);
@@ -87,8 +87,7 @@ TEST(RawFileSink, StartFrameAndFailures) {
   EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t>{'H', 'D', 1, 0, 1}));
 
   phases.clear();
-  LSoundSink failed =
-      LSoundSink::Adopt(new ByteSink(TempPath("no/such/folder.bin").c_str(), 1, 0, &phases));
+  LSoundSink failed = MakeSink<ByteSink>(TempPath("no/such/folder.bin").c_str(), 1, 0, &phases);
   EXPECT_TRUE(failed->HasError());
   failed.Reset();
   EXPECT_TRUE(phases.empty());

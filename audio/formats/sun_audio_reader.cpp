@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "audio/stream/sound_source_base.h"
 #include "audio/formats/format_bytes.h"
 #include "audio/formats/pcm_sample_stream.h"
+#include "audio/stream/sound_source_base.h"
 
 namespace {
 

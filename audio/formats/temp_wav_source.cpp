@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "audio/stream/silence_source.h"
 #include "audio/formats/wav_reader.h"
+#include "audio/stream/silence_source.h"
 
 LTempWavSource::LTempWavSource(const LSoundSource& held, const char* path)
     : LSoundSourceBase(held.GetRate(), held.GetChannels(), kDefaultMaxAmplitude),
@@ -54,5 +54,5 @@ void LTempWavSource::Sleep(uint32_t ms) {
 }
 
 LSoundSource OpenTempWavFile(const char* path) {
-  return LSoundSource::Adopt(new LTempWavSource(OpenWavFile(path), path));
+  return MakeSource<LTempWavSource>(OpenWavFile(path), path);
 }

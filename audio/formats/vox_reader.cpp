@@ -99,5 +99,5 @@ void LVoxStream::Seek(int64_t frame) {
 }
 
 LSoundSource OpenVoxFile(const char* path, int32_t rateHz) {
-  return LSoundSource::Adopt(new LVoxStream(OpenForReading(path), rateHz));
+  return MakeSource<LVoxStream>(OpenForReading(path), rateHz);
 }

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "audio/stream/sound_source_base.h"
 #include "audio/formats/format_bytes.h"
+#include "audio/stream/sound_source_base.h"
 
 namespace {
 

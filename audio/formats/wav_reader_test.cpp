@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/reader_test_support.h"
 #include "audio/formats/wav_header.h"
 #include "audio/formats/wave_format_names.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/reader_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

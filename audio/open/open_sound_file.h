@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/stream/sound_source.h"
 #include "audio/open/open_sound_file_services.h"
+#include "audio/stream/sound_source.h"
 
 class LWaitInterface;
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/files/path.h"
 #include "core/components/component_install.h"
 #include "core/components/components.h"
+#include "core/files/path.h"
 #include "core/text/short_string.h"
 
 namespace {

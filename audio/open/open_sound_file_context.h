@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/stream/sound_source.h"
 #include "audio/open/open_sound_file_services.h"
 #include "audio/open/open_sound_file_temp_folder.h"
+#include "audio/stream/sound_source.h"
 #include "core/files/path.h"
 
 class LWaitInterface;

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "audio/open/open_sound_file_plugins.h"
-#include "audio/open/open_sound_file_raw_options.h"
 #include "audio/formats/raw_pcm_reader.h"
 #include "audio/formats/temp_wav_source.h"
-#include "core/files/file_copy.h"
+#include "audio/open/open_sound_file_plugins.h"
+#include "audio/open/open_sound_file_raw_options.h"
 #include "core/components/codec_components.h"
+#include "core/files/file_copy.h"
 #include "core/process/command_args.h"
 #include "core/threads/wait_interface.h"
 

@@ -14,11 +14,11 @@
 
 #include "audio/open/open_sound_file.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
-#include "tests/support/reader_test_support.h"
 #include "core/files/caches_folder.h"
 #include "core/settings/settings_registry.h"
-#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/reader_test_support.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

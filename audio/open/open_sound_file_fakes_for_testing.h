@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
-#include "tests/support/fake_source.h"
 #include "audio/open/ffmpeg_media_interface.h"
 #include "audio/open/open_sound_file_services.h"
 #include "core/files/path.h"
 #include "core/text/short_string.h"
+#include "tests/support/fake_source.h"
 
 namespace tarvel::test {
 
@@ -114,7 +114,7 @@ class FakeFfmpeg : public FfmpegDecoder {
       *out = LSoundSource(decoderStatus);
       return;
     }
-    *out = LSoundSource::Adopt(new FakeSource(m->rateHz, uint8_t(m->channels), m->lengthFrames));
+    *out = MakeSource<FakeSource>(m->rateHz, uint8_t(m->channels), m->lengthFrames);
   }
   int64_t GetAudioStartSkip(FfmpegMediaFile*) override { return 0; }
 

@@ -4,9 +4,9 @@
 
 #include "audio/cache/render_stream_to_sink.h"
 #include "audio/codecs/wav_writers.h"
-#include "audio/stream/sound_sink.h"
-#include "audio/open/ffmpeg_media_interface.h"
 #include "audio/formats/temp_wav_source.h"
+#include "audio/open/ffmpeg_media_interface.h"
+#include "audio/stream/sound_sink.h"
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/wait_interface.h"

@@ -11,11 +11,11 @@
 #include "audio/open/open_sound_file_temp_folder.h"
 #include "core/files/file_copy.h"
 #include "core/files/path.h"
+#include "core/process/command_args.h"
+#include "core/process/command_runner.h"
 #include "core/text/long_string.h"
 #include "core/text/short_string.h"
 #include "core/text/text_routines.h"
-#include "core/process/command_args.h"
-#include "core/process/command_runner.h"
 #include "core/threads/wait_interface.h"
 
 const DecoderPluginRow kDecoderPluginRows[kDecoderPluginRowCount] = {

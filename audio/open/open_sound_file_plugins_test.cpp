@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/formats/wav_reader.h"
 #include "audio/open/open_sound_file_components.h"
 #include "audio/open/open_sound_file_errors.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
-#include "audio/formats/wav_reader.h"
 #include "core/process/command_args.h"
-#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

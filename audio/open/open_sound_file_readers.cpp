@@ -7,12 +7,12 @@
 #include "audio/formats/flac/flac_file_reader.h"
 #include "audio/formats/gsm/gsm_file_reader.h"
 #include "audio/formats/mp3/mp3_file_reader.h"
-#include "audio/open/open_sound_file_converters.h"
-#include "audio/open/open_sound_file_raw_options.h"
 #include "audio/formats/raw_pcm_reader.h"
 #include "audio/formats/sun_audio_reader.h"
 #include "audio/formats/temp_wav_source.h"
 #include "audio/formats/wav_reader.h"
+#include "audio/open/open_sound_file_converters.h"
+#include "audio/open/open_sound_file_raw_options.h"
 
 namespace {
 

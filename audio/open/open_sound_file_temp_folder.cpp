@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/files/caches_folder.h"
 #include "core/files/file_system.h"
 #include "core/files/folder_tree.h"
 #include "core/files/path.h"
-#include "core/files/caches_folder.h"
 
 OpenTempFolder::~OpenTempFolder() {
   if (!path_.IsEmpty())
@@ -72,7 +72,7 @@ bool CreateUniqueFileIn(const char* folder, const char* extension, char* out) {
 void OpenTempFolder::HandTo(LSoundSource* source) {
   if (path_.IsEmpty())
     return;
-  *source = LSoundSource::Adopt(new TempFolderSource(*source, path_.c_str()));
+  *source = MakeSource<TempFolderSource>(*source, path_.c_str());
   path_.Clear();
 }
 

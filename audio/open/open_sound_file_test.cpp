@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "audio/formats/wave_format_names.h"
 #include "audio/open/open_sound_file_context.h"
 #include "audio/open/open_sound_file_errors.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
 #include "audio/open/open_sound_file_readers.h"
-#include "tests/support/reader_test_support.h"
-#include "audio/formats/wave_format_names.h"
 #include "core/settings/settings_registry.h"
-#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/reader_test_support.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

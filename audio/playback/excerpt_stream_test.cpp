@@ -47,8 +47,7 @@ TEST(ExcerptStreamTest, TakesItsWindowAroundTheCentre) {
       {30, 10, 100, 0},        // near the beginning: from frame 0, at full length
   };
   for (const Case& c : cases) {
-    ExcerptStream excerpt(LSoundSource::Adopt(new CountingSource(kRateHz, 2, 10000)), c.centre,
-                          c.shortest);
+    ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 2, 10000), c.centre, c.shortest);
     EXPECT_EQ(kSourceUsable, excerpt.GetStatus());
     EXPECT_EQ(c.length, excerpt.length);
     EXPECT_EQ(c.start, excerpt.start);
@@ -63,7 +62,7 @@ TEST(ExcerptStreamTest, TakesItsWindowAroundTheCentre) {
 }
 
 TEST(ExcerptStreamTest, LoopsOverItsWindowWithFades) {
-  ExcerptStream excerpt(LSoundSource::Adopt(new CountingSource(kRateHz, 1, 10000)), 1050, 100);
+  ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 1, 10000), 1050, 100);
   ASSERT_EQ(1000, excerpt.start);
   std::vector<float> out = ReadFrames(excerpt, 251);  // two and a half rounds
   EXPECT_EQ(0.0f, out[0]);                            // the fade-in starts from silence
@@ -78,21 +77,21 @@ TEST(ExcerptStreamTest, LoopsOverItsWindowWithFades) {
 }
 
 TEST(ExcerptStreamTest, AWindowPastTheEndOfTheSoundEndsWithIt) {
-  ExcerptStream excerpt(LSoundSource::Adopt(new CountingSource(kRateHz, 1, 1030)), 1000, 100);
+  ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 1, 1030), 1000, 100);
   ASSERT_EQ(950, excerpt.start);
   std::vector<float> out = ReadFrames(excerpt, 100);
   EXPECT_FLOAT_EQ(1030.0f * 0.02f, out[79]);  // the sound's last frame ends the fade-out
   EXPECT_EQ(0.0f, out[80]);                   // and the excerpt starts over
   EXPECT_EQ(970, excerpt.GetPosition());
 
-  ExcerptStream beyond(LSoundSource::Adopt(new CountingSource(kRateHz, 1, 100)), 5000, 100);
+  ExcerptStream beyond(MakeSource<CountingSource>(kRateHz, 1, 100), 5000, 100);
   std::vector<float> silent = ReadFrames(beyond, 64);
   for (float sample : silent)
     EXPECT_EQ(0.0f, sample);
 }
 
 TEST(ExcerptStreamTest, MovesWhereThePlayerWindowPutsIt) {
-  ExcerptStream excerpt(LSoundSource::Adopt(new CountingSource(kRateHz, 1, 10000)), 1050, 100);
+  ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 1, 10000), 1050, 100);
   ReadFrames(excerpt, 70);
   // The window moves to 3000 as the player window moves it.
   excerpt.start = 3000;

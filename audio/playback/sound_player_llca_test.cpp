@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "audio/effects/db_level.h"
+#include "platform/coreaudio/hardware_virtual.h"
 #include "tests/support/fake_source.h"
 #include "tests/support/recording_wait_for_testing.h"
-#include "platform/coreaudio/hardware_virtual.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST_F(SoundPlayerLlcaTest, ConversionToIntegersRoundsAndSaturates) {
 
 TEST_F(SoundPlayerLlcaTest, AnEmptyRingPlaysZerosWithSilentLevels) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  LSoundSource stereo = LSoundSource::Adopt(new FakeSource(kRateHz, 2, 100000));
+  LSoundSource stereo = MakeSource<FakeSource>(kRateHz, 2, 100000);
   ASSERT_TRUE(output.Open(stereo, 0, nullptr));
   output.ring.Empty();  // Open queued a first fill
   std::vector<int32_t> out;
@@ -128,7 +128,7 @@ TEST_F(SoundPlayerLlcaTest, AnEmptyRingPlaysZerosWithSilentLevels) {
 
 TEST_F(SoundPlayerLlcaTest, ReportsLevelsEvery1470FramesAndAtOnceAfterAShortBuffer) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  LSoundSource half = LSoundSource::Adopt(new ConstantSource(1, 0.5f, 1000000));
+  LSoundSource half = MakeSource<ConstantSource>(1, 0.5f, 1000000);
   ASSERT_TRUE(output.Open(half, 0, nullptr));
   output.SetVolume(-6);
   output.ring.Empty();
@@ -159,7 +159,7 @@ TEST_F(SoundPlayerLlcaTest, ReportsLevelsEvery1470FramesAndAtOnceAfterAShortBuff
 
 TEST_F(SoundPlayerLlcaTest, ARenderThatFindsTheRingHeldPlaysSilenceAndLeavesTheRing) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  LSoundSource half = LSoundSource::Adopt(new ConstantSource(1, 0.5f, 1000000));
+  LSoundSource half = MakeSource<ConstantSource>(1, 0.5f, 1000000);
   ASSERT_TRUE(output.Open(half, 0, nullptr));  // queues a first fill of 1470 frames
   LSignalObject locked;
   LSignalObject release;
@@ -204,7 +204,7 @@ TEST_F(SoundPlayerLlcaTest, ThePlayedPositionIsNeverNegative) {
 
 TEST_F(SoundPlayerLlcaTest, AStartWithoutDataLeavesTheOutputStopped) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  LSoundSource source = LSoundSource::Adopt(new FakeSource(kRateHz, 1, 100000));
+  LSoundSource source = MakeSource<FakeSource>(kRateHz, 1, 100000);
   ASSERT_TRUE(output.Open(source, 0, nullptr));
   RecordingWaitForTesting wait;
   wait.waitResult = kWaitTimedOut;
@@ -248,7 +248,7 @@ TEST_F(SoundPlayerLlcaTest, MapsTheSourceChannelsOntoTheChosenDeviceChannels) {
   for (const Case& c : cases) {
     LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
     output.SetDevice(LSoundPlayDevice{0, c.first, c.second});
-    LSoundSource source = LSoundSource::Adopt(new FakeSource(kRateHz, c.channels, 1000));
+    LSoundSource source = MakeSource<FakeSource>(kRateHz, c.channels, 1000);
     ASSERT_TRUE(output.Open(source, 0, nullptr));
     EXPECT_EQ(c.map, ChannelMap(output)) << int(c.channels) << " " << c.first << " " << c.second;
     EXPECT_EQ(c.storedSecond, output.device.secondOutputChannel);
@@ -258,14 +258,14 @@ TEST_F(SoundPlayerLlcaTest, MapsTheSourceChannelsOntoTheChosenDeviceChannels) {
 TEST_F(SoundPlayerLlcaTest, ShapesTheRingForEachFormat) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
   EXPECT_EQ(2, output.ring.channels);
-  LSoundSource mono = LSoundSource::Adopt(new FakeSource(kRateHz, 1, 1000));
+  LSoundSource mono = MakeSource<FakeSource>(kRateHz, 1, 1000);
   ASSERT_TRUE(output.Open(mono, 0, nullptr));
   EXPECT_EQ(1, output.ring.channels);
   EXPECT_EQ(262144, output.ring.capacityFrames);
   EXPECT_EQ(4 * kPeriodFrames, output.ring.keptFrames);
   EXPECT_EQ(1000u, output.ring.QueuedSamples());  // the first fill: all 1000 frames
 
-  LSoundSource stereo = LSoundSource::Adopt(new FakeSource(22050, 2, 100000));
+  LSoundSource stereo = MakeSource<FakeSource>(22050, 2, 100000);
   ASSERT_TRUE(output.Open(stereo, 0, nullptr));
   EXPECT_EQ(2, output.ring.channels);
   EXPECT_EQ(131072, output.ring.capacityFrames);
@@ -285,7 +285,7 @@ TEST_F(SoundPlayerLlcaTest, WithoutADefaultOutputTheDeviceIsMinusOneAndNothingOp
   coreaudio::InstallHardwareForTesting(&empty);
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
   EXPECT_EQ(-1, output.device.deviceNumber);
-  LSoundSource source = LSoundSource::Adopt(new FakeSource(kRateHz, 1, 1000));
+  LSoundSource source = MakeSource<FakeSource>(kRateHz, 1, 1000);
   EXPECT_FALSE(output.Open(source, 0, nullptr));
   coreaudio::InstallHardwareForTesting(&hardware_);
 }

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio/stream/cross_fade_source.h"
 #include "audio/playback/sound_devices.h"
 #include "audio/playback/sound_player_notify.h"
+#include "audio/stream/cross_fade_source.h"
 #include "audio/stream/sound_source.h"
 #include "core/threads/lock_object.h"
 #include "core/threads/signal_object.h"

@@ -311,7 +311,7 @@ TEST_F(SoundPlayerTest, OnlyASourceThatCanExceedFullScalePlaysThroughTheLimiter)
   const float declared[] = {16.0f, kMaxAmplitude16Bit};
   std::vector<int32_t> peaks;
   for (float maxAmplitude : declared) {
-    LSoundSource source = LSoundSource::Adopt(new ToneSource(1, 100000, maxAmplitude, 1.5f));
+    LSoundSource source = MakeSource<ToneSource>(1, 100000, maxAmplitude, 1.5f);
     const int64_t before = FramesPlayed();
     {
       Player player;
@@ -378,7 +378,7 @@ TEST_F(SoundPlayerTest, DiscardBufferedGivesBackQueuedAudioOnlyUnderTheExternalL
 }
 
 TEST_F(SoundPlayerTest, StopReleasesAnExternalLockThatIsStillHeld) {
-  LSoundSource source = LSoundSource::Adopt(new ToneSource(1, 100000));
+  LSoundSource source = MakeSource<ToneSource>(1, 100000);
   Player player;
   ASSERT_TRUE(player.SetSource(source, 0));
   player.mutex.Lock();
@@ -396,7 +396,7 @@ TEST(SoundPlayerAlsaTest, PlaysOneSecondOnTheAlsaNullDevice) {
   coreaudio::InstallHardwareForTesting(&alsa);
   RecordingTarget target;
   {
-    LSoundSource source = LSoundSource::Adopt(new ToneSource(2, kRateHz));
+    LSoundSource source = MakeSource<ToneSource>(2, kRateHz);
     Player player;
     player.target = &target;
     ASSERT_TRUE(player.SetSource(source, 0));

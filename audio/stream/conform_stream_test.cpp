@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_source.h"
 #include "audio/stream/filter_source.h"
 #include "audio/stream/silence_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool FakeChannelMix(int32_t channels, LSoundSource& io) {
   gCalls += "mix" + std::to_string(channels) + " ";
   if (!gAvailable)
     return false;
-  io = LSoundSource::Adopt(new FormatStage(io, io.GetRate(), static_cast<uint8_t>(channels)));
+  io = MakeSource<FormatStage>(io, io.GetRate(), static_cast<uint8_t>(channels));
   return true;
 }
 
@@ -40,7 +40,7 @@ bool FakeResample(int32_t rateHz, LSoundSource& io) {
   gCalls += "rate" + std::to_string(rateHz) + " ";
   if (!gAvailable)
     return false;
-  io = LSoundSource::Adopt(new FormatStage(io, rateHz, io.GetChannels()));
+  io = MakeSource<FormatStage>(io, rateHz, io.GetChannels());
   return true;
 }
 
@@ -64,7 +64,7 @@ TEST(ConformStream, MixesDownBeforeAndUpAfterResampling) {
   gAvailable = true;
   for (const Case& c : cases) {
     gCalls.clear();
-    LSoundSource io = LSoundSource::Adopt(new FakeSource(c.rate, c.channels, 100));
+    LSoundSource io = MakeSource<FakeSource>(c.rate, c.channels, 100);
     ConformStream(c.wantRate, c.wantChannels, io, LConformStages{FakeChannelMix, FakeResample});
     EXPECT_EQ(gCalls, c.calls) << c.rate << "/" << int{c.channels};
     EXPECT_EQ(io.GetRate(), c.endRate);
@@ -75,7 +75,7 @@ TEST(ConformStream, MixesDownBeforeAndUpAfterResampling) {
 TEST(ConformStream, UnavailableStagesLeaveTheSourceAlone) {
   gAvailable = false;
   gCalls.clear();
-  LSoundSource io = LSoundSource::Adopt(new FakeSource(8000, 6, 100));
+  LSoundSource io = MakeSource<FakeSource>(8000, 6, 100);
   LSoundSourceBase* original = io.Get();
   ConformStream(44100, 2, io, LConformStages{FakeChannelMix, FakeResample});
   EXPECT_EQ(gCalls, "mix2 rate44100 mix2 ");
@@ -117,7 +117,7 @@ TEST(ConformStream, RealStagesDeliverTheWantedFormat) {
       {22050, 2, 22050, 2, 1.0f},  // nothing to do
   };
   for (const Case& c : cases) {
-    LSoundSource io = LSoundSource::Adopt(new SineInFirstChannel(c.rate, c.channels, 500.0));
+    LSoundSource io = MakeSource<SineInFirstChannel>(c.rate, c.channels, 500.0);
     ConformStream(c.wantRate, c.wantChannels, io);
     ASSERT_EQ(io.GetRate(), c.wantRate);
     ASSERT_EQ(io.GetChannels(), c.wantChannels);

@@ -22,5 +22,5 @@ void LCrossFadeSource::Clear() {
 LSoundSource LCrossFadeSource::Wrap(const LSoundSource& source) {
   if (!history_)
     return LSoundSource();
-  return LSoundSource::Adopt(new LCrossFadeStage(source, this));
+  return MakeSource<LCrossFadeStage>(source, this);
 }

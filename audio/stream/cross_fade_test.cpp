@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "audio/stream/cross_fade_stage.h"
-#include "tests/support/fake_source.h"
 #include "audio/stream/silence_source.h"
 #include "tests/support/fake_memory_measures.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST(CrossFade, UnusableInputOrMissingBuffersShowInTheStatus) {
 
     // Memory too short for the 1 MiB working buffer once the history exists.
     FakeMemoryMeasures shortOfMemory(1500000);
-    LSoundSource stage = fade.Wrap(LSoundSource::Adopt(new FakeSource(8000, 1, 100)));
+    LSoundSource stage = fade.Wrap(MakeSource<FakeSource>(8000, 1, 100));
     EXPECT_EQ(stage.GetStatus(), kSourceNoBuffer);
     float out[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     stage->Read(out, 8);
@@ -136,7 +136,7 @@ TEST(CrossFade, UnusableInputOrMissingBuffersShowInTheStatus) {
   {
     FakeMemoryMeasures shortOfMemory(1500000);
     LCrossFadeSource fade;  // no history
-    LSoundSource wrapped = fade.Wrap(LSoundSource::Adopt(new FakeSource(8000, 1, 100)));
+    LSoundSource wrapped = fade.Wrap(MakeSource<FakeSource>(8000, 1, 100));
     EXPECT_EQ(wrapped.Get(), LSilenceSource::Shared());
     EXPECT_EQ(wrapped.GetStatus(), kSourceSilent);
   }

@@ -20,7 +20,7 @@ class DoublingStage : public LFilterSource {
 TEST(FilterSource, CopiesTheFormatAndForwardsEverythingButRead) {
   FakeSource* fake = new FakeSource(22050, 2, 500);
   fake->growing = true;
-  LSoundSource stage = LSoundSource::Adopt(new DoublingStage(LSoundSource::Adopt(fake)));
+  LSoundSource stage = MakeSource<DoublingStage>(LSoundSource::Adopt(fake));
 
   EXPECT_EQ(stage.GetRate(), 22050);
   EXPECT_EQ(stage.GetChannels(), 2);
@@ -47,7 +47,7 @@ TEST(FilterSource, CopiesTheFormatAndForwardsEverythingButRead) {
 }
 
 TEST(FilterSource, StageOverTheDefaultHandleReadsSilence) {
-  LSoundSource stage = LSoundSource::Adopt(new DoublingStage(LSoundSource()));
+  LSoundSource stage = MakeSource<DoublingStage>(LSoundSource());
   EXPECT_EQ(stage.GetRate(), 11025);
   float out[3] = {1, 1, 1};
   stage->Read(out, 3);

@@ -29,7 +29,7 @@ void ExpectFailedNullSink(const LSoundSink& sink) {
 }
 
 TEST(SoundSink, NullSinkAcceptsEverythingWithoutError) {
-  LSoundSink sink = LSoundSink::Adopt(new LNullSink(22050, 2, -1));
+  LSoundSink sink = MakeSink<LNullSink>(22050, 2, -1);
   const float samples[8] = {};
   sink->Write(samples, 4);
   sink->Write(nullptr, 0);
@@ -51,7 +51,7 @@ TEST(SoundSink, EmptyOrResetHandleHoldsAFailedNullSink) {
   ExpectFailedNullSink(LSoundSink(nullptr));
 
   int destroyed = 0;
-  LSoundSink sink = LSoundSink::Adopt(new CountingSink(2, &destroyed));
+  LSoundSink sink = MakeSink<CountingSink>(2, &destroyed);
   const float samples[4] = {};
   sink->Write(samples, 2);
   EXPECT_EQ(sink->GetFramesWritten(), 2);
@@ -64,8 +64,8 @@ TEST(SoundSink, EmptyOrResetHandleHoldsAFailedNullSink) {
 TEST(SoundSink, CopiesShareAndTheLastReleaseDeletes) {
   int destroyedA = 0;
   int destroyedB = 0;
-  LSoundSink a = LSoundSink::Adopt(new CountingSink(1, &destroyedA));
-  LSoundSink b = LSoundSink::Adopt(new CountingSink(1, &destroyedB));
+  LSoundSink a = MakeSink<CountingSink>(1, &destroyedA);
+  LSoundSink b = MakeSink<CountingSink>(1, &destroyedB);
   {
     LSoundSink copy(a);
     EXPECT_EQ(a->RefCount(), 2);

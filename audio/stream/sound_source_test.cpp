@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "tests/support/fake_source.h"
 #include "audio/stream/filter_source.h"
 #include "audio/stream/silence_source.h"
+#include "tests/support/fake_source.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(SoundSource, ReleasingEveryHandleNeverFreesTheSharedSource) {
     LSoundSource c(static_cast<LSoundSourceBase*>(nullptr));
     LSoundSource d = LSoundSource::Adopt(nullptr);
     int destroyed = 0;
-    LSoundSource e = LSoundSource::Adopt(new FakeSource(8000, 1, 10, &destroyed));
+    LSoundSource e = MakeSource<FakeSource>(8000, 1, 10, &destroyed);
     e.Reset();
     EXPECT_EQ(destroyed, 1);
     a = b;  // same object: nothing changes
@@ -65,7 +65,7 @@ TEST(SoundSource, ReleasingEveryHandleNeverFreesTheSharedSource) {
 TEST(SoundSource, CopiesAndAssignmentsCountReferences) {
   int destroyedA = 0;
   int destroyedB = 0;
-  LSoundSource a = LSoundSource::Adopt(new FakeSource(8000, 1, 10, &destroyedA));
+  LSoundSource a = MakeSource<FakeSource>(8000, 1, 10, &destroyedA);
   FakeSource* rawA = static_cast<FakeSource*>(a.Get());
   EXPECT_EQ(rawA->RefCount(), 1);
   {
@@ -79,7 +79,7 @@ TEST(SoundSource, CopiesAndAssignmentsCountReferences) {
   LSoundSource shared(static_cast<LSoundSourceBase*>(rawA));  // shares: a new reference
   EXPECT_EQ(rawA->RefCount(), 2);
 
-  LSoundSource b = LSoundSource::Adopt(new FakeSource(8000, 1, 10, &destroyedB));
+  LSoundSource b = MakeSource<FakeSource>(8000, 1, 10, &destroyedB);
   a = b;
   shared = b;
   EXPECT_EQ(destroyedA, 1);  // the last reference went with the second assignment
@@ -93,8 +93,8 @@ TEST(SoundSource, CopiesAndAssignmentsCountReferences) {
 TEST(SoundSource, AssignmentFromInsideTheOldSourceKeepsTheNewOneAlive) {
   // The handle being assigned lives inside the source the target lets go of.
   int destroyedInput = 0;
-  LSoundSource input = LSoundSource::Adopt(new FakeSource(8000, 2, 10, &destroyedInput));
-  LSoundSource stage = LSoundSource::Adopt(new HoldingStage(input));
+  LSoundSource input = MakeSource<FakeSource>(8000, 2, 10, &destroyedInput);
+  LSoundSource stage = MakeSource<HoldingStage>(input);
   input.Reset();
   stage = static_cast<HoldingStage*>(stage.Get())->Input();
   EXPECT_EQ(destroyedInput, 0);

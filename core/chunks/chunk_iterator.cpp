@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/files/buffered_file.h"
 #include "core/chunks/tagged_chunk_reader.h"
+#include "core/files/buffered_file.h"
 
 ChunkIterator::ChunkIterator(LTaggedChunkReader& reader, const ChunkHeader& group)
     : reader_(reader), file_(reader.File()) {

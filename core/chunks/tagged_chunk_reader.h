@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/files/buffered_file.h"
 #include "core/chunks/tagged_chunk_format.h"
+#include "core/files/buffered_file.h"
 
 // Reads a tagged chunk file from a descriptor that the caller opened read-only and closes
 // afterwards. Open checks the file header and reads the root chunk's header; ChunkIterator then

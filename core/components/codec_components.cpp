@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/files/path.h"
 #include "core/components/components.h"
 #include "core/components/system_components.h"
+#include "core/files/path.h"
 #include "core/text/short_string.h"
 
 const char* const kLameEntryPoints[] = {

@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/components/component_manifest.h"
+#include "core/components/components.h"
+#include "core/components/zip_extract.h"
 #include "core/files/copy_or_replace_file.h"
 #include "core/files/file_system.h"
 #include "core/files/folder_tree.h"
 #include "core/files/path.h"
-#include "core/settings/shared_settings.h"
-#include "core/components/component_manifest.h"
-#include "core/components/components.h"
 #include "core/net/network_services.h"
-#include "core/components/zip_extract.h"
+#include "core/settings/shared_settings.h"
 #include "core/text/short_string.h"
 #include "core/threads/default_wait.h"
 #include "core/threads/semaphore_guard.h"

@@ -10,16 +10,16 @@
 #include <fstream>
 #include <string>
 
-#include "core/files/dir_iterator.h"
-#include "core/crypto/sha256.h"
-#include "core/settings/shared_settings.h"
 #include "core/components/component_manifest.h"
 #include "core/components/components.h"
-#include "tests/support/loopback_http_server_for_testing.h"
-#include "core/net/network_services.h"
-#include "core/net/plain_http_client.h"
 #include "core/components/system_components.h"
 #include "core/components/zip_writer_for_testing.h"
+#include "core/crypto/sha256.h"
+#include "core/files/dir_iterator.h"
+#include "core/net/network_services.h"
+#include "core/net/plain_http_client.h"
+#include "core/settings/shared_settings.h"
+#include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
+#include "core/components/system_components.h"
+#include "core/files/app_data_folders.h"
 #include "core/files/app_folders.h"
 #include "core/files/dir_iterator.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
-#include "core/files/app_data_folders.h"
 #include "core/system/main_bundle.h"
-#include "core/components/system_components.h"
 #include "core/text/short_string.h"
 #include "platform/system/standard_folders.h"
 

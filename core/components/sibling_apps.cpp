@@ -10,25 +10,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/components/component_install.h"
+#include "core/components/component_manifest.h"
+#include "core/components/components.h"
+#include "core/components/zip_extract.h"
+#include "core/files/app_data_folders.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_system.h"
 #include "core/files/folder_tree.h"
 #include "core/files/path.h"
-#include "core/files/app_data_folders.h"
+#include "core/net/network_services.h"
+#include "core/process/local_socket.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "core/system/application_launch.h"
 #include "core/system/command_text.h"
-#include "core/components/component_install.h"
-#include "core/components/component_manifest.h"
-#include "core/components/components.h"
 #include "core/system/main_bundle.h"
-#include "core/net/network_services.h"
-#include "core/components/zip_extract.h"
 #include "core/text/containers.h"
 #include "core/text/text_routines.h"
 #include "core/threads/default_wait.h"
-#include "core/process/local_socket.h"
 
 namespace {
 

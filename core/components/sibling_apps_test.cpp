@@ -10,21 +10,21 @@
 #include <cstring>
 #include <string>
 
-#include "core/files/app_folders.h"
-#include "core/files/dir_iterator.h"
-#include "core/files/path.h"
-#include "core/settings/settings_registry.h"
-#include "core/crypto/sha256.h"
 #include "core/components/component_install.h"
 #include "core/components/component_manifest.h"
 #include "core/components/components.h"
-#include "tests/support/loopback_http_server_for_testing.h"
+#include "core/components/zip_writer_for_testing.h"
+#include "core/crypto/sha256.h"
+#include "core/files/app_folders.h"
+#include "core/files/dir_iterator.h"
+#include "core/files/path.h"
 #include "core/net/network_services.h"
 #include "core/net/plain_http_client.h"
-#include "core/components/zip_writer_for_testing.h"
 #include "core/process/local_socket.h"
 #include "core/process/pipe_listener.h"
+#include "core/settings/settings_registry.h"
 #include "platform/prefs/preferences.h"
+#include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {

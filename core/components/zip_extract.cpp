@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/components/components.h"
+#include "core/components/zip_directory.h"
+#include "core/files/app_data_folders.h"
 #include "core/files/dir_iterator.h"
 #include "core/files/file_system.h"
 #include "core/files/folder_tree.h"
 #include "core/files/path.h"
 #include "core/process/system_command.h"
-#include "core/files/app_data_folders.h"
-#include "core/components/components.h"
-#include "core/components/zip_directory.h"
 #include "core/text/short_string.h"
 #include "core/text/string_list.h"
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/files/dir_iterator.h"
 #include "core/components/zip_directory.h"
 #include "core/components/zip_writer_for_testing.h"
+#include "core/files/dir_iterator.h"
 #include "tests/support/temp_home.h"
 
 namespace {

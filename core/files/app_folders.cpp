@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/files/app_data_folders.h"
 #include "core/files/file_system.h"
 #include "core/files/folder_tree.h"
 #include "core/files/path.h"
-#include "core/files/app_data_folders.h"
 #include "core/text/short_string.h"
 #include "platform/system/standard_folders.h"
 

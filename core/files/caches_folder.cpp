@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "core/files/path.h"
 #include "core/files/app_data_folders.h"
+#include "core/files/path.h"
 #include "platform/system/reachability.h"
 #include "platform/system/standard_folders.h"
 

@@ -12,8 +12,8 @@
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/files/replacement_file.h"
-#include "core/text/text_shorten.h"
 #include "core/text/containers.h"
+#include "core/text/text_shorten.h"
 #include "core/threads/wait_interface.h"
 
 namespace {

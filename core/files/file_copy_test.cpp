@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/files/file_lock.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 

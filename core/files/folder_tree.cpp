@@ -5,12 +5,12 @@
 
 #include <cstring>
 
+#include "core/files/app_data_folders.h"
 #include "core/files/copy_or_replace_file.h"
 #include "core/files/dir_iterator.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/files/refreshed_data_file.h"
-#include "core/files/app_data_folders.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/files/caches_folder.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
-#include "core/files/caches_folder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/files/file_lock.h"
 #include "core/files/app_data_folders.h"
+#include "core/files/file_lock.h"
 #include "core/files/write_string.h"
 #include "core/text/long_string.h"
 #include "platform/system/reachability.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_memory_measures.h"
 #include "core/memory/sized_buffer.h"
+#include "tests/support/fake_memory_measures.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/threads/default_wait.h"
-#include "tests/support/recording_wait_for_testing.h"
 #include "core/threads/thread.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {

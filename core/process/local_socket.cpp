@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/files/path.h"
 #include "core/files/app_data_folders.h"
 #include "core/files/caches_folder.h"
+#include "core/files/path.h"
 #include "core/text/short_string.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "core/threads/detached_thread.h"
 #include "core/process/pipe_listener.h"
+#include "core/threads/detached_thread.h"
 
 // A pipe listener that serves every connection on a thread of its own. T is an LDetachedThread
 // whose constructor takes the connection's descriptor over (`explicit T(int fd)`) and closes it

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/text/long_string.h"
 #include "core/process/command_args.h"
+#include "core/text/long_string.h"
 
 // Runs the program `command` (an argument vector; no shell reads it) with its standard input
 // closed and appends everything it writes to its standard output to `out`. Returns when the output

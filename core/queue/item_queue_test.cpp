@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/files/file_lock.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 

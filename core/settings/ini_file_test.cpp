@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/child_lock_holder_for_testing.h"
 #include "core/files/file_lock.h"
+#include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 

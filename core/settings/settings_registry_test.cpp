@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/forked_children_for_testing.h"
 #include "core/settings/settings_key.h"
 #include "platform/prefs/prefs_file.h"
+#include "tests/support/forked_children_for_testing.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include <cstring>
 
+#include "core/files/app_data_folders.h"
 #include "core/files/fd_io.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/files/replacement_file.h"
-#include "core/xml/xml_document.h"
-#include "core/files/app_data_folders.h"
 #include "core/files/stable_file_lock.h"
 #include "core/text/long_string.h"
 #include "core/text/pointers.h"
 #include "core/text/short_string.h"
+#include "core/xml/xml_document.h"
 
 namespace {
 

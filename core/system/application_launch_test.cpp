@@ -13,8 +13,8 @@
 #include "core/system/command_text.h"
 #include "core/system/main_bundle.h"
 #include "core/system/privileged_run.h"
-#include "tests/support/recording_wait_for_testing.h"
 #include "platform/system/privileged.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/files/path.h"
+#include "core/process/command_args.h"
 #include "core/process/run_command_capture.h"
 #include "core/text/bounded_text.h"
 #include "core/text/format.h"
 #include "core/text/short_string.h"
-#include "core/process/command_args.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/files/app_data_folders.h"
 #include "core/files/fd_io.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/files/replacement_file.h"
-#include "core/xml/xml_text.h"
-#include "core/files/app_data_folders.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/property_list.h"
 #include "core/text/long_string.h"
 #include "core/text/short_string.h"
+#include "core/xml/xml_text.h"
 #include "platform/launch/launchctl.h"
 #include "platform/system/bundle.h"
 

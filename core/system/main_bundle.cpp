@@ -6,10 +6,10 @@
 #include <climits>
 #include <cstring>
 
+#include "core/components/components.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/files/path_inside_folder.h"
-#include "core/components/components.h"
 #include "core/system/open_url.h"
 #include "core/text/short_string.h"
 #include "platform/system/bundle.h"

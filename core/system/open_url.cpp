@@ -6,9 +6,9 @@
 
 #include "core/files/dir_iterator.h"
 #include "core/files/path.h"
+#include "core/process/command_args.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/command_text.h"
-#include "core/process/command_args.h"
 #include "platform/system/spawn.h"
 #include "platform/system/workspace.h"
 

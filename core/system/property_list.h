@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/xml/xml_node.h"
 #include "core/text/long_string.h"
+#include "core/xml/xml_node.h"
 
 // A property list read from an XML property-list file: the document tree and the one object of
 // its "plist" element (a "dict", "array", "string", ...). Read-only once read. Owned by whoever

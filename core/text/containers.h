@@ -60,24 +60,29 @@ class LVector {
   ~LVector() { delete[] data; }
 
   void Reserve(uint64_t n) {
-    if (n <= capacity) return;
+    if (n <= capacity)
+      return;
     T* grown = new T[n]();
-    for (uint64_t i = 0; i < count; ++i) grown[i] = std::move(data[i]);
+    for (uint64_t i = 0; i < count; ++i)
+      grown[i] = std::move(data[i]);
     delete[] data;
     data = grown;
     capacity = n;
   }
   T& Add(T value) {
-    if (count == capacity) Reserve(capacity ? capacity * 2 : 8);
+    if (count == capacity)
+      Reserve(capacity ? capacity * 2 : 8);
     data[count] = std::move(value);
     return data[count++];
   }
   void RemoveAt(uint64_t i) {
-    for (; i + 1 < count; ++i) data[i] = std::move(data[i + 1]);
+    for (; i + 1 < count; ++i)
+      data[i] = std::move(data[i + 1]);
     data[--count] = T();
   }
   void Clear() {
-    for (uint64_t i = 0; i < count; ++i) data[i] = T();
+    for (uint64_t i = 0; i < count; ++i)
+      data[i] = T();
     count = 0;
   }
   T& operator[](uint64_t i) const { return data[i]; }

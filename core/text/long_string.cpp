@@ -10,7 +10,8 @@ template <typename C>
 LStringLongTemplate<C>::LStringLongTemplate(const C* text) {
   uint64_t n = text ? strlen(text) : 0;
   data = new C[n + 1];
-  if (n) memcpy(data, text, n);
+  if (n)
+    memcpy(data, text, n);
   data[n] = 0;
   length = n;
   capacity = n + 1;
@@ -24,7 +25,8 @@ LStringLongTemplate<C>::LStringLongTemplate(LStringLongTemplate&& other) noexcep
 
 template <typename C>
 LStringLongTemplate<C>& LStringLongTemplate<C>::operator=(const LStringLongTemplate& other) {
-  if (this != &other) Assign(other);
+  if (this != &other)
+    Assign(other);
   return *this;
 }
 
@@ -54,7 +56,8 @@ void LStringLongTemplate<C>::Release() {
 
 template <typename C>
 void LStringLongTemplate<C>::Assign(const LStringLongTemplate& other) {
-  if (this == &other) return;
+  if (this == &other)
+    return;
   if (!other.data || other.data[0] == 0) {
     Release();
     return;
@@ -79,9 +82,11 @@ void LStringLongTemplate<C>::AssignCString(const C* text) {
 
 template <typename C>
 bool LStringLongTemplate<C>::Reserve(uint64_t n) {
-  if (capacity >= n) return true;
+  if (capacity >= n)
+    return true;
   C* grown = new C[n];
-  if (length) memcpy(grown, data, length);
+  if (length)
+    memcpy(grown, data, length);
   grown[length] = 0;
   delete[] data;
   data = grown;
@@ -99,9 +104,11 @@ void LStringLongTemplate<C>::AppendBytes(const C* bytes, uint64_t count) {
     bool ownText = data && from >= begin && from < begin + capacity;
     uint64_t grown = needed + capacity;
     Reserve(grown < kMinimumGrowth ? kMinimumGrowth : grown);
-    if (ownText) bytes = data + (from - begin);
+    if (ownText)
+      bytes = data + (from - begin);
   }
-  if (count) memcpy(data + length, bytes, count);
+  if (count)
+    memcpy(data + length, bytes, count);
   length += count;
   data[length] = 0;
 }
@@ -113,7 +120,8 @@ void LStringLongTemplate<C>::Append(const C* text) {
 
 template <typename C>
 void LStringLongTemplate<C>::AppendString(const LStringLongTemplate& other) {
-  if (other.length == 0) return;
+  if (other.length == 0)
+    return;
   AppendBytes(other.data, other.length);
 }
 
@@ -124,9 +132,11 @@ void LStringLongTemplate<C>::AppendChar(C c) {
 
 template <typename C>
 void LStringLongTemplate<C>::PushChar(C c) {
-  if (!data || length >= capacity) Reserve(length + kMinimumGrowth);  // never write through null
+  if (!data || length >= capacity)
+    Reserve(length + kMinimumGrowth);  // never write through null
   data[length++] = c;
-  if (length < capacity) return;
+  if (length < capacity)
+    return;
   if (capacity > kPushCharLimit) {
     --length;  // stopped growing: drop the character
     return;
@@ -136,8 +146,10 @@ void LStringLongTemplate<C>::PushChar(C c) {
 
 template <typename C>
 void LStringLongTemplate<C>::AppendChars(const C* text) {
-  if (!text) return;
-  while (*text) PushChar(*text++);
+  if (!text)
+    return;
+  while (*text)
+    PushChar(*text++);
 }
 
 template <typename C>

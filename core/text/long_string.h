@@ -49,12 +49,14 @@ class LStringLongTemplate {
   uint64_t AppendFormat(const C* format, ...);
   // Writes the NUL after a run of PushChar calls.
   void Terminate() {
-    if (data) data[length] = 0;
+    if (data)
+      data[length] = 0;
   }
   // Empties the text, keeping the buffer.
   void Empty() {
     length = 0;
-    if (data) data[0] = 0;
+    if (data)
+      data[0] = 0;
   }
   // Frees the buffer.
   void Release();

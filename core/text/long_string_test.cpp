@@ -33,7 +33,8 @@ TEST(LongString, AssignFromOwnTextIsSafe) {
 TEST(LongString, PushCharGrowsFourTimes) {
   LLongString s;
   s.Reserve(260);
-  for (int i = 0; i < 260; ++i) s.PushChar('a');
+  for (int i = 0; i < 260; ++i)
+    s.PushChar('a');
   s.Terminate();
   EXPECT_EQ(s.capacity, 1040u);
   EXPECT_EQ(s.length, 260u);
@@ -41,7 +42,8 @@ TEST(LongString, PushCharGrowsFourTimes) {
 
 TEST(StringList, CapacityIs7After7AddsAnd63AfterTheEighth) {
   LStringList list;
-  for (int i = 0; i < 7; ++i) list.Add("x");
+  for (int i = 0; i < 7; ++i)
+    list.Add("x");
   EXPECT_EQ(list.capacity, 7u);
   list.Add("y");
   EXPECT_EQ(list.capacity, 63u);

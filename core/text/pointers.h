@@ -41,7 +41,8 @@ class LRefCounted {
  public:
   void AddRef() const { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() const {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+      delete this;
   }
   int32_t RefCount() const { return refs_.load(std::memory_order_acquire); }
 
@@ -62,7 +63,8 @@ class LCountedPtr {
   LCountedPtr() = default;
   // Shares `object`: takes a new reference.
   explicit LCountedPtr(T* object) : object_(object) {
-    if (object_) object_->AddRef();
+    if (object_)
+      object_->AddRef();
   }
   // Takes over the creator's reference of a new object without adding one.
   static LCountedPtr Adopt(T* object) {
@@ -79,7 +81,8 @@ class LCountedPtr {
     return *this;
   }
   ~LCountedPtr() {
-    if (object_) object_->Release();
+    if (object_)
+      object_->Release();
   }
 
   void Reset() { LCountedPtr().Swap(*this); }
@@ -93,3 +96,9 @@ class LCountedPtr {
  private:
   T* object_ = nullptr;
 };
+
+// Makes a new counted object of type T and hands back the one pointer that owns it.
+template <typename T, typename... Args>
+LCountedPtr<T> MakeCounted(Args&&... args) {
+  return LCountedPtr<T>::Adopt(new T(std::forward<Args>(args)...));
+}

@@ -9,9 +9,11 @@
 // length of the whole text (not what was stored), so a caller can tell that it was cut. A null text
 // copies as the empty text; a size of 0 stores nothing.
 inline size_t CopyBounded(char* out, const char* text, size_t size) {
-  if (!text) text = "";
+  if (!text)
+    text = "";
   size_t length = strlen(text);
-  if (size == 0) return length;
+  if (size == 0)
+    return length;
   size_t stored = length < size ? length : size - 1;
   memcpy(out, text, stored);
   out[stored] = 0;
@@ -23,8 +25,8 @@ inline size_t CopyBounded(char* out, const char* text, size_t size) {
 uint64_t FormatShortV(char* out, const char* format, va_list args);
 
 // A fixed text buffer of 260 characters: names, paths, tokens, settings values and messages live in
-// these, on the stack or inside records, without allocating. It holds at most 259 characters and the
-// terminating NUL; every copy into it is cut silently.
+// these, on the stack or inside records, without allocating. It holds at most 259 characters and
+// the terminating NUL; every copy into it is cut silently.
 template <typename C>
 struct LStringShortTemplate {
   static constexpr size_t kSize = 260;

@@ -13,7 +13,8 @@ C* LStringListTemplate<C>::AddBuffer(uint64_t size) {
   if (count == capacity) {
     // Room for 8 * count + 7 items and the terminating null slot.
     C** grown = new C*[8 * count + 8];
-    for (uint64_t i = 0; i < count; ++i) grown[i] = items[i];
+    for (uint64_t i = 0; i < count; ++i)
+      grown[i] = items[i];
     delete[] items;
     items = grown;
     capacity = 8 * count + 7;
@@ -29,15 +30,18 @@ template <typename C>
 C* LStringListTemplate<C>::Add(const C* text) {
   uint64_t n = text ? strlen(text) : 0;
   C* buffer = AddBuffer(n + 1);
-  if (n) memcpy(buffer, text, n + 1);
+  if (n)
+    memcpy(buffer, text, n + 1);
   return buffer;
 }
 
 template <typename C>
 void LStringListTemplate<C>::Clear() {
-  for (uint64_t i = 0; i < count; ++i) delete[] items[i];
+  for (uint64_t i = 0; i < count; ++i)
+    delete[] items[i];
   count = 0;
-  if (items) items[0] = nullptr;
+  if (items)
+    items[0] = nullptr;
 }
 
 template class LStringListTemplate<char>;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// An owned list of separately allocated NUL-terminated strings. Once the item array exists, the slot
-// after the last item is always null, so `items` can be handed on as an argument vector.
+// An owned list of separately allocated NUL-terminated strings. Once the item array exists, the
+// slot after the last item is always null, so `items` can be handed on as an argument vector.
 template <typename C>
 class LStringListTemplate {
  public:

@@ -54,8 +54,7 @@ void LQueuedNotifyDataHandler::PostData(LQueuedNotifyDataHandler* const* handler
   }
   if (!target)
     return;
-  LCountedPtr<LNotifyDataObject> message =
-      LCountedPtr<LNotifyDataObject>::Adopt(new LNotifyDataObject(code, bytes, length));
+  LCountedPtr<LNotifyDataObject> message = MakeCounted<LNotifyDataObject>(code, bytes, length);
   runloop::Main().Post([target, message] {
     // Bytes are null exactly when none were posted; the count is then the free integer.
     if (LQueuedNotifyDataHandler* receiver = target->interface)

@@ -11,8 +11,7 @@ class LThreadQueuedNotifyImpl : public LRefCounted {
   LThreadQueuedNotify* interface;  // main thread only
 };
 
-LThreadQueuedNotify::LThreadQueuedNotify()
-    : impl(LCountedPtr<LThreadQueuedNotifyImpl>::Adopt(new LThreadQueuedNotifyImpl(this))) {}
+LThreadQueuedNotify::LThreadQueuedNotify() : impl(MakeCounted<LThreadQueuedNotifyImpl>(this)) {}
 
 LThreadQueuedNotify::~LThreadQueuedNotify() {
   DestroyNotify();

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tests/support/recording_wait_for_testing.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/recording_wait_for_testing.h"
 
 namespace {
 

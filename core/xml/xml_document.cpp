@@ -8,8 +8,8 @@
 #include "core/files/file_read.h"
 #include "core/files/file_system.h"
 #include "core/memory/memory.h"
-#include "core/xml/xml_parser.h"
 #include "core/text/utf.h"
+#include "core/xml/xml_parser.h"
 
 namespace {
 

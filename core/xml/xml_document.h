@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/xml/xml_node.h"
 #include "core/text/long_string.h"
 #include "core/threads/wait_interface.h"
+#include "core/xml/xml_node.h"
 
 // Loading an XML file or text into a document root, and writing a root back as text. Stateless;
 // the root and the wait interface belong to the caller's thread.

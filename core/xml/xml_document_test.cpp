@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_memory_measures.h"
 #include "core/process/system_command.h"
+#include "tests/support/fake_memory_measures.h"
 #include "tests/support/temp_home.h"
 
 namespace {

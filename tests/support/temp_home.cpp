@@ -37,13 +37,16 @@ class TempHomeListener : public ::testing::EmptyTestEventListener {
     SetEnv("XDG_RUNTIME_DIR", g_home + "/run");
     SetEnv("TMPDIR", g_home + "/tmp");
     // Relative paths a test writes land in its own home, never in the source tree.
-    if (chdir(g_home.c_str()) != 0) abort();
+    if (chdir(g_home.c_str()) != 0)
+      abort();
   }
 
   void OnTestEnd(const ::testing::TestInfo&) override {
     std::error_code ignored;
-    if (chdir("/") != 0) abort();
-    if (!g_home.empty()) std::filesystem::remove_all(g_home, ignored);
+    if (chdir("/") != 0)
+      abort();
+    if (!g_home.empty())
+      std::filesystem::remove_all(g_home, ignored);
     g_home.clear();
   }
 };

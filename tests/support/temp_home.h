@@ -4,10 +4,10 @@
 
 namespace tarvel::test {
 
-// The temporary home folder of the running test. Every test gets a fresh one (HOME, XDG_CONFIG_HOME,
-// XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR all point inside it, and it is the working
-// folder), so no test ever touches a real user's files or the source tree, or sees another test's.
-// It is removed when the test ends.
+// The temporary home folder of the running test. Every test gets a fresh one (HOME,
+// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR all point inside it,
+// and it is the working folder), so no test ever touches a real user's files or the source tree, or
+// sees another test's. It is removed when the test ends.
 const std::string& TempHome();
 
 // A path inside the test's temporary home.

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/codecs/ext_audio_file_writer.h"
 #include "audio/codecs/g711_wav_writer.h"
 #include "audio/codecs/wav_writers.h"
 #include "audio/effects/variable_speed.h"
-#include "audio/stream/conform_stream.h"
-#include "audio/codecs/ext_audio_file_writer.h"
-#include "audio/stream/sound_source.h"
 #include "audio/open/open_sound_file.h"
+#include "audio/stream/conform_stream.h"
+#include "audio/stream/sound_source.h"
 #include "core/memory/memory.h"
 #include "core/text/containers.h"
 #include "tools/soundtool/console_wait.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/playback/ca_ring_buffer.h"
 #include "audio/formats/wav_reader.h"
+#include "audio/playback/ca_ring_buffer.h"
 #include "platform/coreaudio/hardware_alsa.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"

@@ -235,5 +235,5 @@ LSoundSource OpenFlacFile(const char* path) {
   FlacStreamInfo info;
   info.Parse(body);
   const int64_t next = offset + kBlockHeaderBytes + BlockLength(firstHeader);
-  return LSoundSource::Adopt(new FlacFileReader(fd, firstHeader, info, next));
+  return MakeSource<FlacFileReader>(fd, firstHeader, info, next);
 }

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_source.h"
-#include "audio/stream/sound_source_base.h"
 #include "audio/formats/flac/flac_frame_decoder.h"
 #include "audio/formats/flac/flac_frame_walker.h"
 #include "audio/formats/flac/flac_seek_index.h"
 #include "audio/formats/flac/flac_stream_info.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_source_base.h"
 
 // One point of a FLAC SEEKTABLE block (kept as read; seeks do not rely on it).
 struct FlacSeekPoint {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "audio/formats/flac/flac_stream_builder_for_testing.h"
-#include "tests/support/reader_test_support.h"
-#include "tests/support/fake_memory_measures.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/fake_memory_measures.h"
+#include "tests/support/reader_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

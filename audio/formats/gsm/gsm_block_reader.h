@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_source_base.h"
 #include "audio/formats/gsm/gsm_decoder.h"
 #include "audio/formats/gsm/gsm_packing.h"
+#include "audio/stream/sound_source_base.h"
 
 // What the two GSM 06.10 readers share: a mono source over fixed-size blocks of coded frames
 // (33-byte frames of 160 samples in ".gsm" files, 65-byte blocks of 320 samples in WAV files),

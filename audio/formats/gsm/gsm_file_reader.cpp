@@ -19,5 +19,5 @@ void GsmFileReader::DecodeBlock(const uint8_t* bytes, float* out) {
 }
 
 LSoundSource OpenGsmFile(const char* path) {
-  return LSoundSource::Adopt(new GsmFileReader(OpenForReading(path)));
+  return MakeSource<GsmFileReader>(OpenForReading(path));
 }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_source.h"
 #include "audio/formats/gsm/gsm_block_reader.h"
+#include "audio/stream/sound_source.h"
 
 // Reads a headerless ".gsm" file of 33-byte GSM 06.10 frames as a mono 8000 Hz source. The
 // signature nibble of each frame is not checked; a trailing partial frame is ignored. Owns its

@@ -131,5 +131,5 @@ void GsmFileWriter::WriteHeader(bool final) {
 }
 
 LSoundSink CreateGsmFileWriter(const char* path, int32_t sampleRate) {
-  return LSoundSink::Adopt(new GsmFileWriter(path, sampleRate));
+  return MakeSink<GsmFileWriter>(path, sampleRate);
 }

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_sink.h"
-#include "audio/stream/sound_sink_base.h"
 #include "audio/formats/gsm/gsm_encoder.h"
 #include "audio/formats/gsm/gsm_packing.h"
+#include "audio/stream/sound_sink.h"
+#include "audio/stream/sound_sink_base.h"
 
 // Writes mono samples as a WAV file with format tag 49: a 48-byte header, then 65-byte blocks of
 // two GSM 06.10 frames. The header carries provisional sizes while the file is written and the

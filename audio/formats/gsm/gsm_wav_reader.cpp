@@ -31,5 +31,5 @@ void WavGsmReader::DecodeBlock(const uint8_t* bytes, float* out) {
 }
 
 LSoundSource CreateWavGsmReader(int fd, uint32_t dataSize, int32_t sampleRate) {
-  return LSoundSource::Adopt(new WavGsmReader(fd, dataSize, sampleRate));
+  return MakeSource<WavGsmReader>(fd, dataSize, sampleRate);
 }

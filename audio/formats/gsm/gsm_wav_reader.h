@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_source.h"
 #include "audio/formats/gsm/gsm_block_reader.h"
+#include "audio/stream/sound_source.h"
 
 // Reads the data chunk of a WAV file with format tag 49: 65-byte blocks of two GSM 06.10 frames
 // (320 samples), mono at the header's rate. The WAV reader hands the descriptor over positioned at

@@ -10,9 +10,9 @@
 
 #include "audio/formats/format_bytes.h"
 #include "audio/formats/gsm/gsm_fixtures_for_testing.h"
-#include "tests/support/reader_test_support.h"
 #include "audio/formats/wav_header.h"
 #include "audio/formats/wav_reader.h"
+#include "tests/support/reader_test_support.h"
 
 namespace tarvel::test {
 namespace {

@@ -452,7 +452,7 @@ bool Mp3FileReader::SeekTo(int64_t t) {
 }
 
 LSoundSource CreateMp3Source(int fd, bool scanAll, bool gapless) {
-  LSoundSource source = LSoundSource::Adopt(new Mp3FileReader(fd, scanAll, gapless));
+  LSoundSource source = MakeSource<Mp3FileReader>(fd, scanAll, gapless);
   if (source.GetStatus() != kSourceUsable)
     return LSoundSource(source.GetStatus());
   return source;

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "audio/stream/sound_source.h"
-#include "audio/stream/sound_source_base.h"
 #include "audio/formats/mp3/mp3_frame_header.h"
 #include "audio/formats/mp3/mp3_frame_scanner.h"
 #include "audio/formats/mp3/mp3_lame_tag.h"
 #include "audio/formats/mp3/mp3_seek_index.h"
 #include "audio/formats/mp3/mpeg_layer3_decoder.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_source_base.h"
 
 // Reads an MPEG audio Layer III stream (an ".mp3" file, or the data of a WAV file with format tag
 // 85) as a source of float frames. Around the frame decoder it finds and resynchronises frames,

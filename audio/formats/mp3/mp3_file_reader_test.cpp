@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include "audio/formats/format_bytes.h"
-#include "audio/formats/wav_reader.h"
 #include "audio/formats/mp3/mp3_frame_header.h"
-#include "tests/support/reader_test_support.h"
 #include "audio/formats/wav_header.h"
+#include "audio/formats/wav_reader.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/reader_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

@@ -10,8 +10,8 @@
 #include "audio/formats/format_bytes.h"
 #include "audio/formats/mp3/mp3_file_reader.h"
 #include "audio/formats/mp3/mpeg_layer3_stream_writer_for_testing.h"
-#include "tests/support/reader_test_support.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/reader_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

@@ -13,7 +13,10 @@ constexpr uint64_t kOversizedAlignedStride = 0x10000000;
 constexpr uint64_t kOversizedAlignment = 0x0FFFFFFF;
 
 // The strides AllocateLike uses: zero arguments take the source's, then the defaults.
-void ResolveStrides(const LImageFormat& source, uint64_t* stride, uint64_t* uStride, uint64_t* vStride) {
+void ResolveStrides(const LImageFormat& source,
+                    uint64_t* stride,
+                    uint64_t* uStride,
+                    uint64_t* vStride) {
   if (*stride == 0)
     *stride = source.rowStride != 0 ? source.rowStride : source.ComputeMainStride();
   if (!IsPlanarImageFormat(source.formatId))

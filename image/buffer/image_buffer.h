@@ -91,7 +91,9 @@ class LImageBuffer {
 
   // Rows of a plane, each starting `offset` bytes into its row; all zero for an invalid buffer, a
   // buffer without memory, a missing plane or a zero stride.
-  LConstRowIterator GetRows(uint64_t offset) const { return GetPlaneRows(ImagePlane::kMain, offset); }
+  LConstRowIterator GetRows(uint64_t offset) const {
+    return GetPlaneRows(ImagePlane::kMain, offset);
+  }
   LConstRowIterator GetPlaneRows(ImagePlane plane, uint64_t offset) const;
   LRowIterator GetMainPlaneRows(uint64_t offset) { return WritableRows(ImagePlane::kMain, offset); }
   LRowIterator GetUPlaneRows(uint64_t offset) { return WritableRows(ImagePlane::kU, offset); }
@@ -100,12 +102,13 @@ class LImageBuffer {
   // --- Colour (image_buffer_fill.cpp) ---
 
   // Fills with `colour`. Packed formats: written with the format's pixel writer, or zeroed when the
-  // colour is 0 or has no alpha to keep and black R, G, B; `progress` (may be null) is asked to stop
-  // every max(500, height / 100) rows, and a stop leaves the rest unfilled (kCancelled). YUV
+  // colour is 0 or has no alpha to keep and black R, G, B; `progress` (may be null) is asked to
+  // stop every max(500, height / 100) rows, and a stop leaves the rest unfilled (kCancelled). YUV
   // formats get the colour's Y, U and V (video range for 8, 9, 11; full range for 10). kFailed
   // for an invalid buffer.
   [[nodiscard]] ImageResult Fill(LWaitInterface* progress, uint32_t colour);
-  // Black: zero bytes for formats 0-7, Fill with 0 otherwise (YUV black is 16/128/128 or 0/128/128).
+  // Black: zero bytes for formats 0-7, Fill with 0 otherwise (YUV black is 16/128/128 or
+  // 0/128/128).
   void Clear();
   // Makes every pixel opaque: formats 0 and 5 premultiply colour by alpha where alpha < 255; format
   // 3 turns transparent pixels into 0x8000. kFailed for an invalid buffer or format 7.

@@ -51,7 +51,8 @@ ImageResult LImageBuffer::Fill(LWaitInterface* progress, uint32_t colour) {
 
   if (id == kImageFormatYuyv422 || id == kImageFormatYuv420 || id == kImageFormatYuvj420 ||
       id == kImageFormatNv12) {
-    const YuvColour yuv = id == kImageFormatYuvj420 ? FullRangeYuv(r, g, b) : VideoRangeYuv(r, g, b);
+    const YuvColour yuv =
+        id == kImageFormatYuvj420 ? FullRangeYuv(r, g, b) : VideoRangeYuv(r, g, b);
     if (id == kImageFormatYuyv422) {
       const uint8_t pair[4] = {yuv.y, yuv.u, yuv.y, yuv.v};
       const int64_t pairs = (int64_t(format_.width) + 1) / 2;

@@ -10,7 +10,8 @@ constexpr uint64_t kStoreAlignment = 64;
 
 }  // namespace
 
-LOwnedImageBufferStore::LOwnedImageBufferStore(uint64_t n) : LImageBufferStore(kKindOwned, nullptr, n) {
+LOwnedImageBufferStore::LOwnedImageBufferStore(uint64_t n)
+    : LImageBufferStore(kKindOwned, nullptr, n) {
   if (n == 0 || n > UINT64_MAX - kStoreAlignment) {
     size_ = 0;
     return;

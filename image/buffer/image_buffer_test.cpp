@@ -8,15 +8,9 @@
 
 namespace {
 
-LImageFormat Format(int32_t id, int32_t width, int32_t height) {
-  LImageFormat format;
-  format.Set(id, width, height);
-  return format;
-}
-
 // A format-11 shape with the stride it must always be given.
 LImageFormat Nv12(int32_t width, int32_t height, uint64_t stride) {
-  LImageFormat format = Format(kImageFormatNv12, width, height);
+  LImageFormat format = LImageFormat::Make(kImageFormatNv12, width, height);
   format.SetStrides(stride, 0, 0);
   return format;
 }
@@ -27,14 +21,14 @@ TEST(ImageBufferTest, ByteSizes) {
     uint64_t bytes;
   };
   const Case cases[] = {
-      {Format(kImageFormatYuv420, 1, 1), 3},
-      {Format(kImageFormatYuv420, 5, 3), 15 + 2 * 2 * 3},
-      {Format(kImageFormatBgra32, 5, 2), 40},
-      {Format(kImageFormat4Bit, 9, 3), 24},
+      {LImageFormat::Make(kImageFormatYuv420, 1, 1), 3},
+      {LImageFormat::Make(kImageFormatYuv420, 5, 3), 15 + 2 * 2 * 3},
+      {LImageFormat::Make(kImageFormatBgra32, 5, 2), 40},
+      {LImageFormat::Make(kImageFormat4Bit, 9, 3), 24},
       // Format 11: luma over an even number of rows, then the interleaved plane of half as many.
       {Nv12(4, 3, 4), 4 * 4 + 4 * 2},
       {Nv12(4, 4, 8), 8 * 4 * 3 / 2},
-      {Format(kImageFormatBgra32, 5, 0), 0},
+      {LImageFormat::Make(kImageFormatBgra32, 5, 0), 0},
   };
   for (const Case& c : cases) {
     LImageBuffer buffer;
@@ -50,11 +44,11 @@ TEST(ImageBufferTest, ByteSizes) {
 
 TEST(ImageBufferTest, AlignedByteSize) {
   LImageBuffer buffer;
-  buffer.AllocateLikeDefault(Format(kImageFormatYuv420, 5, 3));
+  buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatYuv420, 5, 3));
   EXPECT_EQ(buffer.GetAlignedByteSize(16), 16u * 3 + 2 * 16 * 2);
   EXPECT_EQ(buffer.GetAlignedByteSize(12), 16u * 3 + 2 * 16 * 2);  // rounded up to 16
   EXPECT_EQ(buffer.GetAlignedByteSize(0), 5u * 3 + 2 * 3 * 2);
-  buffer.AllocateLikeDefault(Format(kImageFormat4Bit, 9, 2));
+  buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormat4Bit, 9, 2));
   EXPECT_EQ(buffer.GetAlignedByteSize(1), 8u * 2);  // whole bytes, then 4, as the default stride
   EXPECT_EQ(buffer.GetAlignedByteSize(0x80000001u), 0x0FFFFFFFu * 2);  // no power of two fits
 }
@@ -62,7 +56,7 @@ TEST(ImageBufferTest, AlignedByteSize) {
 TEST(ImageBufferTest, StoreIsAlignedTo64Bytes) {
   for (int width = 1; width < 40; width += 7) {
     LImageBuffer buffer;
-    buffer.AllocateLikeDefault(Format(kImageFormatBgr24, width, 3));
+    buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgr24, width, 3));
     ASSERT_TRUE(buffer.IsValid());
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.GetPlane()) % 64, 0u);
   }
@@ -78,11 +72,11 @@ TEST(ImageBufferTest, AllocateLikeKeepsTheStoreWithinHalfToWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
     LImageBuffer buffer;
-    buffer.AllocateLikeDefault(Format(kImageFormatBgra32, 4, 100));
+    buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 4, 100));
     ASSERT_TRUE(buffer.IsValid());
     const LImageBufferStore* before = buffer.GetStore();
     memset(buffer.GetWritablePlane(), 0x5A, buffer.GetByteSize());
-    buffer.AllocateLikeDefault(Format(kImageFormatBgra32, 4, c.height));
+    buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 4, c.height));
     ASSERT_TRUE(buffer.IsValid());
     EXPECT_EQ(buffer.GetFormat().height, c.height);
     EXPECT_EQ(buffer.GetStore() == before, c.kept);
@@ -94,7 +88,7 @@ TEST(ImageBufferTest, AllocateLikeKeepsTheStoreWithinHalfToWhole) {
 
 TEST(ImageBufferTest, StoreIsNotKeptForAShapeWhoseChromaDoesNotFit) {
   LImageBuffer buffer;
-  buffer.AllocateLikeDefault(Format(kImageFormatBgra32, 4, 8));  // 128 bytes, no chroma
+  buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 4, 8));  // 128 bytes, no chroma
   const LImageBufferStore* before = buffer.GetStore();
   const LImageFormat nv12 = Nv12(16, 8, 16);  // the same 128-byte main plane, and 64 of chroma
   EXPECT_FALSE(buffer.CanKeepStore(nv12, 16, 0, 0));
@@ -105,22 +99,22 @@ TEST(ImageBufferTest, StoreIsNotKeptForAShapeWhoseChromaDoesNotFit) {
 
   // Planar: the chroma planes together must fit as well.
   LImageBuffer planar;
-  planar.AllocateLikeDefault(Format(kImageFormatYuv420, 8, 8));
-  EXPECT_TRUE(planar.CanKeepStore(Format(kImageFormatYuv420, 8, 6), 0, 0, 0));
-  EXPECT_FALSE(planar.CanKeepStore(Format(kImageFormatYuv420, 8, 8), 8, 8, 8));
+  planar.AllocateLikeDefault(LImageFormat::Make(kImageFormatYuv420, 8, 8));
+  EXPECT_TRUE(planar.CanKeepStore(LImageFormat::Make(kImageFormatYuv420, 8, 6), 0, 0, 0));
+  EXPECT_FALSE(planar.CanKeepStore(LImageFormat::Make(kImageFormatYuv420, 8, 8), 8, 8, 8));
 }
 
 TEST(ImageBufferTest, RefusedOrFailedAllocationLeavesTheEmptyFormat) {
   LImageBuffer buffer;
-  buffer.AllocateLikeDefault(Format(kImageFormatBgra32, 2, 2));
-  LImageFormat huge = Format(kImageFormatBgra32, 65536, 16385);  // 4 GiB + 256 KiB
+  buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 2, 2));
+  LImageFormat huge = LImageFormat::Make(kImageFormatBgra32, 65536, 16385);  // 4 GiB + 256 KiB
   buffer.AllocateLikeDefault(huge);
   EXPECT_EQ(buffer.GetFormat(), LImageFormat());
   EXPECT_EQ(buffer.GetStore(), nullptr);
 
   {
     FakeMemoryMeasures measures(2000000);  // the guard refuses blocks above 1 MB
-    buffer.AllocateLikeDefault(Format(kImageFormatBgra32, 1024, 512));
+    buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 1024, 512));
     EXPECT_EQ(buffer.GetFormat(), LImageFormat());
     EXPECT_EQ(buffer.GetStore(), nullptr);
     buffer.AllocateLikeDefault(LImageFormat());  // an invalid source empties too
@@ -141,11 +135,11 @@ class ReplaceableStore : public LImageBufferStore {
 TEST(ImageBufferTest, EnsureStoreFillsNewMemoryWithMagentaAndClearsAReplacedPlaceholder) {
   LImageBuffer buffer;
   EXPECT_FALSE(buffer.EnsureStore());
-  buffer.AttachStore(Format(kImageFormatBgra32, 2, 2), LPtr<LImageBufferStore>(), 8);
+  buffer.AttachStore(LImageFormat::Make(kImageFormatBgra32, 2, 2), LPtr<LImageBufferStore>(), 8);
   EXPECT_FALSE(buffer.IsValid());  // nothing attached: empty
 
   LImageBuffer magenta;
-  magenta.AllocateLikeDefault(Format(kImageFormatBgra32, 3, 2));
+  magenta.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 3, 2));
   magenta.ReleaseStore();  // a format without memory
   EXPECT_EQ(magenta.GetFormat().width, 3);
   ASSERT_TRUE(magenta.EnsureStore());
@@ -157,7 +151,7 @@ TEST(ImageBufferTest, EnsureStoreFillsNewMemoryWithMagentaAndClearsAReplacedPlac
   EXPECT_EQ(magenta.GetLastRow()[4 * 2 + 2], 0xFF);
 
   LImageBuffer yuv;
-  yuv.AllocateLikeDefault(Format(kImageFormatYuv420, 4, 2));
+  yuv.AllocateLikeDefault(LImageFormat::Make(kImageFormatYuv420, 4, 2));
   yuv.SetStore(LPtr<LImageBufferStore>(new ReplaceableStore()));
   ASSERT_EQ(yuv.GetStore()->GetKind(), LImageBufferStore::kKindReplaceable);
   ASSERT_TRUE(yuv.EnsureStore());
@@ -168,7 +162,7 @@ TEST(ImageBufferTest, EnsureStoreFillsNewMemoryWithMagentaAndClearsAReplacedPlac
 
 TEST(ImageBufferTest, PlanesAndRowIterators) {
   LImageBuffer buffer;
-  LImageFormat format = Format(kImageFormatYuv420, 5, 3);
+  LImageFormat format = LImageFormat::Make(kImageFormatYuv420, 5, 3);
   buffer.AllocateLike(format, 8, 4, 6);
   ASSERT_TRUE(buffer.IsValid());
   const uint8_t* main = buffer.GetPlane();
@@ -190,7 +184,7 @@ TEST(ImageBufferTest, PlanesAndRowIterators) {
 
   // Packed formats have no chroma planes; buffers without memory have no rows.
   LImageBuffer packed;
-  packed.AllocateLikeDefault(Format(kImageFormatBgr24, 2, 2));
+  packed.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgr24, 2, 2));
   EXPECT_EQ(packed.GetUPlane(), nullptr);
   EXPECT_FALSE(packed.GetUPlaneRows(0).HasRow());
   packed.ReleaseStore();
@@ -210,7 +204,7 @@ TEST(ImageBufferTest, PlanesAndRowIterators) {
 
 TEST(ImageBufferTest, SetStoreOfItsOwnStoreKeepsIt) {
   LImageBuffer buffer;
-  buffer.AllocateLikeDefault(Format(kImageFormatBgra32, 2, 2));
+  buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 2, 2));
   LImageBufferStore* store = const_cast<LImageBufferStore*>(buffer.GetStore());
   buffer.SetStore(LPtr<LImageBufferStore>(store));
   EXPECT_EQ(buffer.GetStore(), store);
@@ -228,7 +222,8 @@ TEST(ImageBufferTest, StoreReuseRules) {
 
   uint8_t memory[16];
   LOutsideImageBufferStore outside(memory, sizeof memory);
-  EXPECT_TRUE(outside.CanReuse(LImageBufferStore::kKindOutside, reinterpret_cast<uint64_t>(memory)));
+  EXPECT_TRUE(
+      outside.CanReuse(LImageBufferStore::kKindOutside, reinterpret_cast<uint64_t>(memory)));
   EXPECT_FALSE(outside.CanReuse(LImageBufferStore::kKindOwned, reinterpret_cast<uint64_t>(memory)));
   EXPECT_FALSE(outside.IsTransferable());
   EXPECT_EQ(LOwnedImageBufferStore(0).GetData(), nullptr);

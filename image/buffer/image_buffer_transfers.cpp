@@ -96,8 +96,8 @@ void LImageBuffer::ReshapeLike(const LImageFormat& source) {
       return;
     }
   }
-  // AllocateStore keeps a store that can take the new shape, else makes a fresh one (storage mode 0,
-  // which a fresh block needs whatever the source's mode).
+  // AllocateStore keeps a store that can take the new shape, else makes a fresh one (storage mode
+  // 0, which a fresh block needs whatever the source's mode).
   if (canKeep && AllocateStore(source, source.rowStride, source.uStride, source.vStride))
     return;
   store_.Reset();
@@ -127,7 +127,8 @@ void LImageBuffer::CopyFormatAndAttach(const LImageFormat& format,
   const bool planar = IsPlanarImageFormat(format.formatId);
   withChroma.uStride = planar ? uStride : 0;
   withChroma.vStride = planar ? vStride : 0;
-  AttachStore(withChroma,
-              LPtr<LImageBufferStore>(new LOutsideImageBufferStore(planes[0], planes[1], planes[2])),
-              rowStride);
+  AttachStore(
+      withChroma,
+      LPtr<LImageBufferStore>(new LOutsideImageBufferStore(planes[0], planes[1], planes[2])),
+      rowStride);
 }

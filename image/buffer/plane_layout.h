@@ -10,8 +10,8 @@
 enum class ImagePlane { kMain = 0, kU = 1, kV = 2 };
 
 // Rows and stride of one plane. Main: height rows of the row stride. U and V of formats 9 and 10:
-// ChromaRows() rows of their own strides. U of format 11 (interleaved U, V pairs): (even height) / 2
-// rows of the U stride, or of the row stride when the U stride is 0. Other planes: none.
+// ChromaRows() rows of their own strides. U of format 11 (interleaved U, V pairs): (even height) /
+// 2 rows of the U stride, or of the row stride when the U stride is 0. Other planes: none.
 struct PlaneGeometry {
   int64_t rows = 0;
   uint64_t stride = 0;

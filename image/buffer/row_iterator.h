@@ -25,5 +25,5 @@ struct LRowIteratorOf {
   }
 };
 
-using LRowIterator = LRowIteratorOf<uint8_t>;            // writing
+using LRowIterator = LRowIteratorOf<uint8_t>;             // writing
 using LConstRowIterator = LRowIteratorOf<const uint8_t>;  // reading

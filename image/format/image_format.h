@@ -32,6 +32,13 @@ struct LImageFormat {
   int32_t vHeight = 0;
   int32_t storageMode = kStoragePlanesInBlock;
 
+  // A format of the given id and size with default strides (Set).
+  static LImageFormat Make(int32_t id, int32_t width, int32_t height) {
+    LImageFormat format;
+    format.Set(id, width, height);
+    return format;
+  }
+
   // Sets id, width and height, aspect 1/1, zeroes resolutions, strides, plane sizes and storage
   // mode, then the default strides.
   void Set(int32_t id, int32_t newWidth, int32_t newHeight);

@@ -13,12 +13,6 @@ extern "C" {
 
 namespace {
 
-LImageFormat Format(int32_t id, int32_t width, int32_t height) {
-  LImageFormat format;
-  format.Set(id, width, height);
-  return format;
-}
-
 TEST(ImageFormatTest, DefaultStridesByFormat) {
   struct Case {
     int32_t id, width, height;
@@ -31,7 +25,7 @@ TEST(ImageFormatTest, DefaultStridesByFormat) {
       {kImageFormatRgb565, 3, 1, 8, 0, 0, 0, 0},
       {kImageFormat8Bit, 1, 1, 4, 0, 0, 0, 0},
       {kImageFormatYuyv422, 3, 1, 8, 0, 0, 0, 0},
-      {kImageFormat4Bit, 9, 1, 8, 0, 0, 0, 0},   // 36 bits are 5 bytes, not 4
+      {kImageFormat4Bit, 9, 1, 8, 0, 0, 0, 0},    // 36 bits are 5 bytes, not 4
       {kImageFormat4Bit, 17, 1, 12, 0, 0, 0, 0},  // 68 bits are 9 bytes, not 8
       {kImageFormat4Bit, 8, 1, 4, 0, 0, 0, 0},
       {kImageFormatNv12, 8, 8, 0, 0, 0, 0, 0},  // always given its stride explicitly
@@ -42,7 +36,7 @@ TEST(ImageFormatTest, DefaultStridesByFormat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.id << " width " << c.width);
-    const LImageFormat format = Format(c.id, c.width, c.height);
+    const LImageFormat format = LImageFormat::Make(c.id, c.width, c.height);
     EXPECT_EQ(format.rowStride, c.rowStride);
     EXPECT_EQ(format.ComputeMainStride(), c.rowStride);
     EXPECT_EQ(format.uStride, c.uStride);
@@ -54,18 +48,18 @@ TEST(ImageFormatTest, DefaultStridesByFormat) {
 }
 
 TEST(ImageFormatTest, IsValidNeedsSizeAndPlanarChromaStrides) {
-  EXPECT_TRUE(Format(kImageFormatBgra32, 1, 1).IsValid());
+  EXPECT_TRUE(LImageFormat::Make(kImageFormatBgra32, 1, 1).IsValid());
   EXPECT_FALSE(LImageFormat().IsValid());
-  EXPECT_FALSE(Format(kImageFormatBgra32, 0, 1).IsValid());
-  EXPECT_FALSE(Format(kImageFormatBgra32, 1, -1).IsValid());
-  LImageFormat planar = Format(kImageFormatYuv420, 4, 4);
+  EXPECT_FALSE(LImageFormat::Make(kImageFormatBgra32, 0, 1).IsValid());
+  EXPECT_FALSE(LImageFormat::Make(kImageFormatBgra32, 1, -1).IsValid());
+  LImageFormat planar = LImageFormat::Make(kImageFormatYuv420, 4, 4);
   EXPECT_TRUE(planar.IsValid());
   planar.vStride = 0;
   EXPECT_FALSE(planar.IsValid());
 }
 
 TEST(ImageFormatTest, SetStridesAndPlaneStrideSetterDifferOnPackedRowStride) {
-  LImageFormat packed = Format(kImageFormatBgra32, 5, 2);
+  LImageFormat packed = LImageFormat::Make(kImageFormatBgra32, 5, 2);
   packed.uStride = 7;  // stray chroma fields are cleared by both
   packed.ComputePlaneStrides(64, 9, 9);
   EXPECT_EQ(packed.rowStride, 20u);  // left alone
@@ -74,7 +68,7 @@ TEST(ImageFormatTest, SetStridesAndPlaneStrideSetterDifferOnPackedRowStride) {
   EXPECT_EQ(packed.rowStride, 64u);
   EXPECT_EQ(packed.uStride, 0u);
 
-  LImageFormat planar = Format(kImageFormatYuv420, 5, 5);
+  LImageFormat planar = LImageFormat::Make(kImageFormatYuv420, 5, 5);
   planar.storageMode = kStoragePlaneTable;
   planar.SetStrides(0, 0, 7);
   EXPECT_EQ(planar.rowStride, 5u);
@@ -87,26 +81,26 @@ TEST(ImageFormatTest, SetStridesAndPlaneStrideSetterDifferOnPackedRowStride) {
 }
 
 TEST(ImageFormatTest, SetStrideAlignment) {
-  LImageFormat planar = Format(kImageFormatYuv420, 5, 5);
+  LImageFormat planar = LImageFormat::Make(kImageFormatYuv420, 5, 5);
   planar.SetStrideAlignment(16);
   EXPECT_EQ(planar.rowStride, 16u);
   EXPECT_EQ(planar.uStride, 16u);
   EXPECT_EQ(planar.vStride, 16u);
-  LImageFormat bgr = Format(kImageFormatBgr24, 5, 1);
+  LImageFormat bgr = LImageFormat::Make(kImageFormatBgr24, 5, 1);
   bgr.SetStrideAlignment(32);
   EXPECT_EQ(bgr.rowStride, 32u);
   bgr.SetStrideAlignment(0);  // counts as 1: the bare row
   EXPECT_EQ(bgr.rowStride, 15u);
-  LImageFormat yuyv = Format(kImageFormatYuyv422, 3, 1);
+  LImageFormat yuyv = LImageFormat::Make(kImageFormatYuyv422, 3, 1);
   yuyv.SetStrideAlignment(4);
   EXPECT_EQ(yuyv.rowStride, 8u);
 }
 
 TEST(ImageFormatTest, SwapExchangesEveryField) {
-  LImageFormat a = Format(kImageFormatYuv420, 6, 4);
+  LImageFormat a = LImageFormat::Make(kImageFormatYuv420, 6, 4);
   a.horizontalResolution = 2835;
   a.aspect = {4, 3};
-  LImageFormat b = Format(kImageFormatBgra32, 2, 2);
+  LImageFormat b = LImageFormat::Make(kImageFormatBgra32, 2, 2);
   const LImageFormat oldA = a;
   const LImageFormat oldB = b;
   a.Swap(b);
@@ -115,16 +109,17 @@ TEST(ImageFormatTest, SwapExchangesEveryField) {
 }
 
 TEST(ImageFormatTest, DisplayAspectFromPixelAspect) {
-  LImageFormat pal = Format(kImageFormatYuv420, 720, 576);
+  LImageFormat pal = LImageFormat::Make(kImageFormatYuv420, 720, 576);
   pal.aspect = {64, 45};
   EXPECT_EQ(LRational::FromImageFormat(pal), (LRational{16, 9}));
 
   pal.aspect = {0, 1};  // unknown pixel aspect: square pixels, reduced
   EXPECT_EQ(LRational::FromImageFormat(pal), (LRational{5, 4}));
-  EXPECT_EQ(LRational::FromImageFormat(Format(kImageFormatBgra32, 0, 5)), (LRational{0, 0}));
+  EXPECT_EQ(LRational::FromImageFormat(LImageFormat::Make(kImageFormatBgra32, 0, 5)),
+            (LRational{0, 0}));
 
   // Terms beyond 32 bits come out as av_reduce brings them in.
-  LImageFormat huge = Format(kImageFormatBgra32, 2000000011, 3);
+  LImageFormat huge = LImageFormat::Make(kImageFormatBgra32, 2000000011, 3);
   huge.aspect = {2147483647, 7};
   AVRational expected;
   av_reduce(&expected.num, &expected.den, int64_t(2147483647) * 2000000011, int64_t(7) * 3,
@@ -148,9 +143,9 @@ TEST(ImageFormatTest, FfmpegNumbersNameTheLinkedLibrarysFormats) {
     int number;
     const char* name;
   };
-  const Row rows[] = {{0, "yuv420p"},   {1, "yuyv422"},     {2, "rgb24"},    {3, "bgr24"},
-                      {4, "yuv422p"},   {12, "yuvj420p"},   {13, "yuvj422p"}, {25, "nv12"},
-                      {28, "rgba"},     {30, "bgra"},       {44, "rgb565le"}, {46, "rgb555le"},
+  const Row rows[] = {{0, "yuv420p"},     {1, "yuyv422"},   {2, "rgb24"},     {3, "bgr24"},
+                      {4, "yuv422p"},     {12, "yuvj420p"}, {13, "yuvj422p"}, {25, "nv12"},
+                      {28, "rgba"},       {30, "bgra"},     {44, "rgb565le"}, {46, "rgb555le"},
                       {72, "yuv420p10le"}};
   for (const Row& row : rows) {
     const AVPixelFormat format = AvPixelFormatFromFfmpeg2Number(row.number);

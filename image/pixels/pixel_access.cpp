@@ -68,8 +68,8 @@ uint32_t ReadRgb555(const uint8_t* p) {
   return Rgb555Channels(Load16(p)) | 0xFF000000u;
 }
 void WriteArgb1555(uint8_t* p, uint32_t c) {
-  Store16(p, ((Alpha(c) >> 7) << 15) | ((Red(c) >> 3) << 10) | ((Green(c) >> 3) << 5) |
-                 (Blue(c) >> 3));
+  Store16(
+      p, ((Alpha(c) >> 7) << 15) | ((Red(c) >> 3) << 10) | ((Green(c) >> 3) << 5) | (Blue(c) >> 3));
 }
 
 uint32_t ReadRgba32(const uint8_t* p) {

@@ -9,22 +9,22 @@ namespace {
 constexpr uint64_t kMaxWalkedBytes = 2147483647;
 
 struct Walk {
-  bool right;       // starts at the right edge
-  bool bottom;      // starts at the bottom edge
-  bool alongRows;   // a walk row runs along a pixel row (else down or up a column)
-  int alongSign;    // +1 right or down, -1 left or up
-  int acrossSign;   // direction to the next walk row
+  bool right;      // starts at the right edge
+  bool bottom;     // starts at the bottom edge
+  bool alongRows;  // a walk row runs along a pixel row (else down or up a column)
+  int alongSign;   // +1 right or down, -1 left or up
+  int acrossSign;  // direction to the next walk row
 };
 
 constexpr Walk kWalks[8] = {
-    {false, false, true, +1, +1},  // 0: right, then down
-    {true, false, false, +1, -1},  // 1: down, then left
-    {true, true, true, -1, -1},    // 2: left, then up
-    {false, true, false, -1, +1},  // 3: up, then right
-    {false, false, false, +1, +1}, // 4: down, then right
-    {false, true, true, +1, -1},   // 5: right, then up
-    {true, true, false, -1, -1},   // 6: up, then left
-    {true, false, true, -1, +1},   // 7: left, then down
+    {false, false, true, +1, +1},   // 0: right, then down
+    {true, false, false, +1, -1},   // 1: down, then left
+    {true, true, true, -1, -1},     // 2: left, then up
+    {false, true, false, -1, +1},   // 3: up, then right
+    {false, false, false, +1, +1},  // 4: down, then right
+    {false, true, true, +1, -1},    // 5: right, then up
+    {true, true, false, -1, -1},    // 6: up, then left
+    {true, false, true, -1, +1},    // 7: left, then down
 };
 
 }  // namespace

@@ -14,8 +14,10 @@ class LWaitInterface;
 // A picture or video frame: a pixel-format record and the store that holds its pixels, owned by
 // the buffer alone. A buffer starts empty (format -1, no store); AllocateLike, EnsureStore or an
 // attachment of outside memory give it pixels; ReleaseStore or destruction frees them. A failed
-// allocation leaves the empty format without a store, never a format without memory. No locks:
-// one thread at a time, or under its owner's lock. Colours are 32-bit words 0xAARRGGBB.
+// allocation always leaves the empty format without a store. A format without a store (after
+// ReleaseStore, or a ReshapeLike that could not keep one) gets its memory from EnsureStore, which
+// the writing plane getters call. No locks: one thread at a time, or under its owner's lock.
+// Colours are 32-bit words 0xAARRGGBB.
 class LImageBuffer {
  public:
   LImageBuffer() = default;

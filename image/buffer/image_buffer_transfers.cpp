@@ -75,6 +75,8 @@ bool LImageBuffer::CopyFrom(const LImageBuffer& source) {
 }
 
 bool LImageBuffer::MoveFrom(LImageBuffer& source) {
+  if (&source == this)
+    return IsValid();
   bool moved = false;
   if (source.IsValid() && source.store_->IsTransferable()) {
     format_ = source.format_;

@@ -131,9 +131,10 @@ class LImageBuffer {
   // Takes over `source`'s format and store when the store is transferable, else copies (CopyFrom).
   // The source ends empty either way. False when nothing could be taken or copied.
   bool MoveFrom(LImageBuffer& source);
-  // Gives this buffer `source`'s format without copying pixels: the store is kept when it has the
-  // same shape and is big enough or can be reshaped (AllocateStore), else released. Needs a valid
-  // source and equal storage modes to keep or make a store.
+  // Gives this buffer `source`'s format without copying pixels: a store that owns its memory is
+  // kept when it has the same shape and is big enough; otherwise AllocateStore keeps or replaces
+  // it. An invalid source or a differing storage mode releases the store (the format is taken all
+  // the same, and EnsureStore gives it memory later).
   void ReshapeLike(const LImageFormat& source);
   // Shows memory that `store` stands for (usually a decoder's picture, LOutsideImageBufferStore) as
   // this buffer's pixels without copying: `format` with `rowStride` and its plane geometry

@@ -91,7 +91,8 @@ bool LImageBuffer::MoveFrom(LImageBuffer& source) {
 
 void LImageBuffer::ReshapeLike(const LImageFormat& source) {
   const bool canKeep = source.IsValid() && format_.storageMode == source.storageMode;
-  if (canKeep && store_ && SameShape(format_, source)) {
+  // As in CanKeepStore, only a store that owns its memory is kept for new pixels.
+  if (canKeep && store_ && store_->IsTransferable() && SameShape(format_, source)) {
     const uint64_t have = GetByteSize() >= (uint64_t(1) << 32) ? 0 : GetByteSize();
     if (have >= ImageByteSize(source)) {
       format_ = source;

@@ -196,6 +196,16 @@ TEST(ImageBufferTransfersTest, ReshapeLikeKeepsAStoreThatIsLargeEnough) {
   EXPECT_GE(buffer.GetStore()->GetSize(), 64u * 16);
   EXPECT_TRUE(buffer.IsValid());
 
+  // A view of a decoder's picture is not kept for new pixels, even of the same shape.
+  std::vector<uint8_t> decoderBytes(64 * 16);
+  buffer.AttachStore(LImageFormat::Make(kImageFormatBgra32, 16, 16),
+                     LPtr<LImageBufferStore>(
+                         new LOutsideImageBufferStore(decoderBytes.data(), decoderBytes.size())),
+                     64);
+  buffer.ReshapeLike(LImageFormat::Make(kImageFormatBgra32, 16, 16));
+  ASSERT_TRUE(buffer.IsValid());
+  EXPECT_TRUE(buffer.GetStore()->IsTransferable());
+
   // A differing storage mode releases the store; the format is taken all the same.
   LImageFormat table = LImageFormat::Make(kImageFormatYuv420, 4, 4);
   table.storageMode = kStoragePlaneTable;

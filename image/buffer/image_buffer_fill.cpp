@@ -1,10 +1,11 @@
 // Colour fills, clearing and alpha flattening of LImageBuffer.
 
+#include "image/buffer/image_buffer.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "core/threads/wait_interface.h"
-#include "image/buffer/image_buffer.h"
 #include "image/pixels/pixel_access.h"
 
 namespace {

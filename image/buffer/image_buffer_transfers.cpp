@@ -1,11 +1,11 @@
 // Frame transfers between LImageBuffers: copies, moves, reshaping, and attaching outside memory.
 // Video sources hand their frames on with these.
 
+#include "image/buffer/image_buffer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-#include "image/buffer/image_buffer.h"
 
 namespace {
 

@@ -11,10 +11,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-// For tests: a tiny HTTP server on 127.0.0.1 with a free port, answering each GET from a table of
-// paths (404 for the others) and counting the requests per path. One connection at a time, closed
-// after each reply. Stops when destroyed.
+// For tests: a tiny HTTP server on 127.0.0.1 with a free port, answering each request (GET, or a
+// POST whose body it reads by its Content-Length) from a table of paths (404 for the others),
+// counting the requests per path and keeping each request's bytes. One connection at a time,
+// closed after each reply. Stops when destroyed.
 class LoopbackHttpServerForTesting {
  public:
   struct Reply {
@@ -60,6 +62,11 @@ class LoopbackHttpServerForTesting {
     std::lock_guard<std::mutex> lock(mutex_);
     return counts_[path];
   }
+  // Every request received so far, head and body, in arrival order.
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
   int TotalRequests() {
     std::lock_guard<std::mutex> lock(mutex_);
     int total = 0;
@@ -93,12 +100,26 @@ class LoopbackHttpServerForTesting {
         return;
       request.append(buffer, size_t(got));
     }
+    const size_t headEnd = request.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+      return;
+    const size_t lengthAt = request.find("\r\nContent-Length: ");
+    if (lengthAt != std::string::npos && lengthAt < headEnd) {
+      const size_t bodyLength = std::stoul(request.substr(lengthAt + 18));
+      while (request.size() < headEnd + 4 + bodyLength) {
+        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+          return;
+        request.append(buffer, size_t(got));
+      }
+    }
     const size_t start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find(' ', start) - start);
     Reply reply;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++counts_[path];
+      requests_.push_back(request);
       auto found = replies_.find(path);
       if (found != replies_.end())
         reply = found->second;
@@ -127,4 +148,5 @@ class LoopbackHttpServerForTesting {
   std::mutex mutex_;
   std::map<std::string, Reply> replies_;
   std::map<std::string, int> counts_;
+  std::vector<std::string> requests_;
 };

@@ -1,0 +1,316 @@
+#include "core/net/online_conversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/crypto/sha256.h"
+#include "core/files/caches_folder.h"
+#include "core/files/fd_io.h"
+#include "core/files/file_system.h"
+#include "core/net/network_services.h"
+#include "core/settings/settings_registry.h"
+#include "core/system/os_version.h"
+#include "core/text/short_string.h"
+#include "core/text/text_routines.h"
+#include "core/text/url_escape.h"
+#include "core/threads/progress_range_wait.h"
+
+namespace {
+
+constexpr char kProductName[] = "Tarvel";
+constexpr char kProductVersion[] = "15.10";
+constexpr char kFieldFormat[] = "--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n";
+constexpr char kFilePartFormat[] =
+    "--%s\r\nContent-Disposition: form-data; name=\"file\"; filename=\"%s\"\r\n"
+    "Content-Type: application/octet-stream\r\n\r\n";
+constexpr char kClosingFormat[] = "\r\n--%s--\r\n";
+constexpr char kHeadFormat[] =
+    "POST %s HTTP/1.0\r\nHost: %s\r\nContent-Type: multipart/form-data; boundary=%s\r\n"
+    "Content-Length: %u\r\nReferer: orvanto_%s\r\n\r\n";
+constexpr uint64_t kClosingBytes = 35;  // the closing line with the 27-character boundary
+constexpr uint64_t kMaxContentLength = 0xFFFFFFFE;
+constexpr size_t kUploadFileNameChars = 258;
+constexpr char kTempTemplate[] = "0XXXXXX";
+constexpr int kOldMacMajor = 10;
+
+std::atomic<const char*> g_host{kOnlineConversionHost};
+std::atomic<bool> g_allowPlain{false};
+
+// Closes a descriptor when it goes out of scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void AppendField(LLongString* fields, const char* name, const char* value) {
+  fields->AppendFormat(kFieldFormat, OnlineConversion::kBoundary, name, value);
+}
+
+// "Mac OS X 10.m.p" on a version 10 system, else "Mac OS M.m.p".
+void PlatformText(char* out, size_t size) {
+  uint8_t major = 0, minor = 0, patch = 0;
+  GetMacOSVersion(&major, &minor, &patch);
+  if (major == kOldMacMajor)
+    snprintf(out, size, "Mac OS X %u.%u.%u", unsigned(kOldMacMajor), unsigned(minor),
+             unsigned(patch));
+  else
+    snprintf(out, size, "Mac OS %u.%u.%u", unsigned(major), unsigned(minor), unsigned(patch));
+}
+
+// The text after the last "/" or "\".
+const char* AfterLastSeparator(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\')
+      name = p + 1;
+  }
+  return name;
+}
+
+// Opens the connection to the service: only where the connection may carry a dictation.
+int ConnectToService(LWaitInterface* wait, const char* host, int* fd) {
+  *fd = -1;
+  if (!g_allowPlain.load(std::memory_order_acquire))
+    return OnlineConversion::kFailed;  // no TLS client yet: nothing is sent in the clear
+  return NetworkServices::Get().TcpConnectHostPort(wait, fd, host,
+                                                   OnlineConversion::kUploadTimeoutMs);
+}
+
+int Send(LWaitInterface* wait, int fd, const LLongString& text) {
+  return NetworkServices::Get().TcpSendAll(wait, fd, text.c_str(), text.length,
+                                           OnlineConversion::kUploadTimeoutMs);
+}
+
+}  // namespace
+
+const char* GetOnlineConversionHost() {
+  return g_host.load(std::memory_order_acquire);
+}
+
+void SetOnlineConversionHostForTesting(const char* host) {
+  g_host.store(host ? host : kOnlineConversionHost, std::memory_order_release);
+}
+
+void AllowPlainConnectionForTesting(bool allow) {
+  g_allowPlain.store(allow, std::memory_order_release);
+}
+
+void OnlineConversion::Init(const char* source, const char* extension, int32_t conversionKind) {
+  CopyBounded(sourcePath, source, sizeof sourcePath);
+  CopyBounded(targetExtension, extension, sizeof targetExtension);
+  kind = conversionKind;
+  destinationPath[0] = 0;
+  errorMessage[0] = 0;
+}
+
+void OnlineConversion::MakeResultName(int64_t fileSize, char* out) {
+  char text[32];
+  const int length =
+      snprintf(text, sizeof text, "%d%d", int(kResultNameNumber), int(int32_t(fileSize)));
+  Sha256Context context;
+  Sha256Hex(&context, text, uint32_t(length), out);
+}
+
+void OnlineConversion::SetMessage(const char* text) {
+  CopyBounded(errorMessage, text, sizeof errorMessage);
+}
+
+int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
+  answer->Empty();
+  if (wait->IsCancelled())
+    return kCancelled;
+  const ScopedFd file(open(sourcePath, O_RDONLY | O_CLOEXEC));
+  if (file.Get() < 0) {
+    SetMessage(kFailedToOpen);
+    return kFailed;
+  }
+  struct stat info;
+  if (fstat(file.Get(), &info) != 0 || info.st_size <= 0) {
+    SetMessage(kEmptyFile);
+    return kFailed;
+  }
+  const uint64_t size = uint64_t(info.st_size);
+
+  char url[kPathSize * 2];
+  snprintf(url, sizeof url, "%s%s", GetOnlineConversionHost(), kUploadPath);
+  LShortString host;
+  char path[kPathSize];
+  SplitHostAndPath(url, host, path, sizeof path);
+  int socketFd = -1;
+  int result = ConnectToService(wait, host, &socketFd);
+  const ScopedFd socket(socketFd);
+  if (result != kDone) {
+    if (result != kCancelled)
+      SetMessage(kCannotConnect);
+    return result == kCancelled ? kCancelled : kFailed;
+  }
+
+  char title[kPathSize];
+  PathGetFileTitle(title, sourcePath);
+  char resultName[kSha256HexSize];
+  MakeResultName(int64_t(size), resultName);
+  char kindText[16];
+  snprintf(kindText, sizeof kindText, "%d", int(kind));
+  char platform[64];
+  PlatformText(platform, sizeof platform);
+  LLongString fields;
+  AppendField(&fields, "filePathOnly", "1");
+  AppendField(&fields, "filename", title);
+  AppendField(&fields, "input", targetExtension);
+  AppendField(&fields, "setting", kindText);
+  AppendField(&fields, "output", resultName);
+  AppendField(&fields, "build", kProductName);
+  AppendField(&fields, "version", kProductVersion);
+  AppendField(&fields, "platform", platform);
+
+  char fileName[kUploadFileNameChars + 1];
+  CopyBounded(fileName, AfterLastSeparator(sourcePath), sizeof fileName);
+  LLongString filePart;
+  filePart.Format(kFilePartFormat, kBoundary, fileName);
+
+  const uint64_t contentLength = fields.length + filePart.length + size + kClosingBytes;
+  if (contentLength > kMaxContentLength)
+    return kFailed;
+  LLongString head;
+  head.Format(kHeadFormat, path, host.c_str(), kBoundary, unsigned(contentLength), kProductName);
+  for (const LLongString* text : {&head, &fields, &filePart}) {
+    result = Send(wait, socket.Get(), *text);
+    if (result != kDone)
+      return result;
+  }
+
+  const uint64_t pieceBytes = size < kFilePieceBytes ? size : kFilePieceBytes;
+  char piece[kFilePieceBytes];
+  double progress = 0.0;
+  for (uint64_t sent = 0; sent < size;) {
+    if (wait->IsCancelled())
+      return kCancelled;
+    const uint64_t count = size - sent < pieceBytes ? size - sent : pieceBytes;
+    if (ReadFully(file.Get(), piece, count) != int64_t(count)) {
+      SetMessage(kFailedToRead);
+      return kFailed;
+    }
+    result = NetworkServices::Get().TcpSendAll(wait, socket.Get(), piece, count, kUploadTimeoutMs);
+    if (result != kDone)
+      return result;
+    sent += count;
+    progress += double(count) / double(size);
+    wait->SetProgress(progress);
+  }
+  LLongString closing;
+  closing.Format(kClosingFormat, kBoundary);
+  result = Send(wait, socket.Get(), closing);
+  if (result != kDone)
+    return result;
+
+  LLongString line;
+  result = NetworkServices::Get().HttpReadLine(wait, socket.Get(), &line, kUploadTimeoutMs);
+  if (result != kDone)
+    return result == kCancelled ? kCancelled : kFailed;
+  int status = 0;
+  if (sscanf(line.c_str(), "HTTP/%*d.%*d %d %*s", &status) != 1 || status != 200)
+    return kFailed;
+  // The answer is the last line the service sends.
+  while (NetworkServices::Get().HttpReadLine(wait, socket.Get(), &line, kUploadTimeoutMs) ==
+         kDone) {
+    answer->AssignCString(line.c_str());
+  }
+  return answer->IsEmpty() ? kFailed : kDone;
+}
+
+int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
+  bool chosen = false;
+  if (!destinationPath[0]) {
+    char caches[kPathSize];
+    GetCachesFolder(caches);
+    char safeName[kPathSize];
+    bool haveName = PathToSafeFileName(AfterLastSeparator(answer), safeName);
+    if (haveName) {
+      PathJoin(destinationPath, caches, safeName, "");
+      haveName = !FileExists(destinationPath);
+    }
+    if (!haveName) {
+      char pattern[kPathSize * 3];
+      const int length =
+          snprintf(pattern, sizeof pattern, "%s/%s%s", caches, kTempTemplate, targetExtension);
+      const int fd = length < int(kPathSize) ? mkstemps(pattern, int(strlen(targetExtension))) : -1;
+      if (fd < 0) {
+        destinationPath[0] = 0;
+        return kFailed;
+      }
+      close(fd);
+      CopyBounded(destinationPath, pattern, sizeof destinationPath);
+    }
+    chosen = true;
+  }
+
+  char name[kPathSize];
+  PathGetFileName(name, destinationPath);
+  wait->SetStatusText(kDownloading, 0);
+  wait->SetStatusText(name, 1);
+
+  LLongString encoded;
+  for (const char* c = answer; *c; ++c)
+    AppendUrlEncodedChar(&encoded, *c);
+  encoded.Terminate();
+  LLongString address(GetOnlineConversionHost());
+  address.AppendFormat(kDownloadPathFormat, encoded.c_str());
+  int result = kFailed;
+  if (address.length < kPathSize)  // a cut address would name another file
+    result = NetworkServices::Get().DownloadUrlToFile(wait, address.c_str(), destinationPath, 0);
+  if (result != kDone && chosen)
+    unlink(destinationPath);
+  return result;
+}
+
+int OnlineConversion::Run(LWaitInterface* wait) {
+  char sourceName[kPathSize];
+  PathGetFileName(sourceName, sourcePath);
+  wait->SetStatusText(kUploading, 0);
+  wait->SetStatusText(sourceName, 1);
+  wait->SetProgress(0.0);
+
+  LLongString answer;
+  ProgressRangeWait uploadWait(wait, 0.0, 0.5);
+  int result = Upload(&uploadWait, &answer);
+  if (result == kDone) {
+    ProgressRangeWait downloadWait(wait, 0.5, 0.5);
+    result = Download(&downloadWait, answer.c_str());
+    if (result == kFailed)
+      SetMessage(kCannotDownload);
+  } else if (result == kFailed && !errorMessage[0]) {
+    SetMessage(kCannotUpload);
+  }
+  return result;
+}
+
+int OnlineConversion::RunAndRecord(LWaitInterface* wait, OnlineConversion* job) {
+  const int result = job->Run(wait);
+  if (result == kDone) {
+    const int64_t done = SettingsRegistry::GetUserInt64(kStatsKey, kStatsName, 0);
+    char count[32];
+    snprintf(count, sizeof count, "%lld", (long long)(done < INT64_MAX ? done + 1 : done));
+    SettingsRegistry::SetUserString(kStatsKey, kStatsName, count);
+  } else {
+    SettingsRegistry::SetUserString(kStatsKey, kLastFailed, kStatsName);
+    SettingsRegistry::SetUserString(kStatsKey, kLastFailedReason,
+                                    result == kCancelled ? kCancelledReason : job->errorMessage);
+  }
+  return result;
+}

@@ -23,6 +23,19 @@ void StopAtEnd(JsonNodeReader* reader) {
   reader->cursor += strlen(reader->cursor);
 }
 
+// Moves just past the first `open` from the cursor and counts one more level; false (the parse
+// then ends) at the end of the text or past the deepest level.
+bool EnterContainer(JsonNodeReader* reader, char open) {
+  const char* found = strchr(reader->cursor, open);
+  if (!found || reader->depth >= JsonNodeTree::kMaxDepth) {
+    StopAtEnd(reader);
+    return false;
+  }
+  reader->cursor = found + 1;
+  ++reader->depth;
+  return true;
+}
+
 // From an opening quote to just past its closing quote; a '\' takes the byte after it along.
 const char* SkipString(const char* p) {
   for (++p; *p && *p != '"'; ++p) {
@@ -145,17 +158,8 @@ void JsonNodeTree::DestroyList(JsonNodeObject* first) {
 }
 
 void JsonNodeTree::ParseObject(JsonNodeReader* reader, JsonNodeObject* object) {
-  const char* open = strchr(reader->cursor, '{');
-  if (!open) {
-    StopAtEnd(reader);
+  if (!EnterContainer(reader, '{'))
     return;
-  }
-  reader->cursor = open + 1;
-  if (reader->depth >= kMaxDepth) {
-    StopAtEnd(reader);
-    return;
-  }
-  ++reader->depth;
   JsonNode** tail = &object->members;
   while (*tail)
     tail = &(*tail)->next;
@@ -179,17 +183,8 @@ void JsonNodeTree::ParseObject(JsonNodeReader* reader, JsonNodeObject* object) {
 }
 
 void JsonNodeTree::ParseArray(JsonNodeReader* reader, JsonNodeArray* array) {
-  const char* open = strchr(reader->cursor, '[');
-  if (!open) {
-    StopAtEnd(reader);
+  if (!EnterContainer(reader, '['))
     return;
-  }
-  reader->cursor = open + 1;
-  if (reader->depth >= kMaxDepth) {
-    StopAtEnd(reader);
-    return;
-  }
-  ++reader->depth;
   JsonNodeObject** tail = &array->objects;
   while (*tail)
     tail = &(*tail)->next;

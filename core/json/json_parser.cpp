@@ -13,6 +13,8 @@
 
 namespace {
 
+// Each escape letter followed by the byte it stands for.
+constexpr char kSimpleEscapes[] = "n\nr\rt\tb\bf\f\"\"//\\\\";
 constexpr char kDelimiters[] = ",]} \t\r\n";
 constexpr size_t kKeySize = sizeof(JsonMember::name);
 constexpr size_t kReportSize = 520;
@@ -273,31 +275,15 @@ bool JsonParser::UnescapeString(LLongString* text) {
       break;  // a '\' at the very end goes alone
     const char escaped = raw[i + 1];
     i += 2;
-    switch (escaped) {
-      case 'n':
-        decoded.PushChar('\n');
-        continue;
-      case 'r':
-        decoded.PushChar('\r');
-        continue;
-      case 't':
-        decoded.PushChar('\t');
-        continue;
-      case 'b':
-        decoded.PushChar('\b');
-        continue;
-      case 'f':
-        decoded.PushChar('\f');
-        continue;
-      case '"':
-      case '/':
-      case '\\':
-        decoded.PushChar(escaped);
-        continue;
-      case 'u':
-        break;
-      default:
-        continue;  // an unknown escape is dropped with its '\'
+    if (escaped != 'u') {
+      // A known escape gives its byte; an unknown one is dropped with its '\'.
+      for (const char* pair = kSimpleEscapes; *pair; pair += 2) {
+        if (*pair == escaped) {
+          decoded.PushChar(pair[1]);
+          break;
+        }
+      }
+      continue;
     }
     const int32_t first = i + 4 <= length ? HexUnit(raw + i) : -1;
     if (first < 0)

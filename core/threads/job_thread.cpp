@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "core/threads/wait_notify_forwarder.h"
+#include "platform/check/check.h"
+#include "platform/runloop/run_loop.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ void JobThread::Run() {
 }
 
 void JobThread::OnNotifyData(int code, const void* bytes, uint64_t length) {
+  TARVEL_CHECK(runloop::IsMainThread());
   if (stopSignal.IsSet())
     return;
   if (code > WaitNotifyForwarder::kCodeEndIndeterminate)
@@ -45,6 +48,7 @@ void JobThread::OnNotifyData(int code, const void* bytes, uint64_t length) {
 }
 
 int RunJobThread(LWaitInterface* target, void* argument, JobFunction job) {
+  TARVEL_CHECK(runloop::IsMainThread());  // the job's reports are delivered there
   JobThread thread(target, argument, job);
   thread.Start(LThread::GetThreadPriority(pthread_self()));
   if (!thread.IsStarted() && !thread.doneSignal.IsSet())

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/appkit/event.h"
@@ -129,6 +130,11 @@ class Application : public Responder {
   gfx::Point MouseLocation() const;
   void SetMouseLocation(gfx::Point screenPoint) { mouseLocation_ = screenPoint; }
   int64_t DoubleClickIntervalMs() const { return kDoubleClickIntervalMs; }
+
+  // --- Actions by name (kActionCut ...). With a target: performed when the target answers the
+  // action. Without: the first responder of the key window and the responders after it are
+  // asked in turn. True when some responder performed it.
+  bool SendAction(std::string_view action, Responder* target, Responder* sender);
 
   // --- Menus.
   Menu* MainMenu() const { return mainMenu_.get(); }

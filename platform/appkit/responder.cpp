@@ -28,4 +28,9 @@ APPKIT_PASS_ON(FlagsChanged)
 
 #undef APPKIT_PASS_ON
 
+UndoManager* Responder::GetUndoManager() {
+  Responder* next = NextResponder();
+  return next ? next->GetUndoManager() : nullptr;
+}
+
 }  // namespace appkit

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/appkit/associated_objects.h"
 #include "platform/appkit/event.h"
 
 namespace appkit {
+
+class UndoManager;
+
+// The standard editing actions, by name, as menus and key equivalents send them.
+constexpr std::string_view kActionCut = "cut:";
+constexpr std::string_view kActionCopy = "copy:";
+constexpr std::string_view kActionPaste = "paste:";
+constexpr std::string_view kActionSelectAll = "selectAll:";
+constexpr std::string_view kActionUndo = "undo:";
+constexpr std::string_view kActionRedo = "redo:";
 
 // An object in the responder chain: views, windows and the application. Each event handler's
 // default passes the event to the next responder (a view's superview, a content view's window);
@@ -43,6 +55,15 @@ class Responder : public AssociatedObjects {
   virtual void FlagsChanged(const Event& event);
   // A key-down offered before normal dispatch; true when this responder acted on it.
   virtual bool PerformKeyEquivalent(const Event& /*event*/) { return false; }
+
+  // Actions by name (kActionCut ...): whether this responder answers the action, and doing it.
+  // Application::SendAction goes through these.
+  virtual bool RespondsToAction(std::string_view /*action*/) const { return false; }
+  virtual void PerformAction(std::string_view /*action*/, Responder* /*sender*/) {}
+
+  // The undo manager that edits in this responder register with: the next responder's unless
+  // this one has its own (a window always has one).
+  virtual UndoManager* GetUndoManager();
 
  private:
   Responder* nextResponder_ = nullptr;

@@ -5,6 +5,8 @@
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/tool_tip_controller.h"
+#include "platform/appkit/undo_manager.h"
 #include "platform/appkit/window.h"
 
 namespace appkit {
@@ -161,6 +163,30 @@ bool View::IsHiddenOrHasHiddenAncestor() const {
     if (v->hidden_)
       return true;
   return false;
+}
+
+void View::SetToolTip(const std::string& toolTip) {
+  APPKIT_CHECK_MAIN_THREAD();
+  toolTip_ = toolTip;
+  if (!toolTip_.empty())
+    ToolTipController::Shared().Install();
+}
+
+void View::SetNextKeyView(View* next) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (View* old = nextKeyView_.lock().get(); old && old->PreviousKeyView() == this)
+    old->previousKeyView_.reset();
+  nextKeyView_ = next ? next->weak_from_this() : std::weak_ptr<View>();
+  if (next)
+    next->previousKeyView_ = weak_from_this();
+}
+
+bool View::CanBecomeKeyView() {
+  return AcceptsFirstResponder() && IsEnabled() && !IsHiddenOrHasHiddenAncestor() && GetWindow();
+}
+
+UndoManager* View::GetUndoManager() {
+  return undoManager_ ? undoManager_.get() : Responder::GetUndoManager();
 }
 
 void View::SetEnabled(bool enabled) {

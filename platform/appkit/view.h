@@ -18,6 +18,7 @@ class Canvas;
 namespace appkit {
 
 class Cursor;
+class UndoManager;
 class Window;
 
 // Posted with the view as object when its frame changes (when it posts frame changes).
@@ -94,7 +95,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual bool IsEnabled() const { return enabled_; }
   virtual void SetEnabled(bool enabled);
   const std::string& ToolTip() const { return toolTip_; }
-  void SetToolTip(const std::string& toolTip) { toolTip_ = toolTip; }
+  // A non-empty tooltip is shown in a pop-up panel after the pointer rests on the view
+  // (tool_tip_controller.h).
+  void SetToolTip(const std::string& toolTip);
   virtual bool IsOpaque() const { return false; }
 
   // --- Display. Marking is cheap; the window draws marked views on a later pass of the run loop.
@@ -129,6 +132,19 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // Offers the key equivalent to the subviews in order; true when one took it.
   bool PerformKeyEquivalent(const Event& event) override;
   Responder* NextResponder() const override;
+
+  // --- Key-view loop (Window::RecalculateKeyViewLoop, SelectNextKeyView).
+  View* NextKeyView() const { return nextKeyView_.lock().get(); }
+  View* PreviousKeyView() const { return previousKeyView_.lock().get(); }
+  // Links this view to `next` (and `next` back to this one); null unlinks.
+  void SetNextKeyView(View* next);
+  // Whether Tab may give this view the focus: it takes first responder and is neither hidden nor
+  // disabled.
+  virtual bool CanBecomeKeyView();
+
+  // --- Undo: a view with its own undo manager keeps its edits apart from the window's.
+  void SetUndoManager(std::shared_ptr<UndoManager> manager) { undoManager_ = std::move(manager); }
+  UndoManager* GetUndoManager() override;
 
   // --- Tracking areas and cursor rectangles.
   void AddTrackingArea(std::shared_ptr<TrackingArea> area);
@@ -175,6 +191,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool hidden_ = false;
   bool enabled_ = true;
   std::string toolTip_;
+  std::weak_ptr<View> nextKeyView_;
+  std::weak_ptr<View> previousKeyView_;
+  std::shared_ptr<UndoManager> undoManager_;
   bool needsDisplay_ = false;
   std::vector<gfx::Rect> invalidRects_;
   int drawCount_ = 0;

@@ -8,6 +8,8 @@
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/toolbar.h"
+#include "platform/appkit/undo_manager.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window_delegate.h"
 #include "platform/graphics/canvas.h"
@@ -86,7 +88,7 @@ void Window::ApplyFrame(const gfx::Rect& f) {
       child->SetFrameOrigin(gfx::Point{child->frame_.X() + dx, child->frame_.Y() + dy});
   }
   if (contentView_)
-    contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
+    contentView_->SetFrame(ContentViewFrame());
   UpdateScreen();
   PresentWindowChange(*this, WindowChange::kFrame);
   if (dx != 0 || dy != 0)
@@ -141,7 +143,7 @@ void Window::SetStyleMask(uint64_t styleMask) {
   APPKIT_CHECK_MAIN_THREAD();
   styleMask_ = styleMask;
   if (contentView_)
-    contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
+    contentView_->SetFrame(ContentViewFrame());
   PresentWindowChange(*this, WindowChange::kStyle);
 }
 
@@ -215,6 +217,72 @@ gfx::Point Window::MouseLocationOutsideOfEventStream() const {
   return ConvertPointFromScreen(Application::Shared().MouseLocation());
 }
 
+gfx::Rect Window::ContentViewFrame() const {
+  const gfx::Size size = ContentRect().size;
+  return gfx::Rect(0, 0, size.width, std::max(0.0, size.height - ToolbarHeight()));
+}
+
+void Window::SetToolbar(std::shared_ptr<Toolbar> toolbar) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (toolbar_)
+    toolbar_->window_ = nullptr;
+  toolbar_ = std::move(toolbar);
+  if (toolbar_)
+    toolbar_->window_ = this;
+  ToolbarVisibilityChanged();
+}
+
+void Window::ToggleToolbarShown() {
+  if (toolbar_)
+    toolbar_->SetVisible(!toolbar_->IsVisible());
+}
+
+double Window::ToolbarHeight() const {
+  return toolbar_ && toolbar_->IsVisible() && !IsInFullScreen() ? kToolbarHeight : 0;
+}
+
+void Window::ToolbarVisibilityChanged() {
+  if (contentView_) {
+    contentView_->SetFrame(ContentViewFrame());
+    contentView_->SetNeedsDisplay(true);
+  }
+}
+
+void Window::DrawToolbarStrip(gfx::Canvas& canvas) {
+  const double height = ToolbarHeight();
+  if (height <= 0)
+    return;
+  const gfx::Size content = ContentRect().size;
+  // Base coordinates: the strip is the top of the content area.
+  canvas.SetFillColor(gfx::Color::FromRgba8(0xE4, 0xE4, 0xE4));
+  canvas.FillRect(gfx::Rect(0, content.height - height, content.width, height));
+  canvas.SetFillColor(gfx::Color::FromRgba8(0xB4, 0xB4, 0xB4));
+  canvas.FillRect(gfx::Rect(0, content.height - height, content.width, 1));
+}
+
+UndoManager* Window::GetUndoManager() {
+  if (!undoManager_)
+    undoManager_ = std::make_unique<UndoManager>();
+  return undoManager_.get();
+}
+
+void Window::SetStandardButtonHidden(WindowButton button, bool hidden) {
+  APPKIT_CHECK_MAIN_THREAD();
+  bool& flag = button == WindowButton::kClose         ? closeButtonHidden_
+               : button == WindowButton::kMiniaturize ? miniaturizeButtonHidden_
+                                                      : zoomButtonHidden_;
+  if (flag == hidden)
+    return;
+  flag = hidden;
+  PresentWindowChange(*this, WindowChange::kStyle);
+}
+
+bool Window::IsStandardButtonHidden(WindowButton button) const {
+  return button == WindowButton::kClose         ? closeButtonHidden_
+         : button == WindowButton::kMiniaturize ? miniaturizeButtonHidden_
+                                                : zoomButtonHidden_;
+}
+
 void Window::SetContentView(std::shared_ptr<View> view) {
   APPKIT_CHECK_MAIN_THREAD();
   if (!view)
@@ -227,7 +295,7 @@ void Window::SetContentView(std::shared_ptr<View> view) {
   std::shared_ptr<View> old = std::move(contentView_);
   contentView_ = std::move(view);
   contentView_->window_ = this;
-  contentView_->SetFrame(gfx::Rect(gfx::Point(), ContentRect().size));
+  contentView_->SetFrame(ContentViewFrame());
   if (old)
     old->NotifyMovedToWindow();
   contentView_->NotifyMovedToWindow();
@@ -559,6 +627,7 @@ void Window::Display() {
   canvas.Scale(backingScale_, backingScale_);
   // Window base coordinates count y upwards from the bottom of the content area.
   canvas.ConcatTransform(gfx::AffineTransform{1, 0, 0, -1, 0, content.height});
+  DrawToolbarStrip(canvas);
   if (contentView_)
     DrawView(*contentView_, canvas);
   PresentWindowChange(*this, WindowChange::kContent);

@@ -18,8 +18,13 @@ class Canvas;
 namespace appkit {
 
 class Screen;
+class Toolbar;
+class UndoManager;
 class View;
 class WindowDelegate;
+
+// The buttons of a title bar.
+enum class WindowButton { kClose, kMiniaturize, kZoom };
 
 // Notifications posted with the window as object.
 constexpr char kWindowWillCloseNotification[] = "NSWindowWillCloseNotification";
@@ -88,6 +93,10 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void SetCollectionBehavior(uint64_t behavior) { collectionBehavior_ = behavior; }
   const gfx::Color& BackgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(const gfx::Color& color);
+  // A hidden button is left out of the title bar (the style still decides what the window can
+  // do); a button the style lacks is shown dimmed.
+  void SetStandardButtonHidden(WindowButton button, bool hidden);
+  bool IsStandardButtonHidden(WindowButton button) const;
 
   // --- Screens and scale.
   // The screen that shows most of the window; null when it is on none.
@@ -106,8 +115,19 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
 
   // --- Content.
   View* ContentView() const { return contentView_.get(); }
-  // Replaces the content view; it is sized to the content area.
+  // Replaces the content view; it is sized to the content area less a shown toolbar's strip.
   void SetContentView(std::shared_ptr<View> view);
+
+  // --- Toolbar (toolbar.h). A shown toolbar takes a strip of kToolbarHeight points at the top of
+  // the content area, so the content view is that much shorter than ContentRect().
+  Toolbar* GetToolbar() const { return toolbar_.get(); }
+  void SetToolbar(std::shared_ptr<Toolbar> toolbar);
+  // Shows a hidden toolbar and hides a shown one; nothing without a toolbar.
+  void ToggleToolbarShown();
+  // The height of the toolbar strip in points: 0 without a toolbar or when it is hidden.
+  double ToolbarHeight() const;
+  // Called by the toolbar when it is shown or hidden.
+  void ToolbarVisibilityChanged();
 
   // --- Order, key and main status.
   void OrderFront();
@@ -166,12 +186,26 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool MakeFirstResponder(Responder* responder);
   // The editor for an editable view: the delegate's answer, else none.
   View* FieldEditor(View* client);
+  // The window's undo manager, made on first use; views without their own share it.
+  UndoManager* GetUndoManager() override;
+
+  // --- Key-view loop (window_key_view_loop.cpp): the order in which Tab moves the focus through
+  // the views that can become key (View::CanBecomeKeyView).
+  // Links every key view of the content tree to the next one in reading order (top to bottom,
+  // then left to right), the last back to the first.
+  void RecalculateKeyViewLoop();
+  // Makes the key view after (before) the first responder first responder; with no view as first
+  // responder, the first (last) of the loop. The loop is recalculated first when it has never
+  // been made. False when no view can become key.
+  bool SelectNextKeyView();
+  bool SelectPreviousKeyView();
 
   // --- Events.
   // Delivers an event of this window to its views.
   virtual void SendEvent(const Event& event);
   bool PerformKeyEquivalent(const Event& event) override;
-  // Escape that no view took ends as the cancel action of the delegate.
+  // Escape that no view took ends as the cancel action of the delegate; Tab and Shift-Tab move
+  // through the key-view loop.
   void KeyDown(const Event& event) override;
   // Cursor rectangles are rebuilt (View::ResetCursorRects) before the next pointer move.
   void InvalidateCursorRectsForView(View* view);
@@ -201,6 +235,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void ExitTrackingAreas(const Event& event);
   void UpdateCursorRects(gfx::Point location);
   void FinishFullScreenTransition(bool entering);
+  gfx::Rect ContentViewFrame() const;
+  void DrawToolbarStrip(gfx::Canvas& canvas);
+  bool SelectKeyView(bool forward);
   View* MouseTarget(const Event& event);
 
   int number_;
@@ -210,6 +247,12 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   int level_ = kNormalWindowLevel;
   uint64_t collectionBehavior_ = kWindowCollectionBehaviorDefault;
   gfx::Color backgroundColor_{0.925, 0.925, 0.925, 1};
+  bool miniaturizeButtonHidden_ = false;
+  bool zoomButtonHidden_ = false;
+  bool closeButtonHidden_ = false;
+  std::shared_ptr<Toolbar> toolbar_;
+  std::unique_ptr<UndoManager> undoManager_;
+  bool keyViewLoopMade_ = false;
   gfx::Size minSize_;
   double backingScale_ = 1;
   std::shared_ptr<View> contentView_;

@@ -34,6 +34,15 @@ void Window::KeyDown(const Event& event) {
     delegate_->Cancel(*this);
     return;
   }
+  const uint64_t held = event.ModifierFlags() &
+                        (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
+  if (event.KeyCode() == kKeyTab && (held == 0 || held == kShiftModifier)) {
+    if (held == 0)
+      SelectNextKeyView();
+    else
+      SelectPreviousKeyView();
+    return;
+  }
   Responder::KeyDown(event);
 }
 

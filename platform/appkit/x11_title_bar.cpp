@@ -19,15 +19,18 @@ constexpr double kTitleMarginPt = 8;
 
 struct Button {
   TitleBarPart part;
+  WindowButton button;
   uint64_t styleBit;
   gfx::Color color;
 };
 
 const Button kButtons[] = {
-    {TitleBarPart::kClose, kWindowStyleClosable, gfx::Color::FromRgba8(0xEC, 0x5F, 0x56)},
-    {TitleBarPart::kMiniaturize, kWindowStyleMiniaturizable,
+    {TitleBarPart::kClose, WindowButton::kClose, kWindowStyleClosable,
+     gfx::Color::FromRgba8(0xEC, 0x5F, 0x56)},
+    {TitleBarPart::kMiniaturize, WindowButton::kMiniaturize, kWindowStyleMiniaturizable,
      gfx::Color::FromRgba8(0xF4, 0xBE, 0x4F)},
-    {TitleBarPart::kZoom, kWindowStyleResizable, gfx::Color::FromRgba8(0x61, 0xC5, 0x54)},
+    {TitleBarPart::kZoom, WindowButton::kZoom, kWindowStyleResizable,
+     gfx::Color::FromRgba8(0x61, 0xC5, 0x54)},
 };
 
 gfx::Rect ButtonRect(int index) {
@@ -63,6 +66,8 @@ gfx::Image X11TitleBar::Draw(const Window& window, double scale) {
   canvas.FillRect(gfx::Rect(0, kTitleBarHeight - 1, widthPt, 1));
 
   for (int i = 0; i < 3; ++i) {
+    if (window.IsStandardButtonHidden(kButtons[i].button))
+      continue;
     const bool enabled = (window.StyleMask() & kButtons[i].styleBit) != 0;
     canvas.SetFillColor(key && enabled ? kButtons[i].color
                                        : gfx::Color::FromRgba8(0xCC, 0xCC, 0xCC));
@@ -91,6 +96,8 @@ TitleBarPart X11TitleBar::HitTest(const Window& window, gfx::Point point) {
       point.x >= window.Frame().Width())
     return TitleBarPart::kNone;
   for (int i = 0; i < 3; ++i) {
+    if (window.IsStandardButtonHidden(kButtons[i].button))
+      continue;
     if (ButtonRect(i).Inset(-2, -2).Contains(point))
       return (window.StyleMask() & kButtons[i].styleBit) ? kButtons[i].part : TitleBarPart::kBar;
   }

@@ -12,8 +12,8 @@ enum class TitleBarPart { kNone, kClose, kMiniaturize, kZoom, kBar };
 
 // The title bar that the X11 back end draws above a titled window's content, the same with or
 // without a window manager: close, miniaturise and zoom buttons on the left (dimmed when the
-// style lacks them), the title in the middle, dimmed while the window is not key. Geometry in
-// points from the title bar's top-left corner. Main thread.
+// style lacks them, left out when hidden), the title in the middle, dimmed while the window is not
+// key. Geometry in points from the title bar's top-left corner. Main thread.
 class X11TitleBar {
  public:
   // The title bar's height in points: 0 for windows that show none (untitled, full screen, or

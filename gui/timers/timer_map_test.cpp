@@ -1,4 +1,4 @@
-#include "gui/timer_map.h"
+#include "gui/timers/timer_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// The keys under which the toolkit attaches its values to views, windows and the application
+// (appkit::AssociatedObjects). Each key is the address of its own static; two keys are equal only
+// when they are the same object.
+struct LAssociationKey {
+  const char* name;  // for debugging only
+};
+
+// On a window's content view (and views made to stand for one): its LMacWindow (a plain pointer).
+extern const LAssociationKey kViewToWindowKey;
+// On a window's view: the view that receives this view's commands (view_binding.h).
+extern const LAssociationKey kRouteTargetKey;
+// On a window's view: the owner (parent) window object of pop-ups, sheets and modal children.
+extern const LAssociationKey kOwnerWindowKey;
+// On a view: the cursor to show over it.
+extern const LAssociationKey kDefaultCursorKey;
+// On a view: the view that contains its controls.
+extern const LAssociationKey kControlContainerKey;
+// On a view that stands for a tab page: its LTabPageState.
+extern const LAssociationKey kTabStateKey;
+// On a native window: whether the edit focus was given up in this pass of the run loop.
+extern const LAssociationKey kFirstResponderResignKey;
+// On a view: marked as a window view, where posted control commands stop bubbling up.
+extern const LAssociationKey kIsWindowViewKey;
+// On a native window: the parent it had when it was hidden, to be restored when shown.
+extern const LAssociationKey kSavedParentKey;
+// On a content view: the occlusion state was once seen visible.
+extern const LAssociationKey kWasVisibleKey;
+// On every LCocoaViewBase: the view base itself, so that plain appkit::View pointers reach the
+// toolkit's virtual operations without run-time type information.
+extern const LAssociationKey kViewBaseKey;
+// On the native window of a modal window made by CreateModal.
+extern const LAssociationKey kModalWindowMarkKey;
+
+// The state of a tab page as the window's visibility test reads it.
+class LTabPageState {
+ public:
+  virtual ~LTabPageState() = default;
+  // Whether the page is the selected page of its tab view.
+  virtual bool IsPageSelected() const = 0;
+};

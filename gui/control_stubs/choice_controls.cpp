@@ -1,0 +1,66 @@
+#include "gui/control_stubs/choice_controls.h"
+
+#include <algorithm>
+
+namespace {
+// The arrows take this much of the field's width, in points.
+constexpr double kArrowsWidthPoints = 15;
+}  // namespace
+
+LCocoaInputUpDownImpl::LCocoaInputUpDownImpl(const gfx::Rect& frame, LMacWindow* window)
+    : LCocoaViewBase(frame, window),
+      text_(std::make_shared<LCocoaViewBase>(
+          gfx::Rect(0, 0, std::max(0.0, frame.Width() - kArrowsWidthPoints), frame.Height()),
+          window)) {
+  AddSubview(text_);
+}
+
+void LCocoaInputUpDownImpl::setID(int id) {
+  SetTag(id);
+  text_->SetTag(id + 1);
+}
+
+bool LCocoaTabViewItemImpl::IsPageSelected() const {
+  return tabView_ && tabView_->getCurrentTab() >= 0 &&
+         tabView_->tabViewItemAtIndex(tabView_->getCurrentTab()) == this;
+}
+
+LCocoaTabViewImpl::LCocoaTabViewImpl(const gfx::Rect& frame, int controlId, LMacWindow* window)
+    : LCocoaViewBase(frame, window) {
+  SetTag(controlId);
+}
+
+void LCocoaTabViewImpl::addTab(const char* label, std::shared_ptr<appkit::View> page) {
+  page->RemoveFromSuperview();
+  auto item = std::make_shared<LCocoaTabViewItemImpl>(this, page.get());
+  if (label)
+    item->label = label;
+  page->SetAssociatedObject(&kTabStateKey, item);
+  page->SetHidden(true);
+  AddSubview(page);
+  items_.push_back(item);
+  if (current_ < 0)
+    selectTab(0);
+}
+
+void LCocoaTabViewImpl::selectTab(int index) {
+  if (items_.empty())
+    return;
+  current_ = std::clamp(index, 0, count() - 1);
+  for (int i = 0; i < count(); ++i)
+    items_[static_cast<size_t>(i)]->view()->SetHidden(i != current_);
+}
+
+LCocoaTabViewItemImpl* LCocoaTabViewImpl::tabViewItemAtIndex(int index) const {
+  return index >= 0 && index < count() ? items_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void LCocoaTrackBarImpl::setRange(double minimum, double maximum) {
+  minimum_ = std::min(minimum, maximum);
+  maximum_ = std::max(minimum, maximum);
+  setValue(value_);
+}
+
+void LCocoaTrackBarImpl::setValue(double value) {
+  value_ = std::clamp(value, minimum_, maximum_);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <string>
+
+#include "gui/views/view_base.h"
+
+// Stand-ins for the control library's text views (see README.md): single-line inputs, the
+// password input, static text, hyperlink and the multi-line edit. Main thread only.
+
+// Text alignment of the text stand-ins.
+enum class LTextAlignment { kLeft, kCenter, kRight };
+
+// What the text stand-ins share: the text, its alignment and a prompt (placeholder).
+class LCocoaTextControlStub : public LCocoaViewBase {
+ public:
+  LCocoaTextControlStub(const gfx::Rect& frame, LMacWindow* window, std::string text);
+
+  std::string InspectionText() const override { return text_; }
+  void SetLWindowText(const char* utf8) override { text_ = utf8 ? utf8 : ""; }
+  void GetLWindowText(char* buffer, size_t size) const override;
+  std::string GetLWindowText() const override { return text_; }
+
+  void setID(int id) { SetTag(id); }
+  void setTextAlignmentLeft() { alignment_ = LTextAlignment::kLeft; }
+  void setTextAlignmentCenter() { alignment_ = LTextAlignment::kCenter; }
+  void setTextAlignmentRight() { alignment_ = LTextAlignment::kRight; }
+  LTextAlignment alignment() const { return alignment_; }
+  const std::string& prompt() const { return prompt_; }
+  void setPrompt(const std::string& prompt) { prompt_ = prompt; }
+
+ private:
+  std::string text_;
+  std::string prompt_;
+  LTextAlignment alignment_ = LTextAlignment::kLeft;
+};
+
+// A single-line text input; it takes the focus and answers the editing actions.
+class LCocoaTextInputImpl : public LCocoaTextControlStub {
+ public:
+  LCocoaTextInputImpl(const gfx::Rect& frame, LMacWindow* window)
+      : LCocoaTextControlStub(frame, window, std::string()) {}
+  const char* ClassName() const override { return "LCocoaTextInputImpl"; }
+  bool AcceptsFirstResponder() override { return !readOnly_ && IsEnabled(); }
+  bool PerformKeyEquivalent(const appkit::Event& event) override;
+  void setNumberOnly(bool on) { numberOnly_ = on; }
+  void setReadOnly(bool on) { readOnly_ = on; }
+  bool numberOnly() const { return numberOnly_; }
+
+ private:
+  bool numberOnly_ = false;
+  bool readOnly_ = false;
+};
+
+class LCocoaTextInputPasswdImpl : public LCocoaTextInputImpl {
+ public:
+  using LCocoaTextInputImpl::LCocoaTextInputImpl;
+  const char* ClassName() const override { return "LCocoaTextInputPasswdImpl"; }
+  // A password is never shown in tree dumps.
+  std::string InspectionText() const override { return std::string(); }
+};
+
+class LCocoaTextStaticImpl : public LCocoaTextControlStub {
+ public:
+  LCocoaTextStaticImpl(const gfx::Rect& frame, LMacWindow* window, std::string text)
+      : LCocoaTextControlStub(frame, window, std::move(text)) {}
+  const char* ClassName() const override { return "LCocoaTextStaticImpl"; }
+  void setStaticText(const char* utf8) { SetLWindowText(utf8); }
+};
+
+class LCocoaHyperLinkImpl : public LCocoaTextControlStub {
+ public:
+  LCocoaHyperLinkImpl(const gfx::Rect& frame, LMacWindow* window, std::string text)
+      : LCocoaTextControlStub(frame, window, std::move(text)) {}
+  const char* ClassName() const override { return "LCocoaHyperLinkImpl"; }
+  void setURL(const std::string& url) { url_ = url; }
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string url_;
+};
+
+// The multi-line edit view; it keeps its own undo manager.
+class LCocoaEditViewImpl : public LCocoaTextControlStub {
+ public:
+  LCocoaEditViewImpl(const gfx::Rect& frame, LMacWindow* window);
+  const char* ClassName() const override { return "LCocoaEditViewImpl"; }
+  bool AcceptsFirstResponder() override { return IsEnabled(); }
+  bool PerformKeyEquivalent(const appkit::Event& event) override;
+  void setReadonly(bool on) { readOnly_ = on; }
+
+ private:
+  bool readOnly_ = false;
+};
+
+// A text-field formatter with a character filter of the window.
+class LEditControlFormatter {
+ public:
+  using Filter = bool (*)(LMacWindow* window, char32_t character);
+  void setFilterFunction(Filter filter) { filter_ = filter; }
+  void setLlibWindow(LMacWindow* window) { window_ = window; }
+  // Whether the character may be typed: true without a filter.
+  bool Accepts(char32_t character) const { return !filter_ || filter_(window_, character); }
+
+ private:
+  Filter filter_ = nullptr;
+  LMacWindow* window_ = nullptr;
+};

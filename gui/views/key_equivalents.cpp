@@ -1,0 +1,110 @@
+#include "gui/views/key_equivalents.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "gui/binding/association_keys.h"
+#include "gui/views/view_base.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/undo_manager.h"
+#include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+
+namespace {
+
+constexpr uint64_t kCommandOnly = appkit::kCommandModifier;  // 0x100000
+constexpr uint64_t kCommandShift = appkit::kCommandModifier | appkit::kShiftModifier;
+constexpr uint64_t kCommandOrOption = appkit::kCommandModifier | appkit::kOptionModifier;
+
+bool IsClass(const appkit::View& view, const char* name) {
+  return std::strcmp(view.ClassName(), name) == 0;
+}
+
+// Single-line inputs, the multi-line edit and field editors.
+bool IsTextControl(const appkit::View& view) {
+  return IsClass(view, "LCocoaTextInputImpl") || IsClass(view, "LCocoaTextInputPasswdImpl") ||
+         IsClass(view, "LCocoaEditViewImpl") || IsClass(view, "LCocoaTextInputFieldEditor");
+}
+
+std::string_view EditAction(std::string_view characters) {
+  if (characters == "x")
+    return appkit::kActionCut;
+  if (characters == "c")
+    return appkit::kActionCopy;
+  if (characters == "v")
+    return appkit::kActionPaste;
+  if (characters == "a")
+    return appkit::kActionSelectAll;
+  return {};
+}
+
+}  // namespace
+
+bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) {
+  APPKIT_CHECK_MAIN_THREAD();
+  appkit::Window* window = view.GetWindow();
+  if (!window || window->FirstResponder() != &view)
+    return false;
+  const std::string& characters = event.CharactersIgnoringModifiers();
+  const uint64_t flags = event.ModifierFlags() & appkit::kDeviceIndependentModifierMask;
+
+  if (flags == kCommandOnly) {
+    std::string_view action = EditAction(characters);
+    if (!action.empty() && view.RespondsToAction(action))
+      return appkit::Application::Shared().SendAction(action, &view, &view);
+    if (characters == "z") {
+      if (appkit::UndoManager* undo = view.GetUndoManager())
+        undo->Undo();
+      return true;
+    }
+  } else if (flags == kCommandShift && characters == "Z") {
+    if (appkit::UndoManager* undo = view.GetUndoManager())
+      undo->Redo();
+    return true;
+  }
+
+  if ((flags & kCommandOrOption) == 0) {
+    if (event.KeyCode() == appkit::kKeyEscape)
+      return false;
+    // Delivered again as a plain key-down once this dispatch is over.
+    std::weak_ptr<appkit::View> weak = view.weak_from_this();
+    appkit::Event copy = event;
+    runloop::Main().Post([weak, copy] {
+      std::shared_ptr<appkit::View> v = weak.lock();
+      if (v && v->GetWindow() && v->GetWindow()->FirstResponder() == v.get())
+        v->KeyDown(copy);
+    });
+    return true;
+  }
+
+  if (IsTextControl(view)) {
+    LCocoaViewBase* content = ViewBaseOf(window->ContentView());
+    return content && content->HandleKeyDown(event);
+  }
+  return false;
+}
+
+void LoseEditControlFocus(appkit::View& view) {
+  APPKIT_CHECK_MAIN_THREAD();
+  appkit::Window* window = view.GetWindow();
+  if (!window || window->AssociatedPointer(&kFirstResponderResignKey))
+    return;
+  appkit::Responder* first = window->FirstResponder();
+  if (first && first != window) {
+    auto* firstView = static_cast<appkit::View*>(first);
+    if (IsClass(*firstView, "LCocoaEditViewImpl") ||
+        IsClass(*firstView, "LCocoaTextInputFieldEditor"))
+      window->MakeFirstResponder(nullptr);
+  }
+  window->SetAssociatedPointer(&kFirstResponderResignKey, window);
+  std::weak_ptr<appkit::Window> weak = window->weak_from_this();
+  runloop::Main().Post([weak] {
+    if (std::shared_ptr<appkit::Window> w = weak.lock())
+      w->SetAssociatedPointer(&kFirstResponderResignKey, nullptr);
+  });
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace appkit {
+class Event;
+class View;
+}  // namespace appkit
+
+// The shared key-equivalent handling of focusable control views (their PerformKeyEquivalent),
+// main thread. Nothing unless the view is its window's first responder. Command-X, -C, -V and -A
+// send cut, copy, paste and selectAll to the view when it answers them; Command-Z undoes and
+// Command-Shift-Z redoes with the view's undo manager. A key without Command or Option is taken
+// (true) and delivered again as a key-down on a later pass, while the view is still first
+// responder; Escape is left (false) to the window's cancel handling. Any other key in a text
+// control goes to the window's key commands; otherwise false.
+bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);
+
+// Takes the edit focus from a multi-line edit or a field editor by making the window first
+// responder, at most once per pass of the run loop for a window (mouse-downs call it).
+void LoseEditControlFocus(appkit::View& view);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gui/layout/layout_root_table.h"
+#include "gui/window/mac_window.h"
+
+namespace appkit {
+class View;
+}
+struct LDialogGenData;
+class LResizable;
+
+// The standard bottom band of a dialog: margin below the row and row height, in character
+// heights.
+constexpr float kButtonRowMarginCharHeights = 0.94f;
+constexpr float kButtonRowHeightCharHeights = 1.23f;
+// Style of windows made by CreateModeless and CreateModal: titled, closable, resizable.
+constexpr uint64_t kResizableDialogStyle = 11;
+
+// The window object every dialog, page, tool window and the main window derive from: LMacWindow
+// with the root layout table and the last operations of the window contract (the modal run, the
+// relayout and the button-row height). Derived classes override the contract's operations; they
+// are owned by whoever constructs them. Main thread only.
+//
+// Life: constructed -> created (native window made) -> shown (Show: OnInit, then 'wrdy' reaches
+// OnReady) -> running modally (DoModal) -> closing (EndDialog) -> destroyed (Destroy) -> deleted.
+// A destroyed window object may be created and shown again.
+class LWindow : public LMacWindow {
+ public:
+  LWindow();
+  // Destroys a native window that is still shown first.
+  ~LWindow() override;
+
+  // --- The window contract, last part.
+  // Runs the window modally over `parent` (may be null), centred by `centreMode`: shows it,
+  // disables the main menu (modal depth), runs until EndDialog, then destroys the native window
+  // and deletes the layout rows. True exactly when the code was 'ok  '. A window that ended
+  // itself in OnInit returns false without a modal run.
+  virtual bool DoModal(LWindow* parent, int centreMode);
+  // Lays out the controls in the rectangle (pixels) with the layout table, when it has rows.
+  virtual void ArrangeControls(int x, int y, int width, int height);
+  // Height in pixels of the standard bottom button band: round(0.94 ch) + round(1.23 ch).
+  virtual int GetButtonRowHeight();
+
+  // Creates the native window from a template (size, close box, init, title, relayout) and runs
+  // it modally over the window bound to `parentView` (centre mode 2).
+  bool DoModalFromTemplate(appkit::View* parentView, LDialogGenData& data);
+  // Window sizes in dialog units: units x character width (height), rounded half up.
+  int DialogUnitsToPixelsX(double units) const;
+  int DialogUnitsToPixelsY(double units) const;
+
+  // A resizable tool window (sizes in dialog units): made once, shown as a child of the window
+  // of `parentView`, its placement restored from the settings section `name`.
+  void CreateModeless(appkit::View* parentView,
+                      const char* name,
+                      int width,
+                      int height,
+                      int minWidth,
+                      int minHeight);
+  // A resizable modal window (sizes in dialog units, limited to the parent's screen) run at once.
+  void CreateModal(appkit::View* parentView,
+                   const char* name,
+                   int width,
+                   int height,
+                   int minWidth,
+                   int minHeight);
+  const std::string& Name() const { return name_; }
+
+  // Whether a view of this window (or the window) counts as visible for UpdateUI.
+  bool IsVisible() const { return IsWindowVisible(); }
+
+  bool created = false;
+  LGUILayoutRootTableTemplate<LWindow> layout;
+
+ protected:
+  void RelayoutControls() override;
+  void NativeWindowCreated() override { created = true; }
+
+ private:
+  // DoModal's run without the layout reset (CreateModal uses it too).
+  bool RunModal(LWindow* parent, int centreMode);
+  void InstallResizable(int minWidthPixels, int minHeightPixels);
+
+  std::string name_;
+  std::unique_ptr<LResizable> resizable_;
+};

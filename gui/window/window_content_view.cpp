@@ -1,0 +1,54 @@
+#include "gui/window/window_content_view.h"
+
+#include <algorithm>
+
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/system_colors.h"
+#include "platform/graphics/canvas.h"
+
+LCocoaWindowContentView::LCocoaWindowContentView(const gfx::Rect& frame, LMacWindow* llibWindow)
+    : LCocoaViewBase(frame, llibWindow) {}
+
+LCocoaWindowContentView::~LCocoaWindowContentView() = default;
+
+void LCocoaWindowContentView::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
+  canvas.SetFillColor(appkit::GetSystemColor(appkit::SystemColor::kWindowBackground));
+  canvas.FillRect(dirtyRect);
+}
+
+void LCocoaWindowContentView::SetEnabled(bool enabled) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (enabled == enabled_)
+    return;
+  enabled_ = enabled;
+  if (!enabled) {
+    disabledChildren_.clear();
+    for (const auto& subview : Subviews()) {
+      if (!subview->IsEnabled())
+        disabledChildren_.push_back(subview.get());
+      else
+        subview->SetEnabled(false);
+    }
+  } else {
+    for (const auto& subview : Subviews()) {
+      if (std::find(disabledChildren_.begin(), disabledChildren_.end(), subview.get()) ==
+          disabledChildren_.end())
+        subview->SetEnabled(true);
+    }
+  }
+  SetNeedsDisplay(true);
+}
+
+bool LCocoaWindowContentView::IsEnabled() const {
+  if (isParentEmbeddedWindow_ && Superview())
+    return enabled_ && Superview()->IsEnabled();
+  return enabled_;
+}
+
+void LCocoaWindowContentView::setCurrentRadioButtonGroup(appkit::View* group) {
+  if (!group)
+    return;
+  if (std::find(radioGroups_.begin(), radioGroups_.end(), group) == radioGroups_.end())
+    radioGroups_.push_back(group);
+  currentRadioGroup_ = group;
+}

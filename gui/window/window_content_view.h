@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "gui/views/view_base.h"
+
+// The content view of every window object: the parent of its controls. It fills itself with the
+// window background colour, remembers which controls were already disabled when the whole window
+// is disabled (so enabling brings back exactly the others), and keeps the radio groups made in
+// it. An embedded window's view (a page) also counts as disabled when its parent view is. Owned
+// by its native window or superview; main thread only.
+class LCocoaWindowContentView : public LCocoaViewBase {
+ public:
+  LCocoaWindowContentView(const gfx::Rect& frame, LMacWindow* llibWindow);
+  ~LCocoaWindowContentView() override;
+
+  const char* ClassName() const override { return "LCocoaWindowContentView"; }
+  bool IsOpaque() const override { return true; }
+  void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
+
+  // Disabling disables every enabled direct subview and remembers those already disabled;
+  // enabling re-enables every subview but those.
+  void SetEnabled(bool enabled) override;
+  bool IsEnabled() const override;
+
+  bool isParentEmbeddedWindow() const { return isParentEmbeddedWindow_; }
+  void setIsParentEmbeddedWindow(bool embedded) { isParentEmbeddedWindow_ = embedded; }
+  // Adds a radio group (null is ignored) and makes it the current one.
+  void setCurrentRadioButtonGroup(appkit::View* group);
+  appkit::View* currentRadioButtonGroup() const { return currentRadioGroup_; }
+
+ private:
+  std::vector<appkit::View*> disabledChildren_;  // subviews disabled before the view was
+  std::vector<appkit::View*> radioGroups_;
+  appkit::View* currentRadioGroup_ = nullptr;
+  bool enabled_ = true;
+  bool isParentEmbeddedWindow_ = false;
+};

@@ -232,9 +232,13 @@ std::shared_ptr<LCocoaWindowContentView> LMacWindow::CreateEmbeddedView(LWindow*
   // The scrolling form needs the toolkit's scroll view (controls by id).
   if (horizontalScroller || verticalScroller || !parentWindow || !parentWindow->GetView())
     return nullptr;
-  auto view = std::make_shared<LCocoaWindowContentView>(gfx::Rect(), ownerWindow);
+  LMacWindow* llibWindow = ownerWindow ? static_cast<LMacWindow*>(ownerWindow) : this;
+  auto view = std::make_shared<LCocoaWindowContentView>(gfx::Rect(), llibWindow);
   view->setIsParentEmbeddedWindow(true);
   parentWindow->GetView()->AddSubview(view);
+  // The page is this window: its view is bound to it, and it has no native window of its own.
+  SetView(view);
+  BindViewToWindow(*view, this);
   return view;
 }
 

@@ -99,8 +99,9 @@ class LMacWindow : public LWindowBase {
                           uint64_t styleMask,
                           bool isPanel,
                           appkit::View* parentView);
-  // The view of a window that lives inside another window's view (pages); scrolling forms wait
-  // for the scroll view and answer null.
+  // Makes this window's view inside `parentWindow`'s view (a page; `ownerWindow` is the window
+  // object the view is made for, this one when null) and binds it to this object. The scrolling
+  // forms wait for the toolkit's scroll view and answer null.
   std::shared_ptr<LCocoaWindowContentView> CreateEmbeddedView(LWindow* ownerWindow,
                                                               LMacWindow* parentWindow,
                                                               bool horizontalScroller,

@@ -1,0 +1,108 @@
+#include "gui/commands/message_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "gui/commands/command_ids.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/recording_window_for_testing.h"
+
+namespace {
+
+using tarvel::test::RecordingWindow;
+
+struct Message {
+  uint32_t eventId;
+  uint64_t data1;
+  uint64_t data2;
+  bool operator==(const Message&) const = default;
+};
+
+struct RecordingHandler : LInterWinMessageHandler {
+  void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) override {
+    received.push_back({eventId, data1, data2});
+  }
+  std::vector<Message> received;
+};
+
+class MessageHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LCommandHandlerList::Install();
+    window_.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+    window_.Show(0, true);
+    runloop::Main().RunUntilIdle();
+    window_.commands.clear();
+    handler_.Register(&window_, 1);
+  }
+  void TearDown() override {
+    window_.Destroy();
+    LCommandHandlerList::Shared().ClearForTesting();
+    runloop::Main().RunUntilIdle();
+  }
+  appkit::View* View() { return window_.GetView(); }
+
+  RecordingWindow window_;
+  RecordingHandler handler_;
+};
+
+TEST_F(MessageHandlerTest, SendsRunAtOncePostsAtOnceOrOnALaterPassWhenDelayed) {
+  runloop::Main().UseVirtualClockForTesting();
+  EXPECT_TRUE(RouteCommandToView(View(), 11, 1, 2));
+  EXPECT_EQ(std::vector<Message>({{11, 1, 2}}), handler_.received);
+  EXPECT_TRUE(PostMessageToView(View(), 12, 3, 4, /*delayed=*/false));
+  EXPECT_EQ(2u, handler_.received.size());  // from the main thread: at once
+  EXPECT_TRUE(PostMessageToView(View(), 13, 5, 6, /*delayed=*/true));
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(2u, handler_.received.size());  // its timer is not due yet
+  runloop::Main().AdvanceClockForTesting(1);
+  runloop::Main().RunUntilIdle();
+  ASSERT_EQ(3u, handler_.received.size());
+  EXPECT_EQ((Message{13, 5, 6}), handler_.received.back());
+  runloop::Main().ResetForTesting();
+}
+
+TEST_F(MessageHandlerTest, EventIdAllOnesBecomesAWindowCommandWithData1) {
+  EXPECT_TRUE(RouteCommandToView(View(), kEventIdWindowCommand, 77, 0));
+  EXPECT_EQ(std::vector<uint32_t>{77}, window_.commands);
+  EXPECT_TRUE(PostMessageToView(View(), kEventIdWindowCommand, 78, 0, false));
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(std::vector<uint32_t>({77, 78}), window_.commands);
+  EXPECT_TRUE(handler_.received.empty());  // never a handler message
+  // A view that belongs to no registered window takes neither form.
+  auto loose = std::make_shared<appkit::View>(gfx::Rect());
+  EXPECT_FALSE(RouteCommandToView(loose.get(), 1, 0, 0));
+  EXPECT_FALSE(RouteCommandToView(loose.get(), kEventIdWindowCommand, 1, 0));
+}
+
+TEST_F(MessageHandlerTest, AMessageInFlightToARemovedRecordIsDropped) {
+  std::thread worker([&] { EXPECT_TRUE(PostMessageToView(View(), 21, 0, 0, false)); });
+  worker.join();
+  // The core's way of taking a view out of the list.
+  EXPECT_TRUE(UnregisterCommandHandlerView(View()));
+  runloop::Main().RunUntilIdle();
+  EXPECT_TRUE(handler_.received.empty());
+  EXPECT_FALSE(RouteCommandToView(View(), 22, 0, 0));
+
+  // Registered again, a worker's waiting send is handled before it returns.
+  RecordingHandler again;
+  again.Register(&window_, 0);
+  std::thread sender([&] { EXPECT_TRUE(RouteCommandToView(View(), 23, 9, 9)); });
+  while (again.received.empty())
+    runloop::Main().RunFor(10, /*returnAfterSource=*/true);
+  sender.join();
+  EXPECT_EQ((Message{23, 9, 9}), again.received.back());
+}
+
+TEST_F(MessageHandlerTest, AClosingWindowGetsNoMessages) {
+  window_.closing = true;
+  EXPECT_TRUE(RouteCommandToView(View(), 31, 0, 0));
+  EXPECT_TRUE(handler_.received.empty());
+  window_.closing = false;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "gui/views/key_equivalents.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/control_stubs/text_controls.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/undo_manager.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/recording_window_for_testing.h"
+
+namespace {
+
+using tarvel::test::RecordingWindow;
+
+// A focusable control that answers selectAll and goes through the shared key equivalents.
+class SelectableControl : public LCocoaViewBase {
+ public:
+  explicit SelectableControl(LMacWindow* window)
+      : LCocoaViewBase(gfx::Rect(10, 10, 80, 20), window) {}
+  bool AcceptsFirstResponder() override { return true; }
+  bool RespondsToAction(std::string_view action) const override {
+    return action == appkit::kActionSelectAll;
+  }
+  void PerformAction(std::string_view, appkit::Responder*) override { ++selectAll; }
+  bool PerformKeyEquivalent(const appkit::Event& event) override {
+    return PerformKeyEquivalentCommon(*this, event);
+  }
+  void KeyDown(const appkit::Event& event) override { keys.push_back(event.KeyCode()); }
+  int selectAll = 0;
+  std::vector<uint16_t> keys;
+};
+
+class KeyEquivalentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+    control_ = std::make_shared<SelectableControl>(&window_);
+    window_.GetView()->AddSubview(control_);
+    window_.Show(2, true);
+    runloop::Main().RunUntilIdle();
+    ASSERT_EQ(control_.get(), window_.window->FirstResponder());
+  }
+  void TearDown() override {
+    window_.Destroy();
+    runloop::Main().RunUntilIdle();
+  }
+  void Stroke(uint16_t key, uint64_t flags) {
+    appkit::PostKeyStroke(window_.window.get(), key, flags);
+    runloop::Main().RunUntilIdle();
+  }
+
+  RecordingWindow window_;
+  std::shared_ptr<SelectableControl> control_;
+};
+
+TEST_F(KeyEquivalentsTest, CommandAInAFocusedViewThatAnswersSelectAllRunsIt) {
+  Stroke(appkit::kKeyA, appkit::kCommandModifier);
+  EXPECT_EQ(1, control_->selectAll);
+  // Not first responder: nothing.
+  window_.window->MakeFirstResponder(nullptr);
+  appkit::Event event = appkit::MakeKeyEvent(appkit::EventType::kKeyDown, window_.window.get(),
+                                             appkit::kKeyA, appkit::kCommandModifier);
+  EXPECT_FALSE(PerformKeyEquivalentCommon(*control_, event));
+  EXPECT_EQ(1, control_->selectAll);
+}
+
+TEST_F(KeyEquivalentsTest, CommandZAndCommandShiftZUndoAndRedoARegisteredChange) {
+  appkit::UndoManager* undo = control_->GetUndoManager();
+  ASSERT_NE(nullptr, undo);
+  int value = 1;
+  undo->RegisterUndo([&] {
+    value = 0;
+    undo->RegisterUndo([&] { value = 1; });
+  });
+  Stroke(appkit::kKeyZ, appkit::kCommandModifier);
+  EXPECT_EQ(0, value);
+  Stroke(appkit::kKeyZ, appkit::kCommandModifier | appkit::kShiftModifier);
+  EXPECT_EQ(1, value);
+}
+
+TEST_F(KeyEquivalentsTest, PlainKeysComeBackAsKeyDownsAndEscapeIsLeftToTheWindow) {
+  const appkit::Event plain = appkit::MakeKeyEvent(
+      appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyA, 0);
+  EXPECT_TRUE(PerformKeyEquivalentCommon(*control_, plain));
+  EXPECT_TRUE(control_->keys.empty());  // on a later pass
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(std::vector<uint16_t>{appkit::kKeyA}, control_->keys);
+  const appkit::Event escape = appkit::MakeKeyEvent(
+      appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyEscape, 0);
+  EXPECT_FALSE(PerformKeyEquivalentCommon(*control_, escape));
+}
+
+TEST_F(KeyEquivalentsTest, TheEditFocusIsGivenUpOncePerPass) {
+  auto edit = std::make_shared<LCocoaEditViewImpl>(gfx::Rect(0, 40, 100, 40), &window_);
+  window_.GetView()->AddSubview(edit);
+  ASSERT_TRUE(window_.window->MakeFirstResponder(edit.get()));
+  LoseEditControlFocus(*control_);
+  EXPECT_EQ(window_.window.get(), window_.window->FirstResponder());
+  ASSERT_TRUE(window_.window->MakeFirstResponder(edit.get()));
+  LoseEditControlFocus(*control_);  // the same pass: nothing
+  EXPECT_EQ(edit.get(), window_.window->FirstResponder());
+  runloop::Main().RunUntilIdle();
+  LoseEditControlFocus(*control_);
+  EXPECT_EQ(window_.window.get(), window_.window->FirstResponder());
+}
+
+}  // namespace

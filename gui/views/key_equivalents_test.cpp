@@ -82,14 +82,14 @@ TEST_F(KeyEquivalentsTest, CommandZAndCommandShiftZUndoAndRedoARegisteredChange)
 }
 
 TEST_F(KeyEquivalentsTest, PlainKeysComeBackAsKeyDownsAndEscapeIsLeftToTheWindow) {
-  const appkit::Event plain = appkit::MakeKeyEvent(
-      appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyA, 0);
+  const appkit::Event plain =
+      appkit::MakeKeyEvent(appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyA, 0);
   EXPECT_TRUE(PerformKeyEquivalentCommon(*control_, plain));
   EXPECT_TRUE(control_->keys.empty());  // on a later pass
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(std::vector<uint16_t>{appkit::kKeyA}, control_->keys);
-  const appkit::Event escape = appkit::MakeKeyEvent(
-      appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyEscape, 0);
+  const appkit::Event escape = appkit::MakeKeyEvent(appkit::EventType::kKeyDown,
+                                                    window_.window.get(), appkit::kKeyEscape, 0);
   EXPECT_FALSE(PerformKeyEquivalentCommon(*control_, escape));
 }
 

@@ -32,7 +32,8 @@ constexpr uint64_t kDialogStyle = appkit::kWindowStyleTitled | appkit::kWindowSt
 // A text field that commits its edit when it gives up the focus.
 class CommittingField : public LCocoaViewBase {
  public:
-  explicit CommittingField(LMacWindow* window) : LCocoaViewBase(gfx::Rect(10, 10, 80, 20), window) {}
+  explicit CommittingField(LMacWindow* window)
+      : LCocoaViewBase(gfx::Rect(10, 10, 80, 20), window) {}
   bool AcceptsFirstResponder() override { return true; }
   bool ResignFirstResponder() override {
     committed = true;
@@ -180,7 +181,8 @@ TEST_F(WindowTest, ShowRunsOnReadyLaterAndOnInitPlacementSuppressesCentring) {
   EXPECT_EQ(0, window.readyCount);  // posted, not yet delivered
   EXPECT_TRUE(window.shown);
   EXPECT_EQ(kPlacedWithFrame, window.placedBy);
-  const gfx::Rect content = appkit::ScreenRectToDesktopPixels(nullptr, window.window->ContentRect());
+  const gfx::Rect content =
+      appkit::ScreenRectToDesktopPixels(nullptr, window.window->ContentRect());
   EXPECT_EQ(gfx::Rect(10, 20, 200, 100), content);
   EXPECT_EQ(field.get(), window.window->FirstResponder());
   EXPECT_TRUE(window.window->IsVisible());
@@ -220,8 +222,8 @@ TEST_F(WindowTest, EnablingTheContentViewKeepsExactlyTheAlreadyDisabledControlsD
 }
 
 TEST_F(WindowTest, RestorePlacementClampsIntoTheScreenAndMaximizedZoomsWithoutXY) {
-  const gfx::Rect visible =
-      appkit::ScreenRectToDesktopPixels(appkit::Screen::Main(), appkit::Screen::Main()->VisibleFrame());
+  const gfx::Rect visible = appkit::ScreenRectToDesktopPixels(
+      appkit::Screen::Main(), appkit::Screen::Main()->VisibleFrame());
   const char* section = "PlacementTest";
   SettingsRegistry::SetUserString(section, "Width", "100");  // below the minimum: raised
   SettingsRegistry::SetUserString(section, "Height", "150");
@@ -326,13 +328,14 @@ TEST_F(WindowTest, DoModalFromTemplateMakesTheWindowRunsInitAndSetsTheTitle) {
   static intptr_t lastArg;
   initCalls = 0;
   LDialogGenData data;
-  data.Set("Export", 240, 120,
-           [](LWindow* w, intptr_t, intptr_t, intptr_t last) {
-             ++initCalls;
-             lastArg = last;
-             EXPECT_TRUE(w->GetView() != nullptr);
-           },
-           0);
+  data.Set(
+      "Export", 240, 120,
+      [](LWindow* w, intptr_t, intptr_t, intptr_t last) {
+        ++initCalls;
+        lastArg = last;
+        EXPECT_TRUE(w->GetView() != nullptr);
+      },
+      0);
   RecordingWindow dialog;
   std::string title;
   uint64_t style = 0;

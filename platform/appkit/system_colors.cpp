@@ -19,7 +19,7 @@ const Entry kColors[] = {
     {SystemColor::kControlShadow, "controlShadowColor", {0, 0, 0, 0.25}},
     {SystemColor::kControlHighlight, "controlHighlightColor", {1, 1, 1, 1}},
     {SystemColor::kLightGray, "lightGrayColor", {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}},
-    {SystemColor::kToolTipBackground, "toolTipColor", {1, 1, 0.88, 1}},
+    {SystemColor::kToolTipBackground, "toolTipColor", {1, 1, 224.0 / 255, 1}},
     {SystemColor::kToolTipText, "toolTipTextColor", {0, 0, 0, 1}},
 };
 

@@ -7,8 +7,10 @@
 #include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "gui/commands/message_handlers.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/window/native_window.h"
+#include "gui/window/remote_view_crash_guard.h"
 #include "gui/window/toolkit_services.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
@@ -32,6 +34,7 @@ struct SavedParent {
 }  // namespace
 
 LMacWindow::LMacWindow() {
+  LMacRemoteViewCrashGuard::install();
   if (appkit::Screen* screen = appkit::Screen::Main()) {
     const double scale = std::max(1.0, screen->BackingScaleFactor());
     charWidthPixels = static_cast<float>(charWidthPoints * scale);
@@ -98,6 +101,14 @@ void LMacWindow::OnHelp(uint32_t /*command*/) {
 void LMacWindow::SavePlacement(const char* section) {
   if (LWindowPlacementStore* store = LWindowPlacementStore::Installed())
     store->SavePlacement(*this, section);
+}
+
+void LMacWindow::PostCommandToSelf(appkit::View* view,
+                                   uint32_t eventId,
+                                   uint64_t data1,
+                                   uint64_t data2) {
+  if (view)
+    PostMessageToView(view, eventId, data1, data2, /*delayed=*/true);
 }
 
 void LMacWindow::SetOwnerWindow(LMacWindow* owner) {
@@ -289,7 +300,8 @@ void LMacWindow::ShowWindow(bool show) {
   }
   if (show) {
     if (auto saved = window->AssociatedObjectAs<SavedParent>(&kSavedParentKey)) {
-      if (saved->parent && !saved->parent->IsClosed())
+      if (saved->parent && !saved->parent->IsClosed() &&
+          !LMacRemoteViewCrashGuard::shouldAvoidChildWindowOrdering())
         saved->parent->AddChildWindow(window.get());
       ReleaseSavedParent();
     }
@@ -330,7 +342,8 @@ bool LMacWindow::ShowAsChild(LMacWindow* parent, int centreMode, bool activate) 
     panel->SetHidesOnDeactivate(false);
   }
   Show(centreMode, activate);
-  if (window && parent && parent->window && window->ParentWindow() != parent->window.get())
+  if (window && parent && parent->window && window->ParentWindow() != parent->window.get() &&
+      !LMacRemoteViewCrashGuard::shouldAvoidChildWindowOrdering())
     parent->window->AddChildWindow(window.get());
   if (window) {
     if (!(window->StyleMask() & appkit::kWindowStyleMiniaturizable))

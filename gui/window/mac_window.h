@@ -118,6 +118,12 @@ class LMacWindow : public LWindowBase {
   void SetTitle(const char* utf8);
   // Shows the window above `parent` as its child; false when the window is closing.
   bool ShowAsChild(LMacWindow* parent, int centreMode, bool activate);
+  // Posts a message (event id and data) to the window whose view is `view`, on a later pass of
+  // the run loop; nothing for a null view.
+  static void PostCommandToSelf(appkit::View* view,
+                                uint32_t eventId,
+                                uint64_t data1,
+                                uint64_t data2);
   // The owner (parent) window recorded by ShowAsChild and DoModal.
   LMacWindow* OwnerWindow() const { return owner_; }
   void SetOwnerWindow(LMacWindow* owner);

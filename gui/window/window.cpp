@@ -27,6 +27,13 @@ int RoundHalfUpF(float value) {
 // The minimum height of CreateModal windows gains this many character heights.
 constexpr int kModalExtraHeightChars = 10;
 
+// The screen of the view's window, else the main screen (null without screens).
+appkit::Screen* ScreenOfView(appkit::View* view) {
+  if (view && view->GetWindow() && view->GetWindow()->GetScreen())
+    return view->GetWindow()->GetScreen();
+  return appkit::Screen::Main();
+}
+
 }  // namespace
 
 LWindow::LWindow() : layout(this) {}
@@ -100,9 +107,7 @@ bool LWindow::DoModal(LWindow* parent, int centreMode) {
 
 bool LWindow::DoModalFromTemplate(appkit::View* parentView, LDialogGenData& data) {
   APPKIT_CHECK_MAIN_THREAD();
-  appkit::Screen* screen = parentView && parentView->GetWindow()
-                               ? parentView->GetWindow()->GetScreen()
-                               : appkit::Screen::Main();
+  appkit::Screen* screen = ScreenOfView(parentView);
   const double scale = screen ? std::max(1.0, screen->BackingScaleFactor()) : 1.0;
   int minW = 0, minH = 0;
   layout.MeasureMinimum(&minW, &minH);
@@ -157,9 +162,7 @@ void LWindow::CreateModal(appkit::View* parentView,
   APPKIT_CHECK_MAIN_THREAD();
   if (GetView())
     return;
-  appkit::Screen* screen = parentView && parentView->GetWindow()
-                               ? parentView->GetWindow()->GetScreen()
-                               : appkit::Screen::Main();
+  appkit::Screen* screen = ScreenOfView(parentView);
   gfx::Rect visible;
   if (screen)
     visible = appkit::ScreenRectToDesktopPixels(screen, screen->VisibleFrame());

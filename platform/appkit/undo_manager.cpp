@@ -14,15 +14,20 @@ void UndoManager::RegisterUndo(Action undo) {
     open_.push_back(std::move(undo));
     return;
   }
-  // Outside a group the closure is a step; which stack it lands on depends on what runs now.
-  Step step{std::move(undo)};
+  // Outside a group the closure is a step of its own.
+  PushStep(Step{std::move(undo)});
+}
+
+void UndoManager::PushStep(Step step) {
+  // While undoing, the registered closures are what redoes the change; otherwise they undo it,
+  // and a new change (not a redo) makes the redo steps meaningless.
   if (mode_ == Mode::kUndoing) {
     redoStack_.push_back(std::move(step));
-  } else {
-    if (mode_ == Mode::kNormal)
-      redoStack_.clear();
-    undoStack_.push_back(std::move(step));
+    return;
   }
+  if (mode_ == Mode::kNormal)
+    redoStack_.clear();
+  undoStack_.push_back(std::move(step));
 }
 
 void UndoManager::BeginUndoGrouping() {
@@ -38,13 +43,7 @@ void UndoManager::EndUndoGrouping() {
     return;
   Step step = std::move(open_);
   open_.clear();
-  if (mode_ == Mode::kUndoing) {
-    redoStack_.push_back(std::move(step));
-  } else {
-    if (mode_ == Mode::kNormal)
-      redoStack_.clear();
-    undoStack_.push_back(std::move(step));
-  }
+  PushStep(std::move(step));
 }
 
 bool UndoManager::Run(std::vector<Step>& from, Mode mode) {

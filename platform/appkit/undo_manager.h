@@ -40,6 +40,7 @@ class UndoManager {
   using Step = std::vector<Action>;
 
   bool Run(std::vector<Step>& from, Mode mode);
+  void PushStep(Step step);
 
   std::vector<Step> undoStack_;
   std::vector<Step> redoStack_;

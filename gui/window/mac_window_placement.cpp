@@ -1,9 +1,10 @@
+#include "gui/window/mac_window.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
-#include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/screen_coordinates.h"

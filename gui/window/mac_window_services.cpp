@@ -1,12 +1,14 @@
+#include "gui/window/mac_window.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "core/text/utf.h"
 #include "gui/binding/association_keys.h"
 #include "gui/binding/view_binding.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/views/view_base.h"
-#include "gui/window/mac_window.h"
 #include "gui/window/native_window.h"
 #include "gui/window/window_content_view.h"
 #include "gui/window/window_manager.h"
@@ -160,8 +162,7 @@ void LMacWindow::GetViewWindowTitle(appkit::View* view, char* buffer, size_t siz
   appkit::Window* native = view ? view->GetWindow() : nullptr;
   if (!native || !(native->StyleMask() & appkit::kWindowStyleTitled) || !WindowOfView(view))
     return;
-  std::strncpy(buffer, native->Title().c_str(), size - 1);
-  buffer[size - 1] = '\0';
+  CopyUtf8Truncated(buffer, native->Title().c_str(), size);
 }
 
 void LMacWindow::GetViewWindowScreenRect(appkit::View* view, int rect[4]) {

@@ -1,4 +1,5 @@
 #include "platform/appkit/application.h"
+
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/window.h"
 

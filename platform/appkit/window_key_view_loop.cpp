@@ -1,10 +1,11 @@
+#include "platform/appkit/window.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/view.h"
-#include "platform/appkit/window.h"
 
 // The window's key-view loop: which view Tab and Shift-Tab give the focus to.
 

@@ -2,14 +2,23 @@
 
 #include <algorithm>
 
+#include "gui/views/view_category.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/notification_center.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/graphics/canvas.h"
 
 LCocoaWindowContentView::LCocoaWindowContentView(const gfx::Rect& frame, LMacWindow* llibWindow)
-    : LCocoaViewBase(frame, llibWindow) {}
+    : LCocoaViewBase(frame, llibWindow) {
+  // Controls laid out anew after a resize are drawn anew too.
+  frameObserver_ = appkit::NotificationCenter::Default().AddObserver(
+      appkit::kViewFrameDidChangeNotification, this,
+      [this](const appkit::Notification&) { RedrawSubviews(this); });
+}
 
-LCocoaWindowContentView::~LCocoaWindowContentView() = default;
+LCocoaWindowContentView::~LCocoaWindowContentView() {
+  appkit::NotificationCenter::Default().RemoveObserver(frameObserver_);
+}
 
 void LCocoaWindowContentView::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
   canvas.SetFillColor(appkit::GetSystemColor(appkit::SystemColor::kWindowBackground));

@@ -8,7 +8,8 @@
 // The content view of every window object: the parent of its controls. It fills itself with the
 // window background colour, remembers which controls were already disabled when the whole window
 // is disabled (so enabling brings back exactly the others), and keeps the radio groups made in
-// it. An embedded window's view (a page) also counts as disabled when its parent view is. Owned
+// it. When its frame changes it marks itself and every view below it for display. An embedded
+// window's view (a page) also counts as disabled when its parent view is. Owned
 // by its native window or superview; main thread only.
 class LCocoaWindowContentView : public LCocoaViewBase {
  public:
@@ -31,6 +32,7 @@ class LCocoaWindowContentView : public LCocoaViewBase {
   appkit::View* currentRadioButtonGroup() const { return currentRadioGroup_; }
 
  private:
+  uint64_t frameObserver_ = 0;
   std::vector<appkit::View*> disabledChildren_;  // subviews disabled before the view was
   std::vector<appkit::View*> radioGroups_;
   appkit::View* currentRadioGroup_ = nullptr;

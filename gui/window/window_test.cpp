@@ -200,7 +200,7 @@ TEST_F(WindowTest, ShowRunsOnReadyLaterAndOnInitPlacementSuppressesCentring) {
   centred.Destroy();
 }
 
-TEST_F(WindowTest, EnablingTheContentViewKeepsExactlyTheAlreadyDisabledControlsDisabled) {
+TEST_F(WindowTest, ContentViewKeepsAlreadyDisabledControlsDisabledAndRedrawsOnResize) {
   RecordingWindow window;
   window.CreateNativeWindow(200, 100, kDialogStyle, false, nullptr);
   std::vector<std::shared_ptr<appkit::View>> controls;
@@ -208,6 +208,13 @@ TEST_F(WindowTest, EnablingTheContentViewKeepsExactlyTheAlreadyDisabledControlsD
     controls.push_back(std::make_shared<appkit::View>(gfx::Rect(0, i * 20, 50, 20)));
     window.GetView()->AddSubview(controls.back());
   }
+  // A resize marks every control for display.
+  runloop::Main().RunUntilIdle();
+  window.window->DisplayIfNeeded();
+  ASSERT_FALSE(controls[2]->NeedsDisplay());
+  window.window->SetContentSize(gfx::Size{220, 100});
+  EXPECT_TRUE(controls[2]->NeedsDisplay());
+
   controls[1]->SetEnabled(false);
   controls[3]->SetEnabled(false);
   window.GetView()->SetEnabled(false);

@@ -11,7 +11,7 @@ packages=(
   # libraries the program links: FFmpeg for platform-decoded audio files, Cairo and Pango for drawing
   # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots; the
   # system font
-  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libasound2-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libasound2-dev
   # codec libraries that downloadable codec components resolve to
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data

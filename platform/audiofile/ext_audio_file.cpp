@@ -1,11 +1,8 @@
 #include "platform/audiofile/ext_audio_file.h"
 
 #include "platform/audiofile/input_file.h"
+#include "platform/audiofile/ffmpeg_entry_points.h"
 #include "platform/audiofile/output_file.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace audiofile {
 namespace {
@@ -14,8 +11,8 @@ namespace {
 // program speaks through its own messages, so only FFmpeg's errors are let through.
 void QuietenFfmpegOnce() {
   static const bool quietened = [] {
-    if (av_log_get_level() > AV_LOG_ERROR)
-      av_log_set_level(AV_LOG_ERROR);
+    if (Ff().av_log_get_level() > AV_LOG_ERROR)
+      Ff().av_log_set_level(AV_LOG_ERROR);
     return true;
   }();
   (void)quietened;
@@ -47,6 +44,8 @@ Status OpenUrl(const char* path, File** file) {
   if (!file)
     return kBadParameter;
   *file = nullptr;
+  if (!FfmpegAvailable())
+    return kCannotOpen;
   QuietenFfmpegOnce();
   InputFile* input = nullptr;
   Status status = InputFile::Open(path, &input);
@@ -63,6 +62,8 @@ Status CreateWithUrl(const char* path,
   if (!file)
     return kBadParameter;
   *file = nullptr;
+  if (!FfmpegAvailable())
+    return kCannotCreate;
   QuietenFfmpegOnce();
   OutputFile* output = nullptr;
   Status status = OutputFile::Create(path, fileType, format, flags, &output);

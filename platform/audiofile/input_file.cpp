@@ -1,13 +1,6 @@
 #include "platform/audiofile/input_file.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/mathematics.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-}
+#include "platform/audiofile/ffmpeg_entry_points.h"
 
 namespace audiofile {
 namespace {
@@ -31,7 +24,7 @@ uint32_t FormatIdOf(AVCodecID id) {
     default:
       break;
   }
-  const AVCodecDescriptor* descriptor = avcodec_descriptor_get(id);
+  const AVCodecDescriptor* descriptor = Ff().avcodec_descriptor_get(id);
   if (descriptor && descriptor->name && descriptor->name[0] == 'p' && descriptor->name[1] == 'c' &&
       descriptor->name[2] == 'm' && id != AV_CODEC_ID_PCM_ALAW && id != AV_CODEC_ID_PCM_MULAW) {
     return audiotypes::kFormatLinearPcm;
@@ -66,27 +59,27 @@ Status InputFile::Open(const char* path, InputFile** file) {
 
 InputFile::~InputFile() {
   if (converted_)
-    av_freep(&converted_[0]);
-  av_freep(&converted_);
-  av_freep(&channelData_);
+    Ff().av_freep(&converted_[0]);
+  Ff().av_freep(&converted_);
+  Ff().av_freep(&channelData_);
   if (fifo_)
-    av_audio_fifo_free(fifo_);
-  swr_free(&converter_);
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&codec_);
-  avformat_close_input(&format_);
-  av_channel_layout_uninit(&layout_);
-  av_channel_layout_uninit(&converterLayout_);
+    Ff().av_audio_fifo_free(fifo_);
+  Ff().swr_free(&converter_);
+  Ff().av_frame_free(&frame_);
+  Ff().av_packet_free(&packet_);
+  Ff().avcodec_free_context(&codec_);
+  Ff().avformat_close_input(&format_);
+  Ff().av_channel_layout_uninit(&layout_);
+  Ff().av_channel_layout_uninit(&converterLayout_);
 }
 
 Status InputFile::Init(const char* path) {
-  if (avformat_open_input(&format_, path, nullptr, nullptr) < 0)
+  if (Ff().avformat_open_input(&format_, path, nullptr, nullptr) < 0)
     return kCannotOpen;
-  if (avformat_find_stream_info(format_, nullptr) < 0)
+  if (Ff().avformat_find_stream_info(format_, nullptr) < 0)
     return kCannotOpen;
   const AVCodec* decoder = nullptr;
-  streamIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  streamIndex_ = Ff().av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (streamIndex_ < 0 || !decoder)
     return kCannotOpen;
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
@@ -94,15 +87,15 @@ Status InputFile::Init(const char* path) {
       format_->streams[i]->discard = AVDISCARD_ALL;
   }
   AVStream* stream = format_->streams[streamIndex_];
-  codec_ = avcodec_alloc_context3(decoder);
-  packet_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
+  codec_ = Ff().avcodec_alloc_context3(decoder);
+  packet_ = Ff().av_packet_alloc();
+  frame_ = Ff().av_frame_alloc();
   if (!codec_ || !packet_ || !frame_)
     return kNoMemory;
-  if (avcodec_parameters_to_context(codec_, stream->codecpar) < 0)
+  if (Ff().avcodec_parameters_to_context(codec_, stream->codecpar) < 0)
     return kCannotOpen;
   codec_->pkt_timebase = stream->time_base;
-  if (avcodec_open2(codec_, decoder, nullptr) < 0)
+  if (Ff().avcodec_open2(codec_, decoder, nullptr) < 0)
     return kCannotOpen;
 
   rateHz_ = codec_->sample_rate;
@@ -111,12 +104,12 @@ Status InputFile::Init(const char* path) {
     return kCannotOpen;
   channels_ = uint32_t(channels);
   if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    av_channel_layout_default(&layout_, channels);
-  } else if (av_channel_layout_copy(&layout_, &codec_->ch_layout) < 0) {
+    Ff().av_channel_layout_default(&layout_, channels);
+  } else if (Ff().av_channel_layout_copy(&layout_, &codec_->ch_layout) < 0) {
     return kNoMemory;
   }
-  fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, kFifoStartFrames);
-  channelData_ = static_cast<void**>(av_calloc(channels_, sizeof(void*)));
+  fifo_ = Ff().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, kFifoStartFrames);
+  channelData_ = static_cast<void**>(Ff().av_calloc(channels_, sizeof(void*)));
   if (!fifo_ || !channelData_)
     return kNoMemory;
 
@@ -126,12 +119,12 @@ Status InputFile::Init(const char* path) {
   fileFormat_.framesPerPacket = codec_->frame_size > 0 ? uint32_t(codec_->frame_size) : 0;
   const int bits = codec_->bits_per_raw_sample > 0
                        ? codec_->bits_per_raw_sample
-                       : av_get_bytes_per_sample(codec_->sample_fmt) * 8;
+                       : Ff().av_get_bytes_per_sample(codec_->sample_fmt) * 8;
   fileFormat_.bitsPerChannel =
       fileFormat_.formatId == audiotypes::kFormatLinearPcm ? uint32_t(bits) : 0;
 
   // Decode the first frame: its timestamp is where frame 0 lies on the stream's time line.
-  while (!ended_ && av_audio_fifo_size(fifo_) == 0) {
+  while (!ended_ && Ff().av_audio_fifo_size(fifo_) == 0) {
     Status status = DecodeStep();
     if (status != kOk)
       return status;
@@ -143,11 +136,11 @@ Status InputFile::FindLength() {
   const AVStream* stream = format_->streams[streamIndex_];
   const bool estimated = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   if (!estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-    lengthFrames_ = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});
+    lengthFrames_ = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});
     return kOk;
   }
   if (!estimated && format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-    lengthFrames_ = av_rescale(format_->duration, rateHz_, AV_TIME_BASE);
+    lengthFrames_ = Ff().av_rescale(format_->duration, rateHz_, AV_TIME_BASE);
     return kOk;
   }
   // Nothing in the container tells exactly: add up the packets, or failing that count the
@@ -159,7 +152,7 @@ Status InputFile::FindLength() {
     Status status = Reposition(0);
     while (status == kOk && !ended_) {
       status = DecodeStep();
-      av_audio_fifo_drain(fifo_, av_audio_fifo_size(fifo_));
+      Ff().av_audio_fifo_drain(fifo_, Ff().av_audio_fifo_size(fifo_));
     }
     if (status != kOk)
       return status;
@@ -175,24 +168,24 @@ bool InputFile::CountPacketFrames(int64_t* frames) {
   const AVStream* stream = format_->streams[streamIndex_];
   int64_t total = 0;
   bool complete = true;
-  while (av_read_frame(format_, packet_) >= 0) {
+  while (Ff().av_read_frame(format_, packet_) >= 0) {
     if (packet_->stream_index == streamIndex_) {
       if (packet_->duration > 0)
         total += packet_->duration;
       else
         complete = false;
     }
-    av_packet_unref(packet_);
+    Ff().av_packet_unref(packet_);
   }
-  *frames = av_rescale_q(total, stream->time_base, AVRational{1, rateHz_});
+  *frames = Ff().av_rescale_q(total, stream->time_base, AVRational{1, rateHz_});
   return complete && total > 0;
 }
 
 Status InputFile::SeekToStart() {
   const int64_t pts = firstPacketKnown_ ? firstPacketPts_ : (originKnown_ ? originPts_ : 0);
-  if (av_seek_frame(format_, streamIndex_, pts, AVSEEK_FLAG_BACKWARD) >= 0)
+  if (Ff().av_seek_frame(format_, streamIndex_, pts, AVSEEK_FLAG_BACKWARD) >= 0)
     return kOk;
-  return av_seek_frame(format_, streamIndex_, 0, AVSEEK_FLAG_BYTE) >= 0 ? kOk : kSeekFailed;
+  return Ff().av_seek_frame(format_, streamIndex_, 0, AVSEEK_FLAG_BYTE) >= 0 ? kOk : kSeekFailed;
 }
 
 Status InputFile::SetClientFormat(const audiotypes::StreamDescription& format) {
@@ -203,7 +196,7 @@ Status InputFile::SetClientFormat(const audiotypes::StreamDescription& format) {
 }
 
 int64_t InputFile::Position() const {
-  return decodedFrames_ - av_audio_fifo_size(fifo_);
+  return decodedFrames_ - Ff().av_audio_fifo_size(fifo_);
 }
 
 bool InputFile::FrameStart(const AVFrame* frame, int64_t* start) const {
@@ -211,16 +204,16 @@ bool InputFile::FrameStart(const AVFrame* frame, int64_t* start) const {
   if (pts == AV_NOPTS_VALUE || !originKnown_)
     return false;
   const AVStream* stream = format_->streams[streamIndex_];
-  *start = av_rescale_q(pts - originPts_, stream->time_base, AVRational{1, rateHz_});
+  *start = Ff().av_rescale_q(pts - originPts_, stream->time_base, AVRational{1, rateHz_});
   return true;
 }
 
 Status InputFile::DecodeStep() {
   while (!ended_) {
-    int result = avcodec_receive_frame(codec_, frame_);
+    int result = Ff().avcodec_receive_frame(codec_, frame_);
     if (result == 0) {
       Status status = AddFrame(frame_);
-      av_frame_unref(frame_);
+      Ff().av_frame_unref(frame_);
       return status;
     }
     if (result != AVERROR(EAGAIN) || draining_) {
@@ -228,10 +221,10 @@ Status InputFile::DecodeStep() {
       ended_ = true;
       break;
     }
-    result = av_read_frame(format_, packet_);
+    result = Ff().av_read_frame(format_, packet_);
     if (result < 0) {
       draining_ = true;
-      avcodec_send_packet(codec_, nullptr);
+      Ff().avcodec_send_packet(codec_, nullptr);
       continue;
     }
     if (packet_->stream_index == streamIndex_) {
@@ -240,36 +233,36 @@ Status InputFile::DecodeStep() {
         firstPacketKnown_ = true;
       }
       // A damaged packet is skipped; the decoder carries on with the next one.
-      avcodec_send_packet(codec_, packet_);
+      Ff().avcodec_send_packet(codec_, packet_);
     }
-    av_packet_unref(packet_);
+    Ff().av_packet_unref(packet_);
   }
   return kOk;
 }
 
 Status InputFile::ConfigureConverter(const AVFrame* frame) {
   if (converter_ && frame->format == converterFormat_ && frame->sample_rate == converterRateHz_ &&
-      av_channel_layout_compare(&frame->ch_layout, &converterLayout_) == 0) {
+      Ff().av_channel_layout_compare(&frame->ch_layout, &converterLayout_) == 0) {
     return kOk;
   }
-  swr_free(&converter_);
-  av_channel_layout_uninit(&converterLayout_);
+  Ff().swr_free(&converter_);
+  Ff().av_channel_layout_uninit(&converterLayout_);
   AVChannelLayout inLayout{};
   if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
-  } else if (av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
+    Ff().av_channel_layout_default(&inLayout, frame->ch_layout.nb_channels);
+  } else if (Ff().av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
     return kNoMemory;
   }
-  int result = swr_alloc_set_opts2(&converter_, &layout_, AV_SAMPLE_FMT_FLTP, rateHz_, &inLayout,
+  int result = Ff().swr_alloc_set_opts2(&converter_, &layout_, AV_SAMPLE_FMT_FLTP, rateHz_, &inLayout,
                                    AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-  av_channel_layout_uninit(&inLayout);
-  if (result < 0 || swr_init(converter_) < 0) {
-    swr_free(&converter_);
+  Ff().av_channel_layout_uninit(&inLayout);
+  if (result < 0 || Ff().swr_init(converter_) < 0) {
+    Ff().swr_free(&converter_);
     return kDecodeFailed;
   }
   converterFormat_ = frame->format;
   converterRateHz_ = frame->sample_rate;
-  if (av_channel_layout_copy(&converterLayout_, &frame->ch_layout) < 0)
+  if (Ff().av_channel_layout_copy(&converterLayout_, &frame->ch_layout) < 0)
     return kNoMemory;
   return kOk;
 }
@@ -297,27 +290,27 @@ Status InputFile::AddFrame(AVFrame* frame) {
   uint8_t** planes = frame->extended_data;
   int64_t count = frame->nb_samples;
   const bool direct = frame->format == AV_SAMPLE_FMT_FLTP && frame->sample_rate == rateHz_ &&
-                      av_channel_layout_compare(&frame->ch_layout, &layout_) == 0;
+                      Ff().av_channel_layout_compare(&frame->ch_layout, &layout_) == 0;
   if (!direct) {
     Status status = ConfigureConverter(frame);
     if (status != kOk)
       return status;
-    const int capacity = swr_get_out_samples(converter_, frame->nb_samples);
+    const int capacity = Ff().swr_get_out_samples(converter_, frame->nb_samples);
     if (capacity < 0)
       return kDecodeFailed;
     if (capacity > convertedCapacity_) {
       if (converted_)
-        av_freep(&converted_[0]);
-      av_freep(&converted_);
+        Ff().av_freep(&converted_[0]);
+      Ff().av_freep(&converted_);
       convertedCapacity_ = 0;
-      if (av_samples_alloc_array_and_samples(&converted_, nullptr, int(channels_), capacity,
+      if (Ff().av_samples_alloc_array_and_samples(&converted_, nullptr, int(channels_), capacity,
                                              AV_SAMPLE_FMT_FLTP, 0) < 0) {
         return kNoMemory;
       }
       convertedCapacity_ = capacity;
     }
     const int made =
-        swr_convert(converter_, converted_, convertedCapacity_,
+        Ff().swr_convert(converter_, converted_, convertedCapacity_,
                     const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (made < 0)
       return kDecodeFailed;
@@ -330,7 +323,7 @@ Status InputFile::AddFrame(AVFrame* frame) {
   if (skip < count) {
     for (uint32_t c = 0; c < channels_; ++c)
       channelData_[c] = reinterpret_cast<float*>(planes[c]) + skip;
-    if (av_audio_fifo_write(fifo_, channelData_, int(count - skip)) < count - skip)
+    if (Ff().av_audio_fifo_write(fifo_, channelData_, int(count - skip)) < count - skip)
       return kNoMemory;
   }
   decodedFrames_ += count;
@@ -359,14 +352,14 @@ Status InputFile::Read(uint32_t* frames, BufferList* buffers) {
   const int64_t left = lengthFrames_ - Position();
   if (left < int64_t(room))
     room = left > 0 ? uint32_t(left) : 0;
-  while (!ended_ && av_audio_fifo_size(fifo_) < int64_t(room)) {
+  while (!ended_ && Ff().av_audio_fifo_size(fifo_) < int64_t(room)) {
     Status status = DecodeStep();
     if (status != kOk)
       return status;
   }
   for (uint32_t c = 0; c < channels_; ++c)
     channelData_[c] = buffers->buffers[c].data;
-  const int got = av_audio_fifo_read(fifo_, channelData_, int(room));
+  const int got = Ff().av_audio_fifo_read(fifo_, channelData_, int(room));
   if (got < 0)
     return kDecodeFailed;
   for (uint32_t c = 0; c < channels_; ++c)
@@ -385,12 +378,12 @@ Status InputFile::Reposition(int64_t frame) {
       return status;
   } else {
     const int64_t pts =
-        originPts_ + av_rescale_q(target, AVRational{1, rateHz_}, stream->time_base);
-    if (av_seek_frame(format_, streamIndex_, pts, AVSEEK_FLAG_BACKWARD) < 0)
+        originPts_ + Ff().av_rescale_q(target, AVRational{1, rateHz_}, stream->time_base);
+    if (Ff().av_seek_frame(format_, streamIndex_, pts, AVSEEK_FLAG_BACKWARD) < 0)
       return kSeekFailed;
   }
-  avcodec_flush_buffers(codec_);
-  av_audio_fifo_reset(fifo_);
+  Ff().avcodec_flush_buffers(codec_);
+  Ff().av_audio_fifo_reset(fifo_);
   draining_ = false;
   ended_ = false;
   resync_ = true;
@@ -415,9 +408,9 @@ Status InputFile::Seek(int64_t frame) {
   if (frame == position)
     return kOk;
   if (frame > position && frame - position <= kDecodeOnFrames) {
-    const int64_t buffered = av_audio_fifo_size(fifo_);
+    const int64_t buffered = Ff().av_audio_fifo_size(fifo_);
     const int64_t drop = frame - position < buffered ? frame - position : buffered;
-    av_audio_fifo_drain(fifo_, int(drop));
+    Ff().av_audio_fifo_drain(fifo_, int(drop));
     return DecodeUpTo(frame);
   }
   Status status = Reposition(frame);

@@ -2,16 +2,8 @@
 
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/avutil.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-}
-
 #include "platform/audiofile/aac_bit_rates.h"
+#include "platform/audiofile/ffmpeg_entry_points.h"
 
 namespace audiofile {
 namespace {
@@ -41,11 +33,11 @@ AVSampleFormat SampleFormatFor(const AVCodec* encoder, const OutputChoice& choic
 void LayoutFor(const AVCodec* encoder, int channels, AVChannelLayout* layout) {
   if (encoder->ch_layouts) {
     for (const AVChannelLayout* known = encoder->ch_layouts; known->nb_channels; ++known) {
-      if (known->nb_channels == channels && av_channel_layout_copy(layout, known) == 0)
+      if (known->nb_channels == channels && Ff().av_channel_layout_copy(layout, known) == 0)
         return;
     }
   }
-  av_channel_layout_default(layout, channels);
+  Ff().av_channel_layout_default(layout, channels);
 }
 
 }  // namespace
@@ -74,20 +66,20 @@ OutputFile::~OutputFile() {
   if (ready_ && !finished_)
     Finish();
   if (convertedData_)
-    av_freep(&convertedData_[0]);
-  av_freep(&convertedData_);
-  av_freep(&channelData_);
+    Ff().av_freep(&convertedData_[0]);
+  Ff().av_freep(&convertedData_);
+  Ff().av_freep(&channelData_);
   if (fifo_)
-    av_audio_fifo_free(fifo_);
-  swr_free(&converter_);
-  av_frame_free(&frame_);
-  av_packet_free(&packet_);
-  avcodec_free_context(&codec_);
+    Ff().av_audio_fifo_free(fifo_);
+  Ff().swr_free(&converter_);
+  Ff().av_frame_free(&frame_);
+  Ff().av_packet_free(&packet_);
+  Ff().avcodec_free_context(&codec_);
   if (format_) {
-    avio_closep(&format_->pb);
-    avformat_free_context(format_);
+    Ff().avio_closep(&format_->pb);
+    Ff().avformat_free_context(format_);
   }
-  av_channel_layout_uninit(&layout_);
+  Ff().av_channel_layout_uninit(&layout_);
 }
 
 Status OutputFile::Init(const char* path,
@@ -100,7 +92,7 @@ Status OutputFile::Init(const char* path,
   Status status = ChooseOutput(fileType, format, &choice_);
   if (status != kOk)
     return status;
-  encoder_ = avcodec_find_encoder(choice_.codecId);
+  encoder_ = Ff().avcodec_find_encoder(choice_.codecId);
   if (!encoder_)
     return kUnsupportedDataFormat;
   rateHz_ = int32_t(format.sampleRate);
@@ -116,23 +108,23 @@ Status OutputFile::Init(const char* path,
 
   // A trial run of the encoder refuses rates and channel counts it cannot take now, not at the
   // first write.
-  AVCodecContext* trial = avcodec_alloc_context3(encoder_);
+  AVCodecContext* trial = Ff().avcodec_alloc_context3(encoder_);
   if (!trial)
     return kNoMemory;
   Configure(trial);
-  const int opened = avcodec_open2(trial, encoder_, nullptr);
-  avcodec_free_context(&trial);
+  const int opened = Ff().avcodec_open2(trial, encoder_, nullptr);
+  Ff().avcodec_free_context(&trial);
   if (opened < 0)
     return kUnsupportedDataFormat;
 
-  if (avformat_alloc_output_context2(&format_, nullptr, choice_.muxer, path) < 0 || !format_)
+  if (Ff().avformat_alloc_output_context2(&format_, nullptr, choice_.muxer, path) < 0 || !format_)
     return kCannotCreate;
-  packet_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
-  channelData_ = static_cast<void**>(av_calloc(channels_, sizeof(void*)));
+  packet_ = Ff().av_packet_alloc();
+  frame_ = Ff().av_frame_alloc();
+  channelData_ = static_cast<void**>(Ff().av_calloc(channels_, sizeof(void*)));
   if (!packet_ || !frame_ || !channelData_)
     return kNoMemory;
-  if (avio_open(&format_->pb, path, AVIO_FLAG_WRITE) < 0)
+  if (Ff().avio_open(&format_->pb, path, AVIO_FLAG_WRITE) < 0)
     return kCannotCreate;
   ready_ = true;
   return kOk;
@@ -141,7 +133,7 @@ Status OutputFile::Init(const char* path,
 void OutputFile::Configure(AVCodecContext* context) const {
   context->sample_rate = rateHz_;
   context->sample_fmt = AVSampleFormat(sampleFormat_);
-  av_channel_layout_copy(&context->ch_layout, &layout_);
+  Ff().av_channel_layout_copy(&context->ch_layout, &layout_);
   context->time_base = AVRational{1, rateHz_};
   if (choice_.bitsPerRawSample)
     context->bits_per_raw_sample = choice_.bitsPerRawSample;
@@ -211,21 +203,21 @@ Status OutputFile::SetBitRate(uint32_t bitsPerSecond) {
 
 Status OutputFile::Start() {
   started_ = true;
-  codec_ = avcodec_alloc_context3(encoder_);
+  codec_ = Ff().avcodec_alloc_context3(encoder_);
   if (!codec_)
     return Fail(kNoMemory);
   Configure(codec_);
   if (format_->oformat->flags & AVFMT_GLOBALHEADER)
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(codec_, encoder_, nullptr) < 0)
+  if (Ff().avcodec_open2(codec_, encoder_, nullptr) < 0)
     return Fail(kEncodeFailed);
-  stream_ = avformat_new_stream(format_, nullptr);
+  stream_ = Ff().avformat_new_stream(format_, nullptr);
   if (!stream_)
     return Fail(kNoMemory);
-  if (avcodec_parameters_from_context(stream_->codecpar, codec_) < 0)
+  if (Ff().avcodec_parameters_from_context(stream_->codecpar, codec_) < 0)
     return Fail(kEncodeFailed);
   stream_->time_base = codec_->time_base;
-  if (avformat_write_header(format_, nullptr) < 0)
+  if (Ff().avformat_write_header(format_, nullptr) < 0)
     return Fail(kWriteFailed);
   headerWritten_ = true;
   if (format_->pb->error)
@@ -234,13 +226,13 @@ Status OutputFile::Start() {
   const bool anySize =
       codec_->frame_size <= 0 || (encoder_->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
   frameSize_ = anySize ? kAnySizeChunkFrames : codec_->frame_size;
-  fifo_ = av_audio_fifo_alloc(AVSampleFormat(sampleFormat_), int(channels_), frameSize_ * 2);
+  fifo_ = Ff().av_audio_fifo_alloc(AVSampleFormat(sampleFormat_), int(channels_), frameSize_ * 2);
   if (!fifo_)
     return Fail(kNoMemory);
   if (sampleFormat_ != AV_SAMPLE_FMT_FLTP) {
-    if (swr_alloc_set_opts2(&converter_, &layout_, AVSampleFormat(sampleFormat_), rateHz_, &layout_,
+    if (Ff().swr_alloc_set_opts2(&converter_, &layout_, AVSampleFormat(sampleFormat_), rateHz_, &layout_,
                             AV_SAMPLE_FMT_FLTP, rateHz_, 0, nullptr) < 0 ||
-        swr_init(converter_) < 0) {
+        Ff().swr_init(converter_) < 0) {
       return Fail(kEncodeFailed);
     }
   }
@@ -248,17 +240,17 @@ Status OutputFile::Start() {
 }
 
 Status OutputFile::Encode(AVFrame* frame) {
-  if (avcodec_send_frame(codec_, frame) < 0)
+  if (Ff().avcodec_send_frame(codec_, frame) < 0)
     return Fail(kEncodeFailed);
   for (;;) {
-    const int result = avcodec_receive_packet(codec_, packet_);
+    const int result = Ff().avcodec_receive_packet(codec_, packet_);
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
       break;
     if (result < 0)
       return Fail(kEncodeFailed);
     packet_->stream_index = stream_->index;
-    av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-    if (av_interleaved_write_frame(format_, packet_) < 0)
+    Ff().av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+    if (Ff().av_interleaved_write_frame(format_, packet_) < 0)
       return Fail(kWriteFailed);
   }
   if (format_->pb->error)
@@ -268,23 +260,23 @@ Status OutputFile::Encode(AVFrame* frame) {
 
 Status OutputFile::EncodeBuffered(bool all) {
   for (;;) {
-    const int buffered = av_audio_fifo_size(fifo_);
+    const int buffered = Ff().av_audio_fifo_size(fifo_);
     if (buffered == 0 || (!all && buffered < frameSize_))
       return kOk;
     const int count = buffered < frameSize_ ? buffered : frameSize_;
     frame_->nb_samples = count;
     frame_->format = sampleFormat_;
     frame_->sample_rate = rateHz_;
-    if (av_channel_layout_copy(&frame_->ch_layout, &layout_) < 0 ||
-        av_frame_get_buffer(frame_, 0) < 0) {
-      av_frame_unref(frame_);
+    if (Ff().av_channel_layout_copy(&frame_->ch_layout, &layout_) < 0 ||
+        Ff().av_frame_get_buffer(frame_, 0) < 0) {
+      Ff().av_frame_unref(frame_);
       return Fail(kNoMemory);
     }
-    av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->extended_data), count);
+    Ff().av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->extended_data), count);
     frame_->pts = nextPts_;
     nextPts_ += count;
     Status status = Encode(frame_);
-    av_frame_unref(frame_);
+    Ff().av_frame_unref(frame_);
     if (status != kOk)
       return status;
   }
@@ -313,23 +305,23 @@ Status OutputFile::Write(uint32_t frames, const BufferList* buffers) {
   if (converter_) {
     if (int(frames) > convertedCapacity_) {
       if (convertedData_)
-        av_freep(&convertedData_[0]);
-      av_freep(&convertedData_);
+        Ff().av_freep(&convertedData_[0]);
+      Ff().av_freep(&convertedData_);
       convertedCapacity_ = 0;
-      if (av_samples_alloc_array_and_samples(&convertedData_, nullptr, int(channels_), int(frames),
+      if (Ff().av_samples_alloc_array_and_samples(&convertedData_, nullptr, int(channels_), int(frames),
                                              AVSampleFormat(sampleFormat_), 0) < 0) {
         return Fail(kNoMemory);
       }
       convertedCapacity_ = int(frames);
     }
-    if (swr_convert(converter_, convertedData_, int(frames),
+    if (Ff().swr_convert(converter_, convertedData_, int(frames),
                     const_cast<const uint8_t**>(reinterpret_cast<uint8_t**>(channelData_)),
                     int(frames)) != int(frames)) {
       return Fail(kEncodeFailed);
     }
     samples = reinterpret_cast<void**>(convertedData_);
   }
-  if (av_audio_fifo_write(fifo_, samples, int(frames)) < int(frames))
+  if (Ff().av_audio_fifo_write(fifo_, samples, int(frames)) < int(frames))
     return Fail(kNoMemory);
   return EncodeBuffered(false);
 }
@@ -348,13 +340,13 @@ Status OutputFile::Finish() {
   }
   // The trailer goes out even after a failure, so that what was written stays as readable as it
   // can be; the failure is still reported.
-  if (headerWritten_ && format_->pb && av_write_trailer(format_) < 0)
+  if (headerWritten_ && format_->pb && Ff().av_write_trailer(format_) < 0)
     Fail(kWriteFailed);
   if (format_->pb) {
-    avio_flush(format_->pb);
+    Ff().avio_flush(format_->pb);
     if (format_->pb->error)
       Fail(kWriteFailed);
-    if (avio_closep(&format_->pb) < 0)
+    if (Ff().avio_closep(&format_->pb) < 0)
       Fail(kWriteFailed);
   }
   return failure_;

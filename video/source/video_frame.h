@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/buffer/image_buffer.h"
+
+class LWaitInterface;
+
+// One decoded frame: the picture (first, so a frame serves wherever an LImageBuffer is wanted), its
+// presentation time in milliseconds and a tag that filters carry along with the picture. A new
+// frame has the empty format, no store, time 0 and tag 0.
+struct VideoFrame {
+  LImageBuffer image;
+  int64_t time = 0;
+  uint32_t tag = 0;
+};
+
+// Query ids of LVideoSourceBase::Query.
+inline constexpr int32_t kVideoQueryCanReportNextTime = 3;  // data not read
+inline constexpr int32_t kVideoQueryNextFrameTime = 4;      // data: FrameTimeQuery*
+
+// The record of kVideoQueryNextFrameTime: the source writes `time`, the time of the frame its next
+// ReadFrame would return; `owner` and `limit` are as for ReadFrame.
+struct FrameTimeQuery {
+  LWaitInterface* owner = nullptr;
+  uint32_t limit = 0;
+  int64_t time = 0;
+};
+
+// Video times are milliseconds; this length stands for "unknown".
+inline constexpr int64_t kVideoLengthUnknown = 0x7fffffff;

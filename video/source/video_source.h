@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "video/source/video_source_base.h"
+
+// The handle through which everything outside the sources holds one: never empty (a handle with
+// nothing to show points at the shared null source) and holding one reference. Handles retain
+// before they release, so assigning a handle to itself or to another handle of the same source
+// never destroys it.
+class LVideoSource {
+ public:
+  // Points at the null source.
+  LVideoSource();
+  LVideoSource(const LVideoSource& other);
+  LVideoSource& operator=(const LVideoSource& other);
+  ~LVideoSource() { target_->ReleaseReference(); }
+
+  // A new source of type T, made with `args` and held by the returned handle.
+  template <typename T, typename... Args>
+  static LVideoSource Make(Args&&... args) {
+    LVideoSource handle(Unattached{});
+    handle.Attach(new T(std::forward<Args>(args)...));
+    return handle;
+  }
+
+  // Points at `base` (the null source when null) and retains it; the previous target is not
+  // released, so this is for fresh handles.
+  void Attach(LVideoSourceBase* base);
+  // Drops this handle's reference (the target is deleted at 0) and points the handle at the null
+  // source, so that it never dangles.
+  void Release();
+  // The same as Release.
+  void Reset() { Release(); }
+
+  bool HasError() const { return target_->HasError(); }
+  bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) {
+    return target_->ReadFrame(owner, frame, limitMs);
+  }
+  bool Seek(int64_t ms) { return target_->Seek(ms); }
+  int64_t GetLength() const { return target_->GetLength(); }
+  LVideoSourceBase* Get() const { return target_; }
+
+  // The null source when this source is in error, else the image library's scaling source around
+  // it (CreateScaled).
+  LVideoSource MakeScaled(int32_t width, int32_t height, uint8_t flags) const;
+
+  // The scaling source around `source` of the image library; the null source until the library
+  // installs its maker (SetScaledSourceMaker).
+  static LVideoSource CreateScaled(const LVideoSource& source,
+                                   int32_t width,
+                                   int32_t height,
+                                   uint8_t flags);
+  using ScaledSourceMaker = LVideoSource (*)(const LVideoSource& source,
+                                             int32_t width,
+                                             int32_t height,
+                                             uint8_t flags);
+  // Installs the maker CreateScaled calls (null: none). At start-up, before any use.
+  static void SetScaledSourceMaker(ScaledSourceMaker maker);
+
+ private:
+  struct Unattached {};
+  explicit LVideoSource(Unattached) {}
+
+  LVideoSourceBase* target_ = nullptr;
+};

@@ -1,7 +1,7 @@
 #include "platform/audiofile/ext_audio_file.h"
 
-#include "platform/audiofile/input_file.h"
 #include "platform/audiofile/ffmpeg_entry_points.h"
+#include "platform/audiofile/input_file.h"
 #include "platform/audiofile/output_file.h"
 
 namespace audiofile {

@@ -253,8 +253,9 @@ Status InputFile::ConfigureConverter(const AVFrame* frame) {
   } else if (Ff().av_channel_layout_copy(&inLayout, &frame->ch_layout) < 0) {
     return kNoMemory;
   }
-  int result = Ff().swr_alloc_set_opts2(&converter_, &layout_, AV_SAMPLE_FMT_FLTP, rateHz_, &inLayout,
-                                   AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+  int result =
+      Ff().swr_alloc_set_opts2(&converter_, &layout_, AV_SAMPLE_FMT_FLTP, rateHz_, &inLayout,
+                               AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
   Ff().av_channel_layout_uninit(&inLayout);
   if (result < 0 || Ff().swr_init(converter_) < 0) {
     Ff().swr_free(&converter_);
@@ -304,14 +305,14 @@ Status InputFile::AddFrame(AVFrame* frame) {
       Ff().av_freep(&converted_);
       convertedCapacity_ = 0;
       if (Ff().av_samples_alloc_array_and_samples(&converted_, nullptr, int(channels_), capacity,
-                                             AV_SAMPLE_FMT_FLTP, 0) < 0) {
+                                                  AV_SAMPLE_FMT_FLTP, 0) < 0) {
         return kNoMemory;
       }
       convertedCapacity_ = capacity;
     }
     const int made =
         Ff().swr_convert(converter_, converted_, convertedCapacity_,
-                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+                         const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (made < 0)
       return kDecodeFailed;
     planes = converted_;

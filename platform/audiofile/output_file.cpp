@@ -230,8 +230,8 @@ Status OutputFile::Start() {
   if (!fifo_)
     return Fail(kNoMemory);
   if (sampleFormat_ != AV_SAMPLE_FMT_FLTP) {
-    if (Ff().swr_alloc_set_opts2(&converter_, &layout_, AVSampleFormat(sampleFormat_), rateHz_, &layout_,
-                            AV_SAMPLE_FMT_FLTP, rateHz_, 0, nullptr) < 0 ||
+    if (Ff().swr_alloc_set_opts2(&converter_, &layout_, AVSampleFormat(sampleFormat_), rateHz_,
+                                 &layout_, AV_SAMPLE_FMT_FLTP, rateHz_, 0, nullptr) < 0 ||
         Ff().swr_init(converter_) < 0) {
       return Fail(kEncodeFailed);
     }
@@ -308,15 +308,16 @@ Status OutputFile::Write(uint32_t frames, const BufferList* buffers) {
         Ff().av_freep(&convertedData_[0]);
       Ff().av_freep(&convertedData_);
       convertedCapacity_ = 0;
-      if (Ff().av_samples_alloc_array_and_samples(&convertedData_, nullptr, int(channels_), int(frames),
-                                             AVSampleFormat(sampleFormat_), 0) < 0) {
+      if (Ff().av_samples_alloc_array_and_samples(&convertedData_, nullptr, int(channels_),
+                                                  int(frames), AVSampleFormat(sampleFormat_),
+                                                  0) < 0) {
         return Fail(kNoMemory);
       }
       convertedCapacity_ = int(frames);
     }
     if (Ff().swr_convert(converter_, convertedData_, int(frames),
-                    const_cast<const uint8_t**>(reinterpret_cast<uint8_t**>(channelData_)),
-                    int(frames)) != int(frames)) {
+                         const_cast<const uint8_t**>(reinterpret_cast<uint8_t**>(channelData_)),
+                         int(frames)) != int(frames)) {
       return Fail(kEncodeFailed);
     }
     samples = reinterpret_cast<void**>(convertedData_);

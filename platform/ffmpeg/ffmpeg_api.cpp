@@ -5,8 +5,8 @@
 namespace ffmpeg {
 
 void Api::Fill(const LibraryHandles& handles) {
-#define TARVEL_FFMPEG_LOOKUP(library, entry)                                        \
-  if (void* handle = handles.Get(library))                                          \
+#define TARVEL_FFMPEG_LOOKUP(library, entry) \
+  if (void* handle = handles.Get(library))   \
     entry = reinterpret_cast<decltype(entry)>(dlsym(handle, #entry));
   TARVEL_FFMPEG_ENTRY_POINTS(TARVEL_FFMPEG_LOOKUP)
 #undef TARVEL_FFMPEG_LOOKUP

@@ -26,7 +26,8 @@ struct LibraryInfo {
 };
 
 const LibraryInfo kLibraries[kLibraryCount] = {
-    {TARVEL_SONAME_OF("avutil", LIBAVUTIL_VERSION_MAJOR), "avutil_version", LIBAVUTIL_VERSION_MAJOR},
+    {TARVEL_SONAME_OF("avutil", LIBAVUTIL_VERSION_MAJOR), "avutil_version",
+     LIBAVUTIL_VERSION_MAJOR},
     {TARVEL_SONAME_OF("swscale", LIBSWSCALE_VERSION_MAJOR), "swscale_version",
      LIBSWSCALE_VERSION_MAJOR},
     {TARVEL_SONAME_OF("swresample", LIBSWRESAMPLE_VERSION_MAJOR), "swresample_version",

@@ -309,8 +309,7 @@ int FfmpegPictureDeinterlace(FfmpegPicture* destination,
 }
 
 const AVOption* FfmpegSetInt(void* object, const char* name, int64_t value) {
-  const AVOption* option =
-      Ff().av_opt_find(object, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN);
+  const AVOption* option = Ff().av_opt_find(object, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN);
   if (!option || Ff().av_opt_set_int(object, name, value, AV_OPT_SEARCH_CHILDREN) < 0)
     return nullptr;
   return option;

@@ -36,8 +36,15 @@ struct FfmpegLibrary {
   void (*avcodec_free_frame)(AVFrame**);
   int (*avcodec_decode_audio4)(AVCodecContext*, AVFrame*, int*, const AVPacket*);
   SwrContext* (*swr_alloc)();
-  SwrContext* (*swr_alloc_set_opts)(
-      SwrContext*, int64_t, AVSampleFormat, int, int64_t, AVSampleFormat, int, int, void*);
+  SwrContext* (*swr_alloc_set_opts)(SwrContext*,
+                                    int64_t,
+                                    AVSampleFormat,
+                                    int,
+                                    int64_t,
+                                    AVSampleFormat,
+                                    int,
+                                    int,
+                                    void*);
   int (*swr_init)(SwrContext*);
   void (*swr_free)(SwrContext**);
   int (*swr_convert)(SwrContext*, uint8_t**, int, const uint8_t**, int);
@@ -56,7 +63,12 @@ struct FfmpegLibrary {
   int (*avcodec_encode_subtitle)(AVCodecContext*, uint8_t*, int, const AVSubtitle*);
   int (*avcodec_decode_subtitle2)(AVCodecContext*, AVSubtitle*, int*, AVPacket*);
   void (*avsubtitle_free)(AVSubtitle*);
-  int (*sws_scale)(SwsContext*, const uint8_t* const[], const int[], int, int, uint8_t* const[],
+  int (*sws_scale)(SwsContext*,
+                   const uint8_t* const[],
+                   const int[],
+                   int,
+                   int,
+                   uint8_t* const[],
                    const int[]);
   int (*avpicture_deinterlace)(FfmpegPicture*, const FfmpegPicture*, AVPixelFormat, int, int);
   int (*avpicture_fill)(FfmpegPicture*, const uint8_t*, AVPixelFormat, int, int);
@@ -88,8 +100,8 @@ struct FfmpegLibrary {
   // on the component manager's answer; for tests of missing and foreign libraries.
   static std::unique_ptr<FfmpegLibrary> CreateForTesting(const char* componentPath);
 
-  // A rarer entry point looked up by name in `library`'s handle at each use; null when the handle is
-  // null or the name is missing. The 2.x names av_find_stream_info, av_close_input_file,
+  // A rarer entry point looked up by name in `library`'s handle at each use; null when the handle
+  // is null or the name is missing. The 2.x names av_find_stream_info, av_close_input_file,
   // av_new_stream and avpicture_get_size answer our adapters (FfmpegRareAdapter).
   void* LookUp(ffmpeg::Library library, const char* name) const;
 

@@ -6,6 +6,7 @@
 #include "audio/formats/aiff_reader.h"
 #include "audio/formats/flac/flac_file_reader.h"
 #include "audio/formats/gsm/gsm_file_reader.h"
+#include "audio/formats/moh_reader.h"
 #include "audio/formats/mp3/mp3_file_reader.h"
 #include "audio/formats/raw_pcm_reader.h"
 #include "audio/formats/sun_audio_reader.h"
@@ -13,6 +14,7 @@
 #include "audio/formats/wav_reader.h"
 #include "audio/open/open_sound_file_converters.h"
 #include "audio/open/open_sound_file_raw_options.h"
+#include "audio/open/open_sound_file_reader_steps.h"
 
 namespace {
 
@@ -65,8 +67,6 @@ int OpenQcp(OpenSoundContext& context) {
   return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
 }
 
-// Readers still to come (the audio editor project import for ".aup", Creative Voice for ".voc"
-// with DecodeVocWithComponent behind it, ".moh") become rows here.
 constexpr SoundReaderRow kReaderRows[] = {
     {".wav", "WAV", OpenByPath<OpenWavFile>},
     {".mp3", "MP3", OpenMp3},
@@ -74,12 +74,15 @@ constexpr SoundReaderRow kReaderRows[] = {
     {".aiff", "AIFF", OpenByPath<OpenAiffFile>},
     {".aifc", "AIFF", OpenByPath<OpenAiffFile>},
     {".au", "Sun audio", OpenByPath<OpenSunAudioFile>},
+    {".aup", "audio editor project", OpenProjectReader},
     {".gsm", "GSM", OpenByPath<OpenGsmFile>},
     {".flac", "FLAC", OpenByPath<OpenFlacFile>},
     {".vox", "VOX", OpenVox},
     {".qcp", "QCP", OpenQcp},
+    {".voc", "Creative Voice", OpenVocReader},
     {".raw", "raw", OpenRaw},
     {".snd", "raw", OpenRaw},
+    {".moh", "message on hold", OpenByPath<OpenMohFile>},
     {".aud", "sound cache", OpenByPath<OpenCachedAudFile>},
 };
 

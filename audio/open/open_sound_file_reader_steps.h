@@ -1,0 +1,11 @@
+#pragma once
+
+#include "audio/open/open_sound_file_context.h"
+
+// Reader rows of OpenSoundFile that need more than a path (see SoundReaderRow for the results).
+
+// The Creative Voice reader; a file of the other recorder family that it refuses (status 5) is
+// converted by the "devoc" component into a WAV of the private folder, which is then opened.
+int OpenVocReader(OpenSoundContext& context);
+// The audio editor project import, with the open's wait interface.
+int OpenProjectReader(OpenSoundContext& context);

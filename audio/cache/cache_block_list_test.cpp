@@ -225,15 +225,14 @@ TEST_F(CacheBlockListTest, FileThatShrankReadsZerosAndFailsTheCopy) {
   EXPECT_EQ(RenderStreamToSink(nullptr, params), 2);
 }
 
-
 // Blocks of a list as "id:length@start" texts (silence as "-:length").
 std::vector<std::string> Describe(const CacheBlockList& list) {
   std::vector<std::string> out;
   for (const CacheBlock* b = list.Head(); b; b = b->next) {
-    out.push_back(b->id == kCacheSilenceId ? "-:" + std::to_string(b->lengthFrames)
-                                           : std::to_string(b->id) + ":" +
-                                                 std::to_string(b->lengthFrames) + "@" +
-                                                 std::to_string(b->startFrame));
+    out.push_back(b->id == kCacheSilenceId
+                      ? "-:" + std::to_string(b->lengthFrames)
+                      : std::to_string(b->id) + ":" + std::to_string(b->lengthFrames) + "@" +
+                            std::to_string(b->startFrame));
   }
   return out;
 }

@@ -44,11 +44,11 @@ TEST(DartLoader, WritesTheHeaderAndThePayload) {
     EXPECT_EQ(LoadLE32(h + 4), 70 + payload);
     EXPECT_EQ(std::string(h + 8, h + 16), "WAVEfmt ");
     EXPECT_EQ(LoadLE32(h + 16), 50u);
-    EXPECT_EQ(LoadLE16(h + 20), 34);    // TrueSpeech
-    EXPECT_EQ(LoadLE16(h + 22), 1);     // channels
-    EXPECT_EQ(LoadLE32(h + 24), 8000u); // rate
+    EXPECT_EQ(LoadLE16(h + 20), 34);     // TrueSpeech
+    EXPECT_EQ(LoadLE16(h + 22), 1);      // channels
+    EXPECT_EQ(LoadLE32(h + 24), 8000u);  // rate
     EXPECT_EQ(LoadLE32(h + 28), 1067u);
-    EXPECT_EQ(LoadLE16(h + 32), 32);    // block align
+    EXPECT_EQ(LoadLE16(h + 32), 32);  // block align
     EXPECT_EQ(LoadLE16(h + 34), 1);
     EXPECT_EQ(LoadLE16(h + 36), 32);
     EXPECT_EQ(LoadLE16(h + 38), 1);

@@ -37,7 +37,11 @@ int16_t DecodeCode(MohSegmentState* s, int64_t c) {
 
 // Takes `n` bits (n <= 16) from the bit buffer, refilling it from the input; false when the input
 // is used up first.
-bool TakeBits(MohSegmentState* s, int32_t n, const uint8_t* bytes, int64_t count, int64_t* used,
+bool TakeBits(MohSegmentState* s,
+              int32_t n,
+              const uint8_t* bytes,
+              int64_t count,
+              int64_t* used,
               uint32_t* value) {
   while (s->bitCount < n) {
     if (*used >= count)

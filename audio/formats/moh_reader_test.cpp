@@ -138,7 +138,7 @@ std::vector<int16_t> ReadAll(const LSoundSource& source) {
 
 TEST(MohReader, SegmentsPlayBackToBackInTheirModes) {
   Segment first{Codes(5000, 6, 1), 6, false, true};  // more than one output block
-  Segment second{Codes(37, 9, 2), 9, true, true};     // a negative count: the second mode
+  Segment second{Codes(37, 9, 2), 9, true, true};    // a negative count: the second mode
   std::string path = TempPath("hold.moh");
   ASSERT_TRUE(WriteFileBytes(path, BuildMoh({first, second})));
   LSoundSource source = OpenMohFile(path.c_str());

@@ -155,6 +155,5 @@ LSoundSource OpenVocFile(const char* path) {
       entry.samples = VocSamplesForBytes(walk.codec, entry.bytes);
   }
   return MakeSource<LVocSource>(fd, std::move(walk.entries), walk.codec, int32_t(walk.rateHz),
-                                uint8_t(walk.channels),
-                                walk.sawType9 ? kType9MaxAmplitude : 0.0f);
+                                uint8_t(walk.channels), walk.sawType9 ? kType9MaxAmplitude : 0.0f);
 }

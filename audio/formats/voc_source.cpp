@@ -246,7 +246,9 @@ void LVocSource::DecodeAdpcm(float* out, int64_t count) {
           signBit = 8;
         } else if (codec_ == kVocCodecAdpcm26) {
           // Two 3-bit codes from the top, then a 2-bit code.
-          code = codesLeft_ == 2 ? codeByte_ >> 5 : codesLeft_ == 1 ? (codeByte_ >> 2) & 7 : codeByte_ & 3;
+          code = codesLeft_ == 2   ? codeByte_ >> 5
+                 : codesLeft_ == 1 ? (codeByte_ >> 2) & 7
+                                   : codeByte_ & 3;
           signBit = codesLeft_ == 0 ? 2 : 4;
         } else {
           code = (codeByte_ >> (2 * codesLeft_)) & 3;

@@ -33,7 +33,8 @@ int64_t VocSamplesForBytes(int32_t codec, int64_t bytes);
 // Plays the data blocks of a Creative Voice file in order, each as often as its repeat count says,
 // decoding on demand: PCM codecs straight from their place, the ADPCM codecs forward from the start
 // of their block (a seek into one decodes up to the place). Codec 5 and codecs not listed read as
-// zeros. Owns its file descriptor. Owned through LSoundSource handles; read by one thread at a time.
+// zeros. Owns its file descriptor. Owned through LSoundSource handles; read by one thread at a
+// time.
 class LVocSource : public LSoundSourceBase {
  public:
   // Takes over `fd` and `entries` (at least one).

@@ -151,11 +151,11 @@ int ConvertDs2(OpenSoundContext& context) {
 
 // Later converters (the Opus component) become rows here.
 constexpr SoundConverterRow kConverterRows[] = {
-    {".dart", ConvertDart},
     {".spx", ConvertSpeex},      {".aac", ConvertWithPlugin}, {".oga", ConvertWithPlugin},
     {".ogg", ConvertWithPlugin}, {".wma", ConvertWithPlugin}, {".wmv", ConvertWithPlugin},
     {".rec", ConvertWithPlugin}, {".rcd", ConvertWithPlugin}, {".mpc", ConvertWithPlugin},
     {".sd2", ConvertWithPlugin}, {".amr", ConvertAmr},        {".ds2", ConvertDs2},
+    {".dart", ConvertDart},
 };
 
 }  // namespace

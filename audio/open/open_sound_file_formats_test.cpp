@@ -116,8 +116,8 @@ TEST_F(OpenSoundProjectTest, EditorProjectsOpenThroughTheImport) {
   ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((data + "/e00").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((data + "/e00/d00").c_str(), 0700), 0);
-  ASSERT_TRUE(RunSox({"-r", "22050", "-n", "-c", "1", "-b", "16", data + "/e00/d00/e0000001.au", "synth",
-                      "300s", "sine", "300"}));
+  ASSERT_TRUE(RunSox({"-r", "22050", "-n", "-c", "1", "-b", "16", data + "/e00/d00/e0000001.au",
+                      "synth", "300s", "sine", "300"}));
   std::string text =
       "<project projname=\"talk_data\"><wavetrack rate=\"22050\"><waveclip><sequence>"
       "<waveblock start=\"0\"><simpleblockfile filename=\"e0000001.au\"/></waveblock>"

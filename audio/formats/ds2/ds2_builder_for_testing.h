@@ -47,7 +47,8 @@ inline std::vector<uint8_t> PackDs2Frame(const Ds2Mode& mode, const Ds2FramePara
   if (mode.combinedLagBits > 0) {
     const uint64_t absoluteCodes = uint64_t(mode.maxLag - mode.minLag + 1);
     const uint64_t r = uint64_t(mode.relativeLagRange);
-    uint64_t v = p.lagCode[0] + absoluteCodes * (p.lagCode[1] + r * (p.lagCode[2] + r * p.lagCode[3]));
+    uint64_t v =
+        p.lagCode[0] + absoluteCodes * (p.lagCode[1] + r * (p.lagCode[2] + r * p.lagCode[3]));
     w.Put(v, mode.combinedLagBits);
   }
   return w.Bytes();
@@ -60,8 +61,8 @@ inline Ds2FrameParameters RandomDs2Parameters(const Ds2Mode& mode, std::mt19937&
   for (int32_t i = 0; i < mode.coefficients; ++i)
     p.coefficientIndex[i] = uint32_t(draw(1u << mode.coefficientBits[i]));
   for (int32_t s = 0; s < kDs2Subframes; ++s) {
-    p.lagCode[s] = uint32_t(draw(s == 0 ? uint64_t(mode.maxLag - mode.minLag + 1)
-                                        : uint64_t(mode.relativeLagRange)));
+    p.lagCode[s] = uint32_t(
+        draw(s == 0 ? uint64_t(mode.maxLag - mode.minLag + 1) : uint64_t(mode.relativeLagRange)));
     p.pitchGainIndex[s] = uint32_t(draw(1u << (mode.pitchGainBits - 1)));
     p.pulseIndex[s] = (uint64_t(random()) << 32 | random()) % (mode.maxPulseIndex + 1);
     p.gainIndex[s] = uint32_t(draw(48));

@@ -141,9 +141,8 @@ TEST(Ds2Decoder, FramesRunAcrossBlocks) {
   blocks[1].payload = payloads[1];
   Decoded d = DecodeBytes(BuildDs2File(1, blocks));
   ASSERT_EQ(d.result, 0);
-  EXPECT_EQ(d.samples,
-            DecodeDirectly({{6, std::vector<std::vector<uint8_t>>(frames.begin(),
-                                                                  frames.begin() + 18)}}));
+  EXPECT_EQ(d.samples, DecodeDirectly({{6, std::vector<std::vector<uint8_t>>(
+                                               frames.begin(), frames.begin() + 18)}}));
 }
 
 TEST(Ds2Decoder, FrameCountStopsABlockEarly) {
@@ -180,9 +179,10 @@ TEST(Ds2Decoder, ModeChangeDropsThePartialFrameAndSetsTheRate) {
   ASSERT_EQ(d.result, 0);
   EXPECT_EQ(d.rateHz, 16000);
   EXPECT_EQ(d.samples.size(), 12u * 288 + 9u * 256);
-  EXPECT_EQ(d.samples,
-            DecodeDirectly({{0, std::vector<std::vector<uint8_t>>(mode0.begin(), mode0.begin() + 12)},
-                            {6, std::vector<std::vector<uint8_t>>(mode6.begin(), mode6.begin() + 9)}}));
+  EXPECT_EQ(
+      d.samples,
+      DecodeDirectly({{0, std::vector<std::vector<uint8_t>>(mode0.begin(), mode0.begin() + 12)},
+                      {6, std::vector<std::vector<uint8_t>>(mode6.begin(), mode6.begin() + 9)}}));
 
   // The other way round the rate is mode 0's; an invalid mode ends the file, the blocks before it
   // stand.

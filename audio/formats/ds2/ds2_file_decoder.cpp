@@ -27,7 +27,9 @@ void SwapPairs(uint8_t* bytes, int32_t count) {
 
 }  // namespace
 
-int Ds2FileDecoder::DecodeFile(LWaitInterface* wait, const char* inputPath, const char* outputPath) {
+int Ds2FileDecoder::DecodeFile(LWaitInterface* wait,
+                               const char* inputPath,
+                               const char* outputPath) {
   const int in = open(inputPath, O_RDONLY | O_CLOEXEC);
   int out = open(outputPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out >= 0 && flock(out, LOCK_EX | LOCK_NB) != 0) {

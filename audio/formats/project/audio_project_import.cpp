@@ -74,7 +74,10 @@ bool BlockFilePath(const char* dataFolder, const char* fileName, char* out) {
 }
 
 // Reads the block file, mixed to one channel, into the cache and onto the track.
-void ImportBlock(LWaitInterface* wait, const char* blockPath, int64_t start, CacheBlockList& track) {
+void ImportBlock(LWaitInterface* wait,
+                 const char* blockPath,
+                 int64_t start,
+                 CacheBlockList& track) {
   LSoundSource block = OpenSunAudioFile(blockPath);
   if (block.GetStatus() != kSourceUsable)
     return;

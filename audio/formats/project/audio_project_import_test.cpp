@@ -41,8 +41,17 @@ class AudioProjectTest : public SoundCacheTest {
       mkdir((folder + "/" + subfolder.substr(0, at)).c_str(), 0700);
     }
     std::string path = folder + "/" + subfolder + "/" + name;
-    std::vector<std::string> args = {"-r", "44100", "-n", "-c", std::to_string(channels), "-b",
-                                     "16", path, "synth", std::to_string(frames) + "s", "sine",
+    std::vector<std::string> args = {"-r",
+                                     "44100",
+                                     "-n",
+                                     "-c",
+                                     std::to_string(channels),
+                                     "-b",
+                                     "16",
+                                     path,
+                                     "synth",
+                                     std::to_string(frames) + "s",
+                                     "sine",
                                      std::to_string(hz)};
     if (channels == 2)
       args.insert(args.end(), {"sine", std::to_string(hz * 3 + 17)});
@@ -50,8 +59,7 @@ class AudioProjectTest : public SoundCacheTest {
     return path;
   }
 
-  std::string WriteProject(const std::string& tracks,
-                           const std::string& projname = "talk_data") {
+  std::string WriteProject(const std::string& tracks, const std::string& projname = "talk_data") {
     std::string text = "<?xml version=\"1.0\"?>\n<project projname=\"" + projname +
                        "\" version=\"1.3.0\">\n" + tracks + "</project>\n";
     std::string path = project_ + "/talk.aup";
@@ -97,10 +105,10 @@ TEST_F(AudioProjectTest, ClipStartsOnTheTimelineAfterSilence) {
   EXPECT_EQ(wait.log.substr(wait.log.size() - 4), "end;") << wait.log;
 
   // Blocks of one sequence follow each other at their starts.
-  ASSERT_EQ(OpenAudioProject(&source, nullptr,
-                             WriteProject(Track({{0, "e0000001.au"}, {1000, "e0000001.au"}}))
-                                 .c_str()),
-            0);
+  ASSERT_EQ(
+      OpenAudioProject(&source, nullptr,
+                       WriteProject(Track({{0, "e0000001.au"}, {1000, "e0000001.au"}})).c_str()),
+      0);
   EXPECT_EQ(source->GetLength(), 2000);
 }
 
@@ -109,9 +117,9 @@ TEST_F(AudioProjectTest, TracksMixIntoOneChannelAndStereoBlocksAreMixedFirst) {
   std::string b = MakeBlock("e00/d00", "e0000002.au", 1200, 1, 700);
   std::string stereo = MakeBlock("e00/d00", "e0000003.au", 500, 2, 500);
   LSoundSource source;
-  ASSERT_EQ(OpenAudioProject(&source, nullptr,
-                             WriteProject(Track({{0, "e0000001.au"}}) + Track({{0, "e0000002.au"}}))
-                                 .c_str()),
+  ASSERT_EQ(OpenAudioProject(
+                &source, nullptr,
+                WriteProject(Track({{0, "e0000001.au"}}) + Track({{0, "e0000002.au"}})).c_str()),
             0);
   EXPECT_EQ(source.GetChannels(), 1);
   // The longer track leads: nothing of either is cut.
@@ -163,11 +171,11 @@ TEST_F(AudioProjectTest, BlockFilesAreFoundByNameAndNamesStayInside) {
         << name;
     EXPECT_EQ(source.GetStatus(), kSourceSilent) << name;
   }
-  EXPECT_EQ(OpenAudioProject(&source, nullptr,
-                             WriteProject(Track({{0, "e0000009.au"}}), "..").c_str()),
-            2);
-  EXPECT_EQ(OpenAudioProject(&source, nullptr, WriteProject(Track({{0, "e0000009.au"}}), "").c_str()),
-            0);
+  EXPECT_EQ(
+      OpenAudioProject(&source, nullptr, WriteProject(Track({{0, "e0000009.au"}}), "..").c_str()),
+      2);
+  EXPECT_EQ(
+      OpenAudioProject(&source, nullptr, WriteProject(Track({{0, "e0000009.au"}}), "").c_str()), 0);
 }
 
 TEST_F(AudioProjectTest, NoProjectOrACancelGivesSilence) {

@@ -7,7 +7,7 @@ class LWaitInterface;
 
 // One block of an imported clip, and where it goes.
 struct ClipBlockRequest {
-  const char* caption = "";          // shown while the block is stored
+  const char* caption = "";            // shown while the block is stored
   CacheBlockList* clipList = nullptr;  // the clip's block list, appended to
   LSoundSource blockSource;
 };

@@ -3,7 +3,6 @@
 
 #include "audio/formats/moh_reader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -17,9 +16,9 @@
 #include <vector>
 
 #include "audio/formats/moh_decoder.h"
-#include "core/files/caches_folder.h"
-#include "core/files/path.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/folder_entries.h"
+#include "tests/support/msb_bit_writer.h"
 #include "tests/support/reader_test_support.h"
 #include "tests/support/temp_home.h"
 
@@ -35,32 +34,17 @@ struct Segment {
   bool goodCheck = true;
 };
 
-class BitPacker {
- public:
-  void Put(uint32_t value, int32_t bits) {
-    for (int32_t i = bits - 1; i >= 0; --i) {
-      if (used_ % 8 == 0)
-        bytes_.push_back(0);
-      if ((value >> i) & 1)
-        bytes_.back() |= uint8_t(0x80 >> (used_ % 8));
-      ++used_;
-    }
-  }
-  std::vector<uint8_t> bytes_;
-  int64_t used_ = 0;
-};
-
 std::vector<uint8_t> EncodeSegment(const Segment& segment) {
-  BitPacker packer;
+  MsbBitWriter packer;
   for (size_t i = 0; i < segment.codes.size(); ++i) {
     if (i % 8 == 0)
       packer.Put(uint32_t(segment.width), 4);
     packer.Put(uint32_t(segment.codes[i] + (1 << (segment.width - 1))), segment.width);
   }
   uint32_t sum = 125;
-  for (uint8_t b : packer.bytes_)
+  for (uint8_t b : packer.Bytes())
     sum = (sum + b) & 0xFF;
-  std::vector<uint8_t> bytes = packer.bytes_;
+  std::vector<uint8_t> bytes = packer.Bytes();
   bytes.push_back(uint8_t(segment.goodCheck ? sum : sum + 1));
   return bytes;
 }
@@ -114,18 +98,7 @@ std::vector<int32_t> Codes(int count, int32_t width, uint32_t seed) {
 }
 
 std::vector<std::string> CachesFolderEntries() {
-  char folder[kPathSize];
-  GetCachesFolder(folder);
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder)) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..")
-        names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
+  return FolderEntries(CachesFolderPath());
 }
 
 std::vector<int16_t> ReadAll(const LSoundSource& source) {

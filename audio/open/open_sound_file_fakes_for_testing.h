@@ -168,4 +168,17 @@ class FakeOptionsEditor : public RawOptionsEditor {
   }
 };
 
+// OpenSoundFile's services made of the doubles above: no component installed unless a test adds
+// one, the fake FFmpeg route, no options dialog.
+struct FakeServices {
+  FakeComponents components;
+  FakeFfmpeg ffmpeg;
+  OpenSoundServices Get() {
+    OpenSoundServices services;
+    services.components = &components;
+    services.ffmpeg = &ffmpeg;
+    return services;
+  }
+};
+
 }  // namespace tarvel::test

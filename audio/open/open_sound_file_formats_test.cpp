@@ -3,7 +3,6 @@
 
 #include "audio/open/open_sound_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,8 +13,8 @@
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
-#include "core/files/caches_folder.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/reader_test_support.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -23,36 +22,7 @@
 namespace tarvel::test {
 namespace {
 
-struct Services {
-  FakeComponents components;
-  FakeFfmpeg ffmpeg;
-  OpenSoundServices Get() {
-    OpenSoundServices services;
-    services.components = &components;
-    services.ffmpeg = &ffmpeg;
-    return services;
-  }
-};
-
-std::string CachesFolder() {
-  char folder[kPathSize];
-  GetCachesFolder(folder);
-  return folder;
-}
-
-// Names in `folder`, "." and ".." left out.
-std::vector<std::string> List(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..")
-        names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
+using Services = FakeServices;
 
 TEST(OpenSoundFormats, CreativeVoiceAndItsComponentFallback) {
   Services services;
@@ -78,9 +48,9 @@ TEST(OpenSoundFormats, CreativeVoiceAndItsComponentFallback) {
   ASSERT_TRUE(WriteFileBytes(rca, other));
   ASSERT_EQ(OpenSoundFileWith(services.Get(), &source, rca.c_str(), nullptr, true, ""), 0);
   EXPECT_EQ(source->GetLength(), 240);
-  EXPECT_EQ(List(CachesFolder()).size(), 1u);
+  EXPECT_EQ(FolderEntries(CachesFolderPath()).size(), 1u);
   source.Reset();
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 
   // Without the component the open fails on through the other routes.
   services.components.installed.clear();
@@ -106,7 +76,7 @@ TEST(OpenSoundFormats, MessageOnHold) {
   EXPECT_EQ(ReadFrames(source, 16), std::vector<float>(16, 0.0f));
   EXPECT_EQ(services.ffmpeg.componentCalls, 0);
   source.Reset();
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 }
 
 class OpenSoundProjectTest : public SoundCacheTest {};
@@ -153,9 +123,9 @@ TEST(OpenSoundFormats, DartGoesThroughTheLoaderToTheFfmpegRoute) {
   EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, dart.c_str(), &wait, true, ""), 2);
   EXPECT_NE(wait.log.find("status0:Loading Dart File;"), std::string::npos) << wait.log;
   std::string handed = services.ffmpeg.LastOpenedPath();
-  EXPECT_EQ(handed.rfind(CachesFolder() + "/TarvelOpen-", 0), 0u) << handed;
+  EXPECT_EQ(handed.rfind(CachesFolderPath() + "/TarvelOpen-", 0), 0u) << handed;
   EXPECT_EQ(handed.substr(handed.size() - 10), "/Temp1.wav") << handed;
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 
   // A cancel in the loader is returned as it stands, without a message.
   RecordingWaitForTesting cancel;
@@ -189,13 +159,13 @@ TEST(OpenSoundFormats, Ds2DecodesThroughTheDefaultServices) {
   EXPECT_EQ(source->GetLength(), 18 * 256);
   EXPECT_NE(wait.log.find("status0:Decoding DSS File;status1:note.ds2;"), std::string::npos);
   // The raw samples live in the private folder, alone: the input's copy is gone.
-  std::vector<std::string> folders = List(CachesFolder());
+  std::vector<std::string> folders = FolderEntries(CachesFolderPath());
   ASSERT_EQ(folders.size(), 1u);
-  std::vector<std::string> files = List(CachesFolder() + "/" + folders[0]);
+  std::vector<std::string> files = FolderEntries(CachesFolderPath() + "/" + folders[0]);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].substr(files[0].size() - 4), ".raw");
   source.Reset();
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 }
 
 }  // namespace

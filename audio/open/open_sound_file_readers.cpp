@@ -10,7 +10,6 @@
 #include "audio/formats/mp3/mp3_file_reader.h"
 #include "audio/formats/raw_pcm_reader.h"
 #include "audio/formats/sun_audio_reader.h"
-#include "audio/formats/temp_wav_source.h"
 #include "audio/formats/wav_reader.h"
 #include "audio/open/open_sound_file_converters.h"
 #include "audio/open/open_sound_file_raw_options.h"
@@ -53,18 +52,7 @@ int OpenRaw(OpenSoundContext& context) {
 }
 
 int OpenQcp(OpenSoundContext& context) {
-  if (!context.PrepareTempWav())
-    return kOpenSoundFailed;
-  CopyDecodeRequest request;
-  request.input = context.path;
-  request.folder = context.folder.GetPath();
-  int decoded = DecodeQcpFile(*context.services.components, context.wait, request);
-  if (decoded == kOpenSoundCancelled)
-    return kOpenSoundCancelled;
-  if (decoded != 0)
-    return kOpenSoundFailed;
-  context.SetConvertedOutput(OpenTempWavFile(request.outputWav));
-  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+  return OpenWithCopyDecoder(context, DecodeQcpFile);
 }
 
 constexpr SoundReaderRow kReaderRows[] = {

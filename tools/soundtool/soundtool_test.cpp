@@ -1,7 +1,6 @@
 // Runs the soundtool program on files of every format the built-in readers take and checks what
 // sox makes of its output.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,9 +10,8 @@
 
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
 #include "audio/open/open_sound_file.h"
-#include "core/files/caches_folder.h"
-#include "core/files/path.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {
@@ -115,22 +113,6 @@ TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
   }
 }
 
-// Everything in the caches folder, "." and ".." left out.
-std::vector<std::string> CachesFolderEntries() {
-  char folder[kPathSize];
-  GetCachesFolder(folder);
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder)) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..")
-        names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
 TEST(Soundtool, DecodesDs2FilesAndEditorProjectsLeavingNoTemporaryFile) {
   // A DS2 file of two mode-0 blocks, 12 frames each.
   std::mt19937 random(3);
@@ -153,7 +135,7 @@ TEST(Soundtool, DecodesDs2FilesAndEditorProjectsLeavingNoTemporaryFile) {
   EXPECT_EQ(info.rateHz, 12000);
   EXPECT_EQ(info.channels, 1);
   EXPECT_EQ(info.frames, 24 * 288);
-  EXPECT_TRUE(CachesFolderEntries().empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 
   // A project whose one block file sox makes.
   std::string data = TempPath("talk_data");

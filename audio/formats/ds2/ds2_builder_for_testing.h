@@ -9,31 +9,13 @@
 
 #include "audio/formats/ds2/ds2_frame_decoder.h"
 #include "audio/formats/ds2/ds2_mode.h"
+#include "tests/support/msb_bit_writer.h"
 
 namespace tarvel::test {
 
-// Writes fields most significant bit first.
-class Ds2BitWriter {
- public:
-  void Put(uint64_t value, int32_t bits) {
-    for (int32_t i = bits - 1; i >= 0; --i) {
-      if (used_ % 8 == 0)
-        bytes_.push_back(0);
-      if ((value >> i) & 1)
-        bytes_.back() |= uint8_t(0x80 >> (used_ % 8));
-      ++used_;
-    }
-  }
-  const std::vector<uint8_t>& Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  int64_t used_ = 0;
-};
-
 // The frame bytes that carry `p` in `mode`.
 inline std::vector<uint8_t> PackDs2Frame(const Ds2Mode& mode, const Ds2FrameParameters& p) {
-  Ds2BitWriter w;
+  MsbBitWriter w;
   for (int32_t i = 0; i < mode.coefficients; ++i)
     w.Put(p.coefficientIndex[i], mode.coefficientBits[i]);
   for (int32_t s = 0; s < kDs2Subframes; ++s) {

@@ -30,6 +30,13 @@ constexpr char kSegmentExtension[] = ".aud";
 // Each segment keeps a file open while the source lives: more would run out of descriptors.
 constexpr uint32_t kMaxSegments = 1000;
 
+// The file of segment `index` in the private folder.
+void SegmentPath(const OpenTempFolder& folder, uint32_t index, char* out) {
+  char name[16];
+  snprintf(name, sizeof name, kSegmentNameFormat, index);
+  PathJoin(out, folder.GetPath(), name, kSegmentExtension);
+}
+
 // Decodes the segment whose record is at `*offset` into `segmentPath`; moves `*offset` past what
 // it used. False when the walk ends here: no whole record, a file that cannot be made, a check
 // byte that does not match (the segment itself still counts: `*made` says whether it was made).
@@ -75,28 +82,26 @@ LSoundSource OpenMohFile(const char* path) {
   int64_t offset = kHeaderBytes + int64_t(LoadLE32(header + kSkipLengthOffset));
 
   OpenTempFolder folder;
+  if (!folder.Create("")) {
+    close(in);
+    return LSoundSource(kSourceNoBuffer);  // no room for the segment files
+  }
   uint32_t segments = 0;
-  if (folder.Create("")) {
-    for (bool more = true; more && segments < kMaxSegments;) {
-      char name[16];
-      snprintf(name, sizeof name, kSegmentNameFormat, segments);
-      char segmentPath[kPathSize];
-      PathJoin(segmentPath, folder.GetPath(), name, kSegmentExtension);
-      bool made = false;
-      more = DecodeSegment(in, &offset, segmentPath, &made);
-      if (made)
-        ++segments;
-    }
+  for (bool more = true; more && segments < kMaxSegments;) {
+    char segmentPath[kPathSize];
+    SegmentPath(folder, segments, segmentPath);
+    bool made = false;
+    more = DecodeSegment(in, &offset, segmentPath, &made);
+    if (made)
+      ++segments;
   }
   close(in);
 
   LVector<LSequenceItem> items;
   float maxAmplitude = 0.0f;
   for (uint32_t i = 0; i < segments; ++i) {
-    char name[16];
-    snprintf(name, sizeof name, kSegmentNameFormat, i);
     char segmentPath[kPathSize];
-    PathJoin(segmentPath, folder.GetPath(), name, kSegmentExtension);
+    SegmentPath(folder, i, segmentPath);
     LSequenceItem item;
     item.source = CreatePcmSampleStream(OpenForReading(segmentPath), PcmFormat::kSigned16LE,
                                         kRateHz, 1, kUnknownDataBytes);

@@ -97,8 +97,9 @@ void ImportBlock(LWaitInterface* wait,
 LSoundSource MixIn(const LSoundSource& result, const LSoundSource& track) {
   if (result.GetStatus() != kSourceUsable)
     return track;
-  const bool trackLonger = track->GetLength() * int64_t(result.GetRate()) >
-                           result->GetLength() * int64_t(track.GetRate());
+  // Durations in seconds: lengths times rates could leave 64 bits.
+  const bool trackLonger =
+      double(track->GetLength()) / track.GetRate() > double(result->GetLength()) / result.GetRate();
   LSoundSource joined = trackLonger ? MakeSource<LStereoJoinSource>(track, result)
                                     : MakeSource<LStereoJoinSource>(result, track);
   ConformStream(joined.GetRate(), 1, joined);

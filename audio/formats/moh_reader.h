@@ -7,5 +7,6 @@
 // folder), and the segments play back to back. The folder goes away with the source. A segment
 // whose check byte does not match still plays, and ends the walk. Status 4 when the file cannot be
 // opened or locked, 3 when its header is cut short, 9 when the private folder cannot be made;
-// otherwise the source is usable, and empty when no segment could be read. Several files may be open at once. Any thread.
+// otherwise the source is usable, and empty when no segment could be read. Several files may be
+// open at once. Any thread.
 LSoundSource OpenMohFile(const char* path);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -37,6 +38,7 @@ struct VocWalk {
   int32_t channels = 1;
   int64_t repeat = 0;
   bool sawType9 = false;
+  int64_t fileBytes = 0;
   LVector<VocEntry> entries;
 };
 
@@ -52,7 +54,8 @@ void SetCodecIfUnknown(VocWalk& walk, int32_t codec) {
 void AddEntry(VocWalk& walk, int64_t offset, int64_t bytes, int64_t silentSamples) {
   VocEntry entry;
   entry.offset = offset;
-  entry.bytes = bytes;
+  // A block that claims more than the file holds has only what the file holds.
+  entry.bytes = std::min(bytes, std::max<int64_t>(walk.fileBytes - offset, 0));
   entry.samples = silentSamples;
   entry.silence = silentSamples > 0;
   entry.repeat = walk.repeat;
@@ -133,6 +136,7 @@ LSoundSource OpenVocFile(const char* path) {
     return fail(kSourceBadFormat);
 
   VocWalk walk;
+  walk.fileBytes = FileSizeOf(fd);
   for (int64_t offset = kHeaderBytes;;) {
     uint8_t block[4];
     if (ReadAt(fd, offset, block, 1) != 1 || block[0] == kEnd)

@@ -173,6 +173,14 @@ TEST(VocReader, StatusOfFilesItDoesNotTake) {
       EXPECT_EQ(source->GetLength(), blocks);
     }
   }
+  // A block that claims more bytes than the file holds has what the file holds.
+  ByteWriter cut;
+  cut.Bytes(VocHeader());
+  cut.U8(1).U8(0xE8).U8(0x03).U8(0).U8(0x83).U8(0);  // 1000 bytes claimed
+  cut.Bytes(std::vector<uint8_t>(10, 0x80));
+  LSoundSource source = OpenVocFile(WriteVoc("cut.voc", cut).c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source->GetLength(), 10);
   // The other recorder family; no magic; no data block; short header; a missing file.
   std::vector<uint8_t> other(40, 0);
   memcpy(other.data() + 6, "_VOC_File", 9);

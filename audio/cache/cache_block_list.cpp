@@ -88,6 +88,47 @@ void CacheBlockList::InsertBefore(CacheBlock* block, CacheBlock* position) {
   blocks_.PushFront(block);
 }
 
+void CacheBlockList::Append(CacheBlock* block) {
+  CacheBlock** link = &blocks_.head;
+  while (*link)
+    link = &(*link)->next;
+  block->next = nullptr;
+  *link = block;
+}
+
+void CacheBlockList::InsertClip(int64_t startFrame, const CacheBlockList& clip) {
+  int64_t start = startFrame;
+  CacheBlock** link = &blocks_.head;
+  while (*link && start >= (*link)->lengthFrames) {
+    start -= (*link)->lengthFrames;
+    link = &(*link)->next;
+  }
+  // Links `block` in at `link` and moves `link` past it.
+  auto put = [&link](CacheBlock* block) {
+    block->next = *link;
+    *link = block;
+    link = &block->next;
+  };
+  CacheBlock* tail = nullptr;
+  if (!*link && start > 0) {
+    put(new CacheBlock(kCacheSilenceId, start, 1.0f, 0));
+    start = 0;
+  } else if (*link && start > 0) {
+    CacheBlock* head = *link;
+    tail = new CacheBlock(*head);
+    tail->lengthFrames -= start;
+    tail->startFrame += start;
+    head->lengthFrames = start;
+    link = &head->next;
+  }
+  for (const CacheBlock* block = clip.Head(); block; block = block->next)
+    put(new CacheBlock(*block));
+  if (tail)
+    put(tail);
+  else if (start < 0)
+    put(new CacheBlock(kCacheSilenceId, -start, 1.0f, 0));
+}
+
 void CacheBlockList::SetSingleBlock(const CacheBlock& block, int32_t rate, uint8_t channelCount) {
   // Copy first: `block` may be a node of this very list.
   CacheBlock* copy = new CacheBlock(block);

@@ -42,6 +42,12 @@ class CacheBlockList {
   // Links `block` (which the list takes over) in before `position` when that is in the chain;
   // at the head when `position` is null, the head, or not in the chain.
   void InsertBefore(CacheBlock* block, CacheBlock* position);
+  // Links `block` (which the list takes over) in at the end of the chain.
+  void Append(CacheBlock* block);
+  // Inserts copies of `clip`'s blocks at frame `startFrame`: a block that the frame falls inside is
+  // split around them; a frame past the end is reached with a silence block first; a negative frame
+  // puts them at the head followed by that much silence.
+  void InsertClip(int64_t startFrame, const CacheBlockList& clip);
   // Replaces the chain by a copy of `block` and sets the format.
   void SetSingleBlock(const CacheBlock& block, int32_t rateHz, uint8_t channels);
 

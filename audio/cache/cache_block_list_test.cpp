@@ -225,5 +225,49 @@ TEST_F(CacheBlockListTest, FileThatShrankReadsZerosAndFailsTheCopy) {
   EXPECT_EQ(RenderStreamToSink(nullptr, params), 2);
 }
 
+// Blocks of a list as "id:length@start" texts (silence as "-:length").
+std::vector<std::string> Describe(const CacheBlockList& list) {
+  std::vector<std::string> out;
+  for (const CacheBlock* b = list.Head(); b; b = b->next) {
+    out.push_back(b->id == kCacheSilenceId
+                      ? "-:" + std::to_string(b->lengthFrames)
+                      : std::to_string(b->id) + ":" + std::to_string(b->lengthFrames) + "@" +
+                            std::to_string(b->startFrame));
+  }
+  return out;
+}
+
+TEST_F(CacheBlockListTest, InsertClipSplitsPadsAndShifts) {
+  CacheBlockList clip;
+  clip.Append(new CacheBlock(7, 30, 1.0f, 0));
+  clip.Append(new CacheBlock(8, 5, 1.0f, 2));
+  struct Case {
+    int64_t start;
+    std::vector<std::string> blocks;
+  };
+  // The track holds 1:100@0 and 2:50@10.
+  const Case cases[] = {
+      {0, {"7:30@0", "8:5@2", "1:100@0", "2:50@10"}},
+      {40, {"1:40@0", "7:30@0", "8:5@2", "1:60@40", "2:50@10"}},
+      {100, {"1:100@0", "7:30@0", "8:5@2", "2:50@10"}},
+      {150, {"1:100@0", "2:50@10", "7:30@0", "8:5@2"}},
+      {170, {"1:100@0", "2:50@10", "-:20", "7:30@0", "8:5@2"}},
+      {-25, {"7:30@0", "8:5@2", "-:25", "1:100@0", "2:50@10"}},
+  };
+  for (const Case& c : cases) {
+    CacheBlockList track;
+    track.Append(new CacheBlock(1, 100, 1.0f, 0));
+    track.Append(new CacheBlock(2, 50, 1.0f, 10));
+    track.InsertClip(c.start, clip);
+    EXPECT_EQ(Describe(track), c.blocks) << c.start;
+  }
+  // An empty track: silence up to the start.
+  CacheBlockList empty;
+  empty.InsertClip(44100, clip);
+  EXPECT_EQ(Describe(empty), (std::vector<std::string>{"-:44100", "7:30@0", "8:5@2"}));
+  // Every copy holds a reference of its own: here the clip's and the empty track's.
+  EXPECT_EQ(Cache().GetUseCountForTesting(7), 2);
+}
+
 }  // namespace
 }  // namespace tarvel::test

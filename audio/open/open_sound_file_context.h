@@ -40,6 +40,8 @@ struct OpenSoundContext {
     outputReadsFolder = true;
   }
   bool OutputUsable() const { return out->GetStatus() == kSourceUsable; }
+  // What the FFmpeg route decodes: a converter's intermediate file when one is set, else the file.
+  const char* MediaPath() const { return ffmpegInput[0] ? ffmpegInput : path; }
 
   const OpenSoundServices& services;
   LSoundSource* out;
@@ -50,6 +52,8 @@ struct OpenSoundContext {
   char extension[kPathSize];  // lower-cased, with its dot
   OpenTempFolder folder;
   char tempWav[kPathSize] = "";
+  // A file of the private folder that a converter wrote for the FFmpeg route to decode.
+  char ffmpegInput[kPathSize] = "";
   // Set when a built-in reader's attempt is in the output.
   bool readerTried = false;
   // Set while the output reads a file of the private folder.

@@ -8,6 +8,7 @@
 
 #include "audio/formats/raw_pcm_reader.h"
 #include "audio/formats/temp_wav_source.h"
+#include "audio/open/open_sound_file_dart.h"
 #include "audio/open/open_sound_file_plugins.h"
 #include "audio/open/open_sound_file_raw_options.h"
 #include "core/components/codec_components.h"
@@ -148,12 +149,13 @@ int ConvertDs2(OpenSoundContext& context) {
   return OpenConvertedRaw(context, rawPath, rateHz);
 }
 
-// Later converters (the Dart loader, the Opus component) become rows here.
+// Later converters (the Opus component) become rows here.
 constexpr SoundConverterRow kConverterRows[] = {
     {".spx", ConvertSpeex},      {".aac", ConvertWithPlugin}, {".oga", ConvertWithPlugin},
     {".ogg", ConvertWithPlugin}, {".wma", ConvertWithPlugin}, {".wmv", ConvertWithPlugin},
     {".rec", ConvertWithPlugin}, {".rcd", ConvertWithPlugin}, {".mpc", ConvertWithPlugin},
     {".sd2", ConvertWithPlugin}, {".amr", ConvertAmr},        {".ds2", ConvertDs2},
+    {".dart", ConvertDart},
 };
 
 }  // namespace

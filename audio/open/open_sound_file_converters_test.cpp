@@ -4,7 +4,6 @@
 
 #include "audio/open/open_sound_file_converters.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,9 +13,9 @@
 
 #include "audio/open/open_sound_file.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
-#include "core/files/caches_folder.h"
 #include "core/settings/settings_registry.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/reader_test_support.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -32,26 +31,6 @@ std::string WriteScript(const std::string& name, const std::string& body) {
   return path;
 }
 
-// Names in `folder`, "." and ".." left out.
-std::vector<std::string> List(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..")
-        names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
-std::string CachesFolder() {
-  char folder[kPathSize];
-  GetCachesFolder(folder);
-  return folder;
-}
-
 // A file of `frames` 16-bit samples after an 8-byte tag that no audio format starts with.
 std::string WriteTaggedPcm(const std::string& name, int frames) {
   ByteWriter bytes;
@@ -63,16 +42,7 @@ std::string WriteTaggedPcm(const std::string& name, int frames) {
   return path;
 }
 
-struct Services {
-  FakeComponents components;
-  FakeFfmpeg ffmpeg;
-  OpenSoundServices Get() {
-    OpenSoundServices services;
-    services.components = &components;
-    services.ffmpeg = &ffmpeg;
-    return services;
-  }
-};
+using Services = FakeServices;
 
 // The DS2 double: strips the tag like the AMR tool and reports 16000 Hz.
 int FakeDs2(LWaitInterface*, const char* input, const char* rawOutput, int32_t* rateHz) {
@@ -204,7 +174,8 @@ TEST(OpenSoundConverters, QcpAndVocComponentsDecodeACopy) {
   std::vector<uint8_t> argv = ReadFileBytes(record);
   std::string copy(argv.begin(), argv.end() - 1);
   EXPECT_EQ(std::string(qcp.outputWav), copy + ".wav");
-  EXPECT_EQ(List(folder), std::vector<std::string>{copy.substr(folder.size() + 1) + ".wav"});
+  EXPECT_EQ(FolderEntries(folder),
+            std::vector<std::string>{copy.substr(folder.size() + 1) + ".wav"});
 
   CopyDecodeRequest voc;
   voc.input = input.c_str();
@@ -215,7 +186,7 @@ TEST(OpenSoundConverters, QcpAndVocComponentsDecodeACopy) {
   ASSERT_EQ(args.rfind("-w " + folder + "/0", 0), 0u) << args;
   EXPECT_EQ(args.substr(args.size() - 4), ".voc");
   EXPECT_EQ(std::string(voc.outputWav), args.substr(3, args.size() - 7) + ".wav");
-  EXPECT_EQ(List(folder).size(), 2u);  // the two WAVs; both copies are gone
+  EXPECT_EQ(FolderEntries(folder).size(), 2u);  // the two WAVs; both copies are gone
 
   // Through OpenSoundFile the QCP WAV is the returned source's, in the private folder.
   Services services;
@@ -223,9 +194,9 @@ TEST(OpenSoundConverters, QcpAndVocComponentsDecodeACopy) {
   LSoundSource source;
   ASSERT_EQ(OpenSoundFileWith(services.Get(), &source, input.c_str(), nullptr, false, ""), 0);
   EXPECT_EQ(source->GetLength(), 240);
-  EXPECT_EQ(List(CachesFolder()).size(), 1u);
+  EXPECT_EQ(FolderEntries(CachesFolderPath()).size(), 1u);
   source.Reset();
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 
   // A missing component fails at once; a file that the platform reader then opens keeps no
   // temporary folder alive.
@@ -236,7 +207,7 @@ TEST(OpenSoundConverters, QcpAndVocComponentsDecodeACopy) {
   Services without;
   ASSERT_EQ(OpenSoundFileWith(without.Get(), &source, wavInside.c_str(), nullptr, true, ""), 0);
   EXPECT_EQ(source->GetLength(), 240);
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 }
 
 TEST(OpenSoundConverters, TemporaryFilesLiveInAPrivateFolderWithTheSource) {
@@ -250,15 +221,15 @@ TEST(OpenSoundConverters, TemporaryFilesLiveInAPrivateFolderWithTheSource) {
   ASSERT_EQ(OpenSoundFileWith(services.Get(), &source, media.c_str(), nullptr, true,
                               (work + "/job.dat").c_str()),
             0);
-  std::vector<std::string> made = List(work);
+  std::vector<std::string> made = FolderEntries(work);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0].rfind("TarvelOpen-", 0), 0u);
   struct stat info;
   ASSERT_EQ(stat((work + "/" + made[0]).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(List(work + "/" + made[0]), std::vector<std::string>{"Temp1.wav"});
+  EXPECT_EQ(FolderEntries(work + "/" + made[0]), std::vector<std::string>{"Temp1.wav"});
   source.Reset();
-  EXPECT_TRUE(List(work).empty());
+  EXPECT_TRUE(FolderEntries(work).empty());
 
   // A work path whose folder does not exist falls back to the caches folder; a failed open
   // leaves nothing behind.
@@ -266,7 +237,7 @@ TEST(OpenSoundConverters, TemporaryFilesLiveInAPrivateFolderWithTheSource) {
   EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, media.c_str(), nullptr, true,
                               (work + "/gone/job.dat").c_str()),
             2);
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 }
 
 TEST(OpenSoundConverters, ConcurrentOpensKeepTheirFilesApart) {
@@ -297,9 +268,9 @@ TEST(OpenSoundConverters, ConcurrentOpensKeepTheirFilesApart) {
     std::vector<float> all = ReadFrames(sources[i], int64_t(100 + i));
     EXPECT_NEAR(all.back(), FakeSource::Value(int64_t(99 + i), 0), 1.0 / 32768) << i;
   }
-  EXPECT_EQ(List(CachesFolder()).size(), paths.size());
+  EXPECT_EQ(FolderEntries(CachesFolderPath()).size(), paths.size());
   sources.clear();
-  EXPECT_TRUE(List(CachesFolder()).empty());
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 }
 
 }  // namespace

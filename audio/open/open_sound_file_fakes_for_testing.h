@@ -75,6 +75,7 @@ class FakeFfmpeg : public FfmpegDecoder {
     explicit Media(FakeFfmpeg* owner) : owner_(owner) {}
     ~Media() override { owner_->released++; }
     bool Open(const char* path) override {
+      owner_->RecordOpen(path);
       FILE* file = fopen(path, "r");
       if (!file)
         return false;
@@ -118,6 +119,16 @@ class FakeFfmpeg : public FfmpegDecoder {
   }
   int64_t GetAudioStartSkip(FfmpegMediaFile*) override { return 0; }
 
+  // The path the route last handed to a media file's open.
+  std::string LastOpenedPath() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastOpened_;
+  }
+  void RecordOpen(const char* path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastOpened_ = path;
+  }
+
   bool available = true;
   bool hasDecoder = true;
   std::string codecComponent;
@@ -125,6 +136,10 @@ class FakeFfmpeg : public FfmpegDecoder {
   std::atomic<int> componentCalls{0};
   std::atomic<int> released{0};
   std::atomic<int32_t> lastStream{-2};
+
+ private:
+  std::mutex mutex_;
+  std::string lastOpened_;
 };
 
 // The options dialogs for tests: logs which dialog ran with which section, then applies `rateHz`
@@ -150,6 +165,19 @@ class FakeOptionsEditor : public RawOptionsEditor {
     if (rateHz)
       record->sampleRate = rateHz;
     return accept;
+  }
+};
+
+// OpenSoundFile's services made of the doubles above: no component installed unless a test adds
+// one, the fake FFmpeg route, no options dialog.
+struct FakeServices {
+  FakeComponents components;
+  FakeFfmpeg ffmpeg;
+  OpenSoundServices Get() {
+    OpenSoundServices services;
+    services.components = &components;
+    services.ffmpeg = &ffmpeg;
+    return services;
   }
 };
 

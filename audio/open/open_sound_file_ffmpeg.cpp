@@ -68,7 +68,7 @@ int OpenThroughFfmpeg(OpenSoundContext& context) {
   if (!media)
     return kOpenSoundFailed;
   int result = kOpenSoundFailed;
-  if (media->Open(context.path))
+  if (media->Open(context.MediaPath()))
     result = DecodeToWav(context, *decoder, *media);
   media->Release();
   if (result != kOpenSoundDone)

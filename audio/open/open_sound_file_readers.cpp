@@ -6,13 +6,14 @@
 #include "audio/formats/aiff_reader.h"
 #include "audio/formats/flac/flac_file_reader.h"
 #include "audio/formats/gsm/gsm_file_reader.h"
+#include "audio/formats/moh_reader.h"
 #include "audio/formats/mp3/mp3_file_reader.h"
 #include "audio/formats/raw_pcm_reader.h"
 #include "audio/formats/sun_audio_reader.h"
-#include "audio/formats/temp_wav_source.h"
 #include "audio/formats/wav_reader.h"
 #include "audio/open/open_sound_file_converters.h"
 #include "audio/open/open_sound_file_raw_options.h"
+#include "audio/open/open_sound_file_reader_steps.h"
 
 namespace {
 
@@ -51,22 +52,9 @@ int OpenRaw(OpenSoundContext& context) {
 }
 
 int OpenQcp(OpenSoundContext& context) {
-  if (!context.PrepareTempWav())
-    return kOpenSoundFailed;
-  CopyDecodeRequest request;
-  request.input = context.path;
-  request.folder = context.folder.GetPath();
-  int decoded = DecodeQcpFile(*context.services.components, context.wait, request);
-  if (decoded == kOpenSoundCancelled)
-    return kOpenSoundCancelled;
-  if (decoded != 0)
-    return kOpenSoundFailed;
-  context.SetConvertedOutput(OpenTempWavFile(request.outputWav));
-  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+  return OpenWithCopyDecoder(context, DecodeQcpFile);
 }
 
-// Readers still to come (the audio editor project import for ".aup", Creative Voice for ".voc"
-// with DecodeVocWithComponent behind it, ".moh") become rows here.
 constexpr SoundReaderRow kReaderRows[] = {
     {".wav", "WAV", OpenByPath<OpenWavFile>},
     {".mp3", "MP3", OpenMp3},
@@ -74,12 +62,15 @@ constexpr SoundReaderRow kReaderRows[] = {
     {".aiff", "AIFF", OpenByPath<OpenAiffFile>},
     {".aifc", "AIFF", OpenByPath<OpenAiffFile>},
     {".au", "Sun audio", OpenByPath<OpenSunAudioFile>},
+    {".aup", "audio editor project", OpenProjectReader},
     {".gsm", "GSM", OpenByPath<OpenGsmFile>},
     {".flac", "FLAC", OpenByPath<OpenFlacFile>},
     {".vox", "VOX", OpenVox},
     {".qcp", "QCP", OpenQcp},
+    {".voc", "Creative Voice", OpenVocReader},
     {".raw", "raw", OpenRaw},
     {".snd", "raw", OpenRaw},
+    {".moh", "message on hold", OpenByPath<OpenMohFile>},
     {".aud", "sound cache", OpenByPath<OpenCachedAudFile>},
 };
 

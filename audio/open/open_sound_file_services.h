@@ -73,6 +73,6 @@ struct OpenSoundServices {
 };
 
 // The services of a plain OpenSoundFile: this system's decoder components, the registered FFmpeg
-// decoder (GetFfmpegDecoder), the Speex component library, no options dialog and no DS2 decoder
-// yet. Any thread.
+// decoder (GetFfmpegDecoder), the built-in DS2 decoder, the Speex component library and no options
+// dialog. Any thread.
 OpenSoundServices DefaultOpenSoundServices();

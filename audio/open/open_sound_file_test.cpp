@@ -79,11 +79,23 @@ TEST(OpenSoundFile, PicksTheReaderByTheLowerCasedExtension) {
     const char* reader;
   };
   const Case cases[] = {
-      {"/d/TALK.WAV", "WAV"},   {"/d/a.Aiff", "AIFF"},    {"/d/a.aifc", "AIFF"},
-      {"/d/a.aiffx", "none"},   {"/d/a.au", "Sun audio"}, {"/d/a.aup", "none"},
-      {"/d/a.MP3", "MP3"},      {"/d/a.flac", "FLAC"},    {"/d/a.gsm", "GSM"},
-      {"/d/a.Vox", "VOX"},      {"/d/a.snd", "raw"},      {"/d/a.aud", "sound cache"},
-      {"/d/a.b/noext", "none"}, {"/d/a.xyz", "none"},
+      {"/d/TALK.WAV", "WAV"},
+      {"/d/a.Aiff", "AIFF"},
+      {"/d/a.aifc", "AIFF"},
+      {"/d/a.aiffx", "none"},
+      {"/d/a.au", "Sun audio"},
+      {"/d/a.aup", "audio editor project"},
+      {"/d/a.MP3", "MP3"},
+      {"/d/a.flac", "FLAC"},
+      {"/d/a.gsm", "GSM"},
+      {"/d/a.Vox", "VOX"},
+      {"/d/a.snd", "raw"},
+      {"/d/a.aud", "sound cache"},
+      {"/d/a.VOC", "Creative Voice"},
+      {"/d/a.moh", "message on hold"},
+      {"/d/a.dart", "none"},
+      {"/d/a.b/noext", "none"},
+      {"/d/a.xyz", "none"},
   };
   for (const Case& c : cases)
     EXPECT_STREQ(ReaderOf(c.path), c.reader) << c.path;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/cache/sound_cache.h"
 #include "tools/soundtool/commands.h"
 
 namespace {
@@ -102,6 +103,8 @@ bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions*
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Editor projects are imported through the sound cache, as in the program.
+  LSoundCache::Shared().InitFolder();
   ToolOptions options;
   const char* positional[kMaxArguments];
   int count = 0;

@@ -2,13 +2,16 @@
 // sox makes of its output.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "audio/formats/ds2/ds2_builder_for_testing.h"
 #include "audio/open/open_sound_file.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {
@@ -72,6 +75,9 @@ TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
       {"fl32.aifc", ffmpeg("pcm_f32be"), 16000, 2, true},
       {"speech.raw", sox({"-r", "44100", "-t", "raw", "-e", "signed", "-b", "16"}, "1"), 44100, 1},
       {"speech.gsm", sox({"-r", "8000", "-t", "gsm"}, "1"), 8000, 1},
+      // A rate that a Creative Voice time constant gives exactly.
+      {"u8.voc", sox({"-r", "8000", "-e", "unsigned-integer", "-b", "8"}, "1"), 8000, 1},
+      {"s16.voc", sox({"-r", "8000", "-b", "16"}, "2"), 8000, 2},
       {"tone.mp3", ffmpeg("libmp3lame", "mp3"), 16000, 2, true},
       {"tone.flac", ffmpeg("flac", "flac"), 16000, 2, true},
       // No reader of its own: the platform's audio file reader opens it.
@@ -105,6 +111,50 @@ TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
       EXPECT_EQ(memcmp(bytes.data() + 46, direct.data(), direct.size() * 4), 0);
     }
   }
+}
+
+TEST(Soundtool, DecodesDs2FilesAndEditorProjectsLeavingNoTemporaryFile) {
+  // A DS2 file of two mode-0 blocks, 12 frames each.
+  std::mt19937 random(3);
+  const Ds2Mode& mode = *FindDs2Mode(0);
+  std::vector<Ds2BlockForTesting> blocks(2);
+  for (Ds2BlockForTesting& block : blocks) {
+    block.mode = 0;
+    block.frameCount = 12;
+    for (int f = 0; f < 12; ++f) {
+      std::vector<uint8_t> frame = PackDs2Frame(mode, RandomDs2Parameters(mode, random));
+      block.payload.insert(block.payload.end(), frame.begin(), frame.end());
+    }
+  }
+  std::string ds2 = TempPath("note.ds2");
+  ASSERT_TRUE(WriteFileBytes(ds2, BuildDs2File(1, blocks)));
+  std::string out = TempPath("note.wav");
+  ASSERT_EQ(RunSoundtool({"decode", ds2, out, "--format", "pcm16"}), 0);
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(out, &info));
+  EXPECT_EQ(info.rateHz, 12000);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.frames, 24 * 288);
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+
+  // A project whose one block file sox makes.
+  std::string data = TempPath("talk_data");
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((data + "/e00").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((data + "/e00/d00").c_str(), 0700), 0);
+  ASSERT_TRUE(RunSox({"-r", "16000", "-n", "-c", "2", "-b", "16", data + "/e00/d00/e0000001.au",
+                      "synth", "700s", "sine", "300", "sine", "500"}));
+  std::string text =
+      "<project projname=\"talk_data\"><wavetrack rate=\"16000\"><waveclip><sequence>"
+      "<waveblock start=\"16000\"><simpleblockfile filename=\"e0000001.au\"/></waveblock>"
+      "</sequence></waveclip></wavetrack></project>";
+  std::string project = TempPath("talk.aup");
+  ASSERT_TRUE(WriteFileBytes(project, std::vector<uint8_t>(text.begin(), text.end())));
+  ASSERT_EQ(RunSoundtool({"decode", project, out}), 0);
+  ASSERT_TRUE(SoxInfo(out, &info));
+  EXPECT_EQ(info.rateHz, 16000);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.frames, 16700);
 }
 
 TEST(Soundtool, InfoAndFailures) {

@@ -1,0 +1,172 @@
+// OpenSoundFile on the Creative Voice, message-on-hold, editor project, Dart and DS2 files: each
+// reaches its reader or converter, and what those leave in the private folder goes with the source.
+
+#include "audio/open/open_sound_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/cache/sound_cache_fixture_for_testing.h"
+#include "audio/formats/ds2/ds2_builder_for_testing.h"
+#include "audio/open/open_sound_file_fakes_for_testing.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/folder_entries.h"
+#include "tests/support/reader_test_support.h"
+#include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/temp_home.h"
+
+namespace tarvel::test {
+namespace {
+
+using Services = FakeServices;
+
+TEST(OpenSoundFormats, CreativeVoiceAndItsComponentFallback) {
+  Services services;
+  std::string voc = TempPath("talk.VOC");
+  ASSERT_TRUE(RunSox({"-r", "8000", "-n", "-c", "1", "-b", "8", "-e", "unsigned-integer", voc,
+                      "synth", "800s", "sine", "300"}));
+  LSoundSource source;
+  ASSERT_EQ(OpenSoundFileWith(services.Get(), &source, voc.c_str(), nullptr, true, ""), 0);
+  EXPECT_EQ(source->GetLength(), 800);
+
+  // A file of the other family goes to "devoc", whose WAV in the private folder is opened.
+  std::string fixture = TempPath("fixture.wav");
+  ASSERT_TRUE(
+      RunSox({"-r", "8000", "-n", "-c", "1", "-b", "16", fixture, "synth", "240s", "sine", "300"}));
+  std::string devoc = TempPath("devoc");
+  std::string script = "#!/bin/sh\ncp '" + fixture + "' \"${2%.voc}.wav\"\n";
+  ASSERT_TRUE(WriteFileBytes(devoc, std::vector<uint8_t>(script.begin(), script.end())));
+  chmod(devoc.c_str(), 0700);
+  services.components.installed["devoc"] = devoc;
+  std::vector<uint8_t> other(64, 0);
+  memcpy(other.data() + 6, "_VOC_File", 9);
+  std::string rca = TempPath("rca.voc");
+  ASSERT_TRUE(WriteFileBytes(rca, other));
+  ASSERT_EQ(OpenSoundFileWith(services.Get(), &source, rca.c_str(), nullptr, true, ""), 0);
+  EXPECT_EQ(source->GetLength(), 240);
+  EXPECT_EQ(FolderEntries(CachesFolderPath()).size(), 1u);
+  source.Reset();
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+
+  // Without the component the open fails on through the other routes.
+  services.components.installed.clear();
+  EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, rca.c_str(), nullptr, true, ""), 2);
+  EXPECT_NE(services.components.Calls().find("ensure:devoc;"), std::string::npos);
+}
+
+TEST(OpenSoundFormats, MessageOnHold) {
+  // One segment of 16 samples in groups of width 0 (one byte of two width fields), then its check
+  // byte: 125 plus nothing.
+  ByteWriter moh;
+  moh.Text("MOH1").LE32(0);
+  for (int i = 0; i < 14; ++i)
+    moh.U8(0);
+  moh.LE32(0).LE32(16).LE32(0).U8(0).U8(125);
+  std::string path = TempPath("hold.moh");
+  ASSERT_TRUE(WriteFileBytes(path, moh.Get()));
+  Services services;
+  LSoundSource source;
+  ASSERT_EQ(OpenSoundFileWith(services.Get(), &source, path.c_str(), nullptr, true, ""), 0);
+  EXPECT_EQ(source.GetRate(), 11025);
+  EXPECT_EQ(source->GetLength(), 16);
+  EXPECT_EQ(ReadFrames(source, 16), std::vector<float>(16, 0.0f));
+  EXPECT_EQ(services.ffmpeg.componentCalls, 0);
+  source.Reset();
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+}
+
+class OpenSoundProjectTest : public SoundCacheTest {};
+
+TEST_F(OpenSoundProjectTest, EditorProjectsOpenThroughTheImport) {
+  std::string data = TempPath("talk_data");
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((data + "/e00").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((data + "/e00/d00").c_str(), 0700), 0);
+  ASSERT_TRUE(RunSox({"-r", "22050", "-n", "-c", "1", "-b", "16", data + "/e00/d00/e0000001.au",
+                      "synth", "300s", "sine", "300"}));
+  std::string text =
+      "<project projname=\"talk_data\"><wavetrack rate=\"22050\"><waveclip><sequence>"
+      "<waveblock start=\"0\"><simpleblockfile filename=\"e0000001.au\"/></waveblock>"
+      "</sequence></waveclip></wavetrack></project>";
+  std::string project = TempPath("talk.AUP");
+  ASSERT_TRUE(WriteFileBytes(project, std::vector<uint8_t>(text.begin(), text.end())));
+  Services services;
+  LSoundSource source;
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(OpenSoundFileWith(services.Get(), &source, project.c_str(), &wait, true, ""), 0);
+  EXPECT_EQ(source.GetRate(), 22050);
+  EXPECT_EQ(source->GetLength(), 300);
+  EXPECT_NE(wait.log.find("status0:Creating Clip;"), std::string::npos);
+
+  // A cancel during the import cancels the open.
+  RecordingWaitForTesting cancel;
+  cancel.cancelled = true;
+  EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, project.c_str(), &cancel, false, ""), 1);
+  EXPECT_EQ(cancel.log.find("message:"), std::string::npos);
+}
+
+TEST(OpenSoundFormats, DartGoesThroughTheLoaderToTheFfmpegRoute) {
+  std::vector<uint8_t> bytes(1024 + 32 * 20);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = uint8_t(i * 13);
+  std::string dart = TempPath("memo.dart");
+  ASSERT_TRUE(WriteFileBytes(dart, bytes));
+  Services services;
+  LSoundSource source;
+  RecordingWaitForTesting wait;
+  // No built-in reader decodes TrueSpeech: the FFmpeg route gets the loader's WAV (here the fake
+  // cannot read it, so the open fails).
+  EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, dart.c_str(), &wait, true, ""), 2);
+  EXPECT_NE(wait.log.find("status0:Loading Dart File;"), std::string::npos) << wait.log;
+  std::string handed = services.ffmpeg.LastOpenedPath();
+  EXPECT_EQ(handed.rfind(CachesFolderPath() + "/TarvelOpen-", 0), 0u) << handed;
+  EXPECT_EQ(handed.substr(handed.size() - 10), "/Temp1.wav") << handed;
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+
+  // A cancel in the loader is returned as it stands, without a message.
+  RecordingWaitForTesting cancel;
+  cancel.cancelled = true;
+  EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, dart.c_str(), &cancel, false, ""), 1);
+  EXPECT_EQ(cancel.log.find("message:"), std::string::npos) << cancel.log;
+  // A missing file: the loader's failure ends the open without a message.
+  RecordingWaitForTesting missing;
+  EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, TempPath("none.dart").c_str(), &missing,
+                              false, ""),
+            2);
+  EXPECT_EQ(missing.log.find("message:"), std::string::npos) << missing.log;
+}
+
+TEST(OpenSoundFormats, Ds2DecodesThroughTheDefaultServices) {
+  std::mt19937 random(11);
+  Ds2BlockForTesting block;
+  block.frameCount = 9;
+  const Ds2Mode& mode = *FindDs2Mode(6);
+  for (int f = 0; f < 9; ++f) {
+    std::vector<uint8_t> frame = PackDs2Frame(mode, RandomDs2Parameters(mode, random));
+    block.payload.insert(block.payload.end(), frame.begin(), frame.end());
+  }
+  std::string path = TempPath("note.ds2");
+  ASSERT_TRUE(WriteFileBytes(path, BuildDs2File(1, {block, block})));
+  LSoundSource source;
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(OpenSoundFile(&source, path.c_str(), &wait, true, ""), 0);
+  EXPECT_EQ(source.GetRate(), 16000);
+  EXPECT_EQ(source.GetChannels(), 1);
+  EXPECT_EQ(source->GetLength(), 18 * 256);
+  EXPECT_NE(wait.log.find("status0:Decoding DSS File;status1:note.ds2;"), std::string::npos);
+  // The raw samples live in the private folder, alone: the input's copy is gone.
+  std::vector<std::string> folders = FolderEntries(CachesFolderPath());
+  ASSERT_EQ(folders.size(), 1u);
+  std::vector<std::string> files = FolderEntries(CachesFolderPath() + "/" + folders[0]);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].substr(files[0].size() - 4), ".raw");
+  source.Reset();
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+}
+
+}  // namespace
+}  // namespace tarvel::test

@@ -41,7 +41,7 @@ bool FindAiffChunk(int fd, AiffChunkHeader* header, const char* id);
 // Reads the FORM header, "COMM" and then "SSND" (which must follow "COMM"), and skips the SSND
 // offset so that the file is at the first sample. Returns 0, 3 (not AIFF/AIFC, missing or short
 // "COMM", missing "SSND") or 4 (no valid descriptor).
-int32_t ReadAiffHeader(int fd,
+[[nodiscard]] SourceStatus ReadAiffHeader(int fd,
                        AiffFormHeader* formHeader,
                        AiffCommChunk* commChunk,
                        AiffSsndChunk* ssndChunk);

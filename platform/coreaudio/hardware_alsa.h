@@ -40,7 +40,7 @@ class AlsaHardware : public AudioHardware {
   OSStatus GetAvailableRates(AudioObjectId device, std::vector<ValueRange>* ranges) override;
   OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) override;
   OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
-  OutputUnit* NewOutputUnit() override;
+  std::unique_ptr<OutputUnit> NewOutputUnit() override;
 
   // The ALSA device string of `device`; false when unknown.
   bool DeviceString(AudioObjectId device, std::string* text);

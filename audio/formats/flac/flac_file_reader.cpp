@@ -25,7 +25,7 @@ uint32_t BlockLength(uint32_t header) {
   return header & 0xFFFFFF;
 }
 
-LSoundSource Fail(int fd, int32_t status) {
+LSoundSource Fail(int fd, SourceStatus status) {
   close(fd);
   return LSoundSource(status);
 }

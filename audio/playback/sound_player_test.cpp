@@ -436,6 +436,7 @@ TEST_F(SoundPlayerTest, AChainEditDoesNotWaitForTheFillLoopsWaitForTheDevice) {
     EXPECT_EQ(int64_t{3000} - 4 * int64_t{kPeriodFrames}, player.DiscardBuffered(true));
   }
   player.release.Set();
+  ASSERT_TRUE(WaitFor([&] { return log.Count("waited:1000") > 0; }));
   {
     std::lock_guard<std::mutex> hold(log.mutex);
     ASSERT_GE(log.entries.size(), 3u);

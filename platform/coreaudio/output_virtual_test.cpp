@@ -122,6 +122,7 @@ TEST_F(VirtualOutputTest, RendersDuePeriodsOnlyWhileRunningAndWritesTheCapture) 
   hardware_.Clock().AdvanceMs(100);
   EXPECT_EQ(4u, counter.calls);
   EXPECT_EQ(320, hardware_.DeviceState(device)->framesPlayed.load());
+  unit.reset();  // closes the capture
 
   uint16_t channels = 0;
   std::vector<int32_t> samples = ReadCaptureSamples(config.captureWavPath, &channels);
@@ -145,7 +146,8 @@ TEST_F(VirtualOutputTest, ChannelMapRoutesClientChannelsToDeviceChannels) {
   hardware_.AddDevice(config);  // the default output
   std::unique_ptr<OutputUnit> unit = NewUnit();
   audiotypes::StreamDescription format = Int32(2);
-  unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &format, sizeof format);
+  ASSERT_EQ(kNoErr,
+            unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &format, sizeof format));
 
   int32_t map[8] = {};
   uint32_t size = sizeof map;
@@ -160,10 +162,12 @@ TEST_F(VirtualOutputTest, ChannelMapRoutesClientChannelsToDeviceChannels) {
             unit->SetProperty(kOutputUnitPropertyChannelMap, Scope::kInput, 0, bad, sizeof bad));
   Counter counter;
   RenderCallbackStruct callback{&Counter::Render, &counter};
-  unit->SetProperty(kUnitPropertySetRenderCallback, Scope::kInput, 0, &callback, sizeof callback);
+  ASSERT_EQ(kNoErr, unit->SetProperty(kUnitPropertySetRenderCallback, Scope::kInput, 0, &callback,
+                                      sizeof callback));
   ASSERT_EQ(kNoErr, unit->Initialize());
   ASSERT_EQ(kNoErr, unit->Start());
   hardware_.Clock().AdvanceMs(1);  // 8 frames
+  unit.reset();                    // closes the capture
 
   uint16_t channels = 0;
   std::vector<int32_t> samples = ReadCaptureSamples(config.captureWavPath, &channels);

@@ -42,7 +42,7 @@ G711WavWriter::G711WavWriter(const char* path,
                    &G711WavWriter::WriteHeader,
                    const_cast<uint16_t*>(formatTag == kWavTagALaw ? &kALawTag : &kMuLawTag)),
       formatTag_(formatTag) {
-  buffer_ = NewArrayNoThrow(uint64_t(channels_) * kBlockFrames);
+  buffer_.reset(NewArrayNoThrow(uint64_t(channels_) * kBlockFrames));
   // A header that could not be written leaves the raw sink with no header at all.
   if (GetDescriptor() < 0 || GetHeaderBytes() != kHeaderBytes || !buffer_)
     error_ = 1;
@@ -50,7 +50,6 @@ G711WavWriter::G711WavWriter(const char* path,
 
 G711WavWriter::~G711WavWriter() {
   Finish();
-  delete[] buffer_;
 }
 
 int64_t G711WavWriter::WriteHeader(LRawFileSink* sink, int32_t phase, void* context) {
@@ -102,7 +101,7 @@ void G711WavWriter::Write(const float* in, int64_t frames) {
     for (uint64_t i = 0; i < count; ++i)
       buffer_[i] = encode(samples[i]);
     framesWritten_ += n;
-    if (!WriteFully(GetDescriptor(), buffer_, count))
+    if (!WriteFully(GetDescriptor(), buffer_.get(), count))
       error_ = 1;
     done += n;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/formats/raw_file_sink.h"
 #include "audio/stream/sound_sink.h"
@@ -34,7 +35,7 @@ class G711WavWriter : public LRawFileSink {
   static int64_t WriteHeader(LRawFileSink* sink, int32_t phase, void* context);
 
   uint16_t formatTag_;
-  uint8_t* buffer_ = nullptr;  // kBlockFrames frames of codes
+  std::unique_ptr<uint8_t[]> buffer_;  // kBlockFrames frames of codes
   bool finished_ = false;
 };
 

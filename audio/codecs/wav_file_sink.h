@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/sound_sink.h"
 #include "audio/stream/sound_sink_base.h"
@@ -70,5 +71,5 @@ class WavFileSink : public LSoundSinkBase {
   uint64_t bytesPerSample_;
   uint64_t bytesPerFrame_;
   uint16_t formatTag_;
-  uint8_t* buffer_ = nullptr;  // kBlockFrames frames of file bytes
+  std::unique_ptr<uint8_t[]> buffer_;  // kBlockFrames frames of file bytes
 };

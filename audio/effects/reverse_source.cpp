@@ -18,9 +18,7 @@ LReverseSource::LReverseSource(const LSoundSource& input)
     status_ = kSourceNoBuffer;
 }
 
-LReverseSource::~LReverseSource() {
-  delete[] buffer_;
-}
+LReverseSource::~LReverseSource() = default;
 
 int64_t LReverseSource::GetPosition() {
   return input_->GetLength() - input_->GetPosition();
@@ -51,10 +49,10 @@ void LReverseSource::ReadBlock(float* out, int64_t frames) {
   if (count > 0) {
     const int64_t from = std::max<int64_t>(0, start);
     input_->Seek(from);
-    input_->Read(buffer_, count);
+    input_->Read(buffer_.get(), count);
     input_->Seek(from);
     for (int64_t i = 0; i < count; ++i) {
-      std::memcpy(out + i * channels, buffer_ + (count - 1 - i) * channels,
+      std::memcpy(out + i * channels, buffer_.get() + (count - 1 - i) * channels,
                   channels * sizeof(float));
     }
   }

@@ -158,14 +158,17 @@ bool LSoundPlayerLLCA::ApplySource(LSoundSource& newSource) {
   // The render thread must not read the ring while it is reshaped.
   if (unit)
     unit->Stop();
+  bool shaped;
   {
     std::lock_guard<std::recursive_mutex> hold(mutex);
-    ring.SetChannels(newChannels);
+    shaped = ring.SetChannels(newChannels);
     levels.count = newChannels;
     source = newSource;
     rate = newRate;
     channels = newChannels;
   }
+  if (!shaped)
+    return false;  // no memory for the ring's buffers: nothing could play
   if (!unit)
     return true;
   unit->Uninitialize();

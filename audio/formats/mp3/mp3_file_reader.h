@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/formats/mp3/mp3_frame_header.h"
 #include "audio/formats/mp3/mp3_frame_scanner.h"
@@ -77,7 +78,7 @@ class Mp3FileReader : public LSoundSourceBase {
   // Serves up to kScratchFrames frames of a Read.
   void ReadScratch(float* out, int64_t frames);
 
-  int32_t* scratch_ = nullptr;
+  std::unique_ptr<int32_t[]> scratch_;
   int64_t totalFrames_ = 0;
   int64_t droppedFrames_ = 0;
   int64_t frameIndex_ = 0;

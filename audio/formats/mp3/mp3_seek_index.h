@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Where frames of a variable-bit-rate MP3 stream begin: entry e holds the first frame met among
 // frames e x granularity .. (e + 1) x granularity - 1 with its byte offset. The array grows through
@@ -20,7 +21,6 @@ class Mp3SeekIndex {
   Mp3SeekIndex() = default;
   Mp3SeekIndex(const Mp3SeekIndex&) = delete;
   Mp3SeekIndex& operator=(const Mp3SeekIndex&) = delete;
-  ~Mp3SeekIndex() { delete[] entries_; }
 
   // Sizes the index for `frames` frames, all entries empty. When the guard refuses the array the
   // index starts with no entries.
@@ -43,7 +43,7 @@ class Mp3SeekIndex {
   void Coarsen();
   void Clear();
 
-  Entry* entries_ = nullptr;
+  std::unique_ptr<Entry[]> entries_;
   int64_t count_ = 0;
   int64_t capacity_ = 0;
   int64_t granularity_ = 1;

@@ -49,7 +49,7 @@ G711WavWriter::G711WavWriter(const char* path,
 }
 
 G711WavWriter::~G711WavWriter() {
-  Finish();
+  (void)Finish();  // no one reads a result here: callers that need it use FinishSink first
 }
 
 int64_t G711WavWriter::WriteHeader(LRawFileSink* sink, int32_t phase, void* context) {
@@ -110,7 +110,8 @@ void G711WavWriter::Write(const float* in, int64_t frames) {
 bool G711WavWriter::Finish() {
   if (!finished_) {
     finished_ = true;
-    LRawFileSink::Finish();  // rewrites the header (its failure sets the error flag) and closes
+    // Rewrites the header and closes; a failure sets the error flag, which the result below reads.
+    (void)LRawFileSink::Finish();
   }
   return !HasError();
 }

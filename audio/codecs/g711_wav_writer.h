@@ -29,7 +29,7 @@ class G711WavWriter : public LRawFileSink {
   ~G711WavWriter() override;
 
   void Write(const float* in, int64_t frames) override;
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
  private:
   static int64_t WriteHeader(LRawFileSink* sink, int32_t phase, void* context);

@@ -160,7 +160,8 @@ void ResampleSink::Process() {
     skipFrames_ = p - inputFrames_;
     inputFrames_ = 0;
   } else {
-    memmove(input_.get(), input_.get() + p * channels, sizeof(float) * uint64_t(inputFrames_ - p) * channels);
+    memmove(input_.get(), input_.get() + p * channels,
+            sizeof(float) * uint64_t(inputFrames_ - p) * channels);
     inputFrames_ -= p;
   }
 }

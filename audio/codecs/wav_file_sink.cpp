@@ -97,7 +97,7 @@ WavFileSink::WavFileSink(const char* path,
 
 WavFileSink::~WavFileSink() {
   if (descriptor_ >= 0)
-    Finish();
+    (void)Finish();  // no one reads a result here: callers that need it use FinishSink first
 }
 
 uint64_t WavFileSink::DataOffset(uint64_t dataBytes) {

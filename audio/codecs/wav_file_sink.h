@@ -36,7 +36,7 @@ class WavFileSink : public LSoundSinkBase {
 
   // Writes the final header, the sizes of further data chunks and the pad byte of an odd data
   // length, and closes the file.
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
   uint64_t GetBytesPerFrame() const { return bytesPerFrame_; }
 
@@ -64,7 +64,7 @@ class WavFileSink : public LSoundSinkBase {
   // Appends `frames` frames of file bytes, placing the header of a further chunk where one
   // begins; a short write sets the error flag.
   void WriteFrames(const uint8_t* bytes, int64_t frames);
-  bool WriteHeader(uint32_t riffSize, uint32_t dataSize);
+  [[nodiscard]] bool WriteHeader(uint32_t riffSize, uint32_t dataSize);
   // Whole frames stored before file offset `offset`.
   int64_t FramesBefore(uint64_t offset) const;
 

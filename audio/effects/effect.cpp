@@ -20,7 +20,6 @@ std::unique_ptr<Effect> Effect::Clone() {
   return nullptr;
 }
 
-
 int32_t Effect::GetParamCount() {
   return 0;
 }
@@ -41,9 +40,6 @@ void Effect::Load(ChunkIterator& chunks) {
 
 void Effect::LoadPositional(ChunkIterator&) {}
 
-
-
-
 int32_t Effect::GetPresetCount() {
   return 0;
 }
@@ -51,7 +47,6 @@ int32_t Effect::GetPresetCount() {
 void Effect::GetPresetName(int32_t, char*) {}
 
 void Effect::ApplyPreset(int32_t) {}
-
 
 int32_t Effect::GetCurrentPreset() {
   return -1;

@@ -77,7 +77,7 @@ class Effect {
   void SaveBaseGroup(LTaggedChunkWriter& writer);
   // Reads the base fields from the current chunk when it is the group 4096 and returns true; the
   // caller advances. False for any other chunk.
-  bool LoadBaseGroup(ChunkIterator& chunks);
+  [[nodiscard]] bool LoadBaseGroup(ChunkIterator& chunks);
   // The base rule for one chunk: setting and bypass are taken, any other tag is skipped. Does not
   // advance.
   void LoadBaseField(ChunkIterator& chunks);

@@ -2,6 +2,7 @@
 
 #include "audio/effects/stage_input.h"
 #include "core/memory/memory.h"
+#include "platform/check/check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +39,7 @@ void LReverseSource::Read(float* out, int64_t frames) {
 }
 
 void LReverseSource::ReadBlock(float* out, int64_t frames) {
+  TARVEL_CHECK(frames <= kBlockFrames);  // the size of buffer_
   const uint32_t channels = channels_;
   const int64_t position = input_->GetPosition();
   const int64_t start = position - frames;

@@ -71,7 +71,7 @@ class LTimeStretchSource : public LFilterSource {
     bool peaksReset = true;
   };
 
-  bool AllocateBuffers();
+  [[nodiscard]] bool AllocateBuffers();
   // Fills the ring so that the first analysed window is centred on the input's position, and
   // analyses it.
   void Restart();

@@ -110,9 +110,9 @@ bool FindAiffChunk(int fd, AiffChunkHeader* header, const char* id) {
 }
 
 SourceStatus ReadAiffHeader(int fd,
-                       AiffFormHeader* formHeader,
-                       AiffCommChunk* commChunk,
-                       AiffSsndChunk* ssndChunk) {
+                            AiffFormHeader* formHeader,
+                            AiffCommChunk* commChunk,
+                            AiffSsndChunk* ssndChunk) {
   if (fd < 0)
     return kSourceCannotOpen;
   uint8_t form[kFormHeaderBytes];

@@ -46,4 +46,4 @@ struct WaveHeader {
 
 // Reads the format fields of the WAV file at `path` with the same walk. True when they were read
 // and the tag, channels and rate are all non-zero. The extensible rule is not applied here.
-bool ProbeFileHeader(const char* path, WaveFormatRecord* record);
+[[nodiscard]] bool ProbeFileHeader(const char* path, WaveFormatRecord* record);

@@ -7,6 +7,7 @@
 
 #include "audio/stream/sample_functions.h"
 #include "core/memory/memory.h"
+#include "platform/check/check.h"
 
 namespace {
 
@@ -132,6 +133,9 @@ void LCARingBuffer::Read(uint8_t* out,
                          LDBMultiChannel<LdB<signed char> >* levels,
                          float gain) {
   *byteCount = 0;
+  // More than is queued would hand the device stale samples and run the read index past the write
+  // index, which the fill side then overwrites.
+  TARVEL_CHECK(frames >= 0 && static_cast<uint64_t>(frames) * channels <= QueuedSamples());
   if (!readScratch)
     return;
   uint64_t read = readIndex.load(std::memory_order_relaxed);

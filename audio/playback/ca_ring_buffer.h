@@ -32,8 +32,8 @@ class LCARingBuffer {
   // more than the ring has room for; sets the data signal after each step.
   void WriteFromSource(LSoundSource& source, int64_t n);
 
-  // Render side: moves `frames` frames (no more than are queued) into `out` as signed 32-bit
-  // integers, x * 2147483647 rounded half away from zero and saturated at the integer range,
+  // Render side: moves `frames` frames (no more than are queued: checked) into `out` as signed
+  // 32-bit integers, x * 2147483647 rounded half away from zero and saturated at the integer range,
   // after multiplying by `gain`. Each step's per-channel level (before the gain) goes to `levels`;
   // `*byteCount` becomes the bytes written.
   void Read(uint8_t* out,

@@ -95,9 +95,9 @@ class LSoundPlayerLLCA {
   void TruncateAndRefill(bool refill);
 
   // The unit's render callback; `ref` is the output.
-  static coreaudio::OSStatus RenderCallback(void* ref,
-                                            uint32_t frames,
-                                            audiotypes::AudioBuffer* buffer);
+  [[nodiscard]] static coreaudio::OSStatus RenderCallback(void* ref,
+                                                          uint32_t frames,
+                                                          audiotypes::AudioBuffer* buffer);
 
   // Test entry: the wait that Start uses for the first data (LDefaultWait otherwise).
   void SetStartWaitForTesting(LWaitInterface* wait) { startWait_ = wait; }

@@ -97,7 +97,7 @@ class LSoundPlayerTemplate : public LThread, public LThreadQueuedNotify, public 
   LLockObject mutex;
   LCrossFadeSource crossfade;
   int64_t lockedPosition = 0;  // the source's position when the current ChainEdit began
-  bool playing = false;  // main thread: between the started and the stopped notification
+  bool playing = false;        // main thread: between the started and the stopped notification
 
  protected:
   // The pause between two fill passes; a stop ends it early. Tests watch it.
@@ -115,7 +115,7 @@ class LSoundPlayerTemplate : public LThread, public LThreadQueuedNotify, public 
   // What Stop, SetSource and SetDevice do first.
   void StopPlayback();
   // The fill loop; the done-handler thread runs meanwhile. True when it left as finished.
-  bool FillLoop(LSoundPlayerDoneHandlerThread<T>& doneHandler);
+  [[nodiscard]] bool FillLoop(LSoundPlayerDoneHandlerThread<T>& doneHandler);
   // Fill thread: raises one thread to the real-time priority and lowers the other.
   void BoostFill(LSoundPlayerDoneHandlerThread<T>& doneHandler);
   void BoostDoneHandler(LSoundPlayerDoneHandlerThread<T>& doneHandler);

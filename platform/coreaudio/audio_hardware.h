@@ -40,7 +40,7 @@ class AudioHardware {
   // kErrUnknownProperty when the device lists no rates.
   virtual OSStatus GetAvailableRates(AudioObjectId device, std::vector<ValueRange>* ranges) = 0;
   virtual OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) = 0;
-  virtual OSStatus SetNominalRate(AudioObjectId device, double rateHz) = 0;
+  [[nodiscard]] virtual OSStatus SetNominalRate(AudioObjectId device, double rateHz) = 0;
   // A new, closed output unit on this hardware.
   virtual std::unique_ptr<OutputUnit> NewOutputUnit() = 0;
 };

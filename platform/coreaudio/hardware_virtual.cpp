@@ -171,7 +171,7 @@ OSStatus VirtualHardware::SetNominalRate(AudioObjectId device, double rateHz) {
 }
 
 ScopedVirtualDeviceFault VirtualHardware::FailForTesting(AudioObjectId device,
-                                                        VirtualDeviceFault fault) {
+                                                         VirtualDeviceFault fault) {
   std::shared_ptr<VirtualDeviceState> state = Find(device);
   if (state)
     state->fault = fault;

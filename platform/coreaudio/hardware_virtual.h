@@ -93,7 +93,7 @@ class VirtualHardware : public AudioHardware {
   OSStatus GetNominalRate(AudioObjectId device, double* rateHz) override;
   OSStatus GetAvailableRates(AudioObjectId device, std::vector<ValueRange>* ranges) override;
   OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) override;
-  OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
+  [[nodiscard]] OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
   std::unique_ptr<OutputUnit> NewOutputUnit() override;
 
  private:

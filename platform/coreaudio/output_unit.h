@@ -31,15 +31,15 @@ class OutputUnit {
                                          uint32_t element,
                                          uint32_t* size);
   [[nodiscard]] OSStatus GetProperty(uint32_t property,
-                       Scope scope,
-                       uint32_t element,
-                       void* data,
-                       uint32_t* size);
+                                     Scope scope,
+                                     uint32_t element,
+                                     void* data,
+                                     uint32_t* size);
   [[nodiscard]] OSStatus SetProperty(uint32_t property,
-                       Scope scope,
-                       uint32_t element,
-                       const void* data,
-                       uint32_t size);
+                                     Scope scope,
+                                     uint32_t element,
+                                     const void* data,
+                                     uint32_t size);
 
   [[nodiscard]] OSStatus Initialize();
   // Stops the unit and closes the device; cannot fail.
@@ -66,9 +66,9 @@ class OutputUnit {
   virtual uint32_t PreferredPeriodFrames(AudioObjectId device) = 0;
   // Opens `device` for `format`; sets the device's channel count and the period in frames.
   [[nodiscard]] virtual OSStatus OpenDevice(AudioObjectId device,
-                              const audiotypes::StreamDescription& format,
-                              uint32_t* deviceChannels,
-                              uint32_t* periodFrames) = 0;
+                                            const audiotypes::StreamDescription& format,
+                                            uint32_t* deviceChannels,
+                                            uint32_t* periodFrames) = 0;
   virtual void CloseDevice() = 0;
   // Begins rendering: from now on the back end calls RenderPeriod once per period.
   [[nodiscard]] virtual OSStatus StartDevice() = 0;

@@ -74,7 +74,7 @@ void FlacFileReader::WalkMetadata(int64_t offset) {
       break;
     }
     if (type == kTypeSeekTable && !seekPoints_)
-      ReadSeekTable(offset, BlockLength(header));
+      (void)ReadSeekTable(offset, BlockLength(header));  // without one, seeks scan the frames
     offset += BlockLength(header);
     if (header & kLastBlockBit)
       break;

@@ -375,7 +375,8 @@ void Mp3FileReader::ReadScratch(float* out, int64_t frames) {
     }
   }
   if (done < frames) {
-    memset(scratch_.get() + done * channels, 0, size_t((frames - done) * channels) * sizeof(int32_t));
+    memset(scratch_.get() + done * channels, 0,
+           size_t((frames - done) * channels) * sizeof(int32_t));
     SetSamplePosition(frameIndex_ * spf_ + frameOffset_ + (frames - done));
   }
   const int64_t count = frames * channels;

@@ -28,17 +28,17 @@ class Mp3SeekIndex {
 
   // Records that `frame` begins at `offset`. Returns true when the frame filled an empty entry,
   // false when its entry was already filled or could not be made.
-  bool Add(int64_t frame, int64_t offset);
+  [[nodiscard]] bool Add(int64_t frame, int64_t offset);
 
   // The filled entry with the highest frame at or below `frame`; false when there is none.
-  bool Find(int64_t frame, Entry* entry) const;
+  [[nodiscard]] bool Find(int64_t frame, Entry* entry) const;
 
   int64_t Count() const { return count_; }
   int64_t Granularity() const { return granularity_; }
 
  private:
   // Makes room for entry `entry`; false (and the index emptied) when the guard refuses.
-  bool Grow(int64_t entry);
+  [[nodiscard]] bool Grow(int64_t entry);
   // Halves the entries by doubling the granularity.
   void Coarsen();
   void Clear();

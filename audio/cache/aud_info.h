@@ -44,12 +44,12 @@ struct AudInfo {
 // Reads the description from `fd` (opened read-only by the caller, positioned at the start; not
 // closed here). False when the file is not a type-43 chunk file or is cut short or corrupt.
 // Stateless; any thread.
-bool ReadAudInfo(int fd, AudInfo* info);
+[[nodiscard]] bool ReadAudInfo(int fd, AudInfo* info);
 
 // Opens `path` read-only, takes a shared lock (FlockWithRetry, kAudInfoLockTimeoutMs) and reads
 // it. A missing file or one whose lock cannot be had counts as unreadable: false.
-bool ReadAudInfoFile(const char* path, AudInfo* info);
+[[nodiscard]] bool ReadAudInfoFile(const char* path, AudInfo* info);
 
 // Writes the description of an entry with `rateHz` and `channels` (records 16 and 17) at the
 // position of `fd`, which the caller opened for writing and emptied. False when a write failed.
-bool WriteAudInfo(int fd, uint32_t rateHz, uint32_t channels);
+[[nodiscard]] bool WriteAudInfo(int fd, uint32_t rateHz, uint32_t channels);

@@ -21,13 +21,13 @@ CacheClaimResult CreateLockedCacheFile(const char* path, int* fd);
 // Opens `path` read-write (created when missing, close-on-exec, never truncated before the lock
 // is held), takes an exclusive lock without waiting and then empties the file. -1 when the path is
 // empty, the file cannot be opened or emptied, or another open file holds a lock on it.
-int OpenLockedCacheFile(const char* path);
+[[nodiscard]] int OpenLockedCacheFile(const char* path);
 
 // Opens `path` read-only and close-on-exec with a shared lock when one can be had at once; a file
 // that another open file holds exclusively is still opened. -1 when it cannot be opened.
-int OpenCacheFileForReading(const char* path);
+[[nodiscard]] int OpenCacheFileForReading(const char* path);
 
 // Before a file is deleted: false when another open file holds a lock on `path`. Otherwise true
 // with `*fd` holding `path` under an exclusive lock (-1 when the file is missing or unreadable);
 // the caller unlinks and then closes it.
-bool LockCacheFileForDeletion(const char* path, int* fd);
+[[nodiscard]] bool LockCacheFileForDeletion(const char* path, int* fd);

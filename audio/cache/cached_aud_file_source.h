@@ -5,9 +5,6 @@
 #include "audio/cache/cache_file_reader_base.h"
 #include "audio/stream/sound_source.h"
 
-// Status of a source for an ".aud" file whose ".audinfo" is missing or lacks the format.
-inline constexpr int32_t kSourceNoCacheInfo = 19;
-
 // A source for an ".aud" cache file opened by path (the open-by-extension dispatcher's reader for
 // ".aud"). Its length is fixed when it opens. A file that cannot be opened gives status
 // kSourceCannotOpen and reads as silence. Owned through LSoundSource handles; one reading thread.

@@ -116,7 +116,7 @@ class LSoundCache {
 
   // For the cache writer: the ".aud" descriptor that NewId created for `id` (open read-write,
   // exclusively locked), handed over to the caller; -1 when there is none.
-  int TakeClaimedFile(uint16_t id);
+  [[nodiscard]] int TakeClaimedFile(uint16_t id);
 
   // Forgets all counts, flags and claims and the folder, as at start.
   void ResetForTesting();
@@ -134,12 +134,12 @@ class LSoundCache {
   // The lowest id with count 0 and no files, marked and claimed; kCacheNoId when none.
   uint16_t FindFreeId();
   // Creates the ".aud" of `id` exclusively and keeps it locked; false when it exists already.
-  bool ClaimOnDisk(uint16_t id);
+  [[nodiscard]] bool ClaimOnDisk(uint16_t id);
   void CloseClaim(uint16_t id);
   void CopyFolder(char* out);
   uint64_t FreeSpace();
   // True when `id`'s description names a source file whose time and size are unchanged.
-  bool SourceFileUnchanged(uint16_t id);
+  [[nodiscard]] bool SourceFileUnchanged(uint16_t id);
   // Deletes the entry's files unless another open file holds a lock on its ".aud".
   void DeleteFilesIfUnused(uint16_t id);
 
@@ -154,4 +154,4 @@ class LSoundCache {
 
 // The id of an entry file name ("12.aud" -> 12): true when the name's title is a decimal number,
 // which may exceed the id range.
-bool ParseCacheFileId(const char* fileName, uint64_t* id);
+[[nodiscard]] bool ParseCacheFileId(const char* fileName, uint64_t* id);

@@ -43,7 +43,7 @@ LSoundCacheSink::LSoundCacheSink(int32_t rateHz, uint8_t channels, uint16_t id, 
 }
 
 LSoundCacheSink::~LSoundCacheSink() {
-  Finish();
+  (void)Finish();  // no one reads a result here: callers that need it use FinishSink first
 }
 
 uint8_t LSoundCacheSink::PeakByte(float maximum) {

@@ -23,7 +23,7 @@ class LSoundCacheSink : public LSoundSinkBase {
   void Write(const float* in, int64_t frames) override;
   // Closes the entry: the last partial overview block, the frame count, the ".audinfo", the
   // reference and the files. True when everything was written.
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
   // Overview bytes of a block's largest and smallest sample.
   static uint8_t PeakByte(float maximum);

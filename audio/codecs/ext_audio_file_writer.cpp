@@ -36,7 +36,7 @@ ExtAudioFileWriter::ExtAudioFileWriter(const char* path, const ExtAudioFormat& f
 
 ExtAudioFileWriter::~ExtAudioFileWriter() {
   if (file_)
-    Finish();
+    (void)Finish();  // no one reads a result here: callers that need it use FinishSink first
 }
 
 void ExtAudioFileWriter::ApplyEncoderSettings(const ExtAudioFormat& format) {

@@ -23,7 +23,7 @@ class ExtAudioFileWriter : public LSoundSinkBase {
 
   // Encodes `frames` interleaved frames, in blocks of up to 8192.
   void Write(const float* in, int64_t frames) override;
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
  private:
   void ApplyEncoderSettings(const ExtAudioFormat& format);

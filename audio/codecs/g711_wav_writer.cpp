@@ -42,15 +42,14 @@ G711WavWriter::G711WavWriter(const char* path,
                    &G711WavWriter::WriteHeader,
                    const_cast<uint16_t*>(formatTag == kWavTagALaw ? &kALawTag : &kMuLawTag)),
       formatTag_(formatTag) {
-  buffer_ = NewArrayNoThrow(uint64_t(channels_) * kBlockFrames);
+  buffer_.reset(NewArrayNoThrow(uint64_t(channels_) * kBlockFrames));
   // A header that could not be written leaves the raw sink with no header at all.
   if (GetDescriptor() < 0 || GetHeaderBytes() != kHeaderBytes || !buffer_)
     error_ = 1;
 }
 
 G711WavWriter::~G711WavWriter() {
-  Finish();
-  delete[] buffer_;
+  (void)Finish();  // no one reads a result here: callers that need it use FinishSink first
 }
 
 int64_t G711WavWriter::WriteHeader(LRawFileSink* sink, int32_t phase, void* context) {
@@ -102,7 +101,7 @@ void G711WavWriter::Write(const float* in, int64_t frames) {
     for (uint64_t i = 0; i < count; ++i)
       buffer_[i] = encode(samples[i]);
     framesWritten_ += n;
-    if (!WriteFully(GetDescriptor(), buffer_, count))
+    if (!WriteFully(GetDescriptor(), buffer_.get(), count))
       error_ = 1;
     done += n;
   }
@@ -111,7 +110,8 @@ void G711WavWriter::Write(const float* in, int64_t frames) {
 bool G711WavWriter::Finish() {
   if (!finished_) {
     finished_ = true;
-    LRawFileSink::Finish();  // rewrites the header (its failure sets the error flag) and closes
+    // Rewrites the header and closes; a failure sets the error flag, which the result below reads.
+    (void)LRawFileSink::Finish();
   }
   return !HasError();
 }

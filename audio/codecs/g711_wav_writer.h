@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/formats/raw_file_sink.h"
 #include "audio/stream/sound_sink.h"
@@ -28,13 +29,13 @@ class G711WavWriter : public LRawFileSink {
   ~G711WavWriter() override;
 
   void Write(const float* in, int64_t frames) override;
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
  private:
   static int64_t WriteHeader(LRawFileSink* sink, int32_t phase, void* context);
 
   uint16_t formatTag_;
-  uint8_t* buffer_ = nullptr;  // kBlockFrames frames of codes
+  std::unique_ptr<uint8_t[]> buffer_;  // kBlockFrames frames of codes
   bool finished_ = false;
 };
 

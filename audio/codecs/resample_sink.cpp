@@ -73,14 +73,14 @@ ResampleSink::ResampleSink(int32_t rateHz, const LSoundSink& wrapped, int32_t mo
   const ResampleFilterDesign design = ResampleFilterDesign::For(rateHz, outRateHz, mode);
   phases_ = design.phases;
   step_ = design.step;
-  taps_ = AllocFloatArray(uint64_t(phases_) * kTaps);
-  input_ = AllocFloatArray(uint64_t(kInputFrames) * channels_);
-  output_ = AllocFloatArray(uint64_t(kBlockFrames) * channels_);
+  taps_.reset(AllocFloatArray(uint64_t(phases_) * kTaps));
+  input_.reset(AllocFloatArray(uint64_t(kInputFrames) * channels_));
+  output_.reset(AllocFloatArray(uint64_t(kBlockFrames) * channels_));
   if (!taps_ || !input_ || !output_) {
     error_ = 1;
     return;
   }
-  FillTaps(design, taps_);
+  FillTaps(design, taps_.get());
   framesWritten_ = ConvertThroughMs(wrapped->GetFramesWritten(), outRateHz, rateHz);
   Restart();
 }
@@ -88,9 +88,6 @@ ResampleSink::ResampleSink(int32_t rateHz, const LSoundSink& wrapped, int32_t mo
 ResampleSink::~ResampleSink() {
   if (!finished_)
     FlushTail();
-  delete[] taps_;
-  delete[] input_;
-  delete[] output_;
 }
 
 void ResampleSink::Restart() {
@@ -98,7 +95,7 @@ void ResampleSink::Restart() {
   skipFrames_ = 0;
   outputFrames_ = 0;
   inputFrames_ = kLeadFrames;
-  memset(input_, 0, sizeof(float) * uint64_t(kLeadFrames) * channels_);
+  memset(input_.get(), 0, sizeof(float) * uint64_t(kLeadFrames) * channels_);
 }
 
 void ResampleSink::Write(const float* in, int64_t frames) {
@@ -124,7 +121,7 @@ void ResampleSink::Append(const float* in, int64_t frames) {
     }
     const int64_t room = kInputFrames - inputFrames_;
     const int64_t n = frames < room ? frames : room;
-    float* to = input_ + inputFrames_ * channels_;
+    float* to = input_.get() + inputFrames_ * channels_;
     const uint64_t bytes = sizeof(float) * uint64_t(n) * channels_;
     if (in) {
       memcpy(to, in, bytes);
@@ -144,9 +141,9 @@ void ResampleSink::Process() {
   while (p < inputFrames_ - kTaps) {
     if (outputFrames_ == kBlockFrames)
       PassOutput();
-    const float* taps = taps_ + phase_ * kTaps;
-    const float* frame = input_ + p * channels;
-    float* out = output_ + outputFrames_ * channels;
+    const float* taps = taps_.get() + phase_ * kTaps;
+    const float* frame = input_.get() + p * channels;
+    float* out = output_.get() + outputFrames_ * channels;
     for (int64_t c = 0; c < channels; ++c) {
       float sum = 0.0f;
       for (int64_t k = 0; k < kTaps; ++k)
@@ -163,7 +160,8 @@ void ResampleSink::Process() {
     skipFrames_ = p - inputFrames_;
     inputFrames_ = 0;
   } else {
-    memmove(input_, input_ + p * channels, sizeof(float) * uint64_t(inputFrames_ - p) * channels);
+    memmove(input_.get(), input_.get() + p * channels,
+            sizeof(float) * uint64_t(inputFrames_ - p) * channels);
     inputFrames_ -= p;
   }
 }
@@ -171,13 +169,13 @@ void ResampleSink::Process() {
 void ResampleSink::PassOutput() {
   if (outputFrames_ == 0)
     return;
-  wrapped_->Write(output_, outputFrames_);
+  wrapped_->Write(output_.get(), outputFrames_);
   outputFrames_ = 0;
   TakeWrappedError();
 }
 
 void ResampleSink::FlushTail() {
-  if (taps_ && input_ && output_)
+  if (taps_ && input_.get() && output_.get())
     Append(nullptr, kFlushFrames);
 }
 

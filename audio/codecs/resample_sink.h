@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/codecs/sink_adapter.h"
 
@@ -42,9 +43,9 @@ class ResampleSink : public LSinkAdapter {
   int64_t phases_ = 1;  // L
   int64_t step_ = 1;    // M
   int64_t phase_ = 0;
-  float* taps_ = nullptr;    // L x kTaps
-  float* input_ = nullptr;   // kInputFrames frames
-  float* output_ = nullptr;  // kBlockFrames frames
+  std::unique_ptr<float[]> taps_;    // L x kTaps
+  std::unique_ptr<float[]> input_;   // kInputFrames frames
+  std::unique_ptr<float[]> output_;  // kBlockFrames frames
   int64_t inputFrames_ = 0;
   int64_t outputFrames_ = 0;
   // Input frames still to be passed over: a large step can jump beyond the buffered input.

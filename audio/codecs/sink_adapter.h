@@ -17,7 +17,7 @@ class LSinkAdapter : public LSoundSinkBase {
   // Passes `frames` on and takes over the wrapped sink's frame count.
   void Truncate(int64_t frames) override;
   // Flushes what the adapter holds (FlushTail), then finishes the wrapped sink.
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
   const LSoundSink& Wrapped() const { return wrapped_; }
 

@@ -69,7 +69,7 @@ WavFileSink::WavFileSink(const char* path,
       bytesPerSample_(bytesPerSample),
       bytesPerFrame_(uint64_t(channels_) * bytesPerSample),
       formatTag_(formatTag) {
-  buffer_ = NewArrayNoThrow(bytesPerFrame_ * kBlockFrames);
+  buffer_.reset(NewArrayNoThrow(bytesPerFrame_ * kBlockFrames));
   if (descriptor_ < 0 || !buffer_) {
     error_ = 1;
     return;
@@ -97,8 +97,7 @@ WavFileSink::WavFileSink(const char* path,
 
 WavFileSink::~WavFileSink() {
   if (descriptor_ >= 0)
-    Finish();
-  delete[] buffer_;
+    (void)Finish();  // no one reads a result here: callers that need it use FinishSink first
 }
 
 uint64_t WavFileSink::DataOffset(uint64_t dataBytes) {
@@ -153,8 +152,8 @@ void WavFileSink::WriteConverted(const float* in,
   }
   for (int64_t done = 0; done < frames;) {
     const int64_t n = frames - done < kBlockFrames ? frames - done : kBlockFrames;
-    convert(in + done * channels_, buffer_, uint64_t(n) * channels_);
-    WriteFrames(buffer_, n);
+    convert(in + done * channels_, buffer_.get(), uint64_t(n) * channels_);
+    WriteFrames(buffer_.get(), n);
     done += n;
   }
 }

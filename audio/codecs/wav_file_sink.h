@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/sound_sink.h"
 #include "audio/stream/sound_sink_base.h"
@@ -35,7 +36,7 @@ class WavFileSink : public LSoundSinkBase {
 
   // Writes the final header, the sizes of further data chunks and the pad byte of an odd data
   // length, and closes the file.
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
   uint64_t GetBytesPerFrame() const { return bytesPerFrame_; }
 
@@ -63,12 +64,12 @@ class WavFileSink : public LSoundSinkBase {
   // Appends `frames` frames of file bytes, placing the header of a further chunk where one
   // begins; a short write sets the error flag.
   void WriteFrames(const uint8_t* bytes, int64_t frames);
-  bool WriteHeader(uint32_t riffSize, uint32_t dataSize);
+  [[nodiscard]] bool WriteHeader(uint32_t riffSize, uint32_t dataSize);
   // Whole frames stored before file offset `offset`.
   int64_t FramesBefore(uint64_t offset) const;
 
   uint64_t bytesPerSample_;
   uint64_t bytesPerFrame_;
   uint16_t formatTag_;
-  uint8_t* buffer_ = nullptr;  // kBlockFrames frames of file bytes
+  std::unique_ptr<uint8_t[]> buffer_;  // kBlockFrames frames of file bytes
 };

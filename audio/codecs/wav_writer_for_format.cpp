@@ -2,6 +2,7 @@
 
 #include "audio/codecs/g711_wav_writer.h"
 #include "audio/codecs/wav_writers.h"
+#include "audio/formats/gsm/gsm_file_writer.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ LSoundSink CreateWavWriterForFormat(const char* path, const WaveFormatRecord& fo
     case kWaveTagALaw:
     case kWaveTagMuLaw:
       return CreateG711WavWriter(path, rateHz, channels, format.formatTag, 0);
+    case kWaveTagGsm610:
+      if (channels == 1)  // GSM 6.10 WAV files are mono
+        return CreateGsmFileWriter(path, rateHz);
+      break;
     default:
       break;
   }

@@ -31,7 +31,7 @@ class LAlignedArray {
   ~LAlignedArray() { delete[] block_; }
 
   // Replaces the contents with `count` zeroed values; false (and empty) when the memory is refused.
-  bool Allocate(uint64_t count) {
+  [[nodiscard]] bool Allocate(uint64_t count) {
     Reset();
     if (count > (UINT64_MAX - kAlignment) / sizeof(T))
       return false;

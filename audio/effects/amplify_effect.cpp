@@ -39,8 +39,8 @@ char* AmplifyEffect::GetName(char* name) {
   return name;
 }
 
-Effect* AmplifyEffect::Clone() {
-  return new AmplifyEffect(gain);
+std::unique_ptr<Effect> AmplifyEffect::Clone() {
+  return std::make_unique<AmplifyEffect>(gain);
 }
 
 int32_t AmplifyEffect::Percent() const {

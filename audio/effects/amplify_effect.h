@@ -20,7 +20,7 @@ class AmplifyEffect : public Effect {
   LSoundSource& CreateStream(LSoundSource& out, LSoundSource input) override;
   char* GetName(char* name) override;
   int32_t GetType() override { return kType; }
-  Effect* Clone() override;
+  std::unique_ptr<Effect> Clone() override;
   int32_t GetParamCount() override { return 1; }
   // Parameter 0 is read as a signed 16-bit percentage.
   void SetParam(int32_t index, const void* value) override;

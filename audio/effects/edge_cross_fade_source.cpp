@@ -21,11 +21,11 @@ LEdgeCrossFadeSource::LEdgeCrossFadeSource(const LSoundSource& a,
   // B is read in A's format.
   ConformStream(rate_, channels_, second_);
   const uint64_t blockSamples = static_cast<uint64_t>(kBlockFrames) * channels_;
-  bufferA_ = AllocFloatArray(blockSamples);
-  bufferB_ = AllocFloatArray(blockSamples);
+  bufferA_.reset(AllocFloatArray(blockSamples));
+  bufferB_.reset(AllocFloatArray(blockSamples));
   if (fadeFrames_ > 0) {
-    fadeIn_ = AllocFloatArray(static_cast<uint64_t>(fadeFrames_));
-    fadeOut_ = AllocFloatArray(static_cast<uint64_t>(fadeFrames_));
+    fadeIn_.reset(AllocFloatArray(static_cast<uint64_t>(fadeFrames_)));
+    fadeOut_.reset(AllocFloatArray(static_cast<uint64_t>(fadeFrames_)));
   }
   if (!bufferA_ || !bufferB_ || (fadeFrames_ > 0 && (!fadeIn_ || !fadeOut_))) {
     status_ = kSourceNoBuffer;
@@ -38,20 +38,15 @@ LEdgeCrossFadeSource::LEdgeCrossFadeSource(const LSoundSource& a,
   }
 }
 
-LEdgeCrossFadeSource::~LEdgeCrossFadeSource() {
-  delete[] fadeIn_;
-  delete[] fadeOut_;
-  delete[] bufferA_;
-  delete[] bufferB_;
-}
+LEdgeCrossFadeSource::~LEdgeCrossFadeSource() = default;
 
 void LEdgeCrossFadeSource::MixBlock(float* out,
                                     int64_t frames,
                                     const float* bWeight,
                                     const float* aWeight) {
   const uint32_t channels = channels_;
-  input_->Read(bufferA_, frames);
-  second_->Read(bufferB_, frames);
+  input_->Read(bufferA_.get(), frames);
+  second_->Read(bufferB_.get(), frames);
   for (int64_t i = 0; i < frames; ++i) {
     for (uint32_t c = 0; c < channels; ++c) {
       const int64_t s = i * channels + c;
@@ -77,7 +72,7 @@ void LEdgeCrossFadeSource::Read(float* out, int64_t frames) {
     if (counter_ < f) {
       // Head: B fades out, A fades in.
       n = std::min({frames, f - counter_, kBlockFrames});
-      MixBlock(out, n, fadeOut_ + counter_, fadeIn_ + counter_);
+      MixBlock(out, n, fadeOut_.get() + counter_, fadeIn_.get() + counter_);
     } else if (counter_ < tailStart) {
       // Middle: A alone, up to the tail.
       n = std::min({frames, tailStart - counter_, kBlockFrames});
@@ -94,7 +89,7 @@ void LEdgeCrossFadeSource::Read(float* out, int64_t frames) {
         second_->Seek(lengthB - f + into);
         tailPositioned_ = true;
       }
-      MixBlock(out, n, fadeIn_ + into, fadeOut_ + into);
+      MixBlock(out, n, fadeIn_.get() + into, fadeOut_.get() + into);
     }
     out += n * channels;
     frames -= n;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/filter_source.h"
 
@@ -24,10 +25,10 @@ class LEdgeCrossFadeSource : public LFilterSource {
 
   LSoundSource second_;
   int64_t fadeFrames_;
-  float* fadeIn_ = nullptr;
-  float* fadeOut_ = nullptr;
-  float* bufferA_ = nullptr;
-  float* bufferB_ = nullptr;
+  std::unique_ptr<float[]> fadeIn_;
+  std::unique_ptr<float[]> fadeOut_;
+  std::unique_ptr<float[]> bufferA_;
+  std::unique_ptr<float[]> bufferB_;
   int64_t counter_ = 0;
   // Where B was last put for the tail; a tail read makes sure B stands there.
   bool tailPositioned_ = false;

@@ -16,12 +16,8 @@ int32_t Effect::GetType() {
   return 0;
 }
 
-Effect* Effect::Clone() {
+std::unique_ptr<Effect> Effect::Clone() {
   return nullptr;
-}
-
-bool Effect::ReservedSlot6() {
-  return true;
 }
 
 int32_t Effect::GetParamCount() {
@@ -44,18 +40,6 @@ void Effect::Load(ChunkIterator& chunks) {
 
 void Effect::LoadPositional(ChunkIterator&) {}
 
-int32_t Effect::ReservedSlot13() {
-  return 1;
-}
-
-int32_t Effect::ReservedSlot14() {
-  return 0;
-}
-
-void Effect::ReservedSlot15() {}
-void Effect::ReservedSlot16() {}
-void Effect::ReservedSlot17() {}
-
 int32_t Effect::GetPresetCount() {
   return 0;
 }
@@ -63,8 +47,6 @@ int32_t Effect::GetPresetCount() {
 void Effect::GetPresetName(int32_t, char*) {}
 
 void Effect::ApplyPreset(int32_t) {}
-
-void Effect::ReservedSlot21() {}
 
 int32_t Effect::GetCurrentPreset() {
   return -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/effects/effect_parameter.h"
 #include "audio/stream/sound_source.h"
@@ -38,10 +39,8 @@ class Effect {
   virtual char* GetName(char* name);
   // The effect's type number; 0 for effects that have none.
   virtual int32_t GetType();
-  // A new effect with the same settings, owned by the caller; null when not clonable.
-  virtual Effect* Clone();
-  // Kept with its base result; no effect changes it. True.
-  virtual bool ReservedSlot6();
+  // A new effect with the same settings; null when not clonable.
+  virtual std::unique_ptr<Effect> Clone();
   // Number of parameters shown to the user.
   virtual int32_t GetParamCount();
   // Sets parameter `index` from `value`, one value of the parameter's kind. Indexes out of range
@@ -57,20 +56,12 @@ class Effect {
   // Reads the oldest saved form, whose values are the data of consecutive chunks from the
   // current one on, whatever their tags. Here: nothing.
   virtual void LoadPositional(ChunkIterator& chunks);
-  // Kept with their base results; no effect changes them.
-  virtual int32_t ReservedSlot13();
-  virtual int32_t ReservedSlot14();
-  virtual void ReservedSlot15();
-  virtual void ReservedSlot16();
-  virtual void ReservedSlot17();
   // Number of named presets.
   virtual int32_t GetPresetCount();
   // Copies the name of preset `index` into `name` (kEffectTextSize bytes).
   virtual void GetPresetName(int32_t index, char* name);
   // Takes over the settings of preset `index`; indexes out of range are ignored.
   virtual void ApplyPreset(int32_t index);
-  // Kept with its base behaviour (nothing); no effect changes it.
-  virtual void ReservedSlot21();
   // The index of the first preset the settings equal, or -1.
   virtual int32_t GetCurrentPreset();
   // Puts the settings back to their defaults.
@@ -86,7 +77,7 @@ class Effect {
   void SaveBaseGroup(LTaggedChunkWriter& writer);
   // Reads the base fields from the current chunk when it is the group 4096 and returns true; the
   // caller advances. False for any other chunk.
-  bool LoadBaseGroup(ChunkIterator& chunks);
+  [[nodiscard]] bool LoadBaseGroup(ChunkIterator& chunks);
   // The base rule for one chunk: setting and bypass are taken, any other tag is skipped. Does not
   // advance.
   void LoadBaseField(ChunkIterator& chunks);

@@ -22,7 +22,7 @@ class Fft {
  public:
   // Builds the tables for 2^order points; false when the order is out of range or the memory is
   // refused, in which case the object stays unusable.
-  bool Create(uint32_t order);
+  [[nodiscard]] bool Create(uint32_t order);
   bool IsCreated() const { return size_ != 0; }
 
   uint32_t GetOrder() const { return order_; }

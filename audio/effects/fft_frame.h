@@ -10,7 +10,7 @@
 class FftFrame {
  public:
   // Allocates both parts with `size` zeroed values; false when the memory is refused.
-  bool Allocate(uint64_t size);
+  [[nodiscard]] bool Allocate(uint64_t size);
   bool IsAllocated() const { return real_.IsAllocated() && imag_.IsAllocated(); }
 
   // real[i] = samples[channel + i x channels] x window[i] for i below `size`, imaginary part 0.

@@ -13,4 +13,4 @@ enum class FftWindowKind {
 
 // Fills `window` with `size` values of the given window (periodic forms, as the FFT frames want);
 // false when the memory is refused.
-bool MakeFftWindow(FftWindowKind kind, uint64_t size, LAlignedArray<double>* window);
+[[nodiscard]] bool MakeFftWindow(FftWindowKind kind, uint64_t size, LAlignedArray<double>* window);

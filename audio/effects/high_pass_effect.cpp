@@ -30,8 +30,8 @@ char* HighPassEffect::GetName(char* name) {
   return name;
 }
 
-Effect* HighPassEffect::Clone() {
-  return new HighPassEffect(frequencyHz, strengthPercent);
+std::unique_ptr<Effect> HighPassEffect::Clone() {
+  return std::make_unique<HighPassEffect>(frequencyHz, strengthPercent);
 }
 
 void HighPassEffect::SetParam(int32_t index, const void* value) {

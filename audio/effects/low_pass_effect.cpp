@@ -32,8 +32,8 @@ char* LowPassEffect::GetName(char* name) {
   return name;
 }
 
-Effect* LowPassEffect::Clone() {
-  return new LowPassEffect(cutoffHz);
+std::unique_ptr<Effect> LowPassEffect::Clone() {
+  return std::make_unique<LowPassEffect>(cutoffHz);
 }
 
 void LowPassEffect::SetParam(int32_t index, const void* value) {

@@ -20,7 +20,7 @@ class LowPassEffect : public Effect {
   LSoundSource& CreateStream(LSoundSource& out, LSoundSource input) override;
   char* GetName(char* name) override;
   int32_t GetType() override { return kType; }
-  Effect* Clone() override;
+  std::unique_ptr<Effect> Clone() override;
   int32_t GetParamCount() override { return 1; }
   void SetParam(int32_t index, const void* value) override;
   void GetParamInfo(int32_t index, EffectParameter* info) override;

@@ -24,7 +24,7 @@ class NoiseReductionModel {
 
   // Builds the transform, window, frame, profiles and the two matrices for `rateHz` and
   // `channels`; false when the rate or channel count is not positive or memory is refused.
-  bool Init(int32_t rateHz, uint32_t channels);
+  [[nodiscard]] bool Init(int32_t rateHz, uint32_t channels);
 
   // Computes the limits from the current frame; `percent` / 100 is the strength p.
   void Update(uint16_t percent);

@@ -35,9 +35,7 @@ LPanMixSource::LPanMixSource(const LSoundSource& input,
   LoadGains(rightLevels, rightGain_);
 }
 
-LPanMixSource::~LPanMixSource() {
-  delete[] buffer_;
-}
+LPanMixSource::~LPanMixSource() = default;
 
 void LPanMixSource::Read(float* out, int64_t frames) {
   if (frames < 1)
@@ -49,8 +47,8 @@ void LPanMixSource::Read(float* out, int64_t frames) {
   const uint32_t channels = inputChannels_;
   while (frames > 0) {
     const int64_t n = std::min(frames, kBlockFrames);
-    input_->Read(buffer_, n);
-    const float* frame = buffer_;
+    input_->Read(buffer_.get(), n);
+    const float* frame = buffer_.get();
     for (int64_t i = 0; i < n; ++i, frame += channels, out += kStereo) {
       float left = 0.0f;
       float right = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/filter_source.h"
 
@@ -28,5 +29,5 @@ class LPanMixSource : public LFilterSource {
   uint32_t inputChannels_;
   float leftGain_[kMaxInputChannels] = {};
   float rightGain_[kMaxInputChannels] = {};
-  float* buffer_;
+  std::unique_ptr<float[]> buffer_;
 };

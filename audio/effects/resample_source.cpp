@@ -60,32 +60,29 @@ LResampleSource::LResampleSource(const LSoundSource& input, int32_t rateHz, int3
     status_ = kSourceInputUnusable;
   design_ = ResampleFilterDesign::For(StageFormatOf(input).rateHz, rate_, mode);
   const uint64_t tapsPerPhase = channels_ == 2 ? 2 * kTaps : kTaps;
-  taps_ = AllocFloatArray(static_cast<uint64_t>(design_.phases) * tapsPerPhase);
+  taps_.reset(AllocFloatArray(static_cast<uint64_t>(design_.phases) * tapsPerPhase));
   const uint64_t bufferSamples = static_cast<uint64_t>(kBufferFrames + kTaps) * channels_;
-  buffer_ = AllocFloatArray(bufferSamples);
+  buffer_.reset(AllocFloatArray(bufferSamples));
   if (!taps_ || !buffer_) {
     status_ = kSourceNoBuffer;
     return;
   }
-  design_.FillTaps(taps_);
+  design_.FillTaps(taps_.get());
   if (channels_ == 2) {
     // Each tap twice, back to front so that no tap is overwritten before it is copied.
     for (int64_t i = design_.phases * kTaps - 1; i >= 0; --i)
       taps_[2 * i] = taps_[2 * i + 1] = taps_[i];
   }
-  memset(buffer_, 0, bufferSamples * sizeof(float));
+  memset(buffer_.get(), 0, bufferSamples * sizeof(float));
 }
 
-LResampleSource::~LResampleSource() {
-  delete[] taps_;
-  delete[] buffer_;
-}
+LResampleSource::~LResampleSource() = default;
 
 void LResampleSource::Refill() {
   const uint32_t channels = channels_;
   if (count_ >= kCompactAt) {
     // Keep the 63 frames after the taken ones as the history of the next frames.
-    memmove(buffer_, buffer_ + count_ * channels, kTaps * channels * sizeof(float));
+    memmove(buffer_.get(), buffer_.get() + count_ * channels, kTaps * channels * sizeof(float));
     readIndex_ -= count_;
     count_ = 0;
   }
@@ -95,7 +92,7 @@ void LResampleSource::Refill() {
     room = std::min(room, available > 0 ? available : kGrowingReadFrames);
   }
   const int64_t frames = std::min(room, kMaxReadFrames);
-  input_->Read(buffer_ + (count_ + kTaps) * channels, frames);
+  input_->Read(buffer_.get() + (count_ + kTaps) * channels, frames);
   count_ += frames;
 }
 
@@ -126,14 +123,14 @@ void LResampleSource::Read(float* out, int64_t frames) {
     accumulator_ = phase;
     while (readIndex_ >= count_)
       Refill();
-    const float* in = buffer_ + readIndex_ * channels;
+    const float* in = buffer_.get() + readIndex_ * channels;
     if (channels == 1) {
-      *out++ = SumMono(taps_ + phase * kTaps, in);
+      *out++ = SumMono(taps_.get() + phase * kTaps, in);
     } else if (channels == 2) {
-      SumStereo(taps_ + phase * 2 * kTaps, in, out);
+      SumStereo(taps_.get() + phase * 2 * kTaps, in, out);
       out += 2;
     } else {
-      const float* tap = taps_ + phase * kTaps;
+      const float* tap = taps_.get() + phase * kTaps;
       for (uint32_t c = 0; c < channels; ++c) {
         float sum = 0.0f;
         for (int64_t j = 0; j < kTaps; ++j)
@@ -164,10 +161,10 @@ void LResampleSource::Seek(int64_t frame) {
   const uint32_t channels = channels_;
   const int64_t history = ResampleFilterDesign::kCentreTap;
   const int64_t missing = std::max<int64_t>(history - s, 0);
-  memset(buffer_ + kStartIndex * channels, 0, missing * channels * sizeof(float));
+  memset(buffer_.get() + kStartIndex * channels, 0, missing * channels * sizeof(float));
   input_->Seek(s - history + missing);
   if (history - missing > 0)
-    input_->Read(buffer_ + (kStartIndex + missing) * channels, history - missing);
+    input_->Read(buffer_.get() + (kStartIndex + missing) * channels, history - missing);
 }
 
 int64_t LResampleSource::ToOutputFrames(int64_t inputFrames, int64_t accumulator) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/effects/resample_filter.h"
 #include "audio/stream/filter_source.h"
@@ -42,8 +43,8 @@ class LResampleSource : public LFilterSource {
   int64_t ToOutputFrames(int64_t inputFrames, int64_t accumulator) const;
 
   ResampleFilterDesign design_;
-  float* taps_ = nullptr;    // phases x 63; for stereo each tap twice (phases x 126)
-  float* buffer_ = nullptr;  // channels x (kBufferFrames + 63), interleaved
+  std::unique_ptr<float[]> taps_;    // phases x 63; for stereo each tap twice (phases x 126)
+  std::unique_ptr<float[]> buffer_;  // channels x (kBufferFrames + 63), interleaved
   int64_t readIndex_ = kStartIndex;
   int64_t count_ = 0;
   int64_t accumulator_ = 0;

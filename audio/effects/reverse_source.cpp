@@ -2,6 +2,7 @@
 
 #include "audio/effects/stage_input.h"
 #include "core/memory/memory.h"
+#include "platform/check/check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,9 +19,7 @@ LReverseSource::LReverseSource(const LSoundSource& input)
     status_ = kSourceNoBuffer;
 }
 
-LReverseSource::~LReverseSource() {
-  delete[] buffer_;
-}
+LReverseSource::~LReverseSource() = default;
 
 int64_t LReverseSource::GetPosition() {
   return input_->GetLength() - input_->GetPosition();
@@ -40,6 +39,7 @@ void LReverseSource::Read(float* out, int64_t frames) {
 }
 
 void LReverseSource::ReadBlock(float* out, int64_t frames) {
+  TARVEL_CHECK(frames <= kBlockFrames);  // the size of buffer_
   const uint32_t channels = channels_;
   const int64_t position = input_->GetPosition();
   const int64_t start = position - frames;
@@ -51,10 +51,10 @@ void LReverseSource::ReadBlock(float* out, int64_t frames) {
   if (count > 0) {
     const int64_t from = std::max<int64_t>(0, start);
     input_->Seek(from);
-    input_->Read(buffer_, count);
+    input_->Read(buffer_.get(), count);
     input_->Seek(from);
     for (int64_t i = 0; i < count; ++i) {
-      std::memcpy(out + i * channels, buffer_ + (count - 1 - i) * channels,
+      std::memcpy(out + i * channels, buffer_.get() + (count - 1 - i) * channels,
                   channels * sizeof(float));
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/filter_source.h"
 
@@ -24,5 +25,5 @@ class LReverseSource : public LFilterSource {
   // Delivers up to kBlockFrames frames.
   void ReadBlock(float* out, int64_t frames);
 
-  float* buffer_;
+  std::unique_ptr<float[]> buffer_;
 };

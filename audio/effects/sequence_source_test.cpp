@@ -12,7 +12,7 @@ namespace {
 using spectrum_testing::ReadFrames;
 
 // [A 1 s, gap 500 ms, B 1 s] at 8000 Hz mono; B is told apart by its offset.
-LSoundSource AGapB(int32_t statusOfA = kSourceUsable) {
+LSoundSource AGapB(SourceStatus statusOfA = kSourceUsable) {
   FakeSource* a = new FakeSource(8000, 1, 8000);
   a->SetStatus(statusOfA);
   FakeSource* b = new FakeSource(8000, 1, 8000);

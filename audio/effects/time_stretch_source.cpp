@@ -77,14 +77,11 @@ LTimeStretchSource::LTimeStretchSource(const LSoundSource& input,
 
   if (!AllocateBuffers()) {
     status_ = kSourceNoBuffer;
-    delete[] ring_;
-    ring_ = nullptr;
+    ring_.reset();
   }
 }
 
-LTimeStretchSource::~LTimeStretchSource() {
-  delete[] ring_;
-}
+LTimeStretchSource::~LTimeStretchSource() = default;
 
 bool LTimeStretchSource::AllocateBuffers() {
   const uint64_t size = static_cast<uint64_t>(fftSize_);
@@ -111,10 +108,10 @@ bool LTimeStretchSource::AllocateBuffers() {
   // Five seconds of input, but never less than two windows and a hop (very low rates).
   ringFrames_ = std::max<int64_t>(int64_t{kRingSeconds} * rate_,
                                   2 * fftSize_ + std::max(analysisHop_ + 1, fftSize_));
-  ring_ = AllocFloatArray(static_cast<uint64_t>(ringFrames_) * channels_);
+  ring_.reset(AllocFloatArray(static_cast<uint64_t>(ringFrames_) * channels_));
   if (!ring_)
     return false;
-  std::memset(ring_, 0, static_cast<uint64_t>(ringFrames_) * channels_ * sizeof(float));
+  std::memset(ring_.get(), 0, static_cast<uint64_t>(ringFrames_) * channels_ * sizeof(float));
 
   if (!magnitude_.Allocate(half) || !phase_.Allocate(half) || !frequency_.Allocate(half) ||
       !unwrapped_.Allocate(half) || !peaks_.Allocate(half) || !bounds_.Allocate(half + 1) ||
@@ -138,7 +135,7 @@ bool LTimeStretchSource::AllocateBuffers() {
 }
 
 void LTimeStretchSource::ReadIntoRing(int64_t ringFrame, int64_t frames) {
-  float* target = ring_ + ringFrame * channels_;
+  float* target = ring_.get() + ringFrame * channels_;
   while (frames > 0) {
     const int64_t n = std::min(frames, kMaxReadFrames);
     input_->Read(target, n);
@@ -149,7 +146,7 @@ void LTimeStretchSource::ReadIntoRing(int64_t ringFrame, int64_t frames) {
 
 void LTimeStretchSource::ZeroRing(int64_t ringFrame, int64_t frames) {
   if (frames > 0) {
-    std::memset(ring_ + ringFrame * channels_, 0,
+    std::memset(ring_.get() + ringFrame * channels_, 0,
                 static_cast<uint64_t>(frames) * channels_ * sizeof(float));
   }
 }
@@ -187,7 +184,7 @@ const float* LTimeStretchSource::RestartAndGetWindowForTesting() {
     return nullptr;
   if (needsRestart_)
     Restart();
-  return ring_ + readIndex_ * channels_;
+  return ring_.get() + readIndex_ * channels_;
 }
 
 void LTimeStretchSource::ProcessFrame() {
@@ -204,7 +201,7 @@ void LTimeStretchSource::ProcessFrame() {
     // Keep what the next window shares with the previous one at the ring start.
     const int64_t kept = n - ha;
     if (kept > 0) {
-      std::memmove(ring_, ring_ + readIndex_ * channels_,
+      std::memmove(ring_.get(), ring_.get() + readIndex_ * channels_,
                    static_cast<uint64_t>(kept) * channels_ * sizeof(float));
     }
     readIndex_ = 0;
@@ -233,7 +230,7 @@ void LTimeStretchSource::ProcessChannel(uint32_t channel) {
   const int64_t half = halfSize_;
   const uint32_t channels = channels_;
   const double* hann = hann_.Data();
-  const float* x = ring_ + readIndex_ * channels + channel;
+  const float* x = ring_.get() + readIndex_ * channels + channel;
 
   // The windowed frame goes in the real part and the same frame under the time-ramped window
   // i x w[i] in the imaginary part; both halves swapped so the window centre sits at index 0.

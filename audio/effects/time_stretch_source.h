@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/effects/aligned_array.h"
 #include "audio/effects/fft.h"
@@ -70,7 +71,7 @@ class LTimeStretchSource : public LFilterSource {
     bool peaksReset = true;
   };
 
-  bool AllocateBuffers();
+  [[nodiscard]] bool AllocateBuffers();
   // Fills the ring so that the first analysed window is centred on the input's position, and
   // analyses it.
   void Restart();
@@ -103,7 +104,7 @@ class LTimeStretchSource : public LFilterSource {
   // Per hop sample: evens out the summed window weight of the crossfade (Hs entries).
   LAlignedArray<double> flatten_;
 
-  float* ring_ = nullptr;
+  std::unique_ptr<float[]> ring_;
   int64_t ringFrames_ = 0;
   int64_t readIndex_ = 0;
   int64_t readAhead_ = 0;

@@ -35,7 +35,8 @@ inline std::vector<double> AverageSpectrum(const std::vector<float>& samples,
                                            int64_t first,
                                            int64_t end) {
   Fft fft;
-  fft.Create(order);
+  if (!fft.Create(order))
+    return {};
   const int64_t n = static_cast<int64_t>(fft.GetSize());
   std::vector<double> sum(n / 2, 0.0), re(n), im(n);
   for (int64_t start = first; start + n <= end; start += n / 2) {

@@ -67,8 +67,9 @@ LWeightingFilterSource::LWeightingFilterSource(const LSoundSource& input)
   if (IsInputUnusable(input_))
     status_ = kSourceInputUnusable;
   filters_.Allocate(channels_);
+  // A rate the design cannot serve leaves a channel's sections neutral (the input passes).
   for (uint32_t c = 0; c < channels_; ++c)
-    filters_[c].Design(rate_);
+    (void)filters_[c].Design(rate_);
 }
 
 void LWeightingFilterSource::Read(float* out, int64_t frames) {

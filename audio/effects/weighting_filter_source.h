@@ -26,7 +26,7 @@ struct WeightingSection {
 // it then outputs zeros.
 struct WeightingFilter {
   // Designs both sections for `rateHz`; false when no coefficients could be made.
-  bool Design(int32_t rateHz);
+  [[nodiscard]] bool Design(int32_t rateHz);
   float Process(float x) {
     return static_cast<float>(shelf.Process(highPass.Process(static_cast<double>(x))));
   }

@@ -40,7 +40,7 @@ bool Skip(int fd, int64_t bytes) {
   return bytes == 0 || lseek(fd, off_t(bytes), SEEK_CUR) >= 0;
 }
 
-LSoundSource Fail(int fd, int32_t status) {
+LSoundSource Fail(int fd, SourceStatus status) {
   if (fd >= 0)
     close(fd);
   return LSoundSource(status);
@@ -109,10 +109,10 @@ bool FindAiffChunk(int fd, AiffChunkHeader* header, const char* id) {
   }
 }
 
-int32_t ReadAiffHeader(int fd,
-                       AiffFormHeader* formHeader,
-                       AiffCommChunk* commChunk,
-                       AiffSsndChunk* ssndChunk) {
+SourceStatus ReadAiffHeader(int fd,
+                            AiffFormHeader* formHeader,
+                            AiffCommChunk* commChunk,
+                            AiffSsndChunk* ssndChunk) {
   if (fd < 0)
     return kSourceCannotOpen;
   uint8_t form[kFormHeaderBytes];
@@ -186,7 +186,7 @@ LSoundSource OpenAiffFile(const char* path) {
   AiffFormHeader form;
   AiffCommChunk comm;
   AiffSsndChunk ssnd;
-  int32_t status = ReadAiffHeader(fd, &form, &comm, &ssnd);
+  SourceStatus status = ReadAiffHeader(fd, &form, &comm, &ssnd);
   if (status != kSourceUsable)
     return Fail(fd, status);
   if (comm.channels > kMaxChannels)

@@ -36,15 +36,15 @@ struct AiffSsndChunk {
 // From the current position of `fd`, reads 8-byte chunk headers and skips bodies (length rounded
 // up to even) until one has the id `id`; `header` then holds it and the file is at its body.
 // False at the end of the file or on a negative length.
-bool FindAiffChunk(int fd, AiffChunkHeader* header, const char* id);
+[[nodiscard]] bool FindAiffChunk(int fd, AiffChunkHeader* header, const char* id);
 
 // Reads the FORM header, "COMM" and then "SSND" (which must follow "COMM"), and skips the SSND
 // offset so that the file is at the first sample. Returns 0, 3 (not AIFF/AIFC, missing or short
 // "COMM", missing "SSND") or 4 (no valid descriptor).
-int32_t ReadAiffHeader(int fd,
-                       AiffFormHeader* formHeader,
-                       AiffCommChunk* commChunk,
-                       AiffSsndChunk* ssndChunk);
+[[nodiscard]] SourceStatus ReadAiffHeader(int fd,
+                                          AiffFormHeader* formHeader,
+                                          AiffCommChunk* commChunk,
+                                          AiffSsndChunk* ssndChunk);
 
 // The sample rate of an 80-bit extended value: the top 32 bits of the mantissa shifted right by
 // 30 - (low byte of the exponent), rounded half up. 0 when the value does not fit that form.

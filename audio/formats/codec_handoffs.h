@@ -16,7 +16,7 @@ using WavCodecOpener = LSoundSource (*)(int fd, const WaveFormatRecord& format, 
 struct WavCodecHandoff {
   uint16_t formatTag;
   WavCodecOpener open;  // null: no reader for this tag
-  int32_t statusWithoutReader;
+  SourceStatus statusWithoutReader;
 };
 
 // The row for `formatTag`, or null when the tag has none.
@@ -32,7 +32,7 @@ using AifcCodecOpener = LSoundSource (*)(const char* path);
 struct AifcCodecHandoff {
   char compressionType[4];
   AifcCodecOpener open;  // null: no reader for this compression type
-  int32_t statusWithoutReader;
+  SourceStatus statusWithoutReader;
 };
 
 // The row for the 4-byte compression type `type`, or null when it has none.

@@ -4,19 +4,15 @@
 
 #include "core/memory/memory.h"
 
-ExtAudioFileBuffers::~ExtAudioFileBuffers() {
-  delete[] samples_;
-  delete[] buffers_;
-}
-
 bool ExtAudioFileBuffers::Allocate(uint32_t channels) {
-  samples_ = AllocFloatArray(uint64_t(channels) * kFrames);
-  buffers_ = new (std::nothrow) audiotypes::AudioBuffer[channels];
+  list_ = audiofile::BufferList{};
+  samples_.reset(AllocFloatArray(uint64_t(channels) * kFrames));
+  buffers_.reset(new (std::nothrow) audiotypes::AudioBuffer[channels]);
   if (!samples_ || !buffers_ || channels == 0)
     return false;
+  list_ = audiofile::BufferList{channels, buffers_.get()};
   for (uint32_t c = 0; c < channels; ++c)
     buffers_[c] = audiotypes::AudioBuffer{1, kBytes, Channel(c)};
-  list_ = audiofile::BufferList{channels, buffers_};
   return true;
 }
 

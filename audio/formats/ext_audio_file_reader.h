@@ -6,9 +6,6 @@
 #include "audio/stream/sound_source.h"
 #include "platform/audiofile/ext_audio_file.h"
 
-// The file's format or length could not be read.
-inline constexpr int32_t kSourceFormatUnreadable = 18;
-
 // Source over a file that the platform audio file service decodes: any format it knows, read as
 // float at the file's own rate and channel count. At most kMaxReadFrames frames of sound come per
 // Read; the rest of a larger request is zeros. Owned through LSoundSource handles; read by one

@@ -16,7 +16,7 @@ int64_t FileSizeOf(int fd);
 int64_t CurrentOffset(int fd);
 
 // Opens `path` read-only and close-on-exec; -1 on failure.
-int OpenForReading(const char* path);
+[[nodiscard]] int OpenForReading(const char* path);
 
 inline uint16_t LoadLE16(const uint8_t* p) {
   return uint16_t(p[0] | p[1] << 8);

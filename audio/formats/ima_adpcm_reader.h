@@ -41,7 +41,7 @@ class LImaAdpcmSource : public LSoundSourceBase {
   // many the file held.
   int64_t DecodeCodes(float* out, int64_t count);
   // Reads the next block header and delivers its first sample; false at the end of the file.
-  bool StartBlock(float* out);
+  [[nodiscard]] bool StartBlock(float* out);
 
   int fd_;
   ImaAdpcmState state_;

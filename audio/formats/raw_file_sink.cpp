@@ -58,7 +58,7 @@ LRawFileSink::LRawFileSink(const char* path,
 }
 
 LRawFileSink::~LRawFileSink() {
-  Finish();
+  (void)Finish();  // no one reads a result here: callers that need it use FinishSink first
 }
 
 bool LRawFileSink::Finish() {

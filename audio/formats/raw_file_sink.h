@@ -30,7 +30,7 @@ class LRawFileSink : public LSoundSinkBase {
   // Rewrites the header (final phase) and closes the file; true when both worked and the error flag
   // is clear. Formats whose header callback reads their own fields call this from their destructor,
   // while those fields still exist; later calls give the same answer.
-  bool Finish() override;
+  [[nodiscard]] bool Finish() override;
 
   int64_t GetHeaderBytes() const { return headerBytes_; }
   uint32_t GetFrameBytes() const { return frameBytes_; }

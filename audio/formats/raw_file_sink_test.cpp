@@ -20,7 +20,7 @@ class ByteSink : public LRawFileSink {
  public:
   ByteSink(const char* path, uint8_t channels, int64_t startFrame, std::vector<int32_t>* phases)
       : LRawFileSink(path, 8000, channels, 1, startFrame, &ByteSink::Header, phases) {}
-  ~ByteSink() override { Finish(); }
+  ~ByteSink() override { (void)Finish(); }
 
   void Write(const float* in, int64_t frames) override {
     std::vector<uint8_t> bytes;

@@ -60,7 +60,7 @@ bool EncodingFormat(bool blockFile, uint32_t encoding, PcmFormat* format) {
   }
 }
 
-LSoundSource Fail(int fd, int32_t status) {
+LSoundSource Fail(int fd, SourceStatus status) {
   close(fd);
   return LSoundSource(status);
 }

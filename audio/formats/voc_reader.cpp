@@ -123,7 +123,7 @@ LSoundSource OpenVocFile(const char* path) {
   const int fd = OpenForReading(path);
   if (fd < 0)
     return LSoundSource(kSourceCannotOpen);
-  auto fail = [fd](int32_t status) {
+  auto fail = [fd](SourceStatus status) {
     close(fd);
     return LSoundSource(status);
   };

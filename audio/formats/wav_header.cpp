@@ -114,7 +114,7 @@ void ApplyExtensible(const uint8_t* body, uint32_t length, WaveFormatRecord* rec
 
 }  // namespace
 
-int32_t ReadWaveHeader(int fd, WaveHeader* header) {
+SourceStatus ReadWaveHeader(int fd, WaveHeader* header) {
   int64_t offset;
   if (!FindRiffWave(fd, &offset))
     return kSourceBadFormat;

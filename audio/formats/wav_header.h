@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "audio/stream/sound_source_base.h"
+
 // The WAV (RIFF/WAVE) header as the audio engine reads it: little-endian chunks of a 4-byte id, a
 // u32 length and a body padded to even length, the first "fmt " chunk describing the samples and
 // the first "data" chunk holding them. Stateless; any thread.
@@ -40,8 +42,8 @@ struct WaveHeader {
 // RIFF/WAVE header, takes the first "fmt " chunk (16 to 8192 bytes, fully readable), applies the
 // extensible rule and finds the first "data" chunk. Returns 0, or 3 when any of that fails. The
 // descriptor's offset is not used or moved.
-int32_t ReadWaveHeader(int fd, WaveHeader* header);
+[[nodiscard]] SourceStatus ReadWaveHeader(int fd, WaveHeader* header);
 
 // Reads the format fields of the WAV file at `path` with the same walk. True when they were read
 // and the tag, channels and rate are all non-zero. The extensible rule is not applied here.
-bool ProbeFileHeader(const char* path, WaveFormatRecord* record);
+[[nodiscard]] bool ProbeFileHeader(const char* path, WaveFormatRecord* record);

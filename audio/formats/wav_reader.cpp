@@ -17,7 +17,7 @@ constexpr uint16_t kMaxBits24 = 24;
 constexpr uint16_t kFloat32Bits = 32;
 constexpr uint16_t kFloat64Bits = 64;
 
-LSoundSource Fail(int fd, int32_t status) {
+LSoundSource Fail(int fd, SourceStatus status) {
   close(fd);
   return LSoundSource(status);
 }
@@ -29,7 +29,7 @@ LSoundSource OpenWavFile(const char* path) {
   if (fd < 0)
     return LSoundSource(kSourceCannotOpen);
   WaveHeader header;
-  int32_t status = ReadWaveHeader(fd, &header);
+  SourceStatus status = ReadWaveHeader(fd, &header);
   if (status != kSourceUsable)
     return Fail(fd, status);
   const WaveFormatRecord& format = header.format;

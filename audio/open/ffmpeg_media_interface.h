@@ -26,14 +26,14 @@ inline constexpr int32_t kBestAudioStream = -1;
 class FfmpegMediaFile : public LRefCounted {
  public:
   // Opens `path` and reads its streams; true when both worked.
-  virtual bool Open(const char* path) = 0;
+  [[nodiscard]] virtual bool Open(const char* path) = 0;
   // Selects audio stream `streamIndex` (kBestAudioStream: the best one) and opens its decoder.
   // When FFmpeg has no decoder for AMR, AAC or AC-3 it writes the codec component's name (one of
   // the k*CodecComponentName, at most 259 characters) to `codecNameOut` and still returns true;
   // else `codecNameOut` is left empty. False when there is no such stream or no decoder.
-  virtual bool CheckStreamDecoder(int32_t streamIndex, char* codecNameOut) = 0;
+  [[nodiscard]] virtual bool CheckStreamDecoder(int32_t streamIndex, char* codecNameOut) = 0;
   // Reads the next packet; true when one was read.
-  virtual bool ReadNext() = 0;
+  [[nodiscard]] virtual bool ReadNext() = 0;
   // Stores how many samples to drop at the start of the decoded audio, before decoding starts.
   virtual void SetAudioStartSkip(int64_t samples) = 0;
 };
@@ -45,7 +45,7 @@ class FfmpegDecoder {
  public:
   // Makes sure the FFmpeg component is installed, installing it on demand through `wait`; false
   // when it is missing and cannot be installed.
-  virtual bool ComponentName(LWaitInterface* wait) = 0;
+  [[nodiscard]] virtual bool ComponentName(LWaitInterface* wait) = 0;
   // A new media file object with one reference.
   virtual FfmpegMediaFile* CreateMediaFile() = 0;
   // Makes a source in `*out` that decodes stream `streamIndex` of `media` (after

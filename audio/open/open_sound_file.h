@@ -18,19 +18,19 @@ class LWaitInterface;
 // (never cancelled, nothing shown). `workPath` (may be empty) names a file whose folder takes the
 // temporary files instead of the user's caches folder. Temporary files live in a folder of their
 // own that goes away with the source that reads them.
-int OpenSoundFile(LSoundSource* out,
-                  const char* path,
-                  LWaitInterface* wait,
-                  bool quiet,
-                  const char* workPath);
+[[nodiscard]] int OpenSoundFile(LSoundSource* out,
+                                const char* path,
+                                LWaitInterface* wait,
+                                bool quiet,
+                                const char* workPath);
 
 // The same with the given services instead of DefaultOpenSoundServices().
-int OpenSoundFileWith(const OpenSoundServices& services,
-                      LSoundSource* out,
-                      const char* path,
-                      LWaitInterface* wait,
-                      bool quiet,
-                      const char* workPath);
+[[nodiscard]] int OpenSoundFileWith(const OpenSoundServices& services,
+                                    LSoundSource* out,
+                                    const char* path,
+                                    LWaitInterface* wait,
+                                    bool quiet,
+                                    const char* workPath);
 
 // The message after a failed open that is not quiet (the lower-cased extension, at most 259
 // characters in all).

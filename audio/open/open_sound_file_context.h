@@ -27,7 +27,7 @@ struct OpenSoundContext {
   bool IsCancelled() const;
   // Makes the private folder and picks the temporary WAV in it (`tempWav`); false when the folder
   // cannot be made (`tempWav` then names the place for messages).
-  bool PrepareTempWav();
+  [[nodiscard]] bool PrepareTempWav();
   // Keeps `source` as the output: the latest attempt.
   void SetOutput(const LSoundSource& source) {
     *out = source;
@@ -39,7 +39,7 @@ struct OpenSoundContext {
     *out = source;
     outputReadsFolder = true;
   }
-  bool OutputUsable() const { return out->GetStatus() == kSourceUsable; }
+  [[nodiscard]] bool OutputUsable() const { return out->GetStatus() == kSourceUsable; }
   // What the FFmpeg route decodes: a converter's intermediate file when one is set, else the file.
   const char* MediaPath() const { return ffmpegInput[0] ? ffmpegInput : path; }
 

@@ -45,19 +45,23 @@ struct CopyDecodeRequest {
 };
 
 // Decodes a QCP file with the "qcpdec" component: 0 decoded, 1 cancelled, 2 failed.
-int DecodeQcpFile(DecoderComponents& components, LWaitInterface* wait, CopyDecodeRequest& request);
+[[nodiscard]] int DecodeQcpFile(DecoderComponents& components,
+                                LWaitInterface* wait,
+                                CopyDecodeRequest& request);
 // Decodes a Creative Voice file that its reader could not with the "devoc" component: 0 decoded,
 // 1 cancelled, 2 failed.
-int DecodeVocWithComponent(DecoderComponents& components,
-                           LWaitInterface* wait,
-                           CopyDecodeRequest& request);
+[[nodiscard]] int DecodeVocWithComponent(DecoderComponents& components,
+                                         LWaitInterface* wait,
+                                         CopyDecodeRequest& request);
 // Decodes an AMR file into raw 16-bit samples at `output` with the "amrdec3x64" component: 0
 // decoded, 1 cancelled, 2 failed (the output is then deleted).
-int DecodeAmrFile(DecoderComponents& components,
-                  LWaitInterface* wait,
-                  const char* input,
-                  const char* output);
+[[nodiscard]] int DecodeAmrFile(DecoderComponents& components,
+                                LWaitInterface* wait,
+                                const char* input,
+                                const char* output);
 // The Speex decoder component library's decode: loads it and calls its entry point
 // ("DecodeSpeex") with "speexdec", the input and the WAV path. Its result, or -1 when the library
 // or its entry point cannot be loaded.
-int RunSpeexComponent(const char* componentPath, const char* input, const char* outputWav);
+[[nodiscard]] int RunSpeexComponent(const char* componentPath,
+                                    const char* input,
+                                    const char* outputWav);

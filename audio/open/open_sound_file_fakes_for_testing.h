@@ -132,7 +132,7 @@ class FakeFfmpeg : public FfmpegDecoder {
   bool available = true;
   bool hasDecoder = true;
   std::string codecComponent;
-  int32_t decoderStatus = kSourceUsable;
+  SourceStatus decoderStatus = kSourceUsable;
   std::atomic<int> componentCalls{0};
   std::atomic<int> released{0};
   std::atomic<int32_t> lastStream{-2};

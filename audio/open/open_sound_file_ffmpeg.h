@@ -18,4 +18,4 @@ inline constexpr int32_t kFfmpegWavBits = 16;
 // 0 when the output holds the opened WAV, 1 when cancelled, 2 when the route is not taken or
 // fails (the FFmpeg component not available, the file or its stream not decodable). A decoder
 // source that fails is left in the output.
-int OpenThroughFfmpeg(OpenSoundContext& context);
+[[nodiscard]] int OpenThroughFfmpeg(OpenSoundContext& context);

@@ -40,12 +40,12 @@ bool IsFfmpegOnlyExtension(const char* extension);
 // extension, names the plug-in in `pluginNameOut` (260 bytes; "" when the extension has none),
 // installs its component on demand through `wait` and fills `commandOut` with the row's
 // arguments. False when the extension has no row, no plug-in name or its component is missing.
-bool BuildPluginCommand(DecoderComponents& components,
-                        LWaitInterface* wait,
-                        LCommandArgs& commandOut,
-                        const char* input,
-                        const char* output,
-                        char* pluginNameOut);
+[[nodiscard]] bool BuildPluginCommand(DecoderComponents& components,
+                                      LWaitInterface* wait,
+                                      LCommandArgs& commandOut,
+                                      const char* input,
+                                      const char* output,
+                                      char* pluginNameOut);
 
 // What DecodeWithPlugin decodes: the input, the WAV to write (a name that does not exist yet, in a
 // private folder that also takes a copy of the input when one is needed), and whether failures
@@ -58,14 +58,14 @@ struct PluginDecodeRequest {
 
 // Decodes the input with its plug-in on a thread of its own while waiting through `wait`: 0
 // decoded, 1 cancelled, 2 failed (a missing plug-in is reported through `wait` unless quiet).
-int DecodeWithPlugin(DecoderComponents& components,
-                     LWaitInterface* wait,
-                     const PluginDecodeRequest& request);
+[[nodiscard]] int DecodeWithPlugin(DecoderComponents& components,
+                                   LWaitInterface* wait,
+                                   const PluginDecodeRequest& request);
 
 // Runs a decoder command to its end on a thread of its own between BeginIndeterminate and
 // EndIndeterminate of `wait`, waiting without time-out: 0 when it exited with 0, 1 when the wait
 // was cancelled, 2 otherwise (it could not start or exited with another status).
-int RunDecoderCommand(LWaitInterface* wait, const LCommandArgs& command);
+[[nodiscard]] int RunDecoderCommand(LWaitInterface* wait, const LCommandArgs& command);
 
 // True when the decoder component for `extension` is present: the FFmpeg component when its
 // plug-in name is "ffmpeg", else the named plug-in (an empty name finds none). With `install` and

@@ -22,10 +22,14 @@ class DecoderComponents {
   virtual bool GetComponentPath(const char* name, char* pathOut) = 0;
   // True when the component is present, installing it on demand first and showing progress
   // through `wait`.
-  virtual bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char* pathOut) = 0;
+  [[nodiscard]] virtual bool EnsureComponentInstalled(LWaitInterface* wait,
+                                                      const char* name,
+                                                      char* pathOut) = 0;
   // True when the component is present, installing it on demand first under a progress window
   // over `parentWindow`.
-  virtual bool RunInstallOnDemand(const char* name, char* pathOut, LWindow* parentWindow) = 0;
+  [[nodiscard]] virtual bool RunInstallOnDemand(const char* name,
+                                                char* pathOut,
+                                                LWindow* parentWindow) = 0;
 
  protected:
   ~DecoderComponents() = default;
@@ -42,9 +46,11 @@ class RawOptionsEditor {
   static constexpr int kTemplateHeightDlu = 159;
 
   // The raw encoder options dialog for `section` ("RawAudio"); false when cancelled.
-  virtual bool RunRawEncoderOptionsDlg(const char* section, RawAudioSettings* record) = 0;
+  [[nodiscard]] virtual bool RunRawEncoderOptionsDlg(const char* section,
+                                                     RawAudioSettings* record) = 0;
   // The same dialog for VOX files (`section` "VoxAudio"); false when cancelled.
-  virtual bool RunVoxEncoderOptionsDlg(const char* section, RawAudioSettings* record) = 0;
+  [[nodiscard]] virtual bool RunVoxEncoderOptionsDlg(const char* section,
+                                                     RawAudioSettings* record) = 0;
 
  protected:
   ~RawOptionsEditor() = default;

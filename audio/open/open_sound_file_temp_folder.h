@@ -28,7 +28,7 @@ class OpenTempFolder {
   // Makes the folder below the folder of `workPath` when `workPath` is not empty and its folder
   // exists, else below the user's caches folder. True when the folder exists (also when it was
   // made by an earlier call); false when it cannot be made.
-  bool Create(const char* workPath);
+  [[nodiscard]] bool Create(const char* workPath);
   bool IsCreated() const { return !path_.IsEmpty(); }
   // The folder, or where it would have been made ("" before Create).
   const char* GetPath() const { return path_.IsEmpty() ? base_.c_str() : path_.c_str(); }
@@ -38,7 +38,7 @@ class OpenTempFolder {
   void NewTempWavPath(char* out) const;
   // Creates an empty file (mode 0600) named from kCopyTemplate and `extension` (with its dot, or
   // empty) in the folder; true with its path in `out` (260 bytes).
-  bool NewCopyFile(char* out, const char* extension) const;
+  [[nodiscard]] bool NewCopyFile(char* out, const char* extension) const;
 
   // When the folder exists: wraps `*source` in a source that owns the folder from now on and
   // removes it when the last handle goes. Without a folder nothing changes.
@@ -51,7 +51,7 @@ class OpenTempFolder {
 
 // Creates an empty file (mode 0600) in `folder` named from OpenTempFolder::kCopyTemplate followed
 // by `extension` (with its dot, or empty); true with its path in `out` (260 bytes).
-bool CreateUniqueFileIn(const char* folder, const char* extension, char* out);
+[[nodiscard]] bool CreateUniqueFileIn(const char* folder, const char* extension, char* out);
 
 // A source that reads through to the source it wraps and, when destroyed, first lets go of that
 // source and then removes its folder with everything in it. Rate, channels, maximum amplitude and

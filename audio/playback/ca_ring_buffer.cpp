@@ -7,6 +7,7 @@
 
 #include "audio/stream/sample_functions.h"
 #include "core/memory/memory.h"
+#include "platform/check/check.h"
 
 namespace {
 
@@ -44,32 +45,25 @@ DbLevel StepLevel(float meanSquare) {
 
 LCARingBuffer::LCARingBuffer() : data(AllocFloatArray(kCapacitySamples)) {
   if (data)
-    memset(data, 0, kCapacitySamples * sizeof(float));
-  SetChannels(kInitialChannels);
-}
-
-LCARingBuffer::~LCARingBuffer() {
-  delete[] data;
-  delete[] readScratch;
-  delete[] writeScratch;
+    memset(data.get(), 0, kCapacitySamples * sizeof(float));
+  // A ring without its buffers holds nothing and plays silence.
+  (void)SetChannels(kInitialChannels);
 }
 
 bool LCARingBuffer::SetChannels(uint8_t newChannels) {
   if (newChannels < 1)
     newChannels = 1;
-  delete[] readScratch;
-  delete[] writeScratch;
+  readScratch.reset();
+  writeScratch.reset();
   const uint64_t scratchSamples = uint64_t{newChannels} * kBlockFrames;
-  readScratch = AllocFloatArray(scratchSamples);
-  writeScratch = AllocFloatArray(scratchSamples);
+  readScratch.reset(AllocFloatArray(scratchSamples));
+  writeScratch.reset(AllocFloatArray(scratchSamples));
   channels = newChannels;
   capacityFrames = static_cast<int64_t>(capacity / newChannels);
   Empty();
   if (!readScratch || !writeScratch || !data) {
-    delete[] readScratch;
-    delete[] writeScratch;
-    readScratch = nullptr;
-    writeScratch = nullptr;
+    readScratch.reset();
+    writeScratch.reset();
     return false;
   }
   return true;
@@ -112,8 +106,9 @@ void LCARingBuffer::WriteFromSource(LSoundSource& source, int64_t n) {
   uint64_t write = writeIndex.load(std::memory_order_relaxed);
   while (total > 0) {
     const int64_t step = total < static_cast<int64_t>(kBlockFrames) ? total : kBlockFrames;
-    source->Read(writeScratch, step);
-    write = CopyIn(data, capacity, write, writeScratch, static_cast<uint64_t>(step) * channels);
+    source->Read(writeScratch.get(), step);
+    write = CopyIn(data.get(), capacity, write, writeScratch.get(),
+                   static_cast<uint64_t>(step) * channels);
     writeIndex.store(write, std::memory_order_release);
     dataSignal.Set();
     total -= step;
@@ -138,6 +133,9 @@ void LCARingBuffer::Read(uint8_t* out,
                          LDBMultiChannel<LdB<signed char> >* levels,
                          float gain) {
   *byteCount = 0;
+  // More than is queued would hand the device stale samples and run the read index past the write
+  // index, which the fill side then overwrites.
+  TARVEL_CHECK(frames >= 0 && static_cast<uint64_t>(frames) * channels <= QueuedSamples());
   if (!readScratch)
     return;
   uint64_t read = readIndex.load(std::memory_order_relaxed);
@@ -145,12 +143,12 @@ void LCARingBuffer::Read(uint8_t* out,
   while (frames > 0) {
     const int64_t step = frames < static_cast<int64_t>(kBlockFrames) ? frames : kBlockFrames;
     const uint64_t count = static_cast<uint64_t>(step) * channels;
-    read = CopyOut(data, capacity, read, readScratch, count);
+    read = CopyOut(data.get(), capacity, read, readScratch.get(), count);
     readIndex.store(read, std::memory_order_release);
     spaceSignal.Set();
     for (uint8_t c = 0; c < channels; ++c)
-      levels->levels[c] = StepLevel(ChannelMeanSquare(c, readScratch, step, channels));
-    ScaleSamples(readScratch, static_cast<int64_t>(count), gain);
+      levels->levels[c] = StepLevel(ChannelMeanSquare(c, readScratch.get(), step, channels));
+    ScaleSamples(readScratch.get(), static_cast<int64_t>(count), gain);
     for (uint64_t i = 0; i < count; ++i)
       samplesOut[i] = ToInt32(readScratch[i]);
     samplesOut += count;

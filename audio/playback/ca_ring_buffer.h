@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "audio/playback/sound_output_levels.h"
 #include "audio/stream/sound_source.h"
@@ -20,20 +21,19 @@ class LCARingBuffer {
   static constexpr uint8_t kInitialChannels = 2;
 
   LCARingBuffer();
-  ~LCARingBuffer();
   LCARingBuffer(const LCARingBuffer&) = delete;
   LCARingBuffer& operator=(const LCARingBuffer&) = delete;
 
   // Shapes the ring for `channels`: capacity in frames and both scratch buffers (channels x 8192
   // floats); empties it. False when a buffer could not be had (the ring then holds nothing).
-  bool SetChannels(uint8_t newChannels);
+  [[nodiscard]] bool SetChannels(uint8_t newChannels);
 
   // Fill side: writes min(remaining frames of the source, n) frames, at most 8192 per step, and no
   // more than the ring has room for; sets the data signal after each step.
   void WriteFromSource(LSoundSource& source, int64_t n);
 
-  // Render side: moves `frames` frames (no more than are queued) into `out` as signed 32-bit
-  // integers, x * 2147483647 rounded half away from zero and saturated at the integer range,
+  // Render side: moves `frames` frames (no more than are queued: checked) into `out` as signed
+  // 32-bit integers, x * 2147483647 rounded half away from zero and saturated at the integer range,
   // after multiplying by `gain`. Each step's per-channel level (before the gain) goes to `levels`;
   // `*byteCount` becomes the bytes written.
   void Read(uint8_t* out,
@@ -54,13 +54,13 @@ class LCARingBuffer {
   static int32_t ToInt32(float sample);
 
   uint64_t capacity = kCapacitySamples;  // samples; the modulus of the indexes
-  float* data = nullptr;
+  std::unique_ptr<float[]> data;
   std::atomic<uint64_t> readIndex{0};
   std::atomic<uint64_t> writeIndex{0};
   LSignalObject dataSignal;   // set after every write
   LSignalObject spaceSignal;  // set after every read
-  float* readScratch = nullptr;
-  float* writeScratch = nullptr;
+  std::unique_ptr<float[]> readScratch;
+  std::unique_ptr<float[]> writeScratch;
   uint8_t channels = kInitialChannels;
   int64_t capacityFrames = kCapacitySamples / kInitialChannels;
   // The frames that a flush of the queue leaves in place: 4 x the unit's maximum frames per slice.

@@ -73,9 +73,12 @@ uint32_t CountAudioInputDevices();
 // `identifier` and `name` take 260 bytes each and may be null.
 bool GetAudioInputDevice(int32_t index, uint32_t* id, char* identifier, char* name);
 // The first numbered input device whose UID or name equals `text` exactly; false for "".
-bool FindAudioInputDevice(const char* text, int32_t* index, uint32_t* id);
+[[nodiscard]] bool FindAudioInputDevice(const char* text, int32_t* index, uint32_t* id);
 // The numbered input device with platform id `id`; index -1 and false when absent.
-bool FindAudioInputDeviceById(uint32_t id, int32_t* index, char* identifier, char* name);
+[[nodiscard]] bool FindAudioInputDeviceById(uint32_t id,
+                                            int32_t* index,
+                                            char* identifier,
+                                            char* name);
 // The system's default input device, looked up among the numbered ones.
 bool GetDefaultAudioInputDevice(int32_t* index, char* identifier);
 // One entry per channel of every input stream of device `id`, in stream order; returns how many.

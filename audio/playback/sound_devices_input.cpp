@@ -264,7 +264,7 @@ uint32_t SetInputNominalRate(LSoundRecordDevice device, uint32_t rateHz) {
       coreaudio::IsPropertySettable(id, address, &settable) != coreaudio::kNoErr || !settable)
     return current;
   const double wanted = rateHz;
-  coreaudio::SetPropertyData(id, address, sizeof wanted, &wanted);
+  (void)coreaudio::SetPropertyData(id, address, sizeof wanted, &wanted);
   // Whether or not the set call succeeded, the device runs at what it now reports.
   return GetInputNominalRate(device);
 }

@@ -42,6 +42,8 @@ int64_t LSoundPlayerLLCA::FramesPerFill() const {
 }
 
 bool LSoundPlayerLLCA::OpenUnit() {
+  if (unit && !unit->IsInitialized())
+    CloseUnit();  // a unit that failed to initialise again gets a fresh start
   if (unit) {
     unit->Reset(Scope::kOutput, kElementMain);
     return true;
@@ -54,23 +56,23 @@ bool LSoundPlayerLLCA::OpenUnit() {
   coreaudio::AudioComponent component = coreaudio::FindNextComponent(nullptr, description);
   if (!component)
     return false;
-  coreaudio::OutputUnit* made = nullptr;
-  if (coreaudio::NewComponentInstance(component, &made) != kNoErr || !made)
+  std::unique_ptr<coreaudio::OutputUnit> opened;
+  if (coreaudio::NewComponentInstance(component, &opened) != kNoErr)
     return false;
-  LPtr<coreaudio::OutputUnit> opened(made);
   if (device.deviceNumber != 0) {
     coreaudio::AudioObjectId id = AudioOutputDeviceId(device.deviceNumber);
     if (opened->SetProperty(coreaudio::kOutputUnitPropertyCurrentDevice, Scope::kGlobal,
                             kElementMain, &id, sizeof id) != kNoErr)
       return false;
   }
-  unit = std::move(opened);
-  if (source.GetStatus() == kSourceUsable)
-    ApplyStreamFormat();
+  if (source.GetStatus() == kSourceUsable && !ApplyStreamFormat(*opened))
+    return false;
   const coreaudio::RenderCallbackStruct callback{&LSoundPlayerLLCA::RenderCallback, this};
-  unit->SetProperty(coreaudio::kUnitPropertySetRenderCallback, Scope::kInput, kElementMain,
-                    &callback, sizeof callback);
-  unit->Initialize();
+  if (opened->SetProperty(coreaudio::kUnitPropertySetRenderCallback, Scope::kInput, kElementMain,
+                          &callback, sizeof callback) != kNoErr ||
+      opened->Initialize() != kNoErr)
+    return false;
+  unit = std::move(opened);
   return true;
 }
 
@@ -79,7 +81,7 @@ void LSoundPlayerLLCA::CloseUnit() {
     return;
   unit->Stop();
   unit->Uninitialize();
-  unit.Reset();
+  unit.reset();
 }
 
 bool LSoundPlayerLLCA::Open(LSoundSource& newSource, uint16_t mode, LThread* newOwner) {
@@ -87,12 +89,13 @@ bool LSoundPlayerLLCA::Open(LSoundSource& newSource, uint16_t mode, LThread* new
   if (!OpenUnit())
     return false;
   heardPosition = newSource->GetPosition();
-  ApplySource(newSource);
+  if (!ApplySource(newSource))
+    return false;
   owner = newOwner;
   return true;
 }
 
-void LSoundPlayerLLCA::ApplyStreamFormat() {
+bool LSoundPlayerLLCA::ApplyStreamFormat(coreaudio::OutputUnit& target) {
   const uint32_t formatChannels = source.GetChannels();
   audiotypes::StreamDescription format;
   format.sampleRate = source.GetRate();
@@ -103,8 +106,8 @@ void LSoundPlayerLLCA::ApplyStreamFormat() {
   format.bytesPerFrame = formatChannels * kBytesPerSample;
   format.bytesPerPacket = formatChannels * kBytesPerSample;
   format.framesPerPacket = 1;
-  unit->SetProperty(coreaudio::kUnitPropertyStreamFormat, Scope::kInput, kElementMain, &format,
-                    sizeof format);
+  return target.SetProperty(coreaudio::kUnitPropertyStreamFormat, Scope::kInput, kElementMain,
+                            &format, sizeof format) == kNoErr;
 }
 
 void LSoundPlayerLLCA::ApplyChannelMap() {
@@ -127,13 +130,15 @@ void LSoundPlayerLLCA::ApplyChannelMap() {
       map[1] = device.secondOutputChannel;
     }
   }
-  unit->SetProperty(coreaudio::kOutputUnitPropertyChannelMap, Scope::kInput, kElementMain, map,
-                    size);
+  // A map the unit refuses leaves its own (every source channel on its device channel): the
+  // sound still plays, so the refusal is not an error.
+  (void)unit->SetProperty(coreaudio::kOutputUnitPropertyChannelMap, Scope::kInput, kElementMain,
+                          map, size);
 }
 
-void LSoundPlayerLLCA::ApplySource(LSoundSource& newSource) {
+bool LSoundPlayerLLCA::ApplySource(LSoundSource& newSource) {
   if (newSource.GetStatus() != kSourceUsable)
-    return;
+    return false;
   const uint8_t newChannels = newSource.GetChannels();
   const int32_t newRate = newSource.GetRate();
   bool unitMatches = true;
@@ -147,51 +152,56 @@ void LSoundPlayerLLCA::ApplySource(LSoundSource& newSource) {
   }
   if (newChannels == channels && newRate == rate && ring.channels == newChannels && unitMatches) {
     source = newSource;
-    return;
+    return true;
   }
 
   // The render thread must not read the ring while it is reshaped.
   if (unit)
     unit->Stop();
+  bool shaped;
   {
     std::lock_guard<std::recursive_mutex> hold(mutex);
-    ring.SetChannels(newChannels);
+    shaped = ring.SetChannels(newChannels);
     levels.count = newChannels;
     source = newSource;
     rate = newRate;
     channels = newChannels;
   }
+  if (!shaped)
+    return false;  // no memory for the ring's buffers: nothing could play
   if (!unit)
-    return;
+    return true;
   unit->Uninitialize();
-  ApplyStreamFormat();
+  if (!ApplyStreamFormat(*unit))
+    return false;
   ApplyChannelMap();
   uint32_t maxFrames = 0;
   uint32_t size = sizeof maxFrames;
   if (unit->GetProperty(coreaudio::kUnitPropertyMaximumFramesPerSlice, Scope::kGlobal, kElementMain,
                         &maxFrames, &size) == kNoErr)
     ring.keptFrames = kKeptSlices * maxFrames;
-  unit->Initialize();
+  if (unit->Initialize() != kNoErr)
+    return false;
   unit->Reset(Scope::kOutput, kElementMain);
   unit->Reset(Scope::kGlobal, kElementMain);
   if (HasRoomForBlock())
     WriteFirstFill();
-  if (flags == kRunning)
-    unit->Start();
+  return flags != kRunning || unit->Start() == kNoErr;
 }
 
-void LSoundPlayerLLCA::StartByMode() {
-  if (startMode == 1) {
+bool LSoundPlayerLLCA::StartByMode() {
+  const uint16_t mode = startMode;
+  startMode = 0;
+  if (mode == 1) {
     if (unit)
       unit->Stop();
     flags = flags | kPausedBit;
-  } else {
-    Start();
+    return true;
   }
-  startMode = 0;
+  return Start() != LOutputStart::kDeviceFailed;
 }
 
-void LSoundPlayerLLCA::Start() {
+LOutputStart LSoundPlayerLLCA::Start() {
   if (unit) {
     ring.dataSignal.Reset();
     if (GetQueuedFrames() == 0) {
@@ -200,21 +210,22 @@ void LSoundPlayerLLCA::Start() {
       waitFor.Add(fillEnded->readFd);
       if (startWait_->WaitFds(&waitFor, kStartWaitMs) != kWaitReady || fillEnded->IsSet()) {
         errno = ENOMEM;
-        return;
+        return LOutputStart::kNoData;
       }
     }
     unit->Reset(Scope::kGlobal, kElementMain);
     unit->Reset(Scope::kOutput, kElementMain);
-    unit->Start();
+    if (unit->Start() != kNoErr)
+      return LOutputStart::kDeviceFailed;
   }
   flags = kRunning;
+  return LOutputStart::kStarted;
 }
 
-bool LSoundPlayerLLCA::Pause() {
+void LSoundPlayerLLCA::Pause() {
   if (unit)
     unit->Stop();
   flags = flags | kPausedBit;
-  return true;
 }
 
 void LSoundPlayerLLCA::Stop() {
@@ -226,24 +237,30 @@ void LSoundPlayerLLCA::Stop() {
   source.Reset();
 }
 
-void LSoundPlayerLLCA::SetDevice(LSoundPlayDevice newDevice) {
+bool LSoundPlayerLLCA::SetDevice(LSoundPlayDevice newDevice) {
   if (newDevice.deviceNumber == device.deviceNumber) {
     if (newDevice.firstOutputChannel == device.firstOutputChannel &&
         newDevice.secondOutputChannel == device.secondOutputChannel)
-      return;
+      return true;
     device = newDevice;
     if (!unit)
-      return;
+      return true;
     unit->Uninitialize();
     if (source.GetStatus() == kSourceUsable)
       ApplyChannelMap();
-    unit->Initialize();
-    return;
+    if (unit->Initialize() == kNoErr)
+      return true;
+    CloseUnit();  // the next Open makes a new unit
+    return false;
   }
   device = newDevice;
   CloseUnit();
-  if (source.GetStatus() == kSourceUsable && OpenUnit())
-    ApplyChannelMap();
+  if (source.GetStatus() != kSourceUsable)
+    return true;
+  if (!OpenUnit())
+    return false;
+  ApplyChannelMap();
+  return true;
 }
 
 void LSoundPlayerLLCA::SetVolume(LdB<signed char> dB) {
@@ -324,7 +341,6 @@ bool LSoundPlayerLLCA::HasConsumed() {
 }
 
 void LSoundPlayerLLCA::KeepQueued() {
-  mutex.lock();
   flushPending = 1;
   ring.dataSignal.Reset();
   const int64_t queued = GetQueuedFrames();

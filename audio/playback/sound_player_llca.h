@@ -2,19 +2,26 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "audio/playback/ca_ring_buffer.h"
 #include "audio/playback/sound_devices.h"
 #include "audio/playback/sound_output_levels.h"
 #include "audio/stream/sound_source.h"
-#include "core/text/pointers.h"
 #include "core/threads/default_wait.h"
 #include "core/threads/signal_object.h"
 #include "platform/coreaudio/core_audio_types.h"
 #include "platform/coreaudio/output_unit.h"
 
 class LThread;
+
+// What LSoundPlayerLLCA::Start did.
+enum class LOutputStart {
+  kStarted,       // the unit runs (or there is no unit and the flags say running)
+  kNoData,        // nothing to play came within kStartWaitMs, or the fill ended: nothing changed
+  kDeviceFailed,  // the unit refused to start: nothing plays
+};
 
 // The device side of the sound player: an output unit of the platform's device layer, the ring
 // between the player's fill thread and the unit's render callback, the output volume and the
@@ -50,19 +57,21 @@ class LSoundPlayerLLCA {
   LSoundPlayerLLCA& operator=(const LSoundPlayerLLCA&) = delete;
 
   // Opens the unit when needed, holds `source` and shapes the ring and the unit for it. False when
-  // there is no output component or device.
-  bool Open(LSoundSource& newSource, uint16_t mode, LThread* newOwner);
+  // there is no output component or device, or the device refuses the format or to open.
+  [[nodiscard]] bool Open(LSoundSource& newSource, uint16_t mode, LThread* newOwner);
   // Mode 1: stops the unit and marks the output prepared; otherwise Start. The mode becomes 0.
-  void StartByMode();
+  // False only when the device refused to start.
+  [[nodiscard]] bool StartByMode();
   // Waits (up to kStartWaitMs) for the first data when nothing is queued, then starts the unit.
   // Without data (or when the fill ended first) errno becomes ENOMEM and nothing changes.
-  void Start();
+  [[nodiscard]] LOutputStart Start();
   // Stops the unit, keeping the ring and the position.
-  bool Pause();
+  void Pause();
   // Stops the unit, empties the ring, flags 0, and lets go of the source.
   void Stop();
-  // Moves to another device or other channels; called only while the player is stopped.
-  void SetDevice(LSoundPlayDevice newDevice);
+  // Moves to another device or other channels; called only while the player is stopped. False
+  // when the new device cannot be opened (the next Open tries again).
+  [[nodiscard]] bool SetDevice(LSoundPlayDevice newDevice);
   // Volume in dB: the gain from the shared dB table, silence below kQuietestVolumeDb.
   void SetVolume(LdB<signed char> dB);
 
@@ -70,33 +79,34 @@ class LSoundPlayerLLCA {
   void FillFromSource(int64_t n);
   // Empties the ring and writes a first fill from the source's current position.
   void RefillAfterSeek();
-  bool HasRoomForBlock();
-  bool HasQueuedBlock();
+  [[nodiscard]] bool HasRoomForBlock();
+  [[nodiscard]] bool HasQueuedBlock();
   int64_t GetQueuedFrames();
   // The position heard now: the source's position less what waits in the ring (in source frames,
   // through the chain), never below 0.
   int64_t GetPlayedPosition();
   int64_t GetHeardPosition() const { return heardPosition.load(); }
   // Done-handler thread: waits for the next report; false once the owner's stop is set.
-  bool HasConsumed();
-  // Locks the mutex (held until the caller unlocks it after TruncateAndRefill) and notes how much
-  // of the queue a flush keeps.
+  [[nodiscard]] bool HasConsumed();
+  // A flush of the queue, both with `mutex` held by the caller from the first to the second, so
+  // that the render callback stays out: KeepQueued notes how much of the queue the flush keeps,
+  // TruncateAndRefill cuts the ring to it and refills when asked.
   void KeepQueued();
   void TruncateAndRefill(bool refill);
 
   // The unit's render callback; `ref` is the output.
-  static coreaudio::OSStatus RenderCallback(void* ref,
-                                            uint32_t frames,
-                                            audiotypes::AudioBuffer* buffer);
+  [[nodiscard]] static coreaudio::OSStatus RenderCallback(void* ref,
+                                                          uint32_t frames,
+                                                          audiotypes::AudioBuffer* buffer);
 
   // Test entry: the wait that Start uses for the first data (LDefaultWait otherwise).
   void SetStartWaitForTesting(LWaitInterface* wait) { startWait_ = wait; }
 
-  // Held by the render callback for each render and by KeepQueued until TruncateAndRefill.
+  // Held by the render callback for each render and by a flush (KeepQueued to TruncateAndRefill).
   std::recursive_mutex mutex;
   LSignalObject* dataAvailable;
   LSignalObject* fillEnded;
-  LPtr<coreaudio::OutputUnit> unit;  // null while closed
+  std::unique_ptr<coreaudio::OutputUnit> unit;  // null while closed
   LSoundSource source;
   LSoundPlayDevice device;
   LThread* owner = nullptr;
@@ -119,10 +129,11 @@ class LSoundPlayerLLCA {
 
  private:
   // Finds and makes the unit (on the device, with the render callback) when none is open.
-  bool OpenUnit();
+  [[nodiscard]] bool OpenUnit();
   void CloseUnit();
-  void ApplySource(LSoundSource& newSource);
-  void ApplyStreamFormat();
+  // False when the unit refused the source's format or to initialise or start again.
+  [[nodiscard]] bool ApplySource(LSoundSource& newSource);
+  [[nodiscard]] bool ApplyStreamFormat(coreaudio::OutputUnit& target);
   void ApplyChannelMap();
   // Refreshes the heard position from the played position.
   void RefreshHeardPosition();

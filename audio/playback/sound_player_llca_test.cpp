@@ -187,7 +187,7 @@ TEST_F(SoundPlayerLlcaTest, ThePlayedPositionIsNeverNegative) {
   ASSERT_TRUE(output.Open(source, 0, nullptr));  // queues a first fill of 1470 frames
   ASSERT_EQ(1470, fake->position);
   dataAvailable_.Set();
-  output.Start();
+  ASSERT_EQ(LOutputStart::kStarted, output.Start());
   ASSERT_EQ(LSoundPlayerLLCA::kRunning, output.flags.load());
   // Queued frames count three source frames each here: 1470 - 3 x 1470 is clamped.
   EXPECT_EQ(0, output.GetPlayedPosition());
@@ -210,7 +210,7 @@ TEST_F(SoundPlayerLlcaTest, AStartWithoutDataLeavesTheOutputStopped) {
   wait.waitResult = kWaitTimedOut;
   output.SetStartWaitForTesting(&wait);
   errno = 0;
-  output.StartByMode();
+  EXPECT_TRUE(output.StartByMode());  // no data is not a device failure
   EXPECT_EQ("waitfds:5000;", wait.log);
   EXPECT_EQ(ENOMEM, errno);
   EXPECT_EQ(LSoundPlayerLLCA::kStopped, output.flags.load());
@@ -219,12 +219,12 @@ TEST_F(SoundPlayerLlcaTest, AStartWithoutDataLeavesTheOutputStopped) {
   // The fill ended before any data came: the same.
   wait.waitResult = kWaitReady;
   fillEnded_.Set();
-  output.Start();
+  EXPECT_EQ(LOutputStart::kNoData, output.Start());
   EXPECT_EQ(LSoundPlayerLLCA::kStopped, output.flags.load());
 
   // Data arrived: the unit starts.
   fillEnded_.Reset();
-  output.Start();
+  EXPECT_EQ(LOutputStart::kStarted, output.Start());
   EXPECT_EQ(LSoundPlayerLLCA::kRunning, output.flags.load());
   EXPECT_EQ(1, hardware_.DeviceState(device_)->runningUnits.load());
   output.Stop();
@@ -247,7 +247,7 @@ TEST_F(SoundPlayerLlcaTest, MapsTheSourceChannelsOntoTheChosenDeviceChannels) {
   };
   for (const Case& c : cases) {
     LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-    output.SetDevice(LSoundPlayDevice{0, c.first, c.second});
+    ASSERT_TRUE(output.SetDevice(LSoundPlayDevice{0, c.first, c.second}));
     LSoundSource source = MakeSource<FakeSource>(kRateHz, c.channels, 1000);
     ASSERT_TRUE(output.Open(source, 0, nullptr));
     EXPECT_EQ(c.map, ChannelMap(output)) << int(c.channels) << " " << c.first << " " << c.second;

@@ -9,6 +9,8 @@
 #include "audio/playback/sound_player_llca.h"
 #include "audio/stream/sound_time.h"
 #include "core/text/short_string.h"
+#include "platform/check/check.h"
+#include "platform/runloop/run_loop.h"
 
 namespace {
 
@@ -22,11 +24,34 @@ void NameCurrentThread(const char* name) {
 }  // namespace
 
 template <typename T>
+LSoundPlayerTemplate<T>::ChainEdit::ChainEdit(LSoundPlayerTemplate& player) : player_(player) {
+  CheckOwnerThread();
+  TARVEL_CHECK(player_.chainEdit_ == nullptr);
+  player_.mutex.Lock();
+  player_.chainEdit_ = this;
+  player_.lockedPosition = player_.source->GetPosition();
+}
+
+template <typename T>
+LSoundPlayerTemplate<T>::ChainEdit::~ChainEdit() {
+  if (!IsHeld())
+    return;  // a stop released the lock already
+  player_.chainEdit_ = nullptr;
+  player_.mutex.Unlock();
+}
+
+template <typename T>
+void LSoundPlayerTemplate<T>::CheckOwnerThread() {
+  TARVEL_CHECK(runloop::IsMainThread());
+}
+
+template <typename T>
 LSoundPlayerTemplate<T>::LSoundPlayerTemplate()
     : output(&dataAvailable, &fillEnded), target(this) {}
 
 template <typename T>
 LSoundPlayerTemplate<T>::~LSoundPlayerTemplate() {
+  TARVEL_CHECK(chainEdit_ == nullptr);  // an edit must not outlive its player
   StopAndWait();
   DestroyNotify();  // late posts reach nothing
   output.Stop();
@@ -39,9 +64,16 @@ void LSoundPlayerTemplate<T>::PauseBetweenPasses(int ms) {
 }
 
 template <typename T>
+void LSoundPlayerTemplate<T>::WaitForDevice(int ms) {
+  WaitFd(static_cast<LPipePair>(consumed), ms);
+  consumed.Reset();
+}
+
+template <typename T>
 void LSoundPlayerTemplate<T>::StopPlayback() {
-  if (externalLockHeld) {
-    externalLockHeld = false;
+  CheckOwnerThread();
+  if (chainEdit_) {
+    chainEdit_ = nullptr;
     mutex.Unlock();
   }
   StopAndWait();
@@ -82,7 +114,10 @@ bool LSoundPlayerTemplate<T>::SetSource(LSoundSource& newSource, uint16_t mode) 
   }
   fillEnded.Reset();
   Start(kPriorityNormal);
-  output.StartByMode();
+  if (!output.StartByMode()) {
+    StopPlayback();  // not playing yet, so the owner hears nothing
+    return false;
+  }
   if (!playing) {
     playing = true;
     target->OnStarted(cookie);
@@ -91,14 +126,15 @@ bool LSoundPlayerTemplate<T>::SetSource(LSoundSource& newSource, uint16_t mode) 
 }
 
 template <typename T>
-void LSoundPlayerTemplate<T>::SetDevice(LSoundPlayDevice device) {
+bool LSoundPlayerTemplate<T>::SetDevice(LSoundPlayDevice device) {
   StopPlayback();
-  output.SetDevice(device);
+  return output.SetDevice(device);
 }
 
 template <typename T>
 void LSoundPlayerTemplate<T>::Seek(int64_t frame) {
-  if (output.flags == 0 || externalLockHeld)
+  CheckOwnerThread();
+  if (output.flags == 0 || chainEdit_)
     return;
   StopAndWait();
   source->Seek(frame);
@@ -112,8 +148,11 @@ void LSoundPlayerTemplate<T>::Seek(int64_t frame) {
 
 template <typename T>
 int64_t LSoundPlayerTemplate<T>::DiscardBuffered(bool refill) {
-  if (!externalLockHeld || !playing)
+  CheckOwnerThread();
+  if (!chainEdit_ || !playing)
     return 0;
+  // The render callback stays out from the note of what is kept to the refill.
+  std::lock_guard<std::recursive_mutex> flush(output.mutex);
   output.KeepQueued();
   int64_t discarded = output.GetQueuedFrames() - output.ring.keptFrames;
   if (discarded < 0)
@@ -122,12 +161,12 @@ int64_t LSoundPlayerTemplate<T>::DiscardBuffered(bool refill) {
     source->Seek(source->GetPosition() - discarded);
   crossfade.SetActive(1);
   output.TruncateAndRefill(refill);
-  output.mutex.unlock();
   return discarded;
 }
 
 template <typename T>
 void LSoundPlayerTemplate<T>::OnQueuedNotify() {
+  CheckOwnerThread();
   if (finished) {
     LSoundTime lengthMs = FramesToMs(output.source->GetLength(), output.source.GetRate());
     target->OnPosition(&lengthMs, cookie);
@@ -188,8 +227,11 @@ bool LSoundPlayerTemplate<T>::FillLoop(LSoundPlayerDoneHandlerThread<T>& doneHan
       const bool growing = source->IsGrowing();
       if (growing && !IsCancelled()) {
         BoostFill(doneHandler);
-        source->Sleep(kGrowingWaitMs);
+        // The source waits for more data on a handle of its own, without the lock, so that a
+        // chain edit never waits for it.
+        LSoundSource waiting = source;
         mutex.Unlock();
+        waiting->Sleep(kGrowingWaitMs);
         PauseBetweenPasses(kPassPauseMs);
         continue;
       }
@@ -202,12 +244,11 @@ bool LSoundPlayerTemplate<T>::FillLoop(LSoundPlayerDoneHandlerThread<T>& doneHan
         mutex.Unlock();
         return true;
       }
-      // The ring is draining: report, and wait for the device.
+      // The ring is draining: report, and wait for the device (without the lock).
       stateChanged = true;
       Post();
-      WaitFd(static_cast<LPipePair>(consumed), kConsumedWaitMs);
-      consumed.Reset();
       mutex.Unlock();
+      WaitForDevice(kConsumedWaitMs);
       PauseBetweenPasses(kPassPauseMs);
       continue;
     }
@@ -217,8 +258,7 @@ bool LSoundPlayerTemplate<T>::FillLoop(LSoundPlayerDoneHandlerThread<T>& doneHan
         reportCount = 0;
         BoostDoneHandler(doneHandler);
         mutex.Unlock();
-        WaitFd(static_cast<LPipePair>(consumed), kConsumedWaitMs);
-        consumed.Reset();
+        WaitForDevice(kConsumedWaitMs);
         continue;
       }
       output.FillFromSource(n);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,7 +262,7 @@ TEST_F(SoundPlayerTest, ASeekWhilePausedRefillsAndReportsWithoutStartingTheDevic
     EXPECT_EQ(0, FramesPlayed());
 
     // The owner resumes the output: it plays from the new position.
-    player.output.Start();
+    ASSERT_EQ(LOutputStart::kStarted, player.output.Start());
     PlayUntil(player, [&] { return FramesPlayed() >= kPeriodFrames; });
     player.Stop();
   }
@@ -354,9 +355,9 @@ TEST_F(SoundPlayerTest, DiscardBufferedGivesBackQueuedAudioOnlyUnderTheExternalL
 
   const int64_t kept = ring.keptFrames;
   ASSERT_EQ(4 * kPeriodFrames, kept);
-  player.mutex.Lock();
-  player.externalLockHeld = true;
-  player.lockedPosition = player.source->GetPosition();
+  std::optional<Player::ChainEdit> edit;
+  edit.emplace(player);
+  EXPECT_EQ(position, player.lockedPosition);
   const int64_t discarded = player.DiscardBuffered(false);
   EXPECT_EQ(static_cast<int64_t>(queued) - kept, discarded);
   EXPECT_EQ(position - discarded, tone->position.load());
@@ -369,25 +370,116 @@ TEST_F(SoundPlayerTest, DiscardBufferedGivesBackQueuedAudioOnlyUnderTheExternalL
   EXPECT_EQ(0, again);
   EXPECT_EQ(static_cast<uint64_t>(kept) + 1470, ring.QueuedSamples());
   EXPECT_EQ(0, player.crossfade.IsActive());
-  player.externalLockHeld = false;
-  player.mutex.Unlock();
+  edit.reset();
+  EXPECT_FALSE(player.IsChainLocked());
 
   // Playing goes on from there.
   ASSERT_TRUE(PlayUntil(player, [&] { return FramesPlayed() >= 4 * kPeriodFrames; }));
   player.Stop();
 }
 
-TEST_F(SoundPlayerTest, StopReleasesAnExternalLockThatIsStillHeld) {
-  LSoundSource source = MakeSource<ToneSource>(1, 100000);
+TEST_F(SoundPlayerTest, StopReleasesTheLockOfAChainEditThatIsStillOpen) {
+  auto* tone = new ToneSource(1, 100000);
+  LSoundSource source = LSoundSource::Adopt(tone);
   Player player;
   ASSERT_TRUE(player.SetSource(source, 0));
-  player.mutex.Lock();
-  player.externalLockHeld = true;
-  player.Seek(100);  // refused under the lock
-  player.Stop();     // must not wait for the fill thread while holding its lock
-  EXPECT_FALSE(player.externalLockHeld);
+  Player::ChainEdit edit(player);
+  ASSERT_TRUE(edit.IsHeld());
+  const int64_t position = tone->position;
+  player.Seek(100);  // refused during the edit
+  EXPECT_EQ(position, tone->position.load());
+  player.Stop();  // must not wait for the fill thread while holding its lock
+  EXPECT_FALSE(edit.IsHeld());
+  EXPECT_FALSE(player.IsChainLocked());
+  // The player plays again while the spent edit is still in scope; its end releases nothing.
   ASSERT_TRUE(player.SetSource(source, 0));
   ASSERT_TRUE(PlayUntil(player, [&] { return FramesPlayed() >= kPeriodFrames; }));
+}
+
+// A player whose waits for the device are held open until the test releases them, each logged on
+// the virtual clock: "wait" when it begins, and the whole wait's length when it ends.
+class HeldWaitPlayer : public Player {
+ public:
+  explicit HeldWaitPlayer(PollLog* log) : log_(log) {}
+  ~HeldWaitPlayer() override { StopAndWait(); }
+
+  LSignalObject release;
+
+ protected:
+  void WaitForDevice(int ms) override {
+    log_->Add("wait", 0);
+    // Bounded, so that a fill loop that held the lock here fails the test instead of hanging it.
+    release.Wait(10000);
+    log_->Add("waited:" + std::to_string(ms), ms);
+    Player::WaitForDevice(0);
+  }
+
+ private:
+  PollLog* log_;
+};
+
+TEST_F(SoundPlayerTest, AChainEditDoesNotWaitForTheFillLoopsWaitForTheDevice) {
+  PollLog log;
+  auto* tone = new ToneSource(1, 3000);
+  LSoundSource source = LSoundSource::Adopt(tone);
+  HeldWaitPlayer player(&log);
+  ASSERT_TRUE(player.SetSource(source, 0));
+  // The device does not run: the fill thread queues all 3000 frames and waits for the device to
+  // drain them.
+  ASSERT_TRUE(WaitFor([&] { return log.Count("wait") == 1; }));
+  ASSERT_EQ(3000, tone->position.load());
+  {
+    Player::ChainEdit edit(player);
+    log.Add("edit", 0);
+    EXPECT_EQ(3000, player.lockedPosition);
+    // Everything beyond the kept 4 slices goes back, and is read again.
+    EXPECT_EQ(int64_t{3000} - 4 * int64_t{kPeriodFrames}, player.DiscardBuffered(true));
+  }
+  player.release.Set();
+  ASSERT_TRUE(WaitFor([&] { return log.Count("waited:1000") > 0; }));
+  {
+    std::lock_guard<std::mutex> hold(log.mutex);
+    ASSERT_GE(log.entries.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{"wait", "edit", "waited:1000"}),
+              std::vector<std::string>(log.entries.begin(), log.entries.begin() + 3));
+    EXPECT_EQ(0, log.times[1]);  // the edit came before the wait's 1000 ms passed
+  }
+  player.Stop();
+}
+
+TEST_F(SoundPlayerTest, ADeviceThatFailsToOpenOrStartFailsSetSourceWithoutAStart) {
+  const coreaudio::VirtualDeviceFault faults[] = {coreaudio::VirtualDeviceFault::kOpen,
+                                                  coreaudio::VirtualDeviceFault::kStart};
+  for (coreaudio::VirtualDeviceFault fault : faults) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    LSoundSource source = MakeSource<ToneSource>(1, 100000);
+    RecordingTarget target;
+    Player player;
+    player.target = &target;
+    {
+      coreaudio::ScopedVirtualDeviceFault failing = hardware_.FailForTesting(device_, fault);
+      EXPECT_FALSE(player.SetSource(source, 0));
+      EXPECT_TRUE(target.events.empty());
+      EXPECT_FALSE(player.playing);
+      EXPECT_EQ(LSoundPlayerLLCA::kStopped, player.output.flags.load());
+      EXPECT_EQ(kSourceSilent, player.source.GetStatus());
+      EXPECT_EQ(0, hardware_.DeviceState(device_)->runningUnits.load());
+    }
+    // Once the device works again, so does the player.
+    ASSERT_TRUE(player.SetSource(source, 0));
+    EXPECT_EQ(std::vector<std::string>{"started"}, target.events);
+    ASSERT_TRUE(PlayUntil(player, [&] { return FramesPlayed() >= kPeriodFrames; }));
+    player.Stop();
+  }
+}
+
+using SoundPlayerDeathTest = SoundPlayerTest;
+
+TEST_F(SoundPlayerDeathTest, AnOwnerCallFromAnotherThreadStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Player player;
+  EXPECT_DEATH(std::thread([&] { player.Stop(); }).join(),
+               "check failed: runloop::IsMainThread\\(\\)");
 }
 
 TEST(SoundPlayerAlsaTest, PlaysOneSecondOnTheAlsaNullDevice) {

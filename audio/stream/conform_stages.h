@@ -10,7 +10,7 @@
 // and leaves `io` alone when the conversion is not available.
 
 // Replaces `io` by the stage that the channel-mix effect makes for `channels` output channels.
-bool MakeChannelMixStage(int32_t channels, LSoundSource& io);
+[[nodiscard]] bool MakeChannelMixStage(int32_t channels, LSoundSource& io);
 
 // Replaces `io` by the stage that the resample effect makes for `rateHz` (at least 1).
-bool MakeResampleStage(int32_t rateHz, LSoundSource& io);
+[[nodiscard]] bool MakeResampleStage(int32_t rateHz, LSoundSource& io);

@@ -9,13 +9,11 @@ LCrossFadeSource::LCrossFadeSource() : history_(AllocFloatArray(kHistorySamples)
   Clear();
 }
 
-LCrossFadeSource::~LCrossFadeSource() {
-  delete[] history_;
-}
+LCrossFadeSource::~LCrossFadeSource() = default;
 
 void LCrossFadeSource::Clear() {
   if (history_)
-    std::memset(history_, 0, kHistorySamples * sizeof(float));
+    std::memset(history_.get(), 0, kHistorySamples * sizeof(float));
   historyIndex_ = 0;
 }
 

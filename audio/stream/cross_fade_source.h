@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/sound_source.h"
 
@@ -34,7 +35,7 @@ class LCrossFadeSource {
   friend class LCrossFadeStage;
 
   int32_t active_ = 0;
-  float* history_ = nullptr;
+  std::unique_ptr<float[]> history_;
   // Next sample of the ring to write, 0 .. kHistorySamples - 1.
   uint64_t historyIndex_ = 0;
 };

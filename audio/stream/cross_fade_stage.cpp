@@ -17,15 +17,13 @@ LCrossFadeStage::LCrossFadeStage(const LSoundSource& source, LCrossFadeSource* o
   if (input_.GetStatus() != kSourceUsable)
     status_ = kSourceInputUnusable;
   if (scratch_) {
-    std::memset(scratch_, 0, kScratchSamples * sizeof(float));
+    std::memset(scratch_.get(), 0, kScratchSamples * sizeof(float));
   } else {
     status_ = kSourceNoBuffer;
   }
 }
 
-LCrossFadeStage::~LCrossFadeStage() {
-  delete[] scratch_;
-}
+LCrossFadeStage::~LCrossFadeStage() = default;
 
 void LCrossFadeStage::Read(float* out, int64_t frames) {
   if (frames < 1)
@@ -42,7 +40,7 @@ void LCrossFadeStage::Read(float* out, int64_t frames) {
   }
 
   const bool fading = owner_->active_ != 0;
-  const float* history = owner_->history_;
+  const float* history = owner_->history_.get();
   // The ramp runs over the whole request: weight of the old rendering from 1 down, of the new one
   // from 0 up, by 1 / frames per frame.
   const float step = 1.0f / static_cast<float>(frames);
@@ -53,7 +51,7 @@ void LCrossFadeStage::Read(float* out, int64_t frames) {
   for (int64_t done = 0; done < frames;) {
     const int64_t n = std::min(frames - done, pieceFrames);
     const uint64_t count = static_cast<uint64_t>(n) * channels;
-    input_->Read(scratch_, n);
+    input_->Read(scratch_.get(), n);
     if (fading) {
       const uint64_t index = owner_->historyIndex_;
       for (uint64_t i = 0; i < count; i += channels) {
@@ -65,8 +63,8 @@ void LCrossFadeStage::Read(float* out, int64_t frames) {
         newWeight += step;
       }
     }
-    AppendToHistory(scratch_, count);
-    std::memcpy(out + done * channels, scratch_, count * sizeof(float));
+    AppendToHistory(scratch_.get(), count);
+    std::memcpy(out + done * channels, scratch_.get(), count * sizeof(float));
     done += n;
   }
   owner_->active_ = 0;
@@ -82,7 +80,7 @@ void LCrossFadeStage::Seek(int64_t frame) {
 }
 
 void LCrossFadeStage::AppendToHistory(const float* samples, uint64_t count) {
-  float* history = owner_->history_;
+  float* history = owner_->history_.get();
   const uint64_t index = owner_->historyIndex_;
   const uint64_t first = std::min(count, LCrossFadeSource::kHistorySamples - index);
   std::memcpy(history + index, samples, first * sizeof(float));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/filter_source.h"
 
@@ -29,6 +30,6 @@ class LCrossFadeStage : public LFilterSource {
   // Appends `samples` samples to the owner's history ring, wrapping at its end.
   void AppendToHistory(const float* samples, uint64_t count);
 
-  float* scratch_;
+  std::unique_ptr<float[]> scratch_;
   LCrossFadeSource* owner_;
 };

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-LSilenceSource::LSilenceSource(int32_t status)
+LSilenceSource::LSilenceSource(SourceStatus status)
     : LSoundSourceBase(kRateHz, kDefaultSourceChannels, kDefaultMaxAmplitude) {
   status_ = status;
 }

@@ -11,7 +11,7 @@ class LSilenceSource : public LSoundSourceBase {
  public:
   static constexpr int32_t kRateHz = 11025;
 
-  explicit LSilenceSource(int32_t status);
+  explicit LSilenceSource(SourceStatus status);
 
   // The shared instance (status kSourceSilent). Safe to call from any thread; never freed.
   static LSilenceSource* Shared();

@@ -10,12 +10,11 @@ LSoundSinkBase* LSoundSink::NewFailedSink() {
 
 LSoundSink::LSoundSink() : sink_(NewFailedSink()) {}
 
-LSoundSink::LSoundSink(LSoundSinkBase* sink) : sink_(sink) {
-  if (sink_) {
-    sink_->AddRef();
-  } else {
-    sink_ = NewFailedSink();
-  }
+LSoundSink LSoundSink::Share(LSoundSinkBase* sink) {
+  if (!sink)
+    return LSoundSink();
+  sink->AddRef();
+  return LSoundSink(sink, AdoptTag{});
 }
 
 LSoundSink LSoundSink::Adopt(LSoundSinkBase* sink) {
@@ -24,7 +23,13 @@ LSoundSink LSoundSink::Adopt(LSoundSinkBase* sink) {
   return LSoundSink(sink, AdoptTag{});
 }
 
-LSoundSink::LSoundSink(const LSoundSink& other) : LSoundSink(other.sink_) {}
+LSoundSink::LSoundSink(const LSoundSink& other) : sink_(other.sink_) {
+  if (sink_) {
+    sink_->AddRef();
+  } else {
+    sink_ = NewFailedSink();
+  }
+}
 
 LSoundSink& LSoundSink::operator=(const LSoundSink& other) {
   LSoundSinkBase* incoming = other.sink_;

@@ -11,10 +11,12 @@ class LSoundSink {
  public:
   // A failed null sink.
   LSoundSink();
-  // Shares `sink` (a new reference); null gives a failed null sink.
-  explicit LSoundSink(LSoundSinkBase* sink);
   // Takes over the creator's reference of a newly made sink (null: a failed null sink).
   static LSoundSink Adopt(LSoundSinkBase* sink);
+  // A second handle to a sink someone else already holds (a new reference); null gives a failed
+  // null sink. There is no constructor from a raw pointer, so that a new sink cannot be handed
+  // over by mistake with its creator's reference lost: new sinks come from MakeSink.
+  static LSoundSink Share(LSoundSinkBase* sink);
 
   LSoundSink(const LSoundSink& other);
   LSoundSink& operator=(const LSoundSink& other);

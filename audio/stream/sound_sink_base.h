@@ -23,7 +23,7 @@ class LSoundSinkBase : public LRefCounted {
   // tail) and closes it. True when everything written is whole and the error flag is clear; a
   // caller checks it before it reports a file as written. A finished sink refuses further writes
   // (they set the error flag); calling it again gives the same answer. Here: the error flag alone.
-  virtual bool Finish();
+  [[nodiscard]] virtual bool Finish();
 
   int64_t GetFramesWritten() const { return framesWritten_; }
   int32_t GetRate() const { return rate_; }

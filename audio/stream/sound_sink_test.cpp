@@ -48,7 +48,7 @@ TEST(SoundSink, NoChannelsBecomeOneAndSetTheErrorFlag) {
 
 TEST(SoundSink, EmptyOrResetHandleHoldsAFailedNullSink) {
   ExpectFailedNullSink(LSoundSink());
-  ExpectFailedNullSink(LSoundSink(nullptr));
+  ExpectFailedNullSink(LSoundSink::Share(nullptr));
 
   int destroyed = 0;
   LSoundSink sink = MakeSink<CountingSink>(2, &destroyed);

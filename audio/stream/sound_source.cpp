@@ -14,13 +14,15 @@ LSoundSource::LSoundSource() : source_(LSilenceSource::Shared()) {
   source_->AddRef();
 }
 
-LSoundSource::LSoundSource(LSoundSourceBase* source) : source_(OrShared(source)) {
-  source_->AddRef();
-}
-
-LSoundSource::LSoundSource(int32_t status) : source_(new LSilenceSource(status)) {}
+LSoundSource::LSoundSource(SourceStatus status) : source_(new LSilenceSource(status)) {}
 
 LSoundSource::LSoundSource(LSoundSourceBase* source, AdoptTag) : source_(source) {}
+
+LSoundSource LSoundSource::Share(LSoundSourceBase* source) {
+  source = OrShared(source);
+  source->AddRef();
+  return LSoundSource(source, AdoptTag{});
+}
 
 LSoundSource LSoundSource::Adopt(LSoundSourceBase* source) {
   if (!source)

@@ -12,10 +12,12 @@ class LSoundSource {
  public:
   // Refers to the shared silent source.
   LSoundSource();
-  // Shares `source` (a new reference); null means the shared silent source.
-  explicit LSoundSource(LSoundSourceBase* source);
   // A new silent source that carries `status`: how a failed open says why it failed.
-  explicit LSoundSource(int32_t status);
+  explicit LSoundSource(SourceStatus status);
+  // A second handle to a source someone else already holds (a new reference); null means the
+  // shared silent source. There is no constructor from a raw pointer, so that a new source cannot
+  // be handed over by mistake with its creator's reference lost: new sources come from MakeSource.
+  static LSoundSource Share(LSoundSourceBase* source);
   // Takes over the creator's reference of a newly made source (null: the shared silent source).
   static LSoundSource Adopt(LSoundSourceBase* source);
 
@@ -37,7 +39,7 @@ class LSoundSource {
   float GetMaxAmplitude() const {
     return source_ ? source_->GetMaxAmplitude() : kDefaultMaxAmplitude;
   }
-  int32_t GetStatus() const { return source_ ? source_->GetStatus() : kSourceSilent; }
+  SourceStatus GetStatus() const { return source_ ? source_->GetStatus() : kSourceSilent; }
 
  private:
   struct AdoptTag {};

@@ -5,17 +5,22 @@
 #include "core/text/pointers.h"
 
 // Why a source cannot deliver audio. Any value but kSourceUsable means "nothing to play": the
-// source reads as silence and consumers refuse it.
-inline constexpr int32_t kSourceUsable = 0;
-inline constexpr int32_t kSourceSilent = 1;              // the shared silent source, nothing opened
-inline constexpr int32_t kSourceInputUnusable = 2;       // a stage whose input is empty or failed
-inline constexpr int32_t kSourceBadFormat = 3;           // bad format or corrupt data
-inline constexpr int32_t kSourceCannotOpen = 4;          // the file cannot be opened
-inline constexpr int32_t kSourceUnknownCodec = 5;        // no built-in reader decodes the codec
-inline constexpr int32_t kSourceUnsupportedVariant = 7;  // a format variant the reader cannot do
-inline constexpr int32_t kSourceTooManyBlocks = 8;       // a Creative Voice file of over 50 blocks
-inline constexpr int32_t kSourceNoBuffer = 9;            // a working buffer could not be allocated
-inline constexpr int32_t kSourceNoChannels = 10;         // an input with 0 channels
+// source reads as silence and consumers refuse it. The numbers are stable: sources and tests
+// compare them, and they are the values stored with a failed open.
+enum SourceStatus : int32_t {
+  kSourceUsable = 0,
+  kSourceSilent = 1,              // the shared silent source, nothing opened
+  kSourceInputUnusable = 2,       // a stage whose input is empty or failed
+  kSourceBadFormat = 3,           // bad format or corrupt data
+  kSourceCannotOpen = 4,          // the file cannot be opened
+  kSourceUnknownCodec = 5,        // no built-in reader decodes the codec
+  kSourceUnsupportedVariant = 7,  // a format variant the reader cannot do
+  kSourceTooManyBlocks = 8,       // a Creative Voice file of over 50 blocks
+  kSourceNoBuffer = 9,            // a working buffer could not be allocated
+  kSourceNoChannels = 10,         // an input with 0 channels
+  kSourceFormatUnreadable = 18,   // the platform file service could not read format or length
+  kSourceNoCacheInfo = 19,        // an ".aud" file whose ".audinfo" is missing or lacks the format
+};
 
 // Query code: `io` points to an int64_t frame count measured at a stage's output, which the stage
 // converts in place into the matching count at its input.
@@ -50,13 +55,15 @@ class LSoundSourceBase : public LRefCounted {
   virtual int32_t Query(int32_t code, void* io);
   // True while the underlying file is still being written, so reaching GetLength() is not the end.
   virtual bool IsGrowing();
-  // Waits for more data of a growing source: here simply sleeps `ms` milliseconds.
+  // Waits for more data of a growing source: here simply sleeps `ms` milliseconds. The player calls
+  // it without its chain lock, so it must not touch what a chain edit changes (stages forward it
+  // to the input they were made with).
   virtual void Sleep(uint32_t ms);
 
   int32_t GetRate() const { return rate_; }
   uint8_t GetChannels() const { return channels_; }
   float GetMaxAmplitude() const { return maxAmplitude_; }
-  int32_t GetStatus() const { return status_; }
+  SourceStatus GetStatus() const { return status_; }
 
  protected:
   // A rate below 1 becomes 44100 Hz and 0 channels become 1; either one sets kSourceBadFormat.
@@ -65,5 +72,5 @@ class LSoundSourceBase : public LRefCounted {
   int32_t rate_;
   uint8_t channels_;
   float maxAmplitude_;
-  int32_t status_ = kSourceUsable;
+  SourceStatus status_ = kSourceUsable;
 };

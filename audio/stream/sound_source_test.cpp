@@ -46,7 +46,7 @@ TEST(SoundSource, ReleasingEveryHandleNeverFreesTheSharedSource) {
   {
     LSoundSource a;
     LSoundSource b(a);
-    LSoundSource c(static_cast<LSoundSourceBase*>(nullptr));
+    LSoundSource c = LSoundSource::Share(nullptr);
     LSoundSource d = LSoundSource::Adopt(nullptr);
     int destroyed = 0;
     LSoundSource e = MakeSource<FakeSource>(8000, 1, 10, &destroyed);
@@ -76,7 +76,7 @@ TEST(SoundSource, CopiesAndAssignmentsCountReferences) {
   }
   EXPECT_EQ(rawA->RefCount(), 1);
 
-  LSoundSource shared(static_cast<LSoundSourceBase*>(rawA));  // shares: a new reference
+  LSoundSource shared = LSoundSource::Share(rawA);  // a new reference
   EXPECT_EQ(rawA->RefCount(), 2);
 
   LSoundSource b = MakeSource<FakeSource>(8000, 1, 10, &destroyedB);

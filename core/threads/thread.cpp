@@ -2,13 +2,13 @@
 
 #include <poll.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 
 #include "core/threads/thread_tag_table.h"
+#include "platform/system/real_time.h"
 
 namespace {
 
@@ -68,25 +68,9 @@ LogicalPriorities& Priorities() {
   return *table;
 }
 
-// The highest SCHED_FIFO priority that RLIMIT_RTPRIO grants, 0 when it grants none.
-int RealTimePriorityAllowed() {
-  int highest = sched_get_priority_max(SCHED_FIFO);
-  rlimit limit;
-  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0)
-    return 0;
-  if (limit.rlim_cur == RLIM_INFINITY)
-    return highest;
-  return limit.rlim_cur < static_cast<rlim_t>(highest) ? static_cast<int>(limit.rlim_cur) : highest;
-}
-
 void ApplySchedule(pthread_t thread, int priority) {
-  if (priority == LThread::kPriorityRealTime) {
-    int realTime = RealTimePriorityAllowed();
-    sched_param param = {};
-    param.sched_priority = realTime;
-    if (realTime > 0 && pthread_setschedparam(thread, SCHED_FIFO, &param) == 0)
-      return;
-  }
+  if (priority == LThread::kPriorityRealTime && sys::SetRealTimeSchedule(thread))
+    return;
   sched_param ordinary = {};
   pthread_setschedparam(thread, SCHED_OTHER, &ordinary);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,9 @@ class AudioHardware {
   // kErrUnknownProperty when the device lists no rates.
   virtual OSStatus GetAvailableRates(AudioObjectId device, std::vector<ValueRange>* ranges) = 0;
   virtual OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) = 0;
-  virtual OSStatus SetNominalRate(AudioObjectId device, double rateHz) = 0;
-  // A new, closed output unit on this hardware, owned by the caller.
-  virtual OutputUnit* NewOutputUnit() = 0;
+  [[nodiscard]] virtual OSStatus SetNominalRate(AudioObjectId device, double rateHz) = 0;
+  // A new, closed output unit on this hardware.
+  virtual std::unique_ptr<OutputUnit> NewOutputUnit() = 0;
 };
 
 // The hardware of the process: one installed for testing, else the first use picks one.

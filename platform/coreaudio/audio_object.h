@@ -17,10 +17,10 @@ OSStatus GetPropertyData(AudioObjectId object,
                          uint32_t* size,
                          void* data);
 
-OSStatus SetPropertyData(AudioObjectId object,
-                         const PropertyAddress& address,
-                         uint32_t size,
-                         const void* data);
+[[nodiscard]] OSStatus SetPropertyData(AudioObjectId object,
+                                       const PropertyAddress& address,
+                                       uint32_t size,
+                                       const void* data);
 
 OSStatus IsPropertySettable(AudioObjectId object, const PropertyAddress& address, bool* settable);
 

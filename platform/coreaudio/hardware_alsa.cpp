@@ -288,8 +288,8 @@ OSStatus AlsaHardware::SetNominalRate(AudioObjectId device, double) {
   return HasDevice(device) ? kErrIllegalOperation : kErrBadObject;
 }
 
-OutputUnit* AlsaHardware::NewOutputUnit() {
-  return new AlsaOutputUnit(this);
+std::unique_ptr<OutputUnit> AlsaHardware::NewOutputUnit() {
+  return std::make_unique<AlsaOutputUnit>(this);
 }
 
 }  // namespace coreaudio

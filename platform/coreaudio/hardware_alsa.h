@@ -39,16 +39,16 @@ class AlsaHardware : public AudioHardware {
   OSStatus GetNominalRate(AudioObjectId device, double* rateHz) override;
   OSStatus GetAvailableRates(AudioObjectId device, std::vector<ValueRange>* ranges) override;
   OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) override;
-  OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
-  OutputUnit* NewOutputUnit() override;
+  [[nodiscard]] OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
+  std::unique_ptr<OutputUnit> NewOutputUnit() override;
 
   // The ALSA device string of `device`; false when unknown.
-  bool DeviceString(AudioObjectId device, std::string* text);
+  [[nodiscard]] bool DeviceString(AudioObjectId device, std::string* text);
   // True when `device` plays (its hint allows output).
   bool IsOutputDevice(AudioObjectId device);
 
   // True when ALSA's "default" playback device opens: the machine can play through ALSA.
-  static bool DefaultPlaybackOpens();
+  [[nodiscard]] static bool DefaultPlaybackOpens();
 
  private:
   struct Device {
@@ -62,7 +62,7 @@ class AlsaHardware : public AudioHardware {
   // Reads the name hints into devices_; under mutex_.
   void RefreshLocked();
   // Finds the device, listing the devices first if that never happened.
-  bool Lookup(AudioObjectId device, Device* found);
+  [[nodiscard]] bool Lookup(AudioObjectId device, Device* found);
   AudioObjectId IdFor(const std::string& uid);
 
   std::mutex mutex_;

@@ -170,8 +170,16 @@ OSStatus VirtualHardware::SetNominalRate(AudioObjectId device, double rateHz) {
   return kNoErr;
 }
 
-OutputUnit* VirtualHardware::NewOutputUnit() {
-  return new VirtualOutputUnit(this);
+ScopedVirtualDeviceFault VirtualHardware::FailForTesting(AudioObjectId device,
+                                                         VirtualDeviceFault fault) {
+  std::shared_ptr<VirtualDeviceState> state = Find(device);
+  if (state)
+    state->fault = fault;
+  return ScopedVirtualDeviceFault(std::move(state));
+}
+
+std::unique_ptr<OutputUnit> VirtualHardware::NewOutputUnit() {
+  return std::make_unique<VirtualOutputUnit>(this);
 }
 
 }  // namespace coreaudio

@@ -27,6 +27,10 @@ struct VirtualDeviceConfig {
   std::string captureWavPath;  // when set, output units write what they play here
 };
 
+// What a virtual device refuses while a fault is in force: opening an output unit on it
+// (OutputUnit::Initialize) or starting one (OutputUnit::Start).
+enum class VirtualDeviceFault { kNone, kOpen, kStart };
+
 // What tests can see of a virtual device's playing.
 struct VirtualDeviceState {
   VirtualDeviceConfig config;
@@ -34,6 +38,23 @@ struct VirtualDeviceState {
   std::atomic<int64_t> framesPlayed{0};
   std::atomic<int64_t> periodsPlayed{0};
   std::atomic<int32_t> runningUnits{0};
+  std::atomic<VirtualDeviceFault> fault{VirtualDeviceFault::kNone};
+};
+
+// Keeps a fault on a virtual device for the life of a scope (VirtualHardware::FailForTesting).
+class ScopedVirtualDeviceFault {
+ public:
+  explicit ScopedVirtualDeviceFault(std::shared_ptr<VirtualDeviceState> device)
+      : device_(std::move(device)) {}
+  ~ScopedVirtualDeviceFault() {
+    if (device_)
+      device_->fault = VirtualDeviceFault::kNone;
+  }
+  ScopedVirtualDeviceFault(const ScopedVirtualDeviceFault&) = delete;
+  ScopedVirtualDeviceFault& operator=(const ScopedVirtualDeviceFault&) = delete;
+
+ private:
+  std::shared_ptr<VirtualDeviceState> device_;
 };
 
 // Virtual sound devices for tests and for machines without a sound card: a device list made of
@@ -52,6 +73,9 @@ class VirtualHardware : public AudioHardware {
   VirtualClock& Clock() { return clock_; }
   // Null for an unknown device.
   std::shared_ptr<VirtualDeviceState> DeviceState(AudioObjectId device);
+  // Makes `device` refuse what `fault` names until the returned switch goes out of scope.
+  [[nodiscard]] ScopedVirtualDeviceFault FailForTesting(AudioObjectId device,
+                                                        VirtualDeviceFault fault);
 
   void GetDevices(std::vector<AudioObjectId>* devices) override;
   AudioObjectId GetDefaultDevice(Scope scope) override;
@@ -69,8 +93,8 @@ class VirtualHardware : public AudioHardware {
   OSStatus GetNominalRate(AudioObjectId device, double* rateHz) override;
   OSStatus GetAvailableRates(AudioObjectId device, std::vector<ValueRange>* ranges) override;
   OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) override;
-  OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
-  OutputUnit* NewOutputUnit() override;
+  [[nodiscard]] OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
+  std::unique_ptr<OutputUnit> NewOutputUnit() override;
 
  private:
   // Device ids start here so that they never meet the system object's id.

@@ -1,30 +1,18 @@
 #include "platform/coreaudio/output_alsa.h"
 
 #include <alsa/asoundlib.h>
-#include <sched.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
 
 #include "platform/coreaudio/hardware_alsa.h"
+#include "platform/system/real_time.h"
 
 namespace coreaudio {
 
 namespace {
-
-// The highest SCHED_FIFO priority that RLIMIT_RTPRIO grants; 0 when it grants none.
-int AllowedRealTimePriority() {
-  rlimit limit;
-  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0)
-    return 0;
-  int highest = sched_get_priority_max(SCHED_FIFO);
-  if (limit.rlim_cur == RLIM_INFINITY)
-    return highest;
-  return limit.rlim_cur < static_cast<rlim_t>(highest) ? static_cast<int>(limit.rlim_cur) : highest;
-}
 
 void DrainEventFd(int fd) {
   uint64_t value;
@@ -137,12 +125,8 @@ OSStatus AlsaOutputUnit::StartDevice() {
   if (pthread_create(&renderThread_, nullptr, &AlsaOutputUnit::RenderEntry, this) != 0)
     return kErrDeviceFailed;
   threadRunning_ = true;
-  int priority = AllowedRealTimePriority();
-  if (priority > 0) {
-    sched_param param = {};
-    param.sched_priority = priority;
-    pthread_setschedparam(renderThread_, SCHED_FIFO, &param);
-  }
+  // Without a real-time grant the thread renders on the ordinary schedule, as it was made.
+  (void)sys::SetRealTimeSchedule(renderThread_);
   return kNoErr;
 }
 

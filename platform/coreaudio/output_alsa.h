@@ -32,19 +32,19 @@ class AlsaOutputUnit : public OutputUnit {
   AudioObjectId DefaultDevice() override;
   bool IsKnownDevice(AudioObjectId device) override;
   uint32_t PreferredPeriodFrames(AudioObjectId device) override;
-  OSStatus OpenDevice(AudioObjectId device,
-                      const audiotypes::StreamDescription& format,
-                      uint32_t* deviceChannels,
-                      uint32_t* periodFrames) override;
+  [[nodiscard]] OSStatus OpenDevice(AudioObjectId device,
+                                    const audiotypes::StreamDescription& format,
+                                    uint32_t* deviceChannels,
+                                    uint32_t* periodFrames) override;
   void CloseDevice() override;
-  OSStatus StartDevice() override;
+  [[nodiscard]] OSStatus StartDevice() override;
   void StopDevice() override;
 
  private:
   static void* RenderEntry(void* self);
   void RenderLoop();
   // Waits until the device takes a period or the stop descriptor is set; false on stop.
-  bool WaitWritable();
+  [[nodiscard]] bool WaitWritable();
 
   AlsaHardware* hardware_;
   snd_pcm_t* pcm_ = nullptr;

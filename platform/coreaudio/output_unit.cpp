@@ -235,18 +235,15 @@ OSStatus OutputUnit::Initialize() {
   return kNoErr;
 }
 
-OSStatus OutputUnit::Uninitialize() {
+void OutputUnit::Uninitialize() {
   if (!initialized_)
-    return kNoErr;
+    return;
   Stop();
   CloseDevice();
   initialized_ = false;
-  return kNoErr;
 }
 
-OSStatus OutputUnit::Reset(Scope, uint32_t) {
-  return kNoErr;
-}
+void OutputUnit::Reset(Scope, uint32_t) {}
 
 OSStatus OutputUnit::Start() {
   if (!initialized_)
@@ -259,12 +256,11 @@ OSStatus OutputUnit::Start() {
   return status;
 }
 
-OSStatus OutputUnit::Stop() {
+void OutputUnit::Stop() {
   if (!running_)
-    return kNoErr;
+    return;
   StopDevice();
   running_ = false;
-  return kNoErr;
 }
 
 void OutputUnit::RenderPeriod(uint32_t frames, int32_t* deviceSamples) {
@@ -303,18 +299,12 @@ AudioComponent FindNextComponent(AudioComponent previous,
   return nullptr;
 }
 
-OSStatus NewComponentInstance(AudioComponent component, OutputUnit** unit) {
-  *unit = nullptr;
+OSStatus NewComponentInstance(AudioComponent component, std::unique_ptr<OutputUnit>* unit) {
+  unit->reset();
   if (!component)
     return kErrBadObject;
   *unit = CurrentHardware().NewOutputUnit();
   return *unit ? kNoErr : kErrDeviceFailed;
-}
-
-void DisposeComponentInstance(OutputUnit* unit) {
-  if (unit)
-    unit->Uninitialize();
-  delete unit;
 }
 
 }  // namespace coreaudio

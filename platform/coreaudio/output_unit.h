@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/coreaudio/core_audio_types.h"
@@ -25,24 +26,29 @@ class OutputUnit {
   OutputUnit(const OutputUnit&) = delete;
   OutputUnit& operator=(const OutputUnit&) = delete;
 
-  OSStatus GetPropertyInfo(uint32_t property, Scope scope, uint32_t element, uint32_t* size);
-  OSStatus GetProperty(uint32_t property,
-                       Scope scope,
-                       uint32_t element,
-                       void* data,
-                       uint32_t* size);
-  OSStatus SetProperty(uint32_t property,
-                       Scope scope,
-                       uint32_t element,
-                       const void* data,
-                       uint32_t size);
+  [[nodiscard]] OSStatus GetPropertyInfo(uint32_t property,
+                                         Scope scope,
+                                         uint32_t element,
+                                         uint32_t* size);
+  [[nodiscard]] OSStatus GetProperty(uint32_t property,
+                                     Scope scope,
+                                     uint32_t element,
+                                     void* data,
+                                     uint32_t* size);
+  [[nodiscard]] OSStatus SetProperty(uint32_t property,
+                                     Scope scope,
+                                     uint32_t element,
+                                     const void* data,
+                                     uint32_t size);
 
-  OSStatus Initialize();
-  OSStatus Uninitialize();
-  // Forgets what a stopped unit still held; nothing for a running one.
-  OSStatus Reset(Scope scope, uint32_t element);
-  OSStatus Start();
-  OSStatus Stop();
+  [[nodiscard]] OSStatus Initialize();
+  // Stops the unit and closes the device; cannot fail.
+  void Uninitialize();
+  // Forgets what a stopped unit still held; nothing for a running one. Cannot fail.
+  void Reset(Scope scope, uint32_t element);
+  [[nodiscard]] OSStatus Start();
+  // Returns once no callback runs any more; cannot fail.
+  void Stop();
 
   bool IsInitialized() const { return initialized_; }
   bool IsRunning() const { return running_; }
@@ -59,13 +65,13 @@ class OutputUnit {
   // The period the back end asks for before it is opened.
   virtual uint32_t PreferredPeriodFrames(AudioObjectId device) = 0;
   // Opens `device` for `format`; sets the device's channel count and the period in frames.
-  virtual OSStatus OpenDevice(AudioObjectId device,
-                              const audiotypes::StreamDescription& format,
-                              uint32_t* deviceChannels,
-                              uint32_t* periodFrames) = 0;
+  [[nodiscard]] virtual OSStatus OpenDevice(AudioObjectId device,
+                                            const audiotypes::StreamDescription& format,
+                                            uint32_t* deviceChannels,
+                                            uint32_t* periodFrames) = 0;
   virtual void CloseDevice() = 0;
   // Begins rendering: from now on the back end calls RenderPeriod once per period.
-  virtual OSStatus StartDevice() = 0;
+  [[nodiscard]] virtual OSStatus StartDevice() = 0;
   // Ends rendering; returns once no RenderPeriod call runs.
   virtual void StopDevice() = 0;
 
@@ -109,9 +115,9 @@ using AudioComponent = const AudioComponentDescription*;
 AudioComponent FindNextComponent(AudioComponent previous,
                                  const AudioComponentDescription& description);
 
-// Makes a closed unit of `component` on the current hardware; the caller owns `*unit` and frees
-// it with DisposeComponentInstance.
-OSStatus NewComponentInstance(AudioComponent component, OutputUnit** unit);
-void DisposeComponentInstance(OutputUnit* unit);
+// Makes a closed unit of `component` on the current hardware into `*unit`, which owns it (null on
+// failure).
+[[nodiscard]] OSStatus NewComponentInstance(AudioComponent component,
+                                            std::unique_ptr<OutputUnit>* unit);
 
 }  // namespace coreaudio

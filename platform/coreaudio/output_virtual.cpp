@@ -49,6 +49,10 @@ OSStatus VirtualOutputUnit::OpenDevice(AudioObjectId device,
   device_ = hardware_->DeviceState(device);
   if (!device_)
     return kErrBadDevice;
+  if (device_->fault == VirtualDeviceFault::kOpen) {
+    device_.reset();
+    return kErrDeviceFailed;
+  }
   *deviceChannels = SumChannels(device_->config.outputStreams);
   *periodFrames = device_->config.periodFrames;
   if (!device_->config.captureWavPath.empty() &&
@@ -66,6 +70,8 @@ void VirtualOutputUnit::CloseDevice() {
 }
 
 OSStatus VirtualOutputUnit::StartDevice() {
+  if (device_->fault == VirtualDeviceFault::kStart)
+    return kErrDeviceFailed;
   framesRendered_ = 0;
   hardware_->Clock().Attach(this, &startUs_);
   device_->runningUnits += 1;

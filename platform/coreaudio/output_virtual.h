@@ -24,12 +24,12 @@ class VirtualOutputUnit : public OutputUnit, private VirtualClock::Listener {
   AudioObjectId DefaultDevice() override;
   bool IsKnownDevice(AudioObjectId device) override;
   uint32_t PreferredPeriodFrames(AudioObjectId device) override;
-  OSStatus OpenDevice(AudioObjectId device,
-                      const audiotypes::StreamDescription& format,
-                      uint32_t* deviceChannels,
-                      uint32_t* periodFrames) override;
+  [[nodiscard]] OSStatus OpenDevice(AudioObjectId device,
+                                    const audiotypes::StreamDescription& format,
+                                    uint32_t* deviceChannels,
+                                    uint32_t* periodFrames) override;
   void CloseDevice() override;
-  OSStatus StartDevice() override;
+  [[nodiscard]] OSStatus StartDevice() override;
   void StopDevice() override;
 
  private:

@@ -54,10 +54,10 @@ class VirtualOutputTest : public ::testing::Test {
   void SetUp() override { InstallHardwareForTesting(&hardware_); }
   void TearDown() override { InstallHardwareForTesting(nullptr); }
 
-  OutputUnit* NewUnit() {
+  std::unique_ptr<OutputUnit> NewUnit() {
     AudioComponentDescription hal{kAudioUnitTypeOutput, kAudioUnitSubTypeHalOutput,
                                   kAudioUnitManufacturerSystem};
-    OutputUnit* unit = nullptr;
+    std::unique_ptr<OutputUnit> unit;
     EXPECT_EQ(kNoErr, NewComponentInstance(FindNextComponent(nullptr, hal), &unit));
     return unit;
   }
@@ -89,7 +89,7 @@ TEST_F(VirtualOutputTest, RendersDuePeriodsOnlyWhileRunningAndWritesTheCapture) 
   config.periodFrames = 80;  // 10 ms at 8000 Hz
   config.captureWavPath = tarvel::test::TempPath("capture.wav");
   AudioObjectId device = hardware_.AddDevice(config);
-  OutputUnit* unit = NewUnit();
+  std::unique_ptr<OutputUnit> unit = NewUnit();
   ASSERT_EQ(kNoErr, unit->SetProperty(kOutputUnitPropertyCurrentDevice, Scope::kGlobal, 0, &device,
                                       sizeof device));
   audiotypes::StreamDescription format = Int32(2);
@@ -118,11 +118,11 @@ TEST_F(VirtualOutputTest, RendersDuePeriodsOnlyWhileRunningAndWritesTheCapture) 
   counter.deliver = 30;  // a short delivery: the rest of the period is silence
   hardware_.Clock().AdvanceMs(10);
   EXPECT_EQ(4u, counter.calls);
-  ASSERT_EQ(kNoErr, unit->Stop());
+  unit->Stop();
   hardware_.Clock().AdvanceMs(100);
   EXPECT_EQ(4u, counter.calls);
   EXPECT_EQ(320, hardware_.DeviceState(device)->framesPlayed.load());
-  DisposeComponentInstance(unit);
+  unit.reset();  // closes the capture
 
   uint16_t channels = 0;
   std::vector<int32_t> samples = ReadCaptureSamples(config.captureWavPath, &channels);
@@ -144,9 +144,10 @@ TEST_F(VirtualOutputTest, ChannelMapRoutesClientChannelsToDeviceChannels) {
   config.periodFrames = 8;
   config.captureWavPath = tarvel::test::TempPath("four.wav");
   hardware_.AddDevice(config);  // the default output
-  OutputUnit* unit = NewUnit();
+  std::unique_ptr<OutputUnit> unit = NewUnit();
   audiotypes::StreamDescription format = Int32(2);
-  unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &format, sizeof format);
+  ASSERT_EQ(kNoErr,
+            unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &format, sizeof format));
 
   int32_t map[8] = {};
   uint32_t size = sizeof map;
@@ -161,11 +162,12 @@ TEST_F(VirtualOutputTest, ChannelMapRoutesClientChannelsToDeviceChannels) {
             unit->SetProperty(kOutputUnitPropertyChannelMap, Scope::kInput, 0, bad, sizeof bad));
   Counter counter;
   RenderCallbackStruct callback{&Counter::Render, &counter};
-  unit->SetProperty(kUnitPropertySetRenderCallback, Scope::kInput, 0, &callback, sizeof callback);
+  ASSERT_EQ(kNoErr, unit->SetProperty(kUnitPropertySetRenderCallback, Scope::kInput, 0, &callback,
+                                      sizeof callback));
   ASSERT_EQ(kNoErr, unit->Initialize());
   ASSERT_EQ(kNoErr, unit->Start());
   hardware_.Clock().AdvanceMs(1);  // 8 frames
-  DisposeComponentInstance(unit);
+  unit.reset();                    // closes the capture
 
   uint16_t channels = 0;
   std::vector<int32_t> samples = ReadCaptureSamples(config.captureWavPath, &channels);
@@ -180,7 +182,7 @@ TEST_F(VirtualOutputTest, RefusesWhatItCannotPlay) {
   input.uid = "mic";
   input.inputStreams = {1};
   AudioObjectId mic = hardware_.AddDevice(input);
-  OutputUnit* unit = NewUnit();
+  std::unique_ptr<OutputUnit> unit = NewUnit();
   EXPECT_EQ(kErrBadDevice, unit->Initialize());  // no output device at all
   EXPECT_EQ(kErrBadDevice, unit->SetProperty(kOutputUnitPropertyCurrentDevice, Scope::kGlobal, 0,
                                              &mic, sizeof mic));
@@ -189,7 +191,6 @@ TEST_F(VirtualOutputTest, RefusesWhatItCannotPlay) {
   EXPECT_EQ(kErrUnsupportedFormat,
             unit->SetProperty(kUnitPropertyStreamFormat, Scope::kInput, 0, &floats, sizeof floats));
   EXPECT_EQ(kErrUninitialized, unit->Start());
-  DisposeComponentInstance(unit);
 
   AudioComponentDescription other{audiotypes::FourCharCode("aumu"), 0, 0};
   EXPECT_EQ(nullptr, FindNextComponent(nullptr, other));

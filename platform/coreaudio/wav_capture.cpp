@@ -96,7 +96,7 @@ void WavCapture::Write(const int32_t* samples, uint32_t frames) {
 void WavCapture::Close() {
   if (fd_ < 0)
     return;
-  WriteHeader();
+  (void)WriteHeader();  // a capture whose header cannot be written reads as cut short
   close(fd_);
   fd_ = -1;
 }

@@ -16,7 +16,7 @@ class WavCapture {
   ~WavCapture();
 
   // Creates (or truncates) the file; false when it cannot.
-  bool Open(const std::string& path, uint32_t rateHz, uint32_t channels);
+  [[nodiscard]] bool Open(const std::string& path, uint32_t rateHz, uint32_t channels);
   // Appends `frames` interleaved frames. Stops writing once the file cannot take more.
   void Write(const int32_t* samples, uint32_t frames);
   // Completes the header and closes the file.
@@ -24,7 +24,7 @@ class WavCapture {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  bool WriteHeader();
+  [[nodiscard]] bool WriteHeader();
 
   int fd_ = -1;
   uint32_t rateHz_ = 0;

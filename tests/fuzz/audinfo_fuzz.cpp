@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (write(fd, data, size) == static_cast<ssize_t>(size)) {
     AudInfo info;
     lseek(fd, 0, SEEK_SET);
-    ReadAudInfo(fd, &info);
+    (void)ReadAudInfo(fd, &info);  // only the parsing is under test
     // The path-based reader with its shared lock, through the descriptor's /proc name.
     char path[64];
     snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    ReadAudInfoFile(path, &info);
+    (void)ReadAudInfoFile(path, &info);
   }
   close(fd);
   return 0;

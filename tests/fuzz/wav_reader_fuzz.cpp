@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tarvel::fuzz::MemoryFile file(data, size);
   WaveFormatRecord record;
-  ProbeFileHeader(file.Path(), &record);
+  (void)ProbeFileHeader(file.Path(), &record);  // only the parsing is under test
   char name[260];
   GetWaveFormatName(file.Path(), name);
   LSoundSource source = OpenWavFile(file.Path());

@@ -40,7 +40,7 @@ class FakeSource : public LSoundSourceBase {
   bool IsGrowing() override { return growing; }
   void Sleep(uint32_t ms) override { sleptMs += ms; }
 
-  void SetStatus(int32_t status) { status_ = status; }
+  void SetStatus(SourceStatus status) { status_ = status; }
 
   int64_t length;
   int64_t position = 0;

@@ -18,7 +18,7 @@ class LSoundSource;
 
 // Opens `path` with OpenSoundFile, its messages on standard error; on failure reports why and
 // leaves `*source` carrying the status.
-bool OpenInput(const char* path, LSoundSource* source);
+[[nodiscard]] bool OpenInput(const char* path, LSoundSource* source);
 
 // True when `name` is a format that `decode --format` writes.
 bool IsOutputFormat(const char* name);
@@ -27,12 +27,12 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 2;
 
 // `soundtool info FILE`: prints "rate=R channels=C frames=N", and " status=S" when S is not 0.
-int RunInfo(const char* const* args, const ToolOptions& options);
+[[nodiscard]] int RunInfo(const char* const* args, const ToolOptions& options);
 // `soundtool decode IN OUT`: writes the sound as the engine delivers it, by default as 32-bit
 // float WAV.
-int RunDecode(const char* const* args, const ToolOptions& options);
+[[nodiscard]] int RunDecode(const char* const* args, const ToolOptions& options);
 // `soundtool play FILE`: plays the sound on the default output device and returns once it ended.
-int RunPlay(const char* const* args, const ToolOptions& options);
+[[nodiscard]] int RunPlay(const char* const* args, const ToolOptions& options);
 
 // Writes "soundtool: " and the formatted message to standard error and returns kExitFailure.
 [[gnu::format(printf, 1, 2)]] int Fail(const char* format, ...);

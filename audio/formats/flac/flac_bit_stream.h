@@ -16,14 +16,14 @@ class FlacBitStream {
   static constexpr uint64_t kRefillBytes = 32767;
 
   // Allocates the ring and scratch buffers; false when refused.
-  bool Allocate();
+  [[nodiscard]] bool Allocate();
 
   // Drops everything held and continues at `offset` of `fd` (the descriptor is moved there).
   // False when the descriptor cannot be moved; the stream then holds nothing.
-  bool Restart(int fd, int64_t offset);
+  [[nodiscard]] bool Restart(int fd, int64_t offset);
 
   // The next `count` bits (0..32). False, with nothing consumed, when the data ends first.
-  bool ReadBits(uint32_t count, uint32_t* value) {
+  [[nodiscard]] bool ReadBits(uint32_t count, uint32_t* value) {
     if (cacheBits_ < count && (Fill(), cacheBits_ < count))
       return false;
     *value = count == 0 ? 0 : uint32_t(cache_ >> (64 - count));
@@ -32,25 +32,25 @@ class FlacBitStream {
   }
 
   // A two's-complement value of `count` bits (1..33), sign-extended.
-  bool ReadSigned(uint32_t count, int64_t* value);
+  [[nodiscard]] bool ReadSigned(uint32_t count, int64_t* value);
 
   // Counts the 0 bits before the next 1 bit and consumes both. False when the data ends first or
   // more than `limit` zeros come.
-  bool ReadUnary(uint64_t limit, uint32_t* zeros);
+  [[nodiscard]] bool ReadUnary(uint64_t limit, uint32_t* zeros);
 
   // `count` Rice-coded values with parameter `parameter` (0..30), each a unary quotient and
   // `parameter` low bits, folded back to signed values. False when the data ends or a value does
   // not fit in 32 bits.
-  bool ReadRice(uint32_t parameter, int32_t* out, uint64_t count);
+  [[nodiscard]] bool ReadRice(uint32_t parameter, int32_t* out, uint64_t count);
 
   // Skips to the next byte boundary of the file.
-  bool SkipToByte();
+  [[nodiscard]] bool SkipToByte();
 
   // File offset of the next bit to read, in whole bytes (rounded down).
   int64_t Offset() const;
 
   // True when not a single further bit can be had.
-  bool AtEnd();
+  [[nodiscard]] bool AtEnd();
 
  private:
   static constexpr uint64_t kLowWaterBytes = 4096;

@@ -51,8 +51,9 @@ bool FlacChannelRecords::Allocate(uint32_t count) {
   for (uint32_t i = 0; i < count; ++i)
     new (&records_[i]) FlacChannelRecord();
   count_ = count;
+  // A record without its areas fails where residuals are decoded, as a corrupt frame.
   for (uint32_t i = 0; i < count; ++i)
-    records_[i].AllocatePartitionAreas();
+    (void)records_[i].AllocatePartitionAreas();
   return true;
 }
 

@@ -37,10 +37,10 @@ struct FlacChannelRecord {
   ~FlacChannelRecord();
 
   // Allocates the partition areas; false when the guard refuses them.
-  bool AllocatePartitionAreas();
+  [[nodiscard]] bool AllocatePartitionAreas();
   // Grows both sample buffers to `blockSize` samples (zeroed when they are (re)allocated); false
   // when that fails.
-  bool Reserve(uint32_t blockSize);
+  [[nodiscard]] bool Reserve(uint32_t blockSize);
   // Frees the sample buffers (capacity 0).
   void FreeSamples();
 };
@@ -55,7 +55,7 @@ class FlacChannelRecords {
 
   // Builds `count` records, each with its partition areas (which may be refused on their own).
   // False when the records' block is refused; nothing is held then.
-  bool Allocate(uint32_t count);
+  [[nodiscard]] bool Allocate(uint32_t count);
   void Free();
 
   uint32_t Count() const { return count_; }

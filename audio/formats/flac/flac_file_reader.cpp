@@ -25,7 +25,7 @@ uint32_t BlockLength(uint32_t header) {
   return header & 0xFFFFFF;
 }
 
-LSoundSource Fail(int fd, int32_t status) {
+LSoundSource Fail(int fd, SourceStatus status) {
   close(fd);
   return LSoundSource(status);
 }
@@ -74,7 +74,7 @@ void FlacFileReader::WalkMetadata(int64_t offset) {
       break;
     }
     if (type == kTypeSeekTable && !seekPoints_)
-      ReadSeekTable(offset, BlockLength(header));
+      (void)ReadSeekTable(offset, BlockLength(header));  // without one, seeks scan the frames
     offset += BlockLength(header);
     if (header & kLastBlockBit)
       break;

@@ -42,7 +42,7 @@ class FlacFileReader : public LSoundSourceBase {
  private:
   // Reads the metadata blocks after STREAMINFO from `offset` until the last one.
   void WalkMetadata(int64_t offset);
-  bool ReadSeekTable(int64_t offset, uint32_t length);
+  [[nodiscard]] bool ReadSeekTable(int64_t offset, uint32_t length);
   // Decodes frames and drops `frames` of them (positions before 0 are skipped without decoding).
   void Discard(int64_t frames);
   // Delivers `frames` frames into `out` (null: drops them).

@@ -55,7 +55,7 @@ void FlacFrameDecoder::Restart(int fd, int64_t offset) {
   ended_ = false;
   for (uint32_t c = 0; c < records_.Count(); ++c)
     records_[c].FreeSamples();
-  stream_.Restart(fd, offset);
+  (void)stream_.Restart(fd, offset);  // a failed seek marks the stream ended: decoding stops
 }
 
 FlacFrameDecoder::Result FlacFrameDecoder::Damaged() {
@@ -78,7 +78,7 @@ FlacFrameDecoder::Result FlacFrameDecoder::DecodeNextFrame() {
     }
     resync_ = false;
     resynced = true;
-    stream_.Restart(fd_, found);
+    (void)stream_.Restart(fd_, found);  // a failed seek marks the stream ended: decoding stops
   }
   frameOffset_ = stream_.Offset();
   if (stream_.AtEnd()) {

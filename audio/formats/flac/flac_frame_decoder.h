@@ -48,7 +48,7 @@ class FlacFrameDecoder {
  private:
   Result Damaged();
   // Finds the next 0xFF 0xF8 or 0xFF 0xF9 pair at or after `from`; false at the end of the file.
-  bool FindSync(int64_t from, int64_t* found) const;
+  [[nodiscard]] bool FindSync(int64_t from, int64_t* found) const;
   bool FrameChecksumMatches(int64_t start, int64_t end, uint16_t stored) const;
   // Undoes the stereo decorrelation and converts every channel to float.
   void Finish();

@@ -44,18 +44,18 @@ uint32_t FlacFrameHeaderLength(const uint8_t lead[FlacFrameHeader::kLeadBytes]);
 // STREAMINFO. False for a header the decoder refuses: besides the codes above, block sizes above
 // 65535 and stereo decorrelation in a stream of fewer than two channels. The CRC-8 is not checked
 // here; `header->valid` tells the result.
-bool ParseFlacFrameHeader(const uint8_t* bytes,
-                          uint32_t length,
-                          const FlacStreamInfo& info,
-                          FlacFrameHeader* header);
+[[nodiscard]] bool ParseFlacFrameHeader(const uint8_t* bytes,
+                                        uint32_t length,
+                                        const FlacStreamInfo& info,
+                                        FlacFrameHeader* header);
 
 // True when the last of the `length` header bytes is the CRC-8 of the others.
-bool FlacFrameHeaderChecksumMatches(const uint8_t* bytes, uint32_t length);
+[[nodiscard]] bool FlacFrameHeaderChecksumMatches(const uint8_t* bytes, uint32_t length);
 
 // Reads and parses a header at the stream's (byte-aligned) position; its bytes go to `bytes`
 // (kMaxBytes) and their count to `*length`. False when the data ends or the header is refused.
-bool ReadFlacFrameHeader(FlacBitStream& stream,
-                         const FlacStreamInfo& info,
-                         FlacFrameHeader* header,
-                         uint8_t* bytes,
-                         uint32_t* length);
+[[nodiscard]] bool ReadFlacFrameHeader(FlacBitStream& stream,
+                                       const FlacStreamInfo& info,
+                                       FlacFrameHeader* header,
+                                       uint8_t* bytes,
+                                       uint32_t* length);

@@ -29,7 +29,7 @@ class FlacFrameWalker {
 
   // Reads and checks the header at `offset`; false when it is not a valid header with a good
   // CRC-8.
-  bool ReadHeader(int64_t offset, FlacFrameHeader* header) const;
+  [[nodiscard]] bool ReadHeader(int64_t offset, FlacFrameHeader* header) const;
 
   int fd_;
   FlacStreamInfo info_;

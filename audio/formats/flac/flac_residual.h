@@ -11,7 +11,7 @@
 // predictorOrder values). Refuses methods' impossible partitionings: orders above 8, more
 // partitions than samples, partitions that do not divide the block, and a first partition shorter
 // than the predictor order. False also when the channel has no partition areas. Any thread.
-bool DecodeFlacResidual(FlacBitStream& stream,
-                        uint32_t blockSize,
-                        uint32_t predictorOrder,
-                        FlacChannelRecord* channel);
+[[nodiscard]] bool DecodeFlacResidual(FlacBitStream& stream,
+                                      uint32_t blockSize,
+                                      uint32_t predictorOrder,
+                                      FlacChannelRecord* channel);

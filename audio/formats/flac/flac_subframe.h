@@ -10,7 +10,7 @@
 // hold `blockSize` samples. False for a damaged or refused subframe: a set padding bit, a reserved
 // type, wasted bits that leave no value bits, a predictor order above the block size, a
 // coefficient precision code of 15, a refused residual, or too little data. Any thread.
-bool DecodeFlacSubframe(FlacBitStream& stream,
-                        uint32_t blockSize,
-                        uint32_t sampleBits,
-                        FlacChannelRecord* channel);
+[[nodiscard]] bool DecodeFlacSubframe(FlacBitStream& stream,
+                                      uint32_t blockSize,
+                                      uint32_t sampleBits,
+                                      FlacChannelRecord* channel);

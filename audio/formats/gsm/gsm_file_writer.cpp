@@ -55,7 +55,8 @@ GsmFileWriter::~GsmFileWriter() {
     return;
   if (dataBytes % 2 != 0) {
     const uint8_t pad = 0;
-    Store(&pad, 1);  // the RIFF pad byte, not counted in the sizes
+    (void)Store(&pad,
+                1);  // the RIFF pad byte, not counted in the sizes; a failure sets the error flag
   }
   if (lseek(fd_, 0, SEEK_SET) == 0)
     WriteHeader(true);
@@ -127,7 +128,7 @@ void GsmFileWriter::WriteHeader(bool final) {
   PutLE16(h + 38, kGsmWavBlockSamples);
   memcpy(h + 40, "data", 4);
   PutLE32(h + 44, dataSize);
-  Store(h, sizeof h);
+  (void)Store(h, sizeof h);  // a failure sets the error flag
 }
 
 LSoundSink CreateGsmFileWriter(const char* path, int32_t sampleRate) {

@@ -31,7 +31,7 @@ class GsmFileWriter : public LSoundSinkBase {
   void WriteHeader(bool final);
   // Writes at the file's offset; false (and the error flag set) when that fails, or when nothing
   // can be stored any more.
-  bool Store(const void* bytes, uint64_t count);
+  [[nodiscard]] bool Store(const void* bytes, uint64_t count);
 
   GsmEncoderState encoder_;
   int fd_ = -1;

@@ -44,7 +44,6 @@ Mp3FileReader::Mp3FileReader(int fd, bool scanAll, bool gapless)
 }
 
 Mp3FileReader::~Mp3FileReader() {
-  delete[] scratch_;
   if (fd_ >= 0)
     close(fd_);
 }
@@ -308,7 +307,7 @@ void Mp3FileReader::Read(float* out, int64_t frames) {
   if (!scratch_ && status_ == kSourceUsable) {
     const uint64_t count = uint64_t(channels_) * kScratchFrames;
     if (IsAllocationAllowed(count * sizeof(int32_t)))
-      scratch_ = new (std::nothrow) int32_t[count];
+      scratch_.reset(new (std::nothrow) int32_t[count]);
     if (!scratch_)
       status_ = kSourceNoBuffer;
   }
@@ -334,7 +333,7 @@ void Mp3FileReader::ReadScratch(float* out, int64_t frames) {
     if (t < 0) {
       // Before the first sample of a seek to a negative position: silence.
       const int64_t n = -t < frames - done ? -t : frames - done;
-      memset(scratch_ + done * channels, 0, size_t(n * channels) * sizeof(int32_t));
+      memset(scratch_.get() + done * channels, 0, size_t(n * channels) * sizeof(int32_t));
       done += n;
       SetSamplePosition(t + n);
       continue;
@@ -345,7 +344,7 @@ void Mp3FileReader::ReadScratch(float* out, int64_t frames) {
       // Decode straight into the output when a whole frame is wanted.
       const bool direct =
           frameOffset_ == 0 && frames - done >= spf_ && nextDecodedFrame_ == frameIndex_;
-      int32_t* target = direct ? scratch_ + done * channels : frameBuffer_;
+      int32_t* target = direct ? scratch_.get() + done * channels : frameBuffer_;
       int64_t frame = 0;
       if (!DecodeNextFrame(target, &frame)) {
         // The stream ends here, whatever its length seemed to be.
@@ -363,7 +362,7 @@ void Mp3FileReader::ReadScratch(float* out, int64_t frames) {
       continue;
     }
     const int64_t n = spf_ - frameOffset_ < frames - done ? spf_ - frameOffset_ : frames - done;
-    int32_t* to = scratch_ + done * channels;
+    int32_t* to = scratch_.get() + done * channels;
     if (bufferedFrame_ == frameIndex_)
       memcpy(to, frameBuffer_ + frameOffset_ * channels, size_t(n * channels) * sizeof(int32_t));
     else
@@ -376,7 +375,8 @@ void Mp3FileReader::ReadScratch(float* out, int64_t frames) {
     }
   }
   if (done < frames) {
-    memset(scratch_ + done * channels, 0, size_t((frames - done) * channels) * sizeof(int32_t));
+    memset(scratch_.get() + done * channels, 0,
+           size_t((frames - done) * channels) * sizeof(int32_t));
     SetSamplePosition(frameIndex_ * spf_ + frameOffset_ + (frames - done));
   }
   const int64_t count = frames * channels;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/formats/mp3/mp3_frame_header.h"
 #include "audio/formats/mp3/mp3_frame_scanner.h"
@@ -41,7 +42,7 @@ class Mp3FileReader : public LSoundSourceBase {
 
   // Finds the next frame of the stream's kind that can be decoded, counting the frames passed over
   // on the way, and loads it into the decoder. False at the end of the stream.
-  bool ReadFrameData();
+  [[nodiscard]] bool ReadFrameData();
   // Decodes the frame loaded by ReadFrameData into spf x channels integers at 2^19 per unit.
   void DecodeFrameBody(int32_t* out);
 
@@ -51,7 +52,7 @@ class Mp3FileReader : public LSoundSourceBase {
   bool IsIndexed() const { return indexed_; }
   bool HasCountFromHeader() const { return countFromHeader_; }
   int64_t GetTotalFrames() const { return totalFrames_; }
-  int SamplesPerFrame() const { return int(spf_); }
+  [[nodiscard]] int SamplesPerFrame() const { return int(spf_); }
 
  private:
   // Opening: the data's end, the first header, VBR headers, the length and the index.
@@ -60,24 +61,24 @@ class Mp3FileReader : public LSoundSourceBase {
   void ParseLameTagAt(int64_t offset);
   // The header search restricted to the stream's kind; false after kMaxHeaderTries others or at
   // the end of the data. Indexes the frame found.
-  bool FindNextFrame(Mp3FrameHeader* header, int64_t* headerOffset);
+  [[nodiscard]] bool FindNextFrame(Mp3FrameHeader* header, int64_t* headerOffset);
   // Moves past one frame without decoding it; false at the end of the data.
-  bool WalkFrame();
+  [[nodiscard]] bool WalkFrame();
   // Records the frame at `offset` in the index and refines an estimated length.
   void IndexFrame(int64_t fileFrame, int64_t offset, int64_t nextOffset);
   // Decodes the next frame into `out` and returns its frame number on the read timeline in
   // `frame`; false when no frame can be decoded.
-  bool DecodeNextFrame(int32_t* out, int64_t* frame);
+  [[nodiscard]] bool DecodeNextFrame(int32_t* out, int64_t* frame);
   // Moves to sample `t` of the decoded timeline (before the delay is removed).
   void SetSamplePosition(int64_t t);
   // The seek of Seek(); false when a walk or decode failed (the length is then cut).
-  bool SeekTo(int64_t t);
+  [[nodiscard]] bool SeekTo(int64_t t);
   // Frames of the stream that reads deliver.
   int64_t EndFrame() const { return totalFrames_ - droppedFrames_; }
   // Serves up to kScratchFrames frames of a Read.
   void ReadScratch(float* out, int64_t frames);
 
-  int32_t* scratch_ = nullptr;
+  std::unique_ptr<int32_t[]> scratch_;
   int64_t totalFrames_ = 0;
   int64_t droppedFrames_ = 0;
   int64_t frameIndex_ = 0;

@@ -22,24 +22,24 @@ struct Mp3FrameHeader {
   // Parses `bytes`; false unless byte 0 is 0xFF, byte 1 at least 0xE0 (the 11-bit sync), the
   // layer is III, the bit-rate index is neither 0 (free format) nor 15, and the sample-rate index
   // is 0..2.
-  bool Parse(const uint8_t* bytes);
+  [[nodiscard]] bool Parse(const uint8_t* bytes);
 
   // True when the 11 sync bits are set.
   static bool HasSync(const uint8_t* bytes) { return bytes[0] == 0xFF && bytes[1] >= 0xE0; }
 
   bool IsMpeg1() const { return versionIndex == kVersionMpeg1; }
-  int Channels() const { return mode == kModeMono ? 1 : 2; }
+  [[nodiscard]] int Channels() const { return mode == kModeMono ? 1 : 2; }
   // 44100, 48000 or 32000 Hz, halved for MPEG-2 and quartered for MPEG-2.5.
-  int SampleRate() const;
+  [[nodiscard]] int SampleRate() const;
   int SamplesPerFrame() const { return IsMpeg1() ? 1152 : 576; }
   // 144 (MPEG-1) or 72: bytes per frame per bit/s of bit rate, times the sample rate.
-  int SlotFactor() const { return IsMpeg1() ? 144 : 72; }
+  [[nodiscard]] int SlotFactor() const { return IsMpeg1() ? 144 : 72; }
   // Bytes of the whole frame, header included.
-  int FrameBytes() const;
+  [[nodiscard]] int FrameBytes() const;
   // Bytes of side information: MPEG-1 17 (mono) or 32, MPEG-2/2.5 9 (mono) or 17.
-  int SideInfoBytes() const;
+  [[nodiscard]] int SideInfoBytes() const;
   // True when `other` has the same version, sample rate and mono/stereo kind.
-  bool SameKind(const Mp3FrameHeader& other) const {
+  [[nodiscard]] bool SameKind(const Mp3FrameHeader& other) const {
     return versionIndex == other.versionIndex && sampleRateIndex == other.sampleRateIndex &&
            Channels() == other.Channels();
   }

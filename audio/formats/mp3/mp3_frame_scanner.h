@@ -30,11 +30,11 @@ class Mp3FrameScanner {
   // and the 51st ends the search; so does the end of the data. On success `header` and
   // `headerOffset` describe the frame and the position is after its header and, when present, its
   // 2 CRC bytes.
-  bool FindHeader(Mp3FrameHeader* header, int64_t* headerOffset);
+  [[nodiscard]] bool FindHeader(Mp3FrameHeader* header, int64_t* headerOffset);
 
  private:
   // Makes the buffer hold the byte at `position_`; false at the end of the data or on an error.
-  bool Fill();
+  [[nodiscard]] bool Fill();
 
   int fd_ = -1;
   int64_t dataEnd_ = 0;

@@ -25,4 +25,4 @@ inline constexpr int kMp3LameTagBytes = 29;
 
 // Parses the tag from `bytes` (kMp3LameTagBytes, starting at T - 1) into `info`. False, with
 // `info` unchanged, unless "LAME" stands at T.
-bool ParseMp3LameTag(const uint8_t* bytes, Mp3EncoderInfo* info);
+[[nodiscard]] bool ParseMp3LameTag(const uint8_t* bytes, Mp3EncoderInfo* info);

@@ -1,22 +1,23 @@
 #include "audio/formats/mp3/mp3_seek_index.h"
 
 #include <new>
+#include <utility>
 
 #include "core/memory/memory.h"
 
 namespace {
 
-Mp3SeekIndex::Entry* NewEntries(int64_t count) {
+std::unique_ptr<Mp3SeekIndex::Entry[]> NewEntries(int64_t count) {
   if (count <= 0 || !IsAllocationAllowed(uint64_t(count) * sizeof(Mp3SeekIndex::Entry)))
     return nullptr;
-  return new (std::nothrow) Mp3SeekIndex::Entry[size_t(count)];
+  return std::unique_ptr<Mp3SeekIndex::Entry[]>(new (std::nothrow)
+                                                    Mp3SeekIndex::Entry[size_t(count)]);
 }
 
 }  // namespace
 
 void Mp3SeekIndex::Clear() {
-  delete[] entries_;
-  entries_ = nullptr;
+  entries_.reset();
   count_ = capacity_ = 0;
   granularity_ = 1;
   highest_ = -1;
@@ -63,15 +64,14 @@ bool Mp3SeekIndex::Grow(int64_t entry) {
   int64_t capacity = 2 * capacity_ > count ? 2 * capacity_ : count;
   if (capacity > kMaxEntries)
     capacity = kMaxEntries;
-  Entry* grown = NewEntries(capacity);
+  std::unique_ptr<Entry[]> grown = NewEntries(capacity);
   if (!grown) {
     Clear();
     return false;
   }
   for (int64_t e = 0; e < count_; ++e)
     grown[e] = entries_[e];
-  delete[] entries_;
-  entries_ = grown;
+  entries_ = std::move(grown);
   capacity_ = capacity;
   count_ = count < capacity ? count : capacity;
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Where frames of a variable-bit-rate MP3 stream begin: entry e holds the first frame met among
 // frames e x granularity .. (e + 1) x granularity - 1 with its byte offset. The array grows through
@@ -20,7 +21,6 @@ class Mp3SeekIndex {
   Mp3SeekIndex() = default;
   Mp3SeekIndex(const Mp3SeekIndex&) = delete;
   Mp3SeekIndex& operator=(const Mp3SeekIndex&) = delete;
-  ~Mp3SeekIndex() { delete[] entries_; }
 
   // Sizes the index for `frames` frames, all entries empty. When the guard refuses the array the
   // index starts with no entries.
@@ -28,22 +28,22 @@ class Mp3SeekIndex {
 
   // Records that `frame` begins at `offset`. Returns true when the frame filled an empty entry,
   // false when its entry was already filled or could not be made.
-  bool Add(int64_t frame, int64_t offset);
+  [[nodiscard]] bool Add(int64_t frame, int64_t offset);
 
   // The filled entry with the highest frame at or below `frame`; false when there is none.
-  bool Find(int64_t frame, Entry* entry) const;
+  [[nodiscard]] bool Find(int64_t frame, Entry* entry) const;
 
   int64_t Count() const { return count_; }
   int64_t Granularity() const { return granularity_; }
 
  private:
   // Makes room for entry `entry`; false (and the index emptied) when the guard refuses.
-  bool Grow(int64_t entry);
+  [[nodiscard]] bool Grow(int64_t entry);
   // Halves the entries by doubling the granularity.
   void Coarsen();
   void Clear();
 
-  Entry* entries_ = nullptr;
+  std::unique_ptr<Entry[]> entries_;
   int64_t count_ = 0;
   int64_t capacity_ = 0;
   int64_t granularity_ = 1;

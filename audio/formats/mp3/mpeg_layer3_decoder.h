@@ -42,17 +42,17 @@ class MpegLayer3Decoder {
   // header's `mode` and `modeExtension`. Returns false when the frame cannot be decoded: more than
   // kMaxMainDataBytes of main data, or fewer bytes held from earlier frames than its
   // main_data_begin asks for. The main data is kept for the frames after it either way.
-  bool LoadFrame(const uint8_t* sideInfo,
-                 const uint8_t* mainData,
-                 int mainDataBytes,
-                 int mode,
-                 int modeExtension);
+  [[nodiscard]] bool LoadFrame(const uint8_t* sideInfo,
+                               const uint8_t* mainData,
+                               int mainDataBytes,
+                               int mode,
+                               int modeExtension);
 
   // Decodes the frame loaded last (LoadFrame returned true) into SamplesPerFrame() x channels
   // interleaved samples.
   void DecodeFrameBody(int32_t* out);
 
-  int SamplesPerFrame() const { return mpeg1_ ? 1152 : 576; }
+  [[nodiscard]] int SamplesPerFrame() const { return mpeg1_ ? 1152 : 576; }
   int Channels() const { return format_.channels; }
 
  private:

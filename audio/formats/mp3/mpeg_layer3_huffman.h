@@ -13,9 +13,9 @@
 // `values`. `longEdges` are the long-band edges of the stream's sampling rate; `versionIndex`
 // (0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5) selects the implicit regions of switched blocks. Returns the
 // count of lines that may be non-zero (the rest are zeroed); the stream is left at `endBit`.
-int DecodeMpegLayer3Spectrum(MpegLayer3BitStream* stream,
-                             uint32_t endBit,
-                             const MpegLayer3GranuleInfo& info,
-                             const int16_t* longEdges,
-                             int versionIndex,
-                             int32_t* values);
+[[nodiscard]] int DecodeMpegLayer3Spectrum(MpegLayer3BitStream* stream,
+                                           uint32_t endBit,
+                                           const MpegLayer3GranuleInfo& info,
+                                           const int16_t* longEdges,
+                                           int versionIndex,
+                                           int32_t* values);

@@ -36,6 +36,16 @@ class CancelPoll {
 
 }  // namespace
 
+int64_t NextReadFrames(LSoundSourceBase& source) {
+  const int64_t left = source.GetLength() - source.GetPosition();
+  return left <= 0 ? 0 : std::min(left, kRenderBlockFrames);
+}
+
+int64_t FramesBeforeEnd(LSoundSourceBase& source, int64_t before, int64_t read) {
+  const int64_t kept = source.GetLength() - before;
+  return kept < 0 ? 0 : std::min(kept, read);
+}
+
 int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
   LDefaultWait defaultWait;
   LWaitInterface& wait = waitOrNull ? *waitOrNull : defaultWait;
@@ -88,20 +98,22 @@ int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
   double progress = 0.0;
 
   CancelPoll poll(wait);
-  int64_t remaining = frames;
   int64_t blockFrames[kRenderBlocksPerPass];
-  for (bool first = true; remaining > 0; first = false) {
+  for (bool first = true, ended = false; !ended; first = false) {
     if (!first && poll.AtCheck() && poll.Cancelled())
       return 1;
     int64_t blocks = 0;
-    int64_t toRead = remaining;
-    for (; blocks < blocksPerPass && toRead > 0; ++blocks) {
-      const int64_t n = std::min(toRead, kRenderBlockFrames);
+    for (; blocks < blocksPerPass && !ended; ++blocks) {
+      const int64_t n = NextReadFrames(*source);
+      ended = n == 0;
+      if (ended)
+        break;
+      const int64_t before = source->GetPosition();
       source->Read(buffer.data + blocks * kRenderBlockFrames * channels, n);
       if (source.GetStatus() != kSourceUsable)
         return 2;
-      blockFrames[blocks] = n;
-      toRead -= n;
+      blockFrames[blocks] = FramesBeforeEnd(*source, before, n);
+      ended = blockFrames[blocks] < n || source->GetPosition() <= before;
       if (poll.Tick())
         return 1;
     }
@@ -109,7 +121,6 @@ int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
       sink->Write(buffer.data + b * kRenderBlockFrames * channels, blockFrames[b]);
       if (sink->HasError())
         return 2;
-      remaining -= blockFrames[b];
       if (poll.Tick())
         return 1;
     }

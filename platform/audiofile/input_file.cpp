@@ -132,15 +132,26 @@ Status InputFile::Init(const char* path) {
   return FindLength();
 }
 
+int64_t InputFile::FramesTheFileHolds() const {
+  const int bits = Ff().av_get_bits_per_sample(codec_->codec_id);
+  const int64_t size = format_->pb ? Ff().avio_size(format_->pb) : -1;
+  if (bits <= 0 || size < 0 || firstPacketPos_ < 0 || size < firstPacketPos_)
+    return -1;
+  return (size - firstPacketPos_) * 8 / (int64_t(bits) * channels_);
+}
+
 Status InputFile::FindLength() {
   const AVStream* stream = format_->streams[streamIndex_];
   const bool estimated = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-  if (!estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-    lengthFrames_ = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});
-    return kOk;
-  }
-  if (!estimated && format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-    lengthFrames_ = Ff().av_rescale(format_->duration, rateHz_, AV_TIME_BASE);
+  int64_t declared = -1;
+  if (!estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    declared = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});
+  else if (!estimated && format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+    declared = Ff().av_rescale(format_->duration, rateHz_, AV_TIME_BASE);
+  if (declared > 0) {
+    // A header may claim more than the file holds: fixed-size samples are counted in the file.
+    const int64_t held = FramesTheFileHolds();
+    lengthFrames_ = held >= 0 && held < declared ? held : declared;
     return kOk;
   }
   // Nothing in the container tells exactly: add up the packets, or failing that count the
@@ -232,6 +243,8 @@ Status InputFile::DecodeStep() {
         firstPacketPts_ = packet_->pts;
         firstPacketKnown_ = true;
       }
+      if (firstPacketPos_ < 0 && packet_->pos >= 0)
+        firstPacketPos_ = packet_->pos;
       // A damaged packet is skipped; the decoder carries on with the next one.
       Ff().avcodec_send_packet(codec_, packet_);
     }

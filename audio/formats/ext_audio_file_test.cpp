@@ -93,6 +93,24 @@ TEST(ExtAudioFileReader, UnopenableFilesGiveStatusOne) {
   EXPECT_EQ(out, std::vector<float>(8, 0.0f));
 }
 
+// An RF64 file whose ds64 chunk claims a terabyte: the length is what the file holds.
+TEST(ExtAudioFileReader, LengthOfFixedSizeSamplesIsWhatTheFileHolds) {
+  const std::string path = TempPath("claims.wav");
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.5:r=22050", "-c:a", "pcm_s16le",
+                         "-rf64", "always", path}));
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RF64");
+  // ds64 body at 20: RIFF size, data size and sample count, 64 bits each.
+  for (size_t field : {28u, 36u}) {
+    for (size_t b = 0; b < 8; ++b)
+      bytes[field + b] = b == 5 ? 0x01 : 0x00;  // 2^40
+  }
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+  LSoundSource source = OpenExtAudioFile(path.c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source->GetLength(), 11025);
+}
+
 TEST(ExtAudioFormat, InitAndTheFileFormat) {
   ExtAudioFormat format;
   format.Init(16000, 2, 24, ExtAudioFormat::kCodecPcm);

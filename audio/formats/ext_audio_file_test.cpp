@@ -111,6 +111,37 @@ TEST(ExtAudioFileReader, LengthOfFixedSizeSamplesIsWhatTheFileHolds) {
   EXPECT_EQ(source->GetLength(), 11025);
 }
 
+// MP3s through the platform reader keep FFmpeg's gapless handling: the encoder delay and padding
+// that its demuxer marks are neither read nor counted in the length. Encoded by lame, by FFmpeg's
+// encoder, and with junk before the first frame (where FFmpeg finds no encoder tag).
+TEST(ExtAudioFileReader, Mp3sKeepFfmpegsGaplessLength) {
+  const std::string wav = TempPath("tone.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440",
+                      "vol", "0.5"}));
+  const std::string byLame = TempPath("lame.mpga");
+  ASSERT_EQ(RunTool({"lame", "--quiet", wav, byLame}), 0);
+  const std::string byFfmpeg = TempPath("ffmpeg.mpga");
+  ASSERT_TRUE(RunFfmpeg({"-i", wav, "-c:a", "libmp3lame", "-f", "mp3", byFfmpeg}));
+  std::vector<uint8_t> junk(3000, 0x41);
+  const std::vector<uint8_t> lame = ReadFileBytes(byLame);
+  junk.insert(junk.end(), lame.begin(), lame.end());
+  const std::string withJunk = TempPath("junk.mpga");
+  ASSERT_TRUE(WriteFileBytes(withJunk, junk));
+  for (const std::string& path : {byLame, byFfmpeg, withJunk}) {
+    SCOPED_TRACE(path);
+    const std::vector<float> reference = FfmpegFloatSamples(path);
+    LSoundSource source = OpenExtAudioFile(path.c_str());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    ASSERT_EQ(source->GetLength(), int64_t(reference.size()));
+    std::vector<float> got(reference.size());
+    for (size_t done = 0; done < got.size(); done += 8192)
+      source->Read(got.data() + done, int64_t(std::min<size_t>(8192, got.size() - done)));
+    EXPECT_EQ(got, reference);
+  }
+  EXPECT_EQ(FfmpegFloatSamples(byLame).size(), 44100u);
+  EXPECT_EQ(FfmpegFloatSamples(byFfmpeg).size(), 44100u);
+}
+
 TEST(ExtAudioFormat, InitAndTheFileFormat) {
   ExtAudioFormat format;
   format.Init(16000, 2, 24, ExtAudioFormat::kCodecPcm);

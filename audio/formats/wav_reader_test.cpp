@@ -340,7 +340,9 @@ TEST(WavReader, StatusByFormat) {
       {"tag 4", FmtBody(4, 1, 8000, 8), kSourceUnknownCodec},
       {"tag 5", FmtBody(5, 1, 8000, 8), kSourceUnknownCodec},
       {"unknown tag", FmtBody(0x1234, 1, 8000, 16), kSourceUnknownCodec},
-      {"float 24-bit", FmtBody(kWaveTagFloat, 1, 8000, 24), kSourceUnknownCodec},
+      // Malformed headers, not missing codecs.
+      {"float 24-bit", FmtBody(kWaveTagFloat, 1, 8000, 24), kSourceBadFormat},
+      {"extensible without sub-format", FmtBody(kWaveTagExtensible, 1, 8000, 16), kSourceBadFormat},
       {"truespeech", FmtBody(kWaveTagTrueSpeech, 1, 8000, 1), kSourceUnsupportedVariant},
       {"g726", FmtBody(kWaveTagG726, 1, 8000, 4), kSourceUnsupportedVariant},
       {"ima stereo", FmtBody(kWaveTagImaAdpcm, 2, 8000, 4), kSourceUnsupportedVariant},
@@ -472,7 +474,8 @@ TEST(WavReader, GrowingFileFollowsItsSize) {
 // file grows, never beyond the claim.
 TEST(WavReader, LengthIsWhatTheFileHolds) {
   const std::string made = TempPath("made.wav");
-  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "2", "-b", "16", made, "synth", "1", "sine", "300"}));
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "8000", "-c", "2", "-b", "16", made, "synth", "1", "sine", "300"}));
   const std::vector<uint8_t> bytes = ReadFileBytes(made);
   ASSERT_EQ(bytes.size(), 44u + 32000u);
   LSoundSource whole = OpenWavFile(made.c_str());

@@ -1,5 +1,9 @@
 #include "platform/audiofile/input_file.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include "platform/audiofile/ffmpeg_entry_points.h"
 
 namespace audiofile {
@@ -30,6 +34,13 @@ uint32_t FormatIdOf(AVCodecID id) {
     return audiotypes::kFormatLinearPcm;
   }
   return kFormatOther;
+}
+
+// The samples the demuxer tells the decoder to drop from the start and end of `packet`.
+int64_t TrimmedSamples(const AVPacket* packet) {
+  size_t size = 0;
+  const uint8_t* skip = Ff().av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+  return skip && size >= 8 ? int64_t(AV_RL32(skip)) + int64_t(AV_RL32(skip + 4)) : 0;
 }
 
 bool IsClientFormat(const audiotypes::StreamDescription& format,
@@ -142,7 +153,10 @@ int64_t InputFile::FramesTheFileHolds() const {
 
 Status InputFile::FindLength() {
   const AVStream* stream = format_->streams[streamIndex_];
-  const bool estimated = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+  // The MP3 demuxer's duration also counts the encoder delay and padding that it marks on the
+  // packets for the decoder to drop: then the packets are counted, less what they drop.
+  const bool estimated = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
+                         (packetsTrim_ && codec_->codec_id == AV_CODEC_ID_MP3);
   int64_t declared = -1;
   if (!estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
     declared = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});
@@ -178,6 +192,7 @@ Status InputFile::FindLength() {
 bool InputFile::CountPacketFrames(int64_t* frames) {
   const AVStream* stream = format_->streams[streamIndex_];
   int64_t total = 0;
+  int64_t trimmed = 0;
   bool complete = true;
   while (Ff().av_read_frame(format_, packet_) >= 0) {
     if (packet_->stream_index == streamIndex_) {
@@ -185,11 +200,12 @@ bool InputFile::CountPacketFrames(int64_t* frames) {
         total += packet_->duration;
       else
         complete = false;
+      trimmed += TrimmedSamples(packet_);
     }
     Ff().av_packet_unref(packet_);
   }
-  *frames = Ff().av_rescale_q(total, stream->time_base, AVRational{1, rateHz_});
-  return complete && total > 0;
+  *frames = Ff().av_rescale_q(total, stream->time_base, AVRational{1, rateHz_}) - trimmed;
+  return complete && *frames > 0;
 }
 
 Status InputFile::SeekToStart() {
@@ -245,6 +261,8 @@ Status InputFile::DecodeStep() {
       }
       if (firstPacketPos_ < 0 && packet_->pos >= 0)
         firstPacketPos_ = packet_->pos;
+      if (TrimmedSamples(packet_) > 0)
+        packetsTrim_ = true;
       // A damaged packet is skipped; the decoder carries on with the next one.
       Ff().avcodec_send_packet(codec_, packet_);
     }

@@ -90,7 +90,9 @@ class InputFile {
   bool originKnown_ = false;
   int64_t firstPacketPts_ = 0;  // of the stream's first packet, before any priming is dropped
   bool firstPacketKnown_ = false;
-  int64_t firstPacketPos_ = -1;  // file offset of the stream's first packet (-1: not known)
+  int64_t firstPacketPos_ = -1;
+  bool packetsTrim_ = false;  // packets carry samples for the decoder to drop  // file offset of
+                              // the stream's first packet (-1: not known)
   // Frame index just after the last sample put in the FIFO.
   int64_t decodedFrames_ = 0;
   // While positive, samples before this frame index are dropped.

@@ -200,10 +200,10 @@ TEST(Soundtool, InfoAndFailures) {
 
 TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
   const std::string hour = TempPath("long.wav");
-  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", "-b", "8", hour, "synth", "3725.25"}));
+  ASSERT_TRUE(RunSox({"-n", "-r", "1000", "-c", "1", "-b", "8", hour, "synth", "3725.25"}));
   std::string out;
   ASSERT_EQ(RunSoundtool({"info", hour}, &out), 0);
-  EXPECT_NE(out.find("frames: 29802000\nduration: 1:02:05.250\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("frames: 3725250\nduration: 1:02:05.250\n"), std::string::npos) << out;
 
   const std::string wav = TempPath("tone.wav");
   const std::string mp3 = TempPath("tone.mp3");
@@ -213,6 +213,22 @@ TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
   ASSERT_EQ(RunSoundtool({"info", mp3}, &out), 0);
   EXPECT_NE(out.find("codec: MP3 (MPEG audio layer 3)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("bit rate: 64 kbit/s\n"), std::string::npos) << out;
+}
+
+// FFmpeg's own complaints about a damaged file go to the program's log, not the terminal.
+TEST(Soundtool, FfmpegsLogLinesStayOffTheTerminal) {
+  const std::string wav = TempPath("tone.wav");
+  const std::string mp3 = TempPath("tone.mp3");
+  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", "300"}));
+  ASSERT_EQ(RunTool({"lame", "--quiet", wav, mp3}), 0);
+  std::vector<uint8_t> bytes = ReadFileBytes(mp3);
+  for (size_t i = 2000; i < 2400; ++i)
+    bytes[i] = uint8_t(i * 7919 >> 3);
+  const std::string damaged = TempPath("damaged.mpga");  // opened by the platform reader
+  ASSERT_TRUE(WriteFileBytes(damaged, bytes));
+  std::string err;
+  EXPECT_EQ(RunSoundtool({"decode", damaged, TempPath("out.wav")}, nullptr, &err), 0);
+  EXPECT_EQ(err, "");
 }
 
 TEST(Soundtool, HelpAndOptionMessages) {
@@ -251,10 +267,10 @@ TEST(Soundtool, HelpAndOptionMessages) {
 TEST(Soundtool, DecodesAVbrMp3WithoutFrameCountToItsTrueEnd) {
   const std::string quiet = TempPath("quiet.wav");
   const std::string loud = TempPath("loud.wav");
-  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "1", quiet, "synth", "6", "sine", "440", "vol",
-                      "0.001"}));
-  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "1", loud, "synth", "6", "whitenoise", "vol",
-                      "0.8"}));
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "44100", "-c", "1", quiet, "synth", "6", "sine", "440", "vol", "0.001"}));
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "44100", "-c", "1", loud, "synth", "6", "whitenoise", "vol", "0.8"}));
   for (bool loudFirst : {true, false}) {
     SCOPED_TRACE(loudFirst ? "loud first" : "quiet first");
     const std::string wav = TempPath("joined.wav");
@@ -297,8 +313,8 @@ TEST(Soundtool, NeverWritesOverItsInput) {
   for (const std::string& target : {path, link, hard}) {
     std::string err;
     EXPECT_EQ(RunSoundtool({"decode", path, target}, nullptr, &err), 2) << target;
-    EXPECT_EQ(err, "soundtool: \"" + target +
-                       "\" is the input file; name another file for the output\n");
+    EXPECT_EQ(
+        err, "soundtool: \"" + target + "\" is the input file; name another file for the output\n");
     EXPECT_EQ(ReadFileBytes(path), original);
   }
 
@@ -324,8 +340,8 @@ TEST(Soundtool, NeverWritesOverItsInput) {
 
 TEST(Soundtool, WritesA24BitSourceBackBitForBit) {
   const std::string path = TempPath("in24.wav");
-  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "2", "-b", "24", path, "synth", "3",
-                      "whitenoise", "vol", "0.99"}));
+  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "2", "-b", "24", path, "synth", "3", "whitenoise",
+                      "vol", "0.99"}));
   const std::string out = TempPath("out24.wav");
   ASSERT_EQ(RunSoundtool({"decode", path, out, "--format", "pcm24"}), 0);
   const std::vector<int32_t> in = SoxSignedSamples(path, 24);

@@ -23,18 +23,10 @@ inline constexpr int64_t kRenderBlocksPerPass = 10;
 inline constexpr int64_t kRenderCancelCheckBlocks = 16;
 inline constexpr char kRenderWaitText[] = "Please wait...";
 
-// Frames to read next from `source` when copying it to its end: at most kRenderBlockFrames, 0 at
-// the end. The length is asked anew each time, because a reader may learn its true length only
-// while reading (an MP3 without a frame count) or see its file grow.
-int64_t NextReadFrames(LSoundSourceBase& source);
-// Of `read` frames just read from position `before`, those before the source's end as it stands
-// now (a reader that found its end early shortens its length; the rest of the read is padding).
-int64_t FramesBeforeEnd(LSoundSourceBase& source, int64_t before, int64_t read);
-
 // The one copy loop from a source into a sink: conforms the source to the sink's format, then
-// moves it to its end (asked anew after every block) in passes of up to ten 8192-frame blocks with status text, progress and cancellation
-// through `wait` (null: never cancelled, nothing shown). 0 done, 1 cancelled, 2 failed (a source
-// with a non-zero status, a sink with its error flag set, no buffer). The sink is not finished:
-// a caller that reports the output as written checks FinishSink after a 0. Runs on the caller's
-// thread.
+// moves it to its end (asked anew after every block) in passes of up to ten 8192-frame blocks with
+// status text, progress and cancellation through `wait` (null: never cancelled, nothing shown). 0
+// done, 1 cancelled, 2 failed (a source with a non-zero status, a sink with its error flag set, no
+// buffer). The sink is not finished: a caller that reports the output as written checks FinishSink
+// after a 0. Runs on the caller's thread.
 [[nodiscard]] int RenderStreamToSink(LWaitInterface* wait, RenderStreamParams& params);

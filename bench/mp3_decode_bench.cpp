@@ -14,6 +14,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
 
 #include <algorithm>
@@ -290,6 +291,7 @@ Result Libavcodec(const std::string& path) {
 }  // namespace
 
 int main() {
+  av_log_set_level(AV_LOG_ERROR);  // not the demuxer's notes on estimated durations
   char dir[] = "/tmp/mp3benchXXXXXX";
   if (!mkdtemp(dir))
     return 1;

@@ -19,8 +19,8 @@
 #include "audio/stream/sound_source.h"
 #include "core/files/replacement_file.h"
 #include "core/memory/memory.h"
-#include "core/text/long_string.h"
 #include "core/text/containers.h"
+#include "core/text/long_string.h"
 #include "platform/audiofile/file_description.h"
 #include "tools/soundtool/console_wait.h"
 

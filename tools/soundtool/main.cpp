@@ -111,8 +111,7 @@ bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions*
       return false;
     }
     if (!option->apply(options, value)) {
-      Fail("bad value \"%s\" for option --%s: it takes %s", value, option->name,
-           option->allowed);
+      Fail("bad value \"%s\" for option --%s: it takes %s", value, option->name, option->allowed);
       return false;
     }
     return true;

@@ -3,9 +3,12 @@
 //   against libFLAC in-process (also to floats), and the `flac -d` and ffmpeg command lines;
 // - seek latency to 50 minutes in a 1-hour file (level 5, seek point every 10 s): ours on a freshly
 //   opened file and again on the same file, libFLAC's seek on a fresh decoder, and ffmpeg -ss;
+//   then 1000 seeks to random positions of the same file, each followed by a read of 4096 frames,
+//   on one open file (median and 99th percentile of the wall-clock latency);
 // - GSM 06.10 encode and decode of one hour of 8 kHz speech (espeak-ng, repeated) against libgsm.
 // Fixtures are made once with libFLAC's encoder and espeak-ng under $TMPDIR and kept for later
-// runs. A table of ratios follows the runs.
+// runs. Times are CPU seconds (of this process, or of the child for the command lines), medians of
+// 5 runs; a table of ours / peer follows the runs.
 #include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
@@ -20,11 +23,13 @@ extern "C" {
 #include <gsm.h>
 }
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,7 @@ extern "C" {
 #include "audio/formats/gsm/gsm_encoder.h"
 #include "audio/formats/gsm/gsm_packing.h"
 #include "audio/stream/sound_source.h"
+#include "bench/bench_support.h"
 
 extern char** environ;
 
@@ -52,8 +58,9 @@ std::string FixtureDir() {
   return dir;
 }
 
-// Runs a program (looked up in PATH) with its output discarded; true when it exits 0.
-bool RunQuiet(const std::vector<std::string>& argv) {
+// Runs a program (looked up in PATH) with its output discarded; returns the CPU seconds it used,
+// -1 when it could not start or did not exit 0.
+double RunQuiet(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
@@ -67,11 +74,8 @@ bool RunQuiet(const std::vector<std::string>& argv) {
   const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0)
-    return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return -1.0;
+  return bench::WaitChildCpuSeconds(pid);
 }
 
 bool Exists(const std::string& path) {
@@ -211,6 +215,8 @@ FLAC__StreamDecoder* OpenLibFlac(const std::string& path, LibFlacSink* sink) {
 void BM_FlacDecode(benchmark::State& state, int engine) {
   const std::string& path = g_fixtures->tenMinutes;
   for (auto _ : state) {
+    const double start = bench::ProcessCpuSeconds();
+    double childSeconds = 0;
     switch (engine) {
       case 0:
         DecodeOurs(path);
@@ -223,12 +229,13 @@ void BM_FlacDecode(benchmark::State& state, int engine) {
         break;
       }
       case 2:
-        RunQuiet({"flac", "-d", "-s", "-c", path});
+        childSeconds = RunQuiet({"flac", "-d", "-s", "-c", path});
         break;
       default:
-        RunQuiet({"ffmpeg", "-nostdin", "-i", path, "-f", "null", "-"});
+        childSeconds = RunQuiet({"ffmpeg", "-nostdin", "-i", path, "-f", "null", "-"});
         break;
     }
+    state.SetIterationTime(bench::ProcessCpuSeconds() - start + childSeconds);
   }
   state.counters["x_realtime"] = benchmark::Counter(double(kTenMinutes) / kRateHz,
                                                     benchmark::Counter::kIsIterationInvariantRate);
@@ -245,6 +252,8 @@ void BM_FlacSeek(benchmark::State& state, int engine) {
     reused->Seek(kSeekTarget);  // builds the seek index up to the target
   }
   for (auto _ : state) {
+    const double start = bench::ProcessCpuSeconds();
+    double childSeconds = 0;
     switch (engine) {
       case 0: {  // a freshly opened file each time
         LSoundSource source = OpenFlacFile(path.c_str());
@@ -267,11 +276,52 @@ void BM_FlacSeek(benchmark::State& state, int engine) {
         break;
       }
       default:
-        RunQuiet({"ffmpeg", "-nostdin", "-ss", "3000", "-i", path, "-t", "0.1", "-f", "null", "-"});
+        childSeconds = RunQuiet(
+            {"ffmpeg", "-nostdin", "-ss", "3000", "-i", path, "-t", "0.1", "-f", "null", "-"});
         break;
     }
     benchmark::DoNotOptimize(buffer.data());
+    state.SetIterationTime(bench::ProcessCpuSeconds() - start + childSeconds);
   }
+}
+
+// 1000 random seeks in the one-hour file on one open file each, ours and libFLAC: wall-clock
+// latency of the seek and a read of kSeekReadFrames frames (the first seek included).
+void PrintRandomSeeks(const std::string& path) {
+  std::mt19937_64 random(42);
+  std::vector<int64_t> targets;
+  for (int i = 0; i < 1000; ++i)
+    targets.push_back(
+        int64_t(std::uniform_real_distribution<double>(0.0, 0.999)(random) * double(kOneHour)));
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+  };
+  std::vector<float> buffer(kSeekReadFrames * 2);
+  std::vector<double> ours, peer;
+  LSoundSource source = OpenFlacFile(path.c_str());
+  for (int64_t target : targets) {
+    auto t = Clock::now();
+    source->Seek(target);
+    source->Read(buffer.data(), kSeekReadFrames);
+    ours.push_back(ms(t));
+  }
+  LibFlacSink sink;
+  FLAC__StreamDecoder* decoder = OpenLibFlac(path, &sink);
+  FLAC__stream_decoder_process_until_end_of_metadata(decoder);
+  for (int64_t target : targets) {
+    auto t = Clock::now();
+    FLAC__stream_decoder_seek_absolute(decoder, uint64_t(target));
+    FLAC__stream_decoder_process_single(decoder);
+    peer.push_back(ms(t));
+  }
+  FLAC__stream_decoder_delete(decoder);
+  std::printf("\n%-34s %10s %10s %10s\n", "1000 random seeks, 1 h FLAC", "first ms", "p50 ms",
+              "p99 ms");
+  std::printf("%-34s %10.3f %10.3f %10.3f\n", "ours", ours[0], bench::Percentile(ours, 0.5),
+              bench::Percentile(ours, 0.99));
+  std::printf("%-34s %10.3f %10.3f %10.3f\n", "libFLAC", peer[0], bench::Percentile(peer, 0.5),
+              bench::Percentile(peer, 0.99));
 }
 
 // --- GSM 06.10 ---
@@ -280,6 +330,7 @@ void BM_GsmEncode(benchmark::State& state, bool ours) {
   const Fixtures& f = *g_fixtures;
   std::vector<uint8_t> coded(kGsmHourSamples / kGsmFrameSamples * kGsmFileFrameBytes);
   for (auto _ : state) {
+    const double start = bench::ProcessCpuSeconds();
     if (ours) {
       GsmEncoderState encoder;
       for (int64_t i = 0; i * kGsmFrameSamples < kGsmHourSamples; ++i) {
@@ -296,6 +347,7 @@ void BM_GsmEncode(benchmark::State& state, bool ours) {
       gsm_destroy(handle);
     }
     benchmark::DoNotOptimize(coded.data());
+    state.SetIterationTime(bench::ProcessCpuSeconds() - start);
   }
   state.counters["x_realtime"] =
       benchmark::Counter(3600.0, benchmark::Counter::kIsIterationInvariantRate);
@@ -307,6 +359,7 @@ void BM_GsmDecode(benchmark::State& state, bool ours) {
   std::vector<int16_t> samples(kGsmFrameSamples);
   const int64_t frames = int64_t(f.speechCoded.size()) / kGsmFileFrameBytes;
   for (auto _ : state) {
+    const double start = bench::ProcessCpuSeconds();
     if (ours) {
       GsmDecoderState decoder;
       for (int64_t i = 0; i < frames; ++i) {
@@ -324,25 +377,23 @@ void BM_GsmDecode(benchmark::State& state, bool ours) {
     }
     benchmark::DoNotOptimize(floats.data());
     benchmark::DoNotOptimize(samples.data());
+    state.SetIterationTime(bench::ProcessCpuSeconds() - start);
   }
   state.counters["x_realtime"] =
       benchmark::Counter(3600.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Keeps each run's real time per iteration (ms) for the table.
+// Keeps each benchmark's median time per iteration (ms; the manual time, which is CPU time) for
+// the table.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+      if (run.error_occurred || !median)
         continue;
-      std::string name = run.run_name.str();
-      const size_t extra = name.find("/iterations:");
-      if (extra != std::string::npos)
-        name.resize(extra);
-      milliseconds[name] = run.GetAdjustedRealTime();
+      milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
   std::map<std::string, double> milliseconds;
@@ -376,26 +427,34 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("FlacDecode10min/") + decodeNames[e]).c_str(),
                                  BM_FlacDecode, e)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(3);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(bench::kRuns)
+        ->ReportAggregatesOnly(true);
   }
   for (int e = 0; e < 4; ++e) {
     benchmark::RegisterBenchmark((std::string("FlacSeek50of60min/") + seekNames[e]).c_str(),
                                  BM_FlacSeek, e)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(e == 1 || e == 2 ? 50 : 5);
+        ->UseManualTime()
+        ->Iterations(e == 1 || e == 2 ? 20 : 2)
+        ->Repetitions(bench::kRuns)
+        ->ReportAggregatesOnly(true);
   }
   for (bool ours : {true, false}) {
     const char* who = ours ? "ours" : "libgsm";
     benchmark::RegisterBenchmark((std::string("GsmEncode1h/") + who).c_str(), BM_GsmEncode, ours)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(2);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(bench::kRuns)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark((std::string("GsmDecode1h/") + who).c_str(), BM_GsmDecode, ours)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(2);
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(bench::kRuns)
+        ->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -412,9 +471,9 @@ int main(int argc, char** argv) {
     const double a = ms(ours);
     const double b = ms(peer);
     if (a > 0 && b > 0)
-      std::printf("%-34s %10.2f ms %10.2f ms %8.2fx\n", what, a, b, b / a);
+      std::printf("%-34s %10.2f ms %10.2f ms %9.2f\n", what, a, b, a / b);
   };
-  std::printf("\n%-34s %13s %13s %9s\n", "comparison", "ours", "peer", "speed-up");
+  std::printf("\n%-34s %13s %13s %9s\n", "comparison (CPU, median)", "ours", "peer", "ours/peer");
   row("FLAC 10 min decode vs libFLAC", "FlacDecode10min/ours", "FlacDecode10min/libflac");
   row("FLAC 10 min decode vs flac -d", "FlacDecode10min/ours", "FlacDecode10min/flac_cli");
   row("FLAC 10 min decode vs ffmpeg", "FlacDecode10min/ours", "FlacDecode10min/ffmpeg_cli");
@@ -427,7 +486,7 @@ int main(int argc, char** argv) {
   row("GSM encode 1 h vs libgsm", "GsmEncode1h/ours", "GsmEncode1h/libgsm");
   row("GSM decode 1 h vs libgsm", "GsmDecode1h/ours", "GsmDecode1h/libgsm");
   std::printf(
-      "(speed-up is peer time / our time: above 1 means ours is faster; the command-line\n"
-      " peers include process start-up)\n");
+      "(ours/peer below 1: ours uses less CPU; the command-line peers include process start-up)\n");
+  PrintRandomSeeks(fixtures.oneHour);
   return 0;
 }

@@ -1,8 +1,9 @@
 // Our MP3 reader against libmpg123 and FFmpeg's libavcodec on the same files in the same run: one
 // hour of mono 64 kbit/s and of stereo 128 kbit/s MP3 (a minute of test signal made by sox and
-// lame, its frames repeated 60 times). For each decoder: the time to decode the whole file
-// (real-time factor and the ratio to ours), then the latency of 1000 seeks to random positions,
-// each followed by the read of one frame's worth of samples (median and 99th percentile).
+// lame, its frames repeated 60 times). For each decoder: the time to open the file, the CPU time
+// to decode the whole file (process CPU, median of 5 runs; real-time factor and ours / peer), then
+// the latency of 1000 seeks to random positions, each followed by the read of one frame's worth of
+// samples (median and 99th percentile).
 // Its own main(): no Google Benchmark registration is used.
 #include <fcntl.h>
 #include <mpg123.h>
@@ -13,6 +14,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
 
 #include <algorithm>
@@ -25,6 +27,7 @@ extern "C" {
 #include <vector>
 
 #include "audio/formats/mp3/mp3_file_reader.h"
+#include "bench/bench_support.h"
 
 extern char** environ;
 
@@ -110,6 +113,7 @@ std::string MakeHour(const std::string& dir, int channels, int kbps) {
 }
 
 struct Result {
+  double openMs = 0;
   double decodeSeconds = 0;
   int64_t frames = 0;
   double seekP50Ms = 0;
@@ -132,15 +136,27 @@ std::vector<double> SeekTargets() {
 
 Result Ours(const std::string& path) {
   Result r;
-  LSoundSource source = OpenMp3File(path.c_str(), false);
-  const int channels = source.GetChannels();
-  std::vector<float> buffer(size_t(kReadFrames) * channels);
-  auto start = Clock::now();
+  std::vector<double> openMs;
+  for (int i = 0; i < bench::kRuns; ++i) {
+    auto t = Clock::now();
+    LSoundSource opened = OpenMp3File(path.c_str(), false);
+    openMs.push_back(Seconds(t) * 1000);
+  }
+  r.openMs = bench::Median(openMs);
+  LSoundSource source;
+  std::vector<float> buffer;
+  r.decodeSeconds = bench::MedianCpuSeconds([&] {
+    source = OpenMp3File(path.c_str(), false);
+    buffer.resize(size_t(kReadFrames) * source.GetChannels());
+    // Read to the end as the engine's consumers do: the length is asked anew after every block.
+    r.frames = 0;
+    for (int64_t left; (left = source->GetLength() - source->GetPosition()) > 0;) {
+      const int64_t n = std::min<int64_t>(kReadFrames, left);
+      source->Read(buffer.data(), n);
+      r.frames += n;
+    }
+  });
   const int64_t length = source->GetLength();
-  for (int64_t done = 0; done < length; done += kReadFrames)
-    source->Read(buffer.data(), std::min<int64_t>(kReadFrames, length - done));
-  r.decodeSeconds = Seconds(start);
-  r.frames = length;
   std::vector<double> ms;
   for (double f : SeekTargets()) {
     auto t = Clock::now();
@@ -155,24 +171,41 @@ Result Ours(const std::string& path) {
 Result Mpg123(const std::string& path) {
   Result r;
   mpg123_init();
-  mpg123_handle* h = mpg123_new(nullptr, nullptr);
-  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
-  auto start = Clock::now();
-  if (mpg123_open(h, path.c_str()) != MPG123_OK)
-    return r;
+  mpg123_handle* h = nullptr;
+  auto open = [&] {
+    if (h) {
+      mpg123_close(h);
+      mpg123_delete(h);
+    }
+    h = mpg123_new(nullptr, nullptr);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
+    return mpg123_open(h, path.c_str()) == MPG123_OK;
+  };
+  std::vector<double> openMs;
+  for (int i = 0; i < bench::kRuns; ++i) {
+    auto t = Clock::now();
+    if (!open())
+      return r;
+    openMs.push_back(Seconds(t) * 1000);
+  }
+  r.openMs = bench::Median(openMs);
   long rate;
-  int channels, encoding;
-  mpg123_getformat(h, &rate, &channels, &encoding);
-  std::vector<unsigned char> buffer(size_t(kReadFrames) * channels * sizeof(float));
-  size_t got = 0;
-  int64_t bytes = 0;
-  int rc;
-  while ((rc = mpg123_read(h, buffer.data(), buffer.size(), &got)) == MPG123_OK ||
-         rc == MPG123_NEW_FORMAT)
+  int channels = 1, encoding;
+  std::vector<unsigned char> buffer;
+  r.decodeSeconds = bench::MedianCpuSeconds([&] {
+    open();
+    mpg123_getformat(h, &rate, &channels, &encoding);
+    buffer.resize(size_t(kReadFrames) * channels * sizeof(float));
+    size_t got = 0;
+    int64_t bytes = 0;
+    int rc;
+    while ((rc = mpg123_read(h, buffer.data(), buffer.size(), &got)) == MPG123_OK ||
+           rc == MPG123_NEW_FORMAT)
+      bytes += int64_t(got);
     bytes += int64_t(got);
-  bytes += int64_t(got);
-  r.decodeSeconds = Seconds(start);
-  r.frames = bytes / int64_t(channels * sizeof(float));
+    r.frames = bytes / int64_t(channels * sizeof(float));
+  });
+  size_t got = 0;
   std::vector<double> ms;
   for (double f : SeekTargets()) {
     auto t = Clock::now();
@@ -186,22 +219,32 @@ Result Mpg123(const std::string& path) {
   return r;
 }
 
-Result Libavcodec(const std::string& path) {
-  Result r;
+// An opened FFmpeg demuxer and decoder of the file's audio stream.
+struct AvDecoder {
   AVFormatContext* format = nullptr;
-  auto start = Clock::now();
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
-      avformat_find_stream_info(format, nullptr) < 0)
-    return r;
-  const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-  avcodec_open2(context, codec, nullptr);
+  AVCodecContext* context = nullptr;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
-  int64_t samples = 0;
-  auto drain = [&](int64_t wanted) {
+  int stream = -1;
+
+  explicit AvDecoder(const std::string& path) {
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(format, nullptr) < 0)
+      return;
+    stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+    context = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+    avcodec_open2(context, codec, nullptr);
+  }
+  ~AvDecoder() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    avformat_close_input(&format);
+  }
+  // Decodes until `wanted` samples came out (or the end); returns how many did.
+  int64_t Drain(int64_t wanted) {
     int64_t decoded = 0;
     while (decoded < wanted && av_read_frame(format, packet) >= 0) {
       if (packet->stream_index == stream && avcodec_send_packet(context, packet) >= 0) {
@@ -211,32 +254,44 @@ Result Libavcodec(const std::string& path) {
       av_packet_unref(packet);
     }
     return decoded;
-  };
-  samples = drain(INT64_MAX);
-  r.decodeSeconds = Seconds(start);
-  r.frames = samples;
-  const AVRational timeBase = format->streams[stream]->time_base;
+  }
+};
+
+Result Libavcodec(const std::string& path) {
+  Result r;
+  std::vector<double> openMs;
+  for (int i = 0; i < bench::kRuns; ++i) {
+    auto t = Clock::now();
+    AvDecoder opened(path);
+    openMs.push_back(Seconds(t) * 1000);
+  }
+  r.openMs = bench::Median(openMs);
+  r.decodeSeconds = bench::MedianCpuSeconds([&] {
+    AvDecoder decoder(path);
+    r.frames = decoder.Drain(INT64_MAX);
+  });
+  AvDecoder decoder(path);
+  if (decoder.stream < 0)
+    return r;
+  const AVRational timeBase = decoder.format->streams[decoder.stream]->time_base;
   std::vector<double> ms;
   for (double f : SeekTargets()) {
     auto t = Clock::now();
     const int64_t target =
-        av_rescale_q(int64_t(f * double(samples)), AVRational{1, 44100}, timeBase);
-    av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(context);
-    drain(kFramesAfterSeek);
+        av_rescale_q(int64_t(f * double(r.frames)), AVRational{1, 44100}, timeBase);
+    av_seek_frame(decoder.format, decoder.stream, target, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(decoder.context);
+    decoder.Drain(kFramesAfterSeek);
     ms.push_back(Seconds(t) * 1000);
   }
   Percentiles(ms, &r);
-  av_frame_free(&frame);
-  av_packet_free(&packet);
-  avcodec_free_context(&context);
-  avformat_close_input(&format);
   return r;
 }
 
 }  // namespace
 
 int main() {
+  av_log_set_level(AV_LOG_ERROR);  // not the demuxer's notes on estimated durations
   char dir[] = "/tmp/mp3benchXXXXXX";
   if (!mkdtemp(dir))
     return 1;
@@ -246,17 +301,17 @@ int main() {
     int kbps;
   };
   const Input inputs[] = {{"mono 64 kbit/s", 1, 64}, {"stereo 128 kbit/s", 2, 128}};
-  printf("%-18s %-10s %12s %10s %10s %12s %12s\n", "file (1 hour)", "decoder", "decode s",
-         "x realtime", "ours/peer", "seek p50 ms", "seek p99 ms");
+  printf("%-18s %-10s %9s %12s %10s %10s %12s %12s\n", "file (1 hour)", "decoder", "open ms",
+         "decode cpu s", "x realtime", "ours/peer", "seek p50 ms", "seek p99 ms");
   for (const Input& in : inputs) {
     const std::string path = MakeHour(dir, in.channels, in.kbps);
     const Result ours = Ours(path);
     const Result peers[] = {Mpg123(path), Libavcodec(path)};
     const char* names[] = {"libmpg123", "libavcodec"};
     auto row = [&](const char* name, const Result& r) {
-      printf("%-18s %-10s %12.2f %10.0f %10.2f %12.3f %12.3f\n", in.name, name, r.decodeSeconds,
-             double(r.frames) / 44100.0 / r.decodeSeconds, r.decodeSeconds / ours.decodeSeconds,
-             r.seekP50Ms, r.seekP99Ms);
+      printf("%-18s %-10s %9.2f %12.2f %10.0f %10.2f %12.3f %12.3f\n", in.name, name, r.openMs,
+             r.decodeSeconds, double(r.frames) / 44100.0 / r.decodeSeconds,
+             ours.decodeSeconds / r.decodeSeconds, r.seekP50Ms, r.seekP99Ms);
     };
     row("ours", ours);
     for (int i = 0; i < 2; ++i)
@@ -264,5 +319,9 @@ int main() {
     unlink(path.c_str());
   }
   rmdir(dir);
+  printf(
+      "(decode: process CPU, median of %d runs; ours/peer below 1: ours uses less; open and seek\n"
+      " times are wall-clock latencies)\n",
+      bench::kRuns);
   return 0;
 }

@@ -1,7 +1,10 @@
 // Our resampler against libsoxr and libsamplerate on the same input in the same run: 10 seconds of
-// a 1 kHz sine at 44100 -> 22050, 8000 -> 44100 and 48000 -> 44100 Hz, mono and stereo. Each
-// benchmark converts the whole input (filter set-up included) and reports input frames per second
-// and the SNR of the output against the best-fitting 1 kHz sine; a table of ratios follows.
+// a 1 kHz sine at 44100 -> 22050, 44100 -> 8000, 8000 -> 44100 and 48000 -> 44100 Hz, mono and
+// stereo. Ours is the chain the engine builds (ResampleEffect: two stages when the target is below
+// a quarter of the input rate). Each benchmark converts the whole input (filter set-up included);
+// times are CPU seconds of the whole process (libsoxr may run OpenMP threads), medians of 5 runs.
+// The table gives ours / peer CPU (below 1: ours uses less) and the SNR of each output against
+// the best-fitting 1 kHz sine (below every output's Nyquist frequency).
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <soxr.h>
@@ -15,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/effects/resample_source.h"
+#include "audio/effects/resample_effect.h"
 #include "audio/stream/sound_source_base.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -30,11 +34,12 @@ struct Conversion {
 };
 
 const Conversion kConversions[] = {
-    {44100, 22050, 1}, {44100, 22050, 2}, {8000, 44100, 1},
-    {8000, 44100, 2},  {48000, 44100, 1}, {48000, 44100, 2},
+    {44100, 22050, 1}, {44100, 22050, 2}, {44100, 8000, 1},  {44100, 8000, 2},
+    {8000, 44100, 1},  {8000, 44100, 2},  {48000, 44100, 1}, {48000, 44100, 2},
 };
 
 enum class Engine { kOurs, kSoxr, kSamplerate };
+// soxr's high quality is what `sox rate -h` uses.
 const char* const kEngineNames[] = {"ours", "soxr_hq", "src_sinc_fastest"};
 
 std::vector<float> Tone(const Conversion& c) {
@@ -79,12 +84,13 @@ std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector
   int64_t produced = 0;
   switch (engine) {
     case Engine::kOurs: {
-      LSoundSource input = MakeSource<MemorySource>(in, c.inRate, c.channels);
-      LResampleSource stage(input, c.outRate, 0);
-      const int64_t length = stage.GetLength();
+      LSoundSource stage;
+      ResampleEffect(c.outRate).CreateStream(stage,
+                                             MakeSource<MemorySource>(in, c.inRate, c.channels));
+      const int64_t length = stage->GetLength();
       while (produced < length) {
         const int64_t n = std::min<int64_t>(8192, length - produced);
-        stage.Read(out.data() + produced * c.channels, n);
+        stage->Read(out.data() + produced * c.channels, n);
         produced += n;
       }
       break;
@@ -195,13 +201,11 @@ void BM_Resample(benchmark::State& state, Engine engine, Conversion c) {
     out = Convert(engine, c, in);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["frames_per_s"] = benchmark::Counter(
-      static_cast<double>(in.size() / c.channels), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["snr_db"] = SnrDb(out, c);
 }
 
 struct Result {
-  double framesPerSecond = 0.0;
+  double cpuMs = 0.0;  // per conversion, median of the runs
   double snrDb = 0.0;
 };
 
@@ -211,12 +215,12 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-      // Single runs, or the median when the runs are repeated.
+      // The median of the repeated runs.
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+      if (run.error_occurred || !median)
         continue;
-      Result& result = results[run.run_name.str()];
-      result.framesPerSecond = run.counters.at("frames_per_s");
+      Result& result = results[run.run_name.function_name];
+      result.cpuMs = run.GetAdjustedCPUTime();
       result.snrDb = run.counters.at("snr_db");
     }
   }
@@ -231,7 +235,10 @@ int main(int argc, char** argv) {
       const std::string name =
           "Resample/" + CaseName(c) + "/" + kEngineNames[static_cast<int>(engine)];
       benchmark::RegisterBenchmark(name.c_str(), BM_Resample, engine, c)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->MeasureProcessCPUTime()
+          ->Repetitions(bench::kRuns)
+          ->ReportAggregatesOnly(true);
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -241,8 +248,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-22s %12s %12s %12s %9s %9s %8s %8s %8s\n", "conversion", "ours Mf/s",
-              "soxr Mf/s", "src Mf/s", "vs soxr", "vs src", "ours dB", "soxr dB", "src dB");
+  std::printf("\n%-22s %10s %10s %10s %10s %10s %8s %8s %8s\n", "conversion", "ours ms", "soxr ms",
+              "src ms", "ours/soxr", "ours/src", "ours dB", "soxr dB", "src dB");
   for (const Conversion& c : kConversions) {
     const std::string base = "Resample/" + CaseName(c) + "/";
     auto find = [&](Engine e) {
@@ -251,14 +258,14 @@ int main(int argc, char** argv) {
     };
     const Result ours = find(Engine::kOurs), soxr = find(Engine::kSoxr),
                  src = find(Engine::kSamplerate);
-    if (ours.framesPerSecond == 0.0)
+    if (ours.cpuMs == 0.0)
       continue;  // filtered out
-    std::printf("%-22s %12.2f %12.2f %12.2f %8.2fx %8.2fx %8.1f %8.1f %8.1f\n", CaseName(c).c_str(),
-                ours.framesPerSecond / 1e6, soxr.framesPerSecond / 1e6, src.framesPerSecond / 1e6,
-                soxr.framesPerSecond > 0 ? ours.framesPerSecond / soxr.framesPerSecond : 0.0,
-                src.framesPerSecond > 0 ? ours.framesPerSecond / src.framesPerSecond : 0.0,
-                ours.snrDb, soxr.snrDb, src.snrDb);
+    std::printf("%-22s %10.2f %10.2f %10.2f %10.2f %10.2f %8.1f %8.1f %8.1f\n", CaseName(c).c_str(),
+                ours.cpuMs, soxr.cpuMs, src.cpuMs, soxr.cpuMs > 0 ? ours.cpuMs / soxr.cpuMs : 0.0,
+                src.cpuMs > 0 ? ours.cpuMs / src.cpuMs : 0.0, ours.snrDb, soxr.snrDb, src.snrDb);
   }
-  std::printf("(speed ratios are ours / peer: above 1 means ours is faster)\n");
+  std::printf(
+      "(process CPU per conversion, medians of %d runs; ours/peer below 1: ours uses less)\n",
+      bench::kRuns);
   return 0;
 }

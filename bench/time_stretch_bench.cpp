@@ -1,9 +1,9 @@
 // Our time-stretch against SoundTouch and Rubber Band on the same input in the same run: 10 minutes
 // of espeak-ng speech (made at start-up; mono 22050 Hz, and the same conformed to stereo 44100 Hz)
 // played at 0.75x, 1.5x and 3x. Each benchmark stretches the whole input in blocks of 4096 frames,
-// as a player's fill thread would, and reports process CPU seconds per minute of input audio; a
-// table of ratios follows. Then our FFT against FFTW (estimate plans) at 1024, 2048 and 4096
-// points.
+// as a player's fill thread would, and reports process CPU seconds per minute of input audio
+// (medians of 5 runs); a table of ours / peer CPU follows. Then our FFT against FFTW (estimate
+// plans) at 1024, 2048 and 4096 points, each transform on a fresh copy of the same input.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -28,6 +28,7 @@
 #include "audio/effects/time_stretch_source.h"
 #include "audio/stream/conform_stream.h"
 #include "audio/stream/sound_source_base.h"
+#include "bench/bench_support.h"
 
 extern char** environ;
 
@@ -241,6 +242,8 @@ void RegisterTimeStretch() {
                  format == 0 ? "mono22050" : "stereo44100", speed);
         benchmark::RegisterBenchmark(name, BM_TimeStretch, peer.stretch, rate, channels, speed)
             ->Iterations(1)
+            ->Repetitions(bench::kRuns)
+            ->ReportAggregatesOnly(true)
             ->MeasureProcessCPUTime()
             ->Unit(benchmark::kSecond);
       }
@@ -252,12 +255,15 @@ void BM_FftOurs(benchmark::State& state) {
   Fft fft;
   fft.Create(static_cast<uint32_t>(state.range(0)));
   const size_t n = fft.GetSize();
-  std::vector<double> re(n), im(n);
+  std::vector<double> input(n), re(n), im(n);
   std::mt19937 random(1);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   for (size_t i = 0; i < n; ++i)
-    re[i] = value(random);
+    input[i] = value(random);
   for (auto _ : state) {
+    // A fresh copy each time: transforming the output again would scale it towards zero.
+    std::copy(input.begin(), input.end(), re.begin());
+    std::fill(im.begin(), im.end(), 0.0);
     fft.Transform(re.data(), im.data());
     benchmark::DoNotOptimize(re.data());
   }
@@ -266,18 +272,21 @@ void BM_FftOurs(benchmark::State& state) {
 void BM_FftFftwEstimate(benchmark::State& state) {
   const size_t n = size_t{1} << state.range(0);
   fftw_complex* data = fftw_alloc_complex(n);
+  fftw_complex* input = fftw_alloc_complex(n);
   fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
   std::mt19937 random(1);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   for (size_t i = 0; i < n; ++i) {
-    data[i][0] = value(random);
-    data[i][1] = 0.0;
+    input[i][0] = value(random);
+    input[i][1] = 0.0;
   }
   for (auto _ : state) {
+    memcpy(data, input, n * sizeof(fftw_complex));  // the same copy our transform gets
     fftw_execute(plan);
     benchmark::DoNotOptimize(data);
   }
   fftw_destroy_plan(plan);
+  fftw_free(input);
   fftw_free(data);
 }
 
@@ -287,12 +296,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      // CPU time per iteration in seconds.
+      // Repeated runs give their median; single ones (the FFT) their own time.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
+        continue;
+      // CPU time per iteration in seconds, keyed by the name as registered.
       const double seconds =
           run.cpu_accumulated_time / static_cast<double>(std::max<int64_t>(1, run.iterations));
-      // Keyed by the name as registered, without the "/iterations:1/process_time" suffixes.
-      std::string name = run.benchmark_name();
-      name = name.substr(0, name.find("/iterations:"));
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty())
+        name += "/" + run.run_name.args;
       cpuSeconds[name] = seconds;
     }
   }
@@ -331,8 +344,11 @@ void PrintTables(const std::map<std::string, double>& cpu) {
 
 }  // namespace
 
-BENCHMARK(BM_FftOurs)->DenseRange(10, 12);
-BENCHMARK(BM_FftFftwEstimate)->DenseRange(10, 12);
+BENCHMARK(BM_FftOurs)->DenseRange(10, 12)->Repetitions(bench::kRuns)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FftFftwEstimate)
+    ->DenseRange(10, 12)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   RegisterTimeStretch();

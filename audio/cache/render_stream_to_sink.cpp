@@ -34,6 +34,21 @@ class CancelPoll {
   int64_t count_ = 0;
 };
 
+// Frames to read next from `source`, whose next frame is `position`, when copying it to its end:
+// at most kRenderBlockFrames, 0 at the end. The length is asked anew each time, because a reader
+// may learn its true length only while reading (an MP3 without a frame count).
+int64_t NextReadFrames(LSoundSourceBase& source, int64_t position) {
+  const int64_t left = source.GetLength() - position;
+  return left <= 0 ? 0 : std::min(left, kRenderBlockFrames);
+}
+
+// Of `read` frames just read from `position`, those before the source's end as it stands now (a
+// reader that found its end early shortens its length; the rest of the read is padding).
+int64_t FramesBeforeEnd(LSoundSourceBase& source, int64_t position, int64_t read) {
+  const int64_t kept = source.GetLength() - position;
+  return kept < 0 ? 0 : std::min(kept, read);
+}
+
 }  // namespace
 
 int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
@@ -88,20 +103,25 @@ int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
   double progress = 0.0;
 
   CancelPoll poll(wait);
-  int64_t remaining = frames;
+  // Where the next read starts, counted from the position at the start: stages report positions
+  // of their own (a limiter's lags by its look-ahead), the frames read are what counts.
+  int64_t position = source->GetPosition();
   int64_t blockFrames[kRenderBlocksPerPass];
-  for (bool first = true; remaining > 0; first = false) {
+  for (bool first = true, ended = false; !ended; first = false) {
     if (!first && poll.AtCheck() && poll.Cancelled())
       return 1;
     int64_t blocks = 0;
-    int64_t toRead = remaining;
-    for (; blocks < blocksPerPass && toRead > 0; ++blocks) {
-      const int64_t n = std::min(toRead, kRenderBlockFrames);
+    for (; blocks < blocksPerPass && !ended; ++blocks) {
+      const int64_t n = NextReadFrames(*source, position);
+      ended = n == 0;
+      if (ended)
+        break;
       source->Read(buffer.data + blocks * kRenderBlockFrames * channels, n);
       if (source.GetStatus() != kSourceUsable)
         return 2;
-      blockFrames[blocks] = n;
-      toRead -= n;
+      blockFrames[blocks] = FramesBeforeEnd(*source, position, n);
+      ended = blockFrames[blocks] < n;
+      position += n;
       if (poll.Tick())
         return 1;
     }
@@ -109,7 +129,6 @@ int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
       sink->Write(buffer.data + b * kRenderBlockFrames * channels, blockFrames[b]);
       if (sink->HasError())
         return 2;
-      remaining -= blockFrames[b];
       if (poll.Tick())
         return 1;
     }

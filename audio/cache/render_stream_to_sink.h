@@ -24,9 +24,9 @@ inline constexpr int64_t kRenderCancelCheckBlocks = 16;
 inline constexpr char kRenderWaitText[] = "Please wait...";
 
 // The one copy loop from a source into a sink: conforms the source to the sink's format, then
-// moves it in passes of up to ten 8192-frame blocks with status text, progress and cancellation
-// through `wait` (null: never cancelled, nothing shown). 0 done, 1 cancelled, 2 failed (a source
-// with a non-zero status, a sink with its error flag set, no buffer). The sink is not finished:
-// a caller that reports the output as written checks FinishSink after a 0. Runs on the caller's
-// thread.
+// moves it to its end (asked anew after every block) in passes of up to ten 8192-frame blocks with
+// status text, progress and cancellation through `wait` (null: never cancelled, nothing shown). 0
+// done, 1 cancelled, 2 failed (a source with a non-zero status, a sink with its error flag set, no
+// buffer). The sink is not finished: a caller that reports the output as written checks FinishSink
+// after a 0. Runs on the caller's thread.
 [[nodiscard]] int RenderStreamToSink(LWaitInterface* wait, RenderStreamParams& params);

@@ -1,5 +1,7 @@
 #include "audio/codecs/ext_audio_file_writer.h"
 
+#include "audio/formats/ext_audio_file_reader.h"
+
 namespace {
 
 constexpr uint32_t kMinRateHz = 8000;
@@ -18,6 +20,7 @@ bool IsAacFamily(uint32_t dataFormat) {
 ExtAudioFileWriter::ExtAudioFileWriter(const char* path, const ExtAudioFormat& format)
     : LSoundSinkBase(int32_t(format.sampleRate), format.channels, -1) {
   const audiotypes::StreamDescription fileFormat = FileFormatFor(format);
+  RouteFfmpegLogToProgramLog();
   if (audiofile::CreateWithUrl(path, format.fileType, fileFormat, audiofile::kCreateEraseFile,
                                &file_) != audiofile::kOk) {
     file_ = nullptr;

@@ -57,9 +57,21 @@ void ConvertFloatToInt32(const float* in, uint8_t* out, uint64_t count) {
   });
 }
 
+namespace {
+
+// FloatToInt32Sample rounded to the nearest multiple of 256 (saturated), so that a float read
+// from a 24-bit sample gives that sample back: dropping the low byte instead would turn a value
+// a hair below the step into the step below.
+uint32_t FloatToInt24Word(float x) {
+  const int64_t rounded = (int64_t(FloatToInt32Sample(x)) + 128) & ~int64_t(255);
+  return uint32_t(int32_t(rounded > INT32_MAX ? INT32_MAX & ~255 : rounded));
+}
+
+}  // namespace
+
 void ConvertFloatToInt24LE(const float* in, uint8_t* out, uint64_t count) {
   ForEachSample(count, [&](uint64_t i) {
-    const uint32_t v = uint32_t(FloatToInt32Sample(in[i]));
+    const uint32_t v = FloatToInt24Word(in[i]);
     out[3 * i] = uint8_t(v >> 8);
     out[3 * i + 1] = uint8_t(v >> 16);
     out[3 * i + 2] = uint8_t(v >> 24);
@@ -68,7 +80,7 @@ void ConvertFloatToInt24LE(const float* in, uint8_t* out, uint64_t count) {
 
 void ConvertFloatToInt24BE(const float* in, uint8_t* out, uint64_t count) {
   ForEachSample(count, [&](uint64_t i) {
-    const uint32_t v = uint32_t(FloatToInt32Sample(in[i]));
+    const uint32_t v = FloatToInt24Word(in[i]);
     out[3 * i] = uint8_t(v >> 24);
     out[3 * i + 1] = uint8_t(v >> 16);
     out[3 * i + 2] = uint8_t(v >> 8);

@@ -14,7 +14,9 @@ uint8_t FloatToUnsigned8Sample(float x);
 
 // FloatToInt32Sample of each sample, stored little-endian (4 bytes a sample).
 void ConvertFloatToInt32(const float* in, uint8_t* out, uint64_t count);
-// The three high bytes of FloatToInt32Sample (bits 8-15, 16-23, 24-31), in that order.
+// The three high bytes (bits 8-15, 16-23, 24-31, in that order) of FloatToInt32Sample rounded to
+// the nearest multiple of 256 and saturated, so that a 24-bit sample read as float comes back
+// bit for bit.
 void ConvertFloatToInt24LE(const float* in, uint8_t* out, uint64_t count);
 // The same three bytes the other way round (bits 24-31, 16-23, 8-15).
 void ConvertFloatToInt24BE(const float* in, uint8_t* out, uint64_t count);

@@ -121,7 +121,9 @@ TEST(WavWriters, SoxAndOurReaderReadEveryFormat) {
       {"s16", 16, [](float x) { return float(ConvertFloatToInt16(x)) / 32767.0f; }},
       {"s24", 24,
        [](float x) {
-         const int32_t top = int32_t(uint32_t(FloatToInt32Sample(x)) & 0xFFFFFF00u);
+         // Rounded to the nearest 24-bit step, saturated.
+         const int64_t rounded = (int64_t(FloatToInt32Sample(x)) + 128) & ~int64_t(255);
+         const int32_t top = int32_t(rounded > INT32_MAX ? INT32_MAX & ~255 : rounded);
          return float(double(top) / 2147483647.0);
        }},
       {"s32", 32, [](float x) { return float(double(FloatToInt32Sample(x)) / 2147483647.0); }},

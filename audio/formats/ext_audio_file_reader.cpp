@@ -2,16 +2,28 @@
 
 #include <cstring>
 
+#include "core/log/log.h"
+
 namespace {
 
 constexpr int32_t kStartRateHz = 44100;
 constexpr uint8_t kStartChannels = 2;
 constexpr uint32_t kMaxChannels = 255;
 
+void WriteFfmpegLineToLog(const char* line) {
+  Log::Printf("FFmpeg: %s", line);
+}
+
 }  // namespace
+
+void RouteFfmpegLogToProgramLog() {
+  static const bool routed = (audiofile::SetLogHandler(WriteFfmpegLineToLog), true);
+  (void)routed;
+}
 
 ExtAudioFileReader::ExtAudioFileReader(const char* path)
     : LSoundSourceBase(kStartRateHz, kStartChannels, kDefaultMaxAmplitude) {
+  RouteFfmpegLogToProgramLog();
   if (audiofile::OpenUrl(path, &file_) != audiofile::kOk) {
     file_ = nullptr;
     status_ = kSourceSilent;

@@ -37,3 +37,7 @@ class ExtAudioFileReader : public LSoundSourceBase {
 // A source for the file at `path` through the platform audio file service; a silent source with
 // status 1 when the path is empty.
 LSoundSource OpenExtAudioFile(const char* path);
+
+// Sends FFmpeg's own log lines to the program's log instead of the terminal. Called before the
+// platform audio file layer is used; any thread.
+void RouteFfmpegLogToProgramLog();

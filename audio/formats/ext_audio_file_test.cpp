@@ -93,6 +93,55 @@ TEST(ExtAudioFileReader, UnopenableFilesGiveStatusOne) {
   EXPECT_EQ(out, std::vector<float>(8, 0.0f));
 }
 
+// An RF64 file whose ds64 chunk claims a terabyte: the length is what the file holds.
+TEST(ExtAudioFileReader, LengthOfFixedSizeSamplesIsWhatTheFileHolds) {
+  const std::string path = TempPath("claims.wav");
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=440:d=0.5:r=22050", "-c:a", "pcm_s16le",
+                         "-rf64", "always", path}));
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RF64");
+  // ds64 body at 20: RIFF size, data size and sample count, 64 bits each.
+  for (size_t field : {28u, 36u}) {
+    for (size_t b = 0; b < 8; ++b)
+      bytes[field + b] = b == 5 ? 0x01 : 0x00;  // 2^40
+  }
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+  LSoundSource source = OpenExtAudioFile(path.c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source->GetLength(), 11025);
+}
+
+// MP3s through the platform reader keep FFmpeg's gapless handling: the encoder delay and padding
+// that its demuxer marks are neither read nor counted in the length. Encoded by lame, by FFmpeg's
+// encoder, and with junk before the first frame (where FFmpeg finds no encoder tag).
+TEST(ExtAudioFileReader, Mp3sKeepFfmpegsGaplessLength) {
+  const std::string wav = TempPath("tone.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440",
+                      "vol", "0.5"}));
+  const std::string byLame = TempPath("lame.mpga");
+  ASSERT_EQ(RunTool({"lame", "--quiet", wav, byLame}), 0);
+  const std::string byFfmpeg = TempPath("ffmpeg.mpga");
+  ASSERT_TRUE(RunFfmpeg({"-i", wav, "-c:a", "libmp3lame", "-f", "mp3", byFfmpeg}));
+  std::vector<uint8_t> junk(3000, 0x41);
+  const std::vector<uint8_t> lame = ReadFileBytes(byLame);
+  junk.insert(junk.end(), lame.begin(), lame.end());
+  const std::string withJunk = TempPath("junk.mpga");
+  ASSERT_TRUE(WriteFileBytes(withJunk, junk));
+  for (const std::string& path : {byLame, byFfmpeg, withJunk}) {
+    SCOPED_TRACE(path);
+    const std::vector<float> reference = FfmpegFloatSamples(path);
+    LSoundSource source = OpenExtAudioFile(path.c_str());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    ASSERT_EQ(source->GetLength(), int64_t(reference.size()));
+    std::vector<float> got(reference.size());
+    for (size_t done = 0; done < got.size(); done += 8192)
+      source->Read(got.data() + done, int64_t(std::min<size_t>(8192, got.size() - done)));
+    EXPECT_EQ(got, reference);
+  }
+  EXPECT_EQ(FfmpegFloatSamples(byLame).size(), 44100u);
+  EXPECT_EQ(FfmpegFloatSamples(byFfmpeg).size(), 44100u);
+}
+
 TEST(ExtAudioFormat, InitAndTheFileFormat) {
   ExtAudioFormat format;
   format.Init(16000, 2, 24, ExtAudioFormat::kCodecPcm);

@@ -136,18 +136,22 @@ void LPcmSampleStream::Read(float* out, int64_t frames) {
   }
 }
 
-int64_t LPcmSampleStream::LengthFromFileSize() {
-  int64_t bytes = FileSizeOf(fd_) - dataStart_;
-  // Headers of the chunks after the first one are not samples.
-  if (segments_.count > 1)
-    bytes -= int64_t(kChunkHeaderBytes * (segments_.count - 1));
-  return bytes > 0 ? bytes / frameSize_ : 0;
+int64_t LPcmSampleStream::FramesInFile() {
+  const int64_t fileSize = FileSizeOf(fd_);
+  int64_t bytes = 0;
+  for (uint64_t i = 0; i < segments_.count; ++i) {
+    const Segment& segment = segments_[i];
+    const int64_t end = segment.end < 0 || segment.end > fileSize ? fileSize : segment.end;
+    if (end > segment.start)
+      bytes += end - segment.start;
+  }
+  return bytes / frameSize_;
 }
 
 int64_t LPcmSampleStream::GetLength() {
-  if (length_ >= 0 || status_ != kSourceUsable)
-    return length_ < 0 ? 0 : length_;
-  if (kind_ == PcmStreamKind::kWavData && segments_.count == 1) {
+  if (status_ != kSourceUsable)
+    return 0;
+  if (length_ < 0 && kind_ == PcmStreamKind::kWavData && segments_.count == 1) {
     // The writer fills in the chunk length when it finishes; from then on the length is fixed.
     uint8_t field[4];
     if (dataStart_ >= 4 && ReadAt(fd_, dataStart_ - 4, field, 4) == 4) {
@@ -155,11 +159,13 @@ int64_t LPcmSampleStream::GetLength() {
       if (chunkLength < kGrowingChunkLength) {
         length_ = int64_t(chunkLength / frameSize_);
         segments_[0].end = dataStart_ + int64_t(chunkLength);
-        return length_;
       }
     }
   }
-  return LengthFromFileSize();
+  // A header may claim more than the file holds (a cut-off copy, a wrong length field): the length
+  // is what is there, and it grows with the file up to the claim.
+  const int64_t present = FramesInFile();
+  return length_ >= 0 && length_ < present ? length_ : present;
 }
 
 bool LPcmSampleStream::IsGrowing() {

@@ -59,7 +59,8 @@ class LPcmSampleStream : public LSoundSourceBase {
   // Copies up to `count` stream bytes from `streamOffset` on into the read buffer, across
   // segments; returns how many were there.
   uint64_t GatherBytes(int64_t streamOffset, uint64_t count);
-  int64_t LengthFromFileSize();
+  // Whole frames the file holds in the segments (a segment open at the end reaches to the end).
+  int64_t FramesInFile();
 
   PcmStreamKind kind_;
   int fd_;

@@ -17,8 +17,6 @@ constexpr uint32_t kMinFmtBytes = 16;
 constexpr uint32_t kMaxFmtBytes = 8192;
 constexpr uint32_t kFmtExtraSizeOffset = 16;
 constexpr uint32_t kFmtBytesWithExtraSize = 18;
-// Extensible "fmt ": extra size at least 22, then the sub-format GUID at body offset 24.
-constexpr uint16_t kMinExtensibleExtraSize = 22;
 constexpr uint32_t kSubFormatOffset = 24;
 constexpr uint32_t kSubFormatBytes = 16;
 // The sub-format GUID {0000000X-0000-0010-8000-00AA00389B71} after its first u32.

@@ -18,6 +18,8 @@ inline constexpr uint16_t kWaveTagGsm610 = 49;
 inline constexpr uint16_t kWaveTagG726 = 69;
 inline constexpr uint16_t kWaveTagMpegLayer3 = 85;
 inline constexpr uint16_t kWaveTagExtensible = 0xFFFE;
+// Extensible "fmt ": extra size at least 22, then the sub-format GUID at body offset 24.
+inline constexpr uint16_t kMinExtensibleExtraSize = 22;
 
 // The "fmt " fields up to the extra size (extra size 0 when the body is shorter than 18 bytes).
 struct WaveFormatRecord {

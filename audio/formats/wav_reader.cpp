@@ -39,6 +39,10 @@ LSoundSource OpenWavFile(const char* path) {
   if (lseek(fd, off_t(header.dataStart), SEEK_SET) < 0)
     return Fail(fd, kSourceBadFormat);
 
+  // An extensible header too short to name its sub-format is malformed (one naming an unknown
+  // sub-format keeps its tag and asks for a codec below).
+  if (format.formatTag == kWaveTagExtensible && format.extraSize < kMinExtensibleExtraSize)
+    return Fail(fd, kSourceBadFormat);
   const int32_t rateHz = int32_t(format.sampleRate);
   const uint8_t channels = uint8_t(format.channels);
   switch (format.formatTag) {
@@ -57,7 +61,8 @@ LSoundSource OpenWavFile(const char* path) {
         return CreateWavDataStream(fd, PcmFormat::kFloat32LE, rateHz, channels, header.dataBytes);
       if (format.bitsPerSample == kFloat64Bits)
         return CreateWavDataStream(fd, PcmFormat::kFloat64LE, rateHz, channels, header.dataBytes);
-      return Fail(fd, kSourceUnknownCodec);
+      // Floats have only these two sizes: the header is malformed, no codec is missing.
+      return Fail(fd, kSourceBadFormat);
     case kWaveTagALaw:
       return CreatePcmSampleStream(fd, PcmFormat::kALaw, rateHz, channels, header.dataBytes);
     case kWaveTagMuLaw:

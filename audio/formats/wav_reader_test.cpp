@@ -340,7 +340,9 @@ TEST(WavReader, StatusByFormat) {
       {"tag 4", FmtBody(4, 1, 8000, 8), kSourceUnknownCodec},
       {"tag 5", FmtBody(5, 1, 8000, 8), kSourceUnknownCodec},
       {"unknown tag", FmtBody(0x1234, 1, 8000, 16), kSourceUnknownCodec},
-      {"float 24-bit", FmtBody(kWaveTagFloat, 1, 8000, 24), kSourceUnknownCodec},
+      // Malformed headers, not missing codecs.
+      {"float 24-bit", FmtBody(kWaveTagFloat, 1, 8000, 24), kSourceBadFormat},
+      {"extensible without sub-format", FmtBody(kWaveTagExtensible, 1, 8000, 16), kSourceBadFormat},
       {"truespeech", FmtBody(kWaveTagTrueSpeech, 1, 8000, 1), kSourceUnsupportedVariant},
       {"g726", FmtBody(kWaveTagG726, 1, 8000, 4), kSourceUnsupportedVariant},
       {"ima stereo", FmtBody(kWaveTagImaAdpcm, 2, 8000, 4), kSourceUnsupportedVariant},
@@ -466,6 +468,43 @@ TEST(WavReader, GrowingFileFollowsItsSize) {
   EXPECT_FALSE(source->IsGrowing());
   source->Seek(0);
   EXPECT_EQ(ReadFrames(source, 3), Scaled16({10, 20, 0}));
+}
+
+// A header may claim more than the file holds; the length is what is there, and it grows as the
+// file grows, never beyond the claim.
+TEST(WavReader, LengthIsWhatTheFileHolds) {
+  const std::string made = TempPath("made.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "8000", "-c", "2", "-b", "16", made, "synth", "1", "sine", "300"}));
+  const std::vector<uint8_t> bytes = ReadFileBytes(made);
+  ASSERT_EQ(bytes.size(), 44u + 32000u);
+  LSoundSource whole = OpenWavFile(made.c_str());
+  const std::vector<float> all = ReadFrames(whole, 8000);
+
+  std::vector<uint8_t> claimsMore = bytes;
+  claimsMore[40] = 0x00, claimsMore[41] = 0x00, claimsMore[42] = 0x00, claimsMore[43] = 0xF0;
+  const std::string path = TempPath("claims.wav");
+  ASSERT_TRUE(WriteFileBytes(path, claimsMore));
+  LSoundSource source = OpenWavFile(path.c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_FALSE(source->IsGrowing());
+  EXPECT_EQ(source->GetLength(), 8000);
+  EXPECT_EQ(ReadFrames(source, 8000), all);
+
+  // Cut to 100 bytes: 14 frames of 4 bytes after the 44-byte header.
+  ASSERT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100)));
+  source = OpenWavFile(path.c_str());
+  EXPECT_EQ(source->GetLength(), 14);
+  EXPECT_EQ(ReadFrames(source, 14), std::vector<float>(all.begin(), all.begin() + 28));
+
+  // The rest arrives: the length follows up to the claim (here the true 8000 frames).
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data() + 100, bytes.size() - 100), ssize_t(bytes.size() - 100));
+  const uint8_t trailing[8] = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
+  ASSERT_EQ(write(fd, trailing, sizeof trailing), ssize_t(sizeof trailing));
+  close(fd);
+  EXPECT_EQ(source->GetLength(), 8000);
 }
 
 TEST(WaveFormatNames, NamesTheTagOfAFile) {

@@ -1,5 +1,7 @@
 #include "audio/open/open_sound_file.h"
 
+#include <sys/stat.h>
+
 #include "audio/formats/ext_audio_file_reader.h"
 #include "audio/open/open_sound_file_context.h"
 #include "audio/open/open_sound_file_converters.h"
@@ -81,11 +83,16 @@ int OpenSoundFileWith(const OpenSoundServices& services,
   if (result == kOpenSoundCancelled)
     return kOpenSoundCancelled;
   if (!context.quiet && wait) {
-    if (out->GetStatus() != kSourceUsable)
+    struct stat info;
+    const bool folder = stat(context.path, &info) == 0 && S_ISDIR(info.st_mode);
+    if (!ReportPathProblem(wait, context.path) && out->GetStatus() != kSourceUsable)
       ReportOpenError(wait, out, context.path, context.tempWav);
-    LShortString text;
-    text.Format(kUnableToOpenTypeText, context.extension);
-    wait->ReportMessage(text.c_str());
+    // A folder or a name without an extension has no type to name.
+    if (!folder && context.extension[0]) {
+      LShortString text;
+      text.Format(kUnableToOpenTypeText, context.extension);
+      wait->ReportMessage(text.c_str());
+    }
   }
   return kOpenSoundFailed;
 }

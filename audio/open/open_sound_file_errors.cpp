@@ -1,6 +1,8 @@
 #include "audio/open/open_sound_file_errors.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -12,6 +14,7 @@ namespace {
 
 constexpr char kNoReadAccessText[] =
     "Cannot open the file \"%s\". Check it exists and you have read access.";
+constexpr char kFolderText[] = "Cannot open \"%s\" because it is a folder, not a sound file.";
 constexpr char kCorruptText[] = "Cannot open the file \"%s\" because it is corrupt.";
 constexpr char kNotSupportedText[] =
     "Error: %u. Cannot open the file \"%s\". It is possible the file format is not supported by "
@@ -31,9 +34,6 @@ constexpr char kMidiText[] = "MIDI decoding is not supported.";
 constexpr char kDecoderFailedText[] =
     "The decoder process failed when decompressing the file \"%s\" to wave format. It is possible "
     "your logon account does not have write access to the folder \"%s\"";
-constexpr char kQuicktimeText[] =
-    "Quicktime was unable to decode the file \"%s\". Please load the file into the Quicktime "
-    "Player and verify it plays correctly.";
 constexpr char kNotOnThisSystemText[] =
     "Cannot open the file \"%s\" because this format is not supported on OS X.";
 constexpr char kUnknownCodecText[] =
@@ -57,7 +57,8 @@ constexpr int32_t kStatusUnknownCodec = 5;
 // Extensions whose converter writes a WAV that then may name a missing codec.
 constexpr const char* kConverterExtensions[] = {".oga", ".ogg", ".flac", ".wma", ".wmv",
                                                 ".act", ".rec", ".rcd",  ".shn", ".mpc"};
-constexpr const char* kQuicktimeExtensions[] = {".aac", ".m4a", ".mp4", ".amr"};
+// Formats the platform reader decodes whenever the file is sound: a failure means damage.
+constexpr const char* kPlatformDecodedExtensions[] = {".aac", ".m4a", ".mp4", ".amr"};
 constexpr const char* kNotOnThisSystemExtensions[] = {".dss", ".msv", ".dvf"};
 constexpr const char* kMidiExtensions[] = {".mid", ".midi", ".smf"};
 
@@ -105,20 +106,34 @@ void ComposeOpenErrorText(LLongString& out,
   } else if (IsOneOf(extension, kMidiExtensions)) {
     out.Format(kMidiText);
   } else if (IsOneOf(extension, kConverterExtensions)) {
-    if (status == kStatusUnknownCodec) {
+    char folder[kPathSize];
+    PathGetFolder(folder, tempWavPath);
+    if (status == kStatusUnknownCodec)
       ComposeCodecMissing(out, path, tempWavPath);
-    } else {
-      char folder[kPathSize];
-      PathGetFolder(folder, tempWavPath);
+    else if (access(folder, W_OK) != 0)  // only then is the folder the reason
       out.Format(kDecoderFailedText, path, folder);
-    }
-  } else if (IsOneOf(extension, kQuicktimeExtensions)) {
-    out.Format(kQuicktimeText, path);
+  } else if (IsOneOf(extension, kPlatformDecodedExtensions)) {
+    if (status != kStatusCannotOpen)
+      out.Format(kCorruptText, path);
   } else if (IsOneOf(extension, kNotOnThisSystemExtensions)) {
     out.Format(kNotOnThisSystemText, path);
   }
   if (out.IsEmpty())
     out.Format(kUnknownCodecText, path);
+}
+
+bool ReportPathProblem(LWaitInterface* wait, const char* path) {
+  struct stat info;
+  LLongString text;
+  if (stat(path, &info) == 0 && S_ISDIR(info.st_mode))
+    text.Format(kFolderText, path);
+  else if (access(path, R_OK) != 0)
+    text.Format(kNoReadAccessText, path);
+  else
+    return false;
+  if (wait)
+    wait->ReportMessage(text.c_str());
+  return true;
 }
 
 int ReportOpenError(LWaitInterface* wait,

@@ -26,6 +26,10 @@ void ComposeOpenErrorText(LLongString& out,
                           const char* path,
                           const char* tempWavPath);
 
+// When `path` is a folder, or no file there can be read, shows that through `wait`'s
+// ReportMessage and returns true: that is the reason, whatever the readers' statuses say.
+bool ReportPathProblem(LWaitInterface* wait, const char* path);
+
 // Shows ComposeOpenErrorText for `failed` (null: status 1) through `wait`'s ReportMessage. Returns
 // 0.
 int ReportOpenError(LWaitInterface* wait,

@@ -4,6 +4,7 @@
 #include "audio/open/open_sound_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -244,11 +245,15 @@ TEST(OpenSoundFile, ReportOpenErrorTexts) {
       {3, "/d/a.MIDI", "", "MIDI decoding is not supported."},
       {5, "/d/a.ogg", named,
        "Cannot open the file \"/d/a.ogg\" because the required codec (\"" + codecName + "\")"},
-      {2, "/d/a.mpc", tempWav,
+      // The decoder text only when the converter's folder cannot be written.
+      {2, "/d/a.mpc", "/no/such/folder/Temp1.wav",
        "The decoder process failed when decompressing the file \"/d/a.mpc\" to wave format. It "
-       "is possible your logon account does not have write access to the folder \"" +
-           folder + "\""},
-      {4, "/d/a.m4a", "", "Quicktime was unable to decode the file \"/d/a.m4a\"."},
+       "is possible your logon account does not have write access to the folder "
+       "\"/no/such/folder\""},
+      {3, "/d/a.flac", tempWav, "Cannot open the file \"/d/a.flac\" because it is corrupt."},
+      {2, "/d/a.mpc", tempWav, "Error: 2. Cannot open the file \"/d/a.mpc\". It is possible"},
+      {1, "/d/a.m4a", "", "Cannot open the file \"/d/a.m4a\" because it is corrupt."},
+      {4, "/d/a.m4a", "", "Cannot open the file \"/d/a.m4a\". Check it exists"},
       {4, "/d/a.dss", "",
        "Cannot open the file \"/d/a.dss\" because this format is not "
        "supported on OS X."},
@@ -262,6 +267,66 @@ TEST(OpenSoundFile, ReportOpenErrorTexts) {
   RecordingWaitForTesting wait;
   EXPECT_EQ(ReportOpenError(&wait, nullptr, "/d/a.xyz", ""), 0);
   EXPECT_EQ(wait.log.rfind("message:Error: 1. Cannot open the file \"/d/a.xyz\".", 0), 0u);
+}
+
+// Each failure names the step that really failed: real files through the real services.
+TEST(OpenSoundFile, MessagesOfDamagedFilesFoldersAndNamesWithoutExtension) {
+  const std::string tone = TempPath("tone.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "8000", "-c", "1", "-b", "16", tone, "synth", "0.2", "sine", "300"}));
+  std::vector<uint8_t> wav = ReadFileBytes(tone);
+  const std::string flac = TempPath("bad.flac");
+  ASSERT_TRUE(WriteFileBytes(flac, {'f', 'L', 'a', 'C', 5, 0, 0, 34, 'x', 'y', 'z'}));
+  const std::string mp4 = TempPath("tone.m4a");
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", mp4}));
+  std::vector<uint8_t> m4a = ReadFileBytes(mp4);
+  m4a.resize(3000);
+  const std::string cutM4a = TempPath("cut.m4a");
+  ASSERT_TRUE(WriteFileBytes(cutM4a, m4a));
+  wav[20] = 3;  // a float tag over 16-bit samples
+  const std::string badFloat = TempPath("float16.wav");
+  ASSERT_TRUE(WriteFileBytes(badFloat, wav));
+  wav[20] = 0xFE, wav[21] = 0xFF;  // extensible without its extension
+  const std::string badExtensible = TempPath("short_extensible.wav");
+  ASSERT_TRUE(WriteFileBytes(badExtensible, wav));
+  const std::string folder = TempPath("folder.wav");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string text = TempPath("notes");
+  ASSERT_TRUE(WriteFileBytes(text, {'h', 'e', 'l', 'l', 'o', '\n'}));
+  const std::string missing = TempPath("missing");
+
+  const std::string corrupt = "\" because it is corrupt.";
+  struct Case {
+    std::string path;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {flac, {"Cannot open the file \"" + flac + corrupt, "Unable to open file of type '.flac'."}},
+      {cutM4a,
+       {"Cannot open the file \"" + cutM4a + corrupt, "Unable to open file of type '.m4a'."}},
+      {badFloat,
+       {"Cannot open the file \"" + badFloat + corrupt, "Unable to open file of type '.wav'."}},
+      {badExtensible,
+       {"Cannot open the file \"" + badExtensible + corrupt,
+        "Unable to open file of type '.wav'."}},
+      {folder, {"Cannot open \"" + folder + "\" because it is a folder, not a sound file."}},
+      {TempHome(),
+       {"Cannot open \"" + TempHome() + "\" because it is a folder, not a sound file."}},
+      {missing,
+       {"Cannot open the file \"" + missing + "\". Check it exists and you have read access."}},
+      {text,
+       {"Error: 1. Cannot open the file \"" + text +
+        "\". It is possible the file format is not supported by Tarvel. The formats that can be "
+        "opened are listed at " +
+        std::string(kSupportedFormatsPage) + "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LSoundSource source;
+    RecordingWaitForTesting wait;
+    EXPECT_EQ(OpenSoundFile(&source, c.path.c_str(), &wait, false, ""), 2);
+    EXPECT_EQ(Messages(wait.log), c.messages);
+  }
 }
 
 TEST(OpenSoundFile, HeaderlessFilesUseTheirSettingsAndTheOptionsDialog) {

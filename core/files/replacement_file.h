@@ -19,6 +19,8 @@ class ReplacementFile {
   bool Create(const char* destination, mode_t mode);
   // The temporary file's descriptor (read-write, close-on-exec); -1 before Create.
   int Fd() const { return fd_; }
+  // The temporary file's path, for a writer that opens the file by name; "" before Create.
+  const char* TempPath() const { return tempPath_; }
   // Flushes the data to the disk, renames the temporary file over the destination and closes it.
   // False (and the temporary file deleted) when any step fails.
   bool Commit();

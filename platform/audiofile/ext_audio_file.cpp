@@ -1,5 +1,8 @@
 #include "platform/audiofile/ext_audio_file.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "platform/audiofile/ffmpeg_entry_points.h"
 #include "platform/audiofile/input_file.h"
 #include "platform/audiofile/output_file.h"
@@ -7,12 +10,28 @@
 namespace audiofile {
 namespace {
 
-// FFmpeg reports routine details (encoder statistics when a file closes) on standard error; the
-// program speaks through its own messages, so only FFmpeg's errors are let through.
+std::atomic<LogHandler> logHandler{nullptr};
+
+// FFmpeg's own lines (warnings about a damaged file, encoder statistics when a file closes) are
+// not for the terminal: they go to the handler the program installed, or nowhere.
+void ForwardFfmpegLine(void* context, int level, const char* format, va_list args) {
+  const LogHandler handler = logHandler.load();
+  if (!handler || level > AV_LOG_WARNING)
+    return;
+  char line[kLogLineBytes];
+  int prefix = 1;
+  Ff().av_log_format_line2(context, level, format, args, line, sizeof line, &prefix);
+  size_t length = strlen(line);
+  while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
+    line[--length] = 0;
+  if (length > 0)
+    handler(line);
+}
+
 void QuietenFfmpegOnce() {
   static const bool quietened = [] {
-    if (Ff().av_log_get_level() > AV_LOG_ERROR)
-      Ff().av_log_set_level(AV_LOG_ERROR);
+    if (Ff().av_log_set_callback)
+      Ff().av_log_set_callback(ForwardFfmpegLine);
     return true;
   }();
   (void)quietened;
@@ -39,6 +58,11 @@ class File {
   InputFile* input_ = nullptr;
   OutputFile* output_ = nullptr;
 };
+
+void SetLogHandler(LogHandler handler) {
+  logHandler.store(handler);
+  QuietenFfmpegOnce();
+}
 
 Status OpenUrl(const char* path, File** file) {
   if (!file)

@@ -96,6 +96,12 @@ struct BitRateRange {
 // An open file; made by OpenUrl or CreateWithUrl, ended by Dispose.
 class File;
 
+// Where FFmpeg's own log lines (warnings and errors, one line each without its line end) go; they
+// never reach standard error. Until a handler is set they are dropped. Any thread.
+using LogHandler = void (*)(const char* line);
+inline constexpr int kLogLineBytes = 512;
+void SetLogHandler(LogHandler handler);
+
 // Opens the file at `path` for reading its first audio stream.
 Status OpenUrl(const char* path, File** file);
 

@@ -1,5 +1,9 @@
 #include "platform/audiofile/input_file.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include "platform/audiofile/ffmpeg_entry_points.h"
 
 namespace audiofile {
@@ -30,6 +34,13 @@ uint32_t FormatIdOf(AVCodecID id) {
     return audiotypes::kFormatLinearPcm;
   }
   return kFormatOther;
+}
+
+// The samples the demuxer tells the decoder to drop from the start and end of `packet`.
+int64_t TrimmedSamples(const AVPacket* packet) {
+  size_t size = 0;
+  const uint8_t* skip = Ff().av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+  return skip && size >= 8 ? int64_t(AV_RL32(skip)) + int64_t(AV_RL32(skip + 4)) : 0;
 }
 
 bool IsClientFormat(const audiotypes::StreamDescription& format,
@@ -132,15 +143,29 @@ Status InputFile::Init(const char* path) {
   return FindLength();
 }
 
+int64_t InputFile::FramesTheFileHolds() const {
+  const int bits = Ff().av_get_bits_per_sample(codec_->codec_id);
+  const int64_t size = format_->pb ? Ff().avio_size(format_->pb) : -1;
+  if (bits <= 0 || size < 0 || firstPacketPos_ < 0 || size < firstPacketPos_)
+    return -1;
+  return (size - firstPacketPos_) * 8 / (int64_t(bits) * channels_);
+}
+
 Status InputFile::FindLength() {
   const AVStream* stream = format_->streams[streamIndex_];
-  const bool estimated = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-  if (!estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-    lengthFrames_ = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});
-    return kOk;
-  }
-  if (!estimated && format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-    lengthFrames_ = Ff().av_rescale(format_->duration, rateHz_, AV_TIME_BASE);
+  // The MP3 demuxer's duration also counts the encoder delay and padding that it marks on the
+  // packets for the decoder to drop: then the packets are counted, less what they drop.
+  const bool estimated = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
+                         (packetsTrim_ && codec_->codec_id == AV_CODEC_ID_MP3);
+  int64_t declared = -1;
+  if (!estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    declared = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});
+  else if (!estimated && format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+    declared = Ff().av_rescale(format_->duration, rateHz_, AV_TIME_BASE);
+  if (declared > 0) {
+    // A header may claim more than the file holds: fixed-size samples are counted in the file.
+    const int64_t held = FramesTheFileHolds();
+    lengthFrames_ = held >= 0 && held < declared ? held : declared;
     return kOk;
   }
   // Nothing in the container tells exactly: add up the packets, or failing that count the
@@ -167,6 +192,7 @@ Status InputFile::FindLength() {
 bool InputFile::CountPacketFrames(int64_t* frames) {
   const AVStream* stream = format_->streams[streamIndex_];
   int64_t total = 0;
+  int64_t trimmed = 0;
   bool complete = true;
   while (Ff().av_read_frame(format_, packet_) >= 0) {
     if (packet_->stream_index == streamIndex_) {
@@ -174,11 +200,12 @@ bool InputFile::CountPacketFrames(int64_t* frames) {
         total += packet_->duration;
       else
         complete = false;
+      trimmed += TrimmedSamples(packet_);
     }
     Ff().av_packet_unref(packet_);
   }
-  *frames = Ff().av_rescale_q(total, stream->time_base, AVRational{1, rateHz_});
-  return complete && total > 0;
+  *frames = Ff().av_rescale_q(total, stream->time_base, AVRational{1, rateHz_}) - trimmed;
+  return complete && *frames > 0;
 }
 
 Status InputFile::SeekToStart() {
@@ -232,6 +259,10 @@ Status InputFile::DecodeStep() {
         firstPacketPts_ = packet_->pts;
         firstPacketKnown_ = true;
       }
+      if (firstPacketPos_ < 0 && packet_->pos >= 0)
+        firstPacketPos_ = packet_->pos;
+      if (TrimmedSamples(packet_) > 0)
+        packetsTrim_ = true;
       // A damaged packet is skipped; the decoder carries on with the next one.
       Ff().avcodec_send_packet(codec_, packet_);
     }

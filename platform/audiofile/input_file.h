@@ -61,6 +61,9 @@ class InputFile {
   // Decodes and drops samples until the next one delivered is `frame` (or the stream ends).
   Status DecodeUpTo(int64_t frame);
   int64_t Position() const;
+  // For a codec with a fixed size per sample, the frames the file's bytes can hold from the first
+  // packet on; -1 when that cannot be told.
+  int64_t FramesTheFileHolds() const;
 
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
@@ -87,6 +90,9 @@ class InputFile {
   bool originKnown_ = false;
   int64_t firstPacketPts_ = 0;  // of the stream's first packet, before any priming is dropped
   bool firstPacketKnown_ = false;
+  int64_t firstPacketPos_ = -1;
+  bool packetsTrim_ = false;  // packets carry samples for the decoder to drop  // file offset of
+                              // the stream's first packet (-1: not known)
   // Frame index just after the last sample put in the FIFO.
   int64_t decodedFrames_ = 0;
   // While positive, samples before this frame index are dropped.

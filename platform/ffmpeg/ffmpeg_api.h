@@ -27,6 +27,8 @@ namespace ffmpeg {
 #define TARVEL_FFMPEG_ENTRY_POINTS(X)            \
   X(kAvUtil, av_log_get_level)                   \
   X(kAvUtil, av_log_set_level)                   \
+  X(kAvUtil, av_log_set_callback)                \
+  X(kAvUtil, av_log_format_line2)                \
   X(kAvUtil, av_malloc)                          \
   X(kAvUtil, av_calloc)                          \
   X(kAvUtil, av_free)                            \
@@ -80,6 +82,8 @@ namespace ffmpeg {
   X(kAvCodec, avcodec_find_decoder)              \
   X(kAvCodec, avcodec_find_encoder)              \
   X(kAvCodec, avcodec_descriptor_get)            \
+  X(kAvCodec, av_get_bits_per_sample)            \
+  X(kAvCodec, av_packet_get_side_data)           \
   X(kAvCodec, avcodec_alloc_context3)            \
   X(kAvCodec, avcodec_free_context)              \
   X(kAvCodec, avcodec_open2)                     \
@@ -122,6 +126,7 @@ namespace ffmpeg {
   X(kAvFormat, avio_close)                       \
   X(kAvFormat, avio_closep)                      \
   X(kAvFormat, avio_flush)                       \
+  X(kAvFormat, avio_size)                        \
   X(kAvFormat, avio_alloc_context)
 
 // One FFmpeg 5.1 entry point per member, named as the function; null when its library is not open

@@ -34,7 +34,7 @@ std::vector<std::string> SoxExport(const std::string& path, const char* encoding
 
 }  // namespace
 
-int RunTool(const std::vector<std::string>& argv, std::string* out) {
+int RunTool(const std::vector<std::string>& argv, std::string* out, std::string* err) {
   if (argv.empty())
     return -1;
   std::vector<char*> args;
@@ -45,9 +45,23 @@ int RunTool(const std::vector<std::string>& argv, std::string* out) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0)
     return -1;
+  // Standard error goes to an unlinked file, read back after the child ended.
+  int errFd = -1;
+  if (err) {
+    char errPath[] = "/tmp/tarvel_tool_stderr_XXXXXX";
+    errFd = mkostemp(errPath, O_CLOEXEC);
+    if (errFd < 0) {
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      return -1;
+    }
+    unlink(errPath);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  if (errFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid;
   int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -55,6 +69,8 @@ int RunTool(const std::vector<std::string>& argv, std::string* out) {
   close(pipeFds[1]);
   if (spawned != 0) {
     close(pipeFds[0]);
+    if (errFd >= 0)
+      close(errFd);
     return -1;
   }
   Drain(pipeFds[0], out);
@@ -63,6 +79,11 @@ int RunTool(const std::vector<std::string>& argv, std::string* out) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
       return -1;
+  }
+  if (errFd >= 0) {
+    lseek(errFd, 0, SEEK_SET);
+    Drain(errFd, err);
+    close(errFd);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -10,9 +10,12 @@
 namespace tarvel::test {
 
 // Runs argv[0] (looked up in PATH) with the rest of `argv` as arguments. Its standard output goes
-// to `*out` when given (else it is dropped); standard error is passed through. Returns the exit
-// status, or -1 when the program could not be started or did not exit normally.
-int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr);
+// to `*out` when given (else it is dropped); standard error goes to `*err` when given (else it is
+// passed through). Returns the exit status, or -1 when the program could not be started or did
+// not exit normally.
+int RunTool(const std::vector<std::string>& argv,
+            std::string* out = nullptr,
+            std::string* err = nullptr);
 
 // Runs sox with `args` (sox's global option -D, no dither, comes first); true when it exits 0.
 bool RunSox(const std::vector<std::string>& args);

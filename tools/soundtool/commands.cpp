@@ -1,26 +1,30 @@
 #include "tools/soundtool/commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "audio/cache/render_stream_to_sink.h"
 #include "audio/codecs/ext_audio_file_writer.h"
 #include "audio/codecs/g711_wav_writer.h"
 #include "audio/codecs/wav_writers.h"
 #include "audio/effects/variable_speed.h"
+#include "audio/formats/ext_audio_file_reader.h"
 #include "audio/open/open_sound_file.h"
 #include "audio/stream/conform_stream.h"
 #include "audio/stream/sound_source.h"
+#include "core/files/replacement_file.h"
 #include "core/memory/memory.h"
 #include "core/text/containers.h"
+#include "core/text/long_string.h"
+#include "platform/audiofile/file_description.h"
 #include "tools/soundtool/console_wait.h"
 
 namespace {
-
-// Frames asked of the source per read, the most a source is asked for at once.
-constexpr int64_t kBlockFrames = 8192;
 
 // One output format of `decode --format`.
 struct OutputFormat {
@@ -89,16 +93,24 @@ int Fail(const char* format, ...) {
 
 int RunInfo(const char* const* args, const ToolOptions&) {
   LSoundSource source;
-  ConsoleWait wait;
-  int opened = OpenSoundFile(&source, args[0], &wait, false, "");
-  printf("rate=%d channels=%d frames=%lld", source.GetRate(), source.GetChannels(),
-         static_cast<long long>(source->GetLength()));
-  if (source.GetStatus() != kSourceUsable)
-    printf(" status=%d", source.GetStatus());
-  printf("\n");
-  fflush(stdout);
-  if (opened != 0)
-    return Fail("cannot read \"%s\" (status %d)", args[0], source.GetStatus());
+  if (!OpenInput(args[0], &source))
+    return kExitFailure;
+  RouteFfmpegLogToProgramLog();
+  audiofile::FileDescription description;
+  if (audiofile::DescribeFile(args[0], &description)) {
+    printf("format: %s\n", description.container);
+    printf("codec: %s\n", description.codec);
+  }
+  const int64_t frames = source->GetLength();
+  const int32_t rate = source.GetRate();
+  printf("rate: %d Hz\n", rate);
+  printf("channels: %d\n", source.GetChannels());
+  printf("frames: %lld\n", static_cast<long long>(frames));
+  const int64_t ms = rate > 0 ? int64_t((__int128(frames) * 1000 + rate / 2) / rate) : 0;
+  printf("duration: %lld:%02d:%02d.%03d\n", static_cast<long long>(ms / 3600000),
+         int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+  if (description.bitRate > 0)
+    printf("bit rate: %lld kbit/s\n", static_cast<long long>((description.bitRate + 500) / 1000));
   return kExitOk;
 }
 
@@ -111,35 +123,58 @@ bool OpenInput(const char* path, LSoundSource* source) {
   return true;
 }
 
+const char* OutputFormatNames() {
+  static const LLongString names = [] {
+    LLongString list;
+    for (const OutputFormat& format : kOutputFormats)
+      list.AppendFormat(list.IsEmpty() ? "%s" : ", %s", format.name);
+    return list;
+  }();
+  return names.c_str();
+}
+
 bool IsOutputFormat(const char* name) {
   return FindOutputFormat(name) != nullptr;
 }
 
+// True when `a` and `b` name one file, also through a link (a missing `b` names none).
+bool SameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The mode a newly created file gets: read-write for all, less the umask.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 int RunDecode(const char* const* args, const ToolOptions& options) {
+  if (SameFile(args[0], args[1]))
+    return Fail("\"%s\" is the input file; name another file for the output", args[1]);
   LSoundSource source;
   if (!OpenInput(args[0], &source))
     return kExitFailure;
   ApplyStages(options, source);
   if (source.GetStatus() != kSourceUsable)
     return Fail("cannot convert \"%s\" (status %d)", args[0], source.GetStatus());
-  const uint8_t channels = source.GetChannels();
-  LArray<float> block;
-  block.data = AllocFloatArray(uint64_t(kBlockFrames) * channels);
-  if (!block.data)
-    return Fail("out of memory");
-  LSoundSink out = FindOutputFormat(options.format)->create(args[1], source.GetRate(), channels);
-  if (out->HasError())
+  // The output is written beside the target and renamed over it only when complete, so a failure
+  // never leaves a cut-short file and never touches an existing one.
+  ReplacementFile output;
+  if (!output.Create(args[1], NewFileMode()))
+    return Fail("cannot create \"%s\": %s", args[1], strerror(errno));
+  RenderStreamParams params;
+  params.source = source;
+  params.sink = FindOutputFormat(options.format)
+                    ->create(output.TempPath(), source.GetRate(), source.GetChannels());
+  if (params.sink->HasError())
     return Fail("cannot create \"%s\"", args[1]);
-  const int64_t length = source->GetLength();
-  for (int64_t done = 0; done < length && !out->HasError();) {
-    int64_t n = length - done < kBlockFrames ? length - done : kBlockFrames;
-    source->Read(block.data, n);
-    out->Write(block.data, n);
-    done += n;
-  }
-  if (!FinishSink(out)) {
-    unlink(args[1]);  // never leave a cut-short file that looks written
+  const int rendered = RenderStreamToSink(nullptr, params);
+  if (rendered != 0 || !FinishSink(params.sink))
     return Fail("cannot write \"%s\"", args[1]);
-  }
+  params.sink.Reset();
+  if (!output.Commit())
+    return Fail("cannot write \"%s\": %s", args[1], strerror(errno));
   return kExitOk;
 }

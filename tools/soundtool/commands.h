@@ -20,13 +20,17 @@ class LSoundSource;
 // leaves `*source` carrying the status.
 [[nodiscard]] bool OpenInput(const char* path, LSoundSource* source);
 
+// The formats that `decode --format` writes, for messages: "pcm8, pcm16, ...".
+const char* OutputFormatNames();
+
 // True when `name` is a format that `decode --format` writes.
 bool IsOutputFormat(const char* name);
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 2;
 
-// `soundtool info FILE`: prints "rate=R channels=C frames=N", and " status=S" when S is not 0.
+// `soundtool info FILE`: prints one "name: value" line each for the container and codec (when
+// FFmpeg knows the file), rate, channels, frames, duration (h:mm:ss.mmm) and bit rate (when known).
 [[nodiscard]] int RunInfo(const char* const* args, const ToolOptions& options);
 // `soundtool decode IN OUT`: writes the sound as the engine delivers it, by default as 32-bit
 // float WAV.

@@ -4,9 +4,11 @@
 //   soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]
 //                   [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]
 //   soundtool play FILE
+//   soundtool --help
 //
 // Options (--name=value or --name value) may stand anywhere among the arguments.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +34,7 @@ constexpr Command kCommands[] = {
 struct Option {
   const char* name;
   bool (*apply)(ToolOptions* options, const char* value);
+  const char* allowed;  // the values the option takes, for the message of a refused one
 };
 
 // Reads a whole decimal number in [1, limit].
@@ -44,17 +47,19 @@ bool ParseCount(const char* text, long limit, long* out) {
   return true;
 }
 
-constexpr Option kOptions[] = {
+const Option kOptions[] = {
     {"rate",
      [](ToolOptions* o, const char* v) {
        long n;
        return ParseCount(v, 768000, &n) && (o->rateHz = int32_t(n), true);
-     }},
+     },
+     "a whole number of hertz from 1 to 768000"},
     {"channels",
      [](ToolOptions* o, const char* v) {
        long n;
        return ParseCount(v, 32, &n) && (o->channels = int32_t(n), true);
-     }},
+     },
+     "a whole number from 1 to 32"},
     {"speed",
      [](ToolOptions* o, const char* v) {
        char* end = nullptr;
@@ -63,29 +68,35 @@ constexpr Option kOptions[] = {
          return false;
        o->speedPercent = pct;
        return true;
-     }},
+     },
+     "a percentage above 0 and up to 100000 (100 is normal speed)"},
     {"format",
      [](ToolOptions* o, const char* v) {
        if (!IsOutputFormat(v))
          return false;
        o->format = v;
        return true;
-     }},
-    {nullptr, nullptr},
+     },
+     OutputFormatNames()},
+    {nullptr, nullptr, nullptr},
 };
 
 constexpr int kMaxArguments = 16;
 
+constexpr char kUsage[] =
+    "usage: soundtool info FILE\n"
+    "       soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT] [--format F]\n"
+    "       soundtool play FILE\n"
+    "       soundtool --help\n"
+    "--format F: one of %s (default float)\n";
+
 int Usage() {
-  return Fail(
-      "usage: soundtool info FILE\n"
-      "       soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]\n"
-      "                [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]\n"
-      "       soundtool play FILE");
+  fprintf(stderr, kUsage, OutputFormatNames());
+  return kExitFailure;
 }
 
-// Applies "--name=value" or "--name value" (taking the next argument); false for an unknown
-// option, a missing value or one the option refuses.
+// Applies "--name=value" or "--name value" (taking the next argument); false, after saying why,
+// for an unknown option, a missing value or one the option refuses.
 bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions* options) {
   const char* name = arg + 2;
   const char* equals = strchr(name, '=');
@@ -95,8 +106,17 @@ bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions*
       continue;
     const char* value = equals ? equals + 1 : next;
     *usedNext = !equals;
-    return value && option->apply(options, value);
+    if (!value) {
+      Fail("option --%s needs a value: %s", option->name, option->allowed);
+      return false;
+    }
+    if (!option->apply(options, value)) {
+      Fail("bad value \"%s\" for option --%s: it takes %s", value, option->name, option->allowed);
+      return false;
+    }
+    return true;
   }
+  Fail("unknown option \"%.*s\" (soundtool --help lists the options)", int(nameLength + 2), arg);
   return false;
 }
 
@@ -109,10 +129,14 @@ int main(int argc, char** argv) {
   const char* positional[kMaxArguments];
   int count = 0;
   for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      printf(kUsage, OutputFormatNames());
+      return kExitOk;
+    }
     if (strncmp(argv[i], "--", 2) == 0 && argv[i][2] != 0) {
       bool usedNext = false;
       if (!ApplyOption(argv[i], i + 1 < argc ? argv[i + 1] : nullptr, &usedNext, &options))
-        return Fail("bad option \"%s\"", argv[i]);
+        return kExitFailure;
       if (usedNext)
         ++i;
       continue;
@@ -126,9 +150,13 @@ int main(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (strcmp(positional[0], command.name) != 0)
       continue;
-    if (count - 1 != command.argumentCount)
+    if (count - 1 != command.argumentCount) {
+      Fail("%s takes %d file name%s", command.name, command.argumentCount,
+           command.argumentCount == 1 ? "" : "s");
       return Usage();
+    }
     return command.run(positional + 1, options);
   }
+  Fail("unknown command \"%s\"", positional[0]);
   return Usage();
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,10 +19,17 @@
 namespace tarvel::test {
 namespace {
 
-int RunSoundtool(const std::vector<std::string>& args, std::string* out = nullptr) {
+int RunSoundtool(const std::vector<std::string>& args,
+                 std::string* out = nullptr,
+                 std::string* err = nullptr) {
   std::vector<std::string> argv = {SOUNDTOOL_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunTool(argv, out);
+  return RunTool(argv, out, err);
+}
+
+int64_t SoxFrames(const std::string& path) {
+  SoxFileInfo info;
+  return SoxInfo(path, &info) ? info.frames : -1;
 }
 
 struct Input {
@@ -164,12 +173,21 @@ TEST(Soundtool, InfoAndFailures) {
       RunSox({"-r", "22050", "-n", "-c", "2", "-b", "16", path, "synth", "1000s", "sine", "300"}));
   std::string out;
   EXPECT_EQ(RunSoundtool({"info", path}, &out), 0);
-  EXPECT_EQ(out, "rate=22050 channels=2 frames=1000\n");
+  EXPECT_EQ(out,
+            "format: WAV / WAVE (Waveform Audio)\n"
+            "codec: PCM signed 16-bit little-endian\n"
+            "rate: 22050 Hz\n"
+            "channels: 2\n"
+            "frames: 1000\n"
+            "duration: 0:00:00.045\n"
+            "bit rate: 706 kbit/s\n");
 
   std::string missing = TempPath("missing.wav");
   out.clear();
-  EXPECT_EQ(RunSoundtool({"info", missing}, &out), 2);
-  EXPECT_EQ(out, "rate=11025 channels=1 frames=0 status=4\n");
+  std::string err;
+  EXPECT_EQ(RunSoundtool({"info", missing}, &out, &err), 2);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("Check it exists and you have read access"), std::string::npos) << err;
   EXPECT_EQ(RunSoundtool({"decode", missing, TempPath("x.wav")}), 2);
   EXPECT_EQ(RunSoundtool({"decode", TempPath("file.xyz"), TempPath("x.wav")}), 2);
   EXPECT_EQ(RunSoundtool({"decode", path}), 2);
@@ -178,6 +196,157 @@ TEST(Soundtool, InfoAndFailures) {
   EXPECT_EQ(RunSoundtool({}), 2);
   // An output in a folder that does not exist cannot be made.
   EXPECT_EQ(RunSoundtool({"decode", path, TempPath("no/such/dir/x.wav")}), 2);
+}
+
+TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
+  const std::string hour = TempPath("long.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "1000", "-c", "1", "-b", "8", hour, "synth", "3725.25"}));
+  std::string out;
+  ASSERT_EQ(RunSoundtool({"info", hour}, &out), 0);
+  EXPECT_NE(out.find("frames: 3725250\nduration: 1:02:05.250\n"), std::string::npos) << out;
+
+  const std::string wav = TempPath("tone.wav");
+  const std::string mp3 = TempPath("tone.mp3");
+  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "2", wav, "synth", "1", "sine", "300"}));
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-b", "64", wav, mp3}), 0);
+  out.clear();
+  ASSERT_EQ(RunSoundtool({"info", mp3}, &out), 0);
+  EXPECT_NE(out.find("codec: MP3 (MPEG audio layer 3)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("bit rate: 64 kbit/s\n"), std::string::npos) << out;
+}
+
+// FFmpeg's own complaints about a damaged file go to the program's log, not the terminal.
+TEST(Soundtool, FfmpegsLogLinesStayOffTheTerminal) {
+  const std::string wav = TempPath("tone.wav");
+  const std::string mp3 = TempPath("tone.mp3");
+  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "1", wav, "synth", "1", "sine", "300"}));
+  ASSERT_EQ(RunTool({"lame", "--quiet", wav, mp3}), 0);
+  std::vector<uint8_t> bytes = ReadFileBytes(mp3);
+  for (size_t i = 2000; i < 2400; ++i)
+    bytes[i] = uint8_t(i * 7919 >> 3);
+  const std::string damaged = TempPath("damaged.mpga");  // opened by the platform reader
+  ASSERT_TRUE(WriteFileBytes(damaged, bytes));
+  std::string err;
+  EXPECT_EQ(RunSoundtool({"decode", damaged, TempPath("out.wav")}, nullptr, &err), 0);
+  EXPECT_EQ(err, "");
+}
+
+TEST(Soundtool, HelpAndOptionMessages) {
+  std::string out, err;
+  EXPECT_EQ(RunSoundtool({"--help"}, &out, &err), 0);
+  EXPECT_EQ(out.rfind("usage: soundtool info FILE", 0), 0u) << out;
+  EXPECT_EQ(err, "");
+
+  const std::string path = TempPath("in.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", path, "synth", "0.1", "sine", "300"}));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // on standard error
+  };
+  const Case cases[] = {
+      {{"--format", "mp3"},
+       "soundtool: bad value \"mp3\" for option --format: it takes pcm8, pcm16, pcm24, pcm32, "
+       "float, alaw, ulaw, aac, m4a\n"},
+      {{"--rate=0"},
+       "soundtool: bad value \"0\" for option --rate: it takes a whole number of hertz from 1 to "
+       "768000\n"},
+      {{"--channels"}, "soundtool: option --channels needs a value: a whole number from 1 to 32\n"},
+      {{"--loud=1"}, "soundtool: unknown option \"--loud\" (soundtool --help lists the options)\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"decode", path, TempPath("x.wav")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    err.clear();
+    EXPECT_EQ(RunSoundtool(args, nullptr, &err), 2) << c.args[0];
+    EXPECT_EQ(err, c.message);
+  }
+}
+
+// An MP3 without a frame count, encoded at a variable bit rate from audio whose first seconds are
+// much quieter or louder than the rest, so that the length measured at open is far off.
+TEST(Soundtool, DecodesAVbrMp3WithoutFrameCountToItsTrueEnd) {
+  const std::string quiet = TempPath("quiet.wav");
+  const std::string loud = TempPath("loud.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "44100", "-c", "1", quiet, "synth", "6", "sine", "440", "vol", "0.001"}));
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "44100", "-c", "1", loud, "synth", "6", "whitenoise", "vol", "0.8"}));
+  for (bool loudFirst : {true, false}) {
+    SCOPED_TRACE(loudFirst ? "loud first" : "quiet first");
+    const std::string wav = TempPath("joined.wav");
+    ASSERT_TRUE(RunSox({loudFirst ? loud : quiet, loudFirst ? quiet : loud, wav}));
+    const std::string mp3 = TempPath("vbr.mp3");
+    ASSERT_EQ(RunTool({"lame", "--quiet", "-t", "-V", "2", wav, mp3}), 0);
+    // What the open estimated is far from the 12 s (529,200 frames) the file holds.
+    const int64_t estimated = OpenLikeTheTool(mp3)->GetLength();
+    EXPECT_GT(std::abs(estimated - 529200), 44100) << estimated;
+
+    const std::string out = TempPath("out.wav");
+    ASSERT_EQ(RunSoundtool({"decode", mp3, out}), 0);
+    // Every frame the file holds and nothing more: without an encoder tag the output keeps the
+    // encoder's delay and padding, less than two MP3 frames.
+    const int64_t frames = SoxFrames(out);
+    EXPECT_GE(frames, 529200);
+    EXPECT_LT(frames, 529200 + 2 * 1152 + 576) << frames;
+    // The last second is the end of the second part, not silence or the cut-off first part.
+    std::vector<float> samples = SoxFloatSamples(out, 32);
+    ASSERT_EQ(int64_t(samples.size()), frames);
+    double energy = 0;
+    for (int64_t i = 529200 - 44100; i < 529200 - 4410; ++i)
+      energy += double(samples[size_t(i)]) * samples[size_t(i)];
+    const double rms = std::sqrt(energy / (44100 - 4410));
+    if (loudFirst)
+      EXPECT_LT(rms, 0.01);
+    else
+      EXPECT_GT(rms, 0.2);
+  }
+}
+
+TEST(Soundtool, NeverWritesOverItsInput) {
+  const std::string path = TempPath("in.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", path, "synth", "0.5", "sine", "300"}));
+  const std::vector<uint8_t> original = ReadFileBytes(path);
+  const std::string link = TempPath("link.wav");
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  const std::string hard = TempPath("hard.wav");
+  ASSERT_EQ(::link(path.c_str(), hard.c_str()), 0);
+  for (const std::string& target : {path, link, hard}) {
+    std::string err;
+    EXPECT_EQ(RunSoundtool({"decode", path, target}, nullptr, &err), 2) << target;
+    EXPECT_EQ(
+        err, "soundtool: \"" + target + "\" is the input file; name another file for the output\n");
+    EXPECT_EQ(ReadFileBytes(path), original);
+  }
+
+  // A failed decode leaves an existing output as it was, and no temporary file beside it.
+  const std::string cut = TempPath("cut.mp3");
+  ASSERT_TRUE(WriteFileBytes(cut, std::vector<uint8_t>(1000, 0x55)));
+  const std::string existing = TempPath("existing.wav");
+  ASSERT_TRUE(WriteFileBytes(existing, original));
+  EXPECT_EQ(RunSoundtool({"decode", cut, existing}), 2);
+  EXPECT_EQ(ReadFileBytes(existing), original);
+  EXPECT_EQ(RunSoundtool({"decode", path, TempPath("no/such/dir/x.wav")}), 2);
+  EXPECT_EQ(RunSoundtool({"decode", path, existing}), 0);
+  EXPECT_EQ(SoxFrames(existing), 4000);
+  std::string listing;
+  ASSERT_EQ(RunTool({"ls", "-A", TempPath("")}, &listing), 0);
+  EXPECT_EQ(listing.find(".existing"), std::string::npos) << listing;
+  struct stat info;
+  ASSERT_EQ(stat(existing.c_str(), &info), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(Soundtool, WritesA24BitSourceBackBitForBit) {
+  const std::string path = TempPath("in24.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "2", "-b", "24", path, "synth", "3", "whitenoise",
+                      "vol", "0.99"}));
+  const std::string out = TempPath("out24.wav");
+  ASSERT_EQ(RunSoundtool({"decode", path, out, "--format", "pcm24"}), 0);
+  const std::vector<int32_t> in = SoxSignedSamples(path, 24);
+  ASSERT_EQ(in.size(), 264600u);
+  EXPECT_EQ(SoxSignedSamples(out, 24), in);
 }
 
 TEST(Soundtool, ConvertsRateChannelsAndSpeed) {

@@ -51,6 +51,9 @@ FlacFileReader::FlacFileReader(int fd,
     WalkMetadata(nextOffset);
   if (decoder_.IsFailed() && status_ == kSourceUsable)
     status_ = kSourceNoBuffer;
+  // A stream written without seeking back (through a pipe) declares no length.
+  if (info_.totalSamples == 0 && status_ == kSourceUsable)
+    info_.totalSamples = walker_.CountSamplesFromLastFrame(audioStart);
   index_.Start(audioStart);
   decoder_.Restart(fd_, audioStart);
 }

@@ -190,16 +190,26 @@ TEST(FlacFileReader, OpensAfterTwoId3Tags) {
   ExpectSamples(ReadFrames(source, source->GetLength()), FlacDecoded(path, 16));
 }
 
-TEST(FlacFileReader, DeclaredZeroSamplesGiveLengthZeroAndSilence) {
-  std::vector<uint8_t> bytes = ReadFileBytes(MakeFlac("zero", 16, 1, 8000, 0.2, {"-5"}));
+// A file written as a stream (through a pipe) declares 0 samples; its length comes from the last
+// frame (numbered by frame: all frames before it have the first one's block size).
+TEST(FlacFileReader, UndeclaredLengthIsFoundFromTheLastFrame) {
+  const std::string path = MakeFlac("zero", 16, 2, 8000, 1.3, {"-5"});
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
   // The 36-bit total in STREAMINFO: low nibble of body byte 13 and bytes 14-17 (body at 8).
   bytes[8 + 13] &= 0xF0;
   for (int i = 14; i < 18; ++i)
     bytes[size_t(8 + i)] = 0;
   LSoundSource source = OpenBytes("zero_total.flac", bytes);
   ASSERT_EQ(source.GetStatus(), kSourceUsable);
-  EXPECT_EQ(source->GetLength(), 0);
-  EXPECT_EQ(ReadFrames(source, 500), std::vector<float>(500, 0.0f));
+  EXPECT_EQ(source->GetLength(), 10400);
+  ExpectSamples(ReadFrames(source, source->GetLength()), FlacDecoded(path, 16));
+  source->Seek(9000);
+  const std::vector<float> all = FlacDecoded(path, 16);
+  ExpectSamples(ReadFrames(source, 1400), std::vector<float>(all.begin() + 18000, all.end()));
+
+  // With its last frame cut short there is no intact last frame: nothing is made up.
+  bytes.resize(bytes.size() - 100);
+  EXPECT_EQ(OpenBytes("zero_total_cut.flac", bytes)->GetLength(), 0);
 }
 
 TEST(FlacFileReader, RefusesFilesThatAreNotFlac) {
@@ -303,7 +313,10 @@ TEST(FlacFileReader, SeeksAreSampleExact) {
   }
 }
 
-TEST(FlacFileReader, SampleSizesWithoutConversionReadAsSilence) {
+// Every sample size decodes, scaled by 2^(bits-1) - 1. Hand-made frames carry 12 and 20 bits;
+// flac encodes 12 and 20 bits from a WAV whose extensible header declares that many valid bits,
+// and 32 bits from sox's 32-bit WAV.
+TEST(FlacFileReader, DecodesEverySampleSize) {
   for (uint32_t bits : {12u, 20u}) {
     SCOPED_TRACE(bits);
     FlacStreamBuilder builder(11025, 2, bits, 8);
@@ -315,10 +328,58 @@ TEST(FlacFileReader, SampleSizesWithoutConversionReadAsSilence) {
     }
     LSoundSource source = OpenBytes("odd.flac", builder.Bytes());
     ASSERT_EQ(source.GetStatus(), kSourceUsable);
-    EXPECT_EQ(source.GetRate(), 11025);
-    EXPECT_EQ(source.GetChannels(), 2);
     EXPECT_EQ(source->GetLength(), 8);
-    EXPECT_EQ(ReadFrames(source, 8), std::vector<float>(16, 0.0f));
+    const float full = float((1 << (bits - 1)) - 1);
+    std::vector<float> expected;
+    for (int frame = 0; frame < 2; ++frame) {
+      for (int left : {100, -200, 300, -400}) {
+        expected.push_back(float(double(left) / full));
+        expected.push_back(float(1000.0 / full));
+      }
+    }
+    ExpectSamples(ReadFrames(source, 8), expected);
+  }
+
+  for (int bits : {12, 20, 32}) {
+    SCOPED_TRACE(bits);
+    const int container = bits == 12 ? 16 : bits == 20 ? 24 : 32;
+    const std::string wav = TempPath("source.wav");
+    ASSERT_TRUE(RunSox({"-n", "-r", "16000", "-c", "2", "-b", std::to_string(container), wav,
+                        "synth", "0.7", "pinknoise", "sine", "300-3000", "vol", "0.9"}));
+    std::vector<int32_t> samples = SoxSignedSamples(wav, container);
+    ASSERT_EQ(samples.size(), 22400u);
+    const int shift = container - bits;
+    std::vector<float> expected;
+    const double full = double((int64_t(1) << (bits - 1)) - 1);
+    for (int32_t& sample : samples) {
+      sample >>= shift;
+      expected.push_back(float(double(sample) / full));
+    }
+    if (shift > 0) {
+      // The same samples with the low bits cleared, behind an extensible header that declares
+      // `bits` valid bits.
+      ByteWriter data;
+      for (int32_t sample : samples) {
+        const uint32_t word = uint32_t(sample) << shift;
+        for (int b = 0; b < container / 8; ++b)
+          data.U8(word >> (8 * b));
+      }
+      ByteWriter fmt;
+      fmt.Bytes(FmtBody(0xFFFE, 2, 16000, uint16_t(container))).LE16(22).LE16(uint16_t(bits));
+      fmt.LE32(3).LE32(1).LE16(0).LE16(0x10);
+      fmt.Bytes({0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+      ByteWriter body;
+      body.Text("WAVE").Chunk("fmt ", fmt.Get()).Chunk("data", data.Get());
+      ByteWriter file;
+      file.Text("RIFF").LE32(uint32_t(body.Size())).Bytes(body.Get());
+      ASSERT_TRUE(WriteFileBytes(wav, file.Get()));
+    }
+    const std::string flac = TempPath("sized.flac");
+    ASSERT_EQ(RunTool({"flac", "-s", "-f", wav, "-o", flac}), 0);
+    LSoundSource source = OpenFlacFile(flac.c_str());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    ASSERT_EQ(source->GetLength(), 11200);
+    ExpectSamples(ReadFrames(source, 11200), expected);
   }
 }
 
@@ -409,7 +470,7 @@ std::vector<MadeFrame> MadeFrames() {
        [](FlacBitWriter& w) {
          PutVerbatimSubframe(w, 12, {100, 200, 300, 400});
        },
-       std::vector<float>(4, 0.0f)},
+       {100 / 2047.0f, 200 / 2047.0f, 300 / 2047.0f, 400 / 2047.0f}},
       {"partition order 9",
        1,
        1024,

@@ -13,7 +13,7 @@ constexpr uint8_t kSyncSecondMask = 0xFE;
 constexpr uint8_t kSyncSecond = 0xF8;  // 0xF8 or 0xF9
 constexpr uint64_t kScanChunkBytes = 4096;
 
-// Output scales of the sample sizes that are converted to float.
+// Output scales of the common sample sizes; every other size is scaled by 2^(bits-1) - 1 too.
 constexpr float kScale8 = 127.0f;
 constexpr float kScale16 = 32767.0f;
 constexpr double kScale24 = 2147483647.0;
@@ -33,10 +33,13 @@ void ConvertToFloat(const int32_t* in, float* out, uint32_t count, uint32_t bits
       for (uint32_t i = 0; i < count; ++i)
         out[i] = float(double(int64_t(in[i]) << kShift24To32) / kScale24);
       break;
-    default:
-      // No conversion for other sample sizes: such streams deliver silence.
-      memset(out, 0, count * sizeof(float));
+    default: {
+      const int64_t full = bits > 1 ? (int64_t(1) << (bits - 1)) - 1 : 1;
+      const double scale = 1.0 / double(full);
+      for (uint32_t i = 0; i < count; ++i)
+        out[i] = float(double(in[i]) * scale);
       break;
+    }
   }
 }
 

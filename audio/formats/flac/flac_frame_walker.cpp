@@ -96,3 +96,33 @@ FlacSeekAnchor FlacFrameWalker::WalkTo(FlacSeekAnchor start, int64_t target, Fla
   delete[] chunk;
   return current;
 }
+
+uint64_t FlacFrameWalker::CountSamplesFromLastFrame(int64_t audioStart) const {
+  FlacFrameHeader first;
+  const int64_t end = FileSizeOf(fd_);
+  if (end <= audioStart || !ReadHeader(audioStart, &first))
+    return 0;
+  const int64_t tailStart = end - audioStart > int64_t(kTailBytes) ? end - kTailBytes : audioStart;
+  const uint64_t tailBytes = uint64_t(end - tailStart);
+  uint8_t* tail = NewArrayNoThrow(tailBytes);
+  if (!tail)
+    return 0;
+  uint64_t total = 0;
+  if (ReadAt(fd_, tailStart, tail, tailBytes) == tailBytes) {
+    // The last frame is the last header whose frame runs intact to the end of the file: its
+    // CRC-16 (footer included) over the bytes from the header to the end comes to 0.
+    for (uint64_t i = tailBytes - 1; i-- > 0;) {
+      FlacFrameHeader header;
+      if (tail[i] != kSyncByte || (tail[i + 1] & kSyncSecondMask) != kSyncSecond ||
+          !ReadHeader(tailStart + int64_t(i), &header) ||
+          FlacCrc16(tail + i, tailBytes - i, 0) != 0)
+        continue;
+      // A fixed-blocking stream numbers frames; all but the last have the first one's size.
+      total = header.variableBlocking ? header.number + header.blockSize
+                                      : header.number * first.blockSize + header.blockSize;
+      break;
+    }
+  }
+  delete[] tail;
+  return total;
+}

@@ -24,8 +24,16 @@ class FlacFrameWalker {
   // proven intact (possibly `start` itself).
   FlacSeekAnchor WalkTo(FlacSeekAnchor start, int64_t target, FlacSeekIndex* index);
 
+  // The samples of a stream whose STREAMINFO declares none (it was written as a stream), from its
+  // last frame: the last header in the final kTailBytes of the file whose frame is intact up to the
+  // end of the file. 0 when there is none. `audioStart` is the first frame's offset.
+  uint64_t CountSamplesFromLastFrame(int64_t audioStart) const;
+
  private:
   static constexpr uint64_t kChunkBytes = 65536;
+  // The longest frame the format allows is a little over this (65535 samples of 8 channels
+  // stored verbatim at 33 bits).
+  static constexpr uint64_t kTailBytes = 2200000;
 
   // Reads and checks the header at `offset`; false when it is not a valid header with a good
   // CRC-8.

@@ -29,13 +29,8 @@ void Mp3SeekIndex::Allocate(int64_t frames) {
     frames = 1;
   while ((frames + granularity_ - 1) / granularity_ > kMaxEntries)
     granularity_ *= 2;
-  const int64_t count = (frames + granularity_ - 1) / granularity_;
-  entries_ = NewEntries(count);
-  if (!entries_) {
-    granularity_ = 1;
-    return;
-  }
-  count_ = capacity_ = count;
+  // The entries are made as frames are added: opening a long file then costs no time, and a
+  // stream that is only read from the start never holds more than it passed.
 }
 
 void Mp3SeekIndex::Coarsen() {

@@ -22,8 +22,8 @@ class Mp3SeekIndex {
   Mp3SeekIndex(const Mp3SeekIndex&) = delete;
   Mp3SeekIndex& operator=(const Mp3SeekIndex&) = delete;
 
-  // Sizes the index for `frames` frames, all entries empty. When the guard refuses the array the
-  // index starts with no entries.
+  // Empties the index and chooses its granularity for a stream of about `frames` frames; the
+  // entries themselves are made as frames are added.
   void Allocate(int64_t frames);
 
   // Records that `frame` begins at `offset`. Returns true when the frame filled an empty entry,

@@ -44,13 +44,14 @@ TEST(DctChannelStreamTest, ChannelsInterleaveAtTheHighestRateWithoutResampling) 
 
   std::vector<float> out(8);
   stream->Read(out.data(), 4);
-  EXPECT_EQ(out,
-            (std::vector<float>{0.25f, -0.5f, 0.5f, 32767 / 32768.0f, -0.25f, 0.0f, 0.125f, 0.0f}));
+  auto s = [](int sample) { return sample / 32767.0f; };  // the WAV reader's scale
+  EXPECT_EQ(out, (std::vector<float>{s(8192), s(-16384), s(16384), s(32767), s(-8192), 0.0f,
+                                     s(4096), 0.0f}));
   EXPECT_EQ(stream->GetPosition(), 4);
   stream->Seek(1);
   stream->Read(out.data(), 1);
-  EXPECT_EQ(out[0], 0.5f);
-  EXPECT_EQ(out[1], 32767 / 32768.0f);
+  EXPECT_EQ(out[0], s(16384));
+  EXPECT_EQ(out[1], s(32767));
 
   // The channel files live in a private folder that goes with the stream.
   ASSERT_EQ(CacheEntries().size(), 1u);

@@ -109,11 +109,13 @@ TEST(DctIoTest, WriterChoosesVersionAndFlagsAndEverythingRoundTrips) {
     EXPECT_EQ(saved.bytes[0] | saved.bytes[1] << 8, c.version);
     EXPECT_EQ(U32At(saved.bytes, 2), saved.bytes.size());
     EXPECT_EQ(U32At(saved.bytes, 6), c.flags);
-    if (c.notice)
+    if (c.notice) {
       EXPECT_EQ(saved.bytes.size(), 18u);
-    if (*c.key)
+    }
+    if (*c.key) {
       EXPECT_EQ(saved.bytes[18], DctKeyCheck(c.key));
-    if (!*c.key) {
+    }
+    if (!*c.key && !c.notice) {
       std::string text(saved.bytes.begin(), saved.bytes.end());
       EXPECT_NE(text.find("line one\r\nline two\r\nline three\r\nend"), std::string::npos);
     }

@@ -50,8 +50,10 @@ TEST(DictationListTest, LoadDetailsReloadsListsWithProgressAndStopsWhenCancelled
   WriteText(current + "/00000002.dat", "");
   DictationList list;
   list.LoadFromFolder(0);
-  for (Dictation* record = list.head; record; record = record->next)
+  for (Dictation* record = list.head; record; record = record->next) {
     IniFile::WriteString(record->path, "bookmark", "count", "1");
+    IniFile::WriteString(record->path, "bookmark", "bookmark1", "0:00:01.000");
+  }
   list.head->modified = 1;
 
   RecordingWaitForTesting wait;

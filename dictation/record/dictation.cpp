@@ -135,7 +135,7 @@ bool Dictation::LoadNotes(LLongString& out) const {
 void Dictation::GetAddress(char* a1, char* a2, char* a3, char* a4) const {
   char* lines[] = {a1, a2, a3, a4};
   for (int i = 0; i < 4; ++i) {
-    char key[16];
+    char key[32];
     snprintf(key, sizeof key, "address%d", i + 1);
     GetString(kFileSection, key, "", lines[i]);
   }

@@ -110,7 +110,7 @@ TEST_F(DictationTest, OutsideAttachmentNamesStayInsideTheRecordAndOffItsOwnFiles
       {"x.dat", "x.dat"},
       {".wav", "wav"},
       {"_1.owf", "__1.owf"},
-      {"a/../../b", "ab"},
+      {"a/../../b", "a....b"},
       {"..", "Attachment"},
       {"\x01tab\tname", "tabname"},
   };

@@ -130,6 +130,21 @@ int RenderAudio(LWaitInterface* reporter, Dictation& record, const DctTask& task
   return result;
 }
 
+// Notes, bookmarks, attachments, channel files and audio.
+int StoreContents(LWaitInterface* reporter, Dictation& record, DctTask& task) {
+  DctFile& file = *task.file;
+  TakeBookmarksFromNotes(file.notes, record.bookmarks);
+  int result = StoreNotes(reporter, record, file.notes);
+  if (result != kDctDone)
+    return result;
+  StoreAttachments(record, file);
+  record.WriteInt(Dictation::kFileSection, "nowf", task.ChannelCount());
+  LProgressRangeWait storePart(reporter, 0.25, 0.5);
+  if ((result = StoreChannelFiles(&storePart, record, task)) != kDctDone)
+    return result;
+  return RenderAudio(reporter, record, task);
+}
+
 }  // namespace
 
 int LoadDctDictation(LWaitInterface* reporter, DctLoadContext& context) {
@@ -164,17 +179,7 @@ int LoadDctDictation(LWaitInterface* reporter, DctLoadContext& context) {
     return kDctDone;
   }
   WriteHeader(record, file);
-
-  LProgressRangeWait storePart(reporter, 0.25, 0.5);
-  TakeBookmarksFromNotes(file.notes, record.bookmarks);
-  if ((result = StoreNotes(reporter, record, file.notes)) != kDctDone)
-    return result;
-  StoreAttachments(record, file);
-  record.WriteInt(Dictation::kFileSection, "nowf", task.ChannelCount());
-  if ((result = StoreChannelFiles(&storePart, record, task)) != kDctDone)
-    return result;
-  if ((result = RenderAudio(reporter, record, task)) != kDctDone)
-    return result;
-  record.Save();
-  return kDctDone;
+  result = StoreContents(reporter, record, task);
+  record.Save();  // the lists too when a later step failed: the key file names every file made
+  return result;
 }

@@ -4,6 +4,36 @@
 
 #include "core/text/short_string.h"
 
+namespace {
+
+// `array` = a copy of `size` bytes (one byte at least, so the array always exists).
+void CopyIntoArray(LArray<uint8_t>& array, const uint8_t* bytes, uint64_t size) {
+  array.Allocate(size ? size : 1);
+  if (size)
+    memcpy(array.data, bytes, size);
+}
+
+// Copies the text with each line end (CR, LF, CR LF or LF CR) replaced by `ending`.
+void ConvertLineEnds(const char* bytes, uint64_t length, const char* ending, LLongString& out) {
+  out.Empty();
+  out.Reserve(length + length / 8 + 1);
+  uint64_t start = 0;
+  for (uint64_t i = 0; i < length; ++i) {
+    char c = bytes[i];
+    if (c != '\r' && c != '\n')
+      continue;
+    out.AppendBytes(bytes + start, i - start);
+    out.Append(ending);
+    char following = i + 1 < length ? bytes[i + 1] : 0;
+    if ((following == '\r' || following == '\n') && following != c)
+      ++i;  // CR LF or LF CR: one line end
+    start = i + 1;
+  }
+  out.AppendBytes(bytes + start, length - start);
+}
+
+}  // namespace
+
 void DctRecord::Reset() {
   noticeOnly = 0;
   senderId = 0;
@@ -20,14 +50,9 @@ void DctRecord::Reset() {
 void DctRecord::AddAttachment(const char* attachmentName, const uint8_t* bytes, uint64_t size) {
   auto* node = new DctAttachment;
   CopyBounded(node->name, attachmentName, sizeof node->name);
-  node->data.Allocate(size ? size : 1);
-  if (size)
-    memcpy(node->data.data, bytes, size);
+  CopyIntoArray(node->data, bytes, size);
   node->size = size;
-  DctAttachment** tail = &attachments.head;
-  while (*tail)
-    tail = &(*tail)->next;
-  *tail = node;
+  attachments.PushBack(node);
 }
 
 void DctFile::Reset() {
@@ -43,14 +68,9 @@ DctTask::~DctTask() {
 
 void DctTask::AddChannel(const uint8_t* bytes, uint64_t size) {
   auto* node = new BlockListNode;
-  node->buffer.Allocate(size ? size : 1);
-  if (size)
-    memcpy(node->buffer.data, bytes, size);
+  CopyIntoArray(node->buffer, bytes, size);
   node->size = size;
-  BlockListNode** tail = &channels.head;
-  while (*tail)
-    tail = &(*tail)->next;
-  *tail = node;
+  channels.PushBack(node);
 }
 
 int DctTask::ChannelCount() const {
@@ -66,35 +86,6 @@ uint8_t DctKeyCheck(const char* key) {
     sum += static_cast<unsigned char>(*p);
   return static_cast<uint8_t>(sum & 0xFF);
 }
-
-namespace {
-
-// Calls `emit(text, length)` for each run between line ends and `lineEnd()` for each line end.
-template <typename Emit, typename LineEnd>
-void SplitLines(const char* bytes, uint64_t length, Emit emit, LineEnd lineEnd) {
-  uint64_t start = 0;
-  for (uint64_t i = 0; i < length; ++i) {
-    char c = bytes[i];
-    if (c != '\r' && c != '\n')
-      continue;
-    emit(bytes + start, i - start);
-    lineEnd();
-    if (i + 1 < length && (bytes[i + 1] == '\r' || bytes[i + 1] == '\n') && bytes[i + 1] != c)
-      ++i;  // CR LF or LF CR: one line end
-    start = i + 1;
-  }
-  emit(bytes + start, length - start);
-}
-
-void ConvertLineEnds(const char* bytes, uint64_t length, const char* ending, LLongString& out) {
-  out.Empty();
-  out.Reserve(length + length / 8 + 1);
-  SplitLines(
-      bytes, length, [&](const char* run, uint64_t n) { out.AppendBytes(run, n); },
-      [&] { out.Append(ending); });
-}
-
-}  // namespace
 
 void DctNotesFromFile(const char* bytes, uint64_t length, LLongString& out) {
   ConvertLineEnds(bytes, length, "\n", out);

@@ -214,18 +214,11 @@ class DctReader {
       }
       int result = BlockResult(reporter_, in_.Block(length, Cipher(), node->data));
       node->size = length;
-      Append(node);
+      file_.attachments.PushBack(node);
       if (result != kDctDone)
         return result;
     }
     return kDctDone;
-  }
-
-  void Append(DctAttachment* node) {
-    DctAttachment** tail = &file_.attachments.head;
-    while (*tail)
-      tail = &(*tail)->next;
-    *tail = node;
   }
 
   int ReadChannels() {
@@ -256,10 +249,7 @@ class DctReader {
     auto* node = new BlockListNode;
     int result = BlockResult(reporter_, in_.Block(length, Cipher(), node->buffer));
     node->size = length;
-    BlockListNode** tail = &task_.channels.head;
-    while (*tail)
-      tail = &(*tail)->next;
-    *tail = node;
+    task_.channels.PushBack(node);
     return result;
   }
 

@@ -143,11 +143,7 @@ AttachmentNode* AttachmentList::Find(const char* path) const {
 }
 
 void AttachmentList::Append(AttachmentNode* node) {
-  AttachmentNode** tail = &nodes_.head;
-  while (*tail)
-    tail = &(*tail)->next;
-  node->next = nullptr;
-  *tail = node;
+  nodes_.PushBack(node);
   record_->modified = 1;
 }
 

@@ -13,30 +13,10 @@
 #include "dictation/dct/dct_io.h"
 #include "dictation/dct/note_bookmarks.h"
 #include "dictation/record/dictation.h"
-
-namespace {
-
-const std::string& InputPath() {
-  static const std::string path = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/dct_fuzz_XXXXXX";
-    if (!mkdtemp(folder.data()))
-      abort();
-    std::string file = folder + "/input.dct";
-    static std::string cleanup[2] = {file, folder};
-    atexit([] {
-      unlink(cleanup[0].c_str());
-      rmdir(cleanup[1].c_str());
-    });
-    return file;
-  }();
-  return path;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = InputPath();
+  static const std::string path = FuzzTempFolder() + "/input.dct";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd == -1 || write(fd, data, size) != static_cast<ssize_t>(size))
     abort();

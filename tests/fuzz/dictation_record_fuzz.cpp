@@ -10,29 +10,13 @@
 #include <string>
 
 #include "dictation/record/dictation.h"
-
-namespace {
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string made = std::string(tmp && *tmp ? tmp : "/tmp") + "/record_fuzz_XXXXXX";
-    if (!mkdtemp(made.data()))
-      abort();
-    static std::string cleanup = made;
-    atexit([] { rmdir(cleanup.c_str()); });
-    return made;
-  }();
-  return folder;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A new record name for every input, so the INI store's cache never serves an older input.
   static unsigned counter = 0;
   char path[kPathSize];
-  snprintf(path, sizeof path, "%s/%.8u.dat", Folder().c_str(), ++counter % 100000000u);
+  snprintf(path, sizeof path, "%s/%.8u.dat", FuzzTempFolder().c_str(), ++counter % 100000000u);
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd == -1 || write(fd, data, size) != static_cast<ssize_t>(size))
     abort();

@@ -235,6 +235,18 @@ TEST_F(DictationTest, MoveToFolderMovesEveryFileOrNothing) {
     EXPECT_FALSE(Exists(old + "/00000009.dat"));
   }
 
+  // The key file, moved last, cannot move (a folder of its name is in the way): everything that
+  // had moved goes back.
+  ASSERT_EQ(mkdir((old + "/00000009.dat").c_str(), 0700), 0);
+  WriteText(old + "/00000009.dat/inside", "x");
+  EXPECT_FALSE(record.MoveToFolder(1));
+  for (const char* name : {"00000009.dat", "00000009.wav", "00000009_1.owf", "00000009Letter.doc"})
+    EXPECT_TRUE(Exists(current + "/" + name)) << name;
+  EXPECT_FALSE(Exists(old + "/00000009.wav"));
+  EXPECT_FALSE(Exists(old + "/00000009Letter.doc"));
+  ASSERT_EQ(unlink((old + "/00000009.dat/inside").c_str()), 0);
+  ASSERT_EQ(rmdir((old + "/00000009.dat").c_str()), 0);
+
   ASSERT_TRUE(record.MoveToFolder(1));
   EXPECT_EQ(std::string(record.path), old + "/00000009.dat");
   for (const char* name :

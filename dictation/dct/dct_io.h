@@ -1,9 +1,5 @@
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
-
-#include "core/crypto/blowfish.h"
 #include "core/threads/wait_interface.h"
 #include "dictation/dct/dct_file.h"
 

@@ -1,9 +1,12 @@
 // LoadDctFile and LoadDctHeader: reading a container from outside.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "core/crypto/blowfish.h"
 #include "core/files/file_copy.h"
 #include "core/files/file_lock.h"
 #include "core/text/short_string.h"

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/crypto/blowfish.h"
 #include "core/files/fd_io.h"
 #include "core/files/file_copy.h"
 #include "core/files/file_lock.h"

@@ -32,10 +32,9 @@ DctChannelStream::DctChannelStream(LWaitInterface* reporter, const BlockList& ch
     status_ = kSourceCannotOpen;
     return;
   }
-  LProgressRangeWait piece(reporter, 0.0, 1.0);
   int index = 0;
   for (BlockListNode* node = channels.head; node; node = node->next, ++index) {
-    piece.SetRange(static_cast<double>(index) / count, static_cast<double>(index + 1) / count);
+    ProgressRangeWait piece(reporter, static_cast<double>(index) / count, 1.0 / count);
     if (!AddChannel(&piece, *node))
       return;
   }

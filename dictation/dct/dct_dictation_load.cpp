@@ -109,7 +109,7 @@ int StoreChannelFiles(LWaitInterface* reporter, Dictation& record, const DctTask
 }
 
 int RenderAudio(LWaitInterface* reporter, Dictation& record, const DctTask& task) {
-  LProgressRangeWait streamPart(reporter, 0.5, 0.75);
+  ProgressRangeWait streamPart(reporter, 0.5, 0.25);
   LSoundSource stream;
   CreateDctSoundSource(stream, &streamPart, task.channels);
   if (stream.GetStatus() != kSourceUsable)
@@ -120,7 +120,7 @@ int RenderAudio(LWaitInterface* reporter, Dictation& record, const DctTask& task
   LSoundSink sink = CreateWavWriter(wavPath, stream.GetRate(), stream.GetChannels(), kAudioBits, 0);
   if (sink->HasError())
     return Fail(reporter, kDctCannotWriteAudio);
-  LProgressRangeWait renderPart(reporter, 0.75, 1.0);
+  ProgressRangeWait renderPart(reporter, 0.75, 0.25);
   RenderStreamParams params;
   params.source = stream;
   params.sink = sink;
@@ -139,7 +139,7 @@ int StoreContents(LWaitInterface* reporter, Dictation& record, DctTask& task) {
     return result;
   StoreAttachments(record, file);
   record.WriteInt(Dictation::kFileSection, "nowf", task.ChannelCount());
-  LProgressRangeWait storePart(reporter, 0.25, 0.5);
+  ProgressRangeWait storePart(reporter, 0.25, 0.25);
   if ((result = StoreChannelFiles(&storePart, record, task)) != kDctDone)
     return result;
   return RenderAudio(reporter, record, task);
@@ -158,7 +158,7 @@ int LoadDctDictation(LWaitInterface* reporter, DctLoadContext& context) {
   record.GetString(Dictation::kFileSection, "loadfile", "", task.path);
   reporter->SetStatusText(kDctLoadTitle, 0);
 
-  LProgressRangeWait readPart(reporter, 0.0, 0.25);
+  ProgressRangeWait readPart(reporter, 0.0, 0.25);
   int result = LoadDctFile(&readPart, task);
   if (result == kDctDone && file.cipher == DctCipherState::kKeyMissing) {
     char keyName[32];

@@ -34,7 +34,8 @@ class DctInput {
   int Read(void* out, uint64_t count) {
     if (count > Remaining())
       return kDctFailed;
-    LProgressRangeWait piece(reporter_, Fraction(position_), Fraction(position_ + count));
+    ProgressRangeWait piece(reporter_, Fraction(position_),
+                            Fraction(position_ + count) - Fraction(position_));
     int result = ReadWithProgress(&piece, fd_, out, count);
     if (result == kCopyDone)
       position_ += count;

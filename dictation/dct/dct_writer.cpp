@@ -48,7 +48,8 @@ class DctOutput {
   void Bytes(const void* bytes, uint64_t count) {
     if (result_ != kDctDone || count == 0)
       return;
-    LProgressRangeWait piece(reporter_, Fraction(written_), Fraction(written_ + count));
+    ProgressRangeWait piece(reporter_, Fraction(written_),
+                            Fraction(written_ + count) - Fraction(written_));
     int copy = WriteWithProgress(&piece, fd_, bytes, count);
     result_ = copy == kCopyDone ? kDctDone : copy == kCopyCancelled ? kDctCancelled : kDctFailed;
     written_ += count;

@@ -108,6 +108,14 @@ class LList {
     node->next = head;
     head = node;
   }
+  // Appends at the tail (walking the list: for the short lists that keep their order this way).
+  void PushBack(Node* node) {
+    Node** tail = &head;
+    while (*tail)
+      tail = &(*tail)->next;
+    node->next = nullptr;
+    *tail = node;
+  }
   // Frees every node: take the head, make its next the new head, free it, until none is left.
   void Clear() {
     while (Node* node = head) {

@@ -1,0 +1,185 @@
+#include "dictation/dct/dct_dictation_load.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "audio/cache/render_stream_to_sink.h"
+#include "audio/codecs/wav_writers.h"
+#include "core/files/file_copy.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/settings_registry.h"
+#include "core/text/short_string.h"
+#include "core/threads/default_wait.h"
+#include "core/threads/progress_range_wait.h"
+#include "dictation/dct/dct_channel_stream.h"
+#include "dictation/dct/dct_io.h"
+#include "dictation/dct/note_bookmarks.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/record_files.h"
+
+namespace {
+
+constexpr char kUntitled[] = "Untitled";
+constexpr char kSavingFormat[] = "Saving: %s";
+constexpr int kAudioBits = 16;
+// How often a container attachment whose name is taken is tried under a numbered name.
+constexpr int kMaxAttachmentRenames = 9;
+const char* const kFieldKeys[kDctFieldCount] = {"sendername", "senderemail", "company",  "phone",
+                                                "cell",       "fax",         "address1", "address2",
+                                                "address3",   "address4"};
+
+int Fail(LWaitInterface* reporter, const char* message) {
+  reporter->ReportMessage(message);
+  return kDctFailed;
+}
+
+void WriteHeader(Dictation& record, const DctFile& file) {
+  const char* section = Dictation::kFileSection;
+  record.WriteString(section, "status", "Received");
+  IniFile::WriteInt64(record.path, section, "senderid", file.senderId);
+  IniFile::WriteInt64(record.path, section, "number", file.number);
+  IniFile::WriteInt64(record.path, section, "date", static_cast<int64_t>(file.created));
+  record.WriteString(section, "name", *file.name ? file.name : kUntitled);
+  for (int i = 0; i < kDctFieldCount; ++i)
+    record.WriteString(section, kFieldKeys[i], file.fields[i]);
+  record.WriteInt(section, "priority", file.priority);
+}
+
+// Notes to "<base>.txt", or to an attachment when they are too long for the notes pane.
+int StoreNotes(LWaitInterface* reporter, Dictation& record, LLongString& notes) {
+  if (notes.length >= kDctMaxNotesBytes) {
+    char name[kPathSize];
+    record.GetString(Dictation::kFileSection, "name", kUntitled, name);
+    LShortString attachment;
+    attachment.Format("%s.txt", name);
+    if (!record.attachments.AddFromMemory(
+            attachment, reinterpret_cast<const uint8_t*>(notes.c_str()), notes.length))
+      return Fail(reporter, kDctWriteFailed);
+    LShortString message;
+    message.Format(kDctNotesMoved, attachment.c_str());
+    reporter->ReportMessage(message);
+    return kDctDone;
+  }
+  char notesPath[kPathSize];
+  int fd = RecordSiblingPath(record.path, kNotesSuffix, notesPath)
+               ? open(notesPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+               : -1;
+  bool written =
+      fd != -1 && WriteWithProgress(nullptr, fd, notes.c_str(), notes.length) == kCopyDone;
+  if (fd != -1)
+    close(fd);
+  return written ? kDctDone : Fail(reporter, kDctWriteFailed);
+}
+
+void StoreAttachments(Dictation& record, const DctFile& file) {
+  for (DctAttachment* node = file.attachments.head; node; node = node->next) {
+    bool added = record.attachments.AddFromMemory(node->name, node->data.data, node->size);
+    for (int n = 1; !added && n <= kMaxAttachmentRenames; ++n) {
+      LShortString numbered;  // two attachments of one name: keep both
+      numbered.Format("%d_%s", n, node->name);
+      added = record.attachments.AddFromMemory(numbered, node->data.data, node->size);
+    }
+  }
+}
+
+int StoreChannelFiles(LWaitInterface* reporter, Dictation& record, const DctTask& task) {
+  int n = 0;
+  for (BlockListNode* node = task.channels.head; node; node = node->next) {
+    LShortString suffix;
+    suffix.Format(kChannelFileFormat, ++n);
+    LShortString status;
+    status.Format(kSavingFormat, suffix.c_str());
+    reporter->SetStatusText(status, 0);
+    char path[kPathSize];
+    int fd = RecordSiblingPath(record.path, suffix, path)
+                 ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                 : -1;
+    int result =
+        fd == -1 ? kCopyFailed : WriteWithProgress(reporter, fd, node->buffer.data, node->size);
+    if (fd != -1)
+      close(fd);
+    if (result == kCopyCancelled)
+      return kDctCancelled;
+    if (result != kCopyDone)
+      return Fail(reporter, kDctWriteFailed);
+  }
+  return kDctDone;
+}
+
+int RenderAudio(LWaitInterface* reporter, Dictation& record, const DctTask& task) {
+  ProgressRangeWait streamPart(reporter, 0.5, 0.25);
+  LSoundSource stream;
+  CreateDctSoundSource(stream, &streamPart, task.channels);
+  if (stream.GetStatus() != kSourceUsable)
+    return Fail(reporter, kDctCodecMissing);
+  char wavPath[kPathSize];
+  if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath))
+    return Fail(reporter, kDctCannotWriteAudio);
+  LSoundSink sink = CreateWavWriter(wavPath, stream.GetRate(), stream.GetChannels(), kAudioBits, 0);
+  if (sink->HasError())
+    return Fail(reporter, kDctCannotWriteAudio);
+  ProgressRangeWait renderPart(reporter, 0.75, 0.25);
+  RenderStreamParams params;
+  params.source = stream;
+  params.sink = sink;
+  int result = RenderStreamToSink(&renderPart, params);
+  if (result == kDctFailed || (result == kDctDone && !FinishSink(sink)))
+    return Fail(reporter, kDctConversionFailed);
+  return result;
+}
+
+// Notes, bookmarks, attachments, channel files and audio.
+int StoreContents(LWaitInterface* reporter, Dictation& record, DctTask& task) {
+  DctFile& file = *task.file;
+  TakeBookmarksFromNotes(file.notes, record.bookmarks);
+  int result = StoreNotes(reporter, record, file.notes);
+  if (result != kDctDone)
+    return result;
+  StoreAttachments(record, file);
+  record.WriteInt(Dictation::kFileSection, "nowf", task.ChannelCount());
+  ProgressRangeWait storePart(reporter, 0.25, 0.25);
+  if ((result = StoreChannelFiles(&storePart, record, task)) != kDctDone)
+    return result;
+  return RenderAudio(reporter, record, task);
+}
+
+}  // namespace
+
+int LoadDctDictation(LWaitInterface* reporter, DctLoadContext& context) {
+  LDefaultWait quiet;
+  if (!reporter)
+    reporter = &quiet;
+  Dictation& record = *context.record;
+  DctFile file;
+  DctTask task;
+  task.file = &file;
+  record.GetString(Dictation::kFileSection, "loadfile", "", task.path);
+  reporter->SetStatusText(kDctLoadTitle, 0);
+
+  ProgressRangeWait readPart(reporter, 0.0, 0.25);
+  int result = LoadDctFile(&readPart, task);
+  if (result == kDctDone && file.cipher == DctCipherState::kKeyMissing) {
+    char keyName[32];
+    snprintf(keyName, sizeof keyName, kDctKeyNameFormat, file.senderId);
+    SettingsRegistry::GetSecureString(kDctKeySection, keyName, task.key);
+    if (!*task.key)
+      return Fail(reporter, kDctKeyMissing);
+    result = LoadDctFile(&readPart, task);
+  }
+  if (result != kDctDone)
+    return result;
+
+  IniFile::WriteInt64(record.path, Dictation::kFileSection, "senderid", file.senderId);
+  IniFile::WriteInt64(record.path, Dictation::kFileSection, "number", file.number);
+  record.modified = 1;
+  if (file.noticeOnly) {
+    context.notice = 1;
+    return kDctDone;
+  }
+  WriteHeader(record, file);
+  result = StoreContents(reporter, record, task);
+  record.Save();  // the lists too when a later step failed: the key file names every file made
+  return result;
+}

@@ -1,0 +1,218 @@
+#include "dictation/record/attachment_list.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/files/copy_or_replace_file.h"
+#include "core/files/fd_io.h"
+#include "core/files/file_lock.h"
+#include "core/settings/ini_file.h"
+#include "core/text/short_string.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/dictation_window_owner.h"
+#include "dictation/record/record_files.h"
+
+namespace {
+
+constexpr int kAttachmentLockTimeoutMs = 3000;
+constexpr char kUnnamedAttachment[] = "Attachment";
+// The longest extension kept whole when a name is shortened to fit its path.
+constexpr size_t kMaxKeptExtension = 16;
+// How often a reserved name is changed before the name is refused.
+constexpr int kMaxRenames = 4;
+
+// "_<digits>.owf", the name of a channel file.
+bool IsChannelFileSuffix(const char* name) {
+  if (name[0] != '_' || !isdigit(static_cast<unsigned char>(name[1])))
+    return false;
+  const char* p = name + 1;
+  while (isdigit(static_cast<unsigned char>(*p)))
+    ++p;
+  return strcasecmp(p, ".owf") == 0;
+}
+
+// Whether "<base><name>" would be one of the record's own files.
+bool IsReservedName(const Dictation& record, const char* name, const char* path) {
+  static const char* const kReserved[] = {".dat", ".wav", ".txt", ".orig", ".lck"};
+  for (const char* reserved : kReserved) {
+    if (strcasecmp(name, reserved) == 0)
+      return true;
+  }
+  if (IsChannelFileSuffix(name))
+    return true;
+  char media[kPathSize];
+  record.GetMediaPath(media);
+  return strcmp(media, path) == 0;
+}
+
+// Cuts `name` so that `room` characters hold it, keeping a short extension whole.
+void ShortenName(char* name, size_t room) {
+  size_t length = strlen(name);
+  if (length <= room)
+    return;
+  const char* dot = strrchr(name, '.');
+  size_t extension = dot ? strlen(dot) : 0;
+  if (extension == 0 || extension > kMaxKeptExtension || extension >= room) {
+    name[room] = 0;
+    return;
+  }
+  memmove(name + room - extension, dot, extension + 1);
+}
+
+}  // namespace
+
+bool AttachmentList::MakeSafeName(const char* requested, char* name, char* path) const {
+  const char* datPath = record_->path;
+  if (!*datPath)
+    return false;
+  char base[kPathSize];
+  PathChangeExtension(base, datPath, "");
+  size_t room = kPathMaxChars - strlen(base);
+  if (room < 2)
+    return false;
+  char safe[kPathSize];
+  if (!PathToSafeFileName(requested, safe))
+    CopyBounded(safe, kUnnamedAttachment, sizeof safe);
+  for (int attempt = 0;; ++attempt) {
+    ShortenName(safe, room);
+    if (!RecordSiblingPath(datPath, safe, path))
+      return false;
+    if (!IsReservedName(*record_, safe, path))
+      break;
+    if (attempt == kMaxRenames)
+      return false;
+    // "_" in front never names one of the record's files.
+    char prefixed[kPathSize] = "_";
+    CopyBounded(prefixed + 1, safe, sizeof prefixed - 1);
+    CopyBounded(safe, prefixed, sizeof safe);
+  }
+  CopyBounded(name, safe, kPathSize);
+  return true;
+}
+
+void AttachmentList::Load() {
+  nodes_.Clear();
+  const char* datPath = record_->path;
+  if (!*datPath)
+    return;
+  int count = IniFile::GetInt(datPath, kSection, "count", 0);
+  if (count > kMaxEntries)
+    count = kMaxEntries;
+  for (int i = 0; i < count; ++i) {
+    char key[16];
+    snprintf(key, sizeof key, "%d", i);
+    char stored[IniFile::kValueSize];
+    IniFile::GetString(datPath, kSection, key, "", stored);
+    if (!*stored)
+      continue;  // a count above the names that are there
+    auto* node = new AttachmentNode;
+    if (!MakeSafeName(stored, node->name, node->path)) {
+      delete node;
+      continue;
+    }
+    Append(node);
+  }
+}
+
+void AttachmentList::Save() {
+  const char* datPath = record_->path;
+  if (!*datPath)
+    return;
+  IniFile::WriteString(datPath, kSection, nullptr, nullptr);  // drops the stale keys
+  int count = 0;
+  for (AttachmentNode* node = nodes_.head; node; node = node->next) {
+    char key[16];
+    snprintf(key, sizeof key, "%d", count++);
+    IniFile::WriteString(datPath, kSection, key, node->name);
+  }
+  IniFile::WriteInt(datPath, kSection, "count", count);
+}
+
+AttachmentNode* AttachmentList::Find(const char* path) const {
+  for (AttachmentNode* node = nodes_.head; node; node = node->next) {
+    if (strcmp(node->path, path) == 0)
+      return node;
+  }
+  return nullptr;
+}
+
+void AttachmentList::Append(AttachmentNode* node) {
+  nodes_.PushBack(node);
+  record_->modified = 1;
+}
+
+bool AttachmentList::Add(DictationWindowOwner* owner,
+                         const char* name,
+                         const char* sourcePath,
+                         char* outPath) {
+  char safeName[kPathSize];
+  if (!MakeSafeName(name, safeName, outPath)) {
+    outPath[0] = 0;
+    return false;
+  }
+  if (AttachmentNode* existing = Find(outPath)) {
+    int answer =
+        owner ? owner->AskMessageBox(kExistsCaption, kExistsText, "Overwrite", "Cancel", nullptr)
+              : 0;
+    if (answer != kMessageBoxFirstButton) {
+      outPath[0] = 0;
+      return false;
+    }
+    Remove(existing);
+  }
+  if (!CopyOrReplaceFile(sourcePath, outPath)) {
+    outPath[0] = 0;
+    return false;
+  }
+  auto* node = new AttachmentNode;
+  CopyBounded(node->name, safeName, sizeof node->name);
+  CopyBounded(node->path, outPath, sizeof node->path);
+  Append(node);
+  return true;
+}
+
+bool AttachmentList::AddFromMemory(const char* name, const uint8_t* bytes, uint64_t size) {
+  auto* node = new AttachmentNode;
+  if (!MakeSafeName(name, node->name, node->path) || Find(node->path)) {
+    delete node;
+    return false;
+  }
+  int fd = open(node->path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  bool written = fd != -1 && FlockWithRetry(fd, LOCK_EX | LOCK_NB, kAttachmentLockTimeoutMs) == 0 &&
+                 ftruncate(fd, 0) == 0 && WriteFully(fd, bytes, size);
+  if (fd != -1)
+    close(fd);
+  if (!written) {
+    unlink(node->path);
+    delete node;
+    return false;
+  }
+  Append(node);
+  return true;
+}
+
+void AttachmentList::Remove(AttachmentNode* node) {
+  for (AttachmentNode** link = &nodes_.head; *link; link = &(*link)->next) {
+    if (*link != node)
+      continue;
+    *link = node->next;
+    unlink(node->path);
+    delete node;
+    record_->modified = 1;
+    return;
+  }
+}
+
+void AttachmentList::MoveTo(const char* folder) {
+  for (AttachmentNode* node = nodes_.head; node; node = node->next) {
+    char fileName[kPathSize];
+    PathGetFileName(fileName, node->path);
+    PathJoin(node->path, folder, fileName, "");
+  }
+}

@@ -1,0 +1,200 @@
+#include "dictation/record/dictation.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+
+#include "core/files/app_folders.h"
+#include "core/files/file_read.h"
+#include "core/files/file_system.h"
+#include "core/files/stable_file_lock.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/settings_registry.h"
+#include "core/text/short_string.h"
+#include "core/time/date_time.h"
+#include "dictation/record/record_files.h"
+#include "dictation/record/store_settings.h"
+
+namespace {
+
+// Numbers tried before Create gives up when every key file it meets exists already.
+constexpr int kMaxCreateAttempts = 1000;
+constexpr int kCounterLockTimeoutMs = 3000;
+constexpr char kCounterLockName[] = "DictationNumber";
+
+void DeleteRecordFiles(const char* datPath) {
+  char folder[kPathSize];
+  PathGetFolder(folder, datPath);
+  LVector<LShortString> names;
+  RecordFileIterator it;
+  for (bool more = it.Open(datPath); more; more = it.NextMatch())
+    names.Add(LShortString(it.Name()));
+  for (const LShortString& name : names) {
+    char file[kPathSize];
+    PathJoin(file, folder, name, "");
+    unlink(file);
+  }
+}
+
+}  // namespace
+
+Dictation::Dictation(const char* datPath) {
+  CopyBounded(path, datPath, sizeof path);
+  if (FileExists(path))
+    ReloadLists();
+}
+
+Dictation::~Dictation() = default;
+
+void Dictation::ReloadLists() {
+  attachments.Load();
+  bookmarks.Load();
+}
+
+bool Dictation::Create() {
+  const char* folder = StoreSettings::Instance().currentFolder;
+  if (!*folder)
+    return false;
+  char lockTarget[kPathSize];
+  GetAppSupportFolder(lockTarget);
+  PathJoin(lockTarget, lockTarget, kCounterLockName, "");
+  StableFileLock counterLock;
+  if (!counterLock.Lock(lockTarget, kCounterLockTimeoutMs))
+    return false;
+
+  for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
+    int64_t number = SettingsRegistry::GetUserInt64(kSettingsSection, kCounterName, 1);
+    char text[32];
+    snprintf(text, sizeof text, "%" PRId64, number + 1);
+    SettingsRegistry::SetUserString(kSettingsSection, kCounterName, text);
+
+    char name[32];
+    snprintf(name, sizeof name, kKeyFileFormat,
+             static_cast<unsigned>(static_cast<uint64_t>(number) % kRecordNumberModulus));
+    char candidate[kPathSize];
+    if (PathJoin(candidate, folder, name, "") > kPathMaxChars)
+      return false;
+    if (FileExists(candidate))
+      continue;                    // another record has this number: never overwrite it
+    DeleteRecordFiles(candidate);  // leftovers of a record whose key file is gone
+    int fd = open(candidate, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd == -1) {
+      if (errno == EEXIST)
+        continue;
+      return false;
+    }
+    close(fd);
+
+    CopyBounded(path, candidate, sizeof path);
+    attachments.Clear();
+    bookmarks.Clear();
+    notes.Release();
+    WriteString(kFileSection, "loadcomplete", "false");
+    IniFile::WriteInt64(path, kFileSection, "number", number);
+    IniFile::WriteInt64(path, kFileSection, "date", time(nullptr));
+    Save();
+    return true;
+  }
+  return false;
+}
+
+void Dictation::Save() {
+  if (!modified || !*path)
+    return;
+  attachments.Save();
+  bookmarks.Save();
+  IniFile::Flush(path);
+  modified = 0;
+}
+
+void Dictation::DeleteFiles() {
+  if (*path) {
+    IniFile::Flush(path);  // nothing may stay pending for a file that is gone
+    DeleteRecordFiles(path);
+  }
+  path[0] = 0;
+  attachments.Clear();
+  bookmarks.Clear();
+  modified = 0;
+}
+
+bool Dictation::LoadNotes(LLongString& out) const {
+  out.Empty();
+  char notesPath[kPathSize];
+  if (!RecordSiblingPath(path, kNotesSuffix, notesPath) || !ReadWholeFile(notesPath, out)) {
+    out.Empty();
+    return false;
+  }
+  return true;
+}
+
+void Dictation::GetAddress(char* a1, char* a2, char* a3, char* a4) const {
+  char* lines[] = {a1, a2, a3, a4};
+  for (int i = 0; i < 4; ++i) {
+    char key[32];
+    snprintf(key, sizeof key, "address%d", i + 1);
+    GetString(kFileSection, key, "", lines[i]);
+  }
+}
+
+void Dictation::GetMediaPath(char* out) const {
+  char media[kPathSize];
+  GetString(kFileSection, "mediafilename", "", media);
+  char safe[kPathSize];
+  if (*media && PathToSafeFileName(media, safe)) {
+    char folder[kPathSize];
+    PathGetFolder(folder, path);
+    PathJoin(out, folder, safe, "");
+    return;
+  }
+  if (!RecordSiblingPath(path, kAudioSuffix, out))
+    out[0] = 0;
+}
+
+int64_t Dictation::GetDisplayTime(int64_t positionMs, int64_t lengthMs) const {
+  int mode = SettingsRegistry::GetUserInt(kSettingsSection, kTimeModeName, 0);
+  if (mode == 2)
+    return lengthMs - positionMs;
+  int64_t shown = positionMs - IniFile::GetInt64(path, kTimeSection, kOffsetKey, 0);
+  if (mode == 1) {
+    time_t date = static_cast<time_t>(IniFile::GetInt64(path, kFileSection, "date", 0));
+    shown -= int64_t{SecondsSinceMidnight(date)} * 1000;
+  }
+  return shown;
+}
+
+void Dictation::GetString(const char* section,
+                          const char* key,
+                          const char* defaultValue,
+                          char* out) const {
+  if (!*path) {
+    CopyBounded(out, defaultValue, IniFile::kValueSize);
+    return;
+  }
+  IniFile::GetString(path, section, key, defaultValue, out);
+}
+
+int Dictation::GetInt(const char* section, const char* key, int defaultValue) const {
+  if (!*path)
+    return defaultValue;
+  return IniFile::GetInt(path, section, key, defaultValue);
+}
+
+void Dictation::WriteString(const char* section, const char* key, const char* value) {
+  if (!*path)
+    return;
+  IniFile::WriteString(path, section, key, value);
+  modified = 1;
+}
+
+void Dictation::WriteInt(const char* section, const char* key, int value) {
+  if (!*path)
+    return;
+  IniFile::WriteInt(path, section, key, value);
+  modified = 1;
+}

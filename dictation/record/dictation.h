@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/files/path.h"
+#include "core/text/long_string.h"
+#include "dictation/record/attachment_list.h"
+#include "dictation/record/bookmark_list.h"
+
+// One dictation record: the key file "<8 digits>.dat" (an INI file read and written through
+// IniFile, whose cache holds its values) with its sibling files (record_files.h). The object keeps
+// only the key file's path, the attachment and bookmark lists and the notes read on demand.
+// Records are chained by `next` in a DictationList, which owns them. Used on one thread at a time:
+// the load worker while loading, the main thread afterwards.
+class Dictation {
+ public:
+  // Key-file sections and keys.
+  static constexpr char kFileSection[] = "file";
+  static constexpr char kTimeSection[] = "Time";
+  static constexpr char kOffsetKey[] = "OffsetMS";
+  static constexpr char kSettingsSection[] = "Settings";
+  static constexpr char kCounterName[] = "number";
+  static constexpr char kTimeModeName[] = "timemode";
+  static constexpr int kDefaultPriority = 50;
+
+  Dictation* next = nullptr;
+  char path[kPathSize] = {};  // empty: no record
+  AttachmentList attachments{this};
+  BookmarkList bookmarks{this};
+  uint8_t modified = 0;
+  uint8_t speech = 1;
+  LLongString notes;
+
+  Dictation() = default;
+  // A record over an existing key file; its lists are loaded when the file exists.
+  explicit Dictation(const char* datPath);
+  Dictation(const Dictation&) = delete;
+  Dictation& operator=(const Dictation&) = delete;
+  ~Dictation();
+
+  // Makes a new record in the current data folder, numbered from the counter Settings "number"
+  // (taken under a lock between processes, so two programs never get one number). A number whose
+  // key file exists is skipped. False when no record could be made.
+  [[nodiscard]] bool Create();
+  // When modified: writes both lists, writes the key file back, clears the flag.
+  void Save();
+  // Deletes every file of the record; the object then holds no record.
+  void DeleteFiles();
+  // Moves every file of the record into the current data folder (mode 0) or the old-dictations
+  // folder (mode 1). The key file moves last; a failed step moves back what had moved, so the
+  // record is never split between folders. False for another mode, when a file in the target is
+  // locked by another process, or when a move failed.
+  [[nodiscard]] bool MoveToFolder(int mode);
+  // The notes file "<base>.txt" whole; false (and `out` empty) when there is none.
+  bool LoadNotes(LLongString& out) const;
+  // [file] address1 .. address4 into four 260-byte buffers.
+  void GetAddress(char* a1, char* a2, char* a3, char* a4) const;
+  // [file] mediafilename in the key file's folder when set, else "<base>.wav".
+  void GetMediaPath(char* out) const;
+  // A position to show: time left (length - position) for Settings "timemode" 2, position -
+  // [Time] OffsetMS for 0 (and any mode above 2), and for 1 additionally the recording's time of
+  // day taken off.
+  int64_t GetDisplayTime(int64_t positionMs, int64_t lengthMs) const;
+  // Fills `out` (260 bytes) from `pattern`, replacing %dict-name%, %dict-num%, %sender-num%,
+  // %priority%, %now-year% ... %now-sec%; "%%" is "%", an unknown token gives nothing.
+  void ExpandFileNameTemplate(char* out, const char* pattern) const;
+
+  // Key-file access through the record; writes set the modified flag.
+  void GetString(const char* section, const char* key, const char* defaultValue, char* out) const;
+  int GetInt(const char* section, const char* key, int defaultValue) const;
+  void WriteString(const char* section, const char* key, const char* value);
+  void WriteInt(const char* section, const char* key, int value);
+
+ private:
+  void ReloadLists();
+};

@@ -1,0 +1,94 @@
+// Dictation::MoveToFolder: moving a record's files between the data folders.
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/files/copy_or_replace_file.h"
+#include "core/files/file_lock.h"
+#include "core/settings/ini_file.h"
+#include "core/text/containers.h"
+#include "core/text/short_string.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/record_files.h"
+#include "dictation/record/store_settings.h"
+
+namespace {
+
+// Whether two folder paths name one folder (resolved when both exist).
+bool SameFolder(const char* a, const char* b) {
+  char realA[PATH_MAX];
+  char realB[PATH_MAX];
+  if (realpath(a, realA) && realpath(b, realB))
+    return strcmp(realA, realB) == 0;
+  return strcmp(a, b) == 0;
+}
+
+// Renames, or copies and deletes across volumes.
+bool MoveFile(const char* from, const char* to) {
+  if (rename(from, to) == 0)
+    return true;
+  if (errno != EXDEV)
+    return false;
+  if (!CopyOrReplaceFile(from, to))
+    return false;
+  if (unlink(from) != 0) {
+    unlink(to);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Dictation::MoveToFolder(int mode) {
+  const char* target = StoreFolderForMode(mode);
+  if (!target || !*target || !*path)
+    return false;
+  char source[kPathSize];
+  PathGetFolder(source, path);
+  if (SameFolder(source, target))
+    return true;
+
+  char keyName[kPathSize];
+  PathGetFileName(keyName, path);
+  // The key file last: until it has moved the record is still found where it was.
+  LVector<LShortString> names;
+  RecordFileIterator it;
+  for (bool more = it.Open(path); more; more = it.NextMatch()) {
+    if (strcmp(it.Name(), keyName) != 0)
+      names.Add(LShortString(it.Name()));
+  }
+  names.Add(LShortString(keyName));
+
+  for (const LShortString& name : names) {
+    char to[kPathSize];
+    if (PathJoin(to, target, name, "") > kPathMaxChars || IsFileLocked(to))
+      return false;
+  }
+
+  IniFile::Flush(path);
+  for (uint64_t i = 0; i < names.count; ++i) {
+    char from[kPathSize];
+    char to[kPathSize];
+    PathJoin(from, source, names[i], "");
+    PathJoin(to, target, names[i], "");
+    if (MoveFile(from, to))
+      continue;
+    if (access(from, F_OK) != 0 && errno == ENOENT && strcmp(names[i], keyName) != 0)
+      continue;        // a sibling that went away meanwhile
+    while (i-- > 0) {  // put back what moved
+      PathJoin(from, source, names[i], "");
+      PathJoin(to, target, names[i], "");
+      MoveFile(to, from);
+    }
+    return false;
+  }
+
+  PathJoin(path, target, keyName, "");
+  attachments.MoveTo(target);
+  return true;
+}

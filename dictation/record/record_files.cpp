@@ -1,0 +1,46 @@
+#include "dictation/record/record_files.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "core/files/path.h"
+#include "core/text/short_string.h"
+
+bool IsKeyFileName(const char* name) {
+  for (int i = 0; i < 8; ++i) {
+    if (!isdigit(static_cast<unsigned char>(name[i])))
+      return false;
+  }
+  return strcasecmp(name + 8, ".dat") == 0;
+}
+
+bool RecordSiblingPath(const char* datPath, const char* suffix, char* out) {
+  char base[kPathSize];
+  PathChangeExtension(base, datPath, "");
+  size_t baseLength = strlen(base);
+  size_t suffixLength = strlen(suffix);
+  if (baseLength + suffixLength > kPathMaxChars) {
+    out[0] = 0;
+    return false;
+  }
+  memcpy(out, base, baseLength);
+  memcpy(out + baseLength, suffix, suffixLength + 1);
+  return true;
+}
+
+bool RecordFileIterator::Open(const char* datPath) {
+  char folder[kPathSize];
+  char title[kPathSize];
+  PathGetFolder(folder, datPath);
+  PathGetFileTitle(title, datPath);
+  titleLength_ = CopyBounded(title_, title, sizeof title_);
+  if (titleLength_ == 0)
+    return false;
+  return DirIterator::Open(folder, "*");
+}
+
+bool RecordFileIterator::Accept(const char* name) {
+  return titleLength_ > 0 && strncmp(name, title_, titleLength_) == 0 && DirIterator::Accept(name);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/files/dir_iterator.h"
+
+// Names of a record's files. A record is the key file "<8 digits>.dat" and its siblings, every
+// file of the folder whose name begins with the key file's title (the base): "<base>.wav",
+// "<base>.txt", "<base>.orig", "<base>_<n>.owf", "<base><attachment name>" and the media file.
+// Stateless; any thread.
+
+inline constexpr char kKeyFileFormat[] = "%.8u.dat";
+inline constexpr uint32_t kRecordNumberModulus = 100000000;
+inline constexpr char kAudioSuffix[] = ".wav";
+inline constexpr char kNotesSuffix[] = ".txt";
+inline constexpr char kOriginalAudioSuffix[] = ".orig";
+inline constexpr char kChannelFileFormat[] = "_%d.owf";
+
+// True for a name of exactly eight digits followed by ".dat" (any case).
+bool IsKeyFileName(const char* name);
+
+// out = the .dat path without its extension followed by `suffix`. False (and `out` empty) when the
+// result would not fit 259 characters: a cut path would name another file.
+[[nodiscard]] bool RecordSiblingPath(const char* datPath, const char* suffix, char* out);
+
+// The files of one record: the entries of its folder whose names begin with its title.
+//
+//   RecordFileIterator it;
+//   for (bool more = it.Open(datPath); more; more = it.NextMatch()) Use(it.Name());
+class RecordFileIterator : public DirIterator {
+ public:
+  bool Open(const char* datPath);
+  bool Accept(const char* name) override;
+
+ private:
+  char title_[kNameSize + 1] = {};
+  size_t titleLength_ = 0;
+};

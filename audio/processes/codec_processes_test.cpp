@@ -285,3 +285,48 @@ TEST(CodecProcessThread, PassesEveryPacketToItsWriter) {
   EXPECT_EQ(writer.packets[0], "abcd");
   EXPECT_EQ(writer.packets[1], "efgh");
 }
+
+namespace {
+
+std::string RunOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe))
+    text += buffer;
+  if (pipe)
+    pclose(pipe);
+  return text;
+}
+
+}  // namespace
+
+// Our amrenc3x64 tool (built beside the test) through the process; ffmpeg reads the result.
+TEST(AmrEncoderProcess, RealToolEncodesWhatFfmpegDecodes) {
+  SetComponentSearchFoldersForTesting(nullptr, nullptr);
+  std::string pcm = TempPath("tone.raw");
+  ASSERT_EQ(RunOutput("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + pcm +
+                      "' synth 1 sine 440 && echo made"),
+            "made\n");
+  std::string input = ReadText(pcm);
+  ASSERT_EQ(input.size(), 16000u);
+  for (int bitRate : {7950, 12200}) {
+    AmrEncoderProcess encoder;
+    ASSERT_TRUE(encoder.Start(bitRate));
+    ASSERT_TRUE(encoder.Write(reinterpret_cast<const uint8_t*>(input.data()), input.size()));
+    encoder.Close();
+    std::string amr = "#!AMR\n";
+    uint8_t frame[64];
+    size_t size, frames = 0;
+    while ((size = encoder.ReadPacketBlocking(frame, sizeof frame)) > 0) {
+      EXPECT_EQ(size, encoder.FrameBytes());
+      amr.append(reinterpret_cast<char*>(frame), size);
+      ++frames;
+    }
+    EXPECT_EQ(frames, 50u);
+    std::string path = TempPath("tone.amr");
+    std::ofstream(path, std::ios::binary) << amr;
+    std::string samples = RunOutput("ffmpeg -v error -i '" + path + "' -f s16le - | wc -c");
+    EXPECT_EQ(samples, "16000\n") << bitRate;
+  }
+}

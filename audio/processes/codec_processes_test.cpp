@@ -330,3 +330,59 @@ TEST(AmrEncoderProcess, RealToolEncodesWhatFfmpegDecodes) {
     EXPECT_EQ(samples, "16000\n") << bitRate;
   }
 }
+
+namespace {
+
+// The samples of a raw 16-bit file.
+std::vector<int16_t> ReadSamples(const std::string& path) {
+  std::string bytes = ReadText(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The same length, and a difference at least 20 dB below the signal: ffmpeg's AMR decoder is not
+// the reference decoder, so the samples agree closely but not to the bit.
+void ExpectCloseTo(const std::vector<int16_t>& actual, const std::vector<int16_t>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  double signal = 0, difference = 0;
+  for (size_t i = 0; i < actual.size(); ++i) {
+    signal += double(expected[i]) * expected[i];
+    difference += double(actual[i] - expected[i]) * (actual[i] - expected[i]);
+  }
+  EXPECT_GT(signal, 0);
+  EXPECT_LT(difference * 100, signal);
+}
+
+}  // namespace
+
+// Our amrdec2 and amrdec3x64 tools decode an AMR file made by our encoder as ffmpeg decodes it.
+TEST(AmrDecoderProcess, RealToolsDecodeAsFfmpegDoes) {
+  SetComponentSearchFoldersForTesting(nullptr, nullptr);
+  std::string pcm = TempPath("voice.raw"), amr = TempPath("voice.amr");
+  std::string folder =
+      RunOutput("dirname \"$(readlink -f /proc/" + std::to_string(getpid()) + "/exe)\"");
+  folder.pop_back();
+  std::string reference = TempPath("reference.raw");
+  ASSERT_EQ(RunOutput("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + pcm +
+                      "' synth 0.5 sine 300-900 && '" + folder + "/amrenc3x64' MR102 '" + pcm +
+                      "' '" + amr + "' && ffmpeg -v error -i '" + amr + "' -f s16le '" + reference +
+                      "' && echo made"),
+            "made\n");
+  std::vector<int16_t> expected = ReadSamples(reference);
+  ASSERT_EQ(expected.size(), 25u * 160);
+
+  std::string whole = TempPath("whole.raw");
+  RunOutput("'" + folder + "/amrdec3x64' '" + amr + "' '" + whole + "'");
+  ExpectCloseTo(ReadSamples(whole), expected);
+
+  std::string file = ReadText(amr);
+  AmrDecoderProcess decoder;
+  ASSERT_TRUE(decoder.Start());
+  ASSERT_TRUE(decoder.Write(reinterpret_cast<const uint8_t*>(file.data()) + 6, file.size() - 6));
+  EXPECT_EQ(decoder.PendingFrames(), 25u);
+  std::vector<int16_t> streamed(25 * AmrDecoderProcess::kFrameSamples);
+  ASSERT_EQ(decoder.Read(reinterpret_cast<uint8_t*>(streamed.data()), streamed.size() * 2),
+            streamed.size() * 2);
+  ExpectCloseTo(streamed, expected);
+}

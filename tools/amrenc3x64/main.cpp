@@ -61,5 +61,7 @@ int main(int argc, char** argv) {
   }
   Encoder_Interface_exit(encoder);
   ok = ok && !ferror(in) && fflush(out) == 0;
+  if (out != stdout)
+    ok = fclose(out) == 0 && ok;
   return ok ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -385,4 +387,35 @@ TEST(AmrDecoderProcess, RealToolsDecodeAsFfmpegDoes) {
   ASSERT_EQ(decoder.Read(reinterpret_cast<uint8_t*>(streamed.data()), streamed.size() * 2),
             streamed.size() * 2);
   ExpectCloseTo(streamed, expected);
+}
+
+// Our a52dec3 tool decodes AC-3 frames (made by ffmpeg at a constant 768 bytes a frame) as ffmpeg
+// decodes the whole file, within one step of rounding.
+TEST(PipeFd, RealAc3ToolDecodesAsFfmpegDoes) {
+  SetComponentSearchFoldersForTesting(nullptr, nullptr);
+  std::string ac3 = TempPath("tone.ac3"), reference = TempPath("ac3.raw");
+  ASSERT_EQ(RunOutput("ffmpeg -v error -f lavfi -i 'sine=frequency=500:duration=0.2' -ac 2 -ar "
+                      "48000 -c:a ac3 -b:a 192k '" +
+                      ac3 + "' && ffmpeg -v error -i '" + ac3 + "' -f s16le '" + reference +
+                      "' && echo made"),
+            "made\n");
+  std::string file = ReadText(ac3);
+  ASSERT_EQ(file.size() % 768, 0u);
+  Ac3DecoderProcess decoder;
+  ASSERT_TRUE(decoder.Start());
+  std::vector<int16_t> decoded;
+  static uint8_t frame[65536];
+  for (size_t at = 0; at < file.size(); at += 768) {
+    ASSERT_TRUE(decoder.WriteFramed(reinterpret_cast<const uint8_t*>(file.data()) + at, 768));
+    size_t size = decoder.ReadFramed(frame, sizeof frame);
+    ASSERT_EQ(size, 1536u * 2 * 2);
+    const int16_t* samples = reinterpret_cast<const int16_t*>(frame);
+    decoded.insert(decoded.end(), samples, samples + size / 2);
+  }
+  std::vector<int16_t> expected = ReadSamples(reference);
+  ASSERT_EQ(decoded.size(), expected.size());
+  int worst = 0;
+  for (size_t i = 0; i < decoded.size(); ++i)
+    worst = std::max(worst, std::abs(decoded[i] - expected[i]));
+  EXPECT_LE(worst, 1);
 }

@@ -14,6 +14,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libasound2-dev
   # codec libraries that downloadable codec components resolve to
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
+  # codec libraries our stand-in codec tools (tools/) are built on
+  libopencore-amrnb-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
   # the X11 back end, and the X server and tools its tests drive

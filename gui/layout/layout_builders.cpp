@@ -138,31 +138,24 @@ LGUILayoutTable* BuildButtonRow(LGUILayoutTable* parent,
   }
   LGUILayoutCell* stretch = AddSpacer(wide.get(), 0, 0);
   stretch->hweight = 100;
+  // Extra, Cancel and OK, each followed by a gap when another button follows; the wide form
+  // charges their widths to the spacer's budget.
   auto addTrailing = [&](LGUILayoutTable* table, bool charge) {
-    if (hasExtra) {
-      AddButton(table, extraId, extraWidth, h);
-      if (charge)
-        budget -= extraWidth;
-      if (hasOk || hasCancel) {
+    const struct {
+      bool present;
+      int id, width;
+      bool buttonFollows;
+    } buttons[] = {{hasExtra, extraId, extraWidth, hasOk || hasCancel},
+                   {hasCancel, static_cast<int>(kCommandCancel), cancelWidth, hasOk},
+                   {hasOk, static_cast<int>(kCommandOk), okWidth, false}};
+    for (const auto& button : buttons) {
+      if (!button.present)
+        continue;
+      AddButton(table, button.id, button.width, h);
+      if (button.buttonFollows)
         AddSpacer(table, gap, 0);
-        if (charge)
-          budget -= gap;
-      }
-    }
-    if (hasCancel) {
-      AddButton(table, static_cast<int>(kCommandCancel), cancelWidth, h);
       if (charge)
-        budget -= cancelWidth;
-      if (hasOk) {
-        AddSpacer(table, gap, 0);
-        if (charge)
-          budget -= gap;
-      }
-    }
-    if (hasOk) {
-      AddButton(table, static_cast<int>(kCommandOk), okWidth, h);
-      if (charge)
-        budget -= okWidth;
+        budget -= button.width + (button.buttonFollows ? gap : 0);
     }
   };
   addTrailing(wide.get(), true);

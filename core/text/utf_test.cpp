@@ -225,9 +225,9 @@ TEST(Utf8TruncateTest, CountsWholeCharactersFromLeadBytes) {
       {"\xE2\x82\xAC\xE2\x82\xAC", 1, 3},  // two 3-byte characters
       {"abc", 0, 0},
       {"", 5, 0},
-      {"ab", 9, 2},                // ends first
-      {"a\xE2\x82", 2, 1},         // a 3-byte character cut by the end is left out
-      {"\xF0\x9F\x8E\xB5z", 2, 5}, // 4-byte character then ASCII
+      {"ab", 9, 2},                 // ends first
+      {"a\xE2\x82", 2, 1},          // a 3-byte character cut by the end is left out
+      {"\xF0\x9F\x8E\xB5z", 2, 5},  // 4-byte character then ASCII
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.bytes, Utf8Truncate(c.text, c.n)) << c.text << " n=" << c.n;

@@ -1,5 +1,6 @@
 #include "core/text/utf.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -235,4 +236,52 @@ size_t CopyUtf8Truncated(char* out, const char* text, size_t size) {
   memcpy(out, text, cut);
   out[cut] = 0;
   return cut + 1;
+}
+
+int Utf8LeadLength(unsigned char lead) {
+  if (lead < 192)
+    return 1;
+  if (lead < 224)
+    return 2;
+  if (lead < 240)
+    return 3;
+  if (lead < 248)
+    return 4;
+  if (lead < 252)
+    return 5;
+  return 6;
+}
+
+namespace {
+
+// Steps over up to `limit` whole characters; returns the bytes they take and their number.
+size_t StepCharacters(const char* text, size_t limit, size_t* count) {
+  size_t bytes = 0;
+  size_t chars = 0;
+  while (chars < limit && text[bytes] != 0) {
+    const int length = Utf8LeadLength(static_cast<unsigned char>(text[bytes]));
+    int present = 1;
+    while (present < length && text[bytes + present] != 0)
+      ++present;
+    if (present < length)
+      break;  // cut by the end of the text
+    bytes += length;
+    ++chars;
+  }
+  *count = chars;
+  return bytes;
+}
+
+}  // namespace
+
+size_t Utf8CharCount(const char* text) {
+  size_t count = 0;
+  if (text)
+    StepCharacters(text, SIZE_MAX, &count);
+  return count;
+}
+
+size_t Utf8Truncate(const char* text, size_t n) {
+  size_t count = 0;
+  return text ? StepCharacters(text, n, &count) : 0;
 }

@@ -52,3 +52,17 @@ void Utf16ToUtf32(uint32_t* out, const uint16_t* in, size_t capacity);
 // whose bytes are cut is left out entirely). Returns the text's length when it fitted, otherwise
 // the number of bytes copied plus 1. A size of 0 stores nothing.
 size_t CopyUtf8Truncated(char* out, const char* text, size_t size);
+
+// The length in bytes of the UTF-8 character that starts with `lead`, read from the lead byte
+// alone: below 192 one byte, 192-223 two, 224-239 three, 240-247 four, 248-251 five, 252 and
+// above six.
+int Utf8LeadLength(unsigned char lead);
+
+// The number of whole characters of the NUL-terminated text, each character's length taken from
+// its lead byte. A character whose bytes would run past the NUL is not counted (malformed input
+// never reads beyond the text).
+size_t Utf8CharCount(const char* text);
+
+// The byte count of the first `n` characters of the NUL-terminated text: fewer when the text ends
+// first, 0 for n = 0 or an empty text. A character cut by the end of the text is left out.
+size_t Utf8Truncate(const char* text, size_t n);

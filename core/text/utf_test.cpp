@@ -213,3 +213,31 @@ TEST(CopyUtf8Truncated, CutsOnlyAtACharacterBoundary) {
 }
 
 }  // namespace
+
+TEST(Utf8TruncateTest, CountsWholeCharactersFromLeadBytes) {
+  struct Case {
+    const char* text;
+    size_t n;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"abc", 2, 2},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 1, 3},  // two 3-byte characters
+      {"abc", 0, 0},
+      {"", 5, 0},
+      {"ab", 9, 2},                 // ends first
+      {"a\xE2\x82", 2, 1},          // a 3-byte character cut by the end is left out
+      {"\xF0\x9F\x8E\xB5z", 2, 5},  // 4-byte character then ASCII
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.bytes, Utf8Truncate(c.text, c.n)) << c.text << " n=" << c.n;
+}
+
+TEST(Utf8TruncateTest, CharCountStopsAtTheEndOnMalformedInput) {
+  EXPECT_EQ(3u, Utf8CharCount("a\xC3\xA9z"));
+  EXPECT_EQ(1u, Utf8CharCount("a\xFC\x80"));  // six-byte lead with two bytes left
+  EXPECT_EQ(0u, Utf8CharCount(""));
+  EXPECT_EQ(6, Utf8LeadLength(0xFF));
+  EXPECT_EQ(5, Utf8LeadLength(0xF8));
+  EXPECT_EQ(1, Utf8LeadLength(0xBF));
+}

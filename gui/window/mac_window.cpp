@@ -8,6 +8,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
+#include "gui/fonts/character_unit.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/window/native_window.h"
 #include "gui/window/remote_view_crash_guard.h"
@@ -35,6 +36,14 @@ struct SavedParent {
 
 LMacWindow::LMacWindow() {
   LMacRemoteViewCrashGuard::install();
+  // The dialog unit is known before the native window exists, so sizes given in it before
+  // creation agree with those given after (the window manager measures it again when bound).
+  double w = 0, h = 0;
+  MeasureSystemCharacter(&w, &h);
+  charWidthPoints = std::roundf(static_cast<float>(w));
+  charHeightPoints = std::roundf(static_cast<float>(h));
+  charWidthPixels = charWidthPoints;
+  charHeightPixels = charHeightPoints;
   if (appkit::Screen* screen = appkit::Screen::Main()) {
     const double scale = std::max(1.0, screen->BackingScaleFactor());
     charWidthPixels = static_cast<float>(charWidthPoints * scale);

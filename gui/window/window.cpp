@@ -52,8 +52,9 @@ void LWindow::RelayoutControls() {
 }
 
 void LWindow::ArrangeControls(int x, int y, int width, int height) {
+  layout.FinishRow();
   if (layout.RowCount() > 0)
-    layout.Arrange(x, y, width, height);
+    layout.Arrange(this, x, y, width, height);
 }
 
 int LWindow::GetButtonRowHeight() {
@@ -101,7 +102,7 @@ bool LWindow::RunModal(LWindow* parent, int centreMode) {
 
 bool LWindow::DoModal(LWindow* parent, int centreMode) {
   const bool ok = RunModal(parent, centreMode);
-  layout.DeleteRows();
+  layout.ClearRows();
   return ok;
 }
 
@@ -109,8 +110,9 @@ bool LWindow::DoModalFromTemplate(appkit::View* parentView, LDialogGenData& data
   APPKIT_CHECK_MAIN_THREAD();
   appkit::Screen* screen = ScreenOfView(parentView);
   const double scale = screen ? std::max(1.0, screen->BackingScaleFactor()) : 1.0;
-  int minW = 0, minH = 0;
-  layout.MeasureMinimum(&minW, &minH);
+  layout.FinishRow();
+  layout.MeasureFull();
+  const int minW = layout.width, minH = layout.height;
   const int width = std::max(static_cast<int>(std::lround(data.width * scale)), minW);
   const int height =
       std::max(static_cast<int>(std::lround(data.height * scale)), minH) + GetButtonRowHeight();

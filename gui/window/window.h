@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/layout/layout_root_table.h"
+#include "gui/layout/layout_table.h"
 #include "gui/window/mac_window.h"
 
 namespace appkit {

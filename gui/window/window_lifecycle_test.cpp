@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 
 #include "gui/commands/command_delivery.h"
@@ -110,19 +112,22 @@ TEST_F(WindowLifecycleTest, CreateModelessMakesAResizableChildOnceAndCreateModal
   parent.CreateNativeWindow(600, 400, kDialogStyle, false, nullptr);
   parent.Show(2, true);
   RecordingWindow tool;
-  tool.charWidthPixels = 8;
-  tool.charHeightPixels = 17;
   tool.CreateModeless(parent.GetView(), "ToolWindow", 40, 10, 20, 5);
+  // Sizes are in dialog units, measured from the system font.
+  const float cw = tool.charWidthPixels, ch = tool.charHeightPixels;
+  ASSERT_GT(cw, 4);
+  auto px = [](int units, float unit) { return static_cast<int>(std::lround(units * unit)); };
   ASSERT_NE(nullptr, tool.window);
   EXPECT_EQ(kResizableDialogStyle, tool.window->StyleMask());
   EXPECT_EQ(parent.window.get(), tool.window->ParentWindow());
   int w = 0, h = 0;
   tool.GetClientSizePixels(&w, &h);
-  EXPECT_EQ(320, w);
-  EXPECT_EQ(170, h);
+  EXPECT_EQ(px(40, cw), w);
+  EXPECT_EQ(px(10, ch), h);
   tool.GetMinSize(&w, &h);
-  EXPECT_EQ(160, w);
-  EXPECT_EQ(85 + static_cast<int>(appkit::kTitleBarHeight), h);  // frame size, title bar included
+  EXPECT_EQ(px(20, cw), w);
+  EXPECT_EQ(px(5, ch) + static_cast<int>(appkit::kTitleBarHeight),
+            h);  // frame size, title bar included
   appkit::Window* first = tool.window.get();
   tool.ShowWindow(false);
   tool.CreateModeless(parent.GetView(), "ToolWindow", 40, 10, 20, 5);  // only shown again
@@ -138,7 +143,7 @@ TEST_F(WindowLifecycleTest, CreateModelessMakesAResizableChildOnceAndCreateModal
     SendCommandToWindow(&modal, kCommandOk);
   });
   modal.CreateModal(parent.GetView(), "ModalWindow", 30, 5, 10, 2);
-  EXPECT_EQ(17 * 15, heightInside);  // (5 + 10) character heights
+  EXPECT_EQ(px(15, modal.charHeightPixels), heightInside);  // (5 + 10) character heights
   EXPECT_EQ(nullptr, modal.window);
   tool.Destroy();
   parent.Destroy();

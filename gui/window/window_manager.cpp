@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gui/fonts/character_unit.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/window.h"
@@ -9,6 +10,11 @@
 LMacWindowManager::LMacWindowManager(appkit::Window& window, LMacWindow* llibWindow)
     : window_(&window), llibWindow_(llibWindow) {
   window.SetDelegate(this);
+  if (llibWindow) {
+    charWidthPixels_ = llibWindow->charWidthPixels;
+    charHeightPixels_ = llibWindow->charHeightPixels;
+  }
+  updateCharacterSize();
 }
 
 LMacWindowManager::~LMacWindowManager() {
@@ -29,6 +35,24 @@ void LMacWindowManager::setResizableHandler(LResizable* handler) {
 void LMacWindowManager::relayoutControls() {
   if (llibWindow_)
     llibWindow_->RelayoutControls();
+}
+
+void LMacWindowManager::updateCharacterSize() {
+  if (!llibWindow_)
+    return;
+  double w = 0, h = 0;
+  MeasureSystemCharacter(&w, &h);
+  charWidthPoints_ = std::roundf(static_cast<float>(w));
+  charHeightPoints_ = std::roundf(static_cast<float>(h));
+  if (window_ && window_->GetScreen()) {
+    const double scale = window_->BackingScaleFactor();
+    charWidthPixels_ = static_cast<float>(scale * charWidthPoints_);
+    charHeightPixels_ = static_cast<float>(scale * charHeightPoints_);
+  }
+  llibWindow_->charWidthPixels = charWidthPixels_;
+  llibWindow_->charHeightPixels = charHeightPixels_;
+  llibWindow_->charWidthPoints = charWidthPoints_;
+  llibWindow_->charHeightPoints = charHeightPoints_;
 }
 
 void LMacWindowManager::showWindow() {

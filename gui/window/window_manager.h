@@ -35,6 +35,14 @@ class LMacWindowManager : public appkit::WindowDelegate {
   // Lays the controls out for the content view's current size (LWindow::ArrangeControls).
   void relayoutControls();
   void showWindow();
+  // Measures the dialog unit again and copies it into the window object: points from the system
+  // font, pixels by the window's backing scale while it is on a screen (otherwise the pixel
+  // values stay as they were). The constructor calls it.
+  void updateCharacterSize();
+  float charWidthPixels() const { return charWidthPixels_; }
+  float charHeightPixels() const { return charHeightPixels_; }
+  float charWidthPoints() const { return charWidthPoints_; }
+  float charHeightPoints() const { return charHeightPoints_; }
   void closeWindow();
   // Hides the window once its full-screen transition has ended.
   void hideAfterFullScreen() { hideAfterFullScreen_ = true; }
@@ -56,4 +64,5 @@ class LMacWindowManager : public appkit::WindowDelegate {
   LResizable* resizable_ = nullptr;
   bool escapeCloses_ = false;
   bool hideAfterFullScreen_ = false;
+  float charWidthPixels_ = 0, charHeightPixels_ = 0, charWidthPoints_ = 0, charHeightPoints_ = 0;
 };

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gui/fonts/character_unit.h"
+#include "gui/fonts/gui_font.h"
+#include "gui/window/window_manager.h"
+#include "platform/appkit/screen.h"
+#include "platform/appkit/window.h"
+#include "platform/graphics/text_layout.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/recording_window_for_testing.h"
+
+namespace {
+
+using tarvel::test::RecordingWindow;
+
+class CharacterUnitTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
+    runloop::Main().RunUntilIdle();
+  }
+};
+
+TEST_F(CharacterUnitTest, UnitIsTheRoundedAverageAlphanumericAndDoublesOnScaleTwo) {
+  double w = 0, h = 0;
+  MeasureSystemCharacter(&w, &h);
+  const gfx::TextLayout digits("0123456789", gfx::Font::SystemFont(gfx::kSystemFontSize));
+  EXPECT_GT(w, digits.Measure().width / 10 * 0.8);  // an average letter, not the whole text
+  EXPECT_LT(w, digits.Measure().width / 10 * 1.2);
+  EXPECT_NEAR(digits.Measure().height, h, 0.5);
+
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 2.0}});
+  RecordingWindow window;
+  window.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+  EXPECT_EQ(std::roundf(static_cast<float>(w)), window.charWidthPoints);
+  EXPECT_EQ(std::roundf(static_cast<float>(h)), window.charHeightPoints);
+  EXPECT_EQ(2 * window.charWidthPoints, window.charWidthPixels);
+  EXPECT_EQ(2 * window.charHeightPoints, window.charHeightPixels);
+  EXPECT_EQ(window.charWidthPixels, window.manager->charWidthPixels());
+
+  // Off every screen the pixel unit stays as it was while the point unit is measured again.
+  appkit::Screen::SetScreens({});
+  ASSERT_EQ(nullptr, window.window->GetScreen());
+  window.charWidthPoints = window.charHeightPoints = 0;
+  window.manager->updateCharacterSize();
+  EXPECT_EQ(std::roundf(static_cast<float>(w)), window.charWidthPoints);
+  EXPECT_EQ(2 * window.charWidthPoints, window.charWidthPixels);
+  EXPECT_EQ(2 * window.charHeightPoints, window.charHeightPixels);
+}
+
+TEST_F(CharacterUnitTest, FontScaleIsTheMeasuredLineOverTheNominalSize) {
+  double w = 0, h = 0;
+  MeasureSystemCharacter(&w, &h);
+  const float scale = GetFontScaleFactor();
+  EXPECT_FLOAT_EQ(static_cast<float>(h) / 13.0f, scale);
+  EXPECT_GT(scale, 1.0f);
+  EXPECT_EQ(scale, GetFontScaleFactor());
+}
+
+TEST(CreateFontTest, FamiliesWeightsAndTheSystemFallBack) {
+  struct Case {
+    const char* family;
+    bool bold, italic;
+    int weight;
+    uint8_t isSystem;
+    const char* resultFamily;
+    uint32_t traits;
+  };
+  const Case cases[] = {
+      {"DejaVu Serif", false, false, 0, 0, "DejaVu Serif", 0},
+      {"dejavu sans mono", true, true, 0, 0, "DejaVu Sans Mono",
+       gfx::kBoldFontTrait | gfx::kItalicFontTrait},
+      {"DejaVuSerif-Bold", false, false, 0, 0, "DejaVu Serif", gfx::kBoldFontTrait},  // by name
+      {"", false, false, 0, 1, gfx::kSystemFontFamily, 0},
+      {".AppleSystemUIFont", true, false, 0, 1, gfx::kSystemFontFamily, gfx::kBoldFontTrait},
+      {"No Such Family", false, true, 0, 1, gfx::kSystemFontFamily, gfx::kItalicFontTrait},
+  };
+  for (const Case& c : cases) {
+    LGuiFont out;
+    out.isSystem = 7;
+    const gfx::Font font = CreateFont(&out, c.family, c.bold, c.italic, c.weight, 12.0f);
+    EXPECT_EQ(c.isSystem, out.isSystem) << c.family;
+    EXPECT_EQ(c.resultFamily, font.Family()) << c.family;
+    EXPECT_EQ(c.traits, font.Traits()) << c.family;
+    EXPECT_DOUBLE_EQ(12.0, font.PointSize()) << c.family;
+  }
+  LGuiFont out;
+  EXPECT_EQ(700, CreateFont(&out, "DejaVu Sans", false, false, 700, 12.0f).Weight());
+  EXPECT_FLOAT_EQ(0.5f, *FontWeightTrait(700));
+  EXPECT_FLOAT_EQ(-1.0f, *FontWeightTrait(100));
+  EXPECT_FLOAT_EQ(0.0f, *FontWeightTrait(500));
+  EXPECT_FLOAT_EQ(1.0f, *FontWeightTrait(900));
+  EXPECT_FALSE(FontWeightTrait(0).has_value());
+}
+
+TEST(LGuiFontTest, CopyStartsFromDefaultsUnlessTheSourceHasAFont) {
+  LGuiFont bare;
+  bare.isSystem = 0;
+  LGuiFont::SetUnderline(&bare, true);
+  const LGuiFont copiedBare(bare);
+  EXPECT_EQ(1, copiedBare.isSystem);
+  EXPECT_EQ(0, copiedBare.underline);
+
+  LGuiFont target;
+  target = bare;  // assignment takes all three flags
+  EXPECT_EQ(0, target.isSystem);
+  EXPECT_EQ(1, target.underline);
+
+  bare.font = gfx::Font::SystemFont(11);
+  bare.strikeout = 1;
+  const LGuiFont copied(bare);
+  ASSERT_TRUE(copied.font.has_value());
+  EXPECT_DOUBLE_EQ(11, copied.font->PointSize());
+  EXPECT_EQ(0, copied.isSystem);
+  EXPECT_EQ(1, copied.underline);
+  EXPECT_EQ(1, copied.strikeout);
+}
+
+}  // namespace

@@ -11,9 +11,7 @@
 #include <FLAC/stream_encoder.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -33,8 +31,7 @@ extern "C" {
 #include "audio/formats/gsm/gsm_encoder.h"
 #include "audio/formats/gsm/gsm_packing.h"
 #include "audio/stream/sound_source.h"
-
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -52,27 +49,7 @@ std::string FixtureDir() {
   return dir;
 }
 
-// Runs a program (looked up in PATH) with its output discarded; true when it exits 0.
-bool RunQuiet(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using tarvel::bench::RunQuiet;
 
 bool Exists(const std::string& path) {
   struct stat st;

@@ -6,8 +6,6 @@
 // Its own main(): no Google Benchmark registration is used.
 #include <fcntl.h>
 #include <mpg123.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -25,8 +23,7 @@ extern "C" {
 #include <vector>
 
 #include "audio/formats/mp3/mp3_file_reader.h"
-
-extern char** environ;
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -36,21 +33,10 @@ constexpr int kReadFrames = 8192;
 constexpr int kFramesAfterSeek = 1152;
 
 using Clock = std::chrono::steady_clock;
+using tarvel::bench::RunQuiet;
 
 double Seconds(Clock::time_point from) {
   return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-bool Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -86,10 +72,11 @@ std::string MakeHour(const std::string& dir, int channels, int kbps) {
   const std::string wav = name + ".wav";
   const std::string minute = name + "_minute.mp3";
   const std::string c = std::to_string(channels);
-  if (!Run({"sox",  "-D",    "-n",       "-r",    "44100", "-c",        c,     "-b",    "16",
-            wav,    "synth", "60",       "sine",  "440",   "sine",      "550", "synth", "60",
-            "sine", "mix",   "300-3000", "synth", "60",    "pinknoise", "mix", "vol",   "0.5"}) ||
-      !Run({"lame", "--quiet", "-b", std::to_string(kbps), wav, minute})) {
+  if (!RunQuiet({"sox",   "-D",  "-n",        "-r",    "44100", "-c",   c,
+                 "-b",    "16",  wav,         "synth", "60",    "sine", "440",
+                 "sine",  "550", "synth",     "60",    "sine",  "mix",  "300-3000",
+                 "synth", "60",  "pinknoise", "mix",   "vol",   "0.5"}) ||
+      !RunQuiet({"lame", "--quiet", "-b", std::to_string(kbps), wav, minute})) {
     fprintf(stderr, "sox or lame failed\n");
     exit(1);
   }

@@ -1,15 +1,13 @@
 #include "tests/support/audio_fixtures.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-extern char** environ;
+#include "platform/system/spawn.h"
 
 namespace tarvel::test {
 namespace {
@@ -37,34 +35,28 @@ std::vector<std::string> SoxExport(const std::string& path, const char* encoding
 int RunTool(const std::vector<std::string>& argv, std::string* out) {
   if (argv.empty())
     return -1;
-  std::vector<char*> args;
+  std::vector<const char*> args;
   for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(a.c_str());
   args.push_back(nullptr);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0)
     return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t pid = -1;
+  const bool spawned =
+      sys::SpawnProcessWithStdio(args.data(), sys::SpawnStdio{devNull, pipeFds[1], -1}, &pid);
+  if (devNull >= 0)
+    close(devNull);
   close(pipeFds[1]);
-  if (spawned != 0) {
+  if (!spawned) {
     close(pipeFds[0]);
     return -1;
   }
   Drain(pipeFds[0], out);
   close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return sys::WaitForProcessExit(pid);
 }
 
 bool RunSox(const std::vector<std::string>& args) {
@@ -140,19 +132,6 @@ bool SoxInfo(const std::string& path, SoxFileInfo* info) {
   return true;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  fclose(f);
-  return bytes;
-}
-
 std::vector<float> FfmpegFloatSamples(const std::string& path) {
   std::string bytes;
   if (RunTool({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f",
@@ -163,14 +142,6 @@ std::vector<float> FfmpegFloatSamples(const std::string& path) {
   if (!samples.empty())
     memcpy(samples.data(), bytes.data(), samples.size() * 4);
   return samples;
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f)
-    return false;
-  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
 }
 
 }  // namespace tarvel::test

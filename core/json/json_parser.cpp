@@ -265,7 +265,8 @@ bool JsonParser::UnescapeString(LLongString* text) {
   const char* raw = text->c_str();
   const uint64_t length = text->length;
   LLongString decoded;
-  decoded.Reserve(length + 1);  // decoding never lengthens the text
+  // Decoding never lengthens the text; a refused buffer makes PushChar drop what does not fit.
+  (void)decoded.Reserve(length + 1);
   for (uint64_t i = 0; i < length;) {
     if (raw[i] != '\\') {
       decoded.PushChar(raw[i++]);

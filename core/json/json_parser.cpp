@@ -265,8 +265,8 @@ bool JsonParser::UnescapeString(LLongString* text) {
   const char* raw = text->c_str();
   const uint64_t length = text->length;
   LLongString decoded;
-  // Decoding never lengthens the text; a refused buffer makes PushChar drop what does not fit.
-  (void)decoded.Reserve(length + 1);
+  if (!decoded.Reserve(length + 1))  // decoding never lengthens the text
+    return false;
   for (uint64_t i = 0; i < length;) {
     if (raw[i] != '\\') {
       decoded.PushChar(raw[i++]);

@@ -2,7 +2,7 @@
 # Installs what is missing, builds the release configuration and starts Tarvel.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/deps.sh
+bash scripts/deps.sh run
 bash scripts/build.sh release
 if [ -x build/release/bin/tarvel ]; then
   exec build/release/bin/tarvel "$@"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the release configuration with the benchmarks and runs each of them.
+# Builds the benchmarks (optimised, into build/bench) and runs each of them.
 # Benchmarks compare our code with a peer on the same input in the same run; they are not part of CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh" release -DTARVEL_BENCH=ON
-for b in "$root"/build/release/bin/*_bench; do
+bash "$root/scripts/deps.sh" bench
+bash "$root/scripts/build.sh" bench
+for b in "$root"/build/bench/bin/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" "$@"

@@ -4,6 +4,19 @@
 # *_test.cpp, *_fuzz.cpp and *_bench.cpp. The *_test.cpp files of each folder become one GoogleTest
 # binary named after the folder (core/text -> core_text_tests), each test registered with CTest on its
 # own so that ctest runs them in parallel.
+
+# Every test stops after this many seconds (the X11 tests, each with an X server of its own, set
+# their own limit).
+set(TARVEL_TEST_TIMEOUT 120)
+
+# Registers the tests of a GoogleTest binary with CTest, each with the time limit, run in the temp
+# HOME that the test main() makes, with the source tree's location. Extra arguments are passed on
+# to gtest_discover_tests.
+function(tarvel_discover_tests binary)
+  gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST ${ARGN}
+    PROPERTIES TIMEOUT ${TARVEL_TEST_TIMEOUT} ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
 function(tarvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(lib tarvel_${name})
@@ -37,8 +50,7 @@ function(tarvel_subsystem name)
       set(binary ${folder}_tests)
       add_executable(${binary} ${tests})
       target_link_libraries(${binary} PRIVATE ${lib} tarvel_test_support)
-      gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      tarvel_discover_tests(${binary})
     endif()
   endforeach()
 endfunction()

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration into build/<config>:
 #   release  optimised program and tools
-#   test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1 -g, with the unit tests
-# Extra arguments go to the cmake configure step (e.g. -DTARVEL_BENCH=ON).
+#   test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1 -g, with the unit tests; warnings
+#            are errors
+#   bench    optimised, with the benchmarks (its own folder, so that benchmarks never change
+#            build/release)
+# Extra arguments go to the cmake configure step.
 set -euo pipefail
 config=${1:-}
 shift || true
 case "$config" in
   release) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF" ;;
-  test) type=Debug; sanitize=ON; extra="" ;;
-  *) echo "usage: scripts/build.sh release|test [cmake args]" >&2; exit 2 ;;
+  test) type=Debug; sanitize=ON; extra="-DTARVEL_WERROR=ON" ;;
+  bench) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF -DTARVEL_BENCH=ON" ;;
+  *) echo "usage: scripts/build.sh release|test|bench [cmake args]" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build/$config" -G Ninja -DCMAKE_BUILD_TYPE=$type \

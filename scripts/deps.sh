@@ -1,36 +1,60 @@
 #!/usr/bin/env bash
-# The one list of Debian packages that building, running and testing Tarvel need.
-# Installs only what is missing, so a second run is quick.
+# The one list of Debian packages that building, running, testing, benchmarking and fuzzing Tarvel
+# need, in groups. `deps.sh run` installs what building and running the program needs; `test`,
+# `bench` and `fuzz` add their own group to that. Installs only what is missing, so a second run
+# is quick.
+#   usage: scripts/deps.sh run|test|bench|fuzz
 set -euo pipefail
 
-packages=(
+run=(
   # compilers and build tools
-  g++ cmake ninja-build ccache pkg-config clang-format
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  g++ cmake ninja-build ccache pkg-config
   # libraries the program links: FFmpeg for platform-decoded audio files, Cairo and Pango for drawing
   # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots; the
   # system font
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libasound2-dev
-  # codec libraries that downloadable codec components resolve to
-  libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # codec libraries our stand-in codec tools (tools/) are built on
   libopencore-amrnb-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
-  # the X11 back end, and the X server and tools its tests drive
+  # the X11 back end
   libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
+  # codec libraries that downloadable codec components resolve to
+  libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
+  # archive tools for components
+  unzip zip
+)
+test=(
+  # unit tests, and the format check that CI runs before them
+  libgtest-dev libgmock-dev clang-format
+  # the X server and tools that the X11 tests drive
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
-  # fuzzing with libFuzzer (tests/fuzz/run.sh)
-  clang libclang-rt-dev
   # reference tools that make and check sound fixtures at test time
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
-  # codec tools that open converted formats, and archive tools for components
-  vorbis-tools speex faad musepack-tools unzip zip
-  # peers that the benchmarks compare our resampler and time-stretch with
-  libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
-  libgsm1-dev libfftw3-dev
+  # codec tools that open converted formats
+  vorbis-tools speex faad musepack-tools
 )
+bench=(
+  libbenchmark-dev
+  # peers that the benchmarks compare our resampler, time-stretch and decoders with, and the
+  # command lines they time
+  libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
+  libgsm1-dev libfftw3-dev flac ffmpeg
+  # tools that make the benchmarks' input
+  sox lame espeak-ng
+)
+fuzz=(
+  # fuzzing with libFuzzer (tests/fuzz/run.sh)
+  clang libclang-rt-dev
+)
+
+case "${1:-}" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  bench) packages=("${run[@]}" "${bench[@]}") ;;
+  fuzz) packages=("${run[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: scripts/deps.sh run|test|bench|fuzz" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

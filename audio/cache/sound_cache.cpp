@@ -111,7 +111,8 @@ bool LSoundCache::ClaimOnDisk(uint16_t id) {
   switch (CreateLockedCacheFile(path, &fd)) {
     case CacheClaimResult::kClaimed: {
       LAutoLock hold(lock_);
-      claims_.Add(Claim{id, fd});
+      if (!claims_.Add(Claim{id, fd}))
+        close(fd);  // no room to keep the claim: as when the folder takes no files
       return true;
     }
     case CacheClaimResult::kTaken:

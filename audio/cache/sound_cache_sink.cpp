@@ -22,9 +22,9 @@ LSoundCacheSink::LSoundCacheSink(int32_t rateHz, uint8_t channels, uint16_t id, 
     : LSoundSinkBase(rateHz, channels, -1), id_(id), outFrames_(outFrames) {
   LSoundCache& cache = LSoundCache::Shared();
   cache.AddRef(id_);
-  maxima_.Allocate(channels_);
-  minima_.Allocate(channels_);
-  overview_.Allocate(2u * channels_);
+  if (!maxima_.Allocate(channels_) || !minima_.Allocate(channels_) ||
+      !overview_.Allocate(2u * channels_))
+    error_ = 1;
 
   char path[kPathSize];
   audFd_ = cache.TakeClaimedFile(id_);

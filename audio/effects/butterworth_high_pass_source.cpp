@@ -30,7 +30,10 @@ LButterworthHighPassSource::LButterworthHighPassSource(const LSoundSource& input
   c.b1 = static_cast<float>(-(1.0 + cosW0) / a0);
   c.a1 = static_cast<float>(-2.0 * cosW0 / a0);
   c.a2 = static_cast<float>((1.0 - alpha) / a0);
-  channelState_.Allocate(channels_);
+  if (!channelState_.Allocate(channels_)) {
+    status_ = kSourceNoBuffer;
+    return;
+  }
   for (uint32_t k = 0; k < channels_; ++k)
     channelState_[k] = c;
 }

@@ -49,7 +49,8 @@ bool NoiseReductionModel::Init(int32_t rateHz, uint32_t channels) {
       !spreading_.Allocate(band * band) || !inhibition_.Allocate(band * band)) {
     return false;
   }
-  profiles_.Allocate(channels);
+  if (!profiles_.Allocate(channels))
+    return false;
   for (uint32_t c = 0; c < channels; ++c) {
     if (!profiles_[c].Allocate(bins))
       return false;

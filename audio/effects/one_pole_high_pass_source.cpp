@@ -34,7 +34,8 @@ LOnePoleHighPassSource::LOnePoleHighPassSource(const LSoundSource& input,
       strengthPercent_(strengthPercent) {
   if (IsInputUnusable(input_))
     status_ = kSourceInputUnusable;
-  lowPassed_.Allocate(channels_);
+  if (!lowPassed_.Allocate(channels_))
+    status_ = kSourceNoBuffer;
 }
 
 void LOnePoleHighPassSource::Read(float* out, int64_t frames) {

@@ -33,7 +33,8 @@ LPeakingEqSource::LPeakingEqSource(const LSoundSource& input,
       coefficients_(MakePeakingEqCoefficients(gainDb, frequencyHz, q, rate_)) {
   if (IsInputUnusable(input_))
     status_ = kSourceInputUnusable;
-  history_.Allocate(channels_);
+  if (!history_.Allocate(channels_))
+    status_ = kSourceNoBuffer;
 }
 
 void LPeakingEqSource::Read(float* out, int64_t frames) {

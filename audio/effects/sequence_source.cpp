@@ -12,12 +12,15 @@ LSequenceSource::LSequenceSource(const LSequenceItem* items,
                                  uint8_t channels,
                                  float maxAmplitude)
     : LSoundSourceBase(rateHz, channels, maxAmplitude) {
-  items_.Reserve(count);
+  if (!items_.Reserve(count)) {
+    status_ = kSourceNoBuffer;
+    return;
+  }
   for (uint64_t i = 0; i < count; ++i) {
     Item item;
     item.source = items[i].source;
     item.gapMs = items[i].gapMs;
-    items_.Add(std::move(item));
+    (void)items_.Add(std::move(item));  // the room is reserved above
   }
 }
 

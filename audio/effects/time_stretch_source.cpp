@@ -120,7 +120,8 @@ bool LTimeStretchSource::AllocateBuffers() {
       !halfRe_.Allocate(half) || !halfIm_.Allocate(half)) {
     return false;
   }
-  channelState_.Allocate(channels_);
+  if (!channelState_.Allocate(channels_))
+    return false;
   for (uint32_t c = 0; c < channels_; ++c) {
     ChannelState& state = channelState_[c];
     if (!state.frames[0].Allocate(size) || !state.frames[1].Allocate(size) ||

@@ -1,8 +1,6 @@
 #include "audio/effects/variable_speed.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +12,9 @@
 #include "audio/effects/reverse_source.h"
 #include "audio/effects/time_stretch_source.h"
 #include "audio/effects/tone_analysis_for_testing.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/fake_source.h"
 #include "tests/support/temp_home.h"
-
-extern char** environ;
 
 namespace {
 
@@ -84,16 +81,8 @@ class SpeechSource : public LSoundSourceBase {
 
 std::vector<float> Speak(const std::string& text) {
   const std::string path = tarvel::test::TempPath("speech.wav");
-  std::vector<char*> argv;
-  std::string args[] = {"espeak-ng", "-v", "en", "-s", "150", "-w", path, text};
-  for (std::string& a : args)
-    argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "espeak-ng", nullptr, nullptr, argv.data(), environ) != 0)
+  if (tarvel::test::RunTool({"espeak-ng", "-v", "en", "-s", "150", "-w", path, text}) != 0)
     return {};
-  int status = 0;
-  waitpid(pid, &status, 0);
   std::vector<float> samples;
   FILE* file = fopen(path.c_str(), "rb");
   if (!file)

@@ -66,7 +66,10 @@ LWeightingFilterSource::LWeightingFilterSource(const LSoundSource& input)
                     StageFormatOf(input).maxAmplitude) {
   if (IsInputUnusable(input_))
     status_ = kSourceInputUnusable;
-  filters_.Allocate(channels_);
+  if (!filters_.Allocate(channels_)) {
+    status_ = kSourceNoBuffer;
+    return;
+  }
   // A rate the design cannot serve leaves a channel's sections neutral (the input passes).
   for (uint32_t c = 0; c < channels_; ++c)
     (void)filters_[c].Design(rate_);

@@ -59,7 +59,7 @@ ExtAudioFileReader::ExtAudioFileReader(const char* path)
 
 ExtAudioFileReader::~ExtAudioFileReader() {
   if (file_)
-    audiofile::Dispose(file_);
+    (void)audiofile::Dispose(file_);  // a file being read has nothing left to report
 }
 
 void ExtAudioFileReader::Read(float* out, int64_t frames) {
@@ -90,7 +90,7 @@ void ExtAudioFileReader::Read(float* out, int64_t frames) {
 void ExtAudioFileReader::Seek(int64_t frame) {
   if (file_ && status_ == kSourceUsable) {
     const int64_t target = frame < 0 ? 0 : (frame > length_ ? length_ : frame);
-    audiofile::Seek(file_, target);
+    (void)audiofile::Seek(file_, target);  // unchanged: a failed seek leaves the decoder in place
   }
   position_ = frame;
 }

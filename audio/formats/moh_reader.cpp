@@ -107,7 +107,8 @@ LSoundSource OpenMohFile(const char* path) {
                                         kRateHz, 1, kUnknownDataBytes);
     if (item.source.GetMaxAmplitude() > maxAmplitude)
       maxAmplitude = item.source.GetMaxAmplitude();
-    items.Add(item);
+    if (!items.Add(item))
+      return LSoundSource(kSourceNoBuffer);
   }
   LSoundSource joined =
       MakeSource<LSequenceSource>(items.data, items.count, kRateHz, uint8_t(1), maxAmplitude);

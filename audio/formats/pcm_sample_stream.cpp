@@ -48,7 +48,10 @@ LPcmSampleStream::LPcmSampleStream(PcmStreamKind kind,
     return;
   }
   bool unknown = dataBytes >= kUnknownDataBytes;
-  segments_.Add(Segment{dataStart_, unknown ? -1 : dataStart_ + int64_t(dataBytes)});
+  if (!segments_.Add(Segment{dataStart_, unknown ? -1 : dataStart_ + int64_t(dataBytes)})) {
+    status_ = kSourceNoBuffer;
+    return;
+  }
   length_ = unknown ? -1 : int64_t(dataBytes / frameSize_);
   if (kind_ == PcmStreamKind::kWavData && !unknown)
     CollectWavSegments(dataBytes);
@@ -68,11 +71,15 @@ void LPcmSampleStream::CollectWavSegments(uint64_t dataBytes) {
     int64_t start = next + kChunkHeaderBytes;
     if (chunkLength == 0) {
       // A chunk whose length is not filled in yet: the file is still being written into it.
-      segments_.Add(Segment{start, -1});
+      if (!segments_.Add(Segment{start, -1}))
+        status_ = kSourceNoBuffer;
       length_ = -1;
       return;
     }
-    segments_.Add(Segment{start, start + int64_t(chunkLength)});
+    if (!segments_.Add(Segment{start, start + int64_t(chunkLength)})) {
+      status_ = kSourceNoBuffer;
+      return;
+    }
     length_ += int64_t(chunkLength / frameSize_);
     next = start + int64_t(chunkLength);
   }

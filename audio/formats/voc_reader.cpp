@@ -40,6 +40,7 @@ struct VocWalk {
   bool sawType9 = false;
   int64_t fileBytes = 0;
   LVector<VocEntry> entries;
+  bool noRoom = false;  // an entry was refused by the allocation guard
 };
 
 int64_t RateFromTimeConstant(uint32_t timeConstant) {
@@ -59,7 +60,8 @@ void AddEntry(VocWalk& walk, int64_t offset, int64_t bytes, int64_t silentSample
   entry.samples = silentSamples;
   entry.silence = silentSamples > 0;
   entry.repeat = walk.repeat;
-  walk.entries.Add(entry);
+  if (!walk.entries.Add(entry))
+    walk.noRoom = true;
 }
 
 // Takes one block's body (`length` bytes at `body`) into the walk.
@@ -147,6 +149,8 @@ LSoundSource OpenVocFile(const char* path) {
     if (length == 0)
       break;
     TakeBlock(fd, block[0], offset + 4, length, walk);
+    if (walk.noRoom)
+      return fail(kSourceNoBuffer);
     if (walk.entries.count >= kMaxEntries)
       return fail(kSourceTooManyBlocks);
     offset += 4 + length;

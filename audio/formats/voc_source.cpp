@@ -59,7 +59,10 @@ LVocSource::LVocSource(int fd,
   for (const VocEntry& entry : entries_)
     samples += entry.samples * (entry.repeat + 1);
   length_ = samples / channels_;
-  buffer_.Allocate(kBufferBytes);
+  if (!buffer_.Allocate(kBufferBytes)) {
+    status_ = kSourceNoBuffer;
+    return;
+  }
   EnterEntry(0, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "audio/open/open_sound_file_readers.h"
 #include "core/text/short_string.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
@@ -20,22 +21,22 @@ int OpenWithPlatformReader(OpenSoundContext& context) {
   LSoundSource source = OpenExtAudioFile(context.path);
   if (source.GetStatus() == kSourceUsable || !context.readerTried)
     context.SetOutput(source);
-  return source.GetStatus() == kSourceUsable ? kOpenSoundDone : kOpenSoundFailed;
+  return source.GetStatus() == kSourceUsable ? kResultDone : kResultFailed;
 }
 
 // Steps after the readers: the converter of the extension, then the FFmpeg route.
 int OpenWithConverters(OpenSoundContext& context) {
   if (!context.PrepareTempWav())
-    return kOpenSoundFailed;
+    return kResultFailed;
   if (const SoundConverterRow* row = FindSoundConverterRow(context.extension)) {
     switch (row->convert(context)) {
       case kConverterOpened:
-        return kOpenSoundDone;
-      case kConverterCancelled:
-        return kOpenSoundCancelled;
+        return kResultDone;
+      case kResultCancelled:
+        return kResultCancelled;
       case kConverterStop:
         context.quiet = true;  // this failure is not shown
-        return kOpenSoundFailed;
+        return kResultFailed;
       default:
         break;
     }
@@ -46,12 +47,12 @@ int OpenWithConverters(OpenSoundContext& context) {
 int RunOpenSteps(OpenSoundContext& context) {
   if (const SoundReaderRow* row = FindSoundReaderRow(context.extension)) {
     int result = row->open(context);
-    if (result != kOpenSoundFailed)
+    if (result != kResultFailed)
       return result;
     context.readerTried = true;
   }
-  if (OpenWithPlatformReader(context) == kOpenSoundDone)
-    return kOpenSoundDone;
+  if (OpenWithPlatformReader(context) == kResultDone)
+    return kResultDone;
   return OpenWithConverters(context);
 }
 
@@ -74,14 +75,14 @@ int OpenSoundFileWith(const OpenSoundServices& services,
   *out = LSoundSource();  // nothing opened yet
   OpenSoundContext context(services, out, path, wait, quiet, workPath);
   int result = RunOpenSteps(context);
-  if (result == kOpenSoundDone) {
+  if (result == kResultDone) {
     // Otherwise the folder goes with the context.
     if (context.outputReadsFolder)
       context.folder.HandTo(out);
-    return kOpenSoundDone;
+    return kResultDone;
   }
-  if (result == kOpenSoundCancelled)
-    return kOpenSoundCancelled;
+  if (result == kResultCancelled)
+    return kResultCancelled;
   if (!context.quiet && wait) {
     struct stat info;
     const bool folder = stat(context.path, &info) == 0 && S_ISDIR(info.st_mode);
@@ -94,5 +95,5 @@ int OpenSoundFileWith(const OpenSoundServices& services,
       wait->ReportMessage(text.c_str());
     }
   }
-  return kOpenSoundFailed;
+  return kResultFailed;
 }

@@ -4,13 +4,11 @@
 #include "audio/open/open_sound_file_temp_folder.h"
 #include "audio/stream/sound_source.h"
 #include "core/files/path.h"
+#include "platform/result/operation_result.h"
 
 class LWaitInterface;
 
-// Results of OpenSoundFile and of each of its steps.
-inline constexpr int kOpenSoundDone = 0;
-inline constexpr int kOpenSoundCancelled = 1;
-inline constexpr int kOpenSoundFailed = 2;
+// OpenSoundFile and each of its steps give kResultDone, kResultCancelled or kResultFailed.
 
 // The state of one OpenSoundFile call, shared by its readers, converters and routes: what to
 // open, the services, the output and the private temporary folder. Lives on the stack of the

@@ -15,6 +15,7 @@
 #include "core/files/file_copy.h"
 #include "core/process/command_args.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int DecodeCopyWithComponent(DecoderComponents& components,
     return 2;
   CopyRequest copyRequest{LShortString(request.input), LShortString(copy)};
   int result = CopyFileWithProgress(wait, copyRequest);
-  if (result == kCopyDone) {
+  if (result == kResultDone) {
     PathChangeExtension(request.outputWav, copy, ".wav");
     const char* values[2] = {tool, copy};
     LCommandArgs command;
@@ -68,7 +69,7 @@ int DecodeCopyWithComponent(DecoderComponents& components,
 // with).
 int OpenConvertedWav(OpenSoundContext& context) {
   if (context.IsCancelled())
-    return kConverterCancelled;
+    return kResultCancelled;
   context.SetConvertedOutput(OpenTempWavFile(context.tempWav));
   return context.OutputUsable() ? kConverterOpened : kConverterNextRoute;
 }
@@ -89,14 +90,14 @@ int OpenConvertedRaw(OpenSoundContext& context, const char* rawPath, int32_t rat
 
 int ConvertWithPlugin(OpenSoundContext& context) {
   if (context.IsCancelled())
-    return kConverterCancelled;
+    return kResultCancelled;
   PluginDecodeRequest request;
   request.input = context.path;
   request.outputWav = context.tempWav;
   request.quiet = context.quiet;
   int result = DecodeWithPlugin(*context.services.components, context.wait, request);
   if (result == 1)
-    return kConverterCancelled;
+    return kResultCancelled;
   if (result != 0)
     return kConverterNextRoute;
   return OpenConvertedWav(context);
@@ -121,7 +122,7 @@ int ConvertAmr(OpenSoundContext& context) {
   int decoded =
       DecodeAmrFile(*context.services.components, context.wait, context.path, context.tempWav);
   if (decoded == 1)
-    return kConverterCancelled;
+    return kResultCancelled;
   if (decoded != 0)
     return kConverterNextRoute;
   int fd = open(context.tempWav, O_RDONLY | O_CLOEXEC);
@@ -143,7 +144,7 @@ int ConvertDs2(OpenSoundContext& context) {
   int32_t rateHz = 0;
   int decoded = context.services.decodeDs2(context.wait, context.path, rawPath, &rateHz);
   if (decoded == 1)
-    return kConverterCancelled;
+    return kResultCancelled;
   if (decoded != 0)
     return kConverterNextRoute;
   return OpenConvertedRaw(context, rawPath, rateHz);

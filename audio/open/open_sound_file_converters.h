@@ -3,6 +3,7 @@
 #include "audio/open/open_sound_file_context.h"
 #include "audio/open/open_sound_file_services.h"
 #include "core/files/path.h"
+#include "platform/result/operation_result.h"
 
 class LWaitInterface;
 
@@ -10,9 +11,8 @@ class LWaitInterface;
 // samples) in the open's private folder, which is then opened. Stateless; any thread (the wait
 // interface is the caller's).
 
-// Results of a converter row.
+// Results of a converter row; besides these, kResultCancelled (1): stop with 1.
 inline constexpr int kConverterOpened = 0;     // the output holds a usable source
-inline constexpr int kConverterCancelled = 1;  // stop with 1
 inline constexpr int kConverterNextRoute = 2;  // go on with the FFmpeg route
 inline constexpr int kConverterStop = 3;       // stop with 2, without a message
 

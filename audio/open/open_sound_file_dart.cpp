@@ -13,7 +13,7 @@ int ConvertDart(OpenSoundContext& context) {
     case 0:
       break;
     case 1:
-      return kConverterCancelled;
+      return kResultCancelled;
     default:
       return kConverterStop;
   }

@@ -19,23 +19,23 @@ int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegMediaFi
       SettingsRegistry::GetUserInt(kFfmpegAudioSection, kSoundStreamIndexKey, kBestAudioStream);
   char codecComponent[kPathSize] = "";
   if (!media.CheckStreamDecoder(stream, codecComponent))
-    return kOpenSoundFailed;
+    return kResultFailed;
   char componentPath[kPathSize];
   if (codecComponent[0] && !context.services.components->EnsureComponentInstalled(
                                context.wait, codecComponent, componentPath))
-    return kOpenSoundFailed;
+    return kResultFailed;
 
   LSoundSource source;
   decoder.Open(&source, &media, stream);
   if (source.GetStatus() != kSourceUsable) {
     context.SetOutput(source);
-    return kOpenSoundFailed;
+    return kResultFailed;
   }
   media.SetAudioStartSkip(decoder.GetAudioStartSkip(&media));
   media.ReadNext();
 
   if (!context.PrepareTempWav())
-    return kOpenSoundFailed;
+    return kResultFailed;
   LSoundSink sink =
       CreateWavWriter(context.tempWav, source.GetRate(), source.GetChannels(), kFfmpegWavBits, 0);
   char title[kPathSize];
@@ -49,32 +49,32 @@ int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegMediaFi
   int rendered = RenderStreamToSink(context.wait, params);
   params.source.Reset();
   source.Reset();
-  if (rendered == kOpenSoundCancelled)
-    return kOpenSoundCancelled;
+  if (rendered == kResultCancelled)
+    return kResultCancelled;
   if (rendered != 0 || !FinishSink(sink))
-    return kOpenSoundFailed;
-  return kOpenSoundDone;
+    return kResultFailed;
+  return kResultDone;
 }
 
 }  // namespace
 
 int OpenThroughFfmpeg(OpenSoundContext& context) {
   if (strcmp(context.extension, kNoFfmpegExtension) == 0)
-    return kOpenSoundFailed;
+    return kResultFailed;
   FfmpegDecoder* decoder = context.services.ffmpeg;
   if (!decoder || !decoder->ComponentName(context.wait))
-    return kOpenSoundFailed;
+    return kResultFailed;
   FfmpegMediaFile* media = decoder->CreateMediaFile();
   if (!media)
-    return kOpenSoundFailed;
-  int result = kOpenSoundFailed;
+    return kResultFailed;
+  int result = kResultFailed;
   if (media->Open(context.MediaPath()))
     result = DecodeToWav(context, *decoder, *media);
   media->Release();
-  if (result != kOpenSoundDone)
+  if (result != kResultDone)
     return result;
   if (context.IsCancelled())
-    return kOpenSoundCancelled;
+    return kResultCancelled;
   context.SetConvertedOutput(OpenTempWavFile(context.tempWav));
-  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+  return context.OutputUsable() ? kResultDone : kResultFailed;
 }

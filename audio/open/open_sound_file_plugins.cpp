@@ -17,6 +17,7 @@
 #include "core/text/short_string.h"
 #include "core/text/text_routines.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 const DecoderPluginRow kDecoderPluginRows[kDecoderPluginRowCount] = {
     {".oga", "\"%s\" -o \"%s\" \"%s\"", true},
@@ -154,9 +155,9 @@ int DecodeWithPlugin(DecoderComponents& components,
       return 2;
     CopyRequest copyRequest{LShortString(request.input), LShortString(copy)};
     int copied = CopyFileWithProgress(wait, copyRequest);
-    if (copied != kCopyDone) {
+    if (copied != kResultDone) {
       unlink(copy);
-      return copied == kCopyCancelled ? 1 : 2;
+      return copied == kResultCancelled ? 1 : 2;
     }
     input = copy;
   }

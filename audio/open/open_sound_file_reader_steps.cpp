@@ -7,25 +7,25 @@
 int OpenWithCopyDecoder(OpenSoundContext& context,
                         int (*decode)(DecoderComponents&, LWaitInterface*, CopyDecodeRequest&)) {
   if (!context.PrepareTempWav())
-    return kOpenSoundFailed;
+    return kResultFailed;
   CopyDecodeRequest request;
   request.input = context.path;
   request.folder = context.folder.GetPath();
   int decoded = decode(*context.services.components, context.wait, request);
-  if (decoded == kOpenSoundCancelled)
-    return kOpenSoundCancelled;
+  if (decoded == kResultCancelled)
+    return kResultCancelled;
   if (decoded != 0)
-    return kOpenSoundFailed;
+    return kResultFailed;
   context.SetConvertedOutput(OpenTempWavFile(request.outputWav));
-  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+  return context.OutputUsable() ? kResultDone : kResultFailed;
 }
 
 int OpenVocReader(OpenSoundContext& context) {
   context.SetOutput(OpenVocFile(context.path));
   if (context.OutputUsable())
-    return kOpenSoundDone;
+    return kResultDone;
   if (context.out->GetStatus() != kSourceUnknownCodec)
-    return kOpenSoundFailed;
+    return kResultFailed;
   return OpenWithCopyDecoder(context, DecodeVocWithComponent);
 }
 
@@ -33,6 +33,6 @@ int OpenProjectReader(OpenSoundContext& context) {
   int result = OpenAudioProject(context.out, context.wait, context.path);
   context.SetOutput(*context.out);
   if (result == 1)
-    return kOpenSoundCancelled;
-  return result == 0 ? kOpenSoundDone : kOpenSoundFailed;
+    return kResultCancelled;
+  return result == 0 ? kResultDone : kResultFailed;
 }

@@ -21,12 +21,12 @@ namespace {
 template <LSoundSource (*Open)(const char*)>
 int OpenByPath(OpenSoundContext& context) {
   context.SetOutput(Open(context.path));
-  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+  return context.OutputUsable() ? kResultDone : kResultFailed;
 }
 
 int OpenMp3(OpenSoundContext& context) {
   context.SetOutput(OpenMp3File(context.path, false));
-  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+  return context.OutputUsable() ? kResultDone : kResultFailed;
 }
 
 // Headerless files: the section's settings, edited first in the options dialog when the open has
@@ -37,10 +37,10 @@ int OpenHeaderless(OpenSoundContext& context, const char* section, bool vox) {
     bool accepted = vox ? editor->RunVoxEncoderOptionsDlg(section, &record)
                         : editor->RunRawEncoderOptionsDlg(section, &record);
     if (!accepted)
-      return kOpenSoundCancelled;
+      return kResultCancelled;
   }
   context.SetOutput(OpenRawFile(context.path, record));
-  return context.OutputUsable() ? kOpenSoundDone : kOpenSoundFailed;
+  return context.OutputUsable() ? kResultDone : kResultFailed;
 }
 
 int OpenVox(OpenSoundContext& context) {

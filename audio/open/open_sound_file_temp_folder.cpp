@@ -14,7 +14,7 @@
 
 OpenTempFolder::~OpenTempFolder() {
   if (!path_.IsEmpty())
-    DeleteFolderRecursive(path_.c_str());
+    (void)DeleteFolderRecursive(path_.c_str());  // clean-up: best effort
 }
 
 bool OpenTempFolder::Create(const char* workPath) {
@@ -83,5 +83,5 @@ TempFolderSource::TempFolderSource(const LSoundSource& source, const char* folde
 
 TempFolderSource::~TempFolderSource() {
   input_.Reset();
-  DeleteFolderRecursive(folder_.c_str());
+  (void)DeleteFolderRecursive(folder_.c_str());  // clean-up: best effort
 }

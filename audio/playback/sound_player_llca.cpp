@@ -206,8 +206,8 @@ LOutputStart LSoundPlayerLLCA::Start() {
     ring.dataSignal.Reset();
     if (GetQueuedFrames() == 0) {
       LPollSet waitFor;
-      waitFor.Add(dataAvailable->readFd);
-      waitFor.Add(fillEnded->readFd);
+      (void)waitFor.Add(dataAvailable->readFd);  // an empty set has room for both
+      (void)waitFor.Add(fillEnded->readFd);
       if (startWait_->WaitFds(&waitFor, kStartWaitMs) != kWaitReady || fillEnded->IsSet()) {
         errno = ENOMEM;
         return LOutputStart::kNoData;

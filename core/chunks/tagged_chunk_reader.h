@@ -13,11 +13,11 @@ class LTaggedChunkReader {
  public:
   // Checks the magic, version 1 and `expectedType`, keeps the file flags, and reads the root
   // chunk's header, which must be a group with tag 0. False (and not ok) on any failure.
-  bool Open(int fd, uint32_t expectedType);
+  [[nodiscard]] bool Open(int fd, uint32_t expectedType);
 
   // Reads the 12-byte header at the current position; its data begins right after it. False at
   // once when not ok; a short read clears ok.
-  bool ReadChunkHeader(ChunkHeader* header);
+  [[nodiscard]] bool ReadChunkHeader(ChunkHeader* header);
 
   bool Ok() const { return ok_; }
   uint16_t FileFlags() const { return fileFlags_; }

@@ -128,7 +128,10 @@ bool LTaggedChunkWriter::BeginChunk(uint16_t tag, uint16_t type, int32_t order) 
   chunk.tag = tag;
   chunk.type = type;
   chunk.dataPosition = position;
-  stack_.Add(chunk);
+  if (!stack_.Add(chunk)) {
+    ok_ = false;
+    return false;
+  }
   return true;
 }
 

@@ -50,7 +50,7 @@ class ComponentLibrary {
 
   // Opens `path` (lazy, local binding) when it is a file that others cannot write. False when
   // it cannot be opened.
-  bool Open(const char* path);
+  [[nodiscard]] bool Open(const char* path);
   // The address of `name`, or null.
   void* Find(const char* name) const;
   // Whether every one of `names` is found.

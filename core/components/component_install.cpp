@@ -23,12 +23,10 @@
 #include "core/text/short_string.h"
 #include "core/threads/default_wait.h"
 #include "core/threads/semaphore_guard.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kCancelled = 1;
-constexpr int kFailed = 2;
 constexpr int kLockMode = 0600;
 constexpr char kArchiveFormat[] = "%si.zip";
 constexpr char kZipExtension[] = ".zip";
@@ -71,7 +69,7 @@ int DownloadFromHost(LWaitInterface* wait,
   char url[kPathSize * 2];
   snprintf(url, sizeof url, "%s%s%s", host, kComponentDownloadPath, archiveName);
   const int result = NetworkServices::Get().DownloadUrlToFile(wait, url, localArchive, 0);
-  if (result != kDone) {
+  if (result != kResultDone) {
     unlink(localArchive);
     return result;
   }
@@ -145,7 +143,7 @@ bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char* out)
     return true;
   out[0] = 0;
   InstallRequest request{name, out};
-  return InstallComponentLocked(wait, &request) == kDone;
+  return InstallComponentLocked(wait, &request) == kResultDone;
 }
 
 bool RunInstallOnDemand(const char* name, char* out, LWindow* parent) {
@@ -154,8 +152,8 @@ bool RunInstallOnDemand(const char* name, char* out, LWindow* parent) {
   out[0] = 0;
   InstallRequest request{name, out};
   InstallOnDemandTask task(&request);
-  task.RunModal(parent);
-  return task.result == kDone;
+  (void)task.RunModal(parent);  // the task keeps its result
+  return task.result == kResultDone;
 }
 
 int InstallComponentLocked(LWaitInterface* wait, InstallRequest* request) {
@@ -164,13 +162,13 @@ int InstallComponentLocked(LWaitInterface* wait, InstallRequest* request) {
   char path[kPathSize];
   int result;
   if (GetComponentPath(request->name, path)) {
-    result = kDone;  // another process installed it meanwhile
+    result = kResultDone;  // another process installed it meanwhile
   } else {
     result = DownloadComponent(wait, request->name);
-    if (result != kCancelled)
-      result = GetComponentPath(request->name, path) ? kDone : kFailed;
+    if (result != kResultCancelled)
+      result = GetComponentPath(request->name, path) ? kResultDone : kResultFailed;
   }
-  if (result == kDone && request->path)
+  if (result == kResultDone && request->path)
     CopyBounded(request->path, path, kPathSize);
   lock.Release();
   return result;
@@ -184,20 +182,20 @@ int DownloadComponent(LWaitInterface* wait, const char* name) {
   wait->SetStatusText(name ? name : "", 1);
   char path[kPathSize];
   if (GetComponentPath(name, path))
-    return kDone;
+    return kResultDone;
   char folder[kPathSize];
   if (!name || CheckFileName(name) != kFileNameOk || !GetComponentsFolder(folder))
-    return kFailed;
+    return kResultFailed;
   char archiveName[kPathSize];
   snprintf(archiveName, sizeof archiveName, kArchiveFormat, name);
   char localArchive[kPathSize];
   PathJoin(localArchive, folder, archiveName, "");
   const ComponentHosts hosts = GetComponentHosts();
   int result = DownloadFromHost(wait, hosts.download, name, archiveName, localArchive);
-  if (result == kFailed)
+  if (result == kResultFailed)
     result = DownloadFromHost(wait, hosts.web, name, archiveName, localArchive);
-  if (result != kDone) {
-    if (result == kFailed) {
+  if (result != kResultDone) {
+    if (result == kResultFailed) {
       char message[kPathSize * 2];
       snprintf(message, sizeof message, kDownloadError, name);
       wait->ReportMessage(message);
@@ -206,7 +204,7 @@ int DownloadComponent(LWaitInterface* wait, const char* name) {
     return result;
   }
   RecordComponentVersion(name);
-  return kDone;
+  return kResultDone;
 }
 
 int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZip) {
@@ -215,11 +213,11 @@ int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZi
   if (!ComponentManifest::CheckArchiveFile(archiveName, zipPath)) {
     if (deleteZip)
       unlink(zipPath);
-    return kFailed;
+    return kResultFailed;
   }
   char folder[kPathSize];
   if (!GetComponentsFolder(folder) || !ExtractZipToFolder(zipPath, folder))
-    return kFailed;
+    return kResultFailed;
   if (deleteZip)
     unlink(zipPath);
   char fileName[kPathSize];
@@ -237,36 +235,36 @@ int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZi
   PathJoin(item, folder, itemName, "");
   struct stat info;
   if (lstat(item, &info) == 0 && !ReplaceWithItem(item, target))
-    return kFailed;
+    return kResultFailed;
   if (!FileExists(target))
-    return kFailed;
+    return kResultFailed;
   if (IsFolder(target)) {
     char installer[kPathSize];
     PathJoin(installer, target, kInstallerApp, "");
     if (FileExists(installer))
-      DeleteFolderRecursive(installer);
+      (void)DeleteFolderRecursive(installer);  // clean-up: best effort
   }
-  return kDone;
+  return kResultDone;
 }
 
 int InstallComponentFile(const char* name, const char* sourceFile) {
   char folder[kPathSize];
   if (!name || CheckFileName(name) != kFileNameOk || !GetComponentsFolder(folder))
-    return kFailed;
+    return kResultFailed;
   char target[kPathSize];
   PathJoin(target, folder, name, "");
-  CopyOrReplaceFile(sourceFile, target);
-  return FileExists(target) ? kDone : kFailed;
+  (void)CopyOrReplaceFile(sourceFile, target);
+  return FileExists(target) ? kResultDone : kResultFailed;
 }
 
 int InstallComponentFolder(const char* name, const char* sourceFolder) {
   char folder[kPathSize];
   if (!name || CheckFileName(name) != kFileNameOk || !GetComponentsFolder(folder))
-    return kFailed;
+    return kResultFailed;
   char target[kPathSize];
   PathJoin(target, folder, name, "");
   CopyFolderTreeOverwrite(sourceFolder, target);
-  return FileExists(target) ? kDone : kFailed;
+  return FileExists(target) ? kResultDone : kResultFailed;
 }
 
 void RecordComponentVersion(const char* name) {
@@ -279,7 +277,7 @@ void RecordComponentVersion(const char* name) {
   char reply[kVersionReplyBytes];
   LDefaultWait wait;
   if (NetworkServices::Get().HttpGetToBuffer(&wait, url, reply, sizeof reply, kVersionTimeoutMs) !=
-      kDone) {
+      kResultDone) {
     return;
   }
   const char* version = strstr(reply, kVersionTag);
@@ -287,5 +285,5 @@ void RecordComponentVersion(const char* name) {
     return;
   char value[64];
   snprintf(value, sizeof value, kVersionFormat, atof(version + strlen(kVersionTag)));
-  SharedSettings::SetValue(kComponentVersionsSection, name, value);
+  (void)SharedSettings::SetValue(kComponentVersionsSection, name, value);
 }

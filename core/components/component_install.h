@@ -56,7 +56,7 @@ class InstallOnDemandTask : public LProgressTask {
 
   // InstallComponentLocked with the task as wait interface; stored in `result`.
   int Run();
-  int Operation() override { return Run(); }
+  [[nodiscard]] int Operation() override { return Run(); }
 
   int result = kResultFailed;
   InstallRequest* request;  // borrowed
@@ -64,20 +64,20 @@ class InstallOnDemandTask : public LProgressTask {
 
 // True when the component is present, installing it under the lock first when it is not. The
 // caller's wait interface shows the progress.
-bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char* out);
+[[nodiscard]] bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char* out);
 // The same under a modal "Install-on-Demand" progress task over `parent`.
-bool RunInstallOnDemand(const char* name, char* out, LWindow* parent);
+[[nodiscard]] bool RunInstallOnDemand(const char* name, char* out, LWindow* parent);
 // Takes the install lock, and downloads the component unless it is present by then.
-int InstallComponentLocked(LWaitInterface* wait, InstallRequest* request);
+[[nodiscard]] int InstallComponentLocked(LWaitInterface* wait, InstallRequest* request);
 // Downloads and installs the component (host 1, then host 2 after a failure but not after a
 // cancel); reports "Error downloading component %s" through `wait` on failure.
-int DownloadComponent(LWaitInterface* wait, const char* name);
+[[nodiscard]] int DownloadComponent(LWaitInterface* wait, const char* name);
 // Checks the archive against the manifest, unpacks it into the components folder and puts the
 // unpacked item in place under the component's file name. The zip is deleted when asked (also
 // when it does not match the manifest).
-int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZip);
+[[nodiscard]] int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZip);
 // Copies a component file or folder from the program's resources into the components folder.
-int InstallComponentFile(const char* name, const char* sourceFile);
+[[nodiscard]] int InstallComponentFile(const char* name, const char* sourceFile);
 int InstallComponentFolder(const char* name, const char* sourceFolder);
 // Fetches the published version of the component and stores it with "%.2f" under
 // "ComponentVersions"/<name> in the all-users settings; nothing on failure.

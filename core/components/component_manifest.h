@@ -18,7 +18,7 @@ class ComponentManifest {
   // Whether `sha256Hex` is listed for `archiveName` (hex digits compared without regard to case).
   static bool IsArchiveAllowed(const char* archiveName, const char* sha256Hex);
   // Computes the file's SHA-256 and asks IsArchiveAllowed. False when the file cannot be read.
-  static bool CheckArchiveFile(const char* archiveName, const char* path);
+  [[nodiscard]] static bool CheckArchiveFile(const char* archiveName, const char* path);
   // The SHA-256 of the file at `path` as 64 lower-case hex digits in `out` (65 bytes); false
   // when it cannot be read.
   static bool HashFile(const char* path, char* out);

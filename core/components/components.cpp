@@ -123,7 +123,7 @@ bool GetComponentsFolder(char* out) {
   PathJoin(maker, support, kComponentsMakerFolder, "");
   PathJoin(out, maker, kComponentsFolderName, "");
   if (!FileExists(out))
-    CreateFolderPath(out);
+    (void)CreateFolderPath(out);  // a failure shows when the folder is used
   return IsFolder(out);
 }
 

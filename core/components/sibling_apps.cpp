@@ -29,12 +29,10 @@
 #include "core/text/containers.h"
 #include "core/text/text_routines.h"
 #include "core/threads/default_wait.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kCancelled = 1;
-constexpr int kFailed = 2;
 constexpr char kProductName[] = "Tarvel";
 constexpr char kDownloadStatus[] = "Download install-on-demand";
 constexpr char kWaitingFormat[] = "Waiting for %s";
@@ -85,10 +83,10 @@ class RunSiblingTask : public LProgressTask {
     char path[kPathSize];
     if (!GetApplicationsFolderPath(path, appName)) {
       const int result = DownloadInstallOnDemandApp(this, descriptor_);
-      if (result != kDone)
+      if (result != kResultDone)
         return result;
       if (!GetApplicationsFolderPath(path, appName))
-        return kFailed;
+        return kResultFailed;
     }
     SettingsRegistry::SetOtherAppUserString(appName, kSettingsKey, kRelatedInstalledName, "1");
     LLongString command;
@@ -188,7 +186,7 @@ bool SendToRunningSiblingApp(LWindow* parent,
   bool ok = SendRecord(fd, record.data, kSiblingRequestBytes);
   if (ok && wait) {
     SiblingAnswerTask task(windowTitle ? windowTitle : "", fd);
-    ok = task.RunModal(parent) == kDone;
+    ok = task.RunModal(parent) == kResultDone;
   }
   close(fd);
   return ok;
@@ -208,7 +206,7 @@ bool LaunchSiblingApp(LWindow* parent, const char* filePath, uint8_t flag) {
   descriptor.Init(kAudioEditorSibling, argument, "");
   descriptor.flag = flag;
   RunSiblingTask task(title, descriptor);
-  return task.RunModal(parent) == kDone;
+  return task.RunModal(parent) == kResultDone;
 }
 
 int DownloadInstallOnDemandApp(LProgressTask* task, const LaunchDescriptor& descriptor) {
@@ -219,13 +217,13 @@ int DownloadInstallOnDemandApp(LProgressTask* task, const LaunchDescriptor& desc
   if (!GetApplicationsFolderPath(path, appName)) {
     const ComponentHosts hosts = GetComponentHosts();
     int result = DownloadSiblingImage(task, hosts.web, descriptor);
-    if (result == kFailed)
+    if (result == kResultFailed)
       result = DownloadSiblingImage(task, hosts.download, descriptor);
-    if (result == kFailed) {
+    if (result == kResultFailed) {
       task->ErrorPrintf("%s", kDownloadFailedMessage);
-      return kFailed;
+      return kResultFailed;
     }
-    if (result != kDone)
+    if (result != kResultDone)
       return result;
   }
   if (!descriptor.installer.IsEmpty() && GetApplicationsFolderPath(path, appName)) {
@@ -238,7 +236,7 @@ int DownloadInstallOnDemandApp(LProgressTask* task, const LaunchDescriptor& desc
                                               decisions.c_str());
     }
   }
-  return kDone;
+  return kResultDone;
 }
 
 int DownloadSiblingImage(LProgressTask* task,
@@ -252,7 +250,7 @@ int DownloadSiblingImage(LProgressTask* task,
   LShortString archiveName;
   archiveName.Format(kSiblingArchiveFormat, componentId);
   if (CheckFileName(archiveName) != kFileNameOk || CheckFileName(appName) != kFileNameOk)
-    return kFailed;
+    return kResultFailed;
   char downloads[kPathSize];
   GetDownloadsFolderPath(downloads);
   char localArchive[kPathSize];
@@ -262,30 +260,30 @@ int DownloadSiblingImage(LProgressTask* task,
   url.Format("%s%s%s", host, kSiblingComponentsPath, archiveName.c_str());
   NetworkServices& network = NetworkServices::Get();
   int result = network.DownloadUrlToFile(task, url.c_str(), localArchive, 0);
-  if (result == kFailed) {
+  if (result == kResultFailed) {
     url.Format("%s/%s/%s", host, webFolder, archiveName.c_str());
     result = network.DownloadUrlToFile(task, url.c_str(), localArchive, 0);
   }
-  if (result == kDone && !ComponentManifest::CheckArchiveFile(archiveName, localArchive))
-    result = kFailed;
-  if (result != kDone) {
+  if (result == kResultDone && !ComponentManifest::CheckArchiveFile(archiveName, localArchive))
+    result = kResultFailed;
+  if (result != kResultDone) {
     unlink(localArchive);
     return result;
   }
   char applications[kPathSize];
   GetUserApplicationsFolder(applications);
   if (!FileExists(applications))
-    CreateFolderPath(applications);
+    (void)CreateFolderPath(applications);  // a failure shows when the folder is used
   char unpacked[kPathSize];
   PathJoin(unpacked, applications, kUnpackTemplate, "");
   if (!mkdtemp(unpacked)) {
     unlink(localArchive);
-    return kFailed;
+    return kResultFailed;
   }
   const bool extracted = ExtractZipToFolder(localArchive, unpacked);
   unlink(localArchive);
-  result = extracted ? InstallAppFromUnpackedArchive(task, unpacked, appName) : kFailed;
-  DeleteFolderTree(unpacked);
+  result = extracted ? InstallAppFromUnpackedArchive(task, unpacked, appName) : kResultFailed;
+  (void)DeleteFolderTree(unpacked);  // clean-up: best effort
   return result;
 }
 
@@ -293,7 +291,7 @@ int InstallAppFromUnpackedArchive(LProgressTask*, const char* unpackedFolder, co
   char source[kPathSize];
   PathJoin(source, unpackedFolder, appName, "");
   if (!IsApplicationBundle(source))
-    return kFailed;
+    return kResultFailed;
   char applications[kPathSize];
   GetUserApplicationsFolder(applications);
   char target[kPathSize];
@@ -303,10 +301,10 @@ int InstallAppFromUnpackedArchive(LProgressTask*, const char* unpackedFolder, co
     const bool removed =
         S_ISDIR(info.st_mode) ? DeleteFolderRecursive(target) : unlink(target) == 0;
     if (!removed)
-      return kFailed;
+      return kResultFailed;
   }
   if (rename(source, target) != 0)
-    return kFailed;
+    return kResultFailed;
   ClearQuarantine(target);
-  return kDone;
+  return kResultDone;
 }

@@ -66,25 +66,28 @@ void GetProductComponentId(char* out, const char* shortName);
 // Hands the file to the audio-editor sibling: to the running one over its socket, else in a "Run"
 // progress task that installs it when missing and launches it (waiting for it to quit with
 // `flag`). True when done.
-bool LaunchSiblingApp(LWindow* parent, const char* filePath, uint8_t flag);
+[[nodiscard]] bool LaunchSiblingApp(LWindow* parent, const char* filePath, uint8_t flag);
 
 // Sends the request record to the running application `appName`; with `wait`, a progress task
 // titled `windowTitle` then waits until the application answers or closes the channel. True when
 // it was sent (and, with wait, taken).
-bool SendToRunningSiblingApp(LWindow* parent,
-                             const char* appName,
-                             const char* argumentText,
-                             bool wait,
-                             const char* windowTitle);
+[[nodiscard]] bool SendToRunningSiblingApp(LWindow* parent,
+                                           const char* appName,
+                                           const char* argumentText,
+                                           bool wait,
+                                           const char* windowTitle);
 
 // Installs the application of the descriptor unless it is found already (0), from the first web
 // host, then the second; shows the download error and gives 2 when both fail.
-int DownloadInstallOnDemandApp(LProgressTask* task, const LaunchDescriptor& descriptor);
+[[nodiscard]] int DownloadInstallOnDemandApp(LProgressTask* task,
+                                             const LaunchDescriptor& descriptor);
 // Fetches "<component id>maci.zip" into the downloads folder from `host` ("/components/<archive>",
 // then "/<web folder>/<archive>"), checks it, unpacks it and installs the application.
-int DownloadSiblingImage(LProgressTask* task, const char* host, const LaunchDescriptor& descriptor);
+[[nodiscard]] int DownloadSiblingImage(LProgressTask* task,
+                                       const char* host,
+                                       const LaunchDescriptor& descriptor);
 // Moves the application folder `appName` of the unpacked archive in `unpackedFolder` to the
 // user's applications folder, replacing an older copy. 0 installed, 2 failed.
-int InstallAppFromUnpackedArchive(LProgressTask* task,
-                                  const char* unpackedFolder,
-                                  const char* appName);
+[[nodiscard]] int InstallAppFromUnpackedArchive(LProgressTask* task,
+                                                const char* unpackedFolder,
+                                                const char* appName);

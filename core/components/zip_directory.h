@@ -40,7 +40,10 @@ class ZipDirectory {
 
   // Parses the directory of the archive file at `path`. True when it is well formed and the
   // visitor accepted every entry.
-  static bool ParseFile(const char* path, Visitor visitor, void* context);
+  [[nodiscard]] static bool ParseFile(const char* path, Visitor visitor, void* context);
   // The same over an archive held in memory.
-  static bool ParseBuffer(const uint8_t* data, uint64_t size, Visitor visitor, void* context);
+  [[nodiscard]] static bool ParseBuffer(const uint8_t* data,
+                                        uint64_t size,
+                                        Visitor visitor,
+                                        void* context);
 };

@@ -173,7 +173,7 @@ bool ExtractZipToFolder(const char* zipPath, const char* folder) {
   if (!ZipDirectory::ParseFile(zipPath, AcceptEntry, &listing) || !NothingBelowLinks(listing))
     return false;
   if (!FileExists(folder))
-    CreateFolderPath(folder);
+    (void)CreateFolderPath(folder);  // a failure shows when the folder is used
   char temporary[kPathSize];
   if (PathJoin(temporary, folder, kTemporaryTemplate, "") >= kPathMaxChars || !mkdtemp(temporary))
     return false;
@@ -181,6 +181,6 @@ bool ExtractZipToFolder(const char* zipPath, const char* folder) {
   char root[PATH_MAX];
   const bool ok = RunSystemCommand(unzip) && realpath(temporary, root) &&
                   CheckAndSetModes(temporary, root) && MoveTopLevelItems(temporary, folder);
-  DeleteFolderRecursive(temporary);
+  (void)DeleteFolderRecursive(temporary);  // clean-up: best effort
   return ok;
 }

@@ -26,4 +26,4 @@ bool IsSafeZipEntryName(const char* name, uint32_t nameLength);
 
 // Unpacks the archive at `zipPath` into `folder` (made when missing) as described above. True when
 // the unzip tool succeeded and every check passed.
-bool ExtractZipToFolder(const char* zipPath, const char* folder);
+[[nodiscard]] bool ExtractZipToFolder(const char* zipPath, const char* folder);

@@ -13,18 +13,14 @@
 #include "core/components/zip_directory.h"
 #include "core/components/zip_writer_for_testing.h"
 #include "core/files/dir_iterator.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-using tarvel::test::TempPath;
+using tarvel::test::ReadFileText;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using tarvel::test::TempPath;
 
 mode_t Mode(const std::string& path) {
   struct stat info;
@@ -69,7 +65,7 @@ TEST_F(ZipExtractTest, UnpacksFilesFoldersAndInnerLinksWithSafeModes) {
   EXPECT_EQ(S_IFREG | 0755u, Mode(target_ + "/item/tool"));
   EXPECT_EQ(S_IFREG | 0644u, Mode(target_ + "/item/data.txt"));
   EXPECT_TRUE(S_ISLNK(Mode(target_ + "/item/sub/link")));
-  EXPECT_EQ("data", Read(target_ + "/item/sub/link"));
+  EXPECT_EQ("data", ReadFileText(target_ + "/item/sub/link"));
 }
 
 TEST_F(ZipExtractTest, RefusesEntriesThatWouldLeaveTheFolder) {

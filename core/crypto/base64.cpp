@@ -107,7 +107,8 @@ void Base64EncodeToString(const uint8_t* bytes, size_t length, LLongString* out,
   // Four characters per started group, a CR LF per line, and the NUL.
   const uint64_t groups = (static_cast<uint64_t>(length) + 2) / 3;
   const uint64_t room = groups * 4 + (groups * 4 / kBase64LineChars) * 2 + 1;
-  out->Reserve(room);
+  if (!out->Reserve(room))
+    return;  // refused: nothing encoded
   BoundedSink sink(out->data, room - 1);
   Encode(bytes, length, flags, &sink);
   out->length = sink.Written();

@@ -21,7 +21,7 @@ inline constexpr size_t kBase64BufferSize = 260;
 
 // The room the encoders reserve for `n` input bytes with `flags`; without kBase64NoLineBreaks it
 // includes the CR LF pairs and room for the NUL.
-int Base64EncodedSize(int n, int flags);
+[[nodiscard]] int Base64EncodedSize(int n, int flags);
 
 // Encodes `length` bytes into `out`, which must hold Base64EncodedSize(length, flags) characters.
 // Writes no NUL; returns the number of characters written.

@@ -26,12 +26,12 @@ struct Sha256Context {
 
 // Adds `length` bytes. False when the context is finished or corrupted; a message that would
 // reach 2^61 bytes (its bit length no longer fits 64 bits) corrupts the context and gives false.
-bool Sha256Update(Sha256Context* context, const void* data, uint32_t length);
+[[nodiscard]] bool Sha256Update(Sha256Context* context, const void* data, uint32_t length);
 
 // Pads the message (once) and finishes the context, then copies the eight state words to `out` as
 // 32-bit words in host order. `outBytes` is the room at `out` in bytes; false when it is below 32
 // or the context is corrupted.
-bool Sha256Final(Sha256Context* context, uint32_t* out, size_t outBytes);
+[[nodiscard]] bool Sha256Final(Sha256Context* context, uint32_t* out, size_t outBytes);
 
 // Update, final, and the digest as 64 lower-case hexadecimal digits and a NUL in `out`; the empty
 // text when the context cannot give a digest.

@@ -13,4 +13,4 @@ void MakeAppDataSubfolder(const char* name, char* out);
 // "\" within the first 259 characters ("/" when that is the leading one, none when there is no
 // separator). True only when this call made `path` itself: false when it already existed or could
 // not be made.
-bool CreateFolderPath(const char* path);
+[[nodiscard]] bool CreateFolderPath(const char* path);

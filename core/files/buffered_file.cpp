@@ -39,7 +39,7 @@ bool BufferedFile::ReadLine(char* line, size_t size) {
       break;
     if (c == kCarriageReturn) {
       if (position >= end)
-        Refill();
+        (void)Refill();
       if (position < end && buffer[position] == kLineFeed)
         ++position;
       break;

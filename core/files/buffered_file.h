@@ -30,7 +30,7 @@ class BufferedFile {
   // Reads one line into `line` (`size` bytes, always NUL-terminated; longer lines are cut and the
   // rest skipped). CR, LF and CR LF each end a line, also when the LF comes with the next refill.
   // True when a line end was met or anything was read before the end of the file.
-  bool ReadLine(char* line, size_t size);
+  [[nodiscard]] bool ReadLine(char* line, size_t size);
   // Copies up to `count` bytes; fewer only at the end of the file or on an error.
   uint64_t Read(void* destination, uint64_t count);
   // The logical position: the descriptor's offset (0 when unknown) minus the unread bytes.
@@ -40,5 +40,5 @@ class BufferedFile {
 
  private:
   // One read() of up to kBufferSize bytes into the emptied buffer; false when it yields nothing.
-  bool Refill();
+  [[nodiscard]] bool Refill();
 };

@@ -17,5 +17,5 @@ void GetCachesFolder(char* out) {
     PathJoin(out, home, "Library/Caches", "");
   }
   if (access(out, F_OK) != 0 && !sys::IsPathReachable(out))
-    CreateFolderPath(out);
+    (void)CreateFolderPath(out);  // a failure shows when the folder is used
 }

@@ -5,4 +5,4 @@
 // renamed over it, so the old destination stays whole until the new one is complete. A source that
 // is a symbolic link is not followed (and not copied). True when the destination now holds the
 // copy. Any thread may call it.
-bool CopyOrReplaceFile(const char* source, const char* destination);
+[[nodiscard]] bool CopyOrReplaceFile(const char* source, const char* destination);

@@ -24,10 +24,10 @@ class DirIterator {
 
   // Opens `folder` (closing a previous one) and moves to the first accepted entry. False when the
   // folder does not exist, is not a folder, cannot be read, or holds no accepted entry.
-  bool Open(const char* folder, const char* pattern);
+  [[nodiscard]] bool Open(const char* folder, const char* pattern);
   // For the path of a regular file: its folder with the file's name as the pattern. Otherwise the
   // path itself with the pattern "*".
-  bool OpenPath(const char* path);
+  [[nodiscard]] bool OpenPath(const char* path);
   // Moves to the next entry, accepted or not; at the end closes the folder and returns false.
   bool Next();
   // Next until Accept takes an entry or the entries end.

@@ -11,4 +11,4 @@
 int64_t ReadFully(int fd, void* buffer, uint64_t count, uint64_t* partial = nullptr);
 
 // Writes all `count` bytes; false when an error stopped the writing.
-bool WriteFully(int fd, const void* buffer, uint64_t count);
+[[nodiscard]] bool WriteFully(int fd, const void* buffer, uint64_t count);

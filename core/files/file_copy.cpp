@@ -15,6 +15,7 @@
 #include "core/text/containers.h"
 #include "core/text/text_shorten.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ int CopyPieces(LWaitInterface* wait, int from, int to, uint64_t size) {
   double reported = 0.0;
   while (done < size) {
     if (Cancelled(wait))
-      return kCopyCancelled;
+      return kResultCancelled;
     uint64_t count = size - done < kCopyPieceBytes ? size - done : kCopyPieceBytes;
     if (ReadFully(from, piece.data, count) != int64_t(count) || !WriteFully(to, piece.data, count))
-      return kCopyFailed;
+      return kResultFailed;
     done += count;
     double fraction = double(done) / double(size);
     if (fraction - reported >= kProgressStep) {
@@ -70,30 +71,30 @@ int CopyPieces(LWaitInterface* wait, int from, int to, uint64_t size) {
       reported = fraction;
     }
   }
-  return kCopyDone;
+  return kResultDone;
 }
 
 int CopyOpenSource(LWaitInterface* wait, int from, const char* destination) {
   int existing = -1;
   mode_t mode = kNewCopyMode;
   if (!LockExistingDestination(destination, &existing, &mode))
-    return kCopyFailed;
+    return kResultFailed;
   ReplacementFile copy;
-  int result = kCopyFailed;
+  int result = kResultFailed;
   struct stat source;
   if (copy.Create(destination, mode)) {
     bool haveSize = fstat(from, &source) == 0;
     uint64_t size = haveSize && source.st_size > 0 ? uint64_t(source.st_size) : 0;
     result = CopyPieces(wait, from, copy.Fd(), size);
-    if (result == kCopyDone) {
+    if (result == kResultDone) {
       if (haveSize) {
         const timespec times[2] = {{0, UTIME_OMIT}, {source.st_mtim.tv_sec, 0}};
         futimens(copy.Fd(), times);
       }
-      result = copy.Commit() ? kCopyDone : kCopyFailed;
+      result = copy.Commit() ? kResultDone : kResultFailed;
     }
   }
-  if (result == kCopyDone)
+  if (result == kResultDone)
     Progress(wait, 1.0);
   if (existing != -1)
     close(existing);
@@ -106,28 +107,28 @@ int ReadWithProgress(LWaitInterface* wait, int fd, void* buffer, uint64_t count)
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   for (uint64_t done = 0; done < count;) {
     if (Cancelled(wait))
-      return kCopyCancelled;
+      return kResultCancelled;
     uint64_t piece = count - done < kProgressPieceBytes ? count - done : kProgressPieceBytes;
     if (fd == -1 || ReadFully(fd, bytes + done, piece) != int64_t(piece))
-      return kCopyFailed;
+      return kResultFailed;
     done += piece;
     Progress(wait, double(done) / double(count));
   }
-  return kCopyDone;
+  return kResultDone;
 }
 
 int WriteWithProgress(LWaitInterface* wait, int fd, const void* buffer, uint64_t count) {
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   for (uint64_t done = 0; done < count;) {
     if (Cancelled(wait))
-      return kCopyCancelled;
+      return kResultCancelled;
     uint64_t piece = count - done < kProgressPieceBytes ? count - done : kProgressPieceBytes;
     if (fd == -1 || !WriteFully(fd, bytes + done, piece))
-      return kCopyFailed;
+      return kResultFailed;
     done += piece;
     Progress(wait, double(done) / double(count));
   }
-  return kCopyDone;
+  return kResultDone;
 }
 
 int CopyFileWithProgress(LWaitInterface* wait, const CopyRequest& request) {
@@ -144,12 +145,12 @@ int CopyFileWithProgress(LWaitInterface* wait, const CopyRequest& request) {
   char folder[kPathSize];
   PathGetFolder(folder, request.destination);
   if (!FileExists(folder))
-    return kCopyFailed;
+    return kResultFailed;
 
   int from = open(request.source, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (from == -1)
-    return kCopyFailed;
-  int result = kCopyFailed;
+    return kResultFailed;
+  int result = kResultFailed;
   if (FlockWithRetry(from, LOCK_SH | LOCK_NB, kCopyLockTimeoutMs) == 0)
     result = CopyOpenSource(wait, from, request.destination);
   close(from);

@@ -3,17 +3,14 @@
 #include <cstdint>
 
 #include "core/text/short_string.h"
+#include "platform/result/operation_result.h"
 
 class LWaitInterface;
 
 // Descriptor transfers and file copies in pieces, with progress and cancel through a wait
-// interface. Results: kCopyDone, kCopyCancelled, kCopyFailed. The wait interface may be null (no
-// progress, never cancelled). Stateless; any thread may call these, the wait interface being the
-// caller's.
-
-inline constexpr int kCopyDone = 0;
-inline constexpr int kCopyCancelled = 1;
-inline constexpr int kCopyFailed = 2;
+// interface. Results: kResultDone, kResultCancelled, kResultFailed. The wait interface may be null
+// (no progress, never cancelled). Stateless; any thread may call these, the wait interface being
+// the caller's.
 
 // A copy from one path to another.
 struct CopyRequest {

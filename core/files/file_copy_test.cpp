@@ -11,11 +11,16 @@
 #include <string>
 
 #include "core/files/file_lock.h"
+#include "platform/result/operation_result.h"
 #include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
+
+using tarvel::test::ReadFileText;
+using tarvel::test::WriteFileText;
 
 using tarvel::test::TempPath;
 
@@ -38,26 +43,6 @@ std::string Pattern(size_t count) {
   for (size_t i = 0; i < count; ++i)
     bytes[i] = char(i * 7 + i / 251);
   return bytes;
-}
-
-void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0600) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  ASSERT_NE(-1, fd);
-  ASSERT_EQ(ssize_t(content.size()), write(fd, content.data(), content.size()));
-  close(fd);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string content;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd == -1)
-    return "<missing>";
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0)
-    content.append(chunk, size_t(got));
-  close(fd);
-  return content;
 }
 
 // Entries of the folder, hidden ones (such as a temporary copy) included.
@@ -88,7 +73,7 @@ class FileCopyTest : public ::testing::Test {
     ASSERT_EQ(0, mkdir(folder_.c_str(), 0700));
     source_ = TempPath("source.bin");
     content_ = Pattern(100000);
-    WriteFile(source_, content_);
+    WriteFileText(source_, content_);
     const timespec times[2] = {{1000, 0}, {1234567890, 987654321}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, source_.c_str(), times, 0));
     destination_ = folder_ + "/a rather long destination file name for the status line.bin";
@@ -102,8 +87,8 @@ class FileCopyTest : public ::testing::Test {
 
 TEST_F(FileCopyTest, CopiesWithStatusAndProgress) {
   CancelAfter wait(0);
-  ASSERT_EQ(kCopyDone, CopyFileWithProgress(&wait, Request(source_, destination_)));
-  EXPECT_EQ(content_, ReadFile(destination_));
+  ASSERT_EQ(kResultDone, CopyFileWithProgress(&wait, Request(source_, destination_)));
+  EXPECT_EQ(content_, ReadFileText(destination_));
   EXPECT_EQ(0u, wait.log.find(
                     "status0:Copy File;status1:a rather long destinati... for the status line.bin;"
                     "progress:0;"))
@@ -119,15 +104,15 @@ TEST_F(FileCopyTest, CopiesWithStatusAndProgress) {
 }
 
 TEST_F(FileCopyTest, CancelledCopyLeavesAnExistingFileUntouched) {
-  WriteFile(destination_, "the user's file", 0644);
+  WriteFileText(destination_, "the user's file", 0644);
   CancelAfter wait(2);
-  EXPECT_EQ(kCopyCancelled, CopyFileWithProgress(&wait, Request(source_, destination_)));
-  EXPECT_EQ("the user's file", ReadFile(destination_));
+  EXPECT_EQ(kResultCancelled, CopyFileWithProgress(&wait, Request(source_, destination_)));
+  EXPECT_EQ("the user's file", ReadFileText(destination_));
   EXPECT_EQ(1, CountEntries(folder_));
 
   CancelAfter never(0);
-  ASSERT_EQ(kCopyDone, CopyFileWithProgress(&never, Request(source_, destination_)));
-  EXPECT_EQ(content_, ReadFile(destination_));
+  ASSERT_EQ(kResultDone, CopyFileWithProgress(&never, Request(source_, destination_)));
+  EXPECT_EQ(content_, ReadFileText(destination_));
   struct stat info;
   ASSERT_EQ(0, stat(destination_.c_str(), &info));
   EXPECT_EQ(0644u, info.st_mode & 0777);  // the replaced file's permissions stay
@@ -135,34 +120,35 @@ TEST_F(FileCopyTest, CancelledCopyLeavesAnExistingFileUntouched) {
 
 TEST_F(FileCopyTest, CancelledCopyLeavesNoNewFile) {
   CancelAfter wait(2);
-  EXPECT_EQ(kCopyCancelled, CopyFileWithProgress(&wait, Request(source_, destination_)));
+  EXPECT_EQ(kResultCancelled, CopyFileWithProgress(&wait, Request(source_, destination_)));
   EXPECT_EQ(0, CountEntries(folder_));
 }
 
 void NoSleep(int64_t) {}
 
 TEST_F(FileCopyTest, Failures) {
-  EXPECT_EQ(kCopyFailed, CopyFileWithProgress(nullptr, Request(TempPath("missing"), destination_)));
-  EXPECT_EQ(kCopyFailed,
+  EXPECT_EQ(kResultFailed,
+            CopyFileWithProgress(nullptr, Request(TempPath("missing"), destination_)));
+  EXPECT_EQ(kResultFailed,
             CopyFileWithProgress(nullptr, Request(source_, TempPath("no/folder/file"))));
-  EXPECT_EQ(kCopyFailed, CopyFileWithProgress(nullptr, Request(source_, "relative-name")));
+  EXPECT_EQ(kResultFailed, CopyFileWithProgress(nullptr, Request(source_, "relative-name")));
 
   // A destination that another process holds locked is not replaced.
-  WriteFile(destination_, "busy");
+  WriteFileText(destination_, "busy");
   SetFlockSleepForTesting(NoSleep);
   {
     ChildLockHolderForTesting holder(destination_, LOCK_SH);
     ASSERT_TRUE(holder.holding());
-    EXPECT_EQ(kCopyFailed, CopyFileWithProgress(nullptr, Request(source_, destination_)));
+    EXPECT_EQ(kResultFailed, CopyFileWithProgress(nullptr, Request(source_, destination_)));
   }
   SetFlockSleepForTesting(nullptr);
-  EXPECT_EQ("busy", ReadFile(destination_));
+  EXPECT_EQ("busy", ReadFileText(destination_));
   EXPECT_EQ(1, CountEntries(folder_));
 
   // An empty source makes an empty copy.
-  WriteFile(source_, "");
-  EXPECT_EQ(kCopyDone, CopyFileWithProgress(nullptr, Request(source_, destination_)));
-  EXPECT_EQ("", ReadFile(destination_));
+  WriteFileText(source_, "");
+  EXPECT_EQ(kResultDone, CopyFileWithProgress(nullptr, Request(source_, destination_)));
+  EXPECT_EQ("", ReadFileText(destination_));
 }
 
 TEST(ProgressTransferTest, PiecesProgressAndCancel) {
@@ -172,22 +158,22 @@ TEST(ProgressTransferTest, PiecesProgressAndCancel) {
   ASSERT_NE(-1, fd);
 
   RecordingWaitForTesting wait;
-  EXPECT_EQ(kCopyDone, WriteWithProgress(&wait, fd, data.data(), data.size()));
+  EXPECT_EQ(kResultDone, WriteWithProgress(&wait, fd, data.data(), data.size()));
   EXPECT_EQ("cancelled?;progress:0.4096;cancelled?;progress:0.8192;cancelled?;progress:1;",
             wait.log);
   ASSERT_EQ(0, lseek(fd, 0, SEEK_SET));
   std::string back(25000, 0);
-  EXPECT_EQ(kCopyDone, ReadWithProgress(&wait, fd, back.data(), back.size()));
+  EXPECT_EQ(kResultDone, ReadWithProgress(&wait, fd, back.data(), back.size()));
   EXPECT_EQ(data, back);
 
   // Asking past the end is a short read.
   ASSERT_EQ(20000, lseek(fd, 20000, SEEK_SET));
-  EXPECT_EQ(kCopyFailed, ReadWithProgress(nullptr, fd, back.data(), back.size()));
+  EXPECT_EQ(kResultFailed, ReadWithProgress(nullptr, fd, back.data(), back.size()));
 
   CancelAfter cancel(1);
-  EXPECT_EQ(kCopyCancelled, ReadWithProgress(&cancel, fd, back.data(), back.size()));
-  EXPECT_EQ(kCopyDone, ReadWithProgress(&cancel, fd, back.data(), 0));
-  EXPECT_EQ(kCopyFailed, WriteWithProgress(nullptr, -1, data.data(), 1));
+  EXPECT_EQ(kResultCancelled, ReadWithProgress(&cancel, fd, back.data(), back.size()));
+  EXPECT_EQ(kResultDone, ReadWithProgress(&cancel, fd, back.data(), 0));
+  EXPECT_EQ(kResultFailed, WriteWithProgress(nullptr, -1, data.data(), 1));
   close(fd);
 }
 

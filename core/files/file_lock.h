@@ -14,7 +14,7 @@
 // twice as long each time, and gives up when the next sleep would reach the time-out (a time-out of
 // 1000 ms: five attempts, sleeps 32, 64, 128, 256, 512 ms). 0 when locked; -1 on time-out or at
 // once on any other error (a descriptor of -1, for example).
-int FlockWithRetry(int fd, int operation, int timeoutMs);
+[[nodiscard]] int FlockWithRetry(int fd, int operation, int timeoutMs);
 
 // True only when another open file holds a lock on `path` (an exclusive non-blocking lock attempt
 // fails with EWOULDBLOCK). A missing or unreadable file counts as not locked.
@@ -40,7 +40,7 @@ struct LockFile {
 // missing (mode 0600), locked exclusively without waiting, and emptied once the lock is held. True
 // when the lock is held, and also when the lock file cannot be made at all (a read-only medium must
 // not block the caller; `fd` is then -1); false only when another process holds it.
-bool CreateLockFile(LockFile& lock, const char* path);
+[[nodiscard]] bool CreateLockFile(LockFile& lock, const char* path);
 
 // Replaces the sleep between attempts of FlockWithRetry; null restores nanosleep. For tests that
 // count attempts without waiting; not for concurrent use with locking on other threads.

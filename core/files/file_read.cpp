@@ -38,7 +38,8 @@ bool ReadLockedFile(int fd, LLongString& buffer) {
   uint64_t size = fstat(fd, &info) == 0 ? uint64_t(info.st_size) : 0;
   if (size > kMaxWholeFileBytes || !IsAllocationAllowed(size + 1))
     return false;
-  buffer.Reserve(size + 1);
+  if (!buffer.Reserve(size + 1))
+    return false;
   int64_t got = ReadFully(fd, buffer.data, size);
   if (got < 0)
     return false;
@@ -67,7 +68,8 @@ bool ConvertUtf16(const uint8_t* bytes, uint64_t byteCount, bool bigEndian, LLon
   units.Reset();
   uint64_t budget = unitCount * kUtf8BytesPerUnit;
   text.Empty();
-  text.Reserve(budget + 1);
+  if (!text.Reserve(budget + 1))
+    return false;
   Utf32ToUtf8(text.data, codePoints.data, budget);
   text.length = strlen(text.data);
   return true;

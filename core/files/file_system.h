@@ -6,7 +6,7 @@
 
 // True when something exists at `path` (folders too): access() finds it, or, when access() refuses
 // a non-empty path, stat() still reaches it.
-bool FileExists(const char* path);
+[[nodiscard]] bool FileExists(const char* path);
 
 // Free bytes of the volume that holds `path`, blocks reserved for the super-user included. When
 // nothing exists at the path the root volume "/" is measured instead. 0 when that fails.
@@ -15,4 +15,4 @@ uint64_t GetFreeDiskSpace(const char* path);
 // The folder write test: creates a file named after the calling thread ("%zx__wt" of its thread
 // id) in `folder`, locks it exclusively (FlockWithRetry, 5000 ms), empties it, closes and deletes
 // it. True when all of that worked; the file is closed on every path.
-bool WriteThreadTempFile(const char* folder);
+[[nodiscard]] bool WriteThreadTempFile(const char* folder);

@@ -10,28 +10,15 @@
 
 #include "core/files/copy_or_replace_file.h"
 #include "core/process/system_command.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+using tarvel::test::ReadFileText;
+using tarvel::test::WriteFileText;
+
 using tarvel::test::TempPath;
-
-void WriteFile(const std::string& path, const std::string& content, mode_t mode) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  ASSERT_NE(-1, fd);
-  ASSERT_EQ(ssize_t(content.size()), write(fd, content.data(), content.size()));
-  close(fd);
-}
-
-std::string ReadFile(const std::string& path) {
-  char buffer[256];
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd == -1)
-    return "<missing>";
-  ssize_t got = read(fd, buffer, sizeof buffer);
-  close(fd);
-  return std::string(buffer, got > 0 ? size_t(got) : 0);
-}
 
 TEST(FileSystemTest, ExistenceAndFreeSpace) {
   EXPECT_TRUE(FileExists(tarvel::test::TempHome().c_str()));
@@ -62,25 +49,25 @@ TEST(FileSystemTest, WriteTestLeavesNothingBehind) {
 TEST(CopyOrReplaceFileTest, CopiesDataModeAndTimeAndReplaces) {
   std::string source = TempPath("source.dat");
   std::string destination = TempPath("copy.dat");
-  WriteFile(source, "new data", 0640);
+  WriteFileText(source, "new data", 0640);
   const timespec times[2] = {{1000000000, 0}, {1234567890, 500000000}};
   ASSERT_EQ(0, utimensat(AT_FDCWD, source.c_str(), times, 0));
 
   ASSERT_TRUE(CopyOrReplaceFile(source.c_str(), destination.c_str()));
-  EXPECT_EQ("new data", ReadFile(destination));
+  EXPECT_EQ("new data", ReadFileText(destination));
   struct stat info;
   ASSERT_EQ(0, stat(destination.c_str(), &info));
   EXPECT_EQ(0640u, info.st_mode & 0777);
   EXPECT_EQ(1234567890, info.st_mtim.tv_sec);
 
-  WriteFile(destination, "old and longer data", 0600);
+  WriteFileText(destination, "old and longer data", 0600);
   ASSERT_TRUE(CopyOrReplaceFile(source.c_str(), destination.c_str()));
-  EXPECT_EQ("new data", ReadFile(destination));
+  EXPECT_EQ("new data", ReadFileText(destination));
 }
 
 TEST(CopyOrReplaceFileTest, FailuresLeaveTheDestinationAlone) {
   std::string destination = TempPath("copy.dat");
-  WriteFile(destination, "old", 0600);
+  WriteFileText(destination, "old", 0600);
   EXPECT_FALSE(CopyOrReplaceFile(TempPath("missing").c_str(), destination.c_str()));
   std::string link = TempPath("link");
   ASSERT_EQ(0, symlink(destination.c_str(), link.c_str()));
@@ -88,7 +75,7 @@ TEST(CopyOrReplaceFileTest, FailuresLeaveTheDestinationAlone) {
   EXPECT_FALSE(
       CopyOrReplaceFile(tarvel::test::TempHome().c_str(), destination.c_str()));  // a folder
   EXPECT_FALSE(CopyOrReplaceFile(destination.c_str(), TempPath("no/such/folder").c_str()));
-  EXPECT_EQ("old", ReadFile(destination));
+  EXPECT_EQ("old", ReadFileText(destination));
   EXPECT_FALSE(FileExists(TempPath("other").c_str()));
 }
 

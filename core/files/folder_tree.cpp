@@ -96,7 +96,7 @@ void CopyTree(const char* root, const char* source, const char* destination) {
         if (!IsRefreshedDataFile(relative))
           continue;
       }
-      CopyOrReplaceFile(from, to);
+      (void)CopyOrReplaceFile(from, to);
     }
   }
 }

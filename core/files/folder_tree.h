@@ -7,13 +7,13 @@
 
 // Deletes the folder `path` with everything in it. True when the folder itself is gone; false for
 // an empty path or when something could not be deleted.
-bool DeleteFolderRecursive(const char* path);
+[[nodiscard]] bool DeleteFolderRecursive(const char* path);
 // The same; kept as the name under which callers delete trees that may hold locked files (there is
 // no per-file lock flag to clear on Linux).
-bool DeleteFolderTree(const char* path);
+[[nodiscard]] bool DeleteFolderTree(const char* path);
 // Deletes every entry of the folder that is not a folder, then the folder. True when the folder is
 // gone (false when sub-folders kept it).
-bool DeleteFolderContentsAndFolder(const char* path);
+[[nodiscard]] bool DeleteFolderContentsAndFolder(const char* path);
 
 // Copies the folder tree `source` into `destination` (made with its parents when missing),
 // replacing files that exist there. Only folders and regular files are copied. Does nothing unless

@@ -12,31 +12,15 @@
 
 #include "core/files/dir_iterator.h"
 #include "core/files/refreshed_data_file.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+using tarvel::test::ReadFileText;
+using tarvel::test::WriteFileText;
+
 using tarvel::test::TempPath;
-
-void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0600) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  ASSERT_NE(-1, fd) << path;
-  ASSERT_EQ(ssize_t(content.size()), write(fd, content.data(), content.size()));
-  close(fd);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::string content;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd == -1)
-    return "<missing>";
-  char chunk[256];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0)
-    content.append(chunk, size_t(got));
-  close(fd);
-  return content;
-}
 
 bool Exists(const std::string& path) {
   struct stat info;
@@ -59,9 +43,9 @@ TEST(DirIteratorTest, PatternIteratorSkipsDotsAndMacMetadata) {
   std::string folder = TempPath("d");
   MakeFolder(folder);
   MakeFolder(folder + "/__MACOSX");
-  WriteFile(folder + "/__MACOSX.txt", "");
-  WriteFile(folder + "/A.TXT", "");
-  WriteFile(folder + "/b.wav", "");
+  WriteFileText(folder + "/__MACOSX.txt", "");
+  WriteFileText(folder + "/A.TXT", "");
+  WriteFileText(folder + "/b.wav", "");
   DirIterator it;
   EXPECT_EQ(std::vector<std::string>{"A.TXT"}, List(it, folder, "*.txt"));
   EXPECT_EQ((std::vector<std::string>{"A.TXT", "b.wav"}), List(it, folder, "*"));
@@ -74,8 +58,8 @@ TEST(DirIteratorTest, PatternIteratorSkipsDotsAndMacMetadata) {
 TEST(DirIteratorTest, OpenPathAndFailures) {
   std::string folder = TempPath("d");
   MakeFolder(folder);
-  WriteFile(folder + "/one.dat", "");
-  WriteFile(folder + "/two.dat", "");
+  WriteFileText(folder + "/one.dat", "");
+  WriteFileText(folder + "/two.dat", "");
   DirIterator it;
   ASSERT_TRUE(it.OpenPath((folder + "/two.dat").c_str()));
   EXPECT_STREQ("two.dat", it.Name());
@@ -96,13 +80,13 @@ class FolderTreeTest : public ::testing::Test {
   void SetUp() override {
     outside_ = TempPath("outside");
     MakeFolder(outside_);
-    WriteFile(outside_ + "/precious", "keep", 0600);
+    WriteFileText(outside_ + "/precious", "keep", 0600);
     tree_ = TempPath("tree");
     MakeFolder(tree_);
     MakeFolder(tree_ + "/sub");
     MakeFolder(tree_ + "/sub/deeper");
-    WriteFile(tree_ + "/top.txt", "top");
-    WriteFile(tree_ + "/sub/deeper/leaf.txt", "leaf");
+    WriteFileText(tree_ + "/top.txt", "top");
+    WriteFileText(tree_ + "/sub/deeper/leaf.txt", "leaf");
     ASSERT_EQ(0, symlink(outside_.c_str(), (tree_ + "/sub/link").c_str()));
   }
 
@@ -113,7 +97,7 @@ class FolderTreeTest : public ::testing::Test {
 TEST_F(FolderTreeTest, DeleteRemovesEverythingButNeverFollowsLinks) {
   EXPECT_TRUE(DeleteFolderRecursive(tree_.c_str()));
   EXPECT_FALSE(Exists(tree_));
-  EXPECT_EQ("keep", ReadFile(outside_ + "/precious"));
+  EXPECT_EQ("keep", ReadFileText(outside_ + "/precious"));
   EXPECT_FALSE(DeleteFolderRecursive(""));
   EXPECT_FALSE(DeleteFolderRecursive(TempPath("missing").c_str()));
 }
@@ -121,14 +105,14 @@ TEST_F(FolderTreeTest, DeleteRemovesEverythingButNeverFollowsLinks) {
 TEST_F(FolderTreeTest, DeleteTreeAlsoLeavesLinkTargets) {
   EXPECT_TRUE(DeleteFolderTree(tree_.c_str()));
   EXPECT_FALSE(Exists(tree_));
-  EXPECT_EQ("keep", ReadFile(outside_ + "/precious"));
+  EXPECT_EQ("keep", ReadFileText(outside_ + "/precious"));
 }
 
 TEST_F(FolderTreeTest, DeleteThroughALinkDeletesNothing) {
   std::string link = TempPath("link");
   ASSERT_EQ(0, symlink(tree_.c_str(), link.c_str()));
   EXPECT_FALSE(DeleteFolderRecursive(link.c_str()));
-  EXPECT_EQ("top", ReadFile(tree_ + "/top.txt"));
+  EXPECT_EQ("top", ReadFileText(tree_ + "/top.txt"));
 }
 
 TEST_F(FolderTreeTest, DeleteContentsKeepsSubfolders) {
@@ -137,7 +121,7 @@ TEST_F(FolderTreeTest, DeleteContentsKeepsSubfolders) {
   EXPECT_TRUE(Exists(tree_ + "/sub/deeper/leaf.txt"));
   std::string flat = TempPath("flat");
   MakeFolder(flat);
-  WriteFile(flat + "/a", "a");
+  WriteFileText(flat + "/a", "a");
   EXPECT_TRUE(DeleteFolderContentsAndFolder(flat.c_str()));
   EXPECT_FALSE(Exists(flat));
 }
@@ -158,13 +142,13 @@ TEST_F(FolderTreeTest, ChmodOpensTheTreeButNotLinkTargets) {
 TEST_F(FolderTreeTest, CopyOverwriteCopiesFilesAndFoldersOnly) {
   std::string destination = TempPath("new/parents/copy");
   CopyFolderTreeOverwrite(tree_.c_str(), destination.c_str());
-  EXPECT_EQ("top", ReadFile(destination + "/top.txt"));
-  EXPECT_EQ("leaf", ReadFile(destination + "/sub/deeper/leaf.txt"));
+  EXPECT_EQ("top", ReadFileText(destination + "/top.txt"));
+  EXPECT_EQ("leaf", ReadFileText(destination + "/sub/deeper/leaf.txt"));
   EXPECT_FALSE(Exists(destination + "/sub/link"));
 
-  WriteFile(tree_ + "/top.txt", "changed");
+  WriteFileText(tree_ + "/top.txt", "changed");
   CopyFolderTreeOverwrite(tree_.c_str(), destination.c_str());
-  EXPECT_EQ("changed", ReadFile(destination + "/top.txt"));
+  EXPECT_EQ("changed", ReadFileText(destination + "/top.txt"));
 
   CopyFolderTreeOverwrite(TempPath("missing").c_str(), TempPath("never").c_str());
   EXPECT_FALSE(Exists(TempPath("never")));
@@ -174,19 +158,19 @@ TEST(CopyFolderTreeTest, ReplacesOnlyRefreshedDataFiles) {
   std::string root = TempPath("shipped");
   MakeFolder(root);
   MakeFolder(root + "/Current");
-  WriteFile(root + "/Current/Welcome.wav", "new welcome");
-  WriteFile(root + "/Current/Settings.dat", "new settings");
-  WriteFile(root + "/Current/Extra.dat", "extra");
+  WriteFileText(root + "/Current/Welcome.wav", "new welcome");
+  WriteFileText(root + "/Current/Settings.dat", "new settings");
+  WriteFileText(root + "/Current/Extra.dat", "extra");
   std::string user = TempPath("user");
   MakeFolder(user);
   MakeFolder(user + "/Current");
-  WriteFile(user + "/Current/Welcome.wav", "old welcome");
-  WriteFile(user + "/Current/Settings.dat", "user settings");
+  WriteFileText(user + "/Current/Welcome.wav", "old welcome");
+  WriteFileText(user + "/Current/Settings.dat", "user settings");
 
   CopyFolderTree(root.c_str(), root.c_str(), user.c_str());
-  EXPECT_EQ("new welcome", ReadFile(user + "/Current/Welcome.wav"));
-  EXPECT_EQ("user settings", ReadFile(user + "/Current/Settings.dat"));
-  EXPECT_EQ("extra", ReadFile(user + "/Current/Extra.dat"));
+  EXPECT_EQ("new welcome", ReadFileText(user + "/Current/Welcome.wav"));
+  EXPECT_EQ("user settings", ReadFileText(user + "/Current/Settings.dat"));
+  EXPECT_EQ("extra", ReadFileText(user + "/Current/Extra.dat"));
 }
 
 TEST(RefreshedDataFileTest, Rows) {

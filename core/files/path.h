@@ -55,11 +55,11 @@ void PathChangeExtension(char* out, const char* path, const char* extension);
 
 // Whether `name` can be a file name of ours: one of the kFileName* codes, checked in their order;
 // of a control character and a separator, the first one met decides.
-int CheckFileName(const char* name);
+[[nodiscard]] int CheckFileName(const char* name);
 
 // Copies `in` leaving out control characters, the characters ":", "\" and "/", and every "." that
 // would start the result; keeps at most 259 characters. True when the result is not empty.
-bool PathToSafeFileName(const char* in, char* out);
+[[nodiscard]] bool PathToSafeFileName(const char* in, char* out);
 
 // Copies `in` with a "\" before each "`" and each '"'. Output at most 259 characters; the copy ends
 // before the first character that no longer fits whole. Never hand the result to a shell: the

@@ -16,14 +16,14 @@ class ReplacementFile {
   ~ReplacementFile() { Abandon(); }
 
   // Creates the temporary file beside `destination` with `mode`. False when the folder refuses it.
-  bool Create(const char* destination, mode_t mode);
+  [[nodiscard]] bool Create(const char* destination, mode_t mode);
   // The temporary file's descriptor (read-write, close-on-exec); -1 before Create.
   int Fd() const { return fd_; }
   // The temporary file's path, for a writer that opens the file by name; "" before Create.
   const char* TempPath() const { return tempPath_; }
   // Flushes the data to the disk, renames the temporary file over the destination and closes it.
   // False (and the temporary file deleted) when any step fails.
-  bool Commit();
+  [[nodiscard]] bool Commit();
   // Closes and deletes the temporary file, leaving the destination as it was.
   void Abandon();
 

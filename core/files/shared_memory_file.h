@@ -25,7 +25,7 @@ class SharedMemoryFile {
   // Makes a fresh file of `size` bytes under a new name (MakeSharedMemoryPath) and maps it shared
   // for reading and writing. A file the object already holds is destroyed first. True when the
   // mapping exists; `address` stays null when it could not be made.
-  bool Create(uint64_t size);
+  [[nodiscard]] bool Create(uint64_t size);
 
   // Unmaps and closes; deletes the file when removeOnDestroy is set; resets the fields.
   void Destroy();
@@ -39,4 +39,4 @@ void MakeSharedMemoryPath(char* out, size_t size);
 // Creates (or truncates) the file `path` with mode 0600 and makes it `size` bytes long by writing
 // one zero byte at its end. Returns the open read-write descriptor, or -1 (the file closed) on any
 // failure.
-int CreateSizedFile(const char* path, uint64_t size);
+[[nodiscard]] int CreateSizedFile(const char* path, uint64_t size);

@@ -292,7 +292,8 @@ bool ParseBracketPath(const JsonNodeObject* object, const char* path, LLongStrin
     uint64_t capacity = out->capacity == 0 ? value.length + 1 : out->capacity * 4;
     while (capacity < needed)
       capacity *= 2;
-    out->Reserve(capacity);
+    if (!out->Reserve(capacity))
+      return true;  // refused by the allocation guard: the text stops growing, as at the limit
   }
   if (value.length)
     memcpy(out->data + out->length, value.data, value.length);

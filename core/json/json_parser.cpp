@@ -81,23 +81,23 @@ int JsonParser::Parse(LWaitInterface* wait, JsonValue* root, const char* text) {
   start_ = text;
   cursor = text;
   const int result = ParseMembers(wait, root, Mode::kObject, 0);
-  if (result == kCancelled)
+  if (result == kResultCancelled)
     return result;
-  if (result == kDone) {
+  if (result == kResultDone) {
     int memberCount = 0;
     for (JsonMember* member = root->members.head; member && memberCount < 2; member = member->next)
       ++memberCount;
     if (root->elementCount == 1 && memberCount == 0) {
       LPtr<JsonValue> single = root->TakeElement(0);
       *root = std::move(*single);
-      return kDone;
+      return kResultDone;
     }
     if (root->elementCount == 0 && memberCount == 1)
-      return kFailed;
+      return kResultFailed;
     CopyBounded(message, kNotOneRoot, sizeof message);
   }
   Report(wait, text);
-  return kFailed;
+  return kResultFailed;
 }
 
 int JsonParser::ParseMembers(LWaitInterface* wait, JsonValue* value, Mode mode, int depth) {
@@ -124,31 +124,31 @@ int JsonParser::ParseContent(LWaitInterface* wait,
   char pendingKey[kKeySize] = {};
   for (;;) {
     if (askCancel && wait && wait->IsCancelled())
-      return kCancelled;
+      return kResultCancelled;
     SkipBlanks();
     const char c = *cursor;
     if (c == 0)
-      return kDone;  // an unclosed container is accepted
+      return kResultDone;  // an unclosed container is accepted
     if (c == '}' || c == ']') {
       ++cursor;
       SkipComma();
-      return kDone;
+      return kResultDone;
     }
     if (c == '{' || c == '[') {
       const int result = ParseNested(wait, value, pendingKey, depth);
-      if (result != kDone)
+      if (result != kResultDone)
         return result;
       continue;
     }
     LLongString token;
     if (c == '"' && !pendingKey[0]) {
       if (!ReadString(&token))
-        return kFailed;
+        return kResultFailed;
       SkipBlanks();
       if (mode == Mode::kArray && *cursor != ':') {
         JsonValue element;
         if (!ParseElementScalar(&element, token))
-          return kFailed;
+          return kResultFailed;
         if (!value->AppendElement(std::move(element)))
           return FailWith(kNoMemory);
         SkipComma();
@@ -173,25 +173,25 @@ int JsonParser::ParseContent(LWaitInterface* wait,
       member->value.Reset();  // a key given again keeps its last value
       if (c == '"') {
         if (!ReadString(&token))
-          return kFailed;
+          return kResultFailed;
         while (!IsDelimiter(*cursor))
           ++cursor;
       } else {
         ReadToken(&token);
         if (token.IsEmpty())
-          return kFailed;
+          return kResultFailed;
       }
       if (!ParseMemberScalar(&member->value, token))
-        return kFailed;
+        return kResultFailed;
       SkipComma();
       continue;
     }
     ReadToken(&token);
     if (token.IsEmpty())
-      return kFailed;
+      return kResultFailed;
     JsonValue element;
     if (!ParseElementScalar(&element, token))
-      return kFailed;
+      return kResultFailed;
     if (!value->AppendElement(std::move(element)))
       return FailWith(kNoMemory);
     SkipComma();
@@ -265,7 +265,8 @@ bool JsonParser::UnescapeString(LLongString* text) {
   const char* raw = text->c_str();
   const uint64_t length = text->length;
   LLongString decoded;
-  decoded.Reserve(length + 1);  // decoding never lengthens the text
+  if (!decoded.Reserve(length + 1))  // decoding never lengthens the text
+    return false;
   for (uint64_t i = 0; i < length;) {
     if (raw[i] != '\\') {
       decoded.PushChar(raw[i++]);
@@ -363,7 +364,7 @@ bool JsonParser::Fail(const char* text) {
 
 int JsonParser::FailWith(const char* text) {
   Fail(text);
-  return kFailed;
+  return kResultFailed;
 }
 
 void JsonParser::Report(LWaitInterface* wait, const char* text) {

@@ -5,6 +5,7 @@
 #include "core/json/json_value.h"
 #include "core/text/long_string.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 // The typed JSON reader of the token client: it turns a text into a JsonValue tree, decoding
 // string escapes, and reports the first fault as "Error near(line:column): text" through the wait
@@ -13,9 +14,6 @@
 // kMaxDepth levels is refused. One parser per parse; separate parses may run on separate threads.
 class JsonParser {
  public:
-  static constexpr int kDone = 0;
-  static constexpr int kCancelled = 1;
-  static constexpr int kFailed = 2;
   static constexpr int kMaxDepth = 512;
 
   // Fault texts, kept in `message` and reported.
@@ -58,7 +56,7 @@ class JsonParser {
   void SkipBlanks();
   // Blanks, then one ',' when there is one.
   void SkipComma();
-  // Keep `text` in `message`; false, or kFailed.
+  // Keep `text` in `message`; false, or kResultFailed.
   bool Fail(const char* text);
   int FailWith(const char* text);
   void Report(LWaitInterface* wait, const char* text);

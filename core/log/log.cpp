@@ -85,7 +85,7 @@ void Log::Write(const char* text) {
   char stamp[16];
   snprintf(stamp, sizeof stamp, "%.2d:%.2d:%.2d ", local.tm_hour, local.tm_min, local.tm_sec);
   LLongString line;
-  line.Reserve(strlen(stamp) + strlen(text) + 3);
+  (void)line.Reserve(strlen(stamp) + strlen(text) + 3);  // a hint: Append grows it otherwise
   line.Append(stamp);
   line.Append(text);
   line.Append("\r\n");
@@ -96,7 +96,7 @@ void Log::Write(const char* text) {
   if (fd < 0)
     OpenDayFile(local);
   if (fd >= 0)
-    WriteString(fd, line.c_str());
+    (void)WriteString(fd, line.c_str());  // the log has nowhere to report its own failure
 }
 
 void Log::OpenDayFile(const struct tm& date) {
@@ -108,7 +108,7 @@ void Log::OpenDayFile(const struct tm& date) {
   char path[kPathSize];
   PathJoin(path, folder, name, "");
   if (access(folder, F_OK) != 0 && !sys::IsPathReachable(folder))
-    CreateFolderPath(folder);
+    (void)CreateFolderPath(folder);  // a failure shows when the folder is used
 
   if (fd >= 0)
     close(fd);

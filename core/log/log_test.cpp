@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "core/files/file_lock.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
+
+using tarvel::test::ReadFileText;
 
 // The injected clock: tests set the time it reports.
 std::atomic<time_t> g_now{0};
@@ -46,13 +49,6 @@ std::string LogsFolder() {
 
 std::string LogFile(const char* date) {
   return LogsFolder() + "/" + date + " Tarvel Log.txt";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 bool Exists(const std::string& path) {
@@ -82,7 +78,7 @@ TEST_F(LogTest, WritesStampedCrLfLinesIntoTheFileOfTheDay) {
   g_now = g_now + 61;
   Printf(log_, "second %d", 2);
   const std::string path = LogFile("2024-03-07");
-  EXPECT_EQ(ReadAll(path), "14:05:09 first entry\r\n14:06:10 second 2\r\n");
+  EXPECT_EQ(ReadFileText(path), "14:05:09 first entry\r\n14:06:10 second 2\r\n");
 
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -95,7 +91,7 @@ TEST_F(LogTest, CutsLongMessagesAt511Bytes) {
   g_now = LocalTime(2024, 3, 7, 8, 0, 0);
   const std::string message(600, 'x');
   Printf(log_, "%s", message.c_str());
-  EXPECT_EQ(ReadAll(LogFile("2024-03-07")), "08:00:00 " + std::string(511, 'x') + "\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-03-07")), "08:00:00 " + std::string(511, 'x') + "\r\n");
 }
 
 TEST_F(LogTest, EntriesOnEitherSideOfMidnightGoToTwoFiles) {
@@ -103,8 +99,8 @@ TEST_F(LogTest, EntriesOnEitherSideOfMidnightGoToTwoFiles) {
   log_.Write("late");
   g_now = g_now + 2;
   log_.Write("early");
-  EXPECT_EQ(ReadAll(LogFile("2024-01-15")), "23:59:59 late\r\n");
-  EXPECT_EQ(ReadAll(LogFile("2024-01-16")), "00:00:01 early\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-01-15")), "23:59:59 late\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-01-16")), "00:00:01 early\r\n");
 }
 
 TEST_F(LogTest, TheSameDayOfAnotherMonthGetsItsOwnFile) {
@@ -112,8 +108,8 @@ TEST_F(LogTest, TheSameDayOfAnotherMonthGetsItsOwnFile) {
   log_.Write("january");
   g_now = LocalTime(2024, 2, 15, 10, 0, 0);
   log_.Write("february");
-  EXPECT_EQ(ReadAll(LogFile("2024-01-15")), "10:00:00 january\r\n");
-  EXPECT_EQ(ReadAll(LogFile("2024-02-15")), "10:00:00 february\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-01-15")), "10:00:00 january\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-02-15")), "10:00:00 february\r\n");
 }
 
 TEST_F(LogTest, TheFirstEntryOfTheNextDayMakesADeletedFolderAgain) {
@@ -123,7 +119,7 @@ TEST_F(LogTest, TheFirstEntryOfTheNextDayMakesADeletedFolderAgain) {
   ASSERT_FALSE(Exists(LogsFolder()));
   g_now = LocalTime(2024, 1, 16, 9, 30, 0);
   log_.Write("after");
-  EXPECT_EQ(ReadAll(LogFile("2024-01-16")), "09:30:00 after\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-01-16")), "09:30:00 after\r\n");
 }
 
 TEST_F(LogTest, EmptyTextsAndAClosedLogWriteNothing) {
@@ -135,7 +131,7 @@ TEST_F(LogTest, EmptyTextsAndAClosedLogWriteNothing) {
   log_.Close();
   log_.Write("dropped");
   Printf(log_, "dropped %d", 2);
-  EXPECT_EQ(ReadAll(LogFile("2024-01-15")), "12:00:00 kept\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-01-15")), "12:00:00 kept\r\n");
 }
 
 TEST_F(LogTest, AFileLockedElsewhereDropsEntriesUntilItIsFree) {
@@ -146,10 +142,10 @@ TEST_F(LogTest, AFileLockedElsewhereDropsEntriesUntilItIsFree) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // another open file holds the lock
   log_.Write("dropped");
-  EXPECT_EQ(ReadAll(path), "");
+  EXPECT_EQ(ReadFileText(path), "");
   close(other);
   log_.Write("written");
-  EXPECT_EQ(ReadAll(path), "12:00:00 written\r\n");
+  EXPECT_EQ(ReadFileText(path), "12:00:00 written\r\n");
   SetFlockSleepForTesting(nullptr);
 }
 
@@ -161,7 +157,7 @@ TEST_F(LogTest, AppendsToAnExistingFile) {
     earlier.Write("from before");
   }
   log_.Write("again");
-  EXPECT_EQ(ReadAll(LogFile("2024-01-15")), "12:00:00 from before\r\n12:00:00 again\r\n");
+  EXPECT_EQ(ReadFileText(LogFile("2024-01-15")), "12:00:00 from before\r\n12:00:00 again\r\n");
 }
 
 TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
@@ -177,7 +173,7 @@ TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
   }
   for (std::thread& thread : threads)
     thread.join();
-  std::istringstream text(ReadAll(LogFile("2024-01-15")));
+  std::istringstream text(ReadFileText(LogFile("2024-01-15")));
   int lines = 0;
   std::vector<int> next(kThreads, 0);
   for (std::string line; std::getline(text, line); ++lines) {
@@ -205,9 +201,9 @@ std::string Today() {
 TEST(ProgramLog, PrintfWritesToTodaysFile) {
   const std::string before = Today();
   Log::Printf("started %s", "now");
-  std::string text = ReadAll(LogFile(before.c_str()));
+  std::string text = ReadFileText(LogFile(before.c_str()));
   if (text.empty())
-    text = ReadAll(LogFile(Today().c_str()));  // midnight came in between
+    text = ReadFileText(LogFile(Today().c_str()));  // midnight came in between
   ASSERT_EQ(text.size(), strlen("HH:MM:SS started now\r\n")) << text;
   EXPECT_EQ(text.substr(8), " started now\r\n");
 }

@@ -15,7 +15,7 @@ class BitReader {
   // Allocates the ring (it holds up to ringBytes - 1 unread bytes) and the scratch buffer that
   // WriteFromFd reads into, through the allocation guard; false when either is refused. Drops
   // what the reader held.
-  bool Allocate(uint64_t ringBytes, uint64_t scratchBytes);
+  [[nodiscard]] bool Allocate(uint64_t ringBytes, uint64_t scratchBytes);
 
   // Reads up to `count` bytes from `fd` with one read and appends the bytes actually read to the
   // ring. The count is cut to the scratch size and to the room left in the ring. Returns the
@@ -24,7 +24,7 @@ class BitReader {
 
   // Delivers the next `bitCount` bits (0..32) in the low bits of `value`. False, with `value` 0,
   // for a count above 32 or when fewer bits are stored than asked; the bits stay unread then.
-  bool ReadBits(uint32_t* value, uint32_t bitCount);
+  [[nodiscard]] bool ReadBits(uint32_t* value, uint32_t bitCount);
 
   // Drops everything stored: the ring and the window are emptied.
   void Reset();
@@ -42,7 +42,7 @@ class BitReader {
   // Keeps the unread bytes of the window and appends what the ring holds behind them, up to a
   // full window. The window's bytes always end at its last byte, so the next bit is at
   // kWindowBits - bitsLeft_. False when the ring is empty.
-  bool Refill();
+  [[nodiscard]] bool Refill();
 
   uint8_t* scratch_ = nullptr;
   uint64_t scratchSize_ = 0;

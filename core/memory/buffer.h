@@ -18,5 +18,5 @@ class Buffer {
   // Moves the bytes to a block of `newCapacity` bytes (none for 0), keeping the first
   // min(count, newCapacity) of them; nothing happens when the capacity is unchanged. When the new
   // block cannot be had, the buffer keeps its old block and contents and false is returned.
-  bool Resize(uint64_t newCapacity);
+  [[nodiscard]] bool Resize(uint64_t newCapacity);
 };

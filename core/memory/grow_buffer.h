@@ -35,5 +35,5 @@ class GrowBuffer {
   uint64_t Append(const void* bytes, uint64_t count);
 
  private:
-  bool Grow(uint64_t needed);
+  [[nodiscard]] bool Grow(uint64_t needed);
 };

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/memory/guarded_new.h"
 #include "core/text/containers.h"
 
 // Allocation guard and memory measures used all over the program.
@@ -15,8 +16,8 @@
 // Requests up to this many bytes are never refused by the guard.
 inline constexpr uint64_t kAlwaysAttemptBytes = 1000000;
 
-// True when the guard lets a block of `byteCount` bytes be attempted.
-bool IsAllocationAllowed(uint64_t byteCount);
+// IsAllocationAllowed(byteCount), true when the guard lets a block of `byteCount` bytes be
+// attempted, is declared in core/memory/guarded_new.h.
 
 // A new uninitialised byte block of `byteCount` bytes, or null when the guard refuses it or the
 // allocation fails. Freed with delete[].
@@ -53,13 +54,13 @@ class LMemoryMeasures {
  public:
   virtual ~LMemoryMeasures() = default;
   // Soft data-size limit (RLIMIT_DATA) in bytes; `unlimited` set when there is none.
-  virtual bool DataLimit(uint64_t* bytes, bool* unlimited) = 0;
+  [[nodiscard]] virtual bool DataLimit(uint64_t* bytes, bool* unlimited) = 0;
   // Data size of the process in bytes: the part of it that the data-size limit counts.
-  virtual bool DataSize(uint64_t* bytes) = 0;
+  [[nodiscard]] virtual bool DataSize(uint64_t* bytes) = 0;
   // Free plus reclaimable memory of the system in bytes.
-  virtual bool ReclaimableBytes(uint64_t* bytes) = 0;
+  [[nodiscard]] virtual bool ReclaimableBytes(uint64_t* bytes) = 0;
   // Free physical memory of the system in bytes.
-  virtual bool FreeBytes(uint64_t* bytes) = 0;
+  [[nodiscard]] virtual bool FreeBytes(uint64_t* bytes) = 0;
 };
 
 // Installs `measures` (not owned; it must outlive its use) in place of the Linux measures; null

@@ -40,7 +40,7 @@ class LSizedBuffer {
   }
 
  private:
-  bool Grow(uint64_t newCapacity) {
+  [[nodiscard]] bool Grow(uint64_t newCapacity) {
     if (newCapacity > UINT64_MAX / sizeof(T) || !IsAllocationAllowed(newCapacity * sizeof(T)))
       return false;
     T* grown = new (std::nothrow) T[newCapacity];

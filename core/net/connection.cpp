@@ -17,10 +17,10 @@ int ReadPieces(LWaitInterface* wait, NetSocket* socket, uint32_t timeoutMs, Appe
     size_t count = 0;
     const int result = NetworkServices::Get().ReceiveUntil(wait, socket, piece, sizeof piece,
                                                            &count, kLineEnd, timeout);
-    if (result == Connection::kCancelled)
-      return Connection::kCancelled;
-    if (result != Connection::kDone)
-      return receivedAny ? Connection::kDone : Connection::kFailed;
+    if (result == kResultCancelled)
+      return kResultCancelled;
+    if (result != kResultDone)
+      return receivedAny ? kResultDone : kResultFailed;
     if (count > sizeof piece)
       count = sizeof piece;
     const bool complete = count > 0 && piece[count - 1] == '\n';
@@ -32,7 +32,7 @@ int ReadPieces(LWaitInterface* wait, NetSocket* socket, uint32_t timeoutMs, Appe
     append(piece, uint64_t(count));
     receivedAny = true;
     if (complete)
-      return Connection::kDone;
+      return kResultDone;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/text/bounded_text.h"
 #include "core/text/long_string.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 // Reading one reply line from a network connection for the FTP and HTTP clients, in pieces of at
 // most kPieceBytes taken with NetworkServices::ReceiveUntil up to and including the first LF, so
@@ -15,9 +16,6 @@
 // thread.
 class Connection {
  public:
-  static constexpr int kDone = 0;
-  static constexpr int kCancelled = 1;
-  static constexpr int kFailed = 2;
   static constexpr uint64_t kPieceBytes = 48;
   static constexpr uint64_t kGrowLimit = 536870912;
 

@@ -82,7 +82,7 @@ constexpr uint32_t kNoWaitMs = 0;
 std::string ReadLongLine(int* result) {
   LDefaultWait wait;
   LLongString line;
-  line.Reserve(260);
+  EXPECT_TRUE(line.Reserve(260));
   *result = Connection::ReadLine(&wait, nullptr, &line, kNoWaitMs);
   return std::string(line.data, line.length);
 }

@@ -29,9 +29,10 @@ bool SortList(FtpListingEntry** head) {
   if (count < 2)
     return false;
   LVector<FtpListingEntry*> entries;
-  entries.Reserve(count);
+  if (!entries.Reserve(count))
+    return false;  // refused by the allocation guard: the list keeps its order
   for (FtpListingEntry* entry = *head; entry; entry = entry->next)
-    entries.Add(entry);
+    (void)entries.Add(entry);  // the room is reserved above
   qsort(entries.data, count, sizeof entries[0], CompareEntryPointers);
   for (uint64_t i = 0; i + 1 < count; ++i)
     entries[i]->next = entries[i + 1];

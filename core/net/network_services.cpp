@@ -1,39 +1,40 @@
 #include "core/net/network_services.h"
+#include "platform/result/operation_result.h"
 
 #include <atomic>
 
 namespace {
 
-constexpr int kFailed = 2;
-
 // What the core gets before the transfer subsystem has installed its services: every call fails
 // and leaves its outputs empty.
 class UnavailableNetworkServices : public NetworkServices {
  public:
-  int DownloadUrlToFile(LWaitInterface*, const char*, const char*, int) override { return kFailed; }
+  int DownloadUrlToFile(LWaitInterface*, const char*, const char*, int) override {
+    return kResultFailed;
+  }
   int HttpGetToBuffer(LWaitInterface*, const char*, char* buffer, size_t size, int) override {
     if (buffer && size)
       buffer[0] = 0;
-    return kFailed;
+    return kResultFailed;
   }
   int TcpConnectHostPort(LWaitInterface*, int* fd, const char*, int) override {
     if (fd)
       *fd = -1;
-    return kFailed;
+    return kResultFailed;
   }
-  int TcpSendAll(LWaitInterface*, int, const void*, size_t, int) override { return kFailed; }
+  int TcpSendAll(LWaitInterface*, int, const void*, size_t, int) override { return kResultFailed; }
   int HttpReadLine(LWaitInterface*, int, LLongString* line, int) override {
     if (line)
       line->Empty();
-    return kFailed;
+    return kResultFailed;
   }
   int ReceiveUntil(LWaitInterface*, NetSocket*, char*, size_t, size_t* count, const char*, int)
       override {
     if (count)
       *count = 0;
-    return kFailed;
+    return kResultFailed;
   }
-  int FtpUploadTest(LWaitInterface*, const FtpSettings&) override { return kFailed; }
+  int FtpUploadTest(LWaitInterface*, const FtpSettings&) override { return kResultFailed; }
 };
 
 UnavailableNetworkServices g_unavailable;

@@ -32,44 +32,47 @@ class NetworkServices {
 
   // Fetches "host/path" (no scheme) with HTTP GET, following redirects, into the file at
   // `destinationPath` (connect time-out 60,000 ms). On failure the caller deletes the file.
-  virtual int DownloadUrlToFile(LWaitInterface* wait,
-                                const char* url,
-                                const char* destinationPath,
-                                int flags) = 0;
+  [[nodiscard]] virtual int DownloadUrlToFile(LWaitInterface* wait,
+                                              const char* url,
+                                              const char* destinationPath,
+                                              int flags) = 0;
   // HTTP/1.0 GET of "host[:port]/path" over plain TCP into `buffer` (`size` bytes, NUL-terminated).
-  virtual int HttpGetToBuffer(LWaitInterface* wait,
-                              const char* url,
-                              char* buffer,
-                              size_t size,
-                              int timeoutMs) = 0;
+  [[nodiscard]] virtual int HttpGetToBuffer(LWaitInterface* wait,
+                                            const char* url,
+                                            char* buffer,
+                                            size_t size,
+                                            int timeoutMs) = 0;
   // Opens a plain TCP connection to "host[:port]" (port 80 when none) into `*fd` (-1 on failure);
   // the caller closes it.
-  virtual int TcpConnectHostPort(LWaitInterface* wait,
-                                 int* fd,
-                                 const char* hostPort,
-                                 int timeoutMs) = 0;
+  [[nodiscard]] virtual int TcpConnectHostPort(LWaitInterface* wait,
+                                               int* fd,
+                                               const char* hostPort,
+                                               int timeoutMs) = 0;
   // Sends all `length` bytes, waiting for writability in 200 ms steps.
-  virtual int TcpSendAll(LWaitInterface* wait,
-                         int fd,
-                         const void* bytes,
-                         size_t length,
-                         int timeoutMs) = 0;
+  [[nodiscard]] virtual int TcpSendAll(LWaitInterface* wait,
+                                       int fd,
+                                       const void* bytes,
+                                       size_t length,
+                                       int timeoutMs) = 0;
   // Reads one LF-ended line into `line` without its CR and LF; 0 when a line was read.
-  virtual int HttpReadLine(LWaitInterface* wait, int fd, LLongString* line, int timeoutMs) = 0;
+  [[nodiscard]] virtual int HttpReadLine(LWaitInterface* wait,
+                                         int fd,
+                                         LLongString* line,
+                                         int timeoutMs) = 0;
   // NetSocket::ReceiveUntil: waits until `socket` is readable, then takes the bytes up to and
   // including the first of `delimiters` (at most `size`; all available ones, at most `size`, when
   // none is a delimiter) into `buffer` with their number in `*count`; later bytes stay queued.
   // 2 also when the connection is closed.
-  virtual int ReceiveUntil(LWaitInterface* wait,
-                           NetSocket* socket,
-                           char* buffer,
-                           size_t size,
-                           size_t* count,
-                           const char* delimiters,
-                           int timeoutMs) = 0;
+  [[nodiscard]] virtual int ReceiveUntil(LWaitInterface* wait,
+                                         NetSocket* socket,
+                                         char* buffer,
+                                         size_t size,
+                                         size_t* count,
+                                         const char* delimiters,
+                                         int timeoutMs) = 0;
   // FtpClient::UploadTest: uploads and deletes a small test file with `settings`, reporting each
   // step through `wait`.
-  virtual int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) = 0;
+  [[nodiscard]] virtual int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) = 0;
 
  protected:
   NetworkServices() = default;

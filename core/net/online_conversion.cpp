@@ -87,7 +87,7 @@ const char* AfterLastSeparator(const char* path) {
 int ConnectToService(LWaitInterface* wait, const char* host, int* fd) {
   *fd = -1;
   if (!g_allowPlain.load(std::memory_order_acquire))
-    return OnlineConversion::kFailed;  // no TLS client yet: nothing is sent in the clear
+    return kResultFailed;  // no TLS client yet: nothing is sent in the clear
   return NetworkServices::Get().TcpConnectHostPort(wait, fd, host,
                                                    OnlineConversion::kUploadTimeoutMs);
 }
@@ -134,16 +134,16 @@ void OnlineConversion::SetMessage(const char* text) {
 int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   answer->Empty();
   if (wait->IsCancelled())
-    return kCancelled;
+    return kResultCancelled;
   const ScopedFd file(open(sourcePath, O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) {
     SetMessage(kFailedToOpen);
-    return kFailed;
+    return kResultFailed;
   }
   struct stat info;
   if (fstat(file.Get(), &info) != 0 || info.st_size <= 0) {
     SetMessage(kEmptyFile);
-    return kFailed;
+    return kResultFailed;
   }
   const uint64_t size = uint64_t(info.st_size);
 
@@ -155,10 +155,10 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   int socketFd = -1;
   int result = ConnectToService(wait, host, &socketFd);
   const ScopedFd socket(socketFd);
-  if (result != kDone) {
-    if (result != kCancelled)
+  if (result != kResultDone) {
+    if (result != kResultCancelled)
       SetMessage(kCannotConnect);
-    return result == kCancelled ? kCancelled : kFailed;
+    return result == kResultCancelled ? kResultCancelled : kResultFailed;
   }
 
   char title[kPathSize];
@@ -186,12 +186,12 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
 
   const uint64_t contentLength = fields.length + filePart.length + size + kClosingBytes;
   if (contentLength > kMaxContentLength)
-    return kFailed;
+    return kResultFailed;
   LLongString head;
   head.Format(kHeadFormat, path, host.c_str(), kBoundary, unsigned(contentLength), kProductName);
   for (const LLongString* text : {&head, &fields, &filePart}) {
     result = Send(wait, socket.Get(), *text);
-    if (result != kDone)
+    if (result != kResultDone)
       return result;
   }
 
@@ -200,14 +200,14 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   double progress = 0.0;
   for (uint64_t sent = 0; sent < size;) {
     if (wait->IsCancelled())
-      return kCancelled;
+      return kResultCancelled;
     const uint64_t count = size - sent < pieceBytes ? size - sent : pieceBytes;
     if (ReadFully(file.Get(), piece, count) != int64_t(count)) {
       SetMessage(kFailedToRead);
-      return kFailed;
+      return kResultFailed;
     }
     result = NetworkServices::Get().TcpSendAll(wait, socket.Get(), piece, count, kUploadTimeoutMs);
-    if (result != kDone)
+    if (result != kResultDone)
       return result;
     sent += count;
     progress += double(count) / double(size);
@@ -216,22 +216,22 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   LLongString closing;
   closing.Format(kClosingFormat, kBoundary);
   result = Send(wait, socket.Get(), closing);
-  if (result != kDone)
+  if (result != kResultDone)
     return result;
 
   LLongString line;
   result = NetworkServices::Get().HttpReadLine(wait, socket.Get(), &line, kUploadTimeoutMs);
-  if (result != kDone)
-    return result == kCancelled ? kCancelled : kFailed;
+  if (result != kResultDone)
+    return result == kResultCancelled ? kResultCancelled : kResultFailed;
   int status = 0;
   if (sscanf(line.c_str(), "HTTP/%*d.%*d %d %*s", &status) != 1 || status != 200)
-    return kFailed;
+    return kResultFailed;
   // The answer is the last line the service sends.
   while (NetworkServices::Get().HttpReadLine(wait, socket.Get(), &line, kUploadTimeoutMs) ==
-         kDone) {
+         kResultDone) {
     answer->AssignCString(line.c_str());
   }
-  return answer->IsEmpty() ? kFailed : kDone;
+  return answer->IsEmpty() ? kResultFailed : kResultDone;
 }
 
 int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
@@ -252,7 +252,7 @@ int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
       const int fd = length < int(kPathSize) ? mkstemps(pattern, int(strlen(targetExtension))) : -1;
       if (fd < 0) {
         destinationPath[0] = 0;
-        return kFailed;
+        return kResultFailed;
       }
       close(fd);
       CopyBounded(destinationPath, pattern, sizeof destinationPath);
@@ -271,10 +271,10 @@ int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
   encoded.Terminate();
   LLongString address(GetOnlineConversionHost());
   address.AppendFormat(kDownloadPathFormat, encoded.c_str());
-  int result = kFailed;
+  int result = kResultFailed;
   if (address.length < kPathSize)  // a cut address would name another file
     result = NetworkServices::Get().DownloadUrlToFile(wait, address.c_str(), destinationPath, 0);
-  if (result != kDone && chosen)
+  if (result != kResultDone && chosen)
     unlink(destinationPath);
   return result;
 }
@@ -289,12 +289,12 @@ int OnlineConversion::Run(LWaitInterface* wait) {
   LLongString answer;
   ProgressRangeWait uploadWait(wait, 0.0, 0.5);
   int result = Upload(&uploadWait, &answer);
-  if (result == kDone) {
+  if (result == kResultDone) {
     ProgressRangeWait downloadWait(wait, 0.5, 0.5);
     result = Download(&downloadWait, answer.c_str());
-    if (result == kFailed)
+    if (result == kResultFailed)
       SetMessage(kCannotDownload);
-  } else if (result == kFailed && !errorMessage[0]) {
+  } else if (result == kResultFailed && !errorMessage[0]) {
     SetMessage(kCannotUpload);
   }
   return result;
@@ -302,15 +302,16 @@ int OnlineConversion::Run(LWaitInterface* wait) {
 
 int OnlineConversion::RunAndRecord(LWaitInterface* wait, OnlineConversion* job) {
   const int result = job->Run(wait);
-  if (result == kDone) {
+  if (result == kResultDone) {
     const int64_t done = SettingsRegistry::GetUserInt64(kStatsKey, kStatsName, 0);
     char count[32];
     snprintf(count, sizeof count, "%lld", (long long)(done < INT64_MAX ? done + 1 : done));
     SettingsRegistry::SetUserString(kStatsKey, kStatsName, count);
   } else {
     SettingsRegistry::SetUserString(kStatsKey, kLastFailed, kStatsName);
-    SettingsRegistry::SetUserString(kStatsKey, kLastFailedReason,
-                                    result == kCancelled ? kCancelledReason : job->errorMessage);
+    SettingsRegistry::SetUserString(
+        kStatsKey, kLastFailedReason,
+        result == kResultCancelled ? kCancelledReason : job->errorMessage);
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include "core/files/path.h"
 #include "core/text/long_string.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 // The maker's conversion service, KelvoConverter: one job uploads a source file as a multipart
 // HTTP POST, the service converts it, and the job downloads the result. Every failure leaves a
@@ -16,10 +17,6 @@
 // and nothing leaves the machine. Tests allow a plain connection (AllowPlainConnectionForTesting).
 class OnlineConversion {
  public:
-  static constexpr int kDone = 0;
-  static constexpr int kCancelled = 1;
-  static constexpr int kFailed = 2;
-
   static constexpr char kBoundary[] = "Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7";
   static constexpr char kUploadPath[] = "/audio_upload";
   static constexpr char kDownloadPathFormat[] = "/out/%s";

@@ -14,12 +14,10 @@
 #include "core/files/fd_io.h"
 #include "core/text/short_string.h"
 #include "core/threads/default_wait.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kCancelled = 1;
-constexpr int kFailed = 2;
 constexpr char kHttpScheme[] = "http://";
 constexpr char kUserAgent[] = "Tarvel";
 constexpr size_t kBodyChunkBytes = 16384;
@@ -89,15 +87,15 @@ bool SplitUrl(const char* url, UrlParts* parts) {
 int WaitForSocket(LWaitInterface* wait, int fd, short events, int timeoutMs) {
   for (int waited = 0;; waited += PlainHttpClient::kStepMs) {
     if (wait->IsCancelled())
-      return kCancelled;
+      return kResultCancelled;
     if (timeoutMs >= 0 && waited >= timeoutMs)
-      return kFailed;
+      return kResultFailed;
     pollfd watch = {fd, events, 0};
     const int ready = poll(&watch, 1, PlainHttpClient::kStepMs);
     if (ready > 0)
-      return kDone;
+      return kResultDone;
     if (ready < 0 && errno != EINTR)
-      return kFailed;
+      return kResultFailed;
   }
 }
 
@@ -105,9 +103,9 @@ int WaitForSocket(LWaitInterface* wait, int fd, short events, int timeoutMs) {
 // end of the stream, -1 on error or time-out, -2 when cancelled.
 ssize_t ReceiveSome(LWaitInterface* wait, int fd, void* buffer, size_t size, int timeoutMs) {
   const int ready = WaitForSocket(wait, fd, POLLIN, timeoutMs);
-  if (ready == kCancelled)
+  if (ready == kResultCancelled)
     return -2;
-  if (ready != kDone)
+  if (ready != kResultDone)
     return -1;
   for (;;) {
     const ssize_t got = recv(fd, buffer, size, 0);
@@ -152,19 +150,19 @@ int ReadHead(PlainHttpClient* client,
              ResponseHead* head) {
   LLongString line;
   int result = client->HttpReadLine(wait, fd, &line, timeoutMs);
-  if (result != kDone)
-    return result == kCancelled ? kCancelled : kFailed;
+  if (result != kResultDone)
+    return result == kResultCancelled ? kResultCancelled : kResultFailed;
   int major = 0, minor = 0;
   if (sscanf(line.c_str(), "HTTP/%d.%d %d", &major, &minor, &head->status) != 3)
-    return kFailed;
+    return kResultFailed;
   for (int count = 0;; ++count) {
     if (count > PlainHttpClient::kMaxHeaderLines)
-      return kFailed;
+      return kResultFailed;
     result = client->HttpReadLine(wait, fd, &line, timeoutMs);
-    if (result != kDone)
-      return result == kCancelled ? kCancelled : kFailed;
+    if (result != kResultDone)
+      return result == kResultCancelled ? kResultCancelled : kResultFailed;
     if (line.length == 0)
-      return kDone;
+      return kResultDone;
     const char* text = line.c_str();
     const char* colon = strchr(text, ':');
     if (!colon)
@@ -179,7 +177,7 @@ int ReadHead(PlainHttpClient* client,
       char* end = nullptr;
       const long long length = strtoll(value, &end, 10);
       if (end == value || length < 0)
-        return kFailed;
+        return kResultFailed;
       head->contentLength = length;
     }
   }
@@ -203,22 +201,22 @@ int Fetch(PlainHttpClient* client,
   for (int redirects = 0; redirects <= PlainHttpClient::kMaxRedirects; ++redirects) {
     UrlParts parts;
     if (!SplitUrl(current.c_str(), &parts))
-      return kFailed;
+      return kResultFailed;
     int fd = -1;
     char hostPort[kPathSize + 24];
     snprintf(hostPort, sizeof hostPort, "%s%s%s:%s", strchr(parts.host, ':') ? "[" : "", parts.host,
              strchr(parts.host, ':') ? "]" : "", parts.port);
     int result = client->TcpConnectHostPort(wait, &fd, hostPort, connectTimeoutMs);
-    if (result != kDone)
+    if (result != kResultDone)
       return result;
     LLongString request;
     request.Format("GET %s HTTP/1.0\r\nHost: %s\r\nUser-Agent: %s\r\nConnection: close\r\n\r\n",
                    parts.path.c_str(), parts.hostHeader, kUserAgent);
     result = client->TcpSendAll(wait, fd, request.c_str(), request.length, receiveTimeoutMs);
     ResponseHead head;
-    if (result == kDone)
+    if (result == kResultDone)
       result = ReadHead(client, wait, fd, receiveTimeoutMs, &head);
-    if (result != kDone) {
+    if (result != kResultDone) {
       close(fd);
       return result;
     }
@@ -234,7 +232,7 @@ int Fetch(PlainHttpClient* client,
     }
     if (head.status != 200) {
       close(fd);
-      return kFailed;
+      return kResultFailed;
     }
     char chunk[kBodyChunkBytes];
     int64_t received = 0;
@@ -249,16 +247,16 @@ int Fetch(PlainHttpClient* client,
         break;
       if (got < 0 || !sink->Put(chunk, size_t(got))) {
         close(fd);
-        return got == -2 ? kCancelled : kFailed;
+        return got == -2 ? kResultCancelled : kResultFailed;
       }
       received += got;
       if (head.contentLength > 0)
         wait->SetProgress(double(received) / double(head.contentLength));
     }
     close(fd);
-    return head.contentLength < 0 || received == head.contentLength ? kDone : kFailed;
+    return head.contentLength < 0 || received == head.contentLength ? kResultDone : kResultFailed;
   }
-  return kFailed;
+  return kResultFailed;
 }
 
 }  // namespace
@@ -273,14 +271,14 @@ int PlainHttpClient::DownloadUrlToFile(LWaitInterface* wait,
                                        const char* destinationPath,
                                        int) {
   if (!destinationPath || !destinationPath[0])
-    return kFailed;
+    return kResultFailed;
   BodySink sink;
   sink.fd = open(destinationPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDownloadMode);
   if (sink.fd < 0)
-    return kFailed;
+    return kResultFailed;
   int result = Fetch(this, wait, url, &sink, kConnectTimeoutMs, kReceiveTimeoutMs);
-  if (close(sink.fd) != 0 && result == kDone)
-    result = kFailed;
+  if (close(sink.fd) != 0 && result == kResultDone)
+    result = kResultFailed;
   return result;
 }
 
@@ -290,13 +288,13 @@ int PlainHttpClient::HttpGetToBuffer(LWaitInterface* wait,
                                      size_t size,
                                      int timeoutMs) {
   if (!buffer || size == 0)
-    return kFailed;
+    return kResultFailed;
   buffer[0] = 0;
   BodySink sink;
   sink.buffer = buffer;
   sink.size = size;
   const int result = Fetch(this, wait, url, &sink, timeoutMs, timeoutMs);
-  if (result != kDone)
+  if (result != kResultDone)
     buffer[0] = 0;
   return result;
 }
@@ -311,31 +309,32 @@ int PlainHttpClient::TcpConnectHostPort(LWaitInterface* wait,
     wait = &defaultWait;
   UrlParts parts;
   if (!SplitUrl(hostPort, &parts))
-    return kFailed;
+    return kResultFailed;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* addresses = nullptr;
   if (getaddrinfo(parts.host, parts.port, &hints, &addresses) != 0)
-    return kFailed;
-  int result = kFailed;
-  for (addrinfo* address = addresses; address && result == kFailed; address = address->ai_next) {
+    return kResultFailed;
+  int result = kResultFailed;
+  for (addrinfo* address = addresses; address && result == kResultFailed;
+       address = address->ai_next) {
     const int connection =
         socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (connection < 0)
       continue;
     if (connect(connection, address->ai_addr, address->ai_addrlen) == 0) {
-      result = kDone;
+      result = kResultDone;
     } else if (errno == EINPROGRESS) {
       result = WaitForSocket(wait, connection, POLLOUT, timeoutMs);
       int error = 0;
       socklen_t length = sizeof error;
-      if (result == kDone &&
+      if (result == kResultDone &&
           (getsockopt(connection, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)) {
-        result = kFailed;
+        result = kResultFailed;
       }
     }
-    if (result == kDone)
+    if (result == kResultDone)
       *fd = connection;
     else
       close(connection);
@@ -363,12 +362,12 @@ int PlainHttpClient::TcpSendAll(LWaitInterface* wait,
     if (sent < 0 && errno == EINTR)
       continue;
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-      return kFailed;
+      return kResultFailed;
     const int ready = WaitForSocket(wait, fd, POLLOUT, timeoutMs);
-    if (ready != kDone)
+    if (ready != kResultDone)
       return ready;
   }
-  return kDone;
+  return kResultDone;
 }
 
 int PlainHttpClient::HttpReadLine(LWaitInterface* wait, int fd, LLongString* line, int timeoutMs) {
@@ -380,20 +379,20 @@ int PlainHttpClient::HttpReadLine(LWaitInterface* wait, int fd, LLongString* lin
     char c;
     const ssize_t got = ReceiveSome(wait, fd, &c, 1, timeoutMs);
     if (got == -2)
-      return kCancelled;
+      return kResultCancelled;
     if (got <= 0)
-      return kFailed;
+      return kResultFailed;
     if (c == '\n')
       break;
     if (line->length >= kMaxLineBytes)
-      return kFailed;
+      return kResultFailed;
     line->AppendChar(c);
   }
   if (line->length > 0 && line->data[line->length - 1] == '\r') {
     --line->length;
     line->Terminate();
   }
-  return kDone;
+  return kResultDone;
 }
 
 int PlainHttpClient::ReceiveUntil(LWaitInterface*,
@@ -405,9 +404,9 @@ int PlainHttpClient::ReceiveUntil(LWaitInterface*,
                                   int) {
   if (count)
     *count = 0;
-  return kFailed;
+  return kResultFailed;
 }
 
 int PlainHttpClient::FtpUploadTest(LWaitInterface*, const FtpSettings&) {
-  return kFailed;
+  return kResultFailed;
 }

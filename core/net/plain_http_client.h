@@ -25,25 +25,28 @@ class PlainHttpClient : public NetworkServices {
   // The process's one instance, for NetworkServices::Install.
   static PlainHttpClient& Instance();
 
-  int DownloadUrlToFile(LWaitInterface* wait,
-                        const char* url,
-                        const char* destinationPath,
-                        int flags) override;
-  int HttpGetToBuffer(LWaitInterface* wait,
-                      const char* url,
-                      char* buffer,
-                      size_t size,
-                      int timeoutMs) override;
-  int TcpConnectHostPort(LWaitInterface* wait,
-                         int* fd,
-                         const char* hostPort,
-                         int timeoutMs) override;
-  int TcpSendAll(LWaitInterface* wait,
-                 int fd,
-                 const void* bytes,
-                 size_t length,
-                 int timeoutMs) override;
-  int HttpReadLine(LWaitInterface* wait, int fd, LLongString* line, int timeoutMs) override;
+  [[nodiscard]] int DownloadUrlToFile(LWaitInterface* wait,
+                                      const char* url,
+                                      const char* destinationPath,
+                                      int flags) override;
+  [[nodiscard]] int HttpGetToBuffer(LWaitInterface* wait,
+                                    const char* url,
+                                    char* buffer,
+                                    size_t size,
+                                    int timeoutMs) override;
+  [[nodiscard]] int TcpConnectHostPort(LWaitInterface* wait,
+                                       int* fd,
+                                       const char* hostPort,
+                                       int timeoutMs) override;
+  [[nodiscard]] int TcpSendAll(LWaitInterface* wait,
+                               int fd,
+                               const void* bytes,
+                               size_t length,
+                               int timeoutMs) override;
+  [[nodiscard]] int HttpReadLine(LWaitInterface* wait,
+                                 int fd,
+                                 LLongString* line,
+                                 int timeoutMs) override;
   int ReceiveUntil(LWaitInterface* wait,
                    NetSocket* socket,
                    char* buffer,
@@ -51,5 +54,5 @@ class PlainHttpClient : public NetworkServices {
                    size_t* count,
                    const char* delimiters,
                    int timeoutMs) override;
-  int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) override;
+  [[nodiscard]] int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) override;
 };

@@ -6,20 +6,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-using tarvel::test::TempPath;
+using tarvel::test::ReadFileText;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : "<missing>";
-}
+using tarvel::test::TempPath;
 
 class PlainHttpClientTest : public ::testing::Test {
  protected:
@@ -39,7 +35,7 @@ TEST_F(PlainHttpClientTest, DownloadsFollowingRedirects) {
   server_.Serve("/moved", {302, "", "/final", -1});
   server_.Serve("/absolute", {301, "", "http://" + server_.HostPort() + "/moved", -1});
   ASSERT_EQ(0, Download("/absolute"));
-  EXPECT_EQ(body, Read(file_));
+  EXPECT_EQ(body, ReadFileText(file_));
   EXPECT_EQ(1, server_.RequestCount("/final"));
   EXPECT_NE(std::string::npos, wait_.log.find("progress:1;"));
 

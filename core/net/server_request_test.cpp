@@ -18,14 +18,14 @@ TEST(ServerRequest, DestructorReleasesEverythingItHolds) {
     ServerFilePart* part = new ServerFilePart;
     part->name.AssignCString("notes.txt");
     part->md5.AssignCString("d41d8cd98f00b204e9800998ecf8427e");
-    part->bytes.Allocate(16);
+    EXPECT_TRUE(part->bytes.Allocate(16));
     part->byteCount = 16;
     request->fileParts.PushFront(part);
   }
   request->replyText.AssignCString("<reply><result code=\"0\">Success</result></reply>");
   strcpy(request->command, "upload");
   request->expectedFile.name.AssignCString("a.dct");
-  request->expectedFile.buffer.Allocate(32);
+  EXPECT_TRUE(request->expectedFile.buffer.Allocate(32));
   request->expectedFile.byteCount = 32;
   request->resultText.AssignCString("Success");
   XmlNode* child = new XmlNode;

@@ -55,4 +55,4 @@ class BuiltInToolRegistry {
 // SIGBUS) and ignores SIGPIPE (a parent that is gone must not kill the tool mid-write), looks the
 // tool up (2 when there is none), makes standard output unbuffered, builds the channel on standard
 // output and input and returns the tool's result.
-int RunBuiltInTool(const char* name);
+[[nodiscard]] int RunBuiltInTool(const char* name);

@@ -54,9 +54,9 @@ class ChildChannel : public LWaitInterface {
   // sleeps until cancelled.
   bool Sleep(int ms) override;
   // Polls pair.readFd in steps of at most 300 ms, checking for cancel before each.
-  int WaitFd(LPipePair pair, int ms) override;
+  [[nodiscard]] int WaitFd(LPipePair pair, int ms) override;
   // The same over a set; an empty set only waits and checks for cancel.
-  int WaitFds(LPollSet* set, int ms) override;
+  [[nodiscard]] int WaitFds(LPollSet* set, int ms) override;
   void ReportMessage(const char* text) override;
   // Lines 0-2; other lines are ignored.
   void SetStatusText(const char* text, int line) override;
@@ -82,7 +82,7 @@ class ChildChannel : public LWaitInterface {
   void SendText(uint8_t type, const char* text);
   // Polls `fds` (count entries) for up to ms milliseconds in steps, checking for cancel before
   // each step: 0 ready, 1 cancelled, 2 time-out.
-  int PollInSteps(struct pollfd* fds, size_t count, int ms);
+  [[nodiscard]] int PollInSteps(struct pollfd* fds, size_t count, int ms);
 
   int toParent_;
   int fromParent_;

@@ -1,11 +1,9 @@
 #include "core/process/child_process.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "platform/system/spawn.h"
 
 namespace {
 
@@ -45,32 +43,15 @@ bool RunShellCommand(pid_t* pid, int* outFd, int* inFd, const LCommandArgs& comm
     input = Pipe{inputFds[0], inputFds[1]};
   }
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // dup2 clears close-on-exec on the child's copies; everything else of ours closes on exec.
-  posix_spawn_file_actions_adddup2(&actions, *outFd < 0 ? output.writeFd : *outFd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, *inFd < 0 ? input.readFd : *inFd, STDIN_FILENO);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  sigset_t allSignals;
-  sigfillset(&allSignals);
-  posix_spawnattr_setsigmask(&attributes, &noSignals);
-  posix_spawnattr_setsigdefault(&attributes, &allSignals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
+  const sys::SpawnStdio stdio{*inFd < 0 ? input.readFd : *inFd,
+                              *outFd < 0 ? output.writeFd : *outFd, -1};
   pid_t child = -1;
-  const int spawned =
-      posix_spawnp(&child, command[0], &actions, &attributes, command.Argv(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const bool spawned = sys::SpawnProcessWithStdio(command.Argv(), stdio, &child);
 
   // The child's ends are the child's alone now.
   CloseIfOpen(&output.writeFd);
   CloseIfOpen(&input.readFd);
-  if (spawned != 0) {
+  if (!spawned) {
     output.Close();
     input.Close();
     return false;

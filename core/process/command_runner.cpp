@@ -10,13 +10,11 @@
 #include "core/threads/default_wait.h"
 #include "core/threads/detached_thread.h"
 #include "core/threads/signal_object.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
-constexpr int kResultRunning = 1;
-constexpr int kResultRan = 0;
-constexpr int kResultCancelled = 1;
-constexpr int kResultFailed = 2;
+constexpr int kResultRunning = 1;  // the job's result while it runs
 
 // One run-and-wait job. It is its own worker thread: started without a registry, it deletes itself
 // when Run returns. Run announces the end of the command with `finished` and then waits for the
@@ -54,10 +52,10 @@ class CommandJob : public LDetachedThread {
       reaped = waitpid(pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
     if (reaped < 0)
-      return errno == ECHILD ? kResultRan : kResultFailed;
+      return errno == ECHILD ? kResultDone : kResultFailed;
     if (WIFEXITED(status))
       *code = WEXITSTATUS(status);
-    return kResultRan;
+    return kResultDone;
   }
 };
 
@@ -77,7 +75,7 @@ int RunCommandOnThread(LWaitInterface* wait,
     delete job;  // it never ran
     return kResultFailed;
   }
-  int result = kResultRan;
+  int result = kResultDone;
   if (waitMs != 0) {
     const LPipePair finished = job->finished;
     switch (wait->WaitFd(finished, waitMs)) {

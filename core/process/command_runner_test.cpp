@@ -13,24 +13,21 @@
 
 #include "core/threads/default_wait.h"
 #include "core/threads/thread.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+using tarvel::test::ReadFileText;
+
 // Generous bound for a command's end; reached only when something is broken.
 constexpr int kPatienceMs = 30000;
-
-std::string ReadFile(const std::string& path) {
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
 
 // Waits until `path` holds `expected`; false when it does not within kPatienceMs.
 bool WaitForFileText(const std::string& path, const std::string& expected) {
   for (int waitedMs = 0; waitedMs < kPatienceMs; waitedMs += 10) {
-    if (ReadFile(path) == expected)
+    if (ReadFileText(path) == expected)
       return true;
     usleep(10000);
   }
@@ -106,7 +103,7 @@ TEST(RunCommandOnThread, GivesTheCommandAClosedInput) {
   args.Add(out.c_str());
   int exitCode = -1;
   EXPECT_EQ(RunCommandOnThread(nullptr, args, kWaitForever, &exitCode), 0);
-  EXPECT_EQ(ReadFile(out), "0\n");  // cat saw the end of its input at once
+  EXPECT_EQ(ReadFileText(out), "0\n");  // cat saw the end of its input at once
 }
 
 TEST(RunCommandOnThread, PassesFileNamesAsSingleUntouchedArguments) {

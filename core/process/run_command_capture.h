@@ -7,4 +7,4 @@
 // closed and appends everything it writes to its standard output to `out`. Returns when the output
 // ends or the program has exited, and reaps it. False when the program cannot be started. Any
 // thread; the caller blocks meanwhile.
-bool RunCommandCapture(LLongString& out, const LCommandArgs& command);
+[[nodiscard]] bool RunCommandCapture(LLongString& out, const LCommandArgs& command);

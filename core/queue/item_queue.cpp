@@ -131,7 +131,7 @@ bool ItemQueue::OpenItem(const char* folder, QueueItem& item, ItemQueueIterator&
 
 void ItemQueue::AttachStore(const char* folder, QueueItem& item) {
   if (item.store && item.dirty)
-    item.store->Save(item);
+    (void)item.store->Save(item);  // best effort on the way to another item
   item.store.Reset(new ItemStore(folder));
 }
 
@@ -214,7 +214,7 @@ bool ItemQueue::SaveItem(const char* folder, QueueItem& item) {
 
 bool ItemQueueIterator::Next(QueueItem& item) {
   if (item.dirty && item.store)
-    item.store->Save(item);
+    (void)item.store->Save(item);  // best effort on the way to another item
   while (!ended_) {
     if (!haveEntry_ && !dir_.NextMatch()) {
       ended_ = true;

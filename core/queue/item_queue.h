@@ -32,16 +32,18 @@ class ItemQueue {
 
   // Starts a walk over the items of `folder` with `iterator`, gives `item` a store for the folder
   // and reads the first item into it (ItemQueueIterator::Next).
-  static bool OpenItem(const char* folder, QueueItem& item, ItemQueueIterator& iterator);
+  [[nodiscard]] static bool OpenItem(const char* folder,
+                                     QueueItem& item,
+                                     ItemQueueIterator& iterator);
   // Saves `item` through its present store when dirty, then gives it a store for `folder`.
   static void AttachStore(const char* folder, QueueItem& item);
   // Removes the item's file, under its lock so that no save in progress brings it back. True
   // when it was removed.
-  static bool DeleteItem(const char* folder, const char* name);
+  [[nodiscard]] static bool DeleteItem(const char* folder, const char* name);
   // Reads the item `name` (under a shared lock, within kLockTimeoutMs): its properties replace
   // the item's, unchanged, and `name` and `savedName` become `name`. False for an empty name or a
   // file that cannot be opened, locked or read.
-  static bool LoadItem(const char* folder, const char* name, QueueItem& item);
+  [[nodiscard]] static bool LoadItem(const char* folder, const char* name, QueueItem& item);
   // Saves the item into `folder`:
   // - renamed item (`name` differs from `savedName`): its file is renamed first unless a file of
   //   the new name exists;
@@ -50,7 +52,7 @@ class ItemQueue {
   // - otherwise merged with the file as described above. False, the item staying dirty, when the
   //   file cannot be opened, locked or written; when the file was deleted meanwhile, false too,
   //   and the item's changes are dropped (not dirty any more) instead of making the file again.
-  static bool SaveItem(const char* folder, QueueItem& item);
+  [[nodiscard]] static bool SaveItem(const char* folder, QueueItem& item);
 };
 
 // One pass over the items of a queue folder, reading them one after the other into one

@@ -13,9 +13,10 @@ namespace {
 // Unescapes the `length` bytes at `field` into `out`.
 void UnescapeField(const char* field, uint64_t length, LLongString& out) {
   LArray<char> escaped(length + 1);
-  memcpy(escaped.data, field, length);
   out.Empty();
-  out.Reserve(length + 1);
+  if (!escaped.data || !out.Reserve(length + 1))
+    return;  // refused: the empty field
+  memcpy(escaped.data, field, length);
   BoundedText target{out.data, 0, length};
   UrlDecodeBounded(&target, escaped.data);
   out.length = target.length;

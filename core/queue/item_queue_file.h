@@ -24,4 +24,4 @@ ItemFileOpen OpenLockedItemFile(const char* path,
                                 int* fd);
 
 // Reads the file on `fd` from its start into `out`. False when a read fails.
-bool ReadItemFile(int fd, LLongString& out);
+[[nodiscard]] bool ReadItemFile(int fd, LLongString& out);

@@ -22,7 +22,7 @@ bool ItemStore::Save(QueueItem& item) {
 
 void QueueItem::Reset() {
   if (store && dirty)
-    store->Save(*this);
+    (void)store->Save(*this);  // best effort on the way to another item
   store.Reset();
   Clear();
 }

@@ -24,7 +24,7 @@ class ItemStore {
   explicit ItemStore(const char* queueFolder);
   const char* Folder() const { return folder_; }
   // ItemQueue::SaveItem of the item into this folder.
-  bool Save(QueueItem& item);
+  [[nodiscard]] bool Save(QueueItem& item);
 
  private:
   char folder_[260] = {};

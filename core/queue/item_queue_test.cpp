@@ -13,20 +13,19 @@
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
+
+using tarvel::test::WriteFileText;
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string Prop(const QueueItem& item, const char* name) {
@@ -69,7 +68,7 @@ TEST_F(ItemQueueTest, PropertiesAreEscapedAndRoundTrip) {
 }
 
 TEST_F(ItemQueueTest, FileFormReadingRules) {
-  WriteText(ItemPath("raw"), "Name=a+b%41%4&Bare&=nameless&Zero=x%00y");
+  WriteFileText(ItemPath("raw"), "Name=a+b%41%4&Bare&=nameless&Zero=x%00y");
   QueueItem item;
   ASSERT_TRUE(ItemQueue::LoadItem(folder_, "raw", item));
   EXPECT_EQ(Prop(item, "Name"), "a bA");
@@ -83,7 +82,7 @@ TEST_F(ItemQueueTest, FileFormReadingRules) {
 }
 
 TEST_F(ItemQueueTest, SettingTheStoredValueAgainLeavesTheItemClean) {
-  WriteText(ItemPath("5"), "State=done");
+  WriteFileText(ItemPath("5"), "State=done");
   QueueItem item;
   ASSERT_TRUE(ItemQueue::LoadItem(folder_, "5", item));
   item.SetString("State", "done");
@@ -94,9 +93,9 @@ TEST_F(ItemQueueTest, SettingTheStoredValueAgainLeavesTheItemClean) {
 }
 
 TEST_F(ItemQueueTest, IteratorWalksItemsAndSavesChangesOnTheWay) {
-  WriteText(ItemPath("1"), "N=1");
-  WriteText(ItemPath("two words"), "N=2");
-  WriteText(tarvel::test::TempHome() + "/Queue/ignored.txt", "N=3");
+  WriteFileText(ItemPath("1"), "N=1");
+  WriteFileText(ItemPath("two words"), "N=2");
+  WriteFileText(tarvel::test::TempHome() + "/Queue/ignored.txt", "N=3");
   QueueItem item;
   ItemQueueIterator it;
   std::set<std::string> seen;
@@ -126,11 +125,11 @@ TEST_F(ItemQueueTest, RenamedItemMovesItsFile) {
 }
 
 TEST_F(ItemQueueTest, SaveMergesWithWhatAnotherWriterChanged) {
-  WriteText(ItemPath("7"), "x=0&y=0");
+  WriteFileText(ItemPath("7"), "x=0&y=0");
   QueueItem item;
   ASSERT_TRUE(ItemQueue::LoadItem(folder_, "7", item));
   item.SetString("x", "mine");
-  WriteText(ItemPath("7"), "x=0&y=theirs&z=new");
+  WriteFileText(ItemPath("7"), "x=0&y=theirs&z=new");
   ASSERT_TRUE(ItemQueue::SaveItem(folder_, item));
   EXPECT_EQ(FileText(ItemPath("7")), "x=mine&y=theirs&z=new");
   EXPECT_EQ(Prop(item, "y"), "theirs");
@@ -138,7 +137,7 @@ TEST_F(ItemQueueTest, SaveMergesWithWhatAnotherWriterChanged) {
 
 TEST_F(ItemQueueTest, ALockedItemStaysDirtyAndADeletedOneIsNotRecreated) {
   SetFlockSleepForTesting([](int64_t) {});
-  WriteText(ItemPath("3"), "a=1");
+  WriteFileText(ItemPath("3"), "a=1");
   QueueItem item;
   ASSERT_TRUE(ItemQueue::LoadItem(folder_, "3", item));
   item.SetString("a", "2");
@@ -184,7 +183,7 @@ TEST_F(ItemQueueTest, TwoProcessesCreatingItemsGetDifferentNumbers) {
 }
 
 TEST_F(ItemQueueTest, TwoProcessesChangingOneItemKeepBothChanges) {
-  WriteText(ItemPath("1"), "Base=0");
+  WriteFileText(ItemPath("1"), "Base=0");
   ForkedChildrenForTesting children;
   for (int child = 0; child < 2; ++child) {
     // Both read the item before either saves; then both save at once.

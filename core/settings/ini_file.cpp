@@ -20,7 +20,7 @@ class IniFileCache {
     LAutoLock hold(lock);
     for (IniFileRecord* record = records.head; record; record = record->next) {
       if (record->dirty)
-        record->Rewrite();
+        (void)record->Rewrite();  // best effort: the caller has no error path
     }
   }
 
@@ -89,7 +89,7 @@ void IniFile::WriteString(const char* path,
   if (key) {
     record->Change(value ? IniChange::Kind::kSetKey : IniChange::Kind::kRemoveKey, sectionText,
                    keyText, valueText);
-    record->Rewrite();
+    (void)record->Rewrite();  // best effort: the caller has no error path
   } else if (record->FindSection(sectionText)) {
     record->Change(IniChange::Kind::kRemoveSection, sectionText, "", "");
   }
@@ -100,7 +100,7 @@ void IniFile::Flush(const char* path) {
   LAutoLock hold(cache.lock);
   IniFileRecord* record = cache.Find(path ? path : "", false);
   if (record && record->dirty)
-    record->Rewrite();
+    (void)record->Rewrite();  // best effort: the caller has no error path
 }
 
 int IniFile::GetInt(const char* path, const char* section, const char* key, int defaultValue) {

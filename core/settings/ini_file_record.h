@@ -81,7 +81,7 @@ class IniFileRecord {
   // Writes the file: under the stable lock file, reads the current file, applies the pending
   // changes over it and replaces the file whole. True when written, which clears `dirty` and the
   // pending changes; otherwise both stay for a later try.
-  bool Rewrite();
+  [[nodiscard]] bool Rewrite();
 
   // The text of the cached sections as it is written: "[s]\r\n", "k=v\r\n" per key, "\r\n".
   void Serialize(LLongString* out) const;
@@ -91,7 +91,7 @@ class IniFileRecord {
   static void Parse(int fd, LList<IniSection>& into);
   // Reads the file at `path` into `sections`; false when it exists but cannot be read. `stamp`
   // becomes the version read.
-  bool ReadFile();
+  [[nodiscard]] bool ReadFile();
   void ApplyOne(const IniChange& change);
 
   LList<IniChange> pending_;

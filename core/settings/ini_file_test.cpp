@@ -14,20 +14,19 @@
 
 #include "core/files/file_lock.h"
 #include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
+
+using tarvel::test::WriteFileText;
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string Get(const std::string& path, const char* section, const char* key) {
@@ -76,11 +75,11 @@ TEST(IniFileTest, WrittenFormAndTypedValues) {
 
 TEST(IniFileTest, ParsingRules) {
   const std::string path = tarvel::test::TempPath("parsed.ini");
-  WriteText(path,
-            "orphan=before any section\r\n"
-            "[File]\r\nName=a=b=c\r\nno equals sign\r\nEmpty=\r\n"
-            "[Open section\r\nKey=in open\r\n"
-            "[file]\nLate=merged\n");
+  WriteFileText(path,
+                "orphan=before any section\r\n"
+                "[File]\r\nName=a=b=c\r\nno equals sign\r\nEmpty=\r\n"
+                "[Open section\r\nKey=in open\r\n"
+                "[file]\nLate=merged\n");
   const struct {
     const char* section;
     const char* key;
@@ -138,7 +137,7 @@ TEST(IniFileTest, AWriteWhoseLockTimedOutIsNotLost) {
   // Another program instance replaces the file in between (a forked child would inherit the
   // pending change): reading that file keeps the pending change on top.
   const std::string replacement = tarvel::test::TempPath("replacement");
-  WriteText(replacement, "[s]\r\nfirst=1\r\nthird=3\r\n\r\n");
+  WriteFileText(replacement, "[s]\r\nfirst=1\r\nthird=3\r\n\r\n");
   ASSERT_EQ(rename(replacement.c_str(), path.c_str()), 0);
   EXPECT_EQ(Get(path, "s", "third"), "3");
   EXPECT_EQ(Get(path, "s", "second"), "2");

@@ -41,7 +41,7 @@ bool BeginsWithNoCase(const std::string& text, const std::string& prefix) {
 
 void Store(SettingsRoot root, const char* entryKey, const char* value) {
   prefs::SetValue(entryKey, value, AppDomain(), root);
-  prefs::Synchronize(AppDomain(), root);
+  (void)prefs::Synchronize(AppDomain(), root);  // best effort: the value is kept in memory
 }
 
 void SecretTwinName(const char* name, LShortString& out) {
@@ -158,7 +158,7 @@ bool SettingsRegistry::CreateKeyPath(SettingsRoot root, const char* path) {
     }
   }
   if (created)
-    prefs::Synchronize(AppDomain(), root);
+    (void)prefs::Synchronize(AppDomain(), root);  // best effort: the value is kept in memory
   return true;
 }
 
@@ -174,7 +174,7 @@ void SettingsRegistry::DeleteKeyTree(SettingsRoot root, const char* path) {
     }
   }
   if (removed)
-    prefs::Synchronize(AppDomain(), root);
+    (void)prefs::Synchronize(AppDomain(), root);  // best effort: the value is kept in memory
 }
 
 bool SettingsRegistry::NextSubName(SettingsRoot root,
@@ -337,7 +337,7 @@ void SettingsRegistry::SetOtherAppString(SettingsRoot root,
   char entryKey[kEntryKeySize];
   BuildEntryKey(key, name, entryKey);
   prefs::SetValue(entryKey, value ? value : "", domain, root);
-  prefs::Synchronize(domain, root);
+  (void)prefs::Synchronize(domain, root);  // best effort: the value is kept in memory
 }
 
 void SettingsRegistry::SetOtherAppUserString(const char* appName,

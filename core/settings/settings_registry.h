@@ -52,16 +52,16 @@ class SettingsRegistry {
   static void DeleteValue(SettingsRoot root, const char* key, const char* name);
 
   // Whether the entry `fullPath` has a value.
-  static bool ValueExists(SettingsRoot root, const char* fullPath);
+  [[nodiscard]] static bool ValueExists(SettingsRoot root, const char* fullPath);
   // ValueExists of the entry key of (key, name) for the current user.
-  static bool UserValueExists(const char* key, const char* name);
+  [[nodiscard]] static bool UserValueExists(const char* key, const char* name);
   // Whether a value exists at `path` or at its marker "<path>/", or any entry lies below
   // "<path>/" (case-insensitively).
   static bool KeyExists(SettingsRoot root, const char* path);
   // Makes every level of `path` that ends with "/" exist (leading "/" skipped, runs of "/" count
   // once): a level without an entry gets one, named by the text up to and including its "/", whose
   // value is the level's last component. A last component without "/" is not made. Always true.
-  static bool CreateKeyPath(SettingsRoot root, const char* path);
+  [[nodiscard]] static bool CreateKeyPath(SettingsRoot root, const char* path);
   // Removes every entry whose key begins case-insensitively with `path` and "/" (the marker and
   // everything below, but not the entries of a sibling key whose name merely begins the same);
   // writes the file only when something was removed.
@@ -76,11 +76,11 @@ class SettingsRegistry {
   // that base and "/", followed by a non-empty rest with no "/" but one at its very end. Its rest,
   // without that "/", goes to `outName`, `index` is left on it and the result is true. Every entry
   // passed over advances `index`; the caller advances it past a found one before asking again.
-  static bool EnumValueNames(SettingsRoot root,
-                             char* outName,
-                             int& index,
-                             const char* key,
-                             const char* name);
+  [[nodiscard]] static bool EnumValueNames(SettingsRoot root,
+                                           char* outName,
+                                           int& index,
+                                           const char* key,
+                                           const char* name);
   // The text after the last "/" of `path`, a trailing "/" removed first.
   static void LastKeyComponent(const char* path, char* out);
 

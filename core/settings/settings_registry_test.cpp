@@ -139,7 +139,7 @@ TEST(SettingsRegistryTest, KeyPathsMarkersAndValueNames) {
   Registry::SetUserString("Pedal/1", "Left", "a");
   Registry::SetUserString("Pedal/1", "Right", "b");
   Registry::SetUserString("Pedal/1/Deeper", "X", "c");
-  Registry::CreateKeyPath(kSettingsCurrentUser, "Pedal/1/Deeper/");
+  EXPECT_TRUE(Registry::CreateKeyPath(kSettingsCurrentUser, "Pedal/1/Deeper/"));
   std::vector<std::string> names;
   char name[Registry::kValueSize];
   for (int index = 0; Registry::EnumValueNames(kSettingsCurrentUser, name, index, "Pedal", "1");
@@ -154,7 +154,7 @@ TEST(SettingsRegistryTest, KeyPathsMarkersAndValueNames) {
 }
 
 TEST(SettingsRegistryTest, DeleteKeyTreeSparesKeysThatMerelyShareThePrefix) {
-  Registry::CreateKeyPath(kSettingsCurrentUser, "Hotkey/1/");
+  EXPECT_TRUE(Registry::CreateKeyPath(kSettingsCurrentUser, "Hotkey/1/"));
   Registry::SetUserString("Hotkey/1", "Key", "12");
   Registry::SetUserString("hotkey", "Enabled", "1");
   Registry::SetUserString("HotkeyX", "Key", "3");

@@ -24,8 +24,8 @@ class SharedSettings {
   // The first node of the list starting at `first` whose name equals `name`, or null.
   static XmlNode* FindEntry(XmlNode* first, const char* name);
   // Writes the top-level nodes of `root` as the file. False when nothing could be written.
-  static bool Save(const XmlNode& root);
+  [[nodiscard]] static bool Save(const XmlNode& root);
   // Sets one value: loads the file, finds or appends the section and the key, stores the value
   // and writes the file. False when the lock or the write failed (the file is then unchanged).
-  static bool SetValue(const char* section, const char* key, const char* value);
+  [[nodiscard]] static bool SetValue(const char* section, const char* key, const char* value);
 };

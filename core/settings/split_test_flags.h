@@ -43,4 +43,4 @@ class SplitTest {
 
 // A 31-bit random number: the C generator (seeded once per process from the clock, the process id
 // and the time) mixed with a hash of the host name and the clock.
-int32_t Random31();
+[[nodiscard]] int32_t Random31();

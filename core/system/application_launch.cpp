@@ -14,6 +14,7 @@
 #include "core/text/string_list.h"
 #include "core/threads/default_wait.h"
 #include "core/threads/signal_object.h"
+#include "platform/result/operation_result.h"
 #include "platform/system/bundle.h"
 #include "platform/system/processes.h"
 #include "platform/system/spawn.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr char kLaunchingFormat[] = "Launching %s";
 constexpr char kWaitingFormat[] = "Waiting for %s";
-constexpr int kLaunchFailed = 2;
 
 // Starts the application with the arguments of `argumentText`; its id in `*pid`.
 bool StartApplication(LWaitInterface* wait,
@@ -97,7 +97,7 @@ int LaunchApplication(LWaitInterface* wait,
   LSignalObject launched;
   pid_t pid;
   if (!StartApplication(wait, applicationPath, argumentText, &pid))
-    return kLaunchFailed;
+    return kResultFailed;
   sys::ReapInBackground(pid);
   // The start succeeded only once the program was executed, so it is running: say so through
   // the signal, which the wait below (cancellable like every wait) then finds set.
@@ -110,12 +110,12 @@ int LaunchApplication(LWaitInterface* wait,
 int WaitForApplicationExit(LProgressTask* task, const ApplicationCommand& command) {
   CommandLineSplitter splitter(command.command ? command.command : "");
   if (!splitter.NextArg())
-    return kLaunchFailed;
+    return kResultFailed;
   char applicationPath[kPathSize];
   CopyBounded(applicationPath, splitter.argument.c_str(), sizeof applicationPath);
   pid_t pid;
   if (!StartApplication(task, applicationPath, splitter.cursor, &pid))
-    return kLaunchFailed;
+    return kResultFailed;
   if (!command.wait) {
     sys::ReapInBackground(pid);
     return kWaitReady;

@@ -25,10 +25,10 @@ bool FindProcessByBundlePath(pid_t* pid, const char* bundlePath);
 // backslash escapes), showing "Launching %s" on line 0 of `wait`. Applications are always new
 // processes here, so `newInstance` changes nothing. Returns 0 when it was started and runs, 2 when
 // it could not be started, otherwise the result of the wait for its start.
-int LaunchApplication(LWaitInterface* wait,
-                      const char* applicationPath,
-                      const char* argumentText,
-                      bool newInstance);
+[[nodiscard]] int LaunchApplication(LWaitInterface* wait,
+                                    const char* applicationPath,
+                                    const char* argumentText,
+                                    bool newInstance);
 
 // A command to run an application: the application's path (in double quotes when it holds blanks)
 // followed by its arguments, and whether to wait until it has quit.
@@ -39,4 +39,4 @@ struct ApplicationCommand {
 
 // Launches the application of `command` and, with its wait flag, shows "Waiting for %s" and waits
 // until it has quit. 0 done, 1 cancelled (the application goes on running), 2 failed.
-int WaitForApplicationExit(LProgressTask* task, const ApplicationCommand& command);
+[[nodiscard]] int WaitForApplicationExit(LProgressTask* task, const ApplicationCommand& command);

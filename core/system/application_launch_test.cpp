@@ -14,19 +14,15 @@
 #include "core/system/main_bundle.h"
 #include "core/system/privileged_run.h"
 #include "platform/system/privileged.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-using tarvel::test::TempPath;
+using tarvel::test::ReadFileText;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : "<missing>";
-}
+using tarvel::test::TempPath;
 
 // An application folder "<folder>/<name>" whose executable "<name>" writes its arguments, one a
 // line, to "<name>.out" beside the folder.
@@ -53,7 +49,7 @@ TEST(ApplicationLaunchTest, LaunchesWithSplitArgumentsAndWaitsForTheExit) {
   ApplicationCommand run{command.c_str(), true};
   // Without a progress task the wait runs on a default wait.
   EXPECT_EQ(0, WaitForApplicationExit(nullptr, run));
-  EXPECT_EQ("-open\n/data/my take.wav\nplain\n", Read(TempPath("Editor App.out")));
+  EXPECT_EQ("-open\n/data/my take.wav\nplain\n", ReadFileText(TempPath("Editor App.out")));
 
   EXPECT_EQ(0, LaunchApplication(&wait, app.c_str(), "x", false));
   EXPECT_NE(std::string::npos, wait.log.find("status0:Launching Editor App;"));
@@ -110,7 +106,7 @@ TEST(PrivilegedRunTest, CommandLineIsSplitIntoArgumentsForPkexec) {
   EXPECT_EQ(0, RunWithAdminRights(nullptr, "cp -r \"/a b/Editor\" /opt/x", false));
   char cp[260];
   ASSERT_TRUE(ResolveToolPath(cp, "cp"));
-  EXPECT_EQ(std::string(cp) + "\n-r\n/a b/Editor\n/opt/x\n", Read(TempPath("args")));
+  EXPECT_EQ(std::string(cp) + "\n-r\n/a b/Editor\n/opt/x\n", ReadFileText(TempPath("args")));
   EXPECT_EQ(1, RunWithAdminRights(nullptr, "sh cancel", false));
   int status = 5;
   EXPECT_EQ(2, RunPrivileged("no-such-tool-anywhere-really", nullptr, false, "why", &status));

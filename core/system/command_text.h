@@ -10,12 +10,12 @@
 // blank or the end, or, when the line begins with a double quote, up to the closing quote (quotes
 // dropped; at most 259 characters kept). The text after the one character that ended it goes into
 // `rest` when it is not empty. Returns whether an argument was found.
-bool SplitQuotedArgument(char* first, LLongString* rest, const char* commandLine);
+[[nodiscard]] bool SplitQuotedArgument(char* first, LLongString* rest, const char* commandLine);
 
 // An absolute `tool` is copied as it is; otherwise the first line of the output of "which <tool>"
 // (up to a NUL, CR or LF, at most 259 characters), empty when not found. `out` holds kPathSize
 // bytes. True when `out` is not empty.
-bool ResolveToolPath(char* out, const char* tool);
+[[nodiscard]] bool ResolveToolPath(char* out, const char* tool);
 
 // Status lines formatted in the program's grammar (core/text/format.h).
 struct WaitInterface {

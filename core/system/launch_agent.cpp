@@ -101,7 +101,7 @@ bool LaunchAgent::Install() {
 
 bool LaunchAgent::WritePlist(const char* folder, const char* file) {
   if (!FileExists(folder))
-    CreateFolderPath(folder);
+    (void)CreateFolderPath(folder);  // a failure shows when the folder is used
   char executable[kPathSize];
   if (!GetExecutable(executable))
     return false;
@@ -133,7 +133,7 @@ bool LaunchAgent::IsLoaded() {
   if (!file[0] || !FileExists(file))
     return false;
   if (launch::List(sys::kBundleIdentifier) != launch::kLaunchctlOk) {
-    Remove();
+    (void)Remove();
     return false;
   }
   return IsValid(file);
@@ -141,7 +141,7 @@ bool LaunchAgent::IsLoaded() {
 
 bool LaunchAgent::Remove() {
   // Deleting the file alone would leave the login start in place here: unload it as well.
-  launch::Unload(sys::kBundleIdentifier);
+  (void)launch::Unload(sys::kBundleIdentifier);
   char file[kPathSize];
   GetFilePath(file);
   if (!file[0] || unlink(file) != 0)

@@ -16,10 +16,10 @@ class LaunchAgent {
 
   // Deletes "Settings"/"DisableLaunchAtLogin" with its scrambled twin, writes the agent file and
   // loads it; true when loading succeeded.
-  static bool Install();
+  [[nodiscard]] static bool Install();
   // Writes the agent file `file` in `folder` (made with its parents, mode 0700, when missing):
   // replaced whole, mode 0644. False when it could not be written.
-  static bool WritePlist(const char* folder, const char* file);
+  [[nodiscard]] static bool WritePlist(const char* folder, const char* file);
   // True when `file` parses, "Label" is the label, the first "ProgramArguments" string is the
   // executable path, "RunAtLoad" is true and "KeepAlive" is false.
   static bool IsValid(const char* file);
@@ -28,7 +28,7 @@ class LaunchAgent {
   static bool IsLoaded();
   // Unloads the agent and deletes its file; when the file was deleted sets
   // "Settings"/"DisableLaunchAtLogin" to "1" and returns true.
-  static bool Remove();
+  [[nodiscard]] static bool Remove();
 
   // The agent file's folder and path (260 bytes each).
   static void GetFolder(char* out);

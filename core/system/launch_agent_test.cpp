@@ -14,18 +14,14 @@
 #include "platform/launch/autostart_entry.h"
 #include "platform/launch/launchctl.h"
 #include "platform/system/bundle.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-using tarvel::test::TempPath;
+using tarvel::test::ReadFileText;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : "<missing>";
-}
+using tarvel::test::TempPath;
 
 std::string Executable() {
   char path[PATH_MAX];
@@ -60,19 +56,19 @@ TEST(LaunchAgentTest, InstallWritesTheAgentAndStartsItAtLogin) {
           "</string>\n\t</array>\n"
           "\t<key>KeepAlive</key>\n\t<false/>\n\t<key>RunAtLoad</key>\n\t<true/>\n"
           "</dict>\n</plist>\n",
-      Read(file));
+      ReadFileText(file));
   struct stat info;
   ASSERT_EQ(0, stat(file.c_str(), &info));
   EXPECT_EQ(0644u, info.st_mode & 0777);
   EXPECT_TRUE(LaunchAgent::IsValid(file.c_str()));
   EXPECT_TRUE(LaunchAgent::IsLoaded());
-  const std::string entry = Read(launch::AutostartEntryPath("com.Orvanto.tarvel"));
+  const std::string entry = ReadFileText(launch::AutostartEntryPath("com.Orvanto.tarvel"));
   EXPECT_NE(std::string::npos, entry.find("Exec=\"" + Executable() + "\"\n")) << entry;
 
   ASSERT_TRUE(LaunchAgent::Remove());
   EXPECT_EQ("1", Disabled());
-  EXPECT_EQ("<missing>", Read(file));
-  EXPECT_EQ("<missing>", Read(launch::AutostartEntryPath("com.Orvanto.tarvel")));
+  EXPECT_EQ("<missing>", ReadFileText(file));
+  EXPECT_EQ("<missing>", ReadFileText(launch::AutostartEntryPath("com.Orvanto.tarvel")));
   EXPECT_FALSE(LaunchAgent::IsLoaded());
   EXPECT_FALSE(LaunchAgent::Remove());  // nothing left to delete
 }
@@ -103,12 +99,12 @@ TEST(LaunchAgentTest, AgentThatIsNotLoadedIsRemoved) {
   ASSERT_TRUE(LaunchAgent::Install());
   ASSERT_EQ(launch::kLaunchctlOk, launch::Unload(sys::kBundleIdentifier));
   EXPECT_FALSE(LaunchAgent::IsLoaded());
-  EXPECT_EQ("<missing>", Read(AgentFile()));
+  EXPECT_EQ("<missing>", ReadFileText(AgentFile()));
   EXPECT_EQ("1", Disabled());
 
   // Loaded, but its file no longer runs at load: not counted as loaded.
   ASSERT_TRUE(LaunchAgent::Install());
-  std::string text = Read(AgentFile());
+  std::string text = ReadFileText(AgentFile());
   text.replace(text.find("<true/>"), 7, "<false/>");
   std::ofstream(AgentFile()) << text;
   EXPECT_FALSE(LaunchAgent::IsLoaded());

@@ -30,18 +30,18 @@ void MakeFileUrl(const char* path, LLongString* out);
 // Opens `text`: a text containing "file://" opens the path from its eighth character on as a file
 // URL; a text beginning with "/" opens that path as a file URL; any other text as a URL, with
 // "http://" put before it when it holds no "://". True when the opener was started.
-bool OpenUrlOrPath(const char* text);
+[[nodiscard]] bool OpenUrlOrPath(const char* text);
 
 // Shows `path` in the file manager: the folder holding it, or for a folder the folder itself (the
 // folder that holds its first entry that is neither a folder nor a link).
-bool RevealInFinder(const char* path);
+[[nodiscard]] bool RevealInFinder(const char* path);
 
 // Start the commands configured for the sound settings and for the accessibility settings. With
 // no command configured (and, for sound, the default not found) nothing happens and the result is
 // false.
-bool OpenSoundPreferences();
+[[nodiscard]] bool OpenSoundPreferences();
 bool OpenAccessibilityPrivacyPane();
 
 // Runs a handler of the keyboard-settings script. There is no script runner on this system, so
 // the answer is always -1 ("no result").
-int RunKeyboardSettingsScript(const char* functionName);
+[[nodiscard]] int RunKeyboardSettingsScript(const char* functionName);

@@ -4,13 +4,10 @@
 #include "core/system/command_text.h"
 #include "core/text/command_line_splitter.h"
 #include "core/text/string_list.h"
+#include "platform/result/operation_result.h"
 #include "platform/system/privileged.h"
 
-namespace {
-
-constexpr int kFailed = 2;
-
-}  // namespace
+namespace {}  // namespace
 
 int RunPrivileged(const char* tool,
                   const char* const* arguments,
@@ -21,7 +18,7 @@ int RunPrivileged(const char* tool,
     *exitStatus = -1;
   char path[kPathSize];
   if (!ResolveToolPath(path, tool) || path[0] != '/')
-    return kFailed;
+    return kResultFailed;
   LStringList argv;
   argv.Add(path);
   for (const char* const* argument = arguments; argument && *argument; ++argument)
@@ -38,7 +35,7 @@ int RunPrivilegedCommand(LWaitInterface*,
     *exitStatus = -1;
   CommandLineSplitter splitter(commandLine ? commandLine : "");
   if (!splitter.NextArg())
-    return kFailed;
+    return kResultFailed;
   LStringList tool;
   tool.Add(splitter.argument.c_str());
   LStringList arguments;

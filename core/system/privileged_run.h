@@ -11,19 +11,19 @@
 // for none). With `readOutput` its standard output is copied to ours in pieces of 260 bytes.
 // `*exitStatus` (when given) is the tool's exit status after a run, else -1. The prompt text is
 // not used: polkit words its own request.
-int RunPrivileged(const char* tool,
-                  const char* const* arguments,
-                  bool readOutput,
-                  const char* prompt,
-                  int* exitStatus);
+[[nodiscard]] int RunPrivileged(const char* tool,
+                                const char* const* arguments,
+                                bool readOutput,
+                                const char* prompt,
+                                int* exitStatus);
 
 // Splits `commandLine` into arguments (blanks separate, double quotes group, backslash escapes)
 // and runs the first with the others through RunPrivileged.
-int RunPrivilegedCommand(LWaitInterface* wait,
-                         const char* commandLine,
-                         bool readOutput,
-                         const char* prompt,
-                         int* exitStatus);
+[[nodiscard]] int RunPrivilegedCommand(LWaitInterface* wait,
+                                       const char* commandLine,
+                                       bool readOutput,
+                                       const char* prompt,
+                                       int* exitStatus);
 
 // RunPrivilegedCommand of `command` without a prompt.
-int RunWithAdminRights(LWaitInterface* wait, const char* command, bool readOutput);
+[[nodiscard]] int RunWithAdminRights(LWaitInterface* wait, const char* command, bool readOutput);

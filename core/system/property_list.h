@@ -42,4 +42,4 @@ class PropertyList {
 
 // Reads the XML property list at `path` into the empty `holder`. True when the file parsed without
 // error and its "plist" element holds exactly one object.
-bool ReadPropertyListFile(PropertyList* holder, const char* path);
+[[nodiscard]] bool ReadPropertyListFile(PropertyList* holder, const char* path);

@@ -9,4 +9,4 @@ inline constexpr size_t kByteSizeTextSize = 27;
 // Writes the size text shown in transfer listings into `out` (at least kByteSizeTextSize bytes):
 // "N TB", "N GB", "N MB", "N KB" with N cut down (not rounded) to the largest unit it reaches,
 // or "N Bytes" below 1024. Returns the number of characters written.
-int FormatByteSize(uint64_t bytes, char* out);
+[[nodiscard]] int FormatByteSize(uint64_t bytes, char* out);

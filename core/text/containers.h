@@ -3,14 +3,21 @@
 #include <cstdint>
 #include <utility>
 
-// An owned array; the owner keeps the element count elsewhere.
+#include "core/memory/guarded_new.h"
+#include "platform/check/check.h"
+
+// Every allocation here passes the allocation guard (core/memory/guarded_new.h); a refused or
+// failed one leaves the container as it was and is reported (null, false), never an abort.
+
+// An owned array; the owner keeps the element count elsewhere. `data` is null when an allocation
+// was refused.
 template <typename T>
 class LArray {
  public:
   T* data = nullptr;
 
   LArray() = default;
-  explicit LArray(uint64_t count) : data(new T[count]()) {}
+  explicit LArray(uint64_t count) : data(GuardedNewArray<T>(count)) {}
   LArray(const LArray&) = delete;
   LArray& operator=(const LArray&) = delete;
   LArray(LArray&& other) noexcept : data(std::exchange(other.data, nullptr)) {}
@@ -21,10 +28,12 @@ class LArray {
   }
   ~LArray() { delete[] data; }
 
-  // Replaces the array with `count` value-initialised elements.
-  void Allocate(uint64_t count) {
+  // Replaces the array with `count` value-initialised elements; false (and no array) when the
+  // allocation was refused.
+  [[nodiscard]] bool Allocate(uint64_t count) {
     Reset();
-    data = new T[count]();
+    data = GuardedNewArray<T>(count);
+    return data != nullptr;
   }
   void Reset() {
     delete[] data;
@@ -59,21 +68,26 @@ class LVector {
   }
   ~LVector() { delete[] data; }
 
-  void Reserve(uint64_t n) {
+  // Grows to room for at least n elements; false (the vector unchanged) when refused.
+  [[nodiscard]] bool Reserve(uint64_t n) {
     if (n <= capacity)
-      return;
-    T* grown = new T[n]();
+      return true;
+    T* grown = GuardedNewArray<T>(n);
+    if (!grown)
+      return false;
     for (uint64_t i = 0; i < count; ++i)
       grown[i] = std::move(data[i]);
     delete[] data;
     data = grown;
     capacity = n;
+    return true;
   }
-  T& Add(T value) {
-    if (count == capacity)
-      Reserve(capacity ? capacity * 2 : 8);
-    data[count] = std::move(value);
-    return data[count++];
+  // Appends `value`, doubling the room when full; false (the vector unchanged) when refused.
+  [[nodiscard]] bool Add(T value) {
+    if (count == capacity && !Reserve(capacity ? capacity * 2 : 8))
+      return false;
+    data[count++] = std::move(value);
+    return true;
   }
   void RemoveAt(uint64_t i) {
     for (; i + 1 < count; ++i)
@@ -85,7 +99,10 @@ class LVector {
       data[i] = T();
     count = 0;
   }
-  T& operator[](uint64_t i) const { return data[i]; }
+  T& operator[](uint64_t i) const {
+    TARVEL_CHECK(i < count);
+    return data[i];
+  }
   T* begin() const { return data; }
   T* end() const { return data + count; }
   bool IsEmpty() const { return count == 0; }

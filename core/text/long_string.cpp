@@ -1,15 +1,18 @@
 #include "core/text/long_string.h"
 
-#include "core/text/format.h"
-
 #include <cstdarg>
 #include <cstring>
 #include <utility>
 
+#include "core/memory/guarded_new.h"
+#include "core/text/format.h"
+
 template <typename C>
 LStringLongTemplate<C>::LStringLongTemplate(const C* text) {
   uint64_t n = text ? strlen(text) : 0;
-  data = new C[n + 1];
+  data = GuardedNewArray<C>(n + 1);
+  if (!data)
+    return;  // refused: the empty string
   if (n)
     memcpy(data, text, n);
   data[n] = 0;
@@ -72,7 +75,9 @@ void LStringLongTemplate<C>::AssignCString(const C* text) {
     return;
   }
   uint64_t n = strlen(text);
-  C* copy = new C[n + 1];  // made before the old buffer goes: text may point into it
+  C* copy = GuardedNewArray<C>(n + 1);  // made before the old buffer goes: text may point into it
+  if (!copy)
+    return;  // refused: the string keeps its old text
   memcpy(copy, text, n + 1);
   delete[] data;
   data = copy;
@@ -84,7 +89,9 @@ template <typename C>
 bool LStringLongTemplate<C>::Reserve(uint64_t n) {
   if (capacity >= n)
     return true;
-  C* grown = new C[n];
+  C* grown = GuardedNewArray<C>(n);
+  if (!grown)
+    return false;
   if (length)
     memcpy(grown, data, length);
   grown[length] = 0;
@@ -103,7 +110,8 @@ void LStringLongTemplate<C>::AppendBytes(const C* bytes, uint64_t count) {
     uintptr_t begin = reinterpret_cast<uintptr_t>(data);
     bool ownText = data && from >= begin && from < begin + capacity;
     uint64_t grown = needed + capacity;
-    Reserve(grown < kMinimumGrowth ? kMinimumGrowth : grown);
+    if (!Reserve(grown < kMinimumGrowth ? kMinimumGrowth : grown))
+      return;  // refused: nothing is appended
     if (ownText)
       bytes = data + (from - begin);
   }
@@ -132,16 +140,13 @@ void LStringLongTemplate<C>::AppendChar(C c) {
 
 template <typename C>
 void LStringLongTemplate<C>::PushChar(C c) {
-  if (!data || length >= capacity)
-    Reserve(length + kMinimumGrowth);  // never write through null
+  if ((!data || length >= capacity) && !Reserve(length + kMinimumGrowth))
+    return;  // never write through null; refused: the character is dropped
   data[length++] = c;
   if (length < capacity)
     return;
-  if (capacity > kPushCharLimit) {
-    --length;  // stopped growing: drop the character
-    return;
-  }
-  Reserve(capacity * 4);
+  if (capacity > kPushCharLimit || !Reserve(capacity * 4))
+    --length;  // stopped growing, or growth refused: drop the character
 }
 
 template <typename C>
@@ -162,7 +167,8 @@ namespace {
 template <typename C>
 uint64_t ReplaceWithFormatted(LStringLongTemplate<C>& target, const C* format, va_list args) {
   target.Empty();
-  target.Reserve(LStringLongTemplate<C>::kMinimumGrowth);
+  if (!target.Reserve(LStringLongTemplate<C>::kMinimumGrowth))
+    return 0;  // refused: the empty string
   FormatToStringV(&target, format, args);
   target.Terminate();
   return target.length;
@@ -191,11 +197,14 @@ uint64_t LStringLongTemplate<C>::FormatCopy(const C* format, ...) {
 template <typename C>
 uint64_t LStringLongTemplate<C>::AppendFormat(const C* format, ...) {
   va_list args;
-  va_start(args, format);
-  Reserve(length + kMinimumGrowth);
-  FormatToStringV(this, format, args);
-  Terminate();
-  va_end(args);
+  // At least 260 bytes; beyond that PushChar grows the buffer by four times when it is full, so
+  // that appending again and again to a long string stays amortised constant time.
+  if (Reserve(kMinimumGrowth)) {
+    va_start(args, format);
+    FormatToStringV(this, format, args);
+    va_end(args);
+    Terminate();
+  }
   return length;
 }
 

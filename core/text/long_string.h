@@ -7,9 +7,14 @@
 // the empty string. Copies always allocate: a string is never shared. Not thread-safe.
 //
 // Growth: Append and its kin grow to max(capacity + needed, 260); PushChar (the formatters' and
-// escapers' character pump) grows by four times and silently drops characters once the capacity has
-// passed 0x20000000 bytes. PushChar leaves the string without its NUL: its caller terminates once
-// when done (Terminate).
+// escapers' character pump, AppendFormat's too) grows by four times and silently drops characters
+// once the capacity has passed 0x20000000 bytes. Both are geometric, so appending is amortised
+// constant time. PushChar leaves the string without its NUL: its caller terminates once when done
+// (Terminate).
+//
+// Out of memory: every growth passes the allocation guard (core/memory/guarded_new.h). A refused
+// growth leaves the text as it was: Reserve returns false, Append and its kin append nothing,
+// PushChar drops the character, a copy leaves the old text.
 template <typename C>
 class LStringLongTemplate {
  public:
@@ -32,8 +37,8 @@ class LStringLongTemplate {
   void Assign(const LStringLongTemplate& other);
   // Exact-size copy; safe when `text` points into this string.
   void AssignCString(const C* text);
-  // Grows to at least n bytes; never shrinks. Allocation failure ends the program, so always true.
-  bool Reserve(uint64_t n);
+  // Grows to at least n bytes; never shrinks. False (the string unchanged) when refused.
+  [[nodiscard]] bool Reserve(uint64_t n);
   void Append(const C* text);
   void AppendBytes(const C* bytes, uint64_t count);
   void AppendString(const LStringLongTemplate& other);

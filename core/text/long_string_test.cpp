@@ -32,7 +32,7 @@ TEST(LongString, AssignFromOwnTextIsSafe) {
 
 TEST(LongString, PushCharGrowsFourTimes) {
   LLongString s;
-  s.Reserve(260);
+  EXPECT_TRUE(s.Reserve(260));
   for (int i = 0; i < 260; ++i)
     s.PushChar('a');
   s.Terminate();

@@ -157,7 +157,10 @@ void MacRomanToWideString(LWideString* out, const char* text) {
     text = "";
   const uint64_t length = strlen(text);
   out->length = 0;
-  out->Reserve(length + 1);
+  if (!out->Reserve(length + 1)) {
+    out->Empty();
+    return;
+  }
   for (uint64_t i = 0; i < length; ++i)
     out->data[i] = MacRomanToUnicode(static_cast<uint8_t>(text[i]));
   out->length = length;

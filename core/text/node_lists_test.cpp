@@ -13,7 +13,7 @@ TEST(NodeLists, ClearFreesNodesWithWhatTheyOwn) {
   for (int i = 0; i < 5; ++i) {
     auto* block = new BlockListNode;
     block->size = 64;
-    block->buffer.Allocate(block->size);
+    EXPECT_TRUE(block->buffer.Allocate(block->size));
     blocks.PushFront(block);
 
     auto* pair = new StringPairNode;
@@ -22,7 +22,7 @@ TEST(NodeLists, ClearFreesNodesWithWhatTheyOwn) {
     pairs.PushFront(pair);
 
     auto* buffer = new BufferNode;
-    buffer->data.Allocate(16);
+    EXPECT_TRUE(buffer->data.Allocate(16));
     buffers.PushFront(buffer);
   }
   EXPECT_EQ(blocks.head->size, 64u);

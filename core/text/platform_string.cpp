@@ -13,10 +13,11 @@ bool PlatformString::FromUtf8(const char* text, PlatformString* out) {
   const uint64_t length = strlen(text);
   // A UTF-8 text of n bytes has at most n code points and at most n UTF-16 units.
   LArray<uint32_t> codePoints(length + 1);
-  if (Utf8ToUtf32(codePoints.data, text, length + 1) != kUtfOk)
+  if (!codePoints.data || Utf8ToUtf32(codePoints.data, text, length + 1) != kUtfOk)
     return false;
   LWideString units;
-  units.Reserve(length + 1);
+  if (!units.Reserve(length + 1))
+    return false;
   Utf32ToUtf16(units.data, codePoints.data, length + 1);
   units.length = 0;
   while (units.data[units.length])

@@ -82,8 +82,7 @@ void CFStringToCString(const CFStringHolder& holder, LLongString* out) {
   if (!string)
     return;
   const uint64_t size = kUtf8BytesPerUnit * string->Length() + 1;
-  out->Reserve(size);
-  if (!string->GetUtf8(out->data, size)) {
+  if (!out->Reserve(size) || !string->GetUtf8(out->data, size)) {
     out->Empty();
     return;
   }
@@ -93,7 +92,10 @@ void CFStringToCString(const CFStringHolder& holder, LLongString* out) {
 void Utf8ToWideString(LWideString* out, const LLongString& text) {
   const uint64_t count = text.length + 1;
   out->length = 0;
-  out->Reserve(count);
+  if (!out->Reserve(count)) {
+    out->Empty();
+    return;
+  }
   Utf8ToUtf16(out->data, text.c_str(), count);
   uint64_t length = 0;
   while (out->data[length])

@@ -143,12 +143,12 @@ TEST(LWideString, ReserveKeepsTheTextAndNeverShrinks) {
   LWideString wide;
   const uint16_t text[] = {'x', 'y', 'z'};
   wide.Assign(text, 3);
-  wide.Reserve(100);
+  EXPECT_TRUE(wide.Reserve(100));
   EXPECT_EQ(wide.capacity, 100u);
   ASSERT_EQ(wide.length, 3u);
   EXPECT_EQ(wide.data[2], 'z');
   EXPECT_EQ(wide.data[3], 0);
-  wide.Reserve(2);
+  EXPECT_TRUE(wide.Reserve(2));
   EXPECT_EQ(wide.capacity, 100u);
 
   LWideString copy = wide;

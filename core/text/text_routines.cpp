@@ -43,7 +43,7 @@ void StoreBounded(LShortString& out, const char* text, size_t count) {
 
 size_t CopyLine(const char* text, LLongString& out) {
   text = OrEmpty(text);
-  out.Reserve(kInitialReserve);
+  (void)out.Reserve(kInitialReserve);  // a hint: PushChar grows it or drops what is refused
   out.Empty();
   size_t n = 0;
   while (text[n] && text[n] != '\n' && text[n] != '\r')
@@ -54,7 +54,7 @@ size_t CopyLine(const char* text, LLongString& out) {
 
 size_t CopyUntilChar(const char* text, char delimiter, LLongString& out) {
   text = OrEmpty(text);
-  out.Reserve(kInitialReserve);
+  (void)out.Reserve(kInitialReserve);  // a hint: PushChar grows it or drops what is refused
   out.Empty();
   size_t n = 0;
   while (text[n] && text[n] != delimiter)

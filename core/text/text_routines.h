@@ -26,7 +26,7 @@ void SkipUntilAny(const char*& cursor, const char* delimiters);
 void CopyUntilString(const char*& cursor, const char* needle, LShortString& out);
 // When `needle` occurs: moves `cursor` just past it and returns true. Otherwise moves `cursor` to
 // the NUL and returns false.
-bool SkipPast(const char*& cursor, const char* needle);
+[[nodiscard]] bool SkipPast(const char*& cursor, const char* needle);
 // Copies the run of bytes above 32 at the start of `text` into `out` (empty when the text starts
 // with a blank) and returns the offset of the next such byte, or of the NUL.
 size_t CopyNextWord(const char* text, LShortString& out);
@@ -39,7 +39,7 @@ void TrimSpaces(char* text);
 
 // True when the whole of `name` matches `pattern`: '?' matches one byte, '*' any run of bytes,
 // every other byte itself; case-sensitive. Linear backtracking: only to the last '*'.
-bool WildcardMatch(const char* pattern, const char* name);
+[[nodiscard]] bool WildcardMatch(const char* pattern, const char* name);
 
 // Signed decimal after leading blanks, with an optional sign; 0 when no digit follows. Saturates to
 // INT64_MAX, or to -INT64_MAX for a negative number.
@@ -57,4 +57,4 @@ size_t SplitHostAndPath(const char* url, LShortString& host, char* path, size_t 
 void SeedRandomOnce();
 // Seeds once when not yet seeded; then whether bit 14 (0x4000) of rand() is set. As thread-safe as
 // rand() itself.
-bool RandomBit();
+[[nodiscard]] bool RandomBit();

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/memory/guarded_new.h"
+
 namespace {
 
 constexpr uint16_t kEmptyUnits[1] = {0};
@@ -41,7 +43,9 @@ LWideString::~LWideString() {
 bool LWideString::Reserve(uint64_t n) {
   if (capacity >= n)
     return true;
-  uint16_t* grown = new uint16_t[n];
+  uint16_t* grown = GuardedNewArray<uint16_t>(n);
+  if (!grown)
+    return false;
   if (length)
     memcpy(grown, data, length * sizeof(uint16_t));
   grown[length] = 0;
@@ -54,8 +58,13 @@ bool LWideString::Reserve(uint64_t n) {
 void LWideString::Assign(const uint16_t* units, uint64_t count) {
   if (!units)
     count = 0;
+  // A refused copy leaves the text empty (a self-assignment moves within the buffer, which is large
+  // enough already).
+  if (!Reserve(count + 1)) {
+    Empty();
+    return;
+  }
   length = 0;
-  Reserve(count + 1);
   if (count)
     memmove(data, units, count * sizeof(uint16_t));
   length = count;

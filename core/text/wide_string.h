@@ -19,8 +19,15 @@ class LWideString {
   ~LWideString();
 
   // Grows the buffer to `n` units, keeping the `length` units it holds and writing a 0 unit after
-  // them; nothing when `capacity` is already at least n. Never shrinks. Always true.
-  bool Reserve(uint64_t n);
+  // them; nothing when `capacity` is already at least n. Never shrinks. False (the string
+  // unchanged) when the allocation guard refuses the buffer.
+  [[nodiscard]] bool Reserve(uint64_t n);
+  // Empties the text, keeping the buffer.
+  void Empty() {
+    length = 0;
+    if (data)
+      data[0] = 0;
+  }
   // Replaces the text with `count` units of `units` (a 0 unit is written after them).
   void Assign(const uint16_t* units, uint64_t count);
   // The units, never null: an empty string reads as a lone 0 unit.

@@ -18,4 +18,4 @@ class LCommandHandlerViewList {
 
 // Takes a view out of the command-handler list; nothing for a null view or when no list is
 // installed. Always true.
-bool UnregisterCommandHandlerView(const void* view);
+[[nodiscard]] bool UnregisterCommandHandlerView(const void* view);

@@ -18,7 +18,7 @@ class LDefaultWait : public LWaitInterface {
   // Sleeps the whole time, resuming after signals; -1 sleeps 0xFFFFFFFF ms. Returns false.
   bool Sleep(int ms) override;
   // 0 when pair.readFd became readable, else 2.
-  int WaitFd(LPipePair pair, int ms) override;
+  [[nodiscard]] int WaitFd(LPipePair pair, int ms) override;
   // 2 at once for an empty set; else 0 when any entry became readable, else 2.
-  int WaitFds(LPollSet* set, int ms) override;
+  [[nodiscard]] int WaitFds(LPollSet* set, int ms) override;
 };

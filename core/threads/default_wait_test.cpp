@@ -17,7 +17,7 @@ TEST(DefaultWait, DescriptorWaits) {
   EXPECT_FALSE(wait.IsCancelled());
   EXPECT_EQ(kWaitTimedOut, wait.WaitFds(&set));  // empty: at once, even without a time-out
   EXPECT_EQ(kWaitTimedOut, wait.WaitFd(signal, 0));
-  set.Add(signal.readFd);
+  EXPECT_TRUE(set.Add(signal.readFd));
   EXPECT_EQ(kWaitTimedOut, wait.WaitFds(&set, 0));
   signal.Set();
   EXPECT_EQ(kWaitReady, wait.WaitFd(signal));

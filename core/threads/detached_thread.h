@@ -22,7 +22,7 @@ struct LDetachedThreadRegistry {
   // Puts a thread at the head of the list.
   void Add(LDetachedThread* thread);
   // Under `lock`: unlinks a thread; false when it is not listed.
-  bool Unlink(LDetachedThread* thread);
+  [[nodiscard]] bool Unlink(LDetachedThread* thread);
 };
 
 // A thread object that lives on the heap, is listed in its owner's registry and deletes itself
@@ -40,7 +40,7 @@ class LDetachedThread : public LThread {
 
   // Starts the run; the thread must already be listed in `registry` (or registry is null, and the
   // thread then only deletes itself when its run ends).
-  int Start(LDetachedThreadRegistry* registry, int priority);
+  [[nodiscard]] int Start(LDetachedThreadRegistry* registry, int priority);
   void Start(int priority) = delete;
 
   // Requests stop of every listed thread.

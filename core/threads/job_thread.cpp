@@ -52,7 +52,7 @@ int RunJobThread(LWaitInterface* target, void* argument, JobFunction job) {
   JobThread thread(target, argument, job);
   thread.Start(LThread::GetThreadPriority(pthread_self()));
   if (!thread.IsStarted() && !thread.doneSignal.IsSet())
-    return JobThread::kFailed;  // no thread could be made
+    return kResultFailed;  // no thread could be made
   int result;
   if (target->WaitFd(thread.doneSignal) == kWaitCancelled) {
     thread.RequestStop();
@@ -61,10 +61,10 @@ int RunJobThread(LWaitInterface* target, void* argument, JobFunction job) {
       (void)target->IsCancelled();
       SleepStopPoll();
     }
-    result = JobThread::kCancelled;
+    result = kResultCancelled;
   } else {
     thread.StopAndWait();  // at once after the job, which ends with the done signal
-    result = thread.doneSignal.IsSet() ? thread.result : JobThread::kFailed;
+    result = thread.doneSignal.IsSet() ? thread.result : kResultFailed;
   }
   thread.DestroyNotify();
   return result;

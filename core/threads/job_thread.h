@@ -6,6 +6,7 @@
 #include "core/threads/signal_object.h"
 #include "core/threads/thread.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 // The job function a job thread runs: (the job's wait interface, the job argument) -> 0 done,
 // 1 cancelled, 2 failed. The video subsystem's conversion for playback is one.
@@ -17,10 +18,6 @@ using JobFunction = int (*)(LWaitInterface* wait, void* argument);
 // asked for they are dropped. Built on the caller's stack by RunJobThread, which owns it.
 class JobThread : public LThread, public LQueuedNotifyDataHandler {
  public:
-  static constexpr int kDone = 0;
-  static constexpr int kCancelled = 1;
-  static constexpr int kFailed = 2;
-
   JobThread(LWaitInterface* jobTarget, void* jobArgument, JobFunction jobFunction);
   // Stops and waits for a run still in progress, then ends the notifications.
   ~JobThread() override;
@@ -34,7 +31,7 @@ class JobThread : public LThread, public LQueuedNotifyDataHandler {
   LWaitInterface* target;  // borrowed; touched only on the main thread
   void* argument;          // borrowed; handed to the job
   LSignalObject doneSignal;
-  int result = kFailed;  // the job's result once doneSignal is set
+  int result = kResultFailed;  // the job's result once doneSignal is set
 
  private:
   JobFunction job_;

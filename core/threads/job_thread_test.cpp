@@ -26,7 +26,7 @@ class DisplayWait : public RecordingWaitForTesting {
         runloop::Main().RunUntilIdle();
         return kWaitReady;
       }
-      PollFd(pair.readFd, POLLIN, 5);
+      (void)PollFd(pair.readFd, POLLIN, 5);
     }
   }
   bool IsCancelled() override { return cancelled; }

@@ -14,7 +14,7 @@ struct LPollSet {
   uint64_t count = 0;
 
   // Appends fd with POLLIN; false when the set is full.
-  bool Add(int fd) {
+  [[nodiscard]] bool Add(int fd) {
     if (count >= kCapacity)
       return false;
     entries[count++] = pollfd{fd, POLLIN, 0};

@@ -5,6 +5,7 @@
 #include "core/text/short_string.h"
 #include "core/threads/default_wait.h"
 #include "core/threads/wait_interface.h"
+#include "platform/result/operation_result.h"
 
 class LWindow;  // the window toolkit's window object; the core only passes it along
 class LProgressTask;
@@ -18,7 +19,7 @@ class LProgressTaskHost {
   // current modal window when null), attaches its session to the task (AttachSession) so that the
   // task's waits and reports reach the window, runs task->Operation(), detaches the session and
   // returns the operation's result.
-  virtual int RunModal(LProgressTask* task, LWindow* parent) = 0;
+  [[nodiscard]] virtual int RunModal(LProgressTask* task, LWindow* parent) = 0;
 
  protected:
   ~LProgressTaskHost() = default;
@@ -35,18 +36,15 @@ class LProgressTask : public LWaitInterface {
   using LWaitInterface::WaitFd;
   using LWaitInterface::WaitFds;
 
-  static constexpr int kResultDone = 0;
-  static constexpr int kResultCancelled = 1;
-  static constexpr int kResultFailed = 2;
   static constexpr size_t kErrorTextSize = 8192;  // ErrorPrintf keeps at most 8191 bytes
 
   explicit LProgressTask(const char* title);
   virtual ~LProgressTask();
 
   // The work: returns kResultDone, kResultCancelled or kResultFailed.
-  virtual int Operation() = 0;
+  [[nodiscard]] virtual int Operation() = 0;
   // Runs the operation modally over `parent` and returns its result.
-  int RunModal(LWindow* parent);
+  [[nodiscard]] int RunModal(LWindow* parent);
   // Shows the formatted text in a message box over the task's window (ReportMessage).
   void ErrorPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   const char* Title() const { return title_.c_str(); }
@@ -58,7 +56,7 @@ class LProgressTask : public LWaitInterface {
 
   bool IsCancelled() override;
   bool Sleep(int ms) override;
-  int WaitFd(LPipePair pair, int ms) override;
+  [[nodiscard]] int WaitFd(LPipePair pair, int ms) override;
   int WaitFds(LPollSet* set, int ms) override;
   void ReportMessage(const char* text) override;
   void SetStatusText(const char* text, int line) override;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/result/operation_result.h"
 #include "tests/support/recording_wait_for_testing.h"
 
 namespace {
@@ -41,7 +42,7 @@ class FakeHost : public LProgressTaskHost {
 TEST(ProgressTask, WithoutAHostTheOperationRunsOnTheCaller) {
   LProgressTask::SetHost(nullptr);
   Task task;
-  EXPECT_EQ(LProgressTask::kResultFailed, task.RunModal(nullptr));
+  EXPECT_EQ(kResultFailed, task.RunModal(nullptr));
   EXPECT_EQ(1, task.operations);
   EXPECT_FALSE(task.Sleep(0));
 }
@@ -51,7 +52,7 @@ TEST(ProgressTask, TheHostsSessionReceivesEverySlotWhileItRuns) {
   LProgressTask::SetHost(&host);
   Task task;
   auto* parent = reinterpret_cast<LWindow*>(0x1000);
-  EXPECT_EQ(LProgressTask::kResultFailed, task.RunModal(parent));
+  EXPECT_EQ(kResultFailed, task.RunModal(parent));
   EXPECT_EQ("Install-on-Demand", host.title);
   EXPECT_EQ(parent, host.parent);
   EXPECT_EQ("cancelled?;status0:Downloading;message:Error downloading component codec;",
@@ -59,7 +60,7 @@ TEST(ProgressTask, TheHostsSessionReceivesEverySlotWhileItRuns) {
 
   host.session.log.clear();
   host.session.cancelled = true;
-  EXPECT_EQ(LProgressTask::kResultCancelled, task.RunModal(nullptr));
+  EXPECT_EQ(kResultCancelled, task.RunModal(nullptr));
   task.SetProgress(0.5);  // after the run: the session is detached
   EXPECT_EQ("cancelled?;", host.session.log);
   LProgressTask::SetHost(nullptr);
@@ -76,7 +77,7 @@ TEST(ProgressTask, ErrorTextIsCutAtTheBufferSize) {
       return kResultDone;
     }
   } task;
-  task.RunModal(nullptr);
+  (void)task.RunModal(nullptr);
   EXPECT_EQ("message:" + std::string(LProgressTask::kErrorTextSize - 1, 'e') + ";",
             host.session.log);
   LProgressTask::SetHost(nullptr);

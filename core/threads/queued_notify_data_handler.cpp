@@ -20,13 +20,15 @@ class LNotifyDataObject : public LRefCounted {
   LNotifyDataObject(int code, const void* bytes, uint64_t length)
       : code(code), lengthOrIntData(length) {
     if (bytes) {
-      data.Allocate(length);  // a zero-length block still has an address
-      if (length)
+      // A zero-length block still has an address; a refused one is delivered as null and no bytes.
+      if (!data.Allocate(length))
+        lengthOrIntData = 0;
+      else if (length)
         memcpy(data.data, bytes, length);
     }
   }
   const int code;
-  const uint64_t lengthOrIntData;
+  uint64_t lengthOrIntData;
   LArray<uint8_t> data;
 };
 

@@ -39,4 +39,4 @@ class LSignalObject : public LPipePair {
 
 // Polls one descriptor for `events` for up to ms milliseconds (-1: no limit); true when poll
 // reported it.
-bool PollFd(int fd, short events, int ms);
+[[nodiscard]] bool PollFd(int fd, short events, int ms);

@@ -206,7 +206,7 @@ int LThread::WaitFd(LPipePair pair, int ms) {
 
 int LThread::WaitFds(LPollSet* set, int ms) {
   if (set->count < LPollSet::kCapacity)
-    set->Add(stopSignal.readFd);
+    (void)set->Add(stopSignal.readFd);
   uint64_t count = set->count < LPollSet::kCapacity ? set->count : LPollSet::kCapacity;
   if (poll(set->entries, count, ms) < 1)
     return kWaitTimedOut;

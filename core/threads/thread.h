@@ -52,10 +52,10 @@ class LThread : public LWaitInterface {
   // Slots 0-3: stop-aware waits for Run's own use.
   bool IsCancelled() override;
   bool Sleep(int ms) override;
-  int WaitFd(LPipePair pair, int ms) override;
+  [[nodiscard]] int WaitFd(LPipePair pair, int ms) override;
   // Appends the stop descriptor to the set as its last entry (it stays there) unless the set is
   // full, in which case its last entry is taken as the stop entry.
-  int WaitFds(LPollSet* set, int ms) override;
+  [[nodiscard]] int WaitFds(LPollSet* set, int ms) override;
 
   // The thread's body.
   virtual void Run() = 0;
@@ -71,14 +71,14 @@ class LThread : public LWaitInterface {
 
  protected:
   // Under `lock`: the run's thread is launched on `entry`; on failure `started` is cleared.
-  bool Launch(void* (*entry)(void*));
+  [[nodiscard]] bool Launch(void* (*entry)(void*));
   // On the new thread, before Run: records the thread id and announces the run.
   void BeginRun();
   // On the new thread, after Run: clears the run's state, then sets the ended signal as its very
   // last access to the object.
   void EndRun();
   // True when a run was launched whose end the ended signal will report.
-  bool RunInProgress();
+  [[nodiscard]] bool RunInProgress();
 
   pthread_t thread = 0;            // the running thread, 0 when none
   pid_t machThread = -1;           // kernel thread id of the running thread, -1 when none

@@ -17,7 +17,7 @@ class ThreadTagTable {
   // Registers the calling thread with a tag of at most four characters, or with its thread number
   // modulo 10000 as "%.4d" when tag is null or empty. A thread that is registered already is
   // renamed. False when the table is full.
-  static bool Register(const char* tag);
+  [[nodiscard]] static bool Register(const char* tag);
   // Frees the calling thread's record.
   static void Unregister();
   // Overwrites the tag of the calling thread's record with at most four characters of `tag`;

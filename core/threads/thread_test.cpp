@@ -66,7 +66,7 @@ TEST(ThreadWaits, SetWaitAppendsTheStopDescriptorEachTime) {
   TestThread thread;
   LSignalObject a;
   LPollSet set;
-  set.Add(a.readFd);
+  EXPECT_TRUE(set.Add(a.readFd));
   EXPECT_EQ(kWaitTimedOut, thread.WaitFds(&set, 0));
   EXPECT_EQ(kWaitTimedOut, thread.WaitFds(&set, 0));
   ASSERT_EQ(3u, set.count);
@@ -81,8 +81,8 @@ TEST(ThreadWaits, SetWaitAppendsTheStopDescriptorEachTime) {
   LPollSet full;
   LSignalObject last;
   for (uint64_t i = 0; i + 1 < LPollSet::kCapacity; ++i)
-    full.Add(a.readFd);
-  full.Add(last.readFd);
+    EXPECT_TRUE(full.Add(a.readFd));
+  EXPECT_TRUE(full.Add(last.readFd));
   TestThread fresh;
   fresh.RequestStop();
   EXPECT_EQ(kWaitReady, fresh.WaitFds(&full, 0));  // a is ready, "stop entry" is not

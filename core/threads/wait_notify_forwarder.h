@@ -36,7 +36,7 @@ class WaitNotifyForwarder : public LForwardingWait {
   void Detach() { handler_ = nullptr; }
 
   bool Sleep(int ms) override;
-  int WaitFd(LPipePair pair, int ms) override;
+  [[nodiscard]] int WaitFd(LPipePair pair, int ms) override;
   int WaitFds(LPollSet* set, int ms) override;
   void ReportMessage(const char* text) override;
   void SetStatusText(const char* text, int line) override;

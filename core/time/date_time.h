@@ -14,7 +14,7 @@
 time_t MakeTime(time_t& value, int year, int month, int day, int hour, int minute, int second);
 
 // Days of `month` (1-12) in `year`, leap years by the Gregorian rule; 0 for any other month.
-int DaysInMonth(int year, int month);
+[[nodiscard]] int DaysInMonth(int year, int month);
 
 // Moves `value` by `months` (negative goes back), keeping the local time of day; the day is cut to
 // the length of the new month (31 January plus one month is the last day of February). Returns 0
@@ -22,7 +22,7 @@ int DaysInMonth(int year, int month);
 time_t AddMonths(time_t value, int months);
 
 // hour * 3600 + minute * 60 + second of the local time; 0 for 0.
-int SecondsSinceMidnight(time_t value);
+[[nodiscard]] int SecondsSinceMidnight(time_t value);
 
 // Reads "year-month-day" from `dateText` and "hour:minute:second" from `timeText`; fields that do
 // not parse stay at 2000-01-01 00:00:00. An empty or null date text stores 0. When mktime fails

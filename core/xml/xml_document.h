@@ -18,11 +18,17 @@ class XmlDocument {
   // when there was none. Returns 2 when the file is missing, too large for the available memory
   // or unreadable, with the reason in `error`, and 1 when `wait` said cancel (`wait` may be null).
   // `error` holds kErrorSize bytes.
-  static int LoadFile(XmlNode* root, LWaitInterface* wait, const char* path, char* error);
+  [[nodiscard]] static int LoadFile(XmlNode* root,
+                                    LWaitInterface* wait,
+                                    const char* path,
+                                    char* error);
 
   // Parses the NUL-terminated `text` into `root` as LoadFile parses a file's text: 0, or 1 when
   // cancelled; syntax errors in `error` (kErrorSize bytes).
-  static int Parse(XmlNode* root, LWaitInterface* wait, const char* text, char* error);
+  [[nodiscard]] static int Parse(XmlNode* root,
+                                 LWaitInterface* wait,
+                                 const char* text,
+                                 char* error);
 
   // Appends every top-level node of `root` to `out` (level 0: tab indentation, one node a line)
   // and terminates it.

@@ -84,7 +84,7 @@ void XmlNode::ParseTag(const char* tagName,
 
   if (tagName[0] == '!') {
     LLongString content;
-    content.Reserve(LLongString::kMinimumGrowth);
+    (void)content.Reserve(LLongString::kMinimumGrowth);  // a hint: PushChar grows it otherwise
     bool terminated = false;
     if (strcmp(tagName, "![CDATA[") == 0) {
       terminated = ReadRawUntil(parser, "]]>", &content);
@@ -162,7 +162,7 @@ void XmlNode::ParseContent(XmlParser* parser) {
   while (*tail)
     tail = &(*tail)->next;
   LLongString pending;
-  pending.Reserve(32);
+  (void)pending.Reserve(32);  // a hint: Append grows it otherwise
   char token[XmlParser::kTokenSize];
 
   for (;;) {
@@ -217,7 +217,7 @@ void XmlNode::ParseContent(XmlParser* parser) {
     // An end tag ends this node, whichever name it carries.
     char endName[XmlParser::kTokenSize];
     int endNameChar = 0;
-    parser->ReadToken(endName, &endNameChar);
+    (void)parser->ReadToken(endName, &endNameChar);
     if (!name) {
       parser->SetError(kMisplacedEndTagError, endName, endName);
     } else if (strcmp(name, endName) != 0) {

@@ -39,16 +39,16 @@ class XmlParser {
   // and are dropped; entities are decoded; the NUL ends it. "!--" ends after 3 characters and
   // "!DOCTYPE" and "![CDATA[" after 8 (endChar is then their last character). False after an entity
   // error, with what was read so far in `token`.
-  bool ReadToken(char* token, int* endChar);
+  [[nodiscard]] bool ReadToken(char* token, int* endChar);
   // Reads an attribute value by the rules of tokens, without a length limit (it stops growing at
   // LLongString::kPushCharLimit bytes), after skipping one blank. False after an entity error.
-  bool ReadAttributeValue(LLongString* value, int* endChar);
+  [[nodiscard]] bool ReadAttributeValue(LLongString* value, int* endChar);
   // Reads the entity after a "&" into `text` (kEntityTextSize bytes, NUL-terminated): "amp", "lt",
   // "gt", "quot" and "apos" give their characters, "#x" and hexadecimal digits or "#" and decimal
   // digits give that UTF-16 unit in UTF-8 (a lone surrogate gives U+FFFD, or nothing for a high
   // one), any other name gives "&". A NUL, tab, LF, CR or blank before the ";", or a name longer
   // than kMaxEntityName, is an error: `text` is empty, the error is recorded and false comes back.
-  bool ReadEntity(char* text);
+  [[nodiscard]] bool ReadEntity(char* text);
 
   // Records "Ln %d, Col %d: " and the message at the current position, unless an error is already
   // recorded: only the first one is kept.
@@ -59,7 +59,7 @@ class XmlParser {
   bool HasError() const { return error[0] != 0; }
   // True once the wait interface said cancel; asks it again after every kCancelCheckChars
   // characters read.
-  bool CheckCancelled();
+  [[nodiscard]] bool CheckCancelled();
 
   const char* source;
   char error[kErrorSize] = {};

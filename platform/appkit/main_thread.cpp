@@ -1,18 +1,12 @@
 #include "platform/appkit/main_thread.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/runloop/run_loop.h"
 
 namespace appkit {
 
-void CheckMainThread(const char* what) {
+bool OnMainThread() {
   thread_local const bool isMain = runloop::IsMainThread();
-  if (!isMain) {
-    fprintf(stderr, "appkit: %s called off the main thread\n", what);
-    abort();
-  }
+  return isMain;
 }
 
 }  // namespace appkit

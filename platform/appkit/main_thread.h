@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/check/check.h"
+
 namespace appkit {
 
-// Windows, views, menus and events belong to the main thread. This check stops the process with
-// a message naming `what` when it is called from any other thread; it stays on in every build,
-// since a window touched from a worker corrupts state silently otherwise.
-void CheckMainThread(const char* what);
+// Windows, views, menus and events belong to the main thread. True on it (the answer is kept per
+// thread).
+bool OnMainThread();
 
 }  // namespace appkit
 
-#define APPKIT_CHECK_MAIN_THREAD() ::appkit::CheckMainThread(__func__)
+// Stops the process with the check's message when called from any other thread; it stays on in
+// every build, since a window touched from a worker corrupts state silently otherwise.
+#define APPKIT_CHECK_MAIN_THREAD() \
+  TARVEL_CHECK(::appkit::OnMainThread() && "called off the main thread")

@@ -41,13 +41,13 @@ bool IsValidLabel(const std::string& label);
 // Loads the agent of the file `plistPath` described by `job`, persistently: records it and
 // writes (or, when it is not to run at load, removes) its autostart entry. kLaunchctlFailed for an
 // invalid label, missing program arguments, or a record or entry that cannot be written.
-int Load(const std::string& plistPath, const AgentJob& job);
+[[nodiscard]] int Load(const std::string& plistPath, const AgentJob& job);
 
 // Removes the record and the autostart entry of `label`; kLaunchctlNoSuchService when it was not
 // loaded.
-int Unload(const std::string& label);
+[[nodiscard]] int Unload(const std::string& label);
 
 // kLaunchctlOk when `label` is loaded, else kLaunchctlNoSuchService.
-int List(const std::string& label);
+[[nodiscard]] int List(const std::string& label);
 
 }  // namespace launch

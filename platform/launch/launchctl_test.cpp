@@ -7,18 +7,14 @@
 #include <sstream>
 
 #include "platform/launch/autostart_entry.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-using tarvel::test::TempHome;
+using tarvel::test::ReadFileText;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : "<missing>";
-}
+using tarvel::test::TempHome;
 
 bool Exists(const std::string& path) {
   struct stat info;
@@ -40,7 +36,7 @@ TEST(LaunchctlTest, LoadRecordsTheAgentAndWritesAutostartEntry) {
   EXPECT_EQ(
       "[Desktop Entry]\nType=Application\nName=com.Orvanto.tarvel\n"
       "Exec=\"/opt/My Apps/bin/tarvel\"\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n",
-      ReadFile(entryPath));
+      ReadFileText(entryPath));
   struct stat info;
   ASSERT_EQ(0, stat(entryPath.c_str(), &info));
   EXPECT_EQ(0600u, info.st_mode & 0777);

@@ -17,7 +17,7 @@ class DomainLock {
 
   // Opens (creating it private when missing) and locks `lockPath`, trying again with growing pauses
   // until `timeoutMs` has passed. False when the file cannot be opened or the lock not had in time.
-  bool Acquire(const std::string& lockPath, int timeoutMs);
+  [[nodiscard]] bool Acquire(const std::string& lockPath, int timeoutMs);
   void Release();
 
  private:

@@ -30,7 +30,7 @@ inline constexpr int kLockTimeoutMs = 5000;
 
 // Copies the value stored under `key` into `value`; false (and `value` left alone) when there is
 // none or the domain cannot name a file (empty, containing "/", or beginning with ".").
-bool CopyValue(const char* key, const char* domain, User user, std::string* value);
+[[nodiscard]] bool CopyValue(const char* key, const char* domain, User user, std::string* value);
 
 // Sets `key` to `value`, or removes it when `value` is null. The change is pending until the next
 // Synchronize of the domain; reads of this process see it at once.
@@ -39,7 +39,7 @@ void SetValue(const char* key, const char* value, const char* domain, User user)
 // Writes the domain's pending changes to its file and takes in what other processes wrote. True
 // when nothing is pending afterwards; false when the lock was not had within kLockTimeoutMs or the
 // file could not be read or written, in which case the changes stay pending for the next call.
-bool Synchronize(const char* domain, User user);
+[[nodiscard]] bool Synchronize(const char* domain, User user);
 
 // Every key of the domain, in byte order, as it stands now.
 std::vector<std::string> CopyKeyList(const char* domain, User user);

@@ -14,18 +14,14 @@
 #include "platform/prefs/host_id.h"
 #include "platform/prefs/prefs_codec.h"
 #include "platform/prefs/prefs_file.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-constexpr const char* kDomain = prefs::kApplicationDomain;
+using tarvel::test::ReadFileText;
 
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+constexpr const char* kDomain = prefs::kApplicationDomain;
 
 std::string Value(const char* key, const char* domain = kDomain) {
   std::string value;

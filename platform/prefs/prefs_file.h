@@ -29,12 +29,14 @@ FileIdentity StatIdentity(const std::string& path);
 
 // Reads and decodes a domain file, with the identity of the version read. A missing file reads as
 // empty (identity.exists false) and is no error; false when the file exists but cannot be read.
-bool ReadDomainFile(const std::string& path, Entries* entries, FileIdentity* identity);
+[[nodiscard]] bool ReadDomainFile(const std::string& path,
+                                  Entries* entries,
+                                  FileIdentity* identity);
 
 // Writes `text` to a new private (0600) file beside `path`, flushes it to the disk and renames it
 // over `path`: readers see the old file or the new one, never a mix, also when this process dies
 // on the way. False, with `path` untouched and the temporary file removed, when a step fails.
-bool ReplaceDomainFile(const std::string& path, const std::string& text);
+[[nodiscard]] bool ReplaceDomainFile(const std::string& path, const std::string& text);
 
 // Called once a write is half done, between the two halves; null for none. For tests that stop a
 // writer in the middle.

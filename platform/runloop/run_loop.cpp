@@ -1,5 +1,7 @@
 #include "platform/runloop/run_loop.h"
 
+#include "platform/check/check.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -22,13 +24,6 @@ int64_t MonotonicMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-void CheckOwner(const Loop& loop) {
-  if (!loop.IsLoopThread()) {
-    fprintf(stderr, "runloop: a loop was run off its owning thread\n");
-    abort();
-  }
 }
 
 }  // namespace
@@ -128,7 +123,7 @@ bool Loop::SetTimerNextFire(TimerId id, int64_t delayMs) {
 void Loop::RemoveTimer(TimerId id) {
   std::shared_ptr<TimerCallback> removed;  // released after the mutex
   std::lock_guard<std::mutex> hold(mutex_);
-  timers_.Remove(id, &removed);
+  (void)timers_.Remove(id, &removed);  // removing a timer that is not installed does nothing
 }
 
 WatchId Loop::AddFdWatch(int fd, short events, FdCallback callback) {
@@ -175,7 +170,7 @@ RunResult Loop::RunFor(int64_t timeoutMs, bool returnAfterSource) {
 }
 
 int Loop::RunUntilIdle() {
-  CheckOwner(*this);
+  TARVEL_CHECK(IsLoopThread());  // a loop runs on its owning thread only
   Frame frame;
   frames_.push_back(&frame);
   int total = 0;
@@ -198,7 +193,7 @@ int Loop::RunUntilIdle() {
 }
 
 RunResult Loop::RunInternal(int64_t timeoutMs, bool returnAfterSource) {
-  CheckOwner(*this);
+  TARVEL_CHECK(IsLoopThread());  // a loop runs on its owning thread only
   Frame frame;
   frames_.push_back(&frame);
   const int64_t deadlineMs = timeoutMs < 0 ? kForever : NowMs() + timeoutMs;
@@ -283,14 +278,14 @@ int Loop::DispatchReady(int limit, const Frame& frame) {
 }
 
 HookId Loop::AddBeforeWaitHook(Task hook) {
-  CheckOwner(*this);
+  TARVEL_CHECK(IsLoopThread());  // a loop runs on its owning thread only
   const HookId id = nextHookId_++;
   beforeWaitHooks_.emplace_back(id, std::make_shared<Task>(std::move(hook)));
   return id;
 }
 
 void Loop::RemoveBeforeWaitHook(HookId id) {
-  CheckOwner(*this);
+  TARVEL_CHECK(IsLoopThread());  // a loop runs on its owning thread only
   std::erase_if(beforeWaitHooks_, [id](const auto& entry) { return entry.first == id; });
 }
 

@@ -63,7 +63,7 @@ class Loop {
   TimerId AddTimer(int64_t delayMs, TimerCallback callback);
   // Arms an installed timer to fire delayMs from now, replacing any earlier fire time. False when
   // the timer is not installed.
-  bool SetTimerNextFire(TimerId id, int64_t delayMs);
+  [[nodiscard]] bool SetTimerNextFire(TimerId id, int64_t delayMs);
   // Uninstalls a timer; a timer that is firing right now finishes its call-back.
   void RemoveTimer(TimerId id);
   // Watches a descriptor for `events` (POLLIN, POLLOUT); the call-back runs on the owning thread
@@ -149,7 +149,8 @@ class Loop {
   std::atomic<int64_t> virtualNowMs_{0};
 };
 
-// The process's main loop, owned by the main thread (whichever thread first asks for it).
+// The process's main loop, owned by the process's main thread (the thread whose id is the process
+// id), whichever thread first asks for it; only that thread runs it.
 Loop& Main();
 
 // True on the process's main thread (on Linux its thread id is the process id).

@@ -69,7 +69,7 @@ TEST_F(LoopTest, FiredTimerStaysInstalledUntilRearmedOrRemoved) {
   loop.RunUntilIdle();
   EXPECT_EQ(2, fired);
 
-  loop.SetTimerNextFire(id, 5);
+  EXPECT_TRUE(loop.SetTimerNextFire(id, 5));
   loop.RemoveTimer(id);
   loop.AdvanceClockForTesting(5);
   loop.RunUntilIdle();
@@ -225,6 +225,23 @@ TEST(MainLoop, RealClockTimerFires) {
   loop.Run();
   EXPECT_TRUE(fired);
   loop.ResetForTesting();
+}
+
+}  // namespace
+}  // namespace runloop
+
+namespace runloop {
+namespace {
+
+// Running the main loop, or adding a before-wait hook to it, from a worker would race with the
+// main thread's own runs: the check stops the process instead.
+TEST(LoopDeathTest, RunningTheMainLoopOffTheMainThreadStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(std::thread([] { Main().RunUntilIdle(); }).join(), "check failed: IsLoopThread");
+  EXPECT_DEATH(std::thread([] { Main().AddBeforeWaitHook([] {}); }).join(),
+               "check failed: IsLoopThread");
+  // On the main thread the same calls are fine.
+  Main().RunUntilIdle();
 }
 
 }  // namespace

@@ -20,18 +20,18 @@ class TimerQueue {
   // Installs an armed timer; returns its id (never 0).
   TimerId Add(int64_t deadlineMs, uint64_t seq, TimerCallback callback, bool removeAfterFire);
   // Moves an installed timer's deadline (arming it again when it had fired). False when unknown.
-  bool Rearm(TimerId id, int64_t deadlineMs, uint64_t seq);
+  [[nodiscard]] bool Rearm(TimerId id, int64_t deadlineMs, uint64_t seq);
   // False when unknown. The callback is handed to `removed` (when given) so that the caller can
   // let it go outside its lock.
-  bool Remove(TimerId id, std::shared_ptr<TimerCallback>* removed = nullptr);
+  [[nodiscard]] bool Remove(TimerId id, std::shared_ptr<TimerCallback>* removed = nullptr);
   // The earliest armed deadline; false when no timer is armed.
   bool NextDeadline(int64_t* deadlineMs) const;
   // Takes the earliest armed timer that is due at nowMs and was armed before `seqLimit`: disarms
   // (or removes) it and hands out its callback, which stays valid even if the timer is removed.
-  bool TakeDue(int64_t nowMs,
-               uint64_t seqLimit,
-               TimerId* id,
-               std::shared_ptr<TimerCallback>* callback);
+  [[nodiscard]] bool TakeDue(int64_t nowMs,
+                             uint64_t seqLimit,
+                             TimerId* id,
+                             std::shared_ptr<TimerCallback>* callback);
   void Clear();
   size_t InstalledCount() const { return timers_.size(); }
   size_t ArmedCount() const { return order_.size(); }

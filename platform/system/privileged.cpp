@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result/operation_result.h"
 #include "platform/system/spawn.h"
 
 namespace sys {
@@ -50,7 +51,7 @@ int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus) {
     exitStatus = &ignored;
   *exitStatus = -1;
   if (!argv || !argv[0] || argv[0][0] != '/')
-    return kElevationFailed;
+    return kResultFailed;
   const std::string tool = ElevationTool();
   std::vector<const char*> command{tool.c_str()};
   for (const char* const* argument = argv; *argument; ++argument)
@@ -59,7 +60,7 @@ int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus) {
 
   int output[2] = {-1, -1};
   if (copyOutput && pipe2(output, O_CLOEXEC) != 0)
-    return kElevationFailed;
+    return kResultFailed;
   pid_t child;
   const bool started = copyOutput ? SpawnProcessWithOutput(command.data(), output[1], &child)
                                   : SpawnProcess(command.data(), &child);
@@ -70,14 +71,14 @@ int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus) {
     close(output[0]);
   }
   if (!started)
-    return kElevationFailed;
+    return kResultFailed;
   const int status = WaitForProcessExit(child);
   if (status == kElevationDismissedStatus)
-    return kElevationCancelled;
+    return kResultCancelled;
   if (status < 0 || status == kElevationRefusedStatus)
-    return kElevationFailed;
+    return kResultFailed;
   *exitStatus = status;
-  return kElevatedRan;
+  return kResultDone;
 }
 
 void SetElevationToolForTesting(const char* path) {

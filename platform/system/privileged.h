@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result/operation_result.h"
+
 namespace sys {
 
 // Running a program with administrator rights through polkit's pkexec, which asks the user to
@@ -12,17 +14,12 @@ inline constexpr int kElevationDismissedStatus = 126;
 // pkexec's exit status when it was not authorised or could not run the program.
 inline constexpr int kElevationRefusedStatus = 127;
 
-// Results of RunElevated.
-inline constexpr int kElevatedRan = 0;
-inline constexpr int kElevationCancelled = 1;
-inline constexpr int kElevationFailed = 2;
-
 // Runs `argv` (argv[0] an absolute path) as the administrator. With `copyOutput` the program's
 // standard output is copied to ours in pieces of 260 bytes; otherwise it writes to ours directly.
-// Returns kElevatedRan with the program's exit status in `*exitStatus`; kElevationCancelled when
-// the user dismissed the request; kElevationFailed when pkexec is missing, the request was not
+// Returns kResultDone with the program's exit status in `*exitStatus`; kResultCancelled when
+// the user dismissed the request; kResultFailed when pkexec is missing, the request was not
 // authorised, or the program could not be started (`*exitStatus` then -1).
-int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus);
+[[nodiscard]] int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus);
 
 // Replaces kElevationTool (null restores it), for tests that stand a script in for pkexec.
 void SetElevationToolForTesting(const char* path);

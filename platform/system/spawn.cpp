@@ -13,7 +13,7 @@ extern char** environ;
 namespace sys {
 namespace {
 
-bool Spawn(const char* const* argv, int stdoutFd, pid_t* pid) {
+bool Spawn(const char* const* argv, const SpawnStdio& stdio, pid_t* pid) {
   *pid = -1;
   if (!argv || !argv[0] || !argv[0][0])
     return false;
@@ -28,8 +28,13 @@ bool Spawn(const char* const* argv, int stdoutFd, pid_t* pid) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0)
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  // dup2 clears close-on-exec on the child's copies; everything else of ours closes on exec.
+  if (stdio.in >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdio.in, 0);
+  if (stdio.out >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdio.out, 1);
+  if (stdio.err >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdio.err, 2);
   pid_t child = -1;
   const int error =
       posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
@@ -42,18 +47,22 @@ bool Spawn(const char* const* argv, int stdoutFd, pid_t* pid) {
 }
 
 void* ReapChild(void* argument) {
-  WaitForProcessExit(pid_t(reinterpret_cast<intptr_t>(argument)));
+  (void)WaitForProcessExit(pid_t(reinterpret_cast<intptr_t>(argument)));
   return nullptr;
 }
 
 }  // namespace
 
 bool SpawnProcess(const char* const* argv, pid_t* pid) {
-  return Spawn(argv, -1, pid);
+  return Spawn(argv, SpawnStdio{}, pid);
 }
 
 bool SpawnProcessWithOutput(const char* const* argv, int stdoutFd, pid_t* pid) {
-  return Spawn(argv, stdoutFd, pid);
+  return Spawn(argv, SpawnStdio{-1, stdoutFd, -1}, pid);
+}
+
+bool SpawnProcessWithStdio(const char* const* argv, const SpawnStdio& stdio, pid_t* pid) {
+  return Spawn(argv, stdio, pid);
 }
 
 int WaitForProcessExit(pid_t pid) {
@@ -69,7 +78,7 @@ int WaitForProcessExit(pid_t pid) {
 
 bool SpawnDetached(const char* const* argv) {
   pid_t child;
-  if (!Spawn(argv, -1, &child))
+  if (!Spawn(argv, SpawnStdio{}, &child))
     return false;
   ReapInBackground(child);
   return true;
@@ -86,7 +95,8 @@ void ReapInBackground(pid_t child) {
                                       reinterpret_cast<void*>(intptr_t(child))) == 0;
   pthread_attr_destroy(&attributes);
   if (!started)
-    WaitForProcessExit(child);  // no thread to leave it to: better to wait than leave a zombie
+    (void)WaitForProcessExit(
+        child);  // no thread to leave it to: better to wait than leave a zombie
 }
 
 }  // namespace sys

@@ -16,15 +16,28 @@ namespace sys {
 // The same, with the child's standard output sent into `stdoutFd` (not closed here).
 [[nodiscard]] bool SpawnProcessWithOutput(const char* const* argv, int stdoutFd, pid_t* pid);
 
+// The child's standard input, output and error: a descriptor of ours (not closed here), or -1 to
+// let the child inherit ours.
+struct SpawnStdio {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// The same, with any of the child's standard descriptors replaced.
+[[nodiscard]] bool SpawnProcessWithStdio(const char* const* argv,
+                                         const SpawnStdio& stdio,
+                                         pid_t* pid);
+
 // Waits until the process ends and returns its exit status (0-255), or -1 when it was killed by a
 // signal or cannot be waited for.
-int WaitForProcessExit(pid_t pid);
+[[nodiscard]] int WaitForProcessExit(pid_t pid);
 
 // Leaves the started process `pid` to a background thread that reaps it when it ends.
 void ReapInBackground(pid_t pid);
 
 // Starts the program and does not wait for it: a background thread reaps it when it ends. For
 // applications and openers that outlive the request. True when it was started.
-bool SpawnDetached(const char* const* argv);
+[[nodiscard]] bool SpawnDetached(const char* const* argv);
 
 }  // namespace sys

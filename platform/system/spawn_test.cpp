@@ -1,4 +1,5 @@
 #include "platform/system/spawn.h"
+#include "platform/result/operation_result.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -89,9 +90,9 @@ TEST(PrivilegedTest, PkexecResultsMapToCancelAndFailure) {
     const char* program;
     int result;
     int status;
-  } cases[] = {{"/bin/ok", sys::kElevatedRan, 3},
-               {"/bin/dismiss", sys::kElevationCancelled, -1},
-               {"/bin/refuse", sys::kElevationFailed, -1}};
+  } cases[] = {{"/bin/ok", kResultDone, 3},
+               {"/bin/dismiss", kResultCancelled, -1},
+               {"/bin/refuse", kResultFailed, -1}};
   for (const Case& c : cases) {
     const char* const argv[] = {c.program, "two words", "'q'", nullptr};
     int status = 99;
@@ -104,10 +105,10 @@ TEST(PrivilegedTest, PkexecResultsMapToCancelAndFailure) {
 
   const char* const relative[] = {"ok", nullptr};
   int status = 0;
-  EXPECT_EQ(sys::kElevationFailed, sys::RunElevated(relative, false, &status));
+  EXPECT_EQ(kResultFailed, sys::RunElevated(relative, false, &status));
   sys::SetElevationToolForTesting(TempPath("no-pkexec-here").c_str());
   const char* const argv[] = {"/bin/ok", nullptr};
-  EXPECT_EQ(sys::kElevationFailed, sys::RunElevated(argv, true, &status));
+  EXPECT_EQ(kResultFailed, sys::RunElevated(argv, true, &status));
   EXPECT_EQ(-1, status);
   sys::SetElevationToolForTesting(nullptr);
 }

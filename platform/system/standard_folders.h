@@ -26,6 +26,6 @@ bool GetHomeFolder(char* out, size_t size);
 // Writes the absolute path of the folder of kind `directoryId` for the current user into `out`
 // (`size` bytes), without a trailing "/". False, with an empty `out`, when the system names no such
 // folder (an unknown id, or a user-dirs entry that is missing) or when it does not fit.
-bool SearchPathForDirectory(int directoryId, char* out, size_t size);
+[[nodiscard]] bool SearchPathForDirectory(int directoryId, char* out, size_t size);
 
 }  // namespace sys

@@ -11,7 +11,7 @@ namespace sys {
 inline constexpr char kOpenerProgram[] = "xdg-open";
 
 // Opens `url` (an absolute URL, "file://" URLs included). True when the opener was started.
-bool OpenUrl(const char* url);
+[[nodiscard]] bool OpenUrl(const char* url);
 
 // Every later OpenUrl goes to `opener` instead of xdg-open; an empty function restores xdg-open.
 void SetUrlOpenerForTesting(std::function<bool(const char* url)> opener);

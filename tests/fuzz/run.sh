@@ -4,7 +4,7 @@
 set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" fuzz
 out=$root/build/fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DTARVEL_SANITIZE=ON -DTARVEL_LIBFUZZER=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON >/dev/null

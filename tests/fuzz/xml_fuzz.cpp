@@ -9,11 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   char error[XmlDocument::kErrorSize];
   XmlNode root;
-  XmlDocument::Parse(&root, nullptr, text.c_str(), error);
+  (void)XmlDocument::Parse(&root, nullptr, text.c_str(), error);  // any input, any result
   LLongString written;
   XmlDocument::Write(root, &written);
   XmlNode again;
-  XmlDocument::Parse(&again, nullptr, written.c_str(), error);
+  (void)XmlDocument::Parse(&again, nullptr, written.c_str(), error);
   XmlNode copy;
   copy.CopyFrom(root);
   return 0;

@@ -16,6 +16,6 @@ bool Visit(void* context, const ZipEntry& entry) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t sum = 0;
-  ZipDirectory::ParseBuffer(data, size, Visit, &sum);
+  (void)ZipDirectory::ParseBuffer(data, size, Visit, &sum);  // any input, any result
   return 0;
 }

@@ -1,15 +1,13 @@
 #include "tests/support/audio_fixtures.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-extern char** environ;
+#include "platform/system/spawn.h"
 
 namespace tarvel::test {
 namespace {
@@ -37,9 +35,9 @@ std::vector<std::string> SoxExport(const std::string& path, const char* encoding
 int RunTool(const std::vector<std::string>& argv, std::string* out, std::string* err) {
   if (argv.empty())
     return -1;
-  std::vector<char*> args;
+  std::vector<const char*> args;
   for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(a.c_str());
   args.push_back(nullptr);
 
   int pipeFds[2];
@@ -57,17 +55,14 @@ int RunTool(const std::vector<std::string>& argv, std::string* out, std::string*
     }
     unlink(errPath);
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  if (errFd >= 0)
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t pid = -1;
+  const bool spawned =
+      sys::SpawnProcessWithStdio(args.data(), sys::SpawnStdio{devNull, pipeFds[1], errFd}, &pid);
+  if (devNull >= 0)
+    close(devNull);
   close(pipeFds[1]);
-  if (spawned != 0) {
+  if (!spawned) {
     close(pipeFds[0]);
     if (errFd >= 0)
       close(errFd);
@@ -75,17 +70,13 @@ int RunTool(const std::vector<std::string>& argv, std::string* out, std::string*
   }
   Drain(pipeFds[0], out);
   close(pipeFds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      return -1;
-  }
+  const int status = sys::WaitForProcessExit(pid);
   if (errFd >= 0) {
     lseek(errFd, 0, SEEK_SET);
     Drain(errFd, err);
     close(errFd);
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
 
 bool RunSox(const std::vector<std::string>& args) {
@@ -161,19 +152,6 @@ bool SoxInfo(const std::string& path, SoxFileInfo* info) {
   return true;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  fclose(f);
-  return bytes;
-}
-
 std::vector<float> FfmpegFloatSamples(const std::string& path) {
   std::string bytes;
   if (RunTool({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f",
@@ -184,14 +162,6 @@ std::vector<float> FfmpegFloatSamples(const std::string& path) {
   if (!samples.empty())
     memcpy(samples.data(), bytes.data(), samples.size() * 4);
   return samples;
-}
-
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f)
-    return false;
-  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
 }
 
 }  // namespace tarvel::test

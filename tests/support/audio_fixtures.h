@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"  // ReadFileBytes, WriteFileBytes
+
 // Test fixtures made at test time with the reference tools sox and ffmpeg, and their readings of
 // files, used as oracles for the audio readers. Tools are started with an argument vector
-// (posix_spawnp), never through a shell.
+// (the platform's spawn), never through a shell.
 namespace tarvel::test {
 
 // Runs argv[0] (looked up in PATH) with the rest of `argv` as arguments. Its standard output goes
@@ -41,9 +43,5 @@ struct SoxFileInfo {
 };
 // True when sox could tell all three.
 bool SoxInfo(const std::string& path, SoxFileInfo* info);
-
-// Whole-file helpers for building and cutting test files.
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace tarvel::test

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +14,8 @@
 
 #include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/spawn.h"
 #include "tests/support/temp_home.h"
-
-extern char** environ;
 
 namespace tarvel::test {
 namespace {
@@ -33,23 +31,21 @@ int64_t SteadyMs() {
       .count();
 }
 
+// Starts a program with its standard input and error on /dev/null, and its output into `stdoutFd`
+// (/dev/null when -1); -1 when it cannot be started.
 pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
-  std::vector<char*> args;
+  std::vector<const char*> args;
   for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(a.c_str());
   args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (stdoutFd >= 0)
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-  else
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+  if (!sys::SpawnProcessWithStdio(args.data(),
+                                  sys::SpawnStdio{in, stdoutFd >= 0 ? stdoutFd : out, out}, &pid))
     pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  close(in);
+  close(out);
   return pid;
 }
 

@@ -49,7 +49,8 @@ DctChannelStream::DctChannelStream(LWaitInterface* reporter, const BlockList& ch
   channels_ = count == 1 ? inputs_[0].source.GetChannels() : static_cast<uint8_t>(count);
   maxAmplitude_ = peak > 0.0f ? peak : kDefaultMaxAmplitude;
   if (count > 1)
-    scratch_.Allocate(kScratchFrames * kDctMaxChannels);
+    if (!scratch_.Allocate(kScratchFrames * kDctMaxChannels))
+      status_ = kSourceNoBuffer;
 }
 
 DctChannelStream::~DctChannelStream() = default;
@@ -64,7 +65,7 @@ bool DctChannelStream::AddChannel(LWaitInterface* reporter, const BlockListNode&
   }
   int written = WriteWithProgress(reporter, fd, data.buffer.data, data.size);
   close(fd);
-  if (written != kCopyDone) {
+  if (written != kResultDone) {
     status_ = kSourceCannotOpen;
     return false;
   }
@@ -73,7 +74,10 @@ bool DctChannelStream::AddChannel(LWaitInterface* reporter, const BlockListNode&
     status_ = channel.source.GetStatus();
     return false;
   }
-  inputs_.Add(std::move(channel));
+  if (!inputs_.Add(std::move(channel))) {
+    status_ = kSourceNoBuffer;
+    return false;
+  }
   return true;
 }
 

@@ -67,7 +67,7 @@ int StoreNotes(LWaitInterface* reporter, Dictation& record, LLongString& notes) 
                ? open(notesPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
                : -1;
   bool written =
-      fd != -1 && WriteWithProgress(nullptr, fd, notes.c_str(), notes.length) == kCopyDone;
+      fd != -1 && WriteWithProgress(nullptr, fd, notes.c_str(), notes.length) == kResultDone;
   if (fd != -1)
     close(fd);
   return written ? kDctDone : Fail(reporter, kDctWriteFailed);
@@ -97,12 +97,12 @@ int StoreChannelFiles(LWaitInterface* reporter, Dictation& record, const DctTask
                  ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
                  : -1;
     int result =
-        fd == -1 ? kCopyFailed : WriteWithProgress(reporter, fd, node->buffer.data, node->size);
+        fd == -1 ? kResultFailed : WriteWithProgress(reporter, fd, node->buffer.data, node->size);
     if (fd != -1)
       close(fd);
-    if (result == kCopyCancelled)
+    if (result == kResultCancelled)
       return kDctCancelled;
-    if (result != kCopyDone)
+    if (result != kResultDone)
       return Fail(reporter, kDctWriteFailed);
   }
   return kDctDone;

@@ -6,17 +6,21 @@
 
 namespace {
 
-// `array` = a copy of `size` bytes (one byte at least, so the array always exists).
-void CopyIntoArray(LArray<uint8_t>& array, const uint8_t* bytes, uint64_t size) {
-  array.Allocate(size ? size : 1);
+// `array` = a copy of `size` bytes (one byte at least, so the array always exists). Returns the
+// bytes held: 0 when the memory was refused.
+uint64_t CopyIntoArray(LArray<uint8_t>& array, const uint8_t* bytes, uint64_t size) {
+  if (!array.Allocate(size ? size : 1))
+    return 0;
   if (size)
     memcpy(array.data, bytes, size);
+  return size;
 }
 
 // Copies the text with each line end (CR, LF, CR LF or LF CR) replaced by `ending`.
 void ConvertLineEnds(const char* bytes, uint64_t length, const char* ending, LLongString& out) {
   out.Empty();
-  out.Reserve(length + length / 8 + 1);
+  // Only a hint: the appends below grow the text themselves.
+  (void)out.Reserve(length + length / 8 + 1);
   uint64_t start = 0;
   for (uint64_t i = 0; i < length; ++i) {
     char c = bytes[i];
@@ -50,8 +54,7 @@ void DctRecord::Reset() {
 void DctRecord::AddAttachment(const char* attachmentName, const uint8_t* bytes, uint64_t size) {
   auto* node = new DctAttachment;
   CopyBounded(node->name, attachmentName, sizeof node->name);
-  CopyIntoArray(node->data, bytes, size);
-  node->size = size;
+  node->size = CopyIntoArray(node->data, bytes, size);
   attachments.PushBack(node);
 }
 
@@ -68,8 +71,7 @@ DctTask::~DctTask() {
 
 void DctTask::AddChannel(const uint8_t* bytes, uint64_t size) {
   auto* node = new BlockListNode;
-  CopyIntoArray(node->buffer, bytes, size);
-  node->size = size;
+  node->size = CopyIntoArray(node->buffer, bytes, size);
   channels.PushBack(node);
 }
 

@@ -37,9 +37,9 @@ class DctInput {
     ProgressRangeWait piece(reporter_, Fraction(position_),
                             Fraction(position_ + count) - Fraction(position_));
     int result = ReadWithProgress(&piece, fd_, out, count);
-    if (result == kCopyDone)
+    if (result == kResultDone)
       position_ += count;
-    return result == kCopyCancelled ? kDctCancelled : result == kCopyDone ? kDctDone : kDctFailed;
+    return result == kResultCancelled ? kDctCancelled : result == kResultDone ? kDctDone : kDctFailed;
   }
 
   bool U8(uint8_t& value) { return Read(&value, 1) == kDctDone; }
@@ -73,7 +73,8 @@ class DctInput {
       stored = (stored + Blowfish::kBlockBytes - 1) / Blowfish::kBlockBytes * Blowfish::kBlockBytes;
     if (stored > Remaining())
       return kDctFailed;
-    out.Allocate(stored + 1);
+    if (!out.Allocate(stored + 1))
+      return kDctFailed;
     int result = Read(out.data, stored);
     if (result == kDctDone && cipher)
       cipher->DecryptBuffer(out.data, stored);

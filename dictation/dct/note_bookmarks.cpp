@@ -76,8 +76,9 @@ int TakeBookmarksFromNotes(LLongString& notes, BookmarkList& bookmarks) {
     uint64_t end = 0;
     if (!ParseBookmark(text, i, length, bookmark, end))
       continue;
+    if (!found.Add(bookmark))
+      continue;  // no room to keep it: the text stays in the notes
     rest.AppendBytes(text + copied, i - copied);
-    found.Add(bookmark);
     copied = end;
     i = end - 1;
   }

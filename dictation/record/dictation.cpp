@@ -32,8 +32,10 @@ void DeleteRecordFiles(const char* datPath) {
   PathGetFolder(folder, datPath);
   LVector<LShortString> names;
   RecordFileIterator it;
-  for (bool more = it.Open(datPath); more; more = it.NextMatch())
-    names.Add(LShortString(it.Name()));
+  for (bool more = it.Open(datPath); more; more = it.NextMatch()) {
+    if (!names.Add(LShortString(it.Name())))
+      return;  // out of memory: leaving the files is safer than deleting part of a record
+  }
   for (const LShortString& name : names) {
     char file[kPathSize];
     PathJoin(file, folder, name, "");

@@ -59,10 +59,11 @@ bool Dictation::MoveToFolder(int mode) {
   LVector<LShortString> names;
   RecordFileIterator it;
   for (bool more = it.Open(path); more; more = it.NextMatch()) {
-    if (strcmp(it.Name(), keyName) != 0)
-      names.Add(LShortString(it.Name()));
+    if (strcmp(it.Name(), keyName) != 0 && !names.Add(LShortString(it.Name())))
+      return false;  // nothing has moved yet
   }
-  names.Add(LShortString(keyName));
+  if (!names.Add(LShortString(keyName)))
+    return false;
 
   for (const LShortString& name : names) {
     char to[kPathSize];

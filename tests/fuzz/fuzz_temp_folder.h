@@ -16,7 +16,7 @@ inline const std::string& FuzzTempFolder() {
       abort();
     return made;
   }();
-  static const bool cleanupRegistered = atexit([] { DeleteFolderTree(folder.c_str()); }) == 0;
+  static const bool cleanupRegistered = atexit([] { (void)DeleteFolderTree(folder.c_str()); }) == 0;
   (void)cleanupRegistered;
   return folder;
 }

@@ -39,7 +39,9 @@ class DctInput {
     int result = ReadWithProgress(&piece, fd_, out, count);
     if (result == kResultDone)
       position_ += count;
-    return result == kResultCancelled ? kDctCancelled : result == kResultDone ? kDctDone : kDctFailed;
+    return result == kResultCancelled ? kDctCancelled
+           : result == kResultDone    ? kDctDone
+                                      : kDctFailed;
   }
 
   bool U8(uint8_t& value) { return Read(&value, 1) == kDctDone; }

@@ -51,7 +51,9 @@ class DctOutput {
     ProgressRangeWait piece(reporter_, Fraction(written_),
                             Fraction(written_ + count) - Fraction(written_));
     int copy = WriteWithProgress(&piece, fd_, bytes, count);
-    result_ = copy == kResultDone ? kDctDone : copy == kResultCancelled ? kDctCancelled : kDctFailed;
+    result_ = copy == kResultDone        ? kDctDone
+              : copy == kResultCancelled ? kDctCancelled
+                                         : kDctFailed;
     written_ += count;
   }
   void U8(uint8_t value) { Bytes(&value, 1); }

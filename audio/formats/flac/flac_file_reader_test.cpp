@@ -466,7 +466,11 @@ std::vector<MadeFrame> MadeFrames() {
          PutVerbatimSubframe(w, 17, side);
        },
        Floats16(leftRight)},
-      {"12-bit frame", 1, 4, 0, 2,
+      {"12-bit frame",
+       1,
+       4,
+       0,
+       2,
        [](FlacBitWriter& w) {
          PutVerbatimSubframe(w, 12, {100, 200, 300, 400});
        },

@@ -33,8 +33,8 @@ TEST(DctChannelStreamTest, ChannelsInterleaveAtTheHighestRateWithoutResampling) 
   DctTask task;
   std::vector<uint8_t> a = PcmWavForTesting(8000, {8192, 16384, -8192, 4096});
   std::vector<uint8_t> b = PcmWavForTesting(16000, {-16384, 32767});
-  task.AddChannel(a.data(), a.size());
-  task.AddChannel(b.data(), b.size());
+  ASSERT_TRUE(task.AddChannel(a.data(), a.size()));
+  ASSERT_TRUE(task.AddChannel(b.data(), b.size()));
   LSoundSource stream;
   CreateDctSoundSource(stream, nullptr, task.channels);
   ASSERT_EQ(stream.GetStatus(), kSourceUsable);
@@ -62,7 +62,7 @@ TEST(DctChannelStreamTest, ChannelsInterleaveAtTheHighestRateWithoutResampling) 
 TEST(DctChannelStreamTest, OneChannelKeepsItsOwnChannelsAndBadInputsFail) {
   std::vector<uint8_t> stereo = PcmWavForTesting(22050, {1, 2, 3, 4}, 2);
   DctTask one;
-  one.AddChannel(stereo.data(), stereo.size());
+  ASSERT_TRUE(one.AddChannel(stereo.data(), stereo.size()));
   LSoundSource stream;
   CreateDctSoundSource(stream, nullptr, one.channels);
   ASSERT_EQ(stream.GetStatus(), kSourceUsable);
@@ -73,12 +73,13 @@ TEST(DctChannelStreamTest, OneChannelKeepsItsOwnChannelsAndBadInputsFail) {
   CreateDctSoundSource(stream, nullptr, none.channels);
   EXPECT_NE(stream.GetStatus(), kSourceUsable);
   DctTask many;
-  for (int i = 0; i < 33; ++i)
-    many.AddChannel(stereo.data(), stereo.size());
+  for (int i = 0; i < 33; ++i) {
+    ASSERT_TRUE(many.AddChannel(stereo.data(), stereo.size()));
+  }
   CreateDctSoundSource(stream, nullptr, many.channels);
   EXPECT_NE(stream.GetStatus(), kSourceUsable);
   DctTask garbage;
-  garbage.AddChannel(reinterpret_cast<const uint8_t*>("not a wav file"), 14);
+  ASSERT_TRUE(garbage.AddChannel(reinterpret_cast<const uint8_t*>("not a wav file"), 14));
   CreateDctSoundSource(stream, nullptr, garbage.channels);
   EXPECT_NE(stream.GetStatus(), kSourceUsable);
   stream.Reset();

@@ -34,7 +34,7 @@ class DctDictationLoadTest : public ::testing::Test {
     file.priority = 7;
     file.created = 1700000000;
     task.file = &file;
-    task.AddChannel(kMono.data(), kMono.size());
+    ASSERT_TRUE(task.AddChannel(kMono.data(), kMono.size()));
   }
 
   // Saves the container, points the record at it and loads it.
@@ -58,11 +58,11 @@ class DctDictationLoadTest : public ::testing::Test {
 TEST_F(DctDictationLoadTest, ContainerFillsTheRecord) {
   file.notes.AssignCString("Intro\n@0:01:05 first point\nrest @x and @1:2:03 no");
   std::vector<uint8_t> second = PcmWavForTesting(16000, {-8192, 8192});
-  task.AddChannel(second.data(), second.size());
-  file.AddAttachment("../x", reinterpret_cast<const uint8_t*>("one"), 3);
-  file.AddAttachment("x.dat", reinterpret_cast<const uint8_t*>("two"), 3);
-  file.AddAttachment(".wav", reinterpret_cast<const uint8_t*>("three"), 5);
-  file.AddAttachment("x.dat", reinterpret_cast<const uint8_t*>("four"), 4);
+  ASSERT_TRUE(task.AddChannel(second.data(), second.size()));
+  ASSERT_TRUE(file.AddAttachment("../x", reinterpret_cast<const uint8_t*>("one"), 3));
+  ASSERT_TRUE(file.AddAttachment("x.dat", reinterpret_cast<const uint8_t*>("two"), 3));
+  ASSERT_TRUE(file.AddAttachment(".wav", reinterpret_cast<const uint8_t*>("three"), 5));
+  ASSERT_TRUE(file.AddAttachment("x.dat", reinterpret_cast<const uint8_t*>("four"), 4));
   ASSERT_EQ(SaveAndLoad(), 0) << wait.log;
   EXPECT_EQ(context.notice, 0);
   EXPECT_NE(wait.log.find("status0:Loading dictation file;"), std::string::npos);
@@ -151,7 +151,7 @@ TEST_F(DctDictationLoadTest, NoticeOnlySetsTheFlag) {
 
 TEST_F(DctDictationLoadTest, UnreadableAudioAndMissingFilesFail) {
   task.channels.Clear();
-  task.AddChannel(reinterpret_cast<const uint8_t*>("garbage!"), 8);
+  ASSERT_TRUE(task.AddChannel(reinterpret_cast<const uint8_t*>("garbage!"), 8));
   EXPECT_EQ(SaveAndLoad(), 2);
   EXPECT_NE(wait.log.find(std::string("message:") + kDctCodecMissing), std::string::npos);
   EXPECT_EQ(IniValue(record.path, "file", "name"), "Letter to Bob");  // kept what was written

@@ -6,14 +6,14 @@
 
 namespace {
 
-// `array` = a copy of `size` bytes (one byte at least, so the array always exists). Returns the
-// bytes held: 0 when the memory was refused.
-uint64_t CopyIntoArray(LArray<uint8_t>& array, const uint8_t* bytes, uint64_t size) {
+// `array` = a copy of `size` bytes (one byte at least, so the array always exists); false when
+// the memory is refused.
+bool CopyIntoArray(LArray<uint8_t>& array, const uint8_t* bytes, uint64_t size) {
   if (!array.Allocate(size ? size : 1))
-    return 0;
+    return false;
   if (size)
     memcpy(array.data, bytes, size);
-  return size;
+  return true;
 }
 
 // Copies the text with each line end (CR, LF, CR LF or LF CR) replaced by `ending`.
@@ -51,11 +51,16 @@ void DctRecord::Reset() {
   attachments.Clear();
 }
 
-void DctRecord::AddAttachment(const char* attachmentName, const uint8_t* bytes, uint64_t size) {
+bool DctRecord::AddAttachment(const char* attachmentName, const uint8_t* bytes, uint64_t size) {
   auto* node = new DctAttachment;
+  if (!CopyIntoArray(node->data, bytes, size)) {
+    delete node;
+    return false;
+  }
   CopyBounded(node->name, attachmentName, sizeof node->name);
-  node->size = CopyIntoArray(node->data, bytes, size);
+  node->size = size;
   attachments.PushBack(node);
+  return true;
 }
 
 void DctFile::Reset() {
@@ -69,10 +74,15 @@ DctTask::~DctTask() {
   explicit_bzero(key, sizeof key);
 }
 
-void DctTask::AddChannel(const uint8_t* bytes, uint64_t size) {
+bool DctTask::AddChannel(const uint8_t* bytes, uint64_t size) {
   auto* node = new BlockListNode;
-  node->size = CopyIntoArray(node->buffer, bytes, size);
+  if (!CopyIntoArray(node->buffer, bytes, size)) {
+    delete node;
+    return false;
+  }
+  node->size = size;
   channels.PushBack(node);
+  return true;
 }
 
 int DctTask::ChannelCount() const {

@@ -73,8 +73,9 @@ class DctRecord {
 
   // Back to the defaults: no texts, no notes or attachments, created now, priority 50.
   virtual void Reset();
-  // Appends an attachment (the bytes copied).
-  void AddAttachment(const char* attachmentName, const uint8_t* bytes, uint64_t size);
+  // Appends an attachment (the bytes copied); false, with nothing appended, when the memory for
+  // the copy is refused.
+  [[nodiscard]] bool AddAttachment(const char* attachmentName, const uint8_t* bytes, uint64_t size);
 };
 
 // A container as read from or written to a file.
@@ -100,8 +101,9 @@ struct DctTask {
   DctTask& operator=(const DctTask&) = delete;
   ~DctTask();
 
-  // Appends a channel (the bytes copied).
-  void AddChannel(const uint8_t* bytes, uint64_t size);
+  // Appends a channel (the bytes copied); false, with nothing appended, when the memory for the
+  // copy is refused.
+  [[nodiscard]] bool AddChannel(const uint8_t* bytes, uint64_t size);
   int ChannelCount() const;
 };
 

@@ -9,6 +9,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/fake_memory_measures.h"
 #include "tests/support/recording_wait_for_testing.h"
 
 namespace {
@@ -93,15 +94,17 @@ TEST(DctIoTest, WriterChoosesVersionAndFlagsAndEverythingRoundTrips) {
     FillFile(file);
     file.noticeOnly = c.notice;
     if (c.attachment) {
-      file.AddAttachment("Letter.doc", reinterpret_cast<const uint8_t*>("0123456789"), 10);
-      file.AddAttachment("Empty.txt", nullptr, 0);
+      ASSERT_TRUE(
+          file.AddAttachment("Letter.doc", reinterpret_cast<const uint8_t*>("0123456789"), 10));
+      ASSERT_TRUE(file.AddAttachment("Empty.txt", nullptr, 0));
     }
     DctTask task;
     task.file = &file;
     snprintf(task.key, sizeof task.key, "%s", c.key);
-    task.AddChannel(kChannelA.data(), kChannelA.size());
-    if (c.channels == 2)
-      task.AddChannel(kChannelB.data(), kChannelB.size());
+    ASSERT_TRUE(task.AddChannel(kChannelA.data(), kChannelA.size()));
+    if (c.channels == 2) {
+      ASSERT_TRUE(task.AddChannel(kChannelB.data(), kChannelB.size()));
+    }
     Saved saved = Save(task);
     ASSERT_EQ(saved.result, kDctDone) << saved.log;
     EXPECT_NE(saved.log.find("status0:Saving DCT File: out.dct;"), std::string::npos);
@@ -155,6 +158,21 @@ TEST(DctIoTest, WriterChoosesVersionAndFlagsAndEverythingRoundTrips) {
   }
 }
 
+TEST(DctIoTest, AnAttachmentOrChannelWhoseCopyIsRefusedIsNotAddedAtAll) {
+  // The guard refuses blocks above kAlwaysAttemptBytes when only twice that is reclaimable.
+  FakeMemoryMeasures memory(2 * kAlwaysAttemptBytes);
+  const std::vector<uint8_t> big(kAlwaysAttemptBytes + 1, 7);
+  DctFile file;
+  EXPECT_FALSE(file.AddAttachment("Big.doc", big.data(), big.size()));
+  EXPECT_EQ(file.attachments.head, nullptr);
+  DctTask task;
+  EXPECT_FALSE(task.AddChannel(big.data(), big.size()));
+  EXPECT_EQ(task.ChannelCount(), 0);
+  ASSERT_TRUE(file.AddAttachment("Small.doc", big.data(), 16));
+  ASSERT_NE(file.attachments.head, nullptr);
+  EXPECT_EQ(file.attachments.head->size, 16u);
+}
+
 TEST(DctIoTest, LongTextsAreCutTo255BytesAndOldAttachmentNamesNumbered) {
   DctFile file;
   FillFile(file);
@@ -162,7 +180,7 @@ TEST(DctIoTest, LongTextsAreCutTo255BytesAndOldAttachmentNamesNumbered) {
   snprintf(file.name, sizeof file.name, "%s", longName.c_str());
   DctTask task;
   task.file = &file;
-  task.AddChannel(kChannelA.data(), kChannelA.size());
+  ASSERT_TRUE(task.AddChannel(kChannelA.data(), kChannelA.size()));
   ASSERT_EQ(Save(task).result, kDctDone);
   DctFile back;
   DctTask load;
@@ -247,7 +265,7 @@ TEST(DctIoTest, KeyIsCheckedBeforeAnythingIsDeciphered) {
   DctTask task;
   task.file = &file;
   snprintf(task.key, sizeof task.key, "abc");
-  task.AddChannel(kChannelA.data(), kChannelA.size());
+  ASSERT_TRUE(task.AddChannel(kChannelA.data(), kChannelA.size()));
   ASSERT_EQ(Save(task).result, kDctDone);
 
   DctFile back;
@@ -292,7 +310,7 @@ TEST(DctIoTest, EncipheredPayloadsAreBlowfishEcbUnderTheKey) {
   DctTask task;
   task.file = &file;
   snprintf(task.key, sizeof task.key, "%s", key.c_str());
-  task.AddChannel(kChannelA.data(), kChannelA.size());
+  ASSERT_TRUE(task.AddChannel(kChannelA.data(), kChannelA.size()));
   Saved saved = Save(task);
   ASSERT_EQ(saved.result, kDctDone);
 
@@ -351,7 +369,7 @@ TEST(DctIoTest, FailedSaveLeavesTheOldFileWholeAndNothingBehind) {
     DctTask task;
     task.file = &file;
     for (int i = 0; i < c.channels; ++i)
-      task.AddChannel(kChannelA.data(), kChannelA.size());
+      ASSERT_TRUE(task.AddChannel(kChannelA.data(), kChannelA.size()));
     Saved saved = Save(task);
     EXPECT_EQ(saved.result, kDctFailed);
     EXPECT_NE(saved.log.find(std::string("message:") + c.message), std::string::npos);

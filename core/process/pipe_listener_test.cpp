@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -209,7 +210,12 @@ TEST(LPipeListener, RefusesAPeerOfAnotherUser) {
   GreetingListener listener;
   snprintf(listener.socketPath, sizeof listener.socketPath, "%s/.spipe.peer", folder);
   listener.Start();
-  ASSERT_TRUE(WaitUntil([&] { return Exists(listener.socketPath); }));
+  // The listener binds, then sets the mode, then listens: open the mode up only after its own
+  // chmod, and let the client retry until the listen has happened.
+  ASSERT_TRUE(WaitUntil([&] {
+    struct stat info {};
+    return lstat(listener.socketPath, &info) == 0 && (info.st_mode & 0777) == 0600;
+  }));
   ASSERT_EQ(chmod(listener.socketPath, 0666), 0);
 
   const pid_t child = fork();
@@ -220,9 +226,16 @@ TEST(LPipeListener, RefusesAPeerOfAnotherUser) {
     sockaddr_un address;
     if (!MakeLocalSocketAddress(listener.socketPath, &address))
       _exit(4);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-      _exit(3);
+    int fd = -1;
+    for (int waitedMs = 0;; waitedMs += 5) {
+      fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        break;
+      if (errno != ECONNREFUSED || waitedMs >= kPatienceMs)
+        _exit(3);
+      close(fd);
+      usleep(5000);
+    }
     pollfd entry{fd, POLLIN, 0};
     char reply[4];
     if (poll(&entry, 1, kPatienceMs) != 1)

@@ -14,7 +14,9 @@ run=(
   # system font
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libasound2-dev
   # codec libraries our stand-in codec tools (tools/) are built on
-  libopencore-amrnb-dev
+  libopencore-amrnb-dev libspeex-dev
+  # headers of the codec libraries that components resolve to (the libraries are opened at run time)
+  libmp3lame-dev libopus-dev libogg-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
   # the X11 back end
@@ -32,7 +34,7 @@ test=(
   # reference tools that make and check sound fixtures at test time
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
   # codec tools that open converted formats
-  vorbis-tools speex faad musepack-tools
+  vorbis-tools speex faad musepack-tools opus-tools
 )
 bench=(
   libbenchmark-dev

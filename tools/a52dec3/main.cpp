@@ -14,61 +14,24 @@ extern "C" {
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "tools/tool_io/av_frames.h"
+#include "tools/tool_io/tool_io.h"
 
 namespace {
 
 constexpr uint32_t kMaxMessage = 1 << 20;
 
-bool ReadExactly(void* out, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = read(STDIN_FILENO, static_cast<char*>(out) + done, size - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteExactly(const void* data, size_t size) {
-  const char* at = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, at, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-int16_t ToInt16(float sample) {
-  float scaled = std::nearbyint(sample * 32768.0f);
-  return static_cast<int16_t>(scaled > 32767.0f    ? 32767.0f
-                              : scaled < -32768.0f ? -32768.0f
-                                                   : scaled);
-}
-
 // Writes the frame as one message of interleaved 16-bit samples.
 bool WriteFrame(const AVFrame* frame) {
-  int channels = frame->ch_layout.nb_channels;
-  std::vector<int16_t> samples(static_cast<size_t>(frame->nb_samples) * channels);
-  for (int i = 0; i < frame->nb_samples; ++i)
-    for (int c = 0; c < channels; ++c)
-      samples[static_cast<size_t>(i) * channels + c] =
-          ToInt16(reinterpret_cast<const float*>(frame->extended_data[c])[i]);
-  uint32_t size = static_cast<uint32_t>(samples.size() * sizeof(int16_t));
-  uint8_t prefix[4] = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
-  return WriteExactly(prefix, 4) && WriteExactly(samples.data(), size);
+  std::vector<int16_t> samples;
+  if (!AppendFrameAsInt16(frame, &samples))
+    return false;
+  return WriteFramedMessage(STDOUT_FILENO, samples.data(),
+                            static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
 }
 
 // Takes every decoded frame; false on a write error.
@@ -98,12 +61,14 @@ int main(int argc, char** argv) {
   AVFrame* frame = av_frame_alloc();
   bool ok = packet && frame && avcodec_open2(context, codec, nullptr) == 0 &&
             context->sample_fmt == AV_SAMPLE_FMT_FLTP;
-  uint8_t prefix[4];
-  while (ok && ReadExactly(prefix, 4)) {
-    uint32_t size = uint32_t(prefix[0]) << 24 | uint32_t(prefix[1]) << 16 |
-                    uint32_t(prefix[2]) << 8 | prefix[3];
-    ok = size <= kMaxMessage && av_new_packet(packet, static_cast<int>(size)) == 0 &&
-         ReadExactly(packet->data, size);
+  std::vector<uint8_t> message;
+  MessageRead read;
+  while (ok &&
+         (read = ReadFramedMessage(STDIN_FILENO, &message, kMaxMessage)) != MessageRead::kEnd) {
+    ok = read == MessageRead::kMessage &&
+         av_new_packet(packet, static_cast<int>(message.size())) == 0;
+    if (ok && !message.empty())
+      memcpy(packet->data, message.data(), message.size());
     // A frame the decoder refuses is skipped, as a damaged frame in a stream is.
     ok = ok && (avcodec_send_packet(context, packet) == 0 || true) && Drain(context, frame);
     av_packet_unref(packet);

@@ -1,0 +1,86 @@
+// aacdec3: the AAC decoder tool that AacDecoderProcess runs, on libavcodec's AAC decoder.
+//
+//   aacdec3 -s RATE -l LENGTH -d -w -
+//
+// Reads raw AAC packets of a stream at RATE Hz as length-prefixed messages on standard input (a
+// 32-bit big-endian length, then the packet) and answers each decoded frame as one message of
+// interleaved 16-bit native-order samples. The decoder learns the channels from the packets.
+// LENGTH, -d and -w are accepted and change nothing. Exit status 0 at the end of the input, 1 on
+// bad arguments, a message that is cut short, or a write error.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tools/tool_io/av_frames.h"
+#include "tools/tool_io/tool_io.h"
+
+namespace {
+
+constexpr uint32_t kMaxMessage = 1 << 20;
+
+bool ParseArguments(int argc, char** argv, int* rateHz) {
+  if (argc != 8 || strcmp(argv[1], "-s") != 0 || strcmp(argv[3], "-l") != 0 ||
+      strcmp(argv[5], "-d") != 0 || strcmp(argv[6], "-w") != 0 || strcmp(argv[7], "-") != 0)
+    return false;
+  char* end = nullptr;
+  long rate = strtol(argv[2], &end, 10);
+  *rateHz = int(rate);
+  return *argv[2] && !*end && rate > 0 && rate <= 192000;
+}
+
+bool Drain(AVCodecContext* context, AVFrame* frame) {
+  while (avcodec_receive_frame(context, frame) == 0) {
+    std::vector<int16_t> samples;
+    bool written = AppendFrameAsInt16(frame, &samples) &&
+                   WriteFramedMessage(STDOUT_FILENO, samples.data(),
+                                      static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
+    av_frame_unref(frame);
+    if (!written)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rateHz = 0;
+  if (!ParseArguments(argc, argv, &rateHz)) {
+    static const char kUsage[] = "usage: aacdec3 -s RATE -l LENGTH -d -w -\n";
+    return write(STDERR_FILENO, kUsage, sizeof kUsage - 1) < 0 ? 1 : 1;
+  }
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+  AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+  if (!context)
+    return 1;
+  context->sample_rate = rateHz;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool ok = packet && frame && avcodec_open2(context, codec, nullptr) == 0;
+  std::vector<uint8_t> message;
+  MessageRead read;
+  while (ok &&
+         (read = ReadFramedMessage(STDIN_FILENO, &message, kMaxMessage)) != MessageRead::kEnd) {
+    ok = read == MessageRead::kMessage &&
+         av_new_packet(packet, static_cast<int>(message.size())) == 0;
+    if (ok && !message.empty())
+      memcpy(packet->data, message.data(), message.size());
+    // A packet the decoder refuses is skipped, as a damaged frame in a stream is.
+    ok = ok && (avcodec_send_packet(context, packet) == 0 || true) && Drain(context, frame);
+    av_packet_unref(packet);
+  }
+  if (ok && avcodec_send_packet(context, nullptr) == 0)
+    ok = Drain(context, frame);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&context);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,27 @@
+#include "tools/tool_io/av_frames.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include "tools/tool_io/tool_io.h"
+
+bool AppendFrameAsInt16(const AVFrame* frame, std::vector<int16_t>* out) {
+  const int channels = frame->ch_layout.nb_channels;
+  const auto format = static_cast<AVSampleFormat>(frame->format);
+  const bool planar = av_sample_fmt_is_planar(format);
+  const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+  if (packed != AV_SAMPLE_FMT_FLT && packed != AV_SAMPLE_FMT_S16)
+    return false;
+  for (int i = 0; i < frame->nb_samples; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      const uint8_t* plane = frame->extended_data[planar ? c : 0];
+      const int index = planar ? i : i * channels + c;
+      out->push_back(packed == AV_SAMPLE_FMT_FLT
+                         ? FloatToInt16(reinterpret_cast<const float*>(plane)[index])
+                         : reinterpret_cast<const int16_t*>(plane)[index]);
+    }
+  }
+  return true;
+}

@@ -11,6 +11,8 @@
 #include "audio/open/open_sound_file_dart.h"
 #include "audio/open/open_sound_file_plugins.h"
 #include "audio/open/open_sound_file_raw_options.h"
+#include "audio/open/opus_decode_file.h"
+#include "audio/open/speex_decoder.h"
 #include "core/components/codec_components.h"
 #include "core/files/file_copy.h"
 #include "core/process/command_args.h"
@@ -150,13 +152,24 @@ int ConvertDs2(OpenSoundContext& context) {
   return OpenConvertedRaw(context, rawPath, rateHz);
 }
 
-// Later converters (the Opus component) become rows here.
+int ConvertOpus(OpenSoundContext& context) {
+  int status = kOpusFailed;
+  LSoundSource source = OpusDecodeFile(*context.services.components, context.wait, context.path,
+                                       context.tempWav, &status);
+  if (status == kOpusCancelled)
+    return kResultCancelled;
+  if (status != kOpusDecoded)
+    return kConverterNextRoute;
+  context.SetConvertedOutput(source);
+  return kConverterOpened;
+}
+
 constexpr SoundConverterRow kConverterRows[] = {
-    {".spx", ConvertSpeex},      {".aac", ConvertWithPlugin}, {".oga", ConvertWithPlugin},
-    {".ogg", ConvertWithPlugin}, {".wma", ConvertWithPlugin}, {".wmv", ConvertWithPlugin},
-    {".rec", ConvertWithPlugin}, {".rcd", ConvertWithPlugin}, {".mpc", ConvertWithPlugin},
-    {".sd2", ConvertWithPlugin}, {".amr", ConvertAmr},        {".ds2", ConvertDs2},
-    {".dart", ConvertDart},
+    {".opus", ConvertOpus},      {".spx", ConvertSpeex},      {".aac", ConvertWithPlugin},
+    {".oga", ConvertWithPlugin}, {".ogg", ConvertWithPlugin}, {".wma", ConvertWithPlugin},
+    {".wmv", ConvertWithPlugin}, {".rec", ConvertWithPlugin}, {".rcd", ConvertWithPlugin},
+    {".mpc", ConvertWithPlugin}, {".sd2", ConvertWithPlugin}, {".amr", ConvertAmr},
+    {".ds2", ConvertDs2},        {".dart", ConvertDart},
 };
 
 }  // namespace
@@ -199,12 +212,8 @@ int DecodeAmrFile(DecoderComponents& components,
 }
 
 int RunSpeexComponent(const char* componentPath, const char* input, const char* outputWav) {
-  ComponentLibrary library;
-  if (!library.Open(componentPath))
-    return -1;
-  using Entry = int (*)(int, char**);
-  Entry entry = reinterpret_cast<Entry>(library.Find(kSpeexDecodeEntryPoint));
-  if (!entry)
+  SpeexDecoder decoder;
+  if (!decoder.Load(componentPath))
     return -1;
   char program[sizeof kSpeexProgramName];
   memcpy(program, kSpeexProgramName, sizeof program);
@@ -213,5 +222,5 @@ int RunSpeexComponent(const char* componentPath, const char* input, const char* 
   CopyBounded(inputArg, input, kPathSize);
   CopyBounded(outputArg, outputWav, kPathSize);
   char* argv[4] = {program, inputArg, outputArg, nullptr};
-  return entry(3, argv);
+  return decoder.Decode(3, argv) ? 0 : 1;
 }

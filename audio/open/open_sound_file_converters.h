@@ -59,9 +59,9 @@ struct CopyDecodeRequest {
                                 LWaitInterface* wait,
                                 const char* input,
                                 const char* output);
-// The Speex decoder component library's decode: loads it and calls its entry point
-// ("DecodeSpeex") with "speexdec", the input and the WAV path. Its result, or -1 when the library
-// or its entry point cannot be loaded.
+// The Speex decoder component library's decode (SpeexDecoder): loads it and calls its entry point
+// with "speexdec", the input and the WAV path. 0 decoded, 1 failed, -1 when the library or its
+// entry point cannot be loaded.
 [[nodiscard]] int RunSpeexComponent(const char* componentPath,
                                     const char* input,
                                     const char* outputWav);

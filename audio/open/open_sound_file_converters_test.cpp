@@ -1,17 +1,20 @@
 // OpenSoundFile's converters: the AMR and DS2 roads (which read the user's raw settings but never
 // write them), the Speex component, the QCP and VOC components, and the private temporary folder
-// under concurrent opens.
+// under concurrent opens; the real Speex, Opus and QCP decoders against their reference tools.
 
 #include "audio/open/open_sound_file_converters.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/open/open_sound_file.h"
+#include "audio/open/open_sound_file_components.h"
+#include "audio/open/open_sound_file_context.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
 #include "core/settings/settings_registry.h"
 #include "tests/support/audio_fixtures.h"
@@ -271,6 +274,121 @@ TEST(OpenSoundConverters, ConcurrentOpensKeepTheirFilesApart) {
   EXPECT_EQ(FolderEntries(CachesFolderPath()).size(), paths.size());
   sources.clear();
   EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+}
+
+}  // namespace
+}  // namespace tarvel::test
+
+namespace tarvel::test {
+namespace {
+
+// Runs the converter row of `extension` on `path` with this system's services and reads what it
+// opened (empty when it opened nothing); the row's result goes to `result`.
+std::vector<float> ConvertThroughRow(const char* extension,
+                                     const std::string& path,
+                                     int* result,
+                                     int* rateHz = nullptr) {
+  OpenSoundServices services = DefaultOpenSoundServices();
+  LSoundSource out;
+  OpenSoundContext context(services, &out, path.c_str(), nullptr, true, "");
+  EXPECT_TRUE(context.PrepareTempWav());
+  const SoundConverterRow* row = FindSoundConverterRow(extension);
+  EXPECT_NE(row, nullptr) << extension;
+  *result = row ? row->convert(context) : -1;
+  if (*result != kConverterOpened)
+    return {};
+  if (rateHz)
+    *rateHz = out.GetRate();
+  return ReadFrames(out, out->GetLength());
+}
+
+std::vector<int32_t> ToInt16Values(const std::vector<float>& samples) {
+  std::vector<int32_t> values;
+  for (float x : samples)
+    values.push_back(int32_t(std::lround(x * 32768.0)));
+  return values;
+}
+
+// The ".spx" and ".opus" rows open files made by speexenc and opusenc through our Speex decoder
+// library and Debian's Opus libraries (the platform reader takes Ogg files first, so the rows are
+// called directly).
+TEST(OpenSoundConverters, SpeexAndOpusRowsDecodeThroughTheirComponents) {
+  std::string wav = TempPath("speech.wav"), spx = TempPath("speech.spx");
+  std::string reference = TempPath("speexdec.wav"), opus = TempPath("speech.opus");
+  ASSERT_TRUE(RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1.5", "sine",
+                      "300-2000", "vol", "0.4"}));
+  ASSERT_EQ(RunTool({"speexenc", "--quiet", "-w", wav, spx}), 0);
+  std::string log;
+  ASSERT_EQ(RunTool({"speexdec", "--quiet", spx, reference}, nullptr, &log), 0);
+  int result = -1, rateHz = 0;
+  std::vector<float> speex = ConvertThroughRow(".spx", spx, &result, &rateHz);
+  ASSERT_EQ(result, kConverterOpened);
+  EXPECT_EQ(rateHz, 16000);
+  EXPECT_EQ(ToInt16Values(speex), SoxSignedSamples(reference, 16));
+
+  ASSERT_EQ(RunTool({"opusenc", "--quiet", wav, opus}), 0);
+  std::vector<float> decoded = ConvertThroughRow(".opus", opus, &result, &rateHz);
+  ASSERT_EQ(result, kConverterOpened);
+  EXPECT_EQ(rateHz, 48000);
+  EXPECT_GE(decoded.size(), 3u * 24000);  // 1.5 s at 48 kHz
+  EXPECT_LT(decoded.size(), 3u * 24000 + 960);
+
+  // Not an Opus file: on to the FFmpeg route.
+  std::string fake = TempPath("fake.opus");
+  ASSERT_TRUE(WriteFileBytes(fake, ReadFileBytes(wav)));
+  EXPECT_TRUE(ConvertThroughRow(".opus", fake, &result).empty());
+  EXPECT_EQ(result, kConverterNextRoute);
+}
+
+// A QCP file (QLCM header, fixed-rate 13k frames of random bits) decodes through our qcpdec tool
+// as ffmpeg decodes it.
+TEST(OpenSoundConverters, QcpToolDecodesAsFfmpegDoes) {
+  constexpr int kFrames = 50;
+  constexpr int kPacketBytes = 35;  // rate byte + 34 bytes of a full-rate frame
+  ByteWriter fmt;
+  fmt.U8(1).U8(0);
+  for (uint8_t b : {0x41, 0x6D, 0x7F, 0x5E, 0x15, 0xB1, 0xD0, 0x11, 0xBA, 0x91, 0x00, 0x80, 0x5F,
+                    0xB4, 0xB9, 0x7E})
+    fmt.U8(b);
+  fmt.LE16(1);
+  for (int i = 0; i < 80; ++i)
+    fmt.U8(0);
+  fmt.LE16(14000).LE16(kPacketBytes).LE16(160).LE16(8000).LE16(16).LE32(0);
+  for (int i = 0; i < 16 + 20; ++i)
+    fmt.U8(0);
+  ByteWriter data;
+  uint32_t seed = 12345;
+  for (int f = 0; f < kFrames; ++f) {
+    data.U8(4);
+    for (int i = 1; i < kPacketBytes; ++i) {
+      seed = seed * 1103515245 + 12345;
+      data.U8(seed >> 16);
+    }
+  }
+  ByteWriter file;
+  file.Text("RIFF").LE32(uint32_t(4 + 8 + fmt.Get().size() + 8 + data.Get().size()));
+  file.Text("QLCMfmt ").LE32(uint32_t(fmt.Get().size())).Bytes(fmt.Get());
+  file.Text("data").LE32(uint32_t(data.Get().size())).Bytes(data.Get());
+  std::string qcpPath = TempPath("random.qcp"), reference = TempPath("random.raw");
+  ASSERT_TRUE(WriteFileBytes(qcpPath, file.Get()));
+  ASSERT_TRUE(RunFfmpeg({"-i", qcpPath, "-f", "s16le", "-ac", "1", reference}));
+  std::vector<uint8_t> expected = ReadFileBytes(reference);
+  ASSERT_EQ(expected.size(), size_t(kFrames) * 160 * 2);
+
+  std::string folder = TempPath("qcp-private");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  CopyDecodeRequest request;
+  request.input = qcpPath.c_str();
+  request.folder = folder.c_str();
+  ASSERT_EQ(DecodeQcpFile(SystemDecoderComponents(), nullptr, request), 0);
+  std::vector<int32_t> ours = SoxSignedSamples(request.outputWav, 16);
+  ASSERT_EQ(ours.size() * 2, expected.size());
+  int32_t peak = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    ASSERT_EQ(ours[i], int16_t(expected[2 * i] | expected[2 * i + 1] << 8)) << i;
+    peak = std::max(peak, std::abs(ours[i]));
+  }
+  EXPECT_GT(peak, 1000);  // the random frames decode to sound, not to erasures
 }
 
 }  // namespace

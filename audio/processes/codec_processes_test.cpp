@@ -358,35 +358,45 @@ void ExpectCloseTo(const std::vector<int16_t>& actual, const std::vector<int16_t
 
 }  // namespace
 
-// Our amrdec2 and amrdec3x64 tools decode an AMR file made by our encoder as ffmpeg decodes it.
+// Our amrdec2 and amrdec3x64 tools decode an AMR file made by our encoder, and one made by sox,
+// as ffmpeg decodes it.
 TEST(AmrDecoderProcess, RealToolsDecodeAsFfmpegDoes) {
   SetComponentSearchFoldersForTesting(nullptr, nullptr);
-  std::string pcm = TempPath("voice.raw"), amr = TempPath("voice.amr");
   std::string folder =
       RunOutput("dirname \"$(readlink -f /proc/" + std::to_string(getpid()) + "/exe)\"");
   folder.pop_back();
-  std::string reference = TempPath("reference.raw");
+  std::string pcm = TempPath("voice.raw");
   ASSERT_EQ(RunOutput("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + pcm +
-                      "' synth 0.5 sine 300-900 && '" + folder + "/amrenc3x64' MR102 '" + pcm +
-                      "' '" + amr + "' && ffmpeg -v error -i '" + amr + "' -f s16le '" + reference +
-                      "' && echo made"),
+                      "' synth 0.5 sine 300-900 && echo made"),
             "made\n");
-  std::vector<int16_t> expected = ReadSamples(reference);
-  ASSERT_EQ(expected.size(), 25u * 160);
+  const std::string ours = TempPath("ours.amr"), sox = TempPath("sox.amr");
+  ASSERT_EQ(RunOutput("'" + folder + "/amrenc3x64' MR102 '" + pcm + "' '" + ours +
+                      "' && sox -r 8000 -c 1 -b 16 -e signed -t raw '" + pcm + "' -t amr-nb '" +
+                      sox + "' && echo made"),
+            "made\n");
+  for (const std::string& amr : {ours, sox}) {
+    std::string reference = TempPath("reference.raw");
+    ASSERT_EQ(
+        RunOutput("ffmpeg -y -v error -i '" + amr + "' -f s16le '" + reference + "' && echo made"),
+        "made\n");
+    std::vector<int16_t> expected = ReadSamples(reference);
+    const size_t frames = expected.size() / AmrDecoderProcess::kFrameSamples;
+    ASSERT_GE(frames, 25u) << amr;
 
-  std::string whole = TempPath("whole.raw");
-  RunOutput("'" + folder + "/amrdec3x64' '" + amr + "' '" + whole + "'");
-  ExpectCloseTo(ReadSamples(whole), expected);
+    std::string whole = TempPath("whole.raw");
+    RunOutput("'" + folder + "/amrdec3x64' '" + amr + "' '" + whole + "'");
+    ExpectCloseTo(ReadSamples(whole), expected);
 
-  std::string file = ReadText(amr);
-  AmrDecoderProcess decoder;
-  ASSERT_TRUE(decoder.Start());
-  ASSERT_TRUE(decoder.Write(reinterpret_cast<const uint8_t*>(file.data()) + 6, file.size() - 6));
-  EXPECT_EQ(decoder.PendingFrames(), 25u);
-  std::vector<int16_t> streamed(25 * AmrDecoderProcess::kFrameSamples);
-  ASSERT_EQ(decoder.Read(reinterpret_cast<uint8_t*>(streamed.data()), streamed.size() * 2),
-            streamed.size() * 2);
-  ExpectCloseTo(streamed, expected);
+    std::string file = ReadText(amr);
+    AmrDecoderProcess decoder;
+    ASSERT_TRUE(decoder.Start());
+    ASSERT_TRUE(decoder.Write(reinterpret_cast<const uint8_t*>(file.data()) + 6, file.size() - 6));
+    EXPECT_EQ(decoder.PendingFrames(), frames) << amr;
+    std::vector<int16_t> streamed(frames * AmrDecoderProcess::kFrameSamples);
+    ASSERT_EQ(decoder.Read(reinterpret_cast<uint8_t*>(streamed.data()), streamed.size() * 2),
+              streamed.size() * 2);
+    ExpectCloseTo(streamed, expected);
+  }
 }
 
 // Our a52dec3 tool decodes AC-3 frames (made by ffmpeg at a constant 768 bytes a frame) as ffmpeg

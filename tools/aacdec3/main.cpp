@@ -2,14 +2,17 @@
 //
 //   aacdec3 -s RATE -l LENGTH -d -w -
 //
-// Reads raw AAC packets of a stream at RATE Hz as length-prefixed messages on standard input (a
-// 32-bit big-endian length, then the packet) and answers each decoded frame as one message of
-// interleaved 16-bit native-order samples. The decoder learns the channels from the packets.
-// LENGTH, -d and -w are accepted and change nothing. Exit status 0 at the end of the input, 1 on
-// bad arguments, a message that is cut short, or a write error.
+// Reads raw AAC (LC) packets of a stream at RATE Hz as length-prefixed messages on standard input
+// (a 32-bit big-endian length, then the packet) and answers each decoded frame as one message of
+// interleaved 16-bit native-order samples. The stream carries no configuration, so the channel
+// configuration is the first (1 to 7) under which the first packet decodes. LENGTH, -d and -w are
+// accepted and change nothing. Exit status 0 at the end of the input, 1 on bad arguments, a
+// message that is cut short, a stream that does not decode, or a write error.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <unistd.h>
@@ -36,6 +39,47 @@ bool ParseArguments(int argc, char** argv, int* rateHz) {
   return *argv[2] && !*end && rate > 0 && rate <= 192000;
 }
 
+// The sampling-frequency index of ISO/IEC 14496-3 for `rateHz`.
+int RateIndex(int rateHz) {
+  static const int kFloors[] = {92017, 75132, 55426, 46009, 37566, 27713,
+                                23004, 18783, 13856, 11502, 9391};
+  int index = 0;
+  for (int floor : kFloors) {
+    if (rateHz >= floor)
+      return index;
+    ++index;
+  }
+  return index;
+}
+
+// A decoder for AAC LC at `rateHz` with `channelConfig`; null when it does not open.
+AVCodecContext* OpenDecoder(int rateHz, int channelConfig) {
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+  AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+  if (!context)
+    return nullptr;
+  const int index = RateIndex(rateHz);
+  context->extradata = static_cast<uint8_t*>(av_mallocz(2 + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (context->extradata) {
+    context->extradata_size = 2;
+    context->extradata[0] = uint8_t(2 << 3 | index >> 1);
+    context->extradata[1] = uint8_t((index & 1) << 7 | channelConfig << 3);
+  }
+  if (!context->extradata || avcodec_open2(context, codec, nullptr) != 0)
+    avcodec_free_context(&context);
+  return context;
+}
+
+// Whether `packet` decodes to a frame under `channelConfig`.
+bool DecodesUnder(int rateHz, int channelConfig, AVPacket* packet, AVFrame* frame) {
+  AVCodecContext* context = OpenDecoder(rateHz, channelConfig);
+  bool decoded = context && avcodec_send_packet(context, packet) == 0 &&
+                 avcodec_receive_frame(context, frame) == 0;
+  av_frame_unref(frame);
+  avcodec_free_context(&context);
+  return decoded;
+}
+
 bool Drain(AVCodecContext* context, AVFrame* frame) {
   while (avcodec_receive_frame(context, frame) == 0) {
     std::vector<int16_t> samples;
@@ -57,14 +101,11 @@ int main(int argc, char** argv) {
     static const char kUsage[] = "usage: aacdec3 -s RATE -l LENGTH -d -w -\n";
     return write(STDERR_FILENO, kUsage, sizeof kUsage - 1) < 0 ? 1 : 1;
   }
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
-  AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-  if (!context)
-    return 1;
-  context->sample_rate = rateHz;
+  av_log_set_level(AV_LOG_QUIET);
+  AVCodecContext* context = nullptr;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
-  bool ok = packet && frame && avcodec_open2(context, codec, nullptr) == 0;
+  bool ok = packet && frame;
   std::vector<uint8_t> message;
   MessageRead read;
   while (ok &&
@@ -73,11 +114,16 @@ int main(int argc, char** argv) {
          av_new_packet(packet, static_cast<int>(message.size())) == 0;
     if (ok && !message.empty())
       memcpy(packet->data, message.data(), message.size());
+    for (int config = 1; ok && !context && config <= 7; ++config) {
+      if (DecodesUnder(rateHz, config, packet, frame))
+        context = OpenDecoder(rateHz, config);
+    }
+    ok = ok && context;
     // A packet the decoder refuses is skipped, as a damaged frame in a stream is.
     ok = ok && (avcodec_send_packet(context, packet) == 0 || true) && Drain(context, frame);
     av_packet_unref(packet);
   }
-  if (ok && avcodec_send_packet(context, nullptr) == 0)
+  if (ok && context && avcodec_send_packet(context, nullptr) == 0)
     ok = Drain(context, frame);
   av_frame_free(&frame);
   av_packet_free(&packet);

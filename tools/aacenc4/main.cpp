@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 #include <unistd.h>
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     static const char kUsage[] = "usage: aacenc4 -C CHANNELS -R RATE -b KBPS [-r] -X -Z -o - -\n";
     return write(STDERR_FILENO, kUsage, sizeof kUsage - 1) < 0 ? 1 : 1;
   }
+  av_log_set_level(AV_LOG_ERROR);
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
   if (!context)

@@ -23,6 +23,7 @@
 #include "core/text/long_string.h"
 #include "platform/audiofile/file_description.h"
 #include "tools/soundtool/console_wait.h"
+#include "tools/soundtool/encoder_sinks.h"
 
 namespace {
 
@@ -59,6 +60,9 @@ constexpr OutputFormat kOutputFormats[] = {
      [](const char* p, int32_t r, uint8_t c) {
        return CreateAacFile(p, r, c, audiofile::kFileTypeM4a);
      }},
+    {"mp3", CreateMp3Output},
+    {"amr", CreateAmrOutput},
+    {"aacenc", CreateAdtsOutput},
 };
 
 const OutputFormat* FindOutputFormat(const char* name) {

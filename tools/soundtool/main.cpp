@@ -2,7 +2,7 @@
 //
 //   soundtool info FILE
 //   soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]
-//                   [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a]
+//                   [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a|mp3|amr|aacenc]
 //   soundtool play FILE
 //   soundtool --help
 //

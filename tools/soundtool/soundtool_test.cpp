@@ -244,9 +244,9 @@ TEST(Soundtool, HelpAndOptionMessages) {
     std::string message;  // on standard error
   };
   const Case cases[] = {
-      {{"--format", "mp3"},
-       "soundtool: bad value \"mp3\" for option --format: it takes pcm8, pcm16, pcm24, pcm32, "
-       "float, alaw, ulaw, aac, m4a\n"},
+      {{"--format", "ogg"},
+       "soundtool: bad value \"ogg\" for option --format: it takes pcm8, pcm16, pcm24, pcm32, "
+       "float, alaw, ulaw, aac, m4a, mp3, amr, aacenc\n"},
       {{"--rate=0"},
        "soundtool: bad value \"0\" for option --rate: it takes a whole number of hertz from 1 to "
        "768000\n"},
@@ -405,6 +405,43 @@ TEST(Soundtool, WritesEveryOutputFormat) {
     EXPECT_TRUE(RunFfmpeg({"-i", out, "-f", "null", "-"}));
   }
   EXPECT_EQ(RunSoundtool({"decode", path, TempPath("x.wav"), "--format", "mp9"}), 2);
+}
+
+// The compressed formats go through the MP3 writer, our AMR encoder tool and our AAC encoder tool
+// (with ADTS headers); ffprobe reads each result.
+TEST(Soundtool, EncodesMp3AmrAndAdtsThroughTheCodecComponents) {
+  std::string path = TempPath("in.wav");
+  ASSERT_TRUE(RunSox({"-r", "22050", "-n", "-c", "2", "-b", "16", path, "synth", "1", "sine", "440",
+                      "vol", "0.5"}));
+  struct Case {
+    const char* format;
+    const char* expected;  // ffprobe: codec, rate, channels
+    int samplesPerSecond;
+  } cases[] = {
+      // The default MP3 settings (224 kbit/s) encode below 32 kHz at 44.1 kHz.
+      {"mp3", "mp3,44100,2", 2 * 44100},
+      {"amr", "amr_nb,8000,1", 8000},
+      {"aacenc", "aac,22050,2", 2 * 22050},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::string out = TempPath(std::string("out.") + c.format);
+    ASSERT_EQ(RunSoundtool({"decode", path, out, "--format", c.format}), 0);
+    std::string probe;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries",
+                       "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", out},
+                      &probe),
+              0);
+    EXPECT_EQ(probe, std::string(c.expected) + "\n");
+    // The whole second is there (each encoder adds a little of its own).
+    std::vector<float> decoded = FfmpegFloatSamples(out);
+    const double seconds = double(decoded.size()) / c.samplesPerSecond;
+    EXPECT_GE(seconds, 0.99);
+    EXPECT_LT(seconds, 1.2);
+  }
+  std::vector<uint8_t> amr = ReadFileBytes(TempPath("out.amr"));
+  ASSERT_GE(amr.size(), 6u);
+  EXPECT_EQ(std::string(amr.begin(), amr.begin() + 6), "#!AMR\n");
 }
 
 }  // namespace

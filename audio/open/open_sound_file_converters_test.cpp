@@ -16,6 +16,7 @@
 #include "audio/open/open_sound_file_components.h"
 #include "audio/open/open_sound_file_context.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
+#include "audio/open/speex_decoder.h"
 #include "core/settings/settings_registry.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/folder_entries.h"
@@ -276,12 +277,6 @@ TEST(OpenSoundConverters, ConcurrentOpensKeepTheirFilesApart) {
   EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 }
 
-}  // namespace
-}  // namespace tarvel::test
-
-namespace tarvel::test {
-namespace {
-
 // Runs the converter row of `extension` on `path` with this system's services and reads what it
 // opened (empty when it opened nothing); the row's result goes to `result`.
 std::vector<float> ConvertThroughRow(const char* extension,
@@ -389,6 +384,30 @@ TEST(OpenSoundConverters, QcpToolDecodesAsFfmpegDoes) {
     peak = std::max(peak, std::abs(ours[i]));
   }
   EXPECT_GT(peak, 1000);  // the random frames decode to sound, not to erasures
+}
+
+TEST(SpeexDecoder, LoadsTheComponentAndCallsItLikeAProgram) {
+  // The component is our library beside the test binaries.
+  char path[kPathSize];
+  ASSERT_TRUE(SpeexDecoder::GetComponentPath(path));
+  SpeexDecoder decoder;
+  ASSERT_TRUE(decoder.Load());
+  char program[] = "speexdec";
+  char missing[] = "/nonexistent.spx";
+  std::string out = TempPath("never.wav");
+  char* argv[] = {program, missing, out.data(), nullptr};
+  EXPECT_FALSE(decoder.Decode(3, argv));
+  EXPECT_FALSE(decoder.Decode(2, argv));
+
+  SpeexDecoder notLoaded;
+  EXPECT_FALSE(notLoaded.Load(TempPath("none.so").c_str()));
+  EXPECT_FALSE(notLoaded.Decode(3, argv));
+
+  FakeComponents none;
+  EXPECT_EQ(SpeexDecoder::EnsureInstalled(none, nullptr), 2);
+  FakeComponents installable;
+  installable.installable["speexdec3x64"] = path;
+  EXPECT_EQ(SpeexDecoder::EnsureInstalled(installable, nullptr), 0);
 }
 
 }  // namespace

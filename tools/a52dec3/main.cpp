@@ -25,26 +25,6 @@ namespace {
 
 constexpr uint32_t kMaxMessage = 1 << 20;
 
-// Writes the frame as one message of interleaved 16-bit samples.
-bool WriteFrame(const AVFrame* frame) {
-  std::vector<int16_t> samples;
-  if (!AppendFrameAsInt16(frame, &samples))
-    return false;
-  return WriteFramedMessage(STDOUT_FILENO, samples.data(),
-                            static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
-}
-
-// Takes every decoded frame; false on a write error.
-bool Drain(AVCodecContext* context, AVFrame* frame) {
-  while (avcodec_receive_frame(context, frame) == 0) {
-    bool written = WriteFrame(frame);
-    av_frame_unref(frame);
-    if (!written)
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,20 +41,16 @@ int main(int argc, char** argv) {
   AVFrame* frame = av_frame_alloc();
   bool ok = packet && frame && avcodec_open2(context, codec, nullptr) == 0 &&
             context->sample_fmt == AV_SAMPLE_FMT_FLTP;
-  std::vector<uint8_t> message;
   MessageRead read;
-  while (ok &&
-         (read = ReadFramedMessage(STDIN_FILENO, &message, kMaxMessage)) != MessageRead::kEnd) {
-    ok = read == MessageRead::kMessage &&
-         av_new_packet(packet, static_cast<int>(message.size())) == 0;
-    if (ok && !message.empty())
-      memcpy(packet->data, message.data(), message.size());
+  while (ok && (read = ReadFramedPacket(STDIN_FILENO, packet, kMaxMessage)) != MessageRead::kEnd) {
+    ok = read == MessageRead::kMessage;
     // A frame the decoder refuses is skipped, as a damaged frame in a stream is.
-    ok = ok && (avcodec_send_packet(context, packet) == 0 || true) && Drain(context, frame);
+    ok = ok && (avcodec_send_packet(context, packet) == 0 || true) &&
+         WriteReadyFramesFramed(context, frame);
     av_packet_unref(packet);
   }
   if (ok && avcodec_send_packet(context, nullptr) == 0)
-    ok = Drain(context, frame);
+    ok = WriteReadyFramesFramed(context, frame);
   av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&context);

@@ -80,19 +80,6 @@ bool DecodesUnder(int rateHz, int channelConfig, AVPacket* packet, AVFrame* fram
   return decoded;
 }
 
-bool Drain(AVCodecContext* context, AVFrame* frame) {
-  while (avcodec_receive_frame(context, frame) == 0) {
-    std::vector<int16_t> samples;
-    bool written = AppendFrameAsInt16(frame, &samples) &&
-                   WriteFramedMessage(STDOUT_FILENO, samples.data(),
-                                      static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
-    av_frame_unref(frame);
-    if (!written)
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,25 +93,21 @@ int main(int argc, char** argv) {
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   bool ok = packet && frame;
-  std::vector<uint8_t> message;
   MessageRead read;
-  while (ok &&
-         (read = ReadFramedMessage(STDIN_FILENO, &message, kMaxMessage)) != MessageRead::kEnd) {
-    ok = read == MessageRead::kMessage &&
-         av_new_packet(packet, static_cast<int>(message.size())) == 0;
-    if (ok && !message.empty())
-      memcpy(packet->data, message.data(), message.size());
+  while (ok && (read = ReadFramedPacket(STDIN_FILENO, packet, kMaxMessage)) != MessageRead::kEnd) {
+    ok = read == MessageRead::kMessage;
     for (int config = 1; ok && !context && config <= 7; ++config) {
       if (DecodesUnder(rateHz, config, packet, frame))
         context = OpenDecoder(rateHz, config);
     }
     ok = ok && context;
     // A packet the decoder refuses is skipped, as a damaged frame in a stream is.
-    ok = ok && (avcodec_send_packet(context, packet) == 0 || true) && Drain(context, frame);
+    ok = ok && (avcodec_send_packet(context, packet) == 0 || true) &&
+         WriteReadyFramesFramed(context, frame);
     av_packet_unref(packet);
   }
   if (ok && context && avcodec_send_packet(context, nullptr) == 0)
-    ok = Drain(context, frame);
+    ok = WriteReadyFramesFramed(context, frame);
   av_frame_free(&frame);
   av_packet_free(&packet);
   avcodec_free_context(&context);

@@ -1,9 +1,14 @@
 #include "tools/tool_io/av_frames.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/samplefmt.h>
 }
+
+#include <unistd.h>
+
+#include <cstring>
 
 #include "tools/tool_io/tool_io.h"
 
@@ -24,4 +29,30 @@ bool AppendFrameAsInt16(const AVFrame* frame, std::vector<int16_t>* out) {
     }
   }
   return true;
+}
+
+bool WriteReadyFramesFramed(AVCodecContext* context, AVFrame* frame) {
+  while (avcodec_receive_frame(context, frame) == 0) {
+    std::vector<int16_t> samples;
+    bool written = AppendFrameAsInt16(frame, &samples) &&
+                   WriteFramedMessage(STDOUT_FILENO, samples.data(),
+                                      static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
+    av_frame_unref(frame);
+    if (!written)
+      return false;
+  }
+  return true;
+}
+
+MessageRead ReadFramedPacket(int fd, AVPacket* packet, uint32_t maxBytes) {
+  std::vector<uint8_t> message;
+  MessageRead read = ReadFramedMessage(fd, &message, maxBytes);
+  if (read != MessageRead::kMessage)
+    return read;
+  av_packet_unref(packet);
+  if (av_new_packet(packet, static_cast<int>(message.size())) != 0)
+    return MessageRead::kError;
+  if (!message.empty())
+    memcpy(packet->data, message.data(), message.size());
+  return MessageRead::kMessage;
 }

@@ -1,13 +1,19 @@
 #include "audio/cache/render_stream_to_sink.h"
 
 #include <algorithm>
+#include <chrono>
 
-#include "audio/effects/edge_cross_fade_source.h"
 #include "audio/effects/gain_limit_effect.h"
+#include "audio/effects/join_effect.h"
 #include "audio/stream/conform_stream.h"
+#include "audio/stream/sound_time.h"
 #include "core/memory/memory.h"
 #include "core/text/containers.h"
+#include "core/text/short_string.h"
+#include "core/text/text_shorten.h"
 #include "core/threads/default_wait.h"
+#include "core/time/time_text.h"
+#include "platform/result/operation_result.h"
 
 namespace {
 
@@ -83,7 +89,8 @@ int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
                              ? 1
                              : std::min(frames / kJoinFractionDivisor,
                                         static_cast<int64_t>(rate / kJoinRateDivisor));
-    source = MakeSource<LEdgeCrossFadeSource>(source, params.secondSource, ramp);
+    JoinEffect joinEffect(params.secondSource, ramp);
+    joinEffect.CreateStream(source, source);
   }
   if (source.GetStatus() != kSourceUsable)
     return 2;
@@ -137,4 +144,78 @@ int RenderStreamToSink(LWaitInterface* waitOrNull, RenderStreamParams& params) {
     poll.Advance();
   }
   return 0;
+}
+
+namespace {
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+int RenderSoundToFile(LWaitInterface* waitOrNull, RenderSoundParams& params) {
+  LDefaultWait defaultWait;
+  LWaitInterface& wait = waitOrNull ? *waitOrNull : defaultWait;
+  char name[LShortString::kSize];
+  ShortenWithEllipsis(name, params.name ? params.name : "", kRenderNameChars, sizeof name);
+  wait.SetStatusText(name, 0);
+  wait.SetStatusText(kRenderWaitText, 1);
+
+  LSoundSink& sink = params.sink;
+  if (params.source.GetStatus() != kSourceUsable || sink->HasError())
+    return kResultFailed;
+  LSoundSource source = params.source;
+  const uint8_t channels = sink->GetChannels();
+  ConformStream(sink->GetRate(), channels, source);
+  GainLimitEffect limit(kMaxAmplitude16Bit);
+  limit.CreateStream(source, source);
+  source->Seek(0);
+
+  const bool knownLength = params.lengthMs > 0;
+  if (knownLength)
+    wait.EndIndeterminate();
+  else
+    wait.BeginIndeterminate();
+
+  LArray<float> buffer;
+  buffer.data = AllocFloatArray(static_cast<uint64_t>(channels) * kRenderBlockFrames);
+  if (!buffer.data)
+    return kResultFailed;
+  int64_t lastStatusMs = 0;
+  for (int64_t pass = 1;; ++pass) {
+    if (pass % 2 == 0 && wait.IsCancelled())
+      return kResultCancelled;
+    const int64_t nowMs = SteadyMs();
+    if (pass == 1 || nowMs - lastStatusMs > kRenderStatusIntervalMs) {
+      lastStatusMs = nowMs;
+      LShortString position;
+      FormatTimeSeconds(FramesToMs(source->GetPosition(), source.GetRate()), position);
+      LShortString status;
+      status.Format(kRenderReadFormat, position.c_str(), name);
+      wait.SetStatusText(status, 0);
+    }
+    const int64_t remaining = source->GetLength() - source->GetPosition();
+    if (remaining > 0) {
+      const int64_t n = std::min(remaining, kRenderBlockFrames);
+      source->Read(buffer.data, n);
+      sink->Write(buffer.data, n);
+      if (sink->HasError())
+        return kResultFailed;
+      if (knownLength) {
+        const double writtenMs =
+            static_cast<double>(FramesToMs(sink->GetFramesWritten(), sink->GetRate()));
+        wait.SetProgress(writtenMs / static_cast<double>(params.lengthMs));
+      }
+    } else if (source->IsGrowing()) {
+      source->Sleep(kRenderGrowingSleepMs);
+    } else {
+      break;
+    }
+  }
+  if (!knownLength)
+    wait.EndIndeterminate();
+  return kResultDone;
 }

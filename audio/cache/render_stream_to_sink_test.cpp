@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "audio/codecs/capture_sink_for_testing.h"
+#include "audio/codecs/wav_writers.h"
 #include "tests/support/fake_source.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/temp_home.h"
 
 namespace tarvel::test {
 namespace {
@@ -188,6 +191,91 @@ TEST(RenderStreamToSink, JoinFadesInFromTheSecondSource) {
   EXPECT_GT(capture->samples[2204], 0.25f);
   EXPECT_EQ(capture->samples[2205], 0.25f);
   EXPECT_EQ(capture->samples[50000], 0.25f);
+}
+
+// A recording in progress: each wait for more data adds `step` frames, and after `growths` of them
+// the recording ends.
+class GrowingSource : public FakeSource {
+ public:
+  GrowingSource(int64_t length, int64_t step, int growths)
+      : FakeSource(8000, 1, length), step_(step), growthsLeft_(growths) {
+    growing = true;
+    queryFactor = 1;
+  }
+  void Sleep(uint32_t ms) override {
+    FakeSource::Sleep(ms);
+    length += step_;
+    growing = --growthsLeft_ > 0;
+  }
+
+ private:
+  int64_t step_;
+  int growthsLeft_;
+};
+
+TEST(RenderSoundToFile, FollowsAGrowingSourceUntilItStops) {
+  auto* growing = new GrowingSource(10000, 3000, 3);
+  LSoundSource source = LSoundSource::Adopt(growing);
+  CaptureSinkForTesting* capture;
+  RenderSoundParams params;
+  params.name = "Dock Recording";
+  params.source = source;
+  params.sink = Capture(8000, 1, &capture);
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(RenderSoundToFile(&wait, params), 0);
+  EXPECT_EQ(growing->sleptMs, 3 * kRenderGrowingSleepMs);
+  ASSERT_EQ(capture->samples.size(), 19000u);
+  for (int64_t f = 0; f < 19000; f += 1499)
+    EXPECT_EQ(capture->samples[f], FakeSource::Value(f, 0)) << f;
+  EXPECT_EQ(wait.log.rfind("status0:Dock Recording;status1:Please wait...;begin;"
+                           "status0:Read 0:00:00 of Dock Recording;",
+                           0),
+            0u)
+      << wait.log;
+  EXPECT_EQ(wait.log.substr(wait.log.size() - 4), "end;");
+  EXPECT_EQ(wait.log.find("progress"), std::string::npos);
+}
+
+TEST(RenderSoundToFile, KnownLengthShowsProgressAndCancelAsksEverySecondPass) {
+  auto* fake = new FakeSource(8000, 1, 20000);
+  fake->queryFactor = 1;
+  LSoundSource source = LSoundSource::Adopt(fake);
+  CaptureSinkForTesting* capture;
+  RenderSoundParams params;
+  params.name = "A name much longer than forty-five characters, shortened in the middle";
+  params.source = source;
+  params.sink = Capture(8000, 1, &capture);
+  params.lengthMs = 2500;
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(RenderSoundToFile(&wait, params), 0);
+  EXPECT_EQ(wait.log,
+            "status0:A name much longer th...ortened in the middle;status1:Please wait...;end;"
+            "status0:Read 0:00:00 of A name much longer th...ortened in the middle;"
+            "progress:0.4096;cancelled?;progress:0.8192;progress:1;cancelled?;");
+
+  RecordingWaitForTesting cancelled;
+  cancelled.cancelled = true;
+  params.source = MakeSource<FakeSource>(8000, 1, 20000);
+  EXPECT_EQ(RenderSoundToFile(&cancelled, params), 1);
+}
+
+TEST(RenderSoundToFile, FailsWhenTheSinkFailsOrTheSourceIsUnusable) {
+  std::string path = TempPath("full.wav");
+  RenderSoundParams params;
+  params.name = "full.wav";
+  params.source = MakeSource<FakeSource>(8000, 1, 100000);
+  {
+    FileSizeLimitForTesting fullDisk(20000);
+    params.sink = CreateWavWriter(path.c_str(), 8000, 1, 16, 0);
+    ASSERT_FALSE(params.sink->HasError());
+    EXPECT_EQ(RenderSoundToFile(nullptr, params), 2);
+  }
+  EXPECT_TRUE(params.sink->HasError());
+
+  params.source = LSoundSource(kSourceBadFormat);
+  params.sink = CreateWavWriter(TempPath("other.wav").c_str(), 8000, 1, 16, 0);
+  EXPECT_EQ(RenderSoundToFile(nullptr, params), 2);
+  EXPECT_EQ(params.sink->GetFramesWritten(), 0);
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ class FakeFfmpeg : public FfmpegDecoder {
       return;
     }
     *out = MakeSource<FakeSource>(m->rateHz, uint8_t(m->channels), m->lengthFrames);
+    // A decoder converts no frame counts: the stages after it (the limiter) see its own.
+    static_cast<FakeSource*>(out->Get())->queryFactor = 1;
   }
   int64_t GetAudioStartSkip(FfmpegMediaFile*) override { return 0; }
 

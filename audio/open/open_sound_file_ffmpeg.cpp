@@ -42,11 +42,11 @@ int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegMediaFi
   PathGetFileTitle(title, context.path);
   if (context.wait)
     context.wait->SetStatusText(kProcessAudioCaption, 0);
-  RenderStreamParams params;
-  params.title = title;
+  RenderSoundParams params;
+  params.name = title;
   params.source = source;
   params.sink = sink;
-  int rendered = RenderStreamToSink(context.wait, params);
+  int rendered = RenderSoundToFile(context.wait, params);
   params.source.Reset();
   source.Reset();
   if (rendered == kResultCancelled)

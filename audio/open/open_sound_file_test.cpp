@@ -145,7 +145,10 @@ TEST(OpenSoundFile, FfmpegRouteDecodesWhatNothingElseOpens) {
   // The 16-bit temporary WAV carries the decoded samples.
   std::vector<float> got = ReadFrames(source, 3000);
   EXPECT_NEAR(got[2 * 2999 + 1], FakeSource::Value(2999, 1), 1.0 / 32768);
-  EXPECT_NE(wait.log.find("status0:Process Audio;"), std::string::npos) << wait.log;
+  EXPECT_NE(wait.log.find("status0:Process Audio;status0:clip;status1:Please wait...;begin;"
+                          "status0:Read 0:00:00 of clip;"),
+            std::string::npos)
+      << wait.log;
   EXPECT_TRUE(Messages(wait.log).empty());
 
   // ".mpdp" never reaches the route; an unknown extension does.

@@ -13,19 +13,23 @@ namespace {
 
 constexpr char kBackendVariable[] = "TARVEL_AUDIO_BACKEND";
 constexpr char kCaptureVariable[] = "TARVEL_VIRTUAL_AUDIO_WAV";
+constexpr char kInputVariable[] = "TARVEL_VIRTUAL_INPUT_WAV";
 constexpr uint32_t kVirtualChannels = 2;
 
 std::atomic<AudioHardware*> g_installed{nullptr};
 
-// A machine without a sound card plays on one virtual device in real time.
+// A machine without a sound card plays on and records from one virtual device in real time.
 AudioHardware* MakeRealTimeVirtualHardware() {
   auto* hardware = new VirtualHardware;
   VirtualDeviceConfig config;
   config.uid = "virtual";
   config.name = "Virtual Output";
   config.outputStreams = {kVirtualChannels};
+  config.inputStreams = {kVirtualChannels};
   if (const char* path = getenv(kCaptureVariable))
     config.captureWavPath = path;
+  if (const char* path = getenv(kInputVariable))
+    config.inputWavPath = path;
   hardware->AddDevice(config);
   hardware->Clock().StartRealTimePacing();
   return hardware;

@@ -8,12 +8,13 @@
 
 namespace coreaudio {
 
+class InputUnit;
 class OutputUnit;
 
-// One back end of the sound-device layer: the devices it knows and the output units that play on
-// them. The property calls (audio_object.h) and the component calls (output_unit.h) ask the
-// process's current hardware. A device id stays the same for the life of the process. Any
-// thread; implementations guard their own state.
+// One back end of the sound-device layer: the devices it knows, the output units that play on
+// them and the input units that capture from them. The property calls (audio_object.h) and the
+// component calls (output_unit.h) ask the process's current hardware. A device id stays the same
+// for the life of the process. Any thread; implementations guard their own state.
 class AudioHardware {
  public:
   virtual ~AudioHardware() = default;
@@ -43,12 +44,15 @@ class AudioHardware {
   [[nodiscard]] virtual OSStatus SetNominalRate(AudioObjectId device, double rateHz) = 0;
   // A new, closed output unit on this hardware.
   virtual std::unique_ptr<OutputUnit> NewOutputUnit() = 0;
+  // A new, closed input unit on this hardware.
+  virtual std::unique_ptr<InputUnit> NewInputUnit() = 0;
 };
 
 // The hardware of the process: one installed for testing, else the first use picks one.
 // TARVEL_AUDIO_BACKEND=alsa or =virtual chooses; otherwise ALSA when its "default" playback
 // device opens, else a virtual device paced by the real clock (a machine without a sound card),
-// which writes what it plays to the WAV file named by TARVEL_VIRTUAL_AUDIO_WAV when that is set.
+// which writes what it plays to the WAV file named by TARVEL_VIRTUAL_AUDIO_WAV and records what the
+// WAV file named by TARVEL_VIRTUAL_INPUT_WAV holds when those are set.
 AudioHardware& CurrentHardware();
 
 // Makes `hardware` (not owned; null: back to the process's own) the current hardware. Tests only,

@@ -108,4 +108,25 @@ inline constexpr uint32_t kOutputUnitPropertyCurrentDevice = 2000;  // AudioObje
 // int32_t per device output channel: the client channel it plays, -1 for silence. Input scope.
 inline constexpr uint32_t kOutputUnitPropertyChannelMap = 2002;
 
+// Input side of the HAL unit. Element 1 is the input (capture) element, element 0 the output.
+inline constexpr uint32_t kElementInputBus = 1;
+inline constexpr uint32_t kElementOutputBus = 0;
+// uint32_t 1 or 0: capture on the input scope of element 1, play on the output scope of element 0.
+inline constexpr uint32_t kOutputUnitPropertyEnableIO = 2003;
+// InputCallbackStruct, global scope.
+inline constexpr uint32_t kOutputUnitPropertySetInputCallback = 2005;
+// The device's buffer size in frames (uint32_t) and the sizes it allows (ValueRange), global scope.
+inline constexpr uint32_t kDevicePropertyBufferFrameSize = audiotypes::FourCharCode("fsiz");
+inline constexpr uint32_t kDevicePropertyBufferFrameSizeRange = audiotypes::FourCharCode("fsz#");
+
+// Called on the device's capture thread when `frames` new frames were captured; the callback takes
+// them with InputUnit::Render. It must not allocate or log; it may wait on its own signals. A
+// result other than kNoErr tells that the frames were dropped.
+using InputCallback = OSStatus (*)(void* ref, uint32_t frames);
+
+struct InputCallbackStruct {
+  InputCallback callback = nullptr;
+  void* ref = nullptr;
+};
+
 }  // namespace coreaudio

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/coreaudio/input_alsa.h"
 #include "platform/coreaudio/output_alsa.h"
 
 namespace coreaudio {
@@ -290,6 +291,10 @@ OSStatus AlsaHardware::SetNominalRate(AudioObjectId device, double) {
 
 std::unique_ptr<OutputUnit> AlsaHardware::NewOutputUnit() {
   return std::make_unique<AlsaOutputUnit>(this);
+}
+
+std::unique_ptr<InputUnit> AlsaHardware::NewInputUnit() {
+  return std::make_unique<AlsaInputUnit>(this);
 }
 
 }  // namespace coreaudio

@@ -41,6 +41,7 @@ class AlsaHardware : public AudioHardware {
   OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) override;
   [[nodiscard]] OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
   std::unique_ptr<OutputUnit> NewOutputUnit() override;
+  std::unique_ptr<InputUnit> NewInputUnit() override;
 
   // The ALSA device string of `device`; false when unknown.
   [[nodiscard]] bool DeviceString(AudioObjectId device, std::string* text);

@@ -1,5 +1,6 @@
 #include "platform/coreaudio/hardware_virtual.h"
 
+#include "platform/coreaudio/input_virtual.h"
 #include "platform/coreaudio/output_virtual.h"
 
 namespace coreaudio {
@@ -180,6 +181,14 @@ ScopedVirtualDeviceFault VirtualHardware::FailForTesting(AudioObjectId device,
 
 std::unique_ptr<OutputUnit> VirtualHardware::NewOutputUnit() {
   return std::make_unique<VirtualOutputUnit>(this);
+}
+
+}  // namespace coreaudio
+
+namespace coreaudio {
+
+std::unique_ptr<InputUnit> VirtualHardware::NewInputUnit() {
+  return std::make_unique<VirtualInputUnit>(this);
 }
 
 }  // namespace coreaudio

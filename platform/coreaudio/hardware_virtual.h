@@ -24,7 +24,9 @@ struct VirtualDeviceConfig {
   bool rateSettable = false;
   bool rateSetFails = false;  // a settable rate whose set call fails
   uint32_t periodFrames = 512;
-  std::string captureWavPath;  // when set, output units write what they play here
+  std::string captureWavPath;                // when set, output units write what they play here
+  std::string inputWavPath;                  // when set, what input units capture (else silence)
+  ValueRange bufferFrameRange = {32, 8192};  // capture buffer sizes the device allows
 };
 
 // What a virtual device refuses while a fault is in force: opening an output unit on it
@@ -39,6 +41,12 @@ struct VirtualDeviceState {
   std::atomic<int64_t> periodsPlayed{0};
   std::atomic<int32_t> runningUnits{0};
   std::atomic<VirtualDeviceFault> fault{VirtualDeviceFault::kNone};
+  // Capture: periods handed to input callbacks, and those the callback refused.
+  std::atomic<int64_t> periodsCaptured{0};
+  std::atomic<int64_t> periodsDropped{0};
+  // How many client formats the device still refuses for their rate (as a device whose rate
+  // changed under the unit does).
+  std::atomic<int32_t> clientRateRefusals{0};
 };
 
 // Keeps a fault on a virtual device for the life of a scope (VirtualHardware::FailForTesting).
@@ -58,8 +66,9 @@ class ScopedVirtualDeviceFault {
 };
 
 // Virtual sound devices for tests and for machines without a sound card: a device list made of
-// configurations, default devices chosen by hand, and output units whose render callback is driven
-// by the hardware's VirtualClock. The hardware must outlive the units made on it. Any thread.
+// configurations, default devices chosen by hand, and output and input units whose callbacks are
+// driven by the hardware's VirtualClock. The hardware must outlive the units made on it. Any
+// thread.
 class VirtualHardware : public AudioHardware {
  public:
   VirtualHardware();
@@ -95,6 +104,7 @@ class VirtualHardware : public AudioHardware {
   OSStatus IsNominalRateSettable(AudioObjectId device, bool* settable) override;
   [[nodiscard]] OSStatus SetNominalRate(AudioObjectId device, double rateHz) override;
   std::unique_ptr<OutputUnit> NewOutputUnit() override;
+  std::unique_ptr<InputUnit> NewInputUnit() override;
 
  private:
   // Device ids start here so that they never meet the system object's id.

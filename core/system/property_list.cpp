@@ -1,5 +1,7 @@
 #include "core/system/property_list.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/xml/xml_document.h"
@@ -32,11 +34,10 @@ const char* TextOf(const XmlNode* element) {
 
 }  // namespace
 
-const XmlNode* PropertyList::Find(const char* key) const {
-  if (!HasName(object_, kDict) || !key)
+const XmlNode* PropertyList::DictValue(const XmlNode* dict, const char* key) {
+  if (!HasName(dict, kDict) || !key)
     return nullptr;
-  for (const XmlNode* node = NextElement(object_->firstChild); node;
-       node = NextElement(node->next)) {
+  for (const XmlNode* node = NextElement(dict->firstChild); node; node = NextElement(node->next)) {
     const XmlNode* value = NextElement(node->next);
     if (!value)
       return nullptr;
@@ -45,6 +46,54 @@ const XmlNode* PropertyList::Find(const char* key) const {
     node = value;
   }
   return nullptr;
+}
+
+const XmlNode* PropertyList::Find(const char* key) const {
+  return DictValue(object_, key);
+}
+
+int PropertyList::ArrayCount(const XmlNode* array) {
+  if (!HasName(array, kArray))
+    return 0;
+  int count = 0;
+  for (const XmlNode* e = NextElement(array->firstChild); e; e = NextElement(e->next))
+    ++count;
+  return count;
+}
+
+const XmlNode* PropertyList::ArrayElement(const XmlNode* array, int index) {
+  if (!HasName(array, kArray) || index < 0)
+    return nullptr;
+  const XmlNode* element = NextElement(array->firstChild);
+  for (int i = 0; element && i < index; ++i)
+    element = NextElement(element->next);
+  return element;
+}
+
+bool PropertyList::IntegerValue(const XmlNode* value, int64_t* out) {
+  if (!HasName(value, kInteger))
+    return false;
+  const char* text = TextOf(value);
+  while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+    ++text;
+  errno = 0;
+  char* end = nullptr;
+  const long long number = strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE)
+    return false;
+  while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+    ++end;
+  if (*end)
+    return false;
+  *out = number;
+  return true;
+}
+
+bool PropertyList::BoolValue(const XmlNode* value, bool* out) {
+  if (!HasName(value, kTrue) && !HasName(value, kFalse))
+    return false;
+  *out = HasName(value, kTrue);
+  return true;
 }
 
 bool PropertyList::GetString(const char* key, LLongString* out) const {
@@ -56,21 +105,11 @@ bool PropertyList::GetString(const char* key, LLongString* out) const {
 }
 
 bool PropertyList::GetBool(const char* key, bool* out) const {
-  const XmlNode* value = Find(key);
-  if (HasName(value, kTrue) || HasName(value, kFalse)) {
-    *out = HasName(value, kTrue);
-    return true;
-  }
-  return false;
+  return BoolValue(Find(key), out);
 }
 
 bool PropertyList::GetArrayString(const char* key, int index, LLongString* out) const {
-  const XmlNode* value = Find(key);
-  if (!HasName(value, kArray) || index < 0)
-    return false;
-  const XmlNode* element = NextElement(value->firstChild);
-  for (int i = 0; element && i < index; ++i)
-    element = NextElement(element->next);
+  const XmlNode* element = ArrayElement(Find(key), index);
   if (!HasName(element, kString))
     return false;
   out->AssignCString(TextOf(element));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/text/long_string.h"
 #include "core/xml/xml_node.h"
 
@@ -24,6 +26,18 @@ class PropertyList {
   // The `index`-th element (from 0) of an "array" value, when it is a "string".
   bool GetArrayString(const char* key, int index, LLongString* out) const;
 
+  // Walking nested objects (an array of dictionaries, ...). Each takes null and gives null, 0 or
+  // false for it and for an object of another kind.
+  // The value element of `key` in the "dict" `dict`.
+  static const XmlNode* DictValue(const XmlNode* dict, const char* key);
+  // Elements of the "array" `array`, and its `index`-th element (from 0).
+  static int ArrayCount(const XmlNode* array);
+  static const XmlNode* ArrayElement(const XmlNode* array, int index);
+  // The number of an "integer" (decimal, optionally signed; false when it is not one that fits).
+  static bool IntegerValue(const XmlNode* value, int64_t* out);
+  // A "true" or "false".
+  static bool BoolValue(const XmlNode* value, bool* out);
+
   // Element names of the format.
   static constexpr char kPlist[] = "plist";
   static constexpr char kDict[] = "dict";
@@ -32,6 +46,7 @@ class PropertyList {
   static constexpr char kArray[] = "array";
   static constexpr char kTrue[] = "true";
   static constexpr char kFalse[] = "false";
+  static constexpr char kInteger[] = "integer";
 
  private:
   friend bool ReadPropertyListFile(PropertyList* holder, const char* path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/normalize/loudness_analyser.h"
+#include "audio/normalize/peak_analyser.h"
 #include "audio/normalize/percentile_analyser.h"
 #include "audio/normalize/rms_analyser.h"
 #include "audio/stream/sound_sink.h"
@@ -104,6 +105,26 @@ TEST(LevelAnalysers, RmsRoundsToWholeDecibelsAndTakesTheSignedLargestChannel) {
   for (const Case& c : cases) {
     EXPECT_EQ(Measure(MakeSink<RmsAnalyser>(kRate, c.channels), c.samples), c.expected)
         << c.samples.size();
+  }
+}
+
+TEST(LevelAnalysers, PeakTakesTheLastEqualPeakOrTheOneNearestTheReference) {
+  // Peaks of 0.5 at frames 1 (negative), 3 and 6, written in two calls: within a call the positive
+  // one wins a tie; between calls an equal peak replaces the stored one, or with a reference frame
+  // only when it lies strictly nearer.
+  const std::vector<float> first = {0.1f, -0.5f, 0.2f, 0.5f};
+  const std::vector<float> second = {0.0f, 0.3f, 0.5f, 0.1f};
+  struct Case {
+    int64_t reference;
+    int64_t frame;
+  } cases[] = {{-1, 6}, {0, 3}, {4, 3}, {5, 6}};
+  for (const Case& c : cases) {
+    auto* peak = new PeakAnalyser(kRate, 1, c.reference);
+    LSoundSink sink = LSoundSink::Adopt(peak);
+    sink->Write(first.data(), 4);
+    sink->Write(second.data(), 4);
+    EXPECT_EQ(sink->GetResult(), 0.5f);
+    EXPECT_EQ(peak->PeakFrame(), c.frame) << c.reference;
   }
 }
 

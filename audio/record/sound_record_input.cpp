@@ -4,6 +4,7 @@
 
 #include "audio/codecs/conform_sink.h"
 #include "audio/record/capture_access.h"
+#include "core/text/short_string.h"
 #include "platform/coreaudio/audio_object.h"
 #include "platform/coreaudio/output_unit.h"
 
@@ -30,7 +31,10 @@ bool DeviceId(const LSoundRecordDevice& device, coreaudio::AudioObjectId* id) {
 
 LSoundRecordInput::LSoundRecordInput() {
   // The system's default input; a device with more than one channel records its first two.
-  device.secondChannel = CountInputChannels(-1) > 1 ? 1 : 0;
+  int32_t index = -1;
+  char identifier[LShortString::kSize];
+  if (GetDefaultAudioInputDevice(&index, identifier))
+    device.secondChannel = CountInputChannels(index) > 1 ? 1 : 0;
 }
 
 LSoundRecordInput::~LSoundRecordInput() {

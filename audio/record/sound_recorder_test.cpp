@@ -300,6 +300,35 @@ TEST_F(SoundRecorderTest, ARefusedRateIsRetriedOnceThroughTheResampler) {
   EXPECT_EQ(recorder.state.load(), LSoundRecorder::kIdle);
 }
 
+TEST_F(SoundRecorderTest, DefaultDeviceAndWaitingForTheGoSignal) {
+  WriteInput(input_, {{2000, true}});
+  AddDevice(kRate);
+  // A second input device of two channels becomes the default: the recorder takes both.
+  coreaudio::VirtualDeviceConfig stereo;
+  stereo.uid = "stereo";
+  stereo.inputStreams = {2};
+  stereo.inputWavPath = input_;
+  hardware_->SetDefaultDevice(coreaudio::Scope::kInput, hardware_->AddDevice(stereo));
+  LSoundRecorder stereoRecorder;
+  EXPECT_EQ(stereoRecorder.input.device.deviceIndex, -1);
+  EXPECT_EQ(stereoRecorder.input.device.secondChannel, 1);
+  hardware_->SetDefaultDevice(coreaudio::Scope::kInput, device_);
+
+  auto* capture = new LoggingSink;
+  LSoundSink sink = LSoundSink::Adopt(capture);
+  LSoundRecorder recorder;
+  EXPECT_EQ(recorder.input.device.secondChannel, 0);
+  ASSERT_TRUE(recorder.Record(sink, nullptr, nullptr, nullptr,
+                              LSoundRecorder::kModeWaitForGo | LSoundRecorder::kModeRecordAtOnce));
+  hardware_->Clock().AdvanceMs(500);  // not capturing yet
+  EXPECT_EQ(hardware_->DeviceState(device_)->periodsCaptured.load(), 0);
+  recorder.go.Set();
+  ASSERT_TRUE(WaitFor([&] { return hardware_->DeviceState(device_)->runningUnits.load() == 1; }));
+  Feed(recorder, 3);
+  recorder.Stop();
+  EXPECT_EQ(capture->samples.size(), size_t{3 * kBlock});
+}
+
 // Holds the record thread inside its first write until released.
 class GateSink : public CaptureSinkForTesting {
  public:

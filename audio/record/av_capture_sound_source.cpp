@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/coreaudio/int32_format.h"
 #include "platform/coreaudio/output_unit.h"
 
 namespace {
@@ -37,14 +38,7 @@ coreaudio::OSStatus LAVCaptureManager::Start(uint32_t rateHz, uint32_t channels)
   if (status == kNoErr)
     status = unit_->SetProperty(kOutputUnitPropertyEnableIO, Scope::kOutput, kElementOutputBus,
                                 &off, sizeof off);
-  audiotypes::StreamDescription format;
-  format.sampleRate = rateHz;
-  format.formatId = audiotypes::kFormatLinearPcm;
-  format.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
-  format.bitsPerChannel = 32;
-  format.channelsPerFrame = channels;
-  format.bytesPerFrame = format.bytesPerPacket = channels * 4;
-  format.framesPerPacket = 1;
+  audiotypes::StreamDescription format = Int32StreamFormat(rateHz, channels);
   if (status == kNoErr)
     status = unit_->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput, kElementInputBus,
                                 &format, sizeof format);

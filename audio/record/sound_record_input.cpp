@@ -6,6 +6,7 @@
 #include "audio/record/capture_access.h"
 #include "core/text/short_string.h"
 #include "platform/coreaudio/audio_object.h"
+#include "platform/coreaudio/int32_format.h"
 #include "platform/coreaudio/output_unit.h"
 
 namespace {
@@ -83,14 +84,7 @@ uint32_t LSoundRecordInput::Open(LSoundSink& sink) {
   if (status != kNoErr)
     return fail(static_cast<uint32_t>(status));
 
-  audiotypes::StreamDescription format;
-  format.sampleRate = chosen;
-  format.formatId = audiotypes::kFormatLinearPcm;
-  format.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
-  format.bitsPerChannel = 32;
-  format.channelsPerFrame = channels;
-  format.bytesPerFrame = format.bytesPerPacket = channels * 4u;
-  format.framesPerPacket = 1;
+  audiotypes::StreamDescription format = Int32StreamFormat(chosen, channels);
   status = unit->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput, kElementInputBus, &format,
                              sizeof format);
   if (status == kErrUnsupportedFormat)

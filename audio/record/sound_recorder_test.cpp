@@ -125,6 +125,17 @@ class SoundRecorderTest : public ::testing::Test {
     }
   }
 
+  // Starts `recorder` level-activated (the fixture's threshold and hold) into a new logging sink,
+  // which `sink` keeps alive; the fixture's target hears it from now on.
+  LoggingSink* RecordLevelActivated(LSoundRecorder& recorder, LSoundSink* sink) {
+    auto* capture = new LoggingSink;
+    *sink = LSoundSink::Adopt(capture);
+    recorder.target = &target_;
+    target_.events.clear();
+    EXPECT_TRUE(recorder.Record(*sink, nullptr, &threshold_, &hold_, 0));
+    return capture;
+  }
+
   // Frames [fromMs, toMs) of the input.
   static std::vector<float> Slice(const std::vector<float>& input, int64_t fromMs, int64_t toMs) {
     return std::vector<float>(input.begin() + fromMs * kRate / 1000,
@@ -142,11 +153,9 @@ class SoundRecorderTest : public ::testing::Test {
 TEST_F(SoundRecorderTest, LevelActivatedRecordingOfSilenceWritesNothing) {
   WriteInput(input_, {{3000, false}});
   AddDevice(kRate);
-  auto* capture = new LoggingSink;
-  LSoundSink sink = LSoundSink::Adopt(capture);
   LSoundRecorder recorder;
-  recorder.target = &target_;
-  ASSERT_TRUE(recorder.Record(sink, nullptr, &threshold_, &hold_, 0));
+  LSoundSink sink;
+  LoggingSink* capture = RecordLevelActivated(recorder, &sink);
   EXPECT_EQ(recorder.stopLevel, -34);
   Feed(recorder, 20);
   EXPECT_EQ(recorder.state.load(), LSoundRecorder::kWaitingForLevel);
@@ -176,12 +185,9 @@ TEST_F(SoundRecorderTest, FirstLoudBlockTakesHalfABlockOfPreRollOnlyWhenItsFirst
     std::vector<float> input =
         WriteInput(input_, {{c.toneStartMs, false}, {1000, true}, {1000, false}});
     AddDevice(kRate);
-    auto* capture = new LoggingSink;
-    LSoundSink sink = LSoundSink::Adopt(capture);
     LSoundRecorder recorder;
-    recorder.target = &target_;
-    target_.events.clear();
-    ASSERT_TRUE(recorder.Record(sink, nullptr, &threshold_, &hold_, 0));
+    LSoundSink sink;
+    LoggingSink* capture = RecordLevelActivated(recorder, &sink);
     Feed(recorder, 13);  // to 1300 ms
     EXPECT_EQ(recorder.state.load(), LSoundRecorder::kRecording);
     EXPECT_EQ(capture->samples, Slice(input, c.firstRecordedMs, 1300)) << c.toneStartMs;
@@ -207,12 +213,9 @@ TEST_F(SoundRecorderTest, SilenceWithinTheHoldIsKeptAndLongerSilenceReturnsToWai
     std::vector<float> input = WriteInput(
         input_, {{600, false}, {1000, true}, {c.gapMs, false}, {1000, true}, {2000, false}});
     AddDevice(kRate);
-    auto* capture = new LoggingSink;
-    LSoundSink sink = LSoundSink::Adopt(capture);
     LSoundRecorder recorder;
-    recorder.target = &target_;
-    target_.events.clear();
-    ASSERT_TRUE(recorder.Record(sink, nullptr, &threshold_, &hold_, 0));
+    LSoundSink sink;
+    LoggingSink* capture = RecordLevelActivated(recorder, &sink);
     const int64_t endMs = 600 + 1000 + c.gapMs + 1000 + 500;
     Feed(recorder, static_cast<int>(endMs / 100));
     std::vector<float> expected;
@@ -234,11 +237,9 @@ TEST_F(SoundRecorderTest, SilenceWithinTheHoldIsKeptAndLongerSilenceReturnsToWai
 TEST_F(SoundRecorderTest, StopKeepsFiftyMillisecondsMoreThanTheKeptLength) {
   WriteInput(input_, {{600, false}, {1000, true}, {3000, false}});
   AddDevice(kRate);
-  auto* capture = new LoggingSink;
-  LSoundSink sink = LSoundSink::Adopt(capture);
   LSoundRecorder recorder;
-  recorder.target = &target_;
-  ASSERT_TRUE(recorder.Record(sink, nullptr, &threshold_, &hold_, 0));
+  LSoundSink sink;
+  LoggingSink* capture = RecordLevelActivated(recorder, &sink);
   Feed(recorder, 40);  // back to waiting at 3700 ms with 3150 ms in the sink, 3050 ms kept
   ASSERT_EQ(recorder.state.load(), LSoundRecorder::kWaitingForLevel);
   ASSERT_EQ(capture->samples.size(), size_t{3150 * kRate / 1000});
@@ -255,10 +256,9 @@ TEST_F(SoundRecorderTest, AutotrimCutsTheEndTo450MsAfterTheLastLoudBlock) {
     SettingsRegistry::SetUserString("Recorder", "Autotrim", autotrim);
     WriteInput(input_, {{600, false}, {1000, true}, {3000, false}});
     AddDevice(kRate);
-    auto* capture = new LoggingSink;
-    LSoundSink sink = LSoundSink::Adopt(capture);
     LSoundRecorder recorder;
-    ASSERT_TRUE(recorder.Record(sink, nullptr, &threshold_, &hold_, 0));
+    LSoundSink sink;
+    LoggingSink* capture = RecordLevelActivated(recorder, &sink);
     Feed(recorder, 26);
     recorder.Stop();
     EXPECT_EQ(capture->samples.size(), size_t(keptMs * kRate / 1000)) << autotrim;

@@ -16,6 +16,14 @@ uint32_t TotalChannels(const std::vector<uint32_t>& streams) {
 
 }  // namespace
 
+uint32_t VirtualDeviceConfig::OutputChannels() const {
+  return TotalChannels(outputStreams);
+}
+
+uint32_t VirtualDeviceConfig::InputChannels() const {
+  return TotalChannels(inputStreams);
+}
+
 VirtualHardware::VirtualHardware() = default;
 
 VirtualHardware::~VirtualHardware() {
@@ -119,7 +127,7 @@ OSStatus VirtualHardware::GetElementName(AudioObjectId device,
   if (!state)
     return kErrBadObject;
   if (scope != Scope::kInput) {
-    if (element < 1 || element > TotalChannels(state->config.outputStreams))
+    if (element < 1 || element > state->config.OutputChannels())
       return kErrUnknownProperty;
     name->clear();
     return kNoErr;

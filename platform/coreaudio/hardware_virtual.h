@@ -27,6 +27,10 @@ struct VirtualDeviceConfig {
   std::string captureWavPath;                // when set, output units write what they play here
   std::string inputWavPath;                  // when set, what input units capture (else silence)
   ValueRange bufferFrameRange = {32, 8192};  // capture buffer sizes the device allows
+
+  // Channels of all output, and of all input streams.
+  uint32_t OutputChannels() const;
+  uint32_t InputChannels() const;
 };
 
 // What a virtual device refuses while a fault is in force: opening an output unit on it

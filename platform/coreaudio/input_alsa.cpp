@@ -1,8 +1,6 @@
 #include "platform/coreaudio/input_alsa.h"
 
 #include <alsa/asoundlib.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -10,16 +8,6 @@
 #include "platform/coreaudio/hardware_alsa.h"
 
 namespace coreaudio {
-
-namespace {
-
-void DrainEventFd(int fd) {
-  uint64_t value;
-  while (read(fd, &value, sizeof value) > 0) {
-  }
-}
-
-}  // namespace
 
 AlsaInputUnit::AlsaInputUnit(AlsaHardware* hardware) : hardware_(hardware) {}
 
@@ -75,84 +63,51 @@ OSStatus AlsaInputUnit::OpenDevice(AudioObjectId device,
   if (!hardware_->DeviceString(device, &name))
     return kErrBadDevice;
   QuietAlsaErrors();
-  if (snd_pcm_open(&pcm_, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0) {
-    pcm_ = nullptr;
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
     return kErrDeviceFailed;
-  }
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
   snd_pcm_uframes_t period = periodFrames;
   snd_pcm_uframes_t buffer = period * kBufferPeriods;
   // The unit's buffers are sized for the channels and period asked for: only those will do.
-  bool ok = snd_pcm_hw_params_any(pcm_, hw) >= 0 &&
-            snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-            snd_pcm_hw_params_set_format(pcm_, hw, SND_PCM_FORMAT_S32_LE) >= 0 &&
-            snd_pcm_hw_params_set_channels(pcm_, hw, channels) >= 0 &&
-            snd_pcm_hw_params_set_rate_resample(pcm_, hw, 1) >= 0 &&
-            snd_pcm_hw_params_set_rate(pcm_, hw, static_cast<unsigned>(rateHz), 0) >= 0 &&
-            snd_pcm_hw_params_set_period_size(pcm_, hw, period, 0) >= 0 &&
-            snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer) >= 0 &&
-            snd_pcm_hw_params(pcm_, hw) >= 0;
-  int descriptors = ok ? snd_pcm_poll_descriptors_count(pcm_) : -1;
-  if (descriptors < 0)
-    ok = false;
-  if (ok) {
-    stopFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    ok = stopFd_ >= 0;
-  }
-  if (ok) {
-    pollFds_.assign(static_cast<size_t>(descriptors) + 1, pollfd{});
-    ok = snd_pcm_poll_descriptors(pcm_, pollFds_.data(), static_cast<unsigned>(descriptors)) ==
-         descriptors;
-  }
+  const bool ok = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
+                  snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
+                  snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S32_LE) >= 0 &&
+                  snd_pcm_hw_params_set_channels(pcm, hw, channels) >= 0 &&
+                  snd_pcm_hw_params_set_rate_resample(pcm, hw, 1) >= 0 &&
+                  snd_pcm_hw_params_set_rate(pcm, hw, static_cast<unsigned>(rateHz), 0) >= 0 &&
+                  snd_pcm_hw_params_set_period_size(pcm, hw, period, 0) >= 0 &&
+                  snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) >= 0 &&
+                  snd_pcm_hw_params(pcm, hw) >= 0;
   if (!ok) {
-    CloseDevice();
+    snd_pcm_close(pcm);
     return kErrDeviceFailed;
   }
-  pollFds_.back() = pollfd{stopFd_, POLLIN, 0};
-  return kNoErr;
+  return stream_.Adopt(pcm) ? kNoErr : kErrDeviceFailed;
 }
 
 void AlsaInputUnit::CloseDevice() {
-  if (pcm_) {
-    snd_pcm_close(pcm_);
-    pcm_ = nullptr;
-  }
-  if (stopFd_ >= 0) {
-    close(stopFd_);
-    stopFd_ = -1;
-  }
-  pollFds_.clear();
+  stream_.Close();
 }
 
 OSStatus AlsaInputUnit::StartDevice() {
-  if (!pcm_)
+  snd_pcm_t* pcm = stream_.Pcm();
+  if (!pcm)
     return kErrUninitialized;
-  if (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED && snd_pcm_prepare(pcm_) < 0)
+  if (snd_pcm_state(pcm) != SND_PCM_STATE_PREPARED && snd_pcm_prepare(pcm) < 0)
     return kErrDeviceFailed;
-  if (snd_pcm_start(pcm_) < 0)
+  if (snd_pcm_start(pcm) < 0)
     return kErrDeviceFailed;
-  DrainEventFd(stopFd_);
-  stopping_ = false;
-  if (pthread_create(&captureThread_, nullptr, &AlsaInputUnit::CaptureEntry, this) != 0) {
-    snd_pcm_drop(pcm_);
+  if (!stream_.StartThread(&AlsaInputUnit::CaptureEntry, this)) {
+    snd_pcm_drop(pcm);
     return kErrDeviceFailed;
   }
-  threadRunning_ = true;
   return kNoErr;
 }
 
 void AlsaInputUnit::StopDevice() {
-  if (!threadRunning_)
-    return;
-  stopping_ = true;
-  uint64_t one = 1;
-  ssize_t written = write(stopFd_, &one, sizeof one);
-  (void)written;
-  pthread_join(captureThread_, nullptr);
-  threadRunning_ = false;
-  snd_pcm_drop(pcm_);
-  snd_pcm_prepare(pcm_);
+  stream_.StopThread();
 }
 
 void* AlsaInputUnit::CaptureEntry(void* self) {
@@ -160,42 +115,23 @@ void* AlsaInputUnit::CaptureEntry(void* self) {
   return nullptr;
 }
 
-bool AlsaInputUnit::WaitReadable() {
-  const unsigned deviceFds = static_cast<unsigned>(pollFds_.size() - 1);
-  for (;;) {
-    if (stopping_)
-      return false;
-    for (pollfd& entry : pollFds_)
-      entry.revents = 0;
-    int ready = poll(pollFds_.data(), pollFds_.size(), -1);
-    if (ready < 0)
-      continue;  // EINTR
-    if (pollFds_.back().revents & POLLIN)
-      return false;
-    unsigned short events = 0;
-    if (snd_pcm_poll_descriptors_revents(pcm_, pollFds_.data(), deviceFds, &events) < 0)
-      return true;  // let the read report the error
-    if (events & (POLLIN | POLLERR))
-      return true;
-  }
-}
-
 void AlsaInputUnit::CaptureLoop() {
+  snd_pcm_t* pcm = stream_.Pcm();
   const snd_pcm_uframes_t period = PeriodFrames();
   int32_t* samples = DeviceBuffer();
   snd_pcm_uframes_t filled = 0;
-  while (!stopping_) {
+  while (!stream_.Stopping()) {
     snd_pcm_sframes_t got =
-        snd_pcm_readi(pcm_, samples + filled * DeviceChannels(), period - filled);
+        snd_pcm_readi(pcm, samples + filled * DeviceChannels(), period - filled);
     if (got == -EAGAIN) {
-      if (!WaitReadable())
+      if (!stream_.Wait(POLLIN))
         return;
       continue;
     }
     if (got < 0) {
       // An overrun is recovered; anything else (the device went away) ends capturing until the
       // owner stops the unit.
-      if (snd_pcm_recover(pcm_, static_cast<int>(got), 1) < 0 || snd_pcm_start(pcm_) < 0)
+      if (snd_pcm_recover(pcm, static_cast<int>(got), 1) < 0 || snd_pcm_start(pcm) < 0)
         return;
       continue;
     }

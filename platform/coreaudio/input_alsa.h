@@ -1,14 +1,7 @@
 #pragma once
 
-#include <poll.h>
-#include <pthread.h>
-
-#include <atomic>
-#include <vector>
-
+#include "platform/coreaudio/alsa_pcm_stream.h"
 #include "platform/coreaudio/input_unit.h"
-
-typedef struct _snd_pcm snd_pcm_t;
 
 namespace coreaudio {
 
@@ -45,16 +38,9 @@ class AlsaInputUnit : public InputUnit {
  private:
   static void* CaptureEntry(void* self);
   void CaptureLoop();
-  // Waits until the device has a period or the stop descriptor is set; false on stop.
-  [[nodiscard]] bool WaitReadable();
 
   AlsaHardware* hardware_;
-  snd_pcm_t* pcm_ = nullptr;
-  int stopFd_ = -1;              // eventfd that ends the capture thread's waits
-  std::vector<pollfd> pollFds_;  // the device's descriptors, then stopFd_
-  pthread_t captureThread_{};
-  bool threadRunning_ = false;
-  std::atomic<bool> stopping_{false};
+  AlsaPcmStream stream_;
 };
 
 }  // namespace coreaudio

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/coreaudio/audio_hardware.h"
+#include "platform/coreaudio/int32_format.h"
 
 namespace coreaudio {
 
@@ -11,29 +12,6 @@ namespace {
 constexpr uint32_t kBytesPerSample = 4;
 constexpr double kDefaultRateHz = 44100;
 constexpr uint32_t kDefaultChannels = 2;
-
-audiotypes::StreamDescription Int32Format(double rateHz, uint32_t channels) {
-  audiotypes::StreamDescription format;
-  format.sampleRate = rateHz;
-  format.formatId = audiotypes::kFormatLinearPcm;
-  format.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
-  format.bytesPerPacket = channels * kBytesPerSample;
-  format.framesPerPacket = 1;
-  format.bytesPerFrame = channels * kBytesPerSample;
-  format.channelsPerFrame = channels;
-  format.bitsPerChannel = 32;
-  return format;
-}
-
-// The unit captures interleaved packed signed 32-bit integers and nothing else.
-bool IsCaptureFormat(const audiotypes::StreamDescription& f) {
-  return f.formatId == audiotypes::kFormatLinearPcm &&
-         (f.formatFlags & audiotypes::kFormatFlagIsFloat) == 0 &&
-         (f.formatFlags & audiotypes::kFormatFlagIsSignedInteger) != 0 && f.bitsPerChannel == 32 &&
-         f.channelsPerFrame >= 1 && f.channelsPerFrame <= InputUnit::kMaxClientChannels &&
-         f.framesPerPacket == 1 && f.bytesPerFrame == f.channelsPerFrame * kBytesPerSample &&
-         f.bytesPerPacket == f.bytesPerFrame && f.sampleRate >= 1 && f.sampleRate <= 1e6;
-}
 
 bool ReadU32(const void* data, uint32_t size, uint32_t* value) {
   if (size != sizeof *value)
@@ -44,7 +22,7 @@ bool ReadU32(const void* data, uint32_t size, uint32_t* value) {
 
 }  // namespace
 
-InputUnit::InputUnit() : format_(Int32Format(kDefaultRateHz, kDefaultChannels)) {
+InputUnit::InputUnit() : format_(Int32StreamFormat(kDefaultRateHz, kDefaultChannels)) {
   ResetChannelMap();
 }
 
@@ -94,7 +72,7 @@ OSStatus InputUnit::GetProperty(uint32_t property,
       // The device side: its rate and channels.
       const AudioObjectId device = ResolvedDevice();
       audiotypes::StreamDescription side =
-          Int32Format(DeviceRate(device), DeviceInputChannels(device));
+          Int32StreamFormat(DeviceRate(device), DeviceInputChannels(device));
       return put(&side, sizeof side);
     }
     case kOutputUnitPropertyChannelMap: {
@@ -154,7 +132,8 @@ OSStatus InputUnit::SetProperty(uint32_t property,
         return kErrBadPropertySize;
       audiotypes::StreamDescription format;
       memcpy(&format, data, sizeof format);
-      if (!IsCaptureFormat(format) || !AcceptsClientRate(ResolvedDevice(), format.sampleRate))
+      if (!IsInt32StreamFormat(format, InputUnit::kMaxClientChannels) ||
+          !AcceptsClientRate(ResolvedDevice(), format.sampleRate))
         return kErrUnsupportedFormat;
       format_ = format;
       return kNoErr;

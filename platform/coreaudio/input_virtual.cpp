@@ -4,19 +4,6 @@
 
 namespace coreaudio {
 
-namespace {
-
-constexpr int64_t kMicrosecondsPerSecond = 1000000;
-
-uint32_t SumChannels(const std::vector<uint32_t>& streams) {
-  uint32_t total = 0;
-  for (uint32_t channels : streams)
-    total += channels;
-  return total;
-}
-
-}  // namespace
-
 VirtualInputUnit::VirtualInputUnit(VirtualHardware* hardware) : hardware_(hardware) {}
 
 VirtualInputUnit::~VirtualInputUnit() {
@@ -25,7 +12,7 @@ VirtualInputUnit::~VirtualInputUnit() {
 
 uint32_t VirtualInputUnit::DeviceInputChannels(AudioObjectId device) {
   auto state = hardware_->DeviceState(device);
-  return state ? SumChannels(state->config.inputStreams) : 0;
+  return state ? state->config.InputChannels() : 0;
 }
 
 AudioObjectId VirtualInputUnit::DefaultDevice() {
@@ -90,8 +77,7 @@ void VirtualInputUnit::StopDevice() {
 
 void VirtualInputUnit::RenderUntil(int64_t nowUs) {
   const int64_t elapsedUs = nowUs - startUs_;
-  const int64_t due = elapsedUs / kMicrosecondsPerSecond * rateHz_ +
-                      elapsedUs % kMicrosecondsPerSecond * rateHz_ / kMicrosecondsPerSecond;
+  const int64_t due = VirtualClock::FramesIn(elapsedUs, rateHz_);
   const uint32_t period = PeriodFrames();
   while (framesCaptured_ + period <= due) {
     playback_.Read(DeviceBuffer(), period, DeviceChannels());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/coreaudio/int32_format.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
@@ -36,18 +37,6 @@ struct Taker {
     return status;
   }
 };
-
-audiotypes::StreamDescription ClientFormat(double rateHz, uint32_t channels) {
-  audiotypes::StreamDescription f;
-  f.sampleRate = rateHz;
-  f.formatId = audiotypes::kFormatLinearPcm;
-  f.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
-  f.bytesPerPacket = f.bytesPerFrame = channels * 4;
-  f.framesPerPacket = 1;
-  f.channelsPerFrame = channels;
-  f.bitsPerChannel = 32;
-  return f;
-}
 
 class VirtualInputTest : public ::testing::Test {
  protected:
@@ -80,7 +69,7 @@ class VirtualInputTest : public ::testing::Test {
                                         kElementOutputBus, &off, sizeof off));
     EXPECT_EQ(kNoErr, unit->SetProperty(kOutputUnitPropertyCurrentDevice, Scope::kGlobal, 0,
                                         &device_, sizeof device_));
-    auto format = ClientFormat(kRateHz, static_cast<uint32_t>(map.size()));
+    auto format = Int32StreamFormat(kRateHz, static_cast<uint32_t>(map.size()));
     EXPECT_EQ(kNoErr, unit->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput, kElementInputBus,
                                         &format, sizeof format));
     EXPECT_EQ(kNoErr,
@@ -138,7 +127,7 @@ TEST_F(VirtualInputTest, RefusalsOfRateBufferSizeAndDroppedPeriods) {
   EXPECT_EQ(kErrIllegalOperation, unit->SetProperty(kDevicePropertyBufferFrameSize, Scope::kGlobal,
                                                     0, &tooLarge, sizeof tooLarge));
   hardware_.DeviceState(device_)->clientRateRefusals = 1;
-  auto format = ClientFormat(kRateHz, 2);
+  auto format = Int32StreamFormat(kRateHz, 2);
   EXPECT_EQ(kErrUnsupportedFormat, unit->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput,
                                                      kElementInputBus, &format, sizeof format));
   EXPECT_EQ(kNoErr, unit->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput, kElementInputBus,

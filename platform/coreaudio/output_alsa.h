@@ -1,14 +1,7 @@
 #pragma once
 
-#include <poll.h>
-#include <pthread.h>
-
-#include <atomic>
-#include <vector>
-
+#include "platform/coreaudio/alsa_pcm_stream.h"
 #include "platform/coreaudio/output_unit.h"
-
-typedef struct _snd_pcm snd_pcm_t;
 
 namespace coreaudio {
 
@@ -43,16 +36,9 @@ class AlsaOutputUnit : public OutputUnit {
  private:
   static void* RenderEntry(void* self);
   void RenderLoop();
-  // Waits until the device takes a period or the stop descriptor is set; false on stop.
-  [[nodiscard]] bool WaitWritable();
 
   AlsaHardware* hardware_;
-  snd_pcm_t* pcm_ = nullptr;
-  int stopFd_ = -1;              // eventfd that ends the render thread's waits
-  std::vector<pollfd> pollFds_;  // the device's descriptors, then stopFd_
-  pthread_t renderThread_{};
-  bool threadRunning_ = false;
-  std::atomic<bool> stopping_{false};
+  AlsaPcmStream stream_;
 };
 
 }  // namespace coreaudio

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/coreaudio/audio_hardware.h"
+#include "platform/coreaudio/int32_format.h"
 
 namespace coreaudio {
 
@@ -12,29 +13,6 @@ constexpr uint32_t kBytesPerSample = 4;
 constexpr double kDefaultRateHz = 44100;
 constexpr uint32_t kDefaultChannels = 2;
 constexpr uint32_t kMaxClientChannels = 256;
-
-audiotypes::StreamDescription Int32Format(double rateHz, uint32_t channels) {
-  audiotypes::StreamDescription format;
-  format.sampleRate = rateHz;
-  format.formatId = audiotypes::kFormatLinearPcm;
-  format.formatFlags = audiotypes::kFormatFlagIsSignedInteger | audiotypes::kFormatFlagIsPacked;
-  format.bytesPerPacket = channels * kBytesPerSample;
-  format.framesPerPacket = 1;
-  format.bytesPerFrame = channels * kBytesPerSample;
-  format.channelsPerFrame = channels;
-  format.bitsPerChannel = 32;
-  return format;
-}
-
-// The units play interleaved packed signed 32-bit integers and nothing else.
-bool IsPlayableFormat(const audiotypes::StreamDescription& f) {
-  return f.formatId == audiotypes::kFormatLinearPcm &&
-         (f.formatFlags & audiotypes::kFormatFlagIsFloat) == 0 &&
-         (f.formatFlags & audiotypes::kFormatFlagIsSignedInteger) != 0 && f.bitsPerChannel == 32 &&
-         f.channelsPerFrame >= 1 && f.channelsPerFrame <= kMaxClientChannels &&
-         f.framesPerPacket == 1 && f.bytesPerFrame == f.channelsPerFrame * kBytesPerSample &&
-         f.bytesPerPacket == f.bytesPerFrame && f.sampleRate >= 1 && f.sampleRate <= 1e6;
-}
 
 constexpr AudioComponentDescription kComponents[] = {
     {kAudioUnitTypeOutput, kAudioUnitSubTypeHalOutput, kAudioUnitManufacturerSystem},
@@ -49,7 +27,7 @@ bool Matches(const AudioComponentDescription& c, const AudioComponentDescription
 
 }  // namespace
 
-OutputUnit::OutputUnit() : format_(Int32Format(kDefaultRateHz, kDefaultChannels)) {}
+OutputUnit::OutputUnit() : format_(Int32StreamFormat(kDefaultRateHz, kDefaultChannels)) {}
 
 OutputUnit::~OutputUnit() = default;
 
@@ -122,7 +100,7 @@ OSStatus OutputUnit::GetProperty(uint32_t property,
     case kUnitPropertyStreamFormat: {
       audiotypes::StreamDescription format = format_;
       if (scope == Scope::kOutput && initialized_) {
-        format = Int32Format(format_.sampleRate, deviceChannels_);
+        format = Int32StreamFormat(format_.sampleRate, deviceChannels_);
       }
       memcpy(data, &format, sizeof format);
       return kNoErr;
@@ -164,7 +142,7 @@ OSStatus OutputUnit::SetProperty(uint32_t property,
         return kErrIllegalOperation;
       audiotypes::StreamDescription format;
       memcpy(&format, data, sizeof format);
-      if (!IsPlayableFormat(format))
+      if (!IsInt32StreamFormat(format, kMaxClientChannels))
         return kErrUnsupportedFormat;
       format_ = format;
       return kNoErr;

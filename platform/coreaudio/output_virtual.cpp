@@ -4,19 +4,6 @@
 
 namespace coreaudio {
 
-namespace {
-
-constexpr int64_t kMicrosecondsPerSecond = 1000000;
-
-uint32_t SumChannels(const std::vector<uint32_t>& streams) {
-  uint32_t total = 0;
-  for (uint32_t channels : streams)
-    total += channels;
-  return total;
-}
-
-}  // namespace
-
 VirtualOutputUnit::VirtualOutputUnit(VirtualHardware* hardware) : hardware_(hardware) {}
 
 VirtualOutputUnit::~VirtualOutputUnit() {
@@ -25,7 +12,7 @@ VirtualOutputUnit::~VirtualOutputUnit() {
 
 uint32_t VirtualOutputUnit::DeviceOutputChannels(AudioObjectId device) {
   auto state = hardware_->DeviceState(device);
-  return state ? SumChannels(state->config.outputStreams) : 0;
+  return state ? state->config.OutputChannels() : 0;
 }
 
 AudioObjectId VirtualOutputUnit::DefaultDevice() {
@@ -34,7 +21,7 @@ AudioObjectId VirtualOutputUnit::DefaultDevice() {
 
 bool VirtualOutputUnit::IsKnownDevice(AudioObjectId device) {
   auto state = hardware_->DeviceState(device);
-  return state && SumChannels(state->config.outputStreams) > 0;
+  return state && state->config.OutputChannels() > 0;
 }
 
 uint32_t VirtualOutputUnit::PreferredPeriodFrames(AudioObjectId device) {
@@ -53,7 +40,7 @@ OSStatus VirtualOutputUnit::OpenDevice(AudioObjectId device,
     device_.reset();
     return kErrDeviceFailed;
   }
-  *deviceChannels = SumChannels(device_->config.outputStreams);
+  *deviceChannels = device_->config.OutputChannels();
   *periodFrames = device_->config.periodFrames;
   if (!device_->config.captureWavPath.empty() &&
       !capture_.Open(device_->config.captureWavPath, static_cast<uint32_t>(format.sampleRate),
@@ -86,9 +73,7 @@ void VirtualOutputUnit::StopDevice() {
 void VirtualOutputUnit::RenderUntil(int64_t nowUs) {
   const int64_t rateHz = static_cast<int64_t>(ClientFormat().sampleRate);
   const int64_t elapsedUs = nowUs - startUs_;
-  // Whole seconds and the rest apart, so long runs do not overflow.
-  const int64_t due = elapsedUs / kMicrosecondsPerSecond * rateHz +
-                      elapsedUs % kMicrosecondsPerSecond * rateHz / kMicrosecondsPerSecond;
+  const int64_t due = VirtualClock::FramesIn(elapsedUs, rateHz);
   const uint32_t period = PeriodFrames();
   while (framesRendered_ + period <= due) {
     RenderPeriod(period, DeviceBuffer());

@@ -22,6 +22,12 @@ VirtualClock::~VirtualClock() {
   StopRealTimePacing();
 }
 
+int64_t VirtualClock::FramesIn(int64_t us, int64_t rateHz) {
+  constexpr int64_t kMicrosecondsPerSecond = 1000000;
+  return us / kMicrosecondsPerSecond * rateHz +
+         us % kMicrosecondsPerSecond * rateHz / kMicrosecondsPerSecond;
+}
+
 int64_t VirtualClock::NowUs() const {
   std::lock_guard<std::mutex> hold(mutex_);
   return nowUs_;

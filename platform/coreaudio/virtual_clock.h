@@ -32,6 +32,9 @@ class VirtualClock {
   ~VirtualClock();
 
   int64_t NowUs() const;
+  // Frames at `rateHz` in `us` microseconds, rounded down; seconds and the rest apart, so long
+  // runs do not overflow.
+  static int64_t FramesIn(int64_t us, int64_t rateHz);
   void AdvanceUs(int64_t us);
   void AdvanceMs(int64_t ms) { AdvanceUs(ms * 1000); }
 

@@ -190,34 +190,7 @@ OSStatus InputUnit::Initialize() {
   return kNoErr;
 }
 
-void InputUnit::Uninitialize() {
-  if (!initialized_)
-    return;
-  Stop();
-  CloseDevice();
-  initialized_ = false;
-  device_ = kAudioObjectUnknown;
-}
-
 void InputUnit::Reset(Scope, uint32_t) {}
-
-OSStatus InputUnit::Start() {
-  if (!initialized_)
-    return kErrUninitialized;
-  if (running_)
-    return kNoErr;
-  OSStatus status = StartDevice();
-  if (status == kNoErr)
-    running_ = true;
-  return status;
-}
-
-void InputUnit::Stop() {
-  if (!running_)
-    return;
-  StopDevice();
-  running_ = false;
-}
 
 OSStatus InputUnit::DeliverPeriod(const int32_t* deviceSamples, uint32_t frames) {
   if (!input_.callback)

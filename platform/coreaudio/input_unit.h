@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/coreaudio/core_audio_types.h"
+#include "platform/coreaudio/unit_run_state.h"
 
 namespace coreaudio {
 
@@ -20,13 +21,11 @@ namespace coreaudio {
 //
 // The owner (who made it through NewComponentInstance) uses it from one thread at a time; the
 // callback runs on the back end's capture thread.
-class InputUnit {
+class InputUnit : public UnitRunState {
  public:
   static constexpr uint32_t kMaxClientChannels = 64;
 
-  virtual ~InputUnit();
-  InputUnit(const InputUnit&) = delete;
-  InputUnit& operator=(const InputUnit&) = delete;
+  ~InputUnit() override;
 
   [[nodiscard]] OSStatus GetProperty(uint32_t property,
                                      Scope scope,
@@ -40,21 +39,13 @@ class InputUnit {
                                      uint32_t size);
 
   [[nodiscard]] OSStatus Initialize();
-  // Stops the unit and closes the device; cannot fail.
-  void Uninitialize();
   // Forgets a period still held; nothing for a running unit.
   void Reset(Scope scope, uint32_t element);
-  [[nodiscard]] OSStatus Start();
-  // Returns once no callback runs any more.
-  void Stop();
 
   // Inside the input callback only: copies up to `frames` frames of the period being delivered,
   // through the channel map, into `buffer` (client format; byteSize becomes what was written).
   // kErrIllegalOperation outside a callback or for another element than 1.
   [[nodiscard]] OSStatus Render(uint32_t element, uint32_t frames, audiotypes::AudioBuffer* buffer);
-
-  bool IsInitialized() const { return initialized_; }
-  bool IsRunning() const { return running_; }
 
  protected:
   InputUnit();
@@ -75,10 +66,12 @@ class InputUnit {
                                             double rateHz,
                                             uint32_t channels,
                                             uint32_t periodFrames) = 0;
-  virtual void CloseDevice() = 0;
-  [[nodiscard]] virtual OSStatus StartDevice() = 0;
+  void CloseDevice() override = 0;
+  [[nodiscard]] OSStatus StartDevice() override = 0;
   // Ends capturing; returns once no DeliverPeriod call runs.
-  virtual void StopDevice() = 0;
+  void StopDevice() override = 0;
+
+  void OnUninitialized() override { device_ = kAudioObjectUnknown; }
 
   // --- Capture thread: hands `frames` frames of DeviceChannels() samples to the callback and
   // returns its result. Allocates nothing.
@@ -108,8 +101,6 @@ class InputUnit {
   // The period a callback may Render from: set during DeliverPeriod only.
   const int32_t* delivering_ = nullptr;
   uint32_t deliveringFrames_ = 0;
-  bool initialized_ = false;
-  bool running_ = false;
 };
 
 // Makes a closed input unit of the HAL component on the current hardware into `*unit` (null on

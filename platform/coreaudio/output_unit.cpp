@@ -130,7 +130,7 @@ OSStatus OutputUnit::SetProperty(uint32_t property,
                                  uint32_t size) {
   if (element != kElementMain)
     return kErrUnknownProperty;
-  if (running_)
+  if (IsRunning())
     return kErrIllegalOperation;
   switch (property) {
     case kUnitPropertyStreamFormat: {
@@ -213,33 +213,7 @@ OSStatus OutputUnit::Initialize() {
   return kNoErr;
 }
 
-void OutputUnit::Uninitialize() {
-  if (!initialized_)
-    return;
-  Stop();
-  CloseDevice();
-  initialized_ = false;
-}
-
 void OutputUnit::Reset(Scope, uint32_t) {}
-
-OSStatus OutputUnit::Start() {
-  if (!initialized_)
-    return kErrUninitialized;
-  if (running_)
-    return kNoErr;
-  OSStatus status = StartDevice();
-  if (status == kNoErr)
-    running_ = true;
-  return status;
-}
-
-void OutputUnit::Stop() {
-  if (!running_)
-    return;
-  StopDevice();
-  running_ = false;
-}
 
 void OutputUnit::RenderPeriod(uint32_t frames, int32_t* deviceSamples) {
   if (frames > periodFrames_)

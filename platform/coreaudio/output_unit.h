@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/coreaudio/core_audio_types.h"
+#include "platform/coreaudio/unit_run_state.h"
 
 namespace coreaudio {
 
@@ -18,13 +18,11 @@ namespace coreaudio {
 //
 // The owner (who made it through NewComponentInstance) uses it from one thread at a time; the
 // callback runs on the back end's render thread.
-class OutputUnit {
+class OutputUnit : public UnitRunState {
  public:
   static constexpr uint32_t kMaxDeviceChannels = 64;
 
-  virtual ~OutputUnit();
-  OutputUnit(const OutputUnit&) = delete;
-  OutputUnit& operator=(const OutputUnit&) = delete;
+  ~OutputUnit() override;
 
   [[nodiscard]] OSStatus GetPropertyInfo(uint32_t property,
                                          Scope scope,
@@ -42,16 +40,8 @@ class OutputUnit {
                                      uint32_t size);
 
   [[nodiscard]] OSStatus Initialize();
-  // Stops the unit and closes the device; cannot fail.
-  void Uninitialize();
   // Forgets what a stopped unit still held; nothing for a running one. Cannot fail.
   void Reset(Scope scope, uint32_t element);
-  [[nodiscard]] OSStatus Start();
-  // Returns once no callback runs any more; cannot fail.
-  void Stop();
-
-  bool IsInitialized() const { return initialized_; }
-  bool IsRunning() const { return running_; }
 
  protected:
   OutputUnit();
@@ -69,11 +59,11 @@ class OutputUnit {
                                             const audiotypes::StreamDescription& format,
                                             uint32_t* deviceChannels,
                                             uint32_t* periodFrames) = 0;
-  virtual void CloseDevice() = 0;
+  void CloseDevice() override = 0;
   // Begins rendering: from now on the back end calls RenderPeriod once per period.
-  [[nodiscard]] virtual OSStatus StartDevice() = 0;
+  [[nodiscard]] OSStatus StartDevice() override = 0;
   // Ends rendering; returns once no RenderPeriod call runs.
-  virtual void StopDevice() = 0;
+  void StopDevice() override = 0;
 
   // --- Render thread. Asks the callback for `frames` frames (at most the period) and writes them
   // to `deviceSamples` (frames x DeviceChannels() samples) through the channel map; what the
@@ -102,8 +92,6 @@ class OutputUnit {
   uint32_t periodFrames_ = 0;
   std::vector<int32_t> clientBuffer_;
   std::vector<int32_t> deviceBuffer_;
-  bool initialized_ = false;
-  std::atomic<bool> running_{false};
 };
 
 // An output component: the description it answers to.

@@ -77,6 +77,8 @@ bool LSoundRecorderTemplate<T>::Record(LSoundSink newSink,
   mode = newMode;
   state = (mode & kModeRecordAtOnce) ? kRecording : kWaitingForLevel;
 
+  // A run that ended by itself may still be on its way out; a new one starts only after it.
+  StopAndWait();
   ready.Reset();
   if (mode & kModeWaitForGo)
     go.Reset();

@@ -4,7 +4,9 @@
 
 #include "gui/fonts/character_unit.h"
 #include "gui/fonts/gui_font.h"
+#include "gui/window/window_content_view.h"
 #include "gui/window/window_manager.h"
+#include "platform/appkit/control.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/text_layout.h"
@@ -48,6 +50,18 @@ TEST_F(CharacterUnitTest, UnitIsTheRoundedAverageAlphanumericAndDoublesOnScaleTw
   EXPECT_EQ(std::roundf(static_cast<float>(w)), window.charWidthPoints);
   EXPECT_EQ(2 * window.charWidthPoints, window.charWidthPixels);
   EXPECT_EQ(2 * window.charHeightPoints, window.charHeightPixels);
+
+  // Windows embedded in it take the same unit; one removed again no longer does.
+  RecordingWindow page, removed;
+  window.manager->addEmbeddedWindow(&page);
+  window.manager->addEmbeddedWindow(&removed);
+  window.manager->removeEmbeddedWindow(&removed);
+  page.charWidthPixels = removed.charWidthPixels = 1;
+  window.manager->updateCharacterSize();
+  EXPECT_EQ(window.charWidthPixels, page.charWidthPixels);
+  EXPECT_EQ(window.charHeightPoints, page.charHeightPoints);
+  EXPECT_EQ(1, removed.charWidthPixels);
+  window.manager->removeEmbeddedWindow(&page);
 }
 
 TEST_F(CharacterUnitTest, FontScaleIsTheMeasuredLineOverTheNominalSize) {
@@ -116,6 +130,82 @@ TEST(LGuiFontTest, CopyStartsFromDefaultsUnlessTheSourceHasAFont) {
   EXPECT_EQ(0, copied.isSystem);
   EXPECT_EQ(1, copied.underline);
   EXPECT_EQ(1, copied.strikeout);
+}
+
+// A control with a title of two runs, the first `underlinedBytes` long underlined.
+std::shared_ptr<appkit::Control> TitledControl(const std::string& title, size_t underlinedBytes) {
+  auto control = std::make_shared<appkit::Control>(gfx::Rect(0, 0, 100, 20));
+  gfx::AttributedString text(title);
+  text.ModifyAttributes(gfx::TextRange{0, underlinedBytes},
+                        [](gfx::TextAttributes& a) { a.underline = a.strikethrough = true; });
+  control->SetAttributedTitle(text);
+  return control;
+}
+
+TEST_F(CharacterUnitTest, FontFromControlTakesWholeTextStylesAndDevicePixels) {
+  auto whole = TitledControl("Link", 4);
+  auto part = TitledControl("Link", 2);
+  LGuiFont font;
+  LGuiFont::FromControl(whole.get(), &font);
+  EXPECT_EQ(1, font.underline);
+  EXPECT_EQ(1, font.strikeout);
+  EXPECT_EQ(1, font.isSystem);  // a control without a font uses the system's
+  LGuiFont::FromControl(part.get(), &font);
+  EXPECT_EQ(0, font.underline);
+  EXPECT_EQ(0, font.strikeout);
+
+  // Without a title the value's styles count. A bold serif control on a scale-2 screen gives a
+  // font of the device-pixel size: trunc(round(fontScale x 12) x 2) / fontScale.
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 2.0}});
+  RecordingWindow window;
+  window.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+  auto serif = std::make_shared<appkit::Control>(gfx::Rect(0, 0, 100, 20));
+  gfx::Font bold;
+  ASSERT_TRUE(gfx::Font::FromFamily("DejaVu Serif", 12, gfx::kBoldFontTrait, 0, &bold));
+  serif->SetFont(bold);
+  gfx::AttributedString value("12:00");
+  value.ModifyAttributes(gfx::TextRange{0, 5}, [](gfx::TextAttributes& a) { a.underline = true; });
+  serif->SetAttributedStringValue(value);
+  window.GetView()->AddSubview(serif);
+  LGuiFont::FromControl(serif.get(), &font);
+  const float scale = GetFontScaleFactor();
+  ASSERT_TRUE(font.font.has_value());
+  EXPECT_EQ("DejaVu Serif", font.font->Family());
+  EXPECT_EQ(gfx::kBoldFontTrait, font.font->Traits());
+  EXPECT_EQ(0, font.isSystem);
+  EXPECT_EQ(1, font.underline);
+  EXPECT_NEAR(static_cast<int>(std::floor(scale * 12 + 0.5) * 2) / scale, font.font->PointSize(),
+              1e-3);
+
+  // Sized: the family and size of the control plus a delta in line units; modes pick styles.
+  LGuiFont sized;
+  LGuiFont::FromControlSized(&sized, serif.get(), 2, false, true);
+  EXPECT_EQ("DejaVu Serif", sized.font->Family());
+  EXPECT_EQ(0u, sized.font->Traits());
+  EXPECT_NEAR(12 + 2 / scale, sized.font->PointSize(), 1e-3);
+  EXPECT_EQ(1, sized.underline);
+  LGuiFont::FromControlSized(&sized, nullptr, 0, true, false);
+  EXPECT_EQ(1, sized.isSystem);
+  EXPECT_DOUBLE_EQ(gfx::kSystemFontSize, sized.font->PointSize());
+
+  struct ModeCase {
+    int bold, italic, underline;
+    uint32_t traits;
+    uint8_t underlined;
+  };
+  const ModeCase modes[] = {{0, 0, 0, gfx::kBoldFontTrait, 1},
+                            {1, 2, 1, gfx::kItalicFontTrait, 0},
+                            {2, 5, 2, gfx::kBoldFontTrait, 1}};
+  for (const ModeCase& m : modes) {
+    LGuiFont made;
+    LGuiFont::FromControlFont(&made, serif.get(), "DejaVu Sans Mono", m.bold, m.italic, m.underline,
+                              0, 1.5f);
+    EXPECT_EQ("DejaVu Sans Mono", made.font->Family());
+    EXPECT_EQ(m.traits, made.font->Traits()) << m.bold << m.italic;
+    EXPECT_EQ(m.underlined, made.underline) << m.underline;
+    EXPECT_DOUBLE_EQ(18, made.font->PointSize());
+  }
+  serif->RemoveFromSuperview();
 }
 
 }  // namespace

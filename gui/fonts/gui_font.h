@@ -5,6 +5,10 @@
 
 #include "platform/graphics/font.h"
 
+namespace appkit {
+class Control;
+}
+
 // The font value that controls and paint controls draw with: a font and the two text styles the
 // font itself does not carry. Copying copies the font.
 class LGuiFont {
@@ -16,6 +20,30 @@ class LGuiFont {
   LGuiFont& operator=(const LGuiFont& other);
 
   static void SetUnderline(LGuiFont* font, bool flag) { font->underline = flag ? 1 : 0; }
+
+  // The control's font (the label font at the system size when it has none) with its text styles
+  // and traits, sized in device pixels of the control's screen. Underline and strikethrough count
+  // only when they cover the control's whole title (or, without a title, its value). Nothing for
+  // a null control.
+  static void FromControl(const appkit::Control* control, LGuiFont* out);
+  // The control's family (the system font without a control or font) at its size (the system
+  // size) plus sizeDelta / GetFontScaleFactor(), bold as given, not italic; the underline flag is
+  // stored as given.
+  static void FromControlSized(LGuiFont* out,
+                               const appkit::Control* control,
+                               int sizeDelta,
+                               bool bold,
+                               bool underline);
+  // A font of `family` whose styles follow the modes (0 as the control's font, 2 on, anything
+  // else off), at the control font's size (the system size without one) times sizeFactor.
+  static void FromControlFont(LGuiFont* out,
+                              const appkit::Control* control,
+                              const std::string& family,
+                              int boldMode,
+                              int italicMode,
+                              int underlineMode,
+                              int strikeoutMode,
+                              float sizeFactor);
 
   std::optional<gfx::Font> font;
   uint8_t isSystem = 1;  // the font builder fell back to the system font

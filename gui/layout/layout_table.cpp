@@ -46,7 +46,8 @@ LGUILayoutTable::LGUILayoutTable(const LGUILayoutTable& other)
       collapsible(other.collapsible),
       collapseScale(other.collapseScale),
       collapsed(other.collapsed),
-      scaleMode(other.scaleMode) {
+      scaleMode(other.scaleMode),
+      stacking(other.stacking) {
   auto cloneRow = [](const LGUILayoutRow& row) {
     auto copy = std::make_unique<LGUILayoutRow>();
     copy->owner = row.owner;
@@ -61,6 +62,8 @@ LGUILayoutTable::LGUILayoutTable(const LGUILayoutTable& other)
     rows.push_back(cloneRow(*row));
   if (other.openRow)
     openRow = cloneRow(*other.openRow);
+  if (other.stackRow_)
+    stackRow_ = rows.back().get();
 }
 
 std::unique_ptr<LGUILayoutCell> LGUILayoutTable::Clone() const {
@@ -377,10 +380,19 @@ void LGUILayoutTable::FinishRow() {
 
 void LGUILayoutTable::ClearRows() {
   openRow.reset();
+  stackRow_ = nullptr;
   rows.clear();
 }
 
 void LGUILayoutTable::BeginRow() {
+  if (stacking) {
+    if (!stackRow_) {
+      rows.push_back(std::make_unique<LGUILayoutRow>());
+      stackRow_ = rows.back().get();
+      stackRow_->owner = owner;
+    }
+    return;
+  }
   if (openRow)
     EndRow();
   openRow = std::make_unique<LGUILayoutRow>();
@@ -388,20 +400,21 @@ void LGUILayoutTable::BeginRow() {
 }
 
 void LGUILayoutTable::EndRow() {
-  if (openRow)
+  if (!stacking && openRow)
     rows.push_back(std::move(openRow));
 }
 
 LGUILayoutCell* LGUILayoutTable::AddCell(std::unique_ptr<LGUILayoutCell> cell) {
-  if (!openRow)
+  if (!(stacking ? stackRow_ : openRow.get()))
     BeginRow();
+  LGUILayoutRow* row = stacking ? stackRow_ : openRow.get();
   if (!cell) {
     cell = std::make_unique<LGUILayoutSpacer>();
     cell->hweight = cell->vweight = 0;
   }
   cell->next.reset();
   cell->isRoot = false;
-  std::unique_ptr<LGUILayoutCell>* tail = &openRow->first;
+  std::unique_ptr<LGUILayoutCell>* tail = &row->first;
   while (*tail)
     tail = &(*tail)->next;
   *tail = std::move(cell);

@@ -75,6 +75,9 @@ class LGUILayoutTable : public LGUILayoutCell {
   bool collapsed = false;
   // 1: the root starts at the scale chosen by ScaleForWidth; otherwise always at 2.0.
   int scaleMode = 1;
+  // The stacking variant: BeginRow opens one row only when none is open and lists it in `rows`
+  // at once; EndRow does nothing. Every cell added joins that one row. Set before adding cells.
+  bool stacking = false;
 
  protected:
   LGUILayoutTable(const LGUILayoutTable& other);
@@ -94,6 +97,8 @@ class LGUILayoutTable : public LGUILayoutCell {
                std::vector<int>* resolved) const;
   void ArrangeCollapsed(LWindow* owner, int x, int y, int w);
   void ArrangeGrid(LWindow* owner, int x, int y, int w, int h);
+
+  LGUILayoutRow* stackRow_ = nullptr;  // the stacking variant's one row (in `rows`)
 };
 
 // The table a window arranges directly (its `layout`).

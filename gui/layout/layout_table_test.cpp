@@ -331,3 +331,28 @@ TEST_F(ButtonRowTest, NarrowRowBelowThirtyOneCharacterWidths) {
 }
 
 }  // namespace
+
+TEST_F(LayoutTableTest, StackingVariantKeepsOneRowListedFromTheStart) {
+  LGUILayoutTable stack(&window);
+  stack.stacking = true;
+  stack.BeginRow();
+  EXPECT_EQ(1, stack.RowCount());  // listed at once, though still open
+  ProbeCell* first = AddProbe(stack, 30, 10, 0, 0);
+  stack.EndRow();
+  stack.BeginRow();
+  ProbeCell* second = AddProbe(stack, 40, 10, 0, 0);
+  EXPECT_EQ(1, stack.RowCount());
+  std::unique_ptr<LGUILayoutCell> copy = stack.Clone();
+
+  // Both cells share the one row: side by side.
+  stack.Measure(1.0);
+  stack.Arrange(&window, 0, 0, 70, 10);
+  EXPECT_EQ(0, first->placed.x);
+  EXPECT_EQ(30, second->placed.x);
+  EXPECT_EQ(first->placed.y, second->placed.y);
+  static_cast<LGUILayoutTable*>(copy.get())->AddCell(nullptr);
+  EXPECT_EQ(1, static_cast<LGUILayoutTable*>(copy.get())->RowCount());
+  stack.ClearRows();
+  stack.BeginRow();
+  EXPECT_EQ(1, stack.RowCount());
+}

@@ -1,5 +1,6 @@
 #include "gui/window/window_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/fonts/character_unit.h"
@@ -49,10 +50,26 @@ void LMacWindowManager::updateCharacterSize() {
     charWidthPixels_ = static_cast<float>(scale * charWidthPoints_);
     charHeightPixels_ = static_cast<float>(scale * charHeightPoints_);
   }
-  llibWindow_->charWidthPixels = charWidthPixels_;
-  llibWindow_->charHeightPixels = charHeightPixels_;
-  llibWindow_->charWidthPoints = charWidthPoints_;
-  llibWindow_->charHeightPoints = charHeightPoints_;
+  auto copyInto = [this](LMacWindow* w) {
+    w->charWidthPixels = charWidthPixels_;
+    w->charHeightPixels = charHeightPixels_;
+    w->charWidthPoints = charWidthPoints_;
+    w->charHeightPoints = charHeightPoints_;
+  };
+  copyInto(llibWindow_);
+  for (LMacWindow* embedded : embeddedWindows_)
+    copyInto(embedded);
+}
+
+void LMacWindowManager::addEmbeddedWindow(LMacWindow* window) {
+  if (window)
+    embeddedWindows_.push_back(window);
+}
+
+void LMacWindowManager::removeEmbeddedWindow(LMacWindow* window) {
+  auto it = std::find(embeddedWindows_.begin(), embeddedWindows_.end(), window);
+  if (it != embeddedWindows_.end())
+    embeddedWindows_.erase(it);
 }
 
 void LMacWindowManager::showWindow() {

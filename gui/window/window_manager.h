@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/appkit/window_delegate.h"
 
 class LMacWindow;
@@ -35,10 +37,16 @@ class LMacWindowManager : public appkit::WindowDelegate {
   // Lays the controls out for the content view's current size (LWindow::ArrangeControls).
   void relayoutControls();
   void showWindow();
-  // Measures the dialog unit again and copies it into the window object: points from the system
-  // font, pixels by the window's backing scale while it is on a screen (otherwise the pixel
-  // values stay as they were). The constructor calls it.
+  // Measures the dialog unit again and copies it into the window object and every window
+  // embedded in it: points from the system font, pixels by the window's backing scale while it is
+  // on a screen (otherwise the pixel values stay as they were). The constructor calls it.
   void updateCharacterSize();
+  // The window objects embedded in this window (pages, scroll windows); not owned: an embedded
+  // window removes itself when it is destroyed.
+  void addEmbeddedWindow(LMacWindow* window);
+  // Removes the first entry equal to the window.
+  void removeEmbeddedWindow(LMacWindow* window);
+  const std::vector<LMacWindow*>& embeddedWindows() const { return embeddedWindows_; }
   float charWidthPixels() const { return charWidthPixels_; }
   float charHeightPixels() const { return charHeightPixels_; }
   float charWidthPoints() const { return charWidthPoints_; }
@@ -65,4 +73,5 @@ class LMacWindowManager : public appkit::WindowDelegate {
   bool escapeCloses_ = false;
   bool hideAfterFullScreen_ = false;
   float charWidthPixels_ = 0, charHeightPixels_ = 0, charWidthPoints_ = 0, charHeightPoints_ = 0;
+  std::vector<LMacWindow*> embeddedWindows_;
 };

@@ -21,6 +21,11 @@ const Entry kColors[] = {
     {SystemColor::kLightGray, "lightGrayColor", {2.0 / 3, 2.0 / 3, 2.0 / 3, 1}},
     {SystemColor::kToolTipBackground, "toolTipColor", {1, 1, 224.0 / 255, 1}},
     {SystemColor::kToolTipText, "toolTipTextColor", {0, 0, 0, 1}},
+    {SystemColor::kDisabledControlText, "disabledControlTextColor", {0, 0, 0, 0.25}},
+    {SystemColor::kControlBackground, "controlBackgroundColor", {1, 1, 1, 1}},
+    {SystemColor::kControlAccent, "controlAccentColor", {0, 0.48, 1, 1}},
+    {SystemColor::kPlaceholderText, "placeholderTextColor", {0, 0, 0, 0.25}},
+    {SystemColor::kSeparator, "separatorColor", {0, 0, 0, 0.1}},
 };
 
 }  // namespace

@@ -20,6 +20,11 @@ enum class SystemColor {
   kLightGray,
   kToolTipBackground,
   kToolTipText,
+  kDisabledControlText,
+  kControlBackground,
+  kControlAccent,
+  kPlaceholderText,
+  kSeparator,
 };
 
 gfx::Color GetSystemColor(SystemColor color);

@@ -17,6 +17,7 @@ class Canvas;
 
 namespace appkit {
 
+class Control;
 class Cursor;
 class UndoManager;
 class Window;
@@ -54,6 +55,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual std::string InspectionText() const { return std::string(); }
   // A check or selection state; none for plain views.
   virtual std::optional<int> InspectionState() const { return std::nullopt; }
+  // The view as a control (font, value, action), or null for a view that is none.
+  virtual Control* AsControl() { return nullptr; }
+  const Control* AsControl() const { return const_cast<View*>(this)->AsControl(); }
 
   // --- Geometry.
   const gfx::Rect& Frame() const { return frame_; }

@@ -1,14 +1,38 @@
 #include "platform/graphics/text_layout.h"
 
+#include "platform/graphics/attributed_string.h"
+#include "platform/graphics/text_context.h"
+
 #include <pango/pangocairo.h>
 
-#include "platform/graphics/text_context.h"
+#include <algorithm>
 
 namespace gfx {
 namespace {
 
 double FromPango(int v) {
   return static_cast<double>(v) / PANGO_SCALE;
+}
+
+guint16 Channel16(double v) {
+  return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
+}
+
+void InsertRange(PangoAttrList* list, PangoAttribute* attribute, const TextRange& range) {
+  attribute->start_index = static_cast<guint>(range.location);
+  attribute->end_index = static_cast<guint>(range.End());
+  pango_attr_list_insert(list, attribute);
+}
+
+void InsertColor(PangoAttrList* list, const Color& c, bool background, const TextRange& range) {
+  const guint16 r = Channel16(c.red), g = Channel16(c.green), b = Channel16(c.blue);
+  InsertRange(list,
+              background ? pango_attr_background_new(r, g, b) : pango_attr_foreground_new(r, g, b),
+              range);
+  InsertRange(list,
+              background ? pango_attr_background_alpha_new(Channel16(c.alpha))
+                         : pango_attr_foreground_alpha_new(Channel16(c.alpha)),
+              range);
 }
 
 }  // namespace
@@ -20,7 +44,40 @@ TextLayout::TextLayout(std::string_view utf8, const Font& font) : text_(utf8) {
   SetLineBreakMode(LineBreakMode::kWordWrap);
 }
 
+TextLayout::TextLayout(const AttributedString& text, const Font& baseFont)
+    : TextLayout(text.Text(), baseFont) {
+  runAttributes_ = pango_attr_list_new();
+  for (const AttributedString::Run& run : text.Runs()) {
+    const TextAttributes& a = run.attributes;
+    if (a.font)
+      InsertRange(runAttributes_, pango_attr_font_desc_new(a.font->Description()), run.range);
+    if (a.foreground)
+      InsertColor(runAttributes_, *a.foreground, false, run.range);
+    if (a.background)
+      InsertColor(runAttributes_, *a.background, true, run.range);
+    if (a.underline)
+      InsertRange(runAttributes_, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run.range);
+    if (a.strikethrough)
+      InsertRange(runAttributes_, pango_attr_strikethrough_new(TRUE), run.range);
+  }
+  if (const std::optional<ParagraphStyle>& p = text.AttributesAt(0).paragraph) {
+    SetAlignment(p->alignment);
+    SetLineBreakMode(p->lineBreakMode);
+    pango_layout_set_spacing(layout_, static_cast<int>(p->lineSpacing * PANGO_SCALE));
+    const Font& font = text.AttributesAt(0).font ? *text.AttributesAt(0).font : baseFont;
+    if (p->maximumLineHeight > 0 && p->maximumLineHeight < font.LineHeight()) {
+      InsertRange(
+          runAttributes_,
+          pango_attr_line_height_new_absolute(static_cast<int>(p->maximumLineHeight * PANGO_SCALE)),
+          TextRange{0, text.Length()});
+    }
+  }
+  ApplyAttributes();
+}
+
 TextLayout::~TextLayout() {
+  if (runAttributes_)
+    pango_attr_list_unref(runAttributes_);
   g_object_unref(layout_);
 }
 
@@ -86,7 +143,8 @@ void TextLayout::SetStrikethrough(bool strikethrough) {
 }
 
 void TextLayout::ApplyAttributes() {
-  PangoAttrList* attrs = pango_attr_list_new();
+  PangoAttrList* attrs =
+      runAttributes_ ? pango_attr_list_copy(runAttributes_) : pango_attr_list_new();
   if (underline_)
     pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (strikethrough_)

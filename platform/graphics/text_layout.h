@@ -9,8 +9,11 @@
 #include "platform/graphics/geometry.h"
 
 typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoAttrList PangoAttrList;
 
 namespace gfx {
+
+class AttributedString;
 
 enum class TextAlignment { kLeft, kCenter, kRight, kNatural };
 
@@ -31,6 +34,10 @@ enum class LineBreakMode {
 class TextLayout {
  public:
   TextLayout(std::string_view utf8, const Font& font);
+  // Attributed text: runs without a font of their own use `baseFont`; the first run's paragraph
+  // style sets the alignment, line spacing, line-height ceiling and line-break mode. Runs with a
+  // foreground colour keep it when drawn; the others take the colour the canvas draws with.
+  TextLayout(const AttributedString& text, const Font& baseFont);
   ~TextLayout();
   TextLayout(const TextLayout&) = delete;
   TextLayout& operator=(const TextLayout&) = delete;
@@ -66,6 +73,7 @@ class TextLayout {
 
   std::string text_;
   PangoLayout* layout_ = nullptr;
+  PangoAttrList* runAttributes_ = nullptr;  // from an attributed text; null for plain text
   LineBreakMode mode_ = LineBreakMode::kWordWrap;
   double widthPt_ = 0;
   bool underline_ = false;

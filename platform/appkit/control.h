@@ -11,6 +11,8 @@
 
 namespace appkit {
 
+class Button;
+
 // The base of every control: a view with a font, an alignment, a value (kept as attributed text;
 // its string, int and double forms read and write the same value), an optional attributed title,
 // a text colour, and an action that it sends to its target or, without a target, up the key
@@ -22,6 +24,8 @@ class Control : public View {
   const char* ClassName() const override { return "Control"; }
   std::string InspectionText() const override { return DisplayedText().Text(); }
   Control* AsControl() override { return this; }
+  // The control as a button, or null.
+  virtual Button* AsButton() { return nullptr; }
 
   // --- Text settings. Without a font of its own the control uses the system font.
   const std::optional<gfx::Font>& GetFont() const { return font_; }

@@ -2,11 +2,51 @@
 
 #include <algorithm>
 
+#include "platform/appkit/system_colors.h"
+#include "platform/graphics/canvas.h"
+
 namespace appkit {
+namespace {
+
+// The action the scrollers send to their scroll view.
+constexpr char kScrollerAction[] = "_doScroller:";
+
+// The standard corner: the window background.
+class CornerFill : public View {
+ public:
+  const char* ClassName() const override { return "ScrollerCorner"; }
+  void DrawRect(gfx::Canvas& canvas, const gfx::Rect&) override {
+    canvas.SetFillColor(GetSystemColor(SystemColor::kWindowBackground));
+    canvas.FillRect(Bounds());
+  }
+};
+
+}  // namespace
 
 ScrollView::ScrollView(const gfx::Rect& frame) : View(frame) {
   clip_ = std::make_shared<ClipView>(gfx::Rect(gfx::Point(), frame.size));
   AddSubview(clip_);
+  auto makeScroller = [this] {
+    auto scroller = std::make_shared<Scroller>();
+    scroller->SetTarget(this);
+    scroller->SetAction(kScrollerAction);
+    scroller->SetHidden(true);
+    AddSubview(scroller);
+    return scroller;
+  };
+  vertical_ = makeScroller();
+  horizontal_ = makeScroller();
+  SetCornerView(std::make_shared<CornerFill>());
+}
+
+void ScrollView::SetCornerView(std::shared_ptr<View> corner) {
+  if (corner_)
+    corner_->RemoveFromSuperview();
+  corner_ = std::move(corner);
+  if (corner_) {
+    AddSubview(corner_);
+    Tile();
+  }
 }
 
 double ScrollView::ScrollerWidth(ControlSize size, ScrollerStyle) {
@@ -81,6 +121,62 @@ void ScrollView::Tile() {
     y = Frame().Height() - content.height;
   clip_->SetFrame(gfx::Rect(0, y, content.width, content.height));
   clip_->ScrollToPoint(clip_->Bounds().origin);
+
+  const double w = ScrollerWidth(ControlSize::kRegular, style_);
+  const double width = Frame().Width(), height = Frame().Height();
+  const bool v = IsVerticalScrollerShown(), h = IsHorizontalScrollerShown();
+  const double bottomY = IsFlipped() ? height - w : 0;  // the bottom strip's y
+  const double vTop = IsFlipped() ? 0 : (h ? w : 0);
+  vertical_->SetHidden(!v);
+  horizontal_->SetHidden(!h);
+  vertical_->SetFrame(gfx::Rect(width - w, vTop, w, std::max(0.0, height - (h ? w : 0))));
+  horizontal_->SetFrame(gfx::Rect(0, bottomY, std::max(0.0, width - (v ? w : 0)), w));
+  if (corner_) {
+    corner_->SetFrame(gfx::Rect(width - w, bottomY, w, w));
+    corner_->SetHidden(!(v && h));
+  }
+  ReflectScrolledClipView();
+}
+
+double ScrollView::Overflow(bool vertical) const {
+  View* doc = DocumentView();
+  if (!doc)
+    return 0;
+  const gfx::Rect visible = clip_->Bounds();
+  return vertical ? std::max(0.0, doc->Frame().Height() - visible.Height())
+                  : std::max(0.0, doc->Frame().Width() - visible.Width());
+}
+
+void ScrollView::ReflectScrolledClipView() {
+  View* doc = DocumentView();
+  if (!doc)
+    return;
+  const gfx::Rect visible = clip_->Bounds();
+  const double overflowY = Overflow(true), overflowX = Overflow(false);
+  const double top = clip_->IsFlipped() ? visible.Y() : overflowY - visible.Y();
+  vertical_->SetKnobProportion(doc->Frame().Height() > 0 ? visible.Height() / doc->Frame().Height()
+                                                         : 1);
+  vertical_->SetValue(overflowY > 0 ? top / overflowY : 0);
+  horizontal_->SetKnobProportion(doc->Frame().Width() > 0 ? visible.Width() / doc->Frame().Width()
+                                                          : 1);
+  horizontal_->SetValue(overflowX > 0 ? visible.X() / overflowX : 0);
+}
+
+bool ScrollView::RespondsToAction(std::string_view action) const {
+  return action == kScrollerAction;
+}
+
+void ScrollView::PerformAction(std::string_view /*action*/, Responder* sender) {
+  gfx::Point origin = clip_->Bounds().origin;
+  if (sender == vertical_.get()) {
+    const double top = vertical_->Value() * Overflow(true);
+    origin.y = clip_->IsFlipped() ? top : Overflow(true) - top;
+  } else if (sender == horizontal_.get()) {
+    origin.x = horizontal_->Value() * Overflow(false);
+  } else {
+    return;
+  }
+  clip_->ScrollToPoint(origin);
 }
 
 void ScrollView::ResizeSubviewsWithOldSize(gfx::Size) {
@@ -100,6 +196,7 @@ void ScrollView::ScrollWheel(const Event& event) {
     dy = -dy;
   gfx::Point origin = clip_->Bounds().origin;
   clip_->ScrollToPoint(gfx::Point{origin.x - dx, origin.y - dy});
+  ReflectScrolledClipView();
 }
 
 }  // namespace appkit

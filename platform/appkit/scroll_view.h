@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/appkit/clip_view.h"
+#include "platform/appkit/scroller.h"
 #include "platform/appkit/view.h"
 
 namespace appkit {
@@ -10,9 +11,11 @@ namespace appkit {
 enum class ControlSize { kRegular = 0, kSmall = 1, kMini = 2, kLarge = 3 };
 enum class ScrollerStyle { kLegacy = 0, kOverlay = 1 };
 
-// A view that shows a document view through a clip view, with vertical and horizontal scrollers.
+// A view that shows a document view through a clip view, with vertical and horizontal scrollers
+// (Scroller subviews that show while needed) and a corner view where both meet (replaceable).
 // Legacy scrollers take room from the clip view while they show; overlay scrollers float over
-// it. The scroll wheel scrolls it. Owns its clip view, which owns the document view. Main thread.
+// it. The scroll wheel and the scrollers scroll it. Owns its clip view, which owns the document
+// view. Main thread.
 class ScrollView : public View {
  public:
   explicit ScrollView(const gfx::Rect& frame = gfx::Rect());
@@ -41,14 +44,31 @@ class ScrollView : public View {
 
   // The size of the clip view: the frame less the legacy scrollers that show.
   gfx::Size ContentSize() const;
-  // Lays out the clip view again (after the document changed size).
+  // Lays out the clip view, the scrollers and the corner again (after the document changed
+  // size).
   void Tile();
+  // Sets the scrollers' values and knobs from the clip view's position.
+  void ReflectScrolledClipView();
+
+  Scroller* VerticalScroller() const { return vertical_.get(); }
+  Scroller* HorizontalScroller() const { return horizontal_.get(); }
+  // The view in the corner between the two scrollers; shown only while both show.
+  View* CornerView() const { return corner_.get(); }
+  void SetCornerView(std::shared_ptr<View> corner);
 
   void ScrollWheel(const Event& event) override;
+  bool RespondsToAction(std::string_view action) const override;
+  void PerformAction(std::string_view action, Responder* sender) override;
   void ResizeSubviewsWithOldSize(gfx::Size oldSize) override;
 
  private:
+  // The document's scrollable extent along one axis (0 when it fits).
+  double Overflow(bool vertical) const;
+
   std::shared_ptr<ClipView> clip_;
+  std::shared_ptr<Scroller> vertical_;
+  std::shared_ptr<Scroller> horizontal_;
+  std::shared_ptr<View> corner_;
   bool hasVertical_ = false;
   bool hasHorizontal_ = false;
   bool autohides_ = true;

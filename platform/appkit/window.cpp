@@ -1,5 +1,7 @@
 #include "platform/appkit/window.h"
 
+#include "platform/appkit/field_editor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -567,7 +569,11 @@ bool Window::MakeFirstResponder(Responder* responder) {
 View* Window::FieldEditor(View* client) {
   if (!client)
     return nullptr;
-  return delegate_ ? delegate_->WindowWillReturnFieldEditor(*this, client) : nullptr;
+  if (View* editor = delegate_ ? delegate_->WindowWillReturnFieldEditor(*this, client) : nullptr)
+    return editor;
+  if (!fieldEditor_)
+    fieldEditor_ = std::make_shared<appkit::FieldEditor>();
+  return fieldEditor_.get();
 }
 
 void Window::ViewWillLeave(View* view) {

@@ -17,6 +17,7 @@ class Canvas;
 
 namespace appkit {
 
+class FieldEditor;
 class Screen;
 class Toolbar;
 class UndoManager;
@@ -184,7 +185,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // Null makes the window itself first responder. False when the current one refuses to resign
   // or the new one refuses to become first responder (the window then is first responder).
   bool MakeFirstResponder(Responder* responder);
-  // The editor for an editable view: the delegate's answer, else none.
+  // The editor for an editable view: the delegate's answer (a FieldEditor or a subclass), else
+  // the window's default field editor, made on first use.
   View* FieldEditor(View* client);
   // The window's undo manager, made on first use; views without their own share it.
   UndoManager* GetUndoManager() override;
@@ -252,6 +254,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool closeButtonHidden_ = false;
   std::shared_ptr<Toolbar> toolbar_;
   std::unique_ptr<UndoManager> undoManager_;
+  std::shared_ptr<appkit::FieldEditor> fieldEditor_;
   bool keyViewLoopMade_ = false;
   gfx::Size minSize_;
   double backingScale_ = 1;

@@ -267,7 +267,11 @@ TEST_F(WindowTest, EscapeNoViewTakesEndsAsCancelAndFieldEditorsComeFromTheDelega
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(delegate_.calls.size(), 1u);
 
-  EXPECT_EQ(window_->FieldEditor(view.get()), nullptr);
+  // Without the delegate's editor, the window's own default one, the same each time.
+  View* standard = window_->FieldEditor(view.get());
+  ASSERT_NE(standard, nullptr);
+  EXPECT_STREQ("FieldEditor", standard->ClassName());
+  EXPECT_EQ(standard, window_->FieldEditor(view.get()));
   delegate_.fieldEditor = std::make_shared<View>();
   EXPECT_EQ(window_->FieldEditor(view.get()), delegate_.fieldEditor.get());
   EXPECT_EQ(window_->FieldEditor(nullptr), nullptr);

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/appkit/control.h"
+#include "platform/graphics/image.h"
+
+namespace appkit {
+
+// Button types, numbered as the platform numbers them.
+enum class ButtonType : int {
+  kMomentaryLight = 0,
+  kPushOnPushOff = 1,
+  kToggle = 2,
+  kSwitch = 3,  // a check box
+  kRadio = 4,
+  kMomentaryChange = 5,
+  kOnOff = 6,
+  kMomentaryPushIn = 7,
+};
+
+// Bezel styles, numbered as the platform numbers them.
+enum class BezelStyle : int {
+  kRounded = 1,
+  kRegularSquare = 2,
+  kDisclosure = 5,
+  kShadowlessSquare = 6,
+  kHelpButton = 9,
+};
+
+// Where the image sits against the title.
+enum class ImagePosition : int {
+  kNoImage = 0,
+  kImageOnly = 1,
+  kImageLeft = 2,
+  kImageRight = 3,
+  kImageBelow = 4,
+  kImageAbove = 5,
+  kImageOverlaps = 6,
+};
+
+constexpr int kOffState = 0;
+constexpr int kOnState = 1;
+constexpr int kMixedState = -1;
+
+// The height of a regular push button, check box and radio button, in points.
+constexpr double kPushButtonHeight = 21;
+constexpr double kCheckBoxSize = 14;
+
+// A button: push, check box, radio, toggles, help and disclosure buttons by type and bezel. A
+// press highlights it while the pointer stays inside; a release inside moves the state on (a
+// toggle flips, a radio button turns on and its sibling radio buttons in the same superview off)
+// and sends the action. A key equivalent ("\r" for Return, "\x1b" for Escape) clicks it. Main
+// thread only.
+class Button : public Control {
+ public:
+  explicit Button(const gfx::Rect& frame = gfx::Rect());
+  ~Button() override;
+  const char* ClassName() const override { return "Button"; }
+  std::optional<int> InspectionState() const override { return state_; }
+  Button* AsButton() override { return this; }
+
+  ButtonType GetButtonType() const { return type_; }
+  void SetButtonType(ButtonType type);
+  BezelStyle GetBezelStyle() const { return bezel_; }
+  void SetBezelStyle(BezelStyle bezel);
+  int State() const { return state_; }
+  void SetState(int state);
+  void SetAllowsMixedState(bool allows) { allowsMixedState_ = allows; }
+
+  const std::shared_ptr<const gfx::Image>& GetImage() const { return image_; }
+  void SetImage(std::shared_ptr<const gfx::Image> image);
+  ImagePosition GetImagePosition() const { return imagePosition_; }
+  void SetImagePosition(ImagePosition position);
+  // The bezel shows only while the pointer is over the button.
+  bool ShowsBorderOnlyWhileMouseInside() const { return borderOnlyInside_; }
+  void SetShowsBorderOnlyWhileMouseInside(bool on);
+  bool IsMouseInside() const { return mouseInside_; }
+
+  const std::string& KeyEquivalent() const { return keyEquivalent_; }
+  void SetKeyEquivalent(std::string key);
+  uint64_t KeyEquivalentModifierMask() const { return keyModifiers_; }
+  void SetKeyEquivalentModifierMask(uint64_t mask) { keyModifiers_ = mask; }
+
+  bool IsHighlighted() const { return highlighted_; }
+  // What a click does: the state moves on and the action is sent (nothing when disabled).
+  void PerformClick();
+
+  gfx::Size IntrinsicContentSize() const override;
+
+  void MouseDown(const Event& event) override;
+  void MouseDragged(const Event& event) override;
+  void MouseUp(const Event& event) override;
+  void MouseEntered(const Event& event) override;
+  void MouseExited(const Event& event) override;
+  void UpdateTrackingAreas() override;
+  bool PerformKeyEquivalent(const Event& event) override;
+  void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
+
+ protected:
+  // Moves the state on as a click does.
+  void AdvanceState();
+  bool IsCheckOrRadio() const {
+    return type_ == ButtonType::kSwitch || type_ == ButtonType::kRadio;
+  }
+
+ private:
+  bool Inside(const Event& event) const;
+  void DrawBezel(gfx::Canvas& canvas, const gfx::Rect& rect) const;
+  void DrawMark(gfx::Canvas& canvas, const gfx::Rect& box) const;
+  void DrawContent(gfx::Canvas& canvas, const gfx::Rect& rect) const;
+
+  ButtonType type_ = ButtonType::kMomentaryLight;
+  BezelStyle bezel_ = BezelStyle::kRounded;
+  int state_ = kOffState;
+  bool allowsMixedState_ = false;
+  std::shared_ptr<const gfx::Image> image_;
+  ImagePosition imagePosition_ = ImagePosition::kNoImage;
+  bool borderOnlyInside_ = false;
+  bool mouseInside_ = false;
+  bool highlighted_ = false;
+  bool tracking_ = false;
+  std::string keyEquivalent_;
+  uint64_t keyModifiers_ = 0;
+  std::shared_ptr<TrackingArea> trackingArea_;
+};
+
+}  // namespace appkit

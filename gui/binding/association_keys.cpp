@@ -12,3 +12,7 @@ const LAssociationKey kSavedParentKey{"saved parent"};
 const LAssociationKey kWasVisibleKey{"was visible"};
 const LAssociationKey kViewBaseKey{"view base"};
 const LAssociationKey kModalWindowMarkKey{"modal window"};
+const LAssociationKey kCommandKey{"command"};
+const LAssociationKey kCommandDownKey{"command down"};
+const LAssociationKey kCommandRightDownKey{"command right down"};
+const LAssociationKey kCommandRightUpKey{"command right up"};

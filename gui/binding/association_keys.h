@@ -32,6 +32,12 @@ extern const LAssociationKey kWasVisibleKey;
 extern const LAssociationKey kViewBaseKey;
 // On the native window of a modal window made by CreateModal.
 extern const LAssociationKey kModalWindowMarkKey;
+// On a control: the command it sends (SetControlCommand; a button's up command).
+extern const LAssociationKey kCommandKey;
+// On a button: the commands sent on a press, on a right-button press and release.
+extern const LAssociationKey kCommandDownKey;
+extern const LAssociationKey kCommandRightDownKey;
+extern const LAssociationKey kCommandRightUpKey;
 
 // The state of a tab page as the window's visibility test reads it.
 class LTabPageState {

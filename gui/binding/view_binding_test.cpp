@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gui/control_stubs/choice_controls.h"
+#include "gui/controls/radio_button_group.h"
 #include "gui/views/view_base.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"

@@ -8,8 +8,7 @@
 #include "gui/views/view_base.h"
 
 // Stand-ins for the control library's choice and value controls (see README.md): the edit field
-// with arrows, the radio group, the tab view, sliders, the scroll bar, the progress bar and the
-// command-link button. Main thread only.
+// with arrows, the tab view, sliders, the scroll bar and the command-link button. Main thread only.
 
 // An edit field with up-down arrows: its text part (id + 1) is a subview.
 class LCocoaInputUpDownImpl : public LCocoaViewBase {
@@ -24,13 +23,6 @@ class LCocoaInputUpDownImpl : public LCocoaViewBase {
  private:
   std::shared_ptr<appkit::View> text_;
   bool readOnly_ = false;
-};
-
-// A group of radio buttons: the buttons are its subviews.
-class LCocoaRadioButtonGroupImpl : public LCocoaViewBase {
- public:
-  using LCocoaViewBase::LCocoaViewBase;
-  const char* ClassName() const override { return "LCocoaRadioButtonGroupImpl"; }
 };
 
 class LCocoaTabViewImpl;
@@ -95,21 +87,6 @@ class LCocoaScrollBarImpl : public LCocoaTrackBarImpl {
   const char* ClassName() const override { return "LCocoaScrollBarImpl"; }
 };
 
-class LCocoaProgressBarImpl : public LCocoaViewBase {
- public:
-  using LCocoaViewBase::LCocoaViewBase;
-  const char* ClassName() const override { return "LCocoaProgressBarImpl"; }
-  // 0 to 100.
-  void setDoubleValue(double value) { value_ = value < 0 ? 0 : value > 100 ? 100 : value; }
-  double doubleValue() const { return value_; }
-  void enableIndeterminate(bool on) { indeterminate_ = on; }
-  bool indeterminate() const { return indeterminate_; }
-
- private:
-  double value_ = 0;
-  bool indeterminate_ = false;
-};
-
 // The command-link button: a title and a note.
 class LCocoaCommandLinkButton : public LCocoaViewBase {
  public:
@@ -121,4 +98,37 @@ class LCocoaCommandLinkButton : public LCocoaViewBase {
   std::string InspectionText() const override { return title; }
   std::string title;
   std::string note;
+};
+
+// The pull-down list (a pop-up button): items with a title and a 64-bit datum, one selected.
+class LCocoaPullDownListImpl : public LCocoaViewBase {
+ public:
+  using LCocoaViewBase::LCocoaViewBase;
+  const char* ClassName() const override { return "LCocoaPullDownListImpl"; }
+  std::string InspectionText() const override;
+  // Appends an item; returns its index. The first item is selected.
+  int addItem(const std::string& title, uint64_t data);
+  int getItemCount() const { return static_cast<int>(items_.size()); }
+  void selectAtIndex(int index);
+  int getSelectedItem() const { return selected_; }
+  // The index of the first item with the datum, selected; -1 when none.
+  int findItemWithData(uint64_t data);
+  uint64_t getItemDataAtIndex(int index) const;
+  std::string getItemTitleAtIndex(int index) const;
+
+ private:
+  struct Item {
+    std::string title;
+    uint64_t data;
+  };
+  std::vector<Item> items_;
+  int selected_ = -1;
+};
+
+// The combo box: an editable text with a list of items.
+class LCocoaComboBoxImpl : public LCocoaViewBase {
+ public:
+  using LCocoaViewBase::LCocoaViewBase;
+  const char* ClassName() const override { return "LCocoaComboBoxImpl"; }
+  std::vector<std::string> items;
 };

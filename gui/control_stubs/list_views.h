@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,20 +38,48 @@ class LCocoaListViewImpl : public LCocoaOutlineViewImpl {
 // Whether the view is an outline view or one of its kinds.
 bool IsOutlineView(const appkit::View* view);
 
-// Keeps a list view's rows (one text per column here).
+class LListViewSorter;
+
+// Keeps a list view's rows (texts per column, an image index and a datum), its selection, sort
+// order and sorter, commands and icons.
 class LCocoaListViewManager {
  public:
   explicit LCocoaListViewManager(LCocoaListViewImpl* listView) : listView_(listView) {}
   // Appends a row with its first column's text; returns its index.
-  int addRow(const std::string& text);
-  void deleteAllRows() { rows_.clear(); }
+  int addRow(const std::string& text, int image = -1, uint64_t data = 0);
+  void deleteAllRows() {
+    rows_.clear();
+    selected.clear();
+  }
   int rowCount() const { return static_cast<int>(rows_.size()); }
   void setItemText(const std::string& text, int row, int column);
   // Empty for a row or column out of range.
   std::string getItemText(int row, int column) const;
+  // 0 for a row out of range.
+  uint64_t getItemData(int row) const;
   LCocoaListViewImpl* listView() const { return listView_; }
+  // Sorts the rows by the sorter's column with the installed sorter (nothing without one).
+  void sortRows();
+  void setLvSorter(LListViewSorter* sorter) { sorter_ = sorter; }
+  LListViewSorter* lvSorter() const { return sorter_; }
+  bool isSortAscending() const { return sortAscending; }
+  void setIcons(std::vector<const void*> images) { icons = std::move(images); }
+
+  bool sortAscending = true;
+  std::vector<int> selected;  // selected rows, in order
+  uint32_t doubleClickCommand = 0xFFFFFFFF;
+  uint32_t selectionChangeCommand = 0xFFFFFFFF;
+  bool clickHandlerDestroyed = false;
+  std::vector<int> hiddenColumns;
+  std::vector<const void*> icons;
 
  private:
+  struct Row {
+    std::vector<std::string> texts;
+    int image = -1;
+    uint64_t data = 0;
+  };
   LCocoaListViewImpl* listView_;
-  std::vector<std::vector<std::string>> rows_;
+  std::vector<Row> rows_;
+  LListViewSorter* sorter_ = nullptr;
 };

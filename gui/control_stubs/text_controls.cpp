@@ -15,10 +15,6 @@ void LCocoaTextControlStub::GetLWindowText(char* buffer, size_t size) const {
   CopyUtf8Truncated(buffer, text_.c_str(), size);
 }
 
-bool LCocoaTextInputImpl::PerformKeyEquivalent(const appkit::Event& event) {
-  return PerformKeyEquivalentCommon(*this, event) || LCocoaViewBase::PerformKeyEquivalent(event);
-}
-
 LCocoaEditViewImpl::LCocoaEditViewImpl(const gfx::Rect& frame, LMacWindow* window)
     : LCocoaTextControlStub(frame, window, std::string()) {
   SetUndoManager(std::make_shared<appkit::UndoManager>());

@@ -4,8 +4,9 @@
 
 #include "gui/views/view_base.h"
 
-// Stand-ins for the control library's text views (see README.md): single-line inputs, the
-// password input, static text, hyperlink and the multi-line edit. Main thread only.
+// Stand-ins for the control library's text views (see README.md): the hyperlink and the
+// multi-line edit (single-line inputs and static text are gui/controls/text_input.h). Main thread
+// only.
 
 // Text alignment of the text stand-ins.
 enum class LTextAlignment { kLeft, kCenter, kRight };
@@ -32,39 +33,6 @@ class LCocoaTextControlStub : public LCocoaViewBase {
   std::string text_;
   std::string prompt_;
   LTextAlignment alignment_ = LTextAlignment::kLeft;
-};
-
-// A single-line text input; it takes the focus and answers the editing actions.
-class LCocoaTextInputImpl : public LCocoaTextControlStub {
- public:
-  LCocoaTextInputImpl(const gfx::Rect& frame, LMacWindow* window)
-      : LCocoaTextControlStub(frame, window, std::string()) {}
-  const char* ClassName() const override { return "LCocoaTextInputImpl"; }
-  bool AcceptsFirstResponder() override { return !readOnly_ && IsEnabled(); }
-  bool PerformKeyEquivalent(const appkit::Event& event) override;
-  void setNumberOnly(bool on) { numberOnly_ = on; }
-  void setReadOnly(bool on) { readOnly_ = on; }
-  bool numberOnly() const { return numberOnly_; }
-
- private:
-  bool numberOnly_ = false;
-  bool readOnly_ = false;
-};
-
-class LCocoaTextInputPasswdImpl : public LCocoaTextInputImpl {
- public:
-  using LCocoaTextInputImpl::LCocoaTextInputImpl;
-  const char* ClassName() const override { return "LCocoaTextInputPasswdImpl"; }
-  // A password is never shown in tree dumps.
-  std::string InspectionText() const override { return std::string(); }
-};
-
-class LCocoaTextStaticImpl : public LCocoaTextControlStub {
- public:
-  LCocoaTextStaticImpl(const gfx::Rect& frame, LMacWindow* window, std::string text)
-      : LCocoaTextControlStub(frame, window, std::move(text)) {}
-  const char* ClassName() const override { return "LCocoaTextStaticImpl"; }
-  void setStaticText(const char* utf8) { SetLWindowText(utf8); }
 };
 
 class LCocoaHyperLinkImpl : public LCocoaTextControlStub {

@@ -3,7 +3,7 @@
 class LWindow;
 
 // The one road by which layout cells move and show the owner's controls by id (pixels of the
-// content view). For now a plain frame set and hide of the view found by tag; the controls-by-id
-// layer replaces the bodies with its per-kind margins. A missing control is ignored.
+// content view): MoveControl with its per-kind margins and ShowControl (gui/byid). A missing
+// control is ignored.
 void LayoutMoveControl(LWindow* owner, int id, int x, int y, int width, int height);
 void LayoutShowControl(LWindow* owner, int id, bool show);

@@ -8,6 +8,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
+#include "gui/controls/custom_scroll_view.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/window/native_window.h"
@@ -249,13 +250,23 @@ std::shared_ptr<LCocoaWindowContentView> LMacWindow::CreateEmbeddedView(LWindow*
                                                                         bool horizontalScroller,
                                                                         bool verticalScroller) {
   APPKIT_CHECK_MAIN_THREAD();
-  // The scrolling form needs the toolkit's scroll view (controls by id).
-  if (horizontalScroller || verticalScroller || !parentWindow || !parentWindow->GetView())
+  if (!parentWindow || !parentWindow->GetView())
     return nullptr;
   LMacWindow* llibWindow = ownerWindow ? static_cast<LMacWindow*>(ownerWindow) : this;
   auto view = std::make_shared<LCocoaWindowContentView>(gfx::Rect(), llibWindow);
   view->setIsParentEmbeddedWindow(true);
-  parentWindow->GetView()->AddSubview(view);
+  if (horizontalScroller || verticalScroller) {
+    // The page scrolls inside a scroll container of its own.
+    auto scroll = std::make_shared<LCustomCocoaScrollView>(gfx::Rect(), -1);
+    scroll->SetHasHorizontalScroller(horizontalScroller);
+    scroll->SetHasVerticalScroller(verticalScroller);
+    view->SetFrame(gfx::Rect(gfx::Point(), scroll->ContentSize()));
+    scroll->setSubView(view);
+    scroll->ContentView()->SetCopiesOnScroll(false);
+    parentWindow->GetView()->AddSubview(scroll);
+  } else {
+    parentWindow->GetView()->AddSubview(view);
+  }
   // The page is this window: its view is bound to it, and it has no native window of its own.
   SetView(view);
   BindViewToWindow(*view, this);

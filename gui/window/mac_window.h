@@ -100,8 +100,9 @@ class LMacWindow : public LWindowBase {
                           bool isPanel,
                           appkit::View* parentView);
   // Makes this window's view inside `parentWindow`'s view (a page; `ownerWindow` is the window
-  // object the view is made for, this one when null) and binds it to this object. The scrolling
-  // forms wait for the toolkit's scroll view and answer null.
+  // object the view is made for, this one when null) and binds it to this object. With either
+  // scroller the view is the document of a scroll container (LCustomCocoaScrollView, id -1) with
+  // those scrollers.
   std::shared_ptr<LCocoaWindowContentView> CreateEmbeddedView(LWindow* ownerWindow,
                                                               LMacWindow* parentWindow,
                                                               bool horizontalScroller,

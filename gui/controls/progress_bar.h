@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/appkit/progress_indicator.h"
+
+// The progress bar of a dialog: a value on 0..100, or indeterminate with its stripe animated.
+// Owned by the window's view; main thread only.
+class LCocoaProgressBarImpl : public appkit::ProgressIndicator {
+ public:
+  explicit LCocoaProgressBarImpl(const gfx::Rect& frame) : appkit::ProgressIndicator(frame) {}
+  const char* ClassName() const override { return "LCocoaProgressBarImpl"; }
+  void setDoubleValue(double value) { SetDoubleValue(value); }
+  double doubleValue() const { return DoubleValue(); }
+  // Indeterminate bars animate; determinate ones stand still.
+  void enableIndeterminate(bool on) {
+    SetIndeterminate(on);
+    if (on)
+      StartAnimation();
+    else
+      StopAnimation();
+  }
+  bool indeterminate() const { return IsIndeterminate(); }
+};

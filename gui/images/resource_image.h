@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/graphics/image.h"
+
+// Images of the program's resource folder ("resources" below the bundle's resources folder),
+// kept in sub-folders named by type: "<resources>/tiff/<name>.tiff", "icns/<name>.icns",
+// "png/<name>.png". Main thread or any thread (files and gfx::Image only).
+
+// The first of the three files that exists for the name; false (and `out` empty) when none does.
+// `out` holds kPathSize bytes.
+[[nodiscard]] bool GetResourceImagePath(const char* name, char* out);
+// The image of the first existing file for the name; null when there is none or it cannot be
+// read (PNG is read; TIFF once the image reader supports it; no .icns is shipped).
+std::shared_ptr<const gfx::Image> LoadResourceImage(const char* name);
+// The image named by the decimal id ("%d").
+std::shared_ptr<const gfx::Image> LoadResourceImageId(int id);

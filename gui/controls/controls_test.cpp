@@ -67,7 +67,8 @@ class ControlsTest : public ::testing::Test {
       const appkit::KeyboardLayout& layout = appkit::KeyboardLayout::Current();
       const int code = layout.KeyCodeForCharacter(static_cast<char32_t>(c));
       ASSERT_GE(code, 0) << c;
-      const bool shifted = layout.Translate(static_cast<uint16_t>(code), 0) != static_cast<char32_t>(c);
+      const bool shifted =
+          layout.Translate(static_cast<uint16_t>(code), 0) != static_cast<char32_t>(c);
       Key(static_cast<uint16_t>(code), shifted ? appkit::kShiftModifier : 0);
     }
   }
@@ -153,19 +154,45 @@ TEST_F(ControlsTest, TextFieldEditingKeysCutPasteAndUndo) {
   };
   const Case cases[] = {
       {"typing replaces the selected text", "old", {}, "New 1", {}, "New 1"},
-      {"shift-arrows select", "hello", {{appkit::kKeyEnd, 0}, {appkit::kKeyLeftArrow, kShift},
-                                        {appkit::kKeyLeftArrow, kShift}}, "p", {}, "help"},
-      {"delete and forward delete", "abcd", {{appkit::kKeyEnd, 0}, {appkit::kKeyDelete, 0},
-                                             {appkit::kKeyHome, 0}, {appkit::kKeyForwardDelete, 0}},
-       "", {}, "bc"},
-      {"cut and paste", "one two", {{appkit::kKeyEnd, 0}, {appkit::kKeyLeftArrow, kShift},
-                                    {appkit::kKeyLeftArrow, kShift}, {appkit::kKeyLeftArrow, kShift},
-                                    {appkit::kKeyX, kCmd}, {appkit::kKeyHome, 0},
-                                    {appkit::kKeyV, kCmd}}, "", {}, "twoone "},
-      {"undo takes back the last change", "ab", {{appkit::kKeyEnd, 0}}, "c",
-       {{appkit::kKeyZ, kCmd}}, "ab"},
-      {"redo brings it again", "ab", {{appkit::kKeyEnd, 0}}, "c",
-       {{appkit::kKeyZ, kCmd}, {appkit::kKeyZ, kCmd | kShift}}, "abc"},
+      {"shift-arrows select",
+       "hello",
+       {{appkit::kKeyEnd, 0}, {appkit::kKeyLeftArrow, kShift}, {appkit::kKeyLeftArrow, kShift}},
+       "p",
+       {},
+       "help"},
+      {"delete and forward delete",
+       "abcd",
+       {{appkit::kKeyEnd, 0},
+        {appkit::kKeyDelete, 0},
+        {appkit::kKeyHome, 0},
+        {appkit::kKeyForwardDelete, 0}},
+       "",
+       {},
+       "bc"},
+      {"cut and paste",
+       "one two",
+       {{appkit::kKeyEnd, 0},
+        {appkit::kKeyLeftArrow, kShift},
+        {appkit::kKeyLeftArrow, kShift},
+        {appkit::kKeyLeftArrow, kShift},
+        {appkit::kKeyX, kCmd},
+        {appkit::kKeyHome, 0},
+        {appkit::kKeyV, kCmd}},
+       "",
+       {},
+       "twoone "},
+      {"undo takes back the last change",
+       "ab",
+       {{appkit::kKeyEnd, 0}},
+       "c",
+       {{appkit::kKeyZ, kCmd}},
+       "ab"},
+      {"redo brings it again",
+       "ab",
+       {{appkit::kKeyEnd, 0}},
+       "c",
+       {{appkit::kKeyZ, kCmd}, {appkit::kKeyZ, kCmd | kShift}},
+       "abc"},
   };
   int id = 20;
   for (const Case& c : cases) {
@@ -174,10 +201,10 @@ TEST_F(ControlsTest, TextFieldEditingKeysCutPasteAndUndo) {
     ASSERT_TRUE(window_.window->MakeFirstResponder(View(id)));
     ASSERT_NE(nullptr, GetFieldEditorOfControl(&window_, id)) << c.name;
     // Focusing selects the whole text.
-    EXPECT_EQ(std::strlen(c.initial), static_cast<appkit::FieldEditor*>(
-                                     GetFieldEditorOfControl(&window_, id))
-                                     ->SelectedRange()
-                                     .length);
+    EXPECT_EQ(std::strlen(c.initial),
+              static_cast<appkit::FieldEditor*>(GetFieldEditorOfControl(&window_, id))
+                  ->SelectedRange()
+                  .length);
     for (const Step& s : c.before)
       Key(s.key, s.flags);
     Type(c.typed);
@@ -204,8 +231,12 @@ class DigitsFormatter : public appkit::Formatter {
 class RecordingDelegate : public appkit::TextFieldDelegate {
  public:
   void ControlTextDidBeginEditing(appkit::TextField&) override { calls.push_back("begin"); }
-  void ControlTextDidChange(appkit::TextField& f) override { calls.push_back("change " + f.CurrentEditor()->Text()); }
-  void ControlTextDidEndEditing(appkit::TextField& f) override { calls.push_back("end " + f.StringValue()); }
+  void ControlTextDidChange(appkit::TextField& f) override {
+    calls.push_back("change " + f.CurrentEditor()->Text());
+  }
+  void ControlTextDidEndEditing(appkit::TextField& f) override {
+    calls.push_back("end " + f.StringValue());
+  }
   bool ControlTextShouldEndEditing(appkit::TextField&) override { return allowEnd; }
   void DidFailToValidatePartialString(appkit::TextField&,
                                       const std::string& partial,
@@ -257,8 +288,7 @@ TEST_F(ControlsTest, ScrollerDragScrollsTheDocumentAndProgressAnimatesOnTheVirtu
   EXPECT_TRUE(scroll->HorizontalScroller()->IsHidden());
   EXPECT_TRUE(scroll->cornerView()->IsHidden());
   const gfx::Rect knob = bar->KnobRect();
-  const gfx::Point grab =
-      bar->ConvertPointToView(gfx::Point{knob.MidX(), knob.MidY()}, nullptr);
+  const gfx::Point grab = bar->ConvertPointToView(gfx::Point{knob.MidX(), knob.MidY()}, nullptr);
   appkit::PostMouseDown(*window_.window, grab);
   appkit::PostMouseDrag(*window_.window, gfx::Point{grab.x, grab.y - 40});  // y grows upwards
   appkit::PostMouseUp(*window_.window, gfx::Point{grab.x, grab.y - 40});

@@ -118,13 +118,25 @@ void Control::DrawTextInRect(gfx::Canvas& canvas,
   if (text.Empty() || rect.IsEmpty())
     return;
   std::unique_ptr<gfx::TextLayout> layout = MakeLayout(text, rect.Width());
-  const double height = layout->Measure().height;
+  const gfx::Size size = layout->Measure();
   // In an unflipped view the point given is the text's lower-left corner: the same offset
   // centres it either way.
-  const double top = rect.Y() + (rect.Height() - height) / 2;
+  const double top = rect.Y() + (rect.Height() - size.height) / 2;
+  // Clipped text is laid out without a width, so its alignment is applied here; wrapped and
+  // truncated text is aligned within its width by the layout itself.
+  const std::optional<gfx::ParagraphStyle>& paragraph = text.AttributesAt(0).paragraph;
+  const gfx::LineBreakMode mode = paragraph ? paragraph->lineBreakMode : lineBreakMode_;
+  const gfx::TextAlignment alignment = paragraph ? paragraph->alignment : alignment_;
+  double left = rect.X();
+  if (mode == gfx::LineBreakMode::kClip && size.width < rect.Width()) {
+    if (alignment == gfx::TextAlignment::kCenter)
+      left += (rect.Width() - size.width) / 2;
+    else if (alignment == gfx::TextAlignment::kRight)
+      left += rect.Width() - size.width;
+  }
   canvas.Save();
   canvas.ClipToRect(rect);
-  canvas.DrawText(*layout, gfx::Point{rect.X(), std::round(top)}, color);
+  canvas.DrawText(*layout, gfx::Point{std::round(left), std::round(top)}, color);
   canvas.Restore();
 }
 

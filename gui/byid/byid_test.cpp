@@ -16,7 +16,9 @@
 #include "gui/controls/image_control.h"
 #include "gui/controls/text_input.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/event_injection.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_window_for_testing.h"
@@ -243,6 +245,58 @@ TEST_F(ByIdTest, ListsSortNaturallyAndIconsAreKeptByNameIgnoringCase) {
   EXPECT_EQ(0, AddListIcon(window_.get(), 30, image, "FOLDER"));
   EXPECT_EQ(2u, manager->icons.size());
   ResetListIconsForTesting();
+}
+
+TEST_F(ByIdTest, CheckButtonsRecolourRadioButtonsShowTheirGroupAndWidthsScale) {
+  LButtonStyle check;
+  check.checkButton = true;
+  CreateButtonAuto(window_.get(), 1, "Loop", check);
+  SetButtonCheck(window_.get(), 1, true);
+  const gfx::Color accent = appkit::GetSystemColor(appkit::SystemColor::kControlAccent);
+  EXPECT_EQ(accent, Button(1)->AttributedTitle()->AttributesAt(0).foreground);
+  SetButtonCheck(window_.get(), 1, false);
+  EXPECT_NE(accent, Button(1)->AttributedTitle()->AttributesAt(0).foreground);
+
+  CreateRadioButton(window_.get(), 2, "Radio", 0, 0, 80, 20);
+  appkit::View* group = Button(2)->radioButtonGroup();
+  group->SetHidden(true);
+  ShowControl(window_.get(), 2, false);
+  ShowControl(window_.get(), 2, true);
+  EXPECT_FALSE(group->IsHidden());
+  EXPECT_FALSE(View(2)->IsHidden());
+
+  CreatePushButton(window_.get(), 3, "A longer title", 0, 0, 80, 21);
+  const int width = GetButtonWidth(window_.get(), 3);
+  EXPECT_EQ(static_cast<int>(Button(3)->IntrinsicContentSize().width + 4), width);
+  Make(2.0);
+  CreatePushButton(window_.get(), 3, "A longer title", 0, 0, 80, 21);
+  EXPECT_EQ(2 * width, GetButtonWidth(window_.get(), 3));
+}
+
+TEST_F(ByIdTest, AScrollContainerThatIgnoresTheWheelPassesItUp) {
+  // The container sits in a scroll view of its own; the outer one scrolls when the inner ignores.
+  auto outer = std::make_shared<appkit::ScrollView>(gfx::Rect(0, 0, 300, 200));
+  auto outerDocument = std::make_shared<appkit::View>(gfx::Rect(0, 0, 300, 2000));
+  outerDocument->SetFlipped(true);
+  outer->SetHasVerticalScroller(true);
+  outer->SetDocumentView(outerDocument);
+  auto inner = std::make_shared<LCustomCocoaScrollView>(gfx::Rect(0, 0, 200, 100), 7);
+  auto innerDocument = std::make_shared<appkit::View>(gfx::Rect(0, 0, 185, 1000));
+  innerDocument->SetFlipped(true);
+  inner->setSubView(innerDocument);
+  outerDocument->AddSubview(inner);
+  window_->GetView()->AddSubview(outer);
+  window_->Show(0, true);
+  runloop::Main().RunUntilIdle();
+  const gfx::Point at = inner->ConvertPointToView(gfx::Point{50, 50}, nullptr);
+  appkit::PostScrollWheel(*window_->window, at, 0, -3);
+  runloop::Main().RunUntilIdle();
+  EXPECT_GT(inner->ContentView()->Bounds().Y(), 0);
+  EXPECT_EQ(0, outer->ContentView()->Bounds().Y());
+  inner->setIgnoreScrollWheel(true);
+  appkit::PostScrollWheel(*window_->window, at, 0, -3);
+  runloop::Main().RunUntilIdle();
+  EXPECT_GT(outer->ContentView()->Bounds().Y(), 0);
 }
 
 TEST(NaturalCompareTest, NumbersByValueCaseIgnoredOnlyTheSignCounts) {

@@ -215,8 +215,9 @@ void SetCancelButton(LMacWindow* window, int id) {
 void SetButtonImage(LMacWindow* window, int id, int resourceId) {
   if (!HasView(window))
     return;
+  // Without the image the button keeps its title alone.
   if (LCocoaButtonImpl* button = AsButtonImpl(window->GetControlView(id)))
-    button->setImageWithResourceID(resourceId);
+    (void)button->setImageWithResourceID(resourceId);
 }
 
 void CreateHelpButton(LMacWindow* window, int x, int y) {

@@ -48,8 +48,8 @@ class LCocoaButtonImpl : public appkit::Button {
   void setTextBelowImage();
   void setTextLeftOfImage();
   // The resource image named by the decimal id (or by name); false when there is none.
-  bool setImageWithResourceID(int resourceId);
-  bool setImageWithResourceName(const char* name);
+  [[nodiscard]] bool setImageWithResourceID(int resourceId);
+  [[nodiscard]] bool setImageWithResourceName(const char* name);
   // The title's colour over its whole length.
   void setTextColor(const gfx::Color& color);
   // A check button's text: the accent colour while on, the control text colour otherwise.

@@ -13,8 +13,8 @@ class LCocoaImageControlImpl : public appkit::ImageView {
   const char* ClassName() const override { return "LCocoaImageControlImpl"; }
 
   // The resource image named by the decimal id; false when there is none.
-  bool setImageWithResourceID(int resourceId);
-  bool setImageWithResourceName(const char* name);
+  [[nodiscard]] bool setImageWithResourceID(int resourceId);
+  [[nodiscard]] bool setImageWithResourceName(const char* name);
   void setImageWithResourceImage(std::shared_ptr<const gfx::Image> image);
 
   void MouseDown(const appkit::Event& event) override;

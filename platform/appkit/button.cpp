@@ -101,7 +101,7 @@ void Button::PerformClick() {
     return;
   std::shared_ptr<View> hold = shared_from_this();
   AdvanceState();
-  SendAction();
+  (void)SendAction();  // nobody may take the action; the state has moved all the same
 }
 
 bool Button::Inside(const Event& event) const {

@@ -62,7 +62,7 @@ class Control : public View {
   void SetAction(std::string action) { action_ = std::move(action); }
   // Sends the action (nothing for a disabled control or without an action); true when a
   // responder performed it.
-  bool SendAction();
+  [[nodiscard]] bool SendAction();
 
   // --- Size: what the control needs to show its text whole (subclasses add their bezels).
   virtual gfx::Size IntrinsicContentSize() const;

@@ -66,6 +66,7 @@ void ApplyText(const std::weak_ptr<View>& weakField, const std::string& text, si
   if (editor) {
     editor->SetText(text);
     editor->SetSelectedRange(gfx::TextRange{std::min(caret, text.size()), 0});
+    field->EditorTextChanged();
   } else {
     field->SetStringValue(text);
   }
@@ -149,8 +150,9 @@ bool FieldEditor::InsertText(std::string_view text) {
 }
 
 void FieldEditor::Paste() {
+  // A refused paste has been reported to the field's delegate already.
   if (std::optional<std::string> text = Pasteboard::General().StringForType())
-    InsertText(*text);
+    (void)InsertText(*text);
 }
 
 void FieldEditor::Copy() {
@@ -163,7 +165,7 @@ void FieldEditor::Cut() {
   if (!client_ || client_->IsSecure() || SelectedRange().length == 0)
     return;
   Copy();
-  ReplaceCharacters(SelectedRange(), "");
+  (void)ReplaceCharacters(SelectedRange(), "");
 }
 
 void FieldEditor::SelectAll() {
@@ -215,17 +217,17 @@ bool FieldEditor::HandleKey(const Event& event) {
       return true;
     case kKeyDelete:
       if (selection.length > 0)
-        ReplaceCharacters(selection, "");
+        (void)ReplaceCharacters(selection, "");
       else if (caret_ > 0)
-        ReplaceCharacters(gfx::TextRange{PreviousBoundary(text_, caret_),
-                                         caret_ - PreviousBoundary(text_, caret_)},
-                          "");
+        (void)ReplaceCharacters(gfx::TextRange{PreviousBoundary(text_, caret_),
+                                               caret_ - PreviousBoundary(text_, caret_)},
+                                "");
       return true;
     case kKeyForwardDelete:
       if (selection.length > 0)
-        ReplaceCharacters(selection, "");
+        (void)ReplaceCharacters(selection, "");
       else if (caret_ < text_.size())
-        ReplaceCharacters(gfx::TextRange{caret_, NextBoundary(text_, caret_) - caret_}, "");
+        (void)ReplaceCharacters(gfx::TextRange{caret_, NextBoundary(text_, caret_) - caret_}, "");
       return true;
     default:
       break;
@@ -237,7 +239,7 @@ bool FieldEditor::HandleKey(const Event& event) {
   if (static_cast<unsigned char>(typed[0]) == 0xEF && typed.size() >= 3 &&
       (static_cast<unsigned char>(typed[1]) & 0xFC) == 0x9C)
     return false;
-  InsertText(typed);
+  (void)InsertText(typed);  // a refusal has been reported to the field's delegate
   return true;
 }
 

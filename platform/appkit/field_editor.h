@@ -39,8 +39,8 @@ class FieldEditor : public View {
   void SetSelectedRange(gfx::TextRange range);
 
   // The one road of every edit; false when the formatter or the delegate refused it.
-  bool ReplaceCharacters(gfx::TextRange range, std::string_view replacement);
-  bool InsertText(std::string_view text);
+  [[nodiscard]] bool ReplaceCharacters(gfx::TextRange range, std::string_view replacement);
+  [[nodiscard]] bool InsertText(std::string_view text);
   // The paste operation: the general pasteboard's text replaces the selection. Editors that take
   // other kinds of data override it.
   virtual void Paste();

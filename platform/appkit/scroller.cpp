@@ -59,7 +59,7 @@ void Scroller::MouseDown(const Event& event) {
     case ScrollerPart::kIncrementPage: {
       const double step = std::max(proportion_, 0.0);
       SetValue(value_ + (hitPart_ == ScrollerPart::kIncrementPage ? step : -step));
-      SendAction();
+      (void)SendAction();  // a scroller without a taker just moves
       return;
     }
     default:
@@ -77,7 +77,7 @@ void Scroller::MouseDragged(const Event& event) {
     return;
   hitPart_ = ScrollerPart::kKnob;
   SetValue((Along(local) - grabOffset_) / travel);
-  SendAction();
+  (void)SendAction();  // a scroller without a taker just moves
 }
 
 void Scroller::MouseUp(const Event& /*event*/) {

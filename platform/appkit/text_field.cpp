@@ -125,11 +125,17 @@ bool TextField::ResignFirstResponder() {
   return EndEditing();
 }
 
+void TextField::EditorTextChanged() {
+  committing_ = true;
+  SetStringValue(editor_->Text());
+  committing_ = false;
+}
+
 void TextField::EditorDidReturn() {
   std::shared_ptr<View> hold = shared_from_this();
   if (!EndEditing())
     return;
-  SendAction();
+  (void)SendAction();  // a field without an action just ends its edit
   // The field keeps the focus: editing starts again with the whole text selected.
   if (GetWindow() && GetWindow()->FirstResponder() == this)
     BecomeFirstResponder();

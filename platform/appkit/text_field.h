@@ -49,7 +49,7 @@ class TextFieldDelegate {
 // responder it edits through its window's field editor (Window::FieldEditor), which sits inside
 // it; the field forwards its keys and editing actions to the editor. Ending the edit (Return,
 // Tab, losing the focus) commits the editor's text as the field's value; Return also sends the
-// action. Main thread only.
+// action. While it is edited its value follows the editor's text. Main thread only.
 class TextField : public Control {
  public:
   explicit TextField(const gfx::Rect& frame = gfx::Rect());
@@ -85,6 +85,8 @@ class TextField : public Control {
   gfx::Size IntrinsicContentSize() const override;
   // The rectangle the text takes inside the bezel.
   gfx::Rect TextRect() const;
+  // Called by the field editor after each change: the value follows the text being edited.
+  void EditorTextChanged();
 
   bool AcceptsFirstResponder() override;
   bool BecomeFirstResponder() override;

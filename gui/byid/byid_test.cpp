@@ -232,6 +232,21 @@ TEST_F(ByIdTest, ListsSortNaturallyAndIconsAreKeptByNameIgnoringCase) {
   EXPECT_EQ("x1", manager->getItemText(0, 0));
   EXPECT_EQ("X9", manager->getItemText(1, 0));
   EXPECT_EQ("x10", manager->getItemText(2, 0));
+  // A scroll container's id names the list it holds; the iterator walks the selected rows.
+  EXPECT_EQ(GetListViewOfControl(window_.get(), 30), window_->GetControlView(30));
+  EXPECT_EQ(0, GetListSelectedCount(window_.get(), 30));
+  manager->selected = {2, 0};
+  EXPECT_EQ(2, GetListSelectedCount(window_.get(), 30));
+  EXPECT_EQ(0, GetListFirstSelectedRow(window_.get(), 30));
+  LOutlineIterator it;
+  std::vector<int> walked;
+  for (it.Begin(GetListViewOfControl(window_.get(), 30)); it.GetRow() >= 0; it.Next())
+    walked.push_back(it.GetRow());
+  EXPECT_EQ((std::vector<int>{2, 0}), walked);
+  manager->selected.clear();
+  it.Begin(GetListViewOfControl(window_.get(), 30));
+  EXPECT_FALSE(it.IsValid());
+  EXPECT_EQ(-1, it.GetRow());
   manager->sortAscending = false;  // the default sorter reverses
   ListSortRows(window_.get(), 30, &sorter);
   EXPECT_EQ("x10", manager->getItemText(0, 0));

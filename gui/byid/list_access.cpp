@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "gui/binding/view_binding.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_view_sorter.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/window/mac_window.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/graphics/image.h"
 
@@ -129,7 +131,7 @@ void ListShowColumn(LMacWindow* window, int id, int column, bool show) {
 void ListMoveAndReload(LMacWindow* window, int id, int x, int y, int width, int height) {
   if (!Manager(window, id))
     return;
-  SetControlFrame(window, window->GetControlView(id), x, y, width, height);
+  SetControlFrame(window, FindSubviewWithTag(window->GetView(), id), x, y, width, height);
 }
 
 void LOutlineIterator::Begin(LCocoaListViewImpl* listView) {

@@ -276,6 +276,22 @@ TEST_F(ControlsTest, TabCommitsAndMovesOnAFormatterRefusesTheDelegateDecidesTheE
   first->SetDelegate(nullptr);
 }
 
+TEST_F(ControlsTest, APasswordInputKeepsItsTextOutOfSight) {
+  LEditFlags flags;
+  flags.password = true;
+  CreateTextInput(&window_, 1, flags, 20, 20, 200);
+  auto* input = AsTextInput(View(1));
+  ASSERT_TRUE(window_.window->MakeFirstResponder(input));
+  Type("s3cret");
+  appkit::Pasteboard::General().SetString("unchanged");
+  Key(appkit::kKeyA, appkit::kCommandModifier);
+  Key(appkit::kKeyC, appkit::kCommandModifier);  // never copied
+  EXPECT_EQ("unchanged", appkit::Pasteboard::General().StringForType());
+  EXPECT_EQ("", input->InspectionText());
+  EXPECT_EQ("", input->CurrentEditor()->InspectionText());
+  EXPECT_EQ("s3cret", input->StringValue());
+}
+
 TEST_F(ControlsTest, ScrollerDragScrollsTheDocumentAndProgressAnimatesOnTheVirtualClock) {
   auto scroll = std::make_shared<LCustomCocoaScrollView>(gfx::Rect(10, 10, 200, 100), 40);
   auto document = std::make_shared<appkit::View>(gfx::Rect(0, 0, 185, 1000));

@@ -136,6 +136,7 @@ class LMacWindow : public LWindowBase {
   void PointsToPixels(double w, double h, int* wPixels, int* hPixels) const;
   gfx::Point ClientPointToScreen(int x, int y) const;
   void SetResizableHandler(LResizable* handler);
+  // The control with the id (for a scroll container, the view it holds); null when none.
   appkit::View* GetControlView(int32_t id) const;
   void GetClientSizePixels(int* w, int* h) const;
   int GetToolbarHeight() const;

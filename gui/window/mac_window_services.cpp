@@ -7,6 +7,7 @@
 #include "core/text/utf.h"
 #include "gui/binding/association_keys.h"
 #include "gui/binding/view_binding.h"
+#include "gui/controls/custom_scroll_view.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/views/view_base.h"
 #include "gui/window/native_window.h"
@@ -69,7 +70,11 @@ void LMacWindow::SetResizableHandler(LResizable* handler) {
 }
 
 appkit::View* LMacWindow::GetControlView(int32_t id) const {
-  return FindSubviewWithTag(GetView(), id);
+  appkit::View* view = FindSubviewWithTag(GetView(), id);
+  // A scroll container stands for the control it holds.
+  if (LCustomCocoaScrollView* scroll = AsCustomScrollView(view))
+    return scroll->DocumentView();
+  return view;
 }
 
 void LMacWindow::GetClientSizePixels(int* w, int* h) const {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gui/binding/association_keys.h"
+#include "gui/byid/control_access.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/control_stubs/choice_controls.h"
@@ -187,10 +188,7 @@ void CreatePushButton(LMacWindow* window, int id, const char* text, int x, int y
 void CreateOkButton(LMacWindow* window, int x, int y, int width, const char* text) {
   CreatePushButton(window, static_cast<int>(kCommandOk), text, x, y, width,
                    static_cast<int>(kOkButtonHeight));
-  if (HasView(window)) {
-    if (LCocoaButtonImpl* ok = AsButtonImpl(window->GetControlView(static_cast<int>(kCommandOk))))
-      ok->SetKeyEquivalent("\r");
-  }
+  MakeDefaultPushButton(window, static_cast<int>(kCommandOk));
 }
 
 void CreateOkButtonDefault(LMacWindow* window, int x, int y, int width) {

@@ -312,6 +312,13 @@ TEST_F(ControlsTest, ScrollerDragScrollsTheDocumentAndProgressAnimatesOnTheVirtu
   const double travel = bar->Bounds().Height() - knob.Height();
   EXPECT_NEAR(40 / travel, bar->Value(), 1e-9);
   EXPECT_NEAR(40 / travel * (1000 - 100), scroll->ContentView()->Bounds().Y(), 1e-6);
+  // A click in the slot below the knob pages down by the knob's share.
+  const double before = bar->Value();
+  appkit::PostMouseClick(
+      *window_.window, bar->ConvertPointToView(gfx::Point{7, bar->Bounds().Height() - 3}, nullptr));
+  Run();
+  EXPECT_EQ(appkit::ScrollerPart::kIncrementPage, bar->HitPart());
+  EXPECT_NEAR(before + bar->KnobProportion(), bar->Value(), 1e-9);
 
   runloop::Main().UseVirtualClockForTesting(0);
   CreateProgressBar(&window_, 50, 10, 150, 200);

@@ -329,9 +329,8 @@ void CreateUpDownInput(LMacWindow* window, int id, const LEditFlags& flags, int 
 void CreateImageControl(LMacWindow* window, int id, int x, int y, int w, int h) {
   if (!HasView(window))
     return;
+  // The content view starts below a window's toolbar strip, so pixel y counts from there.
   const double s = window->BackingScale();
-  if (window->ownsNativeWindow)
-    y -= window->GetToolbarHeight();
   auto image = std::make_shared<LCocoaImageControlImpl>(
       Aligned(window, gfx::Rect(x / s, y / s, w / s, h / s)));
   image->SetTag(id);

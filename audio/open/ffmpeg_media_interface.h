@@ -23,7 +23,7 @@ inline constexpr int32_t kBestAudioStream = -1;
 // A media file over the FFmpeg component: opens a file, reads its streams and packets. Counted
 // (LRefCounted: AddRef, and Release deletes it at zero); created with one reference by
 // FfmpegDecoder::CreateMediaFile. One thread at a time.
-class FfmpegMediaFile : public LRefCounted {
+class FfmpegAudioMedia : public virtual LRefCounted {
  public:
   // Opens `path` and reads its streams; true when both worked.
   [[nodiscard]] virtual bool Open(const char* path) = 0;
@@ -47,13 +47,13 @@ class FfmpegDecoder {
   // when it is missing and cannot be installed.
   [[nodiscard]] virtual bool ComponentName(LWaitInterface* wait) = 0;
   // A new media file object with one reference.
-  virtual FfmpegMediaFile* CreateMediaFile() = 0;
+  virtual FfmpegAudioMedia* CreateMediaFile() = 0;
   // Makes a source in `*out` that decodes stream `streamIndex` of `media` (after
   // CheckStreamDecoder) at the stream's rate and channel count; status 0 when usable.
-  virtual void Open(LSoundSource* out, FfmpegMediaFile* media, int32_t streamIndex) = 0;
+  virtual void Open(LSoundSource* out, FfmpegAudioMedia* media, int32_t streamIndex) = 0;
   // Samples to drop at the start of the decoded audio of `media`: 1105 per channel for MP3, 8200
   // for WMA version 2, else 0.
-  virtual int64_t GetAudioStartSkip(FfmpegMediaFile* media) = 0;
+  virtual int64_t GetAudioStartSkip(FfmpegAudioMedia* media) = 0;
 
  protected:
   ~FfmpegDecoder() = default;

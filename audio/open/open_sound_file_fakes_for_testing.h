@@ -70,7 +70,7 @@ class FakeComponents : public DecoderComponents {
 // its decoded audio is a FakeSource of that format. Counts the route's calls.
 class FakeFfmpeg : public FfmpegDecoder {
  public:
-  class Media : public FfmpegMediaFile {
+  class Media : public FfmpegAudioMedia {
    public:
     explicit Media(FakeFfmpeg* owner) : owner_(owner) {}
     ~Media() override { owner_->released++; }
@@ -107,8 +107,8 @@ class FakeFfmpeg : public FfmpegDecoder {
     componentCalls++;
     return available;
   }
-  FfmpegMediaFile* CreateMediaFile() override { return new Media(this); }
-  void Open(LSoundSource* out, FfmpegMediaFile* media, int32_t streamIndex) override {
+  FfmpegAudioMedia* CreateMediaFile() override { return new Media(this); }
+  void Open(LSoundSource* out, FfmpegAudioMedia* media, int32_t streamIndex) override {
     Media* m = static_cast<Media*>(media);
     lastStream = streamIndex;
     if (decoderStatus != kSourceUsable) {
@@ -119,7 +119,7 @@ class FakeFfmpeg : public FfmpegDecoder {
     // A decoder converts no frame counts: the stages after it (the limiter) see its own.
     static_cast<FakeSource*>(out->Get())->queryFactor = 1;
   }
-  int64_t GetAudioStartSkip(FfmpegMediaFile*) override { return 0; }
+  int64_t GetAudioStartSkip(FfmpegAudioMedia*) override { return 0; }
 
   // The path the route last handed to a media file's open.
   std::string LastOpenedPath() {

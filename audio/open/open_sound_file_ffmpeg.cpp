@@ -14,7 +14,7 @@
 namespace {
 
 // Decodes the opened `media` into the temporary WAV: 0 written, 1 cancelled, 2 failed.
-int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegMediaFile& media) {
+int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegAudioMedia& media) {
   int32_t stream =
       SettingsRegistry::GetUserInt(kFfmpegAudioSection, kSoundStreamIndexKey, kBestAudioStream);
   char codecComponent[kPathSize] = "";
@@ -64,7 +64,7 @@ int OpenThroughFfmpeg(OpenSoundContext& context) {
   FfmpegDecoder* decoder = context.services.ffmpeg;
   if (!decoder || !decoder->ComponentName(context.wait))
     return kResultFailed;
-  FfmpegMediaFile* media = decoder->CreateMediaFile();
+  FfmpegAudioMedia* media = decoder->CreateMediaFile();
   if (!media)
     return kResultFailed;
   int result = kResultFailed;

@@ -93,3 +93,12 @@ int64_t LImageFormat::ChromaRows() const {
 int64_t LImageFormat::EvenHeight() const {
   return height > 0 ? (int64_t(height) + 1) & ~int64_t(1) : 0;
 }
+
+bool LImageFormat::HasSameAspect(const LImageFormat& a, const LImageFormat& b) {
+  const bool aMissing = a.aspect.num == 0 || a.aspect.den == 0;
+  const bool bMissing = b.aspect.num == 0 || b.aspect.den == 0;
+  if (aMissing || bMissing)
+    return aMissing && bMissing;
+  // Reduced fractions are equal exactly when their cross products are.
+  return int64_t(a.aspect.num) * b.aspect.den == int64_t(b.aspect.num) * a.aspect.den;
+}

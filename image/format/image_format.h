@@ -75,6 +75,10 @@ struct LImageFormat {
   // Exchanges every field with `other`.
   void Swap(LImageFormat& other);
 
+  // Whether two formats have the same pixel aspect once both are reduced (16:9 equals 32:18). An
+  // aspect with a zero term is missing; it equals only another missing one.
+  static bool HasSameAspect(const LImageFormat& a, const LImageFormat& b);
+
   int32_t GetFormatId() const { return formatId; }
   int32_t GetWidth() const { return width; }
   int32_t GetHeight() const { return height; }

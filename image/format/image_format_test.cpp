@@ -166,3 +166,21 @@ TEST(ImageFormatTest, FfmpegNumbersNameTheLinkedLibrarysFormats) {
 }
 
 }  // namespace
+
+TEST(ImageFormatTest, HasSameAspectComparesReducedAspects) {
+  struct Case {
+    LRational a, b;
+    bool same;
+  } cases[] = {
+      {{16, 9}, {32, 18}, true}, {{16, 9}, {4, 3}, false},
+      {{1, 1}, {7, 7}, true},    {{0, 0}, {0, 5}, true},  // both missing
+      {{0, 0}, {1, 1}, false},   {{16, 9}, {16, 0}, false},
+  };
+  for (const Case& c : cases) {
+    LImageFormat a = LImageFormat::Make(0, 16, 16), b = a;
+    a.aspect = c.a;
+    b.aspect = c.b;
+    EXPECT_EQ(LImageFormat::HasSameAspect(a, b), c.same)
+        << c.a.num << ":" << c.a.den << " " << c.b.num << ":" << c.b.den;
+  }
+}

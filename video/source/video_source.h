@@ -46,6 +46,14 @@ class LVideoSource {
   // it (CreateScaled).
   LVideoSource MakeScaled(int32_t width, int32_t height, uint8_t flags) const;
 
+  // `source` shown with square pixels at display aspect `aspect` (an empty aspect, 0/0: the
+  // source's own): the width grows to height x aspect when that is wider, else the height to
+  // width / aspect, both rounded up to even; a different size is scaled through MakeScaled. The
+  // result's pixel aspect is 1/1. The null source when the source or its aspect is unusable.
+  static LVideoSource MakeAspectScaled(const LVideoSource& source,
+                                       const LRational& aspect,
+                                       uint8_t flags);
+
   // The scaling source around `source` of the image library; the null source until the library
   // installs its maker (SetScaledSourceMaker).
   static LVideoSource CreateScaled(const LVideoSource& source,

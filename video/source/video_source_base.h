@@ -42,6 +42,7 @@ class LVideoSourceBase {
   double GetFrameRate() const { return frameRate_; }
   double GetNominalFrameRate() const { return nominalFrameRate_; }
   int64_t GetLength() const { return length_; }
+  void SetPixelAspect(const LRational& aspect) { format_.aspect = aspect; }
 
   void Retain() { refCount_.fetch_add(1, std::memory_order_seq_cst); }
   // Deletes the source when the count reaches 0.

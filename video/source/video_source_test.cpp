@@ -195,6 +195,65 @@ TEST(VideoSource, MakeScaledGivesTheNullSourceForASourceInError) {
   g_scaledFrom.Reset();
 }
 
+// A source of one size and pixel aspect that delivers nothing.
+class SizedSource : public LVideoSourceBase {
+ public:
+  SizedSource(int32_t width, int32_t height, LRational aspect) {
+    format_ = LImageFormat::Make(0, width, height);
+    format_.aspect = aspect;
+  }
+  bool ReadFrame(LWaitInterface*, VideoFrame*, uint32_t) override { return false; }
+  bool Seek(int64_t) override { return false; }
+};
+
+// The scaler double: records the request and answers a source of the asked size.
+struct ScaleRequest {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t flags = 0;
+  int calls = 0;
+} g_scaleRequest;
+LVideoSource RecordingScaler(const LVideoSource&, int32_t width, int32_t height, uint8_t flags) {
+  g_scaleRequest = {width, height, flags, g_scaleRequest.calls + 1};
+  return LVideoSource::Make<SizedSource>(width, height, LRational{3, 7});
+}
+
+TEST(VideoSource, MakeAspectScaledWidensOrHeightensToSquarePixels) {
+  LVideoSource::SetScaledSourceMaker(&RecordingScaler);
+  struct Case {
+    int32_t width, height;
+    LRational pixelAspect;
+    LRational aspect;                   // 0/0: the source's own
+    int32_t scaledWidth, scaledHeight;  // 0: not scaled
+  } cases[] = {
+      {720, 576, {64, 45}, {0, 0}, 1024, 576},  // 16:9 PAL widens
+      {720, 576, {1, 1}, {4, 3}, 768, 576},
+      {720, 576, {1, 1}, {1, 1}, 720, 720},  // narrower: the height grows
+      {101, 100, {1, 1}, {0, 0}, 102, 100},  // rounded up to even
+      {640, 480, {1, 1}, {4, 3}, 0, 0},      // already right
+  };
+  for (const Case& c : cases) {
+    g_scaleRequest = {};
+    LVideoSource source = LVideoSource::Make<SizedSource>(c.width, c.height, c.pixelAspect);
+    LVideoSource result = LVideoSource::MakeAspectScaled(source, c.aspect, 5);
+    ASSERT_FALSE(result.HasError());
+    if (c.scaledWidth == 0) {
+      EXPECT_EQ(g_scaleRequest.calls, 0);
+      EXPECT_EQ(result.Get(), source.Get());
+    } else {
+      EXPECT_EQ(g_scaleRequest.calls, 1);
+      EXPECT_EQ(g_scaleRequest.width, c.scaledWidth) << c.width << "x" << c.height;
+      EXPECT_EQ(g_scaleRequest.height, c.scaledHeight) << c.width << "x" << c.height;
+      EXPECT_EQ(g_scaleRequest.flags, 5);
+    }
+    EXPECT_EQ(result.Get()->GetFormat().aspect, (LRational{1, 1}));
+  }
+  LVideoSource bad = LVideoSource::Make<LVideoErrorSource>(0, 0);
+  EXPECT_EQ(LVideoSource::MakeAspectScaled(bad, {0, 0}, 0).Get(),
+            LVideoSourceBase::GetNullSource());
+  LVideoSource::SetScaledSourceMaker(nullptr);
+}
+
 TEST(VideoSourceFilter, ForwardsAndRefusesFramesWithoutPixels) {
   int destroyed = 0;
   LVideoSource inner = LVideoSource::Make<CountingSource>(&destroyed, 3, kVideoLengthUnknown);

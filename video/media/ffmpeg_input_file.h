@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/pointers.h"
+#include "image/buffer/image_buffer.h"
+#include "image/format/image_format.h"
+#include "platform/ffmpeg/ffmpeg_api.h"
+#include "video/source/video_source.h"
+
+class FfmpegVideoSource;
+
+// A media file decoded through FFmpeg: opens the file with FFmpeg's demuxer, chooses the video
+// stream, opens its decoder, sets up the conversion of decoded pictures into the program's image
+// formats, and turns packets into frames with continuous times. FfmpegMediaFile (pictures and
+// sound for the players) and FfmpegFrameReader (the preview's indexed reader) derive from it.
+//
+// Counted (LRefCounted; a virtual base, shared with the audio engine's media interface): created
+// with one reference, held by its owner and by the sources it makes. Opened on the caller's
+// thread; afterwards used by one thread at a time.
+class FfmpegInputFile : public virtual LRefCounted {
+ public:
+  FfmpegInputFile();
+  ~FfmpegInputFile() override;
+
+  // Opens `path`. False when a file is already open, FfmpegCanOpenFile refuses the path, FFmpeg
+  // cannot open it or read its streams, or an SWF file's header or video stream is missing.
+  [[nodiscard]] virtual bool Open(const char* path);
+
+  // Opens the best video stream's decoder and makes the source that serves its frames; the shared
+  // error source on failure, an LVideoErrorSource with code 10 for protected content.
+  LVideoSource OpenVideoStream();
+
+  // Decodes the first frame and fixes the output format from it; true for a file without video.
+  [[nodiscard]] bool PrimeDecoder();
+
+  // Fills `frame` with the current frame (slot 3); false when there is none.
+  [[nodiscard]] virtual bool ReadFrame(VideoFrame* frame) = 0;
+  // Makes the next ReadFrame deliver the frame shown at `ms` (slot 4).
+  [[nodiscard]] virtual bool Seek(int64_t ms) = 0;
+  // Decodes until a frame is ready (slot 5); false at the end of the stream.
+  [[nodiscard]] virtual bool DecodeNextFrame() = 0;
+
+  AVFormatContext* GetFormatContext() const { return format_; }
+  AVCodecContext* GetVideoContext() const { return videoContext_; }
+  int GetVideoStreamIndex() const { return videoStreamIndex_; }
+  const LImageFormat& GetOutputFormat() const { return outputFormat_; }
+  // Whether decoded pictures pass through the conversion step.
+  bool ConvertsPictures() const { return scaler_ != nullptr; }
+  int64_t GetDurationMs() const { return durationMs_; }
+  double GetFrameRate() const { return frameRate_; }
+  int64_t GetCurrentTimeMs() const { return currentTimeMs_; }
+
+  // The video source forgets this file (its destructor), so that priming never touches it.
+  void ForgetVideoSource(FfmpegVideoSource* source);
+
+ protected:
+  // Decodes (or, without `decode`, only times) one packet of the video stream; see the .cpp for
+  // the time repair. `forcedDts` (>= 0) replaces the packet's decoding time. Returns the decoder's
+  // result (bytes used, 0 when the packet must be sent again; negative on error or when the packet
+  // is not decoded). *gotPicture is set when a picture became the current frame.
+  int DecodePacket(AVPacket* packet, bool repair, bool decode, int* gotPicture, int64_t forcedDts);
+  // The picture decoding delivered last (the converted picture when there is a conversion).
+  AVFrame* CurrentFrame() const { return currentFrame_; }
+  // The duration of the video stream in milliseconds, or the file's; kVideoLengthUnknown when
+  // neither is known.
+  int64_t StreamDurationMs() const;
+  // A codec context over stream `index`'s parameters (not opened), or null.
+  AVCodecContext* MakeCodecContext(int index) const;
+  // Closes and frees a codec context; an open one is taken off FfmpegOpenCodecCount.
+  static void FreeCodecContext(AVCodecContext** context, bool opened);
+
+  AVFormatContext* format_ = nullptr;
+  bool endOfStream_ = false;
+  bool frameReady_ = false;
+  bool seekInProgress_ = false;
+
+  AVCodecContext* videoContext_ = nullptr;
+  int videoStreamIndex_ = -1;
+
+  AVFrame* frames_[2] = {nullptr, nullptr};
+  int currentSlot_ = 0;
+  int previousSlot_ = 1;
+  AVFrame* currentFrame_ = nullptr;
+
+  uint8_t* pictureBuffer_ = nullptr;  // av_malloc'ed
+  AVFrame* pictureFrame_ = nullptr;
+  AVFrame* extraFrames_[2] = {nullptr, nullptr};  // for the derived classes
+  SwsContext* scaler_ = nullptr;
+  SwsContext* secondScaler_ = nullptr;  // for the derived classes
+
+  int64_t currentTimeUs_;
+  int64_t expectedTimeUs_;
+  int64_t currentTimeMs_ = 0;
+  int64_t referenceTimeMs_;  // pictures before it are not delivered
+  int64_t runningOffsetUs_ = 0;
+  bool firstPictureTimed_ = false;
+  bool decoderGaveFrame_ = false;  // the last DecodePacket had a picture out of the decoder
+
+  LImageFormat outputFormat_;
+  int32_t decoderWidthLimit_ = 0;
+  int32_t decoderHeightLimit_ = 0;
+
+  int64_t durationMs_ = 0;
+  double frameRate_ = 30.0;
+  int64_t startOffsetUs_ = 0;
+
+  FfmpegVideoSource* videoSource_ = nullptr;  // not owned; dropped after priming
+
+ private:
+  // Steps of OpenVideoStream after the decoder is open; false on failure.
+  bool SetUpOutput(AVStream* stream);
+  // Converts the decoded `frame` into the picture frame.
+  bool ConvertPicture(const AVFrame* frame);
+  void CloseVideo();
+};

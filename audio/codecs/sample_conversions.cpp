@@ -99,3 +99,21 @@ void ConvertU8ToFloat(const uint8_t* in, float* out, uint64_t count) {
   ForEachSample(count,
                 [&](uint64_t i) { out[i] = (float(in[i]) - kUnsigned8Zero) / kUnsigned8Scale; });
 }
+
+void ConvertInt32ToFloat(const uint8_t* in, float* out, uint64_t count) {
+  ForEachSample(count, [&](uint64_t i) {
+    const uint8_t* b = in + i * 4;
+    const int32_t x =
+        int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    out[i] = float(double(x) / 2147483647.0);
+  });
+}
+
+void ConvertInt32BEToFloat(const uint8_t* in, float* out, uint64_t count) {
+  ForEachSample(count, [&](uint64_t i) {
+    const uint8_t* b = in + i * 4;
+    const int32_t x =
+        int32_t(uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24);
+    out[i] = float(double(x) / 2147483647.0);
+  });
+}

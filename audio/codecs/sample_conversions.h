@@ -27,3 +27,7 @@ void FloatToUnsigned8Pcm(const float* in, uint8_t* out, uint64_t count);
 void ConvertS16ToFloat(const int16_t* in, float* out, uint64_t count);
 // (u - 128) / 127 for unsigned 8-bit samples, in single precision.
 void ConvertU8ToFloat(const uint8_t* in, float* out, uint64_t count);
+// x / 2147483647 for signed 32-bit samples stored little-endian (4 bytes a sample).
+void ConvertInt32ToFloat(const uint8_t* in, float* out, uint64_t count);
+// The same for samples stored big-endian.
+void ConvertInt32BEToFloat(const uint8_t* in, float* out, uint64_t count);

@@ -91,6 +91,18 @@ TEST(SampleConversions, IntegersToFloat) {
   EXPECT_EQ(out[1], -1.0f);
   EXPECT_EQ(out[2], -128.0f / 127.0f);
   EXPECT_EQ(out[3], 0.0f);
+  // 2147483647, -2147483647 and 2^30 in both byte orders.
+  const uint8_t le[] = {0xff, 0xff, 0xff, 0x7f, 0x01, 0, 0, 0x80, 0, 0, 0, 0x40};
+  const uint8_t be[] = {0x7f, 0xff, 0xff, 0xff, 0x80, 0, 0, 0x01, 0x40, 0, 0, 0};
+  for (bool bigEndian : {false, true}) {
+    if (bigEndian)
+      ConvertInt32BEToFloat(be, out, 3);
+    else
+      ConvertInt32ToFloat(le, out, 3);
+    EXPECT_EQ(out[0], 1.0f) << bigEndian;
+    EXPECT_EQ(out[1], -1.0f) << bigEndian;
+    EXPECT_EQ(out[2], float(1073741824.0 / 2147483647.0)) << bigEndian;
+  }
 }
 
 }  // namespace

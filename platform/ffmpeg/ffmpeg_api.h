@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
@@ -38,6 +39,7 @@ namespace ffmpeg {
   X(kAvUtil, av_rescale_rnd)                     \
   X(kAvUtil, av_rescale_q)                       \
   X(kAvUtil, av_d2q)                             \
+  X(kAvUtil, av_display_rotation_get)            \
   X(kAvUtil, av_dict_get)                        \
   X(kAvUtil, av_dict_set)                        \
   X(kAvUtil, av_frame_alloc)                     \
@@ -116,6 +118,8 @@ namespace ffmpeg {
   X(kAvFormat, avformat_index_get_entry)         \
   X(kAvFormat, av_add_index_entry)               \
   X(kAvFormat, av_find_best_stream)              \
+  X(kAvFormat, av_index_search_timestamp)        \
+  X(kAvFormat, av_stream_get_side_data)          \
   X(kAvFormat, av_guess_format)                  \
   X(kAvFormat, av_read_frame)                    \
   X(kAvFormat, av_seek_frame)                    \

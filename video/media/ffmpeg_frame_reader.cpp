@@ -30,7 +30,7 @@ bool FfmpegFrameReader::OpenWithIndex(const char* path, const VideoFrameIndex& i
   return Open(path);
 }
 
-bool FfmpegFrameReader::ReadFrame(VideoFrame* frame) {
+bool FfmpegFrameReader::ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) {
   const bool waiting = pendingSeekMs_ >= 0 && frameReady_ && currentTimeMs_ == pendingSeekMs_;
   pendingSeekMs_ = -1;
   if (!waiting && !DecodeNextFrame())

@@ -18,7 +18,8 @@ class FfmpegFrameReader : public FfmpegInputFile {
 
   // Delivers the current frame (decoding the next one first unless a seek left the requested one
   // waiting) into `frame`, whose picture borrows the frame's planes until the next decode.
-  bool ReadFrame(VideoFrame* frame) override;
+  bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override;
+  using FfmpegInputFile::ReadFrame;
   // Seeking goes through the frame index, which this reader does not use yet: always false.
   bool Seek(int64_t ms) override;
   // Reads packets of the video stream and decodes them until a picture is ready; at the end of

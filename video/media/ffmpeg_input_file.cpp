@@ -17,6 +17,7 @@
 #include "image/format/pixel_formats.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
+#include "video/media/ffmpeg_stream_facts.h"
 #include "video/media/ffmpeg_video_source.h"
 #include "video/media/media_file_checks.h"
 #include "video/swf/swf_file.h"
@@ -181,18 +182,6 @@ void FfmpegInputFile::FreeCodecContext(AVCodecContext** context, bool opened) {
     AddFfmpegOpenCodecs(-1);
 }
 
-int64_t FfmpegInputFile::StreamDurationMs() const {
-  if (!format_ || videoStreamIndex_ < 0)
-    return kVideoLengthUnknown;
-  const AVStream* stream = format_->streams[videoStreamIndex_];
-  FfmpegLibrary& lib = Library();
-  if (stream->duration > 0 && lib.av_rescale_q)
-    return lib.av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
-  if (format_->duration > 0)
-    return format_->duration / 1000;
-  return kVideoLengthUnknown;
-}
-
 LVideoSource FfmpegInputFile::OpenVideoStream() {
   FfmpegLibrary& lib = Library();
   const int index = FindBestVideoStream(format_);
@@ -233,7 +222,7 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
     return LVideoSource();
   }
   videoStreamIndex_ = index;
-  durationMs_ = StreamDurationMs();
+  durationMs_ = GetStreamDurationMs(format_, index);
   startOffsetUs_ = format_->start_time != AV_NOPTS_VALUE ? -format_->start_time : 0;
   LVideoSource source = LVideoSource::Make<FfmpegVideoSource>(this, durationMs_);
   videoSource_ = static_cast<FfmpegVideoSource*>(source.Get());
@@ -307,7 +296,7 @@ bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
   return true;
 }
 
-bool FfmpegInputFile::ConvertPicture(const AVFrame* frame) {
+bool FfmpegInputFile::ConvertToPictureFrame(const AVFrame* frame) {
   FfmpegLibrary& lib = Library();
   if (!scaler_ || !lib.sws_scale)
     return false;
@@ -443,22 +432,42 @@ int FfmpegInputFile::DecodePacket(AVPacket* packet,
   previousSlot_ = currentSlot_;
   currentSlot_ ^= 1;
 
-  if (pictureMs < referenceTimeMs_)
-    return result;  // an earlier picture is not delivered
-  if (decode) {
-    if (scaler_) {
-      if (!ConvertPicture(frame))
-        return -1;
-      currentFrame_ = pictureFrame_;
-    } else {
-      currentFrame_ = frame;
+  if (seekInProgress_) {
+    // Pictures up to the seek time are held (the latest wins); the first one after it too.
+    if (pictureMs <= seekTargetMs_) {
+      targetPicture_ = frame;
+      targetPictureMs_ = pictureMs;
+    } else if (!afterPicture_) {
+      afterPicture_ = frame;
+      afterPictureMs_ = pictureMs;
     }
+    if (pictureMs < seekTargetMs_)
+      return result;
+  } else if (pictureMs < referenceTimeMs_) {
+    return result;  // an earlier picture is not delivered
   }
-  currentTimeMs_ = pictureMs;
-  frameReady_ = true;
-  if (!seekInProgress_)
+  if (decode) {
+    decodedPicture_ = frame;
+    if (!DeliverPicture(frame))
+      return -1;
+  }
+  if (!seekInProgress_) {
+    currentTimeMs_ = pictureMs;
     referenceTimeMs_ = pictureMs;
+  }
+  frameReady_ = true;
   if (gotPicture)
     *gotPicture = 1;
   return result;
+}
+
+bool FfmpegInputFile::DeliverPicture(AVFrame* picture) {
+  if (!scaler_) {
+    currentFrame_ = picture;
+    return true;
+  }
+  if (!ConvertToPictureFrame(picture))
+    return false;
+  currentFrame_ = pictureFrame_;
+  return true;
 }

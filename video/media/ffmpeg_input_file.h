@@ -34,8 +34,13 @@ class FfmpegInputFile : public virtual LRefCounted {
   // Decodes the first frame and fixes the output format from it; true for a file without video.
   [[nodiscard]] bool PrimeDecoder();
 
-  // Fills `frame` with the current frame (slot 3); false when there is none.
-  [[nodiscard]] virtual bool ReadFrame(VideoFrame* frame) = 0;
+  // Fills `frame` with the next frame and its time (slot 3), within `limitMs` of decoding time
+  // where the class keeps a budget (kNoLimit: none); false at the end or on failure.
+  [[nodiscard]] virtual bool ReadFrame(LWaitInterface* owner,
+                                       VideoFrame* frame,
+                                       uint32_t limitMs) = 0;
+  [[nodiscard]] bool ReadFrame(VideoFrame* frame) { return ReadFrame(nullptr, frame, kNoLimit); }
+  static constexpr uint32_t kNoLimit = 0xffffffffu;
   // Makes the next ReadFrame deliver the frame shown at `ms` (slot 4).
   [[nodiscard]] virtual bool Seek(int64_t ms) = 0;
   // Decodes until a frame is ready (slot 5); false at the end of the stream.
@@ -60,11 +65,11 @@ class FfmpegInputFile : public virtual LRefCounted {
   // result (bytes used, 0 when the packet must be sent again; negative on error or when the packet
   // is not decoded). *gotPicture is set when a picture became the current frame.
   int DecodePacket(AVPacket* packet, bool repair, bool decode, int* gotPicture, int64_t forcedDts);
+  // Makes `picture` (just decoded) the current frame when decoding was asked for: the base
+  // converts it when a conversion is set up. False when the conversion fails.
+  virtual bool DeliverPicture(AVFrame* picture);
   // The picture decoding delivered last (the converted picture when there is a conversion).
   AVFrame* CurrentFrame() const { return currentFrame_; }
-  // The duration of the video stream in milliseconds, or the file's; kVideoLengthUnknown when
-  // neither is known.
-  int64_t StreamDurationMs() const;
   // A codec context over stream `index`'s parameters (not opened), or null.
   AVCodecContext* MakeCodecContext(int index) const;
   // Closes and frees a codec context; an open one is taken off FfmpegOpenCodecCount.
@@ -82,6 +87,7 @@ class FfmpegInputFile : public virtual LRefCounted {
   int currentSlot_ = 0;
   int previousSlot_ = 1;
   AVFrame* currentFrame_ = nullptr;
+  AVFrame* decodedPicture_ = nullptr;  // the decoded picture behind the current frame
 
   uint8_t* pictureBuffer_ = nullptr;  // av_malloc'ed
   AVFrame* pictureFrame_ = nullptr;
@@ -95,6 +101,13 @@ class FfmpegInputFile : public virtual LRefCounted {
   int64_t referenceTimeMs_;  // pictures before it are not delivered
   int64_t runningOffsetUs_ = 0;
   bool firstPictureTimed_ = false;
+  // While seekInProgress_: the seek time, the last picture decoded at or before it and the first
+  // one after it (each in a decoded-frame slot, which the alternation keeps intact), with times.
+  int64_t seekTargetMs_ = 0;
+  AVFrame* targetPicture_ = nullptr;
+  int64_t targetPictureMs_ = 0;
+  AVFrame* afterPicture_ = nullptr;
+  int64_t afterPictureMs_ = 0;
   bool decoderGaveFrame_ = false;  // the last DecodePacket had a picture out of the decoder
 
   LImageFormat outputFormat_;
@@ -111,6 +124,6 @@ class FfmpegInputFile : public virtual LRefCounted {
   // Steps of OpenVideoStream after the decoder is open; false on failure.
   bool SetUpOutput(AVStream* stream);
   // Converts the decoded `frame` into the picture frame.
-  bool ConvertPicture(const AVFrame* frame);
+  bool ConvertToPictureFrame(const AVFrame* frame);
   void CloseVideo();
 };

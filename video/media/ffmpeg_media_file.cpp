@@ -25,10 +25,6 @@ bool IsComplete(const AVStream* stream) {
 
 }  // namespace
 
-FfmpegMediaFile::~FfmpegMediaFile() {
-  FreeCodecContext(&soundContext_, true);
-}
-
 int FfmpegMediaFile::FindAudioStream(int streamChoice, bool requireComplete) const {
   if (!format_)
     return -1;
@@ -167,30 +163,26 @@ LSoundSource FfmpegMediaFile::OpenSoundStream(int streamChoice) {
     if (channels_ != 0 && channelLayout_ == 0 && lib.av_get_default_channel_layout)
       channelLayout_ = uint64_t(lib.av_get_default_channel_layout(channels_));
   }
-  if (sampleRate_ == 0 || channels_ == 0 || !samples_.data.Allocate(kSampleBufferBytes)) {
+  if (sampleRate_ == 0 || channels_ == 0 || !ring_.Allocate(kSampleBufferBytes)) {
     componentDecoder_.Reset();
     return LSoundSource();
   }
-  samples_.capacity = kSampleBufferBytes;
+  ringSize_ = kSampleBufferBytes;
+  ringRead_ = ringWrite_ = 0;
   soundStartOffsetUs_ = format_->start_time != AV_NOPTS_VALUE ? -format_->start_time : 0;
   soundStreamIndex_ = index;
   return MakeSource<FfmpegSoundSource>(this, sampleRate_, channels_, kDefaultMaxAmplitude);
 }
 
-// Packet reading, frame delivery and seeking belong to the media file's reading side, which is
-// not here yet: each answers false.
-bool FfmpegMediaFile::ReadNext() {
-  return false;
-}
-
-bool FfmpegMediaFile::ReadFrame(VideoFrame*) {
-  return false;
-}
-
-bool FfmpegMediaFile::Seek(int64_t) {
-  return false;
-}
-
-bool FfmpegMediaFile::DecodeNextFrame() {
-  return false;
+int64_t FfmpegMediaFile::GetAudioStartSkip() const {
+  if (soundStreamIndex_ < 0)
+    return 0;
+  switch (format_->streams[soundStreamIndex_]->codecpar->codec_id) {
+    case AV_CODEC_ID_MP3:
+      return 1105 * int64_t(channels_);
+    case AV_CODEC_ID_WMAV2:
+      return 8200;
+    default:
+      return 0;
+  }
 }

@@ -1,7 +1,6 @@
 #include "video/media/ffmpeg_sound_source.h"
 
-#include <cstring>
-
+#include "audio/stream/sound_time.h"
 #include "video/media/ffmpeg_media_file.h"
 
 FfmpegSoundSource::FfmpegSoundSource(FfmpegMediaFile* file,
@@ -11,5 +10,27 @@ FfmpegSoundSource::FfmpegSoundSource(FfmpegMediaFile* file,
     : LSoundSourceBase(rateHz, channels, maxAmplitude), file_(file) {}
 
 void FfmpegSoundSource::Read(float* out, int64_t frames) {
-  memset(out, 0, size_t(frames) * channels_ * sizeof(float));
+  if (!file_)
+    return;
+  file_->ReadSound(out, frames);
+  rendered_ += frames;
+}
+
+int64_t FfmpegSoundSource::GetLength() {
+  if (!file_ || channels_ == 0)
+    return 0;
+  return file_->FillSoundBuffer(0) / channels_ + start_ + rendered_;
+}
+
+void FfmpegSoundSource::Seek(int64_t frame) {
+  if (!file_)
+    return;
+  start_ = frame;
+  rendered_ = 0;
+  if (rate_ >= 1)
+    (void)file_->Seek(FramesToMs(frame, rate_));
+}
+
+bool FfmpegSoundSource::IsGrowing() {
+  return file_ && file_->HasMoreSound();
 }

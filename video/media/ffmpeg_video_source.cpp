@@ -7,15 +7,24 @@ FfmpegVideoSource::FfmpegVideoSource(FfmpegInputFile* file, int64_t lengthMs) : 
 }
 
 FfmpegVideoSource::~FfmpegVideoSource() {
-  file_->ForgetVideoSource(this);
+  if (file_)
+    file_->ForgetVideoSource(this);
 }
 
-bool FfmpegVideoSource::ReadFrame(LWaitInterface*, VideoFrame*, uint32_t) {
+bool FfmpegVideoSource::ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) {
+  if (!file_)
+    return false;
+  if (file_->ReadFrame(owner, frame, limitMs))
+    return true;
+  if (length_ == kVideoLengthUnknown) {
+    const double rate = file_->GetFrameRate();
+    length_ = file_->GetCurrentTimeMs() + (rate > 0 ? int64_t(1000.0 / rate) : 0);
+  }
   return false;
 }
 
-bool FfmpegVideoSource::Seek(int64_t) {
-  return false;
+bool FfmpegVideoSource::Seek(int64_t ms) {
+  return file_ && file_->Seek(ms);
 }
 
 void FfmpegVideoSource::SetStreamFacts(const LImageFormat& format,

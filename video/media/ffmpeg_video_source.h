@@ -7,14 +7,16 @@
 
 class FfmpegInputFile;
 
-// The source that serves the frames of an FFmpeg input file's video stream. It holds a reference
-// to its file; the file fills in the stream's format, length and rates when it is primed. Frame
-// delivery and seeking come with the media file's frame reading; until then it delivers nothing.
+// The source that presents an FFmpeg input file's video stream as an LVideoSource. It holds a
+// reference to its file; the file fills in the stream's format, length and rates when it is
+// primed. Used by one thread at a time (the presenter's).
 class FfmpegVideoSource : public LVideoSourceBase {
  public:
   FfmpegVideoSource(FfmpegInputFile* file, int64_t lengthMs);
+  // Clears the file's pointer to this source, then drops the file.
   ~FfmpegVideoSource() override;
 
+  // The file's next frame. At the end, a source of unknown length learns it from the last frame.
   bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override;
   bool Seek(int64_t ms) override;
 

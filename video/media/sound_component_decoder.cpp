@@ -8,7 +8,7 @@ LPtr<SoundComponentDecoder> SoundComponentDecoder::StartAc3(int32_t rateHz) {
   if (!process->Start())
     return {};
   return LPtr<SoundComponentDecoder>(
-      new SoundComponentDecoder(LPtr<CodecProcess>(process.Detach()), rateHz, 2));
+      new SoundComponentDecoder(Kind::kAc3, LPtr<CodecProcess>(process.Detach()), rateHz, 2));
 }
 
 LPtr<SoundComponentDecoder> SoundComponentDecoder::StartAac(int32_t rateHz, int objectType) {
@@ -17,7 +17,7 @@ LPtr<SoundComponentDecoder> SoundComponentDecoder::StartAac(int32_t rateHz, int 
   if (!process->Start(rateHz, objectType))
     return {};
   return LPtr<SoundComponentDecoder>(
-      new SoundComponentDecoder(LPtr<CodecProcess>(process.Detach()), rateHz, 2));
+      new SoundComponentDecoder(Kind::kAac, LPtr<CodecProcess>(process.Detach()), rateHz, 2));
 }
 
 LPtr<SoundComponentDecoder> SoundComponentDecoder::StartAmr() {
@@ -25,5 +25,19 @@ LPtr<SoundComponentDecoder> SoundComponentDecoder::StartAmr() {
   if (!process->Start())
     return {};
   return LPtr<SoundComponentDecoder>(
-      new SoundComponentDecoder(LPtr<CodecProcess>(process.Detach()), 8000, 1));
+      new SoundComponentDecoder(Kind::kAmr, LPtr<CodecProcess>(process.Detach()), 8000, 1));
+}
+
+size_t SoundComponentDecoder::Decode(const uint8_t* packet,
+                                     size_t size,
+                                     uint8_t* out,
+                                     size_t capacity) {
+  if (kind_ == Kind::kAmr) {
+    // One stored frame in, its 160 samples out.
+    auto* amr = static_cast<AmrDecoderProcess*>(process_.Get());
+    return amr->Write(packet, size) ? amr->Read(out, capacity) : 0;
+  }
+  // The framed tools answer each packet with one message.
+  auto* pipe = static_cast<PipeFd*>(process_.Get());
+  return pipe->WriteFramed(packet, size) ? pipe->ReadFramed(out, capacity) : 0;
 }

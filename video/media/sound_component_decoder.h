@@ -16,14 +16,22 @@ class SoundComponentDecoder {
   // Starts "amrdec2": 8000 Hz, 1 channel.
   static LPtr<SoundComponentDecoder> StartAmr();
 
+  enum class Kind { kAc3, kAac, kAmr };
+
+  // Decodes one packet: the 16-bit interleaved samples it gives go to `out` (`capacity` bytes).
+  // The bytes written; 0 when the tool gave nothing or has ended.
+  size_t Decode(const uint8_t* packet, size_t size, uint8_t* out, size_t capacity);
+
+  Kind GetKind() const { return kind_; }
   int32_t GetRate() const { return rateHz_; }
   uint8_t GetChannels() const { return channels_; }
   CodecProcess* GetProcess() const { return process_.Get(); }
 
  private:
-  SoundComponentDecoder(LPtr<CodecProcess> process, int32_t rateHz, uint8_t channels)
-      : process_(std::move(process)), rateHz_(rateHz), channels_(channels) {}
+  SoundComponentDecoder(Kind kind, LPtr<CodecProcess> process, int32_t rateHz, uint8_t channels)
+      : kind_(kind), process_(std::move(process)), rateHz_(rateHz), channels_(channels) {}
 
+  Kind kind_;
   LPtr<CodecProcess> process_;
   int32_t rateHz_;
   uint8_t channels_;

@@ -42,6 +42,7 @@ namespace ffmpeg {
   X(kAvUtil, av_display_rotation_get)            \
   X(kAvUtil, av_dict_get)                        \
   X(kAvUtil, av_dict_set)                        \
+  X(kAvUtil, av_dict_free)                       \
   X(kAvUtil, av_frame_alloc)                     \
   X(kAvUtil, av_frame_free)                      \
   X(kAvUtil, av_frame_unref)                     \

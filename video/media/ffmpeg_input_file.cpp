@@ -145,7 +145,16 @@ bool FfmpegInputFile::Open(const char* path) {
   if (!lib.api.avformat_open_input)
     return false;
   AVFormatContext* format = nullptr;
-  if (lib.api.avformat_open_input(&format, path, nullptr, nullptr) != 0)
+  // Time stamps that wrap or jump back (joined recordings) reach the packet decoding as they
+  // are, which keeps the times continuous; FFmpeg's own wrap correction would turn a jump back
+  // into a jump of a day ahead.
+  AVDictionary* options = nullptr;
+  if (lib.api.av_dict_set)
+    lib.api.av_dict_set(&options, "correct_ts_overflow", "0", 0);
+  const int opened = lib.api.avformat_open_input(&format, path, nullptr, &options);
+  if (lib.api.av_dict_free)
+    lib.api.av_dict_free(&options);
+  if (opened != 0)
     return false;
   format_ = format;
   auto findStreamInfo = reinterpret_cast<int (*)(AVFormatContext*)>(

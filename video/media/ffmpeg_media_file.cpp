@@ -69,6 +69,10 @@ bool FfmpegMediaFile::OpenFfmpegSoundDecoder(int index) {
     return false;
   const AVCodec* decoder = FindFfmpegDecoder(context->codec_id);
   const ffmpeg::Api& api = Library().api;
+  // The start of the sound is placed by the packets' times (the encoder delay that a stream's
+  // start time or negative first time stamp reports is skipped there), so the decoder must not
+  // drop those samples a second time.
+  context->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
   if (!decoder || !api.avcodec_open2 || api.avcodec_open2(context, decoder, nullptr) < 0) {
     FreeCodecContext(&context, false);
     return false;

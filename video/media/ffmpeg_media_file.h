@@ -122,6 +122,8 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   void DecodeSoundPacket(AVPacket* packet);
   bool DrainSound();
   bool DecodeWithComponent(AVPacket* packet);
+  // Puts `frames` frames of silence into the ring (what does not fit is owed).
+  void InsertSilence(int64_t frames);
   // Converts `count` interleaved samples of `bytes` to float and stores them; false when they do
   // not fit the ring.
   bool StoreSamples(const uint8_t* bytes, int64_t count, AVSampleFormat format);
@@ -184,6 +186,7 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   bool startSkipApplied_ = false;
   int64_t lastSoundTimeUs_ = AV_NOPTS_VALUE;
   int64_t nextSoundTimeUs_ = AV_NOPTS_VALUE;
+  int64_t packetEndUs_ = AV_NOPTS_VALUE;  // the end of the latest sound packet (its duration)
   int64_t audioStartSkip_ = 0;
   int64_t refusedSamples_ = 0;
 };

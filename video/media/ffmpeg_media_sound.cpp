@@ -15,8 +15,8 @@ constexpr AVRational kMicroseconds = {1, 1000000};
 constexpr int64_t kTenSecondsUs = 10000000;
 // Sound decoding pauses while the ring has less room than this.
 constexpr uint64_t kRingReserveBytes = 192000;
-// A gap between the sound decoded so far and the latest packet's time of at least this many
-// milliseconds is played as silence.
+// A gap of at least this many milliseconds between one sound packet's end and the next one's
+// start is played as silence.
 constexpr int64_t kGapMs = 62;
 constexpr int kMaxEmptyPackets = 100;
 
@@ -86,15 +86,6 @@ void FfmpegMediaFile::ReadSound(float* destination, int64_t frames) {
       ringSize_ == 0 || channels_ == 0 || sampleRate_ == 0)
     return;
   (void)FillSoundBuffer(frames);
-  if (!soundEnded_ && lastSoundTimeUs_ != AV_NOPTS_VALUE) {
-    // A packet whose time lies well past the sound decoded so far follows a gap: play silence.
-    const int64_t lastMs = lastSoundTimeUs_ / 1000;
-    const int64_t bufferedFrames =
-        (int64_t(RingFilledBytes() / 4) + silenceDebt_) / channels_ + samplePosition_;
-    const int64_t endMs = bufferedFrames * 1000 / sampleRate_;
-    if (lastMs - endMs >= kGapMs)
-      silenceDebt_ += int64_t(sampleRate_) * channels_ * (lastMs - endMs) / 1000;
-  }
   samplePosition_ += frames;
   int64_t remaining = frames * channels_;
   float* out = destination;
@@ -174,6 +165,16 @@ void FfmpegMediaFile::TimeSoundPacket(AVPacket* packet) {
         packet->pts -= back;
     }
   }
+  // A packet that starts well after the previous one ended follows a gap in the stream: the gap
+  // is played as silence, in the ring just before this packet's sound.
+  if (packet->dts != AV_NOPTS_VALUE) {
+    const int64_t t = lib.av_rescale_q(packet->dts, base, kMicroseconds);
+    if (packetEndUs_ != AV_NOPTS_VALUE && t - packetEndUs_ >= kGapMs * 1000)
+      InsertSilence((t - packetEndUs_) * sampleRate_ / 1000000);
+    packetEndUs_ = packet->duration > 0
+                       ? t + lib.av_rescale_q(packet->duration, base, kMicroseconds)
+                       : AV_NOPTS_VALUE;
+  }
   if (nextSoundTimeUs_ == AV_NOPTS_VALUE)
     nextSoundTimeUs_ = lastSoundTimeUs_;
   if (packet->dts != AV_NOPTS_VALUE)
@@ -235,6 +236,19 @@ bool FfmpegMediaFile::StoreSamples(const uint8_t* bytes, int64_t count, AVSample
   memcpy(ring_.data, source + first, total - first);
   ringWrite_ = (ringWrite_ + total) % ringSize_;
   return true;
+}
+
+void FfmpegMediaFile::InsertSilence(int64_t frames) {
+  std::lock_guard<std::recursive_mutex> lock(decodeLock_);
+  const uint64_t wanted = uint64_t(std::max<int64_t>(frames, 0)) * channels_;
+  const uint64_t stored = std::min<uint64_t>(wanted, RingFreeBytes() / 4);
+  // What the ring cannot hold is owed and played before the ring's sound.
+  silenceDebt_ += int64_t(wanted - stored);
+  uint64_t bytes = stored * 4;
+  const uint64_t first = std::min(bytes, ringSize_ - ringWrite_);
+  memset(ring_.data + ringWrite_, 0, first);
+  memset(ring_.data, 0, bytes - first);
+  ringWrite_ = (ringWrite_ + bytes) % ringSize_;
 }
 
 bool FfmpegMediaFile::DecodeWithComponent(AVPacket* packet) {
@@ -367,7 +381,9 @@ bool FfmpegMediaFile::SeekSound(int64_t ms) {
       std::max<int64_t>(0, lib.av_rescale_rnd(soundStartOffsetUs_, base.den, scale, AV_ROUND_ZERO));
   const int64_t target = lib.av_rescale_rnd(us, base.den, scale, AV_ROUND_ZERO);
   const int64_t ts = std::max<int64_t>(0, target - start);
-  if (lib.av_seek_frame(format_, soundStreamIndex_, ts, AVSEEK_FLAG_ANY) < 0)
+  // To the packet at or before the time (FFmpeg's "any frame" seek lands after it in some
+  // containers), so that the sound before the time is skipped and none after it is lost.
+  if (lib.av_seek_frame(format_, soundStreamIndex_, ts, AVSEEK_FLAG_BACKWARD) < 0)
     return false;
   // The seek stamp on the time line of the packets, which are shifted by the start offset.
   seekStampUs_ = lib.av_rescale_q(ts, base, kMicroseconds) + soundStartOffsetUs_;
@@ -380,7 +396,7 @@ bool FfmpegMediaFile::SeekSound(int64_t ms) {
   firstPacketSeen_ = false;
   decodingStarted_ = true;
   lastSoundTimeUs_ = seekStampUs_;
-  nextSoundTimeUs_ = AV_NOPTS_VALUE;
+  nextSoundTimeUs_ = packetEndUs_ = AV_NOPTS_VALUE;
   expectedTimeUs_ = AV_NOPTS_VALUE;
   videoEnded_ = soundEnded_ = endOfFile_ = false;
   samplePosition_ = ringSize_ > 0 ? int64_t(sampleRate_) * ms / 1000 : 0;

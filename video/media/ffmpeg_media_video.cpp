@@ -298,7 +298,7 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
       return false;
     firstPacketSeen_ = false;
     decodingStarted_ = true;
-    nextSoundTimeUs_ = AV_NOPTS_VALUE;
+    nextSoundTimeUs_ = packetEndUs_ = AV_NOPTS_VALUE;
     expectedTimeUs_ = AV_NOPTS_VALUE;
     ClearPacketQueues();
     if (videoPacket_)

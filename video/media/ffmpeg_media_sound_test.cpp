@@ -1,0 +1,196 @@
+// The sound of FFmpeg media files through FfmpegSoundSource, against ffmpeg's own decoding of the
+// same files: whole files of the common codecs, seeks, gaps and late starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+#include "video/media/ffmpeg_media_file.h"
+#include "video/media/ffmpeg_sound_source.h"
+
+namespace {
+
+using tarvel::test::FfmpegFloatSamples;
+using tarvel::test::RunFfmpeg;
+using tarvel::test::TempPath;
+
+std::string Make(const std::string& name, const std::vector<std::string>& args) {
+  const std::string path = TempPath(name);
+  std::vector<std::string> all = args;
+  all.push_back(path);
+  EXPECT_TRUE(RunFfmpeg(all)) << name;
+  return path;
+}
+
+// Opens the sound of `path` as the audio engine does: the start skip set before anything is read.
+LSoundSource OpenSound(const std::string& path, LCountedPtr<FfmpegMediaFile>* file = nullptr) {
+  auto media = MakeCounted<FfmpegMediaFile>();
+  EXPECT_TRUE(media->Open(path.c_str())) << path;
+  LSoundSource sound = media->OpenSoundStream(-1);
+  media->SetAudioStartSkip(media->GetAudioStartSkip());
+  if (file)
+    *file = media;
+  return sound;
+}
+
+// Everything the source gives, read in blocks while its length grows.
+std::vector<float> ReadAll(const LSoundSource& sound, int64_t maxFrames = 1 << 24) {
+  LSoundSourceBase* source = sound.Get();
+  const int channels = source->GetChannels();
+  std::vector<float> samples;
+  std::vector<float> block(4096 * channels);
+  while (int64_t(samples.size()) / channels < maxFrames) {
+    const int64_t available = source->GetLength() - source->GetPosition();
+    if (available <= 0 && !source->IsGrowing())
+      break;
+    const int64_t frames = std::min<int64_t>(
+        {4096, std::max<int64_t>(available, 0), maxFrames - int64_t(samples.size()) / channels});
+    if (frames == 0)
+      continue;
+    source->Read(block.data(), frames);
+    samples.insert(samples.end(), block.begin(), block.begin() + frames * channels);
+  }
+  return samples;
+}
+
+// The largest difference over `expected`'s length, starting at `offset` of `actual`.
+float WorstDifference(const std::vector<float>& actual,
+                      const std::vector<float>& expected,
+                      size_t offset = 0) {
+  if (actual.size() < offset + expected.size())
+    return INFINITY;
+  float worst = 0;
+  for (size_t i = 0; i < expected.size(); ++i)
+    worst = std::max(worst, std::fabs(actual[offset + i] - expected[i]));
+  return worst;
+}
+
+TEST(FfmpegSoundSource, DecodesAsFfmpegDoes) {
+  const std::vector<std::string> tone = {
+      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2"};
+  auto with = [&](std::vector<std::string> codec) {
+    std::vector<std::string> args = tone;
+    args.insert(args.end(), codec.begin(), codec.end());
+    return args;
+  };
+  struct Case {
+    std::string path;
+    size_t skippedFrames;  // our output starts at this frame of ffmpeg's
+  } cases[] = {
+      {Make("tone.m4a", with({"-c:a", "aac"})), 0},
+      {Make("tone.mp3", with({"-c:a", "libmp3lame"})), 0},
+      {Make("tone.opus", with({"-c:a", "libopus", "-ar", "48000"})), 0},
+      {Make("tone.ogg", with({"-c:a", "libvorbis"})), 0},
+      // The 8200-sample start skip against the decoder's own 4096 frames.
+      {Make("tone.wma", with({"-c:a", "wmav2"})), 4},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> expected = FfmpegFloatSamples(c.path);
+    ASSERT_FALSE(expected.empty()) << c.path;
+    LSoundSource sound = OpenSound(c.path);
+    ASSERT_EQ(sound.Get()->GetStatus(), kSourceUsable) << c.path;
+    const int channels = sound.Get()->GetChannels();
+    const std::vector<float> actual = ReadAll(sound);
+    const std::vector<float> compared(expected.begin() + c.skippedFrames * channels,
+                                      expected.end());
+    EXPECT_GE(actual.size(), compared.size()) << c.path;
+    EXPECT_LE(WorstDifference(actual, compared), 1e-4f) << c.path;
+  }
+}
+
+// The samples of the sound stream of `path` as ffmpeg decodes it alone (the ground truth of the
+// stream's own time line).
+std::vector<float> FfmpegSound(const std::string& path) {
+  const std::string out = TempPath("sound.f32");
+  EXPECT_TRUE(RunFfmpeg({"-i", path, "-map", "0:a", "-f", "f32le", "-c:a", "pcm_f32le", out}));
+  const std::vector<uint8_t> bytes = tarvel::test::ReadFileBytes(out);
+  std::vector<float> samples(bytes.size() / 4);
+  memcpy(samples.data(), bytes.data(), samples.size() * 4);
+  return samples;
+}
+
+TEST(FfmpegSoundSource, SoundOnlyFileSoughtPlaysFromThere) {
+  const std::string path = Make(
+      "long.mka",
+      {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=8000:duration=34", "-c:a", "flac"});
+  const std::vector<float> expected = FfmpegSound(path);
+  ASSERT_EQ(expected.size(), 34u * 8000);
+  LSoundSource sound = OpenSound(path);
+  ASSERT_EQ(sound.Get()->GetStatus(), kSourceUsable);
+  sound.Get()->Seek(30 * 8000);
+  EXPECT_EQ(sound.Get()->GetPosition(), 30 * 8000);
+  const std::vector<float> actual = ReadAll(sound, 8000);
+  ASSERT_EQ(actual.size(), 8000u);
+  EXPECT_LE(WorstDifference(actual, std::vector<float>(expected.begin() + 30 * 8000,
+                                                       expected.begin() + 31 * 8000)),
+            1e-4f);
+}
+
+TEST(FfmpegSoundSource, AfterASeekTheFirstPacketIsPlacedOnTheTimeLine) {
+  // A picture every 40 ms with a key frame every second; the sound starts 20 ms before 10 s or
+  // 50 ms after it, so that the first sound packet after seeking to 10 s lies there.
+  struct Case {
+    const char* offset;
+    int64_t silentFrames;  // at 8000 Hz
+    int64_t skippedFrames;
+  } cases[] = {{"9.98", 0, 160}, {"10.05", 400, 0}};
+  for (const Case& c : cases) {
+    const std::string path = Make(std::string("offset") + c.offset + ".mov",
+                                  {"-f",         "lavfi",
+                                   "-i",         "testsrc=size=32x24:rate=25:duration=12",
+                                   "-itsoffset", c.offset,
+                                   "-f",         "lavfi",
+                                   "-i",         "sine=frequency=300:sample_rate=8000:duration=1.5",
+                                   "-map",       "0",
+                                   "-map",       "1",
+                                   "-c:v",       "mpeg4",
+                                   "-g",         "25",
+                                   "-c:a",       "pcm_s16le"});
+    const std::vector<float> audio = FfmpegSound(path);
+    LCountedPtr<FfmpegMediaFile> file;
+    LSoundSource sound = OpenSound(path, &file);
+    LVideoSource video = file->OpenVideoStream();
+    ASSERT_FALSE(video.HasError());
+    ASSERT_TRUE(file->PrimeDecoder());
+    sound.Get()->Seek(10 * 8000);
+    VideoFrame frame;
+    ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+    EXPECT_EQ(frame.time, 10000) << c.offset;
+    const std::vector<float> actual = ReadAll(sound, 2000);
+    ASSERT_EQ(actual.size(), 2000u) << c.offset;
+    EXPECT_EQ(std::count(actual.begin(), actual.begin() + c.silentFrames, 0.0f), c.silentFrames)
+        << c.offset;
+    const std::vector<float> expected(audio.begin() + c.skippedFrames,
+                                      audio.begin() + c.skippedFrames + 2000 - c.silentFrames);
+    EXPECT_LE(WorstDifference(actual, expected, size_t(c.silentFrames)), 1e-4f) << c.offset;
+  }
+}
+
+TEST(FfmpegSoundSource, AHoleInTheSoundIsPlayedAsSilence) {
+  // One second of tone, then its time stamps jump 2 s ahead for the next two seconds.
+  const std::string tone = "sine=frequency=300:sample_rate=8000:duration=3";
+  const std::string path =
+      Make("hole.mkv",
+           {"-f", "lavfi", "-i", tone + ",asetpts=PTS+gte(T\\,1)*2/TB", "-c:a", "pcm_s16le"});
+  const std::string whole = Make("whole.mkv", {"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le"});
+  const std::vector<float> expected = FfmpegSound(whole);
+  ASSERT_EQ(expected.size(), 3u * 8000);
+  LSoundSource sound = OpenSound(path);
+  const std::vector<float> actual = ReadAll(sound);
+  ASSERT_GE(actual.size(), 5u * 8000);
+  // The packets are 1024 samples long: the time stamps jump at the packet of 1.024 s, which then
+  // plays at its own time, 3.024 s, after two seconds of silence.
+  const std::vector<float> before(expected.begin(), expected.begin() + 8192);
+  EXPECT_LE(WorstDifference(actual, before), 1e-4f);
+  EXPECT_EQ(std::count(actual.begin() + 8192, actual.begin() + 24192, 0.0f), 16000);
+  EXPECT_LE(WorstDifference(std::vector<float>(actual.begin() + 24192, actual.begin() + 5 * 8000),
+                            std::vector<float>(expected.begin() + 8192, expected.end())),
+            1e-4f);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The pictures of FFmpeg media files: seeks against ffmpeg's frame checksums, time stamps that
+// jump, bottom-up raw video, and the stream facts the openers need.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+#include "video/media/ffmpeg_media_file.h"
+#include "video/media/ffmpeg_stream_facts.h"
+
+namespace {
+
+using tarvel::test::ReadFileBytes;
+using tarvel::test::RunFfmpeg;
+using tarvel::test::RunTool;
+using tarvel::test::TempPath;
+using tarvel::test::WriteFileBytes;
+
+std::string Make(const std::string& name, const std::vector<std::string>& args) {
+  const std::string path = TempPath(name);
+  std::vector<std::string> all = args;
+  all.push_back(path);
+  EXPECT_TRUE(RunFfmpeg(all)) << name;
+  return path;
+}
+
+// ffmpeg's Adler-32 of each decoded picture of stream 0 (its framecrc output).
+std::vector<uint32_t> FfmpegFrameCrcs(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(
+      RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "framecrc", "-"}, &out),
+      0);
+  std::vector<uint32_t> crcs;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    crcs.push_back(uint32_t(std::stoul(line.substr(line.rfind("0x")), nullptr, 16)));
+  }
+  return crcs;
+}
+
+// The Adler-32 sum of a 4:2:0 picture's planes, row by row without padding, as framecrc counts
+// them.
+uint32_t PictureCrc(const LImageBuffer& image) {
+  const LImageFormat& format = image.GetFormat();
+  uint32_t a = 0, b = 0;  // framecrc starts the sum at 0, not at 1
+  auto add = [&](const uint8_t* row, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      a = (a + row[i]) % 65521;
+      b = (b + a) % 65521;
+    }
+  };
+  for (int y = 0; y < format.height; ++y)
+    add(image.GetPlane() + uint64_t(y) * format.rowStride, format.width);
+  const int chromaWidth = (format.width + 1) / 2;
+  for (ImagePlane plane : {ImagePlane::kU, ImagePlane::kV})
+    for (LConstRowIterator rows = image.GetPlaneRows(plane, 0); rows.HasRow(); rows.Next())
+      add(rows.current, chromaWidth);
+  return b << 16 | a;
+}
+
+LCountedPtr<FfmpegMediaFile> OpenVideo(const std::string& path, LVideoSource* video) {
+  auto file = MakeCounted<FfmpegMediaFile>();
+  EXPECT_TRUE(file->Open(path.c_str())) << path;
+  *video = file->OpenVideoStream();
+  EXPECT_FALSE(video->HasError()) << path;
+  EXPECT_TRUE(file->PrimeDecoder()) << path;
+  return file;
+}
+
+struct Shown {
+  int64_t time;
+  uint32_t crc;
+  bool operator==(const Shown&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  return out << "{" << s.time << ", " << std::hex << s.crc << std::dec << "}";
+}
+
+std::vector<Shown> ReadFrames(LVideoSource& video, int count) {
+  std::vector<Shown> shown;
+  VideoFrame frame;
+  for (int i = 0; i < count && video.ReadFrame(nullptr, &frame, 0xffffffffu); ++i)
+    shown.push_back({frame.time, PictureCrc(frame.image)});
+  return shown;
+}
+
+TEST(FfmpegMediaFile, SeeksHandOutThePictureShownAtTheTime) {
+  // 3 s at 25 fps with a key frame every 25 frames.
+  const std::string path =
+      Make("gop.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "75", "-c:v",
+                       "mpeg4", "-g", "25", "-bf", "0"});
+  const std::vector<uint32_t> crcs = FfmpegFrameCrcs(path);
+  ASSERT_EQ(crcs.size(), 75u);
+  struct Case {
+    int64_t seekMs;
+    std::vector<Shown> expected;
+  } cases[] = {
+      {1010, {{1010, crcs[25]}, {1040, crcs[26]}, {1080, crcs[27]}}},
+      {1000, {{1000, crcs[25]}, {1040, crcs[26]}}},
+      {2500, {{2500, crcs[62]}, {2520, crcs[63]}}},  // forward within the same group
+      {400, {{400, crcs[10]}, {440, crcs[11]}}},     // back to an earlier group
+      {9000, {{2960, crcs[74]}}},                    // past the end: the last picture, then none
+  };
+  LVideoSource video;
+  auto file = OpenVideo(path, &video);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(video.Seek(c.seekMs)) << c.seekMs;
+    EXPECT_EQ(ReadFrames(video, int(c.expected.size()) + (c.seekMs == 9000)), c.expected)
+        << c.seekMs;
+  }
+  // Reading on from the start plays every picture in order.
+  ASSERT_TRUE(video.Seek(0));
+  const std::vector<Shown> all = ReadFrames(video, 100);
+  ASSERT_EQ(all.size(), 75u);
+  for (int i = 0; i < 75; ++i)
+    EXPECT_EQ(all[i], (Shown{i * 40, crcs[i]})) << i;
+}
+
+TEST(FfmpegMediaFile, ASeekBeforeTheFirstKeyFrameLandsOnIt) {
+  // The video starts 1 s into the file, after the sound.
+  const std::string path = Make("late.mkv", {"-f",         "lavfi",
+                                             "-i",         "sine=duration=3",
+                                             "-itsoffset", "1",
+                                             "-f",         "lavfi",
+                                             "-i",         "testsrc=size=32x24:rate=25:duration=2",
+                                             "-map",       "0",
+                                             "-map",       "1",
+                                             "-c:v",       "mpeg4",
+                                             "-g",         "25",
+                                             "-c:a",       "pcm_s16le"});
+  LVideoSource video;
+  auto file = OpenVideo(path, &video);
+  ASSERT_TRUE(video.Seek(300));
+  VideoFrame frame;
+  ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+  EXPECT_EQ(frame.time, 1000);
+}
+
+TEST(FfmpegMediaFile, TimesStayContinuousWhenTheClockJumpsBack) {
+  // Two transport streams joined: the first one's clock an hour ahead of the second's.
+  const std::string first =
+      Make("first.ts", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "25",
+                        "-c:v", "mpeg2video", "-output_ts_offset", "3600"});
+  const std::string second = Make("second.ts", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
+                                                "-frames:v", "25", "-c:v", "mpeg2video"});
+  std::vector<uint8_t> joined = ReadFileBytes(first);
+  const std::vector<uint8_t> tail = ReadFileBytes(second);
+  joined.insert(joined.end(), tail.begin(), tail.end());
+  const std::string path = TempPath("joined.ts");
+  ASSERT_TRUE(WriteFileBytes(path, joined));
+
+  LVideoSource video;
+  auto file = OpenVideo(path, &video);
+  const std::vector<Shown> shown = ReadFrames(video, 100);
+  ASSERT_EQ(shown.size(), 50u);
+  for (size_t i = 1; i < shown.size(); ++i)
+    EXPECT_EQ(shown[i].time - shown[i - 1].time, 40) << i;
+}
+
+TEST(FfmpegMediaFile, BottomUpRawVideoComesOutTheRightWayUp) {
+  const std::string made =
+      Make("topdown.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "2",
+                           "-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+  // The header's height: negative for rows stored top-down; positive is the bottom-up default.
+  std::vector<uint8_t> bytes = ReadFileBytes(made);
+  const std::string strf = "strf";
+  auto at = std::search(bytes.begin(), bytes.end(), strf.begin(), strf.end());
+  ASSERT_NE(at, bytes.end());
+  int32_t height;
+  memcpy(&height, &*(at + 8 + 8), 4);  // biHeight after the chunk header, biSize and biWidth
+  height = height < 0 ? -height : height;
+  memcpy(&*(at + 8 + 8), &height, 4);
+  const std::string path = TempPath("bottomup.avi");
+  ASSERT_TRUE(WriteFileBytes(path, bytes));
+
+  const std::string out = TempPath("expected.rgb");
+  ASSERT_TRUE(
+      RunFfmpeg({"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", out}));
+  const std::vector<uint8_t> expected = ReadFileBytes(out);
+  ASSERT_EQ(expected.size(), 32u * 24 * 3);
+
+  LVideoSource video;
+  auto file = OpenVideo(path, &video);
+  ASSERT_TRUE(video.Seek(0));
+  VideoFrame frame;
+  ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+  std::vector<uint8_t> actual;
+  for (int y = 0; y < 24; ++y) {
+    const uint8_t* row = frame.image.GetPlane() + uint64_t(y) * frame.image.GetFormat().rowStride;
+    actual.insert(actual.end(), row, row + 32 * 3);
+  }
+  EXPECT_EQ(actual, expected);
+}
+
+TEST(FfmpegStreamFacts, RotationRateAndDuration) {
+  // A quarter turn clockwise in the track header's matrix (ffprobe's rotation=-90), and 45 degrees.
+  const std::string mp4 = Make("turn.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
+                                            "-frames:v", "5", "-c:v", "mpeg4"});
+  auto patched = [&](const std::string& name, const std::vector<int32_t>& matrix) {
+    std::vector<uint8_t> bytes = ReadFileBytes(mp4);
+    const std::string tkhd = "tkhd";
+    auto at = std::search(bytes.begin(), bytes.end(), tkhd.begin(), tkhd.end());
+    EXPECT_NE(at, bytes.end());
+    // Version 0: flags, two times, track id, reserved, duration, 8 reserved, layer, group,
+    // volume, reserved, then the nine big-endian matrix values.
+    size_t offset = size_t(at - bytes.begin()) + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 8 + 2 + 2 + 2 + 2;
+    for (int32_t value : matrix) {
+      for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = uint8_t(uint32_t(value) >> (24 - 8 * i));
+      offset += 4;
+    }
+    const std::string path = TempPath(name);
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    return path;
+  };
+  constexpr int32_t kOne = 0x10000, kW = 0x40000000;
+  constexpr int32_t kHalf = 46341;  // 0x10000 / sqrt(2)
+  const std::string quarter = patched("quarter.mp4", {0, kOne, 0, -kOne, 0, 0, 0, 0, kW});
+  const std::string slanted = patched("slanted.mp4", {kHalf, kHalf, 0, -kHalf, kHalf, 0, 0, 0, kW});
+  std::string probe;
+  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "stream_side_data=rotation", "-of",
+                     "csv=p=0", quarter},
+                    &probe),
+            0);
+  EXPECT_NE(probe.find("-90"), std::string::npos) << probe;
+
+  const std::string avi = Make("clip.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
+                                            "-frames:v", "5", "-c:v", "mpeg4"});
+  const std::string h264 = Make("raw.h264", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
+                                             "-frames:v", "5", "-c:v", "libx264"});
+  struct Case {
+    std::string path;
+    int rotation;
+    double frameRate;
+    int64_t durationMs;
+    LRational aspect;
+  } cases[] = {
+      {mp4, 0, 25.0, 200, {1, 1}},         {quarter, 90, 25.0, 200, {1, 1}},
+      {slanted, 0, 25.0, 200, {1, 1}},     {avi, 0, 25.0, 200, {1, 1}},
+      {h264, 0, 25.0, 0x7fffffff, {0, 0}},  // no aspect in the stream, no codec to ask
+  };
+  for (const Case& c : cases) {
+    auto file = MakeCounted<FfmpegMediaFile>();
+    ASSERT_TRUE(file->Open(c.path.c_str())) << c.path;
+    AVFormatContext* format = file->GetFormatContext();
+    EXPECT_EQ(GetStreamRotation(format, 0), c.rotation) << c.path;
+    EXPECT_EQ(GetStreamFrameRate(format, 0, nullptr), c.frameRate) << c.path;
+    EXPECT_EQ(GetStreamDurationMs(format, 0), c.durationMs) << c.path;
+    EXPECT_EQ(GetStreamAspect(format, 0, nullptr), c.aspect) << c.path;
+  }
+  EXPECT_EQ(GetStreamRotation(nullptr, 0), 0);
+  EXPECT_EQ(GetStreamFrameRate(nullptr, 0, nullptr), 30.0);
+  EXPECT_EQ(GetStreamDurationMs(nullptr, 0), 0);
+}
+
+}  // namespace

@@ -149,16 +149,17 @@ TEST(FfmpegMediaFile, FindAudioStreamByIdByCountOrBest) {
 }
 
 TEST(FfmpegMediaFile, FfmpegDecodesEveryCommonSoundCodecItself) {
-  const std::string files[] = {
-      MakeSound("aac.m4a", {"-c:a", "aac"}),
-      MakeSound("mp3.mp3", {"-c:a", "libmp3lame"}),
-      MakeSound("opus.opus", {"-c:a", "libopus", "-ar", "48000"}),
-      MakeSound("vorbis.ogg", {"-c:a", "libvorbis"}),
-      MakeSound("wma.wma", {"-c:a", "wmav2"}),
-      MakeSound("ac3.ac3", {"-c:a", "ac3"}),
-      MakeAmr(),
+  const std::pair<std::string, int64_t> files[] = {
+      // with the samples to drop at the start of the sound
+      {MakeSound("aac.m4a", {"-c:a", "aac"}), 0},
+      {MakeSound("mp3.mp3", {"-c:a", "libmp3lame"}), 2210},  // 1105 for each of 2 channels
+      {MakeSound("opus.opus", {"-c:a", "libopus", "-ar", "48000"}), 0},
+      {MakeSound("vorbis.ogg", {"-c:a", "libvorbis"}), 0},
+      {MakeSound("wma.wma", {"-c:a", "wmav2"}), 8200},
+      {MakeSound("ac3.ac3", {"-c:a", "ac3"}), 0},
+      {MakeAmr(), 0},
   };
-  for (const std::string& path : files) {
+  for (const auto& [path, startSkip] : files) {
     auto file = OpenFile(path);
     char name[260] = "left over";
     const int32_t before = GetFfmpegOpenCodecCount();
@@ -171,6 +172,7 @@ TEST(FfmpegMediaFile, FfmpegDecodesEveryCommonSoundCodecItself) {
     EXPECT_EQ(sound.Get()->GetStatus(), kSourceUsable) << path;
     EXPECT_EQ(sound.Get()->GetRate(), file->GetSampleRate()) << path;
     EXPECT_EQ(file->GetComponentDecoder(), nullptr) << path;
+    EXPECT_EQ(file->GetAudioStartSkip(), startSkip) << path;
     sound = LSoundSource();
     file = LCountedPtr<FfmpegMediaFile>();
     EXPECT_EQ(GetFfmpegOpenCodecCount(), before) << "closing the file closes its decoder";

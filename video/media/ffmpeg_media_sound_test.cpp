@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/audio_fixtures.h"
@@ -191,6 +192,39 @@ TEST(FfmpegSoundSource, AHoleInTheSoundIsPlayedAsSilence) {
   EXPECT_LE(WorstDifference(std::vector<float>(actual.begin() + 24192, actual.begin() + 5 * 8000),
                             std::vector<float>(expected.begin() + 8192, expected.end())),
             1e-4f);
+}
+
+TEST(FfmpegMediaFile, PicturesAndSoundOnTwoThreads) {
+  const std::string path =
+      Make("minute.mkv", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25:duration=60", "-f",
+                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=60", "-ac",
+                          "2", "-c:v", "mpeg4", "-g", "25", "-c:a", "aac"});
+  LCountedPtr<FfmpegMediaFile> file;
+  LSoundSource sound = OpenSound(path, &file);
+  LVideoSource video = file->OpenVideoStream();
+  ASSERT_FALSE(video.HasError());
+  ASSERT_TRUE(file->PrimeDecoder());
+  EXPECT_EQ(file->GetAudioStartSkip(), 0);
+
+  int frames = 0;
+  std::thread pictures([&] {
+    VideoFrame frame;
+    // A false answer may only mean that the sound side is behind: ask again a while.
+    for (int idle = 0; idle < 100000 && frames < 1500;) {
+      if (video.ReadFrame(nullptr, &frame, 0xffffffffu)) {
+        ++frames;
+        idle = 0;
+      } else {
+        ++idle;
+        std::this_thread::yield();
+      }
+    }
+  });
+  const std::vector<float> samples = ReadAll(sound);
+  pictures.join();
+  EXPECT_EQ(frames, 1500);
+  EXPECT_GE(samples.size(), 60u * 44100 * 2);
+  EXPECT_EQ(file->GetRefusedSamples(), 0);
 }
 
 }  // namespace

@@ -155,6 +155,45 @@ TEST(AudioFileOpen, FailsOnMissingOrUndecodableFiles) {
   EXPECT_EQ(Dispose(nullptr), kBadParameter);
 }
 
+TEST(AudioFileOpen, OpensOnlyTheContainersOfTheAudioFileService) {
+  const std::vector<std::string> tone = {"-f", "lavfi", "-i", "sine=duration=0.3"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;  // after the tone
+    Status expected;
+  } cases[] = {
+      {"a.wav", {}, kOk},
+      {"a.aiff", {}, kOk},
+      {"a.caf", {}, kOk},
+      {"a.mp3", {}, kOk},
+      {"a.aac", {"-c:a", "aac"}, kOk},
+      {"a.ac3", {}, kOk},
+      {"a.au", {}, kOk},
+      {"a.flac", {}, kOk},
+      {"a.m4a", {"-c:a", "aac"}, kOk},
+      {"a.ogg", {"-c:a", "libvorbis"}, kUnsupportedFileType},
+      {"a.opus", {}, kUnsupportedFileType},
+      {"a.wma", {}, kUnsupportedFileType},
+      {"a.mka", {}, kUnsupportedFileType},
+      // MPEG-4 with a picture stream is a video.
+      {"v.mp4",
+       {"-f", "lavfi", "-i", "testsrc=size=32x24:duration=0.3", "-c:v", "mpeg4", "-c:a", "aac"},
+       kUnsupportedFileType},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = tone;
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const std::string path = TempPath(c.name);
+    args.push_back(path);
+    ASSERT_TRUE(RunFfmpeg(args)) << c.name;
+    File* file = nullptr;
+    EXPECT_EQ(OpenUrl(path.c_str(), &file), c.expected) << c.name;
+    if (file) {
+      EXPECT_EQ(Dispose(file), kOk);
+    }
+  }
+}
+
 // Writes `frames` frames of a 1 kHz tone at half scale in every channel.
 Status WriteTone(File* file, uint32_t channels, int32_t rateHz, uint32_t frames) {
   Planes planes(channels, 1024);

@@ -1,5 +1,7 @@
 #include "platform/audiofile/input_file.h"
 
+#include <cstring>
+
 extern "C" {
 #include <libavutil/intreadwrite.h>
 }
@@ -8,6 +10,28 @@ extern "C" {
 
 namespace audiofile {
 namespace {
+
+// The containers of the system's audio-file service: WAVE, AIFF and AIFC, CAF, MP3, ADTS, AC-3,
+// AMR, Sun audio, FLAC, and MPEG-4/QuickTime files without a video stream (a cover picture does
+// not count). FFmpeg opens many more; those go to the program's other decoders.
+bool IsAudioFileContainer(const AVFormatContext* format) {
+  static const char* const kAudioContainers[] = {"wav", "aiff", "caf", "mp3", "aac",
+                                                 "ac3", "amr",  "au",  "flac"};
+  const char* name = format->iformat ? format->iformat->name : "";
+  for (const char* container : kAudioContainers) {
+    if (strcmp(name, container) == 0)
+      return true;
+  }
+  if (strcmp(name, "mov,mp4,m4a,3gp,3g2,mj2") != 0)
+    return false;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* stream = format->streams[i];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return false;
+  }
+  return true;
+}
 
 constexpr int kFifoStartFrames = 8192;
 
@@ -89,6 +113,8 @@ Status InputFile::Init(const char* path) {
     return kCannotOpen;
   if (Ff().avformat_find_stream_info(format_, nullptr) < 0)
     return kCannotOpen;
+  if (!IsAudioFileContainer(format_))
+    return kUnsupportedFileType;
   const AVCodec* decoder = nullptr;
   streamIndex_ = Ff().av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
   if (streamIndex_ < 0 || !decoder)

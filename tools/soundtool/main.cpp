@@ -14,6 +14,7 @@
 
 #include "audio/cache/sound_cache.h"
 #include "tools/soundtool/commands.h"
+#include "video/media/ffmpeg_video_decoder.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions*
 int main(int argc, char** argv) {
   // Editor projects are imported through the sound cache, as in the program.
   LSoundCache::Shared().InitFolder();
+  // Files that only FFmpeg reads are decoded through the video subsystem's media files.
+  RegisterFfmpegVideoDecoder();
   ToolOptions options;
   const char* positional[kMaxArguments];
   int count = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -119,6 +120,55 @@ TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
       ASSERT_EQ(bytes.size(), 46 + direct.size() * 4);
       EXPECT_EQ(memcmp(bytes.data() + 46, direct.data(), direct.size() * 4), 0);
     }
+  }
+}
+
+// The float samples of a WAV file's data chunk.
+std::vector<float> WavFloatSamples(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    uint32_t size;
+    memcpy(&size, &bytes[at + 4], 4);
+    if (memcmp(&bytes[at], "data", 4) == 0) {
+      std::vector<float> samples(std::min<size_t>(size, bytes.size() - at - 8) / 4);
+      memcpy(samples.data(), &bytes[at + 8], samples.size() * 4);
+      return samples;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+TEST(Soundtool, DecodesTheSoundOfVideoFilesThroughFfmpeg) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codecs;
+    size_t skippedFrames;  // the decoded sound starts at this frame of ffmpeg's
+  } cases[] = {
+      {"clip.mp4", {"-c:v", "libx264", "-c:a", "aac"}, 0},
+      {"clip.asf", {"-c:v", "wmv2", "-c:a", "wmav2"}, 4},  // the 8200-sample start skip
+      {"clip.mkv", {"-c:v", "libx264", "-c:a", "libvorbis"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    std::vector<std::string> make = {"-f",  "lavfi", "-i", "testsrc=size=32x24:rate=25:duration=2",
+                                     "-f",  "lavfi", "-i", "sine=frequency=440:duration=2",
+                                     "-ac", "2"};
+    make.insert(make.end(), c.codecs.begin(), c.codecs.end());
+    make.push_back(path);
+    ASSERT_TRUE(RunFfmpeg(make));
+    const std::string out = TempPath("out.wav");
+    ASSERT_EQ(RunSoundtool({"decode", path, out}), 0);
+    const std::vector<float> actual = WavFloatSamples(out);
+    const std::vector<float> expected = FfmpegFloatSamples(path);
+    const size_t from = c.skippedFrames * 2;
+    ASSERT_FALSE(expected.empty());
+    ASSERT_GE(actual.size() + from, expected.size());
+    float worst = 0;
+    for (size_t i = from; i < expected.size(); ++i)
+      worst = std::max(worst, std::fabs(actual[i - from] - expected[i]));
+    EXPECT_LE(worst, 1e-4f);
   }
 }
 

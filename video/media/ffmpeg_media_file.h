@@ -182,6 +182,11 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   // shifted by the start offset).
   int64_t seekStampUs_ = 0;
   bool firstPacketSeen_ = false;
+  // The position (in frames) the first-packet rule saw last, and that of a first packet that gave
+  // no sound, which the next packet's rule starts from.
+  int64_t ruledPacketPos_ = AV_NOPTS_VALUE;
+  bool hasEmptyFirstPacket_ = false;
+  int64_t emptyFirstPacketPos_ = 0;
   bool decodingStarted_ = false;
   bool startSkipApplied_ = false;
   int64_t lastSoundTimeUs_ = AV_NOPTS_VALUE;

@@ -134,7 +134,13 @@ void FfmpegMediaFile::TimeSoundPacket(AVPacket* packet) {
         return;
       const AVRational sampleBase = {1, sampleRate_};
       const int64_t seekPos = lib.av_rescale_q(seekStampUs_, kMicroseconds, sampleBase);
-      const int64_t packetPos = lib.av_rescale_q(packet->pts, base, sampleBase);
+      int64_t packetPos = lib.av_rescale_q(packet->pts, base, sampleBase);
+      ruledPacketPos_ = packetPos;
+      // After a first packet that gave no sound, the sound starts where that packet stood (not
+      // before the seek stamp), unless this packet stands earlier.
+      if (hasEmptyFirstPacket_)
+        packetPos = std::min(packetPos, std::max(emptyFirstPacketPos_, seekPos));
+      hasEmptyFirstPacket_ = false;
       if (packetPos < seekPos) {
         samplesToSkip_ += int64_t(channels_) * (seekPos - packetPos);
         skipping = true;
@@ -274,7 +280,12 @@ void FfmpegMediaFile::DecodeSoundPacket(AVPacket* packet) {
   const bool first = !firstPacketSeen_;
   const int64_t skipBefore = samplesToSkip_, debtBefore = silenceDebt_;
   const bool startSkipBefore = startSkipApplied_;
+  ruledPacketPos_ = AV_NOPTS_VALUE;
   auto rearm = [&] {
+    if (ruledPacketPos_ != AV_NOPTS_VALUE) {
+      hasEmptyFirstPacket_ = true;
+      emptyFirstPacketPos_ = ruledPacketPos_;
+    }
     firstPacketSeen_ = false;
     samplesToSkip_ = skipBefore;
     silenceDebt_ = debtBefore;
@@ -393,7 +404,7 @@ bool FfmpegMediaFile::SeekSound(int64_t ms) {
     EmptyRing();
   }
   ClearPacketQueues();
-  firstPacketSeen_ = false;
+  firstPacketSeen_ = hasEmptyFirstPacket_ = false;
   decodingStarted_ = true;
   lastSoundTimeUs_ = seekStampUs_;
   nextSoundTimeUs_ = packetEndUs_ = AV_NOPTS_VALUE;

@@ -296,7 +296,7 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
   if (seekNeeded) {
     if (lib.av_seek_frame(format_, videoStreamIndex_, aim, AVSEEK_FLAG_BACKWARD) < 0)
       return false;
-    firstPacketSeen_ = false;
+    firstPacketSeen_ = hasEmptyFirstPacket_ = false;
     decodingStarted_ = true;
     nextSoundTimeUs_ = packetEndUs_ = AV_NOPTS_VALUE;
     expectedTimeUs_ = AV_NOPTS_VALUE;

@@ -22,10 +22,12 @@
 #include "audio/processes/pipe_fd.h"
 #include "core/components/system_components.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tool_folder_for_testing.h"
 
 namespace {
 
 using tarvel::test::TempPath;
+using tarvel::test::ToolFolder;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -33,33 +35,6 @@ std::string ReadText(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
-
-// Installs `name` as a tool that writes its arguments (one a line) to "<name>.args", then runs
-// `body` (a shell script) with its standard input and output.
-class ToolFolder {
- public:
-  ToolFolder() : folder_(TempPath("tools")) {
-    mkdir(folder_.c_str(), 0755);
-    folders_[0] = folder_.c_str();
-    SetComponentSearchFoldersForTesting(nullptr, folders_);
-  }
-  ~ToolFolder() { SetComponentSearchFoldersForTesting(nullptr, nullptr); }
-
-  void Install(const std::string& name, const std::string& body) {
-    std::string path = folder_ + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << ArgsPath(name)
-                        << "'\n"
-                        << body << "\n";
-    chmod(path.c_str(), 0755);
-  }
-  std::string Arguments(const std::string& name) { return ReadText(ArgsPath(name)); }
-
- private:
-  std::string ArgsPath(const std::string& name) { return folder_ + "/" + name + ".args"; }
-
-  std::string folder_;
-  const char* folders_[2] = {nullptr, nullptr};
-};
 
 // A process whose test can wait until the tool has written `count` bytes (the tool writes them
 // at once; this only waits for the pipe to show them).

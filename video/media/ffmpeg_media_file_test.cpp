@@ -12,6 +12,7 @@
 #include "core/components/system_components.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tool_folder_for_testing.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
 
@@ -21,6 +22,7 @@ using tarvel::test::ReadFileText;
 using tarvel::test::RunFfmpeg;
 using tarvel::test::RunSox;
 using tarvel::test::TempPath;
+using tarvel::test::ToolFolder;
 
 // One second of a 440 Hz tone in `name`, encoded with `codecArgs`.
 std::string MakeSound(const std::string& name, const std::vector<std::string>& codecArgs) {
@@ -41,32 +43,6 @@ std::string MakeAmr() {
   EXPECT_TRUE(RunSox({wav, "-t", "amr-nb", path}));
   return path;
 }
-
-// Codec tools installed as components in a test folder: each writes its arguments, one a line,
-// to "<name>.args" and then reads its input away.
-class ToolFolder {
- public:
-  ToolFolder() : folder_(TempPath("tools")) {
-    mkdir(folder_.c_str(), 0755);
-    folders_[0] = folder_.c_str();
-    SetComponentSearchFoldersForTesting(nullptr, folders_);
-  }
-  ~ToolFolder() { SetComponentSearchFoldersForTesting(nullptr, nullptr); }
-
-  void Install(const std::string& name) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << path
-                        << ".args'\ncat >/dev/null\n";
-    chmod(path.c_str(), 0755);
-  }
-  std::string Arguments(const std::string& name) const {
-    return ReadFileText(folder_ + "/" + name + ".args");
-  }
-
- private:
-  std::string folder_;
-  const char* folders_[2] = {nullptr, nullptr};
-};
 
 // Hides FFmpeg's decoder of one codec for the life of the object.
 class HiddenDecoder {
@@ -224,7 +200,7 @@ TEST(FfmpegMediaFile, WithoutFfmpegsDecoderTheCodecComponentTakesOver) {
 
     // Not installed: no sound.
     EXPECT_EQ(file->OpenSoundStream(-1).Get()->GetStatus(), kSourceSilent) << c.component;
-    tools.Install(c.component);
+    tools.Install(c.component, "cat >/dev/null");
     LSoundSource sound = file->OpenSoundStream(-1);
     EXPECT_EQ(sound.Get()->GetStatus(), kSourceUsable) << c.component;
     EXPECT_EQ(sound.Get()->GetRate(), c.rate) << c.component;

@@ -13,20 +13,14 @@
 #include "tests/support/temp_home.h"
 #include "video/media/ffmpeg_media_file.h"
 #include "video/media/ffmpeg_sound_source.h"
+#include "video/media/media_fixtures_for_testing.h"
 
 namespace {
 
 using tarvel::test::FfmpegFloatSamples;
 using tarvel::test::RunFfmpeg;
+const auto& Make = tarvel::test::MakeMediaFile;
 using tarvel::test::TempPath;
-
-std::string Make(const std::string& name, const std::vector<std::string>& args) {
-  const std::string path = TempPath(name);
-  std::vector<std::string> all = args;
-  all.push_back(path);
-  EXPECT_TRUE(RunFfmpeg(all)) << name;
-  return path;
-}
 
 // Opens the sound of `path` as the audio engine does: the start skip set before anything is read.
 LSoundSource OpenSound(const std::string& path, LCountedPtr<FfmpegMediaFile>* file = nullptr) {

@@ -13,22 +13,16 @@
 #include "tests/support/temp_home.h"
 #include "video/media/ffmpeg_media_file.h"
 #include "video/media/ffmpeg_stream_facts.h"
+#include "video/media/media_fixtures_for_testing.h"
 
 namespace {
 
 using tarvel::test::ReadFileBytes;
 using tarvel::test::RunFfmpeg;
+const auto& Make = tarvel::test::MakeMediaFile;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
 using tarvel::test::WriteFileBytes;
-
-std::string Make(const std::string& name, const std::vector<std::string>& args) {
-  const std::string path = TempPath(name);
-  std::vector<std::string> all = args;
-  all.push_back(path);
-  EXPECT_TRUE(RunFfmpeg(all)) << name;
-  return path;
-}
 
 // ffmpeg's Adler-32 of each decoded picture of stream 0 (its framecrc output).
 std::vector<uint32_t> FfmpegFrameCrcs(const std::string& path) {

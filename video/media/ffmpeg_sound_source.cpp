@@ -23,7 +23,9 @@ int64_t FfmpegSoundSource::GetLength() {
 }
 
 void FfmpegSoundSource::Seek(int64_t frame) {
-  if (!file_)
+  // A seek to where the source stands before anything was read changes nothing; the file is not
+  // sought, as decoders restart poorly after a flush (AAC's first frame lacks its overlap).
+  if (!file_ || (rendered_ == 0 && frame == start_))
     return;
   start_ = frame;
   rendered_ = 0;

@@ -141,6 +141,7 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   FfmpegPacketQueue videoQueue_;
   FfmpegPacketQueue soundQueue_;
   AVPacket* videoPacket_ = nullptr;
+  bool videoPacketReported_ = false;  // described by DecodeNextFrame, freed at its next call
   AVPacket* soundPacket_ = nullptr;
 
   bool videoEnded_ = false;

@@ -113,6 +113,10 @@ bool FfmpegMediaFile::DecodeNextFrame(int64_t limitMs, bool keyFramesOnly, Packe
     return true;
   const int64_t startMs = limitMs != -1 ? runloop::Main().NowMs() : 0;
   int emptyPackets = 0;
+  if (videoPacketReported_) {
+    lib.api.av_packet_free(&videoPacket_);
+    videoPacketReported_ = false;
+  }
   for (;;) {
     if (!info && frameReady_)
       return true;
@@ -165,6 +169,7 @@ bool FfmpegMediaFile::DecodeNextFrame(int64_t limitMs, bool keyFramesOnly, Packe
                packet->flags, packet->data, packet->size};
       frameReady_ = false;
       // The packet's bytes stay with the file until the next call.
+      videoPacketReported_ = true;
       return true;
     }
     const int used = DecodePacket(packet, timeRepair_, true, nullptr, -1);
@@ -303,6 +308,7 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
     ClearPacketQueues();
     if (videoPacket_)
       api.av_packet_free(&videoPacket_);
+    videoPacketReported_ = false;
     silenceDebt_ = samplesToSkip_ = 0;
     if (soundStreamIndex_ >= 0 && ringSize_ > 0) {
       if (soundContext_ && !componentDecoder_)

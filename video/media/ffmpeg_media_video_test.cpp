@@ -118,6 +118,25 @@ TEST(FfmpegMediaFile, SeeksHandOutThePictureShownAtTheTime) {
     EXPECT_EQ(all[i], (Shown{i * 40, crcs[i]})) << i;
 }
 
+TEST(FfmpegMediaFile, DescribesPacketsInsteadOfDecodingThem) {
+  const std::string path =
+      Make("keys.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "75",
+                        "-c:v", "mpeg4", "-g", "25", "-bf", "0"});
+  auto file = MakeCounted<FfmpegMediaFile>();
+  ASSERT_TRUE(file->Open(path.c_str()));
+  LVideoSource video = file->OpenVideoStream();
+  ASSERT_FALSE(video.HasError());
+  // Key frames only: one packet a second, each described once.
+  std::vector<int64_t> keyTimes;
+  PacketInfo info;
+  while (keyTimes.size() < 10 && file->DecodeNextFrame(-1, true, &info)) {
+    EXPECT_TRUE(info.flags & AV_PKT_FLAG_KEY);
+    EXPECT_GT(info.size, 0);
+    keyTimes.push_back(info.pts * 1000 * info.timeBaseNum / info.timeBaseDen);
+  }
+  EXPECT_EQ(keyTimes, (std::vector<int64_t>{0, 1000, 2000}));
+}
+
 TEST(FfmpegMediaFile, ASeekBeforeTheFirstKeyFrameLandsOnIt) {
   // The video starts 1 s into the file, after the sound.
   const std::string path = Make("late.mkv", {"-f",         "lavfi",

@@ -3,6 +3,7 @@
 #   release  optimised program and tools
 #   test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1 -g, with the unit tests; warnings
 #            are errors
+#   tsan     ThreadSanitizer, -O1 -g, with the unit tests (a separate run over the threaded tests)
 #   bench    optimised, with the benchmarks (its own folder, so that benchmarks never change
 #            build/release)
 # Extra arguments go to the cmake configure step.
@@ -12,8 +13,9 @@ shift || true
 case "$config" in
   release) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF" ;;
   test) type=Debug; sanitize=ON; extra="-DTARVEL_WERROR=ON" ;;
+  tsan) type=Debug; sanitize=OFF; extra="-DTARVEL_TSAN=ON -DTARVEL_FUZZ=OFF" ;;
   bench) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF -DTARVEL_BENCH=ON" ;;
-  *) echo "usage: scripts/build.sh release|test|bench [cmake args]" >&2; exit 2 ;;
+  *) echo "usage: scripts/build.sh release|test|tsan|bench [cmake args]" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build/$config" -G Ninja -DCMAKE_BUILD_TYPE=$type \

@@ -48,80 +48,92 @@ LSoundSource OpenLikeTheTool(const std::string& path) {
   return source;
 }
 
-TEST(Soundtool, DecodesEveryReaderToAFloatWav) {
+std::vector<std::string> SoxSynth(std::vector<std::string> format, const char* channels) {
+  std::vector<std::string> args = {"-n", "-r", "11025", "-c", channels};
+  args.insert(args.end(), format.begin(), format.end());
+  args.push_back("OUT");
   const std::vector<std::string> synth = {"synth", "0.3", "whitenoise", "sine", "500"};
-  auto sox = [&](std::vector<std::string> format, const char* channels) {
-    std::vector<std::string> args = {"-n", "-r", "11025", "-c", channels};
-    args.insert(args.end(), format.begin(), format.end());
-    args.push_back("OUT");
-    args.insert(args.end(), synth.begin(), synth.end() - (channels[0] == '1' ? 2 : 0));
-    return args;
-  };
-  auto ffmpeg = [](const char* codec, const char* format = "aiff") {
-    return std::vector<std::string>{"-f",  "lavfi", "-i",   "sine=f=440:d=0.2:r=16000",
-                                    "-ac", "2",     "-c:a", codec,
-                                    "-f",  format,  "OUT"};
-  };
-  const Input inputs[] = {
-      {"u8.wav", sox({"-e", "unsigned-integer", "-b", "8"}, "2"), 11025, 2},
-      {"s16.wav", sox({"-b", "16"}, "2"), 11025, 2},
-      {"s24.wav", sox({"-b", "24"}, "2"), 11025, 2},
-      {"s32.wav", sox({"-b", "32"}, "1"), 11025, 1},
-      {"f32.wav", sox({"-e", "floating-point", "-b", "32"}, "2"), 11025, 2},
-      {"f64.wav", sox({"-e", "floating-point", "-b", "64"}, "1"), 11025, 1},
-      {"alaw.wav", sox({"-e", "a-law"}, "1"), 11025, 1},
-      {"ulaw.wav", sox({"-e", "u-law"}, "2"), 11025, 2},
-      {"ima.wav", sox({"-e", "ima-adpcm"}, "1"), 11025, 1},
-      {"s8.aiff", sox({"-b", "8"}, "2"), 11025, 2},
-      {"s16.aiff", sox({"-b", "16"}, "1"), 11025, 1},
-      {"s24.aiff", sox({"-b", "24"}, "2"), 11025, 2},
-      {"s32.aiff", sox({"-b", "32"}, "1"), 11025, 1},
-      {"ulaw.au", sox({"-e", "u-law"}, "2"), 11025, 2},
-      {"alaw.au", sox({"-e", "a-law"}, "1"), 11025, 1},
-      {"s8.au", sox({"-e", "signed-integer", "-b", "8"}, "1"), 11025, 1},
-      {"s16.au", sox({"-b", "16"}, "2"), 11025, 2},
-      {"speech.vox", sox({"-r", "8000"}, "1"), 8000, 1},
-      {"sowt.aifc", ffmpeg("pcm_s16le"), 16000, 2, true},
-      {"fl32.aifc", ffmpeg("pcm_f32be"), 16000, 2, true},
-      {"speech.raw", sox({"-r", "44100", "-t", "raw", "-e", "signed", "-b", "16"}, "1"), 44100, 1},
-      {"speech.gsm", sox({"-r", "8000", "-t", "gsm"}, "1"), 8000, 1},
-      // A rate that a Creative Voice time constant gives exactly.
-      {"u8.voc", sox({"-r", "8000", "-e", "unsigned-integer", "-b", "8"}, "1"), 8000, 1},
-      {"s16.voc", sox({"-r", "8000", "-b", "16"}, "2"), 8000, 2},
-      {"tone.mp3", ffmpeg("libmp3lame", "mp3"), 16000, 2, true},
-      {"tone.flac", ffmpeg("flac", "flac"), 16000, 2, true},
-      // No reader of its own: the platform's audio file reader opens it.
-      {"tone.ogg", ffmpeg("libvorbis", "ogg"), 16000, 2, true},
-  };
-  for (const Input& input : inputs) {
-    SCOPED_TRACE(input.name);
-    std::string path = TempPath(input.name);
-    std::vector<std::string> make = input.make;
-    for (std::string& a : make) {
-      if (a == "OUT")
-        a = path;
-    }
-    ASSERT_TRUE(input.byFfmpeg ? RunFfmpeg(make) : RunSox(make));
-    LSoundSource reader = OpenLikeTheTool(path);
-    ASSERT_EQ(reader.GetStatus(), kSourceUsable);
+  args.insert(args.end(), synth.begin(), synth.end() - (channels[0] == '1' ? 2 : 0));
+  return args;
+}
 
-    std::string out = TempPath("out.wav");
-    ASSERT_EQ(RunSoundtool({"decode", path, out}), 0);
-    SoxFileInfo info;
-    ASSERT_TRUE(SoxInfo(out, &info));
-    EXPECT_EQ(info.rateHz, input.rateHz);
-    EXPECT_EQ(info.channels, input.channels);
-    EXPECT_EQ(info.frames, reader->GetLength());
-    if (std::string(input.name) == "s16.wav") {
-      // The samples after the 46-byte header are the reader's, bit for bit.
-      std::vector<uint8_t> bytes = ReadFileBytes(out);
-      std::vector<float> direct(size_t(reader->GetLength()) * 2);
-      reader->Read(direct.data(), reader->GetLength());
-      ASSERT_EQ(bytes.size(), 46 + direct.size() * 4);
-      EXPECT_EQ(memcmp(bytes.data() + 46, direct.data(), direct.size() * 4), 0);
-    }
+std::vector<std::string> FfmpegTone(const char* codec, const char* format = "aiff") {
+  return {"-f", "lavfi", "-i", "sine=f=440:d=0.2:r=16000", "-ac", "2", "-c:a", codec,
+          "-f", format,  "OUT"};
+}
+
+class SoundtoolDecodes : public ::testing::TestWithParam<Input> {};
+
+TEST_P(SoundtoolDecodes, ToAFloatWavOfTheReadersLength) {
+  const Input& input = GetParam();
+  std::string path = TempPath(input.name);
+  std::vector<std::string> make = input.make;
+  for (std::string& a : make) {
+    if (a == "OUT")
+      a = path;
+  }
+  ASSERT_TRUE(input.byFfmpeg ? RunFfmpeg(make) : RunSox(make));
+  LSoundSource reader = OpenLikeTheTool(path);
+  ASSERT_EQ(reader.GetStatus(), kSourceUsable);
+
+  std::string out = TempPath("out.wav");
+  ASSERT_EQ(RunSoundtool({"decode", path, out}), 0);
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(out, &info));
+  EXPECT_EQ(info.rateHz, input.rateHz);
+  EXPECT_EQ(info.channels, input.channels);
+  EXPECT_EQ(info.frames, reader->GetLength());
+  if (std::string(input.name) == "s16.wav") {
+    // The samples after the 46-byte header are the reader's, bit for bit.
+    std::vector<uint8_t> bytes = ReadFileBytes(out);
+    std::vector<float> direct(size_t(reader->GetLength()) * 2);
+    reader->Read(direct.data(), reader->GetLength());
+    ASSERT_EQ(bytes.size(), 46 + direct.size() * 4);
+    EXPECT_EQ(memcmp(bytes.data() + 46, direct.data(), direct.size() * 4), 0);
   }
 }
+
+// One file per reader and sample encoding.
+INSTANTIATE_TEST_SUITE_P(
+    EveryReader,
+    SoundtoolDecodes,
+    ::testing::Values(
+        Input{"u8.wav", SoxSynth({"-e", "unsigned-integer", "-b", "8"}, "2"), 11025, 2},
+        Input{"s16.wav", SoxSynth({"-b", "16"}, "2"), 11025, 2},
+        Input{"s24.wav", SoxSynth({"-b", "24"}, "2"), 11025, 2},
+        Input{"s32.wav", SoxSynth({"-b", "32"}, "1"), 11025, 1},
+        Input{"f32.wav", SoxSynth({"-e", "floating-point", "-b", "32"}, "2"), 11025, 2},
+        Input{"f64.wav", SoxSynth({"-e", "floating-point", "-b", "64"}, "1"), 11025, 1},
+        Input{"alaw.wav", SoxSynth({"-e", "a-law"}, "1"), 11025, 1},
+        Input{"ulaw.wav", SoxSynth({"-e", "u-law"}, "2"), 11025, 2},
+        Input{"ima.wav", SoxSynth({"-e", "ima-adpcm"}, "1"), 11025, 1},
+        Input{"s8.aiff", SoxSynth({"-b", "8"}, "2"), 11025, 2},
+        Input{"s16.aiff", SoxSynth({"-b", "16"}, "1"), 11025, 1},
+        Input{"s24.aiff", SoxSynth({"-b", "24"}, "2"), 11025, 2},
+        Input{"s32.aiff", SoxSynth({"-b", "32"}, "1"), 11025, 1},
+        Input{"ulaw.au", SoxSynth({"-e", "u-law"}, "2"), 11025, 2},
+        Input{"alaw.au", SoxSynth({"-e", "a-law"}, "1"), 11025, 1},
+        Input{"s8.au", SoxSynth({"-e", "signed-integer", "-b", "8"}, "1"), 11025, 1},
+        Input{"s16.au", SoxSynth({"-b", "16"}, "2"), 11025, 2},
+        Input{"speech.vox", SoxSynth({"-r", "8000"}, "1"), 8000, 1},
+        Input{"sowt.aifc", FfmpegTone("pcm_s16le"), 16000, 2, true},
+        Input{"fl32.aifc", FfmpegTone("pcm_f32be"), 16000, 2, true},
+        Input{"speech.raw", SoxSynth({"-r", "44100", "-t", "raw", "-e", "signed", "-b", "16"}, "1"),
+              44100, 1},
+        Input{"speech.gsm", SoxSynth({"-r", "8000", "-t", "gsm"}, "1"), 8000, 1},
+        // A rate that a Creative Voice time constant gives exactly.
+        Input{"u8.voc", SoxSynth({"-r", "8000", "-e", "unsigned-integer", "-b", "8"}, "1"), 8000,
+              1},
+        Input{"s16.voc", SoxSynth({"-r", "8000", "-b", "16"}, "2"), 8000, 2},
+        Input{"tone.mp3", FfmpegTone("libmp3lame", "mp3"), 16000, 2, true},
+        Input{"tone.flac", FfmpegTone("flac", "flac"), 16000, 2, true},
+        // No reader of its own: the platform's audio file reader opens it.
+        Input{"tone.ogg", FfmpegTone("libvorbis", "ogg"), 16000, 2, true}),
+    [](const ::testing::TestParamInfo<Input>& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
 
 // The float samples of a WAV file's data chunk.
 std::vector<float> WavFloatSamples(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -129,7 +130,7 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   bool StoreSamples(const uint8_t* bytes, int64_t count, AVSampleFormat format);
   uint64_t RingFilledBytes() const;
   uint64_t RingFreeBytes() const;
-  void EmptyRing() { ringRead_ = ringWrite_; }
+  void EmptyRing() { ringRead_ = ringWrite_.load(); }
   // Interleaves the planes of `frame` into componentOutput_; its byte count, or -1.
   int64_t Interleave(const AVFrame* frame, AVSampleFormat packedFormat);
 
@@ -165,8 +166,10 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   LPtr<SoundComponentDecoder> componentDecoder_;
   LArray<uint8_t> ring_;
   uint64_t ringSize_ = 0;
-  uint64_t ringRead_ = 0;
-  uint64_t ringWrite_ = 0;
+  // Changed under decodeLock_; atomic because the picture side peeks at the free space without it
+  // (to stop reading packets before the sound ring would overflow).
+  std::atomic<uint64_t> ringRead_ = 0;
+  std::atomic<uint64_t> ringWrite_ = 0;
   int32_t sampleRate_ = 44100;
   uint8_t channels_ = 1;
   uint64_t channelLayout_ = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +54,10 @@ bool ReplacementFile::Commit() {
     tempPath_[0] = 0;
     return true;
   }
+  const int reason = errno;  // for the caller's message, whatever the clean-up does to errno
   unlink(tempPath_);
   tempPath_[0] = 0;
+  errno = reason;
   return false;
 }
 

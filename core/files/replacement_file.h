@@ -22,7 +22,7 @@ class ReplacementFile {
   // The temporary file's path, for a writer that opens the file by name; "" before Create.
   const char* TempPath() const { return tempPath_; }
   // Flushes the data to the disk, renames the temporary file over the destination and closes it.
-  // False (and the temporary file deleted) when any step fails.
+  // False (and the temporary file deleted, errno telling why) when any step fails.
   [[nodiscard]] bool Commit();
   // Closes and deletes the temporary file, leaving the destination as it was.
   void Abandon();

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/hidden_temp_file.h"
+
 namespace {
 
 // Keeps the hidden temporary name ("." + name + "." + six random characters) within a file-name
@@ -32,7 +34,7 @@ bool ReplacementFile::Create(const char* destination, mode_t mode) {
     tempPath_[0] = 0;
     return false;
   }
-  fd_ = mkostemp(tempPath_, O_CLOEXEC);
+  fd_ = sys::CreateHiddenTempFile(tempPath_);
   if (fd_ == -1) {
     tempPath_[0] = 0;
     return false;

@@ -7,7 +7,9 @@
 // The new version of a file, written under a hidden temporary name in the file's own folder and
 // renamed over it only when complete, so a crash, an error or a cancel leaves the old file (or no
 // file) whole, never a half-written one. Owned by the writer, one thread at a time; destroying an
-// uncommitted one deletes the temporary file.
+// uncommitted one deletes the temporary file. The temporary files of writers that were killed
+// before they could do so are removed by the next writer of the same file
+// (platform/system/hidden_temp_file.h).
 class ReplacementFile {
  public:
   ReplacementFile() = default;

@@ -6,7 +6,9 @@
 
 // Private-profile access to small INI files (dictation records, queue files): "[section]" lines
 // followed by "key=value" lines, CR LF line ends. Section and key names compare without regard to
-// case; names and values hold at most 259 bytes.
+// case; names and values hold at most 259 bytes. A longer value is cut; a path, section or key
+// longer than 259 bytes is refused whole (a read gives the default, a write does nothing), never
+// cut to name another file or key.
 //
 // All access goes through one process-wide cache of parsed files, guarded by one lock that every
 // operation holds for its whole run. A file is read once and served from memory until its inode,

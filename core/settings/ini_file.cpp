@@ -19,8 +19,9 @@ class IniFileCache {
   ~IniFileCache() {
     LAutoLock hold(lock);
     for (IniFileRecord* record = records.head; record; record = record->next) {
+      // Nothing could try again later: wait for the lock rather than drop the changes.
       if (record->dirty)
-        (void)record->Rewrite();  // best effort: the caller has no error path
+        (void)record->Rewrite(IniFileRecord::LockWait::kUntilHad);
     }
   }
 

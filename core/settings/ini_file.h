@@ -17,7 +17,8 @@
 // write rewrites the file at once: under an exclusive lock on the stable lock file beside it
 // ("x.lck" for "x.ini"), the file is read again, the pending changes applied and a complete new
 // file renamed over the old one. A write whose lock does not come within 1000 ms stays pending:
-// the next write, Flush or the flush at program exit tries again. Any thread.
+// the next write, Flush or the flush at program exit tries again; that last flush waits for the
+// lock as long as it is held, so a pending change is not dropped. Any thread.
 class IniFile {
  public:
   static constexpr size_t kValueSize = 260;

@@ -211,6 +211,37 @@ TEST(IniFileTest, TwoProcessesWritingAtOnceKeepBothChanges) {
   }
 }
 
+// Four processes write at once while every lock wait gives up at once (no pauses between the
+// attempts), so many writes cannot take the lock when made. Each stays pending, goes with a later
+// write or the flush at exit, and none is lost.
+TEST(IniFileTest, NoWriteIsLostWhenLocksTimeOut) {
+  constexpr int kWriters = 4;
+  constexpr int kKeysEach = 30;
+  const std::string path = tarvel::test::TempPath("contended.ini");
+  SetFlockSleepForTesting([](int64_t) {});
+  {
+    ForkedChildrenForTesting children;
+    for (int writer = 0; writer < kWriters; ++writer) {
+      children.Fork(writer, nullptr, [&](int index) {
+        for (int i = 0; i < kKeysEach; ++i) {
+          const std::string key = "k" + std::to_string(index) + "_" + std::to_string(i);
+          IniFile::WriteString(path.c_str(), "s", key.c_str(), "v");
+        }
+        exit(0);  // a normal exit, which flushes what is still pending
+        return true;
+      });
+    }
+    ASSERT_TRUE(children.RunAll());
+  }
+  SetFlockSleepForTesting(nullptr);
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int i = 0; i < kKeysEach; ++i) {
+      const std::string key = "k" + std::to_string(writer) + "_" + std::to_string(i);
+      EXPECT_EQ(Get(path, "s", key.c_str()), "v") << key;
+    }
+  }
+}
+
 TEST(IniFileTest, NewFilesFollowTheUmaskAndRewritesKeepTheMode) {
   const std::string path = tarvel::test::TempPath("mode.ini");
   mode_t old = umask(022);

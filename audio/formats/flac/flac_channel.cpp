@@ -10,9 +10,17 @@ FlacChannelRecord::~FlacChannelRecord() {
   delete[] reinterpret_cast<uint8_t*>(partitionAreas);
 }
 
-bool FlacChannelRecord::AllocatePartitionAreas() {
-  partitionAreas = reinterpret_cast<uint32_t*>(NewArrayNoThrow(kAreasBytes));
-  return partitionAreas != nullptr;
+bool FlacChannelRecord::ReservePartitionAreas(uint32_t blockSize) {
+  if (partitionAreas && blockSize <= areasBlockSize)
+    return true;
+  const uint64_t words = uint64_t(kPartitionAreas) + blockSize;
+  uint8_t* areas = NewArrayNoThrow(words * sizeof(uint32_t));
+  if (!areas)
+    return false;
+  delete[] reinterpret_cast<uint8_t*>(partitionAreas);
+  partitionAreas = reinterpret_cast<uint32_t*>(areas);
+  areasBlockSize = blockSize;
+  return true;
 }
 
 bool FlacChannelRecord::Reserve(uint32_t blockSize) {
@@ -42,7 +50,7 @@ void FlacChannelRecord::FreeSamples() {
   capacity = 0;
 }
 
-bool FlacChannelRecords::Allocate(uint32_t count) {
+bool FlacChannelRecords::Allocate(uint32_t count, uint32_t maxBlockSize) {
   Free();
   block_ = NewArrayNoThrow(uint64_t(count) * sizeof(FlacChannelRecord));
   if (!block_)
@@ -53,7 +61,7 @@ bool FlacChannelRecords::Allocate(uint32_t count) {
   count_ = count;
   // A record without its areas fails where residuals are decoded, as a corrupt frame.
   for (uint32_t i = 0; i < count; ++i)
-    (void)records_[i].AllocatePartitionAreas();
+    (void)records_[i].ReservePartitionAreas(maxBlockSize);
   return true;
 }
 

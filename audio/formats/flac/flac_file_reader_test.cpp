@@ -136,7 +136,7 @@ class FlacEncodedFiles : public ::testing::TestWithParam<EncodedCase> {};
 
 TEST_P(FlacEncodedFiles, DecodeToTheIntegersOfFlac) {
   const EncodedCase& c = GetParam();
-  // Eight channels ask for 8 x 64 MiB of partition areas: the guard must let them through.
+  // Whatever the machine has free, the guard lets the decoder's buffers through.
   FakeMemoryMeasures memory(kPlentyOfMemory);
   const std::string path = MakeFlac(c.name, c.bits, c.channels, c.rateHz, c.seconds, c.flacArgs);
   LSoundSource source = OpenFlacFile(path.c_str());
@@ -582,8 +582,9 @@ TEST(FlacFileReader, AllocationGuard) {
     EXPECT_EQ(source.GetStatus(), kSourceNoBuffer);
     EXPECT_EQ(ReadFrames(source, 4), std::vector<float>(32, 0.0f));
   }
-  // Partition areas (64 MiB per channel) refused: FIXED frames are dropped, CONSTANT and
-  // VERBATIM frames still decode.
+  // Partition areas are sized by the block size (here 12 residuals), not for the largest block
+  // in the largest number of partitions (64 MiB per channel): a guard that refuses anything above
+  // 50 MB lets them through, and FIXED frames decode like CONSTANT and VERBATIM ones.
   {
     FakeMemoryMeasures memory(100000000);
     FlacStreamBuilder builder(8000, 1, 16, 12);
@@ -597,8 +598,7 @@ TEST(FlacFileReader, AllocationGuard) {
     });
     LSoundSource source = OpenBytes("guarded.flac", builder.Bytes());
     ASSERT_EQ(source.GetStatus(), kSourceUsable);
-    std::vector<float> want = Floats16({700, 700, 700, 700, 1, 2, 3, 4});
-    want.resize(12, 0.0f);
+    std::vector<float> want = Floats16({700, 700, 700, 700, 1, 2, 3, 4, 1, 2, 3, 4});
     ExpectSamples(ReadFrames(source, 12), want);
   }
 }

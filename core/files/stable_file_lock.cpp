@@ -30,24 +30,14 @@ void StableFileLock::GetLockPath(const char* target, char* out) {
 }
 
 bool StableFileLock::Lock(const char* target, int timeoutMs) {
-  Unlock();
-  char lockPath[kPathSize];
-  GetLockPath(target, lockPath);
-  fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
-  if (fd_ == -1)
-    return false;
-  if (FlockWithRetry(fd_, LOCK_EX | LOCK_NB, timeoutMs) == 0)
+  if (OpenLockFile(target) && FlockWithRetry(fd_, LOCK_EX | LOCK_NB, timeoutMs) == 0)
     return true;
   Unlock();
   return false;
 }
 
 bool StableFileLock::LockWaiting(const char* target) {
-  Unlock();
-  char lockPath[kPathSize];
-  GetLockPath(target, lockPath);
-  fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
-  if (fd_ == -1)
+  if (!OpenLockFile(target))
     return false;
   int result;
   while ((result = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
@@ -56,6 +46,14 @@ bool StableFileLock::LockWaiting(const char* target) {
     return true;
   Unlock();
   return false;
+}
+
+bool StableFileLock::OpenLockFile(const char* target) {
+  Unlock();
+  char lockPath[kPathSize];
+  GetLockPath(target, lockPath);
+  fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  return fd_ != -1;
 }
 
 void StableFileLock::Unlock() {

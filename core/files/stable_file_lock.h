@@ -30,5 +30,8 @@ class StableFileLock {
   void Unlock();
 
  private:
+  // Opens (creating it when missing) the lock file of `target`, releasing any lock held first.
+  [[nodiscard]] bool OpenLockFile(const char* target);
+
   int fd_ = -1;
 };

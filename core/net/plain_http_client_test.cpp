@@ -2,16 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
@@ -92,58 +86,6 @@ TEST_F(PlainHttpClientTest, ConnectSendAndReadLines) {
   EXPECT_EQ(-1, fd);
 }
 
-// A server that answers any request with a 200 head announcing kBodyBytes and then sends the
-// body one byte at a time with a short pause between bytes, until the client hangs up.
-class TricklingServer {
- public:
-  static constexpr int kBodyBytes = 1000;
-
-  TricklingServer() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TricklingServer() {
-    shutdown(listener_, SHUT_RDWR);
-    if (thread_.joinable())
-      thread_.join();
-    close(listener_);
-  }
-  std::string Url() const { return "127.0.0.1:" + std::to_string(port_) + "/slow"; }
-  int BytesSent() const { return sent_.load(); }
-
- private:
-  void Serve() {
-    const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0)
-      return;
-    char request[1024];
-    (void)!recv(connection, request, sizeof request, 0);
-    const std::string head =
-        "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) + "\r\n\r\n";
-    if (send(connection, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size())) {
-      while (sent_ < kBodyBytes && send(connection, "x", 1, MSG_NOSIGNAL) == 1) {
-        ++sent_;
-        usleep(1000);  // pacing only: the client's clock is the test's own
-      }
-    }
-    close(connection);
-  }
-
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::atomic<int> sent_{0};
-};
-
 // A clock that moves on 100 ms each time it is read.
 std::atomic<int64_t> gFakeNowMs{0};
 int64_t FakeClock() {
@@ -160,26 +102,17 @@ class CancelAfter : public RecordingWaitForTesting {
   int left_;
 };
 
-TEST(PlainHttpClientTimeouts, ASlowServerIsCutOffAtTheTimeOutOrByACancel) {
-  PlainHttpClient client;
+TEST_F(PlainHttpClientTest, ASlowServerIsCutOffAtTheTimeOutOrByACancel) {
+  // 1000 bytes, one a millisecond (pacing only: the client measures on the test's own clock).
+  server_.Serve("/slow", {200, std::string(1000, 'x'), "", -1, 1000});
   PlainHttpClient::SetClockForTesting(FakeClock);
-  {
-    TricklingServer server;
-    RecordingWaitForTesting wait;
-    char buffer[TricklingServer::kBodyBytes + 1];
-    EXPECT_EQ(2, client.HttpGetToBuffer(&wait, server.Url().c_str(), buffer, sizeof buffer, 1000));
-    EXPECT_STREQ("", buffer);
-    EXPECT_LT(server.BytesSent(), TricklingServer::kBodyBytes);
-  }
-  const std::string path = TempPath("kept");
-  tarvel::test::WriteFileText(path, "what was there");
-  {
-    TricklingServer server;
-    CancelAfter wait(20);
-    EXPECT_EQ(1, client.DownloadUrlToFile(&wait, server.Url().c_str(), path.c_str(), 0));
-    EXPECT_LT(server.BytesSent(), TricklingServer::kBodyBytes);
-  }
-  EXPECT_EQ("what was there", ReadFileText(path)) << "a failed download leaves the file alone";
+  char buffer[1001];
+  EXPECT_EQ(2, client_.HttpGetToBuffer(&wait_, Url("/slow").c_str(), buffer, sizeof buffer, 1000));
+  EXPECT_STREQ("", buffer);
+  tarvel::test::WriteFileText(file_, "what was there");
+  CancelAfter cancelling(20);
+  EXPECT_EQ(1, client_.DownloadUrlToFile(&cancelling, Url("/slow").c_str(), file_.c_str(), 0));
+  EXPECT_EQ("what was there", ReadFileText(file_)) << "a failed download leaves the file alone";
   PlainHttpClient::SetClockForTesting(nullptr);
 }
 

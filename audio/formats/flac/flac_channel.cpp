@@ -7,19 +7,31 @@
 
 FlacChannelRecord::~FlacChannelRecord() {
   FreeSamples();
-  delete[] reinterpret_cast<uint8_t*>(partitionAreas);
+  FreeResiduals();
 }
 
-bool FlacChannelRecord::ReservePartitionAreas(uint32_t blockSize) {
-  if (partitionAreas && blockSize <= areasBlockSize)
-    return true;
-  const uint64_t words = uint64_t(kPartitionAreas) + blockSize;
-  uint8_t* areas = NewArrayNoThrow(words * sizeof(uint32_t));
-  if (!areas)
-    return false;
+void FlacChannelRecord::FreeResiduals() {
+  delete[] reinterpret_cast<uint8_t*>(residuals);
   delete[] reinterpret_cast<uint8_t*>(partitionAreas);
+  residuals = nullptr;
+  partitionAreas = nullptr;
+  residualsBlockSize = 0;
+}
+
+bool FlacChannelRecord::ReserveResiduals(uint32_t blockSize) {
+  if (residuals && blockSize <= residualsBlockSize)
+    return true;
+  FreeResiduals();
+  uint8_t* values = NewArrayNoThrow(uint64_t(blockSize) * sizeof(int32_t));
+  uint8_t* areas = NewArrayNoThrow((uint64_t(kPartitionAreas) + blockSize) * sizeof(uint32_t));
+  if (!values || !areas) {
+    delete[] values;
+    delete[] areas;
+    return false;
+  }
+  residuals = reinterpret_cast<int32_t*>(values);
   partitionAreas = reinterpret_cast<uint32_t*>(areas);
-  areasBlockSize = blockSize;
+  residualsBlockSize = blockSize;
   return true;
 }
 
@@ -61,7 +73,7 @@ bool FlacChannelRecords::Allocate(uint32_t count, uint32_t maxBlockSize) {
   count_ = count;
   // A record without its areas fails where residuals are decoded, as a corrupt frame.
   for (uint32_t i = 0; i < count; ++i)
-    (void)records_[i].ReservePartitionAreas(maxBlockSize);
+    (void)records_[i].ReserveResiduals(maxBlockSize);
   return true;
 }
 

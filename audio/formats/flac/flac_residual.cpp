@@ -28,7 +28,7 @@ bool DecodeFlacResidual(FlacBitStream& stream,
   const uint32_t perPartition = blockSize >> order;
   if (perPartition < predictorOrder)
     return false;  // the first partition would hold a negative count
-  if (!channel->ReservePartitionAreas(blockSize))
+  if (!channel->ReserveResiduals(blockSize))
     return false;
   channel->partitionOrder = uint8_t(order);
 

@@ -113,6 +113,10 @@ void StartListener(LPipeListener* listener, const char* name) {
 }
 
 TEST(LPipeListener, ServesTwentyClientsAtOnceAndStopAllLeavesNoThread) {
+  // A sanitizer's runtime may start a helper thread of its own with the first thread (the thread
+  // sanitizer does): one thread started and joined first makes it part of the count before, so
+  // the counts compare only the listener's threads.
+  std::thread([] {}).join();
   const int threadsBefore = ThreadCount();
   {
     LPipeListenerWithThreads<EchoConnection> listener;

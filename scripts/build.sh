@@ -3,9 +3,10 @@
 #   release  optimised program and tools
 #   test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1 -g, with the unit tests; warnings
 #            are errors
-#   tsan     ThreadSanitizer, -O1 -g, with the unit tests (a separate run over the threaded tests)
 #   bench    optimised, with the benchmarks (its own folder, so that benchmarks never change
 #            build/release)
+#   tsan     ThreadSanitizer, -O1 -g, with the unit tests (not part of CI); run its tests with
+#            TSAN_OPTIONS=suppressions=$PWD/../../tests/tsan.supp
 # Extra arguments go to the cmake configure step.
 set -euo pipefail
 config=${1:-}
@@ -13,9 +14,9 @@ shift || true
 case "$config" in
   release) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF" ;;
   test) type=Debug; sanitize=ON; extra="-DTARVEL_WERROR=ON" ;;
-  tsan) type=Debug; sanitize=OFF; extra="-DTARVEL_TSAN=ON -DTARVEL_FUZZ=OFF" ;;
   bench) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF -DTARVEL_BENCH=ON" ;;
-  *) echo "usage: scripts/build.sh release|test|tsan|bench [cmake args]" >&2; exit 2 ;;
+  tsan) type=Debug; sanitize=OFF; extra="-DTARVEL_TSAN=ON -DTARVEL_WERROR=ON" ;;
+  *) echo "usage: scripts/build.sh release|test|bench|tsan [cmake args]" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build/$config" -G Ninja -DCMAKE_BUILD_TYPE=$type \

@@ -9,7 +9,7 @@ LSinkAdapter::~LSinkAdapter() = default;
 
 void LSinkAdapter::TakeWrappedError() {
   if (wrapped_->HasError())
-    error_ = 1;
+    TakeErrorOf(*wrapped_);
 }
 
 bool LSinkAdapter::AcceptsWrites() {
@@ -31,7 +31,7 @@ bool LSinkAdapter::Finish() {
     FlushTail();
     finished_ = true;
     if (!FinishSink(wrapped_))
-      error_ = 1;
+      TakeErrorOf(*wrapped_);
   }
   return !HasError();
 }

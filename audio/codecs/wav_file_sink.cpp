@@ -70,12 +70,16 @@ WavFileSink::WavFileSink(const char* path,
       bytesPerFrame_(uint64_t(channels_) * bytesPerSample),
       formatTag_(formatTag) {
   buffer_.reset(NewArrayNoThrow(bytesPerFrame_ * kBlockFrames));
-  if (descriptor_ < 0 || !buffer_) {
+  if (descriptor_ < 0) {
+    FailWithSystemError();  // errno of the open or the lock
+    return;
+  }
+  if (!buffer_) {
     error_ = 1;
     return;
   }
   if (!WriteHeader(kGrowingRiffSize, kGrowingDataSize))
-    error_ = 1;
+    FailWithSystemError();
   uint64_t offset = kHeaderBytes;
   if (startFrames > 0) {
     // Keep the frames asked for, as far as the file holds whole ones.
@@ -92,7 +96,7 @@ WavFileSink::WavFileSink(const char* path,
     offset = target;
   }
   if (lseek(descriptor_, off_t(offset), SEEK_SET) < 0 || ftruncate(descriptor_, off_t(offset)) != 0)
-    error_ = 1;
+    FailWithSystemError();
 }
 
 WavFileSink::~WavFileSink() {
@@ -174,14 +178,14 @@ void WavFileSink::WriteFrames(const uint8_t* bytes, int64_t frames) {
       // A further chunk begins; its size is filled in at the finish.
       static const uint8_t kChunkHeader[kChunkHeaderBytes] = {'d', 'a', 't', 'a', 0, 0, 0, 0};
       if (!WriteFully(descriptor_, kChunkHeader, sizeof kChunkHeader)) {
-        error_ = 1;
+        FailWithSystemError();
         return;
       }
       room = kExtraChunkMaxBytes;
     }
     const uint64_t take = remaining < room ? remaining : room;
     if (!WriteFully(descriptor_, bytes, take)) {
-      error_ = 1;
+      FailWithSystemError();
       return;
     }
     bytes += take;
@@ -196,7 +200,7 @@ void WavFileSink::Truncate(int64_t frames) {
   framesWritten_ = frames > 0 ? frames : 0;
   const uint64_t end = kHeaderBytes + DataOffset(uint64_t(framesWritten_) * bytesPerFrame_);
   if (lseek(descriptor_, off_t(end), SEEK_SET) < 0 || ftruncate(descriptor_, off_t(end)) != 0)
-    error_ = 1;
+    FailWithSystemError();
 }
 
 bool WavFileSink::Finish() {
@@ -223,6 +227,6 @@ bool WavFileSink::Finish() {
   ok = (close(descriptor_) == 0 || errno == EINTR) && ok;
   descriptor_ = -1;
   if (!ok)
-    error_ = 1;
+    FailWithSystemError();
   return !HasError();
 }

@@ -83,3 +83,8 @@ const SoundReaderRow* FindSoundReaderRow(const char* extension) {
   }
   return nullptr;
 }
+
+const SoundReaderRow* SoundReaderRows(size_t* count) {
+  *count = sizeof kReaderRows / sizeof kReaderRows[0];
+  return kReaderRows;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "audio/open/open_sound_file_context.h"
 
 // The built-in readers of OpenSoundFile by lower-cased extension, first match wins. A row opens
@@ -14,3 +16,5 @@ struct SoundReaderRow {
 
 // The row whose extension equals the lower-cased `extension`, or null.
 const SoundReaderRow* FindSoundReaderRow(const char* extension);
+// Every row, in order (`*count` of them), for tests that try each reader.
+const SoundReaderRow* SoundReaderRows(size_t* count);

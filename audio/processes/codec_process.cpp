@@ -38,6 +38,7 @@ void CodecProcess::Close() {
 }
 
 bool CodecProcess::IsOutputDrained() const {
+  std::lock_guard<std::mutex> lock(closeMutex_);
   return readFd_ < 0 || writeFd_ < 0 ? true : BytesAvailable() == 0;
 }
 

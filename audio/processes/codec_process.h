@@ -23,11 +23,15 @@ class CodecProcess {
   // Ends the tool's input: closes the write descriptor (when open) and waits for the tool to end.
   // The output stays readable until drained.
   void Close();
-  // True when a descriptor is closed or the tool's output has no bytes pending.
+  // True when a descriptor is closed or the tool's output has no bytes pending. Any thread: it
+  // asks under the lock that Close and ClosePipes hold.
   bool IsOutputDrained() const;
   // Closes both descriptors (when either is open) and reaps the tool.
   void ClosePipes();
-  bool IsRunning() const { return readFd_ >= 0 && writeFd_ >= 0; }
+  bool IsRunning() const {
+    std::lock_guard<std::mutex> lock(closeMutex_);
+    return readFd_ >= 0 && writeFd_ >= 0;
+  }
 
  protected:
   // Starts the component `toolName` with `arguments` after its path (argv[0] is the path). False
@@ -43,5 +47,5 @@ class CodecProcess {
   pid_t pid_ = -1;
 
  private:
-  std::mutex closeMutex_;
+  mutable std::mutex closeMutex_;
 };

@@ -29,15 +29,23 @@ class LSoundSinkBase : public LRefCounted {
   int32_t GetRate() const { return rate_; }
   uint8_t GetChannels() const { return channels_; }
   bool HasError() const { return error_ != 0; }
+  // The system's error number (errno) of the first failed file operation, 0 when the error flag
+  // was set for another reason or is clear; for a message that says why writing failed.
+  int GetSystemError() const { return systemError_; }
   int32_t GetDescriptor() const { return descriptor_; }
 
  protected:
   // `descriptor` is a file descriptor or -1. 0 channels become 1 and set the error flag.
   LSoundSinkBase(int32_t rateHz, uint8_t channels, int32_t descriptor);
+  // Sets the error flag after a failed system call, keeping its errno when none is kept yet.
+  void FailWithSystemError();
+  // Sets the error flag with the system error of `failed` (a wrapped sink), when it has one.
+  void TakeErrorOf(const LSoundSinkBase& failed);
 
   int64_t framesWritten_ = 0;
   int32_t rate_;
   uint8_t channels_;
   uint8_t error_ = 0;
   int32_t descriptor_;
+  int systemError_ = 0;
 };

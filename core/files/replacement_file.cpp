@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/system/hidden_temp_file.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ bool ReplacementFile::Create(const char* destination, mode_t mode) {
     tempPath_[0] = 0;
     return false;
   }
-  fd_ = mkostemp(tempPath_, O_CLOEXEC);
+  fd_ = sys::CreateHiddenTempFile(tempPath_);
   if (fd_ == -1) {
     tempPath_[0] = 0;
     return false;
@@ -53,8 +56,10 @@ bool ReplacementFile::Commit() {
     tempPath_[0] = 0;
     return true;
   }
+  const int reason = errno;  // for the caller's message, whatever the clean-up does to errno
   unlink(tempPath_);
   tempPath_[0] = 0;
+  errno = reason;
   return false;
 }
 

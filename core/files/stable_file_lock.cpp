@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/files/file_lock.h"
@@ -29,16 +30,30 @@ void StableFileLock::GetLockPath(const char* target, char* out) {
 }
 
 bool StableFileLock::Lock(const char* target, int timeoutMs) {
+  if (OpenLockFile(target) && FlockWithRetry(fd_, LOCK_EX | LOCK_NB, timeoutMs) == 0)
+    return true;
+  Unlock();
+  return false;
+}
+
+bool StableFileLock::LockWaiting(const char* target) {
+  if (!OpenLockFile(target))
+    return false;
+  int result;
+  while ((result = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (result == 0)
+    return true;
+  Unlock();
+  return false;
+}
+
+bool StableFileLock::OpenLockFile(const char* target) {
   Unlock();
   char lockPath[kPathSize];
   GetLockPath(target, lockPath);
   fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
-  if (fd_ == -1)
-    return false;
-  if (FlockWithRetry(fd_, LOCK_EX | LOCK_NB, timeoutMs) == 0)
-    return true;
-  Unlock();
-  return false;
+  return fd_ != -1;
 }
 
 void StableFileLock::Unlock() {

@@ -23,8 +23,15 @@ class StableFileLock {
   // Locks the lock file of `target`, creating it when missing and waiting up to `timeoutMs`
   // (FlockWithRetry). False when the file cannot be opened or the lock not had in time.
   [[nodiscard]] bool Lock(const char* target, int timeoutMs);
+  // Locks the lock file of `target`, waiting as long as it is held elsewhere, for a last write that
+  // must not be dropped (holders keep the lock only for one rewrite). False when the file cannot be
+  // opened or locked.
+  [[nodiscard]] bool LockWaiting(const char* target);
   void Unlock();
 
  private:
+  // Opens (creating it when missing) the lock file of `target`, releasing any lock held first.
+  [[nodiscard]] bool OpenLockFile(const char* target);
+
   int fd_ = -1;
 };

@@ -6,12 +6,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "core/files/fd_io.h"
+#include "core/files/replacement_file.h"
 #include "core/text/short_string.h"
 #include "core/threads/default_wait.h"
 #include "platform/result/operation_result.h"
@@ -83,15 +87,51 @@ bool SplitUrl(const char* url, UrlParts* parts) {
   return true;
 }
 
+std::atomic<int64_t (*)()> gClockForTesting{nullptr};
+
+int64_t NowMs() {
+  if (auto clock = gClockForTesting.load(std::memory_order_relaxed))
+    return clock();
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The moment by which an operation must be over, so that a peer sending a byte now and then
+// cannot stretch it: every wait of the operation takes what is left of one time-out.
+class Deadline {
+ public:
+  // A time-out below 0 means none.
+  static Deadline After(int timeoutMs) {
+    Deadline deadline;
+    deadline.endMs_ = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    return deadline;
+  }
+  // The milliseconds left (0 once passed); -1 without a time-out.
+  int RemainingMs() const {
+    if (endMs_ < 0)
+      return -1;
+    const int64_t left = endMs_ - NowMs();
+    return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : int(left);
+  }
+
+ private:
+  int64_t endMs_ = -1;
+};
+
 // Waits in steps until `fd` reports `events`: 0 ready, 1 cancelled, 2 time-out or error.
-int WaitForSocket(LWaitInterface* wait, int fd, short events, int timeoutMs) {
-  for (int waited = 0;; waited += PlainHttpClient::kStepMs) {
+int WaitForSocket(LWaitInterface* wait, int fd, short events, const Deadline& deadline) {
+  for (;;) {
     if (wait->IsCancelled())
       return kResultCancelled;
-    if (timeoutMs >= 0 && waited >= timeoutMs)
+    const int remaining = deadline.RemainingMs();
+    if (remaining == 0)
       return kResultFailed;
     pollfd watch = {fd, events, 0};
-    const int ready = poll(&watch, 1, PlainHttpClient::kStepMs);
+    const int step = remaining > 0 && remaining < PlainHttpClient::kStepMs
+                         ? remaining
+                         : PlainHttpClient::kStepMs;
+    const int ready = poll(&watch, 1, step);
     if (ready > 0)
       return kResultDone;
     if (ready < 0 && errno != EINTR)
@@ -101,8 +141,12 @@ int WaitForSocket(LWaitInterface* wait, int fd, short events, int timeoutMs) {
 
 // Receives what is there (at most `size` bytes) once the socket is readable. The count, 0 at the
 // end of the stream, -1 on error or time-out, -2 when cancelled.
-ssize_t ReceiveSome(LWaitInterface* wait, int fd, void* buffer, size_t size, int timeoutMs) {
-  const int ready = WaitForSocket(wait, fd, POLLIN, timeoutMs);
+ssize_t ReceiveSome(LWaitInterface* wait,
+                    int fd,
+                    void* buffer,
+                    size_t size,
+                    const Deadline& deadline) {
+  const int ready = WaitForSocket(wait, fd, POLLIN, deadline);
   if (ready == kResultCancelled)
     return -2;
   if (ready != kResultDone)
@@ -146,10 +190,10 @@ struct ResponseHead {
 int ReadHead(PlainHttpClient* client,
              LWaitInterface* wait,
              int fd,
-             int timeoutMs,
+             const Deadline& deadline,
              ResponseHead* head) {
   LLongString line;
-  int result = client->HttpReadLine(wait, fd, &line, timeoutMs);
+  int result = client->HttpReadLine(wait, fd, &line, deadline.RemainingMs());
   if (result != kResultDone)
     return result == kResultCancelled ? kResultCancelled : kResultFailed;
   int major = 0, minor = 0;
@@ -158,7 +202,7 @@ int ReadHead(PlainHttpClient* client,
   for (int count = 0;; ++count) {
     if (count > PlainHttpClient::kMaxHeaderLines)
       return kResultFailed;
-    result = client->HttpReadLine(wait, fd, &line, timeoutMs);
+    result = client->HttpReadLine(wait, fd, &line, deadline.RemainingMs());
     if (result != kResultDone)
       return result == kResultCancelled ? kResultCancelled : kResultFailed;
     if (line.length == 0)
@@ -187,16 +231,27 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// How long a GET may take: a bound on the whole request (redirects included), or a bound on each
+// connect and on each wait for data, for downloads of any size that end only when the server
+// stalls or the wait interface cancels.
+struct FetchTimeouts {
+  int wholeMs = -1;
+  int connectMs = -1;
+  int idleMs = -1;
+};
+
 // One GET of `url` into `sink`, following redirects.
 int Fetch(PlainHttpClient* client,
           LWaitInterface* wait,
           const char* url,
           BodySink* sink,
-          int connectTimeoutMs,
-          int receiveTimeoutMs) {
+          const FetchTimeouts& timeouts) {
   LDefaultWait defaultWait;
   if (!wait)
     wait = &defaultWait;
+  const Deadline whole = Deadline::After(timeouts.wholeMs);
+  // The deadline of the next step: what is left of the whole, or a fresh idle time-out.
+  auto next = [&](int stepMs) { return timeouts.wholeMs >= 0 ? whole : Deadline::After(stepMs); };
   LLongString current(url);
   for (int redirects = 0; redirects <= PlainHttpClient::kMaxRedirects; ++redirects) {
     UrlParts parts;
@@ -206,16 +261,18 @@ int Fetch(PlainHttpClient* client,
     char hostPort[kPathSize + 24];
     snprintf(hostPort, sizeof hostPort, "%s%s%s:%s", strchr(parts.host, ':') ? "[" : "", parts.host,
              strchr(parts.host, ':') ? "]" : "", parts.port);
-    int result = client->TcpConnectHostPort(wait, &fd, hostPort, connectTimeoutMs);
+    int result =
+        client->TcpConnectHostPort(wait, &fd, hostPort, next(timeouts.connectMs).RemainingMs());
     if (result != kResultDone)
       return result;
     LLongString request;
     request.Format("GET %s HTTP/1.0\r\nHost: %s\r\nUser-Agent: %s\r\nConnection: close\r\n\r\n",
                    parts.path.c_str(), parts.hostHeader, kUserAgent);
-    result = client->TcpSendAll(wait, fd, request.c_str(), request.length, receiveTimeoutMs);
+    result = client->TcpSendAll(wait, fd, request.c_str(), request.length,
+                                next(timeouts.idleMs).RemainingMs());
     ResponseHead head;
     if (result == kResultDone)
-      result = ReadHead(client, wait, fd, receiveTimeoutMs, &head);
+      result = ReadHead(client, wait, fd, next(timeouts.idleMs), &head);
     if (result != kResultDone) {
       close(fd);
       return result;
@@ -242,7 +299,7 @@ int Fetch(PlainHttpClient* client,
         want = size_t(head.contentLength - received);
       if (want == 0)
         break;
-      const ssize_t got = ReceiveSome(wait, fd, chunk, want, receiveTimeoutMs);
+      const ssize_t got = ReceiveSome(wait, fd, chunk, want, next(timeouts.idleMs));
       if (got == 0)
         break;
       if (got < 0 || !sink->Put(chunk, size_t(got))) {
@@ -272,14 +329,20 @@ int PlainHttpClient::DownloadUrlToFile(LWaitInterface* wait,
                                        int) {
   if (!destinationPath || !destinationPath[0])
     return kResultFailed;
-  BodySink sink;
-  sink.fd = open(destinationPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDownloadMode);
-  if (sink.fd < 0)
+  // The body goes to a temporary file that replaces the destination only when complete, so a
+  // failed download leaves what was there.
+  ReplacementFile file;
+  if (!file.Create(destinationPath, kDownloadMode))
     return kResultFailed;
-  int result = Fetch(this, wait, url, &sink, kConnectTimeoutMs, kReceiveTimeoutMs);
-  if (close(sink.fd) != 0 && result == kResultDone)
-    result = kResultFailed;
-  return result;
+  BodySink sink;
+  sink.fd = file.Fd();
+  FetchTimeouts timeouts;
+  timeouts.connectMs = kConnectTimeoutMs;
+  timeouts.idleMs = kReceiveTimeoutMs;
+  const int result = Fetch(this, wait, url, &sink, timeouts);
+  if (result != kResultDone)
+    return result;
+  return file.Commit() ? kResultDone : kResultFailed;
 }
 
 int PlainHttpClient::HttpGetToBuffer(LWaitInterface* wait,
@@ -293,7 +356,9 @@ int PlainHttpClient::HttpGetToBuffer(LWaitInterface* wait,
   BodySink sink;
   sink.buffer = buffer;
   sink.size = size;
-  const int result = Fetch(this, wait, url, &sink, timeoutMs, timeoutMs);
+  FetchTimeouts timeouts;
+  timeouts.wholeMs = timeoutMs;
+  const int result = Fetch(this, wait, url, &sink, timeouts);
   if (result != kResultDone)
     buffer[0] = 0;
   return result;
@@ -307,6 +372,7 @@ int PlainHttpClient::TcpConnectHostPort(LWaitInterface* wait,
   LDefaultWait defaultWait;
   if (!wait)
     wait = &defaultWait;
+  const Deadline deadline = Deadline::After(timeoutMs);
   UrlParts parts;
   if (!SplitUrl(hostPort, &parts))
     return kResultFailed;
@@ -326,7 +392,7 @@ int PlainHttpClient::TcpConnectHostPort(LWaitInterface* wait,
     if (connect(connection, address->ai_addr, address->ai_addrlen) == 0) {
       result = kResultDone;
     } else if (errno == EINPROGRESS) {
-      result = WaitForSocket(wait, connection, POLLOUT, timeoutMs);
+      result = WaitForSocket(wait, connection, POLLOUT, deadline);
       int error = 0;
       socklen_t length = sizeof error;
       if (result == kResultDone &&
@@ -351,6 +417,7 @@ int PlainHttpClient::TcpSendAll(LWaitInterface* wait,
   LDefaultWait defaultWait;
   if (!wait)
     wait = &defaultWait;
+  const Deadline deadline = Deadline::After(timeoutMs);
   const char* next = static_cast<const char*>(bytes);
   while (length > 0) {
     const ssize_t sent = send(fd, next, length, MSG_NOSIGNAL);
@@ -363,7 +430,7 @@ int PlainHttpClient::TcpSendAll(LWaitInterface* wait,
       continue;
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
       return kResultFailed;
-    const int ready = WaitForSocket(wait, fd, POLLOUT, timeoutMs);
+    const int ready = WaitForSocket(wait, fd, POLLOUT, deadline);
     if (ready != kResultDone)
       return ready;
   }
@@ -374,10 +441,11 @@ int PlainHttpClient::HttpReadLine(LWaitInterface* wait, int fd, LLongString* lin
   LDefaultWait defaultWait;
   if (!wait)
     wait = &defaultWait;
+  const Deadline deadline = Deadline::After(timeoutMs);
   line->Empty();
   for (;;) {
     char c;
-    const ssize_t got = ReceiveSome(wait, fd, &c, 1, timeoutMs);
+    const ssize_t got = ReceiveSome(wait, fd, &c, 1, deadline);
     if (got == -2)
       return kResultCancelled;
     if (got <= 0)
@@ -405,6 +473,10 @@ int PlainHttpClient::ReceiveUntil(LWaitInterface*,
   if (count)
     *count = 0;
   return kResultFailed;
+}
+
+void PlainHttpClient::SetClockForTesting(int64_t (*nowMs)()) {
+  gClockForTesting.store(nowMs, std::memory_order_relaxed);
 }
 
 int PlainHttpClient::FtpUploadTest(LWaitInterface*, const FtpSettings&) {

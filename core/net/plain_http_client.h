@@ -55,4 +55,8 @@ class PlainHttpClient : public NetworkServices {
                    const char* delimiters,
                    int timeoutMs) override;
   [[nodiscard]] int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) override;
+
+  // Replaces the monotonic clock that time-outs are measured on (milliseconds); null restores it.
+  // For tests that run a slow peer on a clock of their own; not for concurrent use.
+  static void SetClockForTesting(int64_t (*nowMs)());
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +84,36 @@ TEST_F(PlainHttpClientTest, ConnectSendAndReadLines) {
   close(fd);
   EXPECT_EQ(2, client_.TcpConnectHostPort(&wait_, &fd, "127.0.0.1:99999", 5000));
   EXPECT_EQ(-1, fd);
+}
+
+// A clock that moves on 100 ms each time it is read.
+std::atomic<int64_t> gFakeNowMs{0};
+int64_t FakeClock() {
+  return gFakeNowMs += 100;
+}
+
+// Asks to stop once it has been asked `left` more times.
+class CancelAfter : public RecordingWaitForTesting {
+ public:
+  explicit CancelAfter(int asks) : left_(asks) {}
+  bool IsCancelled() override { return --left_ < 0; }
+
+ private:
+  int left_;
+};
+
+TEST_F(PlainHttpClientTest, ASlowServerIsCutOffAtTheTimeOutOrByACancel) {
+  // 1000 bytes, one a millisecond (pacing only: the client measures on the test's own clock).
+  server_.Serve("/slow", {200, std::string(1000, 'x'), "", -1, 1000});
+  PlainHttpClient::SetClockForTesting(FakeClock);
+  char buffer[1001];
+  EXPECT_EQ(2, client_.HttpGetToBuffer(&wait_, Url("/slow").c_str(), buffer, sizeof buffer, 1000));
+  EXPECT_STREQ("", buffer);
+  tarvel::test::WriteFileText(file_, "what was there");
+  CancelAfter cancelling(20);
+  EXPECT_EQ(1, client_.DownloadUrlToFile(&cancelling, Url("/slow").c_str(), file_.c_str(), 0));
+  EXPECT_EQ("what was there", ReadFileText(file_)) << "a failed download leaves the file alone";
+  PlainHttpClient::SetClockForTesting(nullptr);
 }
 
 }  // namespace

@@ -113,6 +113,13 @@ void StartListener(LPipeListener* listener, const char* name) {
 }
 
 TEST(LPipeListener, ServesTwentyClientsAtOnceAndStopAllLeavesNoThread) {
+  // A sanitizer's runtime may start a helper thread of its own with the first thread (the thread
+  // sanitizer does): one thread started and joined first makes it part of the count before, so
+  // the counts compare only the listener's threads.
+  pid_t warmUp = 0;
+  std::thread([&] { warmUp = gettid(); }).join();
+  // A joined thread can stay listed for a moment after it ended.
+  ASSERT_TRUE(WaitUntil([&] { return !Exists("/proc/self/task/" + std::to_string(warmUp)); }));
   const int threadsBefore = ThreadCount();
   {
     LPipeListenerWithThreads<EchoConnection> listener;

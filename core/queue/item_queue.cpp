@@ -91,7 +91,8 @@ bool CreateItem(const char* folder, QueueItem& item) {
     char name[QueueItem::kNameSize];
     snprintf(name, sizeof name, "%d", number);
     char path[kPathSize];
-    ItemQueue::GetItemPath(path, folder, name);
+    if (!ItemQueue::GetItemPath(path, folder, name))
+      return false;
     int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewItemMode);
     if (fd == -1) {
       if (errno == EEXIST)
@@ -116,10 +117,20 @@ void ItemQueue::MakeFolder(char* out, const char* parent, const char* name) {
   mkdir(out, kFolderMode);  // an existing folder is fine; other failures show when it is used
 }
 
-void ItemQueue::GetItemPath(char* out, const char* folder, const char* name) {
+bool ItemQueue::GetItemPath(char* out, const char* folder, const char* name) {
   char escaped[QueueItem::kNameSize];
-  EscapeItemName(name, escaped);
-  PathJoin(out, folder, escaped, kItemExtension);
+  out[0] = 0;
+  if (!EscapeItemName(name, escaped))
+    return false;
+  LLongString path(folder ? folder : "");
+  if (!path.IsEmpty() && path.c_str()[path.Length() - 1] != '/')
+    path.Append("/");
+  path.Append(escaped);
+  path.Append(kItemExtension);
+  if (path.Length() >= kPathSize)
+    return false;
+  CopyBounded(out, path.c_str(), kPathSize);
+  return true;
 }
 
 bool ItemQueue::OpenItem(const char* folder, QueueItem& item, ItemQueueIterator& iterator) {
@@ -137,7 +148,8 @@ void ItemQueue::AttachStore(const char* folder, QueueItem& item) {
 
 bool ItemQueue::DeleteItem(const char* folder, const char* name) {
   char path[kPathSize];
-  GetItemPath(path, folder, name);
+  if (!GetItemPath(path, folder, name))
+    return false;
   int fd = -1;
   switch (OpenLockedItemFile(path, O_RDONLY, LOCK_EX, kLockTimeoutMs, &fd)) {
     case ItemFileOpen::kMissing:
@@ -156,7 +168,8 @@ bool ItemQueue::LoadItem(const char* folder, const char* name, QueueItem& item) 
   if (!name || !name[0])
     return false;
   char path[kPathSize];
-  GetItemPath(path, folder, name);
+  if (!GetItemPath(path, folder, name))
+    return false;
   int fd = -1;
   if (OpenLockedItemFile(path, O_RDONLY, LOCK_SH, kLockTimeoutMs, &fd) != ItemFileOpen::kOpened)
     return false;
@@ -179,16 +192,16 @@ bool ItemQueue::SaveItem(const char* folder, QueueItem& item) {
   if (item.savedName[0] && item.name[0] && strcmp(item.savedName, item.name) != 0) {
     char oldPath[kPathSize];
     char newPath[kPathSize];
-    GetItemPath(oldPath, folder, item.savedName);
-    GetItemPath(newPath, folder, item.name);
-    if (!FileExists(newPath) && MoveItemFile(oldPath, newPath))
+    if (GetItemPath(oldPath, folder, item.savedName) && GetItemPath(newPath, folder, item.name) &&
+        !FileExists(newPath) && MoveItemFile(oldPath, newPath))
       CopyBounded(item.savedName, item.name, sizeof item.savedName);
   }
   if (!item.name[0])
     return CreateItem(folder, item);
 
   char path[kPathSize];
-  GetItemPath(path, folder, item.name);
+  if (!GetItemPath(path, folder, item.name))
+    return false;
   // An item that was never saved may make its file; one read or saved before must find it, or it
   // was deleted and stays so.
   const int flags = O_RDWR | (item.savedName[0] ? 0 : O_CREAT);

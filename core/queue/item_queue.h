@@ -27,8 +27,10 @@ class ItemQueue {
 
   // out = parent joined with name (kPathSize bytes), made when missing.
   static void MakeFolder(char* out, const char* parent, const char* name);
-  // The file of the item `name` in `folder` (kPathSize bytes).
-  static void GetItemPath(char* out, const char* folder, const char* name);
+  // The file of the item `name` in `folder` (kPathSize bytes). False, with `out` empty, when the
+  // escaped name or the path would be cut: such an item is refused rather than saved under a cut
+  // name that no walk finds again.
+  [[nodiscard]] static bool GetItemPath(char* out, const char* folder, const char* name);
 
   // Starts a walk over the items of `folder` with `iterator`, gives `item` a store for the folder
   // and reads the first item into it (ItemQueueIterator::Next).
@@ -49,6 +51,7 @@ class ItemQueue {
   //   the new name exists;
   // - new item (empty `name`): made as the lowest free number; false only on an error other than
   //   an existing file;
+  // - a name whose file path does not fit kPathSize is refused (false);
   // - otherwise merged with the file as described above. False, the item staying dirty, when the
   //   file cannot be opened, locked or written; when the file was deleted meanwhile, false too,
   //   and the item's changes are dropped (not dirty any more) instead of making the file again.

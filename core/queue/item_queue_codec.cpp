@@ -25,12 +25,14 @@ void UnescapeField(const char* field, uint64_t length, LLongString& out) {
 
 }  // namespace
 
-void EscapeItemName(const char* name, char* out) {
+bool EscapeItemName(const char* name, char* out) {
   LLongString escaped;
   for (const char* c = name ? name : ""; *c; ++c)
     AppendUrlEncodedChar(&escaped, *c);
   escaped.Terminate();
-  CopyBounded(out, escaped.c_str(), QueueItem::kNameSize);
+  const bool fits = escaped.Length() < QueueItem::kNameSize;
+  CopyBounded(out, fits ? escaped.c_str() : "", QueueItem::kNameSize);
+  return fits;
 }
 
 void UnescapeItemName(const char* fileName, char* out) {

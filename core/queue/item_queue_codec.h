@@ -11,8 +11,9 @@ class QueueItem;
 // "+" as a blank and "%" with two hexadecimal digits as that byte, drops a NUL so made, and stops
 // at a "%" cut short by the end. Stateless; any thread.
 
-// The escaped file name of the item `name` (260 bytes in `out`, cut silently).
-void EscapeItemName(const char* name, char* out);
+// The escaped file name of the item `name` (260 bytes in `out`). False, with `out` empty, when
+// the escaped form is longer than 259 bytes: a cut name would name another file.
+[[nodiscard]] bool EscapeItemName(const char* name, char* out);
 // The item name of an escaped file name (260 bytes in `out`, cut silently).
 void UnescapeItemName(const char* fileName, char* out);
 

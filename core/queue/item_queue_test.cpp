@@ -42,7 +42,7 @@ class ItemQueueTest : public testing::Test {
   }
   std::string ItemPath(const char* name) const {
     char path[kPathSize];
-    ItemQueue::GetItemPath(path, folder_, name);
+    EXPECT_TRUE(ItemQueue::GetItemPath(path, folder_, name)) << name;
     return path;
   }
   char folder_[kPathSize] = {};
@@ -109,6 +109,36 @@ TEST_F(ItemQueueTest, IteratorWalksItemsAndSavesChangesOnTheWay) {
   EXPECT_EQ(FileText(ItemPath("two words")), "N=2&Seen=yes");
   EXPECT_TRUE(FileExists(ItemPath("two words").c_str()));
   EXPECT_NE(ItemPath("two words").find("two%20words.dat"), std::string::npos);
+}
+
+// A name whose file would be cut (by its escaped form or by the folder's length) is refused: a
+// cut name would be saved where no walk finds it again. The longest name that fits works.
+TEST_F(ItemQueueTest, NamesWhoseFileWouldBeCutAreRefused) {
+  const size_t room = kPathSize - 1 - strlen(folder_) - 1 - strlen(ItemQueue::kItemExtension);
+  const std::string fits(room, 'a');
+  struct Case {
+    std::string name;
+    bool saved;
+  };
+  const Case cases[] = {
+      {std::string(100, '/'), false},  // 300 bytes escaped
+      {fits + "b", false},             // the path one byte too long
+      {fits, true},
+  };
+  for (const Case& c : cases) {
+    QueueItem item;
+    ItemQueue::AttachStore(folder_, item);
+    CopyBounded(item.name, c.name.c_str(), sizeof item.name);
+    item.SetString("K", "v");
+    EXPECT_EQ(ItemQueue::SaveItem(folder_, item), c.saved) << c.name.size();
+    EXPECT_EQ(item.dirty, !c.saved);
+  }
+  QueueItem item;
+  ItemQueueIterator it;
+  std::vector<std::string> walked;
+  for (bool more = ItemQueue::OpenItem(folder_, item, it); more; more = it.Next(item))
+    walked.push_back(item.name);
+  EXPECT_EQ(walked, std::vector<std::string>{fits});
 }
 
 TEST_F(ItemQueueTest, RenamedItemMovesItsFile) {

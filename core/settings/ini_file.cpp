@@ -19,8 +19,9 @@ class IniFileCache {
   ~IniFileCache() {
     LAutoLock hold(lock);
     for (IniFileRecord* record = records.head; record; record = record->next) {
+      // Nothing could try again later: wait for the lock rather than drop the changes.
       if (record->dirty)
-        (void)record->Rewrite();  // best effort: the caller has no error path
+        (void)record->Rewrite(IniFileRecord::LockWait::kUntilHad);
     }
   }
 
@@ -56,6 +57,17 @@ void OneLine(const char* text, char* out) {
   }
 }
 
+// True when the path, the section and the key each fit whole (at most 259 bytes; a null one counts
+// as empty). A longer one is refused, never cut: a cut path names another file, and two cut keys
+// would be one.
+bool FitsWhole(const char* path, const char* section, const char* key) {
+  for (const char* text : {path, section, key}) {
+    if (text && strnlen(text, IniFile::kValueSize) >= IniFile::kValueSize)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void IniFile::GetString(const char* path,
@@ -63,6 +75,10 @@ void IniFile::GetString(const char* path,
                         const char* key,
                         const char* defaultValue,
                         char* out) {
+  if (!FitsWhole(path, section, key)) {
+    CopyBounded(out, defaultValue, kValueSize);
+    return;
+  }
   IniFileCache& cache = Cache();
   LAutoLock hold(cache.lock);
   IniFileRecord* record = cache.Find(path ? path : "", true);
@@ -75,6 +91,8 @@ void IniFile::WriteString(const char* path,
                           const char* section,
                           const char* key,
                           const char* value) {
+  if (!FitsWhole(path, section, key))
+    return;
   char sectionText[kValueSize];
   char keyText[kValueSize];
   char valueText[kValueSize];

@@ -6,7 +6,9 @@
 
 // Private-profile access to small INI files (dictation records, queue files): "[section]" lines
 // followed by "key=value" lines, CR LF line ends. Section and key names compare without regard to
-// case; names and values hold at most 259 bytes.
+// case; names and values hold at most 259 bytes. A longer value is cut; a path, section or key
+// longer than 259 bytes is refused whole (a read gives the default, a write does nothing), never
+// cut to name another file or key.
 //
 // All access goes through one process-wide cache of parsed files, guarded by one lock that every
 // operation holds for its whole run. A file is read once and served from memory until its inode,
@@ -15,7 +17,8 @@
 // write rewrites the file at once: under an exclusive lock on the stable lock file beside it
 // ("x.lck" for "x.ini"), the file is read again, the pending changes applied and a complete new
 // file renamed over the old one. A write whose lock does not come within 1000 ms stays pending:
-// the next write, Flush or the flush at program exit tries again. Any thread.
+// the next write, Flush or the flush at program exit tries again; that last flush waits for the
+// lock as long as it is held, so a pending change is not dropped. Any thread.
 class IniFile {
  public:
   static constexpr size_t kValueSize = 260;

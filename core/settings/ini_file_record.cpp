@@ -232,9 +232,10 @@ void IniFileRecord::ReloadIfChanged() {
     ApplyOne(*change);
 }
 
-bool IniFileRecord::Rewrite() {
+bool IniFileRecord::Rewrite(LockWait wait) {
   StableFileLock lock;
-  if (!lock.Lock(path, kWriteLockTimeoutMs))
+  if (!(wait == LockWait::kUntilHad ? lock.LockWaiting(path)
+                                    : lock.Lock(path, kWriteLockTimeoutMs)))
     return false;
   // Nobody else writes while the lock is held: start from the file as it is now, so what other
   // processes wrote since it was cached (removals included) is kept, and put this process's

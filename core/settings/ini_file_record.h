@@ -78,10 +78,14 @@ class IniFileRecord {
   // changes are applied over what was read. `dirty` is left as it is.
   void ReloadIfChanged();
 
+  // How Rewrite waits for the lock: up to kWriteLockTimeoutMs, or for as long as it is held
+  // elsewhere (the last write at program exit, after which nothing could try again).
+  enum class LockWait { kTimed, kUntilHad };
+
   // Writes the file: under the stable lock file, reads the current file, applies the pending
   // changes over it and replaces the file whole. True when written, which clears `dirty` and the
   // pending changes; otherwise both stay for a later try.
-  [[nodiscard]] bool Rewrite();
+  [[nodiscard]] bool Rewrite(LockWait wait = LockWait::kTimed);
 
   // The text of the cached sections as it is written: "[s]\r\n", "k=v\r\n" per key, "\r\n".
   void Serialize(LLongString* out) const;

@@ -15,6 +15,7 @@
 #include "core/files/file_lock.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 
@@ -71,6 +72,33 @@ TEST(IniFileTest, WrittenFormAndTypedValues) {
   IniFile::WriteString(path.c_str(), "s", "k", "line\r\n[injected]");
   EXPECT_EQ(Get(path, "s", "k"), "line  [injected]");
   EXPECT_EQ(Get(path, "injected", "k"), "<none>");
+}
+
+// A path, section or key longer than 259 bytes is refused whole: nothing is written under a cut
+// name, and two long keys that begin alike are never taken for one.
+TEST(IniFileTest, NamesAndPathsThatWouldBeCutAreRefused) {
+  const std::string folder = tarvel::test::TempPath("long");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string longPath = folder + "/" + std::string(259 - folder.size() - 1, 'p') + ".ini";
+  const std::string path = folder + "/short.ini";
+  const std::string longName(259, 'n');
+  struct Case {
+    std::string path, section, key;
+  };
+  const Case cases[] = {
+      {longPath, "s", "k"},
+      {path, longName + "1", "k"},
+      {path, "s", longName + "1"},
+      {path, "s", longName + "2"},
+  };
+  for (const Case& c : cases) {
+    IniFile::WriteString(c.path.c_str(), c.section.c_str(), c.key.c_str(), "v");
+    EXPECT_EQ(Get(c.path, c.section.c_str(), c.key.c_str()), "<none>") << c.key.size();
+  }
+  EXPECT_EQ(tarvel::test::FolderEntries(folder), std::vector<std::string>{}) << "no file made";
+  IniFile::WriteString(path.c_str(), "s", longName.c_str(), "whole");
+  EXPECT_EQ(Get(path, "s", longName.c_str()), "whole");
+  EXPECT_EQ(FileText(path), "[s]\r\n" + longName + "=whole\r\n\r\n");
 }
 
 TEST(IniFileTest, ParsingRules) {
@@ -178,6 +206,37 @@ TEST(IniFileTest, TwoProcessesWritingAtOnceKeepBothChanges) {
   for (int child = 0; child < 2; ++child) {
     for (int i = 0; i < kKeysPerProcess; ++i) {
       std::string key = "k" + std::to_string(child) + "_" + std::to_string(i);
+      EXPECT_EQ(Get(path, "s", key.c_str()), "v") << key;
+    }
+  }
+}
+
+// Four processes write at once while every lock wait gives up at once (no pauses between the
+// attempts), so many writes cannot take the lock when made. Each stays pending, goes with a later
+// write or the flush at exit, and none is lost.
+TEST(IniFileTest, NoWriteIsLostWhenLocksTimeOut) {
+  constexpr int kWriters = 4;
+  constexpr int kKeysEach = 30;
+  const std::string path = tarvel::test::TempPath("contended.ini");
+  SetFlockSleepForTesting([](int64_t) {});
+  {
+    ForkedChildrenForTesting children;
+    for (int writer = 0; writer < kWriters; ++writer) {
+      children.Fork(writer, nullptr, [&](int index) {
+        for (int i = 0; i < kKeysEach; ++i) {
+          const std::string key = "k" + std::to_string(index) + "_" + std::to_string(i);
+          IniFile::WriteString(path.c_str(), "s", key.c_str(), "v");
+        }
+        exit(0);  // a normal exit, which flushes what is still pending
+        return true;
+      });
+    }
+    ASSERT_TRUE(children.RunAll());
+  }
+  SetFlockSleepForTesting(nullptr);
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int i = 0; i < kKeysEach; ++i) {
+      const std::string key = "k" + std::to_string(writer) + "_" + std::to_string(i);
       EXPECT_EQ(Get(path, "s", key.c_str()), "v") << key;
     }
   }

@@ -1,10 +1,13 @@
 #include "core/settings/settings_registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "core/settings/settings_key.h"
 #include "platform/prefs/prefs_file.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/forked_children_for_testing.h"
 
 namespace {
@@ -248,9 +252,21 @@ TEST(SettingsRegistryTest, KillDuringAWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(FileText(path), before);
   EXPECT_FALSE(Registry::UserValueExists("New", "Value"));
   EXPECT_EQ(UserValue("Old", "49"), "value of some length");
-  // The stale lock of the killed writer is gone with it: writing goes on.
+  // The killed writer left its hidden temporary file. Once that is older than a minute the next
+  // write removes it; the stale lock of the killed writer is gone with it: writing goes on.
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const std::string tempPrefix = "." + path.substr(folder.size() + 1) + ".";
+  std::vector<std::string> temps;
+  for (const std::string& name : tarvel::test::FolderEntries(folder)) {
+    if (name.compare(0, tempPrefix.size(), tempPrefix) == 0)
+      temps.push_back(folder + "/" + name);
+  }
+  ASSERT_EQ(temps.size(), 1u);
+  const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, temps[0].c_str(), old, 0), 0);
   Registry::SetUserString("After", "Value", "written");
   EXPECT_NE(FileText(path).find("After/Value=written\n"), std::string::npos);
+  EXPECT_NE(access(temps[0].c_str(), F_OK), 0) << "the stale temporary file is removed";
 }
 
 }  // namespace

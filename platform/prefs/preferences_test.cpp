@@ -11,10 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "platform/prefs/domain_lock.h"
 #include "platform/prefs/host_id.h"
 #include "platform/prefs/prefs_codec.h"
 #include "platform/prefs/prefs_file.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -116,6 +118,40 @@ TEST(PreferencesTest, ChangesWaitWhileTheLockIsHeldElsewhere) {
   EXPECT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
   EXPECT_EQ(ReadFileText(path), "first=1\nsecond=2\n");
   prefs::SetLockTimeoutForTesting(prefs::kLockTimeoutMs);
+}
+
+// A clock for the lock's pauses that runs faster than the real one: each pause counts in full
+// but sleeps 1 ms.
+void ShortPause(int) {
+  usleep(1000);
+}
+
+TEST(PreferencesTest, FourBusyWritersEachGetTheLockInTime) {
+  constexpr int kWriters = 4;
+  constexpr int kWritesEach = 25;
+  prefs::DomainLock::SetPauseForTesting(ShortPause);
+  {
+    ForkedChildrenForTesting children;
+    for (int writer = 0; writer < kWriters; ++writer) {
+      children.Fork(writer, nullptr, [](int index) {
+        for (int i = 0; i < kWritesEach; ++i) {
+          const std::string key = "w" + std::to_string(index) + "/" + std::to_string(i);
+          prefs::SetValue(key.c_str(), "v", kDomain, prefs::User::kCurrent);
+          if (!prefs::Synchronize(kDomain, prefs::User::kCurrent))
+            return false;  // not had within the time-out
+        }
+        return true;
+      });
+    }
+    EXPECT_TRUE(children.RunAll()) << "every write of every writer got the lock in time";
+  }
+  prefs::DomainLock::SetPauseForTesting(nullptr);
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int i = 0; i < kWritesEach; ++i) {
+      const std::string key = "w" + std::to_string(writer) + "/" + std::to_string(i);
+      EXPECT_EQ(Value(key.c_str()), "v") << key;
+    }
+  }
 }
 
 }  // namespace

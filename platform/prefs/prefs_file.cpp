@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/system/hidden_temp_file.h"
+
 namespace prefs {
 namespace {
 
@@ -85,7 +87,7 @@ bool ReplaceDomainFile(const std::string& path, const std::string& text) {
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temp = folder + "." + name + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int fd = sys::CreateHiddenTempFile(temp.data());
   if (fd == -1)
     return false;
   size_t half = text.size() / 2;

@@ -24,6 +24,9 @@ class LoopbackHttpServerForTesting {
     std::string body;
     std::string location;          // sent as "Location" when not empty
     long long contentLength = -1;  // announced length; -1: the body's own length
+    // When above 0: the body goes one byte at a time with this pause after each byte (a slow
+    // server), until the client hangs up.
+    int pauseMicrosecondsPerByte = 0;
   };
 
   LoopbackHttpServerForTesting() {
@@ -131,14 +134,28 @@ class LoopbackHttpServerForTesting {
       response += "Location: " + reply.location + "\r\n";
     const long long length =
         reply.contentLength >= 0 ? reply.contentLength : (long long)reply.body.size();
-    response += "Content-Length: " + std::to_string(length) + "\r\n\r\n" + reply.body;
-    for (size_t sent = 0; sent < response.size();) {
-      const ssize_t done =
-          send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-      if (done <= 0)
+    response += "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+    if (reply.pauseMicrosecondsPerByte <= 0) {
+      SendAll(connection, response + reply.body);
+      return;
+    }
+    if (!SendAll(connection, response))
+      return;
+    for (char byte : reply.body) {
+      if (!SendAll(connection, std::string(1, byte)))
         return;
+      usleep(useconds_t(reply.pauseMicrosecondsPerByte));
+    }
+  }
+
+  static bool SendAll(int connection, const std::string& bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
+      const ssize_t done = send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (done <= 0)
+        return false;
       sent += size_t(done);
     }
+    return true;
   }
 
   int listener_ = -1;

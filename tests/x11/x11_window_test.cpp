@@ -147,7 +147,7 @@ TEST_F(X11WindowTest, WindowManagerCloseRequestAsksTheModelAndMovesFollowTheMode
   EXPECT_TRUE(RunLoopUntil([&] { return window_->Frame().size == gfx::Size{320, 200}; }));
   EXPECT_EQ(1, delegate.resizes);
   EXPECT_EQ(topLeft, rootPlace());
-  EXPECT_EQ(gfx::Size(320, 200 - kTitleBarHeight), window_->ContentView()->Frame().size);
+  EXPECT_EQ((gfx::Size{320, 200 - kTitleBarHeight}), window_->ContentView()->Frame().size);
 
   // What a window manager sends for its close button, from another client.
   Display* other = XOpenDisplay(nullptr);

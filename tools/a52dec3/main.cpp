@@ -14,6 +14,7 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr uint32_t kMaxMessage = 1 << 20;
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
   if (argc != 3 || strcmp(argv[1], "-o") != 0 || strcmp(argv[2], "raw") != 0) {
     static const char kUsage[] = "usage: a52dec3 -o raw\n";
     return write(STDERR_FILENO, kUsage, sizeof kUsage - 1) < 0 ? 1 : 1;

@@ -17,6 +17,7 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,7 @@ bool DecodesUnder(int rateHz, int channelConfig, AVPacket* packet, AVFrame* fram
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
   int rateHz = 0;
   if (!ParseArguments(argc, argv, &rateHz)) {
     static const char kUsage[] = "usage: aacdec3 -s RATE -l LENGTH -d -w -\n";

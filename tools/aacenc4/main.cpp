@@ -17,6 +17,7 @@ extern "C" {
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,7 @@ int ReadFrame(int channels, int frameSamples, std::vector<int16_t>* pcm) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     static const char kUsage[] = "usage: aacenc4 -C CHANNELS -R RATE -b KBPS [-r] -X -Z -o - -\n";

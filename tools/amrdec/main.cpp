@@ -11,6 +11,7 @@
 
 #include <opencore-amrnb/interf_dec.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,7 @@ FILE* OpenStream(const char* name, const char* mode, FILE* standard) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
   int first = argc > 1 && strcmp(argv[1], "-x") == 0 ? 2 : 1;
   if (argc - first != 2) {
     fprintf(stderr, "usage: %s [-x] IN OUT\n", argv[0]);

@@ -9,6 +9,7 @@
 
 #include <opencore-amrnb/interf_enc.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -32,6 +33,7 @@ FILE* OpenStream(const char* name, const char* mode, FILE* standard) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
   int mode = argc == 4 ? ModeFromWord(argv[1]) : -1;
   if (mode < 0) {
     fprintf(stderr, "usage: amrenc3x64 MR475|MR515|MR59|MR67|MR74|MR795|MR102|MR122 IN OUT\n");

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ bool Drain(AVCodecContext* context, AVFrame* frame, Wav16Writer* wav) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
   if (argc != 2) {
     fputs("usage: qcpdec IN\n", stderr);
     return 1;

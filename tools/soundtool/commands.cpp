@@ -95,6 +95,12 @@ int Fail(const char* format, ...) {
   return kExitFailure;
 }
 
+int FailWithReason(const char* what, const char* path, int systemError) {
+  if (systemError == 0)
+    return Fail("%s \"%s\"", what, path);
+  return Fail("%s \"%s\": %s", what, path, strerror(systemError));
+}
+
 int RunInfo(const char* const* args, const ToolOptions&) {
   LSoundSource source;
   if (!OpenInput(args[0], &source))
@@ -167,18 +173,18 @@ int RunDecode(const char* const* args, const ToolOptions& options) {
   // never leaves a cut-short file and never touches an existing one.
   ReplacementFile output;
   if (!output.Create(args[1], NewFileMode()))
-    return Fail("cannot create \"%s\": %s", args[1], strerror(errno));
+    return FailWithReason("cannot create", args[1], errno);
   RenderStreamParams params;
   params.source = source;
   params.sink = FindOutputFormat(options.format)
                     ->create(output.TempPath(), source.GetRate(), source.GetChannels());
   if (params.sink->HasError())
-    return Fail("cannot create \"%s\"", args[1]);
+    return FailWithReason("cannot create", args[1], params.sink->GetSystemError());
   const int rendered = RenderStreamToSink(nullptr, params);
   if (rendered != 0 || !FinishSink(params.sink))
-    return Fail("cannot write \"%s\"", args[1]);
+    return FailWithReason("cannot write", args[1], params.sink->GetSystemError());
   params.sink.Reset();
   if (!output.Commit())
-    return Fail("cannot write \"%s\": %s", args[1], strerror(errno));
+    return FailWithReason("cannot write", args[1], errno);
   return kExitOk;
 }

@@ -40,3 +40,6 @@ inline constexpr int kExitFailure = 2;
 
 // Writes "soundtool: " and the formatted message to standard error and returns kExitFailure.
 [[gnu::format(printf, 1, 2)]] int Fail(const char* format, ...);
+// Fail with "WHAT \"PATH\": REASON", the reason being the system's text for `systemError` (left
+// out when it is 0).
+int FailWithReason(const char* what, const char* path, int systemError);

@@ -8,6 +8,7 @@
 //
 // Options (--name=value or --name value) may stand anywhere among the arguments.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,7 @@ bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions*
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
   // Editor projects are imported through the sound cache, as in the program.
   LSoundCache::Shared().InitFolder();
   // Files that only FFmpeg reads are decoded through the video subsystem's media files.

@@ -400,6 +400,52 @@ TEST(Soundtool, NeverWritesOverItsInput) {
   EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
+// Failures while writing: the tool ends with a message that says why and leaves what was at the
+// output path (a file, a link) as it was, with no temporary file beside it.
+TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
+  const std::string in = TempPath("in.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "0.5", "sine", "300"}));
+  const std::string dir = TempPath("out");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string kept = dir + "/kept.wav";
+  const std::vector<uint8_t> keptBytes(3000, 0x42);
+  ASSERT_TRUE(WriteFileBytes(kept, keptBytes));
+  const std::string link = dir + "/link.wav";
+  ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
+  const std::string folder = dir + "/folder.wav";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    std::string output;
+    std::string limit;  // a file-size limit in 512-byte blocks, "" for none
+    std::string reason;
+  };
+  const Case cases[] = {
+      {kept, "4", "File too large"},
+      {link, "4", "File too large"},
+      {dir + "/new.wav", "4", "File too large"},
+      {folder, "", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string command =
+        (c.limit.empty() ? "" : "ulimit -f " + c.limit + "; ") + "exec \"$0\" decode \"$1\" \"$2\"";
+    std::string err;
+    EXPECT_EQ(RunTool({"sh", "-c", command, SOUNDTOOL_PATH, in, c.output}, nullptr, &err), 2)
+        << c.output;
+    EXPECT_EQ(err, "soundtool: cannot write \"" + c.output + "\": " + c.reason + "\n");
+  }
+  EXPECT_EQ(ReadFileBytes(kept), keptBytes);
+  char target[4096] = {};
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0) << "still a link";
+  EXPECT_EQ(std::string(target), kept);
+  struct stat info;
+  EXPECT_NE(lstat((dir + "/new.wav").c_str(), &info), 0);
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  std::string listing;
+  ASSERT_EQ(RunTool({"ls", "-A", dir}, &listing), 0);
+  EXPECT_EQ(listing, "folder.wav\nkept.wav\nlink.wav\n");
+}
+
 TEST(Soundtool, WritesA24BitSourceBackBitForBit) {
   const std::string path = TempPath("in24.wav");
   ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "2", "-b", "24", path, "synth", "3", "whitenoise",

@@ -7,12 +7,32 @@
 
 FlacChannelRecord::~FlacChannelRecord() {
   FreeSamples();
-  delete[] reinterpret_cast<uint8_t*>(partitionAreas);
+  FreeResiduals();
 }
 
-bool FlacChannelRecord::AllocatePartitionAreas() {
-  partitionAreas = reinterpret_cast<uint32_t*>(NewArrayNoThrow(kAreasBytes));
-  return partitionAreas != nullptr;
+void FlacChannelRecord::FreeResiduals() {
+  delete[] reinterpret_cast<uint8_t*>(residuals);
+  delete[] reinterpret_cast<uint8_t*>(partitionAreas);
+  residuals = nullptr;
+  partitionAreas = nullptr;
+  residualsBlockSize = 0;
+}
+
+bool FlacChannelRecord::ReserveResiduals(uint32_t blockSize) {
+  if (residuals && blockSize <= residualsBlockSize)
+    return true;
+  FreeResiduals();
+  uint8_t* values = NewArrayNoThrow(uint64_t(blockSize) * sizeof(int32_t));
+  uint8_t* areas = NewArrayNoThrow((uint64_t(kPartitionAreas) + blockSize) * sizeof(uint32_t));
+  if (!values || !areas) {
+    delete[] values;
+    delete[] areas;
+    return false;
+  }
+  residuals = reinterpret_cast<int32_t*>(values);
+  partitionAreas = reinterpret_cast<uint32_t*>(areas);
+  residualsBlockSize = blockSize;
+  return true;
 }
 
 bool FlacChannelRecord::Reserve(uint32_t blockSize) {
@@ -42,7 +62,7 @@ void FlacChannelRecord::FreeSamples() {
   capacity = 0;
 }
 
-bool FlacChannelRecords::Allocate(uint32_t count) {
+bool FlacChannelRecords::Allocate(uint32_t count, uint32_t maxBlockSize) {
   Free();
   block_ = NewArrayNoThrow(uint64_t(count) * sizeof(FlacChannelRecord));
   if (!block_)
@@ -53,7 +73,7 @@ bool FlacChannelRecords::Allocate(uint32_t count) {
   count_ = count;
   // A record without its areas fails where residuals are decoded, as a corrupt frame.
   for (uint32_t i = 0; i < count; ++i)
-    (void)records_[i].AllocatePartitionAreas();
+    (void)records_[i].ReserveResiduals(maxBlockSize);
   return true;
 }
 

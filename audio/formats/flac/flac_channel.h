@@ -3,19 +3,17 @@
 #include <cstdint>
 
 // Decoding memory of one FLAC channel: the subframe's parameters, its integer samples and their
-// float conversion, the predictor's coefficients and warm-up, the residuals, and 256 partition
-// areas (one per partition of the largest partition order), each a residual count followed by
-// room for 65535 residuals. The frame decoder allocates the records of all channels as one block
-// and each channel's partition areas as another, both through the allocation guard. Owned by the
-// frame decoder; one thread at a time.
+// float conversion, the predictor's coefficients and warm-up, the residuals, and the partition
+// areas of the current subframe (one per partition), each a residual count followed by that
+// partition's residuals. The residuals of a block of N samples take N words and its areas in P
+// partitions P + N words, so both are sized for the stream's maximum block size at the start and
+// grow only when a frame needs more (never past 65535 and 256 + 65535 words). The frame decoder
+// allocates the records of all channels as one block and each channel's partition areas as another,
+// both through the allocation guard. Owned by the frame decoder; one thread at a time.
 struct FlacChannelRecord {
   static constexpr uint32_t kMaxOrder = 32;
-  static constexpr uint32_t kMaxResiduals = 65535;
   static constexpr uint8_t kMaxPartitionOrder = 8;
   static constexpr uint32_t kPartitionAreas = 1u << kMaxPartitionOrder;
-  // Words per partition area: the count, then the residuals.
-  static constexpr uint64_t kAreaWords = 1 + uint64_t(kMaxResiduals);
-  static constexpr uint64_t kAreasBytes = kPartitionAreas * kAreaWords * sizeof(uint32_t);
 
   uint8_t subframeType = 0;
   uint8_t predictorOrder = 0;
@@ -25,24 +23,30 @@ struct FlacChannelRecord {
   int64_t capacity = 0;
   int32_t coefficients[kMaxOrder] = {};
   int32_t warmUp[kMaxOrder] = {};
-  int32_t residuals[kMaxResiduals] = {};
+  // Room for `residualsBlockSize` residuals, and for the areas of a block that size; both null
+  // when the allocation guard refused them.
+  int32_t* residuals = nullptr;
   uint8_t partitionOrder = 0;
   uint8_t maxPartitionOrder = kMaxPartitionOrder;
-  // kPartitionAreas areas of kAreaWords words; null when the allocation guard refused them.
   uint32_t* partitionAreas = nullptr;
+  uint32_t residualsBlockSize = 0;
 
   FlacChannelRecord() = default;
   FlacChannelRecord(const FlacChannelRecord&) = delete;
   FlacChannelRecord& operator=(const FlacChannelRecord&) = delete;
   ~FlacChannelRecord();
 
-  // Allocates the partition areas; false when the guard refuses them.
-  [[nodiscard]] bool AllocatePartitionAreas();
+  // Makes the residuals and the partition areas hold a block of `blockSize` residuals in up to
+  // kPartitionAreas partitions, growing them when they are smaller; false when the guard refuses
+  // them (the record then holds none).
+  [[nodiscard]] bool ReserveResiduals(uint32_t blockSize);
   // Grows both sample buffers to `blockSize` samples (zeroed when they are (re)allocated); false
   // when that fails.
   [[nodiscard]] bool Reserve(uint32_t blockSize);
   // Frees the sample buffers (capacity 0).
   void FreeSamples();
+  // Frees the residuals and the partition areas.
+  void FreeResiduals();
 };
 
 // All channel records of a stream, allocated as one block through the allocation guard.
@@ -53,9 +57,10 @@ class FlacChannelRecords {
   FlacChannelRecords& operator=(const FlacChannelRecords&) = delete;
   ~FlacChannelRecords() { Free(); }
 
-  // Builds `count` records, each with its partition areas (which may be refused on their own).
-  // False when the records' block is refused; nothing is held then.
-  [[nodiscard]] bool Allocate(uint32_t count);
+  // Builds `count` records, each with residuals and partition areas for blocks of `maxBlockSize`
+  // (which may be refused on their own). False when the records' block is refused; nothing is held
+  // then.
+  [[nodiscard]] bool Allocate(uint32_t count, uint32_t maxBlockSize);
   void Free();
 
   uint32_t Count() const { return count_; }

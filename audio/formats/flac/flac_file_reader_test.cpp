@@ -136,7 +136,7 @@ class FlacEncodedFiles : public ::testing::TestWithParam<EncodedCase> {};
 
 TEST_P(FlacEncodedFiles, DecodeToTheIntegersOfFlac) {
   const EncodedCase& c = GetParam();
-  // Eight channels ask for 8 x 64 MiB of partition areas: the guard must let them through.
+  // Whatever the machine has free, the guard lets the decoder's buffers through.
   FakeMemoryMeasures memory(kPlentyOfMemory);
   const std::string path = MakeFlac(c.name, c.bits, c.channels, c.rateHz, c.seconds, c.flacArgs);
   LSoundSource source = OpenFlacFile(path.c_str());
@@ -570,7 +570,10 @@ TEST(FlacFileReader, HandMadeFramesDecodeOrAreDropped) {
 }
 
 TEST(FlacFileReader, AllocationGuard) {
-  // Channel records of eight channels (about 2 MB in one block) refused: nothing decodes.
+  // The residuals and partition areas of a channel are sized by the stream's block size, not for
+  // the largest block in the largest number of partitions: eight channel records once took a
+  // 2 MB block and 8 x 64 MiB of areas, which a guard that refuses anything above 1.5 MB turned
+  // down. Now they pass it and the stream decodes.
   {
     FakeMemoryMeasures memory(3000000);
     FlacStreamBuilder builder(8000, 8, 16, 4);
@@ -579,11 +582,11 @@ TEST(FlacFileReader, AllocationGuard) {
         PutConstantSubframe(w, 16, 5);
     });
     LSoundSource source = OpenBytes("eight.flac", builder.Bytes());
-    EXPECT_EQ(source.GetStatus(), kSourceNoBuffer);
-    EXPECT_EQ(ReadFrames(source, 4), std::vector<float>(32, 0.0f));
+    EXPECT_EQ(source.GetStatus(), kSourceUsable);
+    EXPECT_EQ(ReadFrames(source, 4), std::vector<float>(32, Scaled(5, 16)));
   }
-  // Partition areas (64 MiB per channel) refused: FIXED frames are dropped, CONSTANT and
-  // VERBATIM frames still decode.
+  // A guard that refuses anything above 50 MB lets the areas of a one-channel stream through, and
+  // FIXED frames decode like CONSTANT and VERBATIM ones.
   {
     FakeMemoryMeasures memory(100000000);
     FlacStreamBuilder builder(8000, 1, 16, 12);
@@ -597,8 +600,7 @@ TEST(FlacFileReader, AllocationGuard) {
     });
     LSoundSource source = OpenBytes("guarded.flac", builder.Bytes());
     ASSERT_EQ(source.GetStatus(), kSourceUsable);
-    std::vector<float> want = Floats16({700, 700, 700, 700, 1, 2, 3, 4});
-    want.resize(12, 0.0f);
+    std::vector<float> want = Floats16({700, 700, 700, 700, 1, 2, 3, 4, 1, 2, 3, 4});
     ExpectSamples(ReadFrames(source, 12), want);
   }
 }

@@ -47,7 +47,7 @@ void ConvertToFloat(const int32_t* in, float* out, uint32_t count, uint32_t bits
 
 FlacFrameDecoder::FlacFrameDecoder(const FlacStreamInfo& info)
     : info_(info), channels_(info.channels) {
-  if (!stream_.Allocate() || !records_.Allocate(channels_))
+  if (!stream_.Allocate() || !records_.Allocate(channels_, info.maxBlockSize))
     failed_ = true;
 }
 

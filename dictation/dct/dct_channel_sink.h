@@ -13,7 +13,7 @@
 // (or the destructor, when nobody finished) builds the container from those files for the header
 // fields of the record it was given. A channel writer that fails sets the error flag; then no
 // container is built. Owned through LSoundSink handles; written by one thread at a time.
-class DctChannelSink : public LSoundSinkBase {
+class DctChannelSink final : public LSoundSinkBase {
  public:
   // Temporary channel files: mkstemp pattern in the caches folder.
   static constexpr char kTempPattern[] = "0XXXXXX";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/net/online_conversion.h"
+#include "core/net/plain_http_client.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/dct/dct_io.h"
 #include "dictation/list/dictation_list.h"
@@ -20,6 +22,7 @@
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/load_port_for_testing.h"
+#include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 
 namespace {
@@ -281,6 +284,56 @@ TEST_F(ProcessLoadJobTest, CompressedFilesLoadWithTheirLengths) {
     EXPECT_EQ(loaded.rateHz, 22050);
     EXPECT_NEAR(double(loaded.frames), 44100.0, 2200.0);
   }
+}
+
+// Sends ".dss" files to a conversion service on the loopback.
+class DssLoadTest : public ProcessLoadJobTest {
+ protected:
+  void SetUp() override {
+    ProcessLoadJobTest::SetUp();
+    NetworkServices::Install(&PlainHttpClient::Instance());
+    host_ = server.HostPort();
+    SetOnlineConversionHostForTesting(host_.c_str());
+    AllowPlainConnectionForTesting(true);
+    source = TempPath("voice.dss");
+    WriteText(source, "dss bytes");
+  }
+  void TearDown() override {
+    AllowPlainConnectionForTesting(false);
+    SetOnlineConversionHostForTesting(nullptr);
+    NetworkServices::Install(nullptr);
+    ProcessLoadJobTest::TearDown();
+  }
+
+  LoopbackHttpServerForTesting server;
+  std::string source;
+  std::string host_;
+};
+
+TEST_F(DssLoadTest, ConvertedToMp3AndLoaded) {
+  const std::string mp3 = TempPath("made.mp3");
+  ASSERT_TRUE(
+      RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=500:duration=1:sample_rate=16000", mp3}));
+  server.Serve("/audio_upload", {200, "voice.mp3\r\n", "", -1});
+  server.Serve("/out/voice.mp3", {200, FileText(mp3), "", -1});
+  ASSERT_EQ(Load(source), 0) << wait.log;
+  const std::string dat = Records()[0];
+  EXPECT_EQ(IniValue(dat, "file", "loadfile"), source);
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(Base(dat) + ".wav", &info));
+  EXPECT_NEAR(double(info.frames), 16000.0, 1700.0);
+}
+
+TEST_F(DssLoadTest, FailuresAreRetriedFourTimesThenShown) {
+  server.Serve("/audio_upload", {500, "", "", -1});
+  EXPECT_EQ(Load(source), 2);
+  EXPECT_EQ(server.RequestCount("/audio_upload"), 5);
+  int pauses = 0;
+  for (size_t at = 0; (at = wait.log.find("sleep:1000;", at)) != std::string::npos; ++at)
+    ++pauses;
+  EXPECT_EQ(pauses, 4);
+  EXPECT_EQ(Messages(), "Cannot upload file to KelvoConverter|");
+  EXPECT_EQ(IniValue(Records()[0], "file", "loadcomplete"), "false");
 }
 
 }  // namespace

@@ -51,6 +51,11 @@ class Dictation {
   // record is never split between folders. False for another mode, when a file in the target is
   // locked by another process, or when a move failed.
   [[nodiscard]] bool MoveToFolder(int mode);
+  // Queues "<base>.wav" for speech to text and clears the speech flag.
+  void QueueSpeechToText();
+  // Undoes the special audio processing: "<base>.orig" replaces "<base>.wav" in one rename. False
+  // when there is no backup or the rename failed.
+  bool RestoreOriginalAudio();
   // The notes file "<base>.txt" whole; false (and `out` empty) when there is none.
   bool LoadNotes(LLongString& out) const;
   // [file] address1 .. address4 into four 260-byte buffers.

@@ -1,0 +1,128 @@
+#include <strings.h>
+
+#include <cstdio>
+
+#include "audio/cache/render_stream_to_sink.h"
+#include "audio/cd/cd_track_info.h"
+#include "audio/codecs/wav_writers.h"
+#include "audio/open/open_sound_file.h"
+#include "core/files/file_copy.h"
+#include "core/text/short_string.h"
+#include "dictation/load/error_collecting_wait.h"
+#include "dictation/load/media_services.h"
+#include "dictation/load/process_load_job.h"
+#include "dictation/queue/load_job.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/record_files.h"
+
+namespace {
+
+constexpr int kWavBits = 16;
+constexpr int32_t kCdRateHz = 44100;
+constexpr uint8_t kCdChannels = 2;
+
+// Stores `message` (with the collected text) as the job's error text; returns 2.
+int Fail(LoadJob& job, const ErrorCollectingWait& collector, const char* message) {
+  collector.Compose(message, job.errorText);
+  return 2;
+}
+
+int RipCdTrack(LoadJob& job, LWaitInterface* reporter, const char* wavPath) {
+  ErrorCollectingWait collector(reporter);
+  collector.SetStatusText(kRippingTitle, 0);
+  LSoundSource track;
+  char title[kPathSize];
+  int result = LoadCdTrackInfo(&collector, job.cdDrive, job.cdTrack, &track, title);
+  if (result == 0) {
+    RenderStreamParams params;
+    params.title = kRippingTitle;
+    params.source = track;
+    params.sink = CreateWavWriter(wavPath, kCdRateHz, kCdChannels, kWavBits, 0);
+    result = RenderStreamToSink(&collector, params);
+    if (result == 0 && !FinishSink(params.sink))
+      result = 2;
+  }
+  return result == 2 ? Fail(job, collector, kRippingFailed) : result;
+}
+
+}  // namespace
+
+int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
+  char wavPath[kPathSize];
+  if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath))
+    return 2;
+  char extension[kPathSize];
+  PathGetExtension(extension, job.filePath);
+  if (strcasecmp(extension, ".aiff") == 0 && job.ripFromAudioCd)
+    return RipCdTrack(job, reporter, wavPath);
+
+  ErrorCollectingWait collector(reporter);
+  char name[kPathSize];
+  LLongString title;
+  PathGetFileName(name, job.filePath);
+  title.Format("%s: %s", kLoadingAudioTitle, name);
+  collector.SetStatusText(title.c_str(), 0);
+  DictationMediaServices& media = DictationMediaServices::Current();
+  if (media.IsVideoFile(job.filePath)) {
+    const int extracted = media.ExtractAudio(&collector, job.filePath, wavPath);
+    return extracted == 2 ? Fail(job, collector, kOpeningFailed) : extracted;
+  }
+  LSoundSource source;
+  const int opened = OpenSoundFile(&source, job.filePath, &collector, false, record.path);
+  if (opened == 2)
+    return Fail(job, collector, kOpeningFailed);
+  if (opened != 0)
+    return opened;
+
+  collector.SetStatusText(kUncompressTitle, 0);
+  RenderSoundParams params;
+  params.name = name;
+  params.source = source;
+  params.sink = CreateWavWriter(wavPath, source.GetRate(), source.GetChannels(), kWavBits, 0);
+  int result = RenderSoundToFile(&collector, params);
+  if (result == 0 && !FinishSink(params.sink))
+    result = 2;
+  return result == 2 ? Fail(job, collector, kConvertingFailed) : result;
+}
+
+int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
+  ErrorCollectingWait collector(reporter);
+  collector.SetStatusText(kLoadingVideoTitle, 0);
+  char mediaPath[kPathSize];
+  char wavPath[kPathSize];
+  record.GetMediaPath(mediaPath);
+  if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath))
+    return 2;
+  char extension[kPathSize];
+  PathGetExtension(extension, job.filePath);
+
+  CopyRequest copy;
+  copy.source.Copy(job.filePath);
+  copy.destination.Copy(mediaPath);
+  const int copied = CopyFileWithProgress(&collector, copy);
+  if (copied == 2)
+    return Fail(job, collector,
+                strcasecmp(extension, ".vob") == 0 ? kDvdCopyFailed : kVideoCopyFailed);
+  if (copied != 0)
+    return copied;
+  DictationMediaServices& media = DictationMediaServices::Current();
+  if (!media.EnsureFfmpeg(&collector))
+    return Fail(job, collector, kComponentFailed);
+  if (!media.OpenVideo(mediaPath))
+    return Fail(job, collector, kVideoOpenFailed);
+  const int probed = media.Probe(&collector, mediaPath);
+  const int extracted = media.ExtractAudio(&collector, mediaPath, wavPath);
+  if (extracted == 2)
+    return Fail(job, collector, kExtractFailed);
+  if (extracted != 0)
+    return extracted;
+  if (probed != 0) {
+    if (!SetMediaFields(record, mediaPath, false))
+      return 2;
+    const int loaded = LoadAudioFile(job, reporter, record);
+    if (loaded == 2)
+      return Fail(job, collector, kVideoLoadFailed);
+    return loaded;
+  }
+  return 0;
+}

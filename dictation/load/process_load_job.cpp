@@ -1,0 +1,272 @@
+#include "dictation/load/process_load_job.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/text/short_string.h"
+#include "core/threads/queued_notify_data_handler.h"
+#include "core/threads/wait_interface.h"
+#include "dictation/dct/dct_dictation_load.h"
+#include "dictation/list/dictation_list.h"
+#include "dictation/load/dss_conversion.h"
+#include "dictation/load/special_audio_process.h"
+#include "dictation/queue/load_job.h"
+#include "dictation/queue/load_messages.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/record_files.h"
+#include "dictation/record/store_settings.h"
+
+namespace {
+
+std::atomic<LQueuedNotifyDataHandler*> loadPort{nullptr};
+
+void PostPath(int id, const char* datPath) {
+  LQueuedNotifyDataHandler* port = loadPort.load();
+  LQueuedNotifyDataHandler::PostData(&port, id, datPath, strlen(datPath) + 1);
+}
+
+void Report(LWaitInterface* reporter, const char* text) {
+  if (reporter)
+    reporter->ReportMessage(text);
+}
+
+bool IsExtension(const char* path, const char* extension) {
+  char actual[kPathSize];
+  PathGetExtension(actual, path);
+  return strcasecmp(actual, extension) == 0;
+}
+
+// Creation time of the file in seconds; 0 when the system cannot tell.
+int64_t BirthTime(const char* path) {
+  struct statx info;
+  if (statx(AT_FDCWD, path, 0, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME))
+    return 0;
+  return info.stx_btime.tv_sec;
+}
+
+void WriteInt64(Dictation& record, const char* key, int64_t value) {
+  char text[32];
+  snprintf(text, sizeof text, "%" PRId64, value);
+  record.WriteString(Dictation::kFileSection, key, text);
+}
+
+// The server's details of a dictation that came from the dictation server.
+void WriteServerFields(const LoadJob& job, Dictation& record) {
+  record.WriteString("Velmora", "DatabaseID", job.databaseId.Text());
+  record.WriteString("Velmora", "IncomingSection", job.incomingSection);
+  record.WriteString("Velmora", "RecordingID", job.recordingId.Text());
+  record.WriteString("Velmora", "TranscriptID", job.transcriptId.Text());
+  record.WriteString(Dictation::kFileSection, "name", job.dictationName);
+  record.WriteString(Dictation::kFileSection, "senderemail", job.senderEmail);
+  record.WriteString(Dictation::kFileSection, "sendername", job.senderName);
+  const int local = ServerPriority::ToLocal(job.priority);
+  if (local >= 0)
+    record.WriteInt(Dictation::kFileSection, "priority", local);
+  if (job.deadline > 0)
+    WriteInt64(record, "deadline", job.deadline);
+  char notesPath[kPathSize];
+  if (!job.notes.IsEmpty() && RecordSiblingPath(record.path, kNotesSuffix, notesPath)) {
+    const int fd = open(notesPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      const ssize_t written = write(fd, job.notes.c_str(), job.notes.Length());
+      (void)written;  // notes that cannot be written leave the record without them
+      close(fd);
+    }
+  }
+}
+
+// Steps 3 and 4: the audio (or container) into the record. `shown` tells whether a message went
+// to the user already.
+int LoadContent(LoadJob& job,
+                LWaitInterface* reporter,
+                Dictation& record,
+                bool* notice,
+                bool* shown) {
+  if (IsExtension(job.filePath, ".dct")) {
+    DctLoadContext context{&record, 0};
+    const int result = LoadDctDictation(reporter, context);
+    if (result != 0) {
+      *shown = true;  // the container's loader reported its message
+      return result;
+    }
+    if (context.notice) {
+      *notice = true;
+      return 0;
+    }
+    if (job.recordingId.IsValid())
+      WriteServerFields(job, record);
+    return 0;
+  }
+
+  char title[kPathSize];
+  PathGetFileTitle(title, job.filePath);
+  record.WriteString(Dictation::kFileSection, "name", title);
+  WriteInt64(record, "date",
+             IsExtension(job.filePath, ".aiff") ? int64_t(time(nullptr)) : BirthTime(job.filePath));
+  record.Save();
+  int result = 0;
+  if (IsExtension(job.filePath, ".dss"))
+    result = ConvertDssToMp3(job, reporter);
+  if (result == 0) {
+    int mediaType = record.GetInt(Dictation::kFileSection, "mediatype", 0);
+    if (mediaType > 1)
+      mediaType = 0;
+    if (mediaType == 0) {
+      result = LoadAudioFile(job, reporter, record);
+    } else if (mediaType == 1) {
+      result = LoadVideoFile(job, reporter, record);
+    } else {
+      Report(reporter, kInvalidMediaType);
+      *shown = true;
+      return 2;
+    }
+  }
+  if (result == 2) {
+    Report(reporter, job.errorText.IsEmpty() ? kFailedToConvert : job.errorText.c_str());
+    *shown = true;
+  }
+  return result;
+}
+
+}  // namespace
+
+void SetLoadPort(LQueuedNotifyDataHandler* port) {
+  loadPort.store(port);
+}
+
+bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFile) {
+  char extension[kPathSize];
+  PathGetExtension(extension, sourcePath);
+  const StoreFileType* type = StoreSettings::Instance().FindType(extension);
+  if (!type || (type->kind != kFileKindAudio && type->kind != kFileKindVideo))
+    return false;
+  char title[kPathSize];
+  PathGetFileTitle(title, record.path);
+  // The record's own files (its key file, audio, notes, backup) keep their names: video media
+  // whose name would be one of them is stored under a name of its own.
+  const char* suffix = extension;
+  const char* tag = "";
+  if (type->kind == kFileKindAudio) {
+    suffix = kAudioSuffix;
+  } else {
+    for (const char* reserved : {".dat", kAudioSuffix, kNotesSuffix, kOriginalAudioSuffix}) {
+      if (strcasecmp(extension, reserved) == 0)
+        tag = "_media";
+    }
+  }
+  char name[kPathSize];
+  const int length = snprintf(name, sizeof name, "%s%s%s", title, tag, suffix);
+  if (length < 0 || size_t(length) >= sizeof name)
+    return false;  // a cut name would name another file
+  if (writeLoadFile)
+    record.WriteString(Dictation::kFileSection, "loadfile", sourcePath);
+  record.WriteInt(Dictation::kFileSection, "mediatype", int(type->kind));
+  record.WriteString(Dictation::kFileSection, "mediafilename", name);
+  return true;
+}
+
+int LoadFileIntoDictation(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
+  job.errorText.AssignCString("");
+  if (reporter) {
+    char name[kPathSize];
+    PathGetFileName(name, job.filePath);
+    reporter->SetStatusText(name, 0);
+  }
+  record.WriteString(Dictation::kFileSection, "loadcomplete", "false");
+  record.Save();
+  if (!SetMediaFields(record, job.filePath, true))
+    return 2;
+
+  bool notice = false;
+  bool shown = false;
+  const int result = LoadContent(job, reporter, record, &notice, &shown);
+  if (result == 1) {
+    record.Save();
+    PostPath(kLoadMsgRecordChanged, record.path);
+    return 1;
+  }
+  if (result != 0) {
+    if (!shown)
+      Report(reporter, job.errorText.IsEmpty() ? kFailedToLoad : job.errorText.c_str());
+    record.Save();
+    PostPath(kLoadMsgRecordChanged, record.path);
+    return 2;
+  }
+  if (notice) {
+    record.Save();
+    PostPath(kLoadMsgNotice, record.path);
+    unlink(job.filePath);
+    return 0;
+  }
+
+  PostPath(kLoadMsgRecordChanged, record.path);
+  if (ShouldRunAutoSpecialProcess()) {
+    SpecialProcessRequest request{&record, uint32_t(GetAutoSpecialProcessMode()), 1};
+    (void)ApplySpecialAudioProcess(reporter, request);  // a failure leaves the audio as loaded
+  }
+  record.WriteString(Dictation::kFileSection, "loadcomplete", "true");
+  record.Save();
+  PostPath(kLoadMsgLoadCompleted, record.path);
+
+  if (job.deleteAfterLoad && unlink(job.filePath) != 0) {
+    LLongString text;
+    text.Format(kDeleteFailed, job.filePath);
+    Report(reporter, text.c_str());
+  }
+  return 0;
+}
+
+int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
+  char extension[kPathSize];
+  PathGetExtension(extension, job.filePath);
+  if (!StoreSettings::Instance().IsSupportedType(extension)) {
+    LLongString text;
+    text.Format(kUnsupportedFormat, extension);
+    Report(reporter, text.c_str());
+    return 2;
+  }
+  struct stat info = {};
+  const bool isAiff = strcasecmp(extension, ".aiff") == 0;
+  if (stat(job.filePath, &info) != 0 && !isAiff)
+    return 2;
+  const int64_t modified = int64_t(info.st_mtime);
+
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  char value[kPathSize];
+  for (Dictation* record = list.head; record; record = record->next) {
+    record->GetString(Dictation::kFileSection, "loadfile", "", value);
+    if (strcmp(value, job.filePath) != 0)
+      continue;
+    record->GetString(Dictation::kFileSection, "loadcomplete", "", value);
+    if (strcmp(value, "false") == 0)
+      return LoadFileIntoDictation(job, reporter, *record);
+    record->GetString(Dictation::kFileSection, "loadfiledate", "", value);
+    if (strtoll(value, nullptr, 10) == modified && value[0]) {
+      Report(reporter, kAlreadyInList);
+      if (job.deleteAfterLoad)
+        unlink(job.filePath);
+      return 2;
+    }
+  }
+
+  Dictation record;
+  if (!record.Create()) {
+    Report(reporter, kFailedToLoad);
+    return 2;
+  }
+  if (!SetMediaFields(record, job.filePath, true))
+    return 2;
+  WriteInt64(record, "loadfiledate", modified);
+  const int result = LoadFileIntoDictation(job, reporter, record);
+  record.Save();
+  return result;
+}

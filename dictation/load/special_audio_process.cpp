@@ -1,0 +1,210 @@
+#include "dictation/load/special_audio_process.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "audio/cache/render_stream_to_sink.h"
+#include "audio/codecs/wav_writers.h"
+#include "audio/effects/high_pass_filter_effect.h"
+#include "audio/formats/wav_reader.h"
+#include "audio/normalize/normalize_audio.h"
+#include "core/files/file_copy.h"
+#include "core/files/file_lock.h"
+#include "core/files/file_system.h"
+#include "core/settings/settings_registry.h"
+#include "core/settings/split_test_flags.h"
+#include "core/text/long_string.h"
+#include "core/threads/wait_interface.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/record_files.h"
+
+namespace {
+
+constexpr char kSection[] = "Settings";
+constexpr char kModeName[] = "autospecialproc";
+constexpr char kVolumeBoostName[] = "VolumeBoost";
+constexpr char kNoiseReductionName[] = "NoiseReduction";
+constexpr char kHighPassName[] = "HighPassFilter";
+constexpr char kSettingsEffectsTest[] = "Ibii";
+constexpr char kNormaliseTest[] = "Bf6k";
+constexpr float kNormalisePercentile = 95.0f;
+constexpr int kWavBits = 16;
+constexpr char kTempPattern[] = "0XXXXXX";
+
+// The split test that decides the defaults: "Tdxi" where "Bf6k" is on, else "Wfjg".
+bool DefaultsTestIsOn() {
+  return SplitTest::IsOn(SplitTest::IsOn(kNormaliseTest) ? "Tdxi" : "Wfjg");
+}
+
+// A switch of the settings: on unless empty or "0".
+bool IsSwitchOn(const char* name) {
+  char value[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetUserString(kSection, name, "", value);
+  return value[0] && strcmp(value, "0") != 0;
+}
+
+// Removes the temporary file when the processing ends.
+struct TempFile {
+  char path[kPathSize] = {};
+  ~TempFile() {
+    if (path[0])
+      unlink(path);
+  }
+};
+
+// The effects chain over `source` into `sink`.
+int Process(LWaitInterface* reporter,
+            LSoundSource source,
+            LSoundSink sink,
+            bool boost,
+            bool highPass,
+            bool noise) {
+  if (boost) {
+    NormalizeJob job;
+    NormalizeParams params;
+    params.Init(kSection);
+    params.percentile = kNormalisePercentile;
+    job.Init(&source, params);
+    const int normalised = NormalizeAudio(reporter, job);
+    if (normalised != 0)
+      return normalised;
+  }
+  if (highPass) {
+    HighPassFilterEffect effect{kHighPassHz};
+    LSoundSource filtered;
+    effect.CreateStream(filtered, source);
+    source = filtered;
+  }
+  if (noise) {
+    const int reduced = RunNoiseReduction(reporter, source, sink, kNoisePercentile);
+    if (reduced != 0)
+      return reduced;
+  } else {
+    RenderStreamParams params;
+    params.title = kProcessingText;
+    params.source = source;
+    params.sink = sink;
+    params.clip = 1;
+    const int rendered = RenderStreamToSink(reporter, params);
+    if (rendered != 0)
+      return rendered;
+  }
+  return FinishSink(sink) ? 0 : 2;
+}
+
+}  // namespace
+
+int GetAutoSpecialProcessMode() {
+  char value[SettingsRegistry::kValueSize];
+  if (SettingsRegistry::GetUserString(kSection, kModeName, "", value))
+    return atoi(value);
+  const int mode = DefaultsTestIsOn() ? int(kSpecialProcessVolumeBoost) : int(kSpecialProcessNone);
+  snprintf(value, sizeof value, "%d", mode);
+  SettingsRegistry::SetUserString(kSection, kModeName, value);
+  return mode;
+}
+
+bool IsVolumeBoostEnabled() {
+  char value[SettingsRegistry::kValueSize];
+  if (!SettingsRegistry::GetUserString(kSection, kVolumeBoostName, "", value)) {
+    snprintf(value, sizeof value, "%c", DefaultsTestIsOn() ? '1' : '0');
+    SettingsRegistry::SetUserString(kSection, kVolumeBoostName, value);
+  }
+  return value[0] && strcmp(value, "0") != 0;
+}
+
+bool ShouldRunAutoSpecialProcess() {
+  if (GetAutoSpecialProcessMode() != int(kSpecialProcessNone))
+    return true;
+  return (IsVolumeBoostEnabled() || IsSwitchOn(kNoiseReductionName) || IsSwitchOn(kHighPassName)) &&
+         SplitTest::IsOn(kSettingsEffectsTest);
+}
+
+int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessRequest& request) {
+  Dictation& record = *request.record;
+  const bool settingsOn = request.automatic && SplitTest::IsOn(kSettingsEffectsTest);
+  const bool boost =
+      request.kind == kSpecialProcessVolumeBoost || (settingsOn && IsVolumeBoostEnabled());
+  const bool highPass =
+      request.kind == kSpecialProcessHighPass || (settingsOn && IsSwitchOn(kHighPassName));
+  const bool noise = request.kind == kSpecialProcessNoiseReduction ||
+                     (settingsOn && IsSwitchOn(kNoiseReductionName));
+  if (!boost && !highPass && !noise)
+    return 0;  // nothing to do: the audio and the record stay as they are
+
+  if (reporter) {
+    char loadFile[kPathSize];
+    char name[kPathSize];
+    record.GetString(Dictation::kFileSection, "loadfile", "", loadFile);
+    PathGetFileName(name, loadFile);
+    LLongString title;
+    title.Format("%s: %s", kSpecialProcessTitle, name);
+    reporter->SetStatusText(title.c_str(), 0);
+  }
+  char wavPath[kPathSize];
+  char origPath[kPathSize];
+  char folder[kPathSize];
+  if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath) ||
+      !RecordSiblingPath(record.path, kOriginalAudioSuffix, origPath))
+    return 2;
+  if (IsFileLocked(wavPath))
+    return 2;
+  if (!FileExists(origPath)) {
+    if (reporter) {
+      reporter->SetStatusText(kBackingUpText, 1);
+      reporter->SetProgress(0.0);
+    }
+    CopyRequest copy;
+    copy.source.Copy(wavPath);
+    copy.destination.Copy(origPath);
+    const int copied = CopyFileWithProgress(nullptr, copy);
+    if (copied != 0) {
+      if (copied == 2 && reporter)
+        reporter->ReportMessage(kFileCopyFailed);
+      return copied;
+    }
+  }
+
+  // The result is written beside the WAV so that one rename puts it in place.
+  TempFile temp;
+  PathGetFolder(folder, record.path);
+  if (PathJoin(temp.path, folder, kTempPattern, "") >= kPathSize) {
+    temp.path[0] = '\0';
+    return 2;
+  }
+  const int fd = mkstemp(temp.path);
+  if (fd < 0) {
+    temp.path[0] = '\0';
+    return 2;
+  }
+  close(fd);
+  LSoundSource source = OpenWavFile(origPath);
+  if (source.GetStatus() != 0)
+    return 2;
+  if (reporter) {
+    reporter->SetStatusText(kProcessingText, 1);
+    reporter->SetProgress(0.5);
+  }
+  LSoundSink sink = CreateWavWriter(temp.path, source.GetRate(), source.GetChannels(), kWavBits, 0);
+  const int result = Process(reporter, source, sink, boost, highPass, noise);
+  sink.Reset();
+  source = LSoundSource();
+  if (result != 0)
+    return result;
+  if (rename(temp.path, wavPath) != 0)
+    return 2;
+  temp.path[0] = '\0';
+  return 0;
+}
+
+bool Dictation::RestoreOriginalAudio() {
+  char wavPath[kPathSize];
+  char origPath[kPathSize];
+  if (!RecordSiblingPath(path, kAudioSuffix, wavPath) ||
+      !RecordSiblingPath(path, kOriginalAudioSuffix, origPath) || !FileExists(origPath))
+    return false;
+  return rename(origPath, wavPath) == 0;  // one step: the record always has its WAV
+}

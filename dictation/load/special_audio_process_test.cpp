@@ -1,0 +1,156 @@
+#include "dictation/load/special_audio_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_registry.h"
+#include "core/settings/split_test_flags.h"
+#include "dictation/record/dictation.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
+
+namespace {
+
+using namespace tarvel::test;
+
+int32_t AllOn() {
+  return 0x7fffffff;
+}
+int32_t AllOff() {
+  return 0;
+}
+
+double Rms(const std::vector<int32_t>& samples, size_t from, size_t to) {
+  double sum = 0.0;
+  for (size_t i = from; i < to; ++i)
+    sum += double(samples[i]) * samples[i];
+  return std::sqrt(sum / double(to - from));
+}
+
+class SpecialAudioProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpStoreFoldersForTesting();
+    ASSERT_TRUE(record.Create());
+    record.Save();
+    const std::string dat = record.path;
+    wav = dat.substr(0, dat.size() - 4) + ".wav";
+    orig = dat.substr(0, dat.size() - 4) + ".orig";
+    for (const char* name : {"VolumeBoost", "NoiseReduction", "HighPassFilter"})
+      SettingsRegistry::SetUserString("Settings", name, "0");
+  }
+  void TearDown() override { SplitTest::SetRandomSourceForTesting(nullptr); }
+
+  int Apply(uint32_t kind, uint8_t automatic = 0) {
+    return ApplySpecialAudioProcess(&wait, SpecialProcessRequest{&record, kind, automatic});
+  }
+
+  Dictation record;
+  std::string wav;
+  std::string orig;
+  RecordingWaitForTesting wait;
+};
+
+TEST_F(SpecialAudioProcessTest, MissingSettingsComeFromTheSplitTestsAndAreWrittenBack) {
+  const struct {
+    int32_t (*bits)();
+    int mode;
+    const char* boost;
+  } cases[] = {{&AllOn, 1, "1"}, {&AllOff, 3, "0"}};
+  for (const auto& c : cases) {
+    SettingsRegistry::DeleteValue(SettingsRoot::kCurrent, "Settings", "autospecialproc");
+    SettingsRegistry::DeleteValue(SettingsRoot::kCurrent, "Settings", "VolumeBoost");
+    SettingsRegistry::DeleteValue(SettingsRoot::kCurrent, SplitTest::kSettingsKey,
+                                  SplitTest::kSettingsName);
+    SplitTest::SetRandomSourceForTesting(c.bits);
+    EXPECT_EQ(GetAutoSpecialProcessMode(), c.mode);
+    EXPECT_EQ(IsVolumeBoostEnabled(), c.boost[0] == '1');
+    char value[SettingsRegistry::kValueSize];
+    SettingsRegistry::GetUserString("Settings", "autospecialproc", "", value);
+    EXPECT_EQ(std::string(value), std::to_string(c.mode));
+    SettingsRegistry::GetUserString("Settings", "VolumeBoost", "", value);
+    EXPECT_STREQ(value, c.boost);
+  }
+}
+
+TEST_F(SpecialAudioProcessTest, NothingTurnedOnLeavesTheRecordAlone) {
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "0.5", "sine", "50"}));
+  const auto before = ReadFileBytes(wav);
+  SplitTest::SetRandomSourceForTesting(&AllOn);
+  EXPECT_EQ(Apply(kSpecialProcessNone, 1), 0);
+  EXPECT_EQ(ReadFileBytes(wav), before);
+  EXPECT_FALSE(Exists(orig));
+  EXPECT_FALSE(record.RestoreOriginalAudio());  // no backup: nothing to undo
+  EXPECT_EQ(ReadFileBytes(wav), before);
+}
+
+TEST_F(SpecialAudioProcessTest, ProcessingStartsFromTheBackupAndUndoRestoresIt) {
+  // A quiet 50 Hz hum under a 1 kHz tone: the filter removes the hum, the boost raises the rest.
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "1", "sine", "50", "synth", "1",
+                      "sine", "mix", "1000", "vol", "0.2"}));
+  const auto original = ReadFileBytes(wav);
+  const std::vector<int32_t> input = SoxSignedSamples(wav, 16);
+  ASSERT_EQ(Apply(kSpecialProcessHighPass), 0) << wait.log;
+  const auto once = ReadFileBytes(wav);
+  EXPECT_NE(once, original);
+  EXPECT_EQ(ReadFileBytes(orig), original);
+  ASSERT_EQ(Apply(kSpecialProcessHighPass), 0);
+  EXPECT_EQ(ReadFileBytes(wav), once);  // twice is once
+
+  ASSERT_EQ(Apply(kSpecialProcessVolumeBoost), 0) << wait.log;
+  const std::vector<int32_t> boosted = SoxSignedSamples(wav, 16);
+  ASSERT_EQ(boosted.size(), input.size());
+  EXPECT_GT(Rms(boosted, 0, boosted.size()), 2.0 * Rms(input, 0, input.size()));
+
+  EXPECT_TRUE(record.RestoreOriginalAudio());
+  EXPECT_EQ(ReadFileBytes(wav), original);
+  EXPECT_FALSE(Exists(orig));
+}
+
+TEST_F(SpecialAudioProcessTest, NoiseReductionLowersTheNoiseBetweenWords) {
+  constexpr int kRate = 16000;
+  constexpr size_t kImpulse = 8000;
+  const std::string speech = TempPath("speech.wav");
+  const std::string noise = TempPath("noise.wav");
+  const std::string padded = TempPath("padded.wav");
+  ASSERT_EQ(RunTool({"espeak-ng", "-w", speech, "dictation for the typist"}), 0);
+  ASSERT_TRUE(RunSox({speech, "-r", "16000", "-b", "16", "-c", "1", padded, "pad", "1", "1"}));
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(padded, &info));
+  ASSERT_TRUE(RunSox({"-n", "-r", "16000", "-b", "16", "-c", "1", noise, "synth",
+                      std::to_string(info.frames) + "s", "whitenoise", "vol", "0.02"}));
+  ASSERT_TRUE(RunSox({"-m", padded, noise, wav}));
+  // An impulse in the leading pause.
+  std::vector<uint8_t> bytes = ReadFileBytes(wav);
+  bytes[44 + 2 * kImpulse] = 0x00;
+  bytes[44 + 2 * kImpulse + 1] = 0x70;
+  WriteFileBytes(wav, bytes);
+  const std::vector<int32_t> before = SoxSignedSamples(wav, 16);
+
+  ASSERT_EQ(Apply(kSpecialProcessNoiseReduction), 0) << wait.log;
+  const std::vector<int32_t> after = SoxSignedSamples(wav, 16);
+  ASSERT_EQ(after.size(), before.size());
+  size_t loudest = 0;
+  for (size_t i = 0; i < size_t(kRate) * 9 / 10; ++i) {
+    if (std::abs(after[i]) > std::abs(after[loudest]))
+      loudest = i;
+  }
+  EXPECT_NEAR(double(loudest), double(kImpulse), 2.0);
+  const double noiseBefore = Rms(before, 1000, 6000);
+  const double noiseAfter = Rms(after, 1000, 6000);
+  EXPECT_LT(noiseAfter, noiseBefore / 2.0) << noiseBefore << " " << noiseAfter;
+}
+
+TEST_F(SpecialAudioProcessTest, CancelLeavesTheWavUnchanged) {
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "1", "whitenoise"}));
+  const auto before = ReadFileBytes(wav);
+  wait.cancelled = true;
+  EXPECT_EQ(Apply(kSpecialProcessNoiseReduction), 1);
+  EXPECT_EQ(ReadFileBytes(wav), before);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "dictation/queue/job_folder.h"
+
+#include <sys/stat.h>
+
+#include "core/text/containers.h"
+#include "core/text/short_string.h"
+#include "dictation/record/store_settings.h"
+
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+
+}  // namespace
+
+void JobFolder::MakeFolder(char* out) {
+  PathJoin(out, StoreSettings::Instance().dataRoot, name_, "");
+  mkdir(out, kPrivateFolderMode);  // an existing folder is fine; other failures show when used
+}
+
+void JobFolder::RemoveIf(bool (*drop)(const QueueItem& item)) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  char folder[kPathSize];
+  MakeFolder(folder);
+  LVector<LShortString> doomed;
+  QueueItem item;
+  ItemQueueIterator iterator;
+  for (bool more = ItemQueue::OpenItem(folder, item, iterator); more; more = iterator.Next(item)) {
+    if (drop(item) && !doomed.Add(LShortString(item.name)))
+      break;  // out of memory: the rest stays queued
+  }
+  item.Clear();
+  for (const LShortString& name : doomed)
+    (void)ItemQueue::DeleteItem(folder, name);
+}

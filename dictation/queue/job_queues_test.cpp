@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/queue/item_queue.h"
+#include "dictation/queue/load_job.h"
+#include "dictation/queue/load_messages.h"
+#include "dictation/queue/load_queue.h"
+#include "dictation/queue/post_path_and_text.h"
+#include "dictation/queue/speech_queue.h"
+#include "dictation/queue/speech_recognizer.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/store_settings.h"
+#include "tests/support/dct_bytes_for_testing.h"
+#include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/load_port_for_testing.h"
+
+namespace {
+
+using namespace tarvel::test;
+
+class JobQueuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUpStoreFoldersForTesting();
+    snprintf(StoreSettings::Instance().dataRoot, kPathSize, "%s", TempHome().c_str());
+    ASSERT_TRUE(StoreSettings::Instance().BuildFileTypes());
+  }
+  void TearDown() override {
+    LoadQueue::Instance().StopAndWait();
+    LoadQueue::Instance().SetPort(nullptr);
+    SpeechQueue::Instance().SetPort(nullptr);
+    SpeechRecognizer::Install(nullptr);
+    runloop::Main().ResetForTesting();
+  }
+
+  // The item file of the only queued load job, read as text.
+  std::string OnlyItemText() {
+    DirIterator it;
+    std::vector<std::string> names;
+    const std::string folder = TempPath(LoadQueue::kFolderName);
+    for (bool more = it.Open(folder.c_str(), "*.dat"); more; more = it.NextMatch())
+      names.push_back(it.Name());
+    EXPECT_EQ(names.size(), 1u);
+    return names.empty() ? "" : FileText(folder + "/" + names[0]);
+  }
+};
+
+TEST_F(JobQueuesTest, LoadJobsRoundTripThroughTheFolder) {
+  LoadJob job(true);
+  snprintf(job.filePath, sizeof job.filePath, "/in/a b.wav");
+  job.deleteAfterLoad = true;
+  job.cdDrive = 2;
+  job.cdTrack = 7;
+  job.recordingId.Assign("0123456789abcdef");
+  snprintf(job.senderName, sizeof job.senderName, "Ann");
+  job.priority = ServerPriority::kHigh;
+  job.deadline = 1700000000;
+  job.notes.AssignCString("line one\nline two");
+  LoadQueue::Instance().Add(job);
+
+  // A second process (or a restart) finds the job in the folder.
+  LoadJob read;
+  ASSERT_TRUE(LoadQueue::Instance().PopNext(read));
+  EXPECT_STREQ(read.filePath, "/in/a b.wav");
+  EXPECT_TRUE(read.deleteAfterLoad);
+  EXPECT_FALSE(read.ripFromAudioCd);
+  EXPECT_EQ(read.cdDrive, 2);
+  EXPECT_EQ(read.cdTrack, 7);
+  EXPECT_STREQ(read.recordingId.Text(), "0123456789abcdef");
+  EXPECT_STREQ(read.databaseId.Text(), "0");
+  EXPECT_STREQ(read.senderName, "Ann");
+  EXPECT_EQ(read.priority, ServerPriority::kHigh);
+  EXPECT_EQ(read.deadline, 1700000000);
+  EXPECT_STREQ(read.notes.c_str(), "line one\nline two");
+  EXPECT_TRUE(read.manualLoad);
+  EXPECT_FALSE(LoadQueue::Instance().PopNext(read));  // popped means deleted
+}
+
+TEST_F(JobQueuesTest, NoDeadlineNoKeyAndUnknownPriorityWrittenBackEmpty) {
+  LoadJob job;
+  LoadQueue::Instance().Add(job);
+  std::string text = OnlyItemText();
+  EXPECT_EQ(text.find(LoadJob::kDeadline), std::string::npos) << text;
+  EXPECT_NE(text.find("Normal"), std::string::npos) << text;
+
+  ASSERT_TRUE(LoadQueue::Instance().PopNext(job));
+  QueueItem item;
+  char folder[kPathSize];
+  snprintf(folder, sizeof folder, "%s", TempPath(LoadQueue::kFolderName).c_str());
+  ItemQueue::AttachStore(folder, item);
+  item.SetString(LoadJob::kPriority, "Bogus");
+  item.Reset();
+  ASSERT_TRUE(LoadQueue::Instance().PopNext(job));
+  EXPECT_EQ(job.priority, -1);
+  LoadQueue::Instance().Add(job);
+  text = OnlyItemText();
+  EXPECT_NE(text.find(std::string(LoadJob::kPriority) + "=&"), std::string::npos) << text;
+}
+
+TEST_F(JobQueuesTest, RemoveManualJobsKeepsTheOthers) {
+  for (bool manual : {true, false, true}) {
+    LoadJob job(manual);
+    snprintf(job.filePath, sizeof job.filePath, "/in/%s.wav", manual ? "manual" : "server");
+    LoadQueue::Instance().Add(job);
+  }
+  LoadQueue::Instance().RemoveManualJobs();
+  LoadJob job;
+  ASSERT_TRUE(LoadQueue::Instance().PopNext(job));
+  EXPECT_STREQ(job.filePath, "/in/server.wav");
+  EXPECT_FALSE(LoadQueue::Instance().PopNext(job));
+  struct stat info;
+  ASSERT_EQ(stat(TempPath(LoadQueue::kFolderName).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(JobQueuesTest, WorkerTakesAJobAddedWhileItSleeps) {
+  LoadPortForTesting port;
+  LoadQueue& queue = LoadQueue::Instance();
+  queue.SetPort(&port);
+  queue.Start();
+  port.WaitFor(kLoadMsgQueueEmpty);  // the worker has looked and gone to sleep
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", TempPath("missing.wav").c_str());
+  queue.Add(job);
+  port.WaitFor(kLoadMsgJobFailed);  // a file that does not exist fails
+  queue.StopAndWait();
+  port.Deliver();
+  const std::vector<std::string> summary = port.Summary();
+  const auto started = std::find(summary.begin(), summary.end(), "37");
+  ASSERT_NE(started, summary.end());
+  EXPECT_EQ(*(started + 1), "34");
+}
+
+// A recogniser that answers from a script.
+class ScriptedRecognizer : public SpeechRecognizer {
+ public:
+  int ResolveLocale(LWaitInterface*, const char* language, char* locale) override {
+    languages.push_back(language);
+    snprintf(locale, kLocaleSize, "en-GB");
+    return resolveResult;
+  }
+  int Run(LWaitInterface*,
+          const SpeechRequest& request,
+          const char* wav,
+          char* text,
+          size_t size) override {
+    runs.push_back(std::string(wav) + "|" + request.locale);
+    snprintf(text, size, "%s", script.c_str());
+    return 0;
+  }
+  int resolveResult = 0;
+  std::string script = "hello world";
+  std::vector<std::string> languages;
+  std::vector<std::string> runs;
+};
+
+std::string Payload(const std::string& path, const std::string& text) {
+  std::string bytes;
+  const uint64_t sizes[2] = {path.size() + 1, text.size() + 1};
+  bytes.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+  bytes.append(path.c_str(), path.size() + 1);
+  bytes.append(text.c_str(), text.size() + 1);
+  return bytes;
+}
+
+TEST_F(JobQueuesTest, SpeechJobPostsStartAndText) {
+  Dictation record;
+  ASSERT_TRUE(record.Create());
+  record.Save();
+  const std::string dat = record.path;
+  const std::string wav = dat.substr(0, dat.size() - 4) + ".wav";
+  WriteFileBytes(wav, PcmWavForTesting(8000, {1, 2, 3}));
+  ScriptedRecognizer recognizer;
+  SpeechRecognizer::Install(&recognizer);
+  LoadPortForTesting port;
+  SpeechQueue& queue = SpeechQueue::Instance();
+  queue.SetPort(&port);
+
+  record.QueueSpeechToText();
+  EXPECT_EQ(record.speech, 0);
+  SpeechJob job;
+  ASSERT_TRUE(queue.PopNext(job));
+  EXPECT_EQ(queue.RunSpeechToTextJob(job), 0);
+  port.Deliver();
+  ASSERT_EQ(port.messages.size(), 2u);
+  EXPECT_EQ(port.messages[0].id, kSpeechMsgStarted);
+  EXPECT_EQ(port.messages[0].bytes, Payload(dat, ""));
+  EXPECT_EQ(port.messages[0].bytes.size(), dat.size() + 18);
+  EXPECT_EQ(port.messages[1].id, kSpeechMsgText);
+  EXPECT_EQ(port.messages[1].bytes, Payload(dat, "hello world"));
+  EXPECT_EQ(recognizer.languages, std::vector<std::string>{"English (United States)"});
+  EXPECT_EQ(recognizer.runs, std::vector<std::string>{wav + "|en-GB"});
+  char inProgress[kPathSize];
+  queue.GetPathInProgress(inProgress);
+  EXPECT_EQ(dat, inProgress);
+
+  // Jobs that end early post nothing.
+  port.messages.clear();
+  recognizer.resolveResult = 1;
+  EXPECT_EQ(queue.RunSpeechToTextJob(job), 1);  // language resolution cancelled
+  WriteText(wav, "");
+  EXPECT_EQ(queue.RunSpeechToTextJob(job), 2);  // empty WAV
+  WriteFileBytes(wav, PcmWavForTesting(8000, {1, 2, 3}));
+  unlink(dat.c_str());
+  EXPECT_EQ(queue.RunSpeechToTextJob(job), 2);  // no record
+  snprintf(job.wavFilePath, sizeof job.wavFilePath, "%s", TempPath("none.wav").c_str());
+  EXPECT_EQ(queue.RunSpeechToTextJob(job), 2);  // no WAV
+  port.Deliver();
+  EXPECT_TRUE(port.messages.empty());
+}
+
+}  // namespace

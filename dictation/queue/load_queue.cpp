@@ -1,0 +1,50 @@
+#include "dictation/queue/load_queue.h"
+
+#include "core/threads/queued_notify_data_handler.h"
+#include "dictation/load/process_load_job.h"
+#include "dictation/queue/load_messages.h"
+
+namespace {
+
+bool IsManualJob(const QueueItem& item) {
+  return item.GetBool(LoadJob::kManualLoad, false);
+}
+
+// The instance's type: the constructor and destructor are the queue's own.
+class LoadQueueInstance : public LoadQueue {};
+
+}  // namespace
+
+LoadQueue& LoadQueue::Instance() {
+  static LoadQueueInstance queue;
+  return queue;
+}
+
+LoadQueue::~LoadQueue() {
+  StopAndWait();
+}
+
+void LoadQueue::SetPort(LQueuedNotifyDataHandler* port) {
+  port_.store(port);
+  SetLoadPort(port);
+}
+
+void LoadQueue::RemoveManualJobs() {
+  folder_.RemoveIf(&IsManualJob);
+}
+
+void LoadQueue::Run() {
+  SetCurrentThreadTag(kThreadTag);
+  LQueuedNotifyDataHandler* port = port_.load();
+  do {
+    for (;;) {
+      LoadJob job;
+      if (IsCancelled() || !PopNext(job))
+        break;
+      LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobStarted);
+      if (ProcessLoadJob(this, job) == 2)
+        LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobFailed);
+    }
+    LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgQueueEmpty);
+  } while (!Sleep(kIdleMs));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+
+#include "core/threads/thread.h"
+#include "dictation/queue/job_folder.h"
+#include "dictation/queue/load_job.h"
+
+class LQueuedNotifyDataHandler;
+
+// The persistent queue of files to load ("QueueLoad" under the data root) and its worker, which
+// takes the jobs one by one and runs ProcessLoadJob with itself as the reporter, telling the main
+// window's load port: 37 a job starts, 34 it failed, 38 the queue is empty. Jobs added while the
+// worker sleeps are taken on its next pass (every 250 ms). Add, PopNext and RemoveManualJobs from
+// any thread; the worker is started and stopped by the main window.
+class LoadQueue : public LThread {
+ public:
+  static constexpr char kFolderName[] = "QueueLoad";
+  static constexpr int kIdleMs = 250;
+  static constexpr char kThreadTag[] = "ProcessListEx";
+
+  static LoadQueue& Instance();
+
+  void Add(const LoadJob& job) { folder_.Add(job); }
+  [[nodiscard]] bool PopNext(LoadJob& job) { return folder_.PopNext(job); }
+  // Deletes every queued job that came from the user's Load command.
+  void RemoveManualJobs();
+
+  // The main window's load port, for the worker's and the load's messages; set before the worker
+  // starts (null: nothing is posted).
+  void SetPort(LQueuedNotifyDataHandler* port);
+
+  void Run() override;
+
+ protected:
+  LoadQueue() = default;
+  ~LoadQueue() override;
+
+ private:
+  JobFolder folder_{kFolderName};
+  std::atomic<LQueuedNotifyDataHandler*> port_{nullptr};
+};

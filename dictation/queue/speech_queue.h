@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "core/files/path.h"
+#include "core/threads/thread.h"
+#include "dictation/queue/job_folder.h"
+#include "dictation/queue/load_job.h"
+
+class LQueuedNotifyDataHandler;
+
+// The persistent queue of records to turn into text ("QueueSpeechToText" under the data root) and
+// its worker, which runs RunSpeechToTextJob for each and posts 21 (started) and 23 (the text) to
+// the main window's speech port. Add and PopNext from any thread.
+class SpeechQueue : public LThread {
+ public:
+  static constexpr char kFolderName[] = "QueueSpeechToText";
+  static constexpr int kIdleMs = 250;
+
+  static SpeechQueue& Instance();
+
+  void Add(const SpeechJob& job) { folder_.Add(job); }
+  [[nodiscard]] bool PopNext(SpeechJob& job) { return folder_.PopNext(job); }
+
+  // The main window's speech port; set before the worker starts (null: nothing is posted).
+  void SetPort(LQueuedNotifyDataHandler* port) { port_.store(port); }
+  // The .dat path of the job whose start was posted last (260 bytes).
+  void GetPathInProgress(char* out);
+
+  // Turns the job's WAV into text: 0 done, 1 cancelled, 2 failed (also a WAV that cannot be
+  // opened, locked or is empty, or one without its record; nothing is posted then).
+  [[nodiscard]] int RunSpeechToTextJob(const SpeechJob& job);
+
+  void Run() override;
+
+ protected:
+  SpeechQueue() = default;
+  ~SpeechQueue() override;
+
+ private:
+  void Post(int id, const char* path, const char* text);
+
+  JobFolder folder_{kFolderName};
+  std::atomic<LQueuedNotifyDataHandler*> port_{nullptr};
+  std::mutex progressMutex_;
+  char pathInProgress_[kPathSize] = {};
+};

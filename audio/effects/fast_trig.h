@@ -30,9 +30,10 @@ inline double PrincipalAngle(double angle) {
 
 // sin(x) and cos(x) for |x| up to a few thousand radians.
 inline void SinCos(double x, double* sine, double* cosine) {
-  // pi/2 in two parts, so that taking off many quarter turns loses no accuracy.
-  constexpr double kHalfPiHigh = 1.5707963267948966;
-  constexpr double kHalfPiLow = 6.123233995736766e-17;
+  // pi/2 in two parts, the first with its low 20 bits clear so that multiples of it up to 2^20
+  // quarter turns are exact: taking off many quarter turns loses no accuracy.
+  constexpr double kHalfPiHigh = 1.57079632673412561417e+00;
+  constexpr double kHalfPiLow = 6.07710050650619224932e-11;
   const double shifted = x * (2.0 / std::numbers::pi) + kRoundingShift;
   const double quarters = shifted - kRoundingShift;
   // The low bits of the shifted value are the quarter turns, two's complement.

@@ -57,4 +57,7 @@ class Fft {
   // For each radix-4 stage of a quarter q of at least 4 points, largest first: the cosines and
   // sines of the twiddles w^j, w^2j and w^3j for j below q (six runs of q values).
   LAlignedArray<double> twiddles_;
+  // The pairs (i, bitrev(i)) with i < bitrev(i), as pairs of indices, for the final permutation.
+  LAlignedArray<uint32_t> swapPairs_;
+  uint64_t pairCount_ = 0;
 };

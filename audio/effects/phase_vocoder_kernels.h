@@ -31,6 +31,11 @@ void SplitRealSpectra(double* re,
                       double* magnitude,
                       double* phase);
 
+// Lists in `peaks` (rising) the bins k - 1 of m_0..m_(count-1) where the magnitude stops rising:
+// d_k = m_k - m_(k-1) < 0 and d_(k-1) > 0, or d_(k-1) = 0 and d_(k-2) > 0, for k from 2, and
+// m_k, the bin after the peak, is above floorRatio times the largest magnitude. Returns how many.
+int32_t PickPeaks(const double* magnitude, int64_t count, double floorRatio, int32_t* peaks);
+
 // frequency[k] = principal(phase[k] - previous[k] - omega_k x hop) x perHop + omega_k with
 // omega_k = k x binOmega, for k below `count`.
 void InstantaneousFrequencies(const double* phase,

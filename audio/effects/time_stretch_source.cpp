@@ -297,28 +297,10 @@ void LTimeStretchSource::InverseOfRealSpectrum(double* re, double* im) {
 }
 
 void LTimeStretchSource::PickPeaks() {
-  const double* m = magnitude_.Data();
-  const int64_t half = halfSize_;
-  double loudest = 0.0;
-  for (int64_t k = 0; k < half; ++k)
-    loudest = std::max(loudest, m[k]);
   // A level rounded to whole dB is above the floor when the exact level is above the floor plus
   // half a dB (-39.5 dB rounds to -40).
   static const double kFloorRatio = std::pow(10.0, (kPeakFloorDb + 0.5) / 20.0);
-  const double floor = loudest * kFloorRatio;
-  int32_t* peaks = peaks_.Data();
-  int32_t count = 0;
-  for (int64_t k = 2; k < half; ++k) {
-    const double d = m[k] - m[k - 1];
-    if (!(d < 0.0))
-      continue;
-    const double before = m[k - 1] - m[k - 2];
-    const bool rising = before > 0.0 || (before == 0.0 && k >= 3 && m[k - 2] - m[k - 3] > 0.0);
-    // The level is judged at bin k, the one after the peak.
-    if (rising && m[k] > floor)
-      peaks[count++] = static_cast<int32_t>(k - 1);
-  }
-  peakCount_ = count;
+  peakCount_ = phase_vocoder::PickPeaks(magnitude_.Data(), halfSize_, kFloorRatio, peaks_.Data());
 }
 
 void LTimeStretchSource::FindRegions() {

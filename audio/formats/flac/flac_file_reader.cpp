@@ -20,7 +20,7 @@ constexpr int64_t kMaxDiscardFrames = 8192;
 // A target at least this far beyond the last recorded frame is found by the frame headers.
 constexpr int64_t kHeaderSeekFrames = 4 * FlacSeekIndex::kSpacingFrames;
 // Bisection stops when the bracket is this small; the rest is decoded.
-constexpr int64_t kBisectionBytes = 65536;
+constexpr int64_t kBisectionBytes = 16384;
 // A seek point that marks no frame.
 constexpr uint64_t kPlaceholderPoint = UINT64_MAX;
 

@@ -48,7 +48,7 @@ class FlacFrameWalker {
   static constexpr uint64_t kTailBytes = 2200000;
 
   // Bytes FindFrameFrom reads: room for a frame and its successor's header in common files.
-  static constexpr uint64_t kFindBytes = 131072;
+  static constexpr uint64_t kFindBytes = 65536;
 
   int fd_;
   FlacStreamInfo info_;

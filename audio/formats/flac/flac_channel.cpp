@@ -1,55 +1,39 @@
 #include "audio/formats/flac/flac_channel.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/memory/memory.h"
 
-FlacChannelRecord::~FlacChannelRecord() {
-  FreeSamples();
-  delete[] reinterpret_cast<uint8_t*>(partitionAreas);
-}
-
 bool FlacChannelRecord::AllocatePartitionAreas() {
-  partitionAreas = reinterpret_cast<uint32_t*>(NewArrayNoThrow(kAreasBytes));
-  return partitionAreas != nullptr;
+  partitionBlock_.reset(NewArrayNoThrow(kAreasBytes));
+  return partitionBlock_ != nullptr;
 }
 
 bool FlacChannelRecord::Reserve(uint32_t blockSize) {
   if (int64_t(blockSize) <= capacity)
     return true;
   FreeSamples();
-  uint8_t* sampleBytes = NewArrayNoThrow(uint64_t(blockSize) * sizeof(int32_t));
-  float* floatBlock = AllocFloatArray(blockSize);
-  if (!sampleBytes || !floatBlock) {
-    delete[] sampleBytes;
-    delete[] floatBlock;
+  samples.reset(GuardedNewArray<int32_t>(blockSize));
+  floats.reset(AllocFloatArray(blockSize));
+  if (!samples || !floats) {
+    FreeSamples();
     return false;
   }
-  samples = reinterpret_cast<int32_t*>(sampleBytes);
-  floats = floatBlock;
-  memset(samples, 0, uint64_t(blockSize) * sizeof(int32_t));
-  memset(floats, 0, uint64_t(blockSize) * sizeof(float));
+  memset(floats.get(), 0, uint64_t(blockSize) * sizeof(float));
   capacity = blockSize;
   return true;
 }
 
 void FlacChannelRecord::FreeSamples() {
-  delete[] reinterpret_cast<uint8_t*>(samples);
-  delete[] floats;
-  samples = nullptr;
-  floats = nullptr;
+  samples.reset();
+  floats.reset();
   capacity = 0;
 }
 
 bool FlacChannelRecords::Allocate(uint32_t count) {
   Free();
-  block_ = NewArrayNoThrow(uint64_t(count) * sizeof(FlacChannelRecord));
-  if (!block_)
+  if (!records_.Allocate(count))
     return false;
-  records_ = reinterpret_cast<FlacChannelRecord*>(block_);
-  for (uint32_t i = 0; i < count; ++i)
-    new (&records_[i]) FlacChannelRecord();
   count_ = count;
   // A record without its areas fails where residuals are decoded, as a corrupt frame.
   for (uint32_t i = 0; i < count; ++i)
@@ -58,10 +42,6 @@ bool FlacChannelRecords::Allocate(uint32_t count) {
 }
 
 void FlacChannelRecords::Free() {
-  for (uint32_t i = 0; i < count_; ++i)
-    records_[i].~FlacChannelRecord();
-  delete[] block_;
-  block_ = nullptr;
-  records_ = nullptr;
+  records_.Reset();
   count_ = 0;
 }

@@ -69,7 +69,6 @@ FlacFileReader::FlacFileReader(int fd,
 }
 
 FlacFileReader::~FlacFileReader() {
-  delete[] reinterpret_cast<uint8_t*>(seekPoints_);
   if (fd_ >= 0)
     close(fd_);
 }
@@ -86,7 +85,7 @@ void FlacFileReader::WalkMetadata(int64_t offset) {
       status_ = kSourceBadFormat;
       break;
     }
-    if (type == kTypeSeekTable && !seekPoints_)
+    if (type == kTypeSeekTable && !seekPoints_.data)
       (void)ReadSeekTable(offset, BlockLength(header));  // without one, seeks scan the frames
     offset += BlockLength(header);
     if (header & kLastBlockBit)
@@ -99,22 +98,20 @@ bool FlacFileReader::ReadSeekTable(int64_t offset, uint32_t length) {
   const uint64_t count = (length & ~1u) / kSeekPointBytes;
   if (count == 0)
     return false;
-  uint8_t* raw = NewArrayNoThrow(count * kSeekPointBytes);
-  uint8_t* storage = NewArrayNoThrow(count * sizeof(FlacSeekPoint));
-  const bool read = raw && storage &&
-                    ReadAt(fd_, offset, raw, count * kSeekPointBytes) == count * kSeekPointBytes;
-  if (read) {
-    seekPoints_ = reinterpret_cast<FlacSeekPoint*>(storage);
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* p = raw + i * kSeekPointBytes;
-      seekPoints_[i] = FlacSeekPoint{LoadBE64(p), LoadBE64(p + 8), LoadBE16(p + 16)};
-    }
-    seekPointCount_ = count;
-  } else {
-    delete[] storage;
+  LArray<uint8_t> raw;
+  const bool read =
+      raw.Allocate(count * kSeekPointBytes) && seekPoints_.Allocate(count) &&
+      ReadAt(fd_, offset, raw.data, count * kSeekPointBytes) == count * kSeekPointBytes;
+  if (!read) {
+    seekPoints_.Reset();
+    return false;
   }
-  delete[] raw;
-  return read;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* p = raw.data + i * kSeekPointBytes;
+    seekPoints_[i] = FlacSeekPoint{LoadBE64(p), LoadBE64(p + 8), LoadBE16(p + 16)};
+  }
+  seekPointCount_ = count;
+  return true;
 }
 
 void FlacFileReader::RestartAt(int64_t offset, int64_t firstPosition, bool proven) {

@@ -8,6 +8,7 @@
 #include "audio/formats/flac/flac_stream_info.h"
 #include "audio/stream/sound_source.h"
 #include "audio/stream/sound_source_base.h"
+#include "core/text/containers.h"
 
 // One point of a FLAC SEEKTABLE block, as read. Seeks use it to bracket their target.
 struct FlacSeekPoint {
@@ -40,7 +41,7 @@ class FlacFileReader : public LSoundSourceBase {
 
   int64_t GetAudioStart() const { return audioStart; }
   uint64_t GetSeekPointCount() const { return seekPointCount_; }
-  const FlacSeekPoint* GetSeekPoints() const { return seekPoints_; }
+  const FlacSeekPoint* GetSeekPoints() const { return seekPoints_.data; }
 
  private:
   // Reads the metadata blocks after STREAMINFO from `offset` until the last one.
@@ -67,7 +68,7 @@ class FlacFileReader : public LSoundSourceBase {
   int64_t consumed = 0;
   int64_t position = 0;
   int64_t audioStart = 0;
-  FlacSeekPoint* seekPoints_ = nullptr;
+  LArray<FlacSeekPoint> seekPoints_;
   uint64_t seekPointCount_ = 0;
   FlacSeekIndex index_;
   FlacFrameWalker walker_;

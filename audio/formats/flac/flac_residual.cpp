@@ -28,14 +28,14 @@ bool DecodeFlacResidual(FlacBitStream& stream,
   const uint32_t perPartition = blockSize >> order;
   if (perPartition < predictorOrder)
     return false;  // the first partition would hold a negative count
-  if (!channel->partitionAreas)
+  if (!channel->PartitionAreas())
     return false;
   channel->partitionOrder = uint8_t(order);
 
   const uint32_t parameterBits = method == kRiceMethod4Bit ? 4 : method == kRiceMethod5Bit ? 5 : 0;
   const uint32_t escape = method == kRiceMethod4Bit ? kEscape4Bit : kEscape5Bit;
   for (uint32_t p = 0; p < partitions; ++p) {
-    uint32_t* area = channel->partitionAreas + p * FlacChannelRecord::kAreaWords;
+    uint32_t* area = channel->PartitionAreas() + p * FlacChannelRecord::kAreaWords;
     const uint32_t count = p == 0 ? perPartition - predictorOrder : perPartition;
     area[0] = count;
     int32_t* values = reinterpret_cast<int32_t*>(area + 1);
@@ -64,7 +64,7 @@ bool DecodeFlacResidual(FlacBitStream& stream,
 
   int32_t* out = channel->residuals;
   for (uint32_t p = 0; p < partitions; ++p) {
-    const uint32_t* area = channel->partitionAreas + p * FlacChannelRecord::kAreaWords;
+    const uint32_t* area = channel->PartitionAreas() + p * FlacChannelRecord::kAreaWords;
     memcpy(out, area + 1, area[0] * sizeof(int32_t));
     out += area[0];
   }

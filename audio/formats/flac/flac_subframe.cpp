@@ -144,7 +144,7 @@ bool DecodeFlacSubframe(FlacBitStream& stream,
   const uint32_t valueBits = sampleBits - wasted;
   channel->subframeType = uint8_t(type);
   channel->sampleBits = uint8_t(sampleBits);
-  int32_t* s = channel->samples;
+  int32_t* s = channel->samples.get();
 
   if (type == kTypeConstant) {
     int64_t value;

@@ -34,72 +34,52 @@ inline void Products(const float* __restrict tap, const float* __restrict in, fl
   pair[1] = two[1];
 }
 
-// Moves the cursor to the next output frame's phase and window; false (the cursor left ready for
-// the same frame) when that window starts at or after `count`.
-inline bool NextFrame(Cursor& cursor,
-                      int64_t count,
-                      int64_t phases,
-                      int64_t wholeSteps,
-                      int64_t* phase) {
-  int64_t p = cursor.accumulator;
-  if (p >= phases) {
-    int64_t advance = wholeSteps;
-    p -= wholeSteps * phases;
-    if (p >= phases) {
-      ++advance;
-      p -= phases;
+// The filter loop for one or two channels (the taps of two stored twice each: even lanes sum the
+// left channel, odd lanes the right).
+template <uint32_t channels>
+inline int64_t FilterLoop(const float* taps,
+                          const float* buffer,
+                          int64_t count,
+                          int64_t phases,
+                          int64_t step,
+                          Cursor* cursor,
+                          float* out,
+                          int64_t frames) {
+  Cursor c = *cursor;
+  const int64_t wholeSteps = step / phases;
+  int64_t n = 0;
+  for (; n < frames; ++n) {
+    const int64_t phase = StepCursor(&c, phases, wholeSteps);
+    if (c.readIndex >= count)
+      break;
+    float pair[2];
+    Products<8 * channels>(taps + phase * channels * kPaddedTaps, buffer + channels * c.readIndex,
+                           pair);
+    if (channels == 1) {
+      out[n] = pair[0] + pair[1];
+    } else {
+      out[2 * n] = pair[0];
+      out[2 * n + 1] = pair[1];
     }
-    cursor.readIndex += advance;
+    c.accumulator += step;
   }
-  cursor.accumulator = p;
-  *phase = p;
-  return cursor.readIndex < count;
+  *cursor = c;
+  return n;
 }
 
 }  // namespace
 
-TARVEL_VECTOR_CLONES int64_t FilterMono(const float* taps,
-                                        const float* buffer,
-                                        int64_t count,
-                                        int64_t phases,
-                                        int64_t step,
-                                        Cursor* cursor,
-                                        float* out,
-                                        int64_t frames) {
-  Cursor c = *cursor;
-  // The accumulator's whole phases are S / P, or one more, without a division per frame.
-  const int64_t wholeSteps = step / phases;
-  int64_t n = 0;
-  int64_t phase = 0;
-  for (; n < frames && NextFrame(c, count, phases, wholeSteps, &phase); ++n) {
-    float pair[2];
-    Products<8>(taps + phase * kPaddedTaps, buffer + c.readIndex, pair);
-    out[n] = pair[0] + pair[1];
-    c.accumulator += step;
-  }
-  *cursor = c;
-  return n;
-}
-
-TARVEL_VECTOR_CLONES int64_t FilterStereo(const float* taps,
-                                          const float* buffer,
-                                          int64_t count,
-                                          int64_t phases,
-                                          int64_t step,
-                                          Cursor* cursor,
-                                          float* out,
-                                          int64_t frames) {
-  Cursor c = *cursor;
-  const int64_t wholeSteps = step / phases;
-  int64_t n = 0;
-  int64_t phase = 0;
-  for (; n < frames && NextFrame(c, count, phases, wholeSteps, &phase); ++n) {
-    // Even lanes sum the left channel, odd lanes the right.
-    Products<16>(taps + phase * 2 * kPaddedTaps, buffer + 2 * c.readIndex, out + 2 * n);
-    c.accumulator += step;
-  }
-  *cursor = c;
-  return n;
+TARVEL_VECTOR_CLONES int64_t Filter(uint32_t channels,
+                                    const float* taps,
+                                    const float* buffer,
+                                    int64_t count,
+                                    int64_t phases,
+                                    int64_t step,
+                                    Cursor* cursor,
+                                    float* out,
+                                    int64_t frames) {
+  return channels == 1 ? FilterLoop<1>(taps, buffer, count, phases, step, cursor, out, frames)
+                       : FilterLoop<2>(taps, buffer, count, phases, step, cursor, out, frames);
 }
 
 }  // namespace resample_kernels

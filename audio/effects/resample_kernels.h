@@ -18,24 +18,36 @@ struct Cursor {
   int64_t accumulator;
 };
 
-// Writes output frames to `out` until `frames` are written or the next frame's window would
-// start at or after buffer frame `count`; returns how many were written. `buffer` holds the
-// interleaved input (at least count + 63 frames readable); `phases` and `step` are P and S.
-int64_t FilterMono(const float* taps,
-                   const float* buffer,
-                   int64_t count,
-                   int64_t phases,
-                   int64_t step,
-                   Cursor* cursor,
-                   float* out,
-                   int64_t frames);
-int64_t FilterStereo(const float* taps,
-                     const float* buffer,
-                     int64_t count,
-                     int64_t phases,
-                     int64_t step,
-                     Cursor* cursor,
-                     float* out,
-                     int64_t frames);
+// Moves the cursor to the next output frame: takes the accumulator's whole phases (S / P of them,
+// or one more, `wholeSteps` = S / P, so no division per frame) off into the read index, and gives
+// the frame's phase.
+inline int64_t StepCursor(Cursor* cursor, int64_t phases, int64_t wholeSteps) {
+  int64_t phase = cursor->accumulator;
+  if (phase >= phases) {
+    int64_t advance = wholeSteps;
+    phase -= wholeSteps * phases;
+    if (phase >= phases) {
+      ++advance;
+      phase -= phases;
+    }
+    cursor->readIndex += advance;
+  }
+  cursor->accumulator = phase;
+  return phase;
+}
+
+// For `channels` 1 or 2: writes output frames to `out` until `frames` are written or the next
+// frame's window would start at or after buffer frame `count`; returns how many were written.
+// `buffer` holds the interleaved input (at least count + 63 frames readable); `phases` and `step`
+// are P and S.
+int64_t Filter(uint32_t channels,
+               const float* taps,
+               const float* buffer,
+               int64_t count,
+               int64_t phases,
+               int64_t step,
+               Cursor* cursor,
+               float* out,
+               int64_t frames);
 
 }  // namespace resample_kernels

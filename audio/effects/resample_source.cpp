@@ -83,11 +83,8 @@ void LResampleSource::Read(float* out, int64_t frames) {
   if (channels <= 2) {
     resample_kernels::Cursor cursor{readIndex_, accumulator_};
     while (frames > 0) {
-      const int64_t done = channels == 1
-                               ? resample_kernels::FilterMono(taps_.get(), buffer_.get(), count_,
-                                                              phases, step, &cursor, out, frames)
-                               : resample_kernels::FilterStereo(taps_.get(), buffer_.get(), count_,
-                                                                phases, step, &cursor, out, frames);
+      const int64_t done = resample_kernels::Filter(channels, taps_.get(), buffer_.get(), count_,
+                                                    phases, step, &cursor, out, frames);
       out += done * channels;
       frames -= done;
       readIndex_ = cursor.readIndex;
@@ -98,20 +95,11 @@ void LResampleSource::Read(float* out, int64_t frames) {
     }
     return;
   }
-  // The accumulator is below P after a seek and the last phase plus S otherwise, so its whole
-  // phases are S / P, or one more, without a division per frame.
   const int64_t wholeSteps = step / phases;
   for (int64_t n = 0; n < frames; ++n) {
-    int64_t phase = accumulator_;
-    if (phase >= phases) {
-      int64_t advance = wholeSteps;
-      phase -= wholeSteps * phases;
-      if (phase >= phases) {
-        ++advance;
-        phase -= phases;
-      }
-      readIndex_ += advance;
-    }
+    resample_kernels::Cursor cursor{readIndex_, accumulator_};
+    const int64_t phase = resample_kernels::StepCursor(&cursor, phases, wholeSteps);
+    readIndex_ = cursor.readIndex;
     accumulator_ = phase;
     while (readIndex_ >= count_)
       Refill();

@@ -238,11 +238,8 @@ TEST(ResampleKernels, MatchTheDirectSum) {
       // Ask in uneven blocks until the window reaches the count.
       for (int64_t block : {1, 7, 100, 4000}) {
         written +=
-            channels == 1
-                ? resample_kernels::FilterMono(taps.data(), buffer.data(), count, c.phases, c.step,
-                                               &cursor, out.data() + written, block)
-                : resample_kernels::FilterStereo(taps.data(), buffer.data(), count, c.phases,
-                                                 c.step, &cursor, out.data() + written * 2, block);
+            resample_kernels::Filter(channels, taps.data(), buffer.data(), count, c.phases, c.step,
+                                     &cursor, out.data() + written * channels, block);
       }
       // The same walk by the rules, summed in double.
       int64_t readIndex = 3, accumulator = 0, expected = 0;

@@ -253,7 +253,10 @@ void RegisterTimeStretch() {
 
 void BM_FftOurs(benchmark::State& state) {
   Fft fft;
-  fft.Create(static_cast<uint32_t>(state.range(0)));
+  if (!fft.Create(static_cast<uint32_t>(state.range(0)))) {
+    state.SkipWithError("no memory for the FFT tables");
+    return;
+  }
   const size_t n = fft.GetSize();
   std::vector<double> input(n), re(n), im(n);
   std::mt19937 random(1);

@@ -39,9 +39,7 @@ int32_t EffectParameter::KindSize(int32_t kind) {
 void EffectParameter::ReleaseValues() {
   if (!owned)
     return;
-  delete[] static_cast<uint8_t*>(min);
-  delete[] static_cast<uint8_t*>(max);
-  delete[] static_cast<uint8_t*>(current);
+  values_.reset();
   min = max = current = nullptr;
   owned = false;
   valueSize = 0;
@@ -60,9 +58,10 @@ void EffectParameter::Set(int32_t newKind,
   // Every value gets at least 8 bytes, so a caller that writes a wider value than the kind's
   // stays inside the block.
   size_t allocated = size < 8 ? 8 : static_cast<size_t>(size);
-  min = new uint8_t[allocated]();
-  max = new uint8_t[allocated]();
-  current = new uint8_t[allocated]();
+  values_.reset(new uint8_t[3 * allocated]());
+  min = values_.get();
+  max = values_.get() + allocated;
+  current = values_.get() + 2 * allocated;
   if (minValue)
     memcpy(min, minValue, size);
   if (maxValue)

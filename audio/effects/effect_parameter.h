@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Kinds of value a parameter descriptor carries, with the byte size of one value.
 inline constexpr int32_t kParamKindInt32 = 0;    // 32-bit signed integer, 4 bytes
@@ -15,7 +16,8 @@ inline constexpr size_t kEffectTextSize = 260;
 
 // Describes one user-visible parameter of an effect: what it is called, its unit, and its range
 // and current value as values of the parameter's kind. Filled by Effect::GetParamInfo for a
-// settings dialog. The descriptor owns the three values it points to. One thread at a time.
+// settings dialog. The descriptor owns the three values it points to (one block). One thread at a
+// time.
 struct EffectParameter {
   EffectParameter();
   ~EffectParameter();
@@ -46,4 +48,7 @@ struct EffectParameter {
 
  private:
   void ReleaseValues();
+
+  // The block min, max and current point into while `owned` is set.
+  std::unique_ptr<uint8_t[]> values_;
 };

@@ -46,11 +46,11 @@ LFastSpeedSource::LFastSpeedSource(const LSoundSource& input,
   step_ = static_cast<int64_t>(speed_ * static_cast<double>(segmentFrames)) * channels;
 
   const uint64_t l = static_cast<uint64_t>(segment_);
-  crossfade_ = AllocFloatArray(l);
-  buffer_ = AllocFloatArray(l * kRefillSegments);
-  current_ = AllocFloatArray(l);
-  next_ = AllocFloatArray(l);
-  rendered_ = AllocFloatArray(l);
+  crossfade_.reset(AllocFloatArray(l));
+  buffer_.reset(AllocFloatArray(l * kRefillSegments));
+  current_.reset(AllocFloatArray(l));
+  next_.reset(AllocFloatArray(l));
+  rendered_.reset(AllocFloatArray(l));
   if (!crossfade_ || !buffer_ || !current_ || !next_ || !rendered_) {
     status_ = kSourceNoBuffer;
     return;
@@ -70,13 +70,7 @@ LFastSpeedSource::LFastSpeedSource(const LSoundSource& input,
     Seek(0);
 }
 
-LFastSpeedSource::~LFastSpeedSource() {
-  delete[] crossfade_;
-  delete[] buffer_;
-  delete[] current_;
-  delete[] next_;
-  delete[] rendered_;
-}
+LFastSpeedSource::~LFastSpeedSource() = default;
 
 void LFastSpeedSource::Refill(int64_t position) {
   const int64_t channels = channels_;
@@ -85,12 +79,12 @@ void LFastSpeedSource::Refill(int64_t position) {
   bufferCount_ = count;
   // Nothing exists before the input's start.
   const int64_t silent = std::clamp<int64_t>(-position, 0, count);
-  std::memset(buffer_, 0, static_cast<uint64_t>(silent) * sizeof(float));
+  std::memset(buffer_.get(), 0, static_cast<uint64_t>(silent) * sizeof(float));
   int64_t frames = (count - silent) / channels;
   if (frames <= 0)
     return;
   input_->Seek((position + silent) / channels);
-  float* target = buffer_ + silent;
+  float* target = buffer_.get() + silent;
   while (frames > 0) {
     const int64_t n = std::min(frames, kMaxReadFrames);
     input_->Read(target, n);
@@ -102,17 +96,17 @@ void LFastSpeedSource::Refill(int64_t position) {
 void LFastSpeedSource::Fetch(int64_t position, int64_t count, float* out) {
   if (position < bufferStart_ || position + count > bufferStart_ + bufferCount_)
     Refill(position);
-  std::memcpy(out, buffer_ + (position - bufferStart_),
+  std::memcpy(out, buffer_.get() + (position - bufferStart_),
               static_cast<uint64_t>(count) * sizeof(float));
 }
 
 void LFastSpeedSource::RenderSegment() {
   const int64_t l = segment_;
   const int64_t plain = l / 2;
-  Fetch(segmentSource_, l, current_);
+  Fetch(segmentSource_, l, current_.get());
   // The segment ends in the audio just before the next segment's start, so the join is seamless.
-  Fetch(segmentSource_ + step_ - l, l, next_);
-  std::memcpy(rendered_, current_, static_cast<uint64_t>(plain) * sizeof(float));
+  Fetch(segmentSource_ + step_ - l, l, next_.get());
+  std::memcpy(rendered_.get(), current_.get(), static_cast<uint64_t>(plain) * sizeof(float));
   for (int64_t i = plain; i < l; ++i) {
     const float c = crossfade_[i];
     rendered_[i] = c * current_[i] + (1.0f - c) * next_[i];
@@ -134,7 +128,7 @@ void LFastSpeedSource::Read(float* out, int64_t frames) {
       segmentReady_ = true;
     }
     const int64_t n = std::min(samples, segment_ - segmentOffset_);
-    std::memcpy(out, rendered_ + segmentOffset_, static_cast<uint64_t>(n) * sizeof(float));
+    std::memcpy(out, rendered_.get() + segmentOffset_, static_cast<uint64_t>(n) * sizeof(float));
     out += n;
     samples -= n;
     segmentOffset_ += n;

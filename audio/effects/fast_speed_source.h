@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "audio/stream/filter_source.h"
 
@@ -43,7 +44,7 @@ class LFastSpeedSource : public LFilterSource {
   // Segment length and step, in samples (frames x channels).
   int64_t GetSegmentSamples() const { return segment_; }
   int64_t GetStepSamples() const { return step_; }
-  const float* GetCrossfadeTableForTesting() const { return crossfade_; }
+  const float* GetCrossfadeTableForTesting() const { return crossfade_.get(); }
 
  private:
   struct Piece {
@@ -64,13 +65,14 @@ class LFastSpeedSource : public LFilterSource {
   uint8_t positionsInOutput_;
   int64_t segment_ = 0;  // L, samples
   int64_t step_ = 0;     // source samples per segment, signed
-  float* crossfade_ = nullptr;
-  float* buffer_ = nullptr;   // kBufferSegments x L samples
-  int64_t bufferStart_ = 0;   // sample position of buffer_[0]
-  int64_t bufferCount_ = 0;   // valid samples
-  float* current_ = nullptr;  // L samples each: the segment's own audio, where it fades to, the mix
-  float* next_ = nullptr;
-  float* rendered_ = nullptr;
+  std::unique_ptr<float[]> crossfade_;
+  std::unique_ptr<float[]> buffer_;  // kBufferSegments x L samples
+  int64_t bufferStart_ = 0;          // sample position of buffer_[0]
+  int64_t bufferCount_ = 0;          // valid samples
+  // L samples each: the segment's own audio, where it fades to, the mix.
+  std::unique_ptr<float[]> current_;
+  std::unique_ptr<float[]> next_;
+  std::unique_ptr<float[]> rendered_;
   int64_t segmentSource_ = 0;  // sample position of the segment being played
   int64_t segmentOffset_ = 0;  // samples of it already delivered
   bool segmentReady_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -25,6 +26,27 @@ TEST(FastTrig, AgreesWithTheLibrary) {
   for (const auto& p : axes)
     EXPECT_NEAR(fast_trig::Atan2(p[0], p[1]), std::atan2(p[0], p[1]), 1e-15);
   EXPECT_EQ(fast_trig::Atan2(0.0, 0.0), 0.0);
+}
+
+TEST(FastTrig, LargeAnglesAndPrincipalValues) {
+  std::mt19937_64 random(8);
+  std::uniform_real_distribution<double> angle(-4000.0, 4000.0);
+  for (int i = 0; i < 100000; ++i) {
+    const double x = angle(random);
+    double s, c;
+    fast_trig::SinCos(x, &s, &c);
+    ASSERT_NEAR(s, std::sin(x), 2e-13) << x;
+    ASSERT_NEAR(c, std::cos(x), 2e-13) << x;
+    const double principal = fast_trig::PrincipalAngle(x);
+    ASSERT_LE(std::fabs(principal), std::numbers::pi + 1e-12) << x;
+    ASSERT_NEAR(std::remainder(principal - x, 2.0 * std::numbers::pi), 0.0, 1e-12) << x;
+  }
+  // Whole-number rounding, halves to even, both signs.
+  const double cases[][2] = {{0.4, 0.0},   {0.5, 0.0},   {1.5, 2.0},
+                             {-1.5, -2.0}, {-2.5, -2.0}, {1e15 + 0.75, 1e15 + 1.0},
+                             {-7.49, -7.0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(fast_trig::RoundToWhole(c[0]), c[1]) << c[0];
 }
 
 }  // namespace

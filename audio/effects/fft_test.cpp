@@ -74,7 +74,7 @@ TEST(Fft, ImpulseGivesOneOverNEverywhereAndComesBack) {
 TEST(Fft, MatchesTheDefinitionOnRandomInput) {
   std::mt19937_64 random(1234);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
-  for (uint32_t order : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 10u, 11u, 12u}) {
+  for (uint32_t order : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
     Fft fft;
     ASSERT_TRUE(fft.Create(order));
     const size_t n = fft.GetSize();
@@ -85,7 +85,13 @@ TEST(Fft, MatchesTheDefinitionOnRandomInput) {
     }
     const std::vector<double> inRe = re, inIm = im;
     const Spectrum want = NaiveDft(re, im);
+    std::vector<double> unscaledRe = re, unscaledIm = im;
+    fft.TransformUnscaled(unscaledRe.data(), unscaledIm.data());
     fft.Transform(re.data(), im.data());
+    for (size_t k = 0; k < n; ++k) {
+      ASSERT_NEAR(unscaledRe[k], re[k] * n, 1e-12 * n) << "N = " << n << " k = " << k;
+      ASSERT_NEAR(unscaledIm[k], im[k] * n, 1e-12 * n) << "N = " << n << " k = " << k;
+    }
     double power = 0.0, worst = 0.0;
     for (size_t k = 0; k < n; ++k) {
       power += want.re[k] * want.re[k] + want.im[k] * want.im[k];

@@ -3,48 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/effects/resample_kernels.h"
 #include "audio/effects/stage_input.h"
 #include "core/memory/memory.h"
 
 namespace {
-
-// Four floats, for the filter sums (SSE on x86-64, plain code elsewhere).
-typedef float Float4 __attribute__((vector_size(16)));
-
-Float4 Load4(const float* p) {
-  Float4 v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// One mono output: taps 0..59 four at a time in two chains, then the last three.
-float SumMono(const float* tap, const float* in) {
-  Float4 a = {0, 0, 0, 0};
-  Float4 b = {0, 0, 0, 0};
-  for (int j = 0; j < 56; j += 8) {
-    a += Load4(tap + j) * Load4(in + j);
-    b += Load4(tap + j + 4) * Load4(in + j + 4);
-  }
-  a += Load4(tap + 56) * Load4(in + 56);
-  a += b;
-  return (a[0] + a[1]) + (a[2] + a[3]) + tap[60] * in[60] + tap[61] * in[61] + tap[62] * in[62];
-}
-
-// One stereo output from taps stored twice each (t0 t0 t1 t1 ...) over interleaved frames: lanes
-// 0 and 2 sum the left channel, 1 and 3 the right; taps 0..61 in vectors, tap 62 alone.
-void SumStereo(const float* tap, const float* in, float* out) {
-  Float4 a = {0, 0, 0, 0};
-  Float4 b = {0, 0, 0, 0};
-  int j = 0;
-  for (; j + 8 <= 120; j += 8) {
-    a += Load4(tap + j) * Load4(in + j);
-    b += Load4(tap + j + 4) * Load4(in + j + 4);
-  }
-  a += Load4(tap + 120) * Load4(in + 120);
-  a += b;
-  out[0] = (a[0] + a[2]) + tap[124] * in[124];
-  out[1] = (a[1] + a[3]) + tap[125] * in[125];
-}
 
 float ResampledMaxAmplitude(const LSoundSource& input) {
   // The filter's ringing can overshoot the input's peaks.
@@ -59,7 +22,10 @@ LResampleSource::LResampleSource(const LSoundSource& input, int32_t rateHz, int3
   if (status_ == kSourceUsable && IsInputUnusable(input))
     status_ = kSourceInputUnusable;
   design_ = ResampleFilterDesign::For(StageFormatOf(input).rateHz, rate_, mode);
-  const uint64_t tapsPerPhase = channels_ == 2 ? 2 * kTaps : kTaps;
+  // One and two channels take the filter kernels' padded (and, for two, doubled) layout.
+  const uint64_t tapsPerPhase = channels_ == 1   ? resample_kernels::kPaddedTaps
+                                : channels_ == 2 ? 2 * resample_kernels::kPaddedTaps
+                                                 : kTaps;
   taps_.reset(AllocFloatArray(static_cast<uint64_t>(design_.phases) * tapsPerPhase));
   const uint64_t bufferSamples = static_cast<uint64_t>(kBufferFrames + kTaps) * channels_;
   buffer_.reset(AllocFloatArray(bufferSamples));
@@ -68,10 +34,18 @@ LResampleSource::LResampleSource(const LSoundSource& input, int32_t rateHz, int3
     return;
   }
   design_.FillTaps(taps_.get());
-  if (channels_ == 2) {
-    // Each tap twice, back to front so that no tap is overwritten before it is copied.
-    for (int64_t i = design_.phases * kTaps - 1; i >= 0; --i)
-      taps_[2 * i] = taps_[2 * i + 1] = taps_[i];
+  if (channels_ <= 2) {
+    // Each phase moved to its padded place (each tap twice for two channels), back to front so
+    // that no tap is overwritten before it is copied; the padding is zero.
+    const uint32_t copies = channels_;
+    for (int64_t r = design_.phases - 1; r >= 0; --r) {
+      float* padded = taps_.get() + r * copies * resample_kernels::kPaddedTaps;
+      for (int64_t j = resample_kernels::kPaddedTaps - 1; j >= 0; --j) {
+        const float tap = j < kTaps ? taps_[r * kTaps + j] : 0.0f;
+        for (uint32_t k = 0; k < copies; ++k)
+          padded[copies * j + k] = tap;
+      }
+    }
   }
   memset(buffer_.get(), 0, bufferSamples * sizeof(float));
 }
@@ -106,37 +80,36 @@ void LResampleSource::Read(float* out, int64_t frames) {
   }
   const int64_t phases = design_.phases;
   const int64_t step = design_.step;
-  // The accumulator is below P after a seek and the last phase plus S otherwise, so its whole
-  // phases are S / P, or one more, without a division per frame.
+  if (channels <= 2) {
+    resample_kernels::Cursor cursor{readIndex_, accumulator_};
+    while (frames > 0) {
+      const int64_t done = resample_kernels::Filter(channels, taps_.get(), buffer_.get(), count_,
+                                                    phases, step, &cursor, out, frames);
+      out += done * channels;
+      frames -= done;
+      readIndex_ = cursor.readIndex;
+      accumulator_ = cursor.accumulator;
+      while (frames > 0 && readIndex_ >= count_)
+        Refill();
+      cursor.readIndex = readIndex_;
+    }
+    return;
+  }
   const int64_t wholeSteps = step / phases;
   for (int64_t n = 0; n < frames; ++n) {
-    int64_t phase = accumulator_;
-    if (phase >= phases) {
-      int64_t advance = wholeSteps;
-      phase -= wholeSteps * phases;
-      if (phase >= phases) {
-        ++advance;
-        phase -= phases;
-      }
-      readIndex_ += advance;
-    }
+    resample_kernels::Cursor cursor{readIndex_, accumulator_};
+    const int64_t phase = resample_kernels::StepCursor(&cursor, phases, wholeSteps);
+    readIndex_ = cursor.readIndex;
     accumulator_ = phase;
     while (readIndex_ >= count_)
       Refill();
     const float* in = buffer_.get() + readIndex_ * channels;
-    if (channels == 1) {
-      *out++ = SumMono(taps_.get() + phase * kTaps, in);
-    } else if (channels == 2) {
-      SumStereo(taps_.get() + phase * 2 * kTaps, in, out);
-      out += 2;
-    } else {
-      const float* tap = taps_.get() + phase * kTaps;
-      for (uint32_t c = 0; c < channels; ++c) {
-        float sum = 0.0f;
-        for (int64_t j = 0; j < kTaps; ++j)
-          sum += tap[j] * in[j * channels + c];
-        *out++ = sum;
-      }
+    const float* tap = taps_.get() + phase * kTaps;
+    for (uint32_t c = 0; c < channels; ++c) {
+      float sum = 0.0f;
+      for (int64_t j = 0; j < kTaps; ++j)
+        sum += tap[j] * in[j * channels + c];
+      *out++ = sum;
     }
     accumulator_ += step;
   }

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "audio/effects/resample_effect.h"
+#include "audio/effects/resample_kernels.h"
 #include "audio/effects/resample_source.h"
 #include "audio/effects/sine_source_for_testing.h"
 #include "audio/stream/silence_source.h"
@@ -198,6 +200,70 @@ TEST(ResampleSource, GrowingInputHoldsBackTheFilterMargin) {
   stage.Read(out.data(), 8192);
   EXPECT_EQ(stage.GetPosition(), 8192);
   EXPECT_LE(fake->position, 22050);  // reads no further than the input has
+}
+
+}  // namespace
+
+namespace {
+
+// The filter kernels against the direct double sum of the same taps and frames, through refills
+// (the window reaching the buffered count) and phase steps of several ratios.
+TEST(ResampleKernels, MatchTheDirectSum) {
+  struct Case {
+    int64_t phases, step;
+  };
+  const Case cases[] = {{1, 2}, {441, 80}, {147, 160}, {160, 441}, {3, 1}};
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  for (const Case& c : cases) {
+    for (uint32_t channels : {1u, 2u}) {
+      const int64_t bufferFrames = 700;
+      std::vector<float> taps(c.phases * resample_kernels::kPaddedTaps * channels, 0.0f);
+      std::vector<float> plain(c.phases * ResampleFilterDesign::kTaps);
+      for (int64_t r = 0; r < c.phases; ++r) {
+        for (int64_t j = 0; j < ResampleFilterDesign::kTaps; ++j) {
+          const float tap = value(random);
+          plain[r * ResampleFilterDesign::kTaps + j] = tap;
+          for (uint32_t k = 0; k < channels; ++k)
+            taps[(r * resample_kernels::kPaddedTaps + j) * channels + k] = tap;
+        }
+      }
+      std::vector<float> buffer((bufferFrames + ResampleFilterDesign::kTaps) * channels);
+      for (float& x : buffer)
+        x = value(random);
+      const int64_t count = bufferFrames;
+      resample_kernels::Cursor cursor{3, 0};
+      std::vector<float> out(8200 * channels);
+      int64_t written = 0;
+      // Ask in uneven blocks until the window reaches the count.
+      for (int64_t block : {1, 7, 100, 4000}) {
+        written +=
+            resample_kernels::Filter(channels, taps.data(), buffer.data(), count, c.phases, c.step,
+                                     &cursor, out.data() + written * channels, block);
+      }
+      // The same walk by the rules, summed in double.
+      int64_t readIndex = 3, accumulator = 0, expected = 0;
+      for (;; ++expected) {
+        readIndex += accumulator / c.phases;
+        accumulator %= c.phases;
+        if (readIndex >= count)
+          break;
+        for (uint32_t k = 0; k < channels; ++k) {
+          double sum = 0.0;
+          for (int64_t j = 0; j < ResampleFilterDesign::kTaps; ++j) {
+            sum += static_cast<double>(plain[accumulator * ResampleFilterDesign::kTaps + j]) *
+                   buffer[(readIndex + j) * channels + k];
+          }
+          ASSERT_NEAR(out[expected * channels + k], sum, 2e-5)
+              << c.phases << "/" << c.step << " frame " << expected << " channel " << k;
+        }
+        accumulator += c.step;
+      }
+      EXPECT_EQ(written, expected) << c.phases << "/" << c.step;
+      EXPECT_EQ(cursor.readIndex, readIndex);
+      EXPECT_EQ(cursor.accumulator, accumulator);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "audio/effects/fast_trig.h"
 #include "audio/effects/fft_window.h"
+#include "audio/effects/phase_vocoder_kernels.h"
 #include "audio/effects/stage_input.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Rate divisor giving the frame size: about 32 ms of audio.
 constexpr int32_t kFrameRateDivisor = 32;
@@ -28,14 +28,7 @@ constexpr double kMaxSpeed = 1024.0;
 // Largest block asked of the input at once.
 constexpr int64_t kMaxReadFrames = 8192;
 
-// The principal value of an angle, in -pi..pi (the nearest whole number of turns taken off with
-// a truncating conversion, which needs no library call).
-inline double PrincipalAngle(double angle) {
-  const double turns = angle * (1.0 / kTwoPi);
-  const double whole =
-      static_cast<double>(static_cast<int64_t>(turns + (turns < 0.0 ? -0.5 : 0.5)));
-  return angle - kTwoPi * whole;
-}
+using fast_trig::PrincipalAngle;
 
 float MaxAmplitudeFor(const LSoundSource& input) {
   const float inputMax = StageFormatOf(input).maxAmplitude;
@@ -88,22 +81,40 @@ bool LTimeStretchSource::AllocateBuffers() {
   const uint64_t half = static_cast<uint64_t>(halfSize_);
   if (!MakeFftWindow(FftWindowKind::kHann, size, &hann_))
     return false;
-  // Each output sample mixes the two frames at points where the analysis and synthesis windows
-  // (w^2) weigh them differently, so the plain crossfade would swell and dip at the hop rate.
-  // flatten[i] divides that summed weight out and keeps its mean, the level the gain sets.
-  if (!flatten_.Allocate(static_cast<uint64_t>(synthesisHop_)))
+  // The analysis windows carry the forward transform's 1/N; the synthesis window the output gain.
+  if (!analysisWindow_.Allocate(size) || !rampWindow_.Allocate(size) ||
+      !synthesisWindow_.Allocate(size)) {
     return false;
+  }
+  const double scale = 1.0 / static_cast<double>(size);
+  for (int64_t i = 0; i < fftSize_; ++i) {
+    analysisWindow_[i] = hann_[i] * scale;
+    rampWindow_[i] = hann_[i] * static_cast<double>(i) * scale;
+    synthesisWindow_[i] = hann_[i] * outputGain_;
+  }
+  // Each output sample mixes the two frames at points where the analysis and synthesis windows
+  // (w^2) weigh them differently, so the plain crossfade would swell and dip at the hop rate. The
+  // crossfade weights of the older and newer frame divide that summed weight out and keep its
+  // mean, the level the gain sets.
+  const uint64_t hop = static_cast<uint64_t>(synthesisHop_);
+  if (!olderWeight_.Allocate(hop) || !newerWeight_.Allocate(hop))
+    return false;
+  double* summedWeight = newerWeight_.Data();  // until the weights replace it
   double meanWeight = 0.0;
   for (int64_t i = 0; i < synthesisHop_; ++i) {
     const double a = static_cast<double>(synthesisHop_ - i) / static_cast<double>(synthesisHop_);
     const double older = hann_[halfSize_ + synthesisHop_ + i];
     const double newer = hann_[halfSize_ + i];
-    flatten_[i] = a * older * older + (1.0 - a) * newer * newer;
-    meanWeight += flatten_[i];
+    summedWeight[i] = a * older * older + (1.0 - a) * newer * newer;
+    meanWeight += summedWeight[i];
   }
   meanWeight /= static_cast<double>(synthesisHop_);
-  for (int64_t i = 0; i < synthesisHop_; ++i)
-    flatten_[i] = meanWeight / flatten_[i];
+  for (int64_t i = 0; i < synthesisHop_; ++i) {
+    const double flatten = meanWeight / summedWeight[i];
+    const double a = static_cast<double>(synthesisHop_ - i) / static_cast<double>(synthesisHop_);
+    olderWeight_[i] = a * flatten;
+    newerWeight_[i] = (1.0 - a) * flatten;
+  }
 
   // Five seconds of input, but never less than two windows and a hop (very low rates).
   ringFrames_ = std::max<int64_t>(int64_t{kRingSeconds} * rate_,
@@ -116,8 +127,8 @@ bool LTimeStretchSource::AllocateBuffers() {
   if (!magnitude_.Allocate(half) || !phase_.Allocate(half) || !frequency_.Allocate(half) ||
       !unwrapped_.Allocate(half) || !peaks_.Allocate(half) || !bounds_.Allocate(half + 1) ||
       !owner_.Allocate(half) || !transient_.Allocate(half) || !peakFrequency_.Allocate(half) ||
-      !peakPhase_.Allocate(half) || !rampRe_.Allocate(half) || !rampIm_.Allocate(half) ||
-      !halfRe_.Allocate(half) || !halfIm_.Allocate(half)) {
+      !peakPhase_.Allocate(half) || !newMagnitude_.Allocate(half) || !rampRe_.Allocate(half) ||
+      !rampIm_.Allocate(half) || !halfRe_.Allocate(half) || !halfIm_.Allocate(half)) {
     return false;
   }
   if (!channelState_.Allocate(channels_))
@@ -229,55 +240,25 @@ void LTimeStretchSource::ProcessChannel(uint32_t channel) {
   double* im = frame.Imag();
   const int64_t n = fftSize_;
   const int64_t half = halfSize_;
-  const uint32_t channels = channels_;
-  const double* hann = hann_.Data();
-  const float* x = ring_.get() + readIndex_ * channels + channel;
 
   // The windowed frame goes in the real part and the same frame under the time-ramped window
   // i x w[i] in the imaginary part; both halves swapped so the window centre sits at index 0.
-  // One complex transform then gives both real spectra.
-  for (int64_t i = 0; i < n; ++i) {
-    const int64_t j = i < half ? i + half : i - half;
-    const double sample = static_cast<double>(x[j * channels]);
-    re[i] = sample * hann[j];
-    im[i] = sample * hann[j] * static_cast<double>(j);
-  }
-  fft_.Transform(re, im);
-
-  double* magnitude = magnitude_.Data();
-  double* phase = phase_.Data();
-  double* rampRe = rampRe_.Data();
-  double* rampIm = rampIm_.Data();
-  for (int64_t k = 0; k < half; ++k) {
-    const int64_t mirror = (n - k) & (n - 1);
-    const double zr = re[k];
-    const double zi = im[k];
-    const double mr = re[mirror];
-    const double mi = im[mirror];
-    const double xr = 0.5 * (zr + mr);
-    const double xi = 0.5 * (zi - mi);
-    rampRe[k] = 0.5 * (zi + mi);
-    rampIm[k] = 0.5 * (mr - zr);
-    re[k] = xr;
-    im[k] = xi;
-    magnitude[k] = std::sqrt(xr * xr + xi * xi);
-    phase[k] = fast_trig::Atan2(xi, xr);
-  }
+  // One complex transform then gives both real spectra (the windows carry the 1/N).
+  phase_vocoder::LoadSwappedWindowed(ring_.get() + readIndex_ * channels_ + channel, channels_, n,
+                                     analysisWindow_.Data(), rampWindow_.Data(), re, im);
+  fft_.TransformUnscaled(re, im);
+  phase_vocoder::SplitRealSpectra(re, im, n, rampRe_.Data(), rampIm_.Data(), magnitude_.Data(),
+                                  phase_.Data());
   // The Nyquist bin of the frame's own spectrum (real for a real frame).
   im[half] = 0.0;
 
   PickPeaks();
 
-  double* frequency = frequency_.Data();
-  const double* previous = state.previousAnalysisPhase.Data();
+  // Without an analysis hop (speed 0) no phase advance can be measured: the bin's own frequency.
   const double ha = static_cast<double>(currentHop_);
-  const double perHop = currentHop_ > 0 ? 1.0 / ha : 0.0;
-  const double binOmega = kTwoPi / static_cast<double>(n);
-  for (int64_t k = 0; k < half; ++k) {
-    const double omega = binOmega * static_cast<double>(k);
-    // Without an analysis hop (speed 0) no phase advance can be measured: the bin's own frequency.
-    frequency[k] = PrincipalAngle(phase[k] - previous[k] - omega * ha) * perHop + omega;
-  }
+  phase_vocoder::InstantaneousFrequencies(phase_.Data(), state.previousAnalysisPhase.Data(), half,
+                                          kTwoPi / static_cast<double>(n), ha,
+                                          currentHop_ > 0 ? 1.0 / ha : 0.0, frequency_.Data());
   FindRegions();
 
   if (peakCount_ == 0) {
@@ -289,12 +270,12 @@ void LTimeStretchSource::ProcessChannel(uint32_t channel) {
 
   InverseOfRealSpectrum(re, im);
   // Swap the halves back and apply the synthesis window with the output gain.
-  const double gain = outputGain_;
+  const double* window = synthesisWindow_.Data();
   for (int64_t i = 0; i < half; ++i) {
     const double low = re[i + half];
     const double high = re[i];
-    re[i] = low * hann[i] * gain;
-    re[i + half] = high * hann[i + half] * gain;
+    re[i] = low * window[i];
+    re[i + half] = high * window[i + half];
   }
 }
 
@@ -306,21 +287,8 @@ void LTimeStretchSource::InverseOfRealSpectrum(double* re, double* im) {
   const int64_t half = halfSize_;
   double* zr = halfRe_.Data();
   double* zi = halfIm_.Data();
-  const double* cosine = fft_.CosineTable();
-  const double* sine = fft_.SineTable();
-  for (int64_t k = 0; k < half; ++k) {
-    const int64_t m = half - k;
-    const double ar = re[k];
-    const double ai = im[k];
-    const double br = re[m];
-    const double bi = -im[m];
-    const double dr = ar - br;
-    const double di = ai - bi;
-    const double oddRe = dr * cosine[k] - di * sine[k];
-    const double oddIm = dr * sine[k] + di * cosine[k];
-    zr[k] = ar + br - oddIm;
-    zi[k] = ai + bi + oddRe;
-  }
+  phase_vocoder::HalfSpectrumOfRealSignal(re, im, half, fft_.CosineTable(), fft_.SineTable(), zr,
+                                          zi);
   halfFft_.Inverse(zr, zi);
   for (int64_t k = 0; k < half; ++k) {
     re[2 * k] = zr[k];
@@ -329,28 +297,10 @@ void LTimeStretchSource::InverseOfRealSpectrum(double* re, double* im) {
 }
 
 void LTimeStretchSource::PickPeaks() {
-  const double* m = magnitude_.Data();
-  const int64_t half = halfSize_;
-  double loudest = 0.0;
-  for (int64_t k = 0; k < half; ++k)
-    loudest = std::max(loudest, m[k]);
   // A level rounded to whole dB is above the floor when the exact level is above the floor plus
   // half a dB (-39.5 dB rounds to -40).
   static const double kFloorRatio = std::pow(10.0, (kPeakFloorDb + 0.5) / 20.0);
-  const double floor = loudest * kFloorRatio;
-  int32_t* peaks = peaks_.Data();
-  int32_t count = 0;
-  for (int64_t k = 2; k < half; ++k) {
-    const double d = m[k] - m[k - 1];
-    if (!(d < 0.0))
-      continue;
-    const double before = m[k - 1] - m[k - 2];
-    const bool rising = before > 0.0 || (before == 0.0 && k >= 3 && m[k - 2] - m[k - 3] > 0.0);
-    // The level is judged at bin k, the one after the peak.
-    if (rising && m[k] > floor)
-      peaks[count++] = static_cast<int32_t>(k - 1);
-  }
-  peakCount_ = count;
+  peakCount_ = phase_vocoder::PickPeaks(magnitude_.Data(), halfSize_, kFloorRatio, peaks_.Data());
 }
 
 void LTimeStretchSource::FindRegions() {
@@ -384,14 +334,10 @@ void LTimeStretchSource::PlainVocoder(ChannelState& state, double* re, double* i
   double* synthesis = state.synthesisPhase.Data();
   double* previous = state.previousAnalysisPhase.Data();
   const double hs = static_cast<double>(synthesisHop_);
-  for (int64_t k = 1; k < halfSize_; ++k) {
-    synthesis[k] = PrincipalAngle(synthesis[k] + frequency[k] * hs);
-    double sine, cosine;
-    fast_trig::SinCos(synthesis[k], &sine, &cosine);
-    re[k] = magnitude[k] * cosine;
-    im[k] = magnitude[k] * sine;
-    previous[k] = phase[k];
-  }
+  for (int64_t k = 1; k < halfSize_; ++k)
+    synthesis[k] += frequency[k] * hs;
+  phase_vocoder::PolarToRectangular(synthesis, magnitude, 1, halfSize_, re, im);
+  std::memcpy(previous + 1, phase + 1, static_cast<uint64_t>(halfSize_ - 1) * sizeof(double));
 }
 
 void LTimeStretchSource::PeakLockedSynthesis(ChannelState& state, double* re, double* im) {
@@ -428,14 +374,8 @@ void LTimeStretchSource::PeakLockedSynthesis(ChannelState& state, double* re, do
 
   double* unwrapped = unwrapped_.Data();
   unwrapped[0] = phase[0];
-  for (int64_t k = 1; k < half; ++k) {
-    double step = phase[k] - phase[k - 1];
-    if (step > kPi)
-      step -= kTwoPi;
-    else if (step < -kPi)
-      step += kTwoPi;
-    unwrapped[k] = unwrapped[k - 1] + step;
-  }
+  for (int64_t k = 1; k < half; ++k)
+    unwrapped[k] = unwrapped[k - 1] + PrincipalAngle(phase[k] - phase[k - 1]);
 
   const double hs = static_cast<double>(synthesisHop_);
   const double ha = static_cast<double>(currentHop_);
@@ -463,35 +403,37 @@ void LTimeStretchSource::PeakLockedSynthesis(ChannelState& state, double* re, do
     peakPhase[r] = f * hs + synthesis[before];
   }
 
+  // The new phase and magnitude of every bin, region by region; then all bins turned into the
+  // spectrum in one pass. The regions cover bins 1..N/2-1.
+  double* newMagnitude = newMagnitude_.Data();
   for (int32_t r = 0; r < count; ++r) {
     const int32_t p = peaks[r];
     const double f = peakFrequency[r];
     const double theta = peakPhase[r];
-    const bool isTransient = transient[r] > kTransientThreshold;
-    if (isTransient)
+    const double peakUnwrapped = unwrapped[p];
+    if (transient[r] > kTransientThreshold) {
       mark[p] = 1;
-    for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j) {
-      double newPhase;
-      double newMagnitude;
-      if (isTransient) {
-        // Hold the region's previous sound until the attack reaches the window centre.
-        newPhase = synthesis[j] + storedFrequency[j] * hs;
-        newMagnitude = storedMagnitude[j];
-      } else {
-        newPhase = theta + (unwrapped[j] - unwrapped[p]) * beta;
-        newMagnitude = magnitude[j];
+      // Hold the region's previous sound until the attack reaches the window centre.
+      for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j) {
+        synthesis[j] += storedFrequency[j] * hs;
+        newMagnitude[j] = storedMagnitude[j];
+        storedFrequency[j] = f;
       }
-      newPhase = PrincipalAngle(newPhase);
-      double sine, cosine;
-      fast_trig::SinCos(newPhase, &sine, &cosine);
-      re[j] = newMagnitude * cosine;
-      im[j] = newMagnitude * sine;
-      synthesis[j] = newPhase;
-      previous[j] = phase[j];
-      storedFrequency[j] = f;
-      storedMagnitude[j] = magnitude[j];
+    } else {
+      for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j) {
+        synthesis[j] = theta + (unwrapped[j] - peakUnwrapped) * beta;
+        newMagnitude[j] = magnitude[j];
+        storedFrequency[j] = f;
+      }
     }
-    if (!isTransient && mark[p]) {
+  }
+  phase_vocoder::PolarToRectangular(synthesis, newMagnitude, 1, half, re, im);
+  const uint64_t binBytes = static_cast<uint64_t>(half - 1) * sizeof(double);
+  std::memcpy(previous + 1, phase + 1, binBytes);
+  std::memcpy(storedMagnitude + 1, magnitude + 1, binBytes);
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t p = peaks[r];
+    if (transient[r] <= kTransientThreshold && mark[p]) {
       // The attack has passed: start the region's phases afresh.
       for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j) {
         synthesis[j] = 0.0;
@@ -517,8 +459,8 @@ void LTimeStretchSource::Read(float* out, int64_t frames) {
     Restart();
   const int64_t half = halfSize_;
   const int64_t hs = synthesisHop_;
-  const double hopFrames = static_cast<double>(hs);
-  const double* flatten = flatten_.Data();
+  const double* olderWeight = olderWeight_.Data();
+  const double* newerWeight = newerWeight_.Data();
   while (frames > 0) {
     if (outputIndex_ >= half) {
       ProcessFrame();
@@ -531,10 +473,8 @@ void LTimeStretchSource::Read(float* out, int64_t frames) {
       const double* older = state.frames[state.newer ^ 1].Real() + half + hs;
       const double* newer = state.frames[state.newer].Real() + half;
       float* sample = out + c;
-      for (int64_t i = first; i < first + n; ++i, sample += channels) {
-        const double a = static_cast<double>(hs - i) / hopFrames;
-        *sample = static_cast<float>((a * older[i] + (1.0 - a) * newer[i]) * flatten[i]);
-      }
+      for (int64_t i = first; i < first + n; ++i, sample += channels)
+        *sample = static_cast<float>(older[i] * olderWeight[i] + newer[i] * newerWeight[i]);
     }
     out += n * channels;
     outputIndex_ += n;

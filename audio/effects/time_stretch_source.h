@@ -101,8 +101,14 @@ class LTimeStretchSource : public LFilterSource {
   int64_t currentHop_ = 0;
   double outputGain_ = 0.0;
   LAlignedArray<double> hann_;
-  // Per hop sample: evens out the summed window weight of the crossfade (Hs entries).
-  LAlignedArray<double> flatten_;
+  // The Hann window and the time-ramped one (i x w[i]) divided by N, and the Hann window times the
+  // output gain (N entries each).
+  LAlignedArray<double> analysisWindow_;
+  LAlignedArray<double> rampWindow_;
+  LAlignedArray<double> synthesisWindow_;
+  // Per hop sample: the crossfade weights of the older and newer frame, flattened (Hs entries).
+  LAlignedArray<double> olderWeight_;
+  LAlignedArray<double> newerWeight_;
 
   std::unique_ptr<float[]> ring_;
   int64_t ringFrames_ = 0;
@@ -123,6 +129,8 @@ class LTimeStretchSource : public LFilterSource {
   LAlignedArray<double> transient_;
   LAlignedArray<double> peakFrequency_;
   LAlignedArray<double> peakPhase_;
+  // The magnitude each bin is resynthesised with.
+  LAlignedArray<double> newMagnitude_;
   // The time-ramped spectrum (N entries each) the attack measure needs.
   LAlignedArray<double> rampRe_;
   LAlignedArray<double> rampIm_;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "core/text/containers.h"
 
 // Decoding memory of one FLAC channel: the subframe's parameters, its integer samples and their
 // float conversion, the predictor's coefficients and warm-up, the residuals, and the partition
@@ -18,23 +21,22 @@ struct FlacChannelRecord {
   uint8_t subframeType = 0;
   uint8_t predictorOrder = 0;
   uint8_t sampleBits = 0;
-  int32_t* samples = nullptr;
-  float* floats = nullptr;
+  std::unique_ptr<int32_t[]> samples;
+  std::unique_ptr<float[]> floats;
   int64_t capacity = 0;
   int32_t coefficients[kMaxOrder] = {};
   int32_t warmUp[kMaxOrder] = {};
   // Room for `residualsBlockSize` residuals, and for the areas of a block that size; both null
   // when the allocation guard refused them.
-  int32_t* residuals = nullptr;
+  std::unique_ptr<int32_t[]> residuals;
   uint8_t partitionOrder = 0;
   uint8_t maxPartitionOrder = kMaxPartitionOrder;
-  uint32_t* partitionAreas = nullptr;
+  std::unique_ptr<uint32_t[]> partitionAreas;
   uint32_t residualsBlockSize = 0;
 
   FlacChannelRecord() = default;
   FlacChannelRecord(const FlacChannelRecord&) = delete;
   FlacChannelRecord& operator=(const FlacChannelRecord&) = delete;
-  ~FlacChannelRecord();
 
   // Makes the residuals and the partition areas hold a block of `blockSize` residuals in up to
   // kPartitionAreas partitions, growing them when they are smaller; false when the guard refuses
@@ -49,14 +51,9 @@ struct FlacChannelRecord {
   void FreeResiduals();
 };
 
-// All channel records of a stream, allocated as one block through the allocation guard.
+// All channel records of a stream, allocated as one array through the allocation guard.
 class FlacChannelRecords {
  public:
-  FlacChannelRecords() = default;
-  FlacChannelRecords(const FlacChannelRecords&) = delete;
-  FlacChannelRecords& operator=(const FlacChannelRecords&) = delete;
-  ~FlacChannelRecords() { Free(); }
-
   // Builds `count` records, each with residuals and partition areas for blocks of `maxBlockSize`
   // (which may be refused on their own). False when the records' block is refused; nothing is held
   // then.
@@ -67,7 +64,6 @@ class FlacChannelRecords {
   FlacChannelRecord& operator[](uint32_t i) const { return records_[i]; }
 
  private:
-  uint8_t* block_ = nullptr;
-  FlacChannelRecord* records_ = nullptr;
+  LArray<FlacChannelRecord> records_;
   uint32_t count_ = 0;
 };

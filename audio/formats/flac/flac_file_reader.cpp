@@ -17,6 +17,12 @@ constexpr uint32_t kTypeSeekTable = 3;
 constexpr uint32_t kSeekPointBytes = 18;
 constexpr uint32_t kId3HeaderBytes = 10;
 constexpr int64_t kMaxDiscardFrames = 8192;
+// A target at least this far beyond the last recorded frame is found by the frame headers.
+constexpr int64_t kHeaderSeekFrames = 4 * FlacSeekIndex::kSpacingFrames;
+// Bisection stops when the bracket is this small; the rest is decoded.
+constexpr int64_t kBisectionBytes = 16384;
+// A seek point that marks no frame.
+constexpr uint64_t kPlaceholderPoint = UINT64_MAX;
 
 uint32_t BlockType(uint32_t header) {
   return (header >> 24) & 0x7F;
@@ -56,10 +62,13 @@ FlacFileReader::FlacFileReader(int fd,
     info_.totalSamples = walker_.CountSamplesFromLastFrame(audioStart);
   index_.Start(audioStart);
   decoder_.Restart(fd_, audioStart);
+  FlacFrameHeader first;
+  if (walker_.ReadHeader(audioStart, &first))
+    fixedBlockSize_ = first.blockSize;
+  fileEnd_ = FileSizeOf(fd_);
 }
 
 FlacFileReader::~FlacFileReader() {
-  delete[] reinterpret_cast<uint8_t*>(seekPoints_);
   if (fd_ >= 0)
     close(fd_);
 }
@@ -76,7 +85,7 @@ void FlacFileReader::WalkMetadata(int64_t offset) {
       status_ = kSourceBadFormat;
       break;
     }
-    if (type == kTypeSeekTable && !seekPoints_)
+    if (type == kTypeSeekTable && !seekPoints_.data)
       (void)ReadSeekTable(offset, BlockLength(header));  // without one, seeks scan the frames
     offset += BlockLength(header);
     if (header & kLastBlockBit)
@@ -89,28 +98,89 @@ bool FlacFileReader::ReadSeekTable(int64_t offset, uint32_t length) {
   const uint64_t count = (length & ~1u) / kSeekPointBytes;
   if (count == 0)
     return false;
-  uint8_t* raw = NewArrayNoThrow(count * kSeekPointBytes);
-  uint8_t* storage = NewArrayNoThrow(count * sizeof(FlacSeekPoint));
-  const bool read = raw && storage &&
-                    ReadAt(fd_, offset, raw, count * kSeekPointBytes) == count * kSeekPointBytes;
-  if (read) {
-    seekPoints_ = reinterpret_cast<FlacSeekPoint*>(storage);
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint8_t* p = raw + i * kSeekPointBytes;
-      seekPoints_[i] = FlacSeekPoint{LoadBE64(p), LoadBE64(p + 8), LoadBE16(p + 16)};
-    }
-    seekPointCount_ = count;
-  } else {
-    delete[] storage;
+  LArray<uint8_t> raw;
+  const bool read =
+      raw.Allocate(count * kSeekPointBytes) && seekPoints_.Allocate(count) &&
+      ReadAt(fd_, offset, raw.data, count * kSeekPointBytes) == count * kSeekPointBytes;
+  if (!read) {
+    seekPoints_.Reset();
+    return false;
   }
-  delete[] raw;
-  return read;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* p = raw.data + i * kSeekPointBytes;
+    seekPoints_[i] = FlacSeekPoint{LoadBE64(p), LoadBE64(p + 8), LoadBE16(p + 16)};
+  }
+  seekPointCount_ = count;
+  return true;
 }
 
-void FlacFileReader::RestartAt(int64_t offset, int64_t firstPosition) {
+void FlacFileReader::RestartAt(int64_t offset, int64_t firstPosition, bool proven) {
   decoder_.Restart(fd_, offset);
   consumed = 0;
   position = firstPosition;
+  provenTimeline_ = proven;
+}
+
+int64_t FlacFileReader::HeaderSample(const FlacFrameHeader& header) const {
+  return header.variableBlocking ? int64_t(header.number)
+                                 : int64_t(header.number) * fixedBlockSize_;
+}
+
+bool FlacFileReader::FindByHeaders(int64_t target, FlacSeekAnchor* found) const {
+  if (target >= firstDamage_ || fixedBlockSize_ == 0)
+    return false;
+  // Headers number the frames of the file; reads number what they delivered. They agree up to the
+  // last recorded frame unless a frame was dropped before it.
+  const FlacSeekAnchor known = index_.FindAnchor(target);
+  FlacFrameHeader header;
+  if (!walker_.ReadHeader(known.offset, &header) || HeaderSample(header) != known.position)
+    return false;
+  // The bracket: the recorded frame, narrowed by the seek points around the target whose frames
+  // are where the table says. The points rise by sample number (placeholders last).
+  FlacSeekAnchor low = known;
+  int64_t high = fileEnd_;
+  uint64_t below = 0;
+  uint64_t above = seekPointCount_;  // points[below] <= target < points[above]
+  while (above - below > 1) {
+    const uint64_t middle = below + (above - below) / 2;
+    if (seekPoints_[middle].sampleNumber <= uint64_t(target))
+      below = middle;
+    else
+      above = middle;
+  }
+  for (uint64_t i : {below, above}) {
+    if (i >= seekPointCount_)
+      continue;
+    const FlacSeekPoint& point = seekPoints_[i];
+    if (point.sampleNumber == kPlaceholderPoint ||
+        point.byteOffset >= uint64_t(fileEnd_ - audioStart))
+      continue;
+    const int64_t offset = audioStart + int64_t(point.byteOffset);
+    if (!walker_.ReadHeader(offset, &header) || HeaderSample(header) != int64_t(point.sampleNumber))
+      continue;
+    if (int64_t(point.sampleNumber) <= target) {
+      if (offset > low.offset && int64_t(point.sampleNumber) >= low.position)
+        low = FlacSeekAnchor{int64_t(point.sampleNumber), offset};
+    } else if (offset < high && offset > low.offset) {
+      high = offset;
+    }
+  }
+  // Bisection: the first frame after the middle tells on which side the target's frame starts.
+  while (high - low.offset > kBisectionBytes) {
+    const int64_t middle = low.offset + (high - low.offset) / 2;
+    int64_t offset = 0;
+    if (!walker_.FindFrameFrom(middle, high, &header, &offset)) {
+      high = middle;
+      continue;
+    }
+    const int64_t sample = HeaderSample(header);
+    if (sample <= target && sample >= low.position)
+      low = FlacSeekAnchor{sample, offset};
+    else
+      high = middle;
+  }
+  *found = low;
+  return true;
 }
 
 void FlacFileReader::Deliver(float* out, int64_t frames) {
@@ -135,7 +205,9 @@ void FlacFileReader::Deliver(float* out, int64_t frames) {
       consumed = 0;
       if (result == FlacFrameDecoder::Result::kEnd)
         break;
-      if (result == FlacFrameDecoder::Result::kDecoded)
+      if (result == FlacFrameDecoder::Result::kDamaged && position < firstDamage_)
+        firstDamage_ = position;
+      if (result == FlacFrameDecoder::Result::kDecoded && provenTimeline_)
         index_.Record(position, decoder_.FrameOffset());
       continue;
     }
@@ -196,11 +268,16 @@ void FlacFileReader::Discard(int64_t frames) {
 void FlacFileReader::Seek(int64_t frame) {
   if (status_ != kSourceUsable || frame <= 0 || frame >= GetLength()) {
     // Nothing to decode before the target: reads start at the first frame, or give silence.
-    RestartAt(audioStart, frame);
+    RestartAt(audioStart, frame, true);
     return;
   }
-  const FlacSeekAnchor anchor = walker_.WalkTo(index_.FindAnchor(frame), frame, &index_);
-  RestartAt(anchor.offset, anchor.position);
+  FlacSeekAnchor anchor = index_.FindAnchor(frame);
+  if (frame - anchor.position >= kHeaderSeekFrames && FindByHeaders(frame, &anchor)) {
+    RestartAt(anchor.offset, anchor.position, false);
+  } else {
+    anchor = walker_.WalkTo(anchor, frame, &index_);
+    RestartAt(anchor.offset, anchor.position, true);
+  }
   Discard(frame - anchor.position);
 }
 

@@ -313,6 +313,57 @@ TEST(FlacFileReader, SeeksAreSampleExact) {
   }
 }
 
+// Targets far beyond what was read are found by the frame headers (SEEKTABLE, then bisection).
+// Seeks and reads must still agree: on a clean file, from a freshly opened one; on a file with a
+// damaged frame, before the damage, and past it once the damage has been read (the headers then
+// number the later frames one frame later than the reads deliver them).
+TEST(FlacFileReader, FarSeeksByFrameHeadersAgreeWithReads) {
+  constexpr int64_t kBlock = 1152;
+  constexpr int64_t kRead = 1500;
+  for (const std::vector<std::string>& seekTable :
+       {std::vector<std::string>{"--no-seektable"}, std::vector<std::string>{"-S", "10s"}}) {
+    SCOPED_TRACE(seekTable[0]);
+    std::vector<std::string> args = {"-5", "-b", "1152"};
+    args.insert(args.end(), seekTable.begin(), seekTable.end());
+    const std::string path = MakeFlac("far", 16, 1, 8000, 70.0, args);
+    const std::vector<float> clean = FlacDecoded(path, 16);
+    const int64_t length = int64_t(clean.size());
+    auto expectAt = [&](LSoundSource& source, const std::vector<float>& all, int64_t target) {
+      SCOPED_TRACE(target);
+      source->Seek(target);
+      const int64_t n = std::min(kRead, length - target);
+      ExpectSamples(ReadFrames(source, n),
+                    std::vector<float>(all.begin() + target, all.begin() + target + n));
+      EXPECT_EQ(source->GetPosition(), target + n);
+    };
+
+    LSoundSource fresh = OpenFlacFile(path.c_str());
+    ASSERT_EQ(fresh->GetLength(), length);
+    for (int64_t target : {int64_t(300001), int64_t(150000), length - 700, int64_t(140000),
+                           int64_t(480000), int64_t(kBlock * 200)})
+      expectAt(fresh, clean, target);
+
+    // Frame 278 (at 40 s) made invalid: reads drop it.
+    constexpr size_t kDamaged = 278;
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    const std::vector<size_t> offsets = FrameOffsets(path);
+    ASSERT_GT(offsets.size(), kDamaged + 1);
+    bytes[offsets[kDamaged] + 2] &= 0x0F;  // block-size code 0 is invalid
+    std::vector<float> dropped = clean;
+    dropped.erase(dropped.begin() + kDamaged * kBlock, dropped.begin() + (kDamaged + 1) * kBlock);
+    dropped.resize(size_t(length), 0.0f);
+
+    LSoundSource beforeDamage = OpenBytes("far-damaged.flac", bytes);
+    for (int64_t target : {int64_t(250000), int64_t(150007), int64_t(300000)})
+      expectAt(beforeDamage, dropped, target);
+
+    LSoundSource pastDamage = OpenBytes("far-damaged.flac", bytes);
+    ReadFrames(pastDamage, 45 * 8000);
+    for (int64_t target : {int64_t(520000), length - 900, int64_t(400000), int64_t(200000)})
+      expectAt(pastDamage, dropped, target);
+  }
+}
+
 // Every sample size decodes, scaled by 2^(bits-1) - 1. Hand-made frames carry 12 and 20 bits;
 // flac encodes 12 and 20 bits from a WAV whose extensible header declares that many valid bits,
 // and 32 bits from sox's 32-bit WAV.

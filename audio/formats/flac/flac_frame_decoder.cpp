@@ -122,8 +122,8 @@ FlacFrameDecoder::Result FlacFrameDecoder::DecodeNextFrame() {
 void FlacFrameDecoder::Finish() {
   const uint32_t n = header_.blockSize;
   if (channels_ >= 2 && header_.assignment != FlacChannelAssignment::kIndependent) {
-    int32_t* a = records_[0].samples;
-    int32_t* b = records_[1].samples;
+    int32_t* a = records_[0].samples.get();
+    int32_t* b = records_[1].samples.get();
     switch (header_.assignment) {
       case FlacChannelAssignment::kLeftSide:  // a = left, b = side
         for (uint32_t i = 0; i < n; ++i)
@@ -146,7 +146,7 @@ void FlacFrameDecoder::Finish() {
     }
   }
   for (uint32_t c = 0; c < channels_; ++c)
-    ConvertToFloat(records_[c].samples, records_[c].floats, n, header_.bitsPerSample);
+    ConvertToFloat(records_[c].samples.get(), records_[c].floats.get(), n, header_.bitsPerSample);
 }
 
 bool FlacFrameDecoder::FindSync(int64_t from, int64_t* found) const {

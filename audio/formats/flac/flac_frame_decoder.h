@@ -43,7 +43,7 @@ class FlacFrameDecoder {
   // File offset of the frame last decoded (or attempted).
   int64_t FrameOffset() const { return frameOffset_; }
   // The float samples of `channel` of the current frame (Header().blockSize of them).
-  const float* Samples(uint32_t channel) const { return records_[channel].floats; }
+  const float* Samples(uint32_t channel) const { return records_[channel].floats.get(); }
 
  private:
   Result Damaged();

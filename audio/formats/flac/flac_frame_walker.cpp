@@ -1,5 +1,6 @@
 #include "audio/formats/flac/flac_frame_walker.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/formats/flac/flac_crc.h"
@@ -24,7 +25,54 @@ uint64_t MaxFrameBytes(const FlacFrameHeader& header, uint32_t channels) {
          channels * (uint64_t(header.blockSize) * kMaxSampleBits / 8 + kSubframeOverheadBytes);
 }
 
+// Parses and checks the header at `bytes` (`available` bytes readable).
+bool HeaderAt(const uint8_t* bytes,
+              uint64_t available,
+              const FlacStreamInfo& info,
+              FlacFrameHeader* header) {
+  if (available < FlacFrameHeader::kLeadBytes || bytes[0] != kSyncByte ||
+      (bytes[1] & kSyncSecondMask) != kSyncSecond)
+    return false;
+  const uint32_t length = FlacFrameHeaderLength(bytes);
+  return length != 0 && length <= available && ParseFlacFrameHeader(bytes, length, info, header) &&
+         FlacFrameHeaderChecksumMatches(bytes, length);
+}
+
 }  // namespace
+
+bool FlacFrameWalker::FindFrameFrom(int64_t from,
+                                    int64_t end,
+                                    FlacFrameHeader* header,
+                                    int64_t* offset) const {
+  if (from >= end)
+    return false;
+  uint8_t* chunk = NewArrayNoThrow(kFindBytes);
+  if (!chunk)
+    return false;
+  const uint64_t got = ReadAt(fd_, from, chunk, kFindBytes);
+  const bool atFileEnd = got < kFindBytes;
+  bool found = false;
+  for (uint64_t i = 0; !found && i < got && from + int64_t(i) < end; ++i) {
+    FlacFrameHeader candidate;
+    if (!HeaderAt(chunk + i, got - i, info_, &candidate))
+      continue;
+    // Its successor: the next header carrying the next number within the longest possible frame.
+    const uint64_t limit = std::min<uint64_t>(got, i + MaxFrameBytes(candidate, info_.channels));
+    bool followed = false;
+    for (uint64_t j = i + 1; !followed && j < limit; ++j) {
+      FlacFrameHeader next;
+      followed = chunk[j] == kSyncByte && HeaderAt(chunk + j, got - j, info_, &next) &&
+                 next.number == candidate.NextNumber();
+    }
+    if (followed || (atFileEnd && limit == got)) {
+      *header = candidate;
+      *offset = from + int64_t(i);
+      found = true;
+    }
+  }
+  delete[] chunk;
+  return found;
+}
 
 bool FlacFrameWalker::ReadHeader(int64_t offset, FlacFrameHeader* header) const {
   uint8_t bytes[FlacFrameHeader::kMaxBytes];

@@ -24,6 +24,18 @@ class FlacFrameWalker {
   // proven intact (possibly `start` itself).
   FlacSeekAnchor WalkTo(FlacSeekAnchor start, int64_t target, FlacSeekIndex* index);
 
+  // The first frame starting at or after `from` and before `end` whose header is valid and is
+  // followed by the header of the next frame (so a sync pattern inside audio data is not taken for
+  // a frame), or that runs to the end of the file. False when none is found in the bytes read.
+  [[nodiscard]] bool FindFrameFrom(int64_t from,
+                                   int64_t end,
+                                   FlacFrameHeader* header,
+                                   int64_t* offset) const;
+
+  // Reads and checks the header at `offset`; false when it is not a valid header with a good
+  // CRC-8.
+  [[nodiscard]] bool ReadHeader(int64_t offset, FlacFrameHeader* header) const;
+
   // The samples of a stream whose STREAMINFO declares none (it was written as a stream), from its
   // last frame: the last header in the final kTailBytes of the file whose frame is intact up to the
   // end of the file. 0 when there is none. `audioStart` is the first frame's offset.
@@ -35,9 +47,8 @@ class FlacFrameWalker {
   // stored verbatim at 33 bits).
   static constexpr uint64_t kTailBytes = 2200000;
 
-  // Reads and checks the header at `offset`; false when it is not a valid header with a good
-  // CRC-8.
-  [[nodiscard]] bool ReadHeader(int64_t offset, FlacFrameHeader* header) const;
+  // Bytes FindFrameFrom reads: room for a frame and its successor's header in common files.
+  static constexpr uint64_t kFindBytes = 65536;
 
   int fd_;
   FlacStreamInfo info_;

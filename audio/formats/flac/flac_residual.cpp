@@ -35,7 +35,7 @@ bool DecodeFlacResidual(FlacBitStream& stream,
   const uint32_t parameterBits = method == kRiceMethod4Bit ? 4 : method == kRiceMethod5Bit ? 5 : 0;
   const uint32_t escape = method == kRiceMethod4Bit ? kEscape4Bit : kEscape5Bit;
   for (uint32_t p = 0; p < partitions; ++p) {
-    uint32_t* area = channel->partitionAreas + p * (1 + uint64_t(perPartition));
+    uint32_t* area = channel->partitionAreas.get() + p * (1 + uint64_t(perPartition));
     const uint32_t count = p == 0 ? perPartition - predictorOrder : perPartition;
     area[0] = count;
     int32_t* values = reinterpret_cast<int32_t*>(area + 1);
@@ -62,9 +62,9 @@ bool DecodeFlacResidual(FlacBitStream& stream,
       return false;
   }
 
-  int32_t* out = channel->residuals;
+  int32_t* out = channel->residuals.get();
   for (uint32_t p = 0; p < partitions; ++p) {
-    const uint32_t* area = channel->partitionAreas + p * (1 + uint64_t(perPartition));
+    const uint32_t* area = channel->partitionAreas.get() + p * (1 + uint64_t(perPartition));
     memcpy(out, area + 1, area[0] * sizeof(int32_t));
     out += area[0];
   }

@@ -144,7 +144,7 @@ bool DecodeFlacSubframe(FlacBitStream& stream,
   const uint32_t valueBits = sampleBits - wasted;
   channel->subframeType = uint8_t(type);
   channel->sampleBits = uint8_t(sampleBits);
-  int32_t* s = channel->samples;
+  int32_t* s = channel->samples.get();
 
   if (type == kTypeConstant) {
     int64_t value;
@@ -170,7 +170,7 @@ bool DecodeFlacSubframe(FlacBitStream& stream,
     if (!ReadWarmUp(stream, order, valueBits, channel) ||
         !DecodeFlacResidual(stream, blockSize, order, channel))
       return false;
-    RestoreFixed(order, blockSize, channel->residuals, s);
+    RestoreFixed(order, blockSize, channel->residuals.get(), s);
   } else if (type >= kTypeLpcFirst) {
     const uint32_t order = (type & 31) + 1;
     if (order > blockSize)
@@ -190,7 +190,7 @@ bool DecodeFlacSubframe(FlacBitStream& stream,
     }
     if (!DecodeFlacResidual(stream, blockSize, order, channel))
       return false;
-    RestoreLpc(order, blockSize, channel->coefficients, shift, channel->residuals, s);
+    RestoreLpc(order, blockSize, channel->coefficients, shift, channel->residuals.get(), s);
   } else {
     return false;  // reserved subframe type
   }

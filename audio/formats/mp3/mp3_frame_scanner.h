@@ -11,7 +11,7 @@
 class Mp3FrameScanner {
  public:
   static constexpr int kMaxNonSyncWindows = 50;
-  static constexpr int kBufferBytes = 16384;
+  static constexpr int kBufferBytes = 65536;
 
   // Reads `fd` up to offset `dataEnd`, from `position` on.
   void Attach(int fd, int64_t dataEnd, int64_t position);

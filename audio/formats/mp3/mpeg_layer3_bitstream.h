@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 // Reads a byte buffer as a bit stream, most significant bit first, for the side information and the
 // main data of Layer III frames. The caller guarantees kPaddingBytes readable bytes after the last
@@ -15,10 +16,11 @@ class MpegLayer3BitStream {
 
   // The next 32 bits, first bit in the top bit, without consuming them.
   uint32_t Peek32() const {
-    const uint8_t* p = data_ + (position_ >> 3);
-    uint64_t word = uint64_t(p[0]) << 32 | uint64_t(p[1]) << 24 | uint64_t(p[2]) << 16 |
-                    uint64_t(p[3]) << 8 | uint64_t(p[4]);
-    return uint32_t(word >> (8 - (position_ & 7)));
+    // One unaligned 8-byte load, byte-swapped to put the first byte on top.
+    uint64_t word;
+    std::memcpy(&word, data_ + (position_ >> 3), sizeof word);
+    word = __builtin_bswap64(word);
+    return uint32_t((word << (position_ & 7)) >> 32);
   }
   // Consumes `count` bits (0..32) and returns them.
   uint32_t Read(uint32_t count) {

@@ -1,5 +1,6 @@
 #include "audio/formats/mp3/mpeg_layer3_imdct.h"
 
+#include "audio/effects/vector_clones.h"
 #include "audio/formats/mp3/mpeg_layer3_side_info.h"
 
 namespace {
@@ -56,12 +57,12 @@ void ShortBlock(const MpegLayer3Tables& t, const float* in, float* overlap, floa
 
 }  // namespace
 
-void MpegLayer3Imdct(const float* xr,
-                     int subbandLimit,
-                     int blockType,
-                     bool mixedBlock,
-                     float* overlap,
-                     float* samples) {
+TARVEL_VECTOR_CLONES void MpegLayer3Imdct(const float* xr,
+                                          int subbandLimit,
+                                          int blockType,
+                                          bool mixedBlock,
+                                          float* overlap,
+                                          float* samples) {
   const MpegLayer3Tables& t = GetMpegLayer3Tables();
   if (subbandLimit > kSb)
     subbandLimit = kSb;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "audio/effects/vector_clones.h"
+
 namespace {
 
 constexpr int kSb = kMpegLayer3Subbands;
@@ -61,11 +63,11 @@ void MpegLayer3Synthesis::Reset() {
   position_[0] = position_[1] = 0;
 }
 
-void MpegLayer3Synthesis::Synthesize(int channel,
-                                     const float* samples,
-                                     int slots,
-                                     int32_t* out,
-                                     int stride) {
+TARVEL_VECTOR_CLONES void MpegLayer3Synthesis::Synthesize(int channel,
+                                                          const float* samples,
+                                                          int slots,
+                                                          int32_t* out,
+                                                          int stride) {
   const float* window = GetMpegLayer3Tables().window;
   const float* factors = Factors().values;
   float* history = history_[channel];

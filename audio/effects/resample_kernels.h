@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+// The filter loops of the resampler for one and two channels, compiled for both plain x86-64 and
+// AVX2/FMA (the processor picks): each output frame is the dot product of one phase's taps with
+// 64 buffered input frames, eight lanes at a time. The taps are stored padded to 64 per phase
+// (tap 63 is 0), for two channels each tap twice (t0 t0 t1 t1 ..., 128 per phase). Pure functions
+// on the caller's arrays; any thread.
+namespace resample_kernels {
+
+inline constexpr int64_t kPaddedTaps = 64;
+
+// Where the filter stands: the buffer frame under tap 0 and the phase accumulator (below P after
+// a seek, else the last phase plus S).
+struct Cursor {
+  int64_t readIndex;
+  int64_t accumulator;
+};
+
+// Moves the cursor to the next output frame: takes the accumulator's whole phases (S / P of them,
+// or one more, `wholeSteps` = S / P, so no division per frame) off into the read index, and gives
+// the frame's phase.
+inline int64_t StepCursor(Cursor* cursor, int64_t phases, int64_t wholeSteps) {
+  int64_t phase = cursor->accumulator;
+  if (phase >= phases) {
+    int64_t advance = wholeSteps;
+    phase -= wholeSteps * phases;
+    if (phase >= phases) {
+      ++advance;
+      phase -= phases;
+    }
+    cursor->readIndex += advance;
+  }
+  cursor->accumulator = phase;
+  return phase;
+}
+
+// For `channels` 1 or 2: writes output frames to `out` until `frames` are written or the next
+// frame's window would start at or after buffer frame `count`; returns how many were written.
+// `buffer` holds the interleaved input (at least count + 63 frames readable); `phases` and `step`
+// are P and S.
+int64_t Filter(uint32_t channels,
+               const float* taps,
+               const float* buffer,
+               int64_t count,
+               int64_t phases,
+               int64_t step,
+               Cursor* cursor,
+               float* out,
+               int64_t frames);
+
+}  // namespace resample_kernels

@@ -1,0 +1,10 @@
+#pragma once
+
+// Marks a hot loop function to be compiled twice: for any x86-64 processor and for x86-64-v3
+// (AVX2 and FMA). The program loader picks the copy the processor can run, so one binary runs
+// everywhere and uses the wider vectors where they exist. Elsewhere it marks nothing.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TARVEL_VECTOR_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
+#else
+#define TARVEL_VECTOR_CLONES
+#endif

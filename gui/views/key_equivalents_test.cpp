@@ -21,6 +21,8 @@ class SelectableControl : public LCocoaViewBase {
   explicit SelectableControl(LMacWindow* window)
       : LCocoaViewBase(gfx::Rect(10, 10, 80, 20), window) {}
   bool AcceptsFirstResponder() override { return true; }
+  // Control views are in the key-view loop (the view base is not).
+  bool CanBecomeKeyView() override { return true; }
   bool RespondsToAction(std::string_view action) const override {
     return action == appkit::kActionSelectAll;
   }

@@ -1,19 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/appkit/event.h"
 #include "platform/appkit/view.h"
 
+namespace appkit {
+class TrackingArea;
+}
 class LMacWindow;
 class LMouseHandler;
 class LKeyHandler;
+class LPaintControlEvents;
 
 // The base of every view the toolkit makes: window contents and controls. It knows the window
-// object it was made for (`llibWindow`, not owned), holds the slots of the mouse and key handler
-// objects that the event dispatch delivers to (not owned; the events issue fills them), and is
-// flipped (y counts down from the top). Its virtual operations are the view-side operations that
+// object it was made for (`llibWindow`, not owned) and turns the platform's events into calls on
+// its mouse and key handlers (not owned), in device pixels with y from the top and in the
+// toolkit's key codes; it is flipped. Its virtual operations are the view-side operations that
 // control views override; ViewBaseOf reaches them from a plain appkit::View. Main thread only.
 class LCocoaViewBase : public appkit::View {
  public:
@@ -21,13 +26,52 @@ class LCocoaViewBase : public appkit::View {
   ~LCocoaViewBase() override;
 
   const char* ClassName() const override { return "LCocoaViewBase"; }
+  bool IsOpaque() const override { return opaque_; }
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+  bool CanBecomeKeyView() override { return false; }
+  // Takes the focus with a mouse or key handler (or for a pop-up whose owner's view in the main
+  // window takes keys); otherwise as any view.
+  bool AcceptsFirstResponder() override;
 
   LMacWindow* llibWindow() const { return llibWindow_; }
   void setLlibWindow(LMacWindow* window) { llibWindow_ = window; }
   LMouseHandler* mouseHandler() const { return mouseHandler_; }
-  void setMouseHandler(LMouseHandler* handler) { mouseHandler_ = handler; }
+  // A new handler replaces the tracking area; one attached while the pointer is over the view
+  // gets OnMouseEnter at once.
+  void setMouseHandler(LMouseHandler* handler);
   LKeyHandler* keyHandler() const { return keyHandler_; }
-  void setKeyHandler(LKeyHandler* handler) { keyHandler_ = handler; }
+  // Refused (the first handler stays) while another handler is set; null clears.
+  void setKeyHandler(LKeyHandler* handler);
+  // The view that owns the current mouse drag, or null.
+  static LCocoaViewBase* draggedView();
+
+  // Key handling of the view: true when the key was taken. Key equivalents of text controls and
+  // the native window come here before the platform's own handling.
+  bool HandleKeyDown(const appkit::Event& event);
+  bool HandleKeyUp(const appkit::Event& event);
+  // A drag of either button; true when the event is consumed (a view holds the mouse capture).
+  bool MouseDraggedCommon(const appkit::Event& event);
+
+  void MouseDown(const appkit::Event& event) override;
+  void MouseUp(const appkit::Event& event) override;
+  void RightMouseDown(const appkit::Event& event) override;
+  void RightMouseUp(const appkit::Event& event) override;
+  void MouseMoved(const appkit::Event& event) override;
+  void MouseDragged(const appkit::Event& event) override;
+  void RightMouseDragged(const appkit::Event& event) override;
+  void MouseEntered(const appkit::Event& event) override;
+  void MouseExited(const appkit::Event& event) override;
+  void CursorUpdate(const appkit::Event& /*event*/) override {}
+  void ScrollWheel(const appkit::Event& event) override;
+  void KeyDown(const appkit::Event& event) override;
+  void KeyUp(const appkit::Event& event) override;
+  void FlagsChanged(const appkit::Event& event) override;
+  void UpdateTrackingAreas() override;
+
+  // Whether this is a paint control's view, and its paint control (null before it is bound): its
+  // keys go to the paint control instead of a key handler.
+  virtual bool IsPaintControlView() const { return false; }
+  virtual LPaintControlEvents* PaintControl() const { return nullptr; }
 
   // Control texts and sizes: plain views keep no text; control views override these.
   virtual void SetLWindowText(const char* /*utf8*/) {}
@@ -38,14 +82,28 @@ class LCocoaViewBase : public appkit::View {
   virtual appkit::View* GetLWindowControlHandle() { return nullptr; }
   // Whether this view routes the commands of its subviews (FindCommandTarget stops here).
   virtual bool CanRouteCommands() const { return false; }
-  // Window-level key handling of a content view (key commands); false when the key is not
-  // taken. The events issue fills it in.
-  virtual bool HandleKeyDown(const appkit::Event& /*event*/) { return false; }
 
  private:
+  // A handler is active when set and the view is enabled.
+  LMouseHandler* ActiveMouseHandler() const;
+  LKeyHandler* ActiveKeyHandler() const;
+  // Gives the button-up to the handler (the right button's with Control held).
+  static void ButtonUp(LMouseHandler* handler, const appkit::Event& event);
+  void CreateTrackingArea();
+  void RemoveTrackingArea();
+  // Entering and leaving the tracking area; `event` is null for the entry that setMouseHandler
+  // reports.
+  void EnteredOrExited(bool entered, const appkit::Event* event);
+  bool ModalWindowElsewhere() const;
+
   LMacWindow* llibWindow_;
   LMouseHandler* mouseHandler_ = nullptr;
   LKeyHandler* keyHandler_ = nullptr;
+  std::shared_ptr<appkit::TrackingArea> trackingArea_;
+  bool mouseDown_ = false;
+  bool mouseIn_ = false;
+  bool mouseDragging_ = false;
+  bool opaque_ = false;
 };
 
 // The view as a toolkit view base, or null for a plain appkit view.

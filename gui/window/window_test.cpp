@@ -35,6 +35,8 @@ class CommittingField : public LCocoaViewBase {
   explicit CommittingField(LMacWindow* window)
       : LCocoaViewBase(gfx::Rect(10, 10, 80, 20), window) {}
   bool AcceptsFirstResponder() override { return true; }
+  // Control views are in the key-view loop (the view base is not).
+  bool CanBecomeKeyView() override { return true; }
   bool ResignFirstResponder() override {
     committed = true;
     return true;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/appkit/application.h"
+
+namespace appkit {
+class Event;
+}
+class LCocoaViewBase;
+class LMacWindow;
+
+// The object through which a view delivers pointer events, in device pixels of the handler's view
+// with y counted from the top. The base class's operations do nothing. Main thread only.
+class LMouseHandler {
+ public:
+  LMouseHandler() = default;
+  virtual ~LMouseHandler() { Detach(); }
+  LMouseHandler(const LMouseHandler&) = delete;
+  LMouseHandler& operator=(const LMouseHandler&) = delete;
+
+  virtual void OnMouseEnter() {}
+  virtual void OnMouseLeave() {}
+  virtual void OnLButtonDown(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void OnLButtonDblClk(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void OnLButtonUp(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void OnRButtonUp(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void OnRButtonDown(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void OnMouseMove(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void OnVScroll(int32_t /*x*/, int32_t /*y*/, int32_t /*delta*/) {}
+  virtual void OnHScroll(int32_t /*x*/, int32_t /*y*/, int32_t /*delta*/) {}
+
+  // Binds the handler to the view (and the view's window object) and makes it the view's mouse
+  // handler.
+  void Attach(LCocoaViewBase* view);
+  // Removes the event monitor, clears the view's mouse handler and forgets window and view.
+  void Detach();
+  // An event monitor that Detach removes (0 for none).
+  void setEventMonitor(appkit::MonitorId monitor) { monitor_ = monitor; }
+
+  LMacWindow* window() const { return window_; }
+  LCocoaViewBase* view() const { return view_; }
+
+  // The event's location in device pixels of the view (of its scroll view, for the document view
+  // of one), y from the top: a click on the view's top-left pixel is (0, 0). For the content view
+  // of a window the toolbar height is added; false when the result lies above the view then, or
+  // when the handler has no view.
+  [[nodiscard]] bool ConvertPoint(const appkit::Event& event, int32_t* x, int32_t* y) const;
+
+ private:
+  LMacWindow* window_ = nullptr;
+  LCocoaViewBase* view_ = nullptr;
+  appkit::MonitorId monitor_ = 0;
+};

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/appkit/window_delegate.h"
+#include "platform/graphics/geometry.h"
+
+namespace appkit {
+class FieldEditor;
+}
 
 class LMacWindow;
 class LResizable;
@@ -15,10 +22,24 @@ class LResizable {
       : owner(owner), minWidth(minWidthPixels), minHeight(minHeightPixels) {}
   virtual ~LResizable() = default;
 
+  // After a user resize from `previousFrame`: with a sizing message id (not negative), the window
+  // gets that message with the dragged edge (ResizeEdge) and the address of the new frame as a
+  // desktop-pixel rectangle (gfx::Rect), which it may change; then the controls are laid out
+  // again when the client size changed, and the window is redrawn.
+  void Resize(appkit::Window& window, const gfx::Rect& previousFrame);
+
   LMacWindow* owner;
   int minWidth;
   int minHeight;
+  int sizingMessageId = -1;
+  int lastClientWidth = 0;
+  int lastClientHeight = 0;
 };
+
+// The edge or corner a resize from `before` to `after` (frames, origin bottom left) dragged:
+// 1 left, 2 right, 3 top, 6 bottom, 4 top left, 5 top right, 7 bottom left, 8 bottom right, 0
+// when it cannot be told.
+int ResizeEdge(const gfx::Rect& before, const gfx::Rect& after);
 
 // The controller of a window object's native window: its delegate, which turns the close box and
 // Escape into the window object's Close, key changes and miniaturising into its hooks, and which
@@ -31,7 +52,7 @@ class LMacWindowManager : public appkit::WindowDelegate {
 
   LMacWindow* llibWindow() const { return llibWindow_; }
   void setLlibWindow(LMacWindow* window) { llibWindow_ = window; }
-  // Escape (the cancel action) closes the window object.
+  // Escape (the cancel action) that the content view's key handler does not take sends 'not!'.
   void setEscapeCloses(bool on) { escapeCloses_ = on; }
   void setResizableHandler(LResizable* handler);
   // Lays the controls out for the content view's current size (LWindow::ArrangeControls).
@@ -58,7 +79,12 @@ class LMacWindowManager : public appkit::WindowDelegate {
   // appkit::WindowDelegate.
   bool WindowShouldClose(appkit::Window&) override;
   void Cancel(appkit::Window&) override;
+  gfx::Size WindowWillResizeToSize(appkit::Window&, gfx::Size proposed) override;
   void WindowDidResize(appkit::Window&) override;
+  void WindowDidChangeBackingProperties(appkit::Window&, double oldScaleFactor) override;
+  // Text inputs get an editor of their own, the same one each time; other clients the window's
+  // default.
+  appkit::View* WindowWillReturnFieldEditor(appkit::Window&, appkit::View* client) override;
   void WindowWillMiniaturize(appkit::Window&) override;
   void WindowDidDeminiaturize(appkit::Window&) override;
   void WindowDidBecomeKey(appkit::Window&) override;
@@ -72,6 +98,9 @@ class LMacWindowManager : public appkit::WindowDelegate {
   LResizable* resizable_ = nullptr;
   bool escapeCloses_ = false;
   bool hideAfterFullScreen_ = false;
+  bool closeAfterFullScreen_ = false;
+  gfx::Rect previousFrame_;
+  std::vector<std::pair<appkit::View*, std::shared_ptr<appkit::FieldEditor>>> fieldEditors_;
   float charWidthPixels_ = 0, charHeightPixels_ = 0, charWidthPoints_ = 0, charHeightPoints_ = 0;
   std::vector<LMacWindow*> embeddedWindows_;
 };

@@ -130,14 +130,25 @@ void Window::SetMinSize(gfx::Size frameSize) {
 }
 
 void Window::UserResize(gfx::Size proposed) {
+  UserResize(
+      gfx::Rect(frame_.X(), frame_.MaxY() - proposed.height, proposed.width, proposed.height));
+}
+
+void Window::UserResize(const gfx::Rect& proposed) {
   APPKIT_CHECK_MAIN_THREAD();
   Notify(kWindowWillStartLiveResizeNotification, this);
-  gfx::Size size{std::max(proposed.width, minSize_.width),
-                 std::max(proposed.height, minSize_.height)};
+  gfx::Size size{std::max(proposed.Width(), minSize_.width),
+                 std::max(proposed.Height(), minSize_.height)};
   if (delegate_)
     size = delegate_->WindowWillResizeToSize(*this, size);
-  // The top-left corner stays put, as when the user drags the bottom-right corner.
-  SetFrame(gfx::Rect(frame_.X(), frame_.MaxY() - size.height, size.width, size.height));
+  // A dragged left edge keeps the right edge where it was, a dragged bottom edge the top.
+  const bool leftMoved = proposed.X() != frame_.X() && proposed.MaxX() == frame_.MaxX();
+  const bool bottomMoved = proposed.Y() != frame_.Y() && proposed.MaxY() == frame_.MaxY();
+  const double x = leftMoved ? proposed.MaxX() - size.width : proposed.X();
+  const double y =
+      bottomMoved ? proposed.MaxY() - size.height
+                  : (proposed.Y() == frame_.Y() ? proposed.Y() : proposed.MaxY() - size.height);
+  SetFrame(gfx::Rect(x, y, size.width, size.height));
   Notify(kWindowDidEndLiveResizeNotification, this);
 }
 

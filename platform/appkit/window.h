@@ -79,8 +79,12 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   gfx::Size MinSize() const { return minSize_; }
   void SetMinSize(gfx::Size frameSize);
   // A resize by the user to a proposed frame size: posts will-start-live-resize, lets the
-  // delegate change the size, applies it and posts did-end-live-resize.
+  // delegate change the size, applies it and posts did-end-live-resize. The top-left corner
+  // stays, as when the bottom-right corner is dragged.
   void UserResize(gfx::Size proposedFrameSize);
+  // The same for a dragged edge or corner: the proposed frame's origin moves with it. When the
+  // delegate or the minimum size changes the size, the edges that did not move stay.
+  void UserResize(const gfx::Rect& proposedFrame);
 
   // --- Style, title, level.
   uint64_t StyleMask() const { return styleMask_; }

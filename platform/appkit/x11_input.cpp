@@ -16,6 +16,13 @@
 namespace appkit {
 namespace {
 
+// The frame after the resize corner (bottom right) moved by dx, dy points (dy downwards).
+gfx::Rect ResizedFromBottomRight(const gfx::Rect& start, double dx, double dy) {
+  const double width = std::max(1.0, start.Width() + dx);
+  const double height = std::max(1.0, start.Height() + dy);
+  return gfx::Rect(start.X(), start.MaxY() - height, width, height);
+}
+
 // X numbers keys as the Linux input-event code plus 8.
 constexpr int kX11KeycodeOffset = 8;
 // Core pointer buttons.
@@ -236,8 +243,7 @@ void X11Input::HandleMotion(X11Window& window, const XMotionEvent& event) {
     if (drag_ == Drag::kMove)
       model.SetFrameOrigin(gfx::Point{dragStartFrame_.X() + dx, dragStartFrame_.Y() - dy});
     else
-      model.UserResize(gfx::Size{std::max(1.0, dragStartFrame_.Width() + dx),
-                                 std::max(1.0, dragStartFrame_.Height() + dy)});
+      model.UserResize(ResizedFromBottomRight(dragStartFrame_, dx, dy));
     return;
   }
   if (drag_ == Drag::kTitleButton)

@@ -334,10 +334,9 @@ void X11Window::ExternalConfigure(const gfx::Rect& rootPixels) {
   MarkTitleBarChanged();
   const gfx::Rect frame = presenter_.Screens().ScreenRectFromRootPixels(rootPixels);
   if (!(frame.size == model_.Frame().size)) {
-    // A size the window manager or the user chose: the delegate has its say, and the window
-    // keeps the top-left corner the server reported.
-    model_.UserResize(frame.size);
-    model_.SetFrameOrigin(gfx::Point{frame.X(), frame.MaxY() - model_.Frame().Height()});
+    // A frame the window manager or the user chose (any edge or corner dragged): the delegate
+    // has its say about the size.
+    model_.UserResize(frame);
   } else {
     model_.SetFrameOrigin(frame.origin);
   }

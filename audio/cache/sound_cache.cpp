@@ -25,12 +25,13 @@ LSoundCache::~LSoundCache() {
 
 void LSoundCache::InitFolder() {
   char folder[kPathSize];
-  MakeAppDataSubfolder(kSoundCacheFolderName, folder);
+  if (!MakeAppDataSubfolder(kSoundCacheFolderName, folder))
+    folder[0] = 0;  // no cache folder: every entry path is empty
   LAutoLock hold(lock_);
   memcpy(folder_, folder, sizeof folder_);
 }
 
-void LSoundCache::CopyFolder(char* out) {
+void LSoundCache::CopyFolder(char (&out)[kPathSize]) {
   LAutoLock hold(lock_);
   memcpy(out, folder_, sizeof folder_);
 }
@@ -46,7 +47,7 @@ uint64_t LSoundCache::FreeSpace() {
   return measure(folder);
 }
 
-void LSoundCache::GetFilePath(uint16_t id, const char* extension, char* out) {
+void LSoundCache::GetFilePath(uint16_t id, const char* extension, char (&out)[kPathSize]) {
   out[0] = 0;
   if (id > kCacheMaxEntryId)
     return;
@@ -57,7 +58,8 @@ void LSoundCache::GetFilePath(uint16_t id, const char* extension, char* out) {
     return;
   char name[16];
   snprintf(name, sizeof name, "%d", static_cast<int>(id));
-  PathJoin(out, folder, name, extension);
+  if (!PathJoin(out, folder, name, extension))
+    out[0] = 0;  // a cut path would be another file
 }
 
 uint16_t LSoundCache::NewId() {
@@ -240,8 +242,7 @@ bool LSoundCache::IsOnDiskForTesting(uint16_t id) {
 
 bool ParseCacheFileId(const char* fileName, uint64_t* id) {
   char title[kPathSize];
-  PathGetFileTitle(title, fileName);
-  if (!title[0])
+  if (!PathGetFileTitle(title, fileName) || !title[0])
     return false;
   uint64_t value = 0;
   for (const char* c = title; *c; ++c) {

@@ -86,9 +86,9 @@ class LSoundCache {
   // source file that is still unchanged or another open file holds its ".aud" locked.
   void Release(uint16_t id);
 
-  // out (kPathSize bytes) = folder "/" id extension; empty for ids above kCacheMaxEntryId and
-  // while the folder is not set.
-  void GetFilePath(uint16_t id, const char* extension, char* out);
+  // out = folder "/" id extension; empty (no entry) for ids above kCacheMaxEntryId, while the
+  // folder is not set and when the path does not fit.
+  void GetFilePath(uint16_t id, const char* extension, char (&out)[kPathSize]);
   // Unlinks the entry's three files and clears its on-disk flag.
   void DeleteFiles(uint16_t id);
 
@@ -136,7 +136,7 @@ class LSoundCache {
   // Creates the ".aud" of `id` exclusively and keeps it locked; false when it exists already.
   [[nodiscard]] bool ClaimOnDisk(uint16_t id);
   void CloseClaim(uint16_t id);
-  void CopyFolder(char* out);
+  void CopyFolder(char (&out)[kPathSize]);
   uint64_t FreeSpace();
   // True when `id`'s description names a source file whose time and size are unchanged.
   [[nodiscard]] bool SourceFileUnchanged(uint16_t id);

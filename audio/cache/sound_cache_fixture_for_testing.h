@@ -87,9 +87,8 @@ class SoundCacheTest : public ::testing::Test {
     Cache().ResetForTesting();
     Cache().InitFolder();
     char folder[kPathSize];
-    MakeAppDataSubfolder(kSoundCacheFolderName, folder);
+    ASSERT_TRUE(MakeAppDataSubfolder(kSoundCacheFolderName, folder));
     folder_ = folder;
-    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override { Cache().ResetForTesting(); }
 

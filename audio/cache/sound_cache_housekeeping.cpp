@@ -86,8 +86,9 @@ void LSoundCache::DeleteUnreferenced(const char* pattern) {
     }
     char path[kPathSize];
     char entryAud[kPathSize];
-    PathJoin(path, folder, it.Name(), "");
-    PathChangeExtension(entryAud, path, kCacheAudExtension);
+    if (!PathJoin(path, folder, it.Name(), "") ||
+        !PathChangeExtension(entryAud, path, kCacheAudExtension))
+      continue;
     // An entry whose ".aud" another process holds locked is being written or read there.
     int entryLock = -1;
     if (!LockCacheFileForDeletion(entryAud, &entryLock))
@@ -121,9 +122,9 @@ void LSoundCache::PurgeOlderThan(int64_t cutoffSeconds) {
     if (id == kCacheNoId)
       continue;
     char path[kPathSize];
-    PathJoin(path, folder, it.Name(), "");
     AudInfo info;
-    if (!ReadAudInfoFile(path, &info) || !info.hasEntryTime || info.entryTime > cutoffSeconds)
+    if (!PathJoin(path, folder, it.Name(), "") || !ReadAudInfoFile(path, &info) ||
+        !info.hasEntryTime || info.entryTime > cutoffSeconds)
       continue;
     {
       LAutoLock hold(lock_);

@@ -31,10 +31,10 @@ constexpr char kSegmentExtension[] = ".aud";
 constexpr uint32_t kMaxSegments = 1000;
 
 // The file of segment `index` in the private folder.
-void SegmentPath(const OpenTempFolder& folder, uint32_t index, char* out) {
+bool SegmentPath(const OpenTempFolder& folder, uint32_t index, char (&out)[kPathSize]) {
   char name[16];
   snprintf(name, sizeof name, kSegmentNameFormat, index);
-  PathJoin(out, folder.GetPath(), name, kSegmentExtension);
+  return PathJoin(out, folder.GetPath(), name, kSegmentExtension);
 }
 
 // Decodes the segment whose record is at `*offset` into `segmentPath`; moves `*offset` past what
@@ -89,7 +89,8 @@ LSoundSource OpenMohFile(const char* path) {
   uint32_t segments = 0;
   for (bool more = true; more && segments < kMaxSegments;) {
     char segmentPath[kPathSize];
-    SegmentPath(folder, segments, segmentPath);
+    if (!SegmentPath(folder, segments, segmentPath))
+      break;  // no segment file can be named
     bool made = false;
     more = DecodeSegment(in, &offset, segmentPath, &made);
     if (made)
@@ -101,7 +102,7 @@ LSoundSource OpenMohFile(const char* path) {
   float maxAmplitude = 0.0f;
   for (uint32_t i = 0; i < segments; ++i) {
     char segmentPath[kPathSize];
-    SegmentPath(folder, i, segmentPath);
+    (void)SegmentPath(folder, i, segmentPath);  // named once already when it was written
     LSequenceItem item;
     item.source = CreatePcmSampleStream(OpenForReading(segmentPath), PcmFormat::kSigned16LE,
                                         kRateHz, 1, kUnknownDataBytes);

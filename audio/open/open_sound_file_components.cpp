@@ -27,20 +27,24 @@ constexpr PluginTool kPluginTools[] = {
 
 class SystemComponents final : public DecoderComponents {
  public:
-  bool GetComponentPath(const char* name, char* pathOut) override {
+  bool GetComponentPath(const char* name, char (&pathOut)[kPathSize]) override {
     return FindPluginStandIn(name, pathOut) || ::GetComponentPath(name, pathOut);
   }
-  bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char* pathOut) override {
+  bool EnsureComponentInstalled(LWaitInterface* wait,
+                                const char* name,
+                                char (&pathOut)[kPathSize]) override {
     return FindPluginStandIn(name, pathOut) || ::EnsureComponentInstalled(wait, name, pathOut);
   }
-  bool RunInstallOnDemand(const char* name, char* pathOut, LWindow* parentWindow) override {
+  bool RunInstallOnDemand(const char* name,
+                          char (&pathOut)[kPathSize],
+                          LWindow* parentWindow) override {
     return FindPluginStandIn(name, pathOut) || ::RunInstallOnDemand(name, pathOut, parentWindow);
   }
 };
 
 }  // namespace
 
-bool FindPluginStandIn(const char* name, char* pathOut) {
+bool FindPluginStandIn(const char* name, char (&pathOut)[kPathSize]) {
   pathOut[0] = 0;
   for (const PluginTool& tool : kPluginTools) {
     if (name && strcmp(tool.pluginName, name) == 0 && access(tool.toolPath, X_OK) == 0) {

@@ -9,7 +9,7 @@
 
 // When `name` is a plug-in that a Debian tool stands in for: true with the tool's path in
 // `pathOut` (260 bytes) when the tool is installed; false with `pathOut` empty otherwise.
-[[nodiscard]] bool FindPluginStandIn(const char* name, char* pathOut);
+[[nodiscard]] bool FindPluginStandIn(const char* name, char (&pathOut)[kPathSize]);
 
 // The DecoderComponents of this system. Lives as long as the process.
 DecoderComponents& SystemDecoderComponents();

@@ -15,7 +15,8 @@ OpenSoundContext::OpenSoundContext(const OpenSoundServices& servicesIn,
       wait(waitIn),
       quiet(quietIn),
       workPath(workPathIn ? workPathIn : "") {
-  PathGetExtension(extension, path);
+  if (!PathGetExtension(extension, path))
+    extension[0] = 0;  // a cut extension is no known one
   ToLowerInPlace(extension);
 }
 
@@ -25,7 +26,7 @@ bool OpenSoundContext::IsCancelled() const {
 
 bool OpenSoundContext::PrepareTempWav() {
   bool made = folder.Create(workPath);
-  if (made || !tempWav[0])
-    folder.NewTempWavPath(tempWav);
+  if ((made || !tempWav[0]) && !folder.NewTempWavPath(tempWav))
+    return false;  // no temporary WAV whose path fits
   return made;
 }

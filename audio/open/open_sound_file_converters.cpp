@@ -32,7 +32,7 @@ void ShowCaption(LWaitInterface* wait, const char* caption, const char* path) {
   if (!wait)
     return;
   char name[kPathSize];
-  PathGetFileName(name, path);
+  (void)PathGetFileName(name, path);  // shown only
   wait->SetStatusText(caption, 0);
   wait->SetStatusText(name, 1);
 }
@@ -56,8 +56,9 @@ int DecodeCopyWithComponent(DecoderComponents& components,
     return 2;
   CopyRequest copyRequest{LShortString(request.input), LShortString(copy)};
   int result = CopyFileWithProgress(wait, copyRequest);
+  if (result == kResultDone && !PathChangeExtension(request.outputWav, copy, ".wav"))
+    result = kResultFailed;  // the WAV beside the copy cannot be named
   if (result == kResultDone) {
-    PathChangeExtension(request.outputWav, copy, ".wav");
     const char* values[2] = {tool, copy};
     LCommandArgs command;
     command.AddTemplate(commandLine, values, 2);
@@ -142,7 +143,8 @@ int ConvertDs2(OpenSoundContext& context) {
   if (!context.services.decodeDs2)
     return kConverterNextRoute;
   char rawPath[kPathSize];
-  PathChangeExtension(rawPath, context.tempWav, ".raw");
+  if (!PathChangeExtension(rawPath, context.tempWav, ".raw"))
+    return kConverterNextRoute;
   int32_t rateHz = 0;
   int decoded = context.services.decodeDs2(context.wait, context.path, rawPath, &rateHz);
   if (decoded == 1)

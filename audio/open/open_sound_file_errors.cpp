@@ -95,7 +95,8 @@ void ComposeOpenErrorText(LLongString& out,
     out.Format(kNotSupportedText, status, path, kSupportedFormatsPage);
 
   char extension[kPathSize];
-  PathGetExtension(extension, path);
+  if (!PathGetExtension(extension, path))
+    extension[0] = 0;  // a cut extension is no known one: the general message stands
   if (strcasecmp(extension, ".wav") == 0) {
     if (status == kStatusUnknownCodec)
       ComposeCodecMissing(out, path, path);
@@ -107,10 +108,10 @@ void ComposeOpenErrorText(LLongString& out,
     out.Format(kMidiText);
   } else if (IsOneOf(extension, kConverterExtensions)) {
     char folder[kPathSize];
-    PathGetFolder(folder, tempWavPath);
     if (status == kStatusUnknownCodec)
       ComposeCodecMissing(out, path, tempWavPath);
-    else if (access(folder, W_OK) != 0)  // only then is the folder the reason
+    else if (PathGetFolder(folder, tempWavPath) &&
+             access(folder, W_OK) != 0)  // only then is the folder the reason
       out.Format(kDecoderFailedText, path, folder);
   } else if (IsOneOf(extension, kPlatformDecodedExtensions)) {
     if (status != kStatusCannotOpen)

@@ -21,15 +21,17 @@ namespace tarvel::test {
 // call is logged ("find:name;", "ensure:name;", "window:name;").
 class FakeComponents : public DecoderComponents {
  public:
-  bool GetComponentPath(const char* name, char* pathOut) override {
+  bool GetComponentPath(const char* name, char (&pathOut)[kPathSize]) override {
     Log("find:", name);
     return Find(installed, name, pathOut);
   }
-  bool EnsureComponentInstalled(LWaitInterface*, const char* name, char* pathOut) override {
+  bool EnsureComponentInstalled(LWaitInterface*,
+                                const char* name,
+                                char (&pathOut)[kPathSize]) override {
     Log("ensure:", name);
     return Install(name, pathOut);
   }
-  bool RunInstallOnDemand(const char* name, char* pathOut, LWindow*) override {
+  bool RunInstallOnDemand(const char* name, char (&pathOut)[kPathSize], LWindow*) override {
     Log("window:", name);
     return Install(name, pathOut);
   }

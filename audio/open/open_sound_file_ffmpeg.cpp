@@ -39,7 +39,7 @@ int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegAudioMe
   LSoundSink sink =
       CreateWavWriter(context.tempWav, source.GetRate(), source.GetChannels(), kFfmpegWavBits, 0);
   char title[kPathSize];
-  PathGetFileTitle(title, context.path);
+  (void)PathGetFileTitle(title, context.path);  // shown only
   if (context.wait)
     context.wait->SetStatusText(kProcessAudioCaption, 0);
   RenderSoundParams params;

@@ -102,9 +102,9 @@ bool BuildPluginCommand(DecoderComponents& components,
                         const char* output,
                         char* pluginNameOut) {
   char extension[kPathSize];
-  PathGetExtension(extension, input);
   pluginNameOut[0] = 0;
-  const DecoderPluginRow* row = FindDecoderPluginRow(extension);
+  const DecoderPluginRow* row =
+      PathGetExtension(extension, input) ? FindDecoderPluginRow(extension) : nullptr;
   if (!row)
     return false;
   CopyBounded(pluginNameOut, GetPluginName(extension), kPathSize);
@@ -135,7 +135,8 @@ int DecodeWithPlugin(DecoderComponents& components,
                      LWaitInterface* wait,
                      const PluginDecodeRequest& request) {
   char extension[kPathSize];
-  PathGetExtension(extension, request.input);
+  if (!PathGetExtension(extension, request.input))
+    return 2;  // a cut extension names no decoder
   ToLowerInPlace(extension);
   if (wait) {
     LShortString caption;
@@ -150,8 +151,7 @@ int DecodeWithPlugin(DecoderComponents& components,
   char copy[kPathSize] = "";
   if (IsAacExtension(extension) && strlen(request.input) >= kLongAacPathBytes) {
     char folder[kPathSize];
-    PathGetFolder(folder, request.outputWav);
-    if (!CreateUniqueFileIn(folder, extension, copy))
+    if (!PathGetFolder(folder, request.outputWav) || !CreateUniqueFileIn(folder, extension, copy))
       return 2;
     CopyRequest copyRequest{LShortString(request.input), LShortString(copy)};
     int copied = CopyFileWithProgress(wait, copyRequest);

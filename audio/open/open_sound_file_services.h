@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 #include <cstdint>
 
 #include "audio/formats/raw_pcm_reader.h"
@@ -17,18 +19,17 @@ class LWindow;
 // any thread.
 class DecoderComponents {
  public:
-  // True when the component is installed; the path of its main file is then in `pathOut`
-  // (260 bytes).
-  virtual bool GetComponentPath(const char* name, char* pathOut) = 0;
+  // True when the component is installed; the path of its main file is then in `pathOut`.
+  [[nodiscard]] virtual bool GetComponentPath(const char* name, char (&pathOut)[kPathSize]) = 0;
   // True when the component is present, installing it on demand first and showing progress
   // through `wait`.
   [[nodiscard]] virtual bool EnsureComponentInstalled(LWaitInterface* wait,
                                                       const char* name,
-                                                      char* pathOut) = 0;
+                                                      char (&pathOut)[kPathSize]) = 0;
   // True when the component is present, installing it on demand first under a progress window
   // over `parentWindow`.
   [[nodiscard]] virtual bool RunInstallOnDemand(const char* name,
-                                                char* pathOut,
+                                                char (&pathOut)[kPathSize],
                                                 LWindow* parentWindow) = 0;
 
  protected:

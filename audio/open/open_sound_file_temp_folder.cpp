@@ -22,50 +22,47 @@ bool OpenTempFolder::Create(const char* workPath) {
     return true;
   char folder[kPathSize] = "";
   if (workPath && workPath[0]) {
-    PathGetFolder(folder, workPath);
-    if (folder[0] && !FileExists(folder))
+    if (!PathGetFolder(folder, workPath) || !FileExists(folder))
       folder[0] = 0;
   }
-  if (!folder[0])
-    GetCachesFolder(folder);
+  if (!folder[0] && !GetCachesFolder(folder))
+    return false;
   base_.Copy(folder);
   char templatePath[kPathSize];
-  size_t length = PathJoin(templatePath, folder, kFolderTemplate, "");
   // A template cut short by the path limit would not end in the X's that mkdtemp needs.
-  if (length < strlen(kFolderTemplate) ||
-      strcmp(templatePath + length - strlen(kFolderTemplate), kFolderTemplate) != 0)
-    return false;
-  if (!mkdtemp(templatePath))
+  if (!PathJoin(templatePath, folder, kFolderTemplate, "") || !mkdtemp(templatePath))
     return false;
   path_.Copy(templatePath);
   return true;
 }
 
-void OpenTempFolder::NewTempWavPath(char* out) const {
+bool OpenTempFolder::NewTempWavPath(char (&out)[kPathSize]) const {
   char name[kPathSize];
   for (int n = 1;; ++n) {
     snprintf(name, sizeof name, kTempWavFormat, n);
-    PathJoin(out, GetPath(), name, "");
+    if (!PathJoin(out, GetPath(), name, "")) {
+      out[0] = 0;
+      return false;
+    }
     if (path_.IsEmpty() || !FileExists(out))
-      return;
+      return true;
   }
 }
 
-bool OpenTempFolder::NewCopyFile(char* out, const char* extension) const {
+bool OpenTempFolder::NewCopyFile(char (&out)[kPathSize], const char* extension) const {
   return !path_.IsEmpty() && CreateUniqueFileIn(path_.c_str(), extension, out);
 }
 
-bool CreateUniqueFileIn(const char* folder, const char* extension, char* out) {
+bool CreateUniqueFileIn(const char* folder, const char* extension, char (&out)[kPathSize]) {
   char pattern[kPathSize];
-  size_t length = PathJoin(pattern, folder, OpenTempFolder::kCopyTemplate, extension);
   // The whole pattern must fit, or the X's would not be where mkostemps looks for them.
-  if (length >= kPathMaxChars)
+  if (!PathJoin(pattern, folder, OpenTempFolder::kCopyTemplate, extension))
     return false;
   int fd = mkostemps(pattern, int(strlen(extension)), O_CLOEXEC);
   if (fd == -1)
     return false;
   close(fd);
-  CopyBounded(out, pattern, kPathSize);
+  memcpy(out, pattern, sizeof out);
   return true;
 }
 

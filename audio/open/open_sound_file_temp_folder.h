@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 #include "audio/stream/filter_source.h"
 #include "audio/stream/sound_source.h"
 #include "core/text/short_string.h"
@@ -33,12 +35,13 @@ class OpenTempFolder {
   // The folder, or where it would have been made ("" before Create).
   const char* GetPath() const { return path_.IsEmpty() ? base_.c_str() : path_.c_str(); }
 
-  // The first "Temp%d.wav" (n = 1, 2, ...) that does not exist in the folder, in `out` (260
-  // bytes). Before the folder exists: the name for n = 1 in the base folder, for messages only.
-  void NewTempWavPath(char* out) const;
+  // The first "Temp%d.wav" (n = 1, 2, ...) that does not exist in the folder, in `out`. Before the
+  // folder exists: the name for n = 1 in the base folder, for messages only. False, and `out`
+  // empty, when the path does not fit.
+  [[nodiscard]] bool NewTempWavPath(char (&out)[kPathSize]) const;
   // Creates an empty file (mode 0600) named from kCopyTemplate and `extension` (with its dot, or
-  // empty) in the folder; true with its path in `out` (260 bytes).
-  [[nodiscard]] bool NewCopyFile(char* out, const char* extension) const;
+  // empty) in the folder; true with its path in `out`.
+  [[nodiscard]] bool NewCopyFile(char (&out)[kPathSize], const char* extension) const;
 
   // When the folder exists: wraps `*source` in a source that owns the folder from now on and
   // removes it when the last handle goes. Without a folder nothing changes.
@@ -50,8 +53,11 @@ class OpenTempFolder {
 };
 
 // Creates an empty file (mode 0600) in `folder` named from OpenTempFolder::kCopyTemplate followed
-// by `extension` (with its dot, or empty); true with its path in `out` (260 bytes).
-[[nodiscard]] bool CreateUniqueFileIn(const char* folder, const char* extension, char* out);
+// by `extension` (with its dot, or empty); true with its path in `out`. False when that path does
+// not fit whole.
+[[nodiscard]] bool CreateUniqueFileIn(const char* folder,
+                                      const char* extension,
+                                      char (&out)[kPathSize]);
 
 // A source that reads through to the source it wraps and, when destroyed, first lets go of that
 // source and then removes its folder with everything in it. Rate, channels, maximum amplitude and

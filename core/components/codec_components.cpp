@@ -150,14 +150,13 @@ void ComponentLibrary::Close() {
   handle_ = nullptr;
 }
 
-void GetComponentLibraryPath(char* out, const char* componentPath, const char* fileName) {
-  if (!fileName) {
-    CopyBounded(out, componentPath, kPathSize);
-    return;
-  }
+bool GetComponentLibraryPath(char (&out)[kPathSize],
+                             const char* componentPath,
+                             const char* fileName) {
+  if (!fileName)
+    return PathJoin(out, "", componentPath, "");
   char folder[kPathSize];
-  PathGetFolder(folder, componentPath);
-  PathJoin(out, folder, fileName, "");
+  return PathGetFolder(folder, componentPath) && PathJoin(out, folder, fileName, "");
 }
 
 bool IsCodecComponentUsable(const char* name) {
@@ -172,9 +171,9 @@ bool IsCodecComponentUsable(const char* name) {
   for (size_t i = 0; i < contract->libraryCount; ++i) {
     const CodecComponentLibrary& library = contract->libraries[i];
     char libraryPath[kPathSize];
-    GetComponentLibraryPath(libraryPath, path, library.fileName);
     ComponentLibrary opened;
-    if (!opened.Open(libraryPath) || !opened.HasAll(library.entryPoints, library.entryPointCount))
+    if (!GetComponentLibraryPath(libraryPath, path, library.fileName) ||
+        !opened.Open(libraryPath) || !opened.HasAll(library.entryPoints, library.entryPointCount))
       return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 #include <cstddef>
 
 // What the program requires of each codec component (libraries it opens and tools it runs), and
@@ -63,8 +65,10 @@ class ComponentLibrary {
 };
 
 // The path of the library `fileName` of the component whose path is `componentPath`: in the same
-// folder, or the component's path itself for a null file name. `out` holds 260 bytes.
-void GetComponentLibraryPath(char* out, const char* componentPath, const char* fileName);
+// folder, or the component's path itself for a null file name. False when it does not fit.
+[[nodiscard]] bool GetComponentLibraryPath(char (&out)[kPathSize],
+                                           const char* componentPath,
+                                           const char* fileName);
 
 // Whether the component is installed and meets its contract (see above). Names without a
 // contract are usable when installed.

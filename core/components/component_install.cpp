@@ -138,19 +138,19 @@ int InstallOnDemandTask::Run() {
   return result;
 }
 
-bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char* out) {
+bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char (&out)[kPathSize]) {
   if (GetComponentPath(name, out))
     return true;
   out[0] = 0;
-  InstallRequest request{name, out};
+  InstallRequest request{name, &out};
   return InstallComponentLocked(wait, &request) == kResultDone;
 }
 
-bool RunInstallOnDemand(const char* name, char* out, LWindow* parent) {
+bool RunInstallOnDemand(const char* name, char (&out)[kPathSize], LWindow* parent) {
   if (GetComponentPath(name, out))
     return true;
   out[0] = 0;
-  InstallRequest request{name, out};
+  InstallRequest request{name, &out};
   InstallOnDemandTask task(&request);
   (void)task.RunModal(parent);  // the task keeps its result
   return task.result == kResultDone;
@@ -169,7 +169,7 @@ int InstallComponentLocked(LWaitInterface* wait, InstallRequest* request) {
       result = GetComponentPath(request->name, path) ? kResultDone : kResultFailed;
   }
   if (result == kResultDone && request->path)
-    CopyBounded(request->path, path, kPathSize);
+    memcpy(*request->path, path, sizeof path);
   lock.Release();
   return result;
 }
@@ -189,7 +189,8 @@ int DownloadComponent(LWaitInterface* wait, const char* name) {
   char archiveName[kPathSize];
   snprintf(archiveName, sizeof archiveName, kArchiveFormat, name);
   char localArchive[kPathSize];
-  PathJoin(localArchive, folder, archiveName, "");
+  if (!PathJoin(localArchive, folder, archiveName, ""))
+    return kResultFailed;
   const ComponentHosts hosts = GetComponentHosts();
   int result = DownloadFromHost(wait, hosts.download, name, archiveName, localArchive);
   if (result == kResultFailed)
@@ -209,8 +210,8 @@ int DownloadComponent(LWaitInterface* wait, const char* name) {
 
 int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZip) {
   char archiveName[kPathSize];
-  PathGetFileName(archiveName, zipPath);
-  if (!ComponentManifest::CheckArchiveFile(archiveName, zipPath)) {
+  if (!PathGetFileName(archiveName, zipPath) ||
+      !ComponentManifest::CheckArchiveFile(archiveName, zipPath)) {
     if (deleteZip)
       unlink(zipPath);
     return kResultFailed;
@@ -223,7 +224,8 @@ int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZi
   char fileName[kPathSize];
   GetComponentFileName(name, fileName);
   char target[kPathSize];
-  PathJoin(target, folder, fileName, "");
+  if (!PathJoin(target, folder, fileName, ""))
+    return kResultFailed;
   // The archive holds one item named like the archive without ".zip".
   char itemName[kPathSize];
   CopyBounded(itemName, archiveName, sizeof itemName);
@@ -232,7 +234,8 @@ int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZi
   if (length > extensionLength && strcmp(itemName + length - extensionLength, kZipExtension) == 0)
     itemName[length - extensionLength] = 0;
   char item[kPathSize];
-  PathJoin(item, folder, itemName, "");
+  if (!PathJoin(item, folder, itemName, ""))
+    return kResultFailed;
   struct stat info;
   if (lstat(item, &info) == 0 && !ReplaceWithItem(item, target))
     return kResultFailed;
@@ -240,8 +243,7 @@ int InstallComponentArchive(const char* name, const char* zipPath, bool deleteZi
     return kResultFailed;
   if (IsFolder(target)) {
     char installer[kPathSize];
-    PathJoin(installer, target, kInstallerApp, "");
-    if (FileExists(installer))
+    if (PathJoin(installer, target, kInstallerApp, "") && FileExists(installer))
       (void)DeleteFolderRecursive(installer);  // clean-up: best effort
   }
   return kResultDone;
@@ -252,7 +254,8 @@ int InstallComponentFile(const char* name, const char* sourceFile) {
   if (!name || CheckFileName(name) != kFileNameOk || !GetComponentsFolder(folder))
     return kResultFailed;
   char target[kPathSize];
-  PathJoin(target, folder, name, "");
+  if (!PathJoin(target, folder, name, ""))
+    return kResultFailed;
   (void)CopyOrReplaceFile(sourceFile, target);
   return FileExists(target) ? kResultDone : kResultFailed;
 }
@@ -262,7 +265,8 @@ int InstallComponentFolder(const char* name, const char* sourceFolder) {
   if (!name || CheckFileName(name) != kFileNameOk || !GetComponentsFolder(folder))
     return kResultFailed;
   char target[kPathSize];
-  PathJoin(target, folder, name, "");
+  if (!PathJoin(target, folder, name, ""))
+    return kResultFailed;
   CopyFolderTreeOverwrite(sourceFolder, target);
   return FileExists(target) ? kResultDone : kResultFailed;
 }

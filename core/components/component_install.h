@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 #include "core/threads/progress_task.h"
 #include "core/threads/wait_interface.h"
 
@@ -45,7 +47,7 @@ const char* GetInstallLockName();
 // A component to install and where its path goes.
 struct InstallRequest {
   const char* name = nullptr;
-  char* path = nullptr;  // 260 bytes, filled once the component is found
+  char (*path)[kPathSize] = nullptr;  // filled once the component is found; may be null
 };
 
 // The progress task that runs a locked install under a modal progress window.
@@ -64,9 +66,11 @@ class InstallOnDemandTask : public LProgressTask {
 
 // True when the component is present, installing it under the lock first when it is not. The
 // caller's wait interface shows the progress.
-[[nodiscard]] bool EnsureComponentInstalled(LWaitInterface* wait, const char* name, char* out);
+[[nodiscard]] bool EnsureComponentInstalled(LWaitInterface* wait,
+                                            const char* name,
+                                            char (&out)[kPathSize]);
 // The same under a modal "Install-on-Demand" progress task over `parent`.
-[[nodiscard]] bool RunInstallOnDemand(const char* name, char* out, LWindow* parent);
+[[nodiscard]] bool RunInstallOnDemand(const char* name, char (&out)[kPathSize], LWindow* parent);
 // Takes the install lock, and downloads the component unless it is present by then.
 [[nodiscard]] int InstallComponentLocked(LWaitInterface* wait, InstallRequest* request);
 // Downloads and installs the component (host 1, then host 2 after a failure but not after a

@@ -191,7 +191,7 @@ TEST_F(ComponentInstallTest, SecondProcessWaitsForTheLockThenFindsTheComponent) 
     InstallRequest request;
     char path[260] = {};
     request.name = "tool6";
-    request.path = path;
+    request.path = &path;
     const int result = InstallComponentLocked(&wait, &request);
     _exit(result == 0 && std::string(path).find("/tool6") != std::string::npos &&
                   wait.log.find("Download") == std::string::npos

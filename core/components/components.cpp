@@ -67,30 +67,27 @@ bool FolderHoldsAll(const char* folder,
                     const char* const* files,
                     size_t count,
                     size_t mainFile,
-                    char* out) {
+                    char (&out)[kPathSize]) {
   for (size_t i = 0; i < count; ++i) {
     char path[kPathSize];
-    PathJoin(path, folder, files[i], "");
-    if (!FileExists(path))
+    if (!PathJoin(path, folder, files[i], "") || !FileExists(path))
       return false;
   }
-  PathJoin(out, folder, files[mainFile], "");
-  return true;
+  return PathJoin(out, folder, files[mainFile], "");
 }
 
 // A path two levels below the components folder: "<folder>/<outer>/<inner>".
 bool NestedFileExists(const char* componentsFolder,
                       const char* outer,
                       const char* inner,
-                      char* out) {
+                      char (&out)[kPathSize]) {
   char folder[kPathSize];
-  PathJoin(folder, componentsFolder, outer, "");
-  PathJoin(out, folder, inner, "");
-  return FileExists(out);
+  return PathJoin(folder, componentsFolder, outer, "") && PathJoin(out, folder, inner, "") &&
+         FileExists(out);
 }
 
 // The folder components: complete only when their content is.
-bool CheckFolderComponent(const char* name, const char* componentsFolder, char* out) {
+bool CheckFolderComponent(const char* name, const char* componentsFolder, char (&out)[kPathSize]) {
   char folder[kPathSize];
   CopyBounded(folder, out, sizeof folder);
   if (strcmp(name, "unrar") == 0)
@@ -112,67 +109,67 @@ bool CheckFolderComponent(const char* name, const char* componentsFolder, char* 
 
 }  // namespace
 
-bool GetComponentsFolder(char* out) {
+bool GetComponentsFolder(char (&out)[kPathSize]) {
   char support[kPathSize];
-  GetStandardFolderPath(support, sys::kApplicationSupportDirectory, kSupportFallback);
-  if (!support[0]) {
+  char maker[kPathSize];
+  if (!GetStandardFolderPath(support, sys::kApplicationSupportDirectory, kSupportFallback) ||
+      !PathJoin(maker, support, kComponentsMakerFolder, "") ||
+      !PathJoin(out, maker, kComponentsFolderName, "")) {
     out[0] = 0;
     return false;
   }
-  char maker[kPathSize];
-  PathJoin(maker, support, kComponentsMakerFolder, "");
-  PathJoin(out, maker, kComponentsFolderName, "");
   if (!FileExists(out))
     (void)CreateFolderPath(out);  // a failure shows when the folder is used
   return IsFolder(out);
 }
 
-void GetResourceComponentsFolder(char* out) {
+bool GetResourceComponentsFolder(char (&out)[kPathSize]) {
   char resources[kPathSize];
   GetResourcesFolderPath(resources, sizeof resources);
+  if (resources[0] && PathJoin(out, resources, kResourceComponentsSubfolder, ""))
+    return true;
   out[0] = 0;
-  if (resources[0])
-    PathJoin(out, resources, kResourceComponentsSubfolder, "");
+  return false;
 }
 
-void GetUserApplicationsFolder(char* out) {
-  GetStandardFolderPath(out, sys::kApplicationDirectory, kApplicationsFallback);
+bool GetUserApplicationsFolder(char (&out)[kPathSize]) {
+  return GetStandardFolderPath(out, sys::kApplicationDirectory, kApplicationsFallback);
 }
 
-void GetComponentFileName(const char* name, char* out) {
+void GetComponentFileName(const char* name, char (&out)[kPathSize]) {
   for (const FixedName& target : kArchiveTargets) {
     if (strcmp(name, target.name) == 0) {
-      CopyBounded(out, target.file, kPathSize);
+      CopyBounded(out, target.file, sizeof out);
       return;
     }
   }
-  CopyBounded(out, name, kPathSize);
+  CopyBounded(out, name, sizeof out);
 }
 
-bool GetComponentPath(const char* name, char* out) {
+bool GetComponentPath(const char* name, char (&out)[kPathSize]) {
   out[0] = 0;
   if (!name || CheckFileName(name) != kFileNameOk)
     return false;
   if (HasPrefix(name, kInfoZipPrefix)) {
-    CopyBounded(out, kUnzipToolPath, kPathSize);
+    CopyBounded(out, kUnzipToolPath, sizeof out);
     return FileExists(out);
   }
   if (FindSystemComponent(name, out))
     return true;
   char folder[kPathSize];
   if (!GetComponentsFolder(folder)) {
-    CopyBounded(out, folder, kPathSize);
+    CopyBounded(out, folder, sizeof out);
     return false;
   }
-  if (HasPrefix(name, kZlibPrefix)) {
-    PathJoin(out, folder, kZlibComponent, "");
-    return FileExists(out);
+  if (HasPrefix(name, kZlibPrefix))
+    return PathJoin(out, folder, kZlibComponent, "") && FileExists(out);
+  if (!PathJoin(out, folder, name, "")) {
+    out[0] = 0;  // a cut path would be another component
+    return false;
   }
-  PathJoin(out, folder, name, "");
   for (const FixedName& fixed : kFixedNames) {
     if (strcmp(name, fixed.name) == 0) {
-      PathJoin(out, folder, fixed.file, "");
-      if (!FileExists(out))
+      if (!PathJoin(out, folder, fixed.file, "") || !FileExists(out))
         return false;
       break;
     }
@@ -186,7 +183,7 @@ bool GetComponentPath(const char* name, char* out) {
   return CheckFolderComponent(name, folder, out);
 }
 
-bool GetComponentPathForward(const char* name, char* out) {
+bool GetComponentPathForward(const char* name, char (&out)[kPathSize]) {
   return GetComponentPath(name, out);
 }
 
@@ -203,7 +200,7 @@ int CountNonExecutableFiles(const char* folder) {
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
       continue;
     char path[kPathSize];
-    if (PathJoin(path, folder, name, "") >= kPathMaxChars)
+    if (!PathJoin(path, folder, name, ""))
       continue;
     struct stat info;
     if (lstat(path, &info) != 0)

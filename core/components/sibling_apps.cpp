@@ -252,9 +252,9 @@ int DownloadSiblingImage(LProgressTask* task,
   if (CheckFileName(archiveName) != kFileNameOk || CheckFileName(appName) != kFileNameOk)
     return kResultFailed;
   char downloads[kPathSize];
-  GetDownloadsFolderPath(downloads);
   char localArchive[kPathSize];
-  PathJoin(localArchive, downloads, archiveName, "");
+  if (!GetDownloadsFolderPath(downloads) || !PathJoin(localArchive, downloads, archiveName, ""))
+    return kResultFailed;
 
   LLongString url;
   url.Format("%s%s%s", host, kSiblingComponentsPath, archiveName.c_str());
@@ -271,11 +271,14 @@ int DownloadSiblingImage(LProgressTask* task,
     return result;
   }
   char applications[kPathSize];
-  GetUserApplicationsFolder(applications);
+  char unpacked[kPathSize];
+  if (!GetUserApplicationsFolder(applications) ||
+      !PathJoin(unpacked, applications, kUnpackTemplate, "")) {
+    unlink(localArchive);
+    return kResultFailed;
+  }
   if (!FileExists(applications))
     (void)CreateFolderPath(applications);  // a failure shows when the folder is used
-  char unpacked[kPathSize];
-  PathJoin(unpacked, applications, kUnpackTemplate, "");
   if (!mkdtemp(unpacked)) {
     unlink(localArchive);
     return kResultFailed;
@@ -289,13 +292,12 @@ int DownloadSiblingImage(LProgressTask* task,
 
 int InstallAppFromUnpackedArchive(LProgressTask*, const char* unpackedFolder, const char* appName) {
   char source[kPathSize];
-  PathJoin(source, unpackedFolder, appName, "");
-  if (!IsApplicationBundle(source))
+  if (!PathJoin(source, unpackedFolder, appName, "") || !IsApplicationBundle(source))
     return kResultFailed;
   char applications[kPathSize];
-  GetUserApplicationsFolder(applications);
   char target[kPathSize];
-  PathJoin(target, applications, appName, "");
+  if (!GetUserApplicationsFolder(applications) || !PathJoin(target, applications, appName, ""))
+    return kResultFailed;
   struct stat info;
   if (lstat(target, &info) == 0) {
     const bool removed =

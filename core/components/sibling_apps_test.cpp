@@ -98,7 +98,7 @@ TEST(SiblingLaunchTest, RunningSiblingGetsTheRequestAndNothingIsLaunched) {
   ASSERT_EQ(1, read(ready[0], &byte, 1));
   close(ready[0]);
   RecordListener listener;
-  BuildLocalSocketPath(listener.socketPath, "AudioEditor");
+  ASSERT_TRUE(BuildLocalSocketPath(listener.socketPath, "AudioEditor"));
   listener.Start();
   for (int i = 0; i < 5000 && access(listener.socketPath, F_OK) != 0; ++i)
     usleep(1000);
@@ -119,7 +119,7 @@ TEST(SiblingLaunchTest, RunningSiblingGetsTheRequestAndNothingIsLaunched) {
   EXPECT_STREQ("/data/take 1.wav", listener.record.data() + 264);
   EXPECT_EQ(std::string::npos, listener.record.find_first_not_of('\0', 264 + 260));
   char applications[260];
-  GetUserApplicationsFolder(applications);
+  ASSERT_TRUE(GetUserApplicationsFolder(applications));
   EXPECT_NE(0, access((std::string(applications) + "/AudioEditor").c_str(), F_OK));
 
   EXPECT_FALSE(SendToRunningSiblingApp(nullptr, "NobodyListens", "x", false, "Run NobodyListens"));
@@ -172,7 +172,7 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   ASSERT_EQ(0, stat((app + "/help.txt").c_str(), &info));
   EXPECT_EQ(0644u, info.st_mode & 0777);
   char downloads[260];
-  GetDownloadsFolderPath(downloads);
+  ASSERT_TRUE(GetDownloadsFolderPath(downloads));
   EXPECT_NE(0, access((std::string(downloads) + "/waveshopmaci.zip").c_str(), F_OK));
   EXPECT_EQ("WaveShop;", Listing(TempHome() + "/Applications"));  // no unpacking leftovers
   std::string installedBy;

@@ -95,13 +95,13 @@ void DefaultProgramFolders(FolderList* list) {
   char path[PATH_MAX];
   if (sys::GetExecutablePath(path, sizeof path)) {
     char folder[kPathSize];
-    PathGetFolder(folder, path);
-    list->folders[list->count++].Copy(folder);
+    if (PathGetFolder(folder, path))
+      list->folders[list->count++].Copy(folder);
   }
   if (sys::GetBundlePath(path, sizeof path)) {
     char folder[kPathSize];
-    PathJoin(folder, path, kProgramLibrarySubfolder, "");
-    list->folders[list->count++].Copy(folder);
+    if (PathJoin(folder, path, kProgramLibrarySubfolder, ""))
+      list->folders[list->count++].Copy(folder);
   }
 }
 
@@ -148,7 +148,7 @@ bool IsSafeComponentFile(const char* path) {
          (info.st_uid == 0 || info.st_uid == getuid());
 }
 
-bool FindSystemComponent(const char* name, char* out) {
+bool FindSystemComponent(const char* name, char (&out)[kPathSize]) {
   out[0] = 0;
   const SystemComponentRule* rule = FindSystemComponentRule(name);
   if (!rule)
@@ -158,13 +158,10 @@ bool FindSystemComponent(const char* name, char* out) {
   for (size_t f = 0; f < folders.count; ++f) {
     bool complete = true;
     for (size_t i = 0; complete && i < rule->fileCount; ++i) {
-      PathJoin(out, folders.folders[f], rule->files[i], "");
-      complete = IsSafeComponentFile(out);
+      complete = PathJoin(out, folders.folders[f], rule->files[i], "") && IsSafeComponentFile(out);
     }
-    if (complete) {
-      PathJoin(out, folders.folders[f], rule->files[rule->mainFile], "");
+    if (complete && PathJoin(out, folders.folders[f], rule->files[rule->mainFile], ""))
       return true;
-    }
   }
   out[0] = 0;
   return false;

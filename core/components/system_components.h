@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 #include <cstddef>
 
 // Components that this system already has, so they need no download: Debian's shared libraries
@@ -31,9 +33,9 @@ extern const size_t kOpusEncoderComponentFileCount;
 // The rule for `name`, or null.
 const SystemComponentRule* FindSystemComponentRule(const char* name);
 
-// When the system provides `name` completely: true with the path of its main file in `out`
-// (260 bytes). Otherwise false and `out` empty.
-bool FindSystemComponent(const char* name, char* out);
+// When the system provides `name` completely: true with the path of its main file in `out`.
+// Otherwise (a path that does not fit included) false and `out` empty.
+[[nodiscard]] bool FindSystemComponent(const char* name, char (&out)[kPathSize]);
 
 // Whether `path` may be loaded or run: a regular file (links followed) that is not writable by
 // others, owned by us or by the administrator.

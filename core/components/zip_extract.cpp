@@ -94,7 +94,7 @@ bool CheckAndSetModes(const char* folder, const char* root) {
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
       continue;
     char path[kPathSize];
-    if (PathJoin(path, folder, name, "") >= kPathMaxChars)
+    if (!PathJoin(path, folder, name, ""))
       return false;
     struct stat info;
     if (lstat(path, &info) != 0)
@@ -137,9 +137,8 @@ bool MoveTopLevelItems(const char* temporary, const char* folder) {
   for (bool more = entries.Open(temporary, "*"); more; more = entries.NextMatch()) {
     char source[kPathSize];
     char target[kPathSize];
-    if (PathJoin(source, temporary, entries.Name(), "") >= kPathMaxChars ||
-        PathJoin(target, folder, entries.Name(), "") >= kPathMaxChars ||
-        !MoveIntoPlace(source, target)) {
+    if (!PathJoin(source, temporary, entries.Name(), "") ||
+        !PathJoin(target, folder, entries.Name(), "") || !MoveIntoPlace(source, target)) {
       return false;
     }
   }
@@ -175,7 +174,7 @@ bool ExtractZipToFolder(const char* zipPath, const char* folder) {
   if (!FileExists(folder))
     (void)CreateFolderPath(folder);  // a failure shows when the folder is used
   char temporary[kPathSize];
-  if (PathJoin(temporary, folder, kTemporaryTemplate, "") >= kPathMaxChars || !mkdtemp(temporary))
+  if (!PathJoin(temporary, folder, kTemporaryTemplate, "") || !mkdtemp(temporary))
     return false;
   const char* const unzip[] = {kUnzipToolPath, "-qq", "-o", zipPath, "-d", temporary, nullptr};
   char root[PATH_MAX];

@@ -20,15 +20,18 @@ bool IsPresent(const char* path) {
 
 }  // namespace
 
-void MakeAppDataSubfolder(const char* name, char* out) {
+bool MakeAppDataSubfolder(const char* name, char (&out)[kPathSize]) {
+  out[0] = 0;
   char appData[kPathSize];
-  GetAppSupportFolder(appData);
-  if (!appData[0]) {  // no home to put it in: no folder rather than one in the working folder
+  // No home to put it in: no folder rather than one in the working folder.
+  if (!GetAppSupportFolder(appData))
+    return false;
+  if (!PathJoin(out, appData, name ? name : "", "")) {
     out[0] = 0;
-    return;
+    return false;
   }
-  PathJoin(out, appData, name ? name : "", "");
   mkdir(out, kPrivateFolderMode);
+  return true;
 }
 
 bool CreateFolderPath(const char* path) {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "core/files/path.h"
+
 // Folders under the program's application-data area, and folder paths made with their parents.
 // Folders made here are private to the user (mode 0700). Stateless; any thread may call these.
 
 // out = the application-data folder (GetAppSupportFolder) joined with `name`, made when missing;
 // an existing folder is no error and other failures are ignored (callers find out when they use
-// the folder). Empty when there is no application-data folder (no home folder is known). `out`
-// holds kPathSize (260) bytes.
-void MakeAppDataSubfolder(const char* name, char* out);
+// the folder). False, and `out` empty, when there is no application-data folder (no home folder
+// is known) or the path does not fit.
+[[nodiscard]] bool MakeAppDataSubfolder(const char* name, char (&out)[kPathSize]);
 
 // Makes the folder `path` and its missing parents. The parent is the text up to the last "/" or
 // "\" within the first 259 characters ("/" when that is the leading one, none when there is no

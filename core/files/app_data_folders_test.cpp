@@ -34,13 +34,13 @@ TEST(CreateFolderPath, MakesMissingParentsAndReportsAnExistingFolderAsFalse) {
 
 TEST(MakeAppDataSubfolder, MakesAPrivateFolderUnderTheApplicationData) {
   char out[260];
-  MakeAppDataSubfolder("Logs", out);
+  ASSERT_TRUE(MakeAppDataSubfolder("Logs", out));
   const std::string expected = std::string(getenv("XDG_DATA_HOME")) + "/Tarvel/Logs";
   EXPECT_EQ(std::string(out), expected);
   mode_t mode = 0;
   EXPECT_TRUE(IsFolder(expected, &mode));
   EXPECT_EQ(mode, 0700u);
-  MakeAppDataSubfolder("Logs", out);  // an existing folder is no error
+  ASSERT_TRUE(MakeAppDataSubfolder("Logs", out));  // an existing folder is no error
   EXPECT_EQ(std::string(out), expected);
 }
 

@@ -38,52 +38,62 @@ bool MakeFolderWithParents(const char* path, mode_t mode) {
 
 }  // namespace
 
-void GetStandardFolderPath(char* out, int directoryId, const char* fallback) {
-  char found[kPathSize];
-  if (sys::SearchPathForDirectory(directoryId, found, sizeof found)) {
-    CopyBounded(out, found, kPathSize);
-    return;
-  }
+bool GetStandardFolderPath(char (&out)[kPathSize], int directoryId, const char* fallback) {
+  out[0] = 0;
+  if (sys::SearchPathForDirectory(directoryId, out, sizeof out))
+    return true;
+  out[0] = 0;
   char home[kPathSize];
-  if (!sys::GetHomeFolder(home, sizeof home)) {
-    out[0] = 0;  // no home: no folder to offer, and none to make relative to the working folder
-    return;
+  // No home: no folder to offer, and none to make relative to the working folder.
+  if (!sys::GetHomeFolder(home, sizeof home))
+    return false;
+  if (!PathJoin(out, home, fallback, "")) {
+    out[0] = 0;
+    return false;
   }
-  PathJoin(out, home, fallback, "");
   if (!FileExists(out))
     MakeFolderWithParents(out, kPrivateFolderMode);
+  return true;
 }
 
-void GetDocumentsFolder(char* out) {
-  GetStandardFolderPath(out, sys::kDocumentDirectory, "Documents");
+bool GetDocumentsFolder(char (&out)[kPathSize]) {
+  return GetStandardFolderPath(out, sys::kDocumentDirectory, "Documents");
 }
 
-void GetMusicFolderPath(char* out) {
-  GetStandardFolderPath(out, sys::kMusicDirectory, "Music");
+bool GetMusicFolderPath(char (&out)[kPathSize]) {
+  return GetStandardFolderPath(out, sys::kMusicDirectory, "Music");
 }
 
-void GetDownloadsFolderPath(char* out) {
-  GetStandardFolderPath(out, sys::kDownloadsDirectory, "Downloads");
+bool GetDownloadsFolderPath(char (&out)[kPathSize]) {
+  return GetStandardFolderPath(out, sys::kDownloadsDirectory, "Downloads");
 }
 
-void GetAppSupportFolder(char* out) {
+bool GetAppSupportFolder(char (&out)[kPathSize]) {
+  out[0] = 0;
   char support[kPathSize];
-  GetStandardFolderPath(support, sys::kApplicationSupportDirectory, "Library/Application Support");
-  if (!support[0]) {
+  if (!GetStandardFolderPath(support, sys::kApplicationSupportDirectory,
+                             "Library/Application Support"))
+    return false;
+  if (!PathJoin(out, support, kProductFolder, "")) {
     out[0] = 0;
-    return;
+    return false;
   }
-  PathJoin(out, support, kProductFolder, "");
   MakeFolderWithParents(out, kPrivateFolderMode);
+  return true;
 }
 
-void GetSharedSubfolder(const char* name, char* out) {
+bool GetSharedSubfolder(const char* name, char (&out)[kPathSize]) {
+  out[0] = 0;
   char shared[kPathSize];
-  MakeAppDataSubfolder(kSharedFolder, shared);
-  PathJoin(out, shared, name, "");
+  if (!MakeAppDataSubfolder(kSharedFolder, shared))
+    return false;
+  if (!PathJoin(out, shared, name, "")) {
+    out[0] = 0;
+    return false;
+  }
   if (FileExists(out))
-    return;
-  if (mkdir(out, kSharedFolderMode) != 0)
-    return;
-  ChmodTreeWorldWritable(out);
+    return true;
+  if (mkdir(out, kSharedFolderMode) == 0)
+    ChmodTreeWorldWritable(out);
+  return true;
 }

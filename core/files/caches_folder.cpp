@@ -7,15 +7,19 @@
 #include "platform/system/reachability.h"
 #include "platform/system/standard_folders.h"
 
-void GetCachesFolder(char* out) {
-  if (!sys::SearchPathForDirectory(sys::kCachesDirectory, out, kPathSize)) {
+bool GetCachesFolder(char (&out)[kPathSize]) {
+  if (!sys::SearchPathForDirectory(sys::kCachesDirectory, out, sizeof out)) {
+    out[0] = 0;
     char home[kPathSize];
-    if (!sys::GetHomeFolder(home, sizeof home)) {
-      out[0] = 0;  // no home: no folder rather than one relative to the working folder
-      return;
+    // No home: no folder rather than one relative to the working folder.
+    if (!sys::GetHomeFolder(home, sizeof home))
+      return false;
+    if (!PathJoin(out, home, "Library/Caches", "")) {
+      out[0] = 0;
+      return false;
     }
-    PathJoin(out, home, "Library/Caches", "");
   }
   if (access(out, F_OK) != 0 && !sys::IsPathReachable(out))
     (void)CreateFolderPath(out);  // a failure shows when the folder is used
+  return true;
 }

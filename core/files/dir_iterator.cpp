@@ -60,8 +60,8 @@ bool DirIterator::OpenPath(const char* path) {
   if (path && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
     char folder[kPathSize];
     char name[kPathSize];
-    PathGetFolder(folder, path);
-    PathGetFileName(name, path);
+    if (!PathGetFolder(folder, path) || !PathGetFileName(name, path))
+      return false;
     return Open(folder, name);
   }
   return Open(path, "*");

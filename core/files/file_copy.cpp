@@ -135,7 +135,7 @@ int CopyFileWithProgress(LWaitInterface* wait, const CopyRequest& request) {
   if (wait) {
     char name[kPathSize];
     char shown[kPathSize];
-    PathGetFileName(name, request.destination);
+    (void)PathGetFileName(name, request.destination);  // shown only, shortened anyway
     ShortenWithEllipsis(shown, name, kShownNameChars, sizeof shown);
     wait->SetStatusText(kCopyTitle, 0);
     wait->SetStatusText(shown, 1);
@@ -143,8 +143,7 @@ int CopyFileWithProgress(LWaitInterface* wait, const CopyRequest& request) {
   Progress(wait, 0.0);
 
   char folder[kPathSize];
-  PathGetFolder(folder, request.destination);
-  if (!FileExists(folder))
+  if (!PathGetFolder(folder, request.destination) || !FileExists(folder))
     return kResultFailed;
 
   int from = open(request.source, O_RDONLY | O_NOCTTY | O_CLOEXEC);

@@ -81,7 +81,10 @@ void SetFlockSleepForTesting(void (*sleepMs)(int64_t ms)) {
 
 bool CreateLockFile(LockFile& lock, const char* path) {
   lock.Release();
-  PathChangeExtension(lock.path.Data(), path, ".lck");
+  if (!PathChangeExtension(lock.path.text, path, ".lck")) {
+    lock.path.text[0] = 0;
+    return true;  // no lock file can be named: as one that cannot be made, never block the caller
+  }
   for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
     int fd = open(lock.path, O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                   kLockFileMode);

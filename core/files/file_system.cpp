@@ -42,7 +42,8 @@ bool WriteThreadTempFile(const char* folder) {
   char name[32];
   snprintf(name, sizeof name, "%zx__wt", size_t(gettid()));
   char path[kPathSize];
-  PathJoin(path, folder, name, "");
+  if (!PathJoin(path, folder, name, ""))
+    return false;
   int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kWriteTestMode);
   if (fd == -1)
     return false;

@@ -21,17 +21,6 @@ bool IsDotEntry(const char* name) {
   return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
-// The path of entry `name` of `folder`; false when it does not fit whole into the buffer (a cut
-// path would name some other file).
-bool JoinEntry(char* out, const char* folder, const char* name) {
-  size_t folderLength = strlen(folder);
-  if (folderLength > kJoinFolderMaxChars)
-    return false;
-  size_t wanted = folderLength + strlen(name) +
-                  ((folderLength > 0 && !IsPathSeparator(folder[folderLength - 1])) ? 1 : 0);
-  return PathJoin(out, folder, name, "") == wanted;
-}
-
 bool IsRealFolder(const char* path) {
   struct stat info;
   return lstat(path, &info) == 0 && S_ISDIR(info.st_mode);
@@ -47,7 +36,7 @@ bool DeleteFolder(const char* path, DeleteMode mode) {
     if (IsDotEntry(walk.Name()))
       continue;
     char entry[kPathSize];
-    if (!JoinEntry(entry, path, walk.Name()))
+    if (!PathJoin(entry, path, walk.Name(), ""))
       continue;
     struct stat info;
     if (lstat(entry, &info) != 0)
@@ -75,7 +64,7 @@ void CopyTree(const char* root, const char* source, const char* destination) {
       continue;
     char from[kPathSize];
     char to[kPathSize];
-    if (!JoinEntry(from, source, walk.Name()) || !JoinEntry(to, destination, walk.Name()))
+    if (!PathJoin(from, source, walk.Name(), "") || !PathJoin(to, destination, walk.Name(), ""))
       continue;
     struct stat info;
     if (lstat(from, &info) != 0)
@@ -113,7 +102,7 @@ void ChmodTree(const char* path) {
     if (IsDotEntry(walk.Name()))
       continue;
     char entry[kPathSize];
-    if (JoinEntry(entry, path, walk.Name()))
+    if (PathJoin(entry, path, walk.Name(), ""))
       ChmodTree(entry);
   }
 }

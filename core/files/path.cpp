@@ -22,41 +22,52 @@ ptrdiff_t LastSeparator(const char* path) {
 }
 
 // Copies `count` bytes of `source` to `out` (the two may overlap) and terminates, keeping at most
-// kPathMaxChars characters.
-void StoreBytes(char* out, const char* source, size_t count) {
-  if (count > kPathMaxChars)
+// kPathMaxChars characters. False when bytes were left out.
+bool StoreBytes(char* out, const char* source, size_t count) {
+  bool whole = count <= kPathMaxChars;
+  if (!whole)
     count = kPathMaxChars;
   memmove(out, source, count);
   out[count] = 0;
+  return whole;
 }
 
-// Appends `text` behind `length` characters of `out`; returns the new length.
-size_t AppendBounded(char* out, size_t length, const char* text) {
+// Appends `text` behind `length` characters of `out`, keeping at most kPathMaxChars; false when
+// characters were left out.
+bool AppendBounded(char* out, size_t& length, const char* text) {
   for (; *text && length < kPathMaxChars; ++text)
     out[length++] = *text;
   out[length] = 0;
-  return length;
+  return !*text;
 }
 
 }  // namespace
 
-size_t PathJoin(char* out, const char* folder, const char* name, const char* extension) {
+bool PathJoin(char (&out)[kPathSize], const char* folder, const char* name, const char* extension) {
   folder = OrEmpty(folder);
-  size_t length = strnlen(folder, kJoinFolderMaxChars);
+  size_t length = strnlen(folder, kJoinFolderMaxChars + 1);
+  bool whole = length <= kJoinFolderMaxChars;
+  if (!whole)
+    length = kJoinFolderMaxChars;
   memmove(out, folder, length);
   if (length > 0 && !IsPathSeparator(out[length - 1]))
     out[length++] = '/';
   out[length] = 0;
-  length = AppendBounded(out, length, OrEmpty(name));
-  return AppendBounded(out, length, OrEmpty(extension));
+  whole = AppendBounded(out, length, OrEmpty(name)) && whole;
+  return AppendBounded(out, length, OrEmpty(extension)) && whole;
 }
 
-char* PathMakeUnique(char* out, const char* folder, const char* name, const char* extension) {
+bool PathMakeUnique(char (&out)[kPathSize],
+                    const char* folder,
+                    const char* name,
+                    const char* extension) {
   name = OrEmpty(name);
   extension = OrEmpty(extension);
-  PathJoin(out, folder, name, extension);
+  if (!PathJoin(out, folder, name, extension))
+    return false;
   char base[kPathSize];
-  PathJoin(base, folder, "", "");
+  if (!PathJoin(base, folder, "", ""))
+    return false;
   size_t baseLength = strlen(base);
   for (unsigned counter = 0; FileExists(out); ++counter) {
     char suffix[16];
@@ -66,27 +77,26 @@ char* PathMakeUnique(char* out, const char* folder, const char* name, const char
     size_t room = kPathMaxChars - baseLength;
     size_t fixed = size_t(suffixLength) + strlen(extension);
     if (fixed > room)
-      return out;  // no unique name of this form fits
+      return false;  // no numbered name of this form fits
     size_t nameLength = strnlen(name, room - fixed);
     char candidate[kPathSize];
     memcpy(candidate, name, nameLength);
     memcpy(candidate + nameLength, suffix, size_t(suffixLength) + 1);
-    PathJoin(out, folder, candidate, extension);
+    if (!PathJoin(out, folder, candidate, extension))
+      return false;
   }
-  return out;
+  return true;
 }
 
-void PathGetFolder(char* out, const char* path) {
+bool PathGetFolder(char (&out)[kPathSize], const char* path) {
   path = OrEmpty(path);
   ptrdiff_t last = LastSeparator(path);
-  if (last <= 0) {
-    StoreBytes(out, path[0] == '/' ? "/" : "", path[0] == '/' ? 1 : 0);
-    return;
-  }
-  StoreBytes(out, path, size_t(last));
+  if (last <= 0)
+    return StoreBytes(out, path[0] == '/' ? "/" : "", path[0] == '/' ? 1 : 0);
+  return StoreBytes(out, path, size_t(last));
 }
 
-void PathGetRoot(char* out, const char* path) {
+bool PathGetRoot(char (&out)[kPathSize], const char* path) {
   path = OrEmpty(path);
   size_t length = strlen(path);
   for (size_t i = 2; i < length; ++i) {
@@ -95,37 +105,40 @@ void PathGetRoot(char* out, const char* path) {
       break;
     }
   }
-  StoreBytes(out, path, length);
+  return StoreBytes(out, path, length);
 }
 
-void PathGetFileName(char* out, const char* path) {
+bool PathGetFileName(char (&out)[kPathSize], const char* path) {
   path = OrEmpty(path);
   const char* name = path + LastSeparator(path) + 1;
-  StoreBytes(out, name, strlen(name));
+  return StoreBytes(out, name, strlen(name));
 }
 
-void PathGetExtension(char* out, const char* path) {
+bool PathGetExtension(char (&out)[kPathSize], const char* path) {
   path = OrEmpty(path);
   const char* dot = strrchr(path + LastSeparator(path) + 1, '.');
   if (!dot)
     dot = path + strlen(path);
-  StoreBytes(out, dot, strlen(dot));
+  return StoreBytes(out, dot, strlen(dot));
 }
 
-void PathGetFileTitle(char* out, const char* path) {
-  PathGetFileName(out, path);
+bool PathGetFileTitle(char (&out)[kPathSize], const char* path) {
+  bool whole = PathGetFileName(out, path);
   char* dot = strrchr(out, '.');
   if (dot && dot != out)
     *dot = 0;
+  return whole;
 }
 
-void PathChangeExtension(char* out, const char* path, const char* extension) {
+bool PathChangeExtension(char (&out)[kPathSize], const char* path, const char* extension) {
   path = OrEmpty(path);
-  StoreBytes(out, path, strlen(path));
-  char* dot = strrchr(out + LastSeparator(out) + 1, '.');
-  size_t length = (dot && dot != out) ? size_t(dot - out) : strlen(out);
-  out[length] = 0;
-  AppendBounded(out, length, OrEmpty(extension));
+  // The extension is found in the whole path, so a cut copy must not decide where it starts.
+  ptrdiff_t last = LastSeparator(path);
+  const char* dot = strrchr(path + last + 1, '.');
+  size_t length = (dot && dot != path) ? size_t(dot - path) : strlen(path);
+  if (!StoreBytes(out, path, length))
+    return false;
+  return AppendBounded(out, length, OrEmpty(extension));
 }
 
 int CheckFileName(const char* name) {
@@ -146,7 +159,7 @@ int CheckFileName(const char* name) {
   return kFileNameOk;
 }
 
-bool PathToSafeFileName(const char* in, char* out) {
+bool PathToSafeFileName(const char* in, char (&out)[kPathSize]) {
   size_t length = 0;
   for (const char* p = OrEmpty(in); *p && length < kPathMaxChars; ++p) {
     unsigned char c = static_cast<unsigned char>(*p);
@@ -160,7 +173,7 @@ bool PathToSafeFileName(const char* in, char* out) {
   return length > 0;
 }
 
-void QuoteForShell(const char* in, char* out) {
+void QuoteForShell(const char* in, char (&out)[kPathSize]) {
   size_t length = 0;
   for (const char* p = OrEmpty(in); *p; ++p) {
     bool escaped = *p == '`' || *p == '"';

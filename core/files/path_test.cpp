@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "core/files/stable_file_lock.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
-using Piece = void (*)(char*, const char*);
+using Piece = bool (*)(char (&)[kPathSize], const char*);
 
 struct PieceCase {
   const char* name;
@@ -20,14 +22,17 @@ struct PieceCase {
   const char* expected;
 };
 
-void ChangeToLck(char* out, const char* path) {
-  PathChangeExtension(out, path, ".lck");
+bool ChangeToLck(char (&out)[kPathSize], const char* path) {
+  return PathChangeExtension(out, path, ".lck");
 }
-void ChangeToY(char* out, const char* path) {
-  PathChangeExtension(out, path, ".y");
+bool ChangeToY(char (&out)[kPathSize], const char* path) {
+  return PathChangeExtension(out, path, ".y");
 }
-void RemoveExtension(char* out, const char* path) {
-  PathChangeExtension(out, path, "");
+bool RemoveExtension(char (&out)[kPathSize], const char* path) {
+  return PathChangeExtension(out, path, "");
+}
+bool LockPath(char (&out)[kPathSize], const char* path) {
+  return StableFileLock::GetLockPath(path, out);
 }
 
 TEST(PathTest, PiecesOfPaths) {
@@ -60,9 +65,71 @@ TEST(PathTest, PiecesOfPaths) {
   for (const PieceCase& c : cases) {
     char out[kPathSize];
     memset(out, 'Z', sizeof out);
-    c.piece(out, c.path);
+    EXPECT_TRUE(c.piece(out, c.path)) << c.name;
     EXPECT_STREQ(c.expected, out) << c.name;
   }
+}
+
+// Every function that writes a path says when it had to cut it: the cut text names another file.
+TEST(PathTest, CutPathsAreReported) {
+  const std::string f257(257, 'f');
+  const std::string f258(258, 'f');
+  const std::string n300(300, 'n');
+  struct Case {
+    const char* name;
+    Piece piece;
+    std::string path;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"folder of 259 characters", PathGetFolder, std::string(259, 'f') + "/a", true},
+      {"folder of 260 characters", PathGetFolder, std::string(260, 'f') + "/a", false},
+      {"root of 300 characters", PathGetRoot, "/" + n300, false},
+      {"name of 259 characters", PathGetFileName, "/d/" + std::string(259, 'n'), true},
+      {"name of 260 characters", PathGetFileName, "/d/" + std::string(260, 'n'), false},
+      {"extension of 300 characters", PathGetExtension, "/d/a." + n300, false},
+      {"title of a long name", PathGetFileTitle, "/d/" + n300 + ".txt", false},
+      {"new extension that just fits", ChangeToLck, f257.substr(2) + ".wav", true},
+      {"new extension past the end", ChangeToLck, f258 + ".wav", false},
+      {"old extension past the end", RemoveExtension, n300 + ".wav", false},
+      {"lock file of a long lock file", LockPath, f258 + ".lck", false},
+  };
+  for (const Case& c : cases) {
+    char out[kPathSize];
+    EXPECT_EQ(c.whole, c.piece(out, c.path.c_str())) << c.name;
+    EXPECT_LE(strlen(out), kPathMaxChars) << c.name;
+  }
+
+  struct JoinCase {
+    const char* name;
+    std::string folder;
+    std::string file;
+    const char* extension;
+    bool whole;
+  };
+  const JoinCase joins[] = {
+      {"exactly 259 characters", f257, "a", "", true},
+      {"one character more", f258, "a", "", false},
+      {"folder ends in a separator", f257 + "/", "a", "", true},
+      {"folder past 258 characters", n300, "", "", false},
+      {"long name", "/d", n300, ".txt", false},
+      {"extension past the end", f257, "", ".txt", false},
+  };
+  for (const JoinCase& c : joins) {
+    char out[kPathSize];
+    EXPECT_EQ(c.whole, PathJoin(out, c.folder.c_str(), c.file.c_str(), c.extension)) << c.name;
+    EXPECT_LE(strlen(out), kPathMaxChars) << c.name;
+  }
+
+  std::string folder = tarvel::test::TempHome();
+  char out[kPathSize];
+  EXPECT_FALSE(PathMakeUnique(out, n300.c_str(), "a", ".txt"));
+  // A taken name whose numbered form cannot fit even with the name shortened to nothing: the
+  // folder leaves room for one character.
+  std::string full = folder + "/" + std::string(kPathMaxChars - 2 - folder.size() - 1, 'd');
+  ASSERT_EQ(0, mkdir(full.c_str(), 0700));
+  close(open((full + "/a").c_str(), O_CREAT | O_WRONLY, 0600));
+  EXPECT_FALSE(PathMakeUnique(out, full.c_str(), "a", ""));
 }
 
 TEST(PathTest, JoinInsertsSlashOnlyWhenNeeded) {
@@ -78,25 +145,24 @@ TEST(PathTest, JoinInsertsSlashOnlyWhenNeeded) {
   };
   for (const Case& c : cases) {
     char out[kPathSize];
-    size_t length = PathJoin(out, c.folder, c.name, c.extension);
+    EXPECT_TRUE(PathJoin(out, c.folder, c.name, c.extension)) << c.folder;
     EXPECT_STREQ(c.expected, out) << c.folder;
-    EXPECT_EQ(strlen(c.expected), length);
   }
 }
 
 TEST(PathTest, JoinCutsLongFolderAndMayWriteIntoIt) {
   std::string longFolder(300, 'f');
   char out[kPathSize];
-  EXPECT_EQ(kPathMaxChars, PathJoin(out, longFolder.c_str(), "name", ".txt"));
+  EXPECT_FALSE(PathJoin(out, longFolder.c_str(), "name", ".txt"));
   EXPECT_EQ(std::string(258, 'f') + "/", out);
 
   char folder[kPathSize] = "/base";
-  PathJoin(folder, folder, "child", ".ext");
+  ASSERT_TRUE(PathJoin(folder, folder, "child", ".ext"));
   EXPECT_STREQ("/base/child.ext", folder);
 
   // A long name is cut at 259 characters, never past the buffer.
   std::string longName(400, 'n');
-  PathJoin(out, "/d", longName.c_str(), ".ext");
+  EXPECT_FALSE(PathJoin(out, "/d", longName.c_str(), ".ext"));
   EXPECT_EQ(kPathMaxChars, strlen(out));
 }
 
@@ -142,14 +208,14 @@ TEST(PathTest, SafeFileNameAndShellQuoting) {
 TEST(PathTest, MakeUniqueCountsFromZero) {
   std::string folder = tarvel::test::TempHome();
   char out[kPathSize];
-  PathMakeUnique(out, folder.c_str(), "a", ".txt");
+  ASSERT_TRUE(PathMakeUnique(out, folder.c_str(), "a", ".txt"));
   EXPECT_EQ(folder + "/a.txt", out);
   for (const char* name : {"a.txt", "a_0.txt"}) {
     int fd = open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_NE(-1, fd);
     close(fd);
   }
-  PathMakeUnique(out, folder.c_str(), "a", ".txt");
+  ASSERT_TRUE(PathMakeUnique(out, folder.c_str(), "a", ".txt"));
   EXPECT_EQ(folder + "/a_1.txt", out);
 }
 
@@ -157,13 +223,13 @@ TEST(PathTest, MakeUniqueKeepsTheNumberWhenTheNameIsLong) {
   std::string folder = tarvel::test::TempHome();
   std::string name(259 - folder.size() - 1 - 4, 'n');  // exactly fills the path with ".txt"
   char first[kPathSize];
-  PathJoin(first, folder.c_str(), name.c_str(), ".txt");
+  ASSERT_TRUE(PathJoin(first, folder.c_str(), name.c_str(), ".txt"));
   ASSERT_EQ(kPathMaxChars, strlen(first));
   int fd = open(first, O_CREAT | O_WRONLY, 0600);
   ASSERT_NE(-1, fd);
   close(fd);
   char out[kPathSize];
-  PathMakeUnique(out, folder.c_str(), name.c_str(), ".txt");
+  ASSERT_TRUE(PathMakeUnique(out, folder.c_str(), name.c_str(), ".txt"));
   std::string unique = out;
   EXPECT_NE(std::string(first), unique);
   EXPECT_EQ("_0.txt", unique.substr(unique.size() - 6));

@@ -22,20 +22,27 @@ std::atomic<int> g_pathCounter{0};
 
 }  // namespace
 
-void MakeSharedMemoryPath(char* out, size_t size) {
+bool MakeSharedMemoryPath(char* out, size_t size) {
   if (!out || size == 0)
-    return;
+    return false;
+  out[0] = 0;
   char folder[kPathSize];
-  GetCachesFolder(folder);
+  if (!GetCachesFolder(folder))
+    return false;
   const size_t folderLength = strlen(folder);
   const char* separator = folderLength > 0 && folder[folderLength - 1] == '/' ? "" : "/";
   const long long processId = getpid();
   const long long threadId = gettid();
   // The folder is printed as an argument, never as part of a format, so "%" in it stays text.
   do {
-    snprintf(out, size, "%s%sshmf%lld-%lld-%d.bin.tmp", folder, separator, processId, threadId,
-             g_pathCounter++);
+    int length = snprintf(out, size, "%s%sshmf%lld-%lld-%d.bin.tmp", folder, separator, processId,
+                          threadId, g_pathCounter++);
+    if (length < 0 || size_t(length) >= size) {
+      out[0] = 0;
+      return false;  // a cut name would be some other file
+    }
   } while (FileExists(out));
+  return true;
 }
 
 int CreateSizedFile(const char* path, uint64_t size) {
@@ -55,7 +62,8 @@ int CreateSizedFile(const char* path, uint64_t size) {
 bool SharedMemoryFile::Create(uint64_t newSize) {
   Destroy();
   removeOnDestroy = false;
-  MakeSharedMemoryPath(path, sizeof path);
+  if (!MakeSharedMemoryPath(path, sizeof path))
+    return false;
   fd = CreateSizedFile(path, newSize);
   if (fd < 0)
     return false;

@@ -33,8 +33,9 @@ class SharedMemoryFile {
 
 // Writes a path for a new shared-memory file into `out` (`size` bytes): the caches folder, then
 // "shmf<process id>-<thread id>-<n>.bin.tmp" with a process-wide counter n that grows on every try
-// until the path names no existing file.
-void MakeSharedMemoryPath(char* out, size_t size);
+// until the path names no existing file. False, and `out` empty, when there is no caches folder or
+// the path does not fit.
+[[nodiscard]] bool MakeSharedMemoryPath(char* out, size_t size);
 
 // Creates (or truncates) the file `path` with mode 0600 and makes it `size` bytes long by writing
 // one zero byte at its end. Returns the open read-write descriptor, or -1 (the file closed) on any

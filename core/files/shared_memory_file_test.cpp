@@ -23,8 +23,8 @@ bool Exists(const std::string& path) {
 TEST(MakeSharedMemoryPath, NamesFreshFilesInTheCachesFolder) {
   char first[SharedMemoryFile::kPathBytes];
   char second[SharedMemoryFile::kPathBytes];
-  MakeSharedMemoryPath(first, sizeof first);
-  MakeSharedMemoryPath(second, sizeof second);
+  ASSERT_TRUE(MakeSharedMemoryPath(first, sizeof first));
+  ASSERT_TRUE(MakeSharedMemoryPath(second, sizeof second));
   EXPECT_STRNE(first, second);
 
   const std::string prefix = std::string(getenv("XDG_CACHE_HOME")) + "/shmf" +
@@ -38,7 +38,7 @@ TEST(MakeSharedMemoryPath, NamesFreshFilesInTheCachesFolder) {
   for (int n : {next, next + 1})
     close(open((prefix + std::to_string(n) + ".bin.tmp").c_str(), O_CREAT | O_WRONLY, 0600));
   char third[SharedMemoryFile::kPathBytes];
-  MakeSharedMemoryPath(third, sizeof third);
+  ASSERT_TRUE(MakeSharedMemoryPath(third, sizeof third));
   EXPECT_EQ(std::string(third), prefix + std::to_string(next + 2) + ".bin.tmp");
 }
 
@@ -93,7 +93,7 @@ TEST(GetCachesFolder, MakesTheFolderWhenMissing) {
   const std::string caches = tarvel::test::TempPath("elsewhere/cache");
   setenv("XDG_CACHE_HOME", caches.c_str(), 1);
   char out[260];
-  GetCachesFolder(out);
+  ASSERT_TRUE(GetCachesFolder(out));
   EXPECT_EQ(std::string(out), caches);
   struct stat info;
   ASSERT_EQ(stat(out, &info), 0);

@@ -18,15 +18,13 @@ constexpr mode_t kLockFileMode = 0644;
 
 }  // namespace
 
-void StableFileLock::GetLockPath(const char* target, char* out) {
-  PathChangeExtension(out, target, kLockExtension);
-  if (strcmp(out, target) == 0) {
-    char appended[kPathSize];
-    CopyBounded(appended, target, sizeof appended);
-    size_t length = strlen(appended);
-    CopyBounded(appended + length, kLockExtension, sizeof appended - length);
-    CopyBounded(out, appended, kPathSize);
-  }
+bool StableFileLock::GetLockPath(const char* target, char (&out)[kPathSize]) {
+  if (!PathChangeExtension(out, target, kLockExtension))
+    return false;
+  if (strcmp(out, target) != 0)
+    return true;
+  // The target is a lock file itself: its lock file is "<target>.lck".
+  return PathJoin(out, "", target, kLockExtension);
 }
 
 bool StableFileLock::Lock(const char* target, int timeoutMs) {
@@ -51,7 +49,8 @@ bool StableFileLock::LockWaiting(const char* target) {
 bool StableFileLock::OpenLockFile(const char* target) {
   Unlock();
   char lockPath[kPathSize];
-  GetLockPath(target, lockPath);
+  if (!GetLockPath(target, lockPath))
+    return false;
   fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
   return fd_ != -1;
 }

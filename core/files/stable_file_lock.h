@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/files/path.h"
+
 // An exclusive flock on the lock file of a data file that is rewritten by replacing it (a new
 // version renamed over the old one). A lock on the data file itself would guard only the version a
 // writer happened to open, so writers lock a lock file beside it that is never replaced or removed:
@@ -16,9 +18,9 @@ class StableFileLock {
   StableFileLock& operator=(const StableFileLock&) = delete;
   ~StableFileLock() { Unlock(); }
 
-  // The lock file of `target` (kPathSize bytes in `out`); ".lck" is appended when the target's
-  // own extension is ".lck".
-  static void GetLockPath(const char* target, char* out);
+  // The lock file of `target`; ".lck" is appended when the target's own extension is ".lck".
+  // False when that path does not fit.
+  [[nodiscard]] static bool GetLockPath(const char* target, char (&out)[kPathSize]);
 
   // Locks the lock file of `target`, creating it when missing and waiting up to `timeoutMs`
   // (FlockWithRetry). False when the file cannot be opened or the lock not had in time.

@@ -32,7 +32,8 @@ void CloseProgramLogAtExit() {
 }  // namespace
 
 Log::Log() {
-  MakeAppDataSubfolder("Logs", folder);
+  if (!MakeAppDataSubfolder("Logs", folder))
+    folder[0] = 0;  // no log files
   open = true;
 }
 
@@ -103,10 +104,9 @@ void Log::OpenDayFile(const struct tm& date) {
   char name[64];
   snprintf(name, sizeof name, "%.4d-%.2d-%.2d Tarvel%s Log.txt", date.tm_year + 1900,
            date.tm_mon + 1, date.tm_mday, "");
-  if (!folder[0] || strlen(folder) + 1 + strlen(name) > kPathMaxChars)
-    return;  // no folder, or a cut path that would name another file
   char path[kPathSize];
-  PathJoin(path, folder, name, "");
+  if (!folder[0] || !PathJoin(path, folder, name, ""))
+    return;  // no folder, or a cut path that would name another file
   if (access(folder, F_OK) != 0 && !sys::IsPathReachable(folder))
     (void)CreateFolderPath(folder);  // a failure shows when the folder is used
 

@@ -162,7 +162,7 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   }
 
   char title[kPathSize];
-  PathGetFileTitle(title, sourcePath);
+  (void)PathGetFileTitle(title, sourcePath);  // a name for the service, never opened as a path
   char resultName[kSha256HexSize];
   MakeResultName(int64_t(size), resultName);
   char kindText[16];
@@ -238,12 +238,13 @@ int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
   bool chosen = false;
   if (!destinationPath[0]) {
     char caches[kPathSize];
-    GetCachesFolder(caches);
+    if (!GetCachesFolder(caches))
+      return kResultFailed;
     char safeName[kPathSize];
     bool haveName = PathToSafeFileName(AfterLastSeparator(answer), safeName);
     if (haveName) {
-      PathJoin(destinationPath, caches, safeName, "");
-      haveName = !FileExists(destinationPath);
+      // A name that does not fit whole falls back to a made-up one, as one that exists does.
+      haveName = PathJoin(destinationPath, caches, safeName, "") && !FileExists(destinationPath);
     }
     if (!haveName) {
       char pattern[kPathSize * 3];
@@ -261,7 +262,7 @@ int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
   }
 
   char name[kPathSize];
-  PathGetFileName(name, destinationPath);
+  (void)PathGetFileName(name, destinationPath);  // shown only
   wait->SetStatusText(kDownloading, 0);
   wait->SetStatusText(name, 1);
 
@@ -281,7 +282,7 @@ int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
 
 int OnlineConversion::Run(LWaitInterface* wait) {
   char sourceName[kPathSize];
-  PathGetFileName(sourceName, sourcePath);
+  (void)PathGetFileName(sourceName, sourcePath);  // shown only
   wait->SetStatusText(kUploading, 0);
   wait->SetStatusText(sourceName, 1);
   wait->SetProgress(0.0);

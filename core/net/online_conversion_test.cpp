@@ -68,7 +68,7 @@ class OnlineConversionTest : public ::testing::Test {
   }
   std::string CachePath(const char* name) {
     char caches[260];
-    GetCachesFolder(caches);
+    EXPECT_TRUE(GetCachesFolder(caches));
     return std::string(caches) + "/" + name;
   }
 

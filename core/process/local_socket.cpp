@@ -29,21 +29,26 @@ bool IsPrivateFolderOfOurs(const char* path) {
 
 }  // namespace
 
-void BuildLocalSocketPath(char* out, const char* name) {
+bool BuildLocalSocketPath(char (&out)[kPathSize], const char* name) {
+  out[0] = 0;
   if (!name)
     name = "";
   char folder[kPathSize];
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (IsPrivateFolderOfOurs(runtime)) {
-    CopyBounded(folder, runtime, sizeof folder);
-  } else if (strcmp(name, kBackgroundServiceName) == 0) {
-    MakeAppDataSubfolder("Shared", folder);
-  } else {
-    GetCachesFolder(folder);
+  bool found;
+  if (IsPrivateFolderOfOurs(runtime))
+    found = PathJoin(folder, runtime, "", "");
+  else if (strcmp(name, kBackgroundServiceName) == 0)
+    found = MakeAppDataSubfolder("Shared", folder);
+  else
+    found = GetCachesFolder(folder);
+  if (!found)
+    return false;
+  if (!PathJoin(out, folder, kSocketPrefix, name)) {
+    out[0] = 0;
+    return false;
   }
-  char fileName[kPathSize];
-  snprintf(fileName, sizeof fileName, "%s%s", kSocketPrefix, name);
-  PathJoin(out, folder, fileName, "");
+  return true;
 }
 
 bool MakeLocalSocketAddress(const char* path, sockaddr_un* address) {
@@ -59,9 +64,9 @@ bool MakeLocalSocketAddress(const char* path, sockaddr_un* address) {
 void LocalSocket::Connect(int* fd, const char* name) {
   *fd = -1;
   char path[kPathSize];
-  BuildLocalSocketPath(path, name);
   sockaddr_un address;
-  if (!MakeLocalSocketAddress(path, &address) || access(path, F_OK) != 0)
+  if (!BuildLocalSocketPath(path, name) || !MakeLocalSocketAddress(path, &address) ||
+      access(path, F_OK) != 0)
     return;
   const int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (connection < 0)

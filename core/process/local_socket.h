@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "core/files/path.h"
+
 // Unix-domain stream sockets between instances of the program (single-instance hand-over, the
 // background service "tarveld"). A socket file is named ".spipe.<name>" and lives in the user's
 // runtime folder ($XDG_RUNTIME_DIR, used only when it is a folder of ours closed to everybody
@@ -15,8 +17,9 @@ inline constexpr char kBackgroundServiceName[] = "tarveld";
 // The socket address holds at most this many bytes of path, and a NUL.
 inline constexpr size_t kMaxSocketPathLength = 107;
 
-// Writes the socket path for the channel `name` into `out` (260 bytes).
-void BuildLocalSocketPath(char* out, const char* name);
+// Writes the socket path for the channel `name` into `out`. False, and `out` empty, when there is
+// no folder for it or the path does not fit.
+[[nodiscard]] bool BuildLocalSocketPath(char (&out)[kPathSize], const char* name);
 
 // Fills a socket address with `path`; false when the path is empty or too long for it (a cut path
 // would name another file).

@@ -25,7 +25,7 @@ int OpenDescriptorCount() {
 
 std::string PathFor(const char* name) {
   char path[kPathSize];
-  BuildLocalSocketPath(path, name);
+  EXPECT_TRUE(BuildLocalSocketPath(path, name));
   return path;
 }
 

@@ -107,7 +107,7 @@ class EchoConnection : public LDetachedThread {
 };
 
 void StartListener(LPipeListener* listener, const char* name) {
-  BuildLocalSocketPath(listener->socketPath, name);
+  ASSERT_TRUE(BuildLocalSocketPath(listener->socketPath, name));
   listener->Start();
   ASSERT_TRUE(WaitUntil([&] { return Exists(listener->socketPath); }));
 }
@@ -169,7 +169,7 @@ TEST(LPipeListener, ServesTwentyClientsAtOnceAndStopAllLeavesNoThread) {
 
 TEST(LPipeListener, RemovesAStaleSocketButNeverAnotherFile) {
   char path[kPathSize];
-  BuildLocalSocketPath(path, "stale");
+  ASSERT_TRUE(BuildLocalSocketPath(path, "stale"));
   // A socket file left behind by a listener that crashed.
   const int stale = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address;
@@ -192,10 +192,10 @@ TEST(LPipeListener, RemovesAStaleSocketButNeverAnotherFile) {
   EXPECT_FALSE(Exists(path));
 
   // A file that is no socket stays as it is, and nothing listens.
-  BuildLocalSocketPath(path, "file");
+  ASSERT_TRUE(BuildLocalSocketPath(path, "file"));
   std::ofstream(path) << "keep";
   GreetingListener refused;
-  BuildLocalSocketPath(refused.socketPath, "file");
+  ASSERT_TRUE(BuildLocalSocketPath(refused.socketPath, "file"));
   refused.Start();
   refused.StopAndWait();
   std::string content;

@@ -112,24 +112,20 @@ bool CreateItem(const char* folder, QueueItem& item) {
 
 }  // namespace
 
-void ItemQueue::MakeFolder(char* out, const char* parent, const char* name) {
-  PathJoin(out, parent, name, "");
+bool ItemQueue::MakeFolder(char (&out)[kPathSize], const char* parent, const char* name) {
+  if (!PathJoin(out, parent, name, ""))
+    return false;
   mkdir(out, kFolderMode);  // an existing folder is fine; other failures show when it is used
+  return true;
 }
 
-bool ItemQueue::GetItemPath(char* out, const char* folder, const char* name) {
+bool ItemQueue::GetItemPath(char (&out)[kPathSize], const char* folder, const char* name) {
   char escaped[QueueItem::kNameSize];
   out[0] = 0;
-  if (!EscapeItemName(name, escaped))
+  if (!EscapeItemName(name, escaped) || !PathJoin(out, folder, escaped, kItemExtension)) {
+    out[0] = 0;
     return false;
-  LLongString path(folder ? folder : "");
-  if (!path.IsEmpty() && path.c_str()[path.Length() - 1] != '/')
-    path.Append("/");
-  path.Append(escaped);
-  path.Append(kItemExtension);
-  if (path.Length() >= kPathSize)
-    return false;
-  CopyBounded(out, path.c_str(), kPathSize);
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include "core/files/dir_iterator.h"
+#include "core/files/path.h"
 #include "core/queue/item_queue_item.h"
 
 class ItemQueueIterator;
@@ -25,12 +26,16 @@ class ItemQueue {
   static constexpr char kItemPattern[] = "*.dat";
   static constexpr mode_t kFolderMode = 0777;
 
-  // out = parent joined with name (kPathSize bytes), made when missing.
-  static void MakeFolder(char* out, const char* parent, const char* name);
-  // The file of the item `name` in `folder` (kPathSize bytes). False, with `out` empty, when the
-  // escaped name or the path would be cut: such an item is refused rather than saved under a cut
-  // name that no walk finds again.
-  [[nodiscard]] static bool GetItemPath(char* out, const char* folder, const char* name);
+  // out = parent joined with name, made when missing. False when the path does not fit.
+  [[nodiscard]] static bool MakeFolder(char (&out)[kPathSize],
+                                       const char* parent,
+                                       const char* name);
+  // The file of the item `name` in `folder`. False, with `out` empty, when the escaped name or the
+  // path would be cut: such an item is refused rather than saved under a cut name that no walk
+  // finds again.
+  [[nodiscard]] static bool GetItemPath(char (&out)[kPathSize],
+                                        const char* folder,
+                                        const char* name);
 
   // Starts a walk over the items of `folder` with `iterator`, gives `item` a store for the folder
   // and reads the first item into it (ItemQueueIterator::Next).

@@ -37,7 +37,7 @@ std::string Prop(const QueueItem& item, const char* name) {
 class ItemQueueTest : public testing::Test {
  protected:
   void SetUp() override {
-    ItemQueue::MakeFolder(folder_, tarvel::test::TempHome().c_str(), "Queue");
+    ASSERT_TRUE(ItemQueue::MakeFolder(folder_, tarvel::test::TempHome().c_str(), "Queue"));
     ASSERT_TRUE(FileExists(folder_));
   }
   std::string ItemPath(const char* name) const {

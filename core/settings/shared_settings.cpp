@@ -52,13 +52,11 @@ XmlNode* FindOrAppend(XmlNode& parent, const char* name) {
 
 }  // namespace
 
-void SharedSettings::GetFilePath(char* out) {
-  char folder[kPathSize];
+bool SharedSettings::GetFilePath(char (&out)[kPathSize]) {
   if (MachineFolderWritable())
-    CopyBounded(folder, kMachineFolder, sizeof folder);
-  else
-    MakeAppDataSubfolder(kUserFolderName, folder);
-  PathJoin(out, folder, kFileName, "");
+    return PathJoin(out, kMachineFolder, kFileName, "");
+  char folder[kPathSize];
+  return MakeAppDataSubfolder(kUserFolderName, folder) && PathJoin(out, folder, kFileName, "");
 }
 
 void SharedSettings::GetValue(const char* section,
@@ -66,10 +64,9 @@ void SharedSettings::GetValue(const char* section,
                               const char* defaultValue,
                               char* out) {
   char path[kPathSize];
-  GetFilePath(path);
   XmlNode root;
   char error[XmlDocument::kErrorSize];
-  if (XmlDocument::LoadFile(&root, nullptr, path, error) == 0) {
+  if (GetFilePath(path) && XmlDocument::LoadFile(&root, nullptr, path, error) == 0) {
     XmlNode* sectionNode = FindEntry(root.firstChild, section);
     XmlNode* keyNode = sectionNode ? FindEntry(sectionNode->firstChild, key) : nullptr;
     StringTreeNode* value = keyNode ? keyNode->attributes.Find(kValueAttribute) : nullptr;
@@ -91,14 +88,16 @@ XmlNode* SharedSettings::FindEntry(XmlNode* first, const char* name) {
 
 bool SharedSettings::Save(const XmlNode& root) {
   char path[kPathSize];
-  GetFilePath(path);
+  if (!GetFilePath(path))
+    return false;
   StableFileLock lock;
   return lock.Lock(path, kLockTimeoutMs) && WriteLocked(root, path);
 }
 
 bool SharedSettings::SetValue(const char* section, const char* key, const char* value) {
   char path[kPathSize];
-  GetFilePath(path);
+  if (!GetFilePath(path))
+    return false;
   StableFileLock lock;
   if (!lock.Lock(path, kLockTimeoutMs))
     return false;

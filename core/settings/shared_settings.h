@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/path.h"
 #include "core/xml/xml_node.h"
 
 // Settings meant for every account of the machine, in the XML file "SharedSettings.xml": one
@@ -16,8 +17,9 @@ class SharedSettings {
   static constexpr char kValueAttribute[] = "value";
   static constexpr int kLockTimeoutMs = 5000;
 
-  // The file's path (kPathSize bytes in `out`); the user's folder is made when it is missing.
-  static void GetFilePath(char* out);
+  // The file's path; the user's folder is made when it is missing. False when there is no folder
+  // for it or the path does not fit.
+  [[nodiscard]] static bool GetFilePath(char (&out)[kPathSize]);
   // The value of `key` in `section` (both case-sensitive), or `defaultValue` when the file, the
   // section, the key or its attribute is missing. `out` holds 260 bytes.
   static void GetValue(const char* section, const char* key, const char* defaultValue, char* out);

@@ -22,7 +22,7 @@ std::string FileText(const std::string& path) {
 class SharedSettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    SharedSettings::GetFilePath(path_);
+    ASSERT_TRUE(SharedSettings::GetFilePath(path_));
     if (std::string(path_).rfind(SharedSettings::kMachineFolder, 0) == 0)
       GTEST_SKIP() << "the machine's shared folder is writable here; not touching it";
   }

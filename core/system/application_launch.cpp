@@ -30,24 +30,25 @@ bool StartApplication(LWaitInterface* wait,
                       const char* argumentText,
                       pid_t* pid) {
   char title[kPathSize];
-  PathGetFileTitle(title, applicationPath);
+  (void)PathGetFileTitle(title, applicationPath);  // shown only
   WaitInterface::SetStatusFormat(wait, 0, kLaunchingFormat, title);
   char executable[kPathSize];
-  GetApplicationExecutable(executable, applicationPath);
+  if (!GetApplicationExecutable(executable, applicationPath))
+    return false;
   LStringList argv;
   argv.Add(executable);
   CommandLineSplitter splitter(argumentText ? argumentText : "");
   while (splitter.NextArg())
     argv.Add(splitter.argument.c_str());
-  return executable[0] && sys::SpawnProcess(argv.items, pid);
+  return sys::SpawnProcess(argv.items, pid);
 }
 
 bool IsOurExecutable(const char* applicationPath) {
   char executable[kPathSize];
-  GetApplicationExecutable(executable, applicationPath);
   char ours[PATH_MAX];
   char theirs[PATH_MAX];
-  return sys::GetExecutablePath(ours, sizeof ours) && realpath(executable, theirs) &&
+  return GetApplicationExecutable(executable, applicationPath) &&
+         sys::GetExecutablePath(ours, sizeof ours) && realpath(executable, theirs) &&
          strcmp(ours, theirs) == 0;
 }
 
@@ -121,7 +122,7 @@ int WaitForApplicationExit(LProgressTask* task, const ApplicationCommand& comman
     return kWaitReady;
   }
   char title[kPathSize];
-  PathGetFileTitle(title, applicationPath);
+  (void)PathGetFileTitle(title, applicationPath);  // shown only
   WaitInterface::SetStatusFormat(task, 0, kWaitingFormat, title);
   LDefaultWait defaultWait;
   LWaitInterface* wait = task ? static_cast<LWaitInterface*>(task) : &defaultWait;

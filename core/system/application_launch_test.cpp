@@ -41,7 +41,7 @@ TEST(ApplicationLaunchTest, LaunchesWithSplitArgumentsAndWaitsForTheExit) {
   const std::string app = MakeApplication("Editor App");
   EXPECT_TRUE(IsApplicationBundle(app.c_str()));
   char executable[260];
-  GetApplicationExecutable(executable, app.c_str());
+  ASSERT_TRUE(GetApplicationExecutable(executable, app.c_str()));
   EXPECT_EQ(app + "/Editor App", std::string(executable));
 
   RecordingWaitForTesting wait;

@@ -76,25 +76,26 @@ int LoadAgentFile(const char* file) {
 
 }  // namespace
 
-void LaunchAgent::GetFolder(char* out) {
-  CopyBounded(out, launch::LaunchAgentsFolder().c_str(), kPathSize);
+bool LaunchAgent::GetFolder(char (&out)[kPathSize]) {
+  if (PathJoin(out, "", launch::LaunchAgentsFolder().c_str(), "") && out[0])
+    return true;
+  out[0] = 0;
+  return false;
 }
 
-void LaunchAgent::GetFilePath(char* out) {
+bool LaunchAgent::GetFilePath(char (&out)[kPathSize]) {
   char folder[kPathSize];
-  GetFolder(folder);
+  if (GetFolder(folder) && PathJoin(out, folder, sys::kBundleIdentifier, kFileExtension))
+    return true;
   out[0] = 0;
-  if (folder[0])
-    PathJoin(out, folder, sys::kBundleIdentifier, kFileExtension);
+  return false;
 }
 
 bool LaunchAgent::Install() {
   SettingsRegistry::DeleteUserValueAndSecure(kSettingsKey, kDisableName);
   char folder[kPathSize];
   char file[kPathSize];
-  GetFolder(folder);
-  GetFilePath(file);
-  if (!file[0] || !WritePlist(folder, file))
+  if (!GetFolder(folder) || !GetFilePath(file) || !WritePlist(folder, file))
     return false;
   return LoadAgentFile(file) == launch::kLaunchctlOk;
 }
@@ -129,8 +130,7 @@ bool LaunchAgent::IsValid(const char* file) {
 
 bool LaunchAgent::IsLoaded() {
   char file[kPathSize];
-  GetFilePath(file);
-  if (!file[0] || !FileExists(file))
+  if (!GetFilePath(file) || !FileExists(file))
     return false;
   if (launch::List(sys::kBundleIdentifier) != launch::kLaunchctlOk) {
     (void)Remove();
@@ -143,8 +143,7 @@ bool LaunchAgent::Remove() {
   // Deleting the file alone would leave the login start in place here: unload it as well.
   (void)launch::Unload(sys::kBundleIdentifier);
   char file[kPathSize];
-  GetFilePath(file);
-  if (!file[0] || unlink(file) != 0)
+  if (!GetFilePath(file) || unlink(file) != 0)
     return false;
   SettingsRegistry::SetUserString(kSettingsKey, kDisableName, kDisabledValue);
   return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 // The per-user agent that starts the program when the user logs in: a property-list file named
 // after the program's bundle identifier in our LaunchAgents folder, loaded into the service
 // manager stand-in (platform/launch). Stateless apart from the file; any thread, though callers
@@ -30,7 +32,7 @@ class LaunchAgent {
   // "Settings"/"DisableLaunchAtLogin" to "1" and returns true.
   [[nodiscard]] static bool Remove();
 
-  // The agent file's folder and path (260 bytes each).
-  static void GetFolder(char* out);
-  static void GetFilePath(char* out);
+  // The agent file's folder and path; false, and `out` empty, when unknown or too long.
+  [[nodiscard]] static bool GetFolder(char (&out)[kPathSize]);
+  [[nodiscard]] static bool GetFilePath(char (&out)[kPathSize]);
 };

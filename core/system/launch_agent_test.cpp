@@ -31,7 +31,7 @@ std::string Executable() {
 
 std::string AgentFile() {
   char path[260];
-  LaunchAgent::GetFilePath(path);
+  EXPECT_TRUE(LaunchAgent::GetFilePath(path));
   return path;
 }
 

@@ -53,59 +53,63 @@ void GetResourcesFolderPath(char* out, size_t size) {
     out[0] = 0;
 }
 
-void GetBundleFolderPath(char* out) {
-  if (!sys::GetBundlePath(out, kPathSize))
+void GetBundleFolderPath(char (&out)[kPathSize]) {
+  if (!sys::GetBundlePath(out, sizeof out))
     out[0] = 0;
 }
 
-void GetApplicationsFolder(char* out) {
-  CopyBounded(out, kDefaultApplicationsFolder, kPathSize);
+void GetApplicationsFolder(char (&out)[kPathSize]) {
+  static_assert(sizeof kDefaultApplicationsFolder <= kPathSize);
+  CopyBounded(out, kDefaultApplicationsFolder, sizeof out);
 }
 
 bool IsInApplicationsFolder() {
   char bundle[kPathSize];
   GetBundleFolderPath(bundle);
   char holder[kPathSize];
-  PathGetFolder(holder, bundle);
   char applications[kPathSize];
   GetApplicationsFolder(applications);
-  return bundle[0] && IsPathInsideFolder(holder, applications);
+  return bundle[0] && PathGetFolder(holder, bundle) && IsPathInsideFolder(holder, applications);
 }
 
 bool IsApplicationBundle(const char* path) {
   char executable[kPathSize];
-  GetApplicationExecutable(executable, path);
   struct stat info;
-  return executable[0] && stat(executable, &info) == 0 && S_ISREG(info.st_mode) &&
-         access(executable, X_OK) == 0;
+  return GetApplicationExecutable(executable, path) && stat(executable, &info) == 0 &&
+         S_ISREG(info.st_mode) && access(executable, X_OK) == 0;
 }
 
-void GetApplicationExecutable(char* out, const char* path) {
+bool GetApplicationExecutable(char (&out)[kPathSize], const char* path) {
   out[0] = 0;
   if (!path || !path[0])
-    return;
+    return false;
   struct stat info;
+  bool whole;
   if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
     char name[kPathSize];
     char folder[kPathSize];
-    CopyBounded(folder, path, sizeof folder);
+    whole = PathJoin(folder, "", path, "");
     size_t length = strlen(folder);
     while (length > 1 && folder[length - 1] == '/')
       folder[--length] = 0;
-    PathGetFileName(name, folder);
-    PathJoin(out, folder, name, "");
+    whole = whole && PathGetFileName(name, folder) && PathJoin(out, folder, name, "");
   } else {
-    CopyBounded(out, path, kPathSize);
+    whole = PathJoin(out, "", path, "");
   }
+  if (!whole)
+    out[0] = 0;
+  return whole;
 }
 
-bool GetApplicationsFolderPath(char* out, const char* bundleFileName) {
+bool GetApplicationsFolderPath(char (&out)[kPathSize], const char* bundleFileName) {
   char folder[kPathSize];
-  GetUserApplicationsFolder(folder);
-  PathJoin(out, folder, bundleFileName, "");
-  if (IsApplicationBundle(out))
+  if (GetUserApplicationsFolder(folder) && PathJoin(out, folder, bundleFileName, "") &&
+      IsApplicationBundle(out))
     return true;
   GetApplicationsFolder(folder);
-  PathJoin(out, folder, bundleFileName, "");
+  if (!PathJoin(out, folder, bundleFileName, "")) {
+    out[0] = 0;
+    return false;
+  }
   return FileExists(out);
 }

@@ -125,10 +125,9 @@ bool RevealInFinder(const char* path) {
     DirIterator entries;
     for (bool more = entries.Open(path, "*"); more; more = entries.NextMatch()) {
       char entry[kPathSize];
-      PathJoin(entry, path, entries.Name(), "");
       struct stat entryInfo;
-      if (lstat(entry, &entryInfo) == 0 && !S_ISDIR(entryInfo.st_mode) &&
-          !S_ISLNK(entryInfo.st_mode)) {
+      if (PathJoin(entry, path, entries.Name(), "") && lstat(entry, &entryInfo) == 0 &&
+          !S_ISDIR(entryInfo.st_mode) && !S_ISLNK(entryInfo.st_mode)) {
         CopyBounded(selected, entry, sizeof selected);
         break;
       }
@@ -137,8 +136,7 @@ bool RevealInFinder(const char* path) {
       return OpenFilePath(path);  // nothing to select: the folder itself
   }
   char folder[kPathSize];
-  PathGetFolder(folder, selected);
-  return folder[0] && OpenFilePath(folder);
+  return PathGetFolder(folder, selected) && folder[0] && OpenFilePath(folder);
 }
 
 bool OpenSoundPreferences() {

@@ -20,7 +20,8 @@ constexpr uint8_t kTrustPromptMinor = 14;
 // when it is missing or empty.
 bool ReadAttribute(const char* folder, const char* name, char* out) {
   char path[kPathSize];
-  PathJoin(path, folder, name, "");
+  if (!PathJoin(path, folder, name, ""))
+    return false;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return false;
@@ -35,8 +36,7 @@ bool ReadAttribute(const char* folder, const char* name, char* out) {
 
 bool HasAttribute(const char* folder, const char* name) {
   char path[kPathSize];
-  PathJoin(path, folder, name, "");
-  return access(path, F_OK) == 0;
+  return PathJoin(path, folder, name, "") && access(path, F_OK) == 0;
 }
 
 }  // namespace
@@ -69,7 +69,9 @@ void GetIoDeviceProductName(char* out, const char* deviceFolder) {
     property = kFireWireProductFile;
   if (property && ReadAttribute(folder, property, out))
     return;
-  PathGetFileName(out, folder);
+  char name[kPathSize];
+  (void)PathGetFileName(name, folder);  // a name to show, not a path: a cut one still reads
+  CopyBounded(out, name, kPathSize);
 }
 
 bool GetSystemMailSettings(char* smtpHost, char* mailAccount) {

@@ -58,7 +58,7 @@ DctChannelStream::~DctChannelStream() = default;
 bool DctChannelStream::AddChannel(LWaitInterface* reporter, const BlockListNode& data) {
   Channel channel;
   int fd = -1;
-  if (!folder_.NewCopyFile(channel.path.Data(), ".wav") ||
+  if (!folder_.NewCopyFile(channel.path.text, ".wav") ||
       (fd = open(channel.path, O_WRONLY | O_TRUNC | O_CLOEXEC)) == -1) {
     status_ = kSourceCannotOpen;
     return false;

@@ -273,7 +273,7 @@ int LoadDct(LWaitInterface* reporter, DctTask& task, ReadScope scope) {
   if (!reporter)
     reporter = &quiet;
   char fileName[kPathSize];
-  PathGetFileName(fileName, task.path);
+  (void)PathGetFileName(fileName, task.path);  // shown only
   LShortString title;
   title.Format(kDctLoadingTitle, fileName);
   reporter->SetStatusText(title, 0);

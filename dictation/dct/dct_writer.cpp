@@ -198,7 +198,7 @@ int SaveDctFile(LWaitInterface* reporter, DctTask& task) {
     reporter = &quiet;
   TARVEL_CHECK(task.file);
   char fileName[kPathSize];
-  PathGetFileName(fileName, task.path);
+  (void)PathGetFileName(fileName, task.path);  // shown only
   LShortString title;
   title.Format(kDctSavingTitle, fileName);
   reporter->SetStatusText(title, 0);

@@ -19,7 +19,7 @@ void DictationList::LoadFromFolder(int mode) {
     if (!IsKeyFileName(it.Name()))
       continue;
     char path[kPathSize];
-    if (PathJoin(path, folder, it.Name(), "") > kPathMaxChars)
+    if (!PathJoin(path, folder, it.Name(), ""))
       continue;
     *tail = new Dictation(path);
     tail = &(*tail)->next;

@@ -1,5 +1,7 @@
 #include "dictation/record/attachment_list.h"
 
+#include "platform/check/check.h"
+
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -72,7 +74,8 @@ bool AttachmentList::MakeSafeName(const char* requested, char* name, char* path)
   if (!*datPath)
     return false;
   char base[kPathSize];
-  PathChangeExtension(base, datPath, "");
+  if (!PathChangeExtension(base, datPath, ""))
+    return false;
   size_t room = kPathMaxChars - strlen(base);
   if (room < 2)
     return false;
@@ -209,10 +212,20 @@ void AttachmentList::Remove(AttachmentNode* node) {
   }
 }
 
+bool AttachmentList::FitIn(const char* folder) const {
+  for (const AttachmentNode* node = nodes_.head; node; node = node->next) {
+    char fileName[kPathSize];
+    char moved[kPathSize];
+    if (!PathGetFileName(fileName, node->path) || !PathJoin(moved, folder, fileName, ""))
+      return false;
+  }
+  return true;
+}
+
 void AttachmentList::MoveTo(const char* folder) {
   for (AttachmentNode* node = nodes_.head; node; node = node->next) {
     char fileName[kPathSize];
-    PathGetFileName(fileName, node->path);
-    PathJoin(node->path, folder, fileName, "");
+    TARVEL_CHECK(PathGetFileName(fileName, node->path) &&
+                 PathJoin(node->path, folder, fileName, ""));  // FitIn said so
   }
 }

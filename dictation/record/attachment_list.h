@@ -55,6 +55,9 @@ class AttachmentList {
   // Deletes the node's file and the node.
   void Remove(AttachmentNode* node);
   // Points every node's path at `folder`, keeping its file name.
+  // Whether every attachment's path still fits once its file is in `folder`.
+  [[nodiscard]] bool FitIn(const char* folder) const;
+  // Points every attachment into `folder` (its files moved with the record); FitIn first.
   void MoveTo(const char* folder);
 
   // The stored name and path for the requested name `requested`; false when the record has no

@@ -29,7 +29,8 @@ constexpr char kCounterLockName[] = "DictationNumber";
 
 void DeleteRecordFiles(const char* datPath) {
   char folder[kPathSize];
-  PathGetFolder(folder, datPath);
+  if (!PathGetFolder(folder, datPath))
+    return;  // no file of a record whose folder cannot be named is deleted
   LVector<LShortString> names;
   RecordFileIterator it;
   for (bool more = it.Open(datPath); more; more = it.NextMatch()) {
@@ -38,8 +39,8 @@ void DeleteRecordFiles(const char* datPath) {
   }
   for (const LShortString& name : names) {
     char file[kPathSize];
-    PathJoin(file, folder, name, "");
-    unlink(file);
+    if (PathJoin(file, folder, name, ""))
+      unlink(file);
   }
 }
 
@@ -63,8 +64,8 @@ bool Dictation::Create() {
   if (!*folder)
     return false;
   char lockTarget[kPathSize];
-  GetAppSupportFolder(lockTarget);
-  PathJoin(lockTarget, lockTarget, kCounterLockName, "");
+  if (!GetAppSupportFolder(lockTarget) || !PathJoin(lockTarget, lockTarget, kCounterLockName, ""))
+    return false;
   StableFileLock counterLock;
   if (!counterLock.Lock(lockTarget, kCounterLockTimeoutMs))
     return false;
@@ -79,7 +80,7 @@ bool Dictation::Create() {
     snprintf(name, sizeof name, kKeyFileFormat,
              static_cast<unsigned>(static_cast<uint64_t>(number) % kRecordNumberModulus));
     char candidate[kPathSize];
-    if (PathJoin(candidate, folder, name, "") > kPathMaxChars)
+    if (!PathJoin(candidate, folder, name, ""))
       return false;
     if (FileExists(candidate))
       continue;                    // another record has this number: never overwrite it
@@ -144,14 +145,14 @@ void Dictation::GetAddress(char* a1, char* a2, char* a3, char* a4) const {
   }
 }
 
-void Dictation::GetMediaPath(char* out) const {
+void Dictation::GetMediaPath(char (&out)[kPathSize]) const {
   char media[kPathSize];
   GetString(kFileSection, "mediafilename", "", media);
   char safe[kPathSize];
   if (*media && PathToSafeFileName(media, safe)) {
     char folder[kPathSize];
-    PathGetFolder(folder, path);
-    PathJoin(out, folder, safe, "");
+    if (!PathGetFolder(folder, path) || !PathJoin(out, folder, safe, ""))
+      out[0] = 0;
     return;
   }
   if (!RecordSiblingPath(path, kAudioSuffix, out))

@@ -61,7 +61,7 @@ class Dictation {
   // [file] address1 .. address4 into four 260-byte buffers.
   void GetAddress(char* a1, char* a2, char* a3, char* a4) const;
   // [file] mediafilename in the key file's folder when set, else "<base>.wav".
-  void GetMediaPath(char* out) const;
+  void GetMediaPath(char (&out)[kPathSize]) const;
   // A position to show: time left (length - position) for Settings "timemode" 2, position -
   // [Time] OffsetMS for 0 (and any mode above 2), and for 1 additionally the recording's time of
   // day taken off.

@@ -13,8 +13,10 @@
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
 #include "dictation/record/dictation.h"
+
 #include "dictation/record/record_files.h"
 #include "dictation/record/store_settings.h"
+#include "platform/check/check.h"
 
 namespace {
 
@@ -49,12 +51,12 @@ bool Dictation::MoveToFolder(int mode) {
   if (!target || !*target || !*path)
     return false;
   char source[kPathSize];
-  PathGetFolder(source, path);
+  char keyName[kPathSize];
+  if (!PathGetFolder(source, path) || !PathGetFileName(keyName, path))
+    return false;
   if (SameFolder(source, target))
     return true;
 
-  char keyName[kPathSize];
-  PathGetFileName(keyName, path);
   // The key file last: until it has moved the record is still found where it was.
   LVector<LShortString> names;
   RecordFileIterator it;
@@ -67,29 +69,31 @@ bool Dictation::MoveToFolder(int mode) {
 
   for (const LShortString& name : names) {
     char to[kPathSize];
-    if (PathJoin(to, target, name, "") > kPathMaxChars || IsFileLocked(to))
+    if (!PathJoin(to, target, name, "") || IsFileLocked(to))
       return false;
   }
+  char newPath[kPathSize];
+  if (!PathJoin(newPath, target, keyName, "") || !attachments.FitIn(target))
+    return false;
 
   IniFile::Flush(path);
   for (uint64_t i = 0; i < names.count; ++i) {
     char from[kPathSize];
     char to[kPathSize];
-    PathJoin(from, source, names[i], "");
-    PathJoin(to, target, names[i], "");
+    // Both fit: the source names came from its folder, the targets were checked above.
+    TARVEL_CHECK(PathJoin(from, source, names[i], "") && PathJoin(to, target, names[i], ""));
     if (MoveFile(from, to))
       continue;
     if (access(from, F_OK) != 0 && errno == ENOENT && strcmp(names[i], keyName) != 0)
       continue;        // a sibling that went away meanwhile
     while (i-- > 0) {  // put back what moved
-      PathJoin(from, source, names[i], "");
-      PathJoin(to, target, names[i], "");
+      TARVEL_CHECK(PathJoin(from, source, names[i], "") && PathJoin(to, target, names[i], ""));
       MoveFile(to, from);
     }
     return false;
   }
 
-  PathJoin(path, target, keyName, "");
+  memcpy(path, newPath, sizeof path);
   attachments.MoveTo(target);
   return true;
 }

@@ -18,7 +18,10 @@ bool IsKeyFileName(const char* name) {
 
 bool RecordSiblingPath(const char* datPath, const char* suffix, char* out) {
   char base[kPathSize];
-  PathChangeExtension(base, datPath, "");
+  if (!PathChangeExtension(base, datPath, "")) {
+    out[0] = 0;
+    return false;
+  }
   size_t baseLength = strlen(base);
   size_t suffixLength = strlen(suffix);
   if (baseLength + suffixLength > kPathMaxChars) {
@@ -33,8 +36,10 @@ bool RecordSiblingPath(const char* datPath, const char* suffix, char* out) {
 bool RecordFileIterator::Open(const char* datPath) {
   char folder[kPathSize];
   char title[kPathSize];
-  PathGetFolder(folder, datPath);
-  PathGetFileTitle(title, datPath);
+  if (!PathGetFolder(folder, datPath) || !PathGetFileTitle(title, datPath)) {
+    titleLength_ = 0;
+    return false;
+  }
   titleLength_ = CopyBounded(title_, title, sizeof title_);
   if (titleLength_ == 0)
     return false;

@@ -29,8 +29,7 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
 // The user's caches folder, where temporary files go.
 inline std::string CachesFolderPath() {
   char folder[kPathSize];
-  GetCachesFolder(folder);
-  return folder;
+  return GetCachesFolder(folder) ? folder : "";
 }
 
 }  // namespace tarvel::test

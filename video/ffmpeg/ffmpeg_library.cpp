@@ -161,18 +161,18 @@ FfmpegLibrary* FfmpegLibrary::Instance() {
   table = g_instance.load(std::memory_order_acquire);
   if (!table) {
     table = new FfmpegLibrary;  // never destroyed: its libraries stay mapped
-    char path[kPathBytes + 1] = {};
+    char path[kPathSize] = {};
     table->Load(GetComponentPath(path) ? path : nullptr);
     g_instance.store(table, std::memory_order_release);
   }
   return table;
 }
 
-bool FfmpegLibrary::GetComponentPath(char* path) {
+bool FfmpegLibrary::GetComponentPath(char (&path)[kPathSize]) {
   return ::GetComponentPath(kFfmpegComponentName, path);
 }
 
-bool FfmpegLibrary::EnsureInstalled(char* path, LWindow* owner) {
+bool FfmpegLibrary::EnsureInstalled(char (&path)[kPathSize], LWindow* owner) {
   return RunInstallOnDemand(kFfmpegComponentName, path, owner);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -90,11 +92,11 @@ struct FfmpegLibrary {
   // for the rest of the run.
   static FfmpegLibrary* Instance();
 
-  // The path of the installed "ffmpeg24bx64" component into `path` (260 bytes); false when it is
-  // not installed.
-  static bool GetComponentPath(char* path);
+  // The path of the installed "ffmpeg24bx64" component into `path`; false when it is not
+  // installed.
+  [[nodiscard]] static bool GetComponentPath(char (&path)[kPathSize]);
   // The same, installing the component on demand with a progress window over `owner`.
-  static bool EnsureInstalled(char* path, LWindow* owner);
+  [[nodiscard]] static bool EnsureInstalled(char (&path)[kPathSize], LWindow* owner);
 
   // The loading steps on `componentPath` (null: the component is missing), as Instance runs them
   // on the component manager's answer; for tests of missing and foreign libraries.

@@ -17,7 +17,7 @@ using tarvel::test::TempPath;
 
 // The folder of Debian's FFmpeg libraries, as the component manager answers for "ffmpeg24bx64".
 std::string SystemFfmpegFolder() {
-  char path[261] = {};
+  char path[kPathSize] = {};
   if (!FfmpegLibrary::GetComponentPath(path))
     return "";
   char folder[261];
@@ -115,7 +115,7 @@ TEST(FfmpegLibrary, ALibraryOfAnotherMajorVersionIsRefused) {
 }
 
 TEST(FfmpegLibrary, ThroughTheComponentManagerEveryEntryIsFilled) {
-  char path[261] = {};
+  char path[kPathSize] = {};
   ASSERT_TRUE(FfmpegLibrary::GetComponentPath(path));
   EXPECT_STREQ(strrchr(path, '/'), "/libavcodec.so.59");
   FfmpegLibrary* table = FfmpegLibrary::Instance();

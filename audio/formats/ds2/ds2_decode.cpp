@@ -12,15 +12,14 @@
 int DecodeDs2ToRawFile(LWaitInterface* wait, Ds2DecodeRequest& request) {
   if (wait) {
     char name[kPathSize];
-    PathGetFileName(name, request.input);
+    (void)PathGetFileName(name, request.input);  // shown only
     wait->SetStatusText(kDs2DecodeCaption, 0);
     wait->SetStatusText(name, 1);
   }
   // The decoder reads a private copy, so a file that changes meanwhile cannot change under it.
   char folder[kPathSize];
-  PathGetFolder(folder, request.output);
   char copy[kPathSize] = "";
-  if (!CreateUniqueFileIn(folder, "", copy))
+  if (!PathGetFolder(folder, request.output) || !CreateUniqueFileIn(folder, "", copy))
     return 2;
   int blocks = 0;
   Ds2FileDecoder decoder;

@@ -49,19 +49,9 @@ bool IsSafeName(const char* name) {
   return !strchr(name, '/') && !strchr(name, '\\') && !strstr(name, "..");
 }
 
-// PathJoin of `folder` and `name` into `out`; false when the path would not fit whole.
-bool JoinWhole(char* out, const char* folder, const char* name) {
-  const size_t folderLength = strlen(folder);
-  const bool separator = folderLength > 0 && !IsPathSeparator(folder[folderLength - 1]);
-  if (folderLength + (separator ? 1 : 0) + strlen(name) > kPathMaxChars)
-    return false;
-  PathJoin(out, folder, name, "");
-  return true;
-}
-
 // data folder / "e%02x" / "d%02x" / file name, the numbers read from the name; false when the name
 // is unsafe or the path does not fit.
-bool BlockFilePath(const char* dataFolder, const char* fileName, char* out) {
+bool BlockFilePath(const char* dataFolder, const char* fileName, char (&out)[kPathSize]) {
   if (!fileName[0] || !IsSafeName(fileName))
     return false;
   unsigned first = 0;
@@ -70,7 +60,7 @@ bool BlockFilePath(const char* dataFolder, const char* fileName, char* out) {
   char subfolders[16];
   snprintf(subfolders, sizeof subfolders, "e%02x/d%02x", first & 0xFF, second & 0xFF);
   char folder[kPathSize];
-  return JoinWhole(folder, dataFolder, subfolders) && JoinWhole(out, folder, fileName);
+  return PathJoin(folder, dataFolder, subfolders, "") && PathJoin(out, folder, fileName, "");
 }
 
 // Reads the block file, mixed to one channel, into the cache and onto the track.
@@ -119,11 +109,10 @@ int OpenAudioProject(LSoundSource* out, LWaitInterface* wait, const char* path) 
     return 2;
 
   char projectFolder[kPathSize];
-  PathGetFolder(projectFolder, path);
   const char* projectName = Attribute(*project, "projname", "");
   char dataFolder[kPathSize];
-  const bool dataFolderOk =
-      IsSafeName(projectName) && JoinWhole(dataFolder, projectFolder, projectName);
+  const bool dataFolderOk = IsSafeName(projectName) && PathGetFolder(projectFolder, path) &&
+                            PathJoin(dataFolder, projectFolder, projectName, "");
   if (wait)
     wait->BeginIndeterminate();
 

@@ -9,22 +9,12 @@
 #include "audio/effects/fft.h"
 #include "audio/effects/sine_source_for_testing.h"
 #include "audio/stream/sound_source.h"
+#include "tests/support/read_frames.h"
 
 // Test helpers: reading a whole stretch of a source, and where a signal's energy lies in frequency.
 namespace spectrum_testing {
 
-// Reads `frames` frames from the source in blocks of at most `block` frames.
-inline std::vector<float> ReadFrames(LSoundSourceBase& source,
-                                     int64_t frames,
-                                     int64_t block = 4096) {
-  std::vector<float> out(static_cast<size_t>(frames) * source.GetChannels());
-  for (int64_t done = 0; done < frames;) {
-    const int64_t n = std::min(block, frames - done);
-    source.Read(out.data() + done * source.GetChannels(), n);
-    done += n;
-  }
-  return out;
-}
+using tarvel::test::ReadFrames;
 
 // Magnitude spectrum of one channel averaged over Hann-windowed frames of 2^order points (half
 // overlapping), from frame `first` to frame `end` of the interleaved samples.

@@ -20,10 +20,12 @@
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
+using tarvel::test::WaitUntil;
 
 constexpr int32_t kRateHz = 44100;
 constexpr uint32_t kPeriodFrames = 512;
@@ -165,13 +167,6 @@ class SoundPlayerTest : public ::testing::Test {
     return done();
   }
 
-  // Waits (in real time, bounded) for the worker threads.
-  static bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 10000 && !condition(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return condition();
-  }
-
   int64_t FramesPlayed() { return hardware_.DeviceState(device_)->framesPlayed.load(); }
 
   std::string capturePath_ = tarvel::test::TempPath("played.wav");
@@ -282,7 +277,7 @@ TEST_F(SoundPlayerTest, AGrowingSourceIsPolledEvery155MsUntilMoreArrives) {
   WatchedPlayer player(&log);
   player.target = &target;
   ASSERT_TRUE(player.SetSource(source, 0));
-  ASSERT_TRUE(WaitFor([&] { return log.Count("sleep:150") >= 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("sleep:150") >= 4; }));
 
   {
     std::lock_guard<std::mutex> hold(log.mutex);
@@ -341,9 +336,9 @@ TEST_F(SoundPlayerTest, DiscardBufferedGivesBackQueuedAudioOnlyUnderTheExternalL
   ASSERT_TRUE(player.SetSource(source, 0));
   LCARingBuffer& ring = player.output.ring;
   // The device does not run: the fill thread fills the ring until a block no longer fits.
-  ASSERT_TRUE(WaitFor([&] { return ring.FreeSamples() < LCARingBuffer::kBlockFrames; }));
+  ASSERT_TRUE(WaitUntil([&] { return ring.FreeSamples() < LCARingBuffer::kBlockFrames; }));
   // With the ring full the done handler holds the real-time priority, not the fill thread.
-  ASSERT_TRUE(WaitFor([&] { return player.doneBoosted.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return player.doneBoosted.load(); }));
   EXPECT_FALSE(player.fillBoosted);
   const uint64_t queued = ring.QueuedSamples();
   const int64_t position = tone->position;
@@ -426,7 +421,7 @@ TEST_F(SoundPlayerTest, AChainEditDoesNotWaitForTheFillLoopsWaitForTheDevice) {
   ASSERT_TRUE(player.SetSource(source, 0));
   // The device does not run: the fill thread queues all 3000 frames and waits for the device to
   // drain them.
-  ASSERT_TRUE(WaitFor([&] { return log.Count("wait") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("wait") == 1; }));
   ASSERT_EQ(3000, tone->position.load());
   {
     Player::ChainEdit edit(player);
@@ -436,7 +431,7 @@ TEST_F(SoundPlayerTest, AChainEditDoesNotWaitForTheFillLoopsWaitForTheDevice) {
     EXPECT_EQ(int64_t{3000} - 4 * int64_t{kPeriodFrames}, player.DiscardBuffered(true));
   }
   player.release.Set();
-  ASSERT_TRUE(WaitFor([&] { return log.Count("waited:1000") > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return log.Count("waited:1000") > 0; }));
   {
     std::lock_guard<std::mutex> hold(log.mutex);
     ASSERT_GE(log.entries.size(), 3u);

@@ -23,6 +23,7 @@
 #include "core/components/system_components.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tool_folder_for_testing.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ template <class Process>
 class PendingBytes : public Process {
  public:
   void WaitForBytes(size_t count) {
-    while (this->BytesAvailable() < count)
-      usleep(1000);
+    EXPECT_TRUE(tarvel::test::WaitUntil([&] { return this->BytesAvailable() >= count; }));
   }
   size_t Pending() const { return this->BytesAvailable(); }
 };

@@ -26,11 +26,13 @@
 #include "platform/prefs/preferences.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using tarvel::test::TempHome;
 using tarvel::test::TempPath;
+using tarvel::test::WaitUntil;
 
 std::string Listing(const std::string& folder) {
   std::string names;
@@ -100,13 +102,11 @@ TEST(SiblingLaunchTest, RunningSiblingGetsTheRequestAndNothingIsLaunched) {
   RecordListener listener;
   ASSERT_TRUE(BuildLocalSocketPath(listener.socketPath, "AudioEditor"));
   listener.Start();
-  for (int i = 0; i < 5000 && access(listener.socketPath, F_OK) != 0; ++i)
-    usleep(1000);
+  ASSERT_TRUE(WaitUntil([&] { return access(listener.socketPath, F_OK) == 0; }));
 
   // With no network and nothing installed, only the running sibling can make this succeed.
   EXPECT_TRUE(LaunchSiblingApp(nullptr, "/data/take 1.wav", 0));
-  for (int i = 0; i < 5000 && !listener.received; ++i)
-    usleep(1000);
+  EXPECT_TRUE(WaitUntil([&] { return listener.received.load(); }));
   listener.StopAndWait();
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);

@@ -16,22 +16,18 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using tarvel::test::ReadFileText;
 
 // Generous bound for a command's end; reached only when something is broken.
-constexpr int kPatienceMs = 30000;
+using tarvel::test::WaitUntil;
 
-// Waits until `path` holds `expected`; false when it does not within kPatienceMs.
+// Waits until `path` holds `expected`.
 bool WaitForFileText(const std::string& path, const std::string& expected) {
-  for (int waitedMs = 0; waitedMs < kPatienceMs; waitedMs += 10) {
-    if (ReadFileText(path) == expected)
-      return true;
-    usleep(10000);
-  }
-  return false;
+  return WaitUntil([&] { return ReadFileText(path) == expected; });
 }
 
 // A command that stays blocked until the test writes to its fifo, then copies what it got to
@@ -50,12 +46,8 @@ class BlockedCommand {
   bool ReleaseAndSeeItFinish() {
     // Opening without blocking fails until the command has opened its end.
     int gate = -1;
-    for (int waitedMs = 0; gate < 0 && waitedMs < kPatienceMs; waitedMs += 10) {
-      gate = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (gate < 0)
-        usleep(10000);
-    }
-    if (gate < 0)
+    if (!WaitUntil(
+            [&] { return (gate = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }))
       return false;
     const bool written = write(gate, "go", 2) == 2;
     close(gate);

@@ -23,31 +23,16 @@
 #include "core/process/local_socket.h"
 #include "core/process/pipe_listener_with_threads.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/thread_count.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 // Bound on waiting for things that happen at once unless something is broken.
 constexpr int kPatienceMs = 30000;
 
-int ThreadCount() {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  while (dirent* entry = dir ? readdir(dir) : nullptr)
-    count += entry->d_name[0] != '.';
-  if (dir)
-    closedir(dir);
-  return count;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  for (int waitedMs = 0; waitedMs < kPatienceMs; waitedMs += 5) {
-    if (condition())
-      return true;
-    usleep(5000);
-  }
-  return condition();
-}
+using tarvel::test::ThreadCount;
+using tarvel::test::WaitUntil;
 
 bool Exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;

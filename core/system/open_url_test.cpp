@@ -12,10 +12,12 @@
 #include "core/system/system_info.h"
 #include "platform/system/workspace.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 using tarvel::test::TempPath;
+using tarvel::test::WaitUntil;
 
 // Records what would be handed to the opener.
 class OpenUrlTest : public ::testing::Test {
@@ -90,9 +92,7 @@ TEST_F(OpenUrlTest, SettingsPanesRunTheirConfiguredCommand) {
   SettingsRegistry::SetUserString("Settings", "AccessibilitySettingsCommand",
                                   ("touch \"" + marker + "\"").c_str());
   ASSERT_TRUE(OpenAccessibilityPrivacyPane());
-  for (int i = 0; i < 5000 && access(marker.c_str(), F_OK) != 0; ++i)
-    usleep(1000);
-  EXPECT_EQ(0, access(marker.c_str(), F_OK));
+  EXPECT_TRUE(WaitUntil([&] { return access(marker.c_str(), F_OK) == 0; }));
   SettingsRegistry::SetUserString("Settings", "AccessibilitySettingsCommand", "");
   EXPECT_FALSE(OpenAccessibilityPrivacyPane());
   EXPECT_EQ(-1, RunKeyboardSettingsScript("SetFunctionKeys"));

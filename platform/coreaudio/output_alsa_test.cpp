@@ -13,6 +13,8 @@
 #include "platform/coreaudio/audio_object.h"
 #include "platform/coreaudio/hardware_alsa.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/thread_count.h"
+#include "tests/support/wait_until.h"
 
 namespace coreaudio {
 namespace {
@@ -117,22 +119,21 @@ TEST_F(AlsaOutputTest, PlaysOneSecondOnTheNullDevice) {
             unit->GetProperty(kUnitPropertyStreamFormat, Scope::kOutput, 0, &device, &size));
   EXPECT_EQ(2u, device.channelsPerFrame);
 
+  const int threadsBefore = tarvel::test::ThreadCount();
   ASSERT_EQ(kNoErr, unit->Start());
   // The null device takes periods as fast as they come; wait until a second has gone through.
-  for (int i = 0; i < 10000 && counter.frames < kRateHz; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(tarvel::test::WaitUntil([&] { return counter.frames >= kRateHz; }));
   unit->Stop();
   const uint64_t played = counter.frames;
   EXPECT_GE(played, kRateHz);
   EXPECT_EQ(0u, played % period);  // whole periods only
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(played, counter.frames.load());  // nothing renders after Stop
+  // Stop has ended the render thread, so nothing can render after it (the virtual output's test
+  // shows the same on its clock).
+  EXPECT_EQ(threadsBefore, tarvel::test::ThreadCount());
 
   // A second run on the same unit.
   ASSERT_EQ(kNoErr, unit->Start());
-  for (int i = 0; i < 10000 && counter.frames < played + period; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_GE(counter.frames.load(), played + period);
+  EXPECT_TRUE(tarvel::test::WaitUntil([&] { return counter.frames >= played + period; }));
 }
 
 TEST_F(AlsaOutputTest, AnUnknownDeviceStringFailsToInitialize) {

@@ -8,23 +8,9 @@
 #include <vector>
 
 #include "audio/stream/sound_source.h"
+#include "tests/support/read_frames.h"
 
 namespace tarvel::test {
-
-// Reads `frames` frames (all channels) from the current position in blocks of at most
-// `blockFrames`, as the player does.
-inline std::vector<float> ReadFrames(const LSoundSource& source,
-                                     int64_t frames,
-                                     int64_t blockFrames = 8192) {
-  const size_t channels = source.GetChannels();
-  std::vector<float> samples(size_t(frames) * channels);
-  for (int64_t done = 0; done < frames;) {
-    int64_t n = frames - done < blockFrames ? frames - done : blockFrames;
-    source->Read(samples.data() + size_t(done) * channels, n);
-    done += n;
-  }
-  return samples;
-}
 
 // Little-endian builder for hand-made RIFF and big-endian builder for AIFF/AU test files.
 class ByteWriter {

@@ -67,13 +67,12 @@ TEST(AudInfo, OtherTypesCutFilesAndLockedFilesAreUnreadable) {
   EXPECT_FALSE(ReadAudInfoFile(path.c_str(), &info));
 
   ASSERT_TRUE(WriteFileBytes(path, bytes));
-  SetFlockSleepForTesting(NoSleep);
   {
+    const ScopedRestore noSleep = SetFlockSleepForTesting(NoSleep);
     ChildLockHolderForTesting writer(path, LOCK_EX);
     ASSERT_TRUE(writer.holding());
     EXPECT_FALSE(ReadAudInfoFile(path.c_str(), &info));
   }
-  SetFlockSleepForTesting(nullptr);
   EXPECT_TRUE(ReadAudInfoFile(path.c_str(), &info));
   EXPECT_FALSE(ReadAudInfoFile(TempPath("missing.audinfo").c_str(), &info));
 }

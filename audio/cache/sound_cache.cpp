@@ -225,9 +225,15 @@ void LSoundCache::ResetForTesting() {
   freeSpace_ = nullptr;
 }
 
-void LSoundCache::SetFreeDiskSpaceForTesting(FreeSpaceFunction function) {
-  LAutoLock hold(lock_);
-  freeSpace_ = function;
+ScopedRestore LSoundCache::SetFreeDiskSpaceForTesting(FreeSpaceFunction function) {
+  {
+    LAutoLock hold(lock_);
+    freeSpace_ = function;
+  }
+  return ScopedRestore([this] {
+    LAutoLock hold(lock_);
+    freeSpace_ = nullptr;
+  });
 }
 
 uint16_t LSoundCache::GetUseCountForTesting(uint16_t id) {

@@ -6,6 +6,7 @@
 #include "core/files/path.h"
 #include "core/text/containers.h"
 #include "core/threads/lock_object.h"
+#include "platform/testing/scoped_restore.h"
 
 class LWaitInterface;
 
@@ -120,8 +121,9 @@ class LSoundCache {
 
   // Forgets all counts, flags and claims and the folder, as at start.
   void ResetForTesting();
-  // Replaces the free-space measure of StoreSource and Purge; null restores GetFreeDiskSpace.
-  void SetFreeDiskSpaceForTesting(FreeSpaceFunction function);
+  // Replaces the free-space measure of StoreSource and Purge until the returned restorer puts
+  // back GetFreeDiskSpace.
+  ScopedRestore SetFreeDiskSpaceForTesting(FreeSpaceFunction function);
   uint16_t GetUseCountForTesting(uint16_t id);
   bool IsOnDiskForTesting(uint16_t id);
 

@@ -55,7 +55,7 @@ TEST_F(StoreSourceTest, StoredEntryReadsBackAsTheSource) {
 }
 
 TEST_F(StoreSourceTest, TooLittleFreeSpaceFailsBeforeWriting) {
-  Cache().SetFreeDiskSpaceForTesting(InjectedFreeBytes);
+  const ScopedRestore freeSpace = Cache().SetFreeDiskSpaceForTesting(InjectedFreeBytes);
   const uint64_t needed = 20000 * 2 * 4 + LSoundCache::kStoreReserveBytes;
   g_freeBytes = needed - 1;
   const uint16_t id = Cache().NewId();

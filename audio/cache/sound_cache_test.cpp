@@ -125,7 +125,7 @@ TEST_F(SoundCacheTest, PurgePoliciesByFreeSpaceAndAge) {
       {kPurgeAllUnreferenced, 200000 * kMiB, ""},
       {7, 0, "12345"},
   };
-  Cache().SetFreeDiskSpaceForTesting(InjectedFreeBytes);
+  const ScopedRestore freeSpace = Cache().SetFreeDiskSpaceForTesting(InjectedFreeBytes);
   Cache().AddRef(6);
   for (const Case& c : cases) {
     const int64_t now = time(nullptr);
@@ -158,7 +158,7 @@ TEST_F(SoundCacheTest, PurgePoliciesByFreeSpaceAndAge) {
 
 TEST_F(SoundCacheTest, RetentionOfZeroDaysDeletesEveryUnreferencedEntry) {
   SettingsRegistry::SetUserString(kCacheSettingsKey, kRetentionDaysName, "0");
-  Cache().SetFreeDiskSpaceForTesting(InjectedFreeBytes);
+  const ScopedRestore freeSpace = Cache().SetFreeDiskSpaceForTesting(InjectedFreeBytes);
   g_freeBytes = 200000 * kMiB;
   AudInfoRecordsForTesting fresh;
   fresh.time64 = time(nullptr);

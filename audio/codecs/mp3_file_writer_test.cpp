@@ -189,8 +189,8 @@ TEST(Mp3FileWriter, FailuresReachTheErrorFlag) {
 
   // A file another process holds: not written at all.
   WriteFileText(path, "kept");
-  SetFlockSleepForTesting([](int64_t) {});
   {
+    const ScopedRestore noSleep = SetFlockSleepForTesting([](int64_t) {});
     ChildLockHolderForTesting holder(path, LOCK_EX);
     ASSERT_TRUE(holder.holding());
     LSoundSink locked =
@@ -198,7 +198,6 @@ TEST(Mp3FileWriter, FailuresReachTheErrorFlag) {
     locked->Write(mono.data(), 1000);
     EXPECT_FALSE(FinishSink(locked));
   }
-  SetFlockSleepForTesting(nullptr);
   EXPECT_EQ(ReadFileText(path), "kept");
 
   // A full disk during the writes, and one that fills up at the flush.

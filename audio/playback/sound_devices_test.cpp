@@ -36,8 +36,8 @@ VirtualDeviceConfig Input(const char* uid,
 
 class SoundDevicesTest : public ::testing::Test {
  protected:
-  void SetUp() override { coreaudio::InstallHardwareForTesting(&hardware_); }
-  void TearDown() override { coreaudio::InstallHardwareForTesting(nullptr); }
+  void SetUp() override { installed_ = coreaudio::InstallHardwareForTesting(&hardware_); }
+  void TearDown() override { installed_.Restore(); }
 
   std::vector<std::string> ChannelNames(AudioObjectId id) {
     InputChannelList list;
@@ -50,6 +50,7 @@ class SoundDevicesTest : public ::testing::Test {
   }
 
   coreaudio::VirtualHardware hardware_;
+  ScopedRestore installed_;
 };
 
 TEST_F(SoundDevicesTest, NumbersOutputDevicesAfterTheDefaultEntry) {

@@ -48,9 +48,9 @@ class SoundPlayerLlcaTest : public ::testing::Test {
     config.outputStreams = {2, 2};
     config.periodFrames = kPeriodFrames;
     device_ = hardware_.AddDevice(config);
-    coreaudio::InstallHardwareForTesting(&hardware_);
+    installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
   }
-  void TearDown() override { coreaudio::InstallHardwareForTesting(nullptr); }
+  void TearDown() override { installed_.Restore(); }
 
   // Calls the render callback for `frames` frames into `out`; returns the bytes delivered.
   uint32_t Render(LSoundPlayerLLCA& output, uint32_t frames, std::vector<int32_t>* out) {
@@ -75,6 +75,7 @@ class SoundPlayerLlcaTest : public ::testing::Test {
   coreaudio::AudioObjectId device_ = 0;
   LSignalObject dataAvailable_;
   LSignalObject fillEnded_;
+  ScopedRestore installed_;
 };
 
 TEST_F(SoundPlayerLlcaTest, VolumeComesFromTheDbTableAndIsSilentBelowMinus47) {
@@ -282,12 +283,11 @@ TEST_F(SoundPlayerLlcaTest, ShapesTheRingForEachFormat) {
 
 TEST_F(SoundPlayerLlcaTest, WithoutADefaultOutputTheDeviceIsMinusOneAndNothingOpens) {
   coreaudio::VirtualHardware empty;
-  coreaudio::InstallHardwareForTesting(&empty);
+  const ScopedRestore installed = coreaudio::InstallHardwareForTesting(&empty);
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
   EXPECT_EQ(-1, output.device.deviceNumber);
   LSoundSource source = MakeSource<FakeSource>(kRateHz, 1, 1000);
   EXPECT_FALSE(output.Open(source, 0, nullptr));
-  coreaudio::InstallHardwareForTesting(&hardware_);
 }
 
 }  // namespace

@@ -144,9 +144,9 @@ class SoundPlayerTest : public ::testing::Test {
     config.periodFrames = kPeriodFrames;
     config.captureWavPath = capturePath_;
     device_ = hardware_.AddDevice(config);
-    coreaudio::InstallHardwareForTesting(&hardware_);
+    installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
   }
-  void TearDown() override { coreaudio::InstallHardwareForTesting(nullptr); }
+  void TearDown() override { installed_.Restore(); }
 
   // Plays period after period on the virtual clock until `done` holds, delivering the player's
   // notifications in between. Before each period the fill thread gets a moment to queue one.
@@ -172,6 +172,7 @@ class SoundPlayerTest : public ::testing::Test {
   std::string capturePath_ = tarvel::test::TempPath("played.wav");
   coreaudio::VirtualHardware hardware_;
   coreaudio::AudioObjectId device_ = 0;
+  ScopedRestore installed_;
 };
 
 TEST_F(SoundPlayerTest, ASourceThatEndsIsPlayedToItsEndThenReportsItsLengthAndStopsOnce) {
@@ -480,7 +481,7 @@ TEST_F(SoundPlayerDeathTest, AnOwnerCallFromAnotherThreadStopsTheProcess) {
 TEST(SoundPlayerAlsaTest, PlaysOneSecondOnTheAlsaNullDevice) {
   std::ofstream(tarvel::test::TempPath(".asoundrc")) << "pcm.!default { type null }\n";
   coreaudio::AlsaHardware alsa;
-  coreaudio::InstallHardwareForTesting(&alsa);
+  const ScopedRestore installed = coreaudio::InstallHardwareForTesting(&alsa);
   RecordingTarget target;
   {
     LSoundSource source = MakeSource<ToneSource>(2, kRateHz);
@@ -492,7 +493,6 @@ TEST(SoundPlayerAlsaTest, PlaysOneSecondOnTheAlsaNullDevice) {
     ASSERT_EQ(1, target.Stops());
     EXPECT_EQ("position:1000", target.events[target.events.size() - 2]);
   }
-  coreaudio::InstallHardwareForTesting(nullptr);
 }
 
 }  // namespace

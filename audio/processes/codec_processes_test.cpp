@@ -280,7 +280,6 @@ std::string RunOutput(const std::string& command) {
 
 // Our amrenc3x64 tool (built beside the test) through the process; ffmpeg reads the result.
 TEST(AmrEncoderProcess, RealToolEncodesWhatFfmpegDecodes) {
-  SetComponentSearchFoldersForTesting(nullptr, nullptr);
   std::string pcm = TempPath("tone.raw");
   ASSERT_EQ(RunOutput("sox -n -r 8000 -c 1 -b 16 -e signed -t raw '" + pcm +
                       "' synth 1 sine 440 && echo made"),
@@ -336,7 +335,6 @@ void ExpectCloseTo(const std::vector<int16_t>& actual, const std::vector<int16_t
 // Our amrdec2 and amrdec3x64 tools decode an AMR file made by our encoder, and one made by sox,
 // as ffmpeg decodes it.
 TEST(AmrDecoderProcess, RealToolsDecodeAsFfmpegDoes) {
-  SetComponentSearchFoldersForTesting(nullptr, nullptr);
   std::string folder =
       RunOutput("dirname \"$(readlink -f /proc/" + std::to_string(getpid()) + "/exe)\"");
   folder.pop_back();
@@ -377,7 +375,6 @@ TEST(AmrDecoderProcess, RealToolsDecodeAsFfmpegDoes) {
 // Our a52dec3 tool decodes AC-3 frames (made by ffmpeg at a constant 768 bytes a frame) as ffmpeg
 // decodes the whole file, within one step of rounding.
 TEST(PipeFd, RealAc3ToolDecodesAsFfmpegDoes) {
-  SetComponentSearchFoldersForTesting(nullptr, nullptr);
   std::string ac3 = TempPath("tone.ac3"), reference = TempPath("ac3.raw");
   ASSERT_EQ(RunOutput("ffmpeg -v error -f lavfi -i 'sine=frequency=500:duration=0.2' -ac 2 -ar "
                       "48000 -c:a ac3 -b:a 192k '" +

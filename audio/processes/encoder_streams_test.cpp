@@ -135,7 +135,6 @@ TEST(Mp3EncoderThread, PassesEveryPacketToItsOwner) {
 }
 
 TEST(AacStreamEncoder, PacketsOfOurToolDecodeAgain) {
-  SetComponentSearchFoldersForTesting(nullptr, nullptr);
   size_t headerBytes = 0;
   AacStreamEncoder stream(44100, 2, 128, false, &headerBytes);
   ASSERT_FALSE(stream.IsFailed());
@@ -189,9 +188,9 @@ TEST(AacStreamEncoder, PacketsOfOurToolDecodeAgain) {
 
 TEST(AacStreamEncoder, MissingToolFailsTheStream) {
   const char* empty[] = {TempHome().c_str(), nullptr};
-  SetComponentSearchFoldersForTesting(nullptr, empty);
+  ScopedRestore searched = SetComponentSearchFoldersForTesting(nullptr, empty);
   AacStreamEncoder stream(48000, 1, 64, false, nullptr);
-  SetComponentSearchFoldersForTesting(nullptr, nullptr);
+  searched.Restore();
   EXPECT_TRUE(stream.IsFailed());
   float samples[1024] = {};
   EXPECT_FALSE(stream.Write(samples, 1024));

@@ -50,7 +50,7 @@ TEST(AVCaptureSoundSource, TheCaptureSessionDeliversTheInputDevice) {
   config.nominalRateHz = 8000;
   config.inputWavPath = wav;
   hardware.AddDevice(config);
-  coreaudio::InstallHardwareForTesting(&hardware);
+  ScopedRestore installed = coreaudio::InstallHardwareForTesting(&hardware);
   {
     LAVCaptureAudioDelegate delegate;
     auto manager = MakeCounted<LAVCaptureManager>(&delegate);
@@ -67,7 +67,7 @@ TEST(AVCaptureSoundSource, TheCaptureSessionDeliversTheInputDevice) {
     for (int64_t i = 0; i < length; i += 97)
       EXPECT_EQ(got[i], expected[i] / 32768.0f) << i;
   }
-  coreaudio::InstallHardwareForTesting(nullptr);
+  installed.Restore();
 }
 
 }  // namespace

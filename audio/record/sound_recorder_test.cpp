@@ -98,11 +98,11 @@ class SoundRecorderTest : public ::testing::Test {
     runloop::Main();  // the test thread owns the main loop
     input_ = TempPath("input.wav");
   }
-  void TearDown() override { coreaudio::InstallHardwareForTesting(nullptr); }
+  void TearDown() override { installed_.Restore(); }
 
   // A fresh virtual hardware with one input device that plays the input WAV.
   void AddDevice(double rateHz, std::vector<coreaudio::ValueRange> rates = {}) {
-    coreaudio::InstallHardwareForTesting(nullptr);
+    installed_.Restore();
     hardware_ = std::make_unique<coreaudio::VirtualHardware>();
     coreaudio::VirtualDeviceConfig config;
     config.uid = "mic";
@@ -112,7 +112,7 @@ class SoundRecorderTest : public ::testing::Test {
     config.availableRates = rates;
     config.inputWavPath = input_;
     device_ = hardware_->AddDevice(config);
-    coreaudio::InstallHardwareForTesting(hardware_.get());
+    installed_ = coreaudio::InstallHardwareForTesting(hardware_.get());
   }
 
   // Moves the clock block by block and waits until the recorder handled each one.
@@ -148,6 +148,7 @@ class SoundRecorderTest : public ::testing::Test {
   RecordingTarget target_;
   int64_t hold_ = 2000;
   LdB<signed char> threshold_ = -30;
+  ScopedRestore installed_;
 };
 
 TEST_F(SoundRecorderTest, LevelActivatedRecordingOfSilenceWritesNothing) {

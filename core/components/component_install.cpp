@@ -107,13 +107,10 @@ ComponentHosts GetComponentHosts() {
   return *g_hosts.load(std::memory_order_acquire);
 }
 
-void SetComponentHostsForTesting(const ComponentHosts* hosts) {
-  if (!hosts) {
-    g_hosts.store(&kComponentHosts, std::memory_order_release);
-    return;
-  }
-  g_testHosts = *hosts;
+ScopedRestore SetComponentHostsForTesting(const ComponentHosts& hosts) {
+  g_testHosts = hosts;
   g_hosts.store(&g_testHosts, std::memory_order_release);
+  return ScopedRestore([] { g_hosts.store(&kComponentHosts, std::memory_order_release); });
 }
 
 int ComputeInstallLockKey(const char* lockName) {
@@ -123,10 +120,10 @@ int ComputeInstallLockKey(const char* lockName) {
   return int(key);
 }
 
-void SetInstallLockNameForTesting(const char* lockName) {
-  if (lockName)
-    g_testLockName.Copy(lockName);
-  g_useTestLockName.store(lockName != nullptr);
+ScopedRestore SetInstallLockNameForTesting(const char* lockName) {
+  g_testLockName.Copy(lockName);
+  g_useTestLockName.store(true);
+  return ScopedRestore([] { g_useTestLockName.store(false); });
 }
 
 const char* GetInstallLockName() {

@@ -4,6 +4,7 @@
 
 #include "core/threads/progress_task.h"
 #include "core/threads/wait_interface.h"
+#include "platform/testing/scoped_restore.h"
 
 class LWindow;
 
@@ -33,14 +34,15 @@ inline constexpr ComponentHosts kComponentHosts = {"download.orvanto.com", "www.
                                                    "versions.orvanto.com"};
 // The hosts in use: kComponentHosts unless a test set others.
 ComponentHosts GetComponentHosts();
-// Replaces the hosts (the texts must outlive their use); null restores kComponentHosts.
-void SetComponentHostsForTesting(const ComponentHosts* hosts);
+// Replaces the hosts (the texts must outlive their use) until the returned restorer puts back
+// kComponentHosts.
+ScopedRestore SetComponentHostsForTesting(const ComponentHosts& hosts);
 
 // The install semaphore's key for `lockName`: 11223, then key * 32 + each character, in 32 bits.
 int ComputeInstallLockKey(const char* lockName);
-// Replaces the semaphore's name (null restores kInstallLockName), so that concurrent test runs
-// do not share one lock.
-void SetInstallLockNameForTesting(const char* lockName);
+// Replaces the semaphore's name until the returned restorer puts back kInstallLockName, so that
+// concurrent test runs do not share one lock.
+ScopedRestore SetInstallLockNameForTesting(const char* lockName);
 // The name in use.
 const char* GetInstallLockName();
 

@@ -51,21 +51,19 @@ class ComponentInstallTest : public ::testing::Test {
     download_ = first_.HostPort();
     web_ = second_.HostPort();
     hosts_ = ComponentHosts{download_.c_str(), web_.c_str(), download_.c_str()};
-    SetComponentHostsForTesting(&hosts_);
+    restorers_.push_back(SetComponentHostsForTesting(hosts_));
     lockName_ = "tarvel.test.lock." + std::to_string(getpid());
-    SetInstallLockNameForTesting(lockName_.c_str());
+    restorers_.push_back(SetInstallLockNameForTesting(lockName_.c_str()));
     const char* const none[] = {nullptr};
-    SetComponentSearchFoldersForTesting(none, none);
+    restorers_.push_back(SetComponentSearchFoldersForTesting(none, none));
     char folder[260];
     ASSERT_TRUE(GetComponentsFolder(folder));
     folder_ = folder;
   }
   void TearDown() override {
     NetworkServices::Install(nullptr);
-    SetComponentHostsForTesting(nullptr);
-    SetInstallLockNameForTesting(nullptr);
-    ComponentManifest::SetEntriesForTesting(nullptr, 0);
-    SetComponentSearchFoldersForTesting(nullptr, nullptr);
+    manifest_.Restore();
+    restorers_.clear();
     const int id = semget(key_t(ComputeInstallLockKey(lockName_.c_str())), 1, 0600);
     if (id >= 0)
       semctl(id, 0, IPC_RMID);
@@ -81,7 +79,7 @@ class ComponentInstallTest : public ::testing::Test {
     archiveName_ = archiveName;
     digest_ = pin ? Sha256(bytes) : std::string(64, '0');
     entry_ = ComponentManifestEntry{archiveName_.c_str(), "1.0", digest_.c_str()};
-    ComponentManifest::SetEntriesForTesting(&entry_, 1);
+    manifest_ = ComponentManifest::SetEntriesForTesting(&entry_, 1);
     return bytes;
   }
   void ServeArchive(LoopbackHttpServerForTesting& server,
@@ -95,6 +93,8 @@ class ComponentInstallTest : public ::testing::Test {
   std::string download_, web_, lockName_, folder_, archiveName_, digest_;
   ComponentHosts hosts_{};
   ComponentManifestEntry entry_{};
+  ScopedRestore manifest_;
+  std::vector<ScopedRestore> restorers_;
 };
 
 TEST_F(ComponentInstallTest, DownloadsUnpacksAndRecordsTheVersion) {

@@ -78,11 +78,9 @@ bool ComponentManifest::CheckArchiveFile(const char* archiveName, const char* pa
   return HashFile(path, digest) && IsArchiveAllowed(archiveName, digest);
 }
 
-void ComponentManifest::SetEntriesForTesting(const ComponentManifestEntry* entries, size_t count) {
-  if (!entries) {
-    g_table.store(&kShipped, std::memory_order_release);
-    return;
-  }
+ScopedRestore ComponentManifest::SetEntriesForTesting(const ComponentManifestEntry* entries,
+                                                      size_t count) {
   g_testing = Table{entries, count};
   g_table.store(&g_testing, std::memory_order_release);
+  return ScopedRestore([] { g_table.store(&kShipped, std::memory_order_release); });
 }

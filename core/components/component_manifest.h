@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include "platform/testing/scoped_restore.h"
 
 // The SHA-256 digests of every component and sibling-application archive that the program may
 // unpack, pinned at build time and shipped inside the program (never fetched). An archive is used
@@ -24,6 +25,6 @@ class ComponentManifest {
   static bool HashFile(const char* path, char* out);
 
   // Replaces the shipped table with `count` entries at `entries` (kept by pointer; they must
-  // outlive their use); null restores the shipped table.
-  static void SetEntriesForTesting(const ComponentManifestEntry* entries, size_t count);
+  // outlive their use) until the returned restorer puts the shipped table back.
+  static ScopedRestore SetEntriesForTesting(const ComponentManifestEntry* entries, size_t count);
 };

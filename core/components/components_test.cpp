@@ -38,11 +38,12 @@ class ComponentsFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* const none[] = {nullptr};
-    SetComponentSearchFoldersForTesting(none, none);
+    searched_ = SetComponentSearchFoldersForTesting(none, none);
     folder_ = ComponentsFolder();
   }
-  void TearDown() override { SetComponentSearchFoldersForTesting(nullptr, nullptr); }
+  void TearDown() override { searched_.Restore(); }
   std::string folder_;
+  ScopedRestore searched_;
 };
 
 TEST_F(ComponentsFolderTest, FolderLivesInApplicationSupport) {
@@ -134,7 +135,7 @@ TEST(SystemComponentsTest, ProgramToolsAndLibrariesMustMeetTheirContract) {
   const std::string program = TempPath("program");
   mkdir(program.c_str(), 0755);
   const char* const programFolders[] = {program.c_str(), nullptr};
-  SetComponentSearchFoldersForTesting(nullptr, programFolders);
+  const ScopedRestore searched = SetComponentSearchFoldersForTesting(nullptr, programFolders);
 
   EXPECT_FALSE(IsCodecComponentUsable("aacenc4"));
   Touch(program + "/aacenc4", 0644);
@@ -160,7 +161,6 @@ TEST(SystemComponentsTest, ProgramToolsAndLibrariesMustMeetTheirContract) {
   EXPECT_NE(nullptr, library.Find("ogg_sync_init"));
   EXPECT_TRUE(library.HasAll(kOggEntryPoints, kOggEntryPointCount));
   EXPECT_FALSE(library.HasAll(kOpusEntryPoints, kOpusEntryPointCount));
-  SetComponentSearchFoldersForTesting(nullptr, nullptr);
 }
 
 }  // namespace

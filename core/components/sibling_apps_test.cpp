@@ -145,7 +145,7 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   const std::string webHost = web.HostPort();
   const std::string secondHost = second.HostPort();
   const ComponentHosts hosts{secondHost.c_str(), webHost.c_str(), secondHost.c_str()};
-  SetComponentHostsForTesting(&hosts);
+  const ScopedRestore hostsInUse = SetComponentHostsForTesting(hosts);
   NetworkServices::Install(&PlainHttpClient::Instance());
 
   ZipWriterForTesting zip;
@@ -155,7 +155,7 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   const std::string bytes = zip.Bytes();
   const std::string digest = Sha256Of(bytes);
   const ComponentManifestEntry entry{"waveshopmaci.zip", "3.0", digest.c_str()};
-  ComponentManifest::SetEntriesForTesting(&entry, 1);
+  ScopedRestore manifest = ComponentManifest::SetEntriesForTesting(&entry, 1);
   // Not under "/components/": the second path on the same host, "/<web folder>/<archive>".
   web.Serve("/waveshop/waveshopmaci.zip", {200, bytes, "", -1});
 
@@ -187,7 +187,7 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   // An archive whose digest is not the pinned one: refused on both hosts, nothing installed.
   const std::string wrong(64, '0');
   const ComponentManifestEntry other{"othermaci.zip", "1", wrong.c_str()};
-  ComponentManifest::SetEntriesForTesting(&other, 1);
+  manifest = ComponentManifest::SetEntriesForTesting(&other, 1);
   web.Serve("/components/othermaci.zip", {200, bytes, "", -1});
   LaunchDescriptor otherApp;
   otherApp.InitEmpty("Other");
@@ -195,9 +195,8 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   EXPECT_EQ("WaveShop;", Listing(TempHome() + "/Applications"));
   EXPECT_NE(0, access((std::string(downloads) + "/othermaci.zip").c_str(), F_OK));
 
-  ComponentManifest::SetEntriesForTesting(nullptr, 0);
+  manifest.Restore();
   NetworkServices::Install(nullptr);
-  SetComponentHostsForTesting(nullptr);
 }
 
 }  // namespace

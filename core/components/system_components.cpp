@@ -167,9 +167,14 @@ bool FindSystemComponent(const char* name, char (&out)[kPathSize]) {
   return false;
 }
 
-void SetComponentSearchFoldersForTesting(const char* const* libraryFolders,
-                                         const char* const* programFolders) {
+ScopedRestore SetComponentSearchFoldersForTesting(const char* const* libraryFolders,
+                                                  const char* const* programFolders) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_libraryFolders.Set(libraryFolders);
   g_programFolders.Set(programFolders);
+  return ScopedRestore([] {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_libraryFolders.Set(nullptr);
+    g_programFolders.Set(nullptr);
+  });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/path.h"
+#include "platform/testing/scoped_restore.h"
 
 #include <cstddef>
 
@@ -41,7 +42,8 @@ const SystemComponentRule* FindSystemComponentRule(const char* name);
 // others, owned by us or by the administrator.
 bool IsSafeComponentFile(const char* path);
 
-// Replaces the folders searched (null-terminated lists; null restores the defaults: the
-// multiarch library folders, and the executable's folder with "<prefix>/lib/tarvel").
-void SetComponentSearchFoldersForTesting(const char* const* libraryFolders,
-                                         const char* const* programFolders);
+// Replaces the folders searched (null-terminated lists) until the returned restorer puts back
+// the defaults: the multiarch library folders, and the executable's folder with
+// "<prefix>/lib/tarvel".
+ScopedRestore SetComponentSearchFoldersForTesting(const char* const* libraryFolders,
+                                                  const char* const* programFolders);

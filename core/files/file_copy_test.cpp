@@ -135,13 +135,12 @@ TEST_F(FileCopyTest, Failures) {
 
   // A destination that another process holds locked is not replaced.
   WriteFileText(destination_, "busy");
-  SetFlockSleepForTesting(NoSleep);
   {
+    const ScopedRestore noSleep = SetFlockSleepForTesting(NoSleep);
     ChildLockHolderForTesting holder(destination_, LOCK_SH);
     ASSERT_TRUE(holder.holding());
     EXPECT_EQ(kResultFailed, CopyFileWithProgress(nullptr, Request(source_, destination_)));
   }
-  SetFlockSleepForTesting(nullptr);
   EXPECT_EQ("busy", ReadFileText(destination_));
   EXPECT_EQ(1, CountEntries(folder_));
 

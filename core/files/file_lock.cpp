@@ -75,8 +75,9 @@ void LockFile::Release() {
   fd = -1;
 }
 
-void SetFlockSleepForTesting(void (*sleepMs)(int64_t ms)) {
+ScopedRestore SetFlockSleepForTesting(void (*sleepMs)(int64_t ms)) {
   g_sleepForTesting.store(sleepMs, std::memory_order_relaxed);
+  return ScopedRestore([] { g_sleepForTesting.store(nullptr, std::memory_order_relaxed); });
 }
 
 bool CreateLockFile(LockFile& lock, const char* path) {

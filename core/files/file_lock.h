@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/text/short_string.h"
+#include "platform/testing/scoped_restore.h"
 
 // Advisory locks between processes: flock with a growing back-off, a probe for a lock held
 // elsewhere, and ".lck" lock files. Locks are flock locks, so they belong to an open file and go
@@ -42,6 +43,7 @@ struct LockFile {
 // not block the caller; `fd` is then -1); false only when another process holds it.
 [[nodiscard]] bool CreateLockFile(LockFile& lock, const char* path);
 
-// Replaces the sleep between attempts of FlockWithRetry; null restores nanosleep. For tests that
-// count attempts without waiting; not for concurrent use with locking on other threads.
-void SetFlockSleepForTesting(void (*sleepMs)(int64_t ms));
+// Replaces the sleep between attempts of FlockWithRetry until the returned restorer puts back
+// nanosleep. For tests that count attempts without waiting; not for concurrent use with locking on
+// other threads.
+ScopedRestore SetFlockSleepForTesting(void (*sleepMs)(int64_t ms));

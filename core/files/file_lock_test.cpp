@@ -32,14 +32,15 @@ class FileLockTest : public ::testing::Test {
   void SetUp() override {
     g_sleeps.clear();
     g_releaseOnSecondSleep = nullptr;
-    SetFlockSleepForTesting(RecordSleep);
+    recordSleeps_ = SetFlockSleepForTesting(RecordSleep);
     path_ = tarvel::test::TempPath("data.ini");
   }
-  void TearDown() override { SetFlockSleepForTesting(nullptr); }
+  void TearDown() override { recordSleeps_.Restore(); }
 
   int OpenData() { return open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
 
   std::string path_;
+  ScopedRestore recordSleeps_;
 };
 
 TEST_F(FileLockTest, BadDescriptorFailsAtOnce) {

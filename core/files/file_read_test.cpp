@@ -88,12 +88,11 @@ TEST(ReadWholeFileTest, FailsWhileAWriterHoldsTheFile) {
   std::string path = MakeFile("data");
   ChildLockHolderForTesting holder(path, LOCK_EX);
   ASSERT_TRUE(holder.holding());
-  SetFlockSleepForTesting(NoSleep);
+  const ScopedRestore noSleep = SetFlockSleepForTesting(NoSleep);
   LLongString buffer;
   EXPECT_FALSE(ReadWholeFile(path.c_str(), buffer));
   holder.Release();
   EXPECT_TRUE(ReadWholeFile(path.c_str(), buffer));
-  SetFlockSleepForTesting(nullptr);
 }
 
 TEST(FileReadLineTest, LineEndPairsAndPushBack) {

@@ -135,7 +135,7 @@ TEST_F(LogTest, EmptyTextsAndAClosedLogWriteNothing) {
 }
 
 TEST_F(LogTest, AFileLockedElsewhereDropsEntriesUntilItIsFree) {
-  SetFlockSleepForTesting(NoSleep);
+  const ScopedRestore noSleep = SetFlockSleepForTesting(NoSleep);
   g_now = LocalTime(2024, 1, 15, 12, 0, 0);
   const std::string path = LogFile("2024-01-15");
   const int other = open(path.c_str(), O_RDWR | O_CREAT, 0600);
@@ -146,7 +146,6 @@ TEST_F(LogTest, AFileLockedElsewhereDropsEntriesUntilItIsFree) {
   close(other);
   log_.Write("written");
   EXPECT_EQ(ReadFileText(path), "12:00:00 written\r\n");
-  SetFlockSleepForTesting(nullptr);
 }
 
 TEST_F(LogTest, AppendsToAnExistingFile) {

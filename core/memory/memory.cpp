@@ -113,8 +113,9 @@ int64_t ClampToInt64(uint64_t bytes) {
 
 }  // namespace
 
-void SetMemoryMeasuresForTesting(LMemoryMeasures* measures) {
+ScopedRestore SetMemoryMeasuresForTesting(LMemoryMeasures* measures) {
   gTestMeasures.store(measures, std::memory_order_release);
+  return ScopedRestore([] { gTestMeasures.store(nullptr, std::memory_order_release); });
 }
 
 int64_t GetReclaimableMemory() {

@@ -5,6 +5,7 @@
 
 #include "core/memory/guarded_new.h"
 #include "core/text/containers.h"
+#include "platform/testing/scoped_restore.h"
 
 // Allocation guard and memory measures used all over the program.
 //
@@ -63,6 +64,7 @@ class LMemoryMeasures {
   [[nodiscard]] virtual bool FreeBytes(uint64_t* bytes) = 0;
 };
 
-// Installs `measures` (not owned; it must outlive its use) in place of the Linux measures; null
-// restores them. Not for concurrent use with allocations on other threads.
-void SetMemoryMeasuresForTesting(LMemoryMeasures* measures);
+// Installs `measures` (not owned; it must outlive the restorer) in place of the Linux measures
+// until the returned restorer puts them back. Not for concurrent use with allocations on other
+// threads.
+ScopedRestore SetMemoryMeasuresForTesting(LMemoryMeasures* measures);

@@ -103,12 +103,14 @@ const char* GetOnlineConversionHost() {
   return g_host.load(std::memory_order_acquire);
 }
 
-void SetOnlineConversionHostForTesting(const char* host) {
-  g_host.store(host ? host : kOnlineConversionHost, std::memory_order_release);
+ScopedRestore SetOnlineConversionHostForTesting(const char* host) {
+  g_host.store(host, std::memory_order_release);
+  return ScopedRestore([] { g_host.store(kOnlineConversionHost, std::memory_order_release); });
 }
 
-void AllowPlainConnectionForTesting(bool allow) {
-  g_allowPlain.store(allow, std::memory_order_release);
+ScopedRestore AllowPlainConnectionForTesting() {
+  g_allowPlain.store(true, std::memory_order_release);
+  return ScopedRestore([] { g_allowPlain.store(false, std::memory_order_release); });
 }
 
 void OnlineConversion::Init(const char* source, const char* extension, int32_t conversionKind) {

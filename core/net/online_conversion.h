@@ -6,6 +6,7 @@
 #include "core/text/long_string.h"
 #include "core/threads/wait_interface.h"
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 
 // The maker's conversion service, KelvoConverter: one job uploads a source file as a multipart
 // HTTP POST, the service converts it, and the job downloads the result. Every failure leaves a
@@ -72,7 +73,9 @@ class OnlineConversion {
 // at a loopback server.
 inline constexpr char kOnlineConversionHost[] = "convert.orvanto.com";
 const char* GetOnlineConversionHost();
-// Replaces the host (the text must outlive its use); null restores kOnlineConversionHost.
-void SetOnlineConversionHostForTesting(const char* host);
-// Lets the job use a plain TCP connection, for tests against a loopback server.
-void AllowPlainConnectionForTesting(bool allow);
+// Replaces the host (the text must outlive its use) until the returned restorer puts back
+// kOnlineConversionHost.
+ScopedRestore SetOnlineConversionHostForTesting(const char* host);
+// Lets the job use a plain TCP connection, for tests against a loopback server, until the
+// returned restorer forbids it again.
+ScopedRestore AllowPlainConnectionForTesting();

@@ -55,15 +55,15 @@ class OnlineConversionTest : public ::testing::Test {
   void SetUp() override {
     NetworkServices::Install(&PlainHttpClient::Instance());
     host_ = server.HostPort();
-    SetOnlineConversionHostForTesting(host_.c_str());
-    AllowPlainConnectionForTesting(true);
+    hostRestore_ = SetOnlineConversionHostForTesting(host_.c_str());
+    plain_ = AllowPlainConnectionForTesting();
     source = TempPath("my dictation.dss");
     std::ofstream(source, std::ios::binary).write(kSourceBytes, sizeof kSourceBytes);
     job.Init(source.c_str(), ".wav", 3);
   }
   void TearDown() override {
-    AllowPlainConnectionForTesting(false);
-    SetOnlineConversionHostForTesting(nullptr);
+    plain_.Restore();
+    hostRestore_.Restore();
     NetworkServices::Install(nullptr);
   }
   std::string CachePath(const char* name) {
@@ -76,6 +76,9 @@ class OnlineConversionTest : public ::testing::Test {
   RecordingWaitForTesting wait;
   OnlineConversion job;
   std::string source;
+
+  ScopedRestore hostRestore_;
+  ScopedRestore plain_;
 
  private:
   std::string host_;
@@ -144,7 +147,7 @@ TEST_F(OnlineConversionTest, NothingIsSentForAnEmptySourceOrWithoutASafeConnecti
   EXPECT_EQ(2, job.Run(&wait));
   EXPECT_STREQ("Failed to open file", job.errorMessage);
 
-  AllowPlainConnectionForTesting(false);
+  plain_.Restore();
   server.Serve("/audio_upload", {200, "a.wav\r\n", "", -1});
   job.Init(source.c_str(), ".wav", 3);
   EXPECT_EQ(2, job.Run(&wait));

@@ -152,7 +152,7 @@ TEST(RunCommandOnThread, FailsWhenNoThreadOrNoProgramCanStart) {
   LCommandArgs args;
   args.AddSplit("true");
   int exitCode = 99;
-  LThread::FailNextCreateForTesting();
+  const ScopedRestore noThread = LThread::FailNextCreateForTesting();
   EXPECT_EQ(RunCommandOnThread(nullptr, args, kWaitForever, &exitCode), 2);
   EXPECT_EQ(exitCode, -1);
 

@@ -166,7 +166,7 @@ TEST_F(ItemQueueTest, SaveMergesWithWhatAnotherWriterChanged) {
 }
 
 TEST_F(ItemQueueTest, ALockedItemStaysDirtyAndADeletedOneIsNotRecreated) {
-  SetFlockSleepForTesting([](int64_t) {});
+  const ScopedRestore noSleep = SetFlockSleepForTesting([](int64_t) {});
   WriteFileText(ItemPath("3"), "a=1");
   QueueItem item;
   ASSERT_TRUE(ItemQueue::LoadItem(folder_, "3", item));
@@ -183,7 +183,6 @@ TEST_F(ItemQueueTest, ALockedItemStaysDirtyAndADeletedOneIsNotRecreated) {
   EXPECT_FALSE(ItemQueue::SaveItem(folder_, item));
   EXPECT_FALSE(item.dirty) << "the changes of a deleted item are dropped";
   EXPECT_FALSE(FileExists(ItemPath("3").c_str()));
-  SetFlockSleepForTesting(nullptr);
 }
 
 TEST_F(ItemQueueTest, TwoProcessesCreatingItemsGetDifferentNumbers) {

@@ -152,7 +152,7 @@ TEST(IniFileTest, ChangesOfOtherProcessesAreSeenRemovalsIncluded) {
 }
 
 TEST(IniFileTest, AWriteWhoseLockTimedOutIsNotLost) {
-  SetFlockSleepForTesting([](int64_t) {});
+  const ScopedRestore noSleep = SetFlockSleepForTesting([](int64_t) {});
   const std::string path = tarvel::test::TempPath("locked.ini");
   IniFile::WriteString(path.c_str(), "s", "first", "1");
   {
@@ -171,7 +171,6 @@ TEST(IniFileTest, AWriteWhoseLockTimedOutIsNotLost) {
   EXPECT_EQ(Get(path, "s", "second"), "2");
   IniFile::Flush(path.c_str());
   EXPECT_EQ(FileText(path), "[s]\r\nfirst=1\r\nthird=3\r\nsecond=2\r\n\r\n");
-  SetFlockSleepForTesting(nullptr);
 }
 
 TEST(IniFileTest, ChangesStillPendingAtExitAreWritten) {

@@ -236,7 +236,7 @@ TEST(SettingsRegistryTest, KillDuringAWriteLeavesTheOldFileWhole) {
   if (child == 0) {
     close(stopped[0]);
     gStopPipe = stopped[1];
-    prefs::SetMidWriteHookForTesting(StopMidWrite);
+    const ScopedRestore stopMidWrite = prefs::SetMidWriteHookForTesting(StopMidWrite);
     Registry::SetUserString("New", "Value", "never complete");
     _exit(3);
   }

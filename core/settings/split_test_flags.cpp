@@ -148,11 +148,15 @@ void SplitTest::ReadDecisions(LLongString& out) {
   SettingsRegistry::GetStringLong(kSettingsCurrentUser, kSettingsKey, kSettingsName, "", out);
 }
 
-void SplitTest::SetRandomSourceForTesting(int32_t (*source)()) {
-  std::lock_guard<std::mutex> hold(gPoolMutex);
-  gRandomSource = source;
-  gPool = kEmptyPool;
-  gPoolBitsTaken = 0;
+ScopedRestore SplitTest::SetRandomSourceForTesting(int32_t (*source)()) {
+  auto use = [](int32_t (*random)()) {
+    std::lock_guard<std::mutex> hold(gPoolMutex);
+    gRandomSource = random;
+    gPool = kEmptyPool;
+    gPoolBitsTaken = 0;
+  };
+  use(source);
+  return ScopedRestore([use] { use(nullptr); });
 }
 
 int32_t Random31() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/text/long_string.h"
+#include "platform/testing/scoped_restore.h"
 
 // Per-user split tests: a named feature variant is switched on or off at random the first time it
 // is asked for, and the decision is kept for good in the settings value "Software"/"SVar", so a
@@ -37,8 +38,9 @@ class SplitTest {
   // The stored decisions.
   static void ReadDecisions(LLongString& out);
 
-  // Replaces Random31 as the pool's source (null restores it) and empties the pool.
-  static void SetRandomSourceForTesting(int32_t (*source)());
+  // Replaces Random31 as the pool's source and empties the pool, until the returned restorer
+  // puts Random31 back (and empties the pool again).
+  static ScopedRestore SetRandomSourceForTesting(int32_t (*source)());
 };
 
 // A 31-bit random number: the C generator (seeded once per process from the clock, the process id

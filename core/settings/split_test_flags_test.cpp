@@ -28,9 +28,10 @@ class SplitTestTest : public testing::Test {
   void SetUp() override {
     gDraws = 0;
     gWord = 0;
-    SplitTest::SetRandomSourceForTesting(CountingSource);
+    counting_ = SplitTest::SetRandomSourceForTesting(CountingSource);
   }
-  void TearDown() override { SplitTest::SetRandomSourceForTesting(nullptr); }
+  void TearDown() override { counting_.Restore(); }
+  ScopedRestore counting_;
 };
 
 TEST_F(SplitTestTest, FourCharacterTestStoresNameOrRaisedNameAndKeepsIt) {

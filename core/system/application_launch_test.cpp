@@ -102,7 +102,7 @@ TEST(PrivilegedRunTest, CommandLineIsSplitIntoArgumentsForPkexec) {
       << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$HOME/args\""
          "\n[ \"$2\" = cancel ] && exit 126\nexit 0\n";
   chmod(fake.c_str(), 0700);
-  sys::SetElevationToolForTesting(fake.c_str());
+  const ScopedRestore tool = sys::SetElevationToolForTesting(fake.c_str());
   EXPECT_EQ(0, RunWithAdminRights(nullptr, "cp -r \"/a b/Editor\" /opt/x", false));
   char cp[260];
   ASSERT_TRUE(ResolveToolPath(cp, "cp"));
@@ -111,7 +111,6 @@ TEST(PrivilegedRunTest, CommandLineIsSplitIntoArgumentsForPkexec) {
   int status = 5;
   EXPECT_EQ(2, RunPrivileged("no-such-tool-anywhere-really", nullptr, false, "why", &status));
   EXPECT_EQ(-1, status);
-  sys::SetElevationToolForTesting(nullptr);
 }
 
 }  // namespace

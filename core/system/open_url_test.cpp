@@ -23,14 +23,15 @@ using tarvel::test::WaitUntil;
 class OpenUrlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sys::SetUrlOpenerForTesting([this](const char* url) {
+    opener_ = sys::SetUrlOpenerForTesting([this](const char* url) {
       opened_.push_back(url);
       return true;
     });
   }
-  void TearDown() override { sys::SetUrlOpenerForTesting(nullptr); }
+  void TearDown() override { opener_.Restore(); }
   std::string Last() const { return opened_.empty() ? "<none>" : opened_.back(); }
   std::vector<std::string> opened_;
+  ScopedRestore opener_;
 };
 
 TEST_F(OpenUrlTest, HostsPathsAndFileUrls) {

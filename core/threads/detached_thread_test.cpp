@@ -72,7 +72,7 @@ TEST(DetachedThread, FailedStartIsReportedAndStopAllStillFreesTheThread) {
     LDetachedThreadRegistry registry;
     auto* unstarted = new Worker(/*endsAtOnce=*/false);
     registry.Add(unstarted);
-    LThread::FailNextCreateForTesting();
+    const ScopedRestore noThread = LThread::FailNextCreateForTesting();
     EXPECT_EQ(LDetachedThread::kStartFailed, unstarted->Start(&registry, LThread::kPriorityNormal));
     EXPECT_FALSE(unstarted->IsStarted());
 

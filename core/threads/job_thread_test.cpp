@@ -93,7 +93,7 @@ TEST_F(JobThreadTest, NothingIsForwardedAfterStopOrForUnknownCodes) {
 }
 
 TEST_F(JobThreadTest, NoThreadMeansFailure) {
-  LThread::FailNextCreateForTesting();
+  const ScopedRestore noThread = LThread::FailNextCreateForTesting();
   Job job;
   EXPECT_EQ(2, RunJobThread(&display, &job, ReportingJob));
   EXPECT_EQ("", job.seen);

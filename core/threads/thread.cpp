@@ -217,6 +217,7 @@ void LThread::SetCurrentThreadTag(const char* tag) {
   ThreadTagTable::SetCurrentThreadTag(tag);
 }
 
-void LThread::FailNextCreateForTesting() {
+ScopedRestore LThread::FailNextCreateForTesting() {
   g_failNextCreate = true;
+  return ScopedRestore([] { g_failNextCreate = false; });
 }

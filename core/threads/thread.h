@@ -6,6 +6,7 @@
 #include "core/threads/lock_object.h"
 #include "core/threads/signal_object.h"
 #include "core/threads/wait_interface.h"
+#include "platform/testing/scoped_restore.h"
 
 // A worker thread that is stopped cooperatively. The owner calls Start; the thread runs Run; the
 // owner asks it to stop with RequestStop, or StopAndWait, or by destroying the object. Stop is only
@@ -66,8 +67,9 @@ class LThread : public LWaitInterface {
   // Renames the current thread's record in the crash handler's thread tag table (at most four
   // characters); nothing when it has none.
   static void SetCurrentThreadTag(const char* tag);
-  // Makes the next thread creation fail, as when the system has no threads left.
-  static void FailNextCreateForTesting();
+  // Makes the next thread creation fail, as when the system has no threads left; the returned
+  // restorer withdraws the failure when no creation has taken it.
+  static ScopedRestore FailNextCreateForTesting();
 
  protected:
   // Under `lock`: the run's thread is launched on `entry`; on failure `started` is cleared.

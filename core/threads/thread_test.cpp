@@ -154,7 +154,7 @@ TEST(Thread, DestroyingWaitsForARunThatIgnoresStop) {
 
 TEST(Thread, FailedCreationLeavesNothingStartedAndTheLockFree) {
   TestThread thread(WaitForGate);
-  LThread::FailNextCreateForTesting();
+  const ScopedRestore noThread = LThread::FailNextCreateForTesting();
   thread.Start();
   EXPECT_FALSE(thread.IsStarted());
   EXPECT_EQ(0, thread.runs.load());

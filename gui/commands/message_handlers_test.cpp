@@ -51,7 +51,7 @@ class MessageHandlerTest : public ::testing::Test {
 };
 
 TEST_F(MessageHandlerTest, SendsRunAtOncePostsAtOnceOrOnALaterPassWhenDelayed) {
-  runloop::Main().UseVirtualClockForTesting();
+  const ScopedRestore virtualClock = runloop::Main().UseVirtualClockForTesting();
   EXPECT_TRUE(RouteCommandToView(View(), 11, 1, 2));
   EXPECT_EQ(std::vector<Message>({{11, 1, 2}}), handler_.received);
   EXPECT_TRUE(PostMessageToView(View(), 12, 3, 4, /*delayed=*/false));

@@ -320,7 +320,7 @@ TEST_F(ControlsTest, ScrollerDragScrollsTheDocumentAndProgressAnimatesOnTheVirtu
   EXPECT_EQ(appkit::ScrollerPart::kIncrementPage, bar->HitPart());
   EXPECT_NEAR(before + bar->KnobProportion(), bar->Value(), 1e-9);
 
-  runloop::Main().UseVirtualClockForTesting(0);
+  const ScopedRestore virtualClock = runloop::Main().UseVirtualClockForTesting(0);
   CreateProgressBar(&window_, 50, 10, 150, 200);
   auto* progress = static_cast<LCocoaProgressBarImpl*>(View(50));
   EXPECT_EQ(16, progress->Frame().Height());
@@ -346,7 +346,7 @@ TEST(ResourceImageTest, ImagesByDecimalIdAndTheImageControlTakesTheFirstImagesSi
   const std::string png = prefix + "/share/tarvel/resources/png";
   ASSERT_EQ(0, std::system(("mkdir -p '" + png + "' '" + prefix + "/bin'").c_str()));
   ASSERT_TRUE(gfx::Image::Create(24, 12).WritePng(png + "/301.png"));
-  sys::SetExecutablePathForTesting((prefix + "/bin/tarvel").c_str());
+  ScopedRestore executable = sys::SetExecutablePathForTesting((prefix + "/bin/tarvel").c_str());
   char path[kPathSize];
   EXPECT_TRUE(GetResourceImagePath("301", path));
   EXPECT_EQ(png + "/301.png", path);
@@ -359,7 +359,7 @@ TEST(ResourceImageTest, ImagesByDecimalIdAndTheImageControlTakesTheFirstImagesSi
   LCocoaButtonImpl button(gfx::Rect(0, 0, 60, 30), nullptr);
   EXPECT_TRUE(button.setImageWithResourceID(301));
   EXPECT_FALSE(button.setImageWithResourceID(302));
-  sys::SetExecutablePathForTesting(nullptr);
+  executable.Restore();
 }
 
 }  // namespace

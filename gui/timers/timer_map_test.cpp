@@ -24,13 +24,17 @@ class Timers : public LTimerMap {
 // Timers on the main loop, driven by its virtual clock.
 class TimerMapTest : public ::testing::Test {
  protected:
-  void SetUp() override { loop.UseVirtualClockForTesting(); }
-  void TearDown() override { loop.ResetForTesting(); }
+  void SetUp() override { virtualClock_ = loop.UseVirtualClockForTesting(); }
+  void TearDown() override {
+    loop.ResetForTesting();
+    virtualClock_.Restore();
+  }
   void Advance(int64_t ms) {
     loop.AdvanceClockForTesting(ms);
     loop.RunUntilIdle();
   }
   runloop::Loop& loop = runloop::Main();
+  ScopedRestore virtualClock_;
 };
 
 TEST_F(TimerMapTest, RearmingMovesTheFireTimeWithoutASecondTimer) {

@@ -154,10 +154,10 @@ TEST_F(WindowLifecycleTest, NewerSystemsAvoidChildWindowOrdering) {
   parent.CreateNativeWindow(300, 200, kDialogStyle, false, nullptr);
   parent.Show(2, true);
   child.CreateNativeWindow(100, 80, kDialogStyle, false, parent.GetView());
-  sys::SetOsVersionForTesting(27, 0, 0);
-  child.ShowAsChild(&parent, 1, true);
-  sys::SetOsVersionForTesting(sys::kReportedMajorVersion, sys::kReportedMinorVersion,
-                              sys::kReportedPatchVersion);
+  {
+    const ScopedRestore newer = sys::SetOsVersionForTesting(27, 0, 0);
+    child.ShowAsChild(&parent, 1, true);
+  }
   EXPECT_EQ(nullptr, child.window->ParentWindow());
   EXPECT_EQ(&parent, child.OwnerWindow());
   child.Destroy();

@@ -28,8 +28,9 @@ Fixture MakeWindow(const gfx::Rect& rect) {
 
 class ModalTest : public ::testing::Test {
  protected:
-  void SetUp() override { runloop::Main().UseVirtualClockForTesting(); }
+  void SetUp() override { virtualClock_ = runloop::Main().UseVirtualClockForTesting(); }
   Application& app_ = Application::Shared();
+  ScopedRestore virtualClock_;
 };
 
 TEST_F(ModalTest, RunModalReturnsTheStopCode) {

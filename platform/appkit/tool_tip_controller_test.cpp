@@ -14,7 +14,7 @@ namespace {
 class ToolTipTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    runloop::Main().UseVirtualClockForTesting();
+    virtualClock_ = runloop::Main().UseVirtualClockForTesting();
     window_ = std::make_shared<Window>(gfx::Rect(100, 100, 200, 100), kWindowStyleTitled);
     auto content = std::make_shared<RecordingView>(gfx::Rect(0, 0, 200, 100));
     button_ = std::make_shared<RecordingView>(gfx::Rect(10, 10, 50, 20));
@@ -39,6 +39,7 @@ class ToolTipTest : public ::testing::Test {
   }
   Panel* Shown() { return ToolTipController::Shared().ShownPanel(); }
 
+  ScopedRestore virtualClock_;
   std::shared_ptr<Window> window_;
   std::shared_ptr<RecordingView> button_, inner_;
 };

@@ -58,8 +58,9 @@ AudioHardware& CurrentHardware() {
   return SystemHardware();
 }
 
-void InstallHardwareForTesting(AudioHardware* hardware) {
-  g_installed = hardware;
+ScopedRestore InstallHardwareForTesting(AudioHardware* hardware) {
+  AudioHardware* before = g_installed.exchange(hardware);
+  return ScopedRestore([before] { g_installed = before; });
 }
 
 }  // namespace coreaudio

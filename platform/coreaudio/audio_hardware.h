@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/coreaudio/core_audio_types.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace coreaudio {
 
@@ -55,8 +56,9 @@ class AudioHardware {
 // WAV file named by TARVEL_VIRTUAL_INPUT_WAV holds when those are set.
 AudioHardware& CurrentHardware();
 
-// Makes `hardware` (not owned; null: back to the process's own) the current hardware. Tests only,
-// before any unit is made on the hardware it replaces.
-void InstallHardwareForTesting(AudioHardware* hardware);
+// Makes `hardware` (not owned; it must outlive the restorer) the current hardware until the
+// returned restorer puts back the hardware before. Tests only, before any unit is made on the
+// hardware it replaces.
+ScopedRestore InstallHardwareForTesting(AudioHardware* hardware);
 
 }  // namespace coreaudio

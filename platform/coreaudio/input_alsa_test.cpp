@@ -53,7 +53,7 @@ TEST(AlsaInput, CapturesThroughTheRealAlsaPath) {
   asoundrc.close();
 
   AlsaHardware hardware;
-  InstallHardwareForTesting(&hardware);
+  ScopedRestore installed = InstallHardwareForTesting(&hardware);
   std::vector<AudioObjectId> devices;
   hardware.GetDevices(&devices);
   AudioObjectId device = kAudioObjectUnknown;
@@ -93,7 +93,7 @@ TEST(AlsaInput, CapturesThroughTheRealAlsaPath) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   unit->Stop();
   unit->Uninitialize();
-  InstallHardwareForTesting(nullptr);
+  installed.Restore();
   ASSERT_GE(collector.samples.size(), ramp.size());
   collector.samples.resize(ramp.size());
   EXPECT_EQ(collector.samples, ramp);

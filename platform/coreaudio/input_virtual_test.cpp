@@ -52,9 +52,10 @@ class VirtualInputTest : public ::testing::Test {
     config.nominalRateHz = kRateHz;
     config.inputWavPath = wav_;
     device_ = hardware_.AddDevice(config);
-    InstallHardwareForTesting(&hardware_);
+    installed_ = InstallHardwareForTesting(&hardware_);
   }
-  void TearDown() override { InstallHardwareForTesting(nullptr); }
+  void TearDown() override { installed_.Restore(); }
+  ScopedRestore installed_;
 
   // A unit set up as a recorder sets it up: capture on, play off, device, format, period, map.
   std::unique_ptr<InputUnit> OpenUnit(Taker* taker, std::vector<int32_t> map) {

@@ -30,11 +30,12 @@ class AlsaOutputTest : public ::testing::Test {
     asoundrc << "pcm.!default { type null }\n"
                 "pcm.tarvelnull { type null hint { show on description \"Test null output\" } }\n";
     asoundrc.close();
-    InstallHardwareForTesting(&hardware_);
+    installed_ = InstallHardwareForTesting(&hardware_);
   }
-  void TearDown() override { InstallHardwareForTesting(nullptr); }
+  void TearDown() override { installed_.Restore(); }
 
   AlsaHardware hardware_;
+  ScopedRestore installed_;
 };
 
 struct FrameCounter {

@@ -51,8 +51,8 @@ struct Counter {
 
 class VirtualOutputTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallHardwareForTesting(&hardware_); }
-  void TearDown() override { InstallHardwareForTesting(nullptr); }
+  void SetUp() override { installed_ = InstallHardwareForTesting(&hardware_); }
+  void TearDown() override { installed_.Restore(); }
 
   std::unique_ptr<OutputUnit> NewUnit() {
     AudioComponentDescription hal{kAudioUnitTypeOutput, kAudioUnitSubTypeHalOutput,
@@ -63,6 +63,7 @@ class VirtualOutputTest : public ::testing::Test {
   }
 
   VirtualHardware hardware_;
+  ScopedRestore installed_;
 };
 
 std::vector<int32_t> ReadCaptureSamples(const std::string& path, uint16_t* channels) {

@@ -206,9 +206,14 @@ std::string DomainFilePath(const char* domain) {
   return base.empty() ? base : base + kFileExtension;
 }
 
-void SetLockTimeoutForTesting(int timeoutMs) {
+ScopedRestore SetLockTimeoutForTesting(int timeoutMs) {
   std::lock_guard<std::mutex> hold(gMutex);
+  const int before = gLockTimeoutMs;
   gLockTimeoutMs = timeoutMs;
+  return ScopedRestore([before] {
+    std::lock_guard<std::mutex> restoring(gMutex);
+    gLockTimeoutMs = before;
+  });
 }
 
 }  // namespace prefs

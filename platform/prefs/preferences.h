@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/scoped_restore.h"
+
 // Per-user preferences: text values under text keys, grouped in domains ("com.orvanto.tarvel" for
 // this program, "com.orvanto.<name>" for the maker's other programs), kept for the current user on
 // the current host.
@@ -47,7 +49,8 @@ std::vector<std::string> CopyKeyList(const char* domain, User user);
 // The path of the domain's file; empty when the domain cannot name a file or no home is known.
 std::string DomainFilePath(const char* domain);
 
-// Replaces kLockTimeoutMs for the rest of the process; for tests that meet a held lock.
-void SetLockTimeoutForTesting(int timeoutMs);
+// Replaces kLockTimeoutMs until the returned restorer puts back the timeout before; for tests that
+// meet a held lock.
+ScopedRestore SetLockTimeoutForTesting(int timeoutMs);
 
 }  // namespace prefs

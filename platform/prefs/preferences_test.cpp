@@ -100,7 +100,7 @@ TEST(PreferencesTest, ReadsFollowTheFileAndKeepPendingChanges) {
 }
 
 TEST(PreferencesTest, ChangesWaitWhileTheLockIsHeldElsewhere) {
-  prefs::SetLockTimeoutForTesting(0);
+  const ScopedRestore noWait = prefs::SetLockTimeoutForTesting(0);
   prefs::SetValue("first", "1", kDomain, prefs::User::kCurrent);
   ASSERT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
   const std::string path = prefs::DomainFilePath(kDomain);
@@ -117,7 +117,6 @@ TEST(PreferencesTest, ChangesWaitWhileTheLockIsHeldElsewhere) {
   close(held);
   EXPECT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
   EXPECT_EQ(ReadFileText(path), "first=1\nsecond=2\n");
-  prefs::SetLockTimeoutForTesting(prefs::kLockTimeoutMs);
 }
 
 // A clock for the lock's pauses that runs faster than the real one: each pause counts in full

@@ -104,8 +104,9 @@ bool ReplaceDomainFile(const std::string& path, const std::string& text) {
   return false;
 }
 
-void SetMidWriteHookForTesting(void (*hook)()) {
+ScopedRestore SetMidWriteHookForTesting(void (*hook)()) {
   gMidWriteHook.store(hook);
+  return ScopedRestore([] { gMidWriteHook.store(nullptr); });
 }
 
 }  // namespace prefs

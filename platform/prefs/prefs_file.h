@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/prefs/prefs_codec.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace prefs {
 
@@ -38,8 +39,8 @@ FileIdentity StatIdentity(const std::string& path);
 // on the way. False, with `path` untouched and the temporary file removed, when a step fails.
 [[nodiscard]] bool ReplaceDomainFile(const std::string& path, const std::string& text);
 
-// Called once a write is half done, between the two halves; null for none. For tests that stop a
-// writer in the middle.
-void SetMidWriteHookForTesting(void (*hook)());
+// Called once a write is half done, between the two halves, until the returned restorer removes
+// it. For tests that stop a writer in the middle.
+ScopedRestore SetMidWriteHookForTesting(void (*hook)());
 
 }  // namespace prefs

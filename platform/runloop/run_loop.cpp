@@ -345,10 +345,14 @@ void Loop::WaitForWork(int64_t deadlineMs) {
   }
 }
 
-void Loop::UseVirtualClockForTesting(int64_t startMs) {
+ScopedRestore Loop::UseVirtualClockForTesting(int64_t startMs) {
   virtualNowMs_.store(startMs, std::memory_order_release);
   virtualClock_.store(true, std::memory_order_release);
   Wake();
+  return ScopedRestore([this] {
+    virtualClock_.store(false, std::memory_order_release);
+    Wake();
+  });
 }
 
 void Loop::AdvanceClockForTesting(int64_t ms) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/runloop/timer_queue.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace runloop {
 
@@ -95,8 +96,9 @@ class Loop {
   void RemoveBeforeWaitHook(HookId id);
 
   // --- Tests.
-  // Switches to the virtual clock, starting at startMs.
-  void UseVirtualClockForTesting(int64_t startMs = 0);
+  // Switches to the virtual clock, starting at startMs, until the returned restorer switches back
+  // to the monotonic clock.
+  ScopedRestore UseVirtualClockForTesting(int64_t startMs = 0);
   // Moves the virtual clock forward and wakes the loop. Any thread.
   void AdvanceClockForTesting(int64_t ms);
   // Drops every queued block, timer, watch and before-wait hook and returns to the monotonic

@@ -14,8 +14,9 @@ namespace {
 // A loop of the test's own, on the virtual clock.
 class LoopTest : public ::testing::Test {
  protected:
-  void SetUp() override { loop.UseVirtualClockForTesting(1000); }
+  void SetUp() override { virtualClock_ = loop.UseVirtualClockForTesting(1000); }
   Loop loop;
+  ScopedRestore virtualClock_;
   std::string trace;
 };
 

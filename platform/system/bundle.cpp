@@ -75,9 +75,13 @@ bool GetResourcesPath(char* out, size_t size) {
   return Store(out, size, bundle + kResourcesSubfolder);
 }
 
-void SetExecutablePathForTesting(const char* executablePath) {
+ScopedRestore SetExecutablePathForTesting(const char* executablePath) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_executableForTesting = executablePath ? executablePath : "";
+  return ScopedRestore([] {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_executableForTesting.clear();
+  });
 }
 
 }  // namespace sys

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace sys {
 
 // Where the running program and its read-only parts live. The program is a relocatable install
@@ -25,7 +27,7 @@ bool GetBundlePath(char* out, size_t size);
 bool GetResourcesPath(char* out, size_t size);
 
 // Makes the functions above answer as if the executable were `executablePath` (an absolute
-// path); null restores /proc/self/exe.
-void SetExecutablePathForTesting(const char* executablePath);
+// path) until the returned restorer puts back /proc/self/exe.
+ScopedRestore SetExecutablePathForTesting(const char* executablePath);
 
 }  // namespace sys

@@ -25,7 +25,7 @@ TEST(BundleTest, PrefixAndResourcesFollowTheExecutable) {
       {"/home/u/cabin/tarvel", "/home/u/cabin", "/home/u/cabin/share/tarvel"},  // not "bin"
   };
   for (const BundleCase& c : cases) {
-    sys::SetExecutablePathForTesting(c.executable);
+    const ScopedRestore executable = sys::SetExecutablePathForTesting(c.executable);
     char out[PATH_MAX];
     ASSERT_TRUE(sys::GetExecutablePath(out, sizeof out));
     EXPECT_STREQ(c.executable, out);
@@ -37,7 +37,6 @@ TEST(BundleTest, PrefixAndResourcesFollowTheExecutable) {
   char small[8] = "junk";
   EXPECT_FALSE(sys::GetResourcesPath(small, sizeof small));
   EXPECT_STREQ("", small);
-  sys::SetExecutablePathForTesting(nullptr);
 }
 
 TEST(BundleTest, RealExecutableIsThisProgram) {
@@ -53,12 +52,15 @@ TEST(OsVersionTest, ReportsFourteenUntilSet) {
   EXPECT_EQ(14, major);
   EXPECT_EQ(0, minor);
   EXPECT_EQ(0, patch);
-  sys::SetOsVersionForTesting(10, 13, 6);
+  {
+    const ScopedRestore version = sys::SetOsVersionForTesting(10, 13, 6);
+    sys::GetOsVersion(&major, &minor, &patch);
+    EXPECT_EQ(10, major);
+    EXPECT_EQ(13, minor);
+    EXPECT_EQ(6, patch);
+  }
   sys::GetOsVersion(&major, &minor, &patch);
-  EXPECT_EQ(10, major);
-  EXPECT_EQ(13, minor);
-  EXPECT_EQ(6, patch);
-  sys::SetOsVersionForTesting(14, 0, 0);
+  EXPECT_EQ(14, major);  // the restorer put the version back
 }
 
 }  // namespace

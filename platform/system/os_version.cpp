@@ -25,8 +25,9 @@ void GetOsVersion(uint8_t* major, uint8_t* minor, uint8_t* patch) {
     *patch = uint8_t(version);
 }
 
-void SetOsVersionForTesting(uint8_t major, uint8_t minor, uint8_t patch) {
-  g_version.store(Pack(major, minor, patch), std::memory_order_relaxed);
+ScopedRestore SetOsVersionForTesting(uint8_t major, uint8_t minor, uint8_t patch) {
+  const uint32_t before = g_version.exchange(Pack(major, minor, patch), std::memory_order_relaxed);
+  return ScopedRestore([before] { g_version.store(before, std::memory_order_relaxed); });
 }
 
 }  // namespace sys

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace sys {
 
 // The operating-system version that the program is told. The program's logic branches on the
@@ -16,7 +18,7 @@ inline constexpr uint8_t kReportedPatchVersion = 0;
 // The version as {major, minor, patch level}.
 void GetOsVersion(uint8_t* major, uint8_t* minor, uint8_t* patch);
 
-// Replaces the reported version for the rest of the process (until set again).
-void SetOsVersionForTesting(uint8_t major, uint8_t minor, uint8_t patch);
+// Replaces the reported version until the returned restorer puts back the version before.
+ScopedRestore SetOsVersionForTesting(uint8_t major, uint8_t minor, uint8_t patch);
 
 }  // namespace sys

@@ -81,9 +81,13 @@ int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus) {
   return kResultDone;
 }
 
-void SetElevationToolForTesting(const char* path) {
+ScopedRestore SetElevationToolForTesting(const char* path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_toolForTesting = path ? path : "";
+  return ScopedRestore([] {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_toolForTesting.clear();
+  });
 }
 
 }  // namespace sys

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace sys {
 
@@ -21,7 +22,8 @@ inline constexpr int kElevationRefusedStatus = 127;
 // authorised, or the program could not be started (`*exitStatus` then -1).
 [[nodiscard]] int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus);
 
-// Replaces kElevationTool (null restores it), for tests that stand a script in for pkexec.
-void SetElevationToolForTesting(const char* path);
+// Replaces kElevationTool until the returned restorer puts it back, for tests that stand a script
+// in for pkexec.
+ScopedRestore SetElevationToolForTesting(const char* path);
 
 }  // namespace sys

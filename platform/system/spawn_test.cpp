@@ -85,7 +85,7 @@ TEST(PrivilegedTest, PkexecResultsMapToCancelAndFailure) {
               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$HOME/args\"\n"
               "case \"$1\" in */ok) echo out; exit 3;; */dismiss) exit 126;; */refuse) exit 127;; "
               "esac\nexit 0\n");
-  sys::SetElevationToolForTesting(fake.c_str());
+  ScopedRestore tool = sys::SetElevationToolForTesting(fake.c_str());
   struct Case {
     const char* program;
     int result;
@@ -106,23 +106,22 @@ TEST(PrivilegedTest, PkexecResultsMapToCancelAndFailure) {
   const char* const relative[] = {"ok", nullptr};
   int status = 0;
   EXPECT_EQ(kResultFailed, sys::RunElevated(relative, false, &status));
-  sys::SetElevationToolForTesting(TempPath("no-pkexec-here").c_str());
+  tool = sys::SetElevationToolForTesting(TempPath("no-pkexec-here").c_str());
   const char* const argv[] = {"/bin/ok", nullptr};
   EXPECT_EQ(kResultFailed, sys::RunElevated(argv, true, &status));
   EXPECT_EQ(-1, status);
-  sys::SetElevationToolForTesting(nullptr);
 }
 
 TEST(WorkspaceTest, RecordingOpenerReceivesTheUrl) {
   std::string opened;
-  sys::SetUrlOpenerForTesting([&](const char* url) {
+  ScopedRestore opener = sys::SetUrlOpenerForTesting([&](const char* url) {
     opened = url;
     return true;
   });
   EXPECT_TRUE(sys::OpenUrl("http://example.invalid/a b"));
   EXPECT_EQ("http://example.invalid/a b", opened);
   EXPECT_FALSE(sys::OpenUrl(""));
-  sys::SetUrlOpenerForTesting(nullptr);
+  opener.Restore();
   EXPECT_TRUE(sys::IsProcessTrusted());
 }
 

@@ -26,9 +26,13 @@ bool OpenUrl(const char* url) {
   return SpawnDetached(argv);
 }
 
-void SetUrlOpenerForTesting(std::function<bool(const char* url)> opener) {
+ScopedRestore SetUrlOpenerForTesting(std::function<bool(const char* url)> opener) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_opener = std::move(opener);
+  return ScopedRestore([] {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_opener = nullptr;
+  });
 }
 
 bool IsProcessTrusted() {

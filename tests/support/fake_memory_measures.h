@@ -18,12 +18,11 @@ class FakeMemoryMeasures : public LMemoryMeasures {
   bool freeKnown = true;
   uint64_t free = 0;
 
-  FakeMemoryMeasures() { SetMemoryMeasuresForTesting(this); }
+  FakeMemoryMeasures() : installed_(SetMemoryMeasuresForTesting(this)) {}
   // Only the system's reclaimable memory is measured, and it decides.
   explicit FakeMemoryMeasures(uint64_t reclaimableBytes) : FakeMemoryMeasures() {
     reclaimable = reclaimableBytes;
   }
-  ~FakeMemoryMeasures() override { SetMemoryMeasuresForTesting(nullptr); }
   FakeMemoryMeasures(const FakeMemoryMeasures&) = delete;
   FakeMemoryMeasures& operator=(const FakeMemoryMeasures&) = delete;
 
@@ -44,4 +43,7 @@ class FakeMemoryMeasures : public LMemoryMeasures {
     *bytes = free;
     return freeKnown;
   }
+
+ private:
+  ScopedRestore installed_;
 };

@@ -19,9 +19,8 @@ class ToolFolder {
   ToolFolder() : folder_(TempPath("tools")) {
     mkdir(folder_.c_str(), 0755);
     folders_[0] = folder_.c_str();
-    SetComponentSearchFoldersForTesting(nullptr, folders_);
+    searched_ = SetComponentSearchFoldersForTesting(nullptr, folders_);
   }
-  ~ToolFolder() { SetComponentSearchFoldersForTesting(nullptr, nullptr); }
   ToolFolder(const ToolFolder&) = delete;
   ToolFolder& operator=(const ToolFolder&) = delete;
 
@@ -39,6 +38,7 @@ class ToolFolder {
 
   std::string folder_;
   const char* folders_[2] = {nullptr, nullptr};
+  ScopedRestore searched_;
 };
 
 }  // namespace tarvel::test

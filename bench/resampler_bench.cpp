@@ -21,6 +21,7 @@
 #include "audio/effects/resample_effect.h"
 #include "audio/stream/sound_source_base.h"
 #include "bench/bench_support.h"
+#include "tests/support/sine_fit.h"
 
 namespace {
 
@@ -142,51 +143,12 @@ std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector
   return out;
 }
 
-// SNR in dB of channel 0 against the best-fitting sine of kToneHz (with any phase and offset),
-// over the output without its first and last tenth (start-up and flush transients).
+// SNR in dB of channel 0 against the best-fitting sine of kToneHz, over the output without its
+// first and last tenth (start-up and flush transients).
 double SnrDb(const std::vector<float>& x, const Conversion& c) {
   const int64_t frames = static_cast<int64_t>(x.size()) / c.channels;
-  const int64_t from = frames / 10, to = frames - frames / 10;
-  double s[3][3] = {}, r[3] = {};
-  auto basis = [&](int64_t n, double* b) {
-    const double w = 2.0 * std::numbers::pi * kToneHz * n / c.outRate;
-    b[0] = std::sin(w);
-    b[1] = std::cos(w);
-    b[2] = 1.0;
-  };
-  for (int64_t n = from; n < to; ++n) {
-    double b[3];
-    basis(n, b);
-    for (int i = 0; i < 3; ++i) {
-      r[i] += b[i] * x[n * c.channels];
-      for (int j = 0; j < 3; ++j)
-        s[i][j] += b[i] * b[j];
-    }
-  }
-  for (int i = 0; i < 3; ++i) {
-    for (int k = i + 1; k < 3; ++k) {
-      const double f = s[k][i] / s[i][i];
-      for (int j = 0; j < 3; ++j)
-        s[k][j] -= f * s[i][j];
-      r[k] -= f * r[i];
-    }
-  }
-  double coef[3];
-  for (int i = 2; i >= 0; --i) {
-    double v = r[i];
-    for (int j = i + 1; j < 3; ++j)
-      v -= s[i][j] * coef[j];
-    coef[i] = v / s[i][i];
-  }
-  double signal = 0.0, noise = 0.0;
-  for (int64_t n = from; n < to; ++n) {
-    double b[3];
-    basis(n, b);
-    const double fit = coef[0] * b[0] + coef[1] * b[1] + coef[2];
-    signal += fit * fit;
-    noise += (x[n * c.channels] - fit) * (x[n * c.channels] - fit);
-  }
-  return 10.0 * std::log10(signal / noise);
+  return tarvel::test::SineFitSnrDb(x, c.channels, 0, kToneHz, c.outRate, frames / 10,
+                                    frames - frames / 10);
 }
 
 std::string CaseName(const Conversion& c) {

@@ -11,6 +11,7 @@
 #include "audio/effects/sine_source_for_testing.h"
 #include "audio/stream/silence_source.h"
 #include "tests/support/fake_source.h"
+#include "tests/support/sine_fit.h"
 
 namespace {
 
@@ -83,51 +84,6 @@ TEST(ResampleEffect, StagesForEachCase) {
   EXPECT_EQ(badRate.GetStatus(), kSourceBadFormat);
 }
 
-// SNR in dB of channel `channel` of `x` against the best-fitting sine of `frequencyHz`.
-double SineSnrDb(const std::vector<float>& x,
-                 uint32_t channels,
-                 uint32_t channel,
-                 double frequencyHz,
-                 double rateHz) {
-  // Least squares for a sin + b cos + c.
-  double s[3][3] = {}, r[3] = {};
-  const int64_t frames = static_cast<int64_t>(x.size() / channels);
-  for (int64_t n = 0; n < frames; ++n) {
-    const double w = 2.0 * std::numbers::pi * frequencyHz * n / rateHz;
-    const double basis[3] = {std::sin(w), std::cos(w), 1.0};
-    for (int i = 0; i < 3; ++i) {
-      r[i] += basis[i] * x[n * channels + channel];
-      for (int j = 0; j < 3; ++j)
-        s[i][j] += basis[i] * basis[j];
-    }
-  }
-  // Gaussian elimination on the 3x3 normal equations.
-  for (int i = 0; i < 3; ++i) {
-    for (int k = i + 1; k < 3; ++k) {
-      const double f = s[k][i] / s[i][i];
-      for (int j = 0; j < 3; ++j)
-        s[k][j] -= f * s[i][j];
-      r[k] -= f * r[i];
-    }
-  }
-  double coef[3];
-  for (int i = 2; i >= 0; --i) {
-    double v = r[i];
-    for (int j = i + 1; j < 3; ++j)
-      v -= s[i][j] * coef[j];
-    coef[i] = v / s[i][i];
-  }
-  double signal = 0.0, noise = 0.0;
-  for (int64_t n = 0; n < frames; ++n) {
-    const double w = 2.0 * std::numbers::pi * frequencyHz * n / rateHz;
-    const double fit = coef[0] * std::sin(w) + coef[1] * std::cos(w) + coef[2];
-    signal += fit * fit;
-    const double e = x[n * channels + channel] - fit;
-    noise += e * e;
-  }
-  return 10.0 * std::log10(signal / noise);
-}
-
 TEST(ResampleSource, OneKilohertzSineKeepsItsSnr) {
   struct Case {
     int32_t in, out;
@@ -150,7 +106,7 @@ TEST(ResampleSource, OneKilohertzSineKeepsItsSnr) {
     }
     // The fitted sine's time origin is the first frame of `body`.
     for (uint32_t k = 0; k < c.channels; ++k) {
-      const double snr = SineSnrDb(body, c.channels, k, 1000.0, c.out);
+      const double snr = tarvel::test::SineFitSnrDb(body, c.channels, k, 1000.0, c.out);
       EXPECT_GE(snr, 65.0) << c.in << "->" << c.out << " channel " << k;
       RecordProperty(std::to_string(c.in) + "_" + std::to_string(c.out) + "_snr_db",
                      std::to_string(snr));

@@ -1,5 +1,8 @@
 #include "core/threads/progress_task.h"
 
+#include "platform/check/check.h"
+#include "platform/runloop/run_loop.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,8 +17,10 @@ void LProgressTask::SetHost(LProgressTaskHost* host) {
 }
 
 int LProgressTask::RunModal(LWindow* parent) {
-  if (LProgressTaskHost* host = host_.load(std::memory_order_acquire))
+  if (LProgressTaskHost* host = host_.load(std::memory_order_acquire)) {
+    TARVEL_CHECK(runloop::IsMainThread());  // a modal window runs on the main loop
     return host->RunModal(this, parent);
+  }
   return Operation();
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text/containers.h"
+#include "platform/check/check.h"
 #include "platform/runloop/run_loop.h"
 
 // The per-object link that queued messages hold on to; see LThreadQueuedNotifyImpl.
@@ -69,6 +70,8 @@ void LQueuedNotifyDataHandler::PostCode(LQueuedNotifyDataHandler* const* handler
 }
 
 void LQueuedNotifyDataHandler::DestroyNotify() {
+  // Deliveries read the target on the main thread; only there can it be cleared without a race.
+  TARVEL_CHECK(runloop::IsMainThread());
   LCountedPtr<LQueuedNotifyDataHandlerImpl> old;
   {
     std::lock_guard<std::mutex> hold(implMutex_);

@@ -1,5 +1,6 @@
 #include "core/threads/thread_queued_notify.h"
 
+#include "platform/check/check.h"
 #include "platform/runloop/run_loop.h"
 
 // The per-object link that queued deliveries hold on to: it outlives the notify object, and its
@@ -42,6 +43,8 @@ void LThreadQueuedNotify::Post() {
 }
 
 void LThreadQueuedNotify::DestroyNotify() {
+  // Deliveries read the target on the main thread; only there can it be cleared without a race.
+  TARVEL_CHECK(runloop::IsMainThread());
   LCountedPtr<LThreadQueuedNotifyImpl> old;
   {
     std::lock_guard<std::mutex> hold(implMutex_);

@@ -90,4 +90,15 @@ TEST_F(ThreadQueuedNotifyTest, PostArrivesWhileANestedModalRunRuns) {
   EXPECT_EQ(2, depthAtDelivery);
 }
 
+using ThreadQueuedNotifyDeathTest = ThreadQueuedNotifyTest;
+
+TEST_F(ThreadQueuedNotifyDeathTest, DestroyingOffTheMainThreadStopsTheProcess) {
+  EXPECT_DEATH(
+      {
+        Counter counter;
+        std::thread([&] { counter.DestroyNotify(); }).join();
+      },
+      "check failed: runloop::IsMainThread");
+}
+
 }  // namespace

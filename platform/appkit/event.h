@@ -68,6 +68,18 @@ constexpr uint64_t kHelpModifier = 1u << 22;
 constexpr uint64_t kFunctionModifier = 1u << 23;
 constexpr uint64_t kDeviceIndependentModifierMask = 0xffff0000u;
 
+// The platform's numbers for the masks programs combine, so a renumbered event type shows here.
+static_assert((kLeftMouseDownMask | kRightMouseDownMask) == 10u);
+static_assert((kLeftMouseDownMask | kRightMouseDownMask | kOtherMouseDownMask) == 0x200000Au);
+static_assert((kLeftMouseDownMask | kLeftMouseUpMask | kRightMouseDownMask | kRightMouseUpMask |
+               kMouseMovedMask | kMouseEnteredMask | kMouseExitedMask | kScrollWheelMask) ==
+              4195134u);
+static_assert((kLeftMouseDownMask | kLeftMouseUpMask | kRightMouseDownMask | kRightMouseUpMask |
+               kMouseMovedMask | kLeftMouseDraggedMask | kRightMouseDraggedMask |
+               kMouseEnteredMask | kMouseExitedMask | kCursorUpdateMask) == 0x203FEu);
+static_assert((kCommandModifier | kOptionModifier | kControlModifier | kShiftModifier |
+               kCapsLockModifier) == 0x1F0000u);
+
 // Characters that keys without a printable character produce in an event's characters.
 constexpr char32_t kUpArrowFunctionKey = 0xF700;
 constexpr char32_t kDownArrowFunctionKey = 0xF701;

@@ -9,21 +9,6 @@
 namespace appkit {
 namespace {
 
-TEST(EventTest, MasksComposeToThePlatformNumbers) {
-  EXPECT_EQ(kLeftMouseDownMask | kRightMouseDownMask, 10u);
-  EXPECT_EQ(kLeftMouseDownMask | kRightMouseDownMask | kOtherMouseDownMask, 0x200000Au);
-  EXPECT_EQ(kLeftMouseDownMask | kLeftMouseUpMask | kRightMouseDownMask | kRightMouseUpMask |
-                kMouseMovedMask | kMouseEnteredMask | kMouseExitedMask | kScrollWheelMask,
-            4195134u);
-  EXPECT_EQ(kLeftMouseDownMask | kLeftMouseUpMask | kRightMouseDownMask | kRightMouseUpMask |
-                kMouseMovedMask | kLeftMouseDraggedMask | kRightMouseDraggedMask |
-                kMouseEnteredMask | kMouseExitedMask | kCursorUpdateMask,
-            0x203FEu);
-  EXPECT_EQ(
-      kCommandModifier | kOptionModifier | kControlModifier | kShiftModifier | kCapsLockModifier,
-      0x1F0000u);
-}
-
 TEST(EventTest, FactoriesFillTheirFieldsAndWindowsResolveByNumber) {
   auto window = std::make_shared<Window>(gfx::Rect(0, 0, 10, 10), kWindowStyleTitled);
   Event right = Event::MouseEvent(EventType::kRightMouseDown, {3, 4}, kControlModifier, 99,

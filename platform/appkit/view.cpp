@@ -248,7 +248,7 @@ gfx::Point View::ConvertPointFromView(gfx::Point point, const View* from) const 
     return point;
   gfx::Point inWindow = from ? from->TransformToWindow().Apply(point) : point;
   gfx::AffineTransform toThis;
-  TransformToWindow().Invert(&toThis);
+  (void)TransformToWindow().Invert(&toThis);  // a singular transform leaves the identity
   return toThis.Apply(inWindow);
 }
 
@@ -264,7 +264,7 @@ gfx::Rect View::ConvertRectFromView(const gfx::Rect& rect, const View* from) con
     return rect;
   gfx::Rect inWindow = from ? from->TransformToWindow().ApplyToRect(rect) : rect;
   gfx::AffineTransform toThis;
-  TransformToWindow().Invert(&toThis);
+  (void)TransformToWindow().Invert(&toThis);  // a singular transform leaves the identity
   return toThis.ApplyToRect(inWindow);
 }
 
@@ -297,7 +297,7 @@ View* View::HitTest(gfx::Point pointInSuperview) {
   if (!frame_.ContainsMouse(pointInSuperview, parentFlipped))
     return nullptr;
   gfx::AffineTransform toLocal;
-  TransformToSuperview().Invert(&toLocal);
+  (void)TransformToSuperview().Invert(&toLocal);  // a singular transform leaves the identity
   gfx::Point local = toLocal.Apply(pointInSuperview);
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
     if (View* hit = (*it)->HitTest(local))

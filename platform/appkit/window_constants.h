@@ -14,6 +14,7 @@ constexpr uint64_t kWindowStyleUtilityWindow = 1 << 4;
 constexpr uint64_t kWindowStyleNonactivatingPanel = 1 << 7;
 constexpr uint64_t kWindowStyleFullScreen = 1 << 14;
 constexpr uint64_t kWindowStyleFullSizeContentView = 1 << 15;
+static_assert(kWindowStyleFullScreen == 0x4000u);
 
 // Window level keys and the levels they stand for.
 constexpr int kNormalWindowLevelKey = 4;

@@ -75,7 +75,6 @@ TEST_F(WindowTest, FrameContentAndStyleConstants) {
   EXPECT_EQ(window_->ContentRect(), gfx::Rect(100, 100, 400, 300));
   EXPECT_EQ(window_->ContentView()->Frame(), gfx::Rect(0, 0, 400, 300));
   EXPECT_EQ(kDocumentStyle, 15u);
-  EXPECT_EQ(kWindowStyleFullScreen, 0x4000u);
   EXPECT_EQ(WindowLevelForKey(kModalPanelWindowLevelKey), kModalPanelWindowLevel);
   EXPECT_EQ(WindowLevelForKey(kPopUpMenuWindowLevelKey), kPopUpMenuWindowLevel);
   EXPECT_EQ(WindowLevelForKey(kFloatingWindowLevelKey), kFloatingWindowLevel);

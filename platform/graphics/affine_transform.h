@@ -25,7 +25,7 @@ struct AffineTransform {
   }
   AffineTransform Scaled(double sx, double sy) const { return Scaling(sx, sy).Concat(*this); }
   // The inverse; false (and the identity) when the transform is singular.
-  bool Invert(AffineTransform* inverse) const;
+  [[nodiscard]] bool Invert(AffineTransform* inverse) const;
 
   Point Apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   // The bounding box of the transformed rectangle.

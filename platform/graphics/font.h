@@ -36,14 +36,14 @@ class Font {
   // A font of an installed family (matched without regard to case); traits add italic and bold,
   // a weight of 0 leaves the weight to the bold trait. False, with `out` unchanged, when no
   // installed family has that name.
-  static bool FromFamily(const std::string& family,
-                         double sizePt,
-                         uint32_t traits,
-                         int weight,
-                         Font* out);
+  [[nodiscard]] static bool FromFamily(const std::string& family,
+                                       double sizePt,
+                                       uint32_t traits,
+                                       int weight,
+                                       Font* out);
   // A font by its PostScript name ("DejaVuSans-Bold") or full name ("DejaVu Sans Bold"); false
   // when no installed face has that name.
-  static bool FromName(const std::string& name, double sizePt, Font* out);
+  [[nodiscard]] static bool FromName(const std::string& name, double sizePt, Font* out);
   static Font SystemFont(double sizePt);
   static Font BoldSystemFont(double sizePt);
   static Font LabelFont(double sizePt);

@@ -46,7 +46,7 @@ class Image {
   // The pixel at (x, y) (top-left origin) with straight alpha; transparent outside the image.
   Rgba8 PixelAt(int x, int y) const;
   // Writes the image as PNG through a temporary file beside `path`; false on failure.
-  bool WritePng(const std::string& path) const;
+  [[nodiscard]] bool WritePng(const std::string& path) const;
 
   cairo_surface_t* CairoSurface() const { return surface_; }
 

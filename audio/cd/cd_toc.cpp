@@ -47,7 +47,7 @@ int ReadTocPlist(int drive, CdToc* toc) {
   if (!volume[0])
     return kResultFailed;
   char path[kPathSize];
-  if (PathJoin(path, volume, kTocPlistName, "") >= kPathSize)
+  if (!PathJoin(path, volume, kTocPlistName, ""))
     return kResultFailed;
   PropertyList plist;
   if (!ReadPropertyListFile(&plist, path))

@@ -47,14 +47,18 @@ long LeadingNumber(const char* name) {
 
 // Finds the track on the mounted volume (`path` set) or on the drive's blocks: 0, 1 when cancelled
 // while the drive was opened, 2 when there is no such track.
-int LocateTrack(LWaitInterface& wait, int drive, int track, char* path, CdTrackLocation* where) {
+int LocateTrack(LWaitInterface& wait,
+                int drive,
+                int track,
+                char (&path)[kPathSize],
+                CdTrackLocation* where) {
   char volume[LShortString::kSize];
   GetDriveVolumePath(drive, volume);
   if (volume[0]) {
     DirIterator entries;
     for (bool more = entries.Open(volume, "*"); more; more = entries.NextMatch()) {
       if (LeadingNumber(entries.Name()) == track + 1) {
-        if (PathJoin(path, volume, entries.Name(), "") >= kPathSize)
+        if (!PathJoin(path, volume, entries.Name(), ""))
           return kResultFailed;
         where->path = path;
         return kResultDone;

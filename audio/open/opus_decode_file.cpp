@@ -209,7 +209,7 @@ int DecodeToWav(const char* componentPath,
   if (wait) {
     char name[kPathSize];
     char line[kPathSize + 16];
-    PathGetFileName(name, path);
+    (void)PathGetFileName(name, path);  // shown only
     snprintf(line, sizeof line, "Decoding %s", name);
     wait->SetStatusText(line, 0);
     wait->SetStatusText("Please wait...", 1);

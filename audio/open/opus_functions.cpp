@@ -18,8 +18,8 @@ bool OpenLibrary(ComponentLibrary* library, const char* componentPath, size_t in
   if (!contract || index >= contract->libraryCount)
     return false;
   char path[kPathSize];
-  GetComponentLibraryPath(path, componentPath, contract->libraries[index].fileName);
-  return library->Open(path);
+  return GetComponentLibraryPath(path, componentPath, contract->libraries[index].fileName) &&
+         library->Open(path);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "core/components/components.h"
 #include "core/files/path.h"
 
-bool SpeexDecoder::GetComponentPath(char* pathOut) {
+bool SpeexDecoder::GetComponentPath(char (&pathOut)[kPathSize]) {
   return ::GetComponentPath(kComponentName, pathOut);
 }
 

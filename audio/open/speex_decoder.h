@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/path.h"
+
 #include "core/components/codec_components.h"
 
 class DecoderComponents;
@@ -12,9 +14,9 @@ class SpeexDecoder {
  public:
   static constexpr char kComponentName[] = "speexdec3x64";
 
-  // Where the component is; false when it is not installed (`pathOut`, 260 bytes, then holds
-  // where it would be).
-  static bool GetComponentPath(char* pathOut);
+  // Where the component is; false when it is not installed (`pathOut` then holds where it would
+  // be, or nothing when that path does not fit).
+  [[nodiscard]] static bool GetComponentPath(char (&pathOut)[kPathSize]);
   // Installs the component on demand through `components`, showing progress through `wait`:
   // 0 when it is present, 2 when not.
   [[nodiscard]] static int EnsureInstalled(DecoderComponents& components, LWaitInterface* wait);

@@ -23,15 +23,15 @@ bool GetResourceImagePath(const char* name, char* out) {
   if (!resources[0])
     return false;
   char folder[kPathSize];
-  PathJoin(folder, resources, "resources", "");
+  if (!PathJoin(folder, resources, "resources", ""))
+    return false;
   for (const char* type : kImageTypes) {
     char candidate[kPathSize];
     char typeFolder[kPathSize];
-    PathJoin(typeFolder, folder, type, "");
     char extension[16];
     std::snprintf(extension, sizeof(extension), ".%s", type);
-    PathJoin(candidate, typeFolder, name, extension);
-    if (FileExists(candidate)) {
+    if (PathJoin(typeFolder, folder, type, "") &&
+        PathJoin(candidate, typeFolder, name, extension) && FileExists(candidate)) {
       std::memcpy(out, candidate, kPathSize);
       return true;
     }

@@ -99,8 +99,7 @@ void ReadAviHeader(AviHeaderInfo* info, const char* path) {
 
 bool FfmpegCanOpenFile(const char* path) {
   char extension[kPathSize];
-  PathGetExtension(extension, path);
-  if (strlen(extension) != 4)
+  if (!PathGetExtension(extension, path) || strlen(extension) != 4)
     return true;
   for (char* c = extension; *c; ++c)
     *c = char(tolower(static_cast<unsigned char>(*c)));

@@ -217,7 +217,7 @@ TEST(IniFileTest, NoWriteIsLostWhenLocksTimeOut) {
   constexpr int kWriters = 4;
   constexpr int kKeysEach = 30;
   const std::string path = tarvel::test::TempPath("contended.ini");
-  SetFlockSleepForTesting([](int64_t) {});
+  ScopedRestore noSleep = SetFlockSleepForTesting([](int64_t) {});
   {
     ForkedChildrenForTesting children;
     for (int writer = 0; writer < kWriters; ++writer) {
@@ -232,7 +232,7 @@ TEST(IniFileTest, NoWriteIsLostWhenLocksTimeOut) {
     }
     ASSERT_TRUE(children.RunAll());
   }
-  SetFlockSleepForTesting(nullptr);
+  noSleep.Restore();
   for (int writer = 0; writer < kWriters; ++writer) {
     for (int i = 0; i < kKeysEach; ++i) {
       const std::string key = "k" + std::to_string(writer) + "_" + std::to_string(i);

@@ -82,11 +82,12 @@ DctChannelSink::DctChannelSink(int32_t rateHz,
     return;
 
   char folder[kPathSize];
-  GetCachesFolder(folder);
+  if (!GetCachesFolder(folder))
+    error_ = 1;
   const WaveFormatRecord format = GsmChannelFormat(rate_);
   for (int i = 0; i < channels_ && !error_; ++i) {
     Channel& channel = outputs_[i];
-    if (PathJoin(channel.tempPath, folder, kTempPattern, "") >= kPathSize) {
+    if (!PathJoin(channel.tempPath, folder, kTempPattern, "")) {
       channel.tempPath[0] = '\0';
       error_ = 1;
       break;

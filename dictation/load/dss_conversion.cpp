@@ -13,8 +13,8 @@ int ConvertDssToMp3(LoadJob& job, LWaitInterface* reporter) {
     reporter->SetStatusText(kConvertingTitle, 0);
   char folder[kPathSize];
   char title[kPathSize];
-  GetAppSupportFolder(folder);
-  PathGetFileTitle(title, job.filePath);
+  if (!GetAppSupportFolder(folder) || !PathGetFileTitle(title, job.filePath))
+    return 2;
   ErrorCollectingWait collector(reporter);
   OnlineConversion conversion;
   int result = 2;
@@ -22,7 +22,8 @@ int ConvertDssToMp3(LoadJob& job, LWaitInterface* reporter) {
     if (attempt > 0 && collector.Sleep(kDssRetryDelayMs))
       return 1;
     conversion.Init(job.filePath, ".mp3", 0);
-    PathJoin(conversion.destinationPath, folder, title, ".mp3");
+    if (!PathJoin(conversion.destinationPath, folder, title, ".mp3"))
+      return 2;
     result = OnlineConversion::RunAndRecord(&collector, &conversion);
     if (result != 2)
       break;

@@ -52,14 +52,15 @@ int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath))
     return 2;
   char extension[kPathSize];
-  PathGetExtension(extension, job.filePath);
+  if (!PathGetExtension(extension, job.filePath))
+    extension[0] = 0;  // a cut extension is no known one
   if (strcasecmp(extension, ".aiff") == 0 && job.ripFromAudioCd)
     return RipCdTrack(job, reporter, wavPath);
 
   ErrorCollectingWait collector(reporter);
   char name[kPathSize];
   LLongString title;
-  PathGetFileName(name, job.filePath);
+  (void)PathGetFileName(name, job.filePath);  // shown only
   title.Format("%s: %s", kLoadingAudioTitle, name);
   collector.SetStatusText(title.c_str(), 0);
   DictationMediaServices& media = DictationMediaServices::Current();
@@ -94,7 +95,8 @@ int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath))
     return 2;
   char extension[kPathSize];
-  PathGetExtension(extension, job.filePath);
+  if (!PathGetExtension(extension, job.filePath))
+    extension[0] = 0;  // a cut extension is no known one
 
   CopyRequest copy;
   copy.source.Copy(job.filePath);

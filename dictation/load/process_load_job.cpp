@@ -40,8 +40,7 @@ void Report(LWaitInterface* reporter, const char* text) {
 
 bool IsExtension(const char* path, const char* extension) {
   char actual[kPathSize];
-  PathGetExtension(actual, path);
-  return strcasecmp(actual, extension) == 0;
+  return PathGetExtension(actual, path) && strcasecmp(actual, extension) == 0;
 }
 
 // Creation time of the file in seconds; 0 when the system cannot tell.
@@ -107,7 +106,7 @@ int LoadContent(LoadJob& job,
   }
 
   char title[kPathSize];
-  PathGetFileTitle(title, job.filePath);
+  (void)PathGetFileTitle(title, job.filePath);  // a name to show, not a path
   record.WriteString(Dictation::kFileSection, "name", title);
   WriteInt64(record, "date",
              IsExtension(job.filePath, ".aiff") ? int64_t(time(nullptr)) : BirthTime(job.filePath));
@@ -144,12 +143,14 @@ void SetLoadPort(LQueuedNotifyDataHandler* port) {
 
 bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFile) {
   char extension[kPathSize];
-  PathGetExtension(extension, sourcePath);
+  if (!PathGetExtension(extension, sourcePath))
+    return false;
   const StoreFileType* type = StoreSettings::Instance().FindType(extension);
   if (!type || (type->kind != kFileKindAudio && type->kind != kFileKindVideo))
     return false;
   char title[kPathSize];
-  PathGetFileTitle(title, record.path);
+  if (!PathGetFileTitle(title, record.path))
+    return false;
   // The record's own files (its key file, audio, notes, backup) keep their names: video media
   // whose name would be one of them is stored under a name of its own.
   const char* suffix = extension;
@@ -177,7 +178,7 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* reporter, Dictation& rec
   job.errorText.AssignCString("");
   if (reporter) {
     char name[kPathSize];
-    PathGetFileName(name, job.filePath);
+    (void)PathGetFileName(name, job.filePath);  // shown only
     reporter->SetStatusText(name, 0);
   }
   record.WriteString(Dictation::kFileSection, "loadcomplete", "false");
@@ -226,7 +227,8 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* reporter, Dictation& rec
 
 int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
   char extension[kPathSize];
-  PathGetExtension(extension, job.filePath);
+  if (!PathGetExtension(extension, job.filePath))
+    extension[0] = 0;  // a cut extension is no supported one
   if (!StoreSettings::Instance().IsSupportedType(extension)) {
     LLongString text;
     text.Format(kUnsupportedFormat, extension);

@@ -293,14 +293,14 @@ class DssLoadTest : public ProcessLoadJobTest {
     ProcessLoadJobTest::SetUp();
     NetworkServices::Install(&PlainHttpClient::Instance());
     host_ = server.HostPort();
-    SetOnlineConversionHostForTesting(host_.c_str());
-    AllowPlainConnectionForTesting(true);
+    hostRestore_ = SetOnlineConversionHostForTesting(host_.c_str());
+    plain_ = AllowPlainConnectionForTesting();
     source = TempPath("voice.dss");
     WriteText(source, "dss bytes");
   }
   void TearDown() override {
-    AllowPlainConnectionForTesting(false);
-    SetOnlineConversionHostForTesting(nullptr);
+    plain_.Restore();
+    hostRestore_.Restore();
     NetworkServices::Install(nullptr);
     ProcessLoadJobTest::TearDown();
   }
@@ -308,6 +308,8 @@ class DssLoadTest : public ProcessLoadJobTest {
   LoopbackHttpServerForTesting server;
   std::string source;
   std::string host_;
+  ScopedRestore hostRestore_;
+  ScopedRestore plain_;
 };
 
 TEST_F(DssLoadTest, ConvertedToMp3AndLoaded) {

@@ -139,7 +139,7 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
     char loadFile[kPathSize];
     char name[kPathSize];
     record.GetString(Dictation::kFileSection, "loadfile", "", loadFile);
-    PathGetFileName(name, loadFile);
+    (void)PathGetFileName(name, loadFile);  // shown only
     LLongString title;
     title.Format("%s: %s", kSpecialProcessTitle, name);
     reporter->SetStatusText(title.c_str(), 0);
@@ -170,8 +170,7 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
 
   // The result is written beside the WAV so that one rename puts it in place.
   TempFile temp;
-  PathGetFolder(folder, record.path);
-  if (PathJoin(temp.path, folder, kTempPattern, "") >= kPathSize) {
+  if (!PathGetFolder(folder, record.path) || !PathJoin(temp.path, folder, kTempPattern, "")) {
     temp.path[0] = '\0';
     return 2;
   }

@@ -43,7 +43,8 @@ class SpecialAudioProcessTest : public ::testing::Test {
     for (const char* name : {"VolumeBoost", "NoiseReduction", "HighPassFilter"})
       SettingsRegistry::SetUserString("Settings", name, "0");
   }
-  void TearDown() override { SplitTest::SetRandomSourceForTesting(nullptr); }
+  void TearDown() override { random_.Restore(); }
+  ScopedRestore random_;
 
   int Apply(uint32_t kind, uint8_t automatic = 0) {
     return ApplySpecialAudioProcess(&wait, SpecialProcessRequest{&record, kind, automatic});
@@ -66,7 +67,7 @@ TEST_F(SpecialAudioProcessTest, MissingSettingsComeFromTheSplitTestsAndAreWritte
     SettingsRegistry::DeleteValue(SettingsRoot::kCurrent, "Settings", "VolumeBoost");
     SettingsRegistry::DeleteValue(SettingsRoot::kCurrent, SplitTest::kSettingsKey,
                                   SplitTest::kSettingsName);
-    SplitTest::SetRandomSourceForTesting(c.bits);
+    random_ = SplitTest::SetRandomSourceForTesting(c.bits);
     EXPECT_EQ(GetAutoSpecialProcessMode(), c.mode);
     EXPECT_EQ(IsVolumeBoostEnabled(), c.boost[0] == '1');
     char value[SettingsRegistry::kValueSize];
@@ -80,7 +81,7 @@ TEST_F(SpecialAudioProcessTest, MissingSettingsComeFromTheSplitTestsAndAreWritte
 TEST_F(SpecialAudioProcessTest, NothingTurnedOnLeavesTheRecordAlone) {
   ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "0.5", "sine", "50"}));
   const auto before = ReadFileBytes(wav);
-  SplitTest::SetRandomSourceForTesting(&AllOn);
+  random_ = SplitTest::SetRandomSourceForTesting(&AllOn);
   EXPECT_EQ(Apply(kSpecialProcessNone, 1), 0);
   EXPECT_EQ(ReadFileBytes(wav), before);
   EXPECT_FALSE(Exists(orig));

@@ -12,15 +12,18 @@ constexpr mode_t kPrivateFolderMode = 0700;
 
 }  // namespace
 
-void JobFolder::MakeFolder(char* out) {
-  PathJoin(out, StoreSettings::Instance().dataRoot, name_, "");
+bool JobFolder::MakeFolder(char (&out)[kPathSize]) {
+  if (!PathJoin(out, StoreSettings::Instance().dataRoot, name_, ""))
+    return false;
   mkdir(out, kPrivateFolderMode);  // an existing folder is fine; other failures show when used
+  return true;
 }
 
 void JobFolder::RemoveIf(bool (*drop)(const QueueItem& item)) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   char folder[kPathSize];
-  MakeFolder(folder);
+  if (!MakeFolder(folder))
+    return;
   LVector<LShortString> doomed;
   QueueItem item;
   ItemQueueIterator iterator;

@@ -18,7 +18,8 @@ class JobFolder {
   void Add(const Job& job) {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
     char folder[kPathSize];
-    MakeFolder(folder);
+    if (!MakeFolder(folder))
+      return;  // no queue folder whose path fits: nowhere to keep the job
     QueueItem item;
     ItemQueue::AttachStore(folder, item);
     job.SaveToItem(item);
@@ -30,7 +31,8 @@ class JobFolder {
   bool PopNext(Job& job) {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
     char folder[kPathSize];
-    MakeFolder(folder);
+    if (!MakeFolder(folder))
+      return false;
     QueueItem item;
     ItemQueueIterator iterator;
     if (!ItemQueue::OpenItem(folder, item, iterator))
@@ -44,8 +46,8 @@ class JobFolder {
   // Deletes every item for which `drop` answers true.
   void RemoveIf(bool (*drop)(const QueueItem& item));
 
-  // The folder's path (kPathSize bytes), made when missing.
-  void MakeFolder(char* out);
+  // The folder's path, made when missing; false when the path does not fit.
+  [[nodiscard]] bool MakeFolder(char (&out)[kPathSize]);
 
  private:
   const char* name_;

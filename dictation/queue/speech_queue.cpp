@@ -73,8 +73,7 @@ int SpeechQueue::RunSpeechToTextJob(const SpeechJob& job) {
   if (!usable)
     return 2;
   char datPath[kPathSize];
-  PathChangeExtension(datPath, job.wavFilePath, ".dat");
-  if (!FileExists(datPath))
+  if (!PathChangeExtension(datPath, job.wavFilePath, ".dat") || !FileExists(datPath))
     return 2;
 
   SpeechRequest request;

@@ -13,10 +13,20 @@ class [[nodiscard]] ScopedRestore {
   explicit ScopedRestore(std::function<void()> restore) : restore_(std::move(restore)) {}
   ScopedRestore(ScopedRestore&& other) noexcept
       : restore_(std::exchange(other.restore_, nullptr)) {}
+  // Taking over a newer restorer keeps both hooks undone in the right order at the end: the newer
+  // first, then the older (undoing the older at once would undo the newer hook too).
   ScopedRestore& operator=(ScopedRestore&& other) noexcept {
     if (this != &other) {
-      Restore();
-      restore_ = std::exchange(other.restore_, nullptr);
+      std::function<void()> newer = std::exchange(other.restore_, nullptr);
+      std::function<void()> older = std::exchange(restore_, nullptr);
+      if (newer && older) {
+        restore_ = [newer = std::move(newer), older = std::move(older)] {
+          newer();
+          older();
+        };
+      } else {
+        restore_ = newer ? std::move(newer) : std::move(older);
+      }
     }
     return *this;
   }

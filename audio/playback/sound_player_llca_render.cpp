@@ -7,6 +7,8 @@
 
 #include "audio/effects/db_level.h"
 #include "audio/playback/sound_player_llca.h"
+#include "platform/check/check.h"
+#include "platform/coreaudio/render_thread.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ static const LevelAmplitudes& g_levelAmplitudes = Amplitudes();
 coreaudio::OSStatus LSoundPlayerLLCA::RenderCallback(void* ref,
                                                      uint32_t frames,
                                                      audiotypes::AudioBuffer* buffer) {
+  TARVEL_CHECK(coreaudio::OnRenderThread());
   auto* self = static_cast<LSoundPlayerLLCA*>(ref);
   LDBMultiChannel<LdB<signed char> > local;
   const uint32_t levelChannels = self->ring.channels;

@@ -11,6 +11,7 @@
 
 #include "audio/effects/db_level.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/coreaudio/render_thread.h"
 #include "tests/support/fake_source.h"
 #include "tests/support/recording_wait_for_testing.h"
 
@@ -59,6 +60,7 @@ class SoundPlayerLlcaTest : public ::testing::Test {
     buffer.channels = output.channels;
     buffer.byteSize = static_cast<uint32_t>(out->size() * sizeof(int32_t));
     buffer.data = out->data();
+    coreaudio::RenderScope renderScope;  // this thread stands in for the device's
     EXPECT_EQ(coreaudio::kNoErr, LSoundPlayerLLCA::RenderCallback(&output, frames, &buffer));
     return buffer.byteSize;
   }
@@ -125,6 +127,23 @@ TEST_F(SoundPlayerLlcaTest, AnEmptyRingPlaysZerosWithSilentLevels) {
   EXPECT_EQ(2, output.levels.count);
   EXPECT_EQ(kLevelSilence, output.levels.levels[0]);
   EXPECT_EQ(kLevelSilence, output.levels.levels[1]);
+}
+
+using SoundPlayerLlcaDeathTest = SoundPlayerLlcaTest;
+
+// The render callback reads the ring without waiting; from any thread but the device's it would
+// race the fill side, so such a call stops the process.
+TEST_F(SoundPlayerLlcaDeathTest, ARenderCallOutsideTheDevicesCallbackStopsTheProcess) {
+  LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
+  LSoundSource stereo = MakeSource<FakeSource>(kRateHz, 2, 100000);
+  ASSERT_TRUE(output.Open(stereo, 0, nullptr));
+  std::vector<int32_t> out(kPeriodFrames * 2);
+  audiotypes::AudioBuffer buffer;
+  buffer.channels = 2;
+  buffer.byteSize = static_cast<uint32_t>(out.size() * sizeof(int32_t));
+  buffer.data = out.data();
+  EXPECT_DEATH((void)LSoundPlayerLLCA::RenderCallback(&output, kPeriodFrames, &buffer),
+               "OnRenderThread");
 }
 
 TEST_F(SoundPlayerLlcaTest, ReportsLevelsEvery1470FramesAndAtOnceAfterAShortBuffer) {

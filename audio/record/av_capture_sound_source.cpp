@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/check/check.h"
 #include "platform/coreaudio/int32_format.h"
 #include "platform/coreaudio/output_unit.h"
+#include "platform/coreaudio/render_thread.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ void LAVCaptureManager::Stop() {
 }
 
 coreaudio::OSStatus LAVCaptureManager::Callback(void* ref, uint32_t frames) {
+  TARVEL_CHECK(coreaudio::OnRenderThread());
   auto* self = static_cast<LAVCaptureManager*>(ref);
   audiotypes::AudioBuffer buffer;
   buffer.channels = self->channels_;

@@ -5,9 +5,11 @@
 #include "audio/codecs/conform_sink.h"
 #include "audio/record/capture_access.h"
 #include "core/text/short_string.h"
+#include "platform/check/check.h"
 #include "platform/coreaudio/audio_object.h"
 #include "platform/coreaudio/int32_format.h"
 #include "platform/coreaudio/output_unit.h"
+#include "platform/coreaudio/render_thread.h"
 
 namespace {
 
@@ -194,6 +196,7 @@ bool LSoundRecordInput::ReadBlock(LWaitInterface& wait,
 }
 
 coreaudio::OSStatus LSoundRecordInput::InputCallback(void* ref, uint32_t frames) {
+  TARVEL_CHECK(coreaudio::OnRenderThread());
   auto* self = static_cast<LSoundRecordInput*>(ref);
   return self->blocks.Fill(self->unit.get(), frames);
 }

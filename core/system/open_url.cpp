@@ -116,8 +116,8 @@ bool OpenUrlOrPath(const char* text) {
 }
 
 bool RevealInFinder(const char* path) {
-  if (!path || !path[0])
-    return false;
+  if (!path || !path[0] || strlen(path) >= kPathSize)
+    return false;  // a cut path would reveal some other place
   char selected[kPathSize];
   CopyBounded(selected, path, sizeof selected);
   struct stat info;

@@ -86,6 +86,11 @@ TEST_F(OpenUrlTest, RevealOpensTheContainingFolder) {
   symlink("inner", (onlyFolders + "/link").c_str());
   ASSERT_TRUE(RevealInFinder(onlyFolders.c_str()));  // nothing to select: the folder itself
   EXPECT_EQ("file://" + onlyFolders, Last());
+
+  // A path too long for a path buffer is refused, not cut into the path of another folder.
+  const std::string tooLong = folder + "/" + std::string(300, 'x') + "/take.wav";
+  EXPECT_FALSE(RevealInFinder(tooLong.c_str()));
+  EXPECT_EQ("file://" + onlyFolders, Last());
 }
 
 TEST_F(OpenUrlTest, SettingsPanesRunTheirConfiguredCommand) {

@@ -4,6 +4,7 @@
 
 #include "platform/coreaudio/audio_hardware.h"
 #include "platform/coreaudio/int32_format.h"
+#include "platform/coreaudio/render_thread.h"
 
 namespace coreaudio {
 
@@ -195,6 +196,7 @@ void InputUnit::Reset(Scope, uint32_t) {}
 OSStatus InputUnit::DeliverPeriod(const int32_t* deviceSamples, uint32_t frames) {
   if (!input_.callback)
     return kNoErr;
+  RenderScope renderScope;
   delivering_ = deviceSamples;
   deliveringFrames_ = frames;
   OSStatus status = input_.callback(input_.ref, frames);

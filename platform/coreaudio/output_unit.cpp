@@ -4,6 +4,7 @@
 
 #include "platform/coreaudio/audio_hardware.h"
 #include "platform/coreaudio/int32_format.h"
+#include "platform/coreaudio/render_thread.h"
 
 namespace coreaudio {
 
@@ -216,6 +217,7 @@ OSStatus OutputUnit::Initialize() {
 void OutputUnit::Reset(Scope, uint32_t) {}
 
 void OutputUnit::RenderPeriod(uint32_t frames, int32_t* deviceSamples) {
+  RenderScope renderScope;
   if (frames > periodFrames_)
     frames = periodFrames_;
   const uint32_t clientChannels = format_.channelsPerFrame;

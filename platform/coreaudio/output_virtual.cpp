@@ -1,6 +1,7 @@
 #include "platform/coreaudio/output_virtual.h"
 
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/coreaudio/render_thread.h"
 
 namespace coreaudio {
 
@@ -76,6 +77,7 @@ void VirtualOutputUnit::RenderUntil(int64_t nowUs) {
   const int64_t due = VirtualClock::FramesIn(elapsedUs, rateHz);
   const uint32_t period = PeriodFrames();
   while (framesRendered_ + period <= due) {
+    RenderScope renderScope;
     RenderPeriod(period, DeviceBuffer());
     capture_.Write(DeviceBuffer(), period);
     framesRendered_ += period;

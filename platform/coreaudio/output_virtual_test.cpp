@@ -1,4 +1,5 @@
 #include "platform/coreaudio/output_virtual.h"
+#include "platform/coreaudio/render_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,11 @@ struct Counter {
   uint32_t calls = 0;
   int32_t next = 1;
   uint32_t deliver = 0;
+  bool allOnRenderThread = true;
   static OSStatus Render(void* ref, uint32_t frames, audiotypes::AudioBuffer* buffer) {
     auto* self = static_cast<Counter*>(ref);
     self->calls++;
+    self->allOnRenderThread = self->allOnRenderThread && OnRenderThread();
     auto* out = static_cast<int32_t*>(buffer->data);
     uint32_t n = self->deliver ? self->deliver : frames;
     for (uint32_t f = 0; f < n; ++f) {
@@ -122,6 +125,8 @@ TEST_F(VirtualOutputTest, RendersDuePeriodsOnlyWhileRunningAndWritesTheCapture) 
   unit->Stop();
   hardware_.Clock().AdvanceMs(100);
   EXPECT_EQ(4u, counter.calls);
+  EXPECT_TRUE(counter.allOnRenderThread);  // the clock's thread renders, marked as such
+  EXPECT_FALSE(OnRenderThread());          // and only while it renders
   EXPECT_EQ(320, hardware_.DeviceState(device)->framesPlayed.load());
   unit.reset();  // closes the capture
 

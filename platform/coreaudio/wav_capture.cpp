@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/check/check.h"
+#include "platform/coreaudio/render_thread.h"
+
 namespace coreaudio {
 
 namespace {
@@ -83,6 +86,7 @@ bool WavCapture::WriteHeader() {
 }
 
 void WavCapture::Write(const int32_t* samples, uint32_t frames) {
+  TARVEL_CHECK(OnRenderThread());
   if (fd_ < 0 || failed_)
     return;
   const uint64_t bytes = uint64_t{frames} * channels_ * sizeof(int32_t);

@@ -4,24 +4,14 @@
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/menu_layout.h"
+#include "platform/appkit/menu_tracker.h"
+#include "platform/appkit/presenter.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/graphics/font.h"
-#include "platform/graphics/text_layout.h"
 
 namespace appkit {
-namespace {
-
-// Headless menu metrics, in points.
-constexpr double kMenuItemHeight = 22;
-constexpr double kMenuSeparatorHeight = 12;
-constexpr double kMenuVerticalPadding = 10;
-constexpr double kMenuHorizontalRoom = 60;  // state mark, margins and key equivalent
-constexpr double kMenuMinimumWidth = 100;
-constexpr double kMenuFontSize = 14;
-
-}  // namespace
 
 Menu::Menu(std::string title) : title_(std::move(title)) {
   APPKIT_CHECK_MAIN_THREAD();
@@ -158,21 +148,7 @@ std::shared_ptr<Menu> Menu::Copy() const {
 }
 
 gfx::Size Menu::Size() const {
-  double width = kMenuMinimumWidth;
-  double height = kMenuVerticalPadding;
-  const gfx::Font font = gfx::Font::SystemFont(kMenuFontSize);
-  for (const auto& item : items_) {
-    if (item->IsHidden())
-      continue;
-    if (item->IsSeparatorItem()) {
-      height += kMenuSeparatorHeight;
-      continue;
-    }
-    height += kMenuItemHeight;
-    width =
-        std::max(width, gfx::TextLayout(item->Title(), font).Measure().width + kMenuHorizontalRoom);
-  }
-  return gfx::Size{width, height};
+  return MenuLayout(*this).Size();
 }
 
 bool Menu::PopUpContextMenu(Menu& menu, const Event& event, View* view) {
@@ -196,9 +172,9 @@ bool Menu::PopUpMenuPositioningItem(MenuItem*, gfx::Point location, View* view) 
 bool Menu::PopUpAt(gfx::Point screenLocation) {
   APPKIT_CHECK_MAIN_THREAD();
   std::shared_ptr<Menu> keep = weak_from_this().lock();
+  Update();
   if (delegate_)
     delegate_->MenuWillOpen(*this);
-  Update();
   ScriptedAnswers& script = ScriptedAnswers::Get();
   MenuRecord record;
   for (const auto& item : items_)
@@ -206,10 +182,16 @@ bool Menu::PopUpAt(gfx::Point screenLocation) {
   record.screenLocation = screenLocation;
   std::optional<MenuAnswer> answer = script.TakeMenuAnswer();
   record.scripted = answer.has_value();
-  MenuItem* chosen = answer && answer->choose ? answer->choose(*this) : nullptr;
-  std::shared_ptr<MenuItem> hold = chosen ? chosen->shared_from_this() : nullptr;
-  if (hold && (!hold->IsEnabled() || hold->IsSeparatorItem() || hold->HasSubmenu()))
-    hold = nullptr;  // a user cannot choose those
+  std::shared_ptr<MenuItem> hold;
+  if (answer && !answer->track) {
+    MenuItem* chosen = answer->choose ? answer->choose(*this) : nullptr;
+    hold = chosen ? chosen->shared_from_this() : nullptr;
+    if (hold && (!hold->IsEnabled() || hold->IsSeparatorItem() || hold->HasSubmenu()))
+      hold = nullptr;  // a user cannot choose those
+  } else if (answer || Presenter::Current()) {
+    // Shown and tracked: by the user on a window system, by queued events in tests.
+    hold = MenuTracker::Track(*this, screenLocation);
+  }
   record.chose = hold != nullptr;
   if (hold)
     record.chosenTitle = hold->Title();

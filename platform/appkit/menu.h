@@ -27,9 +27,12 @@ class MenuDelegate {
 
 // A menu: an ordered list of items, some of which hold submenus; the main menu (the menu bar) is
 // a menu whose items' submenus are the bar's menus. Key equivalents are looked up through the
-// whole tree. Headless, a menu that pops up is answered from the scripted answers (a chosen item,
-// or dismissed), and the pop-up is recorded there. Menus are kept by shared pointers; a submenu
-// knows the menu above it by a plain pointer. Main thread.
+// whole tree. A menu that pops up is shown in a window of its own and tracked (menu_tracker.h)
+// on a window system; headless, and whenever an answer is queued, it is answered from the
+// scripted answers (a chosen item, dismissed, or tracked from queued events), and every pop-up is
+// recorded there. Its delegate hears MenuNeedsUpdate, MenuWillOpen and MenuDidClose in that
+// order around each opening. Menus are kept by shared pointers; a submenu knows the menu above it
+// by a plain pointer. Main thread.
 class Menu : public AssociatedObjects, public std::enable_shared_from_this<Menu> {
  public:
   explicit Menu(std::string title = std::string());
@@ -71,7 +74,7 @@ class Menu : public AssociatedObjects, public std::enable_shared_from_this<Menu>
 
   // A copy of the menu with copies of its items and submenus.
   std::shared_ptr<Menu> Copy() const;
-  // The size the menu takes on screen, in points.
+  // The size the menu takes on screen, in points (menu_layout.h).
   gfx::Size Size() const;
 
   // Shows the menu as a context menu at the event's location; returns whether an item was chosen

@@ -6,7 +6,11 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/keyboard_layout.h"
+#include "platform/appkit/menu_tracker.h"
+#include "platform/appkit/menu_view.h"
+#include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/system_colors.h"
 #include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -170,6 +174,141 @@ TEST_F(MenuTest, PopUpIsAnsweredFromTheScriptAndRecorded) {
   EXPECT_GT(menu->Size().width, 0);
   EXPECT_EQ(menu->Size().height, 10 + 22 * 2 + 12);
   menu->SetDelegate(nullptr);
+}
+
+// Records the delegate calls of the menus it is set on.
+struct OrderDelegate : MenuDelegate {
+  std::vector<std::string> calls;
+  void MenuNeedsUpdate(Menu& m) override { calls.push_back(m.Title() + " update"); }
+  void MenuWillOpen(Menu& m) override { calls.push_back(m.Title() + " will-open"); }
+  void MenuDidClose(Menu& m) override { calls.push_back(m.Title() + " did-close"); }
+};
+
+class MenuTrackingTest : public MenuTest {
+ protected:
+  // Pop-up: Off (disabled), Bold (checked, Command-B), -, Italic, More > {Deep}.
+  void SetUp() override {
+    MenuTest::SetUp();
+    popup_ = Menu::Create("Pop");
+    for (const char* title : {"Off", "Bold", "-", "Italic", "More"}) {
+      auto item =
+          std::string(title) == "-"
+              ? MenuItem::Separator()
+              : MenuItem::Create(title, [this](MenuItem& i) { chosen_.push_back(i.Title()); });
+      popup_->AddItem(item);
+    }
+    popup_->ItemAtIndex(0)->SetEnabled(false);
+    popup_->ItemAtIndex(1)->SetState(kOnState);
+    popup_->ItemAtIndex(1)->SetKeyEquivalent("b");
+    sub_ = Menu::Create("Sub");
+    sub_->AddItem(MenuItem::Create("Deep", [this](MenuItem& i) { chosen_.push_back(i.Title()); }));
+    popup_->ItemAtIndex(4)->SetSubmenu(sub_);
+    popup_->SetDelegate(&delegate_);
+    sub_->SetDelegate(&delegate_);
+    ScriptedAnswers::Get().Clear();
+  }
+  void TearDown() override {
+    popup_->SetDelegate(nullptr);
+    sub_->SetDelegate(nullptr);
+    MenuTest::TearDown();
+  }
+  // Runs `during` inside the tracking, once the menu's window is shown, then opens the menu.
+  bool PopUp(std::function<void()> during) {
+    runloop::Main().Post([during] { during(); });
+    ScriptedAnswers::Get().QueueMenuAnswer(MenuAnswer::Track());
+    return popup_->PopUpMenuPositioningItem(nullptr, {400, 600}, nullptr);
+  }
+  // The centre of a row of the menu at `level`, in its window's base coordinates.
+  gfx::Point RowCentre(int level, int row) {
+    MenuTracker* tracker = MenuTracker::Current();
+    const gfx::Rect r = tracker->ViewOfLevel(level)->Layout().Rows()[row].rect;
+    return WindowPointFromTopLeft(*tracker->Windows()[level], {r.MidX(), r.MidY()});
+  }
+
+  std::shared_ptr<Menu> popup_, sub_;
+  OrderDelegate delegate_;
+  std::vector<std::string> chosen_;
+};
+
+TEST_F(MenuTrackingTest, KeysMoveAmongEnabledItemsReturnChoosesAndEscapeDismisses) {
+  int highlighted = -2;
+  gfx::Image drawn;
+  Panel* shown = nullptr;
+  EXPECT_TRUE(PopUp([&] {
+    PostKeyDown(window_.get(), kKeyDownArrow);
+    PostKeyDown(window_.get(), kKeyDownArrow);
+    runloop::Main().Post([&] {
+      MenuTracker* tracker = MenuTracker::Current();
+      ASSERT_NE(tracker, nullptr);
+      shown = tracker->Windows()[0];
+      highlighted = tracker->ViewOfLevel(0)->Highlighted();
+      drawn = shown->RenderContent();
+      PostKeyDown(window_.get(), kKeyReturn);
+    });
+  }));
+  EXPECT_EQ(highlighted, 3) << "Down, Down skips the disabled item and the separator";
+  EXPECT_EQ(chosen_, std::vector<std::string>{"Italic"});
+  EXPECT_EQ(delegate_.calls,
+            (std::vector<std::string>{"Pop update", "Pop will-open", "Pop did-close"}));
+  EXPECT_EQ(view_->Count(EventType::kKeyDown), 0) << "the tracking took the keys";
+  EXPECT_EQ(MenuTracker::Current(), nullptr);
+  // The window was at the pop-up level, the size of the menu, the highlight drawn in the accent
+  // colour and the check mark in the state column of "Bold".
+  ASSERT_FALSE(drawn.IsEmpty());
+  EXPECT_EQ(drawn.Width(), static_cast<int>(popup_->Size().width));
+  const MenuLayout layout(*popup_);
+  const gfx::Rect italic = layout.Rows()[3].rect;
+  const gfx::Color accent = GetSystemColor(SystemColor::kControlAccent);
+  const gfx::Rgba8 at =
+      drawn.PixelAt(static_cast<int>(italic.MaxX() - 4), static_cast<int>(italic.MidY()));
+  EXPECT_NEAR(at.r, accent.red * 255, 2);
+  EXPECT_NEAR(at.b, accent.blue * 255, 2);
+  const gfx::Rect bold = layout.Rows()[1].rect;
+  bool mark = false;
+  for (int x = 2; x < kMenuStateColumnPt; ++x)
+    for (int y = static_cast<int>(bold.Y()); y < bold.MaxY(); ++y)
+      mark = mark || drawn.PixelAt(x, y).r < 128;
+  EXPECT_TRUE(mark);
+
+  delegate_.calls.clear();
+  chosen_.clear();
+  EXPECT_FALSE(PopUp([&] {
+    PostKeyDown(window_.get(), kKeyDownArrow);
+    PostKeyDown(window_.get(), kKeyEscape);
+  }));
+  EXPECT_TRUE(chosen_.empty());
+  EXPECT_EQ(delegate_.calls,
+            (std::vector<std::string>{"Pop update", "Pop will-open", "Pop did-close"}));
+  ASSERT_EQ(ScriptedAnswers::Get().Menus().size(), 2u);
+  EXPECT_FALSE(ScriptedAnswers::Get().Menus()[1].chose);
+}
+
+TEST_F(MenuTrackingTest, PointerOpensSubmenusChoosesOnReleaseAndAPressOutsideDismisses) {
+  size_t levels = 0;
+  EXPECT_TRUE(PopUp([&] {
+    Panel& top = *MenuTracker::Current()->Windows()[0];
+    PostMouseMove(top, RowCentre(0, 4));  // over "More": its submenu opens
+    runloop::Main().Post([&] {
+      levels = MenuTracker::Current()->Windows().size();
+      ASSERT_EQ(levels, 2u);
+      PostMouseClick(*MenuTracker::Current()->Windows()[1], RowCentre(1, 0));
+    });
+  }));
+  EXPECT_EQ(levels, 2u);
+  EXPECT_EQ(chosen_, std::vector<std::string>{"Deep"});
+  EXPECT_EQ(delegate_.calls,
+            (std::vector<std::string>{"Pop update", "Pop will-open", "Sub update", "Sub will-open",
+                                      "Sub did-close", "Pop did-close"}));
+
+  // A release without a press in the menu chooses nothing; a press outside closes it.
+  chosen_.clear();
+  EXPECT_FALSE(PopUp([&] {
+    Panel& top = *MenuTracker::Current()->Windows()[0];
+    PostMouseUp(top, RowCentre(0, 1));
+    PostMouseDown(*window_, {10, 10});
+  }));
+  EXPECT_TRUE(chosen_.empty());
+  EXPECT_EQ(view_->Count(EventType::kLeftMouseDown), 0);
 }
 
 TEST_F(MenuTest, ItemsAndSubmenusKeepTheirLinks) {

@@ -45,6 +45,10 @@ MenuAnswer MenuAnswer::Dismiss() {
   return MenuAnswer{[](Menu&) -> MenuItem* { return nullptr; }};
 }
 
+MenuAnswer MenuAnswer::Track() {
+  return MenuAnswer{nullptr, true};
+}
+
 ScriptedAnswers& ScriptedAnswers::Get() {
   APPKIT_CHECK_MAIN_THREAD();
   static ScriptedAnswers* const answers = new ScriptedAnswers();

@@ -60,14 +60,19 @@ struct FilePanelRecord {
   bool scripted = false;  // false: no answer was queued and the panel was cancelled
 };
 
-// How the next pop-up menu is answered: the item to choose, or null to dismiss it.
+// How the next pop-up menu is answered: the item to choose, or null to dismiss it; or shown and
+// tracked from the events that follow (`track`).
 struct MenuAnswer {
   std::function<MenuItem*(Menu&)> choose;
+  bool track = false;
 
   // The first item (depth first, submenus included) with the title or tag.
   static MenuAnswer Title(std::string title);
   static MenuAnswer Tag(int64_t tag);
   static MenuAnswer Dismiss();
+  // Shows the menu and tracks it from the queued events (headless: dismissed once they are used
+  // up).
+  static MenuAnswer Track();
 };
 
 struct MenuRecord {

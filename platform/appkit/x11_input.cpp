@@ -8,6 +8,7 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/window.h"
+#include "platform/appkit/x11_menu_bar.h"
 #include "platform/appkit/x11_modifiers.h"
 #include "platform/appkit/x11_presenter.h"
 #include "platform/appkit/x11_window.h"
@@ -158,6 +159,14 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
   const double scale = window.Scale();
   if (press && button == kButtonLeft && drag_ == Drag::kNone) {
     const gfx::Point inTitle{event.x / scale, event.y / scale};
+    const int barTop = window.TitleBarPixels();
+    if (event.y >= barTop && event.y < barTop + window.MenuBarPixels()) {
+      const int item =
+          X11MenuBar::HitTest(model, gfx::Point{event.x / scale, (event.y - barTop) / scale});
+      if (item >= 0)
+        X11MenuBar::OpenItem(model, item);
+      return;
+    }
     const TitleBarPart part = X11TitleBar::HitTest(model, inTitle);
     if (part == TitleBarPart::kBar) {
       const bool doubleClick =

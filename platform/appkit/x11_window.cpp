@@ -11,6 +11,7 @@
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
+#include "platform/appkit/x11_menu_bar.h"
 #include "platform/appkit/x11_presenter.h"
 #include "platform/appkit/x11_title_bar.h"
 
@@ -49,9 +50,20 @@ int X11Window::TitleBarPixels() const {
   return static_cast<int>(std::lround(X11TitleBar::HeightPt(model_) * Scale()));
 }
 
+int X11Window::MenuBarPixels() const {
+  return static_cast<int>(std::lround(X11MenuBar::HeightPt(model_) * Scale()));
+}
+
+gfx::Rect X11Window::PixelsForModel() const {
+  gfx::Rect pixels = presenter_.Screens().RootPixelsFromScreenRect(model_.Frame()).Rounded();
+  const int bar = MenuBarPixels();
+  return gfx::Rect(pixels.X(), pixels.Y() - bar, pixels.Width(), pixels.Height() + bar);
+}
+
 gfx::Point X11Window::BasePointFromPixels(double x, double y) const {
   const double s = Scale();
-  return gfx::Point{x / s, model_.ContentRect().Height() - (y - TitleBarPixels()) / s};
+  return gfx::Point{x / s,
+                    model_.ContentRect().Height() - (y - TitleBarPixels() - MenuBarPixels()) / s};
 }
 
 bool X11Window::WantsOverrideRedirect() const {
@@ -61,7 +73,7 @@ bool X11Window::WantsOverrideRedirect() const {
 void X11Window::Create() {
   Display* display = presenter_.Connection().XDisplay();
   overrideRedirect_ = WantsOverrideRedirect();
-  pixels_ = presenter_.Screens().RootPixelsFromScreenRect(model_.Frame()).Rounded();
+  pixels_ = PixelsForModel();
   XSetWindowAttributes attributes{};
   attributes.background_pixmap = None;
   attributes.bit_gravity = NorthWestGravity;
@@ -241,7 +253,7 @@ void X11Window::Sync() {
   Display* display = presenter_.Connection().XDisplay();
   SetTitle();
   SetTransientFor();
-  const gfx::Rect pixels = presenter_.Screens().RootPixelsFromScreenRect(model_.Frame()).Rounded();
+  const gfx::Rect pixels = PixelsForModel();
   if (!(pixels == pixels_)) {
     pixels_ = pixels;
     lastMoveSerial_ = NextRequest(display);
@@ -317,10 +329,20 @@ void X11Window::Paint() {
       cairo_fill(cr);
     }
   }
+  const int barPixels = MenuBarPixels();
+  if (barPixels > 0) {
+    const gfx::Image bar = X11MenuBar::Draw(model_, Scale());
+    if (!bar.IsEmpty()) {
+      cairo_set_source_surface(cr, bar.CairoSurface(), 0, titlePixels);
+      cairo_rectangle(cr, 0, titlePixels, pixels_.Width(), barPixels);
+      cairo_fill(cr);
+    }
+  }
+  const int top = titlePixels + barPixels;
   const gfx::Image& content = model_.DisplayedContent();
   if (!content.IsEmpty()) {
-    cairo_set_source_surface(cr, content.CairoSurface(), 0, titlePixels);
-    cairo_rectangle(cr, 0, titlePixels, pixels_.Width(), pixels_.Height() - titlePixels);
+    cairo_set_source_surface(cr, content.CairoSurface(), 0, top);
+    cairo_rectangle(cr, 0, top, pixels_.Width(), pixels_.Height() - top);
     cairo_fill(cr);
   }
   cairo_destroy(cr);
@@ -332,7 +354,10 @@ void X11Window::ExternalConfigure(const gfx::Rect& rootPixels) {
   cairo_xlib_surface_set_size(surface_, std::max(1, static_cast<int>(rootPixels.Width())),
                               std::max(1, static_cast<int>(rootPixels.Height())));
   MarkTitleBarChanged();
-  const gfx::Rect frame = presenter_.Screens().ScreenRectFromRootPixels(rootPixels);
+  // The menu bar strip lies above the model's frame.
+  const int bar = MenuBarPixels();
+  const gfx::Rect frame = presenter_.Screens().ScreenRectFromRootPixels(gfx::Rect(
+      rootPixels.X(), rootPixels.Y() + bar, rootPixels.Width(), rootPixels.Height() - bar));
   if (!(frame.size == model_.Frame().size)) {
     // A frame the window manager or the user chose (any edge or corner dragged): the delegate
     // has its say about the size.

@@ -16,7 +16,8 @@ class Window;
 class X11Presenter;
 
 // The X window that shows one model window: a top-level window as large as the model's frame,
-// our title bar drawn at its top, the model's drawn content below. It carries the properties a
+// our title bar drawn at its top (the main window's menu bar strip below it, x11_menu_bar.h), the
+// model's drawn content below. It carries the properties a
 // window manager reads (class, names, protocols, _MOTIF_WM_HINTS without decorations, size
 // hints, type, WM_TRANSIENT_FOR for child windows, _NET_WM_STATE for full screen, maximised,
 // minimised and above); windows at the pop-up menu level are override-redirect. Sync() brings the
@@ -47,12 +48,16 @@ class X11Window {
   double Scale() const;
   // Height of our title bar in device pixels (0 without one).
   int TitleBarPixels() const;
+  // Height of the menu bar strip below the title bar in device pixels (0 without one).
+  int MenuBarPixels() const;
   // A position in the X window's pixels as a point in the model window's base coordinates: a
   // pixel's top-left corner, so that the top row of the content is at the content's height.
   gfx::Point BasePointFromPixels(double x, double y) const;
 
  private:
   bool WantsOverrideRedirect() const;
+  // The X geometry for the model's frame: the frame plus the menu bar strip above it.
+  gfx::Rect PixelsForModel() const;
   void Create();
   void Destroy();
   void SetProperties();

@@ -1,0 +1,276 @@
+#include "platform/appkit/menu_tracker.h"
+
+#include <algorithm>
+
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
+#include "platform/appkit/menu_view.h"
+#include "platform/appkit/panel.h"
+#include "platform/appkit/presenter.h"
+#include "platform/appkit/screen.h"
+#include "platform/runloop/run_loop.h"
+
+namespace appkit {
+namespace {
+
+MenuTracker* g_current = nullptr;
+
+constexpr EventMask kTrackedEvents =
+    kLeftMouseDownMask | kLeftMouseUpMask | kRightMouseDownMask | kRightMouseUpMask |
+    kOtherMouseDownMask | kOtherMouseUpMask | kMouseMovedMask | kLeftMouseDraggedMask |
+    kRightMouseDraggedMask | kOtherMouseDraggedMask | kScrollWheelMask | kKeyDownMask | kKeyUpMask |
+    kFlagsChangedMask;
+
+// A submenu overlaps its parent by this much.
+constexpr double kSubmenuOverlapPt = 2;
+
+bool IsMouseDown(EventType type) {
+  return type == EventType::kLeftMouseDown || type == EventType::kRightMouseDown ||
+         type == EventType::kOtherMouseDown;
+}
+
+bool IsMouseUp(EventType type) {
+  return type == EventType::kLeftMouseUp || type == EventType::kRightMouseUp ||
+         type == EventType::kOtherMouseUp;
+}
+
+// The menu's frame with its top-left corner at the point, moved onto the point's screen.
+gfx::Rect FrameOnScreen(gfx::Point topLeft, gfx::Size size) {
+  gfx::Rect frame(topLeft.x, topLeft.y - size.height, size.width, size.height);
+  Screen* screen = Screen::ContainingPoint(topLeft);
+  if (!screen)
+    screen = Screen::Main();
+  if (!screen)
+    return frame;
+  const gfx::Rect& s = screen->Frame();
+  frame.origin.x = std::max(s.MinX(), std::min(frame.X(), s.MaxX() - size.width));
+  frame.origin.y = std::min(s.MaxY() - size.height, std::max(frame.Y(), s.MinY()));
+  return frame;
+}
+
+}  // namespace
+
+MenuTracker* MenuTracker::Current() {
+  return g_current;
+}
+
+std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLeft) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (g_current)
+    return nullptr;  // one tracking at a time
+  MenuTracker tracker;
+  g_current = &tracker;
+  Application& app = Application::Shared();
+  tracker.monitor_ =
+      app.AddLocalMonitor(kTrackedEvents, [&tracker](Event& e) { return !tracker.HandleEvent(e); });
+  tracker.Open(menu, screenTopLeft);
+  const bool presented = Presenter::Current() != nullptr;
+  while (!tracker.done_) {
+    if (app.IsTerminating()) {
+      tracker.Finish(nullptr);
+      break;
+    }
+    if (!presented) {
+      // Headless nothing more comes once the queued events are used up.
+      runloop::Main().RunUntilIdle();
+      if (!tracker.done_)
+        tracker.Finish(nullptr);
+      break;
+    }
+    runloop::Main().RunFor(runloop::kForever, /*returnAfterSource=*/true);
+  }
+  app.RemoveMonitor(tracker.monitor_);
+  tracker.CloseLevelsAbove(0);
+  if (!tracker.levels_.empty()) {
+    tracker.levels_[0].window->Close();
+    tracker.levels_.clear();
+  }
+  g_current = nullptr;
+  return tracker.chosen_;
+}
+
+std::vector<Panel*> MenuTracker::Windows() const {
+  std::vector<Panel*> windows;
+  for (const Level& level : levels_)
+    windows.push_back(level.window.get());
+  return windows;
+}
+
+MenuView* MenuTracker::ViewOfLevel(int level) const {
+  return level >= 0 && level < static_cast<int>(levels_.size()) ? levels_[level].view.get()
+                                                                : nullptr;
+}
+
+void MenuTracker::Cancel() {
+  Finish(nullptr);
+}
+
+void MenuTracker::Open(Menu& menu, gfx::Point screenTopLeft) {
+  Level level;
+  level.menu = menu.shared_from_this();
+  level.view = std::make_shared<MenuView>(menu);
+  const gfx::Rect frame = FrameOnScreen(screenTopLeft, level.view->Frame().size);
+  level.window = std::make_shared<Panel>(frame, kWindowStyleBorderless);
+  level.window->SetLevel(kPopUpMenuWindowLevel);
+  level.window->SetHidesOnDeactivate(false);
+  level.window->SetWorksWhenModal(true);
+  level.window->SetContentView(level.view);
+  level.window->OrderFront();
+  levels_.push_back(std::move(level));
+}
+
+void MenuTracker::CloseLevelsAbove(size_t level) {
+  while (levels_.size() > level + 1) {
+    Level top = std::move(levels_.back());
+    levels_.pop_back();
+    top.window->Close();
+    if (MenuDelegate* delegate = top.menu->Delegate())
+      delegate->MenuDidClose(*top.menu);
+  }
+}
+
+int MenuTracker::LevelOfWindow(const Window* window) const {
+  for (size_t i = 0; i < levels_.size(); ++i)
+    if (levels_[i].window.get() == window)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void MenuTracker::Highlight(size_t level, int row, bool openSubmenu) {
+  if (level >= levels_.size())
+    return;
+  MenuView& view = *levels_[level].view;
+  const bool changed = view.Highlighted() != row;
+  view.SetHighlighted(view.Layout().IsSelectable(row) ? row : -1);
+  if (changed)
+    CloseLevelsAbove(level);
+  if (openSubmenu && changed)
+    OpenSubmenuOf(level);
+}
+
+void MenuTracker::OpenSubmenuOf(size_t level) {
+  MenuView& view = *levels_[level].view;
+  const int row = view.Highlighted();
+  if (!view.Layout().IsSelectable(row))
+    return;
+  MenuItem* item = view.Layout().Rows()[row].item;
+  Menu* submenu = item->GetSubmenu();
+  if (!submenu || levels_.size() > level + 1)
+    return;
+  // The delegate is told around every opening, as for the top menu.
+  submenu->Update();
+  if (MenuDelegate* delegate = submenu->Delegate())
+    delegate->MenuWillOpen(*submenu);
+  const gfx::Rect parent = levels_[level].window->Frame();
+  const gfx::Rect rowRect = view.Layout().Rows()[row].rect;
+  const gfx::Point topLeft{parent.MaxX() - kSubmenuOverlapPt,
+                           parent.MaxY() - rowRect.Y() + kMenuPaddingPt};
+  Open(*submenu, topLeft);
+}
+
+void MenuTracker::Choose(size_t level, int row) {
+  MenuView& view = *levels_[level].view;
+  if (!view.Layout().IsSelectable(row))
+    return;
+  MenuItem* item = view.Layout().Rows()[row].item;
+  if (item->HasSubmenu()) {
+    view.SetHighlighted(row);
+    OpenSubmenuOf(level);
+    return;
+  }
+  Finish(item->shared_from_this());
+}
+
+void MenuTracker::Finish(std::shared_ptr<MenuItem> chosen) {
+  if (done_)
+    return;
+  done_ = true;
+  chosen_ = std::move(chosen);
+  runloop::Main().Post([] {});  // wakes the nested run
+}
+
+bool MenuTracker::HandleEvent(const Event& event) {
+  if (done_ || levels_.empty())
+    return false;
+  if (event.Type() == EventType::kKeyDown)
+    HandleKey(event);
+  else if (event.IsMouseEvent())
+    HandleMouse(event);
+  return true;  // the tracking takes every event of its kinds
+}
+
+bool MenuTracker::HandleKey(const Event& event) {
+  const size_t level = levels_.size() - 1;
+  MenuView& view = *levels_[level].view;
+  switch (event.KeyCode()) {
+    case kKeyDownArrow:
+    case kKeyUpArrow:
+      view.SetHighlighted(view.Layout().NextSelectable(view.Highlighted(),
+                                                       event.KeyCode() == kKeyDownArrow ? 1 : -1));
+      return true;
+    case kKeyRightArrow:
+      OpenSubmenuOf(level);
+      if (levels_.size() > level + 1) {
+        MenuView& sub = *levels_.back().view;
+        sub.SetHighlighted(sub.Layout().NextSelectable(-1, 1));
+      }
+      return true;
+    case kKeyLeftArrow:
+      if (level > 0)
+        CloseLevelsAbove(level - 1);
+      return true;
+    case kKeyReturn:
+    case kKeyKeypadEnter:
+    case kKeySpace:
+      Choose(level, view.Highlighted());
+      return true;
+    case kKeyEscape:
+      Finish(nullptr);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool MenuTracker::HandleMouse(const Event& event) {
+  Window* window = event.GetWindow();
+  const gfx::Point screen =
+      window ? window->ConvertPointToScreen(event.LocationInWindow()) : event.LocationInWindow();
+  // The deepest open menu under the pointer.
+  int level = -1;
+  for (int i = static_cast<int>(levels_.size()) - 1; i >= 0 && level < 0; --i)
+    if (levels_[i].window->Frame().Contains(screen))
+      level = i;
+  int row = -1;
+  if (level >= 0) {
+    Panel& panel = *levels_[level].window;
+    MenuView& view = *levels_[level].view;
+    row = view.Layout().RowAt(
+        view.ConvertPointFromView(panel.ConvertPointFromScreen(screen), nullptr));
+  }
+  const EventType type = event.Type();
+  if (IsMouseDown(type)) {
+    if (level < 0) {
+      Finish(nullptr);  // a press outside every menu closes them
+      return true;
+    }
+    armed_ = true;
+    Highlight(level, row, true);
+    return true;
+  }
+  if (IsMouseUp(type)) {
+    if (armed_ && level >= 0)
+      Choose(level, row);
+    return true;
+  }
+  if (type == EventType::kScrollWheel || level < 0)
+    return true;
+  if (type != EventType::kMouseMoved && row >= 0)
+    armed_ = true;  // a drag into the menu
+  Highlight(level, row, true);
+  return true;
+}
+
+}  // namespace appkit

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/appkit/application.h"
+#include "platform/graphics/geometry.h"
+
+namespace appkit {
+
+class Menu;
+class MenuItem;
+class MenuView;
+class Panel;
+
+// Shows a menu as a window at the pop-up menu level and tracks the user's choice in a nested run
+// of the main loop: the pointer highlights items and a release over an item chooses it (once a
+// press or a drag happened inside the menu); Up and Down move among the enabled items, Right or
+// Return opens a submenu, Left closes it, Return or Space chooses, Escape or a press outside
+// every menu window closes everything. A submenu opens beside its item as a window of its own,
+// with its delegate told around the opening like the top menu's. While the tracking runs it sees
+// every mouse and key event first (a local monitor) and takes them. Headless the nested run ends
+// once the queued events are used up (the menu is then dismissed). One tracking at a time; main
+// thread.
+class MenuTracker {
+ public:
+  // Opens `menu` with its top-left corner at the screen point and returns the chosen item (null
+  // when dismissed). The caller runs the item's action.
+  static std::shared_ptr<MenuItem> Track(Menu& menu, gfx::Point screenTopLeft);
+  // The tracking under way; null when none.
+  static MenuTracker* Current();
+
+  // The windows of the open menus, top menu first.
+  std::vector<Panel*> Windows() const;
+  MenuView* ViewOfLevel(int level) const;
+  // Ends the tracking without a choice.
+  void Cancel();
+
+ private:
+  struct Level {
+    std::shared_ptr<Menu> menu;
+    std::shared_ptr<Panel> window;
+    std::shared_ptr<MenuView> view;
+  };
+
+  MenuTracker() = default;
+  void Open(Menu& menu, gfx::Point screenTopLeft);
+  void CloseLevelsAbove(size_t level);
+  bool HandleEvent(const Event& event);
+  bool HandleKey(const Event& event);
+  bool HandleMouse(const Event& event);
+  // The level whose window is the event's; -1 for none.
+  int LevelOfWindow(const Window* window) const;
+  void Highlight(size_t level, int row, bool openSubmenu);
+  void OpenSubmenuOf(size_t level);
+  void Choose(size_t level, int row);
+  void Finish(std::shared_ptr<MenuItem> chosen);
+
+  std::vector<Level> levels_;
+  MonitorId monitor_ = 0;
+  bool done_ = false;
+  bool armed_ = false;  // a press or a drag in a menu: a release may choose
+  std::shared_ptr<MenuItem> chosen_;
+};
+
+}  // namespace appkit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+
+namespace appkit {
+
+class Window;
+
+// The menu bar that the X11 back end shows for the main menu, since X11 has no bar of its own: a
+// strip drawn at the top of the main window, between our title bar and the content, outside the
+// content view (the X window grows by its height upwards; no window's content geometry changes).
+// It shows the titles of the main menu's items that hold a submenu, dimmed when disabled; a press
+// on a title opens that submenu as a pop-up below it. Other windows show none; their menu keys
+// reach the main menu through the application as before. Geometry in points from the strip's
+// top-left corner. Main thread.
+class X11MenuBar {
+ public:
+  static constexpr double kHeightPt = 22;
+
+  // The strip's height: kHeightPt for the main window while there is a main menu (not in full
+  // screen, titled), 0 otherwise.
+  static double HeightPt(const Window& window);
+  // Draws the strip at `scale` device pixels per point into a new image.
+  static gfx::Image Draw(const Window& window, double scale);
+  // The index in the main menu of the item whose title is under the point; -1 for none.
+  static int HitTest(const Window& window, gfx::Point point);
+  // The left edge of the item's title cell in the strip; 0 for an index that shows none.
+  static double ItemLeft(const Window& window, int index);
+  // Opens the submenu of the main menu's item as a pop-up below its title (on a later pass of
+  // the run loop, outside the handling of the server's event). Nothing for a disabled item.
+  static void OpenItem(Window& window, int index);
+};
+
+}  // namespace appkit

@@ -1,0 +1,32 @@
+#include "core/settings/hot_key_store.h"
+
+#include <cstdlib>
+
+#include "core/settings/settings_key.h"
+#include "core/text/short_string.h"
+
+namespace {
+
+// The decimal value, or `fallback` when it is missing.
+long ReadNumber(const char* key, const char* name, long fallback) {
+  char value[SettingsRegistry::kValueSize];
+  if (!SettingsRegistry::GetString(kSettingsCurrentUser, key, name, "", value) || !value[0])
+    return fallback;
+  return std::strtol(value, nullptr, 10);
+}
+
+}  // namespace
+
+uint32_t HotKeyStore::FindByCommand(int command) {
+  const SettingsKey base = HotKeySettingsKey();
+  const long maxId = ReadNumber(base.path, "MaxID", 0);
+  for (int index = 0; index < maxId; ++index) {
+    LShortString entry;
+    entry.Format("%s/%d", base.path.c_str(), index);
+    if (!SettingsRegistry::KeyExists(kSettingsCurrentUser, entry))
+      continue;  // deleted
+    if (ReadNumber(entry, "Command", -1) == command)
+      return static_cast<uint32_t>(ReadNumber(entry, "Key", 0));
+  }
+  return 0;
+}

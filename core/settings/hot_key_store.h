@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// The user's hot keys, kept below HotKeySettingsKey() (settings_key.h): "MaxID" (every entry
+// index is below it) and one key per entry named by its decimal index, holding "Command" (the
+// hot-key command index) and "Key" (the LKey code). Deleted entries are missing and skipped.
+// Reads the current user's settings afresh on every call; any thread.
+class HotKeyStore {
+ public:
+  // The "Key" of the first existing entry (in index order) whose "Command" is `command`; 0 when
+  // none.
+  static uint32_t FindByCommand(int command);
+};

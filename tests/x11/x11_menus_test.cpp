@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gui/keys/key.h"
+#include "gui/keys/key_to_command_map.h"
+#include "gui/menus/cocoa_menu_impl.h"
+#include "gui/menus/menu_holder.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
+#include "platform/appkit/menu_layout.h"
+#include "platform/appkit/menu_tracker.h"
+#include "platform/appkit/menu_view.h"
+#include "platform/appkit/panel.h"
+#include "platform/appkit/window.h"
+#include "platform/appkit/x11_menu_bar.h"
+#include "platform/appkit/x11_presenter.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/recording_window_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RecordingWindow;
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+
+constexpr int kOpen = 20, kClose = 21, kRecentOne = 22, kUndo = 30;
+
+// Clicks at a root pixel.
+bool ClickAt(double x, double y) {
+  return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
+                     std::to_string(static_cast<int>(y))})
+                 .exitStatus == 0 &&
+         RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
+}
+
+TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+
+  RecordingWindow window;
+  window.onCommand = [](RecordingWindow&, uint32_t) { return true; };  // recorded only
+  window.CreateNativeWindow(static_cast<int>(420 * s), static_cast<int>(240 * s),
+                            appkit::kWindowStyleTitled | appkit::kWindowStyleClosable, false,
+                            nullptr);
+  window.SetTitle("Menus");
+  LMenu main;
+  main.Create(&window, "");
+  appkit::Application::Shared().SetMainMenu(main.menu);
+  const LKeyToCommandMap keys[] = {{{'O' | kKeyCommandBit}, kOpen},
+                                   {{'W' | kKeyCommandBit | kKeyShiftBit}, kClose}};
+  const LMenuTableRow rows[] = {
+      {-1, "&File", 0}, {kOpen, "Open...", 0}, {-1, "Open Recent", 0}, {kRecentOne, "One", 0},
+      {-1, nullptr, 0}, {0, nullptr, 0},       {kClose, "Close", 0},   {-1, nullptr, 0},
+      {-1, "Edit", 0},  {kUndo, "Undo", 0},    {-1, nullptr, 0}};
+  main.BuildFromTable(&window, rows, std::size(rows), keys, std::size(keys));
+  appkit::Menu* file = LCocoaMenuImpl::getSubmenuWithTitle(main.menu.get(), "File");
+  LCocoaMenuImpl::checkItem(file, kOpen, true);
+
+  ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
+  ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
+  tarvel::test::RunLoopFor(300);
+  window.commands.clear();
+
+  appkit::Window& model = *window.window;
+  ASSERT_EQ(appkit::Application::Shared().MainWindow(), &model);
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(model.ContentRect());
+  const double barTop = content.Y() - appkit::X11MenuBar::kHeightPt * s;
+
+  // Once the menu is open (inside its tracking), a screenshot is taken and "Close" is clicked.
+  tarvel::test::Screenshot shot;
+  gfx::Image drawnMenu;
+  gfx::Rect menuPixels;
+  std::vector<gfx::Point> clicks;
+  bool clicked = false;
+  std::function<void()> whenOpen = [&] {
+    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
+    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
+      runloop::Main().PostDelayed(50, whenOpen);
+      return;
+    }
+    tarvel::test::RunLoopFor(300);  // let the server draw
+    appkit::Panel& panel = *tracker->Windows()[0];
+    menuPixels = presenter.Screens().RootPixelsFromScreenRect(panel.Frame());
+    drawnMenu = panel.RenderContent();
+    const std::string png = std::getenv("TARVEL_MENUS_SCREENSHOT")
+                                ? std::getenv("TARVEL_MENUS_SCREENSHOT")
+                                : tarvel::test::TempPath("menus.png");
+    EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", png}).exitStatus);
+    shot = tarvel::test::TakeScreenshot();
+    const auto& rows = tracker->ViewOfLevel(0)->Layout().Rows();
+    const gfx::Rect close = rows[rows.size() - 1].rect;
+    clicked = ClickAt(menuPixels.X() + close.MidX() * s, menuPixels.Y() + close.MidY() * s);
+  };
+  runloop::Main().PostDelayed(50, whenOpen);
+  const double fileLeft = appkit::X11MenuBar::ItemLeft(model, 0);
+  ASSERT_TRUE(ClickAt(content.X() + (fileLeft + 12) * s, barTop + 8 * s));
+  ASSERT_TRUE(RunLoopUntil([&] { return !window.commands.empty(); }));
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(window.commands, std::vector<uint32_t>{kClose});
+  EXPECT_EQ(appkit::MenuTracker::Current(), nullptr);
+
+  // The menu opened right below the "File" title, drawn as the model drew it: its border, the
+  // check mark of "Open..." in the state column, and the strip's separator line above the content.
+  ASSERT_FALSE(shot.Empty());
+  EXPECT_NEAR(menuPixels.X(), content.X() + fileLeft * s, 1);
+  EXPECT_NEAR(menuPixels.Y(), content.Y(), 1);
+  // The border and the separator between "Open Recent" and "Close" as the model drew them.
+  ASSERT_FALSE(drawnMenu.IsEmpty());
+  const appkit::MenuLayout layout(*file);
+  for (const gfx::Point p : {gfx::Point{0, menuPixels.Height() / 2},
+                             gfx::Point{40 * s, layout.Rows()[2].rect.MidY() * s}}) {
+    const gfx::Rgba8 drawn = drawnMenu.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_EQ(
+        (std::vector<int>{drawn.r, drawn.g, drawn.b}),
+        shot.At(static_cast<int>(menuPixels.X() + p.x), static_cast<int>(menuPixels.Y() + p.y)))
+        << p.x << "," << p.y;
+  }
+  bool mark = false;
+  const double openTop = menuPixels.Y() + appkit::kMenuPaddingPt * s;
+  for (int x = 2; x < appkit::kMenuStateColumnPt * s; ++x)
+    for (int y = 0; y < appkit::kMenuItemHeightPt * s; ++y)
+      mark = mark ||
+             shot.At(static_cast<int>(menuPixels.X() + x), static_cast<int>(openTop + y))[0] < 128;
+  EXPECT_TRUE(mark) << "check mark";
+  const gfx::Image bar = appkit::X11MenuBar::Draw(model, s);
+  for (const gfx::Point p : {gfx::Point{300 * s, appkit::X11MenuBar::kHeightPt * s - 1},
+                             gfx::Point{(fileLeft + 12) * s, 8 * s}}) {
+    const gfx::Rgba8 drawn = bar.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_EQ((std::vector<int>{drawn.r, drawn.g, drawn.b}),
+              shot.At(static_cast<int>(content.X() + p.x), static_cast<int>(barTop + p.y)));
+  }
+
+  appkit::Application::Shared().SetMainMenu(nullptr);
+  window.Destroy();
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/commands/command_delivery.h"
+
 namespace {
 // The arrows take this much of the field's width, in points.
 constexpr double kArrowsWidthPoints = 15;
@@ -98,4 +100,35 @@ uint64_t LCocoaPullDownListImpl::getItemDataAtIndex(int index) const {
 std::string LCocoaPullDownListImpl::getItemTitleAtIndex(int index) const {
   return index >= 0 && index < getItemCount() ? items_[static_cast<size_t>(index)].title
                                               : std::string();
+}
+
+void LCocoaTabViewImpl::insertTab(const char* label, int index) {
+  auto page = std::make_shared<appkit::View>(Bounds());
+  addTab(label, page);
+  const int to = std::clamp(index, 0, count() - 1);
+  std::rotate(items_.begin() + to, items_.end() - 1, items_.end());
+  if (current_ >= 0)
+    selectTab(current_);
+}
+
+void LCocoaTabViewImpl::removeTab(int index) {
+  LCocoaTabViewItemImpl* item = tabViewItemAtIndex(index);
+  if (!item)
+    return;
+  std::shared_ptr<appkit::View> keep = item->view()->shared_from_this();
+  keep->RemoveFromSuperview();
+  items_.erase(items_.begin() + index);
+  if (items_.empty())
+    current_ = -1;
+  else
+    selectTab(std::min(current_, count() - 1));
+}
+
+void LCocoaComboBoxManager::selectItemAtIndex(int index) {
+  if (index < -1 || index >= static_cast<int>(items.size()))
+    return;
+  selected_ = index;
+  if (index >= 0)
+    text_ = items[static_cast<size_t>(index)];
+  SendCommandWithKey(*box_, &kCommandKey, box_->llibWindow());
 }

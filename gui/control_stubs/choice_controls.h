@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/binding/association_keys.h"
 #include "gui/views/view_base.h"
+#include "platform/graphics/image.h"
 
 // Stand-ins for the control library's choice and value controls (see README.md): the edit field
 // with arrows, the tab view, sliders, the scroll bar and the command-link button. Main thread only.
@@ -18,11 +20,22 @@ class LCocoaInputUpDownImpl : public LCocoaViewBase {
   // Sets its own id and its text part's (id + 1).
   void setID(int id);
   void setReadOnly(bool on) { readOnly_ = on; }
+  bool readOnly() const { return readOnly_; }
   appkit::View* textPart() const { return text_.get(); }
+  void setMin(double v) { min_ = v; }
+  void setMax(double v) { max_ = v; }
+  void setStep(double v) { step_ = v; }
+  void setValue(double v) { value_ = v; }
+  double min() const { return min_; }
+  double max() const { return max_; }
+  double step() const { return step_; }
+  // As stored (not kept in the range).
+  double value() const { return value_; }
 
  private:
   std::shared_ptr<appkit::View> text_;
   bool readOnly_ = false;
+  double min_ = 0, max_ = 100, step_ = 1, value_ = 0;
 };
 
 class LCocoaTabViewImpl;
@@ -49,6 +62,9 @@ class LCocoaTabViewImpl : public LCocoaViewBase {
   const char* ClassName() const override { return "LCocoaTabViewImpl"; }
   // Adds a page whose view holds its controls; the first page is selected.
   void addTab(const char* label, std::shared_ptr<appkit::View> page);
+  // A page with an empty view at the index (appended beyond the end).
+  void insertTab(const char* label, int index);
+  void removeTab(int index);
   // Selects a page; an index at or past the end selects the last; nothing without pages.
   void selectTab(int index);
   int getCurrentTab() const { return current_; }
@@ -60,25 +76,37 @@ class LCocoaTabViewImpl : public LCocoaViewBase {
   int current_ = -1;
 };
 
-// A slider with a value between its minimum and maximum.
+// A slider with a value between its minimum and maximum; vertical when taller than wide. Its
+// value counts from its minimum end (the bottom of a vertical slider).
 class LCocoaTrackBarImpl : public LCocoaViewBase {
  public:
   using LCocoaViewBase::LCocoaViewBase;
   const char* ClassName() const override { return "LCocoaTrackBarImpl"; }
   void setRange(double minimum, double maximum);
+  void setMinValue(double minimum) { setRange(minimum, std::max(minimum, maximum_)); }
+  void setMaxValue(double maximum) { setRange(std::min(minimum_, maximum), maximum); }
   // Kept inside the range.
   void setValue(double value);
   double value() const { return value_; }
+  double minValue() const { return minimum_; }
+  double maxValue() const { return maximum_; }
+  bool isVertical() const { return Frame().Height() > Frame().Width(); }
 
  private:
   double minimum_ = 0, maximum_ = 100, value_ = 0;
 };
 
-// The volume slider: a slider with a signed level and its text.
+// The volume slider: a slider with a signed level and its text, and the icons at its ends.
 class LCocoaVolumeSliderImpl : public LCocoaTrackBarImpl {
  public:
   using LCocoaTrackBarImpl::LCocoaTrackBarImpl;
   const char* ClassName() const override { return "LCocoaVolumeSliderImpl"; }
+  void initializeControl(std::shared_ptr<const gfx::Image> iconVolMin,
+                         std::shared_ptr<const gfx::Image> iconVolMax) {
+    iconMin = std::move(iconVolMin);
+    iconMax = std::move(iconVolMax);
+  }
+  std::shared_ptr<const gfx::Image> iconMin, iconMax;
 };
 
 class LCocoaScrollBarImpl : public LCocoaTrackBarImpl {
@@ -115,8 +143,18 @@ class LCocoaPullDownListImpl : public LCocoaViewBase {
   int findItemWithData(uint64_t data);
   uint64_t getItemDataAtIndex(int index) const;
   std::string getItemTitleAtIndex(int index) const;
+  void removeAllItems() {
+    items_.clear();
+    selected_ = -1;
+  }
+  void setID(int id) { SetTag(id); }
+  void setSelectionChangeCommand(uint32_t command) { selectionChangeCommand_ = command; }
+  uint32_t selectionChangeCommand() const { return selectionChangeCommand_; }
+  // The delegate of its menu (LCocoaPullDownListMenuDelegate).
+  std::shared_ptr<void> menuDelegate;
 
  private:
+  uint32_t selectionChangeCommand_ = 0xFFFFFFFF;
   struct Item {
     std::string title;
     uint64_t data;
@@ -125,10 +163,48 @@ class LCocoaPullDownListImpl : public LCocoaViewBase {
   int selected_ = -1;
 };
 
-// The combo box: an editable text with a list of items.
+// The pull-down list's menu delegate: refreshes the list's window before its menu opens.
+class LCocoaPullDownListMenuDelegate {
+ public:
+  LCocoaPullDownListMenuDelegate(LCocoaPullDownListImpl* list, LMacWindow* window)
+      : list_(list), window_(window) {}
+  LCocoaPullDownListImpl* pullDownList() const { return list_; }
+  LMacWindow* llibWindow() const { return window_; }
+
+ private:
+  LCocoaPullDownListImpl* list_;
+  LMacWindow* window_;
+};
+
+class LCocoaComboBoxImpl;
+
+// The combo box's manager: its items ("-" is a separator), current text and selected item; a
+// selection sends the box's command (kCommandKey) to its window.
+class LCocoaComboBoxManager {
+ public:
+  explicit LCocoaComboBoxManager(LCocoaComboBoxImpl* box) : box_(box) {}
+  void addItem(const std::string& text) { items.push_back(text); }
+  // -1 deselects; an index out of range does nothing.
+  void selectItemAtIndex(int index);
+  int selectedItem() const { return selected_; }
+  const std::string& currentText() const { return text_; }
+  void setCurrentText(const std::string& text) { text_ = text; }
+  std::vector<std::string> items;
+
+ private:
+  LCocoaComboBoxImpl* box_;
+  int selected_ = -1;
+  std::string text_;
+};
+
+// The combo box: an editable text with a list of items, kept by its manager.
 class LCocoaComboBoxImpl : public LCocoaViewBase {
  public:
   using LCocoaViewBase::LCocoaViewBase;
   const char* ClassName() const override { return "LCocoaComboBoxImpl"; }
-  std::vector<std::string> items;
+  LCocoaComboBoxManager& manager() { return manager_; }
+  void setCurrentText(const std::string& text) { manager_.setCurrentText(text); }
+
+ private:
+  LCocoaComboBoxManager manager_{this};
 };

@@ -58,3 +58,22 @@ std::string LCocoaListViewManager::getItemText(int row, int column) const {
   return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)]
                                                     : std::string();
 }
+
+void LCocoaListViewManager::deleteRow(int row) {
+  if (row < 0 || row >= rowCount())
+    return;
+  rows_.erase(rows_.begin() + row);
+  std::erase(selected, row);
+  for (int& r : selected)
+    if (r > row)
+      --r;
+}
+
+bool LCocoaListViewManager::isRowChecked(int row) const {
+  return row >= 0 && row < rowCount() && rows_[static_cast<size_t>(row)].checked;
+}
+
+void LCocoaListViewManager::setCheckboxState(int row, bool checked) {
+  if (row >= 0 && row < rowCount())
+    rows_[static_cast<size_t>(row)].checked = checked;
+}

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/views/view_base.h"
+#include "platform/graphics/color.h"
+#include "platform/graphics/image.h"
 
 // Stand-ins for the control library's list views (see README.md): the outline view, the list
 // view (an outline view kind) and the list view manager. Main thread only.
@@ -23,6 +27,17 @@ class LCocoaOutlineViewImpl : public LCocoaViewBase {
   appkit::View* headerView() const { return header_.get(); }
   LCocoaListViewManager* manager() const { return manager_; }
   void setManager(LCocoaListViewManager* manager) { manager_ = manager; }
+
+  // The list's own state that the toolkit sets and reads (through the window's operations).
+  std::string defaultText;  // shown while the list is empty
+  bool hasCheckboxColumn = false;
+  bool editable = false;
+  std::shared_ptr<const gfx::Image> backgroundImage;
+  std::optional<gfx::Color> backgroundColor;
+  int scrolledToRow = -1;               // the last row scrolled into view
+  int updatesSuspended = 0;             // beginUpdates minus endUpdates
+  int reloads = 0;                      // reloads that kept the selection
+  std::pair<int, int> editing{-1, -1};  // row and column being edited
 
  private:
   std::shared_ptr<appkit::View> header_;
@@ -65,6 +80,24 @@ class LCocoaListViewManager {
   bool isSortAscending() const { return sortAscending; }
   void setIcons(std::vector<const void*> images) { icons = std::move(images); }
 
+  // What the window's list operations keep with the manager.
+  void deleteRow(int row);
+  bool isRowChecked(int row) const;
+  void setCheckboxState(int row, bool checked);
+  void changeCheckState(int row, bool checked) { setCheckboxState(row, checked); }
+  std::vector<int> createSelectedRowsArray() const { return selected; }
+  const void* images = nullptr;  // the image list
+  void* editHandler = nullptr;
+  void* extendedColumnsHandler = nullptr;
+  std::vector<std::pair<int, int>> extColumns;  // {column, kind}
+  void* dropDownColumnsHandler = nullptr;
+  std::vector<std::pair<int, bool>> dropDownColumns;                            // {column, flag}
+  std::map<std::pair<int, int>, std::shared_ptr<const gfx::Image>> itemImages;  // {row, column}
+  std::map<int, std::string> columnTitles;
+  std::map<int, bool> editableColumns;
+  std::map<int, gfx::Color> rowColours;
+  std::string savedColumnWidthsTo;  // the settings the widths were saved under
+
   bool sortAscending = true;
   std::vector<int> selected;  // selected rows, in order
   uint32_t doubleClickCommand = 0xFFFFFFFF;
@@ -78,6 +111,7 @@ class LCocoaListViewManager {
     std::vector<std::string> texts;
     int image = -1;
     uint64_t data = 0;
+    bool checked = false;
   };
   LCocoaListViewImpl* listView_;
   std::vector<Row> rows_;

@@ -50,6 +50,11 @@ void TextField::SetDrawsBackground(bool draws) {
   SetNeedsDisplay(true);
 }
 
+void TextField::SetBackgroundColor(const gfx::Color& color) {
+  backgroundColor_ = color;
+  SetNeedsDisplay(true);
+}
+
 void TextField::SetSecure(bool secure) {
   secure_ = secure;
   SetNeedsDisplay(true);
@@ -193,7 +198,10 @@ void TextField::PerformAction(std::string_view action, Responder* sender) {
 void TextField::DrawRect(gfx::Canvas& canvas, const gfx::Rect& /*dirtyRect*/) {
   const gfx::Rect bounds = Bounds();
   if (drawsBackground_ && bezeled_) {
-    canvas.SetFillColor(GetSystemColor(SystemColor::kTextBackground));
+    canvas.SetFillColor(backgroundColor_);
+    canvas.FillRect(bounds);
+  } else if (drawsBackground_ && !(backgroundColor_ == GetSystemColor(SystemColor::kTextBackground))) {
+    canvas.SetFillColor(backgroundColor_);  // a label with a background of its own
     canvas.FillRect(bounds);
   }
   if (bezeled_) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/appkit/control.h"
+#include "platform/appkit/system_colors.h"
 
 namespace appkit {
 
@@ -66,6 +67,9 @@ class TextField : public Control {
   void SetBezeled(bool bezeled);
   bool DrawsBackground() const { return drawsBackground_; }
   void SetDrawsBackground(bool draws);
+  // The background drawn when DrawsBackground is set (the text background colour by default).
+  const gfx::Color& BackgroundColor() const { return backgroundColor_; }
+  void SetBackgroundColor(const gfx::Color& color);
   bool IsSecure() const { return secure_; }
   void SetSecure(bool secure);
   const std::string& PlaceholderString() const { return placeholder_; }
@@ -107,6 +111,7 @@ class TextField : public Control {
   bool selectable_ = true;
   bool bezeled_ = true;
   bool drawsBackground_ = true;
+  gfx::Color backgroundColor_ = GetSystemColor(SystemColor::kTextBackground);
   bool secure_ = false;
   std::string placeholder_;
   TextFieldDelegate* delegate_ = nullptr;

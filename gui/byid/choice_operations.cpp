@@ -1,0 +1,427 @@
+#include "gui/byid/choice_operations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "audio/playback/sound_devices.h"
+#include "core/text/utf.h"
+#include "gui/binding/view_binding.h"
+#include "gui/byid/command_keys.h"
+#include "gui/byid/control_access.h"
+#include "gui/byid/control_creation.h"
+#include "gui/byid/control_records.h"
+#include "gui/commands/command_delivery.h"
+#include "gui/control_stubs/choice_controls.h"
+#include "gui/control_stubs/db_edit.h"
+#include "gui/control_stubs/text_controls.h"
+#include "gui/controls/button_impl.h"
+#include "gui/controls/custom_scroll_view.h"
+#include "gui/controls/image_control.h"
+#include "gui/images/resource_image.h"
+#include "gui/window/mac_window.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/window.h"
+
+namespace {
+
+constexpr size_t kTextSize = 260;
+constexpr int kVolumeMinIcon = 385;
+constexpr int kVolumeMaxIcon = 386;
+
+appkit::View* Control(LMacWindow* window, int id) {
+  APPKIT_CHECK_MAIN_THREAD();
+  return window && window->GetView() ? FindSubviewWithTag(window->GetView(), id) : nullptr;
+}
+
+template <typename T>
+T* ControlOf(LMacWindow* window, int id, const char* className) {
+  appkit::View* view = Control(window, id);
+  return view && std::strcmp(view->ClassName(), className) == 0 ? static_cast<T*>(view) : nullptr;
+}
+
+// Sliders of every kind (volume and scroll bar sliders are sliders too).
+LCocoaTrackBarImpl* TrackBar(LMacWindow* window, int id) {
+  appkit::View* view = Control(window, id);
+  if (!view)
+    return nullptr;
+  for (const char* name : {"LCocoaTrackBarImpl", "LCocoaVolumeSliderImpl", "LCocoaScrollBarImpl"})
+    if (std::strcmp(view->ClassName(), name) == 0)
+      return static_cast<LCocoaTrackBarImpl*>(view);
+  return nullptr;
+}
+
+LCocoaPullDownListImpl* PullDown(LMacWindow* window, int id) {
+  return ControlOf<LCocoaPullDownListImpl>(window, id, "LCocoaPullDownListImpl");
+}
+
+LCocoaComboBoxImpl* Combo(LMacWindow* window, int id) {
+  return ControlOf<LCocoaComboBoxImpl>(window, id, "LCocoaComboBoxImpl");
+}
+
+LCocoaInputUpDownImpl* UpDown(LMacWindow* window, int id) {
+  return ControlOf<LCocoaInputUpDownImpl>(window, id, "LCocoaInputUpDownImpl");
+}
+
+LCocoaTabViewImpl* TabView(LMacWindow* window, int id) {
+  return ControlOf<LCocoaTabViewImpl>(window, id, "LCocoaTabViewImpl");
+}
+
+LCocoaImageControlImpl* ImageControl(LMacWindow* window, int id) {
+  return ControlOf<LCocoaImageControlImpl>(window, id, "LCocoaImageControlImpl");
+}
+
+LDBEditControl* DBEdit(LMacWindow* window, int id) {
+  appkit::View* view = Control(window, id);
+  return view ? view->AssociatedObjectAs<LDBEditControl>(&kDBEditKey).get() : nullptr;
+}
+
+void SetCommandUnder(LMacWindow* window, int id, uint32_t command, const void* key) {
+  if (appkit::View* view = Control(window, id))
+    SetCommandId(*view, command, key);
+}
+
+void CopyText(const std::string& text, char* buffer) {
+  if (buffer)
+    CopyUtf8Truncated(buffer, text.c_str(), kTextSize);
+}
+
+int Mirrored(const LCocoaTrackBarImpl& slider, double value) {
+  return static_cast<int>(slider.isVertical() ? slider.maxValue() + slider.minValue() - value
+                                              : value);
+}
+
+}  // namespace
+
+void SetRightClickCommand(LMacWindow* window, int id, uint32_t command) {
+  appkit::View* view = Control(window, id);
+  if (!view)
+    return;
+  SetCommandId(*view, command, &kSecondaryClickKey);
+  if (LCocoaButtonImpl* button = AsButtonImpl(view))
+    button->setRightCommandDown(command);
+}
+
+void SetControlCommandKey(LMacWindow* window, int id, uint32_t command) {
+  SetCommandUnder(window, id, command, &kControlCommandKey1);
+}
+
+void SetControlCommandKey2(LMacWindow* window, int id, uint32_t command) {
+  SetCommandUnder(window, id, command, &kControlCommandKey2);
+}
+
+void SetControlKeyCommand(LMacWindow* window, int id, uint32_t command) {
+  appkit::View* view = Control(window, id);
+  if (LCustomCocoaScrollView* scroll = AsCustomScrollView(view))
+    view = scroll->DocumentView();
+  if (view)
+    SetCommandId(*view, command, &kKeyCommandKey);
+}
+
+void SetControlAssocInt(LMacWindow* window, int id, int value) {
+  if (appkit::View* view = Control(window, id))
+    view->SetAssociatedObject(&kControlAssocIntKey, std::make_shared<int>(value));
+}
+
+int GetControlAssocInt(LMacWindow* window, int id) {
+  appkit::View* view = Control(window, id);
+  auto value = view ? view->AssociatedObjectAs<int>(&kControlAssocIntKey) : nullptr;
+  return value ? *value : 0;
+}
+
+void SetImageViewImage(LMacWindow* window, int id, std::shared_ptr<const gfx::Image> image) {
+  if (LCocoaImageControlImpl* control = ImageControl(window, id))
+    control->setImageWithResourceImage(std::move(image));
+}
+
+void SetImageResource(LMacWindow* window, int id, int resourceId) {
+  if (LCocoaImageControlImpl* control = ImageControl(window, id))
+    (void)control->setImageWithResourceID(resourceId);  // a missing resource leaves no image
+}
+
+void CreateDBEdit(LMacWindow* window, int id) {
+  if (LDBEditControl::Factory factory = LDBEditControl::InstalledFactory();
+      factory && Control(window, id))
+    factory(window, id);
+}
+
+void SetDBEditRange(LMacWindow* window, int id, int minimum, int maximum, int redThreshold) {
+  if (LDBEditControl* edit = DBEdit(window, id))
+    edit->SetRange(minimum, maximum, redThreshold);
+}
+
+void SetDBEditLevel(LMacWindow* window, int id, int level) {
+  if (LDBEditControl* edit = DBEdit(window, id))
+    edit->SetLevel(level);
+}
+
+int GetDBEditLevel(LMacWindow* window, int id) {
+  LDBEditControl* edit = DBEdit(window, id);
+  if (!edit)
+    return 0;
+  const int value = edit->StoredLevel();
+  if (value >= 128)
+    return 127;
+  return value < -126 ? -127 : value;
+}
+
+void SetTrackBarValue(LMacWindow* window, int id, int value) {
+  if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
+    slider->setValue(Mirrored(*slider, value));
+}
+
+int GetTrackBarValue(LMacWindow* window, int id) {
+  LCocoaTrackBarImpl* slider = TrackBar(window, id);
+  return slider ? Mirrored(*slider, static_cast<int>(slider->value())) : 0;
+}
+
+void SetTrackBarRange(LMacWindow* window, int id, int minimum, int maximum) {
+  if (LCocoaTrackBarImpl* slider = TrackBar(window, id)) {
+    slider->setMinValue(minimum);
+    slider->setMaxValue(maximum);
+  }
+}
+
+void SetTrackBarCommand(LMacWindow* window, int id, uint32_t command) {
+  if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
+    SetCommandId(*slider, command, &kTrackBarMovingKey);
+}
+
+void SetTrackBarReleaseCommand(LMacWindow* window, int id, uint32_t command) {
+  if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
+    SetCommandId(*slider, command, &kTrackBarReleasedKey);
+}
+
+void SetTrackBarThirdCommand(LMacWindow* window, int id, uint32_t command) {
+  if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
+    SetCommandId(*slider, command, &kTrackBarThirdKey);
+}
+
+void InitVolumeSlider(LMacWindow* window, int id, LVolumeSliderHolder* holder) {
+  auto* slider = ControlOf<LCocoaVolumeSliderImpl>(window, id, "LCocoaVolumeSliderImpl");
+  if (!slider || !holder)
+    return;
+  holder->window = window;
+  holder->view = slider;
+  slider->initializeControl(LoadResourceImageId(kVolumeMinIcon),
+                            LoadResourceImageId(kVolumeMaxIcon));
+}
+
+void SetButtonBorderOnHover(LMacWindow* window, int id, bool onHover) {
+  if (LCocoaButtonImpl* button = AsButtonImpl(Control(window, id)))
+    button->SetShowsBorderOnlyWhileMouseInside(onHover);
+}
+
+void SetButtonCommands(LMacWindow* window, int id, uint32_t up, uint32_t down, bool borderOnHover) {
+  if (LCocoaButtonImpl* button = AsButtonImpl(Control(window, id))) {
+    button->SetShowsBorderOnlyWhileMouseInside(borderOnHover);
+    button->setCommandDown(down);
+    button->setCommandUp(up);
+  }
+}
+
+void SetCheckButtonState(LMacWindow* window, int id, bool down) {
+  LCocoaButtonImpl* button = AsButtonImpl(Control(window, id));
+  if (!button)
+    return;
+  if (!button->isTypeCheckButton())
+    button->setTypeCheckButton();
+  button->setDown(down);
+  button->SetState(down ? appkit::kOnState : appkit::kOffState);
+  button->SetNeedsDisplay(true);
+}
+
+void SetButtonState(LMacWindow* window, int id, uint8_t state) {
+  if (LCocoaButtonImpl* button = AsButtonImpl(Control(window, id)))
+    button->SetState(state);
+}
+
+bool IsButtonControlDown(LMacWindow* window, int id) {
+  LCocoaButtonImpl* button = AsButtonImpl(Control(window, id));
+  return button && button->isDown();
+}
+
+void SetDefaultButton(LMacWindow* window, int id) {
+  appkit::View* view = Control(window, id);
+  if (!view)
+    return;
+  LCocoaButtonImpl* button = AsButtonImpl(view);
+  if (button && button->isTypeCoolButton()) {
+    button->SetKeyEquivalent("\r");
+    return;
+  }
+  if (appkit::Window* native = view->GetWindow())
+    native->MakeFirstResponder(view);
+}
+
+void CreateCoolButton(LMacWindow* window, int id) {
+  if (!window || !window->GetView())
+    return;
+  std::shared_ptr<LCocoaButtonImpl> button = LCocoaButtonImpl::coolButtonWithID(id, window);
+  button->SetImagePosition(appkit::ImagePosition::kImageOnly);
+  window->GetView()->AddSubview(button);
+}
+
+void AddPullDownList(LMacWindow* window, int id) {
+  const gfx::Rect r = kDefaultControlRect;
+  appkit::View* view =
+      CreatePullDownList(window, id, static_cast<int>(r.X()), static_cast<int>(r.Y()),
+                         static_cast<int>(r.Width()), static_cast<int>(r.Height()));
+  if (!view)
+    return;
+  auto* list = static_cast<LCocoaPullDownListImpl*>(view);
+  list->setID(id);
+  list->menuDelegate = std::make_shared<LCocoaPullDownListMenuDelegate>(list, window);
+  list->setSelectionChangeCommand(static_cast<uint32_t>(id));
+}
+
+void SetPullDownCommand(LMacWindow* window, int id, uint32_t command) {
+  if (LCocoaPullDownListImpl* list = PullDown(window, id))
+    list->setSelectionChangeCommand(command);
+}
+
+void AddPullDownItems(LMacWindow* window, int id, const char* const* texts) {
+  for (const char* const* t = texts; t && *t; ++t)
+    AddPullDownItem(window, id, *t, 0);
+}
+
+void SelectPullDownItemRef(LMacWindow* window, int id, const int* index) {
+  if (index)
+    SelectPullDownItem(window, id, *index);
+}
+
+LPullDownSelectionPair GetPullDownSelectionPair(LMacWindow* window, int id) {
+  return LPullDownSelectionPair{GetPullDownSelection(window, id), 0};
+}
+
+void FillPlaybackDevicePullDown(LMacWindow* window, int id) {
+  LCocoaPullDownListImpl* list = PullDown(window, id);
+  if (!list)
+    return;
+  list->removeAllItems();
+  list->addItem(kDefaultPlaybackDeviceName, 0);
+  AudioDeviceList devices;
+  ListAudioOutputDevices(&devices);
+  // Usable devices are those that can be chosen again by number: they have an identifier.
+  for (AudioDeviceNode* d = devices.head; d; d = d->next)
+    if (!d->identifier.IsEmpty())
+      list->addItem(d->name.c_str(), 0);
+}
+
+int GetPullDownItemCount(LMacWindow* window, int id) {
+  LCocoaPullDownListImpl* list = PullDown(window, id);
+  return list ? list->getItemCount() : -1;
+}
+
+void GetPullDownItemTitle(LMacWindow* window, int id, int index, char* buffer) {
+  if (!buffer)
+    return;
+  buffer[0] = '\0';
+  LCocoaPullDownListImpl* list = PullDown(window, id);
+  if (list && index >= 0 && index < list->getItemCount())
+    CopyText(list->getItemTitleAtIndex(index), buffer);
+}
+
+void AddUpDown(LMacWindow* window, int id, const LUpDownFlags& flags) {
+  LEditFlags edit;
+  edit.readOnly = flags.readOnly;
+  const gfx::Rect r = kDefaultControlRect;
+  CreateUpDownInput(window, id, edit, static_cast<int>(r.X()), static_cast<int>(r.Y()),
+                    static_cast<int>(r.Width()));
+  if (LCocoaInputUpDownImpl* upDown = UpDown(window, id))
+    if (appkit::View* text = upDown->textPart())
+      SetCommandId(*text, static_cast<uint32_t>(id), &kUpDownKey);
+}
+
+void SetUpDownRange(LMacWindow* window, int id, int minimum, int maximum, int step) {
+  if (LCocoaInputUpDownImpl* upDown = UpDown(window, id)) {
+    upDown->setMin(minimum);
+    upDown->setMax(maximum);
+    upDown->setStep(step);
+  }
+}
+
+void SetUpDownValue(LMacWindow* window, int id, int value) {
+  if (LCocoaInputUpDownImpl* upDown = UpDown(window, id))
+    upDown->setValue(value);
+}
+
+int GetUpDownValue(LMacWindow* window, int id) {
+  LCocoaInputUpDownImpl* upDown = UpDown(window, id);
+  if (!upDown)
+    return 0;
+  return static_cast<int>(std::max(upDown->min(), std::min(upDown->max(), upDown->value())));
+}
+
+void SetHyperlinkURL(LMacWindow* window, int id, const char* url) {
+  if (auto* link = ControlOf<LCocoaHyperLinkImpl>(window, id, "LCocoaHyperLinkImpl"))
+    link->setURL(url ? url : "");
+}
+
+void ComboSelectItem(LMacWindow* window, int id, int index) {
+  if (LCocoaComboBoxImpl* combo = Combo(window, id))
+    combo->manager().selectItemAtIndex(index);
+}
+
+void ComboSetText(LMacWindow* window, int id, const char* text) {
+  LCocoaComboBoxImpl* combo = Combo(window, id);
+  const std::string value = text ? text : "";
+  if (!combo || combo->manager().currentText() == value)
+    return;
+  combo->setCurrentText(value);
+  const int index = FindComboItem(window, id, value.c_str());
+  if (index >= 0)
+    combo->manager().selectItemAtIndex(index);
+}
+
+uint32_t ComboGetSelection(LMacWindow* window, int id) {
+  LCocoaComboBoxImpl* combo = Combo(window, id);
+  return combo ? static_cast<uint32_t>(combo->manager().selectedItem()) : 0xFFFFFFFF;
+}
+
+void ComboGetText(LMacWindow* window, int id, char* buffer) {
+  if (!buffer)
+    return;
+  buffer[0] = '\0';
+  if (LCocoaComboBoxImpl* combo = Combo(window, id))
+    CopyText(combo->manager().currentText(), buffer);
+}
+
+int FindComboItem(LMacWindow* window, int id, const char* text) {
+  LCocoaComboBoxImpl* combo = Combo(window, id);
+  if (!combo || !text)
+    return -1;
+  const std::vector<std::string>& items = combo->manager().items;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] != "-" && items[i] == text)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void AddComboItems(LMacWindow* window, int id, const char* const* texts) {
+  LCocoaComboBoxImpl* combo = Combo(window, id);
+  for (const char* const* t = texts; combo && t && *t; ++t)
+    combo->manager().addItem(*t);
+}
+
+void InsertTab(LMacWindow* window, int id, const char* label, int index) {
+  if (LCocoaTabViewImpl* tabs = TabView(window, id))
+    tabs->insertTab(label, index);
+}
+
+void RemoveAllTabs(LMacWindow* window, int id) {
+  if (LCocoaTabViewImpl* tabs = TabView(window, id))
+    while (tabs->count() > 0)
+      tabs->removeTab(0);
+}
+
+void GetTabLabel(LMacWindow* window, int id, int index, char* buffer) {
+  if (!buffer)
+    return;
+  buffer[0] = '\0';
+  LCocoaTabViewImpl* tabs = TabView(window, id);
+  if (LCocoaTabViewItemImpl* item = tabs ? tabs->tabViewItemAtIndex(index) : nullptr)
+    CopyText(item->label, buffer);
+}

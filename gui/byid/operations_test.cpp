@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/playback/sound_devices.h"
+#include "gui/byid/choice_operations.h"
+#include "gui/byid/command_keys.h"
+#include "gui/byid/control_access.h"
+#include "gui/byid/control_creation.h"
+#include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
+#include "gui/byid/text_operations.h"
+#include "gui/byid/window_services.h"
+#include "gui/commands/command_delivery.h"
+#include "gui/control_stubs/choice_controls.h"
+#include "gui/control_stubs/db_edit.h"
+#include "gui/control_stubs/list_views.h"
+#include "gui/control_stubs/text_controls.h"
+#include "gui/controls/text_input.h"
+#include "gui/status/status_bar.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/field_editor.h"
+#include "platform/appkit/window.h"
+#include "platform/coreaudio/hardware_virtual.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/recording_window_for_testing.h"
+
+namespace {
+
+using tarvel::test::RecordingWindow;
+
+enum : int { kEdit = 10, kField, kSlider, kCombo, kPullDown, kList, kUpDown, kTabs, kLevel };
+
+class OperationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
+    w_ = &window_;
+  }
+  void TearDown() override {
+    window_.Destroy();
+    runloop::Main().RunUntilIdle();
+  }
+  // Adds a stand-in control view with the id.
+  template <typename T>
+  T* Add(int id, const gfx::Rect& frame) {
+    auto view = std::make_shared<T>(frame, w_);
+    view->SetTag(id);
+    window_.GetView()->AddSubview(view);
+    return view.get();
+  }
+
+  RecordingWindow window_;
+  LMacWindow* w_ = nullptr;
+};
+
+TEST_F(OperationsTest, EditViewTextIsCutToTheCallersSizeAndRangesAreBytesThatRoundTrip) {
+  CreateEditView(w_, kEdit, LEditFlags{}, 0, 0, 200, 100);
+  SetControlText(w_, kEdit, std::string(300, 'a').c_str());
+  char buffer[16];
+  std::memset(buffer, '#', sizeof(buffer));
+  GetControlText(w_, kEdit, buffer, 8);
+  EXPECT_STREQ(buffer, "aaaaaaa");
+  EXPECT_EQ(std::string(buffer + 8, 8), std::string(8, '#')) << "nothing written past 8 bytes";
+
+  SetInputText(w_, kEdit, "h\xC3\xA9llo w\xC3\xB6rld");  // héllo wörld: 11 characters, 13 bytes
+  EXPECT_EQ(GetTextLength(w_, kEdit), 11);
+  EXPECT_EQ(GetTextUtf8Length(w_, kEdit), 13);
+  int start = -1, end = -1;
+  SetCaret(w_, kEdit, 2);  // no selection before: a caret
+  GetSelectedRange(w_, kEdit, &start, &end);
+  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({2, 2}));
+  SetSelectedRange(w_, kEdit, 1, 3);  // "é"
+  GetSelectedRange(w_, kEdit, &start, &end);
+  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({1, 3}));
+  SetSelectedRange(w_, kEdit, start, end);  // read back, set again
+  GetSelectedRange(w_, kEdit, &start, &end);
+  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({1, 3}));
+  SetSelectedRange(w_, kEdit, 7, 7);  // with a selection before: (7, 1)
+  GetSelectedRange(w_, kEdit, &start, &end);
+  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({7, 8}));
+
+  // Edits replace the selection and send the value-change command; undo takes them back.
+  SetCommandId(*GetEditViewOfControl(w_, kEdit), 700, &kValueChangeKey);
+  SetSelectedRange(w_, kEdit, 0, 6);
+  InsertEditText(w_, kEdit, "Hi");
+  std::string text;
+  GetTextInputText(w_, kEdit, &text);
+  EXPECT_EQ(text, "Hi w\xC3\xB6rld");
+  EXPECT_EQ(window_.commands, std::vector<uint32_t>{700});
+  ReplaceSelectedText(w_, kEdit, "!");
+  GetTextInputText(w_, kEdit, &text);
+  EXPECT_EQ(text, "Hi! w\xC3\xB6rld");
+  EditUndo(w_, kEdit);
+  EditUndo(w_, kEdit);
+  GetTextInputText(w_, kEdit, &text);
+  EXPECT_EQ(text, "h\xC3\xA9llo w\xC3\xB6rld");
+  SetEditReadOnly(w_, kEdit, true);
+  InsertEditText(w_, kEdit, "x");
+  SetEditReadOnly(w_, kEdit, false);
+  SetMaxTextLength(w_, kEdit, 14);
+  InsertEditText(w_, kEdit, "xy");  // 15 bytes: refused
+  InsertEditText(w_, kEdit, "x");
+  GetTextInputText(w_, kEdit, &text);
+  EXPECT_EQ(text.size(), 14u);
+  EXPECT_TRUE(IsTextControl(w_, kEdit));
+  EXPECT_FALSE(IsTextControl(w_, 99));
+}
+
+bool NoDigits(LMacWindow*, char32_t c) {
+  return c < '0' || c > '9';
+}
+
+TEST_F(OperationsTest, ReplaceSelectedTextInAFieldBeingEditedAndInputFilters) {
+  CreateTextInput(w_, kField, LEditFlags{}, 0, 0, 200);
+  auto* input = AsTextInput(window_.GetControlView(kField));
+  SetInputText(w_, kField, "  one two  ");
+  char trimmed[260];
+  GetTrimmedText(w_, kField, trimmed);
+  EXPECT_STREQ(trimmed, "one two");
+  ReplaceSelectedText(w_, kField, "x");  // not being edited: nothing
+  EXPECT_EQ(input->StringValue(), "  one two  ");
+
+  SetCommandId(*input, 701, &kValueChangeKey);
+  ASSERT_TRUE(window_.window->MakeFirstResponder(input));
+  appkit::FieldEditor* editor = input->CurrentEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(ControlHasFocus(w_, kField));
+  editor->SetSelectedRange({2, 3});
+  ReplaceSelectedText(w_, kField, "ONE");
+  EXPECT_EQ(editor->Text(), "  ONE two  ");
+  EXPECT_EQ(window_.commands, std::vector<uint32_t>{701});
+  InsertEditText(w_, kField, "!");
+  EXPECT_EQ(editor->Text(), "  ONE! two  ");
+
+  SetInputFilter(w_, kField, NoDigits);
+  InsertEditText(w_, kField, "7");
+  EXPECT_EQ(editor->Text(), "  ONE! two  ") << "the filter refused a digit";
+  InsertEditText(w_, kField, "z");
+  EXPECT_EQ(editor->Text(), "  ONE!z two  ");
+  SetControlInt(w_, kField, -42);
+  EXPECT_EQ(GetControlIntValue(w_, kField), -42);
+}
+
+// A dB edit double: the control keeps its stored byte.
+class FakeDBEdit : public LDBEditControl {
+ public:
+  void SetRange(int, int, int) override {}
+  void SetLevel(int value) override { level = value; }
+  int StoredLevel() const override { return level; }
+  int level = 0;
+};
+
+TEST_F(OperationsTest, DBEditLevelsReadInsideMinus127To127) {
+  EXPECT_EQ(GetDBEditLevel(w_, kLevel), 0);
+  CreateStaticText(w_, kLevel, "", LStaticTextFormat{}, 0, 0, 50, 20);
+  LDBEditControl::InstallFactory([](LMacWindow* window, int id) {
+    window->GetControlView(id)->SetAssociatedObject(&kDBEditKey, std::make_shared<FakeDBEdit>());
+  });
+  CreateDBEdit(w_, kLevel);
+  LDBEditControl::InstallFactory(nullptr);
+  const std::pair<int, int> cases[] = {{-128, -127}, {-127, -127}, {-126, -126}, {0, 0},
+                                       {127, 127},   {128, 127},   {-300, -127}};
+  for (const auto& [stored, read] : cases) {
+    SetDBEditLevel(w_, kLevel, stored);
+    EXPECT_EQ(GetDBEditLevel(w_, kLevel), read) << stored;
+  }
+}
+
+TEST_F(OperationsTest, SlidersUpDownsAndTheDefaultButton) {
+  auto* vertical = Add<LCocoaTrackBarImpl>(kSlider, gfx::Rect(0, 0, 20, 120));
+  SetTrackBarRange(w_, kSlider, 10, 50);
+  SetTrackBarValue(w_, kSlider, 10);
+  EXPECT_EQ(vertical->value(), 50) << "the lowest value puts the thumb at the other end";
+  EXPECT_EQ(GetTrackBarValue(w_, kSlider), 10);
+  SetTrackBarValue(w_, kSlider, 45);
+  EXPECT_EQ(GetTrackBarValue(w_, kSlider), 45);
+  vertical->SetFrame(gfx::Rect(0, 0, 120, 20));  // horizontal: as it is
+  SetTrackBarValue(w_, kSlider, 12);
+  EXPECT_EQ(vertical->value(), 12);
+  SetTrackBarCommand(w_, kSlider, 801);
+  SetTrackBarReleaseCommand(w_, kSlider, 802);
+  EXPECT_EQ(GetCommandId(*vertical, &kTrackBarMovingKey), 801u);
+  EXPECT_EQ(GetCommandId(*vertical, &kTrackBarReleasedKey), 802u);
+
+  AddUpDown(w_, kUpDown, LUpDownFlags{true});
+  SetUpDownRange(w_, kUpDown, 1, 9, 2);
+  SetUpDownValue(w_, kUpDown, 40);
+  EXPECT_EQ(GetUpDownValue(w_, kUpDown), 9);
+  EXPECT_EQ(GetCommandId(*window_.GetControlView(kUpDown + 1), &kUpDownKey),
+            static_cast<uint32_t>(kUpDown));
+  EXPECT_EQ(GetUpDownValue(w_, kSlider), 0);
+
+  CreateTextInput(w_, kField, LEditFlags{}, 0, 0, 200);
+  SetDefaultButton(w_, kField);
+  EXPECT_TRUE(ControlHasFocus(w_, kField)) << "a text field takes the focus instead";
+}
+
+TEST_F(OperationsTest, CombosPullDownsAndTabs) {
+  CreateComboBox(w_, kCombo, 0, 0, 100);
+  const char* items[] = {"Red", "-", "Green", "Blue", nullptr};
+  AddComboItems(w_, kCombo, items);
+  SetControlCommand(w_, kCombo, 900);
+  EXPECT_EQ(FindComboItem(w_, kCombo, "Green"), 2);
+  EXPECT_EQ(FindComboItem(w_, kCombo, "green"), -1);
+  EXPECT_EQ(FindComboItem(w_, kField, "Green"), -1);
+  ComboSetText(w_, kCombo, "Blue");
+  EXPECT_EQ(ComboGetSelection(w_, kCombo), 3u);
+  EXPECT_EQ(window_.commands, std::vector<uint32_t>{900});
+  ComboSetText(w_, kCombo, "Blue");  // the same text: no event
+  EXPECT_EQ(window_.commands.size(), 1u);
+  ComboSetText(w_, kCombo, "Violet");  // no such item: the text only
+  char text[260];
+  ComboGetText(w_, kCombo, text);
+  EXPECT_STREQ(text, "Violet");
+  EXPECT_EQ(window_.commands.size(), 1u);
+  EXPECT_EQ(ComboGetSelection(w_, kField), 0xFFFFFFFFu);
+
+  // Output devices: the default entry, then the usable (numbered) devices only.
+  coreaudio::VirtualHardware hardware;
+  ScopedRestore installed = coreaudio::InstallHardwareForTesting(&hardware);
+  auto device = [](const char* uid, const char* name, bool output) {
+    coreaudio::VirtualDeviceConfig config;
+    config.uid = uid;
+    config.name = name;
+    (output ? config.outputStreams : config.inputStreams) = {2};
+    return config;
+  };
+  const coreaudio::VirtualDeviceConfig speakers = device("spk", "Speakers", true);
+  const coreaudio::VirtualDeviceConfig nameless = device("", "No UID", true);
+  const coreaudio::VirtualDeviceConfig mic = device("mic", "Mic", false);
+  for (const auto& config : {speakers, nameless, mic})
+    hardware.AddDevice(config);
+  AddPullDownList(w_, kPullDown);
+  const char* stale[] = {"old", nullptr};
+  AddPullDownItems(w_, kPullDown, stale);
+  FillPlaybackDevicePullDown(w_, kPullDown);
+  installed.Restore();
+  std::vector<std::string> titles;
+  for (int i = 0; i < GetPullDownItemCount(w_, kPullDown); ++i) {
+    GetPullDownItemTitle(w_, kPullDown, i, text);
+    titles.push_back(text);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Default Playback Device", "Speakers"}));
+  EXPECT_EQ(GetPullDownItemCount(w_, kCombo), -1);
+  const int second = 1;
+  SelectPullDownItemRef(w_, kPullDown, &second);
+  EXPECT_EQ(GetPullDownSelectionPair(w_, kPullDown).index, 1);
+
+  CreateTabView(w_, kTabs, 0, 0, 200, 100);
+  InsertTab(w_, kTabs, "B", 0);
+  InsertTab(w_, kTabs, "A", 0);
+  InsertTab(w_, kTabs, "C", 9);
+  std::string labels;
+  for (int i = 0; i < 4; ++i) {
+    GetTabLabel(w_, kTabs, i, text);
+    labels += std::string(text) + ";";
+  }
+  EXPECT_EQ(labels, "A;B;C;;");
+  RemoveAllTabs(w_, kTabs);
+  GetTabLabel(w_, kTabs, 0, text);
+  EXPECT_STREQ(text, "");
+}
+
+TEST_F(OperationsTest, ListSelectionChecksAndDropDownColumns) {
+  CreateListView(w_, kList, LListFlags{}, 0, 0, 200, 100);
+  const LListExtColumn ext[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 0}};
+  CreateListWithColumns(w_, kList, {"Name", "Kind"}, "Lists/Test", nullptr, ext);
+  LCocoaListViewManager* manager = GetListViewOfControl(w_, kList)->manager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->dropDownColumns, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+  EXPECT_FALSE(ListIsRowChecked(w_, kList, 0)) << "empty list";
+  for (const char* row : {"a", "b", "c"})
+    ListAddRow(w_, kList, row, 0, 0);
+  ListSelectRow(w_, kList, 2, true);
+  ListSelectRow(w_, kList, 1, true);
+  EXPECT_EQ(ListGetFirstSelected(w_, kList), 1u);
+  EXPECT_TRUE(ListIsRowSelected(w_, kList, 2));
+  ListSelectRow(w_, kList, 1, false);
+  EXPECT_EQ(ListGetFirstSelected(w_, kList), 2u);
+  LSelectedRowsIterator rows;
+  ListSelectAll(w_, kList);
+  ListBeginSelectedRows(&rows, w_, kList);
+  EXPECT_EQ(rows.rows, (std::vector<int>{0, 1, 2}));
+  ListEndSelectedRows(&rows);
+  ListSelectOnly(w_, kList, 1);
+  ListSetRowChecked(w_, kList, 1, true);
+  EXPECT_TRUE(ListIsRowChecked(w_, kList, 1));
+  std::string text;
+  ListGetItemText(w_, kList, 1, &text);
+  EXPECT_EQ(text, "b");
+  EXPECT_EQ(ListGetItemTextAt(w_, kField, 1, 0, &text), nullptr);
+  ListDeleteRow(w_, kList, 0);
+  EXPECT_EQ(ListGetFirstSelected(w_, kList), 0u) << "the selection moved with its row";
+  ListDeleteAllRows(w_, kList);
+  EXPECT_EQ(ListGetFirstSelected(w_, kList), 0xFFFFFFFFu) << "empty list, a row was selected";
+  EXPECT_EQ(ListGetRowCount(w_, kList), 0);
+
+  ListDestroyManager(w_, kList, "Lists/Test");
+  EXPECT_EQ(GetListViewOfControl(w_, kList)->manager(), nullptr);
+  EXPECT_EQ(ListGetFirstSelected(w_, kList), 0xFFFFFFFFu);
+}
+
+TEST_F(OperationsTest, StatusPartsReportsAndLabelWidths) {
+  auto view = std::make_shared<appkit::View>(gfx::Rect(0, 0, 400, 30));
+  LStatusBar bar;
+  bar.view = view.get();
+  SetStatusPartText(&bar, "ready", 2);
+  EXPECT_STREQ(bar.parts[2].text, "ready");
+  EXPECT_EQ(bar.partCount, 3);
+  SetStatusPartText(&bar, std::string(300, 'p').c_str(), 7);
+  EXPECT_EQ(std::strlen(bar.parts[7].text), 259u);
+  EXPECT_EQ(bar.partCount, 8);
+  LStatusBar before = bar;
+  SetStatusPartText(&bar, "past the last part", 8);
+  SetStatusPartText(&bar, nullptr, 1);
+  EXPECT_EQ(bar.partCount, 8);
+  EXPECT_EQ(std::memcmp(&before, &bar, sizeof(bar)), 0) << "part 8 changes nothing";
+
+  RecordingWaitForTesting reporter;
+  ReportF(&reporter, "%s: %d%%", "disk%n", 42);  // a text with % goes in as an argument
+  EXPECT_EQ(reporter.log, "message:disk%n: 42%;");
+
+  const int one = MeasureLabelWidth(w_, "Label");
+  EXPECT_GT(one, 10);
+  EXPECT_EQ(MeasureLabelWidth(w_, ""), 0);
+}
+
+}  // namespace

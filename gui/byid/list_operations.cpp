@@ -31,10 +31,14 @@ gfx::Color Colour(const LColour16& c) {
   return gfx::Color::FromRgba8(c.red >> 8, c.green >> 8, c.blue >> 8);
 }
 
-// Selection changes run even while updates are suspended, after a reload that keeps the
-// selection.
-void Reload(LCocoaListViewImpl& list) {
-  ++list.reloads;
+// The manager of the list, after a reload that keeps the selection (selection and check changes
+// run so even while updates are suspended); null without one.
+LCocoaListViewManager* ReloadedManager(LMacWindow* window, int id) {
+  LCocoaListViewImpl* list = List(window, id);
+  LCocoaListViewManager* manager = list ? list->manager() : nullptr;
+  if (manager)
+    ++list->reloads;
+  return manager;
 }
 
 }  // namespace
@@ -108,22 +112,18 @@ void ListGetLongText(LMacWindow* window, int id, int row, int column, std::strin
 }
 
 void ListSelectAll(LMacWindow* window, int id) {
-  LCocoaListViewImpl* list = List(window, id);
-  LCocoaListViewManager* manager = list ? list->manager() : nullptr;
+  LCocoaListViewManager* manager = ReloadedManager(window, id);
   if (!manager)
     return;
-  Reload(*list);
   manager->selected.clear();
   for (int r = 0; r < manager->rowCount(); ++r)
     manager->selected.push_back(r);
 }
 
 void ListSelectRow(LMacWindow* window, int id, int row, bool select) {
-  LCocoaListViewImpl* list = List(window, id);
-  LCocoaListViewManager* manager = list ? list->manager() : nullptr;
+  LCocoaListViewManager* manager = ReloadedManager(window, id);
   if (!manager || row < 0 || row >= manager->rowCount())
     return;
-  Reload(*list);
   std::vector<int>& selected = manager->selected;
   const bool has = std::find(selected.begin(), selected.end(), row) != selected.end();
   if (select && !has)
@@ -133,11 +133,9 @@ void ListSelectRow(LMacWindow* window, int id, int row, bool select) {
 }
 
 void ListSelectOnly(LMacWindow* window, int id, int row) {
-  LCocoaListViewImpl* list = List(window, id);
-  LCocoaListViewManager* manager = list ? list->manager() : nullptr;
+  LCocoaListViewManager* manager = ReloadedManager(window, id);
   if (!manager)
     return;
-  Reload(*list);
   manager->selected.clear();
   if (row >= 0 && row < manager->rowCount())
     manager->selected.push_back(row);
@@ -149,11 +147,9 @@ void ListDeleteRow(LMacWindow* window, int id, int row) {
 }
 
 void ListSetRowChecked(LMacWindow* window, int id, int row, bool checked) {
-  LCocoaListViewImpl* list = List(window, id);
-  LCocoaListViewManager* manager = list ? list->manager() : nullptr;
+  LCocoaListViewManager* manager = ReloadedManager(window, id);
   if (!manager)
     return;
-  Reload(*list);
   manager->setCheckboxState(row, checked);
   manager->changeCheckState(row, checked);
 }

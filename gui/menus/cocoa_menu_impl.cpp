@@ -60,6 +60,20 @@ std::shared_ptr<appkit::MenuItem> MakeSeparator(int tag) {
   return separator;
 }
 
+// A new item in the menu of the first item with `other`, at its index plus `offset`.
+appkit::MenuItem* InsertNextTo(appkit::Menu* menu,
+                               int command,
+                               int other,
+                               const char* title,
+                               int offset) {
+  appkit::MenuItem* next = LCocoaMenuImpl::findFirstItem(menu, other);
+  if (!next)
+    return nullptr;
+  appkit::Menu* parent = next->GetMenu();
+  return LCocoaMenuImpl::insertItemAtIndex(parent, command, parent->IndexOfItem(next) + offset,
+                                           title);
+}
+
 LMacWindow* g_popupWindow = nullptr;
 LPaintControlCommandOperation* g_popupPaintControl = nullptr;
 
@@ -152,22 +166,14 @@ appkit::MenuItem* LCocoaMenuImpl::insertItemBeforeCommand(appkit::Menu* menu,
                                                           int command,
                                                           int beforeCommand,
                                                           const char* title) {
-  appkit::MenuItem* before = findFirstItem(menu, beforeCommand);
-  if (!before)
-    return nullptr;
-  appkit::Menu* parent = before->GetMenu();
-  return insertItemAtIndex(parent, command, parent->IndexOfItem(before), title);
+  return InsertNextTo(menu, command, beforeCommand, title, 0);
 }
 
 appkit::MenuItem* LCocoaMenuImpl::insertItemAfterCommand(appkit::Menu* menu,
                                                          int command,
                                                          int afterCommand,
                                                          const char* title) {
-  appkit::MenuItem* after = findFirstItem(menu, afterCommand);
-  if (!after)
-    return nullptr;
-  appkit::Menu* parent = after->GetMenu();
-  return insertItemAtIndex(parent, command, parent->IndexOfItem(after) + 1, title);
+  return InsertNextTo(menu, command, afterCommand, title, 1);
 }
 
 bool LCocoaMenuImpl::removeItem(appkit::Menu* menu, int command) {

@@ -169,7 +169,8 @@ void X11Window::SetSizeHints() {
   hints->width = static_cast<int>(pixels_.Width());
   hints->height = static_cast<int>(pixels_.Height());
   hints->min_width = std::max(1, static_cast<int>(std::lround(model_.MinSize().width * s)));
-  hints->min_height = std::max(1, static_cast<int>(std::lround(model_.MinSize().height * s)));
+  hints->min_height =
+      std::max(1, static_cast<int>(std::lround(model_.MinSize().height * s))) + MenuBarPixels();
   if (!(model_.StyleMask() & kWindowStyleResizable) && !model_.IsInFullScreen()) {
     hints->flags |= PMaxSize;
     hints->min_width = hints->max_width = hints->width;

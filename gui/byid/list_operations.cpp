@@ -104,6 +104,13 @@ void ListSetItemImage(LMacWindow* window,
     manager->itemImages[{row, column}] = std::move(image);
 }
 
+void ListSetItemImage(LMacWindow* window,
+                      int id,
+                      int row,
+                      std::shared_ptr<const gfx::Image> image) {
+  ListSetItemImage(window, id, row, 0, std::move(image));
+}
+
 void ListGetLongText(LMacWindow* window, int id, int row, int column, std::string* out) {
   if (!out)
     return;

@@ -50,6 +50,8 @@ void ListSetItemImage(LMacWindow* window,
                       int row,
                       int column,
                       std::shared_ptr<const gfx::Image> image);
+// Column 0.
+void ListSetItemImage(LMacWindow* window, int id, int row, std::shared_ptr<const gfx::Image> image);
 // "" without a list.
 void ListGetLongText(LMacWindow* window, int id, int row, int column, std::string* out);
 void ListSelectAll(LMacWindow* window, int id);

@@ -144,6 +144,16 @@ TEST_F(OperationsTest, ReplaceSelectedTextInAFieldBeingEditedAndInputFilters) {
   EXPECT_EQ(editor->Text(), "  ONE!z two  ");
   SetControlInt(w_, kField, -42);
   EXPECT_EQ(GetControlIntValue(w_, kField), -42);
+
+  // A static text's background: drawn only with a non-zero alpha, from the high bytes.
+  CreateStaticText(w_, kLevel, "Level", LStaticTextFormat{}, 0, 40, 80, 20);
+  LCocoaTextStaticImpl* label = AsStaticText(window_.GetControlView(kLevel));
+  SetStaticTextBackground(w_, kLevel, LTextBackgroundStyle{0xFF00, 0x80FF, 0x00AA, 1});
+  EXPECT_TRUE(label->DrawsBackground());
+  EXPECT_EQ(label->BackgroundColor(), gfx::Color::FromRgba8(0xFF, 0x80, 0x00));
+  EXPECT_EQ(label->StringValue(), "Level");
+  SetStaticTextBackground(w_, kLevel, LTextBackgroundStyle{0xFF00, 0, 0, 0});
+  EXPECT_FALSE(label->DrawsBackground());
 }
 
 // A dB edit double: the control keeps its stored byte.

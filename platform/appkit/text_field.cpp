@@ -200,7 +200,8 @@ void TextField::DrawRect(gfx::Canvas& canvas, const gfx::Rect& /*dirtyRect*/) {
   if (drawsBackground_ && bezeled_) {
     canvas.SetFillColor(backgroundColor_);
     canvas.FillRect(bounds);
-  } else if (drawsBackground_ && !(backgroundColor_ == GetSystemColor(SystemColor::kTextBackground))) {
+  } else if (drawsBackground_ &&
+             !(backgroundColor_ == GetSystemColor(SystemColor::kTextBackground))) {
     canvas.SetFillColor(backgroundColor_);  // a label with a background of its own
     canvas.FillRect(bounds);
   }

@@ -24,6 +24,8 @@ class LKeyHandler {
   // Clears the view's key handler and forgets the view, when attached.
   void Detach();
   LWindow* window() const { return window_; }
+  // Binds the handler to another window object.
+  void SetWindow(LWindow* window) { window_ = window; }
   LCocoaViewBase* view() const { return view_; }
 
  private:

@@ -248,6 +248,17 @@ void LMacWindowManager::WindowDidExitFullScreen(appkit::Window& window) {
   if (hideAfterFullScreen_) {
     hideAfterFullScreen_ = false;
     window.OrderOut();
+    return;
+  }
+  if (!frameAfterFullScreen_.IsEmpty()) {
+    window.SetFrame(frameAfterFullScreen_);
+    frameAfterFullScreen_ = gfx::Rect();
+    return;
+  }
+  if (redrawAfterFullScreen_) {
+    redrawAfterFullScreen_ = false;
+    if (llibWindow_ && llibWindow_->GetView() && window.IsVisible())
+      llibWindow_->GetView()->SetNeedsDisplay(true);
   }
 }
 

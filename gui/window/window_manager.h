@@ -75,6 +75,12 @@ class LMacWindowManager : public appkit::WindowDelegate {
   void closeWindow();
   // Hides the window once its full-screen transition has ended.
   void hideAfterFullScreen() { hideAfterFullScreen_ = true; }
+  // When the window has left full screen (and is neither closed nor hidden then): its frame is
+  // set to this rectangle (screen points), once.
+  void setWindowFrameOnExitingFullScreen(const gfx::Rect& frame) { frameAfterFullScreen_ = frame; }
+  // When the window has left full screen (and no frame is to be set then): it is redrawn if
+  // visible.
+  void redrawWindowOnExitingFullScreen() { redrawAfterFullScreen_ = true; }
 
   // appkit::WindowDelegate.
   bool WindowShouldClose(appkit::Window&) override;
@@ -99,6 +105,8 @@ class LMacWindowManager : public appkit::WindowDelegate {
   bool escapeCloses_ = false;
   bool hideAfterFullScreen_ = false;
   bool closeAfterFullScreen_ = false;
+  bool redrawAfterFullScreen_ = false;
+  gfx::Rect frameAfterFullScreen_;  // empty: none
   gfx::Rect previousFrame_;
   std::vector<std::pair<appkit::View*, std::shared_ptr<appkit::FieldEditor>>> fieldEditors_;
   float charWidthPixels_ = 0, charHeightPixels_ = 0, charWidthPoints_ = 0, charHeightPoints_ = 0;

@@ -96,6 +96,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void SetLevel(int level);
   uint64_t CollectionBehavior() const { return collectionBehavior_; }
   void SetCollectionBehavior(uint64_t behavior) { collectionBehavior_ = behavior; }
+  // Whether the user may move the window by dragging its title bar; programs still move it.
+  bool IsMovable() const { return movable_; }
+  void SetMovable(bool movable) { movable_ = movable; }
   const gfx::Color& BackgroundColor() const { return backgroundColor_; }
   void SetBackgroundColor(const gfx::Color& color);
   // A hidden button is left out of the title bar (the style still decides what the window can
@@ -284,6 +287,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool cursorRectsValid_ = false;
   bool cursorFromRect_ = false;
   gfx::Image backing_;
+  bool movable_ = true;
 };
 
 }  // namespace appkit

@@ -106,6 +106,8 @@ bool X11Input::BeginWindowDrag(X11Window& window, const XButtonEvent& event, Tit
   X11Connection& c = presenter_.Connection();
   Window& model = window.Model();
   const bool resize = part == TitleBarPart::kNone;
+  if (!resize && !model.IsMovable())
+    return false;
   if (c.WindowManagerSupports("_NET_WM_MOVERESIZE")) {
     // The window manager moves it (snapping, edges, its own rules); it needs the pointer.
     XUngrabPointer(c.XDisplay(), event.time);

@@ -363,6 +363,9 @@ void X11Window::ExternalConfigure(const gfx::Rect& rootPixels) {
     // A frame the window manager or the user chose (any edge or corner dragged): the delegate
     // has its say about the size.
     model_.UserResize(frame);
+  } else if (!model_.IsMovable()) {
+    // Moved by someone else: the next sync puts it back where the model has it.
+    presenter_.ScheduleSync();
   } else {
     model_.SetFrameOrigin(frame.origin);
   }

@@ -1,0 +1,95 @@
+#include "gui/hotkeys/hot_key_registration.h"
+
+#include <cstdio>
+
+#include "core/settings/settings_key.h"
+#include "core/settings/settings_registry.h"
+#include "gui/keys/hot_key_dispatch.h"
+#include "platform/appkit/keyboard_layout.h"
+#include "platform/appkit/main_thread.h"
+
+namespace {
+
+HotKeyIDList* g_list = nullptr;
+uint32_t g_serial = 0;
+
+int MaxId(const SettingsKey& store) {
+  return SettingsRegistry::GetUserInt(store.path.c_str(), "MaxID", 0);
+}
+
+// Calls `visit(ordinal, key code)` for each existing entry below "MaxID", in index order.
+template <typename Visit>
+void ForEachEntry(Visit visit) {
+  const SettingsKey store = HotKeySettingsKey();
+  const int maxId = MaxId(store);
+  uint32_t ordinal = 0;
+  for (int index = 0; index < maxId; ++index) {
+    char entry[SettingsRegistry::kEntryKeySize];
+    std::snprintf(entry, sizeof entry, "%s/%d/", store.path.c_str(), index);
+    if (!SettingsRegistry::KeyExists(store.root, entry))
+      continue;
+    visit(ordinal++, static_cast<uint32_t>(SettingsRegistry::GetUserInt64(entry, "Key", 0)));
+  }
+}
+
+}  // namespace
+
+hotkeys::OSStatus LHotKeys::RegisterHotKey(const void* owner, uint32_t id, const LKey& key) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (key.code == 0)
+    return hotkeys::kNoErr;
+  UnregisterHotKey(owner, id);
+  int keyCode = static_cast<int>((key.code >> 24) & 0xFF);
+  if (keyCode == 0)
+    keyCode = appkit::KeyboardLayout::Current().KeyCodeForCharacter(key.code & kKeyCharacterMask);
+  if (keyCode < 0)
+    return hotkeys::kEventHotKeyInvalidErr;
+  const uint32_t modifiers = (key.code >> 8) & 0xFF00;
+  hotkeys::EventHotKeyRef ref = 0;
+  const hotkeys::OSStatus status = hotkeys::RegisterEventHotKey(
+      static_cast<uint32_t>(keyCode), modifiers, {kHotKeySignature, id}, &ref);
+  if (status != hotkeys::kNoErr)
+    return status;
+  g_list = new HotKeyIDList{g_list, owner, id, g_serial++, ref, key};
+  return hotkeys::kNoErr;
+}
+
+bool LHotKeys::UnregisterHotKey(const void* owner, uint32_t id) {
+  APPKIT_CHECK_MAIN_THREAD();
+  for (HotKeyIDList** link = &g_list; *link; link = &(*link)->next) {
+    HotKeyIDList* node = *link;
+    if (node->owner != owner || node->id != id)
+      continue;
+    (void)hotkeys::UnregisterEventHotKey(node->ref);
+    *link = node->next;
+    delete node;
+    return true;
+  }
+  return false;
+}
+
+const HotKeyIDList* LHotKeys::List() {
+  return g_list;
+}
+
+void LHotKeys::Register(LHotKeyHandler* window) {
+  APPKIT_CHECK_MAIN_THREAD();
+  InstallHotKeyEventHandler();
+  ForEachEntry([window](uint32_t id, uint32_t code) {
+    LKey key;
+    key.code = code;
+    if (code == 0 || RegisterHotKey(window, id, key) != hotkeys::kNoErr)
+      return;
+    RemoveHotKeyHandler(id);
+    AddHotKeyHandler(id, window);
+  });
+}
+
+void LHotKeys::Unregister(LHotKeyHandler* window) {
+  APPKIT_CHECK_MAIN_THREAD();
+  const int maxId = MaxId(HotKeySettingsKey());
+  for (int id = 0; id < maxId; ++id) {
+    if (UnregisterHotKey(window, static_cast<uint32_t>(id)))
+      RemoveHotKeyHandler(static_cast<uint32_t>(id));
+  }
+}

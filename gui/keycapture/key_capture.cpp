@@ -1,0 +1,59 @@
+#include "gui/keycapture/key_capture.h"
+
+#include "gui/byid/control_creation.h"
+#include "gui/commands/command_delivery.h"
+#include "gui/commands/command_ids.h"
+#include "gui/placement/window_placement.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/system/workspace.h"
+
+namespace {
+
+// Keys the capture leaves to the dialog: Shift, Option or Control alone, and Escape.
+constexpr uint32_t kPassedOn[] = {kKeyShiftBit, kKeyOptionBit, kKeyControlBit, kKeyEscape};
+constexpr uint32_t kKeyReturn = 0x24000000;
+// The key without its modifier bits: character and virtual key.
+constexpr uint32_t kKeyWithoutModifiers = 0xFF00FFFF;
+
+}  // namespace
+
+void KeyCapture::Create(LWindow* dialog, int x, int y, bool withHelp) {
+  APPKIT_CHECK_MAIN_THREAD();
+  CreateStaticText(dialog, kKeyCapturePromptId, kKeyCapturePrompt, LStaticTextFormat{}, x + 18,
+                   y + 14, 444, 21);
+  CreateSeparator(dialog, kKeyCaptureSeparatorId, x + 18, y + 40, 444);
+  if (withHelp)
+    CreateHelpButton(dialog, x + 18, y + 56);
+  CreateOkButton(dialog, x + 362, y + 56, 100, "Cancel");
+}
+
+void KeyCapture::AttachKeyHandler() {
+  SetKeyHandler(this, window());
+}
+
+bool KeyCapture::OnKeyDown(const LKey& key) {
+  APPKIT_CHECK_MAIN_THREAD();
+  LKey normalized = key;
+  const bool hasKey = (key.code & kKeyWithoutModifiers) != 0;
+  if (hasKey)
+    normalized.Set(key.code, key.capsLock);
+  for (uint32_t passed : kPassedOn) {
+    if (normalized.code == passed)
+      return false;
+  }
+  if (normalized.code == kKeyReturn || !hasKey)
+    return true;
+  if (result_)
+    *result_ = normalized;
+  PostCommandToWindow(window(), kCommandOk);
+  return true;
+}
+
+void KeyedDialogWindow::OnInit() {
+  KeyCapture::Create(this, 0, 0, withHelp_);
+  capture_.AttachKeyHandler();
+}
+
+void KeyedDialogWindow::OnHelp(uint32_t /*command*/) {
+  (void)sys::OpenUrl(kKeyCaptureHelpUrl);
+}

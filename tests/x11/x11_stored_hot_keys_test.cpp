@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_key.h"
+#include "core/settings/settings_registry.h"
+#include "gui/hotkeys/hot_key_registration.h"
+#include "gui/keys/hot_key_dispatch.h"
+#include "gui/keys/key.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+
+class RecordingWindow : public LHotKeyHandler {
+ public:
+  void Pressed(uint32_t id) override { seen.push_back("pressed " + std::to_string(id)); }
+  void Released(uint32_t id) override { seen.push_back("released " + std::to_string(id)); }
+  std::vector<std::string> seen;
+};
+
+// The stored hot keys registered for a window while xlogo, another client, has the focus.
+TEST(X11StoredHotKeysTest, AStoredKeyPressedElsewhereReachesTheWindowWithItsId) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const pid_t xlogo = tarvel::test::StartProgram({"xlogo"});
+  std::string id;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    id = RunProgram({"xdotool", "search", "--class", "xlogo"}).output;
+    return !id.empty();
+  }));
+  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", id.substr(0, id.find('\n'))}).exitStatus);
+
+  // Entries 0 and 2 exist; the second one has id 1. Its key is a letter: the layout finds its key.
+  const SettingsKey key = HotKeySettingsKey();
+  const char* store = key.path.c_str();
+  SettingsRegistry::SetUserString(store, "MaxID", "3");
+  SettingsRegistry::SetUserString((std::string(store) + "/0/").c_str(), "Key",
+                                  std::to_string(0x60000000u | kKeyControlBit).c_str());  // F5
+  SettingsRegistry::SetUserString((std::string(store) + "/2/").c_str(), "Key",
+                                  std::to_string('J' | kKeyControlBit | kKeyOptionBit).c_str());
+  RecordingWindow window;
+  LHotKeys::Register(&window);
+
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+alt+j"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return window.seen.size() >= 2; }));
+  EXPECT_EQ((std::vector<std::string>{"pressed 1", "released 1"}), window.seen);
+
+  LHotKeys::Unregister(&window);
+  window.seen.clear();
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+alt+j"}).exitStatus);
+  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(window.seen.empty());
+  tarvel::test::StopProgram(xlogo);
+}
+
+}  // namespace

@@ -61,9 +61,11 @@ void ToggleFullScreenMode(LFullScreenState& state) {
   // The frame and the focus change once the style below is in place, as the platform does them
   // asynchronously on the main queue.
   std::weak_ptr<appkit::Window> weak = native;
-  runloop::Main().Post([weak] {
+  state.pendingEntry = std::make_shared<int>(0);
+  std::weak_ptr<void> pending = state.pendingEntry;
+  runloop::Main().Post([weak, pending] {
     std::shared_ptr<appkit::Window> w = weak.lock();
-    if (!w || w->IsClosed())
+    if (!w || w->IsClosed() || pending.expired())
       return;
     if (appkit::Screen* screen = w->GetScreen() ? w->GetScreen() : appkit::Screen::Main())
       w->SetFrame(screen->Frame());
@@ -102,6 +104,7 @@ void LeaveFullScreenMode(LFullScreenState& state) {
   appkit::NotificationCenter::Default().RemoveObserver(state.resignActiveObserver);
   appkit::NotificationCenter::Default().RemoveObserver(state.becomeActiveObserver);
   state.resignActiveObserver = state.becomeActiveObserver = 0;
+  state.pendingEntry.reset();
   state.active = false;
   appkit::Application::Shared().SetPresentationOptions(state.presentationOptions);
   LWindow* window = state.window;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/appkit/notification_center.h"
 
@@ -26,6 +27,8 @@ struct LFullScreenState {
   uint64_t collectionBehavior = 0;
   int level = 0;
   bool movable = true;
+  // Alive while the frame change of entering waits for its pass; leaving drops it.
+  std::shared_ptr<void> pendingEntry;
 };
 
 // Presentation options while full screen: the Dock and the menu bar hidden.

@@ -119,14 +119,19 @@ TEST_F(FullScreenTest, AChildWindowStaysOneLevelAboveItsParent) {
 
 TEST_F(FullScreenTest, OlderSystemsAddTheFullScreenStyleBit) {
   const auto restore = sys::SetOsVersionForTesting(10, 15, 0);
+  const gfx::Rect frame = Native().Frame();
   for (bool keepStyle : {false, true}) {
     SCOPED_TRACE(keepStyle);
     state_.keepStyle = keepStyle;
     ToggleFullScreenMode(state_);
     const uint64_t resizable = keepStyle ? 0 : appkit::kWindowStyleResizable;
     EXPECT_EQ(kDocumentStyle | resizable | appkit::kWindowStyleFullScreen, Native().StyleMask());
+    // Left before the frame change of entering had its pass: that change is dropped.
     LeaveFullScreenMode(state_);
+    runloop::Main().RunUntilIdle();
     EXPECT_EQ(kDocumentStyle, Native().StyleMask());
+    EXPECT_EQ(frame, Native().Frame());
+    EXPECT_TRUE(Native().IsMovable());
   }
 }
 

@@ -10,15 +10,9 @@
 #include "gui/keys/hot_key_dispatch.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/recording_hot_keys_for_testing.h"
 
 namespace {
-
-class RecordingHandler : public LHotKeyHandler {
- public:
-  void Pressed(uint32_t id) override { seen.push_back("pressed " + std::to_string(id)); }
-  void Released(uint32_t id) override { seen.push_back("released " + std::to_string(id)); }
-  std::vector<std::string> seen;
-};
 
 std::vector<uint32_t> IdsOf(const void* owner) {
   std::vector<uint32_t> ids;
@@ -54,14 +48,14 @@ TEST_F(HotKeyRegistrationTest, StoredEntriesAreNumberedByTheirOrdinal) {
   StoreEntry(0, (appkit::kKeyF6 << 24) | kKeyControlBit);
   StoreEntry(1, 0);  // counts, but is not registered
   StoreEntry(3, 'K' | kKeyCommandBit | kKeyOptionBit);
-  RecordingHandler window;
+  tarvel::test::RecordingHotKeys window;
   LHotKeys::Register(&window);
   EXPECT_EQ((std::vector<uint32_t>{2, 0}), IdsOf(&window));  // newest first
 
   Press(appkit::kKeyK, hotkeys::kCmdKey | hotkeys::kOptionKey);
   Press(appkit::kKeyF6, hotkeys::kControlKey);
   EXPECT_EQ((std::vector<std::string>{"pressed 2", "released 2", "pressed 0", "released 0"}),
-            window.seen);
+            window.calls);
 
   // Registering again replaces the registrations instead of adding to them.
   LHotKeys::Register(&window);
@@ -69,9 +63,9 @@ TEST_F(HotKeyRegistrationTest, StoredEntriesAreNumberedByTheirOrdinal) {
 
   LHotKeys::Unregister(&window);
   EXPECT_EQ(std::vector<uint32_t>{}, IdsOf(&window));
-  window.seen.clear();
+  window.calls.clear();
   Press(appkit::kKeyK, hotkeys::kCmdKey | hotkeys::kOptionKey);
-  EXPECT_TRUE(window.seen.empty());
+  EXPECT_TRUE(window.calls.empty());
 }
 
 TEST_F(HotKeyRegistrationTest, ModifierBitsMoveToThePlatformsPositions) {
@@ -83,7 +77,7 @@ TEST_F(HotKeyRegistrationTest, ModifierBitsMoveToThePlatformsPositions) {
                {kKeyCapsLockBit, hotkeys::kAlphaLock},
                {kKeyOptionBit, hotkeys::kOptionKey},
                {kKeyControlBit, hotkeys::kControlKey}};
-  RecordingHandler handler;
+  tarvel::test::RecordingHotKeys handler;
   InstallHotKeyEventHandler();
   AddHotKeyHandler(7, &handler);
   int owner = 0;
@@ -92,9 +86,9 @@ TEST_F(HotKeyRegistrationTest, ModifierBitsMoveToThePlatformsPositions) {
     LKey key;
     key.code = (appkit::kKeyF5 << 24) | c.keyBit;
     ASSERT_EQ(hotkeys::kNoErr, LHotKeys::RegisterHotKey(&owner, 7, key));
-    handler.seen.clear();
+    handler.calls.clear();
     Press(appkit::kKeyF5, c.platform);
-    EXPECT_EQ((std::vector<std::string>{"pressed 7", "released 7"}), handler.seen);
+    EXPECT_EQ((std::vector<std::string>{"pressed 7", "released 7"}), handler.calls);
     EXPECT_TRUE(LHotKeys::UnregisterHotKey(&owner, 7));
   }
   // Key 0 registers nothing.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,19 +8,13 @@
 #include "gui/hotkeys/hot_key_registration.h"
 #include "gui/keys/hot_key_dispatch.h"
 #include "gui/keys/key.h"
+#include "tests/support/recording_hot_keys_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-
-class RecordingWindow : public LHotKeyHandler {
- public:
-  void Pressed(uint32_t id) override { seen.push_back("pressed " + std::to_string(id)); }
-  void Released(uint32_t id) override { seen.push_back("released " + std::to_string(id)); }
-  std::vector<std::string> seen;
-};
 
 // The stored hot keys registered for a window while xlogo, another client, has the focus.
 TEST(X11StoredHotKeysTest, AStoredKeyPressedElsewhereReachesTheWindowWithItsId) {
@@ -43,18 +36,18 @@ TEST(X11StoredHotKeysTest, AStoredKeyPressedElsewhereReachesTheWindowWithItsId) 
                                   std::to_string(0x60000000u | kKeyControlBit).c_str());  // F5
   SettingsRegistry::SetUserString((std::string(store) + "/2/").c_str(), "Key",
                                   std::to_string('J' | kKeyControlBit | kKeyOptionBit).c_str());
-  RecordingWindow window;
+  tarvel::test::RecordingHotKeys window;
   LHotKeys::Register(&window);
 
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+alt+j"}).exitStatus);
-  ASSERT_TRUE(RunLoopUntil([&] { return window.seen.size() >= 2; }));
-  EXPECT_EQ((std::vector<std::string>{"pressed 1", "released 1"}), window.seen);
+  ASSERT_TRUE(RunLoopUntil([&] { return window.calls.size() >= 2; }));
+  EXPECT_EQ((std::vector<std::string>{"pressed 1", "released 1"}), window.calls);
 
   LHotKeys::Unregister(&window);
-  window.seen.clear();
+  window.calls.clear();
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+alt+j"}).exitStatus);
   tarvel::test::RunLoopFor(300);
-  EXPECT_TRUE(window.seen.empty());
+  EXPECT_TRUE(window.calls.empty());
   tarvel::test::StopProgram(xlogo);
 }
 

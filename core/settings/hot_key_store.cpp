@@ -15,9 +15,10 @@ long ReadNumber(const char* key, const char* name, long fallback) {
   return std::strtol(value, nullptr, 10);
 }
 
-}  // namespace
-
-uint32_t HotKeyStore::FindByCommand(int command) {
+// Calls `visit` with the key path of each existing entry below "MaxID", in index order, until it
+// answers true.
+template <typename Visit>
+void ForEachEntry(Visit visit) {
   const SettingsKey base = HotKeySettingsKey();
   const long maxId = ReadNumber(base.path, "MaxID", 0);
   for (int index = 0; index < maxId; ++index) {
@@ -25,8 +26,36 @@ uint32_t HotKeyStore::FindByCommand(int command) {
     entry.Format("%s/%d", base.path.c_str(), index);
     if (!SettingsRegistry::KeyExists(kSettingsCurrentUser, entry))
       continue;  // deleted
-    if (ReadNumber(entry, "Command", -1) == command)
-      return static_cast<uint32_t>(ReadNumber(entry, "Key", 0));
+    if (visit(entry))
+      return;
   }
-  return 0;
+}
+
+}  // namespace
+
+uint32_t HotKeyStore::FindByCommand(int command) {
+  uint32_t key = 0;
+  ForEachEntry([&](const LShortString& entry) {
+    if (ReadNumber(entry, "Command", -1) != command)
+      return false;
+    key = static_cast<uint32_t>(ReadNumber(entry, "Key", 0));
+    return true;
+  });
+  return key;
+}
+
+int HotKeyStore::MaxId() {
+  return static_cast<int>(ReadNumber(HotKeySettingsKey().path, "MaxID", 0));
+}
+
+uint32_t HotKeyStore::GetKeyAt(int n) {
+  uint32_t key = 0;
+  int ordinal = 0;
+  ForEachEntry([&](const LShortString& entry) {
+    if (ordinal++ != n)
+      return false;
+    key = static_cast<uint32_t>(ReadNumber(entry, "Key", 0));
+    return true;
+  });
+  return key;
 }

@@ -18,6 +18,11 @@ TEST(HotKeyStoreTest, FindByCommandWalksExistingEntriesBelowMaxId) {
   EXPECT_EQ(HotKeyStore::FindByCommand(3), 65601u) << "the first entry in index order";
   EXPECT_EQ(HotKeyStore::FindByCommand(9), 0u);
   EXPECT_EQ(HotKeyStore::FindByCommand(0), 0u) << "a missing Command is no command 0";
+  // Entries 1 and 2 exist: they are the first and second.
+  EXPECT_EQ(4, HotKeyStore::MaxId());
+  EXPECT_EQ(65601u, HotKeyStore::GetKeyAt(0));
+  EXPECT_EQ(99u, HotKeyStore::GetKeyAt(1));
+  EXPECT_EQ(0u, HotKeyStore::GetKeyAt(2));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "gui/hotkeys/hot_key_registration.h"
 
-#include <cstdio>
-
-#include "core/settings/settings_key.h"
-#include "core/settings/settings_registry.h"
+#include "core/settings/hot_key_store.h"
 #include "gui/keys/hot_key_dispatch.h"
 #include "platform/appkit/keyboard_layout.h"
 #include "platform/appkit/main_thread.h"
@@ -12,25 +9,6 @@ namespace {
 
 HotKeyIDList* g_list = nullptr;
 uint32_t g_serial = 0;
-
-int MaxId(const SettingsKey& store) {
-  return SettingsRegistry::GetUserInt(store.path.c_str(), "MaxID", 0);
-}
-
-// Calls `visit(ordinal, key code)` for each existing entry below "MaxID", in index order.
-template <typename Visit>
-void ForEachEntry(Visit visit) {
-  const SettingsKey store = HotKeySettingsKey();
-  const int maxId = MaxId(store);
-  uint32_t ordinal = 0;
-  for (int index = 0; index < maxId; ++index) {
-    char entry[SettingsRegistry::kEntryKeySize];
-    std::snprintf(entry, sizeof entry, "%s/%d/", store.path.c_str(), index);
-    if (!SettingsRegistry::KeyExists(store.root, entry))
-      continue;
-    visit(ordinal++, static_cast<uint32_t>(SettingsRegistry::GetUserInt64(entry, "Key", 0)));
-  }
-}
 
 }  // namespace
 
@@ -75,19 +53,21 @@ const HotKeyIDList* LHotKeys::List() {
 void LHotKeys::Register(LHotKeyHandler* window) {
   APPKIT_CHECK_MAIN_THREAD();
   InstallHotKeyEventHandler();
-  ForEachEntry([window](uint32_t id, uint32_t code) {
+  const int maxId = HotKeyStore::MaxId();
+  for (int n = 0; n < maxId; ++n) {
     LKey key;
-    key.code = code;
-    if (code == 0 || RegisterHotKey(window, id, key) != hotkeys::kNoErr)
-      return;
+    key.code = HotKeyStore::GetKeyAt(n);
+    const uint32_t id = static_cast<uint32_t>(n);
+    if (key.code == 0 || RegisterHotKey(window, id, key) != hotkeys::kNoErr)
+      continue;
     RemoveHotKeyHandler(id);
     AddHotKeyHandler(id, window);
-  });
+  }
 }
 
 void LHotKeys::Unregister(LHotKeyHandler* window) {
   APPKIT_CHECK_MAIN_THREAD();
-  const int maxId = MaxId(HotKeySettingsKey());
+  const int maxId = HotKeyStore::MaxId();
   for (int id = 0; id < maxId; ++id) {
     if (UnregisterHotKey(window, static_cast<uint32_t>(id)))
       RemoveHotKeyHandler(static_cast<uint32_t>(id));

@@ -20,8 +20,8 @@ struct HotKeyIDList {
   LKey key;
 };
 
-// The stored hot keys (the settings below HotKeySettingsKey: "MaxID", and per entry index a key
-// with "Command" and "Key") registered as system-wide hot keys. Main thread only.
+// The user's hot keys (HotKeyStore, core/settings/hot_key_store.h) registered as system-wide hot
+// keys. Main thread only.
 class LHotKeys {
  public:
   // Registers every existing entry below "MaxID" for the window, with the entry's ordinal among

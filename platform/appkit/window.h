@@ -102,6 +102,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // do); a button the style lacks is shown dimmed.
   void SetStandardButtonHidden(WindowButton button, bool hidden);
   bool IsStandardButtonHidden(WindowButton button) const;
+  // A window that ignores mouse events lets its views see none of them.
+  bool IgnoresMouseEvents() const { return ignoresMouseEvents_; }
+  void SetIgnoresMouseEvents(bool ignores) { ignoresMouseEvents_ = ignores; }
 
   // --- Screens and scale.
   // The screen that shows most of the window; null when it is on none.
@@ -284,6 +287,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool cursorRectsValid_ = false;
   bool cursorFromRect_ = false;
   gfx::Image backing_;
+  bool ignoresMouseEvents_ = false;
 };
 
 }  // namespace appkit

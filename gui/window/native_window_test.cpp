@@ -1,0 +1,140 @@
+#include "gui/window/native_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "gui/controls/text_input.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/button.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/screen.h"
+#include "platform/runloop/run_loop.h"
+
+namespace {
+
+// Records the action a button sends it.
+class ActionTarget : public appkit::Responder {
+ public:
+  bool RespondsToAction(std::string_view) const override { return true; }
+  void PerformAction(std::string_view action, appkit::Responder*) override {
+    actions.emplace_back(action);
+  }
+  std::vector<std::string> actions;
+};
+
+template <typename NativeWindow>
+struct KeyWindowFixture {
+  KeyWindowFixture() {
+    window->SetContentView(std::make_shared<appkit::View>(gfx::Rect(0, 0, 300, 200)));
+    spaceButton->SetKeyEquivalent(" ");
+    kButton->SetKeyEquivalent("k");
+    kButton->SetKeyEquivalentModifierMask(appkit::kCommandModifier);
+    for (auto* button : {spaceButton.get(), kButton.get()}) {
+      button->SetTarget(&target);
+      button->SetAction("pressed:");
+    }
+    window->ContentView()->AddSubview(spaceButton);
+    window->ContentView()->AddSubview(kButton);
+    window->ContentView()->AddSubview(input);
+    window->MakeKeyAndOrderFront();
+  }
+  ~KeyWindowFixture() { window->Close(); }
+
+  std::shared_ptr<NativeWindow> window =
+      std::make_shared<NativeWindow>(gfx::Rect(100, 100, 300, 200),
+                                     appkit::kWindowStyleTitled | appkit::kWindowStyleClosable);
+  std::shared_ptr<appkit::Button> spaceButton =
+      std::make_shared<appkit::Button>(gfx::Rect(10, 10, 80, 24));
+  std::shared_ptr<appkit::Button> kButton =
+      std::make_shared<appkit::Button>(gfx::Rect(100, 10, 80, 24));
+  std::shared_ptr<LCocoaTextInputImpl> input =
+      std::make_shared<LCocoaTextInputImpl>(gfx::Rect(10, 50, 200, 22), nullptr);
+  ActionTarget target;
+};
+
+struct KeyEquivalentCase {
+  uint16_t keyCode;
+  uint64_t modifiers;
+  bool textFocused;
+  bool taken;
+  size_t presses;
+};
+
+// A plain space presses no control (it goes on as a key-down, to whatever has the focus); other
+// key equivalents work as before. A panel whose text input has the focus also keeps the Command
+// keys that nothing took from the main menu; keys without Command still reach the input.
+TEST(NativeWindowTest, APlainSpaceIsNoKeyEquivalentAndAPanelTextFieldKeepsCommandKeys) {
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
+  const KeyEquivalentCase windowCases[] = {
+      {appkit::kKeySpace, 0, false, false, 0},
+      {appkit::kKeySpace, appkit::kShiftModifier, false, true, 1},  // not plain: the button's
+      {appkit::kKeyK, appkit::kCommandModifier, false, true, 1},
+      {appkit::kKeyJ, appkit::kCommandModifier, true, false, 0},
+  };
+  const KeyEquivalentCase panelCases[] = {
+      {appkit::kKeySpace, 0, false, false, 0},
+      {appkit::kKeySpace, 0, true, false, 0},
+      {appkit::kKeyK, appkit::kCommandModifier, true, true, 1},
+      {appkit::kKeyJ, appkit::kCommandModifier, true, true, 0},
+      {appkit::kKeyJ, appkit::kCommandModifier, false, false, 0},
+      {appkit::kKeyJ, appkit::kOptionModifier, true, false, 0},
+  };
+  auto run = [](auto& f, const KeyEquivalentCase& c) {
+    f.window->MakeFirstResponder(c.textFocused ? static_cast<appkit::Responder*>(f.input.get())
+                                               : nullptr);
+    ASSERT_EQ(c.textFocused, f.window->FirstResponder() == f.input.get());
+    f.target.actions.clear();
+    // The button's key equivalent ignores Shift for the space; give it the same mask.
+    f.spaceButton->SetKeyEquivalentModifierMask(c.modifiers & appkit::kShiftModifier);
+    const appkit::Event event =
+        appkit::MakeKeyEvent(appkit::EventType::kKeyDown, f.window.get(), c.keyCode, c.modifiers);
+    EXPECT_EQ(c.taken, f.window->PerformKeyEquivalent(event))
+        << f.window->ClassName() << " key " << c.keyCode << " flags " << c.modifiers;
+    EXPECT_EQ(c.presses, f.target.actions.size()) << f.window->ClassName() << " key " << c.keyCode;
+  };
+  {
+    KeyWindowFixture<LCocoaWindowImpl> f;
+    for (const auto& c : windowCases)
+      run(f, c);
+  }
+  {
+    KeyWindowFixture<LCocoaPanelImpl> f;
+    for (const auto& c : panelCases)
+      run(f, c);
+  }
+  runloop::Main().RunUntilIdle();
+}
+
+TEST(NativeWindowTest, AFloatingPanelDropsWhileTheApplicationIsInactiveIfItWasVisible) {
+  appkit::Application& app = appkit::Application::Shared();
+  app.Activate();
+  for (const bool visible : {true, false}) {
+    auto panel = std::make_shared<LCocoaPanelImpl>(gfx::Rect(100, 100, 200, 100),
+                                                   appkit::kWindowStyleTitled);
+    panel->SetHidesOnDeactivate(false);
+    panel->SetFloatingPanel(true);
+    if (visible)
+      panel->OrderFront();
+    app.Deactivate();
+    EXPECT_EQ(visible, panel->IsVisible());
+    EXPECT_EQ(!visible, panel->IsFloatingPanel()) << visible;
+    EXPECT_EQ(visible ? appkit::kNormalWindowLevel : appkit::kFloatingWindowLevel, panel->Level());
+    app.Activate();
+    EXPECT_EQ(visible, panel->IsVisible());
+    EXPECT_TRUE(panel->IsFloatingPanel()) << visible;
+    EXPECT_EQ(appkit::kFloatingWindowLevel, panel->Level());
+
+    // No longer floating: activation leaves it alone.
+    panel->SetFloatingPanel(false);
+    app.Deactivate();
+    app.Activate();
+    EXPECT_FALSE(panel->IsFloatingPanel());
+    EXPECT_EQ(appkit::kNormalWindowLevel, panel->Level());
+    panel->Close();
+  }
+}
+
+}  // namespace

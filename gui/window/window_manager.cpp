@@ -132,29 +132,27 @@ LMacWindowManager::~LMacWindowManager() {
 }
 
 void LMacWindowManager::handleAppActivation(uint32_t command) {
-  activationCommand_ = command;
-  appkit::NotificationCenter& center = appkit::NotificationCenter::Default();
-  if (!activationObserver_) {
-    activationObserver_ =
-        center.AddObserver(appkit::kApplicationDidBecomeActiveNotification, nullptr,
-                           [this](const appkit::Notification&) {
-                             if (llibWindow_ && activationCommand_ != 0)
-                               SendCommandToWindow(llibWindow_, activationCommand_);
-                           });
-  }
+  ObserveApplication(appkit::kApplicationDidBecomeActiveNotification, &activationCommand_,
+                     &activationObserver_, command);
 }
 
 void LMacWindowManager::handleAppDeactivation(uint32_t command) {
-  deactivationCommand_ = command;
-  appkit::NotificationCenter& center = appkit::NotificationCenter::Default();
-  if (!deactivationObserver_) {
-    deactivationObserver_ =
-        center.AddObserver(appkit::kApplicationDidResignActiveNotification, nullptr,
-                           [this](const appkit::Notification&) {
-                             if (llibWindow_ && deactivationCommand_ != 0)
-                               SendCommandToWindow(llibWindow_, deactivationCommand_);
-                           });
-  }
+  ObserveApplication(appkit::kApplicationDidResignActiveNotification, &deactivationCommand_,
+                     &deactivationObserver_, command);
+}
+
+void LMacWindowManager::ObserveApplication(const char* notification,
+                                           uint32_t* storedCommand,
+                                           appkit::ObserverId* observer,
+                                           uint32_t command) {
+  *storedCommand = command;
+  if (*observer)
+    return;
+  *observer = appkit::NotificationCenter::Default().AddObserver(
+      notification, nullptr, [this, storedCommand](const appkit::Notification&) {
+        if (llibWindow_ && *storedCommand != 0)
+          SendCommandToWindow(llibWindow_, *storedCommand);
+      });
 }
 
 void LMacWindowManager::RemoveAppObservers() {

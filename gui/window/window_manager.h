@@ -125,6 +125,11 @@ class LMacWindowManager : public appkit::WindowDelegate {
   void KeyStatusChanged(appkit::Window& window, bool becameKey, bool refresh);
   void Redraw();
   void HideBubbleTip();
+  // Stores the command sent on the application's notification, observing it once.
+  void ObserveApplication(const char* notification,
+                          uint32_t* storedCommand,
+                          appkit::ObserverId* observer,
+                          uint32_t command);
   void RemoveAppObservers();
   // Panels of newer systems keep taking mouse events after they close: the panel is made to
   // ignore them and moved far off every screen.

@@ -30,6 +30,7 @@
 #include "platform/system/os_version.h"
 #include "tests/support/fake_paint_control_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/support/sizing_messages_for_testing.h"
 
 namespace {
 
@@ -192,25 +193,8 @@ TEST(ResizeEdgeTest, EveryEdgeAndCorner) {
     EXPECT_EQ(c.edge, ResizeEdge(before, c.after)) << c.edge;
 }
 
-struct SizingMessages : LInterWinMessageHandler {
-  void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) override {
-    if (eventId != kSizingMessage)
-      return;
-    edges.push_back(static_cast<int>(data1));
-    pixels = *reinterpret_cast<gfx::Rect*>(data2);
-  }
-  static constexpr uint32_t kSizingMessage = 4711;
-  std::vector<int> edges;
-  gfx::Rect pixels;
-};
-
 TEST_F(WindowManagerTest, UserResizesByEdgeGiveTheSizingMessageItsEdge) {
-  LCommandHandlerList::Install();
-  SizingMessages messages;
-  messages.Register(&window_, 1);
-  LResizable resizable(&window_, 100, 100);
-  resizable.sizingMessageId = SizingMessages::kSizingMessage;
-  window_.SetResizableHandler(&resizable);
+  tarvel::test::SizingMessagesForTesting messages(&window_);
   const struct {
     double left, bottom, right, top;  // how far each edge moves, in points
     int edge;
@@ -229,8 +213,6 @@ TEST_F(WindowManagerTest, UserResizesByEdgeGiveTheSizingMessageItsEdge) {
     EXPECT_EQ(c.edge, messages.edges.back());
     EXPECT_EQ(proposed.Width(), messages.pixels.Width());
   }
-  window_.SetResizableHandler(nullptr);
-  LCommandHandlerList::Shared().ClearForTesting();
 }
 
 TEST_F(WindowManagerTest, ATextInputGetsTheSameFieldEditorEachTime) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "gui/commands/command_ids.h"
-#include "gui/commands/message_handlers.h"
 #include "gui/keys/key.h"
 #include "gui/keys/key_handler.h"
 #include "gui/views/mouse_handler.h"
@@ -16,6 +15,7 @@
 #include "platform/appkit/x11_presenter.h"
 #include "platform/appkit/x11_title_bar.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/support/sizing_messages_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 
 // After the project's headers: Xlib's macros (None, Window ...) would clash with their names.
@@ -145,15 +145,6 @@ TEST(X11ViewEventsTest, TheCloseBoxAsksCanCancelThenClosesThroughTheWindowObject
   EXPECT_TRUE(RunLoopUntil([&] { return presenter.XWindowOf(*native) == 0; }));
 }
 
-struct SizingMessages : LInterWinMessageHandler {
-  void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t) override {
-    if (eventId == kSizingMessage)
-      edges.push_back(static_cast<int>(data1));
-  }
-  static constexpr uint32_t kSizingMessage = 4711;
-  std::vector<int> edges;
-};
-
 // Another client moves the window's left edge in one request (as a window manager does for a
 // drag of that edge): the window gets one sizing message with the left edge's code.
 TEST(X11ViewEventsTest, AnotherClientDraggingTheLeftEdgeGivesOneLeftEdgeSizingMessage) {
@@ -165,12 +156,7 @@ TEST(X11ViewEventsTest, AnotherClientDraggingTheLeftEdgeGivesOneLeftEdgeSizingMe
   window.CreateNativeWindow(static_cast<int>(300 * s), static_cast<int>(200 * s),
                             appkit::kWindowStyleTitled | appkit::kWindowStyleResizable, false,
                             nullptr);
-  LCommandHandlerList::Install();
-  SizingMessages messages;
-  messages.Register(&window, 1);
-  LResizable resizable(&window, 100, 100);
-  resizable.sizingMessageId = SizingMessages::kSizingMessage;
-  window.SetResizableHandler(&resizable);
+  tarvel::test::SizingMessagesForTesting messages(&window);
   ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
   std::shared_ptr<appkit::Window> native = window.window;
   ASSERT_TRUE(RunLoopUntil([&] { return !native->DisplayedContent().IsEmpty(); }));
@@ -196,8 +182,6 @@ TEST(X11ViewEventsTest, AnotherClientDraggingTheLeftEdgeGivesOneLeftEdgeSizingMe
   EXPECT_EQ(before.Width() + 40, native->Frame().Width());
   EXPECT_EQ(before.MaxY(), native->Frame().MaxY());
 
-  window.SetResizableHandler(nullptr);
-  LCommandHandlerList::Shared().ClearForTesting();
   window.Destroy();
 }
 

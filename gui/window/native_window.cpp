@@ -25,17 +25,24 @@ bool ContentTakesKeyUp(const appkit::Window& window, const appkit::Event& event)
   return content && content->HandleKeyUp(event);
 }
 
-// A space without modifiers. Every key-down is offered as a key equivalent before it reaches the
-// first responder, so the space is left to the key-down path (a focused button or text takes it)
-// rather than pressing a control whose key equivalent it is.
+// A space without modifiers is no key equivalent of the window's controls: only the first
+// responder may take it as one (a focused text control takes its typed keys that way, so the space
+// keeps its place among them); otherwise it goes on as an ordinary key-down.
 bool IsPlainSpace(const appkit::Event& event) {
   return event.Characters() == " " && event.ModifierFlags() < appkit::kCapsLockModifier;
+}
+
+bool FirstResponderTakesSpace(const appkit::Window& window, const appkit::Event& event) {
+  appkit::Responder* first = window.FirstResponder();
+  return first && first != &window && first->PerformKeyEquivalent(event);
 }
 
 }  // namespace
 
 bool LCocoaWindowImpl::PerformKeyEquivalent(const appkit::Event& event) {
-  return !IsPlainSpace(event) && appkit::Window::PerformKeyEquivalent(event);
+  if (IsPlainSpace(event))
+    return FirstResponderTakesSpace(*this, event);
+  return appkit::Window::PerformKeyEquivalent(event);
 }
 
 bool LCocoaWindowImpl::CanBecomeKeyWindow() const {
@@ -78,7 +85,7 @@ bool LCocoaPanelImpl::WorksWhenModal() const {
 
 bool LCocoaPanelImpl::PerformKeyEquivalent(const appkit::Event& event) {
   if (IsPlainSpace(event))
-    return false;
+    return FirstResponderTakesSpace(*this, event);
   if (appkit::Panel::PerformKeyEquivalent(event))
     return true;
   // Only Command keys go on to the main menu; the others still reach the first responder.

@@ -9,6 +9,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
+#include "platform/appkit/field_editor.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/screen.h"
 #include "platform/runloop/run_loop.h"
@@ -63,9 +64,9 @@ struct KeyEquivalentCase {
   size_t presses;
 };
 
-// A plain space presses no control (it goes on as a key-down, to whatever has the focus); other
-// key equivalents work as before. A panel whose text input has the focus also keeps the Command
-// keys that nothing took from the main menu; keys without Command still reach the input.
+// A plain space presses no control whose key equivalent it is (only the focused view may take it);
+// other key equivalents work as before. A panel whose text input has the focus also keeps the
+// Command keys that nothing took from the main menu; keys without Command still reach the input.
 TEST(NativeWindowTest, APlainSpaceIsNoKeyEquivalentAndAPanelTextFieldKeepsCommandKeys) {
   appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
   const KeyEquivalentCase windowCases[] = {
@@ -76,7 +77,7 @@ TEST(NativeWindowTest, APlainSpaceIsNoKeyEquivalentAndAPanelTextFieldKeepsComman
   };
   const KeyEquivalentCase panelCases[] = {
       {appkit::kKeySpace, 0, false, false, 0},
-      {appkit::kKeySpace, 0, true, false, 0},
+      {appkit::kKeySpace, 0, true, true, 0},  // the focused input takes it as typed
       {appkit::kKeyK, appkit::kCommandModifier, true, true, 1},
       {appkit::kKeyJ, appkit::kCommandModifier, true, true, 0},
       {appkit::kKeyJ, appkit::kCommandModifier, false, false, 0},
@@ -106,6 +107,20 @@ TEST(NativeWindowTest, APlainSpaceIsNoKeyEquivalentAndAPanelTextFieldKeepsComman
       run(f, c);
   }
   runloop::Main().RunUntilIdle();
+}
+
+// The spaces reach a focused text input in their place among the other keys.
+TEST(NativeWindowTest, TypedSpacesKeepTheirPlaceInAFocusedTextInput) {
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
+  KeyWindowFixture<LCocoaWindowImpl> f;
+  ASSERT_TRUE(f.window->MakeFirstResponder(f.input.get()));
+  for (const uint16_t key : {appkit::kKeyA, appkit::kKeySpace, appkit::kKeyB, appkit::kKeySpace,
+                             appkit::kKeySpace, appkit::kKeyC})
+    appkit::PostKeyStroke(f.window.get(), key);
+  runloop::Main().RunUntilIdle();
+  auto* editor = static_cast<appkit::FieldEditor*>(f.window->FieldEditor(f.input.get()));
+  EXPECT_EQ("a b  c", editor->Text());
+  EXPECT_TRUE(f.target.actions.empty());  // the space button was not pressed
 }
 
 TEST(NativeWindowTest, AFloatingPanelDropsWhileTheApplicationIsInactiveIfItWasVisible) {

@@ -25,23 +25,22 @@ bool ContentTakesKeyUp(const appkit::Window& window, const appkit::Event& event)
   return content && content->HandleKeyUp(event);
 }
 
-// A space without modifiers is no key equivalent of the window's controls: only the first
-// responder may take it as one (a focused text control takes its typed keys that way, so the space
-// keeps its place among them); otherwise it goes on as an ordinary key-down.
+// A space without modifiers is no key equivalent of the window's controls. A focused text control
+// takes its typed keys as key equivalents (to deliver them in order), so it gets the space too;
+// otherwise the space goes on as an ordinary key-down.
 bool IsPlainSpace(const appkit::Event& event) {
   return event.Characters() == " " && event.ModifierFlags() < appkit::kCapsLockModifier;
 }
 
-bool FirstResponderTakesSpace(const appkit::Window& window, const appkit::Event& event) {
-  appkit::Responder* first = window.FirstResponder();
-  return first && first != &window && first->PerformKeyEquivalent(event);
+bool FocusedTextTakesSpace(const appkit::Window& window, const appkit::Event& event) {
+  return IsTextFirstResponder(window) && window.FirstResponder()->PerformKeyEquivalent(event);
 }
 
 }  // namespace
 
 bool LCocoaWindowImpl::PerformKeyEquivalent(const appkit::Event& event) {
   if (IsPlainSpace(event))
-    return FirstResponderTakesSpace(*this, event);
+    return FocusedTextTakesSpace(*this, event);
   return appkit::Window::PerformKeyEquivalent(event);
 }
 
@@ -85,7 +84,7 @@ bool LCocoaPanelImpl::WorksWhenModal() const {
 
 bool LCocoaPanelImpl::PerformKeyEquivalent(const appkit::Event& event) {
   if (IsPlainSpace(event))
-    return FirstResponderTakesSpace(*this, event);
+    return FocusedTextTakesSpace(*this, event);
   if (appkit::Panel::PerformKeyEquivalent(event))
     return true;
   // Only Command keys go on to the main menu; the others still reach the first responder.

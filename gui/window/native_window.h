@@ -6,8 +6,8 @@
 
 // The native windows that window objects make: a document window, or a panel that can be kept
 // top-most and can close itself when it loses the focus. Keys go to the content view's key
-// handling first. A disabled window does not become key unless forced. A plain space is a key
-// equivalent of the first responder only, never of the window's other controls. Owned by their
+// handling first. A disabled window does not become key unless forced. A plain space is no key
+// equivalent of the window's controls; a focused text control gets it as typed. Owned by their
 // window object; main thread only.
 class LCocoaWindowImpl : public appkit::Window {
  public:

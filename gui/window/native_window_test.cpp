@@ -26,10 +26,19 @@ class ActionTarget : public appkit::Responder {
   std::vector<std::string> actions;
 };
 
+// A content view that takes the focus, as one with a key handler does.
+class FocusableView : public appkit::View {
+ public:
+  using appkit::View::View;
+  bool AcceptsFirstResponder() override { return true; }
+};
+
+enum class Focus { kWindow, kInput, kContent };
+
 template <typename NativeWindow>
 struct KeyWindowFixture {
   KeyWindowFixture() {
-    window->SetContentView(std::make_shared<appkit::View>(gfx::Rect(0, 0, 300, 200)));
+    window->SetContentView(std::make_shared<FocusableView>(gfx::Rect(0, 0, 300, 200)));
     spaceButton->SetKeyEquivalent(" ");
     kButton->SetKeyEquivalent("k");
     kButton->SetKeyEquivalentModifierMask(appkit::kCommandModifier);
@@ -59,7 +68,7 @@ struct KeyWindowFixture {
 struct KeyEquivalentCase {
   uint16_t keyCode;
   uint64_t modifiers;
-  bool textFocused;
+  Focus focus;
   bool taken;
   size_t presses;
 };
@@ -70,23 +79,25 @@ struct KeyEquivalentCase {
 TEST(NativeWindowTest, APlainSpaceIsNoKeyEquivalentAndAPanelTextFieldKeepsCommandKeys) {
   appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
   const KeyEquivalentCase windowCases[] = {
-      {appkit::kKeySpace, 0, false, false, 0},
-      {appkit::kKeySpace, appkit::kShiftModifier, false, true, 1},  // not plain: the button's
-      {appkit::kKeyK, appkit::kCommandModifier, false, true, 1},
-      {appkit::kKeyJ, appkit::kCommandModifier, true, false, 0},
+      {appkit::kKeySpace, 0, Focus::kWindow, false, 0},
+      {appkit::kKeySpace, 0, Focus::kContent, false, 0},
+      {appkit::kKeySpace, appkit::kShiftModifier, Focus::kWindow, true, 1},  // not plain
+      {appkit::kKeyK, appkit::kCommandModifier, Focus::kWindow, true, 1},
+      {appkit::kKeyJ, appkit::kCommandModifier, Focus::kInput, false, 0},
   };
   const KeyEquivalentCase panelCases[] = {
-      {appkit::kKeySpace, 0, false, false, 0},
-      {appkit::kKeySpace, 0, true, true, 0},  // the focused input takes it as typed
-      {appkit::kKeyK, appkit::kCommandModifier, true, true, 1},
-      {appkit::kKeyJ, appkit::kCommandModifier, true, true, 0},
-      {appkit::kKeyJ, appkit::kCommandModifier, false, false, 0},
-      {appkit::kKeyJ, appkit::kOptionModifier, true, false, 0},
+      {appkit::kKeySpace, 0, Focus::kWindow, false, 0},
+      {appkit::kKeySpace, 0, Focus::kInput, true, 0},  // the focused input takes it as typed
+      {appkit::kKeyK, appkit::kCommandModifier, Focus::kInput, true, 1},
+      {appkit::kKeyJ, appkit::kCommandModifier, Focus::kInput, true, 0},
+      {appkit::kKeyJ, appkit::kCommandModifier, Focus::kContent, false, 0},
+      {appkit::kKeyJ, appkit::kOptionModifier, Focus::kInput, false, 0},
   };
   auto run = [](auto& f, const KeyEquivalentCase& c) {
-    f.window->MakeFirstResponder(c.textFocused ? static_cast<appkit::Responder*>(f.input.get())
-                                               : nullptr);
-    ASSERT_EQ(c.textFocused, f.window->FirstResponder() == f.input.get());
+    appkit::Responder* focus = c.focus == Focus::kInput     ? f.input.get()
+                               : c.focus == Focus::kContent ? f.window->ContentView()
+                                                            : nullptr;
+    ASSERT_TRUE(f.window->MakeFirstResponder(focus));
     f.target.actions.clear();
     // The button's key equivalent ignores Shift for the space; give it the same mask.
     f.spaceButton->SetKeyEquivalentModifierMask(c.modifiers & appkit::kShiftModifier);

@@ -16,3 +16,5 @@ const LAssociationKey kCommandKey{"command"};
 const LAssociationKey kCommandDownKey{"command down"};
 const LAssociationKey kCommandRightDownKey{"command right down"};
 const LAssociationKey kCommandRightUpKey{"command right up"};
+const LAssociationKey kPasteCommandKey{"paste command"};
+const LAssociationKey kFieldEditorKey{"field editor"};

@@ -38,6 +38,10 @@ extern const LAssociationKey kCommandKey;
 extern const LAssociationKey kCommandDownKey;
 extern const LAssociationKey kCommandRightDownKey;
 extern const LAssociationKey kCommandRightUpKey;
+// On a text input: the command its field editor sends to the window instead of pasting.
+extern const LAssociationKey kPasteCommandKey;
+// On a view: the field editor its window gave it (owned), given again each time it asks.
+extern const LAssociationKey kFieldEditorKey;
 
 // The state of a tab page as the window's visibility test reads it.
 class LTabPageState {

@@ -64,6 +64,7 @@ TEST_F(CommandDeliveryTest, EveryCommandButHelpIsFollowedByUpdateUiWhileVisible)
 
 TEST_F(CommandDeliveryTest, HiddenWindowsAndPagesOnUnselectedTabsGetNoUpdateUi) {
   window_.ShowWindow(false);
+  window_.updateCount = 0;  // hiding it took the key status, which refreshes it
   EXPECT_TRUE(SendCommand(*control_, 7, 0, &window_));
   EXPECT_EQ(std::vector<uint32_t>{7}, window_.commands);
   EXPECT_EQ(0, window_.updateCount);

@@ -204,7 +204,11 @@ class LCocoaComboBoxImpl : public LCocoaViewBase {
   const char* ClassName() const override { return "LCocoaComboBoxImpl"; }
   LCocoaComboBoxManager& manager() { return manager_; }
   void setCurrentText(const std::string& text) { manager_.setCurrentText(text); }
+  // The field editor its window made for it (kept alive by the association on this view).
+  appkit::View* fieldEditor() const { return fieldEditor_; }
+  void setFieldEditor(appkit::View* editor) { fieldEditor_ = editor; }
 
  private:
   LCocoaComboBoxManager manager_{this};
+  appkit::View* fieldEditor_ = nullptr;
 };

@@ -89,6 +89,21 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
   return false;
 }
 
+bool IsTextFirstResponder(const appkit::Window& window) {
+  const appkit::Responder* first = window.FirstResponder();
+  if (!first || first == &window)
+    return false;
+  const auto& view = *static_cast<const appkit::View*>(first);
+  for (const char* name :
+       {"TextField", "FieldEditor", "LCocoaTextInputImpl", "LCocoaTextInputPasswdImpl",
+        "LCocoaTextStaticImpl", "LCocoaEditViewImpl", "LCocoaTextInputFieldEditor",
+        "LCocoaComboBoxImpl"}) {
+    if (IsClass(view, name))
+      return true;
+  }
+  return false;
+}
+
 void LoseEditControlFocus(appkit::View& view) {
   APPKIT_CHECK_MAIN_THREAD();
   appkit::Window* window = view.GetWindow();

@@ -3,6 +3,7 @@
 namespace appkit {
 class Event;
 class View;
+class Window;
 }  // namespace appkit
 
 // The shared key-equivalent handling of focusable control views (their PerformKeyEquivalent),
@@ -17,3 +18,7 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);
 // Takes the edit focus from a multi-line edit or a field editor by making the window first
 // responder, at most once per pass of the run loop for a window (mouse-downs call it).
 void LoseEditControlFocus(appkit::View& view);
+
+// Whether the window's first responder is a text field of any kind (the platform's and the
+// toolkit's inputs, labels and combo box) or a text view (the multi-line edit, a field editor).
+bool IsTextFirstResponder(const appkit::Window& window);

@@ -27,6 +27,9 @@ class LMouseHandler {
   virtual void OnRButtonUp(int32_t /*x*/, int32_t /*y*/) {}
   virtual void OnRButtonDown(int32_t /*x*/, int32_t /*y*/) {}
   virtual void OnMouseMove(int32_t /*x*/, int32_t /*y*/) {}
+  // A further pointer operation at a point that the view base itself never calls; whoever owns
+  // the handler may call it for an event of its own, and a paint control's handler passes it on.
+  virtual void OnPointerEvent(int32_t /*x*/, int32_t /*y*/) {}
   virtual void OnVScroll(int32_t /*x*/, int32_t /*y*/, int32_t /*delta*/) {}
   virtual void OnHScroll(int32_t /*x*/, int32_t /*y*/, int32_t /*delta*/) {}
 

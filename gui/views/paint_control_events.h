@@ -25,6 +25,9 @@ class LPaintControlEvents {
   virtual void OnRButtonUp(int32_t x, int32_t y) = 0;
   virtual void OnRButtonDown(int32_t x, int32_t y) = 0;
   virtual void OnMouseMove(int32_t x, int32_t y) = 0;
+  // The mouse handler's further pointer operation (LMouseHandler::OnPointerEvent); nothing unless
+  // the control takes it.
+  virtual void OnPointerEvent(int32_t /*x*/, int32_t /*y*/) {}
   virtual void OnVScroll(int32_t x, int32_t y, int32_t delta) = 0;
   virtual void OnHScroll(int32_t x, int32_t y, int32_t delta) = 0;
   // The control's size in device pixels.

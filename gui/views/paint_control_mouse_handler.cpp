@@ -25,6 +25,9 @@ void LPaintControlMouseHandler::OnRButtonUp(int32_t x, int32_t y) {
 void LPaintControlMouseHandler::OnRButtonDown(int32_t x, int32_t y) {
   paintControl_->OnRButtonDown(x, y);
 }
+void LPaintControlMouseHandler::OnPointerEvent(int32_t x, int32_t y) {
+  paintControl_->OnPointerEvent(x, y);
+}
 void LPaintControlMouseHandler::OnVScroll(int32_t x, int32_t y, int32_t delta) {
   paintControl_->OnVScroll(x, y, delta);
 }

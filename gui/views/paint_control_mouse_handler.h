@@ -19,6 +19,7 @@ class LPaintControlMouseHandler : public LMouseHandler {
   void OnRButtonUp(int32_t x, int32_t y) override;
   void OnRButtonDown(int32_t x, int32_t y) override;
   void OnMouseMove(int32_t x, int32_t y) override;
+  void OnPointerEvent(int32_t x, int32_t y) override;
   void OnVScroll(int32_t x, int32_t y, int32_t delta) override;
   void OnHScroll(int32_t x, int32_t y, int32_t delta) override;
 

@@ -20,6 +20,7 @@
 #include "platform/appkit/screen.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/fake_paint_control_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
@@ -41,6 +42,7 @@ class RecordingMouse : public LMouseHandler {
   void OnRButtonUp(int32_t x, int32_t y) override { log.push_back(At("right up", x, y)); }
   void OnRButtonDown(int32_t x, int32_t y) override { log.push_back(At("right down", x, y)); }
   void OnMouseMove(int32_t x, int32_t y) override { log.push_back(At("move", x, y)); }
+  void OnPointerEvent(int32_t x, int32_t y) override { log.push_back(At("pointer", x, y)); }
   void OnVScroll(int32_t, int32_t, int32_t delta) override {
     log.push_back("vscroll " + std::to_string(delta));
   }
@@ -236,30 +238,9 @@ TEST_P(ViewBaseTest, KeyHandlerPath) {
       appkit::MakeKeyEvent(appkit::EventType::kKeyDown, &Native(), appkit::kKeyB, 0)));
 }
 
-class FakePaintControl : public LPaintControlEvents {
- public:
-  bool OnKeyDown(const LKey&) override { return false; }
-  bool OnKeyRepeat(const LKey&) override { return false; }
-  bool OnKeyUp(const LKey&) override { return false; }
-  bool OnChar(char32_t) override { return false; }
-  void OnFocusGained() override {}
-  void OnFocusLost() override {}
-  void OnMouseEnter() override {}
-  void OnMouseLeave() override {}
-  void OnLButtonDown(int32_t x, int32_t y) override { log.push_back(At("down", x, y)); }
-  void OnLButtonDblClk(int32_t, int32_t) override {}
-  void OnLButtonUp(int32_t, int32_t) override {}
-  void OnRButtonUp(int32_t, int32_t) override {}
-  void OnRButtonDown(int32_t, int32_t) override {}
-  void OnMouseMove(int32_t x, int32_t y) override { log.push_back(At("move", x, y)); }
-  void OnVScroll(int32_t, int32_t, int32_t) override {}
-  void OnHScroll(int32_t, int32_t, int32_t) override {}
-  int32_t Width() const override { return 10; }
-  int32_t Height() const override { return 10; }
-  std::vector<std::string> log;
-};
+using tarvel::test::FakePaintControl;
 
-TEST_P(ViewBaseTest, PaintControlHandlerForwardsMovesInsideOrWhileCaptured) {
+TEST_P(ViewBaseTest, PaintControlHandlerForwardsEveryOperationAndMovesInsideOrWhileCaptured) {
   FakePaintControl control;
   LPaintControlMouseHandler handler(&control);
   mouse_.Detach();
@@ -271,7 +252,9 @@ TEST_P(ViewBaseTest, PaintControlHandlerForwardsMovesInsideOrWhileCaptured) {
   LCocoaMouseCaptureImpl::sharedMouseCapture().setCapture(&handler, view_.get());
   handler.OnMouseMove(40, -5);
   LCocoaMouseCaptureImpl::sharedMouseCapture().releaseCapture();
-  EXPECT_EQ((std::vector<std::string>{"down 3,4", "move 9,9", "move 40,-5"}), control.log);
+  handler.OnPointerEvent(-2, 30);
+  EXPECT_EQ((std::vector<std::string>{"down 3,4", "move 9,9", "move 40,-5", "pointer -2,30"}),
+            control.log);
 }
 
 }  // namespace

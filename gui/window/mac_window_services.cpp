@@ -187,7 +187,7 @@ void LMacWindow::BringWindowToNormalFront(appkit::View* view) {
   if (!native)
     return;
   if (std::strcmp(native->ClassName(), "LCocoaPanelImpl") == 0)
-    static_cast<LCocoaPanelImpl*>(native)->topMost = false;
+    static_cast<LCocoaPanelImpl*>(native)->setIsTopMost(false);
   native->SetLevel(appkit::kNormalWindowLevel);
   native->MakeKeyAndOrderFront();
 }
@@ -240,7 +240,7 @@ void LMacWindow::MakeWindowFloating(appkit::View* view) {
     return;
   if (std::strcmp(native->ClassName(), "LCocoaPanelImpl") == 0 &&
       native->Level() == appkit::kNormalWindowLevel)
-    static_cast<LCocoaPanelImpl*>(native)->topMost = true;
+    static_cast<LCocoaPanelImpl*>(native)->setIsTopMost(true);
   native->SetLevel(appkit::kFloatingWindowLevel);
 }
 

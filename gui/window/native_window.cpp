@@ -1,6 +1,9 @@
 #include "gui/window/native_window.h"
 
+#include "gui/views/key_equivalents.h"
 #include "gui/views/view_base.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/window_constants.h"
 
 namespace {
@@ -22,7 +25,24 @@ bool ContentTakesKeyUp(const appkit::Window& window, const appkit::Event& event)
   return content && content->HandleKeyUp(event);
 }
 
+// A space without modifiers is no key equivalent of the window's controls. A focused text control
+// takes its typed keys as key equivalents (to deliver them in order), so it gets the space too;
+// otherwise the space goes on as an ordinary key-down.
+bool IsPlainSpace(const appkit::Event& event) {
+  return event.Characters() == " " && event.ModifierFlags() < appkit::kCapsLockModifier;
+}
+
+bool FocusedTextTakesSpace(const appkit::Window& window, const appkit::Event& event) {
+  return IsTextFirstResponder(window) && window.FirstResponder()->PerformKeyEquivalent(event);
+}
+
 }  // namespace
+
+bool LCocoaWindowImpl::PerformKeyEquivalent(const appkit::Event& event) {
+  if (IsPlainSpace(event))
+    return FocusedTextTakesSpace(*this, event);
+  return appkit::Window::PerformKeyEquivalent(event);
+}
 
 bool LCocoaWindowImpl::CanBecomeKeyWindow() const {
   if (forceKey)
@@ -62,6 +82,15 @@ bool LCocoaPanelImpl::WorksWhenModal() const {
   return appkit::Panel::WorksWhenModal() || closesOnFocusLoss;
 }
 
+bool LCocoaPanelImpl::PerformKeyEquivalent(const appkit::Event& event) {
+  if (IsPlainSpace(event))
+    return FocusedTextTakesSpace(*this, event);
+  if (appkit::Panel::PerformKeyEquivalent(event))
+    return true;
+  // Only Command keys go on to the main menu; the others still reach the first responder.
+  return (event.ModifierFlags() & appkit::kCommandModifier) && IsTextFirstResponder(*this);
+}
+
 void LCocoaPanelImpl::KeyDown(const appkit::Event& event) {
   if (!ContentTakesKeyDown(*this, event))
     appkit::Panel::KeyDown(event);
@@ -82,4 +111,40 @@ void LCocoaPanelImpl::setAutoCloseOnFocusLost(bool on) {
   } else {
     SetLevel(nonAutoCloseLevel_ >= 1 ? nonAutoCloseLevel_ : appkit::kFloatingWindowLevel);
   }
+}
+
+LCocoaPanelImpl::~LCocoaPanelImpl() {
+  RemoveActivationObservers();
+}
+
+void LCocoaPanelImpl::SetFloatingPanel(bool floating) {
+  appkit::Panel::SetFloatingPanel(floating);
+  RemoveActivationObservers();
+  if (!floating)
+    return;
+  appkit::NotificationCenter& center = appkit::NotificationCenter::Default();
+  deactivationObserver_ = center.AddObserver(appkit::kApplicationWillResignActiveNotification,
+                                             nullptr, [this](const appkit::Notification&) {
+                                               if (IsInFullScreen())
+                                                 return;
+                                               wasVisible_ = IsVisible();
+                                               if (wasVisible_) {
+                                                 appkit::Panel::SetFloatingPanel(false);
+                                                 OrderFront();
+                                               }
+                                             });
+  activationObserver_ = center.AddObserver(appkit::kApplicationWillBecomeActiveNotification,
+                                           nullptr, [this](const appkit::Notification&) {
+                                             if (!IsInFullScreen() && wasVisible_)
+                                               appkit::Panel::SetFloatingPanel(true);
+                                           });
+}
+
+void LCocoaPanelImpl::RemoveActivationObservers() {
+  appkit::NotificationCenter& center = appkit::NotificationCenter::Default();
+  if (deactivationObserver_)
+    center.RemoveObserver(deactivationObserver_);
+  if (activationObserver_)
+    center.RemoveObserver(activationObserver_);
+  deactivationObserver_ = activationObserver_ = 0;
 }

@@ -4,6 +4,8 @@ namespace {
 LWindowHelpService* g_help = nullptr;
 LWindowPlacementStore* g_placement = nullptr;
 LPaintControlCommands* g_paintControls = nullptr;
+LBubbleTips* g_bubbleTips = nullptr;
+LFieldEditorMaker* g_fieldEditorMaker = nullptr;
 }  // namespace
 
 void LWindowHelpService::Install(LWindowHelpService* service) {
@@ -23,4 +25,16 @@ void LPaintControlCommands::Install(LPaintControlCommands* commands) {
 }
 LPaintControlCommands* LPaintControlCommands::Installed() {
   return g_paintControls;
+}
+void LBubbleTips::Install(LBubbleTips* tips) {
+  g_bubbleTips = tips;
+}
+LBubbleTips* LBubbleTips::Installed() {
+  return g_bubbleTips;
+}
+void LFieldEditorMaker::Install(LFieldEditorMaker* maker) {
+  g_fieldEditorMaker = maker;
+}
+LFieldEditorMaker* LFieldEditorMaker::Installed() {
+  return g_fieldEditorMaker;
 }

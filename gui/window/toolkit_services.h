@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace appkit {
+class FieldEditor;
 class View;
-}
+}  // namespace appkit
 class LMacWindow;
 
 // Services that window objects call but later parts of the toolkit provide: each is an
@@ -46,4 +48,32 @@ class LPaintControlCommands {
 
  protected:
   ~LPaintControlCommands() = default;
+};
+
+// Bubble tips (the tips layer): hiding the one a window shows, when its window stops being key
+// or is miniaturised.
+class LBubbleTips {
+ public:
+  virtual void HideBubbleTip(LMacWindow& window) = 0;
+  static void Install(LBubbleTips* tips);
+  static LBubbleTips* Installed();
+
+ protected:
+  ~LBubbleTips() = default;
+};
+
+// The text inputs' field editor of the control library, made for a client view and the window
+// object that gets its commands. With `readFromPasteboardDisabled` its paste sends the client's
+// paste command (kPasteCommandKey) to that window instead of pasting. Until a maker is
+// installed, text inputs get a plain appkit::FieldEditor.
+class LFieldEditorMaker {
+ public:
+  virtual std::shared_ptr<appkit::FieldEditor> MakeFieldEditor(appkit::View& client,
+                                                               LMacWindow* window,
+                                                               bool readFromPasteboardDisabled) = 0;
+  static void Install(LFieldEditorMaker* maker);
+  static LFieldEditorMaker* Installed();
+
+ protected:
+  ~LFieldEditorMaker() = default;
 };

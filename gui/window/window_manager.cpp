@@ -4,20 +4,53 @@
 #include <cmath>
 #include <cstring>
 
+#include "gui/binding/association_keys.h"
+#include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
-#include "gui/controls/text_input.h"
+#include "gui/control_stubs/choice_controls.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/keys/key.h"
 #include "gui/keys/key_handler.h"
+#include "gui/views/mouse_capture.h"
+#include "gui/views/paint_control_events.h"
+#include "gui/views/view_base.h"
+#include "gui/views/view_category.h"
 #include "gui/window/mac_window.h"
+#include "gui/window/native_window.h"
+#include "gui/window/toolkit_services.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/field_editor.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/screen_coordinates.h"
+#include "platform/appkit/toolbar.h"
 #include "platform/appkit/window.h"
+#include "platform/system/os_version.h"
+
+namespace {
+
+bool IsClass(const appkit::View& view, const char* name) {
+  return std::strcmp(view.ClassName(), name) == 0;
+}
+
+bool SystemAtLeast(uint8_t major) {
+  uint8_t version = 0, minor = 0, patch = 0;
+  sys::GetOsVersion(&version, &minor, &patch);
+  return version >= major;
+}
+
+// The paint control behind the window's first responder, when that is a paint-control view.
+LPaintControlEvents* FocusedPaintControl(const appkit::Window& window) {
+  const appkit::Responder* first = window.FirstResponder();
+  if (!first || first == &window)
+    return nullptr;
+  LCocoaViewBase* view = ViewBaseOf(static_cast<const appkit::View*>(first));
+  return view && view->IsPaintControlView() ? view->PaintControl() : nullptr;
+}
+
+}  // namespace
 
 int ResizeEdge(const gfx::Rect& before, const gfx::Rect& after) {
   const bool originStayed = before.origin == after.origin;
@@ -63,6 +96,25 @@ void LResizable::Resize(appkit::Window& window, const gfx::Rect& previousFrame) 
     owner->GetView()->SetNeedsDisplay(true);
 }
 
+bool LResizable::OwnsAlive(const appkit::Window& window) const {
+  return owner && owner->IsAlive() && owner->window.get() == &window;
+}
+
+bool LResizable::ShouldZoom(appkit::Window& window) {
+  if (!OwnsAlive(window))
+    return true;
+  const uint32_t command = window.IsZoomed() ? unzoomCommand : zoomCommand;
+  if (command < 1)
+    return true;
+  SendCommandToWindow(owner, command);
+  return false;
+}
+
+void LResizable::Miniaturize(appkit::Window& window) {
+  if (miniaturizeCommand > 0 && OwnsAlive(window))
+    SendCommandToWindow(owner, miniaturizeCommand);
+}
+
 LMacWindowManager::LMacWindowManager(appkit::Window& window, LMacWindow* llibWindow)
     : window_(&window), llibWindow_(llibWindow) {
   window.SetDelegate(this);
@@ -74,8 +126,69 @@ LMacWindowManager::LMacWindowManager(appkit::Window& window, LMacWindow* llibWin
 }
 
 LMacWindowManager::~LMacWindowManager() {
+  RemoveAppObservers();
   if (window_ && window_->Delegate() == this)
     window_->SetDelegate(nullptr);
+}
+
+void LMacWindowManager::handleAppActivation(uint32_t command) {
+  ObserveApplication(appkit::kApplicationDidBecomeActiveNotification, &activationCommand_,
+                     &activationObserver_, command);
+}
+
+void LMacWindowManager::handleAppDeactivation(uint32_t command) {
+  ObserveApplication(appkit::kApplicationDidResignActiveNotification, &deactivationCommand_,
+                     &deactivationObserver_, command);
+}
+
+void LMacWindowManager::ObserveApplication(const char* notification,
+                                           uint32_t* storedCommand,
+                                           appkit::ObserverId* observer,
+                                           uint32_t command) {
+  *storedCommand = command;
+  if (*observer)
+    return;
+  *observer = appkit::NotificationCenter::Default().AddObserver(
+      notification, nullptr, [this, storedCommand](const appkit::Notification&) {
+        if (llibWindow_ && *storedCommand != 0)
+          SendCommandToWindow(llibWindow_, *storedCommand);
+      });
+}
+
+void LMacWindowManager::RemoveAppObservers() {
+  appkit::NotificationCenter& center = appkit::NotificationCenter::Default();
+  if (activationObserver_)
+    center.RemoveObserver(activationObserver_);
+  if (deactivationObserver_)
+    center.RemoveObserver(deactivationObserver_);
+  activationObserver_ = deactivationObserver_ = 0;
+}
+
+void LMacWindowManager::notifySubviewsOfView(appkit::View* view, const char* name) {
+  if (!view)
+    return;
+  // A copy: an observer may add or remove views.
+  for (const auto& subview : std::vector<std::shared_ptr<appkit::View>>(view->Subviews())) {
+    appkit::NotificationCenter::Default().Post(name, subview.get());
+    notifySubviewsOfView(subview.get(), name);
+  }
+}
+
+void LMacWindowManager::Redraw() {
+  if (llibWindow_ && llibWindow_->GetView())
+    llibWindow_->GetView()->SetNeedsDisplay(true);
+}
+
+void LMacWindowManager::HideBubbleTip() {
+  if (LBubbleTips* tips = LBubbleTips::Installed(); tips && llibWindow_)
+    tips->HideBubbleTip(*llibWindow_);
+}
+
+void LMacWindowManager::ApplyClosedPanelWorkaround() {
+  if (!window_ || std::string_view(window_->ClassName()) != "LCocoaPanelImpl" || !SystemAtLeast(26))
+    return;
+  window_->SetIgnoresMouseEvents(true);
+  window_->SetFrame(gfx::Rect(-10000, -10000, 0, 0));
 }
 
 void LMacWindowManager::setResizableHandler(LResizable* handler) {
@@ -135,12 +248,36 @@ void LMacWindowManager::showWindow() {
 
 void LMacWindowManager::closeWindow() {
   APPKIT_CHECK_MAIN_THREAD();
+  llibWindow_ = nullptr;
+  resizable_ = nullptr;
   appkit::Window* window = window_;
-  if (!window)
+  if (!window || window->IsClosed())
     return;
-  window->SetDelegate(nullptr);
-  window_ = nullptr;
+  for (appkit::Window* child : std::vector<appkit::Window*>(window->ChildWindows()))
+    window->RemoveChildWindow(child);
+  if (appkit::Window* parent = window->ParentWindow())
+    parent->RemoveChildWindow(window);
+  // A full-screen window closes when it has left full screen (WindowDidExitFullScreen); the
+  // window object's owner keeps this manager and the window until then.
+  if (togglingFullScreenOut_) {
+    closeAfterFullScreen_ = true;
+    return;
+  }
+  if (window->IsInFullScreen()) {
+    closeAfterFullScreen_ = true;
+    window->ToggleFullScreen();
+    return;
+  }
+  if (std::string_view(window->ClassName()) == "LCocoaPanelImpl") {
+    auto* panel = static_cast<LCocoaPanelImpl*>(window);
+    if (panel->IsFloatingPanel())
+      panel->SetFloatingPanel(false);
+  }
+  ApplyClosedPanelWorkaround();
+  // The content view leaves the window (an empty view takes its place) before it closes.
+  window->SetContentView(std::make_shared<appkit::View>());
   window->Close();
+  window_ = nullptr;
 }
 
 bool LMacWindowManager::WindowShouldClose(appkit::Window& window) {
@@ -190,6 +327,10 @@ void LMacWindowManager::WindowDidResize(appkit::Window& window) {
   llibWindow_->OnResize();
 }
 
+bool LMacWindowManager::WindowShouldZoomToFrame(appkit::Window& window, const gfx::Rect&) {
+  return resizable_ ? resizable_->ShouldZoom(window) : true;
+}
+
 void LMacWindowManager::WindowDidChangeBackingProperties(appkit::Window& window,
                                                          double oldScaleFactor) {
   if (!llibWindow_ ||
@@ -197,26 +338,53 @@ void LMacWindowManager::WindowDidChangeBackingProperties(appkit::Window& window,
     return;
   }
   updateCharacterSize();
+  notifySubviewsOfView(window.ContentView(), appkit::kViewFrameDidChangeNotification);
   relayoutControls();
-  if (llibWindow_->GetView())
-    llibWindow_->GetView()->SetNeedsDisplay(true);
+  Redraw();
+}
+
+void LMacWindowManager::WindowDidChangeOcclusionState(appkit::Window& window) {
+  if (!llibWindow_ || !window.IsVisible())
+    return;
+  Redraw();
+  if (SystemAtLeast(11))
+    RedrawSubviews(llibWindow_->GetView());
 }
 
 appkit::View* LMacWindowManager::WindowWillReturnFieldEditor(appkit::Window&,
                                                              appkit::View* client) {
-  if (!client || std::strcmp(client->ClassName(), "LCocoaTextInputImpl") != 0)
+  if (!client)
     return nullptr;
-  for (const auto& [view, editor] : fieldEditors_) {
-    if (view == client)
-      return editor.get();
+  if (auto given = client->AssociatedObjectAs<appkit::FieldEditor>(&kFieldEditorKey))
+    return given.get();
+  const bool pasteSendsCommand = GetCommandId(*client, &kPasteCommandKey) != kNoCommand;
+  const bool comboBox = IsClass(*client, "LCocoaComboBoxImpl");
+  const bool textInput =
+      IsClass(*client, "LCocoaTextInputImpl") || IsClass(*client, "LCocoaTextInputPasswdImpl");
+  if (!pasteSendsCommand && !comboBox && !textInput)
+    return nullptr;
+  LMacWindow* commandWindow = llibWindow_;
+  if (!pasteSendsCommand && !comboBox) {
+    if (LMacWindow* found = FindWindowForView(client))
+      commandWindow = found;
   }
-  fieldEditors_.emplace_back(client, std::make_shared<appkit::FieldEditor>());
-  return fieldEditors_.back().second.get();
+  LFieldEditorMaker* maker = LFieldEditorMaker::Installed();
+  std::shared_ptr<appkit::FieldEditor> editor =
+      maker ? maker->MakeFieldEditor(*client, commandWindow, pasteSendsCommand)
+            : std::make_shared<appkit::FieldEditor>();
+  client->SetAssociatedObject(&kFieldEditorKey, editor);
+  if (comboBox && !pasteSendsCommand)
+    static_cast<LCocoaComboBoxImpl*>(client)->setFieldEditor(editor.get());
+  return editor.get();
 }
 
-void LMacWindowManager::WindowWillMiniaturize(appkit::Window&) {
-  if (llibWindow_)
-    llibWindow_->OnMinimize();
+void LMacWindowManager::WindowWillMiniaturize(appkit::Window& window) {
+  if (!llibWindow_)
+    return;
+  HideBubbleTip();
+  llibWindow_->OnMinimize();
+  if (resizable_)
+    resizable_->Miniaturize(window);
 }
 
 void LMacWindowManager::WindowDidDeminiaturize(appkit::Window&) {
@@ -224,25 +392,61 @@ void LMacWindowManager::WindowDidDeminiaturize(appkit::Window&) {
     llibWindow_->OnRestore();
 }
 
-void LMacWindowManager::WindowDidBecomeKey(appkit::Window&) {
-  if (llibWindow_)
-    llibWindow_->OnActivate();
+void LMacWindowManager::KeyStatusChanged(appkit::Window& window, bool becameKey, bool refresh) {
+  HideBubbleTip();
+  if (refresh && llibWindow_) {
+    llibWindow_->UpdateUI();
+    Redraw();
+  }
+  if (becameKey) {
+    if (appkit::Toolbar* toolbar = window.GetToolbar())
+      toolbar->ValidateVisibleItems();
+    if (llibWindow_)
+      llibWindow_->OnActivate();
+  } else {
+    if (llibWindow_)
+      llibWindow_->OnDeactivate();
+    if (appkit::Toolbar* toolbar = window.GetToolbar())
+      toolbar->ValidateVisibleItems();
+  }
+  const uint32_t command = becameKey ? didBecomeKeyCommand_ : didResignKeyCommand_;
+  if (command != 0 && llibWindow_)
+    SendCommandToWindow(llibWindow_, command);
+  if (LPaintControlEvents* paintControl = FocusedPaintControl(window)) {
+    if (becameKey)
+      paintControl->OnFocusGained();
+    else
+      paintControl->OnFocusLost();
+  }
 }
 
-void LMacWindowManager::WindowDidResignKey(appkit::Window&) {
+void LMacWindowManager::WindowDidBecomeKey(appkit::Window& window) {
   if (llibWindow_)
-    llibWindow_->OnDeactivate();
+    KeyStatusChanged(window, true, llibWindow_->shown);
+}
+
+void LMacWindowManager::WindowDidResignKey(appkit::Window& window) {
+  if (llibWindow_)
+    KeyStatusChanged(window, false, !window.IsMiniaturized());
+  LCocoaMouseCaptureImpl::sharedMouseCapture().releaseCapture();
+}
+
+void LMacWindowManager::WindowWillExitFullScreen(appkit::Window&) {
+  togglingFullScreenOut_ = true;
 }
 
 void LMacWindowManager::WindowDidExitFullScreen(appkit::Window& window) {
+  togglingFullScreenOut_ = false;
   if (llibWindow_)
     llibWindow_->OnDidExitFullScreen();
   if (closeAfterFullScreen_) {
     closeAfterFullScreen_ = false;
-    if (llibWindow_ && llibWindow_->IsAlive())
+    if (llibWindow_ && llibWindow_->IsAlive()) {
       llibWindow_->Close();
-    else
+    } else {
+      window.SetContentView(std::make_shared<appkit::View>());
       window.Close();
+    }
     return;
   }
   if (hideAfterFullScreen_) {
@@ -262,7 +466,14 @@ void LMacWindowManager::WindowDidExitFullScreen(appkit::Window& window) {
   }
 }
 
-void LMacWindowManager::WindowWillClose(appkit::Window&) {
+void LMacWindowManager::WindowWillClose(appkit::Window& window) {
   if (llibWindow_)
     llibWindow_->OnWillClose();
+  resizable_ = nullptr;
+  RemoveAppObservers();
+  ApplyClosedPanelWorkaround();
+  // The window goes; this manager may outlive it.
+  window.SetDelegate(nullptr);
+  if (window_ == &window)
+    window_ = nullptr;
 }

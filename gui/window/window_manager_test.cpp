@@ -5,18 +5,32 @@
 #include <memory>
 #include <vector>
 
+#include "gui/binding/association_keys.h"
+#include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
+#include "gui/control_stubs/choice_controls.h"
 #include "gui/controls/text_input.h"
 #include "gui/keys/key_handler.h"
+#include "gui/views/mouse_capture.h"
+#include "gui/views/mouse_handler.h"
+#include "gui/views/view_base.h"
 #include "gui/window/native_window.h"
+#include "gui/window/toolkit_services.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
+#include "platform/appkit/field_editor.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/notification_center.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/toolbar.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/os_version.h"
+#include "tests/support/fake_paint_control_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/support/sizing_messages_for_testing.h"
 
 namespace {
 
@@ -100,18 +114,28 @@ TEST_F(WindowManagerTest, EscapeSendsCancelUnlessTheKeyHandlerTakesIt) {
 }
 
 TEST_F(WindowManagerTest, OnlyAChangeOfTheWholeScaleRecomputesTheUnit) {
+  auto control = std::make_shared<appkit::View>(gfx::Rect(10, 10, 50, 20));
+  window_.GetView()->AddSubview(control);
+  bool frameNotified = false;
+  const appkit::ObserverId observer = appkit::NotificationCenter::Default().AddObserver(
+      appkit::kViewFrameDidChangeNotification, control.get(),
+      [&](const appkit::Notification&) { frameNotified = true; });
   appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 2.0}});
   runloop::Main().RunUntilIdle();
   ASSERT_EQ(2.0, Native().BackingScaleFactor());
   window_.charWidthPixels = 1;
   window_.arrangeCount = 0;
+  frameNotified = false;
   window_.manager->WindowDidChangeBackingProperties(Native(), 2.0);
   EXPECT_EQ(1, window_.charWidthPixels);
   EXPECT_EQ(0, window_.arrangeCount);
+  EXPECT_FALSE(frameNotified);
 
   window_.manager->WindowDidChangeBackingProperties(Native(), 1.0);
   EXPECT_EQ(2 * window_.charWidthPoints, window_.charWidthPixels);
   EXPECT_EQ(1, window_.arrangeCount);
+  EXPECT_TRUE(frameNotified);  // every view hears that its frame changed
+  appkit::NotificationCenter::Default().RemoveObserver(observer);
 }
 
 TEST(NativeWindowTest, ABorderlessPanelBecomesKeyExactlyWhenEnabled) {
@@ -169,25 +193,8 @@ TEST(ResizeEdgeTest, EveryEdgeAndCorner) {
     EXPECT_EQ(c.edge, ResizeEdge(before, c.after)) << c.edge;
 }
 
-struct SizingMessages : LInterWinMessageHandler {
-  void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) override {
-    if (eventId != kSizingMessage)
-      return;
-    edges.push_back(static_cast<int>(data1));
-    pixels = *reinterpret_cast<gfx::Rect*>(data2);
-  }
-  static constexpr uint32_t kSizingMessage = 4711;
-  std::vector<int> edges;
-  gfx::Rect pixels;
-};
-
 TEST_F(WindowManagerTest, UserResizesByEdgeGiveTheSizingMessageItsEdge) {
-  LCommandHandlerList::Install();
-  SizingMessages messages;
-  messages.Register(&window_, 1);
-  LResizable resizable(&window_, 100, 100);
-  resizable.sizingMessageId = SizingMessages::kSizingMessage;
-  window_.SetResizableHandler(&resizable);
+  tarvel::test::SizingMessagesForTesting messages(&window_);
   const struct {
     double left, bottom, right, top;  // how far each edge moves, in points
     int edge;
@@ -206,8 +213,6 @@ TEST_F(WindowManagerTest, UserResizesByEdgeGiveTheSizingMessageItsEdge) {
     EXPECT_EQ(c.edge, messages.edges.back());
     EXPECT_EQ(proposed.Width(), messages.pixels.Width());
   }
-  window_.SetResizableHandler(nullptr);
-  LCommandHandlerList::Shared().ClearForTesting();
 }
 
 TEST_F(WindowManagerTest, ATextInputGetsTheSameFieldEditorEachTime) {
@@ -221,6 +226,311 @@ TEST_F(WindowManagerTest, ATextInputGetsTheSameFieldEditorEachTime) {
   EXPECT_NE(editor, window_.manager->WindowWillReturnFieldEditor(Native(), other.get()));
   EXPECT_EQ(nullptr, window_.manager->WindowWillReturnFieldEditor(Native(), window_.GetView()));
   EXPECT_EQ(nullptr, window_.manager->WindowWillReturnFieldEditor(Native(), nullptr));
+}
+
+// Pressing the title bar's zoom and miniaturise buttons of a window whose resize handler has
+// commands for them sends the commands instead; without a command the system does it.
+TEST_F(WindowManagerTest, ZoomAndMiniaturizeBecomeCommandsWhenTheHandlerHasThem) {
+  constexpr uint32_t kZoom = 601, kUnzoom = 602, kMini = 603;
+  LResizable resizable(&window_, 100, 100);
+  window_.SetResizableHandler(&resizable);
+  const struct {
+    bool startZoomed;
+    uint32_t zoom, unzoom;
+    uint32_t sent;
+    bool zoomedAfter;
+  } cases[] = {
+      {false, 0, 0, 0, true},
+      {false, kZoom, kUnzoom, kZoom, false},
+      {true, kZoom, kUnzoom, kUnzoom, true},
+      {true, kZoom, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    resizable.zoomCommand = resizable.unzoomCommand = 0;
+    if (Native().IsZoomed() != c.startZoomed)
+      Native().Zoom();
+    ASSERT_EQ(c.startZoomed, Native().IsZoomed());
+    resizable.zoomCommand = c.zoom;
+    resizable.unzoomCommand = c.unzoom;
+    window_.commands.clear();
+    Native().Zoom();
+    EXPECT_EQ(c.zoomedAfter, Native().IsZoomed()) << c.startZoomed << c.zoom << c.unzoom;
+    EXPECT_EQ(c.sent ? std::vector<uint32_t>{c.sent} : std::vector<uint32_t>{}, window_.commands);
+  }
+  for (const uint32_t command : {0u, kMini}) {
+    resizable.miniaturizeCommand = command;
+    window_.commands.clear();
+    Native().Miniaturize();
+    EXPECT_TRUE(Native().IsMiniaturized());
+    EXPECT_EQ(command ? std::vector<uint32_t>{command} : std::vector<uint32_t>{}, window_.commands);
+    Native().Deminiaturize();
+  }
+  window_.SetResizableHandler(nullptr);
+}
+
+TEST_F(WindowManagerTest, ApplicationActivationSendsTheStoredCommands) {
+  constexpr uint32_t kActive = 701, kInactive = 702;
+  appkit::Application& app = appkit::Application::Shared();
+  app.Activate();
+  window_.manager->handleAppActivation(kActive);
+  window_.manager->handleAppDeactivation(kInactive);
+  app.Deactivate();
+  app.Activate();
+  EXPECT_EQ((std::vector<uint32_t>{kInactive, kActive}), window_.commands);
+
+  window_.manager->handleAppActivation(0);  // none
+  window_.commands.clear();
+  app.Deactivate();
+  app.Activate();
+  EXPECT_EQ((std::vector<uint32_t>{kInactive}), window_.commands);
+
+  // Once the native window is gone, so are the observers.
+  window_.Destroy();
+  runloop::Main().RunUntilIdle();
+  window_.commands.clear();
+  app.Deactivate();
+  app.Activate();
+  EXPECT_TRUE(window_.commands.empty());
+}
+
+// Records the key-change calls in the order they come.
+class KeyChangeWindow : public RecordingWindow {
+ public:
+  void UpdateUI() override { log.push_back("UpdateUI"); }
+  void OnActivate() override { log.push_back("activate"); }
+  void OnDeactivate() override { log.push_back("deactivate"); }
+  void OnCommand(uint32_t command, uint64_t) override {
+    log.push_back("command " + std::to_string(command));
+  }
+  std::vector<std::string> log;
+};
+
+struct BubbleTipLog : LBubbleTips {
+  void HideBubbleTip(LMacWindow&) override { log->push_back("tip hidden"); }
+  std::vector<std::string>* log;
+};
+
+class ValidatingToolbar : public appkit::Toolbar {
+ public:
+  ValidatingToolbar(std::vector<std::string>* log) : appkit::Toolbar("test"), log_(log) {}
+  void ValidateVisibleItems() override { log_->push_back("toolbar validated"); }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class PaintControlView : public LCocoaViewBase {
+ public:
+  PaintControlView(LMacWindow* window, LPaintControlEvents* control)
+      : LCocoaViewBase(gfx::Rect(10, 10, 10, 10), window), control_(control) {}
+  bool AcceptsFirstResponder() override { return true; }
+  bool IsPaintControlView() const override { return true; }
+  LPaintControlEvents* PaintControl() const override { return control_; }
+
+ private:
+  LPaintControlEvents* control_;
+};
+
+TEST(WindowManagerKeyTest, KeyChangesReachTheTipTheWindowTheToolbarTheCommandAndThePaintControl) {
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
+  KeyChangeWindow window;
+  window.CreateNativeWindow(400, 300, kDialogStyle, false, nullptr);
+  window.Show(2, true);
+  runloop::Main().RunUntilIdle();
+  std::vector<std::string>& log = window.log;
+  BubbleTipLog tips;
+  tips.log = &log;
+  LBubbleTips::Install(&tips);
+  window.window->SetToolbar(std::make_shared<ValidatingToolbar>(&log));
+  tarvel::test::FakePaintControl control;
+  auto paintView = std::make_shared<PaintControlView>(&window, &control);
+  window.GetView()->AddSubview(paintView);
+  ASSERT_TRUE(window.window->MakeFirstResponder(paintView.get()));
+  window.manager->setDidBecomeKeyCommand(77);
+  window.manager->setDidResignKeyCommand(78);
+  LMouseHandler capturing;
+  LCocoaMouseCaptureImpl::sharedMouseCapture().setCapture(&capturing, paintView.get());
+
+  auto other =
+      std::make_shared<appkit::Window>(gfx::Rect(0, 0, 100, 100), appkit::kWindowStyleTitled);
+  log.clear();
+  other->MakeKeyAndOrderFront();
+  EXPECT_EQ((std::vector<std::string>{"tip hidden", "UpdateUI", "deactivate", "toolbar validated",
+                                      "command 78", "UpdateUI"}),
+            log);
+  EXPECT_EQ((std::vector<std::string>{"focus lost"}), control.log);
+  EXPECT_EQ(nullptr, LCocoaMouseCaptureImpl::sharedMouseCapture().getCapture());
+
+  log.clear();
+  window.window->MakeKeyAndOrderFront();
+  EXPECT_EQ((std::vector<std::string>{"tip hidden", "UpdateUI", "toolbar validated", "activate",
+                                      "command 77", "UpdateUI"}),
+            log);
+  EXPECT_EQ((std::vector<std::string>{"focus lost", "focus gained"}), control.log);
+
+  // Not yet shown, or miniaturised: no UpdateUI of its own.
+  window.manager->setDidBecomeKeyCommand(0);
+  window.manager->setDidResignKeyCommand(0);
+  window.shown = false;
+  log.clear();
+  window.manager->WindowDidBecomeKey(*window.window);
+  EXPECT_EQ((std::vector<std::string>{"tip hidden", "toolbar validated", "activate"}), log);
+  window.shown = true;
+  window.window->Miniaturize();
+  log.clear();
+  window.manager->WindowDidResignKey(*window.window);
+  EXPECT_EQ((std::vector<std::string>{"tip hidden", "deactivate", "toolbar validated"}), log);
+
+  LBubbleTips::Install(nullptr);
+  other->Close();
+  window.Destroy();
+  runloop::Main().RunUntilIdle();
+}
+
+TEST(WindowManagerCloseTest, AClosedPanelStopsFloatingLosesItsContentAndOnNewerSystemsMovesAway) {
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
+  for (const uint8_t major : {14, 26}) {
+    ScopedRestore version = sys::SetOsVersionForTesting(major, 0, 0);
+    RecordingWindow owner, panel;
+    owner.CreateNativeWindow(400, 300, kDialogStyle, false, nullptr);
+    owner.Show(2, true);
+    panel.CreateNativeWindow(200, 100, kDialogStyle, true, nullptr);
+    ASSERT_TRUE(panel.ShowAsChild(&owner, 1, true));
+    runloop::Main().RunUntilIdle();
+    std::shared_ptr<appkit::Window> native = panel.window;
+    std::shared_ptr<appkit::View> content = native->ContentView()->shared_from_this();
+    const gfx::Rect frame = native->Frame();
+    ASSERT_TRUE(static_cast<LCocoaPanelImpl*>(native.get())->IsFloatingPanel());
+
+    panel.Destroy();
+    EXPECT_TRUE(native->IsClosed());
+    EXPECT_FALSE(static_cast<LCocoaPanelImpl*>(native.get())->IsFloatingPanel());
+    EXPECT_EQ(nullptr, content->GetWindow());
+    EXPECT_EQ(major >= 26, native->IgnoresMouseEvents()) << int(major);
+    const gfx::Point farAway{-10000, -10000};
+    EXPECT_EQ(major >= 26 ? farAway : frame.origin, native->Frame().origin);
+    owner.Destroy();
+    runloop::Main().RunUntilIdle();
+  }
+}
+
+// A window object that goes while its window is in full screen (or leaving it): the native window
+// is unlinked from its parent and children at once and closes when it has left full screen.
+TEST_F(WindowManagerTest, AFullScreenWindowClosesOnceItHasLeftFullScreen) {
+  for (const bool alreadyLeaving : {false, true}) {
+    if (!window_.IsAlive()) {
+      window_.CreateNativeWindow(400, 300, kDialogStyle, false, nullptr);
+      window_.Show(2, true);
+    }
+    auto parent =
+        std::make_shared<appkit::Window>(gfx::Rect(0, 0, 300, 300), appkit::kWindowStyleTitled);
+    auto child =
+        std::make_shared<appkit::Window>(gfx::Rect(0, 0, 100, 100), appkit::kWindowStyleTitled);
+    parent->AddChildWindow(&Native());
+    Native().AddChildWindow(child.get());
+    Native().ToggleFullScreen();
+    runloop::Main().RunUntilIdle();
+    ASSERT_TRUE(Native().IsInFullScreen());
+    if (alreadyLeaving)
+      Native().ToggleFullScreen();
+    std::shared_ptr<appkit::Window> native = window_.window;
+
+    window_.Destroy();
+    EXPECT_FALSE(native->IsClosed()) << alreadyLeaving;
+    EXPECT_TRUE(native->IsTogglingFullScreen());
+    EXPECT_EQ(nullptr, native->ParentWindow());
+    EXPECT_EQ(nullptr, child->ParentWindow());
+    runloop::Main().RunUntilIdle();
+    EXPECT_TRUE(native->IsClosed()) << alreadyLeaving;
+    EXPECT_FALSE(native->IsInFullScreen());
+    parent->Close();
+    child->Close();
+  }
+}
+
+TEST_F(WindowManagerTest, UncoveringRedrawsTheSubviewsOnNewerSystems) {
+  auto control = std::make_shared<appkit::View>(gfx::Rect(10, 10, 50, 20));
+  window_.GetView()->AddSubview(control);
+  for (const uint8_t major : {14, 10}) {
+    ScopedRestore version = sys::SetOsVersionForTesting(major, 0, 0);
+    Native().SetOccluded(true);
+    Native().Display();
+    ASSERT_FALSE(control->NeedsDisplay());
+    Native().SetOccluded(false);
+    EXPECT_TRUE(window_.GetView()->NeedsDisplay());
+    EXPECT_EQ(major >= 11, control->NeedsDisplay()) << int(major);
+  }
+}
+
+TEST(WindowManagerNotifyTest, SubviewsHearTheNotificationEachBeforeItsOwnSubviews) {
+  auto root = std::make_shared<appkit::View>();
+  auto a = std::make_shared<appkit::View>(), a1 = std::make_shared<appkit::View>();
+  auto a2 = std::make_shared<appkit::View>(), b = std::make_shared<appkit::View>();
+  root->AddSubview(a);
+  a->AddSubview(a1);
+  a1->AddSubview(a2);
+  root->AddSubview(b);
+  std::vector<const void*> heard;
+  const appkit::ObserverId observer = appkit::NotificationCenter::Default().AddObserver(
+      "test notification", nullptr,
+      [&](const appkit::Notification& n) { heard.push_back(n.object); });
+  LMacWindowManager::notifySubviewsOfView(root.get(), "test notification");
+  appkit::NotificationCenter::Default().RemoveObserver(observer);
+  EXPECT_EQ((std::vector<const void*>{a.get(), a1.get(), a2.get(), b.get()}), heard);
+}
+
+// Records the field editors asked for.
+struct FieldEditorLog : LFieldEditorMaker {
+  std::shared_ptr<appkit::FieldEditor> MakeFieldEditor(appkit::View& client,
+                                                       LMacWindow* window,
+                                                       bool readFromPasteboardDisabled) override {
+    made.push_back({&client, window, readFromPasteboardDisabled});
+    return std::make_shared<appkit::FieldEditor>();
+  }
+  struct Made {
+    appkit::View* client;
+    LMacWindow* window;
+    bool pasteDisabled;
+  };
+  std::vector<Made> made;
+};
+
+TEST_F(WindowManagerTest, EachKindOfClientGetsItsFieldEditorOnceWithThePasteGuardWhereAsked) {
+  FieldEditorLog maker;
+  LFieldEditorMaker::Install(&maker);
+  auto pasteView = std::make_shared<LCocoaViewBase>(gfx::Rect(0, 0, 50, 20), &window_);
+  SetCommandId(*pasteView, 801, &kPasteCommandKey);
+  auto pasteInput = std::make_shared<LCocoaTextInputImpl>(gfx::Rect(0, 30, 50, 20), &window_);
+  SetCommandId(*pasteInput, 801, &kPasteCommandKey);
+  auto combo = std::make_shared<LCocoaComboBoxImpl>(gfx::Rect(0, 60, 50, 20), &window_);
+  auto input = std::make_shared<LCocoaTextInputImpl>(gfx::Rect(0, 90, 50, 20), &window_);
+  auto plain = std::make_shared<LCocoaViewBase>(gfx::Rect(0, 120, 50, 20), &window_);
+  const struct {
+    appkit::View* client;
+    bool getsOne;
+    bool pasteDisabled;
+  } cases[] = {
+      {pasteView.get(), true, true}, {pasteInput.get(), true, true}, {combo.get(), true, false},
+      {input.get(), true, false},    {plain.get(), false, false},
+  };
+  for (const auto& c : cases) {
+    window_.GetView()->AddSubview(c.client->shared_from_this());
+    maker.made.clear();
+    appkit::View* editor = window_.manager->WindowWillReturnFieldEditor(Native(), c.client);
+    EXPECT_EQ(editor, window_.manager->WindowWillReturnFieldEditor(Native(), c.client));
+    EXPECT_EQ(c.getsOne, editor != nullptr) << c.client->ClassName();
+    if (!c.getsOne) {
+      EXPECT_TRUE(maker.made.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, maker.made.size()) << c.client->ClassName();  // made once, then given again
+    EXPECT_EQ(c.client, maker.made[0].client);
+    EXPECT_EQ(&window_, maker.made[0].window);
+    EXPECT_EQ(c.pasteDisabled, maker.made[0].pasteDisabled) << c.client->ClassName();
+  }
+  EXPECT_EQ(window_.manager->WindowWillReturnFieldEditor(Native(), combo.get()),
+            combo->fieldEditor());  // the combo box is handed its editor
+  LFieldEditorMaker::Install(nullptr);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class Panel : public Window {
 
   bool IsFloatingPanel() const { return floating_; }
   // Floating panels sit at the floating level, others at the normal level.
-  void SetFloatingPanel(bool floating);
+  virtual void SetFloatingPanel(bool floating);
   bool HidesOnDeactivate() const override { return hidesOnDeactivate_; }
   void SetHidesOnDeactivate(bool hides) { hidesOnDeactivate_ = hides; }
   bool WorksWhenModalFlag() const { return worksWhenModal_; }

@@ -15,6 +15,7 @@ constexpr double kToolbarHeight = 30;
 class Toolbar {
  public:
   explicit Toolbar(std::string identifier) : identifier_(std::move(identifier)) {}
+  virtual ~Toolbar() = default;
   Toolbar(const Toolbar&) = delete;
   Toolbar& operator=(const Toolbar&) = delete;
 
@@ -22,6 +23,9 @@ class Toolbar {
   bool IsVisible() const { return visible_; }
   // Shows or hides the strip; the window's content view grows or shrinks by it.
   void SetVisible(bool visible);
+  // Brings the visible items' enabled state up to date (windows call it when their key status
+  // changes). The least form has no items to validate.
+  virtual void ValidateVisibleItems() {}
 
  private:
   friend class Window;

@@ -105,6 +105,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // do); a button the style lacks is shown dimmed.
   void SetStandardButtonHidden(WindowButton button, bool hidden);
   bool IsStandardButtonHidden(WindowButton button) const;
+  // A window that ignores mouse events lets its views see none of them.
+  bool IgnoresMouseEvents() const { return ignoresMouseEvents_; }
+  void SetIgnoresMouseEvents(bool ignores) { ignoresMouseEvents_ = ignores; }
 
   // --- Screens and scale.
   // The screen that shows most of the window; null when it is on none.
@@ -288,6 +291,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool cursorFromRect_ = false;
   gfx::Image backing_;
   bool movable_ = true;
+  bool ignoresMouseEvents_ = false;
 };
 
 }  // namespace appkit

@@ -52,6 +52,8 @@ View* Window::MouseTarget(const Event& event) {
 
 void Window::SendEvent(const Event& event) {
   APPKIT_CHECK_MAIN_THREAD();
+  if (ignoresMouseEvents_ && event.IsMouseEvent())
+    return;
   std::shared_ptr<Window> keep = weak_from_this().lock();
   Responder* keys = firstResponder_ ? firstResponder_ : this;
   switch (event.Type()) {

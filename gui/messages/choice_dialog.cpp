@@ -157,47 +157,42 @@ void LChoiceDialog::BuildResizeLayout(int contentWidth, int checkBoxHeight) {
   const int top = Round(0.94 * charHeightPixels);
   const int gap = Round(0.59 * charHeightPixels);
   auto table = std::make_unique<LGUILayoutTable>(this);
-  auto fullRow = [&](int id, int height, int gapAfter) {
-    LGUILayoutGeometry geometry{.width = contentWidth, .height = height, .vweight = 0};
+  // One full-width row for the control, then a gap row.
+  auto fullRow = [&](int id, int width, int height, int gapAfter) {
     table->BeginRow();
-    LGUILayoutCell* cell = table->AddCell(MakeControlCell(id, geometry));
+    LGUILayoutCell* cell = table->AddCell(MakeControlCell(
+        id, LGUILayoutGeometry{.width = width, .height = height, .vweight = 0, .valign = 0}));
     table->EndRow();
     table->BeginRow();
-    AddSpacer(table.get(), 0, 0)->height = gapAfter;
+    LGUILayoutCell* spacer = AddSpacer(table.get(), 0, 0);
+    spacer->height = gapAfter;
     table->EndRow();
     return cell;
   };
   int x, y, w, h;
   GetControlRect(this, kChoiceHeadingId, &x, &y, &w, &h);
-  fullRow(kChoiceHeadingId, h, gap);
+  fullRow(kChoiceHeadingId, contentWidth, h, 2 * gap);
   if (GetControlView(kChoiceNoteId)) {
     GetControlRect(this, kChoiceNoteId, &x, &y, &w, &h);
-    noteCell = fullRow(kChoiceNoteId, h, 2 * gap);
+    noteCell = fullRow(kChoiceNoteId, contentWidth, h, gap);
   }
   for (int i = 0; i < choiceCount; ++i) {
     GetControlRect(this, kChoiceFirstButtonId + i, &x, &y, &w, &h);
-    fullRow(kChoiceFirstButtonId + i, h, gap);
+    fullRow(kChoiceFirstButtonId + i, contentWidth, h, gap);
   }
   if (showAgainBox || showDismiss) {
-    auto last = std::make_unique<LGUILayoutTable>(this);
-    last->BeginRow();
-    last->AddCell(MakeControlCell(kChoiceShowAgainId,
-                                  LGUILayoutGeometry{.width = 0, .height = checkBoxHeight}));
-    if (showDismiss)
-      last->AddCell(MakeControlCell(
-          kDismissId, LGUILayoutGeometry{.width = GetButtonWidth(this, kDismissId),
-                                         .height = Round(1.23 * charHeightPixels),
-                                         .hweight = 0,
-                                         .halign = 2}));
-    last->EndRow();
-    last->height = Round(1.23 * charHeightPixels);
-    table->BeginRow();
-    table->AddCell(std::move(last));
-    table->EndRow();
+    fullRow(kChoiceSeparatorId, contentWidth, 1, gap);
+    // The check box beside the dismiss button, which the bottom button row places.
+    const int dismissWidth = showDismiss ? GetButtonWidth(this, kDismissId) : 0;
+    fullRow(kChoiceShowAgainId, contentWidth - dismissWidth,
+            std::max(checkBoxHeight, showDismiss ? Round(1.23 * charHeightPixels) : 0), 0);
   }
+  table->BeginRow();
+  AddSpacer(table.get(), 0, 100);  // the bottom button row's band takes what is left
+  table->EndRow();
   layout.ClearRows();
   layout.BeginRow();
-  layout.AddCell(std::make_unique<LGUILayoutMarginCell>(std::move(table), margin, top, margin, top));
+  layout.AddCell(std::make_unique<LGUILayoutMarginCell>(std::move(table), margin, top, margin, 0));
   layout.EndRow();
 }
 
@@ -206,6 +201,8 @@ void LChoiceDialog::ArrangeControls(int x, int y, int width, int height) {
   if (noteCell && note)
     noteCell->height = MeasureControlTextHeight(this, kChoiceNoteId,
                                                 width - 2 * DialogUnitsToPixelsX(2));
+  // The dismiss button in the bottom row; the separator then goes back above the check box.
+  LayoutButtonRow(this, 0, x, y, width, height);
   LWindow::ArrangeControls(x, y, width, height);
 }
 

@@ -12,6 +12,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/text_controls.h"
+#include "gui/messages/bubble_tips.h"
 #include "gui/messages/choice_dialog.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
@@ -20,6 +21,7 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/notification_center.h"
+#include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
@@ -246,6 +248,71 @@ TEST_F(MessagesTest, ReturnInASingleLineFieldCommitsTheEditAndPressesTheDefaultB
   returnIn(2);
   EXPECT_TRUE(events.empty());
   centre.RemoveObserver(observer);
+}
+
+// Stand-ins for the tooltip panel and the screen conversion: they log what they are asked.
+class FakeTipPanel : public LBubbleTipPanel {
+ public:
+  explicit FakeTipPanel(std::string* log)
+      : log_(log), panel_(std::make_shared<appkit::Panel>(gfx::Rect(0, 0, 80, 30), 0)) {}
+  ~FakeTipPanel() override { *log_ += "deleted;"; }
+  appkit::Window* NativeWindow() override { return panel_.get(); }
+  void SetText(const char* text) override { *log_ += std::string("text:") + text + ";"; }
+  void MoveToControl(appkit::View* control) override {
+    *log_ += "move:" + std::to_string(control->Tag()) + ";";
+  }
+  void Show() override { *log_ += "show;"; }
+  void Hide() override { *log_ += "hide;"; }
+
+ private:
+  std::string* log_;
+  std::shared_ptr<appkit::Panel> panel_;
+};
+
+class FakeTipServices : public LBubbleTipServices {
+ public:
+  LBubbleTipPanel* CreatePanel(const char* text, int shape) override {
+    log += "create:'" + std::string(text) + "'," + std::to_string(shape) + ";";
+    panel = new FakeTipPanel(&log);
+    return panel;
+  }
+  gfx::Point ControlToScreen(LMacWindow*, int x, int y) override { return {x + 1000.0, y + 2000.0}; }
+  void ShowAt(LMacWindow*, int id, const char* text, gfx::Point at) override {
+    log += "at:" + std::to_string(id) + "," + text + "," + std::to_string(static_cast<int>(at.x)) +
+           "," + std::to_string(static_cast<int>(at.y)) + ";";
+  }
+  std::string log;
+  FakeTipPanel* panel = nullptr;
+};
+
+TEST_F(MessagesTest, BubbleTipsPointAtTheirControlAndGoWithTheWindow) {
+  FakeTipServices services;
+  LBubbleTipServices::Install(&services);
+  CreatePushButton(&owner_, 5, "Record", 10, 10, 80, 21);
+  BubbleTip& tip = owner_.bubbleTip;
+
+  ShowBubbleTip(&owner_, &tip, 5, "Starts recording");
+  EXPECT_EQ("create:'',1;hide;text:Starts recording;move:5;show;", services.log);
+  EXPECT_EQ(owner_.GetControlView(5), tip.ownerView);
+  EXPECT_EQ(owner_.window.get(), services.panel->NativeWindow()->ParentWindow());
+
+  services.log.clear();
+  HideBubbleTip(&owner_, &tip);
+  ShowBubbleTip(&owner_, &tip, 99, "nobody");  // no such control: stays hidden
+  ShowBubbleTipAt(&owner_, &tip, 5, "Here", 3, 4);
+  EXPECT_EQ("hide;hide;at:5,Here,1003,2004;", services.log);
+  EXPECT_EQ(nullptr, tip.ownerView);
+
+  services.log.clear();
+  owner_.closing = true;
+  ShowBubbleTip(&owner_, &tip, 5, "closing");
+  EXPECT_EQ("", services.log);
+  owner_.closing = false;
+
+  owner_.Destroy();  // the window's helpers go, the panel with them
+  EXPECT_EQ("deleted;", services.log);
+  EXPECT_EQ(nullptr, tip.tooltip);
+  LBubbleTipServices::Install(nullptr);
 }
 
 }  // namespace

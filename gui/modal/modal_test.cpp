@@ -13,6 +13,7 @@
 #include "gui/controls/progress_bar.h"
 #include "gui/controls/text_input.h"
 #include "gui/modal/modal_depth.h"
+#include "gui/modal/modal_helper_dialog.h"
 #include "gui/modal/modal_session.h"
 #include "gui/modal/progress_session.h"
 #include "gui/modal/progress_task_host.h"
@@ -22,6 +23,7 @@
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
+#include "platform/appkit/notification_center.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
@@ -248,6 +250,84 @@ TEST_F(ProgressTaskTest, AParentThatRefusesModalRunsGetsNoWindowAndAFailure) {
   EXPECT_FALSE(task.ShowWindow(&window_));
   EXPECT_EQ(0, task.runs);
   EXPECT_EQ(nullptr, appkit::Application::Shared().ModalWindow());
+}
+
+class HelperDialog : public LModalHelperDialog {
+ public:
+  void OnCommand(uint32_t command, uint64_t extra) override {
+    commands.push_back(command);
+    LModalHelperDialog::OnCommand(command, extra);
+  }
+  std::vector<uint32_t> commands;
+};
+
+TEST_F(ModalTest, AHelperDialogWithAutoCloseCancelsItselfWhenItsOwnerChangesOrItLosesTheFocus) {
+  struct Case {
+    const char* name;
+    std::function<void(HelperDialog&)> trigger;
+    bool cancelled;
+  };
+  appkit::NotificationCenter& centre = appkit::NotificationCenter::Default();
+  RecordingWindow other;
+  other.CreateNativeWindow(100, 100, appkit::kWindowStyleTitled, false, nullptr);
+  other.Show(0, true);
+  const Case cases[] = {
+      {"the owner miniaturises",
+       [&](HelperDialog&) { centre.Post(appkit::kWindowWillMiniaturizeNotification, window_.window.get()); },
+       true},
+      {"the owner starts a live resize",
+       [&](HelperDialog&) {
+         centre.Post(appkit::kWindowWillStartLiveResizeNotification, window_.window.get());
+       },
+       true},
+      {"another window takes the focus",
+       [&](HelperDialog& d) {
+         other.window->MakeKeyWindow();
+         d.OnDeactivate();
+       },
+       true},
+      {"the focus goes to a child of the dialog",
+       [&](HelperDialog& d) {
+         d.window->AddChildWindow(other.window.get());
+         other.window->MakeKeyWindow();
+         d.OnDeactivate();
+         d.window->RemoveChildWindow(other.window.get());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HelperDialog dialog;
+    dialog.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, true, window_.GetView());
+    dialog.SetAutoCloseOnFocusLost(true);
+    EXPECT_FALSE(dialog.DoModal(&window_, 1));
+    ASSERT_TRUE(dialog.IsAlive());
+    c.trigger(dialog);
+    runloop::Main().RunUntilIdle();
+    EXPECT_EQ(c.cancelled, !dialog.commands.empty() && dialog.commands[0] == kCommandCancel);
+    EXPECT_EQ(c.cancelled, !dialog.IsAlive());
+  }
+  other.Destroy();
+}
+
+TEST_F(ModalTest, AHelperDialogWithoutAutoCloseFollowsItsParentAndSitsAtAPointOfIt) {
+  HelperDialog dialog;
+  dialog.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled | appkit::kWindowStyleClosable,
+                            true, window_.GetView());
+  dialog.DoModal(&window_, 1);
+  dialog.PlaceNearParent(30, 40);
+  const gfx::Point corner = window_.ClientPointToScreen(30, 40);
+  EXPECT_DOUBLE_EQ(corner.x, dialog.window->Frame().X());
+  EXPECT_DOUBLE_EQ(corner.y, dialog.window->Frame().MaxY());
+
+  appkit::NotificationCenter& centre = appkit::NotificationCenter::Default();
+  centre.Post(appkit::kWindowWillMiniaturizeNotification, window_.window.get());
+  EXPECT_FALSE(dialog.window->IsVisible());
+  centre.Post(appkit::kWindowDidDeminiaturizeNotification, window_.window.get());
+  EXPECT_TRUE(dialog.window->IsVisible());
+  centre.Post(appkit::kWindowWillCloseNotification, window_.window.get());
+  runloop::Main().RunUntilIdle();
+  EXPECT_FALSE(dialog.IsAlive());
 }
 
 }  // namespace

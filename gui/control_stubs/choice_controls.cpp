@@ -200,9 +200,9 @@ void LCocoaCommandLinkButton::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
   canvas.DrawText(titleLayout, gfx::Point{x, bounds.Y() + kLinkPadding}, accent);
   if (!note.empty()) {
     gfx::TextLayout noteLayout(note, LinkNoteFont());
-    canvas.DrawText(noteLayout,
-                    gfx::Point{x, bounds.Y() + kLinkPadding + titleLayout.Measure().height +
-                                      kLinkNoteGap},
-                    gfx::Color::FromRgba8(0x60, 0x60, 0x60));
+    canvas.DrawText(
+        noteLayout,
+        gfx::Point{x, bounds.Y() + kLinkPadding + titleLayout.Measure().height + kLinkNoteGap},
+        gfx::Color::FromRgba8(0x60, 0x60, 0x60));
   }
 }

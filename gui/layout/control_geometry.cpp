@@ -22,9 +22,9 @@ bool IsClass(const appkit::View* view, const char* name) {
 
 // The control's top-left corner in content-view points.
 gfx::Point TopLeftInContent(LMacWindow* window, appkit::View* view) {
-  const gfx::Rect frame = view->Superview()
-                              ? view->Superview()->ConvertRectToView(view->Frame(), window->GetView())
-                              : view->Frame();
+  const gfx::Rect frame =
+      view->Superview() ? view->Superview()->ConvertRectToView(view->Frame(), window->GetView())
+                        : view->Frame();
   return gfx::Point{frame.X(), frame.Y()};
 }
 

@@ -74,12 +74,12 @@ TEST_F(ControlGeometryTest, ButtonRowPlacesOkRightmostThenCancelFromTheRowsBotto
   const gfx::Rect extra = Placed(60, 51);
   EXPECT_EQ(cancel.X() - 14, extra.MaxX());
   EXPECT_EQ(GetCheckBoxWidth(&window_, 60), static_cast<int>(std::lround(extra.Width())));
-  EXPECT_EQ(std::ceil(gfx::TextLayout("Remember the choice",
-                                      gfx::Font::LabelFont(gfx::kSystemFontSize))
-                          .Measure()
-                          .width) +
-                24,
-            GetCheckBoxWidth(&window_, 60));
+  EXPECT_EQ(
+      std::ceil(gfx::TextLayout("Remember the choice", gfx::Font::LabelFont(gfx::kSystemFontSize))
+                    .Measure()
+                    .width) +
+          24,
+      GetCheckBoxWidth(&window_, 60));
   int x, y, w, h;
   GetControlRect(&window_, kStatusLineControlId, &x, &y, &w, &h);
   EXPECT_EQ(16, x);
@@ -123,6 +123,19 @@ TEST_F(ControlGeometryTest, RectsRoundTheCornerAndTruncateTheSizeAndMovesKeepThe
   EXPECT_EQ(0, rect[0]);
   EXPECT_EQ(400, rect[2]);
   EXPECT_EQ(300, rect[3]);
+  // The key window's first responder, and showing by a zero-ended id list.
+  window_.Show(0, true);
+  window_.window->MakeKeyAndOrderFront();
+  CreateTextInput(&window_, 30, LEditFlags{}, 0, 100, 100);
+  ASSERT_TRUE(window_.window->MakeFirstResponder(window_.GetControlView(30)));
+  EXPECT_EQ(window_.GetControlView(30), GetKeyWindowResponderView());
+  EXPECT_TRUE(IsFirstResponder(window_.GetControlView(30)));
+  EXPECT_FALSE(IsFirstResponder(view));
+  const int ids[] = {10, 30, 0};
+  ShowControls(&window_, ids, false);
+  EXPECT_TRUE(view->IsHidden());
+  EXPECT_TRUE(window_.GetControlView(30)->IsHidden());
+
   CreateCommandLinkButton(&window_, 20, "Sign up", "Monthly news");
   GetCommandLinkSize(&window_, 20, &w, &h);
   EXPECT_GT(w, 0);

@@ -58,8 +58,7 @@ int MeasureTextHeightForWidth(LMacWindow* window,
   if (lines <= 0)
     return 0;
   const double size = font.PointSize();
-  return static_cast<int>(
-      std::ceil(scale * (lines * size + (lines + 1) * std::floor(size / 3))));
+  return static_cast<int>(std::ceil(scale * (lines * size + (lines + 1) * std::floor(size / 3))));
 }
 
 int MeasureLabelTextHeight(LMacWindow* window, const char* text, int widthPixels) {

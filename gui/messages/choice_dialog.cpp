@@ -86,7 +86,8 @@ void LChoiceDialog::OnInit() {
 
   int bottomWidth = 0;
   if (showAgainBox)
-    bottomWidth = DialogUnitsToPixelsX(1.25) + std::min(MeasureTextWidth(this, 0, showAgainText), 300);
+    bottomWidth =
+        DialogUnitsToPixelsX(1.25) + std::min(MeasureTextWidth(this, 0, showAgainText), 300);
   int dismissWidth = 0;
   if (showDismiss) {
     CreatePushButton(this, kDismissId, closable ? "Close" : "Cancel", 0, 0, 0, 0);
@@ -131,7 +132,8 @@ void LChoiceDialog::OnInit() {
   int bottomRow = 0;
   int checkBoxHeight = 0;
   if (showAgainBox) {
-    checkBoxHeight = Round(GetControlView(kChoiceShowAgainId)->AsControl()->IntrinsicContentSize().height * scale);
+    checkBoxHeight = Round(
+        GetControlView(kChoiceShowAgainId)->AsControl()->IntrinsicContentSize().height * scale);
     MoveControl(this, kChoiceShowAgainId, x, y, contentWidth - dismissWidth, checkBoxHeight);
     bottomRow = checkBoxHeight;
   }
@@ -199,8 +201,8 @@ void LChoiceDialog::BuildResizeLayout(int contentWidth, int checkBoxHeight) {
 void LChoiceDialog::ArrangeControls(int x, int y, int width, int height) {
   ShowControl(this, kChoiceShowAgainId, showAgainBox);
   if (noteCell && note)
-    noteCell->height = MeasureControlTextHeight(this, kChoiceNoteId,
-                                                width - 2 * DialogUnitsToPixelsX(2));
+    noteCell->height =
+        MeasureControlTextHeight(this, kChoiceNoteId, width - 2 * DialogUnitsToPixelsX(2));
   // The dismiss button in the bottom row; the separator then goes back above the check box.
   LayoutButtonRow(this, 0, x, y, width, height);
   LWindow::ArrangeControls(x, y, width, height);

@@ -40,16 +40,16 @@ class LMessageBox {
                               const char* textA,
                               const char* textB);
 
-  appkit::View* owner = nullptr;   // the owner window's view; null: no parent window
-  uint64_t style = 1;              // the alert style
-  bool showSuppression = false;    // show the suppression check box
+  appkit::View* owner = nullptr;  // the owner window's view; null: no parent window
+  uint64_t style = 1;             // the alert style
+  bool showSuppression = false;   // show the suppression check box
   char suppressionText[kTextSize] = {};
-  bool suppressed = false;         // in: the box's initial state; out: its state at the end
-  std::unique_ptr<char[]> body;    // the informative text (owned copy); null shows ""
+  bool suppressed = false;       // in: the box's initial state; out: its state at the end
+  std::unique_ptr<char[]> body;  // the informative text (owned copy); null shows ""
   char heading[kTextSize] = {};
-  char button1[kTextSize] = {};    // the first (default) button
-  char button2[kTextSize] = {};    // empty: none
-  char button3[kTextSize] = {};    // empty: none
+  char button1[kTextSize] = {};  // the first (default) button
+  char button2[kTextSize] = {};  // empty: none
+  char button3[kTextSize] = {};  // empty: none
 };
 
 // Copies text into one of the record's fields, cut at 259 bytes on a character boundary.

@@ -75,9 +75,17 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
     int expected;
   };
   appkit::View* view = owner_.GetView();
-  auto yesNo = [view] { return LMessageBox::ShowYesNo(view, "Delete it?", "Confirm Delete", "Delete", "Cancel") ? 1 : 0; };
-  auto withButtons = [view] { return LMessageBox::ShowWithButtons(view, "Delete it?", "Confirm Delete", "Delete", "Cancel") ? 1 : 0; };
-  auto three = [view] { return ShowThreeButtonsMessage(view, "Replace?", "Save", "Replace", "Cancel", "Keep Both"); };
+  auto yesNo = [view] {
+    return LMessageBox::ShowYesNo(view, "Delete it?", "Confirm Delete", "Delete", "Cancel") ? 1 : 0;
+  };
+  auto withButtons = [view] {
+    return LMessageBox::ShowWithButtons(view, "Delete it?", "Confirm Delete", "Delete", "Cancel")
+               ? 1
+               : 0;
+  };
+  auto three = [view] {
+    return ShowThreeButtonsMessage(view, "Replace?", "Save", "Replace", "Cancel", "Keep Both");
+  };
   const Case cases[] = {
       {"yes/no: Cancel is the default", yesNo, 0, {"Cancel", "Delete"}, 0},
       {"yes/no: Delete", yesNo, 1, {"Cancel", "Delete"}, 1},
@@ -109,7 +117,8 @@ TEST_F(MessagesTest, RunShowsTheRecordOverItsOwnerAndReadsTheCheckBoxBack) {
   CopyMessageBoxText(box.suppressionText, "Do not ask again");
   appkit::Window* parentDuringRun = nullptr;
   appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{
-      0, true, [&] { parentDuringRun = appkit::Application::Shared().ModalWindow()->ParentWindow(); }});
+      0, true,
+      [&] { parentDuringRun = appkit::Application::Shared().ModalWindow()->ParentWindow(); }});
   EXPECT_EQ(1, box.Run());
   EXPECT_TRUE(box.suppressed);
   EXPECT_EQ(owner_.window.get(), parentDuringRun);
@@ -161,7 +170,7 @@ TEST_F(MessagesTest, ChoiceDialogReturnsTheChosenIdAndReadsTheCheckBoxWhenItEnds
     bool cancelAllowed;
     uint32_t command;  // sent while it runs
     int expected;
-    bool showAgainAfter;  // the box is unticked before the command
+    bool showAgainAfter;       // the box is unticked before the command
     std::string dismissTitle;  // "" : no dismiss button
     bool closeBox;
   };
@@ -172,8 +181,8 @@ TEST_F(MessagesTest, ChoiceDialogReturnsTheChosenIdAndReadsTheCheckBoxWhenItEnds
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LChoiceDialog dialog(&owner_, "Version Current", "You have the latest version.",
-                         "What next?", kChoices, 9, c.closable);
+    LChoiceDialog dialog(&owner_, "Version Current", "You have the latest version.", "What next?",
+                         kChoices, 9, c.closable);
     dialog.showAgainBox = true;
     dialog.cancelAllowed = c.cancelAllowed;
     std::string dismiss = "-";
@@ -222,9 +231,9 @@ TEST_F(MessagesTest, ReturnInASingleLineFieldCommitsTheEditAndPressesTheDefaultB
   CreateEditViewDefault(&owner_, 2);
   std::vector<std::string> events;
   appkit::NotificationCenter& centre = appkit::NotificationCenter::Default();
-  const appkit::ObserverId observer = centre.AddObserver(
-      appkit::kControlTextDidEndEditingNotification, owner_.GetControlView(1),
-      [&](const appkit::Notification&) { events.push_back("end edit"); });
+  const appkit::ObserverId observer =
+      centre.AddObserver(appkit::kControlTextDidEndEditingNotification, owner_.GetControlView(1),
+                         [&](const appkit::Notification&) { events.push_back("end edit"); });
   owner_.onCommand = [&](RecordingWindow&, uint32_t command) {
     events.push_back(command == kCommandOk ? "ok" : std::to_string(command));
     return true;
@@ -242,7 +251,8 @@ TEST_F(MessagesTest, ReturnInASingleLineFieldCommitsTheEditAndPressesTheDefaultB
   CreateOkButtonDefault(&owner_, 300, 300, 80);
   returnIn(1);
   EXPECT_EQ((std::vector<std::string>{"end edit", "ok"}), events);
-  EXPECT_EQ(owner_.GetControlView(1), owner_.window->FirstResponder());  // the field keeps the focus
+  EXPECT_EQ(owner_.GetControlView(1),
+            owner_.window->FirstResponder());  // the field keeps the focus
 
   // A multi-line edit keeps Return for itself.
   returnIn(2);
@@ -276,7 +286,9 @@ class FakeTipServices : public LBubbleTipServices {
     panel = new FakeTipPanel(&log);
     return panel;
   }
-  gfx::Point ControlToScreen(LMacWindow*, int x, int y) override { return {x + 1000.0, y + 2000.0}; }
+  gfx::Point ControlToScreen(LMacWindow*, int x, int y) override {
+    return {x + 1000.0, y + 2000.0};
+  }
   void ShowAt(LMacWindow*, int id, const char* text, gfx::Point at) override {
     log += "at:" + std::to_string(id) + "," + text + "," + std::to_string(static_cast<int>(at.x)) +
            "," + std::to_string(static_cast<int>(at.y)) + ";";

@@ -66,8 +66,8 @@ void LModalHelperDialog::ObserveParent(LWindow* parent) {
                                             if (auto w = weak.lock())
                                               w->OrderOut();
                                           }));
-  observers_.push_back(centre.AddObserver(appkit::kWindowDidDeminiaturizeNotification,
-                                          parentNative, [weak](const appkit::Notification&) {
+  observers_.push_back(centre.AddObserver(appkit::kWindowDidDeminiaturizeNotification, parentNative,
+                                          [weak](const appkit::Notification&) {
                                             if (auto w = weak.lock())
                                               w->OrderFront();
                                           }));
@@ -84,15 +84,15 @@ void LModalHelperDialog::InstallObservers() {
     for (const char* name :
          {appkit::kWindowWillCloseNotification, appkit::kWindowWillMiniaturizeNotification,
           appkit::kWindowWillStartLiveResizeNotification})
-      observers_.push_back(centre.AddObserver(name, targetNative, [this](const appkit::Notification&) {
-        if (IsAlive())
-          SendCommandToWindow(this, kCommandCancel);
-      }));
+      observers_.push_back(
+          centre.AddObserver(name, targetNative, [this](const appkit::Notification&) {
+            if (IsAlive())
+              SendCommandToWindow(this, kCommandCancel);
+          }));
   }
-  observers_.push_back(centre.AddObserver(appkit::kWindowWillCloseNotification, window.get(),
-                                          [this](const appkit::Notification&) {
-                                            RemoveObservers();
-                                          }));
+  observers_.push_back(
+      centre.AddObserver(appkit::kWindowWillCloseNotification, window.get(),
+                         [this](const appkit::Notification&) { RemoveObservers(); }));
 }
 
 void LModalHelperDialog::RemoveObservers() {

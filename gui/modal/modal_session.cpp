@@ -73,7 +73,8 @@ void LModalSession::Begin() {
       done_ = true;
       return;
     }
-    if (auto* shared = static_cast<LSharedModalSession*>(view->AssociatedPointer(&kModalSessionKey)))
+    if (auto* shared =
+            static_cast<LSharedModalSession*>(view->AssociatedPointer(&kModalSessionKey)))
       session_ = shared->shared_from_this();
     else {
       session_ = std::make_shared<LSharedModalSession>();
@@ -117,7 +118,8 @@ bool LModalSession::WaitFor(int ms) {
     const int64_t elapsed = loop.NowMs() - start;
     if (ms >= 0 && elapsed >= ms)
       return false;
-    if (loop.RunFor(ms < 0 ? runloop::kForever : ms - elapsed, true) == runloop::RunResult::kTimedOut)
+    if (loop.RunFor(ms < 0 ? runloop::kForever : ms - elapsed, true) ==
+        runloop::RunResult::kTimedOut)
       return done_;
   }
   return true;

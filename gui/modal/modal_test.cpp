@@ -96,7 +96,9 @@ TEST_F(ModalTest, WaitsReportReadyDoneOrTimeOutOnTheLoopsClock) {
   session.Begin();
 
   // Time-outs: the clock moves on a posted block while the session runs.
-  auto advanceSoon = [](int ms) { runloop::Main().Post([ms] { runloop::Main().AdvanceClockForTesting(ms); }); };
+  auto advanceSoon = [](int ms) {
+    runloop::Main().Post([ms] { runloop::Main().AdvanceClockForTesting(ms); });
+  };
   advanceSoon(250);
   EXPECT_FALSE(session.WaitFor(250));
   advanceSoon(250);
@@ -222,7 +224,8 @@ TEST_F(ProgressTaskTest, AWorkersReportsReachTheShownWindowAndErrorsAskToContinu
   worker.Start();
   auto line = [&] { return AsStaticText(shown->GetControlView(kProgressLine0Id))->StringValue(); };
   auto bar = [&] {
-    return static_cast<LCocoaProgressBarImpl*>(shown->GetControlView(kProgressBarId))->doubleValue();
+    return static_cast<LCocoaProgressBarImpl*>(shown->GetControlView(kProgressBarId))
+        ->doubleValue();
   };
   for (int pass = 0; pass < 1000 && (line() != "Downloading codec" || bar() != 75); ++pass)
     EXPECT_FALSE(task.Sleep(10));
@@ -273,7 +276,9 @@ TEST_F(ModalTest, AHelperDialogWithAutoCloseCancelsItselfWhenItsOwnerChangesOrIt
   other.Show(0, true);
   const Case cases[] = {
       {"the owner miniaturises",
-       [&](HelperDialog&) { centre.Post(appkit::kWindowWillMiniaturizeNotification, window_.window.get()); },
+       [&](HelperDialog&) {
+         centre.Post(appkit::kWindowWillMiniaturizeNotification, window_.window.get());
+       },
        true},
       {"the owner starts a live resize",
        [&](HelperDialog&) {

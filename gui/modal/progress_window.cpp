@@ -73,8 +73,8 @@ void LProgressWindow::OnInit() {
 
   CreateStaticText(this, kProgressAppLabelId, kAppLabel, LStaticTextFormat{}, 0, 0, 0, 0);
   const int rowY = clientHeight_ - lineHeight - top;
-  MoveControl(this, kProgressAppLabelId, textX, rowY,
-              GetTextWidth(this, kProgressAppLabelId), lineHeight);
+  MoveControl(this, kProgressAppLabelId, textX, rowY, GetTextWidth(this, kProgressAppLabelId),
+              lineHeight);
 }
 
 void LProgressWindow::EndDialog(int) {

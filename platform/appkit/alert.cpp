@@ -35,9 +35,10 @@ std::shared_ptr<const gfx::Image> MakeIcon(uint64_t style) {
   const int side = static_cast<int>(kIconSize * 2);
   auto image = std::make_shared<gfx::Image>(gfx::Image::Create(side, side));
   gfx::Canvas canvas(*image);
-  const gfx::Color colour = style == kAlertStyleCritical        ? gfx::Color::FromRgba8(0xD9, 0x30, 0x25)
-                            : style == kAlertStyleInformational ? gfx::Color::FromRgba8(0x1E, 0x78, 0xE6)
-                                                                : gfx::Color::FromRgba8(0xF0, 0xA8, 0x00);
+  const gfx::Color colour = style == kAlertStyleCritical ? gfx::Color::FromRgba8(0xD9, 0x30, 0x25)
+                            : style == kAlertStyleInformational
+                                ? gfx::Color::FromRgba8(0x1E, 0x78, 0xE6)
+                                : gfx::Color::FromRgba8(0xF0, 0xA8, 0x00);
   canvas.SetFillColor(colour);
   canvas.FillEllipseInRect(gfx::Rect(4, 4, side - 8, side - 8));
   gfx::TextLayout mark(style == kAlertStyleInformational ? "i" : "!",
@@ -109,8 +110,8 @@ Alert::Alert() {
   suppression_ = std::make_shared<Button>();
   suppression_->SetButtonType(ButtonType::kSwitch);
   suppression_->SetTitle("Do not show this message again");
-  for (const auto& view : std::initializer_list<std::shared_ptr<View>>{icon_, heading_,
-                                                                        informative_, suppression_})
+  for (const auto& view :
+       std::initializer_list<std::shared_ptr<View>>{icon_, heading_, informative_, suppression_})
     content_->AddSubview(view);
 }
 
@@ -210,7 +211,8 @@ int Alert::RunModal() {
   // answers. The answer comes on the first pass of the alert's modal run, as a click would.
   if (answer || !Presenter::Current()) {
     const int last = static_cast<int>(buttons_.size()) - 1;
-    const int response = kAlertFirstButtonReturn + (answer ? std::clamp(answer->buttonIndex, 0, last) : 0);
+    const int response =
+        kAlertFirstButtonReturn + (answer ? std::clamp(answer->buttonIndex, 0, last) : 0);
     std::function<void()> whileShown = answer ? answer->whileShown : nullptr;
     std::optional<bool> checked = answer ? answer->suppression : std::nullopt;
     std::weak_ptr<Window> weak = panel_;

@@ -73,11 +73,11 @@ TEST(AlertTest, UnansweredAlertsTakeTheFirstButtonAndKeepTheirBox) {
 // Presses a key in the alert while it runs; the scripted index then names the button that a
 // wrong key would leave to answer.
 AlertAnswer KeyWhileShown(uint16_t key, int fallbackIndex) {
-  return AlertAnswer{fallbackIndex, std::nullopt, [key] {
-                       Window* modal = Application::Shared().ModalWindow();
-                       Application::Shared().SendEvent(
-                           MakeKeyEvent(EventType::kKeyDown, modal, key, 0));
-                     }};
+  return AlertAnswer{
+      fallbackIndex, std::nullopt, [key] {
+        Window* modal = Application::Shared().ModalWindow();
+        Application::Shared().SendEvent(MakeKeyEvent(EventType::kKeyDown, modal, key, 0));
+      }};
 }
 
 TEST(AlertTest, ButtonsRunFromTheRightAndKeysPressTheDefaultAndCancel) {
@@ -91,13 +91,25 @@ TEST(AlertTest, ButtonsRunFromTheRightAndKeysPressTheDefaultAndCancel) {
     int expected;
   };
   const Case cases[] = {
-      {"Return presses the first", {"Save", "Cancel", "Discard"}, kKeyReturn, 2,
+      {"Return presses the first",
+       {"Save", "Cancel", "Discard"},
+       kKeyReturn,
+       2,
        kAlertFirstButtonReturn},
-      {"Escape presses Cancel", {"Save", "Cancel", "Discard"}, kKeyEscape, 2,
+      {"Escape presses Cancel",
+       {"Save", "Cancel", "Discard"},
+       kKeyEscape,
+       2,
        kAlertSecondButtonReturn},
-      {"Escape presses a default Cancel", {"Cancel", "Delete"}, kKeyEscape, 1,
+      {"Escape presses a default Cancel",
+       {"Cancel", "Delete"},
+       kKeyEscape,
+       1,
        kAlertFirstButtonReturn},
-      {"Escape without Cancel does nothing", {"Keep", "Discard"}, kKeyEscape, 1,
+      {"Escape without Cancel does nothing",
+       {"Keep", "Discard"},
+       kKeyEscape,
+       1,
        kAlertSecondButtonReturn},
   };
   for (const Case& c : cases) {

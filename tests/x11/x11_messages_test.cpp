@@ -56,9 +56,10 @@ gfx::Point RootPixel(appkit::Window* window, double x, double y) {
 }
 
 void ClickAt(gfx::Point root) {
-  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(root.x)),
-                           std::to_string(static_cast<int>(root.y))})
-                   .exitStatus);
+  ASSERT_EQ(0,
+            RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(root.x)),
+                        std::to_string(static_cast<int>(root.y))})
+                .exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "click", "1"}).exitStatus);
 }
 
@@ -76,12 +77,13 @@ gfx::Point CentreOf(appkit::Window* window, const std::string& text) {
   EXPECT_NE(nullptr, view) << text;
   if (!view)
     return {};
-  const gfx::Rect frame = view->Superview()->ConvertRectToView(view->Frame(), window->ContentView());
-  const gfx::Rect flipped = window->ContentView()->IsFlipped()
-                                ? frame
-                                : gfx::Rect(frame.X(), window->ContentView()->Frame().Height() -
-                                                           frame.MaxY(),
-                                            frame.Width(), frame.Height());
+  const gfx::Rect frame =
+      view->Superview()->ConvertRectToView(view->Frame(), window->ContentView());
+  const gfx::Rect flipped =
+      window->ContentView()->IsFlipped()
+          ? frame
+          : gfx::Rect(frame.X(), window->ContentView()->Frame().Height() - frame.MaxY(),
+                      frame.Width(), frame.Height());
   return RootPixel(window, flipped.MidX(), flipped.MidY());
 }
 
@@ -124,9 +126,13 @@ TEST(X11MessagesTest, AnUnscriptedMessageBoxWaitsForAClickOrAKey) {
   EXPECT_EQ(Rgb(0, 122, 255), defaultPixel);  // the default button in the accent colour
 
   // Return presses the first button, Escape the one titled "Cancel".
-  WhileModal([](appkit::Window*) { ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus); });
+  WhileModal([](appkit::Window*) {
+    ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus);
+  });
   EXPECT_EQ(1, box());
-  WhileModal([](appkit::Window*) { ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus); });
+  WhileModal([](appkit::Window*) {
+    ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  });
   EXPECT_EQ(2, box());
 }
 

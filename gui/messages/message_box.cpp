@@ -27,6 +27,18 @@ LMacWindow* OwnerWindowOf(appkit::View* owner) {
   return window;
 }
 
+// Runs a message box with the two buttons, the first the default.
+int RunTwoButtons(appkit::View* owner,
+                  const char* body,
+                  const char* heading,
+                  const char* first,
+                  const char* second) {
+  LMessageBox box(owner, body, heading);
+  CopyMessageBoxText(box.button1, first);
+  CopyMessageBoxText(box.button2, second);
+  return box.Run();
+}
+
 }  // namespace
 
 void CopyMessageBoxText(char (&field)[LMessageBox::kTextSize], const char* text) {
@@ -109,10 +121,7 @@ bool LMessageBox::ShowYesNo(appkit::View* owner,
                             const char* heading,
                             const char* textA,
                             const char* textB) {
-  LMessageBox box(owner, body, heading);
-  CopyMessageBoxText(box.button1, textB);
-  CopyMessageBoxText(box.button2, textA);
-  return box.Run() != 1;
+  return RunTwoButtons(owner, body, heading, textB, textA) != 1;
 }
 
 bool LMessageBox::ShowWithButtons(appkit::View* owner,
@@ -120,10 +129,7 @@ bool LMessageBox::ShowWithButtons(appkit::View* owner,
                                   const char* heading,
                                   const char* textA,
                                   const char* textB) {
-  LMessageBox box(owner, body, heading);
-  CopyMessageBoxText(box.button1, textA);
-  CopyMessageBoxText(box.button2, textB);
-  return box.Run() == 1;
+  return RunTwoButtons(owner, body, heading, textA, textB) == 1;
 }
 
 int ShowThreeButtonsMessage(appkit::View* owner,

@@ -214,7 +214,7 @@ class ReportingWorker : public LProgressThread {
   }
 };
 
-TEST_F(ProgressTaskTest, AWorkersReportsReachTheShownWindowAndErrorsAskToContinue) {
+TEST_F(ProgressTaskTest, AWorkersReportsAndErrorsReachTheShownWindowAndClosingItCancels) {
   PumpingTask task;
   ASSERT_TRUE(task.ShowWindow(&window_));
   LWindow* shown = static_cast<LWindow*>(
@@ -240,6 +240,13 @@ TEST_F(ProgressTaskTest, AWorkersReportsReachTheShownWindowAndErrorsAskToContinu
   EXPECT_EQ("Could not reach the server", alerts[0].informativeText);
   EXPECT_EQ(std::vector<std::string>{"Continue"}, alerts[0].buttons);
   EXPECT_EQ(2u, alerts[0].style);
+
+  // Closing the window cancels: Cancel greys and the next poll reports done.
+  EXPECT_FALSE(task.IsCancelled());
+  shown->Close();
+  EXPECT_FALSE(shown->GetControlView(static_cast<int>(kCommandCancel))->IsEnabled());
+  EXPECT_TRUE(task.IsCancelled());
+  EXPECT_TRUE(shown->IsAlive());  // it goes only when the task detaches it
 
   task.DetachWindow();
   EXPECT_EQ(nullptr, appkit::Application::Shared().ModalWindow());

@@ -12,7 +12,9 @@
 #include "gui/layout/control_geometry.h"
 #include "gui/layout/text_measure.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/control.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/attributed_string.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_window_for_testing.h"
@@ -178,6 +180,18 @@ TEST_F(ControlGeometryTest, UnderlineRestylesATitleAndAPlainFontLeavesItAlone) {
   EXPECT_FALSE(first->AttributedTitle()->AttributesAt(0).underline);
   EXPECT_TRUE(second->AttributedTitle()->AttributesAt(0).underline);
   EXPECT_TRUE(second->AttributedTitle()->AttributesAt(9).underline);
+
+  // A static text gets the font over its text, lines a third of the size apart and no higher
+  // than the size.
+  CreateStaticText(&window_, 12, "Two\nlines", LStaticTextFormat{}, 0, 0, 100, 40);
+  SetControlFont(window_.GetControlView(12), plain);
+  const auto* label = window_.GetControlView(12)->AsControl();
+  const gfx::TextAttributes& attributes = label->AttributedStringValue().AttributesAt(4);
+  ASSERT_TRUE(attributes.paragraph.has_value());
+  const double size = 26 / window_.BackingScale();
+  EXPECT_DOUBLE_EQ(std::floor(size / 3), attributes.paragraph->lineSpacing);
+  EXPECT_DOUBLE_EQ(size, attributes.paragraph->maximumLineHeight);
+  EXPECT_DOUBLE_EQ(size, attributes.font->PointSize());
 }
 
 }  // namespace

@@ -136,6 +136,11 @@ TEST_F(MessagesTest, RunShowsTheRecordOverItsOwnerAndReadsTheCheckBoxBack) {
   EXPECT_EQ(2, two.Run());
   EXPECT_EQ("", LastAlert().informativeText);
   EXPECT_FALSE(two.suppressed);
+
+  ShowMessage(&owner_, "The export is done.", "Export");
+  EXPECT_EQ(std::vector<std::string>{"OK"}, LastAlert().buttons);
+  EXPECT_EQ("Export", LastAlert().messageText);
+  EXPECT_EQ("The export is done.", LastAlert().informativeText);
 }
 
 TEST_F(MessagesTest, LongTextsAreCutAt259BytesOnACharacterBoundary) {

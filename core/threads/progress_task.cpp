@@ -24,6 +24,24 @@ int LProgressTask::RunModal(LWindow* parent) {
   return Operation();
 }
 
+bool LProgressTask::ShowWindow(LWindow* parent) {
+  if (LProgressTaskHost* host = host_.load(std::memory_order_acquire)) {
+    TARVEL_CHECK(runloop::IsMainThread());
+    return host->ShowWindow(this, parent);
+  }
+  return true;
+}
+
+void LProgressTask::DetachWindow() {
+  if (LProgressTaskHost* host = host_.load(std::memory_order_acquire))
+    host->DetachWindow(this);
+}
+
+void LProgressTask::Cancel() {
+  if (LProgressTaskHost* host = host_.load(std::memory_order_acquire))
+    host->Cancel(this);
+}
+
 void LProgressTask::ErrorPrintf(const char* format, ...) {
   char text[kErrorTextSize];
   va_list args;

@@ -12,14 +12,22 @@ class LProgressTask;
 
 // What the window toolkit supplies for progress tasks: running one modally under a progress
 // window. The toolkit installs its host at start-up (LProgressTask::SetHost); the core never
-// includes the toolkit.
+// includes the toolkit. Main thread.
 class LProgressTaskHost {
  public:
-  // On the main thread: shows a modal progress window titled task->Title() over `parent` (or the
-  // current modal window when null), attaches its session to the task (AttachSession) so that the
-  // task's waits and reports reach the window, runs task->Operation(), detaches the session and
-  // returns the operation's result.
+  // Shows a modal progress window titled task->Title() over `parent` (or the current modal window
+  // when null), attaches its session to the task (AttachSession) so that the task's waits and
+  // reports reach the window, runs task->Operation(), detaches the session and returns the
+  // operation's result. A parent that refuses modal runs gives kResultFailed without running it.
   [[nodiscard]] virtual int RunModal(LProgressTask* task, LWindow* parent) = 0;
+  // The caller-driven form: shows the window and attaches the session as RunModal does, then
+  // returns; the caller drives the waits and later calls DetachWindow. False when refused.
+  [[nodiscard]] virtual bool ShowWindow(LProgressTask* task, LWindow* parent) = 0;
+  // Removes the window shown for the task and detaches its session; nothing when none is shown.
+  virtual void DetachWindow(LProgressTask* task) = 0;
+  // Greys the window's Cancel button and marks the session done: the operation sees it on its
+  // next poll or wait.
+  virtual void Cancel(LProgressTask* task) = 0;
 
  protected:
   ~LProgressTaskHost() = default;
@@ -45,9 +53,23 @@ class LProgressTask : public LWaitInterface {
   [[nodiscard]] virtual int Operation() = 0;
   // Runs the operation modally over `parent` and returns its result.
   [[nodiscard]] int RunModal(LWindow* parent);
+  // The caller-driven form: shows the progress window over `parent` and returns (true without a
+  // host); the caller runs the work, polling and waiting through the task, then calls
+  // DetachWindow.
+  [[nodiscard]] bool ShowWindow(LWindow* parent);
+  void DetachWindow();
+  // Stops the operation: its next poll or wait reports it cancelled. Called by the window's
+  // Cancel button, Escape and closing the window.
+  virtual void Cancel();
   // Shows the formatted text in a message box over the task's window (ReportMessage).
   void ErrorPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   const char* Title() const { return title_.c_str(); }
+  // The window gets a third status line below the bar.
+  bool HasExtraLine() const { return extraLine_; }
+  void SetExtraLine(bool extraLine) { extraLine_ = extraLine; }
+  // The resource id of the window's icon.
+  int IconId() const { return iconId_; }
+  void SetIconId(int iconId) { iconId_ = iconId; }
 
   // The host attaches its session for the time of a run; null detaches.
   void AttachSession(LWaitInterface* session) { session_ = session; }
@@ -68,6 +90,8 @@ class LProgressTask : public LWaitInterface {
   LWaitInterface* Target() { return session_ ? session_ : &defaultWait_; }
 
   LShortString title_;
+  bool extraLine_ = false;
+  int iconId_ = 300;
   LWaitInterface* session_ = nullptr;
   LDefaultWait defaultWait_;
   static std::atomic<LProgressTaskHost*> host_;

@@ -34,6 +34,9 @@ class FakeHost : public LProgressTaskHost {
     task->AttachSession(nullptr);
     return result;
   }
+  bool ShowWindow(LProgressTask*, LWindow*) override { return true; }
+  void DetachWindow(LProgressTask*) override {}
+  void Cancel(LProgressTask*) override {}
   RecordingWaitForTesting session;
   std::string title;
   LWindow* parent = nullptr;

@@ -124,8 +124,15 @@ class LCocoaCommandLinkButton : public LCocoaViewBase {
   }
   const char* ClassName() const override { return "LCocoaCommandLinkButton"; }
   std::string InspectionText() const override { return title; }
+  // The size that shows the title and the note whole, in points.
+  gfx::Size preferredSize() const;
+  // A click inside, and Return for the default button, send the button's id.
+  void MouseUp(const appkit::Event& event) override;
+  bool PerformKeyEquivalent(const appkit::Event& event) override;
+  void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   std::string title;
   std::string note;
+  bool isDefault = false;
 };
 
 // The pull-down list (a pop-up button): items with a title and a 64-bit datum, one selected.

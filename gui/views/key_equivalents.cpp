@@ -71,6 +71,12 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
   if ((flags & kCommandOrOption) == 0) {
     if (event.KeyCode() == appkit::kKeyEscape)
       return false;
+    // Return in a single-line field goes on to the window's default button, which commits the
+    // edit and acts; without one it reaches the field as a plain key-down and ends the edit.
+    const bool isReturn =
+        event.KeyCode() == appkit::kKeyReturn || event.KeyCode() == appkit::kKeyKeypadEnter;
+    if (isReturn && IsTextControl(view) && !IsClass(view, "LCocoaEditViewImpl"))
+      return false;
     // Delivered again as a plain key-down once this dispatch is over.
     std::weak_ptr<appkit::View> weak = view.weak_from_this();
     appkit::Event copy = event;

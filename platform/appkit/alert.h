@@ -5,9 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/appkit/responder.h"
+#include "platform/appkit/window_delegate.h"
+
 namespace appkit {
 
+class Button;
+class ImageView;
 class Panel;
+class TextField;
+class View;
 
 // Alert styles.
 constexpr uint64_t kAlertStyleWarning = 0;
@@ -19,14 +26,20 @@ constexpr int kAlertFirstButtonReturn = 1000;
 constexpr int kAlertSecondButtonReturn = 1001;
 constexpr int kAlertThirdButtonReturn = 1002;
 
-// A message box: a heading, an informative text, buttons (the first is the default), and an
-// optional suppression check box. RunModal runs its panel modally; headless, the answer comes
-// from the scripted answers (ScriptedAnswers), which also record what the alert showed. Made and
-// run on the main thread, usually on the caller's stack.
+// A message box: an icon for its style, a bold heading, a wrapped informative text, buttons laid
+// out from the right (the first, rightmost one is the default and answers Return; a button titled
+// "Cancel" answers Escape) and an optional suppression check box. Its panel has no close box, so
+// the only ways out are its buttons. RunModal lays the content out and runs the panel modally
+// until a button is pressed: a queued scripted answer (ScriptedAnswers) presses its button;
+// without one, on a window system the alert waits for the user, headless the first button is
+// taken. Every run is recorded with the scripted answers. Made and run on the main thread,
+// usually on the caller's stack.
 class Alert {
  public:
   Alert();
   ~Alert();
+  Alert(const Alert&) = delete;
+  Alert& operator=(const Alert&) = delete;
 
   const std::string& MessageText() const { return messageText_; }
   void SetMessageText(std::string text) { messageText_ = std::move(text); }
@@ -34,33 +47,58 @@ class Alert {
   void SetInformativeText(std::string text) { informativeText_ = std::move(text); }
   uint64_t AlertStyle() const { return style_; }
   void SetAlertStyle(uint64_t style) { style_ = style; }
-  // Buttons in the order added; an alert without any shows "OK".
-  void AddButton(std::string title) { buttons_.push_back(std::move(title)); }
-  const std::vector<std::string>& ButtonTitles() const { return buttons_; }
+  // Adds a button after the others and returns it (to set its font, say); an alert without any
+  // gets "OK" when it runs.
+  Button* AddButton(const std::string& title);
+  // The buttons in the order added.
+  const std::vector<std::shared_ptr<Button>>& Buttons() const { return buttons_; }
+  std::vector<std::string> ButtonTitles() const;
   bool ShowsSuppressionButton() const { return showsSuppression_; }
   void SetShowsSuppressionButton(bool shows) { showsSuppression_ = shows; }
-  const std::string& SuppressionButtonTitle() const { return suppressionTitle_; }
-  void SetSuppressionButtonTitle(std::string title) { suppressionTitle_ = std::move(title); }
-  // The check box: set before the run, read after it.
-  bool SuppressionState() const { return suppressionState_; }
-  void SetSuppressionState(bool checked) { suppressionState_ = checked; }
+  // The check box: its title, its state before the run and, after it, the state it was left in.
+  Button* SuppressionButton() const { return suppression_.get(); }
+  std::string SuppressionButtonTitle() const;
+  void SetSuppressionButtonTitle(const std::string& title);
+  bool SuppressionState() const;
+  void SetSuppressionState(bool checked);
 
   // The alert's own panel (so that it can be made a child of another window or centred).
   Panel* GetWindow() const { return panel_.get(); }
 
+  // Places the icon, texts, check box and buttons and sizes the panel to them; RunModal does it
+  // first.
+  void Layout();
   // Shows the alert until a button is pressed; returns kAlertFirstButtonReturn + the button's
   // index.
   int RunModal();
 
  private:
+  // Receives the buttons' actions and ends the modal run with the pressed button's code; as the
+  // panel's delegate it refuses a close request and takes Escape to the "Cancel" button.
+  class Answerer : public Responder, public WindowDelegate {
+   public:
+    explicit Answerer(Alert* alert) : alert_(alert) {}
+    bool RespondsToAction(std::string_view action) const override;
+    void PerformAction(std::string_view action, Responder* sender) override;
+    bool WindowShouldClose(Window&) override { return false; }
+    void Cancel(Window&) override;
+
+   private:
+    Alert* alert_;
+  };
+
   std::string messageText_;
   std::string informativeText_;
   uint64_t style_ = kAlertStyleWarning;
-  std::vector<std::string> buttons_;
   bool showsSuppression_ = false;
-  std::string suppressionTitle_ = "Do not show this message again";
-  bool suppressionState_ = false;
+  Answerer answerer_{this};
   std::shared_ptr<Panel> panel_;
+  std::shared_ptr<View> content_;
+  std::shared_ptr<ImageView> icon_;
+  std::shared_ptr<TextField> heading_;
+  std::shared_ptr<TextField> informative_;
+  std::shared_ptr<Button> suppression_;
+  std::vector<std::shared_ptr<Button>> buttons_;
 };
 
 }  // namespace appkit

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/button.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/open_panel.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/save_panel.h"
@@ -65,6 +68,77 @@ TEST(AlertTest, UnansweredAlertsTakeTheFirstButtonAndKeepTheirBox) {
   EXPECT_FALSE(two.SuppressionState());
   ASSERT_EQ(script.Alerts().size(), 2u);
   EXPECT_FALSE(script.Alerts()[0].scripted);
+}
+
+// Presses a key in the alert while it runs; the scripted index then names the button that a
+// wrong key would leave to answer.
+AlertAnswer KeyWhileShown(uint16_t key, int fallbackIndex) {
+  return AlertAnswer{
+      fallbackIndex, std::nullopt, [key] {
+        Window* modal = Application::Shared().ModalWindow();
+        Application::Shared().SendEvent(MakeKeyEvent(EventType::kKeyDown, modal, key, 0));
+      }};
+}
+
+TEST(AlertTest, ButtonsRunFromTheRightAndKeysPressTheDefaultAndCancel) {
+  ScriptedAnswers& script = ScriptedAnswers::Get();
+  script.Clear();
+  struct Case {
+    const char* name;
+    std::vector<std::string> buttons;
+    uint16_t key;
+    int fallback;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Return presses the first",
+       {"Save", "Cancel", "Discard"},
+       kKeyReturn,
+       2,
+       kAlertFirstButtonReturn},
+      {"Escape presses Cancel",
+       {"Save", "Cancel", "Discard"},
+       kKeyEscape,
+       2,
+       kAlertSecondButtonReturn},
+      {"Escape presses a default Cancel",
+       {"Cancel", "Delete"},
+       kKeyEscape,
+       1,
+       kAlertFirstButtonReturn},
+      {"Escape without Cancel does nothing",
+       {"Keep", "Discard"},
+       kKeyEscape,
+       1,
+       kAlertSecondButtonReturn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Alert alert;
+    alert.SetMessageText("Save the changes?");
+    alert.SetInformativeText("Your changes are lost if you do not save them.");
+    for (const std::string& title : c.buttons)
+      alert.AddButton(title);
+    script.QueueAlertAnswer(KeyWhileShown(c.key, c.fallback));
+    EXPECT_EQ(c.expected, alert.RunModal());
+
+    // The panel has no close box and refuses a close request; the first button is the
+    // rightmost and the default, each further one left of it.
+    Panel* panel = alert.GetWindow();
+    EXPECT_FALSE(panel->StyleMask() & kWindowStyleClosable);
+    const auto& buttons = alert.Buttons();
+    EXPECT_EQ("\r", buttons[0]->KeyEquivalent());
+    for (size_t i = 1; i < buttons.size(); ++i) {
+      EXPECT_LT(buttons[i]->Frame().MaxX(), buttons[i - 1]->Frame().X());
+      EXPECT_EQ("", buttons[i]->KeyEquivalent());
+    }
+    EXPECT_LE(buttons[0]->Frame().MaxX(), panel->ContentView()->Frame().Width());
+  }
+  Alert open;
+  open.Layout();
+  open.GetWindow()->OrderFront();
+  open.GetWindow()->PerformClose();
+  EXPECT_FALSE(open.GetWindow()->IsClosed());
 }
 
 TEST(FilePanelTest, SavePanelRecordsItsTextsAndAsksAgainWhenThePathIsRefused) {

@@ -163,6 +163,12 @@ bool Button::PerformKeyEquivalent(const Event& event) {
                         (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
   if (!keyEquivalent_.empty() && IsEnabled() && !IsHiddenOrHasHiddenAncestor() &&
       held == keyModifiers_ && event.CharactersIgnoringModifiers() == keyEquivalent_) {
+    // The default button acts on committed text: a field being edited ends its edit first (and
+    // keeps the key when it may not end).
+    Window* window = GetWindow();
+    Responder* first = window ? window->FirstResponder() : nullptr;
+    if (keyEquivalent_ == "\r" && first && first != window && !first->CommitEditing())
+      return true;
     PerformClick();
     return true;
   }

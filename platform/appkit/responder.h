@@ -55,6 +55,9 @@ class Responder : public AssociatedObjects {
   virtual void FlagsChanged(const Event& event);
   // A key-down offered before normal dispatch; true when this responder acted on it.
   virtual bool PerformKeyEquivalent(const Event& /*event*/) { return false; }
+  // Ends an edit in progress so that its text is committed, keeping the focus; false when the
+  // edit may not end now. A default button asks the first responder before it acts on Return.
+  virtual bool CommitEditing() { return true; }
 
   // Actions by name (kActionCut ...): whether this responder answers the action, and doing it.
   // Application::SendAction goes through these.

@@ -146,6 +146,17 @@ void TextField::EditorDidReturn() {
     BecomeFirstResponder();
 }
 
+bool TextField::CommitEditing() {
+  if (!editor_)
+    return true;
+  std::shared_ptr<View> hold = shared_from_this();
+  if (!EndEditing())
+    return false;
+  if (GetWindow() && GetWindow()->FirstResponder() == this)
+    BecomeFirstResponder();
+  return true;
+}
+
 void TextField::KeyDown(const Event& event) {
   if (editor_ && editor_->HandleKey(event))
     return;

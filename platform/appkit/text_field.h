@@ -95,6 +95,9 @@ class TextField : public Control {
   bool AcceptsFirstResponder() override;
   bool BecomeFirstResponder() override;
   bool ResignFirstResponder() override;
+  // Ends the edit and, while the field keeps the focus, starts editing again with the whole text
+  // selected (as Return does).
+  bool CommitEditing() override;
   void KeyDown(const Event& event) override;
   void MouseDown(const Event& event) override;
   bool PerformKeyEquivalent(const Event& event) override;

@@ -158,11 +158,14 @@ TEST(X11ControlsDialogTest, DialogOfEveryControlRendersAndTakesClicksAndTyping) 
   tarvel::test::RunLoopFor(300);
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", png}).exitStatus);
 
-  // Return ends the edit (the field takes the key before the default button does); a click on OK
-  // then sends 'ok  '.
+  // Return in the field ends its edit and presses the default button; a click on OK sends
+  // 'ok  ' too.
+  dialog.commands.clear();
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus);
-  ASSERT_TRUE(RunLoopUntil(
-      [&] { return AsTextInput(dialog.GetControlView(kNameField))->StringValue() == "Ada 42"; }));
+  ASSERT_TRUE(RunLoopUntil([&] { return !dialog.commands.empty(); }));
+  EXPECT_EQ(std::vector<uint32_t>{kCommandOk}, dialog.commands);
+  EXPECT_EQ("Ada 42", AsTextInput(dialog.GetControlView(kNameField))->StringValue());
+  dialog.commands.clear();
   clickAt(centre(static_cast<int>(kCommandOk)).x, centre(static_cast<int>(kCommandOk)).y);
   ASSERT_TRUE(RunLoopUntil([&] { return dialog.commands.back() == kCommandOk; }));
 

@@ -1,0 +1,151 @@
+#include "gui/messages/message_box.h"
+
+#include <cstring>
+
+#include "gui/binding/view_binding.h"
+#include "gui/modal/modal_depth.h"
+#include "gui/window/mac_window.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/alert.h"
+#include "platform/appkit/button.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/panel.h"
+#include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
+#include "platform/graphics/font.h"
+
+namespace {
+
+// The window object of the owner view's top-level window, or null.
+LMacWindow* OwnerWindowOf(appkit::View* owner) {
+  appkit::Window* native = owner ? owner->GetWindow() : nullptr;
+  if (!native)
+    return nullptr;
+  LMacWindow* window = WindowOfView(owner);
+  if (!window || !window->window)  // embedded: its top-level window
+    window = WindowOfView(native->ContentView());
+  return window;
+}
+
+// Runs a message box with the two buttons, the first the default.
+int RunTwoButtons(appkit::View* owner,
+                  const char* body,
+                  const char* heading,
+                  const char* first,
+                  const char* second) {
+  LMessageBox box(owner, body, heading);
+  CopyMessageBoxText(box.button1, first);
+  CopyMessageBoxText(box.button2, second);
+  return box.Run();
+}
+
+}  // namespace
+
+void CopyMessageBoxText(char (&field)[LMessageBox::kTextSize], const char* text) {
+  size_t length = text ? std::strlen(text) : 0;
+  if (length >= LMessageBox::kTextSize) {
+    length = LMessageBox::kTextSize - 1;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+      --length;  // not inside a UTF-8 sequence
+  }
+  if (length)
+    std::memcpy(field, text, length);
+  field[length] = 0;
+}
+
+LMessageBox::LMessageBox(appkit::View* ownerView, const char* bodyText, const char* headingText) {
+  Init(ownerView, bodyText, headingText);
+}
+
+LMessageBox::~LMessageBox() = default;
+
+void LMessageBox::Init(appkit::View* ownerView, const char* bodyText, const char* headingText) {
+  owner = ownerView;
+  style = 1;
+  showSuppression = false;
+  suppressionText[0] = 0;
+  suppressed = false;
+  body.reset();
+  if (bodyText) {
+    const size_t size = std::strlen(bodyText) + 1;
+    body = std::make_unique<char[]>(size);
+    std::memcpy(body.get(), bodyText, size);
+  }
+  CopyMessageBoxText(heading, headingText);
+  CopyMessageBoxText(button1, "OK");
+  button2[0] = button3[0] = 0;
+}
+
+int LMessageBox::Run() {
+  APPKIT_CHECK_MAIN_THREAD();
+  appkit::Alert alert;
+  alert.SetMessageText(heading);
+  alert.SetInformativeText(body ? body.get() : "");
+  const gfx::Font font = gfx::Font::LabelFont(gfx::kSystemFontSize);
+  for (const char* title : {button1, button2, button3})
+    if (title == button1 || title[0])
+      alert.AddButton(title)->SetFont(font);
+  if (showSuppression) {
+    alert.SetShowsSuppressionButton(true);
+    alert.SetSuppressionButtonTitle(suppressionText);
+    alert.SetSuppressionState(suppressed);
+    alert.SuppressionButton()->SetFont(font);
+  }
+  alert.SetAlertStyle(style);
+
+  appkit::Window* parent = nullptr;
+  if (LMacWindow* window = OwnerWindowOf(owner)) {
+    if (!LMacWindow::IsViewEnabled(window->GetView()) || !window->IsWindowVisible())
+      window->ShowWindow(true);
+    parent = window->window.get();
+  }
+  if (parent)
+    parent->AddChildWindow(alert.GetWindow());
+  const bool raised = IncreaseModalDepth();
+  const int response = alert.RunModal();
+  if (raised)
+    DecreaseModalDepth();
+  if (parent)
+    parent->RemoveChildWindow(alert.GetWindow());
+
+  suppressed = alert.SuppressionState();
+  if (response == appkit::kAlertFirstButtonReturn)
+    return 1;
+  if (response == appkit::kAlertThirdButtonReturn)
+    return 3;
+  return 2;
+}
+
+bool LMessageBox::ShowYesNo(appkit::View* owner,
+                            const char* body,
+                            const char* heading,
+                            const char* textA,
+                            const char* textB) {
+  return RunTwoButtons(owner, body, heading, textB, textA) != 1;
+}
+
+bool LMessageBox::ShowWithButtons(appkit::View* owner,
+                                  const char* body,
+                                  const char* heading,
+                                  const char* textA,
+                                  const char* textB) {
+  return RunTwoButtons(owner, body, heading, textA, textB) == 1;
+}
+
+int ShowThreeButtonsMessage(appkit::View* owner,
+                            const char* body,
+                            const char* heading,
+                            const char* textA,
+                            const char* textB,
+                            const char* textC) {
+  LMessageBox box(owner, body, heading);
+  CopyMessageBoxText(box.button1, textA);
+  CopyMessageBoxText(box.button2, textC);
+  CopyMessageBoxText(box.button3, textB);
+  return box.Run();
+}
+
+void ShowMessage(LMacWindow* window, const char* text, const char* caption) {
+  LMessageBox box(window ? window->GetView() : nullptr, text, caption);
+  (void)box.Run();
+}

@@ -65,6 +65,8 @@ FlacFileReader::FlacFileReader(int fd,
   FlacFrameHeader first;
   if (walker_.ReadHeader(audioStart, &first))
     fixedBlockSize_ = first.blockSize;
+  else if (info_.minBlockSize == info_.maxBlockSize)
+    fixedBlockSize_ = info_.maxBlockSize;  // the first header is damaged: STREAMINFO's block
   fileEnd_ = FileSizeOf(fd_);
 }
 
@@ -119,6 +121,9 @@ void FlacFileReader::RestartAt(int64_t offset, int64_t firstPosition, bool prove
   consumed = 0;
   position = firstPosition;
   provenTimeline_ = proven;
+  pendingSilence_ = 0;
+  damageOffset_ = -1;
+  expectedSample_ = offset == audioStart ? 0 : -1;
 }
 
 int64_t FlacFileReader::HeaderSample(const FlacFrameHeader& header) const {
@@ -126,11 +131,53 @@ int64_t FlacFileReader::HeaderSample(const FlacFrameHeader& header) const {
                                  : int64_t(header.number) * fixedBlockSize_;
 }
 
+int64_t FlacFileReader::NextHeaderSample(const FlacFrameHeader& header) const {
+  return header.variableBlocking ? int64_t(header.number) + header.blockSize
+                                 : int64_t(header.number + 1) * fixedBlockSize_;
+}
+
+int64_t FlacFileReader::MaxSamplesIn(int64_t bytes) const {
+  // Bits: sync and codes 32, a one-byte number 8, CRC-8 8; per channel an 8-bit subframe header
+  // and one sample; CRC-16 16.
+  const int64_t smallestFrameBits =
+      32 + 8 + 8 + int64_t(channels_) * (8 + info_.bitsPerSample) + 16;
+  const int64_t smallestFrameBytes = (smallestFrameBits + 7) / 8;
+  const int64_t largestBlock = fixedBlockSize_ > 0 ? fixedBlockSize_ : info_.maxBlockSize;
+  return bytes / smallestFrameBytes * largestBlock;
+}
+
+void FlacFileReader::AfterDamage() {
+  if (damageOffset_ < 0)
+    damageOffset_ = decoder_.FrameOffset();
+  const uint32_t lost = decoder_.DamagedBlockSize();
+  if (lost == 0)
+    return;  // the header is lost too: the next intact frame's number tells the gap
+  pendingSilence_ += lost;
+  expectedSample_ = NextHeaderSample(decoder_.Header());
+}
+
+void FlacFileReader::AfterDecode() {
+  const FlacFrameHeader& header = decoder_.Header();
+  const bool numbered = header.variableBlocking || fixedBlockSize_ > 0;
+  if (damageOffset_ >= 0) {
+    const int64_t gap =
+        numbered && expectedSample_ >= 0 ? HeaderSample(header) - expectedSample_ : -1;
+    if (gap >= 0 && gap <= MaxSamplesIn(decoder_.FrameOffset() - damageOffset_))
+      pendingSilence_ += gap;
+    else if (position + pendingSilence_ < firstSlip_)
+      firstSlip_ = position + pendingSilence_;  // from here positions leave the numbering
+    damageOffset_ = -1;
+  }
+  expectedSample_ = numbered ? NextHeaderSample(header) : -1;
+  if (provenTimeline_)
+    index_.Record(position + pendingSilence_, decoder_.FrameOffset());
+}
+
 bool FlacFileReader::FindByHeaders(int64_t target, FlacSeekAnchor* found) const {
-  if (target >= firstDamage_ || fixedBlockSize_ == 0)
+  if (target >= firstSlip_ || fixedBlockSize_ == 0)
     return false;
   // Headers number the frames of the file; reads number what they delivered. They agree up to the
-  // last recorded frame unless a frame was dropped before it.
+  // last recorded frame unless the file's numbering does not start at 0 or a gap went unfilled.
   const FlacSeekAnchor known = index_.FindAnchor(target);
   FlacFrameHeader header;
   if (!walker_.ReadHeader(known.offset, &header) || HeaderSample(header) != known.position)
@@ -186,13 +233,17 @@ bool FlacFileReader::FindByHeaders(int64_t target, FlacSeekAnchor* found) const 
 void FlacFileReader::Deliver(float* out, int64_t frames) {
   const uint32_t channels = channels_;
   while (frames > 0) {
-    if (position < 0) {
-      // Before the start: silence, without touching the decoder.
-      const int64_t n = -position < frames ? -position : frames;
+    // Before the start, damaged frames and gaps: silence, without touching the decoder.
+    const bool beforeStart = position < 0;
+    const int64_t silence = beforeStart ? -position : pendingSilence_;
+    if (silence > 0) {
+      const int64_t n = silence < frames ? silence : frames;
       if (out) {
         memset(out, 0, uint64_t(n) * channels * sizeof(float));
         out += n * channels;
       }
+      if (!beforeStart)
+        pendingSilence_ -= n;
       position += n;
       frames -= n;
       continue;
@@ -205,10 +256,10 @@ void FlacFileReader::Deliver(float* out, int64_t frames) {
       consumed = 0;
       if (result == FlacFrameDecoder::Result::kEnd)
         break;
-      if (result == FlacFrameDecoder::Result::kDamaged && position < firstDamage_)
-        firstDamage_ = position;
-      if (result == FlacFrameDecoder::Result::kDecoded && provenTimeline_)
-        index_.Record(position, decoder_.FrameOffset());
+      if (result == FlacFrameDecoder::Result::kDamaged)
+        AfterDamage();
+      else
+        AfterDecode();
       continue;
     }
     const int64_t n = available < frames ? available : frames;

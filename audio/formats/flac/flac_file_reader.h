@@ -18,13 +18,17 @@ struct FlacSeekPoint {
 };
 
 // Reads a FLAC file as a source of interleaved float frames at the STREAMINFO rate and channel
-// count. Frames are decoded one at a time as reads need them; damaged frames are dropped, so the
-// audio after them moves earlier by their length. Seeks are sample-exact: they start from a frame
-// recorded in the seek index, walk on over frames proven intact and decode the rest. A target far
-// beyond the last recorded frame is found instead by the frame headers' sample numbers (the
-// SEEKTABLE brackets it, then bisection), as long as no damaged frame is known before it and the
-// headers agree with the positions reads have delivered; otherwise the walk is taken. Owns its
-// file descriptor. Owned through LSoundSource handles; read by one thread at a time.
+// count. Frames are decoded one at a time as reads need them. Positions follow the file's own
+// timeline, the frame headers' numbers: a damaged frame whose header is intact becomes silence of
+// its block size, and after damage that hid headers, the gap up to the next intact frame's number
+// becomes silence, as long as the bytes skipped could have held that many samples (see
+// MaxSamplesIn); a gap beyond that or a number going backwards is not filled (the audio after it
+// moves earlier), and positions then no longer follow the headers. Seeks are sample-exact: they
+// start from a frame recorded in the seek index, walk on over frames proven intact and decode the
+// rest. A target far beyond the last recorded frame is found instead by the frame headers' sample
+// numbers (the SEEKTABLE brackets it, then bisection), unless positions are known to have left the
+// headers' numbering before the target; then the walk is taken. Owns its file descriptor. Owned
+// through LSoundSource handles; read by one thread at a time.
 class FlacFileReader : public LSoundSourceBase {
  public:
   // Takes over `fd`; `firstHeader` is the first metadata block header (STREAMINFO, already read
@@ -54,12 +58,22 @@ class FlacFileReader : public LSoundSourceBase {
   // Continues decoding at file `offset` with the first sample delivered at `firstPosition`;
   // `proven` tells whether that position is the one a read from the start would give it.
   void RestartAt(int64_t offset, int64_t firstPosition, bool proven);
-  // A frame at or shortly before `target`, found by its header's sample number; false when a
-  // damaged frame is known before the target (one was dropped there, or the recorded positions and
-  // the headers disagree).
+  // A frame at or shortly before `target`, found by its header's sample number; false when
+  // positions are known to leave the headers' numbering before the target (a gap was not filled,
+  // or the recorded positions and the headers disagree).
   [[nodiscard]] bool FindByHeaders(int64_t target, FlacSeekAnchor* found) const;
   // The first sample of the frame with `header`, by its number.
   int64_t HeaderSample(const FlacFrameHeader& header) const;
+  // The first sample of the frame that follows the one with `header`.
+  int64_t NextHeaderSample(const FlacFrameHeader& header) const;
+  // The most samples that `bytes` of this stream can carry: as many frames as fit when each is
+  // the smallest possible (a header without extra size bytes, one CONSTANT subframe per channel,
+  // the footer), each with the largest block. A gap larger than that is not audio the skipped bytes
+  // lost but a nonsense number.
+  int64_t MaxSamplesIn(int64_t bytes) const;
+  // Accounts for what DecodeNextFrame returned before delivery: silence for damage, the index.
+  void AfterDamage();
+  void AfterDecode();
 
   int fd_;
   uint32_t firstHeader_;
@@ -75,8 +89,15 @@ class FlacFileReader : public LSoundSourceBase {
   // Samples of each frame of a fixed-blocking stream (all but the last): the first frame's.
   int64_t fixedBlockSize_ = 0;
   int64_t fileEnd_ = 0;
-  // The delivered position of the first dropped frame seen, if any.
-  int64_t firstDamage_ = INT64_MAX;
+  // The delivered position where positions first left the headers' numbering, if seen.
+  int64_t firstSlip_ = INT64_MAX;
+  // Silence to deliver before the current frame's samples: damaged frames and gaps.
+  int64_t pendingSilence_ = 0;
+  // The header sample the next frame should carry; -1 when not known (after a seek's restart
+  // until a frame decodes).
+  int64_t expectedSample_ = 0;
+  // File offset of the first damaged frame since the last decoded one; -1 when none.
+  int64_t damageOffset_ = -1;
   // Whether decoding follows the positions of a read from the start (frames found by their
   // headers do not until that is proven), so decoded frames may be recorded in the index.
   bool provenTimeline_ = true;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "audio/formats/flac/flac_frame_header.h"
 #include "audio/formats/flac/flac_stream_builder_for_testing.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/fake_memory_measures.h"
@@ -234,31 +236,34 @@ TEST(FlacFileReader, RefusesFilesThatAreNotFlac) {
   EXPECT_EQ(ReadFrames(bad, 10), std::vector<float>(10, 0.0f));
 }
 
-// A file with one frame made invalid: its samples are dropped and every later frame decodes
-// exactly, earlier by one frame; reads and seeks agree on that timeline.
+// A file with one frame made invalid: the frame becomes silence of its length (its block size
+// when its header holds, else the gap the next frame's number shows) and every later frame decodes
+// exactly in its place; reads and seeks agree on that timeline.
 class FlacDamagedFrame : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(FlacDamagedFrame, IsDroppedAndLaterFramesDecode) {
+// Makes the frame at `offset` of the FLAC bytes invalid: "header" gives it the invalid block-size
+// code 0, "subframe" the reserved subframe type 2 in the first subframe (after the header).
+void DamageFrame(std::vector<uint8_t>& bytes, size_t offset, const std::string& how) {
+  if (how == "header")
+    bytes[offset + 2] &= 0x0F;
+  else
+    bytes[offset + FlacFrameHeaderLength(&bytes[offset])] = 0x04;
+}
+
+TEST_P(FlacDamagedFrame, IsSilencedAndLaterFramesDecode) {
   constexpr size_t kDamaged = 3;
   constexpr int64_t kBlock = 1152;
   const std::string path = MakeFlac("damage", 16, 2, 44100, 0.5, {"-5", "-b", "1152"});
   std::vector<uint8_t> bytes = ReadFileBytes(path);
   const std::vector<size_t> offsets = FrameOffsets(path);
   ASSERT_GT(offsets.size(), kDamaged + 3);
-  const size_t at = offsets[kDamaged];
-  if (std::string(GetParam()) == "header") {
-    bytes[at + 2] &= 0x0F;  // block-size code 0 is invalid
-  } else {
-    // The first subframe header follows the 6-byte frame header: type 2 is reserved.
-    bytes[at + 6] = 0x04;
-  }
+  DamageFrame(bytes, offsets[kDamaged], GetParam());
   LSoundSource source = OpenBytes("damaged.flac", bytes);
   ASSERT_EQ(source.GetStatus(), kSourceUsable);
   std::vector<float> expected = FlacDecoded(path, 16);
   const int64_t length = int64_t(expected.size()) / 2;
-  expected.erase(expected.begin() + kDamaged * kBlock * 2,
-                 expected.begin() + (kDamaged + 1) * kBlock * 2);
-  expected.resize(size_t(length) * 2, 0.0f);
+  std::fill(expected.begin() + kDamaged * kBlock * 2,
+            expected.begin() + (kDamaged + 1) * kBlock * 2, 0.0f);
   ASSERT_EQ(source->GetLength(), length);
   ExpectSamples(ReadFrames(source, length, 700), expected);
 
@@ -314,9 +319,8 @@ TEST(FlacFileReader, SeeksAreSampleExact) {
 }
 
 // Targets far beyond what was read are found by the frame headers (SEEKTABLE, then bisection).
-// Seeks and reads must still agree: on a clean file, from a freshly opened one; on a file with a
-// damaged frame, before the damage, and past it once the damage has been read (the headers then
-// number the later frames one frame later than the reads deliver them).
+// Seeks and reads must agree: on a clean file, and on a file with a damaged frame, from a freshly
+// opened file that has not seen the damage and from one that has read past it.
 TEST(FlacFileReader, FarSeeksByFrameHeadersAgreeWithReads) {
   constexpr int64_t kBlock = 1152;
   constexpr int64_t kRead = 1500;
@@ -343,24 +347,69 @@ TEST(FlacFileReader, FarSeeksByFrameHeadersAgreeWithReads) {
                            int64_t(480000), int64_t(kBlock * 200)})
       expectAt(fresh, clean, target);
 
-    // Frame 278 (at 40 s) made invalid: reads drop it.
+    // Frame 278 (at 40 s) made invalid: reads give silence in its place.
     constexpr size_t kDamaged = 278;
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
     const std::vector<size_t> offsets = FrameOffsets(path);
     ASSERT_GT(offsets.size(), kDamaged + 1);
-    bytes[offsets[kDamaged] + 2] &= 0x0F;  // block-size code 0 is invalid
-    std::vector<float> dropped = clean;
-    dropped.erase(dropped.begin() + kDamaged * kBlock, dropped.begin() + (kDamaged + 1) * kBlock);
-    dropped.resize(size_t(length), 0.0f);
+    std::vector<float> silenced = clean;
+    std::fill(silenced.begin() + kDamaged * kBlock, silenced.begin() + (kDamaged + 1) * kBlock,
+              0.0f);
+    for (const char* how : {"header", "subframe"}) {
+      SCOPED_TRACE(how);
+      std::vector<uint8_t> bytes = ReadFileBytes(path);
+      DamageFrame(bytes, offsets[kDamaged], how);
+      LSoundSource fromStart = OpenBytes("far-damaged.flac", bytes);
+      ExpectSamples(ReadFrames(fromStart, length), silenced);
 
-    LSoundSource beforeDamage = OpenBytes("far-damaged.flac", bytes);
-    for (int64_t target : {int64_t(250000), int64_t(150007), int64_t(300000)})
-      expectAt(beforeDamage, dropped, target);
+      LSoundSource unseen = OpenBytes("far-damaged.flac", bytes);
+      for (int64_t target : {int64_t(520000), int64_t(kDamaged * kBlock - 100), int64_t(250000),
+                             int64_t(150007), length - 900})
+        expectAt(unseen, silenced, target);
 
-    LSoundSource pastDamage = OpenBytes("far-damaged.flac", bytes);
-    ReadFrames(pastDamage, 45 * 8000);
-    for (int64_t target : {int64_t(520000), length - 900, int64_t(400000), int64_t(200000)})
-      expectAt(pastDamage, dropped, target);
+      LSoundSource pastDamage = OpenBytes("far-damaged.flac", bytes);
+      ReadFrames(pastDamage, 45 * 8000);
+      for (int64_t target : {int64_t(520000), length - 900, int64_t(400000), int64_t(200000)})
+        expectAt(pastDamage, silenced, target);
+    }
+  }
+}
+
+// After damage that hid frame headers, the gap up to the next intact frame's number is filled with
+// silence only as far as the skipped bytes could have held frames (each at least 11 bytes here,
+// with blocks of 4 samples); a larger gap or a number going backwards is not filled, and the next
+// frame follows at once.
+TEST(FlacFileReader, GapsAfterLostHeadersAreFilledAsFarAsTheBytesAllow) {
+  struct GapCase {
+    const char* name;
+    uint32_t lostFrames;
+    uint32_t nextNumber;
+    size_t silence;
+  };
+  const GapCase cases[] = {
+      {"one frame lost", 1, 2, 4},
+      {"two frames lost", 2, 3, 8},
+      {"a number beyond what the bytes hold", 1, 3, 0},
+      {"a number going backwards", 1, 1, 0},
+  };
+  auto plain = [](int32_t value) {
+    return [value](FlacBitWriter& w) { PutConstantSubframe(w, 16, value); };
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlacStreamBuilder builder(8000, 1, 16, 4 * (c.nextNumber + 1));
+    builder.AddFrame(0, 4, 0, 4, plain(111));
+    for (uint32_t i = 0; i < c.lostFrames; ++i) {
+      const size_t at = builder.AddFrame(1 + i, 4, 0, 4, plain(999));
+      builder.Bytes()[at + 3] |= 0xF0;  // a reserved channel code: the header is refused
+    }
+    builder.AddFrame(c.nextNumber, 4, 0, 4, plain(222));
+    LSoundSource source = OpenBytes("gap.flac", builder.Bytes());
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    std::vector<float> want(4, Scaled(111, 16));
+    want.resize(4 + c.silence, 0.0f);
+    want.insert(want.end(), 4, Scaled(222, 16));
+    want.resize(size_t(source->GetLength()), 0.0f);
+    ExpectSamples(ReadFrames(source, source->GetLength()), want);
   }
 }
 
@@ -435,7 +484,7 @@ TEST(FlacFileReader, DecodesEverySampleSize) {
 }
 
 // Hand-made frames: each case writes one frame; frames between two plain frames show whether the
-// case's frame decodes or is dropped.
+// case's frame decodes or becomes silence.
 struct MadeFrame {
   const char* name;
   uint32_t channels;
@@ -443,8 +492,13 @@ struct MadeFrame {
   uint32_t channelCode;
   uint32_t sizeCode;
   std::function<void(FlacBitWriter&)> subframes;
-  std::vector<float> expected;  // interleaved; empty: the frame is dropped
+  std::vector<float> expected;  // interleaved
 };
+
+// What stands in for a frame that does not decode.
+std::vector<float> Silence(size_t samples) {
+  return std::vector<float>(samples, 0.0f);
+}
 
 std::vector<float> Floats16(const std::vector<int32_t>& samples) {
   std::vector<float> out;
@@ -526,76 +580,48 @@ std::vector<MadeFrame> MadeFrames() {
          PutVerbatimSubframe(w, 12, {100, 200, 300, 400});
        },
        {100 / 2047.0f, 200 / 2047.0f, 300 / 2047.0f, 400 / 2047.0f}},
-      {"partition order 9",
-       1,
-       1024,
-       0,
-       4,
+      {"partition order 9", 1, 1024, 0, 4,
        [](FlacBitWriter& w) {
          PutFixedSubframe(w, 16, 0, {});
          PutResidual(w, std::vector<int32_t>(1024, 1), 9, 1024, 0, 1);
        },
-       {}},
-      {"more partitions than samples",
-       1,
-       4,
-       0,
-       4,
+       Silence(1024)},
+      {"more partitions than samples", 1, 4, 0, 4,
        [](FlacBitWriter& w) {
          PutFixedSubframe(w, 16, 0, {});
          PutResidual(w, {1, 1, 1, 1}, 3, 4, 0, 1);
        },
-       {}},
-      {"first partition shorter than the order",
-       1,
-       8,
-       0,
-       4,
+       Silence(4)},
+      {"first partition shorter than the order", 1, 8, 0, 4,
        [](FlacBitWriter& w) {
          PutFixedSubframe(w, 16, 4, {1, 2, 3, 4});
          PutResidual(w, {1, 1, 1, 1}, 2, 8, 4, 1);
        },
-       {}},
-      {"order above the block size",
-       1,
-       3,
-       0,
-       4,
+       Silence(8)},
+      {"order above the block size", 1, 3, 0, 4,
        [](FlacBitWriter& w) {
          PutFixedSubframe(w, 16, 4, {1, 2, 3, 4});
        },
-       {}},
-      {"block size 65536",
-       1,
-       65536,
-       0,
-       4,
-       [](FlacBitWriter& w) { PutConstantSubframe(w, 16, 1); },
-       {}},
-      {"reserved subframe type",
-       1,
-       4,
-       0,
-       4,
+       Silence(3)},
+      // Its header is refused: the gap up to frame 2 (frames number 4-sample blocks) is silence.
+      {"block size 65536", 1, 65536, 0, 4, [](FlacBitWriter& w) { PutConstantSubframe(w, 16, 1); },
+       Silence(4)},
+      {"reserved subframe type", 1, 4, 0, 4,
        [](FlacBitWriter& w) {
          w.Put(2 << 1, 8);
          w.Put(0, 64);
        },
-       {}},
-      {"padding bit set",
-       1,
-       4,
-       0,
-       4,
+       Silence(4)},
+      {"padding bit set", 1, 4, 0, 4,
        [](FlacBitWriter& w) {
          w.Put(0x80, 8);
          w.Put(0, 16);
        },
-       {}},
+       Silence(4)},
   };
 }
 
-TEST(FlacFileReader, HandMadeFramesDecodeOrAreDropped) {
+TEST(FlacFileReader, HandMadeFramesDecodeOrBecomeSilence) {
   for (const MadeFrame& c : MadeFrames()) {
     SCOPED_TRACE(c.name);
     const uint32_t ch = c.channels;

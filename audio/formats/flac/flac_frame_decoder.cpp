@@ -61,7 +61,8 @@ void FlacFrameDecoder::Restart(int fd, int64_t offset) {
   (void)stream_.Restart(fd, offset);  // a failed seek marks the stream ended: decoding stops
 }
 
-FlacFrameDecoder::Result FlacFrameDecoder::Damaged() {
+FlacFrameDecoder::Result FlacFrameDecoder::Damaged(bool intactHeader) {
+  damagedBlockSize_ = intactHeader && !resynced_ ? header_.blockSize : 0;
   header_.valid = false;
   resync_ = true;
   resyncFrom_ = frameOffset_ + 1;
@@ -70,9 +71,10 @@ FlacFrameDecoder::Result FlacFrameDecoder::Damaged() {
 
 FlacFrameDecoder::Result FlacFrameDecoder::DecodeNextFrame() {
   header_.valid = false;
+  damagedBlockSize_ = 0;
+  resynced_ = false;
   if (failed_ || ended_)
     return Result::kEnd;
-  bool resynced = false;
   if (resync_) {
     int64_t found;
     if (!FindSync(resyncFrom_, &found)) {
@@ -80,7 +82,7 @@ FlacFrameDecoder::Result FlacFrameDecoder::DecodeNextFrame() {
       return Result::kEnd;
     }
     resync_ = false;
-    resynced = true;
+    resynced_ = true;
     (void)stream_.Restart(fd_, found);  // a failed seek marks the stream ended: decoding stops
   }
   frameOffset_ = stream_.Offset();
@@ -92,10 +94,14 @@ FlacFrameDecoder::Result FlacFrameDecoder::DecodeNextFrame() {
   uint8_t headerBytes[FlacFrameHeader::kMaxBytes];
   uint32_t headerLength;
   if (!ReadFlacFrameHeader(stream_, info_, &header_, headerBytes, &headerLength) ||
-      (resynced && !FlacFrameHeaderChecksumMatches(headerBytes, headerLength))) {
+      (resynced_ && !FlacFrameHeaderChecksumMatches(headerBytes, headerLength))) {
     header_.valid = false;
     return Damaged();
   }
+  // Checked only when the body fails: the header CRC-8 then tells whether the block size holds.
+  auto bodyDamaged = [&] {
+    return Damaged(FlacFrameHeaderChecksumMatches(headerBytes, headerLength));
+  };
   const uint32_t blockSize = header_.blockSize;
   for (uint32_t c = 0; c < channels_; ++c) {
     FlacChannelRecord& channel = records_[c];
@@ -106,13 +112,13 @@ FlacFrameDecoder::Result FlacFrameDecoder::DecodeNextFrame() {
         (c == 0 && header_.assignment == FlacChannelAssignment::kRightSide))
       ++bits;
     if (!channel.Reserve(blockSize) || !DecodeFlacSubframe(stream_, blockSize, bits, &channel))
-      return Damaged();
+      return bodyDamaged();
   }
   uint32_t footer;
   if (!stream_.SkipToByte() || !stream_.ReadBits(16, &footer))
-    return Damaged();
+    return bodyDamaged();
   crc16_ = uint16_t(footer);
-  if (resynced && !FrameChecksumMatches(frameOffset_, stream_.Offset() - 2, crc16_))
+  if (resynced_ && !FrameChecksumMatches(frameOffset_, stream_.Offset() - 2, crc16_))
     return Damaged();
   Finish();
   header_.valid = true;

@@ -8,15 +8,16 @@
 #include "audio/formats/flac/flac_stream_info.h"
 
 // Decodes FLAC frames one after another from a file: header, one subframe per STREAMINFO channel,
-// inter-channel decorrelation, conversion to float and the footer. A damaged frame is dropped and
-// decoding resumes at the next sync code after the damaged frame's first byte; a frame found that
-// way must also pass its header and frame checksums, so that a sync pattern inside audio data is
-// not taken for a frame. Owned by the FLAC reader, which owns the descriptor; one thread at a time.
+// inter-channel decorrelation, conversion to float and the footer. After a damaged frame decoding
+// resumes at the next sync code after the damaged frame's first byte; a frame found that way must
+// also pass its header and frame checksums, so that a sync pattern inside audio data is not taken
+// for a frame. The reader decides what stands in for the damage (DamagedBlockSize, Resynced). Owned
+// by the FLAC reader, which owns the descriptor; one thread at a time.
 class FlacFrameDecoder {
  public:
   enum class Result {
     kDecoded,  // the current frame holds decoded samples
-    kDamaged,  // a frame was dropped; the next call resumes at the next sync code
+    kDamaged,  // the frame could not be decoded; the next call resumes at the next sync code
     kEnd,      // no further frame can be decoded
   };
 
@@ -42,11 +43,18 @@ class FlacFrameDecoder {
   const FlacFrameHeader& Header() const { return header_; }
   // File offset of the frame last decoded (or attempted).
   int64_t FrameOffset() const { return frameOffset_; }
+  // After kDamaged: the block size of the damaged frame when it stood where the previous frame
+  // ended and its header is intact (parsed, CRC-8 holds), so only its audio is lost; else 0.
+  // Header() then still holds that header's fields (not valid).
+  uint32_t DamagedBlockSize() const { return damagedBlockSize_; }
+  // After kDecoded: whether the frame was found by searching past damage.
+  bool Resynced() const { return resynced_; }
   // The float samples of `channel` of the current frame (Header().blockSize of them).
   const float* Samples(uint32_t channel) const { return records_[channel].floats.get(); }
 
  private:
-  Result Damaged();
+  // `intactHeader`: the frame's header holds, only its body is damaged.
+  Result Damaged(bool intactHeader = false);
   // Finds the next 0xFF 0xF8 or 0xFF 0xF9 pair at or after `from`; false at the end of the file.
   [[nodiscard]] bool FindSync(int64_t from, int64_t* found) const;
   bool FrameChecksumMatches(int64_t start, int64_t end, uint16_t stored) const;
@@ -60,6 +68,8 @@ class FlacFrameDecoder {
   int fd_ = -1;
   uint32_t channels_;
   bool resync_ = false;
+  bool resynced_ = false;
+  uint32_t damagedBlockSize_ = 0;
   bool failed_ = false;
   bool ended_ = false;  // kEnd was returned; stays so until Restart
   int64_t resyncFrom_ = 0;

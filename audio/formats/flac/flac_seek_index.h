@@ -13,7 +13,7 @@ struct FlacSeekAnchor {
 
 // Frames of a FLAC stream whose delivered positions are known for certain, about one every
 // kSpacingFrames, in rising order. The reader records frames as it decodes them (counting only
-// frames that really decoded, so dropped frames are accounted for) and as the frame walker proves
+// frames that really decoded, so damaged frames are accounted for) and as the frame walker proves
 // them intact; a seek starts from the last recorded frame before its target. Owned by the FLAC
 // reader; one thread at a time.
 class FlacSeekIndex {

@@ -1,6 +1,8 @@
 #include "audio/formats/flac/flac_bit_stream.h"
 
-#include <unistd.h>
+#include <cstring>
+
+#include "audio/formats/format_bytes.h"
 
 namespace {
 
@@ -11,40 +13,39 @@ constexpr uint32_t kCacheBits = 64;
 }  // namespace
 
 bool FlacBitStream::Allocate() {
-  return reader_.Allocate(kRingBytes, kScratchBytes);
+  return buffer_.Allocate(kBufferBytes);
 }
 
 bool FlacBitStream::Restart(int fd, int64_t offset) {
-  reader_.Reset();
+  next_ = 0;
+  end_ = 0;
   cache_ = 0;
   cacheBits_ = 0;
   fd_ = fd;
-  fedOffset_ = offset;
-  fileEnded_ = fd < 0 || offset < 0 || lseek(fd, off_t(offset), SEEK_SET) < 0;
+  bufferOffset_ = offset;
+  fileEnded_ = fd < 0 || offset < 0 || !buffer_.data;
   return !fileEnded_;
 }
 
-void FlacBitStream::Fill() {
-  while (cacheBits_ <= kWordBits) {
-    if (!fileEnded_ && reader_.StoredBytes() < kLowWaterBytes) {
-      int64_t got = reader_.WriteFromFd(fd_, kRefillBytes);
-      if (got <= 0)
-        fileEnded_ = true;
-      else
-        fedOffset_ += got;
-    }
-    uint32_t word;
-    if (reader_.ReadBits(&word, kWordBits)) {
-      cache_ |= uint64_t(word) << (kCacheBits - kWordBits - cacheBits_);
-      cacheBits_ += kWordBits;
-      continue;
-    }
-    // Fewer than 32 bits are left in the whole file: take them a byte at a time.
-    while (cacheBits_ <= kCacheBits - kByteBits && reader_.ReadBits(&word, kByteBits)) {
-      cache_ |= uint64_t(word) << (kCacheBits - kByteBits - cacheBits_);
-      cacheBits_ += kByteBits;
-    }
-    return;
+void FlacBitStream::FillSlowly() {
+  if (!fileEnded_) {
+    // Keep the bytes not yet drawn and read on behind them.
+    const uint64_t kept = end_ - next_;
+    memmove(buffer_.data, buffer_.data + next_, kept);
+    bufferOffset_ += int64_t(next_);
+    next_ = 0;
+    end_ = kept;
+    const uint64_t got =
+        ReadAt(fd_, bufferOffset_ + int64_t(kept), buffer_.data + kept, kBufferBytes - kept);
+    if (got == 0)
+      fileEnded_ = true;
+    end_ += got;
+    if (end_ - next_ >= 8)
+      return Fill();
+  }
+  while (cacheBits_ <= kCacheBits - kByteBits && next_ < end_) {
+    cache_ |= uint64_t(buffer_.data[next_++]) << (kCacheBits - kByteBits - cacheBits_);
+    cacheBits_ += kByteBits;
   }
 }
 
@@ -88,68 +89,73 @@ bool FlacBitStream::ReadUnary(uint64_t limit, uint32_t* zeros) {
   }
 }
 
+bool FlacBitStream::ReadRiceSlowly(uint32_t parameter, uint64_t quotientLimit, int32_t* out) {
+  uint64_t quotient = 0;
+  while (cache_ == 0) {
+    quotient += cacheBits_;
+    Consume(cacheBits_);
+    if (quotient > quotientLimit)
+      return false;
+    Fill();
+    if (cacheBits_ == 0)
+      return false;
+  }
+  const uint32_t leading = uint32_t(__builtin_clzll(cache_));
+  quotient += leading;
+  Consume(leading + 1);
+  if (quotient > quotientLimit)
+    return false;
+  uint32_t low = 0;
+  if (!ReadBits(parameter, &low))
+    return false;
+  const uint32_t folded = uint32_t(quotient) << parameter | low;
+  *out = int32_t(folded >> 1) ^ -int32_t(folded & 1);
+  return true;
+}
+
 bool FlacBitStream::ReadRice(uint32_t parameter, int32_t* out, uint64_t count) {
   // Largest quotient whose value still fits in 32 bits.
   const uint64_t quotientLimit = uint64_t(0xFFFFFFFFu) >> parameter;
+  const uint32_t stopBit = 1u << parameter;
   uint64_t cache = cache_;
   uint32_t bits = cacheBits_;
   for (uint64_t i = 0; i < count; ++i) {
-    uint64_t quotient = 0;
-    while (cache == 0) {
-      quotient += bits;
-      cache_ = 0;
-      cacheBits_ = 0;
-      if (quotient > quotientLimit)
-        return false;
+    if (bits < kWordBits) {
+      cache_ = cache;
+      cacheBits_ = bits;
       Fill();
       cache = cache_;
       bits = cacheBits_;
-      if (bits == 0)
-        return false;
     }
-    const uint32_t leading = uint32_t(__builtin_clzll(cache));
-    quotient += leading;
-    cache <<= leading;
-    cache <<= 1;
-    bits -= leading + 1;
-    if (quotient > quotientLimit) {
+    // A value whose unary zeros, stop bit and low bits all lie in the cache takes no branch: the
+    // stop bit and the low bits come out together and the stop bit is cleared again.
+    const uint32_t leading = uint32_t(__builtin_clzll(cache | 1));
+    const uint32_t used = leading + 1 + parameter;
+    if (cache == 0 || used > bits || leading > quotientLimit) {
       cache_ = cache;
       cacheBits_ = bits;
-      return false;
+      if (!ReadRiceSlowly(parameter, quotientLimit, out + i))
+        return false;
+      cache = cache_;
+      bits = cacheBits_;
+      continue;
     }
-    uint32_t low = 0;
-    if (parameter != 0) {
-      if (bits < parameter) {
-        cache_ = cache;
-        cacheBits_ = bits;
-        Fill();
-        cache = cache_;
-        bits = cacheBits_;
-        if (bits < parameter)
-          return false;
-      }
-      low = uint32_t(cache >> (kCacheBits - parameter));
-      cache <<= parameter;
-      bits -= parameter;
-    }
-    const uint32_t folded = uint32_t(quotient) << parameter | low;
+    const uint32_t stopAndLow = uint32_t((cache << leading) >> (kCacheBits - 1 - parameter));
+    const uint32_t folded = (leading << parameter) + (stopAndLow ^ stopBit);
     out[i] = int32_t(folded >> 1) ^ -int32_t(folded & 1);
+    cache = (cache << (used - 1)) << 1;
+    bits -= used;
   }
   cache_ = cache;
   cacheBits_ = bits;
   return true;
 }
 
-int64_t FlacBitStream::Offset() const {
-  const uint64_t heldBits = reader_.StoredBytes() * kByteBits + reader_.BitsLeft() + cacheBits_;
-  return (fedOffset_ * int64_t(kByteBits) - int64_t(heldBits)) / int64_t(kByteBits);
-}
-
 bool FlacBitStream::SkipToByte() {
-  const uint64_t heldBits = reader_.StoredBytes() * kByteBits + reader_.BitsLeft() + cacheBits_;
-  const uint32_t partial = uint32_t(heldBits % kByteBits);
+  // The cache holds whole bytes from the buffer, so the bits left of the current byte are the
+  // odd ones.
   uint32_t ignored;
-  return ReadBits(partial, &ignored);
+  return ReadBits(cacheBits_ % kByteBits, &ignored);
 }
 
 bool FlacBitStream::AtEnd() {

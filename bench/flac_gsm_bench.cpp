@@ -286,7 +286,8 @@ void BM_FlacSeek(benchmark::State& state, int engine) {
 }
 
 // 1000 random seeks in the one-hour file on one open file each, ours and libFLAC: wall-clock
-// latency of the seek and a read of kSeekReadFrames frames (the first seek included).
+// latency of the seek and a read of kSeekReadFrames frames (the first seek included), and the
+// thread CPU time of the same, which a loaded machine's waits do not inflate.
 void PrintRandomSeeks(const std::string& path) {
   std::mt19937_64 random(42);
   std::vector<int64_t> targets;
@@ -294,34 +295,43 @@ void PrintRandomSeeks(const std::string& path) {
     targets.push_back(
         int64_t(std::uniform_real_distribution<double>(0.0, 0.999)(random) * double(kOneHour)));
   using Clock = std::chrono::steady_clock;
-  auto ms = [](Clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+  struct Latencies {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+  };
+  auto timed = [](Latencies* into, auto&& run) {
+    const auto wall = Clock::now();
+    const double cpu = bench::ThreadCpuSeconds();
+    run();
+    into->cpu.push_back((bench::ThreadCpuSeconds() - cpu) * 1e3);
+    into->wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - wall).count());
   };
   std::vector<float> buffer(kSeekReadFrames * 2);
-  std::vector<double> ours, peer;
+  Latencies ours, peer;
   LSoundSource source = OpenFlacFile(path.c_str());
   for (int64_t target : targets) {
-    auto t = Clock::now();
-    source->Seek(target);
-    source->Read(buffer.data(), kSeekReadFrames);
-    ours.push_back(ms(t));
+    timed(&ours, [&] {
+      source->Seek(target);
+      source->Read(buffer.data(), kSeekReadFrames);
+    });
   }
   LibFlacSink sink;
   FLAC__StreamDecoder* decoder = OpenLibFlac(path, &sink);
   FLAC__stream_decoder_process_until_end_of_metadata(decoder);
   for (int64_t target : targets) {
-    auto t = Clock::now();
-    FLAC__stream_decoder_seek_absolute(decoder, uint64_t(target));
-    FLAC__stream_decoder_process_single(decoder);
-    peer.push_back(ms(t));
+    timed(&peer, [&] {
+      FLAC__stream_decoder_seek_absolute(decoder, uint64_t(target));
+      FLAC__stream_decoder_process_single(decoder);
+    });
   }
   FLAC__stream_decoder_delete(decoder);
-  std::printf("\n%-34s %10s %10s %10s\n", "1000 random seeks, 1 h FLAC", "first ms", "p50 ms",
-              "p99 ms");
-  std::printf("%-34s %10.3f %10.3f %10.3f\n", "ours", ours[0], bench::Percentile(ours, 0.5),
-              bench::Percentile(ours, 0.99));
-  std::printf("%-34s %10.3f %10.3f %10.3f\n", "libFLAC", peer[0], bench::Percentile(peer, 0.5),
-              bench::Percentile(peer, 0.99));
+  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "1000 random seeks, 1 h FLAC", "first ms",
+              "p50 ms", "p99 ms", "CPU p50", "CPU p99");
+  for (const auto& [who, l] : {std::pair{"ours", &ours}, std::pair{"libFLAC", &peer}}) {
+    std::printf("%-34s %10.3f %10.3f %10.3f %10.3f %10.3f\n", who, l->wall[0],
+                bench::Percentile(l->wall, 0.5), bench::Percentile(l->wall, 0.99),
+                bench::Percentile(l->cpu, 0.5), bench::Percentile(l->cpu, 0.99));
+  }
 }
 
 // --- GSM 06.10 ---

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/formats/format_bytes.h"
@@ -19,8 +20,8 @@ constexpr uint32_t kId3HeaderBytes = 10;
 constexpr int64_t kMaxDiscardFrames = 8192;
 // A target at least this far beyond the last recorded frame is found by the frame headers.
 constexpr int64_t kHeaderSeekFrames = 4 * FlacSeekIndex::kSpacingFrames;
-// Bisection stops when the bracket is this small; the rest is decoded.
-constexpr int64_t kBisectionBytes = 16384;
+// Narrowing stops when the bracket is this small; the frame headers in it lead to the target.
+constexpr int64_t kNarrowedBytes = 32768;
 // A seek point that marks no frame.
 constexpr uint64_t kPlaceholderPoint = UINT64_MAX;
 
@@ -186,6 +187,7 @@ bool FlacFileReader::FindByHeaders(int64_t target, FlacSeekAnchor* found) const 
   // are where the table says. The points rise by sample number (placeholders last).
   FlacSeekAnchor low = known;
   int64_t high = fileEnd_;
+  int64_t highSample = int64_t(info_.totalSamples);
   uint64_t below = 0;
   uint64_t above = seekPointCount_;  // points[below] <= target < points[above]
   while (above - below > 1) {
@@ -210,23 +212,35 @@ bool FlacFileReader::FindByHeaders(int64_t target, FlacSeekAnchor* found) const 
         low = FlacSeekAnchor{int64_t(point.sampleNumber), offset};
     } else if (offset < high && offset > low.offset) {
       high = offset;
+      highSample = int64_t(point.sampleNumber);
     }
   }
-  // Bisection: the first frame after the middle tells on which side the target's frame starts.
-  while (high - low.offset > kBisectionBytes) {
-    const int64_t middle = low.offset + (high - low.offset) / 2;
+  // Narrowing: the first frame after a point inside the bracket tells on which side the target's
+  // frame starts. The point is guessed from the samples at both ends (the byte rate is about
+  // steady), kept at least an eighth of the bracket from either end so that it always shrinks.
+  while (high - low.offset > kNarrowedBytes) {
+    const int64_t span = high - low.offset;
+    int64_t point = low.offset + span / 2;
+    if (highSample > target && target >= low.position) {
+      point = low.offset + int64_t(double(span) * double(target - low.position) /
+                                   double(highSample - low.position));
+      point = std::clamp(point, low.offset + span / 8, high - span / 8);
+    }
     int64_t offset = 0;
-    if (!walker_.FindFrameFrom(middle, high, &header, &offset)) {
-      high = middle;
+    if (!walker_.FindFrameFrom(point, high, &header, &offset)) {
+      high = point;
       continue;
     }
     const int64_t sample = HeaderSample(header);
-    if (sample <= target && sample >= low.position)
+    if (sample <= target && sample >= low.position) {
       low = FlacSeekAnchor{sample, offset};
-    else
-      high = middle;
+    } else {
+      high = point;
+      highSample = sample;
+    }
   }
-  *found = low;
+  // The rest by the headers alone: no frame before the target's is decoded.
+  *found = walker_.HopTo(low, target, high);
   return true;
 }
 

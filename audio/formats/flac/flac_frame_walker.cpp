@@ -74,6 +74,36 @@ bool FlacFrameWalker::FindFrameFrom(int64_t from,
   return found;
 }
 
+FlacSeekAnchor FlacFrameWalker::HopTo(FlacSeekAnchor start, int64_t target, int64_t end) const {
+  FlacFrameHeader header;
+  if (end <= start.offset || !ReadHeader(start.offset, &header))
+    return start;
+  const uint64_t want =
+      std::min<uint64_t>(uint64_t(end - start.offset) + FlacFrameHeader::kMaxBytes, kHopBytes);
+  uint8_t* chunk = NewArrayNoThrow(want);
+  if (!chunk)
+    return start;
+  const uint64_t got = ReadAt(fd_, start.offset, chunk, want);
+  FlacSeekAnchor current = start;
+  for (uint64_t i = 1; i < got && target >= current.position + header.blockSize;) {
+    const uint8_t* next = static_cast<const uint8_t*>(memchr(chunk + i, kSyncByte, got - i));
+    if (!next)
+      break;
+    i = uint64_t(next - chunk);
+    if (start.offset + int64_t(i) >= end)
+      break;
+    FlacFrameHeader candidate;
+    if (HeaderAt(chunk + i, got - i, info_, &candidate) &&
+        candidate.number == header.NextNumber()) {
+      current = FlacSeekAnchor{current.position + header.blockSize, start.offset + int64_t(i)};
+      header = candidate;
+    }
+    ++i;
+  }
+  delete[] chunk;
+  return current;
+}
+
 bool FlacFrameWalker::ReadHeader(int64_t offset, FlacFrameHeader* header) const {
   uint8_t bytes[FlacFrameHeader::kMaxBytes];
   const uint64_t got = ReadAt(fd_, offset, bytes, sizeof bytes);

@@ -32,6 +32,13 @@ class FlacFrameWalker {
                                    FlacFrameHeader* header,
                                    int64_t* offset) const;
 
+  // From the frame at `start` (its header intact), follows the headers of the frames after it
+  // without decoding or checking their bodies: each the next number with an intact CRC-8,
+  // starting before `end` (at most kHopBytes after `start`). Returns the last frame reached whose
+  // first sample is at most `target` (start itself when none follows); positions count on from
+  // start.position by the block sizes.
+  FlacSeekAnchor HopTo(FlacSeekAnchor start, int64_t target, int64_t end) const;
+
   // Reads and checks the header at `offset`; false when it is not a valid header with a good
   // CRC-8.
   [[nodiscard]] bool ReadHeader(int64_t offset, FlacFrameHeader* header) const;
@@ -46,6 +53,9 @@ class FlacFrameWalker {
   // The longest frame the format allows is a little over this (65535 samples of 8 channels
   // stored verbatim at 33 bits).
   static constexpr uint64_t kTailBytes = 2200000;
+
+  // Bytes HopTo reads at most.
+  static constexpr uint64_t kHopBytes = 65536;
 
   // Bytes FindFrameFrom reads: room for a frame and its successor's header in common files.
   static constexpr uint64_t kFindBytes = 65536;

@@ -5,14 +5,16 @@
 
 namespace {
 
+// 1 / k^2 for the series below.
+constexpr double kInverseSquares[] = {0.0, 1.0, 1.0 / 4, 1.0 / 9, 1.0 / 16, 1.0 / 25, 1.0 / 36};
+
 // Zeroth-order modified Bessel function, by the first seven terms of its series.
 double BesselI0(double x) {
-  double sum = 0.0;
+  double sum = 1.0;
   double term = 1.0;  // (x/2)^(2k) / (k!)^2
   const double q = (x / 2.0) * (x / 2.0);
-  for (int k = 0; k <= 6; ++k) {
-    if (k > 0)
-      term *= q / (static_cast<double>(k) * k);
+  for (int k = 1; k <= 6; ++k) {
+    term *= q * kInverseSquares[k];
     sum += term;
   }
   return sum;
@@ -64,17 +66,28 @@ void ResampleFilterDesign::FillTaps(float* taps) const {
   const double fc = cutoff;
   const double norm = fc / BesselI0(beta);
   const double half = kCentreTap + 1;  // 32
+  // Along a phase the sine's argument grows by pi fc per tap: the sines come from one rotation
+  // per tap instead of a call each (in double, far below the taps' float precision).
+  const double turn = std::numbers::pi * fc;
+  const double turnSin = std::sin(turn);
+  const double turnCos = std::cos(turn);
   for (int64_t r = 0; r < phases; ++r) {
+    const double first = -kCentreTap - static_cast<double>(r) / static_cast<double>(phases);
+    double sine = std::sin(turn * first);
+    double cosine = std::cos(turn * first);
     for (int32_t j = 0; j < kTaps; ++j) {
       const double t = (j - kCentreTap) - static_cast<double>(r) / static_cast<double>(phases);
       double tap;
       if (t == 0.0) {
         tap = fc;
       } else {
-        const double x = std::numbers::pi * fc * t;
-        tap = std::sin(x) / x * norm * BesselI0(beta * std::sqrt(1.0 - t * t / (half * half)));
+        const double x = turn * t;
+        tap = sine / x * norm * BesselI0(beta * std::sqrt(1.0 - t * t / (half * half)));
       }
       taps[r * kTaps + j] = static_cast<float>(tap);
+      const double nextSine = sine * turnCos + cosine * turnSin;
+      cosine = cosine * turnCos - sine * turnSin;
+      sine = nextSine;
     }
   }
 }

@@ -5,11 +5,22 @@
 // The filter loops of the resampler for one and two channels, compiled for both plain x86-64 and
 // AVX2/FMA (the processor picks): each output frame is the dot product of one phase's taps with
 // 64 buffered input frames, eight lanes at a time. The taps are stored padded to 64 per phase
-// (tap 63 is 0), for two channels each tap twice (t0 t0 t1 t1 ..., 128 per phase). Pure functions
-// on the caller's arrays; any thread.
+// (tap 63 is 0); for two channels each tap twice (t0 t0 t1 t1 ..., 128 per phase); for one
+// channel each phase once more shifted by one frame (0 t0 .. t62), so that outputs whose windows
+// start one frame apart can share one window's loads (up-sampling by 3 or more takes four output
+// frames at a time that way). Pure functions on the caller's arrays; any thread.
 namespace resample_kernels {
 
 inline constexpr int64_t kPaddedTaps = 64;
+
+// Floats of taps per phase in the layout for `channels` (63 for more than two).
+inline int64_t TapsPerPhase(uint32_t channels) {
+  return channels <= 2 ? 2 * kPaddedTaps : 63;
+}
+
+// Turns `phases` x 63 taps at the start of `taps` (room for phases x TapsPerPhase) into the
+// layout for `channels`, in place.
+void LayOutTaps(uint32_t channels, int64_t phases, float* taps);
 
 // Where the filter stands: the buffer frame under tap 0 and the phase accumulator (below P after
 // a seek, else the last phase plus S).

@@ -22,10 +22,7 @@ LResampleSource::LResampleSource(const LSoundSource& input, int32_t rateHz, int3
   if (status_ == kSourceUsable && IsInputUnusable(input))
     status_ = kSourceInputUnusable;
   design_ = ResampleFilterDesign::For(StageFormatOf(input).rateHz, rate_, mode);
-  // One and two channels take the filter kernels' padded (and, for two, doubled) layout.
-  const uint64_t tapsPerPhase = channels_ == 1   ? resample_kernels::kPaddedTaps
-                                : channels_ == 2 ? 2 * resample_kernels::kPaddedTaps
-                                                 : kTaps;
+  const uint64_t tapsPerPhase = uint64_t(resample_kernels::TapsPerPhase(channels_));
   taps_.reset(AllocFloatArray(static_cast<uint64_t>(design_.phases) * tapsPerPhase));
   const uint64_t bufferSamples = static_cast<uint64_t>(kBufferFrames + kTaps) * channels_;
   buffer_.reset(AllocFloatArray(bufferSamples));
@@ -34,19 +31,7 @@ LResampleSource::LResampleSource(const LSoundSource& input, int32_t rateHz, int3
     return;
   }
   design_.FillTaps(taps_.get());
-  if (channels_ <= 2) {
-    // Each phase moved to its padded place (each tap twice for two channels), back to front so
-    // that no tap is overwritten before it is copied; the padding is zero.
-    const uint32_t copies = channels_;
-    for (int64_t r = design_.phases - 1; r >= 0; --r) {
-      float* padded = taps_.get() + r * copies * resample_kernels::kPaddedTaps;
-      for (int64_t j = resample_kernels::kPaddedTaps - 1; j >= 0; --j) {
-        const float tap = j < kTaps ? taps_[r * kTaps + j] : 0.0f;
-        for (uint32_t k = 0; k < copies; ++k)
-          padded[copies * j + k] = tap;
-      }
-    }
-  }
+  resample_kernels::LayOutTaps(channels_, design_.phases, taps_.get());
   memset(buffer_.get(), 0, bufferSamples * sizeof(float));
 }
 

@@ -43,7 +43,7 @@ class LResampleSource : public LFilterSource {
   int64_t ToOutputFrames(int64_t inputFrames, int64_t accumulator) const;
 
   ResampleFilterDesign design_;
-  // phases x 63; for one channel padded to 64 per phase, for two each tap twice (phases x 128)
+  // phases x 63, for one and two channels laid out for the filter kernels (phases x 128)
   std::unique_ptr<float[]> taps_;
   std::unique_ptr<float[]> buffer_;  // channels x (kBufferFrames + 63), interleaved
   int64_t readIndex_ = kStartIndex;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -174,16 +175,12 @@ TEST(ResampleKernels, MatchTheDirectSum) {
   for (const Case& c : cases) {
     for (uint32_t channels : {1u, 2u}) {
       const int64_t bufferFrames = 700;
-      std::vector<float> taps(c.phases * resample_kernels::kPaddedTaps * channels, 0.0f);
       std::vector<float> plain(c.phases * ResampleFilterDesign::kTaps);
-      for (int64_t r = 0; r < c.phases; ++r) {
-        for (int64_t j = 0; j < ResampleFilterDesign::kTaps; ++j) {
-          const float tap = value(random);
-          plain[r * ResampleFilterDesign::kTaps + j] = tap;
-          for (uint32_t k = 0; k < channels; ++k)
-            taps[(r * resample_kernels::kPaddedTaps + j) * channels + k] = tap;
-        }
-      }
+      for (float& tap : plain)
+        tap = value(random);
+      std::vector<float> taps(c.phases * resample_kernels::TapsPerPhase(channels));
+      std::copy(plain.begin(), plain.end(), taps.begin());
+      resample_kernels::LayOutTaps(channels, c.phases, taps.data());
       std::vector<float> buffer((bufferFrames + ResampleFilterDesign::kTaps) * channels);
       for (float& x : buffer)
         x = value(random);

@@ -37,112 +37,14 @@ inline void Products(const float* __restrict tap, const float* __restrict in, fl
   pair[1] = two[1];
 }
 
-// One channel's filter loop. When frames go four at a time, each is summed in one chain (the four
-// frames are the independent chains; more would not fit the registers) and folded as
-// Products<8, 1> folds them, and a frame taken alone is summed the same way, so it comes out the
-// same either way (seeks and reads agree to the bit). Otherwise frames go alone in four chains.
-__attribute__((always_inline)) inline int64_t FilterMono(const float* taps,
-                                                         const float* buffer,
-                                                         int64_t count,
-                                                         int64_t phases,
-                                                         int64_t step,
-                                                         Cursor* cursor,
-                                                         float* out,
-                                                         int64_t frames) {
-  constexpr int64_t kStride = 2 * kPaddedTaps;
-  Cursor c = *cursor;
-  const int64_t wholeSteps = step / phases;
-  int64_t n = 0;
-  // Four frames whose windows start at most one frame apart (3 S <= P): one window's loads, each
-  // frame's taps shifted by its window's distance from the first.
-  const bool grouped = 3 * step <= phases;
-  if (grouped) {
-    while (n + 4 <= frames) {
-      Cursor next = c;
-      const float* tap[4];
-      int64_t first = 0;
-      for (int k = 0; k < 4; ++k) {
-        const int64_t phase = StepCursor(&next, phases, wholeSteps);
-        if (k == 0)
-          first = next.readIndex;
-        tap[k] = taps + phase * kStride + (next.readIndex - first) * kPaddedTaps;
-        next.accumulator += step;
-      }
-      if (next.readIndex >= count)
-        break;
-      Float8 x[8];
-#pragma GCC unroll 8
-      for (int v = 0; v < 8; ++v)
-        std::memcpy(&x[v], buffer + first + 8 * v, sizeof x[v]);
-      Float8 sum[4];
-      for (int k = 0; k < 4; ++k) {
-        sum[k] = Float8{};
-#pragma GCC unroll 8
-        for (int v = 0; v < 8; ++v) {
-          Float8 t;
-          std::memcpy(&t, tap[k] + 8 * v, sizeof t);
-          sum[k] += t * x[v];
-        }
-      }
-      // Lane i + lane i + 4, then + lane i + 2, then lanes 0 + 1, for the four frames at once.
-      const Float8 halves01 = __builtin_shuffle(sum[0], sum[1], Int8{0, 1, 2, 3, 8, 9, 10, 11}) +
-                              __builtin_shuffle(sum[0], sum[1], Int8{4, 5, 6, 7, 12, 13, 14, 15});
-      const Float8 halves23 = __builtin_shuffle(sum[2], sum[3], Int8{0, 1, 2, 3, 8, 9, 10, 11}) +
-                              __builtin_shuffle(sum[2], sum[3], Int8{4, 5, 6, 7, 12, 13, 14, 15});
-      const Float8 pairs = __builtin_shuffle(halves01, halves23, Int8{0, 1, 4, 5, 8, 9, 12, 13}) +
-                           __builtin_shuffle(halves01, halves23, Int8{2, 3, 6, 7, 10, 11, 14, 15});
-      const Float8 ones = pairs + __builtin_shuffle(pairs, Int8{1, 0, 3, 2, 5, 4, 7, 6});
-      for (int k = 0; k < 4; ++k)
-        out[n + k] = ones[2 * k];
-      n += 4;
-      c = next;
-    }
-  }
-  for (; n < frames; ++n) {
-    const int64_t phase = StepCursor(&c, phases, wholeSteps);
-    if (c.readIndex >= count)
-      break;
-    float pair[2];
-    if (grouped)
-      Products<8, 1>(taps + phase * kStride, buffer + c.readIndex, pair);
-    else
-      Products<8, 4>(taps + phase * kStride, buffer + c.readIndex, pair);
-    out[n] = pair[0] + pair[1];
-    c.accumulator += step;
-  }
-  *cursor = c;
-  return n;
-}
-
-// Two channels' filter loop (each tap stored twice: even lanes sum the left channel, odd lanes
-// the right).
-__attribute__((always_inline)) inline int64_t FilterStereo(const float* taps,
-                                                           const float* buffer,
-                                                           int64_t count,
-                                                           int64_t phases,
-                                                           int64_t step,
-                                                           Cursor* cursor,
-                                                           float* out,
-                                                           int64_t frames) {
-  Cursor c = *cursor;
-  const int64_t wholeSteps = step / phases;
-  int64_t n = 0;
-  for (; n < frames; ++n) {
-    const int64_t phase = StepCursor(&c, phases, wholeSteps);
-    if (c.readIndex >= count)
-      break;
-    float pair[2];
-    Products<16, 4>(taps + phase * 2 * kPaddedTaps, buffer + 2 * c.readIndex, pair);
-    out[2 * n] = pair[0];
-    out[2 * n + 1] = pair[1];
-    c.accumulator += step;
-  }
-  *cursor = c;
-  return n;
-}
-
 }  // namespace
 
+// For one channel, frames go four at a time when up-sampling by 3 or more: each is summed in one
+// chain (the four frames are the independent chains; more would not fit the registers) and folded
+// as Products<8, 1> folds them, and a frame taken alone is then summed the same way, so it comes
+// out the same either way (seeks and reads agree to the bit). Otherwise frames go alone in four
+// chains; for two channels the taps are stored twice, even lanes summing the left channel and odd
+// lanes the right.
 TARVEL_VECTOR_CLONES int64_t Filter(uint32_t channels,
                                     const float* taps,
                                     const float* buffer,
@@ -152,8 +54,73 @@ TARVEL_VECTOR_CLONES int64_t Filter(uint32_t channels,
                                     Cursor* cursor,
                                     float* out,
                                     int64_t frames) {
-  return channels == 1 ? FilterMono(taps, buffer, count, phases, step, cursor, out, frames)
-                       : FilterStereo(taps, buffer, count, phases, step, cursor, out, frames);
+  constexpr int64_t kStride = 2 * kPaddedTaps;
+  Cursor c = *cursor;
+  const int64_t wholeSteps = step / phases;
+  int64_t n = 0;
+  // Four frames whose windows start at most one frame apart (3 S <= P): one window's loads, each
+  // frame's taps shifted by its window's distance from the first.
+  const bool grouped = channels == 1 && 3 * step <= phases;
+  while (grouped && n + 4 <= frames) {
+    Cursor next = c;
+    const float* tap[4];
+    int64_t first = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int64_t phase = StepCursor(&next, phases, wholeSteps);
+      if (k == 0)
+        first = next.readIndex;
+      tap[k] = taps + phase * kStride + (next.readIndex - first) * kPaddedTaps;
+      next.accumulator += step;
+    }
+    if (next.readIndex >= count)
+      break;
+    Float8 x[8];
+#pragma GCC unroll 8
+    for (int v = 0; v < 8; ++v)
+      std::memcpy(&x[v], buffer + first + 8 * v, sizeof x[v]);
+    Float8 sum[4];
+    for (int k = 0; k < 4; ++k) {
+      sum[k] = Float8{};
+#pragma GCC unroll 8
+      for (int v = 0; v < 8; ++v) {
+        Float8 t;
+        std::memcpy(&t, tap[k] + 8 * v, sizeof t);
+        sum[k] += t * x[v];
+      }
+    }
+    // Lane i + lane i + 4, then + lane i + 2, then lanes 0 + 1, for the four frames at once.
+    const Float8 halves01 = __builtin_shuffle(sum[0], sum[1], Int8{0, 1, 2, 3, 8, 9, 10, 11}) +
+                            __builtin_shuffle(sum[0], sum[1], Int8{4, 5, 6, 7, 12, 13, 14, 15});
+    const Float8 halves23 = __builtin_shuffle(sum[2], sum[3], Int8{0, 1, 2, 3, 8, 9, 10, 11}) +
+                            __builtin_shuffle(sum[2], sum[3], Int8{4, 5, 6, 7, 12, 13, 14, 15});
+    const Float8 pairs = __builtin_shuffle(halves01, halves23, Int8{0, 1, 4, 5, 8, 9, 12, 13}) +
+                         __builtin_shuffle(halves01, halves23, Int8{2, 3, 6, 7, 10, 11, 14, 15});
+    const Float8 ones = pairs + __builtin_shuffle(pairs, Int8{1, 0, 3, 2, 5, 4, 7, 6});
+    for (int k = 0; k < 4; ++k)
+      out[n + k] = ones[2 * k];
+    n += 4;
+    c = next;
+  }
+  for (; n < frames; ++n) {
+    const int64_t phase = StepCursor(&c, phases, wholeSteps);
+    if (c.readIndex >= count)
+      break;
+    float pair[2];
+    if (channels == 2) {
+      Products<16, 4>(taps + phase * kStride, buffer + 2 * c.readIndex, pair);
+      out[2 * n] = pair[0];
+      out[2 * n + 1] = pair[1];
+    } else {
+      if (grouped)
+        Products<8, 1>(taps + phase * kStride, buffer + c.readIndex, pair);
+      else
+        Products<8, 4>(taps + phase * kStride, buffer + c.readIndex, pair);
+      out[n] = pair[0] + pair[1];
+    }
+    c.accumulator += step;
+  }
+  *cursor = c;
+  return n;
 }
 
 void LayOutTaps(uint32_t channels, int64_t phases, float* taps) {

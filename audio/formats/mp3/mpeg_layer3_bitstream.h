@@ -22,6 +22,13 @@ class MpegLayer3BitStream {
     word = __builtin_bswap64(word);
     return uint32_t((word << (position_ & 7)) >> 32);
   }
+  // The next 57 bits (at least), first bit in the top bit, the bits below them 0 or further data,
+  // without consuming them.
+  uint64_t Peek57() const {
+    uint64_t word;
+    std::memcpy(&word, data_ + (position_ >> 3), sizeof word);
+    return __builtin_bswap64(word) << (position_ & 7);
+  }
   // Consumes `count` bits (0..32) and returns them.
   uint32_t Read(uint32_t count) {
     if (count == 0)

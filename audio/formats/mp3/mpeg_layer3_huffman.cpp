@@ -126,30 +126,37 @@ const LookupTables& GetLookupTables() {
   return *tables;
 }
 
-// Decodes one code word with `table` and returns its value.
+// Decodes one code word with `table` from the top of `peek` (codes are at most 19 bits long);
+// returns its value and adds its length to `*used`.
 inline uint32_t DecodeValue(const LookupTables& t,
                             const LookupTable& table,
-                            MpegLayer3BitStream* stream) {
-  uint32_t peek = stream->Peek32();
+                            uint64_t peek,
+                            uint32_t* used) {
   uint32_t bits = table.rootBits;
-  uint32_t used = 0;
-  LookupEntry e = t.pool[table.root + (peek >> (32 - bits))];
+  uint32_t consumed = 0;
+  LookupEntry e = t.pool[table.root + (peek >> (64 - bits))];
   while (e.subBits) {
-    used += bits;
+    consumed += bits;
     peek <<= bits;
     bits = e.subBits;
-    e = t.pool[e.value + (peek >> (32 - bits))];
+    e = t.pool[e.value + (peek >> (64 - bits))];
   }
-  stream->Skip(used + e.length);
+  *used += consumed + e.length;
   return e.value;
 }
 
-inline int32_t ReadMagnitude(MpegLayer3BitStream* stream, uint32_t value, uint32_t linbits) {
-  if (linbits && value == 15)
-    value += stream->Read(linbits);
-  if (value && stream->ReadBit())
-    return -int32_t(value);
-  return int32_t(value);
+// A value's escape bits (when `linbits` and it is 15) and its sign bit (when not 0), taken from
+// `peek` after the `*used` bits already taken.
+inline int32_t TakeMagnitude(uint64_t peek, uint32_t value, uint32_t linbits, uint32_t* used) {
+  if (linbits && value == 15) {
+    value += uint32_t((peek << *used) >> (64 - linbits));
+    *used += linbits;
+  }
+  if (value == 0)
+    return 0;
+  const bool negative = (peek << *used) >> 63;
+  *used += 1;
+  return negative ? -int32_t(value) : int32_t(value);
 }
 
 }  // namespace
@@ -205,18 +212,25 @@ int DecodeMpegLayer3Spectrum(MpegLayer3BitStream* stream,
         stream->SetPosition(endBit);
         return i;
       }
-      uint32_t v = DecodeValue(t, table, stream);
-      values[i] = ReadMagnitude(stream, v >> 4, source.linbits);
-      values[i + 1] = ReadMagnitude(stream, v & 15, source.linbits);
+      // A pair takes at most 19 + 2 x (13 + 1) bits: one peek serves it.
+      const uint64_t peek = stream->Peek57();
+      uint32_t used = 0;
+      const uint32_t v = DecodeValue(t, table, peek, &used);
+      values[i] = TakeMagnitude(peek, v >> 4, source.linbits, &used);
+      values[i + 1] = TakeMagnitude(peek, v & 15, source.linbits, &used);
+      stream->Skip(used);
     }
   }
 
   const LookupTable& quads = t.quads[info.count1Table];
   while (i + 4 <= kMpegLayer3LinesPerGranule && stream->Position() < endBit) {
-    uint32_t v = DecodeValue(t, quads, stream);
+    const uint64_t peek = stream->Peek57();
+    uint32_t used = 0;
+    const uint32_t v = DecodeValue(t, quads, peek, &used);
     int32_t q[4];
     for (int k = 0; k < 4; ++k)
-      q[k] = ReadMagnitude(stream, (v >> (3 - k)) & 1, 0);
+      q[k] = TakeMagnitude(peek, (v >> (3 - k)) & 1, 0, &used);
+    stream->Skip(used);
     if (stream->Position() > endBit)
       break;  // a quadruple that runs past the data is not part of it
     values[i] = q[0];

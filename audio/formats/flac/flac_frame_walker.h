@@ -12,7 +12,8 @@
 // its samples are delivered right after the previous frame's: positions found this way match a
 // sequential read even in a file with damaged frames, because the walk stops at the first frame
 // it cannot prove intact and leaves the rest to the decoder. (The one frame that is intact and
-// still refused by the decoder is a non-subset one with a partition order above 8.) Used by the
+// still refused by the decoder, a non-subset one with a partition order above 8, becomes silence
+// of its block size, so it takes the place the walk counts for it.) Used by the
 // FLAC reader's seeks; reads the reader's descriptor with positioned reads. One thread at a time.
 class FlacFrameWalker {
  public:

@@ -19,6 +19,8 @@ run=(
   libmp3lame-dev libopus-dev libogg-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
+  # picture files: JPEG and TIFF readers
+  libjpeg62-turbo-dev libtiff-dev
   # the X11 back end
   libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
   # codec libraries that downloadable codec components resolve to
@@ -31,6 +33,8 @@ test=(
   libgtest-dev libgmock-dev clang-format
   # the X server and tools that the X11 tests drive
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
+  # icon and cursor files for the picture readers' tests
+  icoutils
   # reference tools that make and check sound fixtures at test time
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
   # codec tools that open converted formats

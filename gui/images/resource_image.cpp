@@ -6,6 +6,7 @@
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/system/main_bundle.h"
+#include "platform/imageio/image_file.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr const char* kImageTypes[] = {"tiff", "icns", "png"};
 
 }  // namespace
 
-bool GetResourceImagePath(const char* name, char* out) {
+bool GetResourceFilePath(const char* folder, const char* name, const char* extension, char* out) {
   out[0] = 0;
   if (!name || !*name)
     return false;
@@ -22,19 +23,23 @@ bool GetResourceImagePath(const char* name, char* out) {
   GetResourcesFolderPath(resources, sizeof(resources));
   if (!resources[0])
     return false;
-  char folder[kPathSize];
-  if (!PathJoin(folder, resources, "resources", ""))
-    return false;
+  char root[kPathSize];
+  char typeFolder[kPathSize];
+  char dotted[16];
+  std::snprintf(dotted, sizeof(dotted), ".%s", extension);
+  char candidate[kPathSize];
+  if (PathJoin(root, resources, "resources", "") && PathJoin(typeFolder, root, folder, "") &&
+      PathJoin(candidate, typeFolder, name, dotted) && FileExists(candidate)) {
+    std::memcpy(out, candidate, kPathSize);
+    return true;
+  }
+  return false;
+}
+
+bool GetResourceImagePath(const char* name, char* out) {
   for (const char* type : kImageTypes) {
-    char candidate[kPathSize];
-    char typeFolder[kPathSize];
-    char extension[16];
-    std::snprintf(extension, sizeof(extension), ".%s", type);
-    if (PathJoin(typeFolder, folder, type, "") &&
-        PathJoin(candidate, typeFolder, name, extension) && FileExists(candidate)) {
-      std::memcpy(out, candidate, kPathSize);
+    if (GetResourceFilePath(type, name, type, out))
       return true;
-    }
   }
   return false;
 }
@@ -43,10 +48,7 @@ std::shared_ptr<const gfx::Image> LoadResourceImage(const char* name) {
   char path[kPathSize];
   if (!GetResourceImagePath(name, path))
     return nullptr;
-  const size_t length = std::strlen(path);
-  if (length < 4 || std::strcmp(path + length - 4, ".png") != 0)
-    return nullptr;
-  gfx::Image image = gfx::Image::LoadPng(path);
+  gfx::Image image = imageio::LoadImageFile(path);
   if (image.IsEmpty())
     return nullptr;
   return std::make_shared<const gfx::Image>(std::move(image));

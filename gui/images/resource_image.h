@@ -11,8 +11,14 @@
 // The first of the three files that exists for the name; false (and `out` empty) when none does.
 // `out` holds kPathSize bytes.
 [[nodiscard]] bool GetResourceImagePath(const char* name, char* out);
+// "<resources>/<folder>/<name>.<extension>" when that file exists; false (and `out` empty)
+// otherwise. `out` holds kPathSize bytes.
+[[nodiscard]] bool GetResourceFilePath(const char* folder,
+                                       const char* name,
+                                       const char* extension,
+                                       char* out);
 // The image of the first existing file for the name; null when there is none or it cannot be
-// read (PNG is read; TIFF once the image reader supports it; no .icns is shipped).
+// read (no .icns is shipped, and none is read).
 std::shared_ptr<const gfx::Image> LoadResourceImage(const char* name);
 // The image named by the decimal id ("%d").
 std::shared_ptr<const gfx::Image> LoadResourceImageId(int id);

@@ -25,6 +25,13 @@ void AddStops(cairo_pattern_t* pattern, const Gradient& gradient, double alpha) 
   }
 }
 
+// A transform that flattens the plane (or holds a NaN) would put the Cairo context into an error
+// state in which nothing more is drawn; such transforms are refused.
+bool IsInvertible(const AffineTransform& t) {
+  AffineTransform inverse;
+  return t.Invert(&inverse) && std::isfinite(t.tx) && std::isfinite(t.ty);
+}
+
 }  // namespace
 
 Canvas::Canvas(Image& target) {
@@ -53,6 +60,8 @@ void Canvas::Translate(double dx, double dy) {
 }
 
 void Canvas::Scale(double sx, double sy) {
+  if (!IsInvertible(AffineTransform::Scaling(sx, sy)))
+    return;
   cairo_scale(cr_, sx, sy);
 }
 
@@ -61,6 +70,8 @@ void Canvas::Rotate(double radians) {
 }
 
 void Canvas::ConcatTransform(const AffineTransform& t) {
+  if (!IsInvertible(t))
+    return;
   cairo_matrix_t m = ToCairo(t);
   cairo_transform(cr_, &m);
 }

@@ -33,6 +33,8 @@ class Canvas {
   void Save();
   void Restore();
   void Translate(double dx, double dy);
+  // Scale and ConcatTransform refuse (ignore) a singular transform, which would leave nothing
+  // drawable.
   void Scale(double sx, double sy);
   void Rotate(double radians);
   // Applies `t` before the current transform (user space is transformed by t first).

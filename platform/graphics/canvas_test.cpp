@@ -70,6 +70,16 @@ TEST_F(CanvasTest, ConcatenatingTheInverseUndoesTheCurrentTransform) {
   EXPECT_FALSE(singular.Invert(&inverse));
 }
 
+TEST_F(CanvasTest, SingularScaleOrTransformIsRefusedAndDrawingGoesOn) {
+  canvas_.Scale(1, 0);
+  canvas_.ConcatTransform(AffineTransform{0, 0, 0, 0, 5, 5});
+  canvas_.ConcatTransform(AffineTransform{1, 0, 0, 1, NAN, 0});
+  EXPECT_TRUE(canvas_.GetTransform().IsIdentity());
+  canvas_.SetFillColor(kRed);
+  canvas_.FillRect(Rect(0, 0, 10, 10));
+  EXPECT_EQ(At(5, 5), (Rgba8{255, 0, 0, 255}));
+}
+
 TEST_F(CanvasTest, AntialiasOffLeavesNoPartialPixels) {
   canvas_.SetFillColor(kRed);
   canvas_.FillEllipseInRect(Rect(0.5, 0.5, 20, 20));

@@ -81,7 +81,27 @@ Image Image::FromPixels(const uint8_t* pixels,
 }
 
 Image Image::LoadPng(const std::string& path) {
-  cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
+  return FromLoadedPng(cairo_image_surface_create_from_png(path.c_str()));
+}
+
+Image Image::DecodePng(const uint8_t* data, size_t size) {
+  struct Source {
+    const uint8_t* data;
+    size_t left;
+  } source{data, data ? size : 0};
+  auto read = [](void* closure, unsigned char* out, unsigned int length) {
+    Source* s = static_cast<Source*>(closure);
+    if (length > s->left)
+      return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, s->data, length);
+    s->data += length;
+    s->left -= length;
+    return CAIRO_STATUS_SUCCESS;
+  };
+  return FromLoadedPng(cairo_image_surface_create_from_png_stream(read, &source));
+}
+
+Image Image::FromLoadedPng(cairo_surface_t* loaded) {
   if (cairo_surface_status(loaded) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(loaded);
     return Image();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/graphics/color.h"
+
+// A colour of the toolkit: three 16-bit channels, of which drawing uses the high byte.
+struct LRGBColor {
+  uint16_t red = 0;
+  uint16_t green = 0;
+  uint16_t blue = 0;
+};
+
+// A colour with an 8-bit alpha, as paint controls keep their colours.
+struct LGuiColorAlpha : LRGBColor {
+  uint8_t alpha = 255;
+
+  // The colour of 8-bit channels (each stored in the high byte).
+  static constexpr LGuiColorAlpha FromBytes(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+    LGuiColorAlpha c;
+    c.red = static_cast<uint16_t>(r << 8 | r);
+    c.green = static_cast<uint16_t>(g << 8 | g);
+    c.blue = static_cast<uint16_t>(b << 8 | b);
+    c.alpha = a;
+    return c;
+  }
+  uint8_t RedByte() const { return red >> 8; }
+  uint8_t GreenByte() const { return green >> 8; }
+  uint8_t BlueByte() const { return blue >> 8; }
+  // Each channel's high byte / 255 and the alpha / 255.
+  gfx::Color ToColor() const {
+    return gfx::Color::FromRgba8(RedByte(), GreenByte(), BlueByte(), alpha);
+  }
+};

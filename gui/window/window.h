@@ -11,6 +11,7 @@ namespace appkit {
 class View;
 }
 struct LDialogGenData;
+struct LPaintControlViewOptions;
 class LResizable;
 
 // The standard bottom band of a dialog: margin below the row and row height, in character
@@ -48,6 +49,15 @@ class LWindow : public LMacWindow {
   // Creates the native window from a template (size, close box, init, title, relayout) and runs
   // it modally over the window bound to `parentView` (centre mode 2).
   bool DoModalFromTemplate(appkit::View* parentView, LDialogGenData& data);
+  // A paint-control view for the id at the rectangle (points), inside a scroll container when a
+  // scroller is asked for, added to the window's view (defined in gui/paint).
+  static appkit::View* CreatePaintControlView(LWindow* window,
+                                              int id,
+                                              int x,
+                                              int y,
+                                              int width,
+                                              int height,
+                                              const LPaintControlViewOptions& options);
   // Window sizes in dialog units: units x character width (height), rounded half up.
   int DialogUnitsToPixelsX(double units) const;
   int DialogUnitsToPixelsY(double units) const;

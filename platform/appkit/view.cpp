@@ -156,6 +156,22 @@ void View::SetHidden(bool hidden) {
     superview_->SetNeedsDisplayInRect(frame_);
   if (!hidden)
     SetNeedsDisplay(true);
+  if (hidden)
+    ViewDidHide();
+  else
+    ViewDidUnhide();
+}
+
+bool View::InLiveResize() const {
+  const Window* window = GetWindow();
+  return window && window->InLiveResize();
+}
+
+void View::SetWantsLayer(bool wants) {
+  if (wants == WantsLayer())
+    return;
+  layer_ = wants ? std::make_unique<Layer>() : nullptr;
+  SetNeedsDisplay(true);
 }
 
 bool View::IsHiddenOrHasHiddenAncestor() const {

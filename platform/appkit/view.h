@@ -10,6 +10,7 @@
 #include "platform/appkit/tracking_area.h"
 #include "platform/graphics/affine_transform.h"
 #include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
 
 namespace gfx {
 class Canvas;
@@ -178,6 +179,29 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void SetPostsFrameChangedNotifications(bool on) { postsFrameChanged_ = on; }
   void SetPostsBoundsChangedNotifications(bool on) { postsBoundsChanged_ = on; }
 
+  // --- Visibility and live resize hooks.
+  // Called when this view itself is hidden or shown again (SetHidden).
+  virtual void ViewDidHide() {}
+  virtual void ViewDidUnhide() {}
+  // Whether the view's window is being resized by the user right now.
+  bool InLiveResize() const;
+  // Called on every view of a window once a user resize ended.
+  virtual void ViewDidEndLiveResize() {}
+
+  // --- Layer. A layer-backed view whose WantsUpdateLayer answers true is drawn by setting its
+  // layer's contents (UpdateLayer) instead of DrawRect: the contents picture fills the bounds at
+  // the layer's opacity.
+  struct Layer {
+    std::shared_ptr<const gfx::Image> contents;
+    double opacity = 1;
+  };
+  bool WantsLayer() const { return layer_ != nullptr; }
+  void SetWantsLayer(bool wants);
+  // Null for a view without a layer.
+  Layer* GetLayer() const { return layer_.get(); }
+  virtual bool WantsUpdateLayer() const { return false; }
+  virtual void UpdateLayer() {}
+
  private:
   friend class Window;
   void InsertSubview(std::shared_ptr<View> view, size_t index);
@@ -207,6 +231,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool autoresizesSubviews_ = true;
   bool postsFrameChanged_ = true;
   bool postsBoundsChanged_ = true;
+  std::unique_ptr<Layer> layer_;
 };
 
 }  // namespace appkit

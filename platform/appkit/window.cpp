@@ -137,6 +137,7 @@ void Window::UserResize(gfx::Size proposed) {
 void Window::UserResize(const gfx::Rect& proposed) {
   APPKIT_CHECK_MAIN_THREAD();
   Notify(kWindowWillStartLiveResizeNotification, this);
+  inLiveResize_ = true;
   gfx::Size size{std::max(proposed.Width(), minSize_.width),
                  std::max(proposed.Height(), minSize_.height)};
   if (delegate_)
@@ -149,7 +150,30 @@ void Window::UserResize(const gfx::Rect& proposed) {
       bottomMoved ? proposed.MaxY() - size.height
                   : (proposed.Y() == frame_.Y() ? proposed.Y() : proposed.MaxY() - size.height);
   SetFrame(gfx::Rect(x, y, size.width, size.height));
+  inLiveResize_ = false;
   Notify(kWindowDidEndLiveResizeNotification, this);
+  if (contentView_) {
+    std::vector<View*> views;
+    CollectViews(contentView_.get(), &views);
+    for (View* view : views)
+      view->ViewDidEndLiveResize();
+  }
+}
+
+gfx::Rect Window::ConstrainFrameRect(const gfx::Rect& frame, const Screen* screen) const {
+  if (!screen)
+    return frame;
+  const gfx::Rect visible = screen->VisibleFrame();
+  gfx::Rect result = frame;
+  if (result.Height() > visible.Height()) {
+    result.size.height = visible.Height();
+    result.origin.y = visible.Y();
+  }
+  if (result.MaxY() > visible.MaxY())
+    result.origin.y = visible.MaxY() - result.Height();
+  if (result.Y() < visible.Y())
+    result.origin.y = visible.Y();
+  return result;
 }
 
 void Window::SetStyleMask(uint64_t styleMask) {
@@ -660,7 +684,13 @@ void Window::DrawView(View& view, gfx::Canvas& canvas) {
   view.ClearDisplayMarks();
   ++view.drawCount_;
   canvas.Save();
-  view.DrawRect(canvas, view.Bounds());
+  if (view.WantsLayer() && view.WantsUpdateLayer()) {
+    view.UpdateLayer();
+    if (const View::Layer* layer = view.GetLayer(); layer->contents)
+      canvas.DrawImage(*layer->contents, view.Bounds(), gfx::Rect(), layer->opacity);
+  } else {
+    view.DrawRect(canvas, view.Bounds());
+  }
   canvas.Restore();
   std::vector<std::shared_ptr<View>> subviews = view.Subviews();
   for (const auto& subview : subviews)

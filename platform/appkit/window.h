@@ -85,6 +85,11 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // The same for a dragged edge or corner: the proposed frame's origin moves with it. When the
   // delegate or the minimum size changes the size, the edges that did not move stay.
   void UserResize(const gfx::Rect& proposedFrame);
+  // Between the will-start and did-end notifications of a user resize.
+  bool InLiveResize() const { return inLiveResize_; }
+  // The frame moved (and, when taller than the screen's visible frame, shortened) so that it lies
+  // within the screen's visible frame vertically; unchanged without a screen.
+  gfx::Rect ConstrainFrameRect(const gfx::Rect& frame, const Screen* screen) const;
 
   // --- Style, title, level.
   uint64_t StyleMask() const { return styleMask_; }
@@ -292,6 +297,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   gfx::Image backing_;
   bool movable_ = true;
   bool ignoresMouseEvents_ = false;
+  bool inLiveResize_ = false;
 };
 
 }  // namespace appkit

@@ -24,6 +24,21 @@ struct LGuiColorAlpha : LRGBColor {
     c.alpha = a;
     return c;
   }
+  // "RRGGBB" in hexadecimal; black for anything else.
+  static LGuiColorAlpha FromHexText(const char* hex) {
+    unsigned value = 0;
+    for (int i = 0; i < 6; ++i) {
+      const char c = hex ? hex[i] : 0;
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0)
+        return FromBytes(0, 0, 0);
+      value = value << 4 | static_cast<unsigned>(digit);
+    }
+    return FromBytes(value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF);
+  }
   uint8_t RedByte() const { return red >> 8; }
   uint8_t GreenByte() const { return green >> 8; }
   uint8_t BlueByte() const { return blue >> 8; }

@@ -93,9 +93,12 @@ void FieldEditor::StartEditing(TextField* client) {
   SelectAll();
   SetFrame(client->TextRect());
   client->AddSubview(shared_from_this());
+  EditingDidStart();
 }
 
 void FieldEditor::StopEditing() {
+  if (client_)
+    EditingWillStop();
   client_ = nullptr;
   RemoveFromSuperview();
 }

@@ -31,6 +31,10 @@ class FieldEditor : public View {
   void StartEditing(TextField* client);
   // Leaves the field (without committing; the field commits).
   void StopEditing();
+  // Hooks for editors of subclasses: editing a field began (the editor stands for the field's
+  // focus now), and editing is about to end.
+  virtual void EditingDidStart() {}
+  virtual void EditingWillStop() {}
 
   const std::string& Text() const { return text_; }
   // Replaces the whole text without asking anyone and without undo (the field's value changed).

@@ -10,6 +10,7 @@
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/paint/paint_context.h"
 #include "gui/paint/paint_control_view.h"
+#include "gui/paint/paint_surface_bridge.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/window/toolkit_services.h"
 #include "gui/window/window_content_view.h"
@@ -177,6 +178,31 @@ TEST_F(PaintControlTest, LayerImageIsDrawnAtItsAlphaAndTheSameImageIsNotCopiedAg
   LCocoaPaintControlImpl* flat = AddPaintView(11, gfx::Rect(30, 0, 20, 20));
   flat->updateLayerWithImage(picture, 20, 20, 255);
   EXPECT_EQ(nullptr, flat->layerImage());
+}
+
+// A control painting a view of its own (not a paint-control view) through the bridge.
+class SizedControl : public SolidControl {
+ public:
+  void OnSize(int w, int h) override { onSize.push_back({w, h}); }
+  std::vector<std::pair<int, int>> onSize;
+};
+
+TEST(PaintSurfaceBridgeTest, SizeChangesAndRefreshesReachTheControlAndDrawingPaintsIt) {
+  appkit::View surface(gfx::Rect(0, 0, 30, 20));
+  SizedControl control;
+  LPaintSurfaceBridge bridge(&surface, &control);
+  bridge.FrameChanged();
+  bridge.FrameChanged();  // the same size again
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{30, 20}}), control.onSize);
+  bridge.RequestRefresh();
+  bridge.FrameChanged();
+  EXPECT_EQ(2u, control.onSize.size());
+  gfx::Image picture = gfx::Image::Create(30, 20);
+  gfx::Canvas canvas(picture);
+  bridge.Draw(canvas, surface.Bounds());
+  EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), picture.PixelAt(29, 19));
+  bridge.FrameChanged();  // drawing ended the forced refresh
+  EXPECT_EQ(2u, control.onSize.size());
 }
 
 }  // namespace

@@ -120,6 +120,34 @@ TEST_F(PaintControlTest, ScrollingControlTakesTheScrollViewsFrameAndCommandsReac
   EXPECT_EQ(nullptr, control.GetBoundView());
 }
 
+// A scrolling control that marks the top-left corner of what it shows.
+class ScrollingControl : public LPaintControl {
+ public:
+  void PaintContent(LPaintContext& context, int w, int h) override {
+    visible = {w, h};
+    context.FillRect(0, 0, 10, 10, LGuiColorAlpha::FromBytes(0, 0, 255));
+  }
+  std::pair<int, int> visible;
+};
+
+TEST_F(PaintControlTest, ScrolledPaintingShowsTheVisiblePartFromItsCorner) {
+  LPaintControlViewOptions options;
+  options.verticalScroller = true;
+  LCocoaPaintControlImpl* document = AddPaintView(12, gfx::Rect(20, 20, 120, 80), options);
+  document->SetFrameSize(gfx::Size{100, 900});
+  ScrollingControl control;
+  control.inScrollView = true;
+  control.Attach(&window_, 12);
+  auto* scroll = AsCustomScrollView(control.GetBoundView());
+  ASSERT_TRUE(scroll->IsVerticalScrollerShown());
+  EXPECT_FALSE(scroll->ContentView()->CopiesOnScroll());
+  scroll->ContentView()->ScrollToPoint(gfx::Point{0, 50});
+  EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), Pixel(22, 22));  // the corner of the scroll view
+  const int scroller = static_cast<int>(appkit::ScrollView::ScrollerWidth(
+      appkit::ControlSize::kRegular, appkit::ScrollerStyle::kOverlay));
+  EXPECT_EQ((std::pair<int, int>{100 - scroller, 900}), control.visible);
+}
+
 TEST_F(PaintControlTest, HidingAndShowingTellTheControlAndSizeChangesReachIt) {
   LCocoaPaintControlImpl* view = AddPaintView(8, gfx::Rect(0, 0, 40, 30));
   SolidControl control;

@@ -7,6 +7,7 @@
 #include "gui/paint/paint_control.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/clip_view.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
@@ -150,6 +151,7 @@ appkit::View* LWindow::CreatePaintControlView(LWindow* window,
     paintView = std::make_shared<LCocoaPaintControlImpl>(
         gfx::Rect(0, 0, content.width, content.height), -1, window);
     scroll->setSubView(paintView);
+    scroll->ContentView()->SetCopiesOnScroll(false);
     outer = scroll;
   } else {
     paintView = std::make_shared<LCocoaPaintControlImpl>(rect, id, window);

@@ -158,58 +158,39 @@ void LPaintContext::DrawImageAlpha(const LImageBuffer& image,
 }
 
 void LPaintContext::FillShape(const LFillBrush& brush, const gfx::Rect& shape) {
-  if (!cg)
-    return;
-  switch (brush.kind) {
-    case LFillBrushKind::kSolid:
-      cg->Save();
-      cg->SetFillColor(brush.colour.ToColor());
-      cg->FillRect(shape);
-      cg->Restore();
-      return;
-    case LFillBrushKind::kImagePattern:
-      if (!brush.image)
-        return;
-      cg->Save();
-      cg->BeginPath();
-      cg->AddRect(shape);
-      cg->FillPathWithImage(*brush.image, brush.patternTransform);
-      cg->Restore();
-      return;
-    default:
-      cg->Save();
-      cg->ClipToRect(shape);
-      FillGradient(brush);
-      cg->Restore();
-  }
+  FillBrushShape(brush, shape, false);
 }
 
 void LPaintContext::FillEllipse(const LFillBrush& brush, const gfx::Rect& shape) {
-  if (!cg)
+  FillBrushShape(brush, shape, true);
+}
+
+void LPaintContext::FillBrushShape(const LFillBrush& brush, const gfx::Rect& shape, bool ellipse) {
+  if (!cg || (brush.kind == LFillBrushKind::kImagePattern && !brush.image))
     return;
-  switch (brush.kind) {
-    case LFillBrushKind::kSolid:
-      brush.Apply(*this);
-      cg->FillEllipseInRect(shape);
-      brush.Restore(*this);
-      return;
-    case LFillBrushKind::kImagePattern:
-      if (!brush.image)
-        return;
-      cg->Save();
-      cg->BeginPath();
+  auto addShape = [&] {
+    cg->BeginPath();
+    if (ellipse)
       cg->AddEllipseInRect(shape);
-      cg->FillPathWithImage(*brush.image, brush.patternTransform);
-      cg->Restore();
-      return;
-    default:
-      cg->Save();
-      cg->BeginPath();
-      cg->AddEllipseInRect(shape);
-      cg->ClipToPath();
-      FillGradient(brush);
-      cg->Restore();
+    else
+      cg->AddRect(shape);
+  };
+  if (brush.kind == LFillBrushKind::kSolid) {
+    brush.Apply(*this);
+    addShape();
+    cg->FillPath();
+    brush.Restore(*this);
+    return;
   }
+  cg->Save();
+  addShape();
+  if (brush.kind == LFillBrushKind::kImagePattern) {
+    cg->FillPathWithImage(*brush.image, brush.patternTransform);
+  } else {
+    cg->ClipToPath();
+    FillGradient(brush);
+  }
+  cg->Restore();
 }
 
 void LPaintContext::FillGradient(const LFillBrush& brush) {

@@ -123,6 +123,8 @@ class LPaintContext {
 
  private:
   gfx::Point LinePoint(int x, int y) const;
+  // The rectangle or the ellipse in it, filled with the brush.
+  void FillBrushShape(const LFillBrush& brush, const gfx::Rect& shape, bool ellipse);
   void FillGradient(const LFillBrush& brush);
 
   std::unique_ptr<ImageRenderer> renderer_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/binding/association_keys.h"
+#include "gui/menus/cocoa_menu_impl.h"
 #include "gui/views/paint_control_events.h"
 #include "gui/views/paint_control_mouse_handler.h"
 #include "platform/appkit/notification_center.h"
@@ -29,7 +30,7 @@ class LWindow;
 // operations, and paints through a paint context. The program owns its paint controls; the view
 // only points at its control, and Detach (run by the destructor and when the window is destroyed)
 // unbinds the two. Main thread only.
-class LPaintControl : public LPaintControlEvents {
+class LPaintControl : public LPaintControlEvents, public LPaintControlCommandOperation {
  public:
   LPaintControl();
   ~LPaintControl() override;
@@ -117,6 +118,10 @@ class LPaintControl : public LPaintControlEvents {
   virtual void OnScaleChanged(double /*scale*/) {}
   // A command delivered to the control's view (a pop-up menu's choice, for one).
   virtual void OnCommand(uint32_t /*command*/, uint32_t /*extraDetail*/) {}
+  // A pop-up menu the control opened hands it the chosen command: OnCommand.
+  void OnPaintControlCommand(uint32_t command, uint32_t extraDetail) override {
+    OnCommand(command, extraDetail);
+  }
   // The size a surface-hosted control was given (LPaintSurfaceBridge).
   virtual void OnSize(int /*width*/, int /*height*/) {}
   // Paints the control. The default for a scrolling control translates by the scroll offset and

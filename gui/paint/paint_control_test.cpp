@@ -8,12 +8,14 @@
 #include "gui/binding/view_binding.h"
 #include "gui/byid/control_creation.h"
 #include "gui/controls/custom_scroll_view.h"
+#include "gui/menus/cocoa_menu_impl.h"
 #include "gui/paint/paint_context.h"
 #include "gui/paint/paint_control_view.h"
 #include "gui/paint/paint_surface_bridge.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/window/toolkit_services.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/menu.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
@@ -112,7 +114,13 @@ TEST_F(PaintControlTest, ScrollingControlTakesTheScrollViewsFrameAndCommandsReac
 
   ASSERT_NE(nullptr, LPaintControlCommands::Installed());
   EXPECT_TRUE(LPaintControlCommands::Installed()->DeliverCommand(control.GetBoundView(), 42, 0));
-  EXPECT_EQ(std::vector<uint32_t>{42}, control.commands);
+  // A pop-up menu the control opened hands it the chosen item's command.
+  auto menu = appkit::Menu::Create("Pop-up");
+  LCocoaMenuImpl::addItem(menu.get(), 43, "Choice");
+  LCocoaMenuImpl::setCurrentPopupMenuPaintControl(&control);
+  menu->PerformActionForItemAtIndex(0);
+  LCocoaMenuImpl::setCurrentPopupMenuPaintControl(nullptr);
+  EXPECT_EQ((std::vector<uint32_t>{42, 43}), control.commands);
 
   // Destroying the window unbinds its paint controls.
   window_.Destroy();

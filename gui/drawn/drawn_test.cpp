@@ -7,6 +7,7 @@
 #include "gui/drawn/info_bar.h"
 #include "gui/drawn/splitter.h"
 #include "gui/drawn/time_display.h"
+#include "gui/fullscreen/title_bar_height.h"
 #include "gui/paint/paint_context.h"
 #include "gui/paint/paint_control_view.h"
 #include "gui/views/mouse_capture.h"
@@ -151,6 +152,12 @@ TEST_F(DrawnWindowTest, SplitterMovesBetweenItsLimitsAndShowsWhereItCanGo) {
   LWindow::CreatePaintControlView(&window_, 30, 0, 50, 300, 8, LPaintControlViewOptions{});
   LSplitter splitter;
   splitter.Attach(&window_, 30);
+  // Without a fixed total: the client height less the title bar.
+  int clientW = 0, clientH = 0;
+  window_.GetClientSizePixels(&clientW, &clientH);
+  const int titleBar = GetWindowTitleBarHeight(window_.GetView());
+  EXPECT_GT(titleBar, 0);
+  EXPECT_EQ(clientH - titleBar, splitter.TotalLength());
   splitter.fixedTotal = 200;
   splitter.minimum = 0.2;
   splitter.maximum = 0.7;

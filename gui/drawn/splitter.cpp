@@ -5,6 +5,7 @@
 
 #include "gui/byid/control_access.h"
 #include "gui/fonts/character_unit.h"
+#include "gui/fullscreen/title_bar_height.h"
 #include "gui/paint/paint_context.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/window/mac_window.h"
@@ -23,8 +24,8 @@ int LSplitter::TotalLength() const {
     return 0;
   int w = 0, h = 0;
   window->GetClientSizePixels(&w, &h);
-  if (window->window && titleBarHeight)
-    h -= titleBarHeight->TitleBarHeightPixels(*window);
+  if (window->window)
+    h -= GetWindowTitleBarHeight(window->GetView());
   if (window->GetControlView(kStatusStripControlId))
     h -= static_cast<int>(kStatusStripHeightPoints * window->BackingScale());
   return h;

@@ -5,18 +5,6 @@
 #include "gui/paint/gui_color.h"
 #include "gui/paint/paint_control.h"
 
-class LMacWindow;
-
-// Where a splitter learns the height of a window's title bar in pixels (frame height less content
-// height). The window-placement code provides it; without a source the splitter counts 0.
-class LTitleBarHeightSource {
- public:
-  virtual int TitleBarHeightPixels(LMacWindow& window) const = 0;
-
- protected:
-  ~LTitleBarHeightSource() = default;
-};
-
 // A draggable bar between two panes: its position in pixels along its axis, kept between a
 // minimum and a maximum fraction of the total length; pressing it captures the mouse and each move
 // places it and lays the window out again. `movesHorizontally` makes a bar that moves left-right
@@ -47,7 +35,6 @@ class LSplitter : public LPaintControl {
   int length = 0;       // above 0: the bar's length; else the window's client width (height)
   int barWidth = 1;
   LGuiColorAlpha colour;  // "333333" unless set
-  const LTitleBarHeightSource* titleBarHeight = nullptr;
 
  private:
   // The pointer's place along the axis in pixels of the container.

@@ -22,7 +22,10 @@
 #include "gui/controls/text_input.h"
 #include "gui/status/status_bar.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/alert.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/field_editor.h"
+#include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
@@ -338,6 +341,26 @@ TEST_F(OperationsTest, StatusPartsReportsAndLabelWidths) {
   const int one = MeasureLabelWidth(w_, "Label");
   EXPECT_GT(one, 10);
   EXPECT_EQ(MeasureLabelWidth(w_, ""), 0);
+}
+
+TEST_F(OperationsTest, ShowMessageOKShowsOneOKButtonInTheAskedStyleOverTheWindow) {
+  for (const bool critical : {false, true}) {
+    SCOPED_TRACE(critical);
+    appkit::ScriptedAnswers::Get().Clear();
+    appkit::Window* parentDuringRun = nullptr;
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{
+        0, std::nullopt,
+        [&] { parentDuringRun = appkit::Application::Shared().ModalWindow()->ParentWindow(); }});
+    ShowMessageOK(w_, "The disk is full.", "Recording stopped", critical);
+    ASSERT_EQ(1u, appkit::ScriptedAnswers::Get().Alerts().size());
+    const appkit::AlertRecord& alert = appkit::ScriptedAnswers::Get().Alerts().back();
+    EXPECT_EQ(std::vector<std::string>{"OK"}, alert.buttons);
+    EXPECT_EQ(critical ? appkit::kAlertStyleCritical : appkit::kAlertStyleWarning, alert.style);
+    EXPECT_EQ("Recording stopped", alert.messageText);
+    EXPECT_EQ("The disk is full.", alert.informativeText);
+    EXPECT_EQ(window_.window.get(), parentDuringRun);
+  }
+  appkit::ScriptedAnswers::Get().Clear();
 }
 
 }  // namespace

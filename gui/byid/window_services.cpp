@@ -8,8 +8,11 @@
 #include "core/threads/wait_interface.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/layout/layout_table.h"
+#include "gui/messages/message_box.h"
 #include "gui/status/status_bar.h"
 #include "gui/window/mac_window.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/alert.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/view.h"
@@ -48,6 +51,12 @@ int MeasureLabelWidth(LMacWindow* window, const char* text) {
       gfx::TextLayout(text, gfx::Font::LabelFont(gfx::kSystemFontSize)).Measure().width;
   const double scale = window ? window->BackingScale() : 1.0;
   return static_cast<int>(std::ceil(width * scale));
+}
+
+void ShowMessageOK(LMacWindow* window, const char* text, const char* caption, bool critical) {
+  LMessageBox box(window ? window->GetView() : nullptr, text, caption);
+  box.style = critical ? appkit::kAlertStyleCritical : appkit::kAlertStyleWarning;
+  (void)box.Run();
 }
 
 void ReportF(LWaitInterface* reporter, const char* format, ...) {

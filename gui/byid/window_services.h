@@ -21,6 +21,12 @@ void SetStatusPartText(LStatusBar* bar, const char* text, int part);
 void BringApplicationToFront();
 // Pixels of the text in the label font at the system size, times the backing scale, rounded up.
 int MeasureLabelWidth(LMacWindow* window, const char* text);
+// A one-button ("OK") message box over the window, the caption as heading and the text as body;
+// a warning, or a critical message when asked. Returns when dismissed.
+void ShowMessageOK(LMacWindow* window,
+                   const char* text,
+                   const char* caption,
+                   bool critical = false);
 // Formats into 8192 bytes and hands the text to the reporter's ReportMessage. The format is the
 // program's own: file names, settings and server texts go in as arguments ("%s"), never as the
 // format (the compiler checks the arguments against it).

@@ -11,7 +11,10 @@ namespace {
 
 // Keys the capture leaves to the dialog: Shift, Option or Control alone, and Escape.
 constexpr uint32_t kPassedOn[] = {kKeyShiftBit, kKeyOptionBit, kKeyControlBit, kKeyEscape};
-constexpr uint32_t kKeyReturn = 0x24000000;
+// Return and keypad Enter: ignored, as the user may press them to try the dialog.
+constexpr uint32_t kIgnored[] = {0x24000000, 0x4C000000};
+// The height of the dialog's push button, in points.
+constexpr int kButtonHeight = 21;
 // The key without its modifier bits: character and virtual key.
 constexpr uint32_t kKeyWithoutModifiers = 0xFF00FFFF;
 
@@ -24,7 +27,10 @@ void KeyCapture::Create(LWindow* dialog, int x, int y, bool withHelp) {
   CreateSeparator(dialog, kKeyCaptureSeparatorId, x + 18, y + 40, 444);
   if (withHelp)
     CreateHelpButton(dialog, x + 18, y + 56);
-  CreateOkButton(dialog, x + 362, y + 56, 100, "Cancel");
+  // The 'ok  ' button labelled "Cancel", without the default button's Return key equivalent:
+  // key equivalents come before the key handler, and Return must not end the capture.
+  CreatePushButton(dialog, static_cast<int>(kCommandOk), "Cancel", x + 362, y + 56, 100,
+                   kButtonHeight);
 }
 
 void KeyCapture::AttachKeyHandler() {
@@ -41,7 +47,11 @@ bool KeyCapture::OnKeyDown(const LKey& key) {
     if (normalized.code == passed)
       return false;
   }
-  if (normalized.code == kKeyReturn || !hasKey)
+  for (uint32_t ignored : kIgnored) {
+    if (normalized.code == ignored)
+      return true;
+  }
+  if (!hasKey)
     return true;
   if (result_)
     *result_ = normalized;

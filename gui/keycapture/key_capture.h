@@ -19,14 +19,14 @@ constexpr int kKeyCaptureHeight = 91;
 // The key handler of the key-capture dialog: it takes the first key combination the user presses
 // into the caller's result and ends the dialog with 'ok  '. The dialog's one button is labelled
 // "Cancel" but also sends 'ok  ', so the caller tells a capture by a result that is not 0. Escape
-// is left to the dialog (it cancels), Return and modifiers pressed alone are ignored. Main thread
-// only.
+// is left to the dialog (it cancels); Return, Enter and modifiers pressed alone are ignored. Main
+// thread only.
 class KeyCapture : public LKeyHandler {
  public:
   KeyCapture(LWindow* dialog, LKey* result) : LKeyHandler(dialog), result_(result) {}
 
-  // Lays out the prompt, a separator, the help button (when asked) and the default 'ok  '
-  // button labelled "Cancel" at (x, y) of the dialog, in points.
+  // Lays out the prompt, a separator, the help button (when asked) and the 'ok  ' button
+  // labelled "Cancel" at (x, y) of the dialog, in points.
   static void Create(LWindow* dialog, int x, int y, bool withHelp);
   // Makes this handler the key handler of the dialog's view.
   void AttachKeyHandler();

@@ -43,6 +43,7 @@ TEST_F(KeyCaptureTest, KeysThatAreStoredIgnoredOrLeftToTheDialog) {
       {kKeyControlBit, false, false},           //
       {kKeyEscape, false, false},               // Escape cancels the dialog
       {0x24000000, true, false},                // Return: ignored
+      {0x4C000000, true, false},                // keypad Enter: ignored
       {kCommandK, true, true},                  // Command-K
       {0x61000000 | kKeyShiftBit, true, true},  // Shift-F6
   };
@@ -70,7 +71,8 @@ TEST_F(KeyCaptureTest, TheDialogTakesTheFirstCombinationAndEscapeCancels) {
     LKey result;
     KeyedDialogWindow dialog(&result, /*withHelp=*/true);
     dialog.CreateNativeWindow(kKeyCaptureWidth, kKeyCaptureHeight, kDialogStyle, false, nullptr);
-    bool openAfterCommandAlone = false;
+    bool openAfterCommandAlone = false, openAfterReturnAndEnter = false;
+    uint32_t afterReturnAndEnter = 1;
     std::string prompt, button;
     bool hasHelp = false;
     DuringModal([&] {
@@ -82,14 +84,23 @@ TEST_F(KeyCaptureTest, TheDialogTakesTheFirstCombinationAndEscapeCancels) {
       appkit::PostFlagsChanged(native, appkit::kKeyCommand, appkit::kCommandModifier);
       runloop::Main().Post([&, native] {
         openAfterCommandAlone = dialog.runningModal;
-        if (escape)
-          appkit::PostKeyStroke(native, appkit::kKeyEscape);
-        else
-          appkit::PostKeyStroke(native, appkit::kKeyK, appkit::kCommandModifier);
+        // Return and Enter go through the window's whole key path and change nothing.
+        appkit::PostKeyStroke(native, appkit::kKeyReturn);
+        appkit::PostKeyStroke(native, appkit::kKeyKeypadEnter);
+        runloop::Main().Post([&, native] {
+          openAfterReturnAndEnter = dialog.runningModal;
+          afterReturnAndEnter = result.code;
+          if (escape)
+            appkit::PostKeyStroke(native, appkit::kKeyEscape);
+          else
+            appkit::PostKeyStroke(native, appkit::kKeyK, appkit::kCommandModifier);
+        });
       });
     });
     EXPECT_EQ(!escape, dialog.DoModal(nullptr, 2));
     EXPECT_TRUE(openAfterCommandAlone);
+    EXPECT_TRUE(openAfterReturnAndEnter);
+    EXPECT_EQ(0u, afterReturnAndEnter);
     EXPECT_EQ(escape ? 0u : kCommandK, result.code);
     EXPECT_EQ(kKeyCapturePrompt, prompt);
     EXPECT_EQ("Cancel", button);

@@ -17,6 +17,7 @@
 #include "platform/appkit/window_constants.h"
 #include "platform/hotkeys/hot_keys.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/recording_hot_keys_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
@@ -26,6 +27,7 @@ using appkit::kCommandModifier;
 using appkit::kControlModifier;
 using appkit::kOptionModifier;
 using appkit::kShiftModifier;
+using tarvel::test::RecordingHotKeys;
 using tarvel::test::RecordingWindow;
 
 class KeysTest : public ::testing::Test {
@@ -211,13 +213,6 @@ TEST_F(KeysTest, TranslateTableThenBuiltIns) {
   EXPECT_EQ(1, window.helpCount);
   window.Destroy();
 }
-
-class RecordingHotKeys : public LHotKeyHandler {
- public:
-  void Pressed(uint32_t id) override { calls.push_back("pressed " + std::to_string(id)); }
-  void Released(uint32_t id) override { calls.push_back("released " + std::to_string(id)); }
-  std::vector<std::string> calls;
-};
 
 TEST_F(KeysTest, HotKeyEventsReachTheirRegistration) {
   RecordingHotKeys handler;

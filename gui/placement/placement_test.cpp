@@ -96,6 +96,21 @@ TEST_F(PlacementTest, SavePlacementWritesTheFiveKeysInOrderInDesktopPixels) {
   window.Destroy();
 }
 
+TEST_F(PlacementTest, SavingThenRestoringKeepsTheFrame) {
+  for (const double scale : {1.0, 2.0}) {
+    appkit::Screen::SetScreens({{kPrimary, {}, scale}});
+    RecordingWindow window;
+    Make(window, kResizableStyle, gfx::Rect(100, 200, 400, 300));
+    const gfx::Rect before = window.window->Frame();
+    for (int round = 0; round < 2; ++round) {
+      SavePlacement(window, "Round Trip");
+      window.RestorePlacement("Round Trip", 50, 50, 10, 10, false);
+      EXPECT_EQ(before, window.window->Frame()) << "scale " << scale << " round " << round;
+    }
+    window.Destroy();
+  }
+}
+
 TEST_F(PlacementTest, MaximizedNeedsAResizeBoxAndAZoomedWindow) {
   const struct {
     uint64_t style;

@@ -142,7 +142,9 @@ class LMacWindow : public LWindowBase {
   int GetToolbarHeight() const;
   void GetMinSize(int* w, int* h) const;
   // Clamps a saved placement ("Width", "Height", "X", "Y", "Maximized" of `section`) into the
-  // visible frame of the window's screen and applies it.
+  // visible frame of the window's screen and applies it. The saved size and position are the
+  // frame's, title bar included (as SavePlacement writes them); the default and minimum sizes are
+  // the content's.
   void RestorePlacement(const char* section,
                         int defaultWidth,
                         int defaultHeight,

@@ -42,14 +42,17 @@ void LMacWindow::RestorePlacement(const char* section,
   const int top = static_cast<int>(std::lround(visible.Y()));
   const int right = static_cast<int>(std::lround(visible.MaxX()));
   const int bottom = static_cast<int>(std::lround(visible.MaxY()));
+  // The saved placement is the frame's; the caller's sizes are the content's.
+  const int titleBar = static_cast<int>(
+      std::lround((window->Frame().Height() - window->ContentRect().Height()) * BackingScale()));
   const int maxW = right - left;
   const int maxH = bottom - top;
   const int minW = std::min(minWidth, maxW);
-  const int minH = std::min(minHeight, maxH);
+  const int minH = std::min(minHeight + titleBar, maxH);
 
   int width = SettingsRegistry::GetUserInt(section, "Width", defaultWidth);
   width = width > minW ? std::min(width, maxW) : minW;
-  int height = SettingsRegistry::GetUserInt(section, "Height", defaultHeight);
+  int height = SettingsRegistry::GetUserInt(section, "Height", defaultHeight + titleBar);
   height = height > minH ? std::min(height, maxH) : minH;
   height += GetToolbarHeight();
   if (FindSubviewWithTag(view, kStatusStripControlId))
@@ -67,7 +70,8 @@ void LMacWindow::RestorePlacement(const char* section,
       ClampTo(SettingsRegistry::GetUserInt(section, "X", kDefaultPosition), left, right - width);
   const int y =
       ClampTo(SettingsRegistry::GetUserInt(section, "Y", kDefaultPosition), top, bottom - height);
-  SetWindowFrame(x, y, width, height);
+  // The frame setter takes the content, which starts below the title bar.
+  SetWindowFrame(x, y + titleBar, width, std::max(0, height - titleBar));
   if (shown)
     ShowWindow(true);
 }

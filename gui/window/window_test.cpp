@@ -242,11 +242,12 @@ TEST_F(WindowTest, RestorePlacementClampsIntoTheScreenAndMaximizedZoomsWithoutXY
   RecordingWindow window;
   window.CreateNativeWindow(300, 200, kDialogStyle | appkit::kWindowStyleResizable, false, nullptr);
   window.RestorePlacement(section, 300, 200, 250, 120, /*defaultMaximized=*/true);
-  gfx::Rect content = appkit::ScreenRectToDesktopPixels(nullptr, window.window->ContentRect());
-  EXPECT_EQ(visible.X(), content.X());
-  EXPECT_EQ(visible.MaxY() - 150, content.Y());
-  EXPECT_EQ(250, content.Width());
-  EXPECT_EQ(150, content.Height());
+  // The stored size is the frame's, title bar included.
+  gfx::Rect frame = appkit::ScreenRectToDesktopPixels(nullptr, window.window->Frame());
+  EXPECT_EQ(visible.X(), frame.X());
+  EXPECT_EQ(visible.MaxY() - 150, frame.Y());
+  EXPECT_EQ(250, frame.Width());
+  EXPECT_EQ(150, frame.Height());
   EXPECT_EQ(kPlacedWithFrame, window.placedBy);
   EXPECT_FALSE(window.window->IsZoomed());
 

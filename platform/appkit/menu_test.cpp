@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/keyboard_layout.h"
@@ -88,6 +89,18 @@ TEST_F(MenuTest, ViewsGetKeyEquivalentsFirstAndDisabledItemsDoNotFire) {
   runloop::Main().RunUntilIdle();
   EXPECT_TRUE(fired_.empty());
   EXPECT_EQ(view_->Count(EventType::kKeyDown), 1);
+}
+
+TEST_F(MenuTest, AMenuItemTakesACheckBoxStateAsItIs) {
+  Button box;
+  box.SetButtonType(ButtonType::kSwitch);
+  box.SetAllowsMixedState(true);
+  auto item = MenuItem::Create("Loop", nullptr, "");
+  for (const int state : {kOnState, kMixedState, kOffState}) {
+    box.SetState(state);
+    item->SetState(box.State());
+    EXPECT_EQ(state, item->State());
+  }
 }
 
 TEST_F(MenuTest, KeyEquivalentMatchingRules) {

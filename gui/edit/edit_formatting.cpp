@@ -345,3 +345,10 @@ int LEditFormatting::getAlignmentX(Range range) const {
          : style->alignment == gfx::TextAlignment::kCenter ? 1
                                                            : 0;
 }
+
+bool LEditFormatting::isSelectionSameCharProperties(Range selection) const {
+  const auto same = [](const gfx::TextAttributes& a, const gfx::TextAttributes& b) {
+    return a == b;
+  };
+  return storage_->LongestEffectiveRange(selection.location, selection, same) == selection;
+}

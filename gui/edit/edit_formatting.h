@@ -57,6 +57,9 @@ class LEditFormatting {
   // paragraph range, -1 when the paragraph carries no paragraph style.
   int getAlignmentX(Range range) const;
 
+  // Whether the attributes at the selection's start hold over the whole selection.
+  bool isSelectionSameCharProperties(Range selection) const;
+
  private:
   using ParagraphField = double gfx::ParagraphStyle::*;
 

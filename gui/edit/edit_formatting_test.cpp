@@ -128,6 +128,9 @@ TEST_F(EditFormattingTest, UnderlineAndStrikeOutHoldOnlyOverTheWholeRange) {
     EXPECT_EQ(format_.getUnderlineForRange(c.range), c.underline) << c.range.location;
     EXPECT_EQ(format_.getStrikeOutForRange(c.range), c.strike) << c.range.location;
   }
+  EXPECT_TRUE(format_.isSelectionSameCharProperties({2, 2}));
+  EXPECT_FALSE(format_.isSelectionSameCharProperties({1, 2}));
+  EXPECT_TRUE(format_.isSelectionSameCharProperties({4, 2}));
 }
 
 TEST_F(EditFormattingTest, AlignmentCoversWholeParagraphsAndReadsMinusOneWithoutStyle) {

@@ -108,52 +108,47 @@ bool LEditFormatting::getItalicForRange(Range range) const {
   return HasTrait(gfx::kItalicFontTrait, range);
 }
 
-void LEditFormatting::setUnderline(bool on, Range range) {
+void LEditFormatting::SetFlag(StyleFlag flag,
+                              bool on,
+                              Range range,
+                              void (LEditFormatting::*setter)(bool, Range)) {
   if (range.length == 0) {
-    typing_->underline = on;
+    typing_->*flag = on;
     return;
   }
   if (!Inside(range))
     return;
-  undo_->RegisterUndo([this, on, range] { setUnderline(!on, range); });
+  undo_->RegisterUndo([this, on, range, setter] { (this->*setter)(!on, range); });
   storage_->BeginEditing();
-  storage_->ModifyAttributes(range, [on](gfx::TextAttributes& a) { a.underline = on; });
+  storage_->ModifyAttributes(range, [flag, on](gfx::TextAttributes& a) { a.*flag = on; });
   storage_->EndEditing();
+}
+
+bool LEditFormatting::HasFlag(StyleFlag flag, Range range) const {
+  if (range.length == 0)
+    return typing_->*flag;
+  if (!Inside(range) || !(storage_->AttributesAt(range.location).*flag))
+    return false;
+  const auto same = [flag](const gfx::TextAttributes& a, const gfx::TextAttributes& b) {
+    return a.*flag == b.*flag;
+  };
+  return storage_->LongestEffectiveRange(range.location, range, same) == range;
+}
+
+void LEditFormatting::setUnderline(bool on, Range range) {
+  SetFlag(&gfx::TextAttributes::underline, on, range, &LEditFormatting::setUnderline);
 }
 
 void LEditFormatting::setStrikeOut(bool on, Range range) {
-  if (range.length == 0) {
-    typing_->strikethrough = on;
-    return;
-  }
-  if (!Inside(range))
-    return;
-  undo_->RegisterUndo([this, on, range] { setStrikeOut(!on, range); });
-  storage_->BeginEditing();
-  storage_->ModifyAttributes(range, [on](gfx::TextAttributes& a) { a.strikethrough = on; });
-  storage_->EndEditing();
+  SetFlag(&gfx::TextAttributes::strikethrough, on, range, &LEditFormatting::setStrikeOut);
 }
 
 bool LEditFormatting::getUnderlineForRange(Range range) const {
-  if (range.length == 0)
-    return typing_->underline;
-  if (!Inside(range) || !storage_->AttributesAt(range.location).underline)
-    return false;
-  const auto same = [](const gfx::TextAttributes& a, const gfx::TextAttributes& b) {
-    return a.underline == b.underline;
-  };
-  return storage_->LongestEffectiveRange(range.location, range, same) == range;
+  return HasFlag(&gfx::TextAttributes::underline, range);
 }
 
 bool LEditFormatting::getStrikeOutForRange(Range range) const {
-  if (range.length == 0)
-    return typing_->strikethrough;
-  if (!Inside(range) || !storage_->AttributesAt(range.location).strikethrough)
-    return false;
-  const auto same = [](const gfx::TextAttributes& a, const gfx::TextAttributes& b) {
-    return a.strikethrough == b.strikethrough;
-  };
-  return storage_->LongestEffectiveRange(range.location, range, same) == range;
+  return HasFlag(&gfx::TextAttributes::strikethrough, range);
 }
 
 void LEditFormatting::setFontSize(double points, Range range) {

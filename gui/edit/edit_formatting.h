@@ -62,6 +62,7 @@ class LEditFormatting {
 
  private:
   using ParagraphField = double gfx::ParagraphStyle::*;
+  using StyleFlag = bool gfx::TextAttributes::*;
 
   bool Inside(Range range) const;
   gfx::Font FontOf(const gfx::TextAttributes& attributes) const;
@@ -70,6 +71,9 @@ class LEditFormatting {
   void ConvertFonts(Range range, const std::function<gfx::Font(const gfx::Font&)>& convert);
   void SetTrait(uint32_t trait, bool on, Range range, void (LEditFormatting::*setter)(bool, Range));
   bool HasTrait(uint32_t trait, Range range) const;
+  // Underline or strike-out: on or off over the range; held when set over exactly the range.
+  void SetFlag(StyleFlag flag, bool on, Range range, void (LEditFormatting::*setter)(bool, Range));
+  bool HasFlag(StyleFlag flag, Range range) const;
   void SetParagraph(const std::function<void(gfx::ParagraphStyle&)>& change, Range widened);
   void SetParagraphValue(ParagraphField field,
                          float points,

@@ -16,7 +16,8 @@ bool SameFont(const std::optional<Font>& a, const std::optional<Font>& b) {
 bool TextAttributes::operator==(const TextAttributes& other) const {
   return SameFont(font, other.font) && foreground == other.foreground &&
          background == other.background && underline == other.underline &&
-         strikethrough == other.strikethrough && paragraph == other.paragraph;
+         strikethrough == other.strikethrough && paragraph == other.paragraph &&
+         underlineColor == other.underlineColor && link == other.link;
 }
 
 AttributedString::AttributedString(std::string text, const TextAttributes& attributes)

@@ -20,6 +20,10 @@ struct ParagraphStyle {
   double lineSpacing = 0;
   double maximumLineHeight = 0;
   LineBreakMode lineBreakMode = LineBreakMode::kWordWrap;
+  // Indent of a paragraph's first line, space above it and space below it, in points.
+  double firstLineHeadIndent = 0;
+  double paragraphSpacingBefore = 0;
+  double paragraphSpacing = 0;
   bool operator==(const ParagraphStyle&) const = default;
 };
 
@@ -32,6 +36,9 @@ struct TextAttributes {
   bool underline = false;
   bool strikethrough = false;
   std::optional<ParagraphStyle> paragraph;
+  // The underline's colour (the foreground's when unset) and the address a run links to.
+  std::optional<Color> underlineColor;
+  std::string link;
   bool operator==(const TextAttributes& other) const;
 };
 

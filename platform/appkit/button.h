@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/appkit/control.h"
+#include "platform/appkit/control_states.h"
 #include "platform/graphics/image.h"
 
 namespace appkit {
@@ -40,10 +41,6 @@ enum class ImagePosition : int {
   kImageAbove = 5,
   kImageOverlaps = 6,
 };
-
-constexpr int kOffState = 0;
-constexpr int kOnState = 1;
-constexpr int kMixedState = -1;
 
 // The height of a regular push button, check box and radio button, in points.
 constexpr double kPushButtonHeight = 21;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/appkit/associated_objects.h"
+#include "platform/appkit/control_states.h"
 #include "platform/appkit/event.h"
 #include "platform/graphics/image.h"
 
@@ -13,11 +14,6 @@ namespace appkit {
 
 class Menu;
 class MenuItem;
-
-// Item states.
-constexpr int kMixedState = -1;
-constexpr int kOffState = 0;
-constexpr int kOnState = 1;
 
 // What choosing an item does.
 using MenuAction = std::function<void(MenuItem& item)>;

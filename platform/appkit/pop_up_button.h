@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/button.h"
+
+namespace appkit {
+
+class Menu;
+
+// A button that opens a menu of items. Pop-up form: the selected item's title is the button's
+// title and a choice selects it. Pull-down form: item 0 is the title and is never offered; a
+// choice leaves the title alone. A choice made in the menu (not a selection set from code) sends
+// the button's action. Main thread only.
+class PopUpButton : public Button {
+ public:
+  explicit PopUpButton(const gfx::Rect& frame = gfx::Rect(), bool pullsDown = false);
+  const char* ClassName() const override { return "PopUpButton"; }
+
+  bool PullsDown() const { return pullsDown_; }
+  void SetPullsDown(bool pullsDown);
+  Menu& GetMenu() const { return *menu_; }
+
+  void AddItemWithTitle(const std::string& title);
+  void AddItemsWithTitles(const std::vector<std::string>& titles);
+  void RemoveAllItems();
+  int NumberOfItems() const;
+  std::string ItemTitleAtIndex(int index) const;
+
+  // -1 when nothing is selected.
+  int IndexOfSelectedItem() const { return selected_; }
+  std::string TitleOfSelectedItem() const;
+  // An index out of range selects nothing.
+  void SelectItemAtIndex(int index);
+  // False, and the selection unchanged, when no item has the title.
+  bool SelectItemWithTitle(const std::string& title);
+
+  // What a choice in the menu does: selects the item and sends the action.
+  void ChooseItemAtIndex(int index);
+
+  void MouseDown(const Event& event) override;
+  void MouseUp(const Event&) override {}
+
+ private:
+  void UpdateTitle();
+
+  std::shared_ptr<Menu> menu_;
+  bool pullsDown_ = false;
+  int selected_ = -1;
+};
+
+}  // namespace appkit

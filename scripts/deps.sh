@@ -37,7 +37,7 @@ test=(
   icoutils
   # reference tools that make and check sound fixtures at test time
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
-  # codec tools that open converted formats
+  # codec tools that open converted formats (oggenc, speexenc, faad, mpcenc, opusenc)
   vorbis-tools speex faad musepack-tools opus-tools
 )
 bench=(

@@ -17,6 +17,15 @@ function(tarvel_discover_tests binary)
     PROPERTIES TIMEOUT ${TARVEL_TEST_TIMEOUT} ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# Compiles a test binary's files a few at a time as one unit: most of a test file's compile time is
+# parsing the test framework's and the library's headers, which a batch parses once.
+function(tarvel_unity_tests binary)
+  set_target_properties(${binary} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A test file's fixtures sit in an anonymous namespace; in a batch the file is an included one,
+  # where the compiler would take such a base class for a header's mistake.
+  target_compile_options(${binary} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 function(tarvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(lib tarvel_${name})
@@ -49,6 +58,7 @@ function(tarvel_subsystem name)
       endif()
       set(binary ${folder}_tests)
       add_executable(${binary} ${tests})
+      tarvel_unity_tests(${binary})
       target_link_libraries(${binary} PRIVATE ${lib} tarvel_test_support)
       tarvel_discover_tests(${binary})
     endif()

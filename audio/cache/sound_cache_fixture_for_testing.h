@@ -81,6 +81,12 @@ inline bool WriteAudInfoForTesting(const std::string& path, const AudInfoRecords
   return ok;
 }
 
+// The free disk space the cache sees while a test installs InjectedFreeBytes.
+inline uint64_t g_freeBytes = 0;
+inline uint64_t InjectedFreeBytes(const char*) {
+  return g_freeBytes;
+}
+
 class SoundCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {

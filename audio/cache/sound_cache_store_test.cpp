@@ -17,11 +17,6 @@
 namespace tarvel::test {
 namespace {
 
-uint64_t g_freeBytes = 0;
-uint64_t InjectedFreeBytes(const char*) {
-  return g_freeBytes;
-}
-
 class StoreSourceTest : public SoundCacheTest {
  protected:
   LSoundSource Source(int64_t frames, uint8_t channels = 2) {

@@ -21,11 +21,6 @@
 namespace tarvel::test {
 namespace {
 
-uint64_t g_freeBytes = 0;
-uint64_t InjectedFreeBytes(const char*) {
-  return g_freeBytes;
-}
-
 constexpr uint64_t kMiB = 1048576;
 constexpr int64_t kHour = 3600;
 constexpr int64_t kDay = 86400;

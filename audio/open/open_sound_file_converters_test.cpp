@@ -27,14 +27,6 @@
 namespace tarvel::test {
 namespace {
 
-std::string WriteScript(const std::string& name, const std::string& body) {
-  std::string path = TempPath(name);
-  std::string text = "#!/bin/sh\n" + body + "\n";
-  EXPECT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
-  chmod(path.c_str(), 0700);
-  return path;
-}
-
 // A file of `frames` 16-bit samples after an 8-byte tag that no audio format starts with.
 std::string WriteTaggedPcm(const std::string& name, int frames) {
   ByteWriter bytes;
@@ -60,7 +52,7 @@ int FakeDs2(LWaitInterface*, const char* input, const char* rawOutput, int32_t* 
 TEST(OpenSoundConverters, AmrAndDs2ReadButNeverWriteTheRawSettings) {
   Services services;
   services.components.installed["amrdec3x64"] =
-      WriteScript("amrdec3x64", "tail -c +9 \"$1\" > \"$2\"");
+      WriteTempScript("amrdec3x64", "tail -c +9 \"$1\" > \"$2\"");
   OpenSoundServices withDs2 = services.Get();
   withDs2.decodeDs2 = FakeDs2;
   std::string amr = WriteTaggedPcm("note.amr", 800);
@@ -101,7 +93,7 @@ TEST(OpenSoundConverters, AmrAndDs2ReadButNeverWriteTheRawSettings) {
   // A cancelled DS2 decode cancels the open; a failed AMR tool leaves the open to fail.
   withDs2.decodeDs2 = [](LWaitInterface*, const char*, const char*, int32_t*) { return 1; };
   EXPECT_EQ(OpenSoundFileWith(withDs2, &source, ds2.c_str(), nullptr, false, ""), 1);
-  services.components.installed["amrdec3x64"] = WriteScript("amrfail", "exit 3");
+  services.components.installed["amrdec3x64"] = WriteTempScript("amrfail", "exit 3");
   EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, amr.c_str(), nullptr, true, ""), 2);
 }
 
@@ -130,7 +122,7 @@ TEST(OpenSoundConverters, SpeexComponentThenThePlugIn) {
       RunSox({"-r", "8000", "-n", "-c", "1", "-b", "16", fixture, "synth", "400s", "sine", "300"}));
   services.components.installed["speexdec3x64"] = "/lib/speexdec3x64.so";
   services.components.installed["speexdec"] =
-      WriteScript("speexdec", "cp '" + fixture + "' \"$2\"");
+      WriteTempScript("speexdec", "cp '" + fixture + "' \"$2\"");
   ASSERT_EQ(OpenSoundFileWith(withSpeex, &source, spx.c_str(), nullptr, false, ""), 0);
   EXPECT_EQ(lastLibrary, "/lib/speexdec3x64.so");
   EXPECT_EQ(source->GetLength(), 400);
@@ -162,8 +154,8 @@ TEST(OpenSoundConverters, QcpAndVocComponentsDecodeACopy) {
   FakeComponents components;
   // qcpdec COPY writes COPY.wav; devoc -w COPY.voc writes COPY.wav.
   components.installed["qcpdec"] =
-      WriteScript("qcpdec", "echo \"$@\" > '" + record + "'\ncp '" + fixture + "' \"$1.wav\"");
-  components.installed["devoc"] = WriteScript(
+      WriteTempScript("qcpdec", "echo \"$@\" > '" + record + "'\ncp '" + fixture + "' \"$1.wav\"");
+  components.installed["devoc"] = WriteTempScript(
       "devoc", "echo \"$@\" > '" + record + "'\ncp '" + fixture + "' \"${2%.voc}.wav\"");
   std::string folder = TempPath("private");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);

@@ -29,14 +29,6 @@ std::vector<std::string> ArgsOf(const LCommandArgs& args) {
 }
 
 // Writes an executable shell script into the test's home.
-std::string WriteScript(const std::string& name, const std::string& body) {
-  std::string path = TempPath(name);
-  std::string text = "#!/bin/sh\n" + body + "\n";
-  EXPECT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end())));
-  chmod(path.c_str(), 0700);
-  return path;
-}
-
 TEST(DecoderPlugins, ArgumentVectorsFollowTheRows) {
   FakeComponents components;
   for (const char* name :
@@ -218,7 +210,7 @@ TEST(DecoderPlugins, MissingPluginsAreReportedUnlessQuiet) {
 TEST(DecoderPlugins, LongAacPathsAreDecodedFromAShortCopy) {
   std::string record = TempPath("argv.txt");
   FakeComponents components;
-  components.installed["aacdec2"] = WriteScript(
+  components.installed["aacdec2"] = WriteTempScript(
       "aacdec2", "printf '%s\\n' \"$@\" > '" + record + "'\nprintf 'x' > \"$3\"\nexit 0");
   std::string folder = TempPath(std::string(180, 'f'));
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);

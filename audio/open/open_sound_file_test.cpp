@@ -23,8 +23,8 @@
 namespace tarvel::test {
 namespace {
 
-// Services with doubles only: no component is installed, the FFmpeg route is the fake.
-struct Services {
+// OpenServices with doubles only: no component is installed, the FFmpeg route is the fake.
+struct OpenServices {
   FakeComponents components;
   FakeFfmpeg ffmpeg;
   FakeOptionsEditor editor;
@@ -116,7 +116,7 @@ TEST(OpenSoundFile, PicksTheReaderByTheLowerCasedExtension) {
     int channels;
     int64_t frames;
   };
-  Services services;
+  OpenServices services;
   for (const Opened& o :
        {Opened{wav, 8000, 1, 800}, Opened{aiff, 11025, 2, 500}, Opened{au, 22050, 1, 300}}) {
     LSoundSource source;
@@ -131,7 +131,7 @@ TEST(OpenSoundFile, PicksTheReaderByTheLowerCasedExtension) {
 }
 
 TEST(OpenSoundFile, FfmpegRouteDecodesWhatNothingElseOpens) {
-  Services services;
+  OpenServices services;
   RecordingWaitForTesting wait;
   std::string media = WriteText("clip.xyz", "media 3000 16000 2");
   SettingsRegistry::SetUserString("FFMPEGAUDIO", "SoundStreamIndex", "1");
@@ -164,7 +164,7 @@ TEST(OpenSoundFile, FfmpegRouteDecodesWhatNothingElseOpens) {
 }
 
 TEST(OpenSoundFile, FfmpegRouteInstallsTheCodecComponentItAsksFor) {
-  Services services;
+  OpenServices services;
   services.ffmpeg.codecComponent = "amrdec2";
   std::string media = WriteText("clip.3gp", "media 100 8000 1");
   LSoundSource source;
@@ -176,7 +176,7 @@ TEST(OpenSoundFile, FfmpegRouteInstallsTheCodecComponentItAsksFor) {
 }
 
 TEST(OpenSoundFile, FailureMessagesFollowTheLastAttempt) {
-  Services services;
+  OpenServices services;
   // A WAV whose codec nobody decodes: the reader's status 5 names the format.
   std::string wav = WriteWavWithTag("odd.wav", 0x7A7A);
   LSoundSource source;
@@ -337,7 +337,7 @@ TEST(OpenSoundFile, HeaderlessFilesUseTheirSettingsAndTheOptionsDialog) {
   ASSERT_TRUE(WriteFileBytes(raw, std::vector<uint8_t>(4000, 0)));
   std::string vox = TempPath("speech.vox");
   ASSERT_TRUE(WriteFileBytes(vox, std::vector<uint8_t>(1000, 0x11)));
-  Services services;
+  OpenServices services;
   LSoundSource source;
 
   // Defaults: 44100 Hz mono 16-bit for raw, 8000 Hz VOX.

@@ -28,7 +28,7 @@ class CountingSource : public LSoundSourceBase {
 };
 
 // At 1000 Hz: windows of at least 100 frames, fades of 50.
-constexpr int32_t kRateHz = 1000;
+constexpr int32_t kExcerptRateHz = 1000;
 
 std::vector<float> ReadFrames(ExcerptStream& excerpt, int64_t frames) {
   std::vector<float> out(static_cast<size_t>(frames) * excerpt.GetChannels());
@@ -47,7 +47,8 @@ TEST(ExcerptStreamTest, TakesItsWindowAroundTheCentre) {
       {30, 10, 100, 0},        // near the beginning: from frame 0, at full length
   };
   for (const Case& c : cases) {
-    ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 2, 10000), c.centre, c.shortest);
+    ExcerptStream excerpt(MakeSource<CountingSource>(kExcerptRateHz, 2, 10000), c.centre,
+                          c.shortest);
     EXPECT_EQ(kSourceUsable, excerpt.GetStatus());
     EXPECT_EQ(c.length, excerpt.length);
     EXPECT_EQ(c.start, excerpt.start);
@@ -62,7 +63,7 @@ TEST(ExcerptStreamTest, TakesItsWindowAroundTheCentre) {
 }
 
 TEST(ExcerptStreamTest, LoopsOverItsWindowWithFades) {
-  ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 1, 10000), 1050, 100);
+  ExcerptStream excerpt(MakeSource<CountingSource>(kExcerptRateHz, 1, 10000), 1050, 100);
   ASSERT_EQ(1000, excerpt.start);
   std::vector<float> out = ReadFrames(excerpt, 251);  // two and a half rounds
   EXPECT_EQ(0.0f, out[0]);                            // the fade-in starts from silence
@@ -77,21 +78,21 @@ TEST(ExcerptStreamTest, LoopsOverItsWindowWithFades) {
 }
 
 TEST(ExcerptStreamTest, AWindowPastTheEndOfTheSoundEndsWithIt) {
-  ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 1, 1030), 1000, 100);
+  ExcerptStream excerpt(MakeSource<CountingSource>(kExcerptRateHz, 1, 1030), 1000, 100);
   ASSERT_EQ(950, excerpt.start);
   std::vector<float> out = ReadFrames(excerpt, 100);
   EXPECT_FLOAT_EQ(1030.0f * 0.02f, out[79]);  // the sound's last frame ends the fade-out
   EXPECT_EQ(0.0f, out[80]);                   // and the excerpt starts over
   EXPECT_EQ(970, excerpt.GetPosition());
 
-  ExcerptStream beyond(MakeSource<CountingSource>(kRateHz, 1, 100), 5000, 100);
+  ExcerptStream beyond(MakeSource<CountingSource>(kExcerptRateHz, 1, 100), 5000, 100);
   std::vector<float> silent = ReadFrames(beyond, 64);
   for (float sample : silent)
     EXPECT_EQ(0.0f, sample);
 }
 
 TEST(ExcerptStreamTest, MovesWhereThePlayerWindowPutsIt) {
-  ExcerptStream excerpt(MakeSource<CountingSource>(kRateHz, 1, 10000), 1050, 100);
+  ExcerptStream excerpt(MakeSource<CountingSource>(kExcerptRateHz, 1, 10000), 1050, 100);
   ReadFrames(excerpt, 70);
   // The window moves to 3000 as the player window moves it.
   excerpt.start = 3000;

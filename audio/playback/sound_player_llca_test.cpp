@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr uint32_t kPeriodFrames = 512;
-constexpr int32_t kRateHz = 44100;
+constexpr uint32_t kDevicePeriodFrames = 512;
+constexpr int32_t kDeviceRateHz = 44100;
 
 // Every sample is `value`.
 class ConstantSource : public LSoundSourceBase {
  public:
   ConstantSource(uint8_t channels, float value, int64_t length)
-      : LSoundSourceBase(kRateHz, channels, 0.9f), value_(value), length_(length) {}
+      : LSoundSourceBase(kDeviceRateHz, channels, 0.9f), value_(value), length_(length) {}
   void Read(float* out, int64_t frames) override {
     for (int64_t i = 0; i < frames * channels_; ++i)
       out[i] = value_;
@@ -47,7 +47,7 @@ class SoundPlayerLlcaTest : public ::testing::Test {
     config.uid = "out";
     config.name = "Out";
     config.outputStreams = {2, 2};
-    config.periodFrames = kPeriodFrames;
+    config.periodFrames = kDevicePeriodFrames;
     device_ = hardware_.AddDevice(config);
     installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
   }
@@ -114,12 +114,12 @@ TEST_F(SoundPlayerLlcaTest, ConversionToIntegersRoundsAndSaturates) {
 
 TEST_F(SoundPlayerLlcaTest, AnEmptyRingPlaysZerosWithSilentLevels) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  LSoundSource stereo = MakeSource<FakeSource>(kRateHz, 2, 100000);
+  LSoundSource stereo = MakeSource<FakeSource>(kDeviceRateHz, 2, 100000);
   ASSERT_TRUE(output.Open(stereo, 0, nullptr));
   output.ring.Empty();  // Open queued a first fill
   std::vector<int32_t> out;
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(kPeriodFrames * 2 * 4, Render(output, kPeriodFrames, &out));
+    EXPECT_EQ(kDevicePeriodFrames * 2 * 4, Render(output, kDevicePeriodFrames, &out));
     for (int32_t sample : out)
       ASSERT_EQ(0, sample);
   }
@@ -135,14 +135,14 @@ using SoundPlayerLlcaDeathTest = SoundPlayerLlcaTest;
 // race the fill side, so such a call stops the process.
 TEST_F(SoundPlayerLlcaDeathTest, ARenderCallOutsideTheDevicesCallbackStopsTheProcess) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  LSoundSource stereo = MakeSource<FakeSource>(kRateHz, 2, 100000);
+  LSoundSource stereo = MakeSource<FakeSource>(kDeviceRateHz, 2, 100000);
   ASSERT_TRUE(output.Open(stereo, 0, nullptr));
-  std::vector<int32_t> out(kPeriodFrames * 2);
+  std::vector<int32_t> out(kDevicePeriodFrames * 2);
   audiotypes::AudioBuffer buffer;
   buffer.channels = 2;
   buffer.byteSize = static_cast<uint32_t>(out.size() * sizeof(int32_t));
   buffer.data = out.data();
-  EXPECT_DEATH((void)LSoundPlayerLLCA::RenderCallback(&output, kPeriodFrames, &buffer),
+  EXPECT_DEATH((void)LSoundPlayerLLCA::RenderCallback(&output, kDevicePeriodFrames, &buffer),
                "OnRenderThread");
 }
 
@@ -157,7 +157,7 @@ TEST_F(SoundPlayerLlcaTest, ReportsLevelsEvery1470FramesAndAtOnceAfterAShortBuff
   std::vector<int32_t> out;
   std::vector<bool> reported;
   for (int i = 0; i < 6; ++i) {
-    Render(output, kPeriodFrames, &out);
+    Render(output, kDevicePeriodFrames, &out);
     reported.push_back(output.report.IsSet());
     output.report.Reset();
   }
@@ -167,13 +167,13 @@ TEST_F(SoundPlayerLlcaTest, ReportsLevelsEvery1470FramesAndAtOnceAfterAShortBuff
   EXPECT_EQ(LCARingBuffer::ToInt32(0.5f * LevelToAmplitude(-6)), out[0]);
 
   // 2808 frames are left: the fifth buffer from here comes short and reports at once.
-  Render(output, kPeriodFrames, &out);
+  Render(output, kDevicePeriodFrames, &out);
   output.report.Reset();
   for (int i = 0; i < 4; ++i)
-    Render(output, kPeriodFrames, &out);
+    Render(output, kDevicePeriodFrames, &out);
   output.report.Reset();
-  EXPECT_EQ(2808u - 5 * kPeriodFrames, 248u);
-  EXPECT_EQ(248u * 4, Render(output, kPeriodFrames, &out));
+  EXPECT_EQ(2808u - 5 * kDevicePeriodFrames, 248u);
+  EXPECT_EQ(248u * 4, Render(output, kDevicePeriodFrames, &out));
   EXPECT_TRUE(output.report.IsSet());
 }
 
@@ -190,19 +190,19 @@ TEST_F(SoundPlayerLlcaTest, ARenderThatFindsTheRingHeldPlaysSilenceAndLeavesTheR
   });
   ASSERT_TRUE(locked.Wait(-1));
   std::vector<int32_t> out;
-  EXPECT_EQ(kPeriodFrames * 4, Render(output, kPeriodFrames, &out));
+  EXPECT_EQ(kDevicePeriodFrames * 4, Render(output, kDevicePeriodFrames, &out));
   EXPECT_EQ(0, out[0]);
   EXPECT_EQ(1470u, output.ring.QueuedSamples());
   release.Set();
   holder.join();
-  Render(output, kPeriodFrames, &out);
+  Render(output, kDevicePeriodFrames, &out);
   EXPECT_NE(0, out[0]);
-  EXPECT_EQ(1470u - kPeriodFrames, output.ring.QueuedSamples());
+  EXPECT_EQ(1470u - kDevicePeriodFrames, output.ring.QueuedSamples());
 }
 
 TEST_F(SoundPlayerLlcaTest, ThePlayedPositionIsNeverNegative) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  auto* fake = new FakeSource(kRateHz, 1, 100000);
+  auto* fake = new FakeSource(kDeviceRateHz, 1, 100000);
   LSoundSource source = LSoundSource::Adopt(fake);
   ASSERT_TRUE(output.Open(source, 0, nullptr));  // queues a first fill of 1470 frames
   ASSERT_EQ(1470, fake->position);
@@ -224,7 +224,7 @@ TEST_F(SoundPlayerLlcaTest, ThePlayedPositionIsNeverNegative) {
 
 TEST_F(SoundPlayerLlcaTest, AStartWithoutDataLeavesTheOutputStopped) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
-  LSoundSource source = MakeSource<FakeSource>(kRateHz, 1, 100000);
+  LSoundSource source = MakeSource<FakeSource>(kDeviceRateHz, 1, 100000);
   ASSERT_TRUE(output.Open(source, 0, nullptr));
   RecordingWaitForTesting wait;
   wait.waitResult = kWaitTimedOut;
@@ -268,7 +268,7 @@ TEST_F(SoundPlayerLlcaTest, MapsTheSourceChannelsOntoTheChosenDeviceChannels) {
   for (const Case& c : cases) {
     LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
     ASSERT_TRUE(output.SetDevice(LSoundPlayDevice{0, c.first, c.second}));
-    LSoundSource source = MakeSource<FakeSource>(kRateHz, c.channels, 1000);
+    LSoundSource source = MakeSource<FakeSource>(kDeviceRateHz, c.channels, 1000);
     ASSERT_TRUE(output.Open(source, 0, nullptr));
     EXPECT_EQ(c.map, ChannelMap(output)) << int(c.channels) << " " << c.first << " " << c.second;
     EXPECT_EQ(c.storedSecond, output.device.secondOutputChannel);
@@ -278,11 +278,11 @@ TEST_F(SoundPlayerLlcaTest, MapsTheSourceChannelsOntoTheChosenDeviceChannels) {
 TEST_F(SoundPlayerLlcaTest, ShapesTheRingForEachFormat) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
   EXPECT_EQ(2, output.ring.channels);
-  LSoundSource mono = MakeSource<FakeSource>(kRateHz, 1, 1000);
+  LSoundSource mono = MakeSource<FakeSource>(kDeviceRateHz, 1, 1000);
   ASSERT_TRUE(output.Open(mono, 0, nullptr));
   EXPECT_EQ(1, output.ring.channels);
   EXPECT_EQ(262144, output.ring.capacityFrames);
-  EXPECT_EQ(4 * kPeriodFrames, output.ring.keptFrames);
+  EXPECT_EQ(4 * kDevicePeriodFrames, output.ring.keptFrames);
   EXPECT_EQ(1000u, output.ring.QueuedSamples());  // the first fill: all 1000 frames
 
   LSoundSource stereo = MakeSource<FakeSource>(22050, 2, 100000);
@@ -305,7 +305,7 @@ TEST_F(SoundPlayerLlcaTest, WithoutADefaultOutputTheDeviceIsMinusOneAndNothingOp
   const ScopedRestore installed = coreaudio::InstallHardwareForTesting(&empty);
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
   EXPECT_EQ(-1, output.device.deviceNumber);
-  LSoundSource source = MakeSource<FakeSource>(kRateHz, 1, 1000);
+  LSoundSource source = MakeSource<FakeSource>(kDeviceRateHz, 1, 1000);
   EXPECT_FALSE(output.Open(source, 0, nullptr));
 }
 

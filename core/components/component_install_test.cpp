@@ -19,9 +19,12 @@
 #include "core/net/network_services.h"
 #include "core/net/plain_http_client.h"
 #include "core/settings/shared_settings.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
+
+using tarvel::test::FolderListing;
 
 namespace {
 
@@ -32,14 +35,6 @@ std::string Sha256(const std::string& bytes) {
   char hex[kSha256HexSize];
   Sha256Hex(&context, bytes.data(), uint32_t(bytes.size()), hex);
   return hex;
-}
-
-std::string Listing(const std::string& folder) {
-  std::string names;
-  DirIterator entries;
-  for (bool more = entries.Open(folder.c_str(), "*"); more; more = entries.NextMatch())
-    names += std::string(entries.Name()) + ";";
-  return names;
 }
 
 // Two loopback servers stand in for the maker's download and web hosts (the first also answers
@@ -104,7 +99,7 @@ TEST_F(ComponentInstallTest, DownloadsUnpacksAndRecordsTheVersion) {
   char path[260] = "junk";
   ASSERT_TRUE(EnsureComponentInstalled(&wait, "tool1", path));
   EXPECT_EQ(folder_ + "/tool1", std::string(path));
-  EXPECT_EQ("tool1;", Listing(folder_));  // no archive, no unpacked leftovers
+  EXPECT_EQ("tool1;", FolderListing(folder_));  // no archive, no unpacked leftovers
   struct stat info;
   ASSERT_EQ(0, stat(path, &info));
   EXPECT_EQ(0755u, info.st_mode & 0777);
@@ -132,7 +127,7 @@ TEST_F(ComponentInstallTest, SecondHostAfterAFailureButNotAfterACancel) {
   EXPECT_EQ(1, DownloadComponent(&cancelling, "tool3"));
   EXPECT_EQ(0, second_.RequestCount("/components/mac/tool3i.zip"));
   EXPECT_EQ(std::string::npos, cancelling.log.find("message:"));
-  EXPECT_EQ("tool2;", Listing(folder_));
+  EXPECT_EQ("tool2;", FolderListing(folder_));
 }
 
 TEST_F(ComponentInstallTest, ArchiveNotMatchingItsPinnedDigestLeavesNothing) {
@@ -142,7 +137,7 @@ TEST_F(ComponentInstallTest, ArchiveNotMatchingItsPinnedDigestLeavesNothing) {
   EXPECT_EQ(2, DownloadComponent(&wait, "tool4"));
   EXPECT_EQ(1, second_.RequestCount("/components/mac/tool4i.zip"));  // tried there too
   EXPECT_NE(std::string::npos, wait.log.find("message:Error downloading component tool4;"));
-  EXPECT_EQ("", Listing(folder_));
+  EXPECT_EQ("", FolderListing(folder_));
   char version[260];
   SharedSettings::GetValue("ComponentVersions", "tool4", "none", version);
   EXPECT_STREQ("none", version);
@@ -156,8 +151,8 @@ TEST_F(ComponentInstallTest, ArchiveWithParentEntryIsRefused) {
   ServeArchive(first_, "tool5", Pin("tool5i.zip", zip.Bytes()));
   RecordingWaitForTesting wait;
   EXPECT_EQ(2, DownloadComponent(&wait, "tool5"));
-  EXPECT_EQ("", Listing(folder_));
-  EXPECT_EQ("Components;", Listing(folder_ + "/.."));
+  EXPECT_EQ("", FolderListing(folder_));
+  EXPECT_EQ("Components;", FolderListing(folder_ + "/.."));
 }
 
 TEST_F(ComponentInstallTest, FolderComponentReplacesAnIncompleteOne) {
@@ -175,8 +170,8 @@ TEST_F(ComponentInstallTest, FolderComponentReplacesAnIncompleteOne) {
   RecordingWaitForTesting wait;
   ASSERT_TRUE(EnsureComponentInstalled(&wait, "ffmpeg24bx64", path));
   EXPECT_EQ(ffmpeg + "/libavcodec.so.59", std::string(path));
-  EXPECT_EQ(std::string::npos, Listing(ffmpeg).find("InstallComponent.app"));
-  EXPECT_EQ("ffmpeg24bx64;", Listing(folder_));
+  EXPECT_EQ(std::string::npos, FolderListing(ffmpeg).find("InstallComponent.app"));
+  EXPECT_EQ("ffmpeg24bx64;", FolderListing(folder_));
 }
 
 TEST_F(ComponentInstallTest, SecondProcessWaitsForTheLockThenFindsTheComponent) {

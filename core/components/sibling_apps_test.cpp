@@ -24,23 +24,18 @@
 #include "core/process/pipe_listener.h"
 #include "core/settings/settings_registry.h"
 #include "platform/prefs/preferences.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
+
+using tarvel::test::FolderListing;
 
 namespace {
 
 using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 using tarvel::test::WaitUntil;
-
-std::string Listing(const std::string& folder) {
-  std::string names;
-  DirIterator entries;
-  for (bool more = entries.Open(folder.c_str(), "*"); more; more = entries.NextMatch())
-    names += std::string(entries.Name()) + ";";
-  return names;
-}
 
 TEST(SiblingProductsTest, UnknownShortNamesAreUsedAsTheyAre) {
   EXPECT_STREQ("Wave Shop", FindProductAppName("Wave Shop"));
@@ -174,7 +169,7 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   char downloads[260];
   ASSERT_TRUE(GetDownloadsFolderPath(downloads));
   EXPECT_NE(0, access((std::string(downloads) + "/waveshopmaci.zip").c_str(), F_OK));
-  EXPECT_EQ("WaveShop;", Listing(TempHome() + "/Applications"));  // no unpacking leftovers
+  EXPECT_EQ("WaveShop;", FolderListing(TempHome() + "/Applications"));  // no unpacking leftovers
   std::string installedBy;
   ASSERT_TRUE(prefs::CopyValue("Software/InstalledBy", "com.orvanto.waveshop",
                                prefs::User::kCurrent, &installedBy));
@@ -192,7 +187,7 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   LaunchDescriptor otherApp;
   otherApp.InitEmpty("Other");
   EXPECT_EQ(2, DownloadInstallOnDemandApp(&task, otherApp));
-  EXPECT_EQ("WaveShop;", Listing(TempHome() + "/Applications"));
+  EXPECT_EQ("WaveShop;", FolderListing(TempHome() + "/Applications"));
   EXPECT_NE(0, access((std::string(downloads) + "/othermaci.zip").c_str(), F_OK));
 
   manifest.Restore();

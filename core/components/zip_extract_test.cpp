@@ -14,7 +14,10 @@
 #include "core/components/zip_writer_for_testing.h"
 #include "core/files/dir_iterator.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
+
+using tarvel::test::FolderListing;
 
 namespace {
 
@@ -28,14 +31,6 @@ mode_t Mode(const std::string& path) {
 }
 
 // The names in `folder`, sorted, as one text.
-std::string Listing(const std::string& folder) {
-  std::string names;
-  DirIterator entries;
-  for (bool more = entries.Open(folder.c_str(), "*"); more; more = entries.NextMatch())
-    names += std::string(entries.Name()) + ";";
-  return names;
-}
-
 class ZipExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,7 +55,7 @@ TEST_F(ZipExtractTest, UnpacksFilesFoldersAndInnerLinksWithSafeModes) {
   zip.Add("item/sub/", "", ZipWriterForTesting::kFolder);
   zip.Add("item/sub/link", "../data.txt", ZipWriterForTesting::kLink);
   ASSERT_TRUE(Extract(zip));
-  EXPECT_EQ("item;", Listing(target_));  // no temporary folder left behind
+  EXPECT_EQ("item;", FolderListing(target_));  // no temporary folder left behind
   EXPECT_EQ(S_IFDIR | 0755u, Mode(target_ + "/item"));
   EXPECT_EQ(S_IFREG | 0755u, Mode(target_ + "/item/tool"));
   EXPECT_EQ(S_IFREG | 0644u, Mode(target_ + "/item/data.txt"));
@@ -90,7 +85,7 @@ TEST_F(ZipExtractTest, RefusesEntriesThatWouldLeaveTheFolder) {
     zip.Add("good.txt", "fine");
     zip.Add(c.name, c.data, c.mode);
     EXPECT_FALSE(Extract(zip)) << c.what;
-    EXPECT_EQ("", Listing(target_)) << c.what;
+    EXPECT_EQ("", FolderListing(target_)) << c.what;
   }
   EXPECT_NE(0, access(TempPath("x").c_str(), F_OK));
 }
@@ -106,7 +101,7 @@ TEST_F(ZipExtractTest, RefusesWritesThroughLinksAndDuplicates) {
   twice.Add("a", "one");
   twice.Add("a", "two");
   EXPECT_FALSE(Extract(twice));
-  EXPECT_EQ("", Listing(target_));
+  EXPECT_EQ("", FolderListing(target_));
   std::ofstream(zip_) << "not a zip at all";
   EXPECT_FALSE(ExtractZipToFolder(zip_.c_str(), target_.c_str()));
 }

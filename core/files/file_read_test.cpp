@@ -82,13 +82,11 @@ TEST(ReadWholeFileTest, RefusesHugeFiles) {
   EXPECT_FALSE(ReadWholeFile(path.c_str(), buffer));
 }
 
-void NoSleep(int64_t) {}
-
 TEST(ReadWholeFileTest, FailsWhileAWriterHoldsTheFile) {
   std::string path = MakeFile("data");
   ChildLockHolderForTesting holder(path, LOCK_EX);
   ASSERT_TRUE(holder.holding());
-  const ScopedRestore noSleep = SetFlockSleepForTesting(NoSleep);
+  const ScopedRestore noSleep = SetFlockSleepForTesting([](int64_t) {});
   LLongString buffer;
   EXPECT_FALSE(ReadWholeFile(path.c_str(), buffer));
   holder.Release();

@@ -11,9 +11,12 @@
 #include "core/files/caches_folder.h"
 #include "core/net/plain_http_client.h"
 #include "core/settings/settings_registry.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
+
+using tarvel::test::ReadFileText;
 
 namespace {
 
@@ -23,13 +26,6 @@ constexpr char kSourceBytes[] = "RIFF dicta";  // 11 bytes with the NUL written 
 // SHA-256 of "1593572468" followed by "11", worked out with Python's hashlib.
 constexpr char kNameOf11Bytes[] =
     "97c171df149654b119073b0582faf758b2197b96fad83305212af374203c83a5";
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string UserSetting(const char* name) {
   char value[260] = {};

@@ -17,16 +17,11 @@
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 
+using tarvel::test::ReadFileText;
+
 namespace {
 
 using tarvel::test::WriteFileText;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Prop(const QueueItem& item, const char* name) {
   char out[QueueItem::kNameSize];
@@ -56,7 +51,7 @@ TEST_F(ItemQueueTest, PropertiesAreEscapedAndRoundTrip) {
   ASSERT_TRUE(item.store->Save(item));
   EXPECT_STREQ(item.name, "1");
   EXPECT_FALSE(item.dirty);
-  EXPECT_EQ(FileText(ItemPath("1")), "File=a%26b%3Dc%20d%25%2F%C3%A9&Count=42");
+  EXPECT_EQ(ReadFileText(ItemPath("1")), "File=a%26b%3Dc%20d%25%2F%C3%A9&Count=42");
 
   QueueItem again;
   ASSERT_TRUE(ItemQueue::LoadItem(folder_, "1", again));
@@ -105,8 +100,8 @@ TEST_F(ItemQueueTest, IteratorWalksItemsAndSavesChangesOnTheWay) {
   }
   EXPECT_EQ(seen, (std::set<std::string>{"1", "two words"}));
   EXPECT_STREQ(item.name, "") << "emptied at the end";
-  EXPECT_EQ(FileText(ItemPath("1")), "N=1&Seen=yes");
-  EXPECT_EQ(FileText(ItemPath("two words")), "N=2&Seen=yes");
+  EXPECT_EQ(ReadFileText(ItemPath("1")), "N=1&Seen=yes");
+  EXPECT_EQ(ReadFileText(ItemPath("two words")), "N=2&Seen=yes");
   EXPECT_TRUE(FileExists(ItemPath("two words").c_str()));
   EXPECT_NE(ItemPath("two words").find("two%20words.dat"), std::string::npos);
 }
@@ -150,7 +145,7 @@ TEST_F(ItemQueueTest, RenamedItemMovesItsFile) {
   item.SetString("A", "2");
   ASSERT_TRUE(ItemQueue::SaveItem(folder_, item));
   EXPECT_FALSE(FileExists(ItemPath("1").c_str()));
-  EXPECT_EQ(FileText(ItemPath("renamed")), "A=2");
+  EXPECT_EQ(ReadFileText(ItemPath("renamed")), "A=2");
   EXPECT_STREQ(item.savedName, "renamed");
 }
 
@@ -161,7 +156,7 @@ TEST_F(ItemQueueTest, SaveMergesWithWhatAnotherWriterChanged) {
   item.SetString("x", "mine");
   WriteFileText(ItemPath("7"), "x=0&y=theirs&z=new");
   ASSERT_TRUE(ItemQueue::SaveItem(folder_, item));
-  EXPECT_EQ(FileText(ItemPath("7")), "x=mine&y=theirs&z=new");
+  EXPECT_EQ(ReadFileText(ItemPath("7")), "x=mine&y=theirs&z=new");
   EXPECT_EQ(Prop(item, "y"), "theirs");
 }
 
@@ -176,7 +171,7 @@ TEST_F(ItemQueueTest, ALockedItemStaysDirtyAndADeletedOneIsNotRecreated) {
     ASSERT_TRUE(holder.holding());
     EXPECT_FALSE(ItemQueue::SaveItem(folder_, item));
     EXPECT_TRUE(item.dirty);
-    EXPECT_EQ(FileText(ItemPath("3")), "a=1");
+    EXPECT_EQ(ReadFileText(ItemPath("3")), "a=1");
   }
   ASSERT_TRUE(ItemQueue::DeleteItem(folder_, "3"));
   EXPECT_FALSE(ItemQueue::DeleteItem(folder_, "3"));
@@ -206,7 +201,7 @@ TEST_F(ItemQueueTest, TwoProcessesCreatingItemsGetDifferentNumbers) {
     ASSERT_GT(read(pipes[child][0], name, sizeof name - 1), 0);
     close(pipes[child][0]);
     names.insert(name);
-    EXPECT_EQ(FileText(ItemPath(name)), "By=" + std::to_string(child));
+    EXPECT_EQ(ReadFileText(ItemPath(name)), "By=" + std::to_string(child));
   }
   EXPECT_EQ(names, (std::set<std::string>{"1", "2"}));
 }

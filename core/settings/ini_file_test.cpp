@@ -19,16 +19,11 @@
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"
 
+using tarvel::test::ReadFileText;
+
 namespace {
 
 using tarvel::test::WriteFileText;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Get(const std::string& path, const char* section, const char* key) {
   char out[IniFile::kValueSize];
@@ -52,7 +47,7 @@ void WriteInChild(const std::string& path,
 TEST(IniFileTest, WrittenFormAndTypedValues) {
   const std::string path = tarvel::test::TempPath("record.ini");
   IniFile::WriteString(path.c_str(), "s", "k", "v");
-  EXPECT_EQ(FileText(path), "[s]\r\nk=v\r\n\r\n");
+  EXPECT_EQ(ReadFileText(path), "[s]\r\nk=v\r\n\r\n");
 
   IniFile::WriteInt(path.c_str(), "Numbers", "Int", -5);
   IniFile::WriteInt64(path.c_str(), "Numbers", "Big", 9000000000LL);
@@ -66,7 +61,7 @@ TEST(IniFileTest, WrittenFormAndTypedValues) {
   LLongString text;
   IniFile::GetStringLong(path.c_str(), "Numbers", "Missing", "fallback", text);
   EXPECT_STREQ(text.c_str(), "fallback");
-  EXPECT_EQ(FileText(path),
+  EXPECT_EQ(ReadFileText(path),
             "[s]\r\nk=v\r\n\r\n[Numbers]\r\nInt=-5\r\nBig=9000000000\r\nFlag=true\r\n\r\n");
 
   IniFile::WriteString(path.c_str(), "s", "k", "line\r\n[injected]");
@@ -98,7 +93,7 @@ TEST(IniFileTest, NamesAndPathsThatWouldBeCutAreRefused) {
   EXPECT_EQ(tarvel::test::FolderEntries(folder), std::vector<std::string>{}) << "no file made";
   IniFile::WriteString(path.c_str(), "s", longName.c_str(), "whole");
   EXPECT_EQ(Get(path, "s", longName.c_str()), "whole");
-  EXPECT_EQ(FileText(path), "[s]\r\n" + longName + "=whole\r\n\r\n");
+  EXPECT_EQ(ReadFileText(path), "[s]\r\n" + longName + "=whole\r\n\r\n");
 }
 
 TEST(IniFileTest, ParsingRules) {
@@ -129,12 +124,12 @@ TEST(IniFileTest, NullKeyRemovesTheSectionAtTheNextRewrite) {
   IniFile::WriteString(path.c_str(), "Stays", "k", "2");
   IniFile::WriteString(path.c_str(), "Gone", nullptr, nullptr);
   EXPECT_EQ(Get(path, "Gone", "k"), "<none>");
-  EXPECT_NE(FileText(path).find("[Gone]"), std::string::npos) << "not rewritten yet";
+  EXPECT_NE(ReadFileText(path).find("[Gone]"), std::string::npos) << "not rewritten yet";
   IniFile::Flush(path.c_str());
-  EXPECT_EQ(FileText(path), "[Stays]\r\nk=2\r\n\r\n");
+  EXPECT_EQ(ReadFileText(path), "[Stays]\r\nk=2\r\n\r\n");
 
   IniFile::WriteString(path.c_str(), "Made", "k", nullptr);
-  EXPECT_EQ(FileText(path), "[Stays]\r\nk=2\r\n\r\n[Made]\r\n\r\n");
+  EXPECT_EQ(ReadFileText(path), "[Stays]\r\nk=2\r\n\r\n[Made]\r\n\r\n");
 }
 
 TEST(IniFileTest, ChangesOfOtherProcessesAreSeenRemovalsIncluded) {
@@ -147,7 +142,7 @@ TEST(IniFileTest, ChangesOfOtherProcessesAreSeenRemovalsIncluded) {
   EXPECT_EQ(Get(path, "s", "new"), "2");
   EXPECT_EQ(Get(path, "s", "old"), "<none>");
   IniFile::WriteString(path.c_str(), "s", "mine", "3");
-  EXPECT_EQ(FileText(path), "[s]\r\nother=x\r\nnew=2\r\nmine=3\r\n\r\n")
+  EXPECT_EQ(ReadFileText(path), "[s]\r\nother=x\r\nnew=2\r\nmine=3\r\n\r\n")
       << "the removed key does not come back with this process's next write";
 }
 
@@ -159,7 +154,7 @@ TEST(IniFileTest, AWriteWhoseLockTimedOutIsNotLost) {
     ChildLockHolderForTesting holder(tarvel::test::TempPath("locked.lck"), LOCK_EX);
     ASSERT_TRUE(holder.holding());
     IniFile::WriteString(path.c_str(), "s", "second", "2");
-    EXPECT_EQ(FileText(path), "[s]\r\nfirst=1\r\n\r\n");
+    EXPECT_EQ(ReadFileText(path), "[s]\r\nfirst=1\r\n\r\n");
     EXPECT_EQ(Get(path, "s", "second"), "2") << "kept in the cache meanwhile";
   }
   // Another program instance replaces the file in between (a forked child would inherit the
@@ -170,7 +165,7 @@ TEST(IniFileTest, AWriteWhoseLockTimedOutIsNotLost) {
   EXPECT_EQ(Get(path, "s", "third"), "3");
   EXPECT_EQ(Get(path, "s", "second"), "2");
   IniFile::Flush(path.c_str());
-  EXPECT_EQ(FileText(path), "[s]\r\nfirst=1\r\nthird=3\r\nsecond=2\r\n\r\n");
+  EXPECT_EQ(ReadFileText(path), "[s]\r\nfirst=1\r\nthird=3\r\nsecond=2\r\n\r\n");
 }
 
 TEST(IniFileTest, ChangesStillPendingAtExitAreWritten) {
@@ -180,12 +175,12 @@ TEST(IniFileTest, ChangesStillPendingAtExitAreWritten) {
   ASSERT_NE(child, -1);
   if (child == 0) {
     IniFile::WriteString(path.c_str(), "Gone", nullptr, nullptr);  // pending, not written
-    exit(FileText(path).empty() ? 1 : 0);                          // a normal exit
+    exit(ReadFileText(path).empty() ? 1 : 0);                      // a normal exit
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(FileText(path), "");
+  EXPECT_EQ(ReadFileText(path), "");
 }
 
 TEST(IniFileTest, TwoProcessesWritingAtOnceKeepBothChanges) {

@@ -15,8 +15,11 @@
 
 #include "core/settings/settings_key.h"
 #include "platform/prefs/prefs_file.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/forked_children_for_testing.h"
+
+using tarvel::test::ReadFileText;
 
 namespace {
 
@@ -25,13 +28,6 @@ using Registry = SettingsRegistry;
 std::string UserValue(const char* key, const char* name) {
   char out[Registry::kValueSize];
   return Registry::GetUserString(key, name, "<none>", out) ? out : "<none>";
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::string> SubNames(const char* prefix) {
@@ -226,7 +222,7 @@ TEST(SettingsRegistryTest, KillDuringAWriteLeavesTheOldFileWhole) {
   for (int i = 0; i < 50; ++i)
     Registry::SetUserString("Old", std::to_string(i).c_str(), "value of some length");
   const std::string path = prefs::DomainFilePath(prefs::kApplicationDomain);
-  const std::string before = FileText(path);
+  const std::string before = ReadFileText(path);
   ASSERT_FALSE(before.empty());
 
   int stopped[2];
@@ -249,7 +245,7 @@ TEST(SettingsRegistryTest, KillDuringAWriteLeavesTheOldFileWhole) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status));
 
-  EXPECT_EQ(FileText(path), before);
+  EXPECT_EQ(ReadFileText(path), before);
   EXPECT_FALSE(Registry::UserValueExists("New", "Value"));
   EXPECT_EQ(UserValue("Old", "49"), "value of some length");
   // The killed writer left its hidden temporary file. Once that is older than a minute the next
@@ -265,7 +261,7 @@ TEST(SettingsRegistryTest, KillDuringAWriteLeavesTheOldFileWhole) {
   const timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, temps[0].c_str(), old, 0), 0);
   Registry::SetUserString("After", "Value", "written");
-  EXPECT_NE(FileText(path).find("After/Value=written\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(path).find("After/Value=written\n"), std::string::npos);
   EXPECT_NE(access(temps[0].c_str(), F_OK), 0) << "the stale temporary file is removed";
 }
 

@@ -8,16 +8,12 @@
 #include <string>
 
 #include "core/files/path.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
-namespace {
+using tarvel::test::ReadFileText;
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace {
 
 class SharedSettingsTest : public testing::Test {
  protected:
@@ -50,7 +46,7 @@ TEST_F(SharedSettingsTest, ValuesAreElementsPerSectionAndKey) {
   EXPECT_EQ(Value("Server", "Port"), "22");
   EXPECT_EQ(Value("Other", "Url"), "o");
   EXPECT_EQ(Value("server", "Url"), "<none>") << "names are case-sensitive";
-  std::string text = FileText(path_);
+  std::string text = ReadFileText(path_);
   EXPECT_EQ(text.find("<Server>"), 0u) << text;
   EXPECT_NE(text.find("<Port value=\"22\"/>"), std::string::npos) << text;
   EXPECT_EQ(text.find("value=\"21\""), std::string::npos) << text;

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "tests/support/long_text_for_testing.h"
+
 namespace {
 
-LPtr<LLongString> Text(const char* text) {
-  return LPtr<LLongString>(new LLongString(text));
-}
+using tarvel::test::LongText;
 
 std::string InOrder(const NameTree& tree) {
   std::string walk;
@@ -23,18 +23,18 @@ std::string InOrder(const NameTree& tree) {
 
 TEST(NameTree, EqualNamesComeOutInTheOrderTheyWereAdded) {
   NameTree tree;
-  tree.Add("b", Text("1"));
-  tree.Add("a", Text("2"));
-  tree.Add("b", Text("3"));
-  tree.Add("c", Text("4"));
-  tree.Add("b", Text("5"));
-  tree.Add(nullptr, Text("6"));
+  tree.Add("b", LongText("1"));
+  tree.Add("a", LongText("2"));
+  tree.Add("b", LongText("3"));
+  tree.Add("c", LongText("4"));
+  tree.Add("b", LongText("5"));
+  tree.Add(nullptr, LongText("6"));
   EXPECT_EQ(InOrder(tree), "=6 a=2 b=1 b=3 b=5 c=4 ");
 }
 
 TEST(NameTree, InsertTakesAPreparedNode) {
   NameTree tree;
-  tree.Add("x", Text("first"));
+  tree.Add("x", LongText("first"));
   LPtr<StringTreeNode> node(new StringTreeNode);
   node->key.AssignCString("x");
   StringTreeNode* linked = tree.Insert(std::move(node));

@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "tests/support/long_text_for_testing.h"
+
 namespace {
 
-LPtr<LLongString> Text(const char* text) {
-  return LPtr<LLongString>(new LLongString(text));
-}
+using tarvel::test::LongText;
 
 struct Shape {
   const StringTreeNode* node;
@@ -31,7 +31,7 @@ TEST(StringMap, FindsEveryKeyAndOnlyThose) {
   EXPECT_EQ(map.Find("a"), nullptr);
   const char* keys[] = {"delta", "alpha", "echo", "bravo", "charlie", ""};
   for (const char* key : keys)
-    map.Insert(key, Text(key));
+    map.Insert(key, LongText(key));
   for (const char* key : keys) {
     const StringTreeNode* node = map.Find(key);
     ASSERT_NE(node, nullptr) << key;
@@ -50,11 +50,11 @@ TEST(StringMap, InsertingAnExistingKeyReplacesTheValueAndKeepsTheNode) {
   StringMap map;
   const char* keys[] = {"m", "f", "t", "c", "h", "p", "w", "a"};
   for (const char* key : keys)
-    map.Insert(key, Text("old"));
+    map.Insert(key, LongText("old"));
   StringTreeNode* node = map.Find("h");
   std::vector<Shape> before = ShapeOf(map);
 
-  EXPECT_EQ(map.Insert("h", Text("new")), node);
+  EXPECT_EQ(map.Insert("h", LongText("new")), node);
   EXPECT_EQ(map.Find("h"), node);
   EXPECT_STREQ(node->Value(), "new");
   EXPECT_EQ(ShapeOf(map), before);
@@ -62,7 +62,7 @@ TEST(StringMap, InsertingAnExistingKeyReplacesTheValueAndKeepsTheNode) {
   // A null value is allowed, and is replaced like any other.
   map.Insert("h", LPtr<LLongString>());
   EXPECT_EQ(node->Value(), nullptr);
-  map.Insert("h", Text("again"));
+  map.Insert("h", LongText("again"));
   EXPECT_STREQ(node->Value(), "again");
   EXPECT_EQ(ShapeOf(map), before);
 }

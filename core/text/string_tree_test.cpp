@@ -9,11 +9,11 @@
 #include "core/text/name_tree.h"
 #include "core/text/string_map.h"
 
+#include "tests/support/long_text_for_testing.h"
+
 namespace {
 
-LPtr<LLongString> Text(const char* text) {
-  return LPtr<LLongString>(new LLongString(text));
-}
+using tarvel::test::LongText;
 
 // Walks a subtree checking parent links and that no red node has a red child. Returns the number
 // of black nodes on every path down to a leaf, or -1 when two paths differ.
@@ -68,10 +68,10 @@ TEST(StringTree, MapStaysBalancedUnderManyInserts) {
   StringMap scrambled;
   StringMap ascending;
   for (int i = 0; i < kCount; ++i) {
-    scrambled.Insert(ScrambledKey(i, kCount).c_str(), Text("v"));
+    scrambled.Insert(ScrambledKey(i, kCount).c_str(), LongText("v"));
     char key[32];
     snprintf(key, sizeof key, "key%05d", i);
-    ascending.Insert(key, Text("v"));
+    ascending.Insert(key, LongText("v"));
     if (i % 50 == 0 || i == kCount - 1) {
       ASSERT_EQ(CheckTree(scrambled, true), static_cast<size_t>(i + 1));
       ASSERT_EQ(CheckTree(ascending, true), static_cast<size_t>(i + 1));
@@ -84,7 +84,7 @@ TEST(StringTree, NameTreeStaysBalancedAndKeepsEqualKeysInOrder) {
   constexpr int kDistinctKeys = 23;
   NameTree tree;
   for (int i = 0; i < kCount; ++i) {
-    tree.Add(ScrambledKey(i, kDistinctKeys).c_str(), Text(std::to_string(i).c_str()));
+    tree.Add(ScrambledKey(i, kDistinctKeys).c_str(), LongText(std::to_string(i).c_str()));
     if (i % 50 == 0) {
       ASSERT_EQ(CheckTree(tree, false), static_cast<size_t>(i + 1));
     }
@@ -103,7 +103,7 @@ TEST(StringTree, NameTreeStaysBalancedAndKeepsEqualKeysInOrder) {
 TEST(StringTree, ClearAndMoveLeaveNoNodesBehind) {
   StringMap map;
   for (int i = 0; i < 20; ++i)
-    map.Insert(ScrambledKey(i, 23).c_str(), Text("value"));
+    map.Insert(ScrambledKey(i, 23).c_str(), LongText("value"));
   StringMap moved(std::move(map));
   EXPECT_EQ(map.root, nullptr);
   EXPECT_EQ(CheckTree(moved, true), 20u);

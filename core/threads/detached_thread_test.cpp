@@ -11,13 +11,13 @@ namespace {
 std::atomic<int> g_alive{0};
 
 // Waits for stop, or ends at once when told to; counts live objects.
-class Worker : public LDetachedThread {
+class DetachedWorker : public LDetachedThread {
  public:
-  explicit Worker(bool endsAtOnce, LSignalObject* deleted = nullptr)
+  explicit DetachedWorker(bool endsAtOnce, LSignalObject* deleted = nullptr)
       : endsAtOnce_(endsAtOnce), deleted_(deleted) {
     g_alive.fetch_add(1);
   }
-  ~Worker() override {
+  ~DetachedWorker() override {
     g_alive.fetch_sub(1);
     if (deleted_)
       deleted_->Set();
@@ -44,7 +44,7 @@ TEST(DetachedThread, HundredStartStopCyclesLeaveNothingBehind) {
     LDetachedThreadRegistry registry;
     for (int i = 0; i < 4; ++i) {
       // Half of them end by themselves, racing StopAll for their own removal.
-      auto* worker = new Worker(/*endsAtOnce=*/i % 2 == 1);
+      auto* worker = new DetachedWorker(/*endsAtOnce=*/i % 2 == 1);
       registry.Add(worker);
       ASSERT_EQ(LDetachedThread::kStarted, worker->Start(&registry, LThread::kPriorityNormal));
     }
@@ -57,7 +57,7 @@ TEST(DetachedThread, HundredStartStopCyclesLeaveNothingBehind) {
 TEST(DetachedThread, AnEndedThreadLeavesTheListAndDeletesItself) {
   LDetachedThreadRegistry registry;
   LSignalObject deleted;
-  auto* worker = new Worker(/*endsAtOnce=*/true, &deleted);
+  auto* worker = new DetachedWorker(/*endsAtOnce=*/true, &deleted);
   registry.Add(worker);
   ASSERT_EQ(LDetachedThread::kStarted, worker->Start(&registry, LThread::kPriorityLow));
   ASSERT_TRUE(deleted.Wait(-1));
@@ -70,14 +70,14 @@ TEST(DetachedThread, AnEndedThreadLeavesTheListAndDeletesItself) {
 TEST(DetachedThread, FailedStartIsReportedAndStopAllStillFreesTheThread) {
   {
     LDetachedThreadRegistry registry;
-    auto* unstarted = new Worker(/*endsAtOnce=*/false);
+    auto* unstarted = new DetachedWorker(/*endsAtOnce=*/false);
     registry.Add(unstarted);
     const ScopedRestore noThread = LThread::FailNextCreateForTesting();
     EXPECT_EQ(LDetachedThread::kStartFailed, unstarted->Start(&registry, LThread::kPriorityNormal));
     EXPECT_FALSE(unstarted->IsStarted());
 
     for (int i = 0; i < 2; ++i) {
-      auto* running = new Worker(/*endsAtOnce=*/false);
+      auto* running = new DetachedWorker(/*endsAtOnce=*/false);
       registry.Add(running);
       ASSERT_EQ(LDetachedThread::kStarted, running->Start(&registry, LThread::kPriorityNormal));
     }

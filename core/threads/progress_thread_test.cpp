@@ -9,15 +9,15 @@
 
 namespace {
 
-class Worker : public LProgressThread {
+class ProgressWorker : public LProgressThread {
  public:
-  explicit Worker(std::function<void(Worker*)> body) : body_(std::move(body)) {}
-  ~Worker() override { StopAndWait(); }
+  explicit ProgressWorker(std::function<void(ProgressWorker*)> body) : body_(std::move(body)) {}
+  ~ProgressWorker() override { StopAndWait(); }
   void Run() override { body_(this); }
   using LProgressThread::handlerSlot;
 
  private:
-  std::function<void(Worker*)> body_;
+  std::function<void(ProgressWorker*)> body_;
 };
 
 class ProgressThreadTest : public ::testing::Test {
@@ -28,7 +28,7 @@ class ProgressThreadTest : public ::testing::Test {
 };
 
 TEST_F(ProgressThreadTest, ReportsReachTheTargetOnTheMainThread) {
-  Worker worker([](Worker* self) {
+  ProgressWorker worker([](ProgressWorker* self) {
     self->SetProgress(0.999);
     self->SetProgress(1.0);
     self->SetProgress(0.29);
@@ -53,7 +53,7 @@ TEST_F(ProgressThreadTest, ReportsReachTheTargetOnTheMainThread) {
 }
 
 TEST_F(ProgressThreadTest, UnknownCodesAndDestroyedHandlersAreIgnored) {
-  Worker worker([](Worker* self) {
+  ProgressWorker worker([](ProgressWorker* self) {
     LQueuedNotifyDataHandler::PostCode(&self->handlerSlot, 6);
     self->SetProgress(0.5);
   });
@@ -71,7 +71,7 @@ TEST_F(ProgressThreadTest, UnknownCodesAndDestroyedHandlersAreIgnored) {
 }
 
 TEST_F(ProgressThreadTest, WithoutATargetReportsGoNowhere) {
-  Worker worker([](Worker* self) {
+  ProgressWorker worker([](ProgressWorker* self) {
     self->SetStatusText("x", 0);
     self->ReportMessage("y");
   });

@@ -11,7 +11,7 @@ namespace {
 
 // A readable dump of a tree: elements as name{attributes}[children], texts quoted, "*" after a
 // name whose blanks are kept.
-std::string Dump(const XmlNode& node) {
+std::string ChildList(const XmlNode& node) {
   std::string out;
   for (const XmlNode* child = node.firstChild; child; child = child->next) {
     if (!out.empty())
@@ -30,7 +30,7 @@ std::string Dump(const XmlNode& node) {
       out += "}";
     }
     if (child->firstChild)
-      out += "[" + Dump(*child) + "]";
+      out += "[" + ChildList(*child) + "]";
   }
   return out;
 }
@@ -56,12 +56,12 @@ TEST(XmlParse, TwoTopLevelElementsRoundTrip) {
   Parse("<a x=\"1\">t</a><b/>", &parsed);
   EXPECT_STREQ(parsed.error, "");
   EXPECT_EQ(parsed.result, 0);
-  EXPECT_EQ(Dump(parsed.root), "a{x=1;}['t'],b");
+  EXPECT_EQ(ChildList(parsed.root), "a{x=1;}['t'],b");
   const std::string written = Write(parsed.root);
   EXPECT_EQ(written, "<a x=\"1\">t</a>\n<b/>\n");
   Parsed again;
   Parse(written.c_str(), &again);
-  EXPECT_EQ(Dump(again.root), Dump(parsed.root));
+  EXPECT_EQ(ChildList(again.root), ChildList(parsed.root));
 }
 
 TEST(XmlParse, ReadsAttributesByTheTokenRules) {
@@ -85,7 +85,7 @@ TEST(XmlParse, ReadsAttributesByTheTokenRules) {
     Parsed parsed;
     Parse(c.text, &parsed);
     EXPECT_STREQ(parsed.error, "") << c.text;
-    EXPECT_EQ(Dump(parsed.root), c.dump) << c.text;
+    EXPECT_EQ(ChildList(parsed.root), c.dump) << c.text;
   }
 }
 
@@ -158,7 +158,7 @@ TEST(XmlParse, ReportsTheFirstErrorWithLineAndColumn) {
     Parse(c.text, &parsed);
     EXPECT_EQ(parsed.error, c.error) << c.text;
     EXPECT_EQ(parsed.result, 0) << c.text;
-    EXPECT_EQ(Dump(parsed.root), c.dump) << c.text;
+    EXPECT_EQ(ChildList(parsed.root), c.dump) << c.text;
   }
   Parsed fine;
   Parse("<a/>\n  \n", &fine);  // text may end at the top level
@@ -179,7 +179,7 @@ TEST(XmlParse, KeepsBlanksOnlyUnderXmlSpace) {
   for (const Case& c : cases) {
     Parsed parsed;
     Parse(c.text, &parsed);
-    EXPECT_EQ(Dump(parsed.root), c.dump) << c.text;
+    EXPECT_EQ(ChildList(parsed.root), c.dump) << c.text;
   }
 }
 
@@ -248,7 +248,7 @@ TEST(XmlNode, CopiesFindsAndDestroys) {
   XmlNode holder;
   holder.AppendChild(new XmlNode);
   holder.firstChild->CopyFrom(*r);
-  EXPECT_EQ(Dump(holder), Dump(parsed.root));
+  EXPECT_EQ(ChildList(holder), ChildList(parsed.root));
   EXPECT_EQ(copy.next, nullptr);
 
   XmlChildIterator iterator;

@@ -80,17 +80,17 @@ TEST_F(DctDictationLoadTest, ContainerFillsTheRecord) {
                             {"loadcomplete", "false"}})
     EXPECT_EQ(IniValue(dat, "file", key), value) << key;
 
-  EXPECT_EQ(FileText(base + ".txt"), "Intro\nrest @x and @1:2:03 no");
+  EXPECT_EQ(ReadFileText(base + ".txt"), "Intro\nrest @x and @1:2:03 no");
   ASSERT_NE(record.bookmarks.head(), nullptr);
   EXPECT_EQ(record.bookmarks.head()->position, 65000);
   EXPECT_STREQ(record.bookmarks.head()->description, "first point");
   EXPECT_EQ(record.bookmarks.head()->next, nullptr);
   EXPECT_EQ(IniValue(dat, "bookmark", "bookmark1"), "0:01:05.000");
 
-  EXPECT_EQ(FileText(base + "x"), "one");
-  EXPECT_EQ(FileText(base + "x.dat"), "two");
-  EXPECT_EQ(FileText(base + "wav"), "three");
-  EXPECT_EQ(FileText(base + "1_x.dat"), "four");
+  EXPECT_EQ(ReadFileText(base + "x"), "one");
+  EXPECT_EQ(ReadFileText(base + "x.dat"), "two");
+  EXPECT_EQ(ReadFileText(base + "wav"), "three");
+  EXPECT_EQ(ReadFileText(base + "1_x.dat"), "four");
   EXPECT_EQ(IniValue(dat, "attachments", "count"), "4");
   EXPECT_EQ(IniValue(dat, "file", "number"), "4711");  // the key file is whole
 
@@ -115,7 +115,7 @@ TEST_F(DctDictationLoadTest, EncipheredContainerNeedsTheSendersKeyFromTheSetting
 
   SettingsRegistry::SetSecureString("encrypt", "key31", key);
   EXPECT_EQ(SaveAndLoad(key), 0) << wait.log;
-  EXPECT_EQ(FileText(base + ".txt"), "notes");
+  EXPECT_EQ(ReadFileText(base + ".txt"), "notes");
   EXPECT_TRUE(tarvel::test::Exists(base + ".wav"));
   // The key never lies in any file in the clear (grep finds nothing: exit status 1).
   EXPECT_EQ(RunTool({"grep", "-rqF", key, TempHome()}), 1);
@@ -129,7 +129,7 @@ TEST_F(DctDictationLoadTest, LongNotesBecomeAnAttachment) {
   std::string notes(102400, 'n');
   file.notes.AssignCString(notes.c_str());
   ASSERT_EQ(SaveAndLoad(), 0);
-  EXPECT_EQ(FileText(base + "Letter to Bob.txt"), notes);
+  EXPECT_EQ(ReadFileText(base + "Letter to Bob.txt"), notes);
   EXPECT_FALSE(tarvel::test::Exists(base + ".txt"));
   EXPECT_NE(wait.log.find("message:The notes for this dictation are too long to display in the "
                           "notes window. They have been moved to an attachment called \"Letter to "
@@ -138,7 +138,7 @@ TEST_F(DctDictationLoadTest, LongNotesBecomeAnAttachment) {
 
   file.notes.AssignCString(notes.substr(1).c_str());
   ASSERT_EQ(SaveAndLoad(), 0);
-  EXPECT_EQ(FileText(base + ".txt").size(), 102399u);
+  EXPECT_EQ(ReadFileText(base + ".txt").size(), 102399u);
 }
 
 TEST_F(DctDictationLoadTest, NoticeOnlySetsTheFlag) {

@@ -373,7 +373,7 @@ TEST(DctIoTest, FailedSaveLeavesTheOldFileWholeAndNothingBehind) {
     Saved saved = Save(task);
     EXPECT_EQ(saved.result, kDctFailed);
     EXPECT_NE(saved.log.find(std::string("message:") + c.message), std::string::npos);
-    EXPECT_EQ(FileText(TempPath("out.dct")), "old contents");
+    EXPECT_EQ(ReadFileText(TempPath("out.dct")), "old contents");
   }
   std::string listing;
   ASSERT_EQ(RunTool({"ls", "-A", TempHome()}, &listing), 0);

@@ -317,7 +317,7 @@ TEST_F(DssLoadTest, ConvertedToMp3AndLoaded) {
   ASSERT_TRUE(
       RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=500:duration=1:sample_rate=16000", mp3}));
   server.Serve("/audio_upload", {200, "voice.mp3\r\n", "", -1});
-  server.Serve("/out/voice.mp3", {200, FileText(mp3), "", -1});
+  server.Serve("/out/voice.mp3", {200, ReadFileText(mp3), "", -1});
   ASSERT_EQ(Load(source), 0) << wait.log;
   const std::string dat = Records()[0];
   EXPECT_EQ(IniValue(dat, "file", "loadfile"), source);

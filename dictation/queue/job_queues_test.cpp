@@ -45,7 +45,7 @@ class JobQueuesTest : public ::testing::Test {
     for (bool more = it.Open(folder.c_str(), "*.dat"); more; more = it.NextMatch())
       names.push_back(it.Name());
     EXPECT_EQ(names.size(), 1u);
-    return names.empty() ? "" : FileText(folder + "/" + names[0]);
+    return names.empty() ? "" : ReadFileText(folder + "/" + names[0]);
   }
 };
 

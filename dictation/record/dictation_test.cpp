@@ -54,7 +54,7 @@ TEST_F(DictationTest, CreateSkipsTakenNumbersAndClearsLeftoversOfFreeOnes) {
   Dictation record;
   ASSERT_TRUE(record.Create());
   EXPECT_EQ(std::string(record.path), current + "/00000006.dat");
-  EXPECT_EQ(FileText(current + "/00000005.wav"), "audio of 5");
+  EXPECT_EQ(ReadFileText(current + "/00000005.wav"), "audio of 5");
   EXPECT_EQ(IniValue(current + "/00000005.dat", "file", "name"), "kept");
   EXPECT_FALSE(Exists(current + "/00000006.wav"));
   EXPECT_FALSE(Exists(current + "/00000006Letter.doc"));
@@ -81,12 +81,12 @@ TEST_F(DictationTest, AttachmentIsStoredBesideTheKeyFileAndOverwrittenOnlyWhenCo
   EXPECT_EQ(owner.questions[0],
             "Attachment Exists|An attachment with the same name already exists.\n\nOverwrite "
             "it?|Overwrite|Cancel");
-  EXPECT_EQ(FileText(current + "/00000012Letter.doc"), "first");
+  EXPECT_EQ(ReadFileText(current + "/00000012Letter.doc"), "first");
   EXPECT_EQ(record.modified, 0);
 
   owner.answer = 1;  // Overwrite
   ASSERT_TRUE(record.attachments.Add(&owner, "Letter.doc", TempPath("Letter.doc").c_str(), out));
-  EXPECT_EQ(FileText(current + "/00000012Letter.doc"), "second");
+  EXPECT_EQ(ReadFileText(current + "/00000012Letter.doc"), "second");
   record.Save();
   EXPECT_EQ(IniValue(record.path, "attachments", "count"), "1");
 
@@ -101,7 +101,7 @@ TEST_F(DictationTest, AttachmentIsStoredBesideTheKeyFileAndOverwrittenOnlyWhenCo
 TEST_F(DictationTest, OutsideAttachmentNamesStayInsideTheRecordAndOffItsOwnFiles) {
   Dictation record(MakeRecord("00000012.dat", 12).c_str());
   WriteText(current + "/00000012.wav", "audio");
-  const std::string keyFile = FileText(record.path);
+  const std::string keyFile = ReadFileText(record.path);
   const struct {
     const char* requested;
     const char* stored;
@@ -123,11 +123,11 @@ TEST_F(DictationTest, OutsideAttachmentNamesStayInsideTheRecordAndOffItsOwnFiles
   for (AttachmentNode* node = record.attachments.head(); node; node = node->next, ++i) {
     EXPECT_STREQ(node->name, kCases[i].stored);
     EXPECT_EQ(std::string(node->path), current + "/00000012" + kCases[i].stored);
-    EXPECT_EQ(FileText(node->path), "data");
+    EXPECT_EQ(ReadFileText(node->path), "data");
   }
   EXPECT_EQ(i, 7);
-  EXPECT_EQ(FileText(current + "/00000012.wav"), "audio");
-  EXPECT_EQ(FileText(record.path), keyFile);
+  EXPECT_EQ(ReadFileText(current + "/00000012.wav"), "audio");
+  EXPECT_EQ(ReadFileText(record.path), keyFile);
 }
 
 TEST_F(DictationTest, BookmarksRoundTripInFileOrderWithNewOnesAtTheHead) {

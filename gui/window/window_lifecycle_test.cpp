@@ -17,7 +17,7 @@
 namespace {
 
 using tarvel::test::RecordingWindow;
-constexpr uint64_t kDialogStyle = appkit::kWindowStyleTitled | appkit::kWindowStyleClosable;
+constexpr uint64_t kTitledClosableStyle = appkit::kWindowStyleTitled | appkit::kWindowStyleClosable;
 
 struct CountedHelper : LWindowDeleteChildSafeListItemBase {
   explicit CountedHelper(int* deleted) : deleted(deleted) {}
@@ -32,7 +32,7 @@ class WindowLifecycleTest : public ::testing::Test {
 
 TEST_F(WindowLifecycleTest, DestroyDeletesHelpersPostsTheNotificationAndAllowsANewWindow) {
   RecordingWindow window;
-  window.CreateNativeWindow(100, 80, kDialogStyle, false, nullptr);
+  window.CreateNativeWindow(100, 80, kTitledClosableStyle, false, nullptr);
   EXPECT_TRUE(window.created);
   int deleted = 0;
   window.AddChild(new CountedHelper(&deleted));
@@ -55,7 +55,7 @@ TEST_F(WindowLifecycleTest, DestroyDeletesHelpersPostsTheNotificationAndAllowsAN
   window.Destroy();  // again: nothing left to tear down
   EXPECT_EQ(1, window.destroyCount);
 
-  window.CreateNativeWindow(100, 80, kDialogStyle, false, nullptr);
+  window.CreateNativeWindow(100, 80, kTitledClosableStyle, false, nullptr);
   window.Show(2, true);
   EXPECT_TRUE(window.window->IsVisible());
   window.Destroy();
@@ -65,7 +65,7 @@ TEST_F(WindowLifecycleTest, DeletingAShownWindowObjectDestroysItsNativeWindowFir
   std::weak_ptr<appkit::Window> native;
   {
     LWindow window;
-    window.CreateNativeWindow(100, 80, kDialogStyle, false, nullptr);
+    window.CreateNativeWindow(100, 80, kTitledClosableStyle, false, nullptr);
     window.Show(2, true);
     native = window.window;
     ASSERT_TRUE(native.lock()->IsVisible());
@@ -78,7 +78,8 @@ TEST_F(WindowLifecycleTest, DeletingAShownWindowObjectDestroysItsNativeWindowFir
 
 TEST_F(WindowLifecycleTest, HidingAFullScreenWindowLeavesFullScreenFirstAndWaitsForIt) {
   RecordingWindow window;
-  window.CreateNativeWindow(200, 100, kDialogStyle | appkit::kWindowStyleResizable, false, nullptr);
+  window.CreateNativeWindow(200, 100, kTitledClosableStyle | appkit::kWindowStyleResizable, false,
+                            nullptr);
   window.Show(2, true);
   window.window->ToggleFullScreen();
   runloop::Main().RunUntilIdle();
@@ -93,7 +94,7 @@ TEST_F(WindowLifecycleTest, HidingAFullScreenWindowLeavesFullScreenFirstAndWaits
 
 TEST_F(WindowLifecycleTest, OcclusionCountsOnlyOnceTheWindowWasSeenVisible) {
   RecordingWindow window;
-  window.CreateNativeWindow(200, 100, kDialogStyle, false, nullptr);
+  window.CreateNativeWindow(200, 100, kTitledClosableStyle, false, nullptr);
   window.window->SetOccluded(true);
   window.Show(2, true);
   EXPECT_TRUE(LMacWindow::IsVisible(window.GetView()));  // never seen visible yet
@@ -109,7 +110,7 @@ TEST_F(WindowLifecycleTest, OcclusionCountsOnlyOnceTheWindowWasSeenVisible) {
 
 TEST_F(WindowLifecycleTest, CreateModelessMakesAResizableChildOnceAndCreateModalRunsAtOnce) {
   RecordingWindow parent;
-  parent.CreateNativeWindow(600, 400, kDialogStyle, false, nullptr);
+  parent.CreateNativeWindow(600, 400, kTitledClosableStyle, false, nullptr);
   parent.Show(2, true);
   RecordingWindow tool;
   tool.CreateModeless(parent.GetView(), "ToolWindow", 40, 10, 20, 5);
@@ -151,9 +152,9 @@ TEST_F(WindowLifecycleTest, CreateModelessMakesAResizableChildOnceAndCreateModal
 
 TEST_F(WindowLifecycleTest, NewerSystemsAvoidChildWindowOrdering) {
   RecordingWindow parent, child;
-  parent.CreateNativeWindow(300, 200, kDialogStyle, false, nullptr);
+  parent.CreateNativeWindow(300, 200, kTitledClosableStyle, false, nullptr);
   parent.Show(2, true);
-  child.CreateNativeWindow(100, 80, kDialogStyle, false, parent.GetView());
+  child.CreateNativeWindow(100, 80, kTitledClosableStyle, false, parent.GetView());
   {
     const ScopedRestore newer = sys::SetOsVersionForTesting(27, 0, 0);
     child.ShowAsChild(&parent, 1, true);

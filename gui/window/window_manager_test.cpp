@@ -35,7 +35,7 @@
 namespace {
 
 using tarvel::test::RecordingWindow;
-constexpr uint64_t kDialogStyle =
+constexpr uint64_t kResizableDialogStyle =
     appkit::kWindowStyleTitled | appkit::kWindowStyleClosable | appkit::kWindowStyleResizable;
 
 class ArrangingWindow : public RecordingWindow {
@@ -51,7 +51,7 @@ class WindowManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
-    window_.CreateNativeWindow(400, 300, kDialogStyle, false, nullptr);
+    window_.CreateNativeWindow(400, 300, kResizableDialogStyle, false, nullptr);
     window_.Show(2, true);
     runloop::Main().RunUntilIdle();
     window_.commands.clear();
@@ -334,7 +334,7 @@ class PaintControlView : public LCocoaViewBase {
 TEST(WindowManagerKeyTest, KeyChangesReachTheTipTheWindowTheToolbarTheCommandAndThePaintControl) {
   appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
   KeyChangeWindow window;
-  window.CreateNativeWindow(400, 300, kDialogStyle, false, nullptr);
+  window.CreateNativeWindow(400, 300, kResizableDialogStyle, false, nullptr);
   window.Show(2, true);
   runloop::Main().RunUntilIdle();
   std::vector<std::string>& log = window.log;
@@ -392,9 +392,9 @@ TEST(WindowManagerCloseTest, AClosedPanelStopsFloatingLosesItsContentAndOnNewerS
   for (const uint8_t major : {14, 26}) {
     ScopedRestore version = sys::SetOsVersionForTesting(major, 0, 0);
     RecordingWindow owner, panel;
-    owner.CreateNativeWindow(400, 300, kDialogStyle, false, nullptr);
+    owner.CreateNativeWindow(400, 300, kResizableDialogStyle, false, nullptr);
     owner.Show(2, true);
-    panel.CreateNativeWindow(200, 100, kDialogStyle, true, nullptr);
+    panel.CreateNativeWindow(200, 100, kResizableDialogStyle, true, nullptr);
     ASSERT_TRUE(panel.ShowAsChild(&owner, 1, true));
     runloop::Main().RunUntilIdle();
     std::shared_ptr<appkit::Window> native = panel.window;
@@ -419,7 +419,7 @@ TEST(WindowManagerCloseTest, AClosedPanelStopsFloatingLosesItsContentAndOnNewerS
 TEST_F(WindowManagerTest, AFullScreenWindowClosesOnceItHasLeftFullScreen) {
   for (const bool alreadyLeaving : {false, true}) {
     if (!window_.IsAlive()) {
-      window_.CreateNativeWindow(400, 300, kDialogStyle, false, nullptr);
+      window_.CreateNativeWindow(400, 300, kResizableDialogStyle, false, nullptr);
       window_.Show(2, true);
     }
     auto parent =

@@ -6,9 +6,14 @@
 
 #include "platform/appkit/event.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/window_constants.h"
 #include "platform/graphics/canvas.h"
 
 namespace appkit {
+
+// The style of an ordinary document window.
+inline constexpr uint64_t kDocumentStyle =
+    kWindowStyleTitled | kWindowStyleClosable | kWindowStyleMiniaturizable | kWindowStyleResizable;
 
 // A view for tests: records every event it receives with the event's location in its own
 // coordinates, optionally takes keys and key equivalents, and fills itself with a colour.

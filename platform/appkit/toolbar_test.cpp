@@ -11,9 +11,6 @@
 namespace appkit {
 namespace {
 
-constexpr uint64_t kDocumentStyle =
-    kWindowStyleTitled | kWindowStyleClosable | kWindowStyleMiniaturizable | kWindowStyleResizable;
-
 TEST(ToolbarTest, AShownToolbarTakesAStripAtTheTopOfTheContentArea) {
   auto window = std::make_shared<Window>(gfx::Rect(0, 0, 300, 200), kDocumentStyle);
   auto content = std::make_shared<RecordingView>(gfx::Rect(), /*flipped=*/true);

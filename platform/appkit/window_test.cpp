@@ -15,9 +15,6 @@
 namespace appkit {
 namespace {
 
-constexpr uint64_t kDocumentStyle =
-    kWindowStyleTitled | kWindowStyleClosable | kWindowStyleMiniaturizable | kWindowStyleResizable;
-
 // Records the delegate calls it gets, by name.
 struct RecordingDelegate : WindowDelegate {
   std::vector<std::string> calls;

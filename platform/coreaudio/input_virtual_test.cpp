@@ -14,8 +14,8 @@
 namespace coreaudio {
 namespace {
 
-constexpr double kRateHz = 8000;
-constexpr uint32_t kPeriod = 800;  // 100 ms
+constexpr double kVirtualRateHz = 8000;
+constexpr uint32_t kVirtualPeriod = 800;  // 100 ms
 
 // Takes every period with Render, or refuses it.
 struct Taker {
@@ -49,7 +49,7 @@ class VirtualInputTest : public ::testing::Test {
     config.uid = "mic";
     config.name = "Mic";
     config.inputStreams = {2};
-    config.nominalRateHz = kRateHz;
+    config.nominalRateHz = kVirtualRateHz;
     config.inputWavPath = wav_;
     device_ = hardware_.AddDevice(config);
     installed_ = InstallHardwareForTesting(&hardware_);
@@ -70,14 +70,14 @@ class VirtualInputTest : public ::testing::Test {
                                         kElementOutputBus, &off, sizeof off));
     EXPECT_EQ(kNoErr, unit->SetProperty(kOutputUnitPropertyCurrentDevice, Scope::kGlobal, 0,
                                         &device_, sizeof device_));
-    auto format = Int32StreamFormat(kRateHz, static_cast<uint32_t>(map.size()));
+    auto format = Int32StreamFormat(kVirtualRateHz, static_cast<uint32_t>(map.size()));
     EXPECT_EQ(kNoErr, unit->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput, kElementInputBus,
                                         &format, sizeof format));
     EXPECT_EQ(kNoErr,
               unit->SetProperty(kOutputUnitPropertyChannelMap, Scope::kOutput, kElementInputBus,
                                 map.data(), static_cast<uint32_t>(map.size() * 4)));
-    EXPECT_EQ(kNoErr, unit->SetProperty(kDevicePropertyBufferFrameSize, Scope::kGlobal, 0, &kPeriod,
-                                        sizeof kPeriod));
+    EXPECT_EQ(kNoErr, unit->SetProperty(kDevicePropertyBufferFrameSize, Scope::kGlobal, 0,
+                                        &kVirtualPeriod, sizeof kVirtualPeriod));
     InputCallbackStruct callback{&Taker::Callback, taker};
     EXPECT_EQ(kNoErr, unit->SetProperty(kOutputUnitPropertySetInputCallback, Scope::kGlobal, 0,
                                         &callback, sizeof callback));
@@ -97,16 +97,16 @@ TEST_F(VirtualInputTest, CapturesTheWavThroughTheChannelMapOnTheClock) {
   ASSERT_EQ(kNoErr, unit->Initialize());
   ASSERT_EQ(kNoErr, unit->Start());
   hardware_.Clock().AdvanceMs(150);  // one period due
-  EXPECT_EQ(taker.samples.size(), size_t{kPeriod} * 3);
+  EXPECT_EQ(taker.samples.size(), size_t{kVirtualPeriod} * 3);
   hardware_.Clock().AdvanceMs(250);  // three more: the WAV ends in the third, then silence
   unit->Stop();
   hardware_.Clock().AdvanceMs(500);  // a stopped unit captures nothing
-  ASSERT_EQ(taker.samples.size(), size_t{kPeriod} * 4 * 3);
+  ASSERT_EQ(taker.samples.size(), size_t{kVirtualPeriod} * 4 * 3);
   EXPECT_EQ(hardware_.DeviceState(device_)->periodsCaptured.load(), 4);
 
   std::vector<int32_t> left = tarvel::test::SoxSignedSamples(wav_, 16);
   ASSERT_EQ(left.size(), 2u * 2000);
-  for (size_t f = 0; f < kPeriod * 4; ++f) {
+  for (size_t f = 0; f < kVirtualPeriod * 4; ++f) {
     const int32_t l = f < 2000 ? left[2 * f] * 65536 : 0;
     const int32_t r = f < 2000 ? left[2 * f + 1] * 65536 : 0;
     ASSERT_EQ(taker.samples[3 * f], r) << f;
@@ -128,7 +128,7 @@ TEST_F(VirtualInputTest, RefusalsOfRateBufferSizeAndDroppedPeriods) {
   EXPECT_EQ(kErrIllegalOperation, unit->SetProperty(kDevicePropertyBufferFrameSize, Scope::kGlobal,
                                                     0, &tooLarge, sizeof tooLarge));
   hardware_.DeviceState(device_)->clientRateRefusals = 1;
-  auto format = Int32StreamFormat(kRateHz, 2);
+  auto format = Int32StreamFormat(kVirtualRateHz, 2);
   EXPECT_EQ(kErrUnsupportedFormat, unit->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput,
                                                      kElementInputBus, &format, sizeof format));
   EXPECT_EQ(kNoErr, unit->SetProperty(kUnitPropertyStreamFormat, Scope::kOutput, kElementInputBus,

@@ -9,7 +9,7 @@
 namespace gfx {
 namespace {
 
-const Color kRed{1, 0, 0, 1};
+const Color kRedText{1, 0, 0, 1};
 
 TEST(AttributedStringTest, EffectiveRangesOfThreeRuns) {
   // "plain" + "bold" + "red", then the middle run's attributes given to its neighbour as well:
@@ -19,7 +19,7 @@ TEST(AttributedStringTest, EffectiveRangesOfThreeRuns) {
   bold.font = Font::BoldSystemFont(13);
   text.Append("bold", bold);
   TextAttributes red;
-  red.foreground = kRed;
+  red.foreground = kRedText;
   text.Append("red", red);
 
   struct Case {
@@ -34,7 +34,7 @@ TEST(AttributedStringTest, EffectiveRangesOfThreeRuns) {
     EXPECT_EQ(c.range, range) << c.index;
   }
   EXPECT_TRUE(text.AttributesAt(6).font.has_value());
-  EXPECT_EQ(kRed, text.AttributesAt(9).foreground);
+  EXPECT_EQ(kRedText, text.AttributesAt(9).foreground);
   EXPECT_EQ(TextAttributes(), text.AttributesAt(12));
 
   // Underlining across the run boundary splits the outer runs; setting the first run's
@@ -73,7 +73,7 @@ TEST(AttributedStringTest, UnderlinedAndColouredRunsAreDrawnAsSuch) {
   underlined.underline = true;
   text.Append("MMMM", underlined);
   TextAttributes red;
-  red.foreground = kRed;
+  red.foreground = kRedText;
   text.Append("MMMM", red);
 
   const TextLayout layout(text, Font::SystemFont(20));

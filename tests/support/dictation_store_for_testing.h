@@ -10,6 +10,7 @@
 #include "core/settings/ini_file.h"
 #include "dictation/record/dictation_window_owner.h"
 #include "dictation/record/store_settings.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 // For the dictation store's tests: the store's folders inside the test's home, key-file reads
@@ -30,13 +31,6 @@ inline std::string IniValue(const std::string& path, const char* section, const 
   char out[IniFile::kValueSize];
   IniFile::GetString(path.c_str(), section, key, "<none>", out);
   return out;
-}
-
-inline std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {

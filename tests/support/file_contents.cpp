@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "tests/support/temp_home.h"
+
 namespace tarvel::test {
 namespace {
 
@@ -74,6 +76,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return WriteAll(path, bytes.data(), bytes.size(), 0600);
+}
+
+std::string WriteTempScript(const std::string& name, const std::string& body) {
+  const std::string path = TempPath(name);
+  WriteFileText(path, "#!/bin/sh\n" + body + "\n", 0700);
+  return path;
 }
 
 }  // namespace tarvel::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/files/caches_folder.h"
+#include "core/files/dir_iterator.h"
 #include "core/files/path.h"
 
 namespace tarvel::test {
@@ -23,6 +24,15 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
     }
     closedir(dir);
   }
+  return names;
+}
+
+// The names in `folder` as one text, each followed by ";", in the order the folder gives them.
+inline std::string FolderListing(const std::string& folder) {
+  std::string names;
+  DirIterator entries;
+  for (bool more = entries.Open(folder.c_str(), "*"); more; more = entries.NextMatch())
+    names += std::string(entries.Name()) + ";";
   return names;
 }
 

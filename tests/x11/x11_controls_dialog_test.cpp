@@ -81,9 +81,7 @@ void BuildDialog(RecordingWindow& dialog) {
   CreateOkButtonDefault(w, 280, 248, 84);
 }
 
-std::vector<int> Rgb(int r, int g, int b) {
-  return {r, g, b};
-}
+using tarvel::test::Rgb;
 
 TEST(X11ControlsDialogTest, DialogOfEveryControlRendersAndTakesClicksAndTyping) {
   if (!tarvel::test::StartX11BackEnd())

@@ -43,9 +43,7 @@ class DemoDialog : public LWindow {
   std::shared_ptr<Swatch> swatch;
 };
 
-std::vector<int> Rgb(int r, int g, int b) {
-  return {r, g, b};
-}
+using tarvel::test::Rgb;
 
 TEST(X11DialogDemoTest, DialogWithToolbarStripAndTooltipRendersWithOnlyACloseButton) {
   if (!tarvel::test::StartX11BackEnd())

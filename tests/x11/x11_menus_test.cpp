@@ -29,7 +29,7 @@ using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-constexpr int kOpen = 20, kClose = 21, kRecentOne = 22, kUndo = 30;
+constexpr int kOpenCommand = 20, kClose = 21, kRecentOne = 22, kUndo = 30;
 
 // Clicks at a root pixel.
 bool ClickAt(double x, double y) {
@@ -54,15 +54,17 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
   LMenu main;
   main.Create(&window, "");
   appkit::Application::Shared().SetMainMenu(main.menu);
-  const LKeyToCommandMap keys[] = {{{'O' | kKeyCommandBit}, kOpen},
+  const LKeyToCommandMap keys[] = {{{'O' | kKeyCommandBit}, kOpenCommand},
                                    {{'W' | kKeyCommandBit | kKeyShiftBit}, kClose}};
-  const LMenuTableRow rows[] = {
-      {-1, "&File", 0}, {kOpen, "Open...", 0}, {-1, "Open Recent", 0}, {kRecentOne, "One", 0},
-      {-1, nullptr, 0}, {0, nullptr, 0},       {kClose, "Close", 0},   {-1, nullptr, 0},
-      {-1, "Edit", 0},  {kUndo, "Undo", 0},    {-1, nullptr, 0}};
+  const LMenuTableRow rows[] = {{-1, "&File", 0},       {kOpenCommand, "Open...", 0},
+                                {-1, "Open Recent", 0}, {kRecentOne, "One", 0},
+                                {-1, nullptr, 0},       {0, nullptr, 0},
+                                {kClose, "Close", 0},   {-1, nullptr, 0},
+                                {-1, "Edit", 0},        {kUndo, "Undo", 0},
+                                {-1, nullptr, 0}};
   main.BuildFromTable(&window, rows, std::size(rows), keys, std::size(keys));
   appkit::Menu* file = LCocoaMenuImpl::getSubmenuWithTitle(main.menu.get(), "File");
-  LCocoaMenuImpl::checkItem(file, kOpen, true);
+  LCocoaMenuImpl::checkItem(file, kOpenCommand, true);
 
   ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));

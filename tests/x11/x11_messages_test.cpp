@@ -92,9 +92,7 @@ void WhileModal(std::function<void(appkit::Window*)> during) {
   runloop::Main().Post([during] { during(ShownModalWindow()); });
 }
 
-std::vector<int> Rgb(int r, int g, int b) {
-  return {r, g, b};
-}
+using tarvel::test::Rgb;
 
 TEST(X11MessagesTest, AnUnscriptedMessageBoxWaitsForAClickOrAKey) {
   if (!tarvel::test::StartX11BackEnd())

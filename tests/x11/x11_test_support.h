@@ -49,4 +49,9 @@ struct Screenshot {
 };
 Screenshot TakeScreenshot();
 
+// A pixel's red, green and blue as the screenshots' pixel queries give them.
+inline std::vector<int> Rgb(int r, int g, int b) {
+  return {r, g, b};
+}
+
 }  // namespace tarvel::test

@@ -18,8 +18,8 @@
 namespace {
 
 using tarvel::test::FfmpegFloatSamples;
+using tarvel::test::MakeMediaFile;
 using tarvel::test::RunFfmpeg;
-const auto& Make = tarvel::test::MakeMediaFile;
 using tarvel::test::TempPath;
 
 // Opens the sound of `path` as the audio engine does: the start skip set before anything is read.
@@ -77,12 +77,12 @@ TEST(FfmpegSoundSource, DecodesAsFfmpegDoes) {
     std::string path;
     size_t skippedFrames;  // our output starts at this frame of ffmpeg's
   } cases[] = {
-      {Make("tone.m4a", with({"-c:a", "aac"})), 0},
-      {Make("tone.mp3", with({"-c:a", "libmp3lame"})), 0},
-      {Make("tone.opus", with({"-c:a", "libopus", "-ar", "48000"})), 0},
-      {Make("tone.ogg", with({"-c:a", "libvorbis"})), 0},
+      {MakeMediaFile("tone.m4a", with({"-c:a", "aac"})), 0},
+      {MakeMediaFile("tone.mp3", with({"-c:a", "libmp3lame"})), 0},
+      {MakeMediaFile("tone.opus", with({"-c:a", "libopus", "-ar", "48000"})), 0},
+      {MakeMediaFile("tone.ogg", with({"-c:a", "libvorbis"})), 0},
       // The 8200-sample start skip against the decoder's own 4096 frames.
-      {Make("tone.wma", with({"-c:a", "wmav2"})), 4},
+      {MakeMediaFile("tone.wma", with({"-c:a", "wmav2"})), 4},
   };
   for (const Case& c : cases) {
     const std::vector<float> expected = FfmpegFloatSamples(c.path);
@@ -110,7 +110,7 @@ std::vector<float> FfmpegSound(const std::string& path) {
 }
 
 TEST(FfmpegSoundSource, SoundOnlyFileSoughtPlaysFromThere) {
-  const std::string path = Make(
+  const std::string path = MakeMediaFile(
       "long.mka",
       {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=8000:duration=34", "-c:a", "flac"});
   const std::vector<float> expected = FfmpegSound(path);
@@ -135,17 +135,18 @@ TEST(FfmpegSoundSource, AfterASeekTheFirstPacketIsPlacedOnTheTimeLine) {
     int64_t skippedFrames;
   } cases[] = {{"9.98", 0, 160}, {"10.05", 400, 0}};
   for (const Case& c : cases) {
-    const std::string path = Make(std::string("offset") + c.offset + ".mov",
-                                  {"-f",         "lavfi",
-                                   "-i",         "testsrc=size=32x24:rate=25:duration=12",
-                                   "-itsoffset", c.offset,
-                                   "-f",         "lavfi",
-                                   "-i",         "sine=frequency=300:sample_rate=8000:duration=1.5",
-                                   "-map",       "0",
-                                   "-map",       "1",
-                                   "-c:v",       "mpeg4",
-                                   "-g",         "25",
-                                   "-c:a",       "pcm_s16le"});
+    const std::string path =
+        MakeMediaFile(std::string("offset") + c.offset + ".mov",
+                      {"-f",         "lavfi",
+                       "-i",         "testsrc=size=32x24:rate=25:duration=12",
+                       "-itsoffset", c.offset,
+                       "-f",         "lavfi",
+                       "-i",         "sine=frequency=300:sample_rate=8000:duration=1.5",
+                       "-map",       "0",
+                       "-map",       "1",
+                       "-c:v",       "mpeg4",
+                       "-g",         "25",
+                       "-c:a",       "pcm_s16le"});
     const std::vector<float> audio = FfmpegSound(path);
     LCountedPtr<FfmpegMediaFile> file;
     LSoundSource sound = OpenSound(path, &file);
@@ -169,10 +170,11 @@ TEST(FfmpegSoundSource, AfterASeekTheFirstPacketIsPlacedOnTheTimeLine) {
 TEST(FfmpegSoundSource, AHoleInTheSoundIsPlayedAsSilence) {
   // One second of tone, then its time stamps jump 2 s ahead for the next two seconds.
   const std::string tone = "sine=frequency=300:sample_rate=8000:duration=3";
-  const std::string path =
-      Make("hole.mkv",
-           {"-f", "lavfi", "-i", tone + ",asetpts=PTS+gte(T\\,1)*2/TB", "-c:a", "pcm_s16le"});
-  const std::string whole = Make("whole.mkv", {"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le"});
+  const std::string path = MakeMediaFile(
+      "hole.mkv",
+      {"-f", "lavfi", "-i", tone + ",asetpts=PTS+gte(T\\,1)*2/TB", "-c:a", "pcm_s16le"});
+  const std::string whole =
+      MakeMediaFile("whole.mkv", {"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le"});
   const std::vector<float> expected = FfmpegSound(whole);
   ASSERT_EQ(expected.size(), 3u * 8000);
   LSoundSource sound = OpenSound(path);
@@ -189,10 +191,10 @@ TEST(FfmpegSoundSource, AHoleInTheSoundIsPlayedAsSilence) {
 }
 
 TEST(FfmpegMediaFile, PicturesAndSoundOnTwoThreads) {
-  const std::string path =
-      Make("minute.mkv", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25:duration=60", "-f",
-                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=60", "-ac",
-                          "2", "-c:v", "mpeg4", "-g", "25", "-c:a", "aac"});
+  const std::string path = MakeMediaFile(
+      "minute.mkv", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25:duration=60", "-f", "lavfi",
+                     "-i", "sine=frequency=440:sample_rate=44100:duration=60", "-ac", "2", "-c:v",
+                     "mpeg4", "-g", "25", "-c:a", "aac"});
   LCountedPtr<FfmpegMediaFile> file;
   LSoundSource sound = OpenSound(path, &file);
   LVideoSource video = file->OpenVideoStream();

@@ -17,9 +17,9 @@
 
 namespace {
 
+using tarvel::test::MakeMediaFile;
 using tarvel::test::ReadFileBytes;
 using tarvel::test::RunFfmpeg;
-const auto& Make = tarvel::test::MakeMediaFile;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
 using tarvel::test::WriteFileBytes;
@@ -89,8 +89,8 @@ std::vector<Shown> ReadFrames(LVideoSource& video, int count) {
 TEST(FfmpegMediaFile, SeeksHandOutThePictureShownAtTheTime) {
   // 3 s at 25 fps with a key frame every 25 frames.
   const std::string path =
-      Make("gop.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "75", "-c:v",
-                       "mpeg4", "-g", "25", "-bf", "0"});
+      MakeMediaFile("gop.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v",
+                                "75", "-c:v", "mpeg4", "-g", "25", "-bf", "0"});
   const std::vector<uint32_t> crcs = FfmpegFrameCrcs(path);
   ASSERT_EQ(crcs.size(), 75u);
   struct Case {
@@ -120,8 +120,8 @@ TEST(FfmpegMediaFile, SeeksHandOutThePictureShownAtTheTime) {
 
 TEST(FfmpegMediaFile, DescribesPacketsInsteadOfDecodingThem) {
   const std::string path =
-      Make("keys.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "75",
-                        "-c:v", "mpeg4", "-g", "25", "-bf", "0"});
+      MakeMediaFile("keys.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v",
+                                 "75", "-c:v", "mpeg4", "-g", "25", "-bf", "0"});
   auto file = MakeCounted<FfmpegMediaFile>();
   ASSERT_TRUE(file->Open(path.c_str()));
   LVideoSource video = file->OpenVideoStream();
@@ -139,16 +139,17 @@ TEST(FfmpegMediaFile, DescribesPacketsInsteadOfDecodingThem) {
 
 TEST(FfmpegMediaFile, ASeekBeforeTheFirstKeyFrameLandsOnIt) {
   // The video starts 1 s into the file, after the sound.
-  const std::string path = Make("late.mkv", {"-f",         "lavfi",
-                                             "-i",         "sine=duration=3",
-                                             "-itsoffset", "1",
-                                             "-f",         "lavfi",
-                                             "-i",         "testsrc=size=32x24:rate=25:duration=2",
-                                             "-map",       "0",
-                                             "-map",       "1",
-                                             "-c:v",       "mpeg4",
-                                             "-g",         "25",
-                                             "-c:a",       "pcm_s16le"});
+  const std::string path =
+      MakeMediaFile("late.mkv", {"-f",         "lavfi",
+                                 "-i",         "sine=duration=3",
+                                 "-itsoffset", "1",
+                                 "-f",         "lavfi",
+                                 "-i",         "testsrc=size=32x24:rate=25:duration=2",
+                                 "-map",       "0",
+                                 "-map",       "1",
+                                 "-c:v",       "mpeg4",
+                                 "-g",         "25",
+                                 "-c:a",       "pcm_s16le"});
   LVideoSource video;
   auto file = OpenVideo(path, &video);
   ASSERT_TRUE(video.Seek(300));
@@ -160,10 +161,11 @@ TEST(FfmpegMediaFile, ASeekBeforeTheFirstKeyFrameLandsOnIt) {
 TEST(FfmpegMediaFile, TimesStayContinuousWhenTheClockJumpsBack) {
   // Two transport streams joined: the first one's clock an hour ahead of the second's.
   const std::string first =
-      Make("first.ts", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "25",
-                        "-c:v", "mpeg2video", "-output_ts_offset", "3600"});
-  const std::string second = Make("second.ts", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
-                                                "-frames:v", "25", "-c:v", "mpeg2video"});
+      MakeMediaFile("first.ts", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v",
+                                 "25", "-c:v", "mpeg2video", "-output_ts_offset", "3600"});
+  const std::string second = MakeMediaFile(
+      "second.ts",
+      {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "25", "-c:v", "mpeg2video"});
   std::vector<uint8_t> joined = ReadFileBytes(first);
   const std::vector<uint8_t> tail = ReadFileBytes(second);
   joined.insert(joined.end(), tail.begin(), tail.end());
@@ -180,8 +182,8 @@ TEST(FfmpegMediaFile, TimesStayContinuousWhenTheClockJumpsBack) {
 
 TEST(FfmpegMediaFile, BottomUpRawVideoComesOutTheRightWayUp) {
   const std::string made =
-      Make("topdown.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "2",
-                           "-c:v", "rawvideo", "-pix_fmt", "bgr24"});
+      MakeMediaFile("topdown.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v",
+                                    "2", "-c:v", "rawvideo", "-pix_fmt", "bgr24"});
   // The header's height: negative for rows stored top-down; positive is the bottom-up default.
   std::vector<uint8_t> bytes = ReadFileBytes(made);
   const std::string strf = "strf";
@@ -215,8 +217,9 @@ TEST(FfmpegMediaFile, BottomUpRawVideoComesOutTheRightWayUp) {
 
 TEST(FfmpegStreamFacts, RotationRateAndDuration) {
   // A quarter turn clockwise in the track header's matrix (ffprobe's rotation=-90), and 45 degrees.
-  const std::string mp4 = Make("turn.mp4", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
-                                            "-frames:v", "5", "-c:v", "mpeg4"});
+  const std::string mp4 = MakeMediaFile(
+      "turn.mp4",
+      {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "5", "-c:v", "mpeg4"});
   auto patched = [&](const std::string& name, const std::vector<int32_t>& matrix) {
     std::vector<uint8_t> bytes = ReadFileBytes(mp4);
     const std::string tkhd = "tkhd";
@@ -245,10 +248,12 @@ TEST(FfmpegStreamFacts, RotationRateAndDuration) {
             0);
   EXPECT_NE(probe.find("-90"), std::string::npos) << probe;
 
-  const std::string avi = Make("clip.avi", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
-                                            "-frames:v", "5", "-c:v", "mpeg4"});
-  const std::string h264 = Make("raw.h264", {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25",
-                                             "-frames:v", "5", "-c:v", "libx264"});
+  const std::string avi = MakeMediaFile(
+      "clip.avi",
+      {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "5", "-c:v", "mpeg4"});
+  const std::string h264 = MakeMediaFile(
+      "raw.h264",
+      {"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "5", "-c:v", "libx264"});
   struct Case {
     std::string path;
     int rotation;

@@ -129,7 +129,7 @@ TEST_F(StatusBarTest, ClickOnAPartSendsItsCommandOnlyWhenItHasOne) {
   const int edges[] = {100, 250, -1};
   bar_.SetParts(3, edges);
   bar_.SetPartCommand(1, 4242);
-  window_.commands.clear();  // 'wrdy'
+  window_.commands.clear();  // the window's ready command
   appkit::PostMouseClick(*window_.window, Pt(50, 185));  // part 0: -1
   appkit::PostMouseClick(*window_.window, Pt(120, 185));
   appkit::PostMouseClick(*window_.window, Pt(300, 185));  // part 2: -1

@@ -82,9 +82,8 @@ void LMacWindow::TrackControlRect(int controlId, uint32_t clickCommand, uint32_t
     clickableAreas_ = std::make_unique<LClickableAreaHandler>();
     clickableAreas_->InstallMonitor(this);
   }
-  LTrackedArea area{.controlId = controlId,
-                    .clickCommand = clickCommand,
-                    .hoverCommand = hoverCommand};
+  LTrackedArea area{
+      .controlId = controlId, .clickCommand = clickCommand, .hoverCommand = hoverCommand};
   GetControlRect(this, controlId, &area.x, &area.y, &area.width, &area.height);
   clickableAreas_->AddArea(area);
 }

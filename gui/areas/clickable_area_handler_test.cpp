@@ -54,7 +54,9 @@ class ClickableAreaTest : public ::testing::TestWithParam<bool> {
     window_.commands.clear();
     return commands;
   }
-  gfx::Point Pt(double x, double y) { return appkit::WindowPointFromTopLeft(*window_.window, {x, y}); }
+  gfx::Point Pt(double x, double y) {
+    return appkit::WindowPointFromTopLeft(*window_.window, {x, y});
+  }
   void Move(double x, double y) { appkit::PostMouseMove(*window_.window, Pt(x, y)); }
   appkit::Cursor::Kind CursorKind() { return appkit::Cursor::Current()->GetKind(); }
 
@@ -80,12 +82,12 @@ TEST_P(ClickableAreaTest, AreasTakeTheControlsFramesAndTheLastAddedWinsAClick) {
     double x, y;
     std::vector<uint32_t> commands;
   } clicks[] = {
-      {70, 35, {1011}},    // both: the second, added last
-      {25, 25, {1010}},    // the first only
-      {119, 59, {1011}},   // both, at the first one's last pixel
-      {159, 69, {1011}},   // the second one's last pixel
-      {160, 70, {}},       // just past it
-      {250, 150, {}},      // no area
+      {70, 35, {1011}},   // both: the second, added last
+      {25, 25, {1010}},   // the first only
+      {119, 59, {1011}},  // both, at the first one's last pixel
+      {159, 69, {1011}},  // the second one's last pixel
+      {160, 70, {}},      // just past it
+      {250, 150, {}},     // no area
   };
   for (const auto& c : clicks) {
     appkit::PostMouseClick(*window_.window, Pt(c.x, c.y));

@@ -19,8 +19,8 @@ using tarvel::test::RecordingClipboardSide;
 class CocoaPasteBoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ = std::make_shared<appkit::Window>(gfx::Rect(100, 100, 200, 100),
-                                               appkit::kWindowStyleTitled);
+    window_ =
+        std::make_shared<appkit::Window>(gfx::Rect(100, 100, 200, 100), appkit::kWindowStyleTitled);
     window_->MakeKeyAndOrderFront();
   }
   void TearDown() override { window_->Close(); }
@@ -34,8 +34,8 @@ class CocoaPasteBoardTest : public ::testing::Test {
   // A click in another program, seen by the global monitor alone.
   bool ClickElsewhere() {
     const int before = side_.changes;
-    appkit::Application::Shared().DispatchGlobalEvent(appkit::Event::MouseEvent(
-        appkit::EventType::kLeftMouseDown, {5, 5}, 0, 0, nullptr, 1, 1));
+    appkit::Application::Shared().DispatchGlobalEvent(
+        appkit::Event::MouseEvent(appkit::EventType::kLeftMouseDown, {5, 5}, 0, 0, nullptr, 1, 1));
     return side_.changes > before;
   }
 

@@ -85,7 +85,8 @@ void LStatusBar::SetParts(int count, const int* rightEdges) {
   int remaining = barWidth;
   for (int i = 0; i < count; ++i) {
     // A part never gets a negative width, also when earlier edges lie beyond the bar.
-    const int width = rightEdges[i] == -1 ? std::max(0, remaining) : std::max(0, rightEdges[i] - used);
+    const int width =
+        rightEdges[i] == -1 ? std::max(0, remaining) : std::max(0, rightEdges[i] - used);
     parts[i].width = static_cast<uint32_t>(width);
     remaining -= width;
     used += width;
@@ -184,7 +185,8 @@ void LStatusBar::LayoutProgressBar() {
   const double scale = window->BackingScale();
   const appkit::View* strip = painter.GetBoundView();
   const gfx::Rect stripFrame = strip ? strip->Frame() : gfx::Rect();
-  const double y = stripFrame.Y() + static_cast<int>((stripFrame.Height() - kProgressBarHeightPoints) / 2);
+  const double y =
+      stripFrame.Y() + static_cast<int>((stripFrame.Height() - kProgressBarHeightPoints) / 2);
   bar->SetFrame(gfx::Rect((left + margin + shift) / scale, y, std::max(0, width) / scale,
                           kProgressBarHeightPoints));
   bar->SetNeedsDisplay(true);

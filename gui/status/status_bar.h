@@ -73,7 +73,7 @@ struct LStatusBar {
   appkit::View* view = nullptr;  // the owning window's view; null before Create
   LStatusBarPart parts[kStatusBarMaxParts];
   int partCount = 1;
-  int progressPart = -1;  // -1: no progress bar
+  int progressPart = -1;          // -1: no progress bar
   int largestProgressWidth = -1;  // pixels; -1: no limit
   bool tooltipShown = false;
   bool shown = true;

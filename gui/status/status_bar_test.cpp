@@ -41,7 +41,9 @@ class StatusBarTest : public ::testing::Test {
     return widths;
   }
   // A point of the window's content in points from its top-left corner.
-  gfx::Point Pt(double x, double y) { return appkit::WindowPointFromTopLeft(*window_.window, {x, y}); }
+  gfx::Point Pt(double x, double y) {
+    return appkit::WindowPointFromTopLeft(*window_.window, {x, y});
+  }
   int MarginPixels() { return static_cast<int>(std::lround(1.25 * window_.charWidthPixels)); }
 
   RecordingWindow window_;
@@ -68,7 +70,7 @@ TEST_F(StatusBarTest, PartWidthsComeFromTheRightEdges) {
     std::vector<uint32_t> widths;
   } cases[] = {
       {{100, 250, -1}, {100, 150, 150}},
-      {{100, 50, -1}, {100, 0, 300}},  // an edge left of the one before
+      {{100, 50, -1}, {100, 0, 300}},   // an edge left of the one before
       {{300, 500, -1}, {300, 200, 0}},  // past the bar: nothing remains for the last part
       {{-1}, {400}},
       {{10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 10, 10, 10, 10, 10, 10, 10}},  // at most 8
@@ -129,7 +131,7 @@ TEST_F(StatusBarTest, ClickOnAPartSendsItsCommandOnlyWhenItHasOne) {
   const int edges[] = {100, 250, -1};
   bar_.SetParts(3, edges);
   bar_.SetPartCommand(1, 4242);
-  window_.commands.clear();  // the window's ready command
+  window_.commands.clear();                              // the window's ready command
   appkit::PostMouseClick(*window_.window, Pt(50, 185));  // part 0: -1
   appkit::PostMouseClick(*window_.window, Pt(120, 185));
   appkit::PostMouseClick(*window_.window, Pt(300, 185));  // part 2: -1

@@ -7,7 +7,7 @@
 namespace appkit {
 class Event;
 class View;
-}
+}  // namespace appkit
 class LCocoaViewBase;
 class LMacWindow;
 

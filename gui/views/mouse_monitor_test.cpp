@@ -13,34 +13,14 @@
 #include "platform/appkit/screen.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/recording_mouse_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
 
+using tarvel::test::At;
+using tarvel::test::RecordingMouse;
 using tarvel::test::RecordingWindow;
-
-std::string At(const char* what, int32_t x, int32_t y) {
-  return std::string(what) + " " + std::to_string(x) + "," + std::to_string(y);
-}
-
-class RecordingMouse : public LMouseHandler {
- public:
-  void OnMouseEnter() override { log.push_back("enter"); }
-  void OnMouseLeave() override { log.push_back("leave"); }
-  void OnLButtonDown(int32_t x, int32_t y) override { log.push_back(At("down", x, y)); }
-  void OnLButtonDblClk(int32_t x, int32_t y) override { log.push_back(At("double", x, y)); }
-  void OnLButtonUp(int32_t x, int32_t y) override { log.push_back(At("up", x, y)); }
-  void OnRButtonUp(int32_t x, int32_t y) override { log.push_back(At("right up", x, y)); }
-  void OnRButtonDown(int32_t x, int32_t y) override { log.push_back(At("right down", x, y)); }
-  void OnMouseMove(int32_t x, int32_t y) override { log.push_back(At("move", x, y)); }
-  void OnVScroll(int32_t, int32_t, int32_t delta) override {
-    log.push_back("vscroll " + std::to_string(delta));
-  }
-  void OnHScroll(int32_t, int32_t, int32_t delta) override {
-    log.push_back("hscroll " + std::to_string(delta));
-  }
-  std::vector<std::string> log;
-};
 
 // A main window whose view asks for the monitor, at backing scale 1 or 2.
 class MouseMonitorTest : public ::testing::TestWithParam<double> {
@@ -95,11 +75,10 @@ TEST_P(MouseMonitorTest, ButtonsAndMovesArriveInDesktopPixels) {
   appkit::PostMouseClick(Native(), Pt(Native(), 30.5, 41));
   appkit::PostMouseClick(Native(), Pt(Native(), 31, 42), appkit::MouseButton::kRight);
   appkit::PostMouseDrag(Native(), Pt(Native(), 40, 40));  // drags are not watched
-  EXPECT_EQ((std::vector<std::string>{Desktop("move", Native(), 10, 20),
-                                      Desktop("down", Native(), 30.5, 41),
-                                      Desktop("up", Native(), 30.5, 41),
-                                      Desktop("right down", Native(), 31, 42),
-                                      Desktop("right up", Native(), 31, 42)}),
+  EXPECT_EQ((std::vector<std::string>{
+                Desktop("move", Native(), 10, 20), Desktop("down", Native(), 30.5, 41),
+                Desktop("up", Native(), 30.5, 41), Desktop("right down", Native(), 31, 42),
+                Desktop("right up", Native(), 31, 42)}),
             Take());
   // A double click is a plain button-down for the monitor.
   appkit::PostMouseClick(Native(), Pt(Native(), 5, 5), appkit::MouseButton::kLeft, 2);
@@ -123,8 +102,8 @@ TEST_P(MouseMonitorTest, ClassicWheelStepsAreEightPixelsAndPreciseDeltasStayUnsc
 }
 
 TEST_P(MouseMonitorTest, OtherWindowsCountOnlyWhileKeyAndNotModal) {
-  auto panel = std::make_shared<appkit::Panel>(gfx::Rect(700, 300, 100, 100),
-                                               appkit::kWindowStyleTitled);
+  auto panel =
+      std::make_shared<appkit::Panel>(gfx::Rect(700, 300, 100, 100), appkit::kWindowStyleTitled);
   panel->MakeKeyAndOrderFront();
   runloop::Main().RunUntilIdle();
   ASSERT_EQ(&Native(), appkit::Application::Shared().MainWindow());

@@ -43,8 +43,7 @@ TEST(X11ClipboardWatchTest, ACopyByXclipIsReportedAtTheNextClickInOurWindow) {
   const int64_t before = appkit::Pasteboard::General().ChangeCount();
   pid_t xclip =
       tarvel::test::StartProgram({"xclip", "-quiet", "-i", "-selection", "clipboard", path});
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return appkit::Pasteboard::General().ChangeCount() != before; }))
+  ASSERT_TRUE(RunLoopUntil([&] { return appkit::Pasteboard::General().ChangeCount() != before; }))
       << "XFixes reports the new owner";
   EXPECT_EQ(0, side.changes) << "not before a click";
 

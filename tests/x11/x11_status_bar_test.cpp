@@ -70,8 +70,8 @@ TEST(X11StatusBarTest, StripRendersAndAClickOnAPartSendsItsCommand) {
   ASSERT_FALSE(progress->IsHidden());
   const gfx::Rect p = progress->Frame();
   const gfx::Image& model = window.window->DisplayedContent();
-  const gfx::Rgba8 inBar = model.PixelAt(static_cast<int>((p.X() + 2) * s),
-                                         static_cast<int>((p.Y() + 3) * s));
+  const gfx::Rgba8 inBar =
+      model.PixelAt(static_cast<int>((p.X() + 2) * s), static_cast<int>((p.Y() + 3) * s));
   EXPECT_EQ((std::vector<int>{inBar.r, inBar.g, inBar.b}), pixel(p.X() + 2, p.Y() + 3));
   EXPECT_NE((std::vector<int>{200, 200, 200}), pixel(p.X() + 2, p.Y() + 3));
 

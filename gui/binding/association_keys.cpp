@@ -18,3 +18,4 @@ const LAssociationKey kCommandRightDownKey{"command right down"};
 const LAssociationKey kCommandRightUpKey{"command right up"};
 const LAssociationKey kPasteCommandKey{"paste command"};
 const LAssociationKey kFieldEditorKey{"field editor"};
+const LAssociationKey kMouseMonitorKey{"mouse monitor"};

@@ -42,6 +42,9 @@ extern const LAssociationKey kCommandRightUpKey;
 extern const LAssociationKey kPasteCommandKey;
 // On a view: the field editor its window gave it (owned), given again each time it asks.
 extern const LAssociationKey kFieldEditorKey;
+// On a window's view: its window's mouse handler is fed by a local event monitor instead of being
+// set on the view (LMouseHandler::InstallMonitor), so that it sees events over every control.
+extern const LAssociationKey kMouseMonitorKey;
 
 // The state of a tab page as the window's visibility test reads it.
 class LTabPageState {

@@ -328,11 +328,14 @@ TEST_F(OperationsTest, StatusPartsReportsAndLabelWidths) {
   SetStatusPartText(&bar, std::string(300, 'p').c_str(), 7);
   EXPECT_EQ(std::strlen(bar.parts[7].text), 259u);
   EXPECT_EQ(bar.partCount, 8);
-  LStatusBar before = bar;
+  std::vector<std::string> before;
+  for (const LStatusBarPart& part : bar.parts)
+    before.push_back(part.text);
   SetStatusPartText(&bar, "past the last part", 8);
   SetStatusPartText(&bar, nullptr, 1);
   EXPECT_EQ(bar.partCount, 8);
-  EXPECT_EQ(std::memcmp(&before, &bar, sizeof(bar)), 0) << "part 8 changes nothing";
+  for (int i = 0; i < kStatusBarMaxParts; ++i)
+    EXPECT_EQ(before[i], bar.parts[i].text) << "part 8 changes nothing, part " << i;
 
   RecordingWaitForTesting reporter;
   ReportF(&reporter, "%s: %d%%", "disk%n", 42);  // a text with % goes in as an argument

@@ -21,36 +21,15 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/fake_paint_control_for_testing.h"
+#include "tests/support/recording_mouse_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
 
 using appkit::MouseButton;
+using tarvel::test::At;
+using tarvel::test::RecordingMouse;
 using tarvel::test::RecordingWindow;
-
-std::string At(const char* what, int32_t x, int32_t y) {
-  return std::string(what) + " " + std::to_string(x) + "," + std::to_string(y);
-}
-
-class RecordingMouse : public LMouseHandler {
- public:
-  void OnMouseEnter() override { log.push_back("enter"); }
-  void OnMouseLeave() override { log.push_back("leave"); }
-  void OnLButtonDown(int32_t x, int32_t y) override { log.push_back(At("down", x, y)); }
-  void OnLButtonDblClk(int32_t x, int32_t y) override { log.push_back(At("double", x, y)); }
-  void OnLButtonUp(int32_t x, int32_t y) override { log.push_back(At("up", x, y)); }
-  void OnRButtonUp(int32_t x, int32_t y) override { log.push_back(At("right up", x, y)); }
-  void OnRButtonDown(int32_t x, int32_t y) override { log.push_back(At("right down", x, y)); }
-  void OnMouseMove(int32_t x, int32_t y) override { log.push_back(At("move", x, y)); }
-  void OnPointerEvent(int32_t x, int32_t y) override { log.push_back(At("pointer", x, y)); }
-  void OnVScroll(int32_t, int32_t, int32_t delta) override {
-    log.push_back("vscroll " + std::to_string(delta));
-  }
-  void OnHScroll(int32_t, int32_t, int32_t delta) override {
-    log.push_back("hscroll " + std::to_string(delta));
-  }
-  std::vector<std::string> log;
-};
 
 class RecordingKeys : public LKeyHandler {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/areas/clickable_area_handler.h"
 #include "gui/binding/association_keys.h"
 #include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
@@ -179,6 +180,7 @@ void LMacWindow::Destroy() {
     }
   }
   DeleteChildren();
+  clickableAreas_.reset();
   if (view) {
     BindViewToWindow(*view, nullptr);
     view->SetAssociatedPointer(&kOwnerWindowKey, nullptr);

@@ -11,6 +11,7 @@ class View;
 class Window;
 }  // namespace appkit
 
+class LClickableAreaHandler;
 class LCocoaWindowContentView;
 class LMacWindowManager;
 class LScrollView;
@@ -176,6 +177,11 @@ class LMacWindow : public LWindowBase {
   // selected.
   bool IsWindowVisible() const;
 
+  // Makes the control's current frame a clickable area of the window (defined in gui/areas): a
+  // click there posts `clickCommand`, entering it posts `hoverCommand` (0: none). Areas added
+  // later win where they overlap; the window's area handler is made with the first one.
+  void TrackControlRect(int controlId, uint32_t clickCommand, uint32_t hoverCommand);
+
   // --- Fields (the layout of every window object).
   void* notificationPort = nullptr;  // device notifications a window may register
   uint32_t notificationHandles[2] = {0, 0};
@@ -207,4 +213,5 @@ class LMacWindow : public LWindowBase {
   void ReleaseSavedParent();
 
   LMacWindow* owner_ = nullptr;
+  std::unique_ptr<LClickableAreaHandler> clickableAreas_;
 };

@@ -26,6 +26,8 @@ const Entry kColors[] = {
     {SystemColor::kControlAccent, "controlAccentColor", {0, 0.48, 1, 1}},
     {SystemColor::kPlaceholderText, "placeholderTextColor", {0, 0, 0, 0.25}},
     {SystemColor::kSeparator, "separatorColor", {0, 0, 0, 0.1}},
+    {SystemColor::kWindowFrame, "windowFrameColor", {0.55, 0.55, 0.55, 1}},
+    {SystemColor::kWindowFrameText, "windowFrameTextColor", {0, 0, 0, 0.85}},
 };
 
 }  // namespace

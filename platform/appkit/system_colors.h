@@ -25,6 +25,8 @@ enum class SystemColor {
   kControlAccent,
   kPlaceholderText,
   kSeparator,
+  kWindowFrame,
+  kWindowFrameText,
 };
 
 gfx::Color GetSystemColor(SystemColor color);

@@ -305,6 +305,11 @@ void Button::DrawContent(gfx::Canvas& canvas, const gfx::Rect& rect) const {
     DrawTextInRect(canvas, *title, textRect, color);
 }
 
+void Button::SetBordered(bool bordered) {
+  bordered_ = bordered;
+  SetNeedsDisplay(true);
+}
+
 void Button::DrawRect(gfx::Canvas& canvas, const gfx::Rect& /*dirtyRect*/) {
   const gfx::Rect bounds = Bounds();
   if (IsCheckOrRadio()) {
@@ -347,7 +352,7 @@ void Button::DrawRect(gfx::Canvas& canvas, const gfx::Rect& /*dirtyRect*/) {
     default:
       break;
   }
-  if (!borderOnlyInside_ || mouseInside_ || highlighted_)
+  if (bordered_ && (!borderOnlyInside_ || mouseInside_ || highlighted_))
     DrawBezel(canvas, bounds);
   const double pad = bezel_ == BezelStyle::kRounded ? 6 : 2;
   DrawContent(canvas, bounds.Inset(pad, 1));

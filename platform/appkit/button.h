@@ -75,6 +75,9 @@ class Button : public Control {
   bool ShowsBorderOnlyWhileMouseInside() const { return borderOnlyInside_; }
   void SetShowsBorderOnlyWhileMouseInside(bool on);
   bool IsMouseInside() const { return mouseInside_; }
+  // A button that is not bordered draws no bezel, only its image and title.
+  bool IsBordered() const { return bordered_; }
+  void SetBordered(bool bordered);
 
   const std::string& KeyEquivalent() const { return keyEquivalent_; }
   void SetKeyEquivalent(std::string key);
@@ -122,6 +125,7 @@ class Button : public Control {
   std::string keyEquivalent_;
   uint64_t keyModifiers_ = 0;
   std::shared_ptr<TrackingArea> trackingArea_;
+  bool bordered_ = true;
 };
 
 }  // namespace appkit

@@ -5,6 +5,7 @@
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/system_colors.h"
+#include "platform/appkit/toolbar.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
@@ -42,8 +43,12 @@ class ToolTipView : public View {
 
 // The view under the point, or its nearest ancestor, that has a tooltip.
 View* ToolTipViewAt(Window& window, gfx::Point location) {
+  View* view = nullptr;
+  if (Toolbar* toolbar = window.GetToolbar(); toolbar && window.ToolbarHeight() > 0)
+    view = toolbar->StripView()->HitTest(location);
   View* content = window.ContentView();
-  View* view = content ? content->HitTest(location) : nullptr;
+  if (!view && content)
+    view = content->HitTest(location);
   while (view && view->ToolTip().empty())
     view = view->Superview();
   return view;

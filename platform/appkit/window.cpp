@@ -11,6 +11,7 @@
 #include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/toolbar.h"
+#include "platform/appkit/toolbar_strip_view.h"
 #include "platform/appkit/undo_manager.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window_delegate.h"
@@ -53,6 +54,8 @@ Window::~Window() {
     RemoveChildWindow(child);
   if (contentView_)
     contentView_->window_ = nullptr;
+  if (toolbar_)
+    toolbar_->strip_->window_ = nullptr;
   Application::Shared().RemoveWindow(this);
 }
 
@@ -91,6 +94,7 @@ void Window::ApplyFrame(const gfx::Rect& f) {
   }
   if (contentView_)
     contentView_->SetFrame(ContentViewFrame());
+  LayoutToolbarStrip();
   UpdateScreen();
   PresentWindowChange(*this, WindowChange::kFrame);
   if (dx != 0 || dy != 0)
@@ -152,12 +156,10 @@ void Window::UserResize(const gfx::Rect& proposed) {
   SetFrame(gfx::Rect(x, y, size.width, size.height));
   inLiveResize_ = false;
   Notify(kWindowDidEndLiveResizeNotification, this);
-  if (contentView_) {
-    std::vector<View*> views;
-    CollectViews(contentView_.get(), &views);
-    for (View* view : views)
-      view->ViewDidEndLiveResize();
-  }
+  std::vector<View*> views;
+  CollectWindowViews(&views);
+  for (View* view : views)
+    view->ViewDidEndLiveResize();
 }
 
 gfx::Rect Window::ConstrainFrameRect(const gfx::Rect& frame, const Screen* screen) const {
@@ -181,6 +183,7 @@ void Window::SetStyleMask(uint64_t styleMask) {
   styleMask_ = styleMask;
   if (contentView_)
     contentView_->SetFrame(ContentViewFrame());
+  LayoutToolbarStrip();
   PresentWindowChange(*this, WindowChange::kStyle);
 }
 
@@ -261,11 +264,19 @@ gfx::Rect Window::ContentViewFrame() const {
 
 void Window::SetToolbar(std::shared_ptr<Toolbar> toolbar) {
   APPKIT_CHECK_MAIN_THREAD();
-  if (toolbar_)
-    toolbar_->window_ = nullptr;
+  if (toolbar_) {
+    View* strip = toolbar_->strip_.get();
+    ViewWillLeave(strip);
+    strip->window_ = nullptr;
+    strip->NotifyMovedToWindow();
+    toolbar_->AttachToWindow(nullptr);
+  }
   toolbar_ = std::move(toolbar);
-  if (toolbar_)
-    toolbar_->window_ = this;
+  if (toolbar_) {
+    toolbar_->strip_->window_ = this;
+    toolbar_->strip_->NotifyMovedToWindow();
+    toolbar_->AttachToWindow(this);
+  }
   ToolbarVisibilityChanged();
 }
 
@@ -275,7 +286,7 @@ void Window::ToggleToolbarShown() {
 }
 
 double Window::ToolbarHeight() const {
-  return toolbar_ && toolbar_->IsVisible() && !IsInFullScreen() ? kToolbarHeight : 0;
+  return toolbar_ && toolbar_->IsVisible() && !IsInFullScreen() ? toolbar_->Height() : 0;
 }
 
 void Window::ToolbarVisibilityChanged() {
@@ -283,6 +294,20 @@ void Window::ToolbarVisibilityChanged() {
     contentView_->SetFrame(ContentViewFrame());
     contentView_->SetNeedsDisplay(true);
   }
+  LayoutToolbarStrip();
+}
+
+void Window::LayoutToolbarStrip() {
+  if (!toolbar_)
+    return;
+  ToolbarStripView& strip = *toolbar_->strip_;
+  const double height = ToolbarHeight();
+  const gfx::Size content = ContentRect().size;
+  strip.SetHidden(height <= 0);
+  // Base coordinates: the strip is the top of the content area.
+  strip.SetFrame(gfx::Rect(0, content.height - height, content.width, height));
+  strip.Layout();
+  strip.SetNeedsDisplay(true);
 }
 
 void Window::DrawToolbarStrip(gfx::Canvas& canvas) {
@@ -626,10 +651,8 @@ void Window::ViewWillLeave(View* view) {
 }
 
 bool Window::ViewsNeedDisplay() const {
-  if (!contentView_)
-    return false;
   std::vector<View*> views;
-  CollectViews(contentView_.get(), &views);
+  CollectWindowViews(&views);
   return std::any_of(views.begin(), views.end(), [](View* v) { return v->NeedsDisplay(); });
 }
 
@@ -669,6 +692,8 @@ void Window::Display() {
   // Window base coordinates count y upwards from the bottom of the content area.
   canvas.ConcatTransform(gfx::AffineTransform{1, 0, 0, -1, 0, content.height});
   DrawToolbarStrip(canvas);
+  if (toolbar_ && ToolbarHeight() > 0)
+    DrawView(*toolbar_->strip_, canvas);
   if (contentView_)
     DrawView(*contentView_, canvas);
   PresentWindowChange(*this, WindowChange::kContent);

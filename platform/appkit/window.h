@@ -134,15 +134,16 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // Replaces the content view; it is sized to the content area less a shown toolbar's strip.
   void SetContentView(std::shared_ptr<View> view);
 
-  // --- Toolbar (toolbar.h). A shown toolbar takes a strip of kToolbarHeight points at the top of
-  // the content area, so the content view is that much shorter than ContentRect().
+  // --- Toolbar (toolbar.h). A shown toolbar takes a strip (Toolbar::Height) at the top of the
+  // content area, so the content view is that much shorter than ContentRect(); the strip's view
+  // is drawn there and gets the pointer events aimed at it.
   Toolbar* GetToolbar() const { return toolbar_.get(); }
   void SetToolbar(std::shared_ptr<Toolbar> toolbar);
   // Shows a hidden toolbar and hides a shown one; nothing without a toolbar.
   void ToggleToolbarShown();
   // The height of the toolbar strip in points: 0 without a toolbar or when it is hidden.
   double ToolbarHeight() const;
-  // Called by the toolbar when it is shown or hidden.
+  // Called by the toolbar when it is shown or hidden or its items changed.
   void ToolbarVisibilityChanged();
 
   // --- Order, key and main status.
@@ -254,6 +255,10 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void FinishFullScreenTransition(bool entering);
   gfx::Rect ContentViewFrame() const;
   void DrawToolbarStrip(gfx::Canvas& canvas);
+  // Places the toolbar's strip view at the top of the content area and lays its items out.
+  void LayoutToolbarStrip();
+  // The views of the content tree and of the toolbar's strip, parents before children.
+  void CollectWindowViews(std::vector<View*>* out) const;
   bool SelectKeyView(bool forward);
   View* MouseTarget(const Event& event);
 

@@ -7,6 +7,7 @@
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/toolbar.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window_delegate.h"
 
@@ -24,6 +25,13 @@ void CollectViews(View* view, std::vector<View*>* out) {
 }
 
 }  // namespace
+
+void Window::CollectWindowViews(std::vector<View*>* out) const {
+  if (contentView_)
+    CollectViews(contentView_.get(), out);
+  if (toolbar_)
+    CollectViews(toolbar_->StripView(), out);
+}
 
 bool Window::PerformKeyEquivalent(const Event& event) {
   return contentView_ && contentView_->PerformKeyEquivalent(event);
@@ -47,6 +55,9 @@ void Window::KeyDown(const Event& event) {
 }
 
 View* Window::MouseTarget(const Event& event) {
+  if (toolbar_ && ToolbarHeight() > 0)
+    if (View* hit = toolbar_->StripView()->HitTest(event.LocationInWindow()))
+      return hit;
   return contentView_ ? contentView_->HitTest(event.LocationInWindow()) : nullptr;
 }
 
@@ -148,8 +159,6 @@ void Window::SendEvent(const Event& event) {
 }
 
 void Window::UpdateTracking(const Event& event, bool dragging) {
-  if (!contentView_)
-    return;
   const Application& app = Application::Shared();
   struct Pending {
     EventType type;
@@ -158,7 +167,7 @@ void Window::UpdateTracking(const Event& event, bool dragging) {
   };
   std::vector<Pending> pending;
   std::vector<View*> views;
-  CollectViews(contentView_.get(), &views);
+  CollectWindowViews(&views);
   for (View* view : views) {
     for (const auto& area : view->TrackingAreas()) {
       const uint32_t o = area->Options();
@@ -204,11 +213,9 @@ void Window::UpdateTracking(const Event& event, bool dragging) {
 }
 
 void Window::ExitTrackingAreas(const Event& event) {
-  if (!contentView_)
-    return;
   std::vector<std::pair<std::shared_ptr<TrackingArea>, std::shared_ptr<View>>> exits;
   std::vector<View*> views;
-  CollectViews(contentView_.get(), &views);
+  CollectWindowViews(&views);
   for (View* view : views) {
     for (const auto& area : view->TrackingAreas()) {
       if (!area->IsInside())
@@ -229,10 +236,8 @@ void Window::InvalidateCursorRectsForView(View*) {
 }
 
 void Window::UpdateCursorRects(gfx::Point location) {
-  if (!contentView_)
-    return;
   std::vector<View*> views;
-  CollectViews(contentView_.get(), &views);
+  CollectWindowViews(&views);
   if (!cursorRectsValid_) {
     cursorRectsValid_ = true;
     for (View* view : views) {

@@ -7,6 +7,7 @@
 #include "gui/images/resource_image.h"
 #include "gui/keys/key_to_command_map.h"
 #include "gui/menus/cocoa_menu_impl.h"
+#include "gui/paint/paint_control_view.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "gui/toolbar/small_icons_background_painter.h"
 #include "gui/toolbar/small_tool_bar_button.h"

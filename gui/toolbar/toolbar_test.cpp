@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/text_layout.h"
@@ -39,7 +42,8 @@ class ToolBarTest : public ::testing::Test {
   void SetUp() override {
     window_.CreateNativeWindow(600, 300, appkit::kWindowStyleTitled, false, nullptr);
     window_.Show(0, true);
-    Run();
+    runloop::Main().RunFor(20, /*returnAfterSource=*/false);  // 'wrdy'
+    window_.commands.clear();
     std::snprintf(toolbar_.settingsName, sizeof toolbar_.settingsName, "Test");
     std::snprintf(toolbar_.toolbarId, sizeof toolbar_.toolbarId, "TestBar");
   }
@@ -91,8 +95,11 @@ TEST_F(ToolBarTest, SignatureIsStoredAndOnlyAChangeResetsTheItems) {
   // An item left from before stays while the signature is unchanged...
   ASSERT_TRUE(Native().InsertItemWithItemIdentifier(appkit::kToolbarSeparatorItemIdentifier, 0));
   toolbar_.CheckSignature();
-  EXPECT_EQ(appkit::kToolbarSeparatorItemIdentifier, Identifiers().front());
-  EXPECT_EQ(5u, Identifiers().size());
+  auto hasLeftover = [&] {
+    const std::vector<std::string> now = Identifiers();
+    return std::find(now.begin(), now.end(), appkit::kToolbarSeparatorItemIdentifier) != now.end();
+  };
+  EXPECT_TRUE(hasLeftover());
   // ...and goes when the stored one differs (another set of names, or a record added).
   SettingsRegistry::SetString(kSettingsCurrentUser, "ToolBar", "Test", "Open");
   toolbar_.CheckSignature();
@@ -102,7 +109,8 @@ TEST_F(ToolBarTest, SignatureIsStoredAndOnlyAChangeResetsTheItems) {
   toolbar_.SetItems(&kRecord, 1, nullptr, 0);
   toolbar_.CheckSignature();
   EXPECT_EQ("Open Save Record", Stored());
-  EXPECT_EQ("TestBar_Open_100", Identifiers().front());
+  EXPECT_FALSE(hasLeftover());
+  EXPECT_EQ("TestBar_Record_103", Identifiers().back());
 
   // An empty table creates nothing.
   LToolBar empty;

@@ -54,8 +54,10 @@ Window::~Window() {
     RemoveChildWindow(child);
   if (contentView_)
     contentView_->window_ = nullptr;
-  if (toolbar_)
+  if (toolbar_) {
     toolbar_->strip_->window_ = nullptr;
+    toolbar_->window_ = nullptr;
+  }
   Application::Shared().RemoveWindow(this);
 }
 

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "gui/toolbar/tool_bar.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/menu_item.h"
+#include "platform/appkit/menu_layout.h"
+#include "platform/appkit/menu_tracker.h"
+#include "platform/appkit/menu_view.h"
+#include "platform/appkit/panel.h"
 #include "platform/appkit/toolbar.h"
+#include "platform/appkit/toolbar_strip_view.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/recording_window_for_testing.h"
@@ -35,6 +44,14 @@ void MakeIcons(const std::string& resources) {
                                         resources + "/png/" + std::to_string(id) + ".png"}));
 }
 
+// Clicks at a root pixel.
+bool ClickAt(double x, double y) {
+  return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
+                     std::to_string(static_cast<int>(y))})
+                 .exitStatus == 0 &&
+         RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
+}
+
 std::string ScreenshotPath(const char* name) {
   const char* folder = std::getenv("TARVEL_TOOLBAR_SCREENSHOTS");
   return folder ? std::string(folder) + "/" + name : TempPath(name);
@@ -58,6 +75,7 @@ TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
       {.type = 9, .command = 104, .icon = 205, .name = "Send", .label = "Send to"},
   };
   RecordingWindow window;
+  window.onCommand = [](RecordingWindow&, uint32_t) { return true; };  // recorded only
   window.CreateNativeWindow(
       static_cast<int>(720 * s), static_cast<int>(260 * s),
       appkit::kWindowStyleTitled | appkit::kWindowStyleClosable | appkit::kWindowStyleResizable,
@@ -98,7 +116,40 @@ TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
   const std::vector<appkit::ToolbarItem*> overflow = toolbar.impl->toolbar()->OverflowItems();
   ASSERT_FALSE(overflow.empty());
   EXPECT_EQ("X11Bar_Help_1634233456", overflow.back()->ItemIdentifier());
-  check("i43-toolbar-overflow.png");
+  ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
+
+  // A click on the chevron opens the overflow menu; once it is drawn, a screenshot is taken and
+  // "Send to" is chosen from it.
+  bool chose = false;
+  std::vector<std::string> titles;
+  std::function<void()> whenOpen = [&] {
+    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
+    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
+      runloop::Main().PostDelayed(50, whenOpen);
+      return;
+    }
+    tarvel::test::RunLoopFor(300);  // let the server draw
+    check("i43-toolbar-overflow.png");
+    appkit::Panel& panel = *tracker->Windows()[0];
+    const gfx::Rect menu = presenter.Screens().RootPixelsFromScreenRect(panel.Frame());
+    const auto& rows = tracker->ViewOfLevel(0)->Layout().Rows();
+    for (const auto& row : rows)
+      titles.push_back(row.item ? row.item->Title() : "");
+    for (const auto& row : rows)
+      if (row.item && row.item->Title() == "Send to")
+        chose = ClickAt(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
+  };
+  runloop::Main().PostDelayed(50, whenOpen);
+  window.commands.clear();
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  const auto* strip =
+      static_cast<const appkit::ToolbarStripView*>(toolbar.impl->toolbar()->StripView());
+  ASSERT_TRUE(ClickAt(content.X() + strip->ChevronRect().MidX() * s,
+                      content.Y() + strip->ChevronRect().MidY() * s));
+  ASSERT_TRUE(RunLoopUntil([&] { return !window.commands.empty(); }));
+  EXPECT_TRUE(chose);
+  EXPECT_EQ((std::vector<std::string>{"Loop", "Send to", "Help"}), titles);
+  EXPECT_EQ(std::vector<uint32_t>{104}, window.commands);
   window.Destroy();
 }
 

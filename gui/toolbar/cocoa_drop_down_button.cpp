@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gui/images/gui_image.h"
+#include "gui/toolbar/tint_image.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/tracking_area.h"
@@ -69,7 +70,8 @@ void LCocoaDropDownButton::setIconID(int icon) {
     return;
   }
   imgNormal = picture.image;
-  imgHighlighted = FillAtop(*picture.image, gfx::Color{0, 0, 0, 1}, 0.3);
+  imgHighlighted =
+      FillAtop(*picture.image, gfx::Color{0, 0, 0, 1}, SystemIsAtLeast(10, 14) ? 0.3 : 0.75);
   imgDisabled = FillAtop(*picture.image, White(0.8627), 0.55);
   SetNeedsDisplay(true);
 }

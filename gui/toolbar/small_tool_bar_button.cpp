@@ -4,6 +4,7 @@
 #include "gui/drawn/drawn_frames.h"
 #include "gui/images/gui_image.h"
 #include "gui/paint/paint_context.h"
+#include "gui/toolbar/tint_image.h"
 #include "platform/appkit/view.h"
 #include "platform/graphics/image_filters.h"
 
@@ -34,7 +35,9 @@ void LSmallToolBarButton::SetImages(std::shared_ptr<const gfx::Image> icon) {
     return;
   pressedImage =
       std::make_shared<const gfx::Image>(gfx::ApplyColorControls(*icon, 0.25, -0.35, 0.25));
-  disabledImage = std::make_shared<const gfx::Image>(gfx::GreyVersion(*icon, 0.5));
+  disabledImage = std::make_shared<const gfx::Image>(
+      SystemIsAtLeast(10, 15) ? gfx::GreyVersion(*icon, 0.5)
+                              : gfx::ApplyColorControls(*icon, 0.5, 0, 0.6));
 }
 
 void LSmallToolBarButton::Paint(LPaintContext& context) {

@@ -289,7 +289,9 @@ void LToolBar::SelectItem(int command, bool on) {
   if (smallIcons) {
     if (appkit::View* view = window ? window->GetControlView(command) : nullptr) {
       SetSmallButtonSelected(view, on);
-      view->SetNeedsDisplay(true);
+      for (const auto& button : buttons)
+        if (button->DrawingView() == view)
+          button->Redraw();
     }
   } else if (impl) {
     impl->selectItem(command, on);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/appkit/window.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/os_version.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
@@ -314,6 +316,23 @@ TEST_F(SmallToolBarTest, SpacesLeaveHalfGapsAndButtonsTakeTheContainerHeight) {
   EXPECT_EQ(std::vector<uint32_t>{102}, window_.commands);
 }
 
+TEST_F(SmallToolBarTest, LayoutButtonsSpreadsTheButtonsAcrossTheWidenedContainer) {
+  LWindow::CreatePaintControlView(&window_, 801, 0, 0, 200, 40, LPaintControlViewOptions{});
+  const Item records[] = {kOpen, kSpace, kSave};
+  toolbar_.CreateSmallButtons(&window_, 801, records, 3, 0, nullptr, 0);
+  toolbar_.LayoutButtons();
+  EXPECT_EQ(600, window_.GetControlView(801)->Frame().Width());
+  const int cw = static_cast<int>(std::lround(window_.charWidthPixels));
+  const int bw = static_cast<int>(std::lround(2.5 * window_.charWidthPixels));
+  const int h = static_cast<int>(std::lround(1.17 * window_.charHeightPixels));
+  ASSERT_LT(h, 40);
+  const int y = (40 - h) / 2;
+  const int x0 = bw;  // the gap factor equals the width factor
+  EXPECT_EQ(gfx::Rect(x0, y, bw, h), window_.GetControlView(100)->Frame());
+  const int x1 = x0 + bw + bw + static_cast<int>(std::lround(0.75 * cw));
+  EXPECT_EQ(gfx::Rect(x1, y, bw, h), window_.GetControlView(102)->Frame());
+}
+
 TEST(SmallToolBarButtonTest, PressedAndDisabledImagesHaveTheFiltersPixels) {
   struct Case {
     gfx::Rgba8 icon;
@@ -337,6 +356,13 @@ TEST(SmallToolBarButtonTest, PressedAndDisabledImagesHaveTheFiltersPixels) {
     EXPECT_EQ(c.pressed, button.pressedImage->PixelAt(0, 0));
     EXPECT_EQ(c.disabled, button.disabledImage->PixelAt(0, 0));
   }
+  // Before 10.15 the disabled look is a colour-controls kernel too.
+  ScopedRestore older = sys::SetOsVersionForTesting(10, 14, 0);
+  const uint8_t red[4] = {255, 0, 0, 255};
+  LSmallToolBarButton button;
+  button.SetImages(std::make_shared<const gfx::Image>(
+      gfx::Image::FromPixels(red, 1, 1, 4, gfx::Image::PixelFormat::kRgba8)));
+  EXPECT_EQ((gfx::Rgba8{144, 67, 67, 255}), button.disabledImage->PixelAt(0, 0));
 }
 
 TEST(TintImageTest, EveryChannelBecomesTheWeightedSumAndAlphaIsScaled) {
@@ -344,6 +370,12 @@ TEST(TintImageTest, EveryChannelBecomesTheWeightedSumAndAlphaIsScaled) {
   const gfx::Image tinted = TintImageWithColour(
       gfx::Image::FromPixels(bytes, 1, 1, 4, gfx::Image::PixelFormat::kRgba8), 0.5, 0.2, 0.4, 0.6);
   EXPECT_EQ((gfx::Rgba8{102, 102, 102, 128}), tinted.PixelAt(0, 0));
+  ScopedRestore older = sys::SetOsVersionForTesting(10, 14, 0);
+  EXPECT_EQ(
+      (gfx::Rgba8{255, 128, 0, 255}),
+      TintImageWithColour(gfx::Image::FromPixels(bytes, 1, 1, 4, gfx::Image::PixelFormat::kRgba8),
+                          0.5, 0.2, 0.4, 0.6)
+          .PixelAt(0, 0));
 }
 
 }  // namespace

@@ -92,16 +92,19 @@ LToolBar::~LToolBar() {
   popup.Release();
 }
 
-void LToolBar::CreateNative(LWindow* owner,
+bool LToolBar::CreateNative(LWindow* owner,
                             const ToolBarItem* records,
                             int count,
                             const LKeyToCommandMap* keys,
                             int keyCount) {
+  if (count <= 0)
+    return false;
   window = owner;
   if (impl)
     impl->destroyToolbar();
   impl = std::make_shared<LCocoaToolbarImpl>(owner, toolbarId);
   SetItems(records, count, keys, keyCount);
+  return true;
 }
 
 void LToolBar::Create(LWindow* owner,
@@ -109,9 +112,8 @@ void LToolBar::Create(LWindow* owner,
                       int count,
                       const LKeyToCommandMap* keys,
                       int keyCount) {
-  if (count <= 0)
+  if (!CreateNative(owner, records, count, keys, keyCount))
     return;
-  CreateNative(owner, records, count, keys, keyCount);
   CheckSignature();
 }
 
@@ -120,9 +122,8 @@ void LToolBar::CreateWithHelp(LWindow* owner,
                               int count,
                               const LKeyToCommandMap* keys,
                               int keyCount) {
-  if (count <= 0)
+  if (!CreateNative(owner, records, count, keys, keyCount))
     return;
-  CreateNative(owner, records, count, keys, keyCount);
   const ToolBarItem tail[] = {kFlexibleSpace, kHelpItem};
   SetItems(tail, 2, kHelpKeys, 1);
   CheckSignature();
@@ -133,9 +134,8 @@ void LToolBar::CreateMain(LWindow* owner,
                           int count,
                           const LKeyToCommandMap* keys,
                           int keyCount) {
-  if (count <= 0)
+  if (!CreateNative(owner, records, count, keys, keyCount))
     return;
-  CreateNative(owner, records, count, keys, keyCount);
   const ToolBarItem tail[] = {kFlexibleSpace, kShareItem, kSuiteItem};
   SetItems(tail, 3, nullptr, 0);
   SetItems(&kHelpItem, 1, kHelpKeys, 1);

@@ -116,7 +116,9 @@ class LToolBar {
   LGuiImage images[4];
 
  private:
-  void CreateNative(LWindow* owner,
+  // Stores the window, makes the controller and copies the records; false (and nothing done) for
+  // an empty table.
+  bool CreateNative(LWindow* owner,
                     const ToolBarItem* records,
                     int count,
                     const LKeyToCommandMap* keys,

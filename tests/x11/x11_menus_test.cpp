@@ -25,19 +25,12 @@
 
 namespace {
 
+using tarvel::test::ClickAtRootPixel;
 using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
 constexpr int kOpenCommand = 20, kClose = 21, kRecentOne = 22, kUndo = 30;
-
-// Clicks at a root pixel.
-bool ClickAt(double x, double y) {
-  return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
-                     std::to_string(static_cast<int>(y))})
-                 .exitStatus == 0 &&
-         RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
-}
 
 TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
   if (!tarvel::test::StartX11BackEnd())
@@ -100,11 +93,12 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
     shot = tarvel::test::TakeScreenshot();
     const auto& rows = tracker->ViewOfLevel(0)->Layout().Rows();
     const gfx::Rect close = rows[rows.size() - 1].rect;
-    clicked = ClickAt(menuPixels.X() + close.MidX() * s, menuPixels.Y() + close.MidY() * s);
+    clicked =
+        ClickAtRootPixel(menuPixels.X() + close.MidX() * s, menuPixels.Y() + close.MidY() * s);
   };
   runloop::Main().PostDelayed(50, whenOpen);
   const double fileLeft = appkit::X11MenuBar::ItemLeft(model, 0);
-  ASSERT_TRUE(ClickAt(content.X() + (fileLeft + 12) * s, barTop + 8 * s));
+  ASSERT_TRUE(ClickAtRootPixel(content.X() + (fileLeft + 12) * s, barTop + 8 * s));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.commands.empty(); }));
   EXPECT_TRUE(clicked);
   EXPECT_EQ(window.commands, std::vector<uint32_t>{kClose});

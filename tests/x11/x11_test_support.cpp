@@ -148,4 +148,11 @@ Screenshot TakeScreenshot() {
   return shot;
 }
 
+bool ClickAtRootPixel(double x, double y) {
+  return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
+                     std::to_string(static_cast<int>(y))})
+                 .exitStatus == 0 &&
+         RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
+}
+
 }  // namespace tarvel::test

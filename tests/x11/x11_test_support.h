@@ -38,6 +38,9 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs = k
 pid_t StartProgram(const std::vector<std::string>& argv);
 void StopProgram(pid_t pid);
 
+// Moves the pointer to a root pixel and clicks the left button there (xdotool).
+bool ClickAtRootPixel(double x, double y);
+
 // The root window as 8-bit RGB pixels, row by row (import); empty on failure.
 struct Screenshot {
   int width = 0;

@@ -26,6 +26,7 @@
 
 namespace {
 
+using tarvel::test::ClickAtRootPixel;
 using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
@@ -42,14 +43,6 @@ void MakeIcons(const std::string& resources) {
     ASSERT_EQ(0, tarvel::test::RunTool({"convert", "-size", "32x32", "xc:none", "-fill", colour,
                                         "-draw", "roundrectangle 2,2 29,29 6,6",
                                         resources + "/png/" + std::to_string(id) + ".png"}));
-}
-
-// Clicks at a root pixel.
-bool ClickAt(double x, double y) {
-  return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
-                     std::to_string(static_cast<int>(y))})
-                 .exitStatus == 0 &&
-         RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
 }
 
 std::string ScreenshotPath(const char* name) {
@@ -137,15 +130,15 @@ TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
       titles.push_back(row.item ? row.item->Title() : "");
     for (const auto& row : rows)
       if (row.item && row.item->Title() == "Send to")
-        chose = ClickAt(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
+        chose = ClickAtRootPixel(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
   };
   runloop::Main().PostDelayed(50, whenOpen);
   window.commands.clear();
   const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
   const auto* strip =
       static_cast<const appkit::ToolbarStripView*>(toolbar.impl->toolbar()->StripView());
-  ASSERT_TRUE(ClickAt(content.X() + strip->ChevronRect().MidX() * s,
-                      content.Y() + strip->ChevronRect().MidY() * s));
+  ASSERT_TRUE(ClickAtRootPixel(content.X() + strip->ChevronRect().MidX() * s,
+                               content.Y() + strip->ChevronRect().MidY() * s));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.commands.empty(); }));
   EXPECT_TRUE(chose);
   EXPECT_EQ((std::vector<std::string>{"Loop", "Send to", "Help"}), titles);

@@ -37,6 +37,12 @@ std::shared_ptr<const gfx::Image> FillAtop(const gfx::Image& picture,
 
 LCocoaDropDownButton::LCocoaDropDownButton(const gfx::Rect& frame, bool whole)
     : appkit::Button(frame), bWholeType(whole) {
+  UpdateTrackingAreas();
+}
+
+void LCocoaDropDownButton::UpdateTrackingAreas() {
+  if (trackingArea)
+    RemoveTrackingArea(trackingArea.get());
   trackingArea = std::make_shared<appkit::TrackingArea>(Bounds(),
                                                         appkit::kTrackingMouseEnteredAndExited |
                                                             appkit::kTrackingActiveInKeyWindow |

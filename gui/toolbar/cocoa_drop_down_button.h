@@ -40,7 +40,8 @@ class LCocoaDropDownButton : public appkit::Button {
   void MouseDown(const appkit::Event& event) override;
   void MouseEntered(const appkit::Event&) override {}
   void MouseExited(const appkit::Event&) override {}
-  void UpdateTrackingAreas() override {}
+  // The tracking area follows the bounds.
+  void UpdateTrackingAreas() override;
 
   std::shared_ptr<const gfx::Image> imgNormal;
   std::shared_ptr<const gfx::Image> imgHighlighted;

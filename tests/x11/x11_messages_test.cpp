@@ -27,13 +27,7 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-
-// Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
-// folder.
-std::string ScreenshotPath(const std::string& name) {
-  const char* dir = std::getenv("TARVEL_SCREENSHOT_DIR");
-  return dir ? std::string(dir) + "/" + name : tarvel::test::TempPath(name.c_str());
-}
+using tarvel::test::ScreenshotPath;
 
 // Waits until the application's modal window is drawn, shown by the server and focused.
 appkit::Window* ShownModalWindow() {

@@ -148,6 +148,11 @@ Screenshot TakeScreenshot() {
   return shot;
 }
 
+std::string ScreenshotPath(const std::string& name) {
+  const char* dir = std::getenv("TARVEL_SCREENSHOT_DIR");
+  return dir ? std::string(dir) + "/" + name : TempPath(name.c_str());
+}
+
 bool ClickAtRootPixel(double x, double y) {
   return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
                      std::to_string(static_cast<int>(y))})

@@ -38,6 +38,10 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs = k
 pid_t StartProgram(const std::vector<std::string>& argv);
 void StopProgram(pid_t pid);
 
+// Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
+// folder.
+std::string ScreenshotPath(const std::string& name);
+
 // Moves the pointer to a root pixel and clicks the left button there (xdotool).
 bool ClickAtRootPixel(double x, double y);
 

@@ -30,11 +30,12 @@ using tarvel::test::ClickAtRootPixel;
 using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+using tarvel::test::ScreenshotPath;
 using tarvel::test::TempPath;
 using Item = LToolBar::ToolBarItem;
 
 // Icons drawn by ImageMagick into the resource folder of a program installed under the home.
-void MakeIcons(const std::string& resources) {
+void MakeToolbarIcons(const std::string& resources) {
   ASSERT_EQ(0, tarvel::test::RunTool({"mkdir", "-p", resources + "/png"}));
   const std::pair<int, const char*> icons[] = {{201, "#2a7de1"}, {202, "#d9412b"},
                                                {203, "#2fa84f"}, {204, "#8a4fd1"},
@@ -45,11 +46,6 @@ void MakeIcons(const std::string& resources) {
                                         resources + "/png/" + std::to_string(id) + ".png"}));
 }
 
-std::string ScreenshotPath(const char* name) {
-  const char* folder = std::getenv("TARVEL_TOOLBAR_SCREENSHOTS");
-  return folder ? std::string(folder) + "/" + name : TempPath(name);
-}
-
 TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -57,7 +53,7 @@ TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
   const double s = presenter.Screens().Scale();
   const std::string prefix = TempPath("prefix");
   ScopedRestore executable = sys::SetExecutablePathForTesting((prefix + "/bin/tarvel").c_str());
-  MakeIcons(prefix + "/share/tarvel/resources");
+  MakeToolbarIcons(prefix + "/share/tarvel/resources");
 
   static constexpr Item kItems[] = {
       {.type = 0, .command = 100, .icon = 201, .name = "New", .label = "New", .tooltip = "New"},

@@ -19,3 +19,4 @@ const LAssociationKey kCommandRightUpKey{"command right up"};
 const LAssociationKey kPasteCommandKey{"paste command"};
 const LAssociationKey kFieldEditorKey{"field editor"};
 const LAssociationKey kMouseMonitorKey{"mouse monitor"};
+const LAssociationKey kTransparentParentKey{"transparent parent"};

@@ -53,3 +53,5 @@ class LTabPageState {
   // Whether the page is the selected page of its tab view.
   virtual bool IsPageSelected() const = 0;
 };
+// On a window's view: its embedded windows draw transparently (their views are not opaque).
+extern const LAssociationKey kTransparentParentKey;

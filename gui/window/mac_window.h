@@ -139,7 +139,8 @@ class LMacWindow : public LWindowBase {
   void SetResizableHandler(LResizable* handler);
   // The control with the id (for a scroll container, the view it holds); null when none.
   appkit::View* GetControlView(int32_t id) const;
-  void GetClientSizePixels(int* w, int* h) const;
+  // The content view's size less a status strip; scroll windows answer with their own size.
+  virtual void GetClientSizePixels(int* w, int* h) const;
   int GetToolbarHeight() const;
   void GetMinSize(int* w, int* h) const;
   // Clamps a saved placement ("Width", "Height", "X", "Y", "Maximized" of `section`) into the

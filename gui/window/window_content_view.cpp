@@ -10,6 +10,7 @@
 
 LCocoaWindowContentView::LCocoaWindowContentView(const gfx::Rect& frame, LMacWindow* llibWindow)
     : LCocoaViewBase(frame, llibWindow) {
+  setOpaque(true);
   // Controls laid out anew after a resize are drawn anew too.
   frameObserver_ = appkit::NotificationCenter::Default().AddObserver(
       appkit::kViewFrameDidChangeNotification, this,
@@ -21,6 +22,8 @@ LCocoaWindowContentView::~LCocoaWindowContentView() {
 }
 
 void LCocoaWindowContentView::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
+  if (!IsOpaque())
+    return;  // an embedded window that lets what lies below show through
   canvas.SetFillColor(appkit::GetSystemColor(appkit::SystemColor::kWindowBackground));
   canvas.FillRect(dirtyRect);
 }

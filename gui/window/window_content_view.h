@@ -17,7 +17,6 @@ class LCocoaWindowContentView : public LCocoaViewBase {
   ~LCocoaWindowContentView() override;
 
   const char* ClassName() const override { return "LCocoaWindowContentView"; }
-  bool IsOpaque() const override { return true; }
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
 
   // Disabling disables every enabled direct subview and remembers those already disabled;

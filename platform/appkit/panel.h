@@ -15,7 +15,7 @@ class Panel : public Window {
 
   const char* ClassName() const override { return "Panel"; }
 
-  bool IsFloatingPanel() const { return floating_; }
+  bool IsFloatingPanel() const override { return floating_; }
   // Floating panels sit at the floating level, others at the normal level.
   virtual void SetFloatingPanel(bool floating);
   bool HidesOnDeactivate() const override { return hidesOnDeactivate_; }

@@ -464,6 +464,7 @@ void Window::AddChildWindow(Window* child) {
   child->parent_ = this;
   children_.push_back(child);
   PresentWindowChange(*child, WindowChange::kParent);
+  child->ParentWindowDidChange();
   if (visible_)
     child->OrderFront();
 }
@@ -476,6 +477,7 @@ void Window::RemoveChildWindow(Window* child) {
   std::erase(childrenHiddenWithParent_, child);
   child->parent_ = nullptr;
   PresentWindowChange(*child, WindowChange::kParent);
+  child->ParentWindowDidChange();
 }
 
 void Window::Miniaturize() {

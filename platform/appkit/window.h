@@ -113,6 +113,12 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // A window that ignores mouse events lets its views see none of them.
   bool IgnoresMouseEvents() const { return ignoresMouseEvents_; }
   void SetIgnoresMouseEvents(bool ignores) { ignoresMouseEvents_ = ignores; }
+  // A window that is not opaque shows what lies below wherever its drawing (and its background
+  // colour) leaves it transparent; a window system back end shows it so where it can.
+  bool IsOpaque() const { return opaque_; }
+  void SetOpaque(bool opaque) { opaque_ = opaque; }
+  // Only panels float; see Panel.
+  virtual bool IsFloatingPanel() const { return false; }
 
   // --- Screens and scale.
   // The screen that shows most of the window; null when it is on none.
@@ -167,6 +173,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void AddChildWindow(Window* child);
   void RemoveChildWindow(Window* child);
   Window* ParentWindow() const { return parent_; }
+  // Called on the child after it got or lost its parent.
+  virtual void ParentWindowDidChange() {}
   const std::vector<Window*>& ChildWindows() const { return children_; }
 
   // --- Miniaturise, zoom, full screen, occlusion.
@@ -303,6 +311,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool movable_ = true;
   bool ignoresMouseEvents_ = false;
   bool inLiveResize_ = false;
+  bool opaque_ = true;
 };
 
 }  // namespace appkit

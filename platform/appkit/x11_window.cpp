@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shapeconst.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cmath>
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_menu_bar.h"
 #include "platform/appkit/x11_presenter.h"
@@ -81,15 +84,32 @@ void X11Window::Create() {
   attributes.override_redirect = overrideRedirect_ ? True : False;
   attributes.cursor = presenter_.Cursors().CurrentCursor();
   const int screen = presenter_.Connection().ScreenNumber();
-  xid_ = XCreateWindow(
-      display, presenter_.Connection().Root(), static_cast<int>(pixels_.X()),
-      static_cast<int>(pixels_.Y()), static_cast<unsigned>(std::max(1.0, pixels_.Width())),
-      static_cast<unsigned>(std::max(1.0, pixels_.Height())), 0, CopyFromParent, InputOutput,
-      CopyFromParent, CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect | CWCursor,
-      &attributes);
-  surface_ = cairo_xlib_surface_create(display, xid_, DefaultVisual(display, screen),
+  unsigned long valueMask =
+      CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect | CWCursor;
+  Visual* visual = DefaultVisual(display, screen);
+  int depth = CopyFromParent;
+  // A window that is not opaque gets a visual with alpha when the server offers one (its drawing
+  // then blends with what lies below under a compositor); otherwise it shows as a plain square.
+  wantsAlpha_ = !model_.IsOpaque();
+  XVisualInfo alphaVisual{};
+  argb_ = wantsAlpha_ && XMatchVisualInfo(display, screen, 32, TrueColor, &alphaVisual);
+  if (argb_) {
+    visual = alphaVisual.visual;
+    depth = 32;
+    colormap_ = XCreateColormap(display, presenter_.Connection().Root(), visual, AllocNone);
+    attributes.colormap = colormap_;
+    attributes.border_pixel = 0;
+    valueMask |= CWColormap | CWBorderPixel;
+  }
+  xid_ = XCreateWindow(display, presenter_.Connection().Root(), static_cast<int>(pixels_.X()),
+                       static_cast<int>(pixels_.Y()),
+                       static_cast<unsigned>(std::max(1.0, pixels_.Width())),
+                       static_cast<unsigned>(std::max(1.0, pixels_.Height())), 0, depth,
+                       InputOutput, argb_ ? visual : CopyFromParent, valueMask, &attributes);
+  surface_ = cairo_xlib_surface_create(display, xid_, visual,
                                        std::max(1, static_cast<int>(pixels_.Width())),
                                        std::max(1, static_cast<int>(pixels_.Height())));
+  inputShapeEmpty_ = false;
   mapRequested_ = viewable_ = iconifyRequested_ = reparented_ = false;
   title_.clear();
   transientFor_ = 0;
@@ -110,6 +130,11 @@ void X11Window::Destroy() {
   }
   XDestroyWindow(presenter_.Connection().XDisplay(), xid_);
   xid_ = 0;
+  if (colormap_) {
+    XFreeColormap(presenter_.Connection().XDisplay(), colormap_);
+    colormap_ = 0;
+  }
+  argb_ = false;
   mapRequested_ = viewable_ = false;
 }
 
@@ -246,10 +271,11 @@ void X11Window::Sync() {
   const bool wantMapped = model_.IsVisible() && !model_.IsMiniaturized();
   if (!xid_ && !wantMapped)
     return;
-  if (xid_ && WantsOverrideRedirect() != overrideRedirect_)
-    Destroy();  // override-redirect is fixed while mapped: a new window is simplest
+  if (xid_ && (WantsOverrideRedirect() != overrideRedirect_ || model_.IsOpaque() == wantsAlpha_))
+    Destroy();  // override-redirect and the visual are fixed while mapped: a new window is simplest
   if (!xid_)
     Create();
+  SyncInputShape();
 
   Display* display = presenter_.Connection().XDisplay();
   SetTitle();
@@ -293,6 +319,23 @@ void X11Window::Sync() {
     Paint();
 }
 
+void X11Window::SyncInputShape() {
+  X11Connection& c = presenter_.Connection();
+  if (model_.IgnoresMouseEvents() == inputShapeEmpty_ || c.XFixesEventBase() < 0)
+    return;
+  inputShapeEmpty_ = model_.IgnoresMouseEvents();
+  Display* display = c.XDisplay();
+  // An empty input shape lets every click through to the window below; None restores the
+  // window's own shape.
+  if (inputShapeEmpty_) {
+    XserverRegion empty = XFixesCreateRegion(display, nullptr, 0);
+    XFixesSetWindowShapeRegion(display, xid_, ShapeInput, 0, 0, empty);
+    XFixesDestroyRegion(display, empty);
+  } else {
+    XFixesSetWindowShapeRegion(display, xid_, ShapeInput, 0, 0, None);
+  }
+}
+
 void X11Window::RequestFocus() {
   X11Connection& c = presenter_.Connection();
   Display* display = c.XDisplay();
@@ -317,10 +360,20 @@ void X11Window::Paint() {
   contentChanged_ = false;
   cairo_t* cr = cairo_create(surface_);
   const int titlePixels = TitleBarPixels();
-  const gfx::Color& background = model_.BackgroundColor();
-  cairo_set_source_rgb(cr, background.red, background.green, background.blue);
-  cairo_rectangle(cr, 0, titlePixels, pixels_.Width(), pixels_.Height() - titlePixels);
-  cairo_fill(cr);
+  if (argb_) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  } else {
+    // Without alpha a transparent window shows the window background where it draws nothing.
+    const gfx::Color background = model_.IsOpaque()
+                                      ? model_.BackgroundColor()
+                                      : GetSystemColor(SystemColor::kWindowBackground);
+    cairo_set_source_rgb(cr, background.red, background.green, background.blue);
+    cairo_rectangle(cr, 0, titlePixels, pixels_.Width(), pixels_.Height() - titlePixels);
+    cairo_fill(cr);
+  }
   if (titlePixels > 0) {
     if (titleBarImage_.IsEmpty())
       titleBarImage_ = X11TitleBar::Draw(model_, Scale());

@@ -20,7 +20,9 @@ class X11Presenter;
 // model's drawn content below. It carries the properties a
 // window manager reads (class, names, protocols, _MOTIF_WM_HINTS without decorations, size
 // hints, type, WM_TRANSIENT_FOR for child windows, _NET_WM_STATE for full screen, maximised,
-// minimised and above); windows at the pop-up menu level are override-redirect. Sync() brings the
+// minimised and above); windows at the pop-up menu level are override-redirect; a window that is
+// not opaque is made on a visual with alpha when there is one, and one that ignores mouse events
+// gets an empty input shape. Sync() brings the
 // X side in line with the model; HandleEvent() takes what the server reports about the window
 // (expose, configure, map, close requests, minimising by the window manager) back to the model.
 // Owned by the presenter, one per model window that was ever shown; main thread.
@@ -68,6 +70,8 @@ class X11Window {
   void RequestFocus();
   void ExternalConfigure(const gfx::Rect& rootPixels);
   void ReadWmState();
+  // Empties the input shape of a window that ignores mouse events (and restores it).
+  void SyncInputShape();
 
   X11Presenter& presenter_;
   Window& model_;
@@ -86,6 +90,10 @@ class X11Window {
   unsigned long lastMoveSerial_ = 0;  // request number of our last move or resize
   gfx::Image titleBarImage_;
   cairo_surface_t* surface_ = nullptr;
+  bool wantsAlpha_ = false;       // made for a window that is not opaque
+  bool argb_ = false;             // on a 32-bit visual with alpha
+  Colormap colormap_ = 0;         // of that visual
+  bool inputShapeEmpty_ = false;  // clicks pass through to the window below
 };
 
 }  // namespace appkit

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "gui/binding/association_keys.h"
+#include "gui/binding/view_binding.h"
+#include "gui/commands/command_ids.h"
+#include "gui/controls/custom_scroll_view.h"
+#include "gui/layout/layout_cell.h"
+#include "gui/scroll/embedded_window.h"
+#include "gui/scroll/scroll_window.h"
+#include "gui/window/window_content_view.h"
+#include "gui/window/window_manager.h"
+#include "platform/appkit/screen.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/recording_window_for_testing.h"
+
+namespace {
+
+using tarvel::test::RecordingWindow;
+
+// A cell of a fixed minimum size that records the widths it is arranged at.
+class RecordingCell : public LGUILayoutCell {
+ public:
+  RecordingCell(int minWidth, int minHeight, std::vector<int>* widths) : widths_(widths) {
+    width = minWidth;
+    height = minHeight;
+  }
+  void Arrange(LWindow*, int, int, int w, int) override { widths_->push_back(w); }
+  std::unique_ptr<LGUILayoutCell> Clone() const override {
+    return std::make_unique<RecordingCell>(width, height, widths_);
+  }
+
+ private:
+  std::vector<int>* widths_;
+};
+
+class Page : public LScrollWindow {
+ public:
+  void OnInit() override {}
+  void OnDestroy() override { ++destroyCount; }
+  // One row holding a cell of the given minimum size.
+  void SetContent(int minWidth, int minHeight) {
+    layout.ClearRows();
+    layout.BeginRow();
+    layout.AddCell(std::make_unique<RecordingCell>(minWidth, minHeight, &arrangedWidths));
+    layout.EndRow();
+    arrangedWidths.clear();
+  }
+  std::vector<int> arrangedWidths;
+  int destroyCount = 0;
+};
+
+class ScrollWindowTest : public ::testing::TestWithParam<double> {
+ protected:
+  void SetUp() override {
+    appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, GetParam()}});
+    parent_.CreateNativeWindow(Px(600), Px(400), appkit::kWindowStyleTitled, false, nullptr);
+    parent_.onCommand = [](RecordingWindow&, uint32_t) { return true; };
+  }
+  void TearDown() override {
+    parent_.Destroy();
+    runloop::Main().RunUntilIdle();
+    appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
+    runloop::Main().ResetForTesting();
+  }
+  int Px(double points) const { return static_cast<int>(points * GetParam()); }
+  // A scrolling page placed at (10, 10) with a visible area of 300 x 200 points.
+  void MakeScrollingPage(Page& page) {
+    page.verticalScroll = page.horizontalScroll = true;
+    page.Create(&parent_);
+    page.LayoutScrollContent(Px(10), Px(10), Px(300), Px(200));
+  }
+
+  RecordingWindow parent_;
+};
+
+TEST_P(ScrollWindowTest, WithoutScrollFlagsTheWindowsOwnClientSizeAndNoScrollView) {
+  Page page;
+  page.Create(&parent_);
+  ASSERT_NE(nullptr, page.GetView());
+  EXPECT_EQ(parent_.GetView(), page.GetView()->Superview());
+  EXPECT_EQ(nullptr, page.scrollView);
+  EXPECT_EQ(nullptr, page.ScrollViewObject().ScrollContainer());
+  page.LayoutScrollContent(Px(20), Px(30), Px(250), Px(120));
+  EXPECT_EQ(gfx::Rect(20, 30, 250, 120), page.GetView()->Frame());
+  int w = 0, h = 0;
+  page.GetClientSizePixels(&w, &h);
+  int windowW = 0, windowH = 0;
+  page.LWindow::GetClientSizePixels(&windowW, &windowH);
+  EXPECT_EQ(Px(250), w);
+  EXPECT_EQ(windowW, w);
+  EXPECT_EQ(windowH, h);
+}
+
+TEST_P(ScrollWindowTest, CreateBindsRegistersAndDestroyUndoesIt) {
+  Page page;
+  MakeScrollingPage(page);
+  LCustomCocoaScrollView* container = page.ScrollViewObject().ScrollContainer();
+  ASSERT_NE(nullptr, container);
+  EXPECT_EQ(&page.ScrollViewObject(), page.scrollView);
+  EXPECT_EQ(parent_.GetView(), container->Superview());
+  EXPECT_EQ(page.GetView(), container->DocumentView());
+  EXPECT_EQ(&page.ScrollViewObject(), container->llibScrollView());
+  EXPECT_EQ(&parent_, page.ScrollOwner());
+  EXPECT_EQ(&parent_, page.OwnerWindow());
+  EXPECT_EQ(&page, WindowOfView(page.GetView()));
+  const auto& embedded = parent_.manager->embeddedWindows();
+  EXPECT_NE(embedded.end(), std::find(embedded.begin(), embedded.end(), &page));
+  EXPECT_EQ(parent_.charWidthPixels, page.charWidthPixels);
+  EXPECT_EQ(gfx::Rect(10, 10, 300, 200), container->Frame());
+  int x = 0, y = 0, w = 0, h = 0;
+  page.ScrollViewObject().GetFrame(&x, &y, &w, &h);
+  EXPECT_EQ(Px(10), x);
+  EXPECT_EQ(Px(300), w);
+  EXPECT_EQ(Px(200), h);
+
+  // The page is ready once the run loop delivered 'wrdy'; help goes to the owner.
+  page.OnHelp(kCommandHelp);
+  EXPECT_EQ(std::vector<uint32_t>{kCommandHelp}, parent_.commands);
+
+  LEmbeddedWindow::Destroy(page);
+  EXPECT_EQ(1, page.destroyCount);
+  EXPECT_EQ(nullptr, page.GetView());
+  EXPECT_EQ(nullptr, page.scrollView);
+  EXPECT_EQ(nullptr, page.ScrollOwner());
+  EXPECT_EQ(embedded.end(), std::find(embedded.begin(), embedded.end(), &page));
+  for (const auto& subview : parent_.GetView()->Subviews())
+    EXPECT_EQ(nullptr, AsCustomScrollView(subview.get()));
+
+  // Created again, it binds a new container.
+  MakeScrollingPage(page);
+  EXPECT_NE(nullptr, page.ScrollViewObject().ScrollContainer());
+}
+
+TEST_P(ScrollWindowTest, TallContentLaysOutTwiceNarrowerByOneScroller) {
+  Page page;
+  MakeScrollingPage(page);
+  const int scroller = page.ScrollerWidthPixels();
+  EXPECT_EQ(Px(15), scroller);
+  struct Case {
+    int contentWidth, contentHeight;
+    std::vector<int> widths;  // the widths the content was arranged at
+  } cases[] = {
+      {Px(100), Px(150), {Px(280)}},                      // fits: one pass
+      {Px(100), Px(500), {Px(280), Px(280) - scroller}},  // taller: again, narrower
+      {Px(400), Px(100), {Px(280), Px(280)}},             // wider: again, lower only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contentHeight);
+    page.SetContent(c.contentWidth, c.contentHeight);
+    page.ArrangeControls(0, 0, Px(280), Px(180));
+    EXPECT_EQ(c.widths, page.arrangedWidths);
+    // The document grows to the content, never below the visible area.
+    EXPECT_EQ(std::max(c.contentWidth, Px(300)), page.ScrollViewObject().GetContentWidth());
+    EXPECT_EQ(std::max(c.contentHeight, Px(200)), page.ScrollViewObject().GetContentHeight());
+  }
+}
+
+TEST_P(ScrollWindowTest, LayoutScrollContentTakesTheShownScrollersFromTheClientSize) {
+  Page page;
+  MakeScrollingPage(page);
+  page.SetContent(Px(100), Px(500));
+  page.shown = true;
+  page.LayoutScrollContent(Px(10), Px(10), Px(300), Px(200));
+  // The layout made the document tall: the vertical scroller came and the second layout ran
+  // with its width taken off.
+  EXPECT_TRUE(page.ScrollViewObject().VerticalScrollerWidth());
+  EXPECT_FALSE(page.ScrollViewObject().HorizontalScrollerHeight());
+  int w = 0, h = 0;
+  page.GetClientSizePixels(&w, &h);
+  EXPECT_EQ(Px(300) - page.ScrollerWidthPixels(), w);
+  EXPECT_EQ(Px(200), h);
+  ASSERT_FALSE(page.arrangedWidths.empty());
+  EXPECT_EQ(w - page.ScrollerWidthPixels(), page.arrangedWidths.back());
+  EXPECT_EQ(Px(300) - page.ScrollerWidthPixels(), page.ScrollViewObject().GetVisibleWidth());
+}
+
+TEST_P(ScrollWindowTest, ContentSizeNeverBelowTheVisibleAreaAndScrollToKeepsX) {
+  Page page;
+  MakeScrollingPage(page);
+  LScrollView& scroll = page.ScrollViewObject();
+  scroll.SetContentSize(Px(50), Px(60));
+  EXPECT_EQ(Px(300), scroll.GetContentWidth());
+  EXPECT_EQ(Px(200), scroll.GetContentHeight());
+  EXPECT_FALSE(scroll.VerticalScrollerWidth());
+
+  scroll.SetContentSize(Px(900), Px(800));
+  EXPECT_EQ(Px(900), scroll.GetContentWidth());
+  EXPECT_EQ(Px(800), scroll.GetContentHeight());
+  EXPECT_TRUE(scroll.VerticalScrollerWidth());
+  EXPECT_TRUE(scroll.HorizontalScrollerHeight());
+  appkit::ClipView* clip = scroll.ScrollContainer()->ContentView();
+  clip->ScrollToPoint(gfx::Point{30, 0});
+  scroll.ScrollTo(Px(40));
+  EXPECT_EQ(30, clip->Bounds().X());
+  EXPECT_EQ(40, clip->Bounds().Y());
+}
+
+TEST_P(ScrollWindowTest, SetDocumentSizeMovesTheContainerAndKeepsTheLargerSize) {
+  Page page;
+  MakeScrollingPage(page);
+  LScrollView& scroll = page.ScrollViewObject();
+  scroll.SetContentSize(Px(500), Px(100));
+  scroll.SetDocumentSize(Px(5), Px(6), Px(200), Px(300));
+  EXPECT_EQ(gfx::Rect(5, 6, 200, 300), scroll.ScrollContainer()->Frame());
+  EXPECT_EQ(Px(500), scroll.GetContentWidth());
+  EXPECT_EQ(Px(300), scroll.GetContentHeight());
+}
+
+TEST_P(ScrollWindowTest, OpacityFollowsATransparentParent) {
+  Page plain, onTransparent;
+  plain.Create(&parent_);
+  EXPECT_TRUE(plain.GetView()->IsOpaque());
+  parent_.GetView()->SetAssociatedPointer(&kTransparentParentKey, &parent_);
+  onTransparent.Create(&parent_);
+  EXPECT_FALSE(onTransparent.IsOpaqueWindow());
+  EXPECT_FALSE(onTransparent.GetView()->IsOpaque());
+  parent_.GetView()->SetAssociatedPointer(&kTransparentParentKey, nullptr);
+}
+
+TEST_P(ScrollWindowTest, EmbedControlBindsOnceToAnExistingOrANewContainer) {
+  LScrollView made;
+  made.EmbedControl(&parent_, 0);
+  LCustomCocoaScrollView* container = made.ScrollContainer();
+  ASSERT_NE(nullptr, container);
+  EXPECT_EQ(parent_.GetView(), container->Superview());
+  EXPECT_EQ(parent_.GetView()->Frame().size, container->Frame().size);
+  ASSERT_NE(nullptr, made.DocumentView());
+  EXPECT_STREQ("LCocoaPaintControlImpl", made.DocumentView()->ClassName());
+  EXPECT_EQ(&parent_, made.OwnerWindow());
+
+  // A second object finds the container by id and binds to it; a bound one stays bound.
+  container->SetTag(77);
+  LScrollView found;
+  found.EmbedControl(&parent_, 77);
+  EXPECT_EQ(container, found.ScrollContainer());
+  found.EmbedControl(&parent_, 0);
+  EXPECT_EQ(container, found.ScrollContainer());
+
+  // Unbound objects do nothing.
+  LScrollView unbound;
+  unbound.SetContentSize(10, 10);
+  unbound.ScrollTo(10);
+  int x = 1, y = 1, w = 1, h = 1;
+  unbound.GetFrame(&x, &y, &w, &h);
+  EXPECT_EQ(0, x + y + w + h);
+  EXPECT_EQ(0, unbound.GetVisibleWidth());
+  EXPECT_FALSE(unbound.AttachScrollView(&parent_, container, nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScrollWindowTest, ::testing::Values(1.0, 2.0));
+
+}  // namespace

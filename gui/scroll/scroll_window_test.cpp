@@ -144,19 +144,25 @@ TEST_P(ScrollWindowTest, TallContentLaysOutTwiceNarrowerByOneScroller) {
   struct Case {
     int contentWidth, contentHeight;
     std::vector<int> widths;  // the widths the content was arranged at
+    int documentWidth, documentHeight;
   } cases[] = {
-      {Px(100), Px(150), {Px(280)}},                      // fits: one pass
-      {Px(100), Px(500), {Px(280), Px(280) - scroller}},  // taller: again, narrower
-      {Px(400), Px(100), {Px(280), Px(280)}},             // wider: again, lower only
+      // Fits: one pass, the document stays the visible size.
+      {Px(100), Px(150), {Px(280)}, Px(300), Px(200)},
+      // Taller: again, narrower; the vertical scroller's room is not part of the document.
+      {Px(100), Px(500), {Px(280), Px(280) - scroller}, Px(300) - scroller, Px(500)},
+      // Wider (the content keeps its minimum width): again, lower only.
+      {Px(400), Px(100), {Px(400), Px(400)}, Px(400), Px(200) - scroller},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contentHeight);
     page.SetContent(c.contentWidth, c.contentHeight);
     page.ArrangeControls(0, 0, Px(280), Px(180));
     EXPECT_EQ(c.widths, page.arrangedWidths);
-    // The document grows to the content, never below the visible area.
-    EXPECT_EQ(std::max(c.contentWidth, Px(300)), page.ScrollViewObject().GetContentWidth());
-    EXPECT_EQ(std::max(c.contentHeight, Px(200)), page.ScrollViewObject().GetContentHeight());
+    EXPECT_EQ(c.documentWidth, page.ScrollViewObject().GetContentWidth());
+    EXPECT_EQ(c.documentHeight, page.ScrollViewObject().GetContentHeight());
+    // Only the scroller the content needs shows.
+    EXPECT_EQ(c.contentHeight > Px(200), page.ScrollViewObject().VerticalScrollerWidth());
+    EXPECT_EQ(c.contentWidth > Px(300), page.ScrollViewObject().HorizontalScrollerHeight());
   }
 }
 

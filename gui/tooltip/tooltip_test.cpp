@@ -282,7 +282,7 @@ TEST_F(TooltipTest, BubbleDrawsItsArrowOnATransparentPanel) {
   };
   EXPECT_EQ(0, at(1, 1).a);                    // beside the arrow: transparent
   EXPECT_EQ(255, at(midX, box.Y() - 2).a);     // the arrow, above the box
-  EXPECT_EQ(235, at(midX, box.MidY()).r);      // the grey box (0.92157)
+  EXPECT_EQ(235, at(box.X() + 3, box.MidY()).r);  // the grey box (0.92157), left of the text
   EXPECT_EQ(0, at(midX - 10, box.Y() - 6).a);  // the arrow narrows towards its tip
 }
 

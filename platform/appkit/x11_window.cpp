@@ -319,6 +319,12 @@ void X11Window::Sync() {
     Paint();
 }
 
+bool X11Window::CompositingManagerRuns() const {
+  X11Connection& c = presenter_.Connection();
+  const std::string selection = "_NET_WM_CM_S" + std::to_string(c.ScreenNumber());
+  return XGetSelectionOwner(c.XDisplay(), c.GetAtom(selection.c_str())) != None;
+}
+
 void X11Window::SyncInputShape() {
   X11Connection& c = presenter_.Connection();
   if (model_.IgnoresMouseEvents() == inputShapeEmpty_ || c.XFixesEventBase() < 0)
@@ -360,13 +366,14 @@ void X11Window::Paint() {
   contentChanged_ = false;
   cairo_t* cr = cairo_create(surface_);
   const int titlePixels = TitleBarPixels();
-  if (argb_) {
+  if (argb_ && CompositingManagerRuns()) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   } else {
-    // Without alpha a transparent window shows the window background where it draws nothing.
+    // Without alpha (or without a compositing manager to blend it) a transparent window shows
+    // the window background where it draws nothing.
     const gfx::Color background = model_.IsOpaque()
                                       ? model_.BackgroundColor()
                                       : GetSystemColor(SystemColor::kWindowBackground);

@@ -8,6 +8,7 @@
 #include "gui/binding/view_binding.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/custom_scroll_view.h"
+#include "gui/fullscreen/title_bar_height.h"
 #include "gui/layout/layout_cell.h"
 #include "gui/scroll/embedded_window.h"
 #include "gui/scroll/scroll_window.h"
@@ -115,6 +116,8 @@ TEST_P(ScrollWindowTest, CreateBindsRegistersAndDestroyUndoesIt) {
   int x = 0, y = 0, w = 0, h = 0;
   page.ScrollViewObject().GetFrame(&x, &y, &w, &h);
   EXPECT_EQ(Px(10), x);
+  // The parent has a native window of its own: y counts from the top of its title bar.
+  EXPECT_EQ(Px(10) + GetWindowTitleBarHeight(parent_.GetView()), y);
   EXPECT_EQ(Px(300), w);
   EXPECT_EQ(Px(200), h);
 
@@ -215,6 +218,19 @@ TEST_P(ScrollWindowTest, SetDocumentSizeMovesTheContainerAndKeepsTheLargerSize) 
   EXPECT_EQ(gfx::Rect(5, 6, 200, 300), scroll.ScrollContainer()->Frame());
   EXPECT_EQ(Px(500), scroll.GetContentWidth());
   EXPECT_EQ(Px(300), scroll.GetContentHeight());
+}
+
+TEST_P(ScrollWindowTest, RedrawWithSubviewsReachesEveryLevel) {
+  auto child = std::make_shared<appkit::View>(gfx::Rect(0, 0, 50, 50));
+  auto grandchild = std::make_shared<appkit::View>(gfx::Rect(0, 0, 10, 10));
+  child->AddSubview(grandchild);
+  parent_.GetView()->AddSubview(child);
+  parent_.window->Display();
+  ASSERT_FALSE(grandchild->NeedsDisplay());
+  LScrollWindow::RedrawWithSubviews(parent_.GetView());
+  EXPECT_TRUE(parent_.GetView()->NeedsDisplay());
+  EXPECT_TRUE(child->NeedsDisplay());
+  EXPECT_TRUE(grandchild->NeedsDisplay());
 }
 
 TEST_P(ScrollWindowTest, OpacityFollowsATransparentParent) {

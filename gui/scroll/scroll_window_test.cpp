@@ -12,6 +12,7 @@
 #include "gui/layout/layout_cell.h"
 #include "gui/scroll/embedded_window.h"
 #include "gui/scroll/scroll_window.h"
+#include "gui/views/view_base.h"
 #include "gui/window/window_content_view.h"
 #include "gui/window/window_manager.h"
 #include "platform/appkit/screen.h"
@@ -254,6 +255,19 @@ TEST_P(ScrollWindowTest, EmbedControlBindsOnceToAnExistingOrANewContainer) {
   ASSERT_NE(nullptr, made.DocumentView());
   EXPECT_STREQ("LCocoaPaintControlImpl", made.DocumentView()->ClassName());
   EXPECT_EQ(&parent_, made.OwnerWindow());
+
+  // A toolkit view of the window can become the document; a plain view cannot.
+  auto toolkitView = std::make_shared<LCocoaViewBase>(gfx::Rect(0, 0, 40, 40), &parent_);
+  toolkitView->SetTag(12);
+  parent_.GetView()->AddSubview(toolkitView);
+  auto plainView = std::make_shared<appkit::View>(gfx::Rect(0, 0, 40, 40));
+  plainView->SetTag(13);
+  parent_.GetView()->AddSubview(plainView);
+  made.SetDocumentView(13);
+  EXPECT_STREQ("LCocoaPaintControlImpl", made.DocumentView()->ClassName());
+  made.SetDocumentView(12);
+  EXPECT_EQ(toolkitView.get(), made.DocumentView());
+  EXPECT_EQ(toolkitView.get(), container->DocumentView());
 
   // A second object finds the container by id and binds to it; a bound one stays bound.
   container->SetTag(77);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,6 @@
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"
 #include "platform/appkit/x11_window.h"
-#include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
 #include <X11/Xlib.h>
@@ -68,10 +66,9 @@ TEST(X11TooltipTest, BubbleIsAnOverrideRedirectPopUpThatClicksPassThrough) {
   EXPECT_EQ(serverHasAlpha ? 32 : DefaultDepth(display, presenter.Connection().ScreenNumber()),
             attributes.depth);
 
-  const std::string png = std::getenv("TARVEL_BUBBLE_SCREENSHOT")
-                              ? std::getenv("TARVEL_BUBBLE_SCREENSHOT")
-                              : tarvel::test::TempPath("bubble.png");
-  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", png}).exitStatus);
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                           tarvel::test::ScreenshotPath("i41-bubble.png")})
+                   .exitStatus);
   tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
   ASSERT_FALSE(shot.Empty());
   const gfx::Rect tipPixels = presenter.Screens().RootPixelsFromScreenRect(tip->Frame());

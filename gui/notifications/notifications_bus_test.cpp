@@ -40,8 +40,9 @@ bool RunLoopUntil(const std::function<bool()>& condition) {
 
 TEST(NotificationsBusTest, NotifyCarriesTitleAndTextAndTheServersAnswersReachTheMainWindow) {
   tarvel::test::DBusSessionForTesting bus;
-  if (bus.Address().empty())
-    GTEST_SKIP() << "dbus-daemon could not be started (not installed?): no session bus to test on";
+  if (bus.DaemonMissing())
+    GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon): no session bus";
+  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon did not start";
   NotificationPeerForTesting peer(bus.Address());
   ASSERT_TRUE(peer.Ready());
   std::unique_ptr<appkit::DBusNotificationServer> server =

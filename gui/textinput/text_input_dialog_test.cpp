@@ -53,7 +53,7 @@ TEST_F(TextInputDialogTest, ShowsLabelPromptAndTextAndOkCopiesTheEditBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shownLabel + (c.ok ? " ok" : " cancel"));
     char text[kTextInputBufferSize] = "Minutes";
-    std::string title, label, input, button;
+    std::string title, label, input, placeholder;
     int selectionStart = -1, selectionEnd = -1;
     DuringModal([&](LMacWindow& dialog) {
       title = dialog.window->Title();
@@ -61,6 +61,7 @@ TEST_F(TextInputDialogTest, ShowsLabelPromptAndTextAndOkCopiesTheEditBack) {
       input = Text(dialog, kTextInputFieldId);
       // The input is being edited, its whole text selected.
       auto* field = static_cast<appkit::TextField*>(dialog.GetControlView(kTextInputFieldId));
+      placeholder = field->PlaceholderString();
       if (appkit::FieldEditor* editor = field->CurrentEditor()) {
         selectionStart = static_cast<int>(editor->SelectedRange().location);
         selectionEnd = static_cast<int>(editor->SelectedRange().End());
@@ -72,6 +73,7 @@ TEST_F(TextInputDialogTest, ShowsLabelPromptAndTextAndOkCopiesTheEditBack) {
     EXPECT_EQ(title, "Name");
     EXPECT_EQ(label, c.shownLabel);
     EXPECT_EQ(input, "Minutes");
+    EXPECT_EQ(placeholder, "a name");
     EXPECT_EQ(selectionStart, 0);
     EXPECT_EQ(selectionEnd, 7);
     EXPECT_STREQ(text, c.after.c_str());

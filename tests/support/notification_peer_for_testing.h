@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -20,8 +21,8 @@ extern char** environ;
 namespace tarvel::test {
 
 // For tests: a session bus of their own, a dbus-daemon started with an argument vector and ended
-// when this object goes. `Address()` is empty when the daemon could not be started (for example
-// when dbus-daemon is not installed).
+// when this object goes. `Address()` is empty when the daemon could not be started;
+// `DaemonMissing()` tells when that is because dbus-daemon is not installed.
 class DBusSessionForTesting {
  public:
   DBusSessionForTesting() {
@@ -50,9 +51,11 @@ class DBusSessionForTesting {
     }
   }
   const std::string& Address() const { return address_; }
+  bool DaemonMissing() const { return missing_; }
 
  private:
   pid_t pid_ = -1;
+  bool missing_ = false;
   std::string address_;
 };
 

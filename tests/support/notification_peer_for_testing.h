@@ -34,9 +34,12 @@ class DBusSessionForTesting {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
     const char* argv[] = {"dbus-daemon", "--session",         "--nofork",
                           "--nopidfile", "--print-address=3", nullptr};
-    if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) !=
-        0)
+    const int spawned =
+        posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
+    if (spawned != 0) {
       pid_ = -1;
+      missing_ = spawned == ENOENT;
+    }
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     char c;

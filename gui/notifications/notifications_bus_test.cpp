@@ -9,6 +9,7 @@
 #include "gui/notifications/user_notifications.h"
 #include "platform/appkit/dbus_notification_server.h"
 #include "platform/appkit/view.h"
+#include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/notification_peer_for_testing.h"
 #include "tests/support/wait_until.h"
@@ -60,6 +61,7 @@ TEST(NotificationsBusTest, NotifyCarriesTitleAndTextAndTheServersAnswersReachThe
   EXPECT_EQ(notified[0].summary, "Transcript ready");
   EXPECT_EQ(notified[0].body, "Saved &lt;2&gt; files &amp; more");
   EXPECT_EQ(notified[0].actions, (std::vector<std::string>{"default", ""}));
+  EXPECT_EQ(notified[0].imageWidth, 0);
 
   peer.EmitActionInvoked(1, "default");
   ASSERT_TRUE(RunLoopUntil([&] { return !mainWindow.reports.empty(); }));
@@ -67,8 +69,18 @@ TEST(NotificationsBusTest, NotifyCarriesTitleAndTextAndTheServersAnswersReachThe
   // The click removed the notification from the desktop.
   EXPECT_TRUE(tarvel::test::WaitUntil([&] { return peer.Closed() == std::vector<uint32_t>{1}; }));
 
-  notifications.SendText("Second");
-  ASSERT_EQ(peer.Notified().size(), 2u);
+  // The second carries a picture as the "image-data" hint.
+  const uint8_t pixels[] = {10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255,
+                            10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255};
+  notifications.manager.SendNotification("Second", "", "",
+                                         std::make_shared<gfx::Image>(gfx::Image::FromPixels(
+                                             pixels, 3, 2, 12, gfx::Image::PixelFormat::kRgba8)),
+                                         60);
+  notified = peer.Notified();
+  ASSERT_EQ(notified.size(), 2u);
+  EXPECT_EQ(notified[1].imageWidth, 3);
+  EXPECT_EQ(notified[1].imageHeight, 2);
+  EXPECT_EQ(notified[1].firstPixel, 0x0A141EFFu);
   // Expiry, our own close and another action report nothing; the user's dismissal does. The
   // signals arrive in order, so once the dismissal is in, the others have been handled.
   peer.EmitClosed(2, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +9,10 @@
 #include "gui/notifications/user_notifications.h"
 #include "platform/appkit/recording_notification_server_for_testing.h"
 #include "platform/appkit/view.h"
+#include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/bundle.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -73,6 +77,31 @@ TEST_F(NotificationsTest, ASecondNotificationRemovesTheFirstUnderARisingIdentifi
   server.DismissByUser(1);
   runloop::Main().RunUntilIdle();
   EXPECT_TRUE(mainWindow.reports.empty());
+}
+
+TEST_F(NotificationsTest, AnImageIdOfOneOrMoreSendsThatResourceImage) {
+  const std::string prefix = tarvel::test::TempPath("prefix");
+  ScopedRestore executable = sys::SetExecutablePathForTesting((prefix + "/bin/tarvel").c_str());
+  const std::string png = prefix + "/share/tarvel/resources/png";
+  std::filesystem::create_directories(png);
+  std::vector<uint8_t> red;
+  for (int i = 0; i < 16; ++i)
+    red.insert(red.end(), {255, 0, 0, 255});
+  ASSERT_TRUE(gfx::Image::FromPixels(red.data(), 4, 4, 16, gfx::Image::PixelFormat::kRgba8)
+                  .WritePng(png + "/7.png"));
+  struct Case {
+    int id;
+    bool image;
+  } cases[] = {{7, true}, {8, false}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    notifications.Send("text", "Title", c.id, 30);
+    const auto& shown = server.shown.back();
+    ASSERT_EQ(shown.contentImage != nullptr, c.image);
+    if (c.image) {
+      EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), shown.contentImage->PixelAt(3, 3));
+    }
+  }
 }
 
 TEST_F(NotificationsTest, ATextNotificationRemovesItselfAfterFifteenSecondsWithoutAReport) {

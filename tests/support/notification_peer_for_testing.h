@@ -72,6 +72,9 @@ class NotificationPeerForTesting {
   struct Notify {
     std::string appName, summary, body;
     std::vector<std::string> actions;
+    // The "image-data" hint: width, height and the first pixel's RGBA; 0 without one.
+    int imageWidth = 0, imageHeight = 0;
+    uint32_t firstPixel = 0;
   };
 
   explicit NotificationPeerForTesting(const std::string& address) {
@@ -134,6 +137,39 @@ class NotificationPeerForTesting {
     dbus_message_unref(message);
   }
 
+  // Finds "image-data" (iiibiiay) in the hints dictionary.
+  static void ReadImageHint(DBusMessageIter* hints, Notify& notify) {
+    DBusMessageIter entry, variant, image, bytes;
+    for (dbus_message_iter_recurse(hints, &entry);
+         dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&entry)) {
+      DBusMessageIter pair;
+      const char* key = nullptr;
+      dbus_message_iter_recurse(&entry, &pair);
+      dbus_message_iter_get_basic(&pair, &key);
+      if (std::strcmp(key, "image-data") != 0)
+        continue;
+      dbus_message_iter_next(&pair);
+      dbus_message_iter_recurse(&pair, &variant);
+      dbus_message_iter_recurse(&variant, &image);
+      dbus_int32_t value = 0;
+      dbus_message_iter_get_basic(&image, &value);
+      notify.imageWidth = value;
+      dbus_message_iter_next(&image);
+      dbus_message_iter_get_basic(&image, &value);
+      notify.imageHeight = value;
+      for (int skip = 0; skip < 5; ++skip)  // stride, alpha, bits, channels -> the bytes
+        dbus_message_iter_next(&image);
+      dbus_message_iter_recurse(&image, &bytes);
+      const unsigned char* data = nullptr;
+      int count = 0;
+      dbus_message_iter_get_fixed_array(&bytes, &data, &count);
+      if (count >= 4)
+        notify.firstPixel = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 |
+                            uint32_t(data[2]) << 8 | uint32_t(data[3]);
+    }
+  }
+
   static DBusHandlerResult Handle(DBusConnection*, DBusMessage* message, void* data) {
     auto* self = static_cast<NotificationPeerForTesting*>(data);
     DBusMessage* reply = nullptr;
@@ -165,6 +201,8 @@ class NotificationPeerForTesting {
         dbus_message_iter_get_basic(&array, &text);
         notify.actions.push_back(text);
       }
+      dbus_message_iter_next(&iter);
+      ReadImageHint(&iter, notify);
       dbus_uint32_t id;
       {
         std::lock_guard<std::mutex> lock(self->mutex_);

@@ -158,6 +158,11 @@ TEST_F(WebViewTest, LoadingAnAddressDecidesByParsedPlaceNotByPrefix) {
     EXPECT_EQ(Intercepted() == c.url, c.intercepted);
     EXPECT_EQ(opened.empty(), c.intercepted);
   }
+  // Text that is no URL loads nothing.
+  opened.clear();
+  LWebView::LoadUrl(&web, "not a url");
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(Current(), "https://login.example.com/other");
 }
 
 TEST_F(WebViewTest, AttachTakesOnlyAWebView) {

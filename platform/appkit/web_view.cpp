@@ -57,6 +57,9 @@ WebView::~WebView() {
 
 void WebView::LoadRequest(const std::string& url) {
   APPKIT_CHECK_MAIN_THREAD();
+  WebAddress address;
+  if (!ParseWebAddress(url, address))
+    return;
   if (policyDelegate_ && !policyDelegate_->DecidePolicyForNavigation(*this, url))
     return;
   mainFrameUrl_ = url;

@@ -38,7 +38,7 @@ class WebView : public View {
 
   void SetPolicyDelegate(WebPolicyDelegate* delegate) { policyDelegate_ = delegate; }
   // Navigates to `url`: when the policy uses it, it becomes the main frame's URL and opens in the
-  // user's browser.
+  // user's browser. Text that is no absolute URL loads nothing.
   void LoadRequest(const std::string& url);
   // The main frame's URL; empty before the first load.
   const std::string& MainFrameUrl() const { return mainFrameUrl_; }

@@ -15,7 +15,7 @@
 namespace {
 
 using tarvel::test::RecordingWindow;
-constexpr uint64_t kDialogStyle = appkit::kWindowStyleTitled | appkit::kWindowStyleClosable;
+constexpr uint64_t kCreationTestStyle = appkit::kWindowStyleTitled | appkit::kWindowStyleClosable;
 
 class WindowCreationTest : public ::testing::Test {
  protected:
@@ -60,8 +60,8 @@ TEST_F(WindowCreationTest, FittingCentresOverTheOwnerInsideTheVisibleFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingWindow owner, window;
-    owner.CreateNativeWindow(300, 200, kDialogStyle, false, nullptr);
-    window.CreateNativeWindow(200, 100, kDialogStyle, false, nullptr);
+    owner.CreateNativeWindow(300, 200, kCreationTestStyle, false, nullptr);
+    window.CreateNativeWindow(200, 100, kCreationTestStyle, false, nullptr);
     owner.window->SetFrame(gfx::Rect(visible.X() + c.ownerX, visible.Y() + c.ownerY, 300, 200));
     if (c.withOwner)
       window.SetOwnerWindow(&owner);
@@ -99,7 +99,7 @@ TEST_F(WindowCreationTest, ADialogUnitWindowIsSizedInCharactersAndRunsModally) {
   EXPECT_TRUE(window.DoModalWithDialogUnits(nullptr, 40, 10));
   EXPECT_EQ(width, std::lround(40 * window.charWidthPixels));
   EXPECT_EQ(height, std::lround(10 * window.charHeightPixels));
-  EXPECT_EQ(style, kDialogStyle);
+  EXPECT_EQ(style, kCreationTestStyle);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using appkit::UserNotification;
 using appkit::UserNotificationCenter;
 
-class RecordingDelegate : public appkit::UserNotificationCenterDelegate {
+class RecordingCenterDelegate : public appkit::UserNotificationCenterDelegate {
  public:
   bool ShouldPresentNotification(UserNotificationCenter&, const UserNotification& n) override {
     asked.push_back(n.identifier);
@@ -31,7 +31,7 @@ class RecordingDelegate : public appkit::UserNotificationCenterDelegate {
   std::vector<std::string> asked, told;
 };
 
-UserNotification Named(const char* identifier) {
+UserNotification NotificationNamed(const char* identifier) {
   UserNotification notification;
   notification.identifier = identifier;
   return notification;
@@ -41,13 +41,13 @@ TEST(UserNotificationCenterTest, DeliversAsksTheDelegateAndReportsOnlyDeliveredO
   appkit::RecordingNotificationServerForTesting server;
   ScopedRestore use = UserNotificationCenter::UseServerForTesting(&server);
   UserNotificationCenter& center = UserNotificationCenter::Default();
-  RecordingDelegate delegate;
+  RecordingCenterDelegate delegate;
   center.SetDelegate(&delegate);
 
-  center.DeliverNotification(Named("a"));
-  center.DeliverNotification(Named("b"));
+  center.DeliverNotification(NotificationNamed("a"));
+  center.DeliverNotification(NotificationNamed("b"));
   delegate.present = false;
-  center.DeliverNotification(Named("hidden"));
+  center.DeliverNotification(NotificationNamed("hidden"));
   EXPECT_EQ(delegate.asked, (std::vector<std::string>{"a", "b", "hidden"}));
   ASSERT_EQ(server.shown.size(), 2u);
   EXPECT_EQ(center.DeliveredNotifications().size(), 3u);

@@ -23,6 +23,8 @@ run=(
   libjpeg62-turbo-dev libtiff-dev
   # the X11 back end
   libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
+  # desktop notifications on the session bus
+  libdbus-1-dev
   # codec libraries that downloadable codec components resolve to
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # archive tools for components
@@ -33,6 +35,8 @@ test=(
   libgtest-dev libgmock-dev clang-format
   # the X server and tools that the X11 tests drive
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
+  # a session bus of their own for the notification tests (dbus-daemon)
+  dbus-daemon
   # icon and cursor files for the picture readers' tests
   icoutils
   # reference tools that make and check sound fixtures at test time

@@ -122,21 +122,27 @@ bool ChooseFolderPanel(appkit::View* owner,
   return false;
 }
 
-bool OpenFilePanelWithFolders(appkit::View* owner,
-                              std::vector<std::string>& paths,
-                              const char* title,
-                              char (&folder)[kPathSize],
-                              const char* defaultExtension,
-                              const char* filter,
-                              const char* prompt,
-                              int* group,
-                              bool canChooseFolders) {
+namespace {
+
+// The open panel's run: files (and folders when `canChooseFolders`), one or several, over the
+// owner, from the folder when it exists, limited by the filter's groups. On OK `paths` holds the
+// choice and `group` (may be null) the pop-up's group; false for Cancel or a path too long.
+bool RunOpenPanel(appkit::View* owner,
+                  std::vector<std::string>& paths,
+                  const char* title,
+                  const char* folder,
+                  const char* defaultExtension,
+                  const char* filter,
+                  const char* prompt,
+                  int* group,
+                  bool canChooseFolders,
+                  bool multiple) {
   APPKIT_CHECK_MAIN_THREAD();
   appkit::OpenPanel panel;
   panel.SetTitle(title ? title : "");
   if (prompt)
     panel.SetPrompt(prompt);
-  panel.SetAllowsMultipleSelection(true);
+  panel.SetAllowsMultipleSelection(multiple);
   panel.SetCanChooseFiles(true);
   panel.SetCanChooseDirectories(canChooseFolders);
   if (FolderExists(folder))
@@ -156,10 +162,46 @@ bool OpenFilePanelWithFolders(appkit::View* owner,
       TellPathTooLong(owner);
       return false;
     }
-  (void)CopyPath(folder, FolderPart(panel.Paths().front()));
   paths = panel.Paths();
   if (group && control)
     *group = control->GetSelectedGroup();
+  return true;
+}
+
+}  // namespace
+
+bool OpenFilePanelWithFolders(appkit::View* owner,
+                              std::vector<std::string>& paths,
+                              const char* title,
+                              char (&folder)[kPathSize],
+                              const char* defaultExtension,
+                              const char* filter,
+                              const char* prompt,
+                              int* group,
+                              bool canChooseFolders) {
+  std::vector<std::string> chosen;
+  if (!RunOpenPanel(owner, chosen, title, folder, defaultExtension, filter, prompt, group,
+                    canChooseFolders, true))
+    return false;
+  (void)CopyPath(folder, FolderPart(chosen.front()));
+  paths = std::move(chosen);
+  return true;
+}
+
+bool OpenSingleFilePanel(appkit::View* owner,
+                         char (&path)[kPathSize],
+                         const char* title,
+                         char (&folder)[kPathSize],
+                         const char* filter,
+                         const char* defaultExtension,
+                         const char* prompt,
+                         int* group) {
+  std::vector<std::string> chosen;
+  if (!RunOpenPanel(owner, chosen, title, folder, defaultExtension, filter, prompt, group, false,
+                    false))
+    return false;
+  (void)CopyPath(path, chosen.front());
+  (void)CopyPath(folder, FolderPart(chosen.front()));
   return true;
 }
 

@@ -45,6 +45,17 @@ bool OpenFilePanel(appkit::View* owner,
                    const char* prompt,
                    int* group);
 
+// Chooses one file (no folders): OpenFilePanel with single selection. On success `path` holds
+// the chosen path and `folder` its folder.
+bool OpenSingleFilePanel(appkit::View* owner,
+                         char (&path)[kPathSize],
+                         const char* title,
+                         char (&folder)[kPathSize],
+                         const char* filter,
+                         const char* defaultExtension,
+                         const char* prompt,
+                         int* group);
+
 // Asks where to save. The name field proposes the path's file title (or "Untitled") with the
 // default extension; a chosen name without it, or with another one while one type at most is
 // allowed, is questioned (repeat, cancel or keep it). On success `path` holds the chosen path and

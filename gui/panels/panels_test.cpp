@@ -217,6 +217,41 @@ TEST_F(PanelsTest, OpenPanelReturnsEveryPathAndTheFirstOnesFolder) {
   }
 }
 
+TEST_F(PanelsTest, SingleFilePanelChoosesOneFileAndCutsTheFolderAtItsLastSeparator) {
+  struct Case {
+    std::string chosen;
+    const char* folder;
+  } cases[] = {
+      {"/a/b/f.wav", "/a/b"},
+      {"/f.wav", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    script.Clear();
+    Answer({c.chosen});
+    char path[kPathSize] = "stale";
+    char folder[kPathSize] = "/start";
+    int group = 1;
+    ASSERT_TRUE(OpenSingleFilePanel(nullptr, path, "Open One", folder, kAudioFilter, "wav", "Pick",
+                                    &group));
+    EXPECT_STREQ(path, c.chosen.c_str());
+    EXPECT_STREQ(folder, c.folder);
+    EXPECT_EQ(group, 1);
+    const appkit::FilePanelRecord& r = script.FilePanels().at(0);
+    EXPECT_TRUE(r.isOpenPanel && r.canChooseFiles);
+    EXPECT_FALSE(r.allowsMultipleSelection || r.canChooseDirectories);
+    EXPECT_EQ(r.prompt, "Pick");
+    EXPECT_EQ(r.allowedFileTypes, (Strings{"wav", "mp3"}));
+  }
+  script.Clear();
+  Answer({"/x/y.wav"}, /*ok=*/false);
+  char path[kPathSize] = "/keep.wav";
+  char folder[kPathSize] = "/keep";
+  EXPECT_FALSE(OpenSingleFilePanel(nullptr, path, "Open", folder, nullptr, "", nullptr, nullptr));
+  EXPECT_STREQ(path, "/keep.wav");
+  EXPECT_STREQ(folder, "/keep");
+}
+
 TEST_F(PanelsTest, ALongerPathThanTheBufferIsRefusedNotCut) {
   const std::string tooLong = "/tmp/" + std::string(300, 'x') + ".wav";
   char path[kPathSize] = "/keep/k.wav";
@@ -232,7 +267,10 @@ TEST_F(PanelsTest, ALongerPathThanTheBufferIsRefusedNotCut) {
   Answer({"/tmp/" + std::string(300, 'd')});
   EXPECT_FALSE(ChooseFolderSimple(nullptr, folder, "Folder"));
   EXPECT_STREQ(folder, "/keep");
-  EXPECT_EQ(script.Alerts().size(), 3u);
+  Answer({tooLong});
+  EXPECT_FALSE(OpenSingleFilePanel(nullptr, path, "Open", folder, nullptr, "", nullptr, nullptr));
+  EXPECT_STREQ(path, "/keep/k.wav");
+  EXPECT_EQ(script.Alerts().size(), 4u);
 }
 
 TEST_F(PanelsTest, FolderPanelStartsInTheFirstExistingFolder) {

@@ -108,22 +108,7 @@ bool LWindow::DoModal(LWindow* parent, int centreMode) {
 
 bool LWindow::DoModalFromTemplate(appkit::View* parentView, LDialogGenData& data) {
   APPKIT_CHECK_MAIN_THREAD();
-  appkit::Screen* screen = ScreenOfView(parentView);
-  const double scale = screen ? std::max(1.0, screen->BackingScaleFactor()) : 1.0;
-  layout.FinishRow();
-  layout.MeasureFull();
-  const int minW = layout.width, minH = layout.height;
-  const int width = std::max(static_cast<int>(std::lround(data.width * scale)), minW);
-  const int height =
-      std::max(static_cast<int>(std::lround(data.height * scale)), minH) + GetButtonRowHeight();
-  uint64_t style = appkit::kWindowStyleTitled;
-  if (data.closable)
-    style |= appkit::kWindowStyleClosable;
-  CreateNativeWindow(width, height, style, /*isPanel=*/false, parentView);
-  if (data.init)
-    data.init(this, 0, 0, 1);
-  SetTitle(data.title);
-  RelayoutControls();
+  CreateFromTemplate(parentView, data);
   LWindow* parent = static_cast<LWindow*>(WindowOfView(parentView));
   return DoModal(parent, 2);
 }

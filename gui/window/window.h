@@ -46,9 +46,21 @@ class LWindow : public LMacWindow {
   // Height in pixels of the standard bottom button band: round(0.94 ch) + round(1.23 ch).
   virtual int GetButtonRowHeight();
 
-  // Creates the native window from a template (size, close box, init, title, relayout) and runs
-  // it modally over the window bound to `parentView` (centre mode 2).
+  // Creates the native window from a template (CreateFromTemplate) and runs it modally over the
+  // window bound to `parentView` (centre mode 2).
   bool DoModalFromTemplate(appkit::View* parentView, LDialogGenData& data);
+  // Makes the native window from a template on the screen of `parentView`: its size is the larger
+  // of the template's (times the backing scale) and the layout's minimum, the height adding the
+  // button row; titled, with the template's close box, a panel when `isPanel`; then the
+  // template's init, the title and the layout. A window that is already alive is only kept
+  // inside the visible frame and shown.
+  void CreateFromTemplate(appkit::View* parentView, LDialogGenData& data);
+  // Runs the window modally over the window bound to `parentView` (centre mode 2) in a new native
+  // window (titled, closable) of width x height dialog units.
+  bool DoModalWithDialogUnits(appkit::View* parentView, int width, int height);
+  // Without an owner window: centred on its screen. Otherwise centred over the owner (restored
+  // first when miniaturised; placedBy 1) and then moved inside the screen's visible frame.
+  void FitToVisibleFrame();
   // A paint-control view for the id at the rectangle (points), inside a scroll container when a
   // scroller is asked for, added to the window's view (defined in gui/paint).
   static appkit::View* CreatePaintControlView(LWindow* window,

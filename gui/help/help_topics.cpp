@@ -1,0 +1,59 @@
+#include "gui/help/help_topics.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "core/files/file_system.h"
+#include "core/files/path.h"
+#include "core/settings/settings_registry.h"
+#include "gui/binding/view_binding.h"
+#include "gui/window/toolkit_services.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/system/bundle.h"
+#include "platform/system/workspace.h"
+
+namespace {
+
+constexpr char kHelpFolder[] = "help";
+constexpr char kOnlineHelpFormat[] = "http://%s/help/en/%s/mac%s/%s.html";
+constexpr char kHelpProductFolder[] = "tarvel";
+
+class LHelpTopicOpener : public LWindowHelpService {
+ public:
+  void OpenHelpTopic(const char* topic, appkit::View* view) override {
+    ::OpenHelpTopic(WindowOfView(view), topic);
+  }
+};
+
+}  // namespace
+
+void LocalHelpPageUrl(char* url, const char* topic) {
+  url[0] = '\0';
+  if (!topic || !*topic)
+    return;
+  char resources[kPathSize] = {}, folder[kPathSize] = {}, page[kPathSize] = {};
+  if (sys::GetResourcesPath(resources, sizeof resources) &&
+      PathJoin(folder, resources, kHelpFolder, "") && PathJoin(page, folder, topic, ".html") &&
+      FileExists(page)) {
+    std::snprintf(url, kHelpUrlSize, "file://%s", page);
+    return;
+  }
+  std::snprintf(url, kHelpUrlSize, kOnlineHelpFormat, kHelpHost, kHelpProductFolder, "", topic);
+}
+
+void OpenHelpTopic(LMacWindow* /*window*/, const char* topic) {
+  APPKIT_CHECK_MAIN_THREAD();
+  const int opens = SettingsRegistry::GetUserInt("Software", "HelpOpens", 0);
+  char count[16];
+  std::snprintf(count, sizeof count, "%d", opens < INT_MAX ? opens + 1 : opens);
+  SettingsRegistry::SetUserString("Software", "HelpOpens", count);
+  char url[kHelpUrlSize];
+  LocalHelpPageUrl(url, topic);
+  if (url[0])
+    (void)sys::OpenUrl(url);
+}
+
+void InstallHelpTopicOpener() {
+  static LHelpTopicOpener opener;
+  LWindowHelpService::Install(&opener);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+class LMacWindow;
+
+// Help pages: the local help file of a topic, else its online page; opening one counts it.
+
+// Bytes of a help page URL buffer.
+inline constexpr size_t kHelpUrlSize = 8194;
+// The help host's online pages: "http://<host>/help/en/tarvel/mac/<topic>.html".
+inline constexpr char kHelpHost[] = "help.orvanto.com";
+
+// The local help file "<resources>/help/<topic>.html" as "file://<path>" when it exists, else the
+// topic's online help page. Empty for an empty topic. `url` holds kHelpUrlSize bytes.
+void LocalHelpPageUrl(char* url, const char* topic);
+
+// Raises "Software"/"HelpOpens" by one and opens the topic's page (LocalHelpPageUrl) in the
+// user's browser. `window` is the window asking (may be null). Main thread.
+void OpenHelpTopic(LMacWindow* window, const char* topic);
+
+// Makes OpenHelpTopic the windows' help service (the help command of every window). Once, at
+// start-up; main thread.
+void InstallHelpTopicOpener();

@@ -14,6 +14,7 @@
 #include "gui/byid/control_records.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/control_stubs/choice_controls.h"
+#include "gui/tabs/tab_view_impl.h"
 #include "gui/control_stubs/db_edit.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/button_impl.h"
@@ -423,5 +424,5 @@ void GetTabLabel(LMacWindow* window, int id, int index, char* buffer) {
   buffer[0] = '\0';
   LCocoaTabViewImpl* tabs = TabView(window, id);
   if (LCocoaTabViewItemImpl* item = tabs ? tabs->tabViewItemAtIndex(index) : nullptr)
-    CopyText(item->label, buffer);
+    CopyText(item->Label(), buffer);
 }

@@ -8,6 +8,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/control_stubs/choice_controls.h"
+#include "gui/tabs/tab_view_impl.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/button_impl.h"

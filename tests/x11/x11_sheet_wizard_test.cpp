@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/byid/control_creation.h"
+#include "gui/byid/control_records.h"
+#include "gui/commands/command_ids.h"
+#include "gui/sheets/property_page.h"
+#include "gui/sheets/property_sheet.h"
+#include "gui/sheets/property_tab_view.h"
+#include "gui/window/dialog_gen_data.h"
+#include "gui/window/window_content_view.h"
+#include "gui/wizard/wizard.h"
+#include "gui/wizard/wizard_page.h"
+#include "gui/wizard/wizard_tab_view.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/window.h"
+#include "platform/appkit/x11_presenter.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+
+// Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the temp folder.
+std::string ScreenshotPath(const std::string& name) {
+  const char* dir = std::getenv("TARVEL_SCREENSHOT_DIR");
+  return dir ? std::string(dir) + "/" + name : tarvel::test::TempPath(name.c_str());
+}
+
+// Runs `during` inside the next modal run, once its window is drawn, shown and focused.
+void WhileModal(std::function<void(appkit::Window*)> during) {
+  runloop::Main().Post([during] {
+    appkit::Window* modal = nullptr;
+    EXPECT_TRUE(RunLoopUntil([&] {
+      modal = appkit::Application::Shared().ModalWindow();
+      return modal && !modal->DisplayedContent().IsEmpty() &&
+             appkit::X11Presenter::Shared()->HoldsFocus();
+    }));
+    tarvel::test::RunLoopFor(300);  // let the server draw
+    during(modal);
+  });
+}
+
+// The root pixel of the centre of a rectangle of `view`.
+gfx::Point RootCentre(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(window->ContentRect());
+  gfx::Rect r = view->ConvertRectToView(rect, window->ContentView());
+  if (!window->ContentView()->IsFlipped())
+    r = gfx::Rect(r.X(), window->ContentView()->Frame().Height() - r.MaxY(), r.Width(), r.Height());
+  return gfx::Point{content.X() + r.MidX() * s, content.Y() + r.MidY() * s};
+}
+
+void ClickAt(gfx::Point root) {
+  // Away first: a move to where the pointer already is would never report a motion.
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "1", "1"}).exitStatus);
+  ASSERT_EQ(0,
+            RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(root.x)),
+                        std::to_string(static_cast<int>(root.y))})
+                .exitStatus);
+  ASSERT_EQ(0, RunProgram({"xdotool", "click", "1"}).exitStatus);
+}
+
+void ClickControl(appkit::Window* window, LWindow* owner, uint32_t id) {
+  appkit::View* view = owner->GetControlView(static_cast<int>(id));
+  ASSERT_NE(nullptr, view);
+  ClickAt(RootCentre(window, view, view->Bounds()));
+}
+
+void Screenshot(const std::string& name) {
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)}).exitStatus);
+}
+
+constexpr int kTextId = 10;
+constexpr int kInputId = 11;
+
+// A settings page with a label and a text input.
+class SettingsPage : public LPropertyPage {};
+
+void AddSettingsControls(LWindow* window, intptr_t, intptr_t, intptr_t) {
+  CreateStaticText(window, kTextId, "Folder to watch for new dictations:", LStaticTextFormat{}, 16,
+                   16, 280, 17);
+  CreateTextInput(window, kInputId, LEditFlags{}, 16, 40, 280);
+}
+
+// A wizard page with one line of text.
+class TextPage : public LWizardPage {
+ public:
+  explicit TextPage(std::string text) : text_(std::move(text)) {}
+  void OnInit() override {
+    CreateStaticText(this, kTextId, text_.c_str(), LStaticTextFormat{}, 24, 8, 360, 17);
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(X11SheetWizardTest, APropertySheetRendersItsTabsAndAClickOnATabSelectsIt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LPropertySheet sheet;
+  SettingsPage pages[3];
+  const char* labels[] = {"Incoming", "Playback", "Keyboard shortcuts"};
+  for (int i = 0; i < 3; ++i) {
+    LDialogGenData data;
+    data.Set(labels[i], 320, 90, &AddSettingsControls, 0);
+    sheet.AddPage(&pages[i], data, labels[i]);
+  }
+  int selectedAfterClick = -1;
+  WhileModal([&](appkit::Window* window) {
+    ASSERT_EQ(sheet.window.get(), window);
+    LPropertyTabViewImpl* tabs = sheet.tabView();
+    ClickAt(RootCentre(window, tabs, tabs->TabRect(1)));
+    EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == 1; }));
+    selectedAfterClick = tabs->getCurrentTab();
+    tarvel::test::RunLoopFor(300);
+    Screenshot("i41-sheet.png");
+    ClickControl(window, &sheet, kCommandOk);
+  });
+  EXPECT_TRUE(sheet.Create(nullptr, "Preferences", 0));
+  EXPECT_EQ(1, selectedAfterClick);
+  EXPECT_TRUE(pages[1].visited);
+  EXPECT_FALSE(pages[2].visited);
+}
+
+TEST(X11SheetWizardTest, AThreePageWizardRendersAndItsButtonsLeadToTheEnd) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LWizard wizard;
+  TextPage welcome("This assistant sets up your foot pedal.");
+  TextPage pedal("Press the left pedal now.");
+  TextPage done("The pedal is ready to use.");
+  wizard.AddPage(&welcome, "Welcome", "Setting up a foot pedal", 200, 90, false);
+  wizard.AddPage(&pedal, "Test the pedal", "Each pedal is tried once", 200, 90, true);
+  wizard.AddPage(&done, "Finished", "Nothing more to do", 200, 90, false);
+  std::vector<int> tabs;
+  WhileModal([&](appkit::Window* window) {
+    ASSERT_EQ(wizard.window.get(), window);
+    ClickControl(window, &wizard, kCommandOk);
+    EXPECT_TRUE(RunLoopUntil([&] { return wizard.tabView()->getCurrentTab() == 1; }));
+    tabs.push_back(wizard.tabView()->getCurrentTab());
+    tarvel::test::RunLoopFor(300);
+    Screenshot("i41-wizard.png");
+    ClickControl(window, &wizard, kCommandOk);
+    EXPECT_TRUE(RunLoopUntil([&] { return wizard.tabView()->getCurrentTab() == 2; }));
+    tabs.push_back(wizard.tabView()->getCurrentTab());
+    tarvel::test::RunLoopFor(100);
+    ClickControl(window, &wizard, kCommandFinish);
+  });
+  EXPECT_TRUE(wizard.Create(nullptr, "Foot pedal set-up"));
+  EXPECT_EQ((std::vector<int>{1, 2}), tabs);
+}
+
+}  // namespace

@@ -29,7 +29,8 @@ constexpr int kLabelId = 10;
 // shared by the pages of a sheet.
 class LoggingPage : public LPropertyPage {
  public:
-  LoggingPage(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  LoggingPage(std::string name, std::vector<std::string>* log)
+      : name_(std::move(name)), log_(log) {}
   void OnInit() override { log_->push_back("init " + name_); }
   void OnPageActivate() override { log_->push_back("activate " + name_); }
   void OnPageDeactivate() override { log_->push_back("deactivate " + name_); }

@@ -7,11 +7,11 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/commands/command_ids.h"
+#include "gui/window/dialog_gen_data.h"
+#include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard_page.h"
 #include "gui/wizard/wizard_page_view_item.h"
 #include "gui/wizard/wizard_tab_view.h"
-#include "gui/window/dialog_gen_data.h"
-#include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/window.h"
 
@@ -153,11 +153,9 @@ void LWizard::OnInit() {
   CreateOkButton(this, 0, 0, kCreatedButtonWidth, "Next");
   CreateCancelButton(this, 0, 0, kCreatedButtonWidth);
   CreateHelpButton(this, 0, 0);
-  CreatePushButton(this, kBack, "Back", 0, 0, kCreatedButtonWidth,
-                   kCreatedButtonHeight);
+  CreatePushButton(this, kBack, "Back", 0, 0, kCreatedButtonWidth, kCreatedButtonHeight);
   ShowControl(this, kBack, false);
-  CreatePushButton(this, kFinish, "Finish", 0, 0, kCreatedButtonWidth,
-                   kCreatedButtonHeight);
+  CreatePushButton(this, kFinish, "Finish", 0, 0, kCreatedButtonWidth, kCreatedButtonHeight);
   MakeDefaultPushButton(this, kFinish);
   LayoutButtons(0, 0, static_cast<int>(totalWidth), static_cast<int>(totalHeight));
 }
@@ -177,8 +175,7 @@ void LWizard::LayoutButtons(int x, int y, int w, int h) {
   const int right = left + room;
   const int minW = Round(kMinButtonCharWidths * cw);
   const int gap = Round(kButtonGapCharWidths * cw);
-  const int nextW =
-      std::max({GetButtonWidth(this, kNext), GetButtonWidth(this, kFinish), minW});
+  const int nextW = std::max({GetButtonWidth(this, kNext), GetButtonWidth(this, kFinish), minW});
   const int nextX = right - nextW;
   MoveControl(this, kNext, nextX, rowTop, nextW, b);
   MoveControl(this, kFinish, nextX, rowTop, nextW, b);

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "gui/controls/text_input.h"
+#include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard.h"
 #include "gui/wizard/wizard_page.h"
-#include "gui/window/window_content_view.h"
 #include "platform/graphics/font.h"
 
 namespace {
@@ -69,12 +69,11 @@ void LWizardPageViewItemImpl::initWizardPage() {
   const double cw = wizard->charWidthPixels, ch = wizard->charHeightPixels;
   const double width = page->GetView()->Frame().Width();
   const double lineHeight = Points(Round(1.17 * ch), scale);
-  title_->SetFrame(gfx::Rect(Points(Round(2.5 * cw), scale), Points(Round(0.5 * ch), scale), width,
-                             lineHeight));
-  subtitle_->SetFrame(gfx::Rect(Points(Round(5 * cw), scale), Points(Round(1.67 * ch), scale),
-                                width, lineHeight));
-  page->GetView()->SetFrameOrigin(
-      gfx::Point{0, static_cast<double>(static_cast<int>(Round(3.13 * ch) / scale +
-                                                         kPageTopGapPoints))});
+  title_->SetFrame(
+      gfx::Rect(Points(Round(2.5 * cw), scale), Points(Round(0.5 * ch), scale), width, lineHeight));
+  subtitle_->SetFrame(
+      gfx::Rect(Points(Round(5 * cw), scale), Points(Round(1.67 * ch), scale), width, lineHeight));
+  page->GetView()->SetFrameOrigin(gfx::Point{
+      0, static_cast<double>(static_cast<int>(Round(3.13 * ch) / scale + kPageTopGapPoints))});
   AddSubview(page->GetView()->shared_from_this());
 }

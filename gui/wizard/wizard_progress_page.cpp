@@ -5,8 +5,8 @@
 #include "gui/byid/control_access.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/messages/message_box.h"
-#include "gui/wizard/wizard.h"
 #include "gui/window/window_content_view.h"
+#include "gui/wizard/wizard.h"
 
 namespace {
 

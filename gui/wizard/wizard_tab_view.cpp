@@ -4,10 +4,10 @@
 
 #include "gui/byid/control_access.h"
 #include "gui/commands/command_ids.h"
+#include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard.h"
 #include "gui/wizard/wizard_page.h"
 #include "gui/wizard/wizard_page_view_item.h"
-#include "gui/window/window_content_view.h"
 
 namespace {
 
@@ -69,8 +69,9 @@ void LWizardTabViewImpl::TabViewWillSelectItem(appkit::TabView&, appkit::TabView
   const struct {
     uint32_t id;
     bool on;
-  } buttons[] = {
-      {kCommandBack, page->showBack}, {kCommandOk, page->showNext}, {kCommandFinish, page->showFinish}};
+  } buttons[] = {{kCommandBack, page->showBack},
+                 {kCommandOk, page->showNext},
+                 {kCommandFinish, page->showFinish}};
   for (const auto& button : buttons) {
     ShowControl(pWizard, static_cast<int>(button.id), button.on);
     EnableControl(pWizard, static_cast<int>(button.id), button.on);

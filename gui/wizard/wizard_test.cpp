@@ -13,11 +13,11 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/text_input.h"
+#include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard_page.h"
 #include "gui/wizard/wizard_page_view_item.h"
 #include "gui/wizard/wizard_progress_page.h"
 #include "gui/wizard/wizard_tab_view.h"
-#include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 
@@ -28,7 +28,8 @@ constexpr int kLabelId = 10;
 // A page that logs what the wizard does to it ("init B", "activate B", "ok? B").
 class LoggingPage : public LWizardPage {
  public:
-  LoggingPage(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  LoggingPage(std::string name, std::vector<std::string>* log)
+      : name_(std::move(name)), log_(log) {}
   void OnInit() override {
     CreateStaticText(this, kLabelId, name_.c_str(), LStaticTextFormat{}, 10, 10, 100, 17);
     log_->push_back("init " + name_);
@@ -56,8 +57,7 @@ class WizardTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const std::string name(1, static_cast<char>('A' + pages_.size()));
       pages_.push_back(std::make_unique<LoggingPage>(name, &log_));
-      wizard_.AddPage(pages_.back().get(), ("Title " + name).c_str(), "Subtitle", 200, 100,
-                      false);
+      wizard_.AddPage(pages_.back().get(), ("Title " + name).c_str(), "Subtitle", 200, 100, false);
     }
   }
   // Runs `action` inside the modal run, once the wizard's ready command selected the first page.

@@ -193,8 +193,7 @@ gfx::Rect TabView::TabRect(int index) const {
   }
   const gfx::Rect b = Bounds();
   const double width = TabViewItemAtIndex(index)->SizeOfLabel() + 2 * kTabLabelPadding;
-  return gfx::Rect(b.X() + (b.Width() - total) / 2 + before, b.Y() + kTopInset, width,
-                   kTabHeight);
+  return gfx::Rect(b.X() + (b.Width() - total) / 2 + before, b.Y() + kTopInset, width, kTabHeight);
 }
 
 void TabView::DrawRect(gfx::Canvas& canvas, const gfx::Rect& /*dirtyRect*/) {

@@ -19,9 +19,7 @@ enum class TabViewType : int { kTopTabsBezelBorder = 0, kNoTabsNoBorder = 6 };
 // Asked before the selection changes and told around the change. A refusal keeps the selection.
 class TabViewDelegate {
  public:
-  virtual bool TabViewShouldSelectItem(TabView& /*tabView*/, TabViewItem* /*item*/) {
-    return true;
-  }
+  virtual bool TabViewShouldSelectItem(TabView& /*tabView*/, TabViewItem* /*item*/) { return true; }
   virtual void TabViewWillSelectItem(TabView& /*tabView*/, TabViewItem* /*item*/) {}
   virtual void TabViewDidSelectItem(TabView& /*tabView*/, TabViewItem* /*item*/) {}
 

@@ -77,7 +77,8 @@ void ClickControl(appkit::Window* window, LWindow* owner, uint32_t id) {
 }
 
 void Screenshot(const std::string& name) {
-  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)}).exitStatus);
+  EXPECT_EQ(0,
+            RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)}).exitStatus);
 }
 
 constexpr int kTextId = 10;

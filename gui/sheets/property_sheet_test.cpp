@@ -20,6 +20,7 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/joined_log_for_testing.h"
 
 namespace {
 
@@ -75,12 +76,7 @@ class PropertySheetTest : public ::testing::Test {
   // Runs `action` inside the sheet's modal run.
   static void DuringModal(std::function<void()> action) { runloop::Main().Post(std::move(action)); }
   // The log entries since `from`, joined by ", ".
-  std::string LogSince(size_t from) const {
-    std::string joined;
-    for (size_t i = from; i < log_.size(); ++i)
-      joined += (joined.empty() ? "" : ", ") + log_[i];
-    return joined;
-  }
+  std::string LogSince(size_t from) const { return tarvel::test::JoinedLogSince(log_, from); }
 
   std::vector<std::string> log_;
   LPropertySheet sheet_;

@@ -20,6 +20,7 @@
 #include "gui/wizard/wizard_tab_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/joined_log_for_testing.h"
 
 namespace {
 
@@ -68,12 +69,7 @@ class WizardTest : public ::testing::Test {
     appkit::View* view = wizard_.GetControlView(static_cast<int>(id));
     return view && !view->IsHidden();
   }
-  std::string LogSince(size_t from) const {
-    std::string joined;
-    for (size_t i = from; i < log_.size(); ++i)
-      joined += (joined.empty() ? "" : ", ") + log_[i];
-    return joined;
-  }
+  std::string LogSince(size_t from) const { return tarvel::test::JoinedLogSince(log_, from); }
 
   std::vector<std::string> log_;
   LWizard wizard_;

@@ -28,12 +28,7 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-
-// Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the temp folder.
-std::string ScreenshotPath(const std::string& name) {
-  const char* dir = std::getenv("TARVEL_SCREENSHOT_DIR");
-  return dir ? std::string(dir) + "/" + name : tarvel::test::TempPath(name.c_str());
-}
+using tarvel::test::ScreenshotPath;
 
 // Runs `during` inside the next modal run, once its window is drawn, shown and focused.
 void WhileModal(std::function<void(appkit::Window*)> during) {
@@ -60,20 +55,17 @@ gfx::Point RootCentre(appkit::Window* window, appkit::View* view, const gfx::Rec
   return gfx::Point{content.X() + r.MidX() * s, content.Y() + r.MidY() * s};
 }
 
-void ClickAt(gfx::Point root) {
-  // Away first: a move to where the pointer already is would never report a motion.
+// Clicks at a root pixel, moving away first: a move to where the pointer already is would never
+// report a motion.
+void ClickAtRoot(gfx::Point root) {
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "1", "1"}).exitStatus);
-  ASSERT_EQ(0,
-            RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(root.x)),
-                        std::to_string(static_cast<int>(root.y))})
-                .exitStatus);
-  ASSERT_EQ(0, RunProgram({"xdotool", "click", "1"}).exitStatus);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(root.x, root.y));
 }
 
 void ClickControl(appkit::Window* window, LWindow* owner, uint32_t id) {
   appkit::View* view = owner->GetControlView(static_cast<int>(id));
   ASSERT_NE(nullptr, view);
-  ClickAt(RootCentre(window, view, view->Bounds()));
+  ClickAtRoot(RootCentre(window, view, view->Bounds()));
 }
 
 void Screenshot(const std::string& name) {
@@ -120,7 +112,7 @@ TEST(X11SheetWizardTest, APropertySheetRendersItsTabsAndAClickOnATabSelectsIt) {
   WhileModal([&](appkit::Window* window) {
     ASSERT_EQ(sheet.window.get(), window);
     LPropertyTabViewImpl* tabs = sheet.tabView();
-    ClickAt(RootCentre(window, tabs, tabs->TabRect(1)));
+    ClickAtRoot(RootCentre(window, tabs, tabs->TabRect(1)));
     EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == 1; }));
     selectedAfterClick = tabs->getCurrentTab();
     tarvel::test::RunLoopFor(300);

@@ -17,7 +17,11 @@ constexpr int kCancel = static_cast<int>(kCommandCancel);
 
 LWizardPage::LWizardPage() = default;
 
-LWizardPage::~LWizardPage() = default;
+LWizardPage::~LWizardPage() {
+  // The wizard's tab keeps the view item; it must not reach a deleted page.
+  if (viewItem_)
+    viewItem_->pWizardPage = nullptr;
+}
 
 void LWizardPage::GetPageRect(int rect[4]) {
   rect[0] = rect[1] = 0;

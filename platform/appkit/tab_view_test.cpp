@@ -14,7 +14,7 @@ namespace appkit {
 namespace {
 
 // Records what it is asked and told, as "should A", "will A", "did A".
-class RecordingDelegate : public TabViewDelegate {
+class RecordingTabViewDelegate : public TabViewDelegate {
  public:
   bool TabViewShouldSelectItem(TabView&, TabViewItem* item) override {
     events.push_back("should " + item->Label());
@@ -32,7 +32,7 @@ class RecordingDelegate : public TabViewDelegate {
   TabViewItem* selectedWhenTold = nullptr;
 };
 
-std::shared_ptr<TabViewItem> Item(const std::string& label) {
+std::shared_ptr<TabViewItem> MakeTabItem(const std::string& label) {
   auto item = std::make_shared<TabViewItem>(label + "-id");
   item->SetLabel(label);
   item->SetView(std::make_shared<View>());
@@ -45,12 +45,12 @@ class TabViewTest : public ::testing::Test {
     tabs_ = std::make_shared<TabView>(gfx::Rect(0, 0, 300, 200));
     tabs_->SetDelegate(&delegate_);
     for (const char* label : {"A", "B", "C"})
-      tabs_->AddTabViewItem(Item(label));
+      tabs_->AddTabViewItem(MakeTabItem(label));
   }
   std::string Selected() const {
     return tabs_->SelectedTabViewItem() ? tabs_->SelectedTabViewItem()->Label() : "none";
   }
-  RecordingDelegate delegate_;
+  RecordingTabViewDelegate delegate_;
   std::shared_ptr<TabView> tabs_;
 };
 
@@ -129,8 +129,8 @@ TEST(TabViewDrawingTest, TypeSixDrawsNoTabsAndNoBorder) {
   const gfx::Image empty = window->RenderContent();
   auto tabs = std::make_shared<TabView>(gfx::Rect(0, 0, 300, 200));
   window->ContentView()->AddSubview(tabs);
-  tabs->AddTabViewItem(Item("General"));
-  tabs->AddTabViewItem(Item("Advanced"));
+  tabs->AddTabViewItem(MakeTabItem("General"));
+  tabs->AddTabViewItem(MakeTabItem("Advanced"));
 
   // The pixels of the whole tab view that differ from the empty window (the items' views draw
   // nothing).

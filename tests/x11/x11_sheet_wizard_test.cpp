@@ -31,7 +31,7 @@ using tarvel::test::RunProgram;
 using tarvel::test::ScreenshotPath;
 
 // Runs `during` inside the next modal run, once its window is drawn, shown and focused.
-void WhileModal(std::function<void(appkit::Window*)> during) {
+void WhileSheetOrWizardRuns(std::function<void(appkit::Window*)> during) {
   runloop::Main().Post([during] {
     appkit::Window* modal = nullptr;
     EXPECT_TRUE(RunLoopUntil([&] {
@@ -45,7 +45,7 @@ void WhileModal(std::function<void(appkit::Window*)> during) {
 }
 
 // The root pixel of the centre of a rectangle of `view`.
-gfx::Point RootCentre(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
+gfx::Point RootCentreOfRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
   appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
   const double s = presenter.Screens().Scale();
   const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(window->ContentRect());
@@ -62,35 +62,35 @@ void ClickAtRoot(gfx::Point root) {
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(root.x, root.y));
 }
 
-void ClickControl(appkit::Window* window, LWindow* owner, uint32_t id) {
+void ClickControlOf(appkit::Window* window, LWindow* owner, uint32_t id) {
   appkit::View* view = owner->GetControlView(static_cast<int>(id));
   ASSERT_NE(nullptr, view);
-  ClickAtRoot(RootCentre(window, view, view->Bounds()));
+  ClickAtRoot(RootCentreOfRect(window, view, view->Bounds()));
 }
 
-void Screenshot(const std::string& name) {
+void SaveScreenshot(const std::string& name) {
   EXPECT_EQ(0,
             RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)}).exitStatus);
 }
 
-constexpr int kTextId = 10;
-constexpr int kInputId = 11;
+constexpr int kPageTextId = 10;
+constexpr int kPageInputId = 11;
 
 // A settings page with a label and a text input.
-class SettingsPage : public LPropertyPage {};
+class SheetSettingsPage : public LPropertyPage {};
 
-void AddSettingsControls(LWindow* window, intptr_t, intptr_t, intptr_t) {
-  CreateStaticText(window, kTextId, "Folder to watch for new dictations:", LStaticTextFormat{}, 16,
-                   16, 280, 17);
-  CreateTextInput(window, kInputId, LEditFlags{}, 16, 40, 280);
+void AddSheetPageControls(LWindow* window, intptr_t, intptr_t, intptr_t) {
+  CreateStaticText(window, kPageTextId, "Folder to watch for new dictations:", LStaticTextFormat{},
+                   16, 16, 280, 17);
+  CreateTextInput(window, kPageInputId, LEditFlags{}, 16, 40, 280);
 }
 
 // A wizard page with one line of text.
-class TextPage : public LWizardPage {
+class WizardTextPage : public LWizardPage {
  public:
-  explicit TextPage(std::string text) : text_(std::move(text)) {}
+  explicit WizardTextPage(std::string text) : text_(std::move(text)) {}
   void OnInit() override {
-    CreateStaticText(this, kTextId, text_.c_str(), LStaticTextFormat{}, 24, 8, 360, 17);
+    CreateStaticText(this, kPageTextId, text_.c_str(), LStaticTextFormat{}, 24, 8, 360, 17);
   }
 
  private:
@@ -101,23 +101,23 @@ TEST(X11SheetWizardTest, APropertySheetRendersItsTabsAndAClickOnATabSelectsIt) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   LPropertySheet sheet;
-  SettingsPage pages[3];
+  SheetSettingsPage pages[3];
   const char* labels[] = {"Incoming", "Playback", "Keyboard shortcuts"};
   for (int i = 0; i < 3; ++i) {
     LDialogGenData data;
-    data.Set(labels[i], 320, 90, &AddSettingsControls, 0);
+    data.Set(labels[i], 320, 90, &AddSheetPageControls, 0);
     sheet.AddPage(&pages[i], data, labels[i]);
   }
   int selectedAfterClick = -1;
-  WhileModal([&](appkit::Window* window) {
+  WhileSheetOrWizardRuns([&](appkit::Window* window) {
     ASSERT_EQ(sheet.window.get(), window);
     LPropertyTabViewImpl* tabs = sheet.tabView();
-    ClickAtRoot(RootCentre(window, tabs, tabs->TabRect(1)));
+    ClickAtRoot(RootCentreOfRect(window, tabs, tabs->TabRect(1)));
     EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == 1; }));
     selectedAfterClick = tabs->getCurrentTab();
     tarvel::test::RunLoopFor(300);
-    Screenshot("i41-sheet.png");
-    ClickControl(window, &sheet, kCommandOk);
+    SaveScreenshot("i41-sheet.png");
+    ClickControlOf(window, &sheet, kCommandOk);
   });
   EXPECT_TRUE(sheet.Create(nullptr, "Preferences", 0));
   EXPECT_EQ(1, selectedAfterClick);
@@ -129,25 +129,25 @@ TEST(X11SheetWizardTest, AThreePageWizardRendersAndItsButtonsLeadToTheEnd) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   LWizard wizard;
-  TextPage welcome("This assistant sets up your foot pedal.");
-  TextPage pedal("Press the left pedal now.");
-  TextPage done("The pedal is ready to use.");
+  WizardTextPage welcome("This assistant sets up your foot pedal.");
+  WizardTextPage pedal("Press the left pedal now.");
+  WizardTextPage done("The pedal is ready to use.");
   wizard.AddPage(&welcome, "Welcome", "Setting up a foot pedal", 200, 90, false);
   wizard.AddPage(&pedal, "Test the pedal", "Each pedal is tried once", 200, 90, true);
   wizard.AddPage(&done, "Finished", "Nothing more to do", 200, 90, false);
   std::vector<int> tabs;
-  WhileModal([&](appkit::Window* window) {
+  WhileSheetOrWizardRuns([&](appkit::Window* window) {
     ASSERT_EQ(wizard.window.get(), window);
-    ClickControl(window, &wizard, kCommandOk);
+    ClickControlOf(window, &wizard, kCommandOk);
     EXPECT_TRUE(RunLoopUntil([&] { return wizard.tabView()->getCurrentTab() == 1; }));
     tabs.push_back(wizard.tabView()->getCurrentTab());
     tarvel::test::RunLoopFor(300);
-    Screenshot("i41-wizard.png");
-    ClickControl(window, &wizard, kCommandOk);
+    SaveScreenshot("i41-wizard.png");
+    ClickControlOf(window, &wizard, kCommandOk);
     EXPECT_TRUE(RunLoopUntil([&] { return wizard.tabView()->getCurrentTab() == 2; }));
     tabs.push_back(wizard.tabView()->getCurrentTab());
     tarvel::test::RunLoopFor(100);
-    ClickControl(window, &wizard, kCommandFinish);
+    ClickControlOf(window, &wizard, kCommandFinish);
   });
   EXPECT_TRUE(wizard.Create(nullptr, "Foot pedal set-up"));
   EXPECT_EQ((std::vector<int>{1, 2}), tabs);

@@ -20,6 +20,7 @@
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/image_control.h"
 #include "gui/images/resource_image.h"
+#include "gui/tabs/tab_view_impl.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
@@ -423,5 +424,5 @@ void GetTabLabel(LMacWindow* window, int id, int index, char* buffer) {
   buffer[0] = '\0';
   LCocoaTabViewImpl* tabs = TabView(window, id);
   if (LCocoaTabViewItemImpl* item = tabs ? tabs->tabViewItemAtIndex(index) : nullptr)
-    CopyText(item->label, buffer);
+    CopyText(item->Label(), buffer);
 }

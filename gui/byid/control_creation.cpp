@@ -17,6 +17,7 @@
 #include "gui/controls/progress_bar.h"
 #include "gui/controls/radio_button_group.h"
 #include "gui/controls/text_input.h"
+#include "gui/tabs/tab_view_impl.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"

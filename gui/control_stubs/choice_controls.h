@@ -10,7 +10,7 @@
 #include "platform/graphics/image.h"
 
 // Stand-ins for the control library's choice and value controls (see README.md): the edit field
-// with arrows, the tab view, sliders, the scroll bar and the command-link button. Main thread only.
+// with arrows, sliders, the scroll bar and the command-link button. Main thread only.
 
 // An edit field with up-down arrows: its text part (id + 1) is a subview.
 class LCocoaInputUpDownImpl : public LCocoaViewBase {
@@ -36,44 +36,6 @@ class LCocoaInputUpDownImpl : public LCocoaViewBase {
   std::shared_ptr<appkit::View> text_;
   bool readOnly_ = false;
   double min_ = 0, max_ = 100, step_ = 1, value_ = 0;
-};
-
-class LCocoaTabViewImpl;
-
-// One page of a tab view; its view holds the page's controls.
-class LCocoaTabViewItemImpl : public LTabPageState {
- public:
-  // The page view is owned by the tab view (its subview); the page holds this item.
-  LCocoaTabViewItemImpl(LCocoaTabViewImpl* tabView, appkit::View* view)
-      : tabView_(tabView), view_(view) {}
-  bool IsPageSelected() const override;
-  appkit::View* view() const { return view_; }
-  std::string label;
-
- private:
-  LCocoaTabViewImpl* tabView_;
-  appkit::View* view_;
-};
-
-// A tab view: pages with labels, one selected (only its view is shown).
-class LCocoaTabViewImpl : public LCocoaViewBase {
- public:
-  LCocoaTabViewImpl(const gfx::Rect& frame, int controlId, LMacWindow* window);
-  const char* ClassName() const override { return "LCocoaTabViewImpl"; }
-  // Adds a page whose view holds its controls; the first page is selected.
-  void addTab(const char* label, std::shared_ptr<appkit::View> page);
-  // A page with an empty view at the index (appended beyond the end).
-  void insertTab(const char* label, int index);
-  void removeTab(int index);
-  // Selects a page; an index at or past the end selects the last; nothing without pages.
-  void selectTab(int index);
-  int getCurrentTab() const { return current_; }
-  int count() const { return static_cast<int>(items_.size()); }
-  LCocoaTabViewItemImpl* tabViewItemAtIndex(int index) const;
-
- private:
-  std::vector<std::shared_ptr<LCocoaTabViewItemImpl>> items_;
-  int current_ = -1;
 };
 
 // A slider with a value between its minimum and maximum; vertical when taller than wide. Its

@@ -41,6 +41,8 @@ class LModalSession : public LWaitInterface {
   void End();
   bool IsDone() const { return done_; }
   void SetDone() { done_ = true; }
+  // Not done again (an object whose done flag is its owner's cancel flag clears it).
+  void ClearDone() { done_ = false; }
 
   // One pass of the session; true when done.
   bool Poll();

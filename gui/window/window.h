@@ -12,6 +12,7 @@ class View;
 }
 struct LDialogGenData;
 struct LPaintControlViewOptions;
+class LPropertyPage;
 class LResizable;
 
 // The standard bottom band of a dialog: margin below the row and row height, in character
@@ -90,6 +91,19 @@ class LWindow : public LMacWindow {
                    int minWidth,
                    int minHeight);
   const std::string& Name() const { return name_; }
+
+  // --- Pages inside an owner window (a property sheet, a wizard); defined in gui/sheets.
+  using LMacWindow::SetOwnerWindow;
+  // Builds the page from its template inside `owner`: its view, its controls (the template's
+  // init), its size in pixels laid out and in points kept in the page; OnInit and UpdateUI run.
+  static void CreateAsPage(LPropertyPage* page, const LDialogGenData& data, LWindow* owner);
+  // Routes the window's upward commands (its help, for one) to `owner` (null: none).
+  static void SetOwnerWindow(LWindow* window, LWindow* owner);
+  // Places a control from a pixel rectangle of the window's content (below its toolbar strip).
+  static void SetControlFrame(LWindow* window, appkit::View* control, int x, int y, int w, int h);
+  // Sizes the native window's content to w x h pixels (0 counts as 1), keeping its top-left
+  // corner on a screen; out of full screen first, or applied when full screen ends.
+  static void SetFrameFullScreenAware(LWindow* window, int w, int h, bool animate);
 
   // Whether a view of this window (or the window) counts as visible for UpdateUI.
   bool IsVisible() const { return IsWindowVisible(); }

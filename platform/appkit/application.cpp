@@ -262,8 +262,14 @@ int Application::RunModalSession(ModalSession session) {
   APPKIT_CHECK_MAIN_THREAD();
   if (!session)
     return kModalResponseAbort;
-  if (!session->stopped)
+  if (!session->stopped) {
     runloop::Main().RunFor(0, /*returnAfterSource=*/false);
+    // What ran may have ended the session (a Cancel button ending a wait): it is gone then.
+    if (std::none_of(modal_.begin(), modal_.end(), [session](const std::unique_ptr<ModalEntry>& e) {
+          return e.get() == session;
+        }))
+      return kModalResponseStop;
+  }
   return session->stopped ? session->code : kModalResponseContinue;
 }
 

@@ -140,6 +140,12 @@ TEST_F(ModalTest, ModalSessionsRunOnePassAtATime) {
   EXPECT_EQ(app_.RunModalSession(session), 7);
   app_.EndModalSession(session);
   EXPECT_EQ(app_.ModalWindow(), nullptr);
+
+  // A pass that ends its own session (a Cancel button ending a wait) answers stop.
+  session = app_.BeginModalSession(dialog.window.get());
+  runloop::Main().Post([&] { app_.EndModalSession(session); });
+  EXPECT_EQ(app_.RunModalSession(session), kModalResponseStop);
+  EXPECT_EQ(app_.ModalDepth(), 0);
 }
 
 TEST_F(ModalTest, TerminateEndsModalRunsAndRun) {

@@ -189,6 +189,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void ToggleFullScreen();
   bool IsInFullScreen() const { return (styleMask_ & kWindowStyleFullScreen) != 0; }
   bool IsTogglingFullScreen() const { return toggling_; }
+  // The frame the window takes when it leaves full screen (instead of the one it had before).
+  void SetFrameOnExitingFullScreen(const gfx::Rect& frame) { frameBeforeFullScreen_ = frame; }
   uint64_t OcclusionState() const { return occlusionState_; }
   // Another window covers this one completely (the back end reports it; tests set it).
   void SetOccluded(bool occluded);

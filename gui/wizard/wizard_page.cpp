@@ -1,0 +1,129 @@
+#include "gui/wizard/wizard_page.h"
+
+#include "gui/byid/control_access.h"
+#include "gui/commands/command_delivery.h"
+#include "gui/commands/command_ids.h"
+#include "gui/wizard/wizard.h"
+#include "gui/wizard/wizard_page_view_item.h"
+
+namespace {
+
+constexpr int kBack = static_cast<int>(kCommandBack);
+constexpr int kNext = static_cast<int>(kCommandOk);
+constexpr int kFinish = static_cast<int>(kCommandFinish);
+constexpr int kCancel = static_cast<int>(kCommandCancel);
+
+}  // namespace
+
+LWizardPage::LWizardPage() = default;
+
+LWizardPage::~LWizardPage() {
+  // The wizard's tab keeps the view item; it must not reach a deleted page.
+  if (viewItem_)
+    viewItem_->pWizardPage = nullptr;
+}
+
+void LWizardPage::GetPageRect(int rect[4]) {
+  rect[0] = rect[1] = 0;
+  GetClientSizePixels(&rect[2], &rect[3]);
+}
+
+bool LWizardPage::WizardLive() const {
+  return wizard && wizard->IsLive();
+}
+
+void LWizardPage::Relayout() {
+  wizard->LayoutButtons(0, 0, static_cast<int>(wizard->totalWidth),
+                        static_cast<int>(wizard->totalHeight));
+}
+
+void LWizardPage::Close() {
+  if (WizardLive())
+    PostCommandToWindow(wizard, kCommandCancel);
+}
+
+void LWizardPage::OnHelp(uint32_t command) {
+  LMacWindow::OnHelp(command);
+}
+
+void LWizardPage::EnableBack(bool on) {
+  if (!WizardLive())
+    return;
+  EnableControl(wizard, kBack, on);
+  EnableControl(wizard, kNext, true);
+}
+
+void LWizardPage::EnableBackAndNext(bool on) {
+  if (!WizardLive())
+    return;
+  EnableControl(wizard, kBack, true);
+  EnableControl(wizard, kNext, on);
+}
+
+void LWizardPage::ShowNext(bool on) {
+  if (!WizardLive())
+    return;
+  ShowControl(wizard, kNext, on);
+  Relayout();
+}
+
+void LWizardPage::ShowFinish(bool on) {
+  if (!WizardLive())
+    return;
+  ShowControl(wizard, kFinish, on);
+  Relayout();
+}
+
+void LWizardPage::ShowCancel(bool on) {
+  if (!WizardLive())
+    return;
+  ShowControl(wizard, kCancel, on);
+  Relayout();
+}
+
+void LWizardPage::ShowFinishOnly() {
+  if (!WizardLive())
+    return;
+  ShowControl(wizard, kFinish, true);
+  EnableControl(wizard, kFinish, true);
+  ShowControl(wizard, kBack, false);
+  ShowControl(wizard, kNext, false);
+  Relayout();
+}
+
+void LWizardPage::ShowButtonsDisabled() {
+  if (!WizardLive())
+    return;
+  const struct {
+    int id;
+    bool shown;
+  } buttons[] = {{kBack, showBack}, {kNext, showNext}, {kFinish, showFinish}};
+  for (const auto& button : buttons) {
+    ShowControl(wizard, button.id, button.shown);
+    if (button.shown)
+      EnableControl(wizard, button.id, false);
+  }
+  Relayout();
+}
+
+void LWizardPage::OnDefaultButton() {
+  if (!WizardLive())
+    return;
+  if (showNext)
+    wizard->Next();
+  else if (showFinish)
+    wizard->Finish();
+}
+
+void LWizardPage::MakeViewItem() {
+  viewItem_ = std::make_shared<LWizardPageViewItemImpl>(this);
+}
+
+void LWizardPage::CreateViewItem(const LDialogGenData& data, bool help) {
+  showHelp = help;
+  templateCopy = std::make_unique<LDialogGenData>(data);
+  width = static_cast<int>(data.width);
+  height = static_cast<int>(data.height);
+  MakeViewItem();
+  showBack = showNext = true;
+}

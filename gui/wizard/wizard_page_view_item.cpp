@@ -1,0 +1,79 @@
+#include "gui/wizard/wizard_page_view_item.h"
+
+#include <algorithm>
+
+#include "gui/controls/text_input.h"
+#include "gui/window/window_content_view.h"
+#include "gui/wizard/wizard.h"
+#include "gui/wizard/wizard_page.h"
+#include "platform/graphics/font.h"
+
+namespace {
+
+int Round(double value) {
+  return static_cast<int>(value + 0.5);
+}
+
+// Pixels to points, truncated.
+double Points(int pixels, double scale) {
+  return static_cast<int>(pixels / scale);
+}
+
+// Below the title and subtitle the page starts this many points lower still.
+constexpr double kPageTopGapPoints = 16;
+
+}  // namespace
+
+LWizardPageViewItemImpl::LWizardPageViewItemImpl(LWizardPage* page)
+    : pWizardPage(page),
+      title_(std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), page, "")),
+      subtitle_(std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), page, "")) {
+  SetFlipped(true);
+  title_->SetFont(gfx::Font::BoldSystemFont(gfx::kSystemFontSize));
+  subtitle_->SetFont(gfx::Font::SystemFont(gfx::kSmallSystemFontSize));
+  AddSubview(title_);
+  AddSubview(subtitle_);
+}
+
+void LWizardPageViewItemImpl::setTitle(const char* utf8) {
+  title_->setStaticText(utf8);
+}
+
+void LWizardPageViewItemImpl::setSubtitle(const char* utf8) {
+  subtitle_->setStaticText(utf8);
+}
+
+void LWizardPageViewItemImpl::initWizardPage() {
+  LWizardPage* page = pWizardPage;
+  LWizard* wizard = page ? page->wizard : nullptr;
+  if (!wizard)
+    return;
+  if (page->GetView() && page->GetView()->Superview() && !page->closing)
+    return;
+  const double scale = wizard->BackingScale();
+  if (page->templateCopy) {
+    LWindow::CreateAsPage(page, *page->templateCopy, wizard);
+  } else {
+    page->sheet = wizard;
+    if (!page->CreatePageView(wizard))
+      return;
+    page->GetView()->SetFrameSize(gfx::Size{page->width / scale, page->height / scale});
+    page->ArrangeControls(0, 0, page->width, page->height);
+    page->OnInit();
+    page->shown = true;
+    page->ArrangeControls(0, 0, page->width, page->height);
+    page->UpdateUI();
+  }
+  if (!page->GetView())
+    return;
+  const double cw = wizard->charWidthPixels, ch = wizard->charHeightPixels;
+  const double width = page->GetView()->Frame().Width();
+  const double lineHeight = Points(Round(1.17 * ch), scale);
+  title_->SetFrame(
+      gfx::Rect(Points(Round(2.5 * cw), scale), Points(Round(0.5 * ch), scale), width, lineHeight));
+  subtitle_->SetFrame(
+      gfx::Rect(Points(Round(5 * cw), scale), Points(Round(1.67 * ch), scale), width, lineHeight));
+  page->GetView()->SetFrameOrigin(gfx::Point{
+      0, static_cast<double>(static_cast<int>(Round(3.13 * ch) / scale + kPageTopGapPoints))});
+  AddSubview(page->GetView()->shared_from_this());
+}

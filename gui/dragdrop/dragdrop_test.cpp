@@ -163,28 +163,35 @@ TEST(FlavorRegistryTest, IdsOfNames) {
 
 TEST_F(DragDropTest, DragToAnotherWindowReachesOnDropAndTellsTheSource) {
   const uint32_t clip = FlavorIdForName(kClipType);
-  RecordingSource source(&from_);
-  Starter starter(source, {{clip, std::string("hello\0world", 11)}});
-  starter.Attach(fromView_.get());
-  fromView_->setDragSource(&source);
   RecordingTarget target(&to_, clip, {clip});
   toView_->setDropTarget(&target);
   toView_->RegisterForDraggedTypes({kClipType});
+  // The drag source on the pressed view, or on the window's content view above it (which then
+  // owns the drag).
+  for (const bool onContentView : {false, true}) {
+    LCocoaViewBase* sourceView = onContentView ? from_.GetView() : fromView_.get();
+    RecordingSource source(&from_);
+    Starter starter(source, {{clip, std::string("hello\0world", 11)}});
+    starter.Attach(fromView_.get());
+    sourceView->setDragSource(&source);
+    target.flavors.clear();
 
-  DragToDestination(30, 40);
-  EXPECT_TRUE(starter.started);
-  EXPECT_EQ(std::vector<uint32_t>{clip}, target.flavors);
-  EXPECT_EQ(std::string("hello\0world", 11), target.bytes);
-  EXPECT_EQ(30, target.dropPoint.x);  // the window view's pixels from its top-left
-  EXPECT_EQ(40, target.dropPoint.y);
-  EXPECT_FALSE(target.overs.empty());
-  EXPECT_EQ(kFlavorNone, target.AcceptedFlavor());  // reset when the drag ended
-  EXPECT_EQ(std::vector<appkit::DragOperation>{appkit::kDragOperationCopy}, source.ended);
-  EXPECT_EQ(nullptr, source.Session());
-  // The drag took the release; the press it began with still ends for the handler.
-  EXPECT_EQ(1, starter.ups);
-  EXPECT_EQ(nullptr, LCocoaViewBase::draggedView());
-  starter.Detach();
+    DragToDestination(30, 40);
+    EXPECT_TRUE(starter.started);
+    EXPECT_EQ(std::vector<uint32_t>{clip}, target.flavors);
+    EXPECT_EQ(std::string("hello\0world", 11), target.bytes);
+    EXPECT_EQ(30, target.dropPoint.x);  // the window view's pixels from its top-left
+    EXPECT_EQ(40, target.dropPoint.y);
+    EXPECT_FALSE(target.overs.empty());
+    EXPECT_EQ(kFlavorNone, target.AcceptedFlavor());  // reset when the drag ended
+    EXPECT_EQ(std::vector<appkit::DragOperation>{appkit::kDragOperationCopy}, source.ended);
+    EXPECT_EQ(nullptr, source.Session());
+    // The drag took the release; the press it began with ends for the view that had it.
+    EXPECT_EQ(onContentView ? 0 : 1, starter.ups);
+    EXPECT_EQ(onContentView ? from_.GetView() : nullptr, LCocoaViewBase::draggedView());
+    starter.Detach();
+    sourceView->setDragSource(nullptr);
+  }
 }
 
 TEST_F(DragDropTest, RefusedDragsDropNothingAndKeepNoPaths) {

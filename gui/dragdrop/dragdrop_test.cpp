@@ -24,6 +24,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/drag_recorders_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
@@ -31,7 +32,10 @@ namespace {
 using appkit::AlertAnswer;
 using appkit::FilePanelAnswer;
 using appkit::ScriptedAnswers;
+using tarvel::test::DragStarter;
+using tarvel::test::RecordingDragSource;
 using tarvel::test::RecordingWindow;
+
 using Strings = std::vector<std::string>;
 
 constexpr char kClipType[] = "com.example.clip";
@@ -59,29 +63,6 @@ class RecordingTarget : public LDropTarget {
   std::string bytes;
   Strings files;
   gfx::Point dropPoint;
-};
-
-class RecordingSource : public LDragSource {
- public:
-  using LDragSource::LDragSource;
-  void OnDragEnd(appkit::DragOperation operation) override { ended.push_back(operation); }
-  std::vector<appkit::DragOperation> ended;
-};
-
-// Begins a drag of its items on the first move with the button down.
-class Starter : public LMouseHandler {
- public:
-  Starter(LDragSource& source, std::vector<LDragSource::Item> items)
-      : source_(source), items_(std::move(items)) {}
-  void OnMouseMove(int32_t, int32_t) override {
-    if (!started)
-      started = source_.StartDrag(items_);
-  }
-  void OnLButtonUp(int32_t, int32_t) override { ++ups; }
-  LDragSource& source_;
-  std::vector<LDragSource::Item> items_;
-  bool started = false;
-  int ups = 0;
 };
 
 class FileDrops : public LDragDropHandler {
@@ -170,8 +151,8 @@ TEST_F(DragDropTest, DragToAnotherWindowReachesOnDropAndTellsTheSource) {
   // owns the drag).
   for (const bool onContentView : {false, true}) {
     LCocoaViewBase* sourceView = onContentView ? from_.GetView() : fromView_.get();
-    RecordingSource source(&from_);
-    Starter starter(source, {{clip, std::string("hello\0world", 11)}});
+    RecordingDragSource source(&from_);
+    DragStarter starter(source, {{clip, std::string("hello\0world", 11)}});
     starter.Attach(fromView_.get());
     sourceView->setDragSource(&source);
     target.flavors.clear();
@@ -205,8 +186,8 @@ TEST_F(DragDropTest, RefusedDragsDropNothingAndKeepNoPaths) {
       {"another flavour accepted", {FlavorIdForName(kClipType)}, kFlavorFiles},
   };
   for (const Case& c : cases) {
-    RecordingSource source(&from_);
-    Starter starter(source, {{kFlavorFiles, file}});
+    RecordingDragSource source(&from_);
+    DragStarter starter(source, {{kFlavorFiles, file}});
     starter.Attach(fromView_.get());
     fromView_->setDragSource(&source);
     RecordingTarget target(&to_, c.format, c.accepts);

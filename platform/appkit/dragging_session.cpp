@@ -96,6 +96,14 @@ bool DraggingSession::RouteEvent(const Event& event) {
   const bool release = event.Type() == EventType::kLeftMouseUp ||
                        event.Type() == EventType::kRightMouseUp ||
                        event.Type() == EventType::kOtherMouseUp;
+  const bool press = event.Type() == EventType::kLeftMouseDown ||
+                     event.Type() == EventType::kRightMouseDown ||
+                     event.Type() == EventType::kOtherMouseDown;
+  if (press) {
+    // The release went where we could not see it: that drag is over, the press is a new one.
+    session->End(kDragOperationNone);
+    return false;
+  }
   if (!drag && !release)
     return false;
   Window* window = event.GetWindow();

@@ -44,7 +44,8 @@ class DraggingSession {
   // The running drag; null when none.
   static DraggingSession* Current();
   static void SetExternalTarget(ExternalDragTarget* target);
-  // Called for every event the application dispatches: true when the running drag took it.
+  // Called for every event the application dispatches: true when the running drag took it (its
+  // drags and the release). A press ends a drag whose release never came, as refused.
   static bool RouteEvent(const Event& event);
 
   DraggingSource* Source() const { return source_; }

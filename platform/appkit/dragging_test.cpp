@@ -42,6 +42,7 @@ class SourceView : public View, public DraggingSource {
     session = BeginDraggingSession({{first, Bounds(), nullptr}, {second, Bounds(), nullptr}}, event,
                                    this);
   }
+  void MouseDown(const Event&) override { ++downs; }
   void MouseUp(const Event&) override { ++ups; }
   DragOperation SourceOperationMaskForDraggingContext(DraggingSession&, DraggingContext) override {
     return kDragOperationCopy | kDragOperationMove;
@@ -52,6 +53,7 @@ class SourceView : public View, public DraggingSource {
   std::shared_ptr<Provider> provider = std::make_shared<Provider>();
   std::shared_ptr<DraggingSession> session;
   std::vector<DragOperation> ended;
+  int downs = 0;
   int drags = 0;
   int ups = 0;
 };
@@ -178,6 +180,19 @@ TEST_F(DraggingTest, LeavingTheDestinationExitsItAndTheDropGoesWhereTheButtonIsR
   runloop::Main().RunUntilIdle();
   EXPECT_EQ((std::vector<std::string>{"entered", "exited"}), destination_->calls);
   EXPECT_EQ((std::vector<DragOperation>{kDragOperationNone}), source_->ended);
+}
+
+TEST_F(DraggingTest, APressEndsADragWhoseReleaseNeverCame) {
+  destination_->RegisterForDraggedTypes({kRowType});
+  PostMouseDown(*from_, {50, 50});
+  PostMouseDrag(*from_, {60, 50});
+  PostMouseDrag(*from_, {450, 100});
+  PostMouseDown(*from_, {50, 50});
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(nullptr, DraggingSession::Current());
+  EXPECT_EQ((std::vector<std::string>{"entered", "exited"}), destination_->calls);
+  EXPECT_EQ((std::vector<DragOperation>{kDragOperationNone}), source_->ended);
+  EXPECT_EQ(2, source_->downs);  // the second press is a press again
 }
 
 TEST(PasteboardItemsTest, NamedPasteboardsItemsAndPasteLocation) {

@@ -57,7 +57,8 @@ class Pasteboard {
   bool HoldsForeignContents() const;
 
   int64_t ChangeCount() const;
-  // Empties the pasteboard for new contents; returns the new change count.
+  // Empties the pasteboard (items and paste location) for new contents; returns the new change
+  // count.
   int64_t ClearContents();
   // Stores data of a type (replacing earlier data of that type).
   void SetData(const std::string& type, std::string bytes);

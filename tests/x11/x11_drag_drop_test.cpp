@@ -16,6 +16,7 @@
 #include "platform/appkit/pasteboard.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"
+#include "tests/support/drag_recorders_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -25,6 +26,8 @@
 
 namespace {
 
+using tarvel::test::DragStarter;
+using tarvel::test::RecordingDragSource;
 using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
@@ -159,26 +162,6 @@ class FileTarget : public LDropTarget {
   Strings files;
 };
 
-class Source : public LDragSource {
- public:
-  using LDragSource::LDragSource;
-  void OnDragEnd(appkit::DragOperation operation) override { ended.push_back(operation); }
-  std::vector<appkit::DragOperation> ended;
-};
-
-class Starter : public LMouseHandler {
- public:
-  explicit Starter(LDragSource& source) : source_(source) {}
-  void OnLButtonDown(int32_t, int32_t) override { down = true; }
-  void OnMouseMove(int32_t, int32_t) override {
-    if (down && !started)
-      started = source_.StartDrag({{kFlavorFiles, appkit::FileUrlFromPath("/tmp/out put.wav")}});
-  }
-  LDragSource& source_;
-  bool down = false;
-  bool started = false;
-};
-
 class X11DragDropTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -241,8 +224,8 @@ TEST_F(X11DragDropTest, FilesFromAnotherClientArriveAsAPathList) {
 }
 
 TEST_F(X11DragDropTest, DragOutOfOurWindowReachesAnotherClientAsAUriList) {
-  Source source(&window_);
-  Starter starter(source);
+  RecordingDragSource source(&window_);
+  DragStarter starter(source, {{kFlavorFiles, appkit::FileUrlFromPath("/tmp/out put.wav")}});
   starter.Attach(view_.get());
   view_->setDragSource(&source);
   peer_.MakeWindow(true, 100, 100);

@@ -21,6 +21,7 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/file_url.h"
 #include "platform/appkit/pasteboard.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -240,6 +241,28 @@ TEST_F(DragDropTest, OtherApplicationsFilesNeedTheFileFormatOrAHandler) {
     toView_->setDragDropHandler(nullptr);
     toView_->setDropTarget(nullptr);
   }
+}
+
+TEST(DropPointTest, WindowViewPixelsAtEachScaleAndNoneWithoutAWindow) {
+  for (const double scale : {1.0, 2.0}) {
+    appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, scale}});
+    RecordingWindow window;
+    window.CreateNativeWindow(static_cast<int>(300 * scale), static_cast<int>(200 * scale),
+                              appkit::kWindowStyleTitled, false, nullptr);
+    appkit::DraggingInfo info(window.window.get(),
+                              appkit::WindowPointFromTopLeft(*window.window, {30, 40}),
+                              &appkit::Pasteboard::WithName(appkit::kPasteboardNameDrag), nullptr,
+                              appkit::kDragOperationCopy, 1);
+    const gfx::Point point = LDropTarget(&window, kFlavorFiles).GetDropPoint(info);
+    EXPECT_EQ(30 * scale, point.x);
+    EXPECT_EQ(40 * scale, point.y);
+    const gfx::Point none = LDropTarget(nullptr, kFlavorFiles).GetDropPoint(info);
+    EXPECT_EQ(0, none.x);
+    EXPECT_EQ(0, none.y);
+    window.Destroy();
+    runloop::Main().RunUntilIdle();
+  }
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
 }
 
 // Promises one file per name: asked for its URL, it writes the file into the paste location.

@@ -60,6 +60,9 @@ LCocoaViewBase::~LCocoaViewBase() {
     keyHandler_->Detach();
   mouseHandler_ = nullptr;
   keyHandler_ = nullptr;
+  dragSource_ = nullptr;
+  dropTarget_ = nullptr;
+  dragDropHandler_ = nullptr;
   llibWindow_ = nullptr;
   if (gDraggedView == this)
     gDraggedView = nullptr;
@@ -73,6 +76,10 @@ void LCocoaViewBase::GetLWindowText(char* buffer, size_t size) const {
 
 LCocoaViewBase* LCocoaViewBase::draggedView() {
   return gDraggedView;
+}
+
+void LCocoaViewBase::ClearDraggedView() {
+  gDraggedView = nullptr;
 }
 
 LMouseHandler* LCocoaViewBase::ActiveMouseHandler() const {
@@ -257,6 +264,17 @@ bool LCocoaViewBase::MouseDraggedCommon(const appkit::Event& event) {
     return false;
   mouseDragging_ = true;
   gDraggedView = this;
+  // A view without a drag source drags for its window's content view when that one has one.
+  if (!dragSource_) {
+    for (appkit::View* up = Superview(); up; up = up->Superview()) {
+      LCocoaViewBase* base = ViewBaseOf(up);
+      if (!base || !base->llibWindow() || base->llibWindow()->GetView() != base)
+        continue;
+      if (base->dragSource())
+        gDraggedView = base;
+      break;
+    }
+  }
   if (handler->ConvertPoint(event, &x, &y))
     handler->OnMouseMove(x, y);
   return false;

@@ -4,12 +4,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/appkit/dragging.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/view.h"
 
 namespace appkit {
 class TrackingArea;
 }
+class LDragDropHandler;
+class LDragSource;
+class LDropTarget;
 class LMacWindow;
 class LMouseHandler;
 class LKeyHandler;
@@ -20,7 +24,15 @@ class LPaintControlEvents;
 // its mouse and key handlers (not owned), in device pixels with y from the top and in the
 // toolkit's key codes; it is flipped. Its virtual operations are the view-side operations that
 // control views override; ViewBaseOf reaches them from a plain appkit::View. Main thread only.
-class LCocoaViewBase : public appkit::View {
+//
+// Drags: with a drag source set the view offers copy and move and, when a drag it began ends,
+// clears the source's session and finishes the press the drag took; with a drop target it hands
+// drags from this application, and files from others when the target's format is the file
+// flavour, to the target; a drag-drop handler (set on a window's view) receives other
+// applications' file drops.
+class LCocoaViewBase : public appkit::View,
+                       public appkit::DraggingSource,
+                       public appkit::DraggingDestination {
  public:
   LCocoaViewBase(const gfx::Rect& frame, LMacWindow* llibWindow);
   ~LCocoaViewBase() override;
@@ -44,6 +56,13 @@ class LCocoaViewBase : public appkit::View {
   void setKeyHandler(LKeyHandler* handler);
   // The view that owns the current mouse drag, or null.
   static LCocoaViewBase* draggedView();
+  LDragSource* dragSource() const { return dragSource_; }
+  void setDragSource(LDragSource* source) { dragSource_ = source; }
+  LDropTarget* dropTarget() const { return dropTarget_; }
+  void setDropTarget(LDropTarget* target) { dropTarget_ = target; }
+  LDragDropHandler* dragDropHandler() const { return dragDropHandler_; }
+  // Registers the view for file URLs and promised files; null unregisters every type.
+  void setDragDropHandler(LDragDropHandler* handler);
 
   // Key handling of the view: true when the key was taken. Key equivalents of text controls and
   // the native window come here before the platform's own handling.
@@ -67,6 +86,21 @@ class LCocoaViewBase : public appkit::View {
   void KeyUp(const appkit::Event& event) override;
   void FlagsChanged(const appkit::Event& event) override;
   void UpdateTrackingAreas() override;
+
+  // Dragging source and destination (the drag from this view, drags over it).
+  appkit::DragOperation SourceOperationMaskForDraggingContext(
+      appkit::DraggingSession& session,
+      appkit::DraggingContext context) override;
+  void DraggingSessionEndedAtPoint(appkit::DraggingSession& session,
+                                   gfx::Point screenPoint,
+                                   appkit::DragOperation operation) override;
+  appkit::DraggingDestination* AsDraggingDestination() override { return this; }
+  appkit::DragOperation DraggingEntered(appkit::DraggingInfo& info) override;
+  appkit::DragOperation DraggingUpdated(appkit::DraggingInfo& info) override;
+  void DraggingExited(appkit::DraggingInfo& info) override;
+  void DraggingEnded(appkit::DraggingInfo& info) override;
+  bool PrepareForDragOperation(appkit::DraggingInfo& info) override;
+  bool PerformDragOperation(appkit::DraggingInfo& info) override;
 
   // Whether this is a paint control's view, and its paint control (null before it is bound): its
   // keys go to the paint control instead of a key handler.
@@ -95,6 +129,9 @@ class LCocoaViewBase : public appkit::View {
   // reports.
   void EnteredOrExited(bool entered, const appkit::Event* event);
   bool ModalWindowElsewhere() const;
+  static void ClearDraggedView();
+  // Whether the drop target takes the drag: one from this application, or files.
+  bool TargetTakes(const appkit::DraggingInfo& info) const;
 
   LMacWindow* llibWindow_;
   LMouseHandler* mouseHandler_ = nullptr;
@@ -104,6 +141,9 @@ class LCocoaViewBase : public appkit::View {
   bool mouseIn_ = false;
   bool mouseDragging_ = false;
   bool opaque_ = false;
+  LDragSource* dragSource_ = nullptr;
+  LDropTarget* dropTarget_ = nullptr;
+  LDragDropHandler* dragDropHandler_ = nullptr;
 };
 
 // The view as a toolkit view base, or null for a plain appkit view.

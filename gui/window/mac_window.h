@@ -13,6 +13,7 @@ class Window;
 
 class LClickableAreaHandler;
 class LCocoaWindowContentView;
+class LDragDropHandler;
 class LMacWindowManager;
 class LScrollView;
 class LResizable;
@@ -177,6 +178,10 @@ class LMacWindow : public LWindowBase {
   // The window visibility test: attached, not hidden, on screen, every enclosing tab page
   // selected.
   bool IsWindowVisible() const;
+  // Files dropped on the window's view from other applications go to the handler
+  // (gui/dragdrop/window_drag_drop.cpp); Clear stops that.
+  void SetDragDropHandler(LDragDropHandler* handler);
+  void ClearDragDropHandler();
 
   // Makes the control's current frame a clickable area of the window (defined in gui/areas): a
   // click there posts `clickCommand`, entering it posts `hoverCommand` (0: none). Areas added

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/appkit/dragging_session.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/notification_center.h"
@@ -381,6 +382,11 @@ void Application::SendEvent(const Event& incoming) {
   std::optional<Event> outer = std::move(current_);
   current_ = event;
   TrackPointer(event);
+  // A running drag takes the pointer's drags and the release that ends it.
+  if (DraggingSession::RouteEvent(event)) {
+    current_ = std::move(outer);
+    return;
+  }
   switch (event.Type()) {
     case EventType::kKeyDown: {
       Window* window = event.GetWindow() ? event.GetWindow() : keyWindow_;

@@ -1,10 +1,39 @@
 #include "platform/appkit/pasteboard.h"
 
+#include <map>
+
 namespace appkit {
 
 Pasteboard& Pasteboard::General() {
   static Pasteboard* const general = new Pasteboard();
   return *general;
+}
+
+Pasteboard& Pasteboard::WithName(const std::string& name) {
+  if (name == kPasteboardNameGeneral)
+    return General();
+  static std::mutex mutex;
+  static auto* const named = new std::map<std::string, std::unique_ptr<Pasteboard>>();
+  std::lock_guard<std::mutex> hold(mutex);
+  std::unique_ptr<Pasteboard>& slot = (*named)[name];
+  if (!slot)
+    slot = std::make_unique<Pasteboard>(name);
+  return *slot;
+}
+
+PasteboardItem& Pasteboard::FirstItem() {
+  if (items_.empty()) {
+    items_.push_back(std::make_shared<PasteboardItem>());
+    items_.back()->pasteboard_ = this;
+  }
+  return *items_.front();
+}
+
+std::shared_ptr<PasteboardItem> Pasteboard::ItemWithType(const std::string& type) const {
+  for (const auto& item : items_)
+    if (item->HasType(type))
+      return item;
+  return nullptr;
 }
 
 int64_t Pasteboard::ChangeCount() const {
@@ -19,7 +48,7 @@ void Pasteboard::SetBridge(PasteboardBridge* bridge) {
 
 int64_t Pasteboard::ForeignContentsChanged() {
   std::lock_guard<std::mutex> hold(mutex_);
-  data_.clear();
+  items_.clear();
   foreign_ = true;
   return ++changeCount_;
 }
@@ -34,7 +63,8 @@ int64_t Pasteboard::ClearContents() {
   int64_t count;
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    data_.clear();
+    items_.clear();
+    pasteLocation_.clear();
     foreign_ = false;
     count = ++changeCount_;
     bridge = bridge_;
@@ -52,13 +82,7 @@ void Pasteboard::SetData(const std::string& type, std::string bytes) {
     foreign_ = false;
     count = changeCount_;
     bridge = bridge_;
-    auto it = data_.begin();
-    while (it != data_.end() && it->first != type)
-      ++it;
-    if (it != data_.end())
-      it->second = std::move(bytes);
-    else
-      data_.emplace_back(type, std::move(bytes));
+    FirstItem().SetData(type, std::move(bytes));
   }
   if (bridge)
     bridge->ContentsChanged(count);
@@ -66,17 +90,16 @@ void Pasteboard::SetData(const std::string& type, std::string bytes) {
 
 std::optional<std::string> Pasteboard::DataForType(const std::string& type) const {
   PasteboardBridge* bridge;
+  std::shared_ptr<PasteboardItem> item;
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (!foreign_ || !bridge_) {
-      for (const auto& entry : data_)
-        if (entry.first == type)
-          return entry.second;
-      return std::nullopt;
-    }
-    bridge = bridge_;
+    bridge = foreign_ ? bridge_ : nullptr;
+    if (!bridge)
+      item = ItemWithType(type);
   }
-  return bridge->ReadForeign(type);
+  if (bridge)
+    return bridge->ReadForeign(type);
+  return item ? item->DataForType(type) : std::nullopt;
 }
 
 std::vector<std::string> Pasteboard::Types() const {
@@ -89,10 +112,39 @@ std::vector<std::string> Pasteboard::Types() const {
   if (bridge)
     return bridge->ForeignTypes();
   std::lock_guard<std::mutex> hold(mutex_);
-  std::vector<std::string> types;
-  for (const auto& entry : data_)
-    types.push_back(entry.first);
-  return types;
+  return items_.empty() ? std::vector<std::string>() : items_.front()->Types();
+}
+
+void Pasteboard::WriteObjects(const std::vector<std::shared_ptr<PasteboardItem>>& items) {
+  PasteboardBridge* bridge;
+  int64_t count;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    foreign_ = false;
+    count = changeCount_;
+    bridge = bridge_;
+    for (const auto& item : items) {
+      item->pasteboard_ = this;
+      items_.push_back(item);
+    }
+  }
+  if (bridge)
+    bridge->ContentsChanged(count);
+}
+
+std::vector<std::shared_ptr<PasteboardItem>> Pasteboard::PasteboardItems() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return items_;
+}
+
+void Pasteboard::SetPasteLocation(std::string folder) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  pasteLocation_ = std::move(folder);
+}
+
+std::string Pasteboard::PasteLocation() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return pasteLocation_;
 }
 
 }  // namespace appkit

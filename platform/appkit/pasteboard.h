@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/appkit/pasteboard_item.h"
 
 namespace appkit {
 
@@ -13,6 +16,12 @@ constexpr char kPasteboardTypeString[] = "public.utf8-plain-text";
 constexpr char kPasteboardTypeUtf16PlainText[] = "public.utf16-plain-text";
 constexpr char kPasteboardTypeTraditionalMacPlainText[] = "com.apple.traditional-mac-plain-text";
 constexpr char kPasteboardTypeFileUrl[] = "public.file-url";
+// A file that the source writes into the paste location when the data is asked for (its URL).
+constexpr char kPasteboardTypePromisedFileUrl[] = "com.apple.pasteboard.promised-file-url";
+
+// Names of the process's pasteboards.
+constexpr char kPasteboardNameGeneral[] = "general";
+constexpr char kPasteboardNameDrag[] = "drag";
 
 // The window system's shared clipboard behind the general pasteboard (the X11 back end's
 // CLIPBOARD selection). Called on any thread, never under the pasteboard's lock.
@@ -26,13 +35,19 @@ class PasteboardBridge {
   virtual std::vector<std::string> ForeignTypes() = 0;
 };
 
-// The general pasteboard of the process: one item with data in several types and a change count
-// that grows with every ClearContents. Headless it lives in the process; with a bridge, the
-// contents that another application put on the shared clipboard are read through the bridge.
-// Any thread (one lock).
+// A pasteboard of the process: items with data in several types and a change count that grows
+// with every ClearContents. The general one is the clipboard; the drag pasteboard carries the
+// items of a drag. Headless it lives in the process; with a bridge, the contents that another
+// application put on the shared clipboard are read through the bridge. The single-item calls
+// (SetData, DataForType, Types) work on the first item. Any thread (one lock).
 class Pasteboard {
  public:
+  explicit Pasteboard(std::string name = kPasteboardNameGeneral) : name_(std::move(name)) {}
+
   static Pasteboard& General();
+  // The pasteboard of the name, made on first use; it lives as long as the process.
+  static Pasteboard& WithName(const std::string& name);
+  const std::string& Name() const { return name_; }
 
   // Connects the shared clipboard (once, before other threads use the pasteboard).
   void SetBridge(PasteboardBridge* bridge);
@@ -42,7 +57,8 @@ class Pasteboard {
   bool HoldsForeignContents() const;
 
   int64_t ChangeCount() const;
-  // Empties the pasteboard for new contents; returns the new change count.
+  // Empties the pasteboard (items and paste location) for new contents; returns the new change
+  // count.
   int64_t ClearContents();
   // Stores data of a type (replacing earlier data of that type).
   void SetData(const std::string& type, std::string bytes);
@@ -53,15 +69,31 @@ class Pasteboard {
   std::optional<std::string> StringForType(const std::string& type = kPasteboardTypeString) const {
     return DataForType(type);
   }
-  // The types present, in the order they were first set.
+  // The types of the first item, in the order they were first set.
   std::vector<std::string> Types() const;
 
+  // Appends items after ClearContents (a drag of several files: one item each).
+  void WriteObjects(const std::vector<std::shared_ptr<PasteboardItem>>& items);
+  // The items written since the last ClearContents (none while another application's contents
+  // are read through the bridge).
+  std::vector<std::shared_ptr<PasteboardItem>> PasteboardItems() const;
+  // The folder into which promised files are to be written; empty until set.
+  void SetPasteLocation(std::string folder);
+  std::string PasteLocation() const;
+
  private:
+  // The first item, made when there is none (under the lock).
+  PasteboardItem& FirstItem();
+  // The first item that offers the type (under the lock).
+  std::shared_ptr<PasteboardItem> ItemWithType(const std::string& type) const;
+
+  const std::string name_;
   mutable std::mutex mutex_;
   PasteboardBridge* bridge_ = nullptr;
   bool foreign_ = false;
   int64_t changeCount_ = 0;
-  std::vector<std::pair<std::string, std::string>> data_;
+  std::vector<std::shared_ptr<PasteboardItem>> items_;
+  std::string pasteLocation_;
 };
 
 }  // namespace appkit

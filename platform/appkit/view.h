@@ -20,6 +20,10 @@ namespace appkit {
 
 class Control;
 class Cursor;
+class DraggingDestination;
+class DraggingSession;
+class DraggingSource;
+struct DraggingItem;
 class UndoManager;
 class Window;
 
@@ -202,6 +206,20 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual bool WantsUpdateLayer() const { return false; }
   virtual void UpdateLayer() {}
 
+  // --- Drag and drop (dragging.h). A view that takes drops answers AsDraggingDestination and
+  // registers the pasteboard types it takes; drags carrying none of them pass it by.
+  virtual DraggingDestination* AsDraggingDestination() { return nullptr; }
+  void RegisterForDraggedTypes(const std::vector<std::string>& types);
+  void UnregisterDraggedTypes() { draggedTypes_.clear(); }
+  const std::vector<std::string>& RegisteredDraggedTypes() const { return draggedTypes_; }
+  // Begins a drag of the items from this view at the event (a press or drag of the button): the
+  // drag pasteboard gets the items and the drag follows the pointer until the button is released
+  // (dragging_session.h). Null while another drag runs, without items, or for an event that is
+  // not a press or drag of a button.
+  std::shared_ptr<DraggingSession> BeginDraggingSession(std::vector<DraggingItem> items,
+                                                        const Event& event,
+                                                        DraggingSource* source);
+
  private:
   friend class Window;
   void InsertSubview(std::shared_ptr<View> view, size_t index);
@@ -232,6 +250,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool postsFrameChanged_ = true;
   bool postsBoundsChanged_ = true;
   std::unique_ptr<Layer> layer_;
+  std::vector<std::string> draggedTypes_;
 };
 
 }  // namespace appkit

@@ -51,6 +51,8 @@ bool X11Presenter::Connect() {
   screens_->Start();
   keyboard_->Start();
   clipboard_->Start();
+  dnd_ = std::make_unique<X11Dnd>(*this);
+  dnd_->Start();
   Presenter::Install(this);
   // Windows that exist already are shown from now on.
   for (Window* window : Application::Shared().Windows())
@@ -70,6 +72,8 @@ X11Window* X11Presenter::ForXWindow(::Window xid) const {
 
 void X11Presenter::Register(X11Window& window) {
   byXId_[window.XId()] = &window;
+  if (dnd_)
+    dnd_->WindowCreated(window.XId());
   restackWanted_ = true;
 }
 

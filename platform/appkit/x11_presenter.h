@@ -10,6 +10,7 @@
 #include "platform/appkit/x11_clipboard.h"
 #include "platform/appkit/x11_connection.h"
 #include "platform/appkit/x11_cursors.h"
+#include "platform/appkit/x11_dnd.h"
 #include "platform/appkit/x11_input.h"
 #include "platform/appkit/x11_keyboard.h"
 #include "platform/appkit/x11_screens.h"
@@ -36,6 +37,7 @@ class X11Presenter : public Presenter {
   X11Keyboard& Keyboard() { return *keyboard_; }
   X11Cursors& Cursors() { return *cursors_; }
   X11Clipboard& Clipboard() { return *clipboard_; }
+  X11Dnd& Dnd() { return *dnd_; }
 
   // The X window of a model window; 0 when it has none (yet). For tests and diagnostics.
   ::Window XWindowOf(const Window& window) const;
@@ -70,6 +72,7 @@ class X11Presenter : public Presenter {
   std::unique_ptr<X11Cursors> cursors_;
   std::unique_ptr<X11Clipboard> clipboard_;
   std::unique_ptr<X11Input> input_;
+  std::unique_ptr<X11Dnd> dnd_;
   // By model window number; the objects live until their model window is destroyed.
   std::map<int, std::unique_ptr<X11Window>> windows_;
   std::map<::Window, X11Window*> byXId_;

@@ -1,0 +1,127 @@
+#include "gui/dragdrop/file_move_job.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+namespace {
+
+constexpr int kPassIntervalMs = 1000;
+
+// `name` in `folder`, with "_1", "_2" ... before the extension while that name exists.
+std::string UniqueTarget(const std::string& folder, const std::string& name) {
+  const std::string plain = folder + "/" + name;
+  if (access(plain.c_str(), F_OK) != 0)
+    return plain;
+  const size_t dot = name.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0;
+  const std::string stem = hasExtension ? name.substr(0, dot) : name;
+  const std::string extension = hasExtension ? name.substr(dot) : std::string();
+  for (unsigned counter = 1;; ++counter) {
+    std::string candidate = folder + "/" + stem + "_" + std::to_string(counter) + extension;
+    if (access(candidate.c_str(), F_OK) != 0)
+      return candidate;
+  }
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+}
+
+}  // namespace
+
+void FileMoveJob::Init(std::vector<std::string>* out,
+                       const std::string& sourceFolder,
+                       size_t expectedCount,
+                       const std::string& targetFolder) {
+  out_ = out;
+  source_ = sourceFolder;
+  expected_ = expectedCount;
+  target_ = targetFolder;
+}
+
+void FileMoveJob::Pass() {
+  DIR* dir = opendir(source_.c_str());
+  if (!dir)
+    return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..")
+      continue;
+    const std::string path = source_ + "/" + name;
+    if (std::find(seen_.begin(), seen_.end(), path) != seen_.end())
+      continue;
+    // A file its writer still holds locked is not complete yet.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    const bool complete = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    close(fd);
+    if (!complete)
+      continue;
+    seen_.push_back(path);
+    SetStatusText(name.c_str(), 1);
+  }
+  closedir(dir);
+}
+
+bool FileMoveJob::MoveFiles() {
+  SetStatusText("Moving files...", 0);
+  bool allMoved = true;
+  for (const std::string& path : seen_) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string target = UniqueTarget(target_, name);
+    if (target != target_ + "/" + name)
+      ErrorPrintf("\"%s\" already exists in the target folder. It will be renamed to \"%s\"",
+                  name.c_str(), target.substr(target.rfind('/') + 1).c_str());
+    bool moved = rename(path.c_str(), target.c_str()) == 0;
+    if (!moved && errno == EXDEV) {
+      std::error_code error;
+      moved = std::filesystem::copy_file(path, target, error) && !error;
+      if (moved)
+        unlink(path.c_str());
+    }
+    if (!moved) {
+      ErrorPrintf("Failed to move \"%s\" to \"%s\"", path.c_str(), target.c_str());
+      allMoved = false;
+      continue;
+    }
+    out_->push_back(target);
+  }
+  return allMoved;
+}
+
+int FileMoveJob::Operation() {
+  seen_.clear();
+  SetStatusText("Waiting for files to be copied...", 0);
+  for (;;) {
+    if (IsCancelled()) {
+      RemoveFolder(source_);
+      return kResultCancelled;
+    }
+    // Our sources write each promised file whole before the job starts, and a file still held
+    // locked by its writer is not counted: the expected number present is the end of the wait.
+    Pass();
+    if (seen_.size() >= expected_)
+      break;
+    if (seen_.size() >= 2)
+      SetProgress(static_cast<double>(seen_.size() - 1) / static_cast<double>(expected_));
+    if (Sleep(kPassIntervalMs)) {
+      RemoveFolder(source_);
+      return kResultCancelled;
+    }
+  }
+  if (target_.empty()) {
+    out_->insert(out_->end(), seen_.begin(), seen_.end());
+    return kResultDone;
+  }
+  const bool allMoved = MoveFiles();
+  RemoveFolder(source_);
+  return allMoved ? kResultDone : kResultFailed;
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/dragging.h"
+#include "platform/appkit/dragging_session.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/file_url.h"
+#include "platform/appkit/pasteboard.h"
+#include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+
+namespace appkit {
+namespace {
+
+constexpr char kRowType[] = "com.example.row";
+
+class Provider : public PasteboardItemDataProvider {
+ public:
+  void ProvideDataForType(Pasteboard*, PasteboardItem& item, const std::string& type) override {
+    ++asked;
+    item.SetData(type, "late");
+  }
+  int asked = 0;
+};
+
+// Begins a drag of two items on its first drag event; records what the source learns.
+class SourceView : public View, public DraggingSource {
+ public:
+  using View::View;
+  void MouseDragged(const Event& event) override {
+    ++drags;
+    if (session)
+      return;
+    auto first = std::make_shared<PasteboardItem>();
+    first->SetData(kRowType, "row 1");
+    auto second = std::make_shared<PasteboardItem>();
+    second->SetDataProvider(provider, {kRowType});
+    session = BeginDraggingSession({{first, Bounds(), nullptr}, {second, Bounds(), nullptr}}, event,
+                                   this);
+  }
+  void MouseDown(const Event&) override { ++downs; }
+  void MouseUp(const Event&) override { ++ups; }
+  DragOperation SourceOperationMaskForDraggingContext(DraggingSession&, DraggingContext) override {
+    return kDragOperationCopy | kDragOperationMove;
+  }
+  void DraggingSessionEndedAtPoint(DraggingSession&, gfx::Point, DragOperation op) override {
+    ended.push_back(op);
+  }
+  std::shared_ptr<Provider> provider = std::make_shared<Provider>();
+  std::shared_ptr<DraggingSession> session;
+  std::vector<DragOperation> ended;
+  int downs = 0;
+  int drags = 0;
+  int ups = 0;
+};
+
+class DestinationView : public View, public DraggingDestination {
+ public:
+  using View::View;
+  DraggingDestination* AsDraggingDestination() override { return this; }
+  DragOperation DraggingEntered(DraggingInfo& info) override {
+    calls.push_back("entered");
+    fromUs = info.GetDraggingSource() != nullptr;
+    return answer;
+  }
+  DragOperation DraggingUpdated(DraggingInfo&) override {
+    calls.push_back("updated");
+    return answer;
+  }
+  void DraggingExited(DraggingInfo&) override { calls.push_back("exited"); }
+  bool PerformDragOperation(DraggingInfo& info) override {
+    calls.push_back("perform");
+    for (const auto& item : info.DraggingItems())
+      data.push_back(item->DataForType(kRowType).value_or("?"));
+    return true;
+  }
+  void DraggingEnded(DraggingInfo&) override { calls.push_back("ended"); }
+  DragOperation answer = kDragOperationCopy;
+  std::vector<std::string> calls;
+  std::vector<std::string> data;
+  bool fromUs = false;
+};
+
+class DraggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clock_ = runloop::Main().UseVirtualClockForTesting();
+    from_ = std::make_shared<Window>(gfx::Rect(0, 500, 200, 200), kWindowStyleTitled);
+    to_ = std::make_shared<Window>(gfx::Rect(400, 500, 200, 200), kWindowStyleTitled);
+    source_ = std::make_shared<SourceView>(gfx::Rect(0, 0, 200, 200));
+    destination_ = std::make_shared<DestinationView>(gfx::Rect(0, 0, 200, 200));
+    from_->ContentView()->AddSubview(source_);
+    to_->ContentView()->AddSubview(destination_);
+    from_->OrderFront();
+    to_->OrderFront();
+  }
+  void TearDown() override {
+    from_->Close();
+    to_->Close();
+  }
+
+  // Presses in the source, drags within it and then to `target` (the source window's base
+  // coordinates), and releases there.
+  void DragTo(gfx::Point target) {
+    PostMouseDown(*from_, {50, 50});
+    PostMouseDrag(*from_, {60, 50});
+    PostMouseDrag(*from_, target);
+    runloop::Main().RunUntilIdle();
+    PostMouseUp(*from_, target);
+    runloop::Main().RunUntilIdle();
+  }
+
+  ScopedRestore clock_;
+  std::shared_ptr<Window> from_, to_;
+  std::shared_ptr<SourceView> source_;
+  std::shared_ptr<DestinationView> destination_;
+};
+
+TEST_F(DraggingTest, DropOnAnotherWindowCarriesEveryItemAndTellsTheSource) {
+  destination_->RegisterForDraggedTypes({kRowType});
+  const gfx::Point overDestination{450, 100};  // 400 points to the right: the other window
+  DragTo(overDestination);
+
+  // The release moves the drag once more before it drops.
+  EXPECT_EQ((std::vector<std::string>{"entered", "updated", "perform", "ended"}),
+            destination_->calls);
+  EXPECT_EQ((std::vector<std::string>{"row 1", "late"}), destination_->data);
+  EXPECT_EQ(1, source_->provider->asked);
+  EXPECT_TRUE(destination_->fromUs);
+  EXPECT_EQ((std::vector<DragOperation>{kDragOperationCopy}), source_->ended);
+  // The drag took the pointer: the source view saw its first drag only, and no release.
+  EXPECT_EQ(1, source_->drags);
+  EXPECT_EQ(0, source_->ups);
+  EXPECT_EQ(nullptr, DraggingSession::Current());
+  EXPECT_EQ(2u, Pasteboard::WithName(kPasteboardNameDrag).PasteboardItems().size());
+}
+
+TEST_F(DraggingTest, RefusedOrUnregisteredDropsPerformNothing) {
+  struct Case {
+    bool registered;
+    DragOperation answer;
+    gfx::Point releaseAt;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {true, kDragOperationNone, {450, 100}, {"entered", "updated", "exited"}},  // refused
+      {true, kDragOperationLink, {450, 100}, {"entered", "updated", "exited"}},  // not allowed
+      {false, kDragOperationCopy, {450, 100}, {}},                               // wrong type
+      {true, kDragOperationCopy, {300, 100}, {}},  // between the windows
+  };
+  for (const Case& c : cases) {
+    destination_->UnregisterDraggedTypes();
+    if (c.registered)
+      destination_->RegisterForDraggedTypes({kRowType});
+    destination_->answer = c.answer;
+    destination_->calls.clear();
+    source_->ended.clear();
+    source_->session.reset();
+    DragTo(c.releaseAt);
+    EXPECT_EQ(c.calls, destination_->calls) << c.releaseAt.x;
+    EXPECT_EQ((std::vector<DragOperation>{kDragOperationNone}), source_->ended);
+    EXPECT_TRUE(destination_->data.empty());
+  }
+}
+
+TEST_F(DraggingTest, LeavingTheDestinationExitsItAndTheDropGoesWhereTheButtonIsReleased) {
+  destination_->RegisterForDraggedTypes({kRowType});
+  PostMouseDown(*from_, {50, 50});
+  PostMouseDrag(*from_, {60, 50});
+  PostMouseDrag(*from_, {450, 100});
+  PostMouseDrag(*from_, {100, 100});  // back over the source window
+  runloop::Main().RunUntilIdle();
+  ASSERT_NE(nullptr, DraggingSession::Current());
+  EXPECT_EQ(nullptr, DraggingSession::Current()->CurrentDestination());
+  PostMouseUp(*from_, {100, 100});
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ((std::vector<std::string>{"entered", "exited"}), destination_->calls);
+  EXPECT_EQ((std::vector<DragOperation>{kDragOperationNone}), source_->ended);
+}
+
+TEST_F(DraggingTest, APressEndsADragWhoseReleaseNeverCame) {
+  destination_->RegisterForDraggedTypes({kRowType});
+  PostMouseDown(*from_, {50, 50});
+  PostMouseDrag(*from_, {60, 50});
+  PostMouseDrag(*from_, {450, 100});
+  PostMouseDown(*from_, {50, 50});
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(nullptr, DraggingSession::Current());
+  EXPECT_EQ((std::vector<std::string>{"entered", "exited"}), destination_->calls);
+  EXPECT_EQ((std::vector<DragOperation>{kDragOperationNone}), source_->ended);
+  EXPECT_EQ(2, source_->downs);  // the second press is a press again
+}
+
+TEST(PasteboardItemsTest, NamedPasteboardsItemsAndPasteLocation) {
+  Pasteboard& drag = Pasteboard::WithName("test drag");
+  EXPECT_EQ(&drag, &Pasteboard::WithName("test drag"));
+  EXPECT_EQ(&Pasteboard::General(), &Pasteboard::WithName(kPasteboardNameGeneral));
+  EXPECT_EQ("test drag", drag.Name());
+
+  auto provider = std::make_shared<Provider>();
+  auto item = std::make_shared<PasteboardItem>();
+  item->SetData("a", "1");
+  item->SetDataProvider(provider, {"b"});
+  (void)drag.ClearContents();
+  drag.SetPasteLocation("/tmp/x");
+  drag.WriteObjects({item, std::make_shared<PasteboardItem>()});
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), drag.Types());
+  EXPECT_EQ(0, provider->asked);
+  EXPECT_EQ("late", drag.DataForType("b"));
+  EXPECT_EQ("late", item->DataForType("b"));
+  EXPECT_EQ(1, provider->asked);  // kept once given
+  EXPECT_EQ(std::nullopt, drag.DataForType("c"));
+  EXPECT_EQ("/tmp/x", drag.PasteLocation());
+
+  (void)drag.ClearContents();
+  EXPECT_TRUE(drag.PasteboardItems().empty());
+  EXPECT_EQ("", drag.PasteLocation());
+}
+
+TEST(FileUrlTest, PathsAndUrls) {
+  EXPECT_EQ("file:///tmp/a%20b/%C3%A9.wav", FileUrlFromPath("/tmp/a b/\xC3\xA9.wav"));
+  struct Case {
+    const char* url;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"file:///tmp/a%20b/%c3%a9.wav", "/tmp/a b/\xC3\xA9.wav"},
+      {"file://localhost/x", "/x"},
+      {"file://elsewhere.example/x", std::nullopt},
+      {"http://localhost/x", std::nullopt},
+      {"file:///bad%2", std::nullopt},
+      {"file:///nul%00", std::nullopt},
+      {"file://", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.path, PathFromFileUrl(c.url)) << c.url;
+}
+
+}  // namespace
+}  // namespace appkit

@@ -410,7 +410,8 @@ void Reader::Text(char32_t c) {
     c = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (c - 0xDC00);
   }
   highSurrogate_ = 0;
-  if (c == 0)
+  // Of the control characters only tabs and paragraph ends are text.
+  if (c < 0x20 && c != '\t' && c != '\n')
     return;
   text_.Append(EncodeUtf8(c), Attributes());
   if (c == '\n')

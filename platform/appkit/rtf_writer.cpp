@@ -45,7 +45,7 @@ void AppendEscaped(std::string* out, std::string_view text) {
     if (c == '\\' || c == '{' || c == '}') {
       out->push_back('\\');
       out->push_back(static_cast<char>(c));
-    } else if (c == '\n' || c == 0x2029) {
+    } else if (c == '\n') {
       out->append("\\par\n");
     } else if (c == '\r') {
       if (i < text.size() && text[i] == '\n')
@@ -119,15 +119,11 @@ std::string WriteRtf(const gfx::AttributedString& text, const gfx::Font& baseFon
       if (paragraphStart)
         body += ParagraphControls(a.paragraph);
       body += "{" + controls + " ";
-      size_t end = rest.find_first_of("\n\r");
-      size_t separator = rest.find("\xE2\x80\xA9");
-      end = std::min(end, separator);
-      const size_t take =
-          end == std::string_view::npos
-              ? rest.size()
-              : end + (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2
-                       : rest[end] == '\xE2'                                               ? 3
-                                                                                           : 1);
+      const size_t end = rest.find_first_of("\n\r");
+      size_t take = end == std::string_view::npos ? rest.size() : end + 1;
+      if (end != std::string_view::npos && rest[end] == '\r' && take < rest.size() &&
+          rest[take] == '\n')
+        ++take;
       AppendEscaped(&body, rest.substr(0, take));
       body += "}";
       paragraphStart = end != std::string_view::npos;

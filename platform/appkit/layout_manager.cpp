@@ -221,10 +221,12 @@ std::vector<gfx::Rect> LayoutManager::EnclosingRects(TextRange16 range) {
       continue;
     const double x0 = range.location <= line.characters.location ? line.usedRect.X()
                                                                  : CaretRect(range.location).X();
-    // A range that runs on past the line takes the rest of the line.
-    const double x1 = range.End() >= line.characters.End()
-                          ? std::min(right, std::max(line.usedRect.MaxX(), UsedRect().MaxX()))
-                          : CaretRect(range.End()).X();
+    // A range that runs on past the line (or takes its break) takes the rest of the line.
+    const bool runsOn =
+        range.End() > line.characters.End() ||
+        (range.End() == line.characters.End() && line.characters.End() < storage_->Length());
+    const double x1 = runsOn ? std::min(right, std::max(line.usedRect.MaxX(), UsedRect().MaxX()))
+                             : CaretRect(range.End()).X();
     rects.push_back(
         gfx::Rect(std::min(x0, x1), line.rect.Y(), std::abs(x1 - x0), line.rect.Height()));
   }

@@ -15,7 +15,7 @@
 namespace appkit {
 namespace {
 
-gfx::TextAttributes Bold() {
+gfx::TextAttributes BoldRun() {
   gfx::TextAttributes a;
   a.font = gfx::Font::SystemFont(13).WithTraits(gfx::kBoldFontTrait);
   return a;
@@ -170,7 +170,7 @@ TEST_F(TextViewTest, ClicksPlaceTheCaretAndSelectWordsAndParagraphs) {
 
 TEST_F(TextViewTest, CopyAndPasteCarryRichTextAsRtf) {
   view_->SetAttributedString(gfx::AttributedString("plain "));
-  view_->Storage().ReplaceCharacters(TextRange16{6, 0}, "bold", Bold());
+  view_->Storage().ReplaceCharacters(TextRange16{6, 0}, "bold", BoldRun());
   view_->SetSelectedRange(TextRange16{0, 10});
   view_->Copy();
   ASSERT_TRUE(Pasteboard::General().DataForType(kPasteboardTypeRtf).has_value());
@@ -226,7 +226,7 @@ TEST(RtfTest, WhatIsWrittenIsReadBack) {
   struck.background = gfx::Color::FromRgba8(0, 0, 255);
   text.Append("Caf\xC3\xA9 {x} \\ \xF0\x9F\x98\x80\n", italicRed);
   text.Append("tab\there", struck);
-  text.Append(" bold", Bold());
+  text.Append(" bold", BoldRun());
   gfx::AttributedString back;
   ASSERT_TRUE(ReadRtf(WriteRtf(text, base), base, &back));
   ASSERT_EQ(back.Text(), text.Text());

@@ -75,9 +75,9 @@ TEST_F(OperationsTest, EditViewTextIsCutToTheCallersSizeAndRangesAreBytesThatRou
   EXPECT_EQ(GetTextLength(w_, kEdit), 11);
   EXPECT_EQ(GetTextUtf8Length(w_, kEdit), 13);
   int start = -1, end = -1;
-  SetCaret(w_, kEdit, 2);  // no selection before: a caret
+  SetCaret(w_, kEdit, 3);  // no selection before: a caret (after "hé")
   GetSelectedRange(w_, kEdit, &start, &end);
-  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({2, 2}));
+  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({3, 3}));
   SetSelectedRange(w_, kEdit, 1, 3);  // "é"
   GetSelectedRange(w_, kEdit, &start, &end);
   EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({1, 3}));

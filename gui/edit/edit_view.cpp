@@ -13,6 +13,7 @@
 #include "gui/byid/command_keys.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "gui/text_editing/text_input_field_editor.h"
 #include "gui/views/key_equivalents.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/cursor.h"
@@ -25,9 +26,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
 
-const LAssociationKey kEditFocusKey{"edit focus command"};
 const LAssociationKey kEditFocusLostKey{"edit focus-lost command"};
-const LAssociationKey kEditClickKey{"edit click command"};
 const LAssociationKey kEditDoubleClickKey{"edit double-click command"};
 
 namespace {
@@ -359,7 +358,7 @@ bool LCocoaEditViewImpl::BecomeFirstResponder() {
     else
       savedSelectionValid_ = false;
   }
-  SendCommandFor(&kEditFocusKey);
+  SendCommandFor(&kFieldEditorFocusCommandKey);
   return appkit::TextView::BecomeFirstResponder();
 }
 
@@ -386,7 +385,7 @@ void LCocoaEditViewImpl::MouseDown(const appkit::Event& event) {
         return;
       if (!self->IsFirstResponder())
         self->GetWindow()->MakeFirstResponder(self);
-      self->SendCommandFor(&kEditClickKey);
+      self->SendCommandFor(&kFieldEditorClickCommandKey);
     });
   } else if (event.ClickCount() == 2) {
     doubleClick_ = true;

@@ -18,10 +18,10 @@ namespace appkit {
 class UndoManager;
 }
 
-// Keys of the edit view's commands that no setter stores (their sends only refresh the window).
-extern const LAssociationKey kEditFocusKey;
+// Keys of the edit view's commands that no setter stores (their sends only refresh the window);
+// focus and click use the text inputs' keys (kFieldEditorFocusCommandKey,
+// kFieldEditorClickCommandKey).
 extern const LAssociationKey kEditFocusLostKey;
-extern const LAssociationKey kEditClickKey;
 extern const LAssociationKey kEditDoubleClickKey;
 
 // The toolkit's multi-line (or single-line) text control on the platform's text view. It filters
@@ -103,9 +103,6 @@ class LCocoaEditViewImpl : public appkit::TextView, private appkit::TextViewDele
   void CursorUpdate(const appkit::Event& event) override;
   void MouseExited(const appkit::Event& event) override;
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
-  bool CanBecomeKeyView() override {
-    return acceptsFirstResponder_ && !IsHiddenOrHasHiddenAncestor();
-  }
 
  private:
   // TextViewDelegate.

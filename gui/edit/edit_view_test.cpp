@@ -12,6 +12,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/controls/custom_scroll_view.h"
+#include "gui/text_editing/text_input_field_editor.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
@@ -219,7 +220,7 @@ TEST_F(EditViewTest, TheSelectionSurvivesLeavingAndIsDrawnWhileUnfocused) {
 TEST_F(EditViewTest, ASingleClickIsReportedAfterTheIntervalAndADoubleClickAtOnce) {
   const ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(0);
   LCocoaEditViewImpl* edit = Make(LEditFlags{});
-  SetCommandId(*edit, kClick, &kEditClickKey);
+  SetCommandId(*edit, kClick, &kFieldEditorClickCommandKey);
   SetCommandId(*edit, kDouble, &kEditDoubleClickKey);
   edit->setText("some words here");
   const gfx::Point point = At(edit, {40, 8});

@@ -54,6 +54,19 @@ CodePoints Decode(std::string_view text) {
   return out;
 }
 
+// The text of a range with its attributes.
+gfx::AttributedString AttributedSubstring(const TextStorage& storage, TextRange16 range) {
+  gfx::AttributedString part;
+  const gfx::TextRange bytes = storage.ByteRange(range);
+  for (const gfx::AttributedString::Run& run : storage.AttributedString().Runs()) {
+    const size_t from = std::max(run.range.location, bytes.location);
+    const size_t to = std::min(run.range.End(), bytes.End());
+    if (to > from)
+      part.Append(std::string_view(storage.Text()).substr(from, to - from), run.attributes);
+  }
+  return part;
+}
+
 void ReplaceWithAttributedText(TextStorage& storage,
                                TextRange16 range,
                                const gfx::AttributedString& text) {
@@ -202,14 +215,7 @@ bool TextView::UserReplace(TextRange16 range, const gfx::AttributedString& repla
   if (ask && !ShouldChangeTextInRange(range, replacement.Text()))
     return false;
   // The old text with its attributes, for the step back.
-  gfx::AttributedString old;
-  const gfx::TextRange bytes = storage_.ByteRange(range);
-  for (const gfx::AttributedString::Run& run : storage_.AttributedString().Runs()) {
-    const size_t from = std::max(run.range.location, bytes.location);
-    const size_t to = std::min(run.range.End(), bytes.End());
-    if (to > from)
-      old.Append(std::string_view(storage_.Text()).substr(from, to - from), run.attributes);
-  }
+  const gfx::AttributedString old = AttributedSubstring(storage_, range);
   const TextRange16 inserted{range.location, Utf16Length(replacement.Text())};
   if (UndoManager* undo = GetUndoManager()) {
     std::weak_ptr<View> weak = weak_from_this();
@@ -239,15 +245,8 @@ void TextView::Copy() {
   board.ClearContents();
   board.SetString(storage_.Substring(selection_));
   if (rich_) {
-    gfx::AttributedString part;
-    const gfx::TextRange bytes = storage_.ByteRange(selection_);
-    for (const gfx::AttributedString::Run& run : storage_.AttributedString().Runs()) {
-      const size_t from = std::max(run.range.location, bytes.location);
-      const size_t to = std::min(run.range.End(), bytes.End());
-      if (to > from)
-        part.Append(std::string_view(storage_.Text()).substr(from, to - from), run.attributes);
-    }
-    board.SetData(kPasteboardTypeRtf, WriteRtf(part, layout_.BaseFont()));
+    board.SetData(kPasteboardTypeRtf,
+                  WriteRtf(AttributedSubstring(storage_, selection_), layout_.BaseFont()));
   }
 }
 

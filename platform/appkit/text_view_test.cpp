@@ -11,6 +11,9 @@
 #include "platform/appkit/undo_manager.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_home.h"
 
 namespace appkit {
 namespace {
@@ -268,6 +271,37 @@ TEST(RtfTest, TheReaderTakesOtherWritersFormsAndRefusesWhatItMustNot) {
     EXPECT_FALSE(ReadRtf(bad, base, &untouched)) << bad.substr(0, 20);
     EXPECT_EQ(untouched.Text(), "kept");
   }
+}
+
+// pandoc writes RTF that loads with its bold and italic runs; unrtf reads what we write.
+TEST(RtfTest, PandocsRtfLoadsAndUnrtfReadsOurs) {
+  using tarvel::test::RunTool;
+  const gfx::Font base = gfx::Font::SystemFont(13);
+  const std::string markdown = tarvel::test::TempPath("notes.md");
+  const std::string fromPandoc = tarvel::test::TempPath("pandoc.rtf");
+  tarvel::test::WriteFileText(markdown, "**bold** and *italic* text\n");
+  ASSERT_EQ(RunTool({"pandoc", "-s", "-f", "markdown", "-t", "rtf", "-o", fromPandoc, markdown}),
+            0);
+  gfx::AttributedString read;
+  ASSERT_TRUE(ReadRtf(tarvel::test::ReadFileText(fromPandoc), base, &read));
+  EXPECT_EQ(read.Text(), "bold and italic text\n");
+  EXPECT_EQ(read.AttributesAt(0).font->Traits(), gfx::kBoldFontTrait);
+  EXPECT_EQ(read.AttributesAt(read.Text().find("italic")).font->Traits(), gfx::kItalicFontTrait);
+  EXPECT_EQ(read.AttributesAt(read.Text().find("and")).font->Traits(), 0u);
+
+  gfx::AttributedString ours;
+  ours.Append("Bold", BoldRun());
+  gfx::TextAttributes red;
+  red.font = base.WithTraits(gfx::kItalicFontTrait);
+  red.foreground = gfx::Color::FromRgba8(255, 0, 0);
+  ours.Append(" caf\xC3\xA9", red);
+  const std::string written = tarvel::test::TempPath("ours.rtf");
+  tarvel::test::WriteFileText(written, WriteRtf(ours, base));
+  std::string html;
+  ASSERT_EQ(RunTool({"unrtf", "--html", written}, &html), 0);
+  EXPECT_NE(html.find("<b>Bold</b>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<i><font color=\"#ff0000\"> caf&eacute;</font></i>"), std::string::npos)
+      << html;
 }
 
 }  // namespace

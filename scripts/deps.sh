@@ -43,6 +43,8 @@ test=(
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
   # codec tools that open converted formats (oggenc, speexenc, faad, mpcenc, opusenc)
   vorbis-tools speex faad musepack-tools opus-tools
+  # RTF oracles: pandoc writes RTF that the text views read, unrtf reads what they write
+  pandoc unrtf
 )
 bench=(
   libbenchmark-dev

@@ -129,8 +129,7 @@ TEST_F(ByIdTest, CreatorsApplyTheStyleRecordAndFixedHeights) {
   CreateComboBox(window_.get(), 13, 0, 0, 100);
   EXPECT_EQ(21, View(12)->Frame().Height());
   EXPECT_EQ(24, View(13)->Frame().Height());
-  LEditFlags password;
-  password.password = true;
+  const LEditFlags password = LEditFlags::TextInput(true, false, false);
   AddTextInput(window_.get(), 14, password);
   EXPECT_STREQ("LCocoaTextInputPasswdImpl", View(14)->ClassName());
   EXPECT_EQ(gfx::Rect(0, -300, 500, 21), View(14)->Frame());  // off the visible area

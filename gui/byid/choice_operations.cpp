@@ -326,8 +326,7 @@ void GetPullDownItemTitle(LMacWindow* window, int id, int index, char* buffer) {
 }
 
 void AddUpDown(LMacWindow* window, int id, const LUpDownFlags& flags) {
-  LEditFlags edit;
-  edit.readOnly = flags.readOnly;
+  const LEditFlags edit = LEditFlags::TextInput(false, false, flags.readOnly);
   const gfx::Rect r = kDefaultControlRect;
   CreateUpDownInput(window, id, edit, static_cast<int>(r.X()), static_cast<int>(r.Y()),
                     static_cast<int>(r.Width()));

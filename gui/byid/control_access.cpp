@@ -14,6 +14,7 @@
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/scroll_container.h"
 #include "gui/controls/text_input.h"
+#include "gui/edit/edit_view.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/fonts/gui_font.h"
 #include "gui/window/mac_window.h"
@@ -121,7 +122,7 @@ void SetControlTextColor(LMacWindow* window, int id, uint16_t red, uint16_t gree
 void SetControlText(LMacWindow* window, int id, const char* text) {
   const char* value = text ? text : "";
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id)) {
-    edit->SetLWindowText(value);
+    edit->setText(value);
     return;
   }
   appkit::View* view = Control(window, id);

@@ -18,6 +18,7 @@
 #include "gui/controls/radio_button_group.h"
 #include "gui/controls/text_input.h"
 #include "gui/tabs/tab_view_impl.h"
+#include "gui/edit/edit_view.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
@@ -108,12 +109,12 @@ LCocoaTextInputImpl* MakeTextInput(LMacWindow* window,
                                    const gfx::Rect& r) {
   const gfx::Rect rect = Aligned(window, r);
   std::shared_ptr<LCocoaTextInputImpl> input =
-      flags.password ? std::make_shared<LCocoaTextInputPasswdImpl>(rect, window)
-                     : std::make_shared<LCocoaTextInputImpl>(rect, window);
+      flags.password() ? std::make_shared<LCocoaTextInputPasswdImpl>(rect, window)
+                       : std::make_shared<LCocoaTextInputImpl>(rect, window);
   input->setID(id);
-  ApplyAlignment(input.get(), flags.alignment);
-  input->setNumberOnly(flags.numbersOnly);
-  input->setReadOnly(flags.readOnly);
+  ApplyAlignment(input.get(), flags.textAlignment);
+  input->setNumberOnly(flags.numbersOnly());
+  input->setReadOnly(flags.inputReadOnly());
   return Add(window, std::move(input));
 }
 
@@ -319,7 +320,7 @@ void CreateUpDownInput(LMacWindow* window, int id, const LEditFlags& flags, int 
       std::round(kUpDownHeightCharHeights * window->charHeightPixels) / window->BackingScale();
   auto upDown =
       std::make_shared<LCocoaInputUpDownImpl>(Aligned(window, gfx::Rect(x, y, w, height)), window);
-  if (flags.readOnly)
+  if (flags.inputReadOnly())
     upDown->setReadOnly(true);
   LCocoaInputUpDownImpl* added = Add(window, std::move(upDown));
   added->setID(id);
@@ -395,16 +396,20 @@ void CreateEditView(LMacWindow* window,
                     int h) {
   if (!HasView(window))
     return;
-  auto edit = std::make_shared<LCocoaEditViewImpl>(gfx::Rect(), window);
-  LCustomCocoaScrollView* scroll = MakeScrollContainer(window, id, gfx::Rect(x, y, w, h), edit);
-  scroll->SetHasVerticalScroller(!flags.noScrollers && flags.verticalScroller);
-  scroll->SetHasHorizontalScroller(!flags.noScrollers && flags.horizontalScroller);
-  edit->SetFrame(gfx::Rect(gfx::Point(), scroll->ContentSize()));
+  auto scroll =
+      std::make_shared<LCustomCocoaScrollView>(Aligned(window, gfx::Rect(x, y, w, h)), id);
+  scroll->SetHasVerticalScroller(!flags.singleLine && flags.vertScroll);
+  scroll->SetHasHorizontalScroller(!flags.singleLine && flags.horzScroll);
+  scroll->SetFocusRingType(appkit::FocusRingType::kExterior);
+  auto edit = std::make_shared<LCocoaEditViewImpl>(gfx::Rect(gfx::Point(), scroll->ContentSize()),
+                                                   window, flags);
+  scroll->setSubView(edit);
+  Add(window, std::move(scroll));
 }
 
 void CreateEditViewDefault(LMacWindow* window, int id) {
   LEditFlags flags;
-  flags.flag0 = flags.readOnly = flags.verticalScroller = flags.flag10 = true;
+  flags.resizable = flags.border = flags.vertScroll = flags.autoLinks = true;
   const gfx::Rect r = kDefaultControlRect;
   CreateEditView(window, id, flags, static_cast<int>(r.X()), static_cast<int>(r.Y()),
                  static_cast<int>(r.Width()), static_cast<int>(r.Height()));

@@ -20,21 +20,35 @@ struct LButtonStyle {
   int textPosition = 1;
 };
 
-// Options of text inputs and edit views, in the order of the record.
+// Options of edit views, in the order of the record. Text inputs read three of its positions
+// by other meanings: the second is the password flag, the fifth number-only and the sixth
+// read-only (the accessors below name them).
 struct LEditFlags {
-  bool flag0 = false;
-  bool password = false;
-  bool flag2 = false;
-  bool flag3 = false;
-  bool numbersOnly = false;
-  bool readOnly = false;  // for edit views: a bezel border
-  bool horizontalScroller = false;
-  bool verticalScroller = false;
-  bool noScrollers = false;
-  bool flag9 = false;
-  bool flag10 = false;
-  bool flag11 = false;
-  int alignment = 0;  // 0 left, 1 centre, 2 right
+  bool resizable = false;   // a multi-line view resizes with its scroll view
+  bool lowercase = false;   // input converted to lower case
+  bool uppercase = false;   // input converted to upper case (wins over the next two)
+  bool digitsOnly = false;  // input keeps only its decimal digits
+  bool readOnly = false;
+  bool border = false;      // a bezel border round the scroll view
+  bool horzScroll = false;  // scroll bars of a multi-line view
+  bool vertScroll = false;
+  bool singleLine = false;
+  bool richText = false;
+  bool autoLinks = false;  // automatic link detection, only with richText
+  bool spare = false;
+  int32_t textAlignment = 0;  // 0 left, 1 centre, 2 right; other values keep the default
+
+  // The record as text inputs are given it.
+  static LEditFlags TextInput(bool password, bool numbersOnly, bool readOnly) {
+    LEditFlags flags;
+    flags.lowercase = password;
+    flags.readOnly = numbersOnly;
+    flags.border = readOnly;
+    return flags;
+  }
+  bool password() const { return lowercase; }
+  bool numbersOnly() const { return readOnly; }
+  bool inputReadOnly() const { return border; }
 };
 
 // Options of list views, handed to the list view unchanged.

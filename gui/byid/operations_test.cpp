@@ -20,6 +20,7 @@
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/text_input.h"
+#include "gui/edit/edit_view.h"
 #include "gui/status/status_bar.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/alert.h"
@@ -74,9 +75,9 @@ TEST_F(OperationsTest, EditViewTextIsCutToTheCallersSizeAndRangesAreBytesThatRou
   EXPECT_EQ(GetTextLength(w_, kEdit), 11);
   EXPECT_EQ(GetTextUtf8Length(w_, kEdit), 13);
   int start = -1, end = -1;
-  SetCaret(w_, kEdit, 2);  // no selection before: a caret
+  SetCaret(w_, kEdit, 3);  // no selection before: a caret (after "hé")
   GetSelectedRange(w_, kEdit, &start, &end);
-  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({2, 2}));
+  EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({3, 3}));
   SetSelectedRange(w_, kEdit, 1, 3);  // "é"
   GetSelectedRange(w_, kEdit, &start, &end);
   EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({1, 3}));
@@ -87,17 +88,19 @@ TEST_F(OperationsTest, EditViewTextIsCutToTheCallersSizeAndRangesAreBytesThatRou
   GetSelectedRange(w_, kEdit, &start, &end);
   EXPECT_EQ(std::vector<int>({start, end}), std::vector<int>({7, 8}));
 
-  // Edits replace the selection and send the value-change command; undo takes them back.
+  // Edits replace the selection; replacing sends the value-change command (inserting reports as
+  // typing does: nothing for an unfocused plain view); undo takes them back.
   SetCommandId(*GetEditViewOfControl(w_, kEdit), 700, &kValueChangeKey);
   SetSelectedRange(w_, kEdit, 0, 6);
   InsertEditText(w_, kEdit, "Hi");
   std::string text;
   GetTextInputText(w_, kEdit, &text);
   EXPECT_EQ(text, "Hi w\xC3\xB6rld");
-  EXPECT_EQ(window_.commands, std::vector<uint32_t>{700});
+  EXPECT_EQ(window_.commands, std::vector<uint32_t>{});
   ReplaceSelectedText(w_, kEdit, "!");
   GetTextInputText(w_, kEdit, &text);
   EXPECT_EQ(text, "Hi! w\xC3\xB6rld");
+  EXPECT_EQ(window_.commands, std::vector<uint32_t>{700});
   EditUndo(w_, kEdit);
   EditUndo(w_, kEdit);
   GetTextInputText(w_, kEdit, &text);
@@ -105,11 +108,11 @@ TEST_F(OperationsTest, EditViewTextIsCutToTheCallersSizeAndRangesAreBytesThatRou
   SetEditReadOnly(w_, kEdit, true);
   InsertEditText(w_, kEdit, "x");
   SetEditReadOnly(w_, kEdit, false);
+  // The limit counts characters (UTF-16 units) and keeps the length below it: 11 + 3 is refused.
   SetMaxTextLength(w_, kEdit, 14);
-  InsertEditText(w_, kEdit, "xy");  // 15 bytes: refused
-  InsertEditText(w_, kEdit, "x");
-  GetTextInputText(w_, kEdit, &text);
-  EXPECT_EQ(text.size(), 14u);
+  InsertEditText(w_, kEdit, "xyz");
+  InsertEditText(w_, kEdit, "xy");
+  EXPECT_EQ(GetTextLength(w_, kEdit), 13);
   EXPECT_TRUE(IsTextControl(w_, kEdit));
   EXPECT_FALSE(IsTextControl(w_, 99));
 }

@@ -12,6 +12,7 @@
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/text_input.h"
+#include "gui/edit/edit_view.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/field_editor.h"
@@ -72,7 +73,7 @@ void GetControlText(LMacWindow* window, int id, char* buffer, size_t size) {
   buffer[0] = '\0';
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id)) {
     // Cut to the caller's size like any other text (never 260 bytes into a smaller buffer).
-    CopyCut(edit->GetLWindowText(), buffer, size);
+    edit->getText(buffer, size);
     return;
   }
   if (appkit::TextField* field = TextFieldOf(window, id))
@@ -84,14 +85,14 @@ void GetTextInputText(LMacWindow* window, int id, std::string* out) {
     return;
   out->clear();
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    *out = edit->GetLWindowText();
+    *out = edit->String();
   else if (appkit::TextField* field = TextFieldOf(window, id))
     *out = field->StringValue();
 }
 
 int GetTextUtf8Length(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    return static_cast<int>(edit->GetLWindowText().size());
+    return static_cast<int>(edit->String().size());
   appkit::View* view = Control(window, id);
   if (LCocoaButtonImpl* button = AsButtonImpl(view))
     return static_cast<int>(button->Title().size());
@@ -114,8 +115,10 @@ void ReplaceSelectedText(LMacWindow* window, int id, const char* text) {
       SendCommandWithKey(*input, &kValueChangeKey, window);
     return;
   }
-  if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    edit->insertText(replacement);  // sends the value-change command itself
+  if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id)) {
+    edit->InsertText(replacement);
+    SendCommandWithKey(*edit, &kValueChangeKey, window);
+  }
 }
 
 void SetControlInt(LMacWindow* window, int id, int value) {
@@ -130,7 +133,7 @@ int GetControlIntValue(LMacWindow* window, int id) {
 
 int GetTextLength(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    return CountCodePoints(edit->GetLWindowText());
+    return CountCodePoints(edit->String());
   if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id)))
     return CountCodePoints(input->StringValue());
   return 0;
@@ -140,7 +143,7 @@ void GetSelectedRange(LMacWindow* window, int id, int* start, int* end) {
   LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id);
   if (!edit || !start || !end)
     return;
-  const gfx::TextRange range = edit->selectedRange();
+  const gfx::TextRange range = edit->Storage().ByteRange(edit->SelectedRange());
   *start = static_cast<int>(range.location);
   *end = static_cast<int>(range.End());
 }
@@ -149,8 +152,9 @@ void SetCaret(LMacWindow* window, int id, int position) {
   LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id);
   if (!edit || position < 0)
     return;
-  const bool selection = edit->selectedRange().length > 0;
-  edit->setSelectedRange({static_cast<size_t>(position), selection ? 1u : 0u});
+  const bool selection = edit->SelectedRange().length > 0;
+  const size_t at = edit->Storage().Utf16Index(static_cast<size_t>(position));
+  edit->SetSelectedRange({at, selection ? 1u : 0u});
 }
 
 void SetSelectedRange(LMacWindow* window, int id, int start, int end) {
@@ -161,13 +165,14 @@ void SetSelectedRange(LMacWindow* window, int id, int start, int end) {
   LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id);
   if (!edit || start < 0 || end < start)
     return;
-  edit->setSelectedRange({static_cast<size_t>(start), static_cast<size_t>(end - start)});
+  edit->SetSelectedRange(edit->Storage().Utf16Range(
+      gfx::TextRange{static_cast<size_t>(start), static_cast<size_t>(end - start)}));
 }
 
 void InsertEditText(LMacWindow* window, int id, const char* text) {
   const std::string inserted = text ? text : "";
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id)) {
-    edit->insertText(inserted);
+    edit->InsertText(inserted);
     return;
   }
   if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id)))
@@ -177,22 +182,22 @@ void InsertEditText(LMacWindow* window, int id, const char* text) {
 
 void EditCut(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    edit->cut();
+    edit->Cut();
 }
 
 void EditPaste(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    edit->paste();
+    edit->Paste();
 }
 
 void EditUndo(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    (void)edit->GetUndoManager()->Undo();
+    (void)edit->undoManager()->Undo();
 }
 
 void EditRedo(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    (void)edit->GetUndoManager()->Redo();
+    (void)edit->undoManager()->Redo();
 }
 
 void SetEditReadOnly(LMacWindow* window, int id, bool readOnly) {
@@ -204,7 +209,6 @@ void SetEditPrompt(LMacWindow* window, int id, const char* text) {
   const std::string prompt = text ? text : "";
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id)) {
     edit->setPrompt(prompt);
-    edit->SetNeedsDisplay(true);
   } else if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id))) {
     input->setPrompt(prompt);
     input->SetNeedsDisplay(true);
@@ -247,7 +251,7 @@ void SetInputPrompt(LMacWindow* window, int id, const char* text) {
 void SetInputText(LMacWindow* window, int id, const char* text) {
   const char* value = text ? text : "";
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    edit->SetLWindowText(value);
+    edit->setText(value);
   else if (appkit::TextField* field = TextFieldOf(window, id))
     field->SetStringValue(value);
 }
@@ -259,12 +263,12 @@ void SelectAllText(LMacWindow* window, int id) {
     return;
   }
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    edit->selectAll();
+    edit->SelectAll();
 }
 
 void SetMaxTextLength(LMacWindow* window, int id, int length) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
-    edit->setMaximumTextLength(length);
+    edit->setMaximumTextLength(static_cast<uint32_t>(length));
 }
 
 void GetControlText260(LMacWindow* window, int id, char* buffer) {

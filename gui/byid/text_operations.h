@@ -67,7 +67,7 @@ void SetInputPrompt(LMacWindow* window, int id, const char* text);
 void SetInputText(LMacWindow* window, int id, const char* text);
 // A text input's whole text (through its field editor when edited), else an edit view's.
 void SelectAllText(LMacWindow* window, int id);
-// An edit view's limit (bytes; 0: none).
+// An edit view's limit: edits are accepted while the length stays below it (UTF-16 units).
 void SetMaxTextLength(LMacWindow* window, int id, int length);
 // The control's text, at most 260 bytes (`buffer` holds 260); then trimmed of spaces.
 void GetControlText260(LMacWindow* window, int id, char* buffer);

@@ -7,9 +7,9 @@
 #include "platform/appkit/text_field.h"
 #include "platform/graphics/attributed_string.h"
 
-// Stand-ins for the control library's text views (see README.md): the hyperlink and the
-// multi-line edit (single-line inputs and static text are gui/controls/text_input.h). Main thread
-// only.
+// Stand-ins for the control library's text views (see README.md): the hyperlink (single-line
+// inputs and static text are gui/controls/text_input.h, the edit view gui/edit/edit_view.h). Main
+// thread only.
 
 // Text alignment of the text stand-ins.
 enum class LTextAlignment { kLeft, kCenter, kRight };
@@ -48,40 +48,6 @@ class LCocoaHyperLinkImpl : public LCocoaTextControlStub {
 
  private:
   std::string url_;
-};
-
-// The multi-line edit view; it keeps its own undo manager. Selections are UTF-8 byte offsets;
-// every edit (insertText:, cut:, paste:) replaces the selection, leaves the caret after the new
-// text, registers its undo and sends the value-change command (the view's kValueChangeKey
-// command) to the window.
-class LCocoaEditViewImpl : public LCocoaTextControlStub {
- public:
-  LCocoaEditViewImpl(const gfx::Rect& frame, LMacWindow* window);
-  const char* ClassName() const override { return "LCocoaEditViewImpl"; }
-  bool AcceptsFirstResponder() override { return IsEnabled(); }
-  bool PerformKeyEquivalent(const appkit::Event& event) override;
-  void setReadonly(bool on) { readOnly_ = on; }
-  bool readOnly() const { return readOnly_; }
-  void SetLWindowText(const char* utf8) override;
-
-  // Kept inside the text.
-  gfx::TextRange selectedRange() const { return selection_; }
-  void setSelectedRange(gfx::TextRange range);
-  void selectAll() { setSelectedRange({0, GetLWindowText().size()}); }
-  void insertText(const std::string& text);
-  void cut();
-  void paste();
-  // Edits that would make the text longer are refused; 0: no limit (bytes).
-  void setMaximumTextLength(int length) { maxLength_ = length; }
-  int maximumTextLength() const { return maxLength_; }
-
- private:
-  void Replace(gfx::TextRange range, const std::string& text);
-  // Whether the text in place of the selection keeps within the maximum length.
-  bool Fits(const std::string& text) const;
-  bool readOnly_ = false;
-  gfx::TextRange selection_;
-  int maxLength_ = 0;
 };
 
 // A text-field formatter with a character filter of the window: a partial text is valid when the

@@ -277,8 +277,7 @@ TEST_F(ControlsTest, TabCommitsAndMovesOnAFormatterRefusesTheDelegateDecidesTheE
 }
 
 TEST_F(ControlsTest, APasswordInputKeepsItsTextOutOfSight) {
-  LEditFlags flags;
-  flags.password = true;
+  const LEditFlags flags = LEditFlags::TextInput(true, false, false);
   CreateTextInput(&window_, 1, flags, 20, 20, 200);
   auto* input = AsTextInput(View(1));
   ASSERT_TRUE(window_.window->MakeFirstResponder(input));

@@ -259,9 +259,10 @@ TEST_F(MessagesTest, ReturnInASingleLineFieldCommitsTheEditAndPressesTheDefaultB
   EXPECT_EQ(owner_.GetControlView(1),
             owner_.window->FirstResponder());  // the field keeps the focus
 
-  // A multi-line edit keeps Return for itself.
+  // A multi-line edit keeps Return for itself: a new line, reported as its change (the control
+  // id, no main command being set), and no default button.
   returnIn(2);
-  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(std::vector<std::string>{"2"}, events);
   centre.RemoveObserver(observer);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/control_stubs/text_controls.h"
+#include "gui/edit/edit_view.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
@@ -96,7 +97,8 @@ TEST_F(KeyEquivalentsTest, PlainKeysComeBackAsKeyDownsAndEscapeIsLeftToTheWindow
 }
 
 TEST_F(KeyEquivalentsTest, TheEditFocusIsGivenUpOncePerPass) {
-  auto edit = std::make_shared<LCocoaEditViewImpl>(gfx::Rect(0, 40, 100, 40), &window_);
+  auto edit =
+      std::make_shared<LCocoaEditViewImpl>(gfx::Rect(0, 40, 100, 40), &window_, LEditFlags{});
   window_.GetView()->AddSubview(edit);
   ASSERT_TRUE(window_.window->MakeFirstResponder(edit.get()));
   LoseEditControlFocus(*control_);

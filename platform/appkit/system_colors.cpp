@@ -28,6 +28,7 @@ const Entry kColors[] = {
     {SystemColor::kSeparator, "separatorColor", {0, 0, 0, 0.1}},
     {SystemColor::kWindowFrame, "windowFrameColor", {0.55, 0.55, 0.55, 1}},
     {SystemColor::kWindowFrameText, "windowFrameTextColor", {0, 0, 0, 0.85}},
+    {SystemColor::kSelectedText, "selectedTextColor", {0, 0, 0, 1}},
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ enum class SystemColor {
   kSeparator,
   kWindowFrame,
   kWindowFrameText,
+  kSelectedText,
 };
 
 gfx::Color GetSystemColor(SystemColor color);

@@ -213,6 +213,14 @@ void View::SetEnabled(bool enabled) {
   SetNeedsDisplay(true);
 }
 
+void View::SetFocusRingType(FocusRingType type) {
+  focusRingType_ = type;
+  // The ring lies outside the view: the superview draws over it.
+  if (superview_)
+    superview_->SetNeedsDisplay(true);
+  SetNeedsDisplay(true);
+}
+
 void View::SetNeedsDisplay(bool needsDisplay) {
   APPKIT_CHECK_MAIN_THREAD();
   if (!needsDisplay) {

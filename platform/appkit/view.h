@@ -43,6 +43,11 @@ constexpr uint32_t kViewMaxYMargin = 32;
 
 enum class ViewOrdering { kBelow, kAbove };
 
+// How a view shows that it has the keyboard focus: as the view's kind does by itself (default), not
+// at all, or by a ring in the focus-indicator colour drawn round it (for the document view of a
+// scroll view: round the scroll view) while it is first responder.
+enum class FocusRingType { kDefault = 0, kNone = 1, kExterior = 2 };
+
 // A rectangle of a window: a node of the window's view tree that draws itself, takes events and
 // holds subviews. Its frame is in its superview's coordinates; its bounds (same size, movable
 // origin for scrolling) define its own. A flipped view counts y downwards from its top, an
@@ -108,6 +113,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // (tool_tip_controller.h).
   void SetToolTip(const std::string& toolTip);
   virtual bool IsOpaque() const { return false; }
+  FocusRingType GetFocusRingType() const { return focusRingType_; }
+  void SetFocusRingType(FocusRingType type);
 
   // --- Display. Marking is cheap; the window draws marked views on a later pass of the run loop.
   void SetNeedsDisplay(bool needsDisplay);
@@ -251,6 +258,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   bool postsBoundsChanged_ = true;
   std::unique_ptr<Layer> layer_;
   std::vector<std::string> draggedTypes_;
+  FocusRingType focusRingType_ = FocusRingType::kDefault;
 };
 
 }  // namespace appkit

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/system_colors.h"
 #include "platform/appkit/toolbar.h"
 #include "platform/appkit/toolbar_strip_view.h"
 #include "platform/appkit/undo_manager.h"
@@ -724,6 +726,36 @@ void Window::DrawView(View& view, gfx::Canvas& canvas) {
   std::vector<std::shared_ptr<View>> subviews = view.Subviews();
   for (const auto& subview : subviews)
     DrawView(*subview, canvas);
+  canvas.Restore();
+  if (&view == FocusRingView())
+    DrawFocusRing(view, canvas);
+}
+
+// The view round which the focus ring shows: the first responder with an exterior ring, or the
+// scroll view whose document it is when neither of them refuses a ring and one asks for it.
+View* Window::FocusRingView() const {
+  if (!firstResponder_ || firstResponder_ == this || !IsKeyWindow())
+    return nullptr;
+  auto* focused = static_cast<View*>(firstResponder_);
+  View* clip = focused->Superview();
+  View* scroll = clip ? clip->Superview() : nullptr;
+  const bool isDocument = scroll && std::strcmp(clip->ClassName(), "ClipView") == 0 &&
+                          clip->Subviews().size() == 1 && clip->Subviews()[0].get() == focused;
+  if (focused->GetFocusRingType() == FocusRingType::kNone)
+    return nullptr;
+  if (isDocument && scroll->GetFocusRingType() != FocusRingType::kNone &&
+      (scroll->GetFocusRingType() == FocusRingType::kExterior ||
+       focused->GetFocusRingType() == FocusRingType::kExterior))
+    return scroll;
+  return focused->GetFocusRingType() == FocusRingType::kExterior ? focused : nullptr;
+}
+
+// Three points wide round the frame, in the superview's coordinates (the canvas's now).
+void Window::DrawFocusRing(View& view, gfx::Canvas& canvas) {
+  canvas.Save();
+  canvas.SetStrokeColor(GetSystemColor(SystemColor::kKeyboardFocusIndicator));
+  canvas.SetLineWidth(3);
+  canvas.StrokeRect(view.Frame().Inset(-1.5, -1.5));
   canvas.Restore();
 }
 

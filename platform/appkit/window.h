@@ -259,6 +259,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void UpdateOcclusion();
   void ApplyFrame(const gfx::Rect& frame);
   void DrawView(View& view, gfx::Canvas& canvas);
+  View* FocusRingView() const;
+  void DrawFocusRing(View& view, gfx::Canvas& canvas);
   void UpdateTracking(const Event& event, bool dragging);
   void ExitTrackingAreas(const Event& event);
   void UpdateCursorRects(gfx::Point location);

@@ -57,6 +57,13 @@ TextLayout::TextLayout(const AttributedString& text, const Font& baseFont)
       InsertColor(runAttributes_, *a.background, true, run.range);
     if (a.underline)
       InsertRange(runAttributes_, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run.range);
+    if (a.underline && a.underlineColor) {
+      const Color& c = *a.underlineColor;
+      InsertRange(
+          runAttributes_,
+          pango_attr_underline_color_new(Channel16(c.red), Channel16(c.green), Channel16(c.blue)),
+          run.range);
+    }
     if (a.strikethrough)
       InsertRange(runAttributes_, pango_attr_strikethrough_new(TRUE), run.range);
   }
@@ -142,6 +149,10 @@ void TextLayout::SetStrikethrough(bool strikethrough) {
   ApplyAttributes();
 }
 
+void TextLayout::SetIndent(double points) {
+  pango_layout_set_indent(layout_, static_cast<int>(points * PANGO_SCALE));
+}
+
 void TextLayout::ApplyAttributes() {
   PangoAttrList* attrs =
       runAttributes_ ? pango_attr_list_copy(runAttributes_) : pango_attr_list_new();
@@ -190,6 +201,39 @@ std::vector<TextLayout::CharacterBox> TextLayout::CharacterBoxes() const {
   } while (pango_layout_iter_next_char(it));
   pango_layout_iter_free(it);
   return boxes;
+}
+
+std::vector<TextLayout::Line> TextLayout::Lines() const {
+  std::vector<Line> lines;
+  PangoLayoutIter* it = pango_layout_get_iter(layout_);
+  do {
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+    PangoRectangle r;
+    pango_layout_iter_get_line_extents(it, nullptr, &r);
+    lines.push_back(
+        Line{static_cast<size_t>(line->start_index), static_cast<size_t>(line->length),
+             Rect(FromPango(r.x), FromPango(r.y), FromPango(r.width), FromPango(r.height))});
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return lines;
+}
+
+size_t TextLayout::IndexAtPoint(Point point) const {
+  int index = 0;
+  int trailing = 0;
+  pango_layout_xy_to_index(layout_, static_cast<int>(point.x * PANGO_SCALE),
+                           static_cast<int>(point.y * PANGO_SCALE), &index, &trailing);
+  size_t at = std::min(static_cast<size_t>(std::max(index, 0)), text_.size());
+  for (; trailing > 0 && at < text_.size(); --trailing)
+    at = static_cast<size_t>(g_utf8_next_char(text_.data() + at) - text_.data());
+  return std::min(at, text_.size());
+}
+
+Rect TextLayout::CaretRect(size_t byteIndex) const {
+  PangoRectangle strong;
+  pango_layout_get_cursor_pos(layout_, static_cast<int>(std::min(byteIndex, text_.size())), &strong,
+                              nullptr);
+  return Rect(FromPango(strong.x), FromPango(strong.y), 0, FromPango(strong.height));
 }
 
 }  // namespace gfx

@@ -48,6 +48,8 @@ class TextLayout {
   void SetAlignment(TextAlignment alignment);
   void SetUnderline(bool underline);
   void SetStrikethrough(bool strikethrough);
+  // Indent of the first line, in points.
+  void SetIndent(double points);
 
   // The size the laid-out text takes (its logical extents).
   Size Measure() const;
@@ -64,6 +66,19 @@ class TextLayout {
   };
   // Every character's box in text order (a truncated layout lists the characters it shows).
   std::vector<CharacterBox> CharacterBoxes() const;
+
+  struct Line {
+    size_t byteStart;   // where the line starts in the UTF-8 text
+    size_t byteLength;  // its bytes, with what it wraps after
+    Rect rect;          // its logical box, relative to the layout's top-left corner
+  };
+  // The line fragments in order; an empty text has one empty line of the font's height.
+  std::vector<Line> Lines() const;
+  // The character boundary nearest to a point relative to the layout's top-left corner (a byte
+  // index; a point past a line's end gives the line's end).
+  size_t IndexAtPoint(Point point) const;
+  // The caret before the byte index: its x, the line's top and height, zero width.
+  Rect CaretRect(size_t byteIndex) const;
 
   const std::string& Text() const { return text_; }
   PangoLayout* pangoLayout() const { return layout_; }

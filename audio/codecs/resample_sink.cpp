@@ -1,55 +1,27 @@
 #include "audio/codecs/resample_sink.h"
 
-#include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "audio/effects/resample_filter.h"
 #include "core/memory/memory.h"
 
 namespace {
 
-constexpr int64_t kCentreTap = ResampleSink::kTaps / 2;
 constexpr int64_t kMsPerSecond = 1000;
 
-// Zeroth-order modified Bessel function, by the first seven terms of its series.
-double BesselI0(double x) {
-  double sum = 0.0;
-  double term = 1.0;
-  const double q = (x / 2.0) * (x / 2.0);
-  for (int k = 0; k <= 6; ++k) {
-    if (k > 0)
-      term *= q / (double(k) * k);
-    sum += term;
-  }
-  return sum;
-}
-
-// The taps of the resample stage's design at 15 taps: tap j of phase r sits at
-// t = (j - 7) - r / L, under a Kaiser window 8 frames wide on each side. So few taps cut the
-// sinc's main lobe short when the rate falls a lot (44100 to 8000 Hz would lose a tenth of the
-// level), so each phase is scaled to a gain of exactly 1 at 0 Hz.
-void FillTaps(const ResampleFilterDesign& design, float* taps) {
-  double fc = design.cutoff;
+// The resample stage's design at 15 taps. So few taps cut the sinc's main lobe short when the rate
+// falls a lot (44100 to 8000 Hz would lose a tenth of the level), so each phase is scaled to a gain
+// of exactly 1 at 0 Hz.
+void FillTaps(ResampleFilterDesign design, float* taps) {
   // Ratios beyond 21:1 would leave the margin below zero; keep half of the output's band instead.
-  if (fc <= 0.0)
-    fc = 0.5 * double(design.phases) / double(design.step);
-  const double norm = fc / BesselI0(design.beta);
-  const double half = kCentreTap + 1;
+  if (design.cutoff <= 0.0)
+    design.cutoff = 0.5 * double(design.phases) / double(design.step);
   double phaseTaps[ResampleSink::kTaps];
   for (int64_t r = 0; r < design.phases; ++r) {
+    design.PhaseTaps(r, ResampleSink::kTaps, phaseTaps);
     double sum = 0.0;
-    for (int64_t j = 0; j < ResampleSink::kTaps; ++j) {
-      const double t = double(j - kCentreTap) - double(r) / double(design.phases);
-      double tap = fc;
-      if (t != 0.0) {
-        const double x = std::numbers::pi * fc * t;
-        tap =
-            std::sin(x) / x * norm * BesselI0(design.beta * std::sqrt(1.0 - t * t / (half * half)));
-      }
-      phaseTaps[j] = tap;
+    for (double tap : phaseTaps)
       sum += tap;
-    }
     for (int64_t j = 0; j < ResampleSink::kTaps; ++j)
       taps[r * ResampleSink::kTaps + j] = float(sum != 0.0 ? phaseTaps[j] / sum : phaseTaps[j]);
   }

@@ -63,31 +63,37 @@ ResampleFilterDesign ResampleFilterDesign::For(int32_t inRateHz, int32_t outRate
 }
 
 void ResampleFilterDesign::FillTaps(float* taps) const {
+  double phaseTaps[kTaps];
+  for (int64_t r = 0; r < phases; ++r) {
+    PhaseTaps(r, kTaps, phaseTaps);
+    for (int32_t j = 0; j < kTaps; ++j)
+      taps[r * kTaps + j] = static_cast<float>(phaseTaps[j]);
+  }
+}
+
+void ResampleFilterDesign::PhaseTaps(int64_t phase, int32_t tapCount, double* taps) const {
   const double fc = cutoff;
   const double norm = fc / BesselI0(beta);
-  const double half = kCentreTap + 1;  // 32
+  const int32_t centre = tapCount / 2;
+  const double half = centre + 1;
   // Along a phase the sine's argument grows by pi fc per tap: the sines come from one rotation
   // per tap instead of a call each (in double, far below the taps' float precision).
   const double turn = std::numbers::pi * fc;
   const double turnSin = std::sin(turn);
   const double turnCos = std::cos(turn);
-  for (int64_t r = 0; r < phases; ++r) {
-    const double first = -kCentreTap - static_cast<double>(r) / static_cast<double>(phases);
-    double sine = std::sin(turn * first);
-    double cosine = std::cos(turn * first);
-    for (int32_t j = 0; j < kTaps; ++j) {
-      const double t = (j - kCentreTap) - static_cast<double>(r) / static_cast<double>(phases);
-      double tap;
-      if (t == 0.0) {
-        tap = fc;
-      } else {
-        const double x = turn * t;
-        tap = sine / x * norm * BesselI0(beta * std::sqrt(1.0 - t * t / (half * half)));
-      }
-      taps[r * kTaps + j] = static_cast<float>(tap);
-      const double nextSine = sine * turnCos + cosine * turnSin;
-      cosine = cosine * turnCos - sine * turnSin;
-      sine = nextSine;
+  const double offset = static_cast<double>(phase) / static_cast<double>(phases);
+  double sine = std::sin(turn * (-centre - offset));
+  double cosine = std::cos(turn * (-centre - offset));
+  for (int32_t j = 0; j < tapCount; ++j) {
+    const double t = (j - centre) - offset;
+    if (t == 0.0) {
+      taps[j] = fc;
+    } else {
+      const double x = turn * t;
+      taps[j] = sine / x * norm * BesselI0(beta * std::sqrt(1.0 - t * t / (half * half)));
     }
+    const double nextSine = sine * turnCos + cosine * turnSin;
+    cosine = cosine * turnCos - sine * turnSin;
+    sine = nextSine;
   }
 }

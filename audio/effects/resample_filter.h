@@ -27,4 +27,9 @@ struct ResampleFilterDesign {
 
   // Fills `taps` (phases x kTaps floats).
   void FillTaps(float* taps) const;
+
+  // The `tapCount` taps (odd, at most kTaps) of phase `phase` in double: tap j sits at
+  // t = (j - tapCount / 2) - phase / P under a Kaiser window tapCount / 2 + 1 frames wide on
+  // each side.
+  void PhaseTaps(int64_t phase, int32_t tapCount, double* taps) const;
 };

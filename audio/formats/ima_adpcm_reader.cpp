@@ -69,15 +69,29 @@ LImaAdpcmSource::LImaAdpcmSource(int fd, uint32_t dataLength, int32_t rateHz, ui
     return;
   }
   fileOffset_ = dataStart_;
-  dataLength_ = dataLength;
-  if (dataLength == kUnknownDataLength) {
-    int64_t size = FileSizeOf(fd_) - dataStart_;
-    dataLength_ = size > 0 ? size : 0;
-  }
-  length_ = dataLength_ / blockBytes_ * samplesPerBlock_;
-  int64_t partial = dataLength_ % blockBytes_;
+  if (dataLength != kUnknownDataLength)
+    dataLength_ = dataLength;
+  length_ = HeldLength();
+}
+
+int64_t LImaAdpcmSource::HeldLength() const {
+  // A header may claim more than the file holds (a cut-off copy, a wrong length field).
+  int64_t bytes = FileSizeOf(fd_) - dataStart_;
+  if (dataLength_ >= 0 && dataLength_ < bytes)
+    bytes = dataLength_;
+  if (bytes <= 0)
+    return 0;
+  int64_t samples = bytes / blockBytes_ * samplesPerBlock_;
+  int64_t partial = bytes % blockBytes_;
   if (partial >= kBlockHeaderBytes)
-    length_ += 2 * partial - 7;
+    samples += 2 * partial - 7;
+  return samples;
+}
+
+int64_t LImaAdpcmSource::GetLength() {
+  if (status_ == kSourceUsable)
+    length_ = HeldLength();
+  return length_;
 }
 
 LImaAdpcmSource::~LImaAdpcmSource() {

@@ -25,13 +25,14 @@ class LImaAdpcmSource : public LSoundSourceBase {
   static constexpr uint32_t kMaxBlockBytes = 32768;
 
   // Takes over `fd`, positioned at the first block; `dataLength` 0xFFFFFFFF means up to the end of
-  // the file. The block size is `blockAlign` limited to 4..32768.
+  // the file. The block size is `blockAlign` limited to 4..32768. The length counts the data the
+  // file holds, at most `dataLength` bytes, and grows with the file up to that claim.
   LImaAdpcmSource(int fd, uint32_t dataLength, int32_t rateHz, uint32_t blockAlign);
   ~LImaAdpcmSource() override;
 
   void Read(float* out, int64_t frames) override;
   int64_t GetPosition() override { return position_; }
-  int64_t GetLength() override { return length_; }
+  int64_t GetLength() override;
   void Seek(int64_t frame) override;
 
   uint32_t GetSamplesPerBlock() const { return samplesPerBlock_; }
@@ -42,14 +43,16 @@ class LImaAdpcmSource : public LSoundSourceBase {
   int64_t DecodeCodes(float* out, int64_t count);
   // Reads the next block header and delivers its first sample; false at the end of the file.
   [[nodiscard]] bool StartBlock(float* out);
+  // Samples in the data bytes the file holds now, at most the claimed ones.
+  int64_t HeldLength() const;
 
   int fd_;
   ImaAdpcmState state_;
   uint32_t blockBytes_;
   uint32_t samplesPerBlock_;
   int64_t dataStart_ = 0;
-  int64_t dataLength_ = 0;
-  int64_t fileOffset_ = 0;  // next byte of the data to read
+  int64_t dataLength_ = -1;  // the header's claim; -1: up to the end of the file
+  int64_t fileOffset_ = 0;   // next byte of the data to read
   int64_t position_ = 0;
   int64_t length_ = 0;
   int64_t samplesLeftInBlock_ = 0;

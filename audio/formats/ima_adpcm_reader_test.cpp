@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -109,6 +110,49 @@ TEST(ImaAdpcm, StereoAndPartialBlocks) {
   fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   source = CreateImaAdpcmSource(fd, uint32_t(data.size()), 8000, 1, 2);
   EXPECT_EQ(static_cast<LImaAdpcmSource*>(source.Get())->GetSamplesPerBlock(), 1u);
+}
+
+// A header may claim more than the file holds (a huge claim, a cut-off file): the length is what
+// is there, and it grows as the file grows, never beyond the claim.
+TEST(ImaAdpcm, LengthIsWhatTheFileHolds) {
+  const std::string made = MakeImaWav("held.wav", "1", "1");
+  const std::vector<uint8_t> bytes = ReadFileBytes(made);
+  LSoundSource whole = OpenWavFile(made.c_str());
+  ASSERT_EQ(whole.GetStatus(), kSourceUsable);
+  const int64_t length = whole->GetLength();
+  const std::vector<float> all = ReadFrames(whole, length);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t dataAt = text.find("data");
+  ASSERT_NE(dataAt, std::string::npos);
+  const size_t dataStart = dataAt + 8;
+
+  std::vector<uint8_t> claimsMore = bytes;
+  claimsMore[dataAt + 4] = 0x00, claimsMore[dataAt + 5] = 0x00;
+  claimsMore[dataAt + 6] = 0x00, claimsMore[dataAt + 7] = 0xF0;
+  const std::string path = TempPath("held_claims.wav");
+  ASSERT_TRUE(WriteFileBytes(path, claimsMore));
+  LSoundSource source = OpenWavFile(path.c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source->GetLength(), length);
+  EXPECT_EQ(ReadFrames(source, length), all);
+
+  // Cut inside the second 256-byte block, 20 bytes after its header: 505 + 1 + 2 x 20 samples.
+  const size_t cut = dataStart + 256 + 24;
+  ASSERT_TRUE(
+      WriteFileBytes(path, std::vector<uint8_t>(claimsMore.begin(), claimsMore.begin() + cut)));
+  source = OpenWavFile(path.c_str());
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_EQ(source->GetLength(), 505 + 41);
+  EXPECT_EQ(ReadFrames(source, 505 + 41), std::vector<float>(all.begin(), all.begin() + 505 + 41));
+  source->Seek(510);
+  EXPECT_EQ(ReadFrames(source, 3), std::vector<float>(all.begin() + 510, all.begin() + 513));
+
+  // The rest arrives: the length follows it.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data() + cut, bytes.size() - cut), ssize_t(bytes.size() - cut));
+  close(fd);
+  EXPECT_EQ(source->GetLength(), length);
 }
 
 }  // namespace

@@ -14,12 +14,23 @@ WavGsmReader::WavGsmReader(int fd, uint32_t dataSize, int32_t sampleRate)
     status_ = kSourceCannotOpen;
     return;
   }
-  int64_t bytes = dataSize;
-  if (dataSize >= kGrowingDataSize) {
-    const int64_t size = FileSizeOf(fd_) - dataStart;
-    bytes = size > 0 ? size : 0;
-  }
-  length = bytes / kGsmWavBlockBytes * kGsmWavBlockSamples;
+  if (dataSize < kGrowingDataSize)
+    declaredBytes_ = dataSize;
+  length = HeldLength();
+}
+
+int64_t WavGsmReader::HeldLength() const {
+  // A header may claim more than the file holds (a cut-off copy, a wrong length field).
+  int64_t bytes = FileSizeOf(fd_) - dataStart;
+  if (declaredBytes_ >= 0 && declaredBytes_ < bytes)
+    bytes = declaredBytes_;
+  return bytes > 0 ? bytes / kGsmWavBlockBytes * kGsmWavBlockSamples : 0;
+}
+
+int64_t WavGsmReader::GetLength() {
+  if (status_ == kSourceUsable)
+    length = HeldLength();
+  return length;
 }
 
 void WavGsmReader::DecodeBlock(const uint8_t* bytes, float* out) {

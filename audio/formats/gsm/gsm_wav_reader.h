@@ -18,8 +18,18 @@ class WavGsmReader : public GsmBlockReader {
 
   WavGsmReader(int fd, uint32_t dataSize, int32_t sampleRate);
 
+  // Whole blocks of the data the file holds, at most the declared size; grows with the file up to
+  // that claim.
+  int64_t GetLength() override;
+
  protected:
   void DecodeBlock(const uint8_t* bytes, float* out) override;
+
+ private:
+  // Samples in the whole blocks the file holds now, at most the declared ones.
+  int64_t HeldLength() const;
+
+  int64_t declaredBytes_ = -1;  // -1: up to the end of the file
 };
 
 // A WavGsmReader as a source.

@@ -87,9 +87,10 @@ TEST(WavGsmReader, LengthFromTheDataChunk) {
     int64_t length;
   } cases[] = {
       {65, 65, 320},          {130, 130, 640},
-      {129, 129, 320},        {195, 130, 640},  // only the declared bytes count
-      {195, 0xFFFFFFFF, 960},                   // a file still being written: up to its end
-      {196, 0xFFFFFF01, 960},
+      {129, 129, 320},        {195, 130, 640},         // only the declared bytes count
+      {195, 0xFFFFFFFF, 960},                          // a file still being written: up to its end
+      {196, 0xFFFFFF01, 960}, {130, 0xF0000000, 640},  // a huge claim: what the file holds
+      {140, 650, 640},                                 // a cut-off file: its whole blocks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -99,6 +100,16 @@ TEST(WavGsmReader, LengthFromTheDataChunk) {
     ASSERT_EQ(source.GetStatus(), kSourceUsable);
     EXPECT_EQ(source->GetLength(), c.length);
   }
+  // A cut-off file that grows: the length follows it up to the claim.
+  const std::string path =
+      WavWith("grows.wav", std::vector<uint8_t>(data.begin(), data.begin() + 65), 130);
+  LSoundSource source = OpenWavFile(path.c_str());
+  EXPECT_EQ(source->GetLength(), 320);
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, data.data() + 65, 130), 130);
+  close(fd);
+  EXPECT_EQ(source->GetLength(), 640);
 }
 
 TEST(WavGsmReader, TakesOverTheDescriptorAtTheDataStart) {

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,9 +286,13 @@ void BM_FlacSeek(benchmark::State& state, int engine) {
   }
 }
 
-// 1000 random seeks in the one-hour file on one open file each, ours and libFLAC: wall-clock
-// latency of the seek and a read of kSeekReadFrames frames (the first seek included), and the
-// thread CPU time of the same, which a loaded machine's waits do not inflate.
+// 1000 random seeks in the one-hour file on one open file each, ours and libFLAC taking turns
+// target by target (so both meet the same machine load): wall-clock latency of the seek and a read
+// of kSeekReadFrames frames (the first seek included), and the thread CPU time of the same, which a
+// loaded machine's waits do not inflate. On a shared machine the wall-clock tail is mostly the
+// scheduler: each seek also counts the thread's involuntary context switches and major page
+// faults (and the seeks that blocked, i.e. waited for the disk), and the p99 is given again over
+// the seeks with no preemption and no major fault.
 void PrintRandomSeeks(const std::string& path) {
   std::mt19937_64 random(42);
   std::vector<int64_t> targets;
@@ -298,40 +303,67 @@ void PrintRandomSeeks(const std::string& path) {
   struct Latencies {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> undisturbedWall;  // seeks without a preemption or a major fault
+    int preempted = 0;
+    int blocked = 0;  // seeks that waited (for the disk, mostly)
+    long majorFaults = 0;
   };
   auto timed = [](Latencies* into, auto&& run) {
+    rusage before;
+    getrusage(RUSAGE_THREAD, &before);
     const auto wall = Clock::now();
     const double cpu = bench::ThreadCpuSeconds();
     run();
-    into->cpu.push_back((bench::ThreadCpuSeconds() - cpu) * 1e3);
-    into->wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - wall).count());
+    const double cpuMs = (bench::ThreadCpuSeconds() - cpu) * 1e3;
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
+    rusage after;
+    getrusage(RUSAGE_THREAD, &after);
+    const long switches = after.ru_nivcsw - before.ru_nivcsw;
+    const long faults = after.ru_majflt - before.ru_majflt;
+    into->cpu.push_back(cpuMs);
+    into->wall.push_back(wallMs);
+    into->preempted += switches > 0;
+    into->blocked += after.ru_nvcsw > before.ru_nvcsw;
+    into->majorFaults += faults;
+    if (switches == 0 && faults == 0)
+      into->undisturbedWall.push_back(wallMs);
   };
   std::vector<float> buffer(kSeekReadFrames * 2);
   Latencies ours, peer;
   LSoundSource source = OpenFlacFile(path.c_str());
-  for (int64_t target : targets) {
-    timed(&ours, [&] {
-      source->Seek(target);
-      source->Read(buffer.data(), kSeekReadFrames);
-    });
-  }
   LibFlacSink sink;
   FLAC__StreamDecoder* decoder = OpenLibFlac(path, &sink);
   FLAC__stream_decoder_process_until_end_of_metadata(decoder);
-  for (int64_t target : targets) {
-    timed(&peer, [&] {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const int64_t target = targets[i];
+    auto oursSeek = [&] {
+      source->Seek(target);
+      source->Read(buffer.data(), kSeekReadFrames);
+    };
+    auto peerSeek = [&] {
       FLAC__stream_decoder_seek_absolute(decoder, uint64_t(target));
       FLAC__stream_decoder_process_single(decoder);
-    });
+    };
+    // Whoever goes second finds the first one's pages in the cache: the two take turns going first.
+    if (i % 2 == 0) {
+      timed(&ours, oursSeek);
+      timed(&peer, peerSeek);
+    } else {
+      timed(&peer, peerSeek);
+      timed(&ours, oursSeek);
+    }
   }
   FLAC__stream_decoder_delete(decoder);
-  std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "1000 random seeks, 1 h FLAC", "first ms",
-              "p50 ms", "p99 ms", "CPU p50", "CPU p99");
+  std::printf("\n%-27s %8s %8s %8s %9s %8s %8s %9s %7s %7s\n", "1000 random seeks, 1 h FLAC",
+              "first ms", "p50 ms", "p99 ms", "p99 calm", "CPU p50", "CPU p99", "preempted",
+              "blocked", "majflt");
   for (const auto& [who, l] : {std::pair{"ours", &ours}, std::pair{"libFLAC", &peer}}) {
-    std::printf("%-34s %10.3f %10.3f %10.3f %10.3f %10.3f\n", who, l->wall[0],
+    std::printf("%-27s %8.3f %8.3f %8.3f %9.3f %8.3f %8.3f %9d %7d %7ld\n", who, l->wall[0],
                 bench::Percentile(l->wall, 0.5), bench::Percentile(l->wall, 0.99),
-                bench::Percentile(l->cpu, 0.5), bench::Percentile(l->cpu, 0.99));
+                bench::Percentile(l->undisturbedWall, 0.99), bench::Percentile(l->cpu, 0.5),
+                bench::Percentile(l->cpu, 0.99), l->preempted, l->blocked, l->majorFaults);
   }
+  std::printf("(p99 calm: over the seeks with no involuntary context switch and no major fault)\n");
 }
 
 // --- GSM 06.10 ---

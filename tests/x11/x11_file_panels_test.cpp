@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -102,10 +101,8 @@ TEST(X11FilePanelsTest, AnUnscriptedSavePanelRendersAndTakesATypedNameAndReturn)
   std::vector<std::string> listed;
   WhilePanelShown([&](appkit::FilePanelView* panel) {
     listed = EntryNames(panel);
-    const char* dir = std::getenv("TARVEL_SCREENSHOT_DIR");
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
-                             dir ? std::string(dir) + "/i42-save-panel.png"
-                                 : tarvel::test::TempPath("i42-save-panel.png")})
+                             tarvel::test::ScreenshotPath("i42-save-panel.png")})
                      .exitStatus);
     ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", "Interview 12.wav"}).exitStatus);
     ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus);

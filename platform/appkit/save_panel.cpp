@@ -1,7 +1,9 @@
 #include "platform/appkit/save_panel.h"
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/file_panel_view.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/presenter.h"
 #include "platform/appkit/view.h"
 #include "platform/runloop/run_loop.h"
 
@@ -29,6 +31,12 @@ void SavePanel::SetAccessoryView(std::shared_ptr<View> view) {
     ContentView()->AddSubview(accessory_);
 }
 
+void SavePanel::SetAllowedFileTypes(std::vector<std::string> types) {
+  allowedTypes_ = std::move(types);
+  if (userContent_)
+    userContent_->Reload();
+}
+
 void SavePanel::FillRecord(FilePanelRecord& record) const {
   record.isOpenPanel = IsOpenPanel();
   record.title = Title();
@@ -54,24 +62,38 @@ int SavePanel::RunModal() {
   FillRecord(record);
   paths_.clear();
   int result = kModalResponseCancel;
+  userContent_ = nullptr;
   for (;;) {
     std::optional<FilePanelAnswer> answer = script.TakeFilePanelAnswer();
     record.scripted = record.scripted || answer.has_value();
-    std::vector<std::string> chosen =
-        answer && answer->ok ? AcceptPaths(answer->paths) : std::vector<std::string>();
-    const int code = chosen.empty() ? kModalResponseCancel : kModalResponseOK;
-    std::function<void()> whileShown = answer ? answer->whileShown : nullptr;
-    const int number = WindowNumber();
-    runloop::Main().Post([number, code, whileShown] {
-      if (whileShown)
-        whileShown();
-      Application& app = Application::Shared();
-      Window* modal = app.ModalWindow();
-      if (modal && modal->WindowNumber() == number)
-        app.StopModalWithCode(code);
-    });
+    std::vector<std::string> chosen;
+    const bool byUser = !answer && Presenter::Current();
+    if (byUser) {
+      // Nothing scripted on a window system: the user chooses in the panel's own content, kept
+      // while a refused choice runs the panel again.
+      if (!userContent_) {
+        userContent_ = std::make_shared<FilePanelView>(*this, record, ContentRect().size);
+        SetContentView(userContent_);
+        userContent_->FocusFirstView();
+      }
+    } else {
+      chosen = answer && answer->ok ? AcceptPaths(answer->paths) : std::vector<std::string>();
+      const int code = chosen.empty() ? kModalResponseCancel : kModalResponseOK;
+      std::function<void()> whileShown = answer ? answer->whileShown : nullptr;
+      const int number = WindowNumber();
+      runloop::Main().Post([number, code, whileShown] {
+        if (whileShown)
+          whileShown();
+        Application& app = Application::Shared();
+        Window* modal = app.ModalWindow();
+        if (modal && modal->WindowNumber() == number)
+          app.StopModalWithCode(code);
+      });
+    }
     Center();
     result = Application::Shared().RunModalForWindow(this);
+    if (byUser && result == kModalResponseOK)
+      chosen = AcceptPaths(userContent_->ChosenPaths());
     if (result != kModalResponseOK)
       break;
     bool valid = true;
@@ -85,6 +107,10 @@ int SavePanel::RunModal() {
     // Refused: the panel stays and the user chooses again.
   }
   OrderOut();
+  if (userContent_) {
+    directory_ = userContent_->Folder();
+    nameField_ = userContent_->NameFieldValue();
+  }
   if (result != kModalResponseOK)
     result = kModalResponseCancel;
   record.response = result;

@@ -10,13 +10,16 @@
 
 namespace appkit {
 
+class FilePanelView;
 class View;
 
 // The panel that asks where to save a file: title, message, prompt, start folder, proposed name,
 // allowed file types, an optional accessory view (added to the panel's content) and a validator
-// that may refuse a chosen path. RunModal runs the panel modally; headless, the answers come from
-// ScriptedAnswers (a refused path takes the next answer, as a user would choose again), which
-// also records what the panel showed. Main thread.
+// that may refuse a chosen path. RunModal runs the panel modally; a queued answer of
+// ScriptedAnswers answers it (a refused path takes the next answer, as a user would choose
+// again); without one, on a window system the user chooses in the panel's own content
+// (FilePanelView), headless it is cancelled. Every run is recorded with the scripted answers.
+// Main thread.
 class SavePanel : public Panel {
  public:
   SavePanel();
@@ -33,7 +36,8 @@ class SavePanel : public Panel {
   void SetNameFieldStringValue(std::string name) { nameField_ = std::move(name); }
   // File name extensions without dots; empty allows every type.
   const std::vector<std::string>& AllowedFileTypes() const { return allowedTypes_; }
-  void SetAllowedFileTypes(std::vector<std::string> types) { allowedTypes_ = std::move(types); }
+  // Lists the shown folder again when a user is choosing.
+  void SetAllowedFileTypes(std::vector<std::string> types);
   bool AllowsOtherFileTypes() const { return allowsOtherTypes_; }
   void SetAllowsOtherFileTypes(bool allows) { allowsOtherTypes_ = allows; }
   bool IsExtensionHidden() const { return extensionHidden_; }
@@ -51,6 +55,9 @@ class SavePanel : public Panel {
   int RunModal();
   // The chosen path (the first one for an open panel).
   std::string Path() const { return paths_.empty() ? std::string() : paths_.front(); }
+  // The content a user answers, while the panel runs without a scripted answer on a window
+  // system; null otherwise.
+  FilePanelView* ContentForUser() const { return userContent_.get(); }
 
  protected:
   virtual bool IsOpenPanel() const { return false; }
@@ -71,6 +78,7 @@ class SavePanel : public Panel {
   bool canCreateDirectories_ = true;
   std::shared_ptr<View> accessory_;
   std::function<bool(const std::string&)> validator_;
+  std::shared_ptr<FilePanelView> userContent_;
 };
 
 }  // namespace appkit

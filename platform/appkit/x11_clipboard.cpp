@@ -167,6 +167,9 @@ bool X11Clipboard::Convert(::Window requestor, Atom property, Atom target) {
   const Atom targets = connection_.GetAtom("TARGETS");
   const Atom timestamp = connection_.GetAtom("TIMESTAMP");
   std::optional<std::string> text = Pasteboard::General().StringForType(kPasteboardTypeString);
+  // Text kept as a C string ends in its NUL, which is not part of the text other clients get.
+  if (text && !text->empty() && text->back() == '\0')
+    text->pop_back();
 
   if (target == targets) {
     std::vector<long> offered{static_cast<long>(targets), static_cast<long>(timestamp)};

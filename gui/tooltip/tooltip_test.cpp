@@ -280,10 +280,10 @@ TEST_F(TooltipTest, BubbleDrawsItsArrowOnATransparentPanel) {
   auto at = [&](double x, double y) {
     return picture.PixelAt(static_cast<int>(x), static_cast<int>(y));
   };
-  EXPECT_EQ(0, at(1, 1).a);                    // beside the arrow: transparent
-  EXPECT_EQ(255, at(midX, box.Y() - 2).a);     // the arrow, above the box
+  EXPECT_EQ(0, at(1, 1).a);                       // beside the arrow: transparent
+  EXPECT_EQ(255, at(midX, box.Y() - 2).a);        // the arrow, above the box
   EXPECT_EQ(235, at(box.X() + 3, box.MidY()).r);  // the grey box (0.92157), left of the text
-  EXPECT_EQ(0, at(midX - 10, box.Y() - 6).a);  // the arrow narrows towards its tip
+  EXPECT_EQ(0, at(midX - 10, box.Y() - 6).a);     // the arrow narrows towards its tip
 }
 
 }  // namespace

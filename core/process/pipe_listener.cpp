@@ -46,12 +46,14 @@ void LPipeListener::Run() {
   const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener < 0)
     return;
-  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  // The socket file takes the socket's mode when it is bound, so it is never open to others, not
+  // even for the moment a chmod after the bind would leave.
+  if (fchmod(listener, kSocketMode) != 0 ||
+      bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     close(listener);
     return;
   }
   // Bound here: from now on the socket file is ours to remove.
-  chmod(socketPath, kSocketMode);
   if (listen(listener, kBacklog) == 0) {
     for (;;) {
       if (WaitFd(LPipePair{listener, -1}, kWaitForever) != kWaitReady)

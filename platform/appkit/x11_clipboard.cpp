@@ -148,16 +148,8 @@ void X11Clipboard::Answer(const XSelectionRequestEvent& request) {
   const bool valid =
       owner_ && request.selection == connection_.GetAtom(kClipboard) &&
       (request.time == CurrentTime || ownedSince_ == CurrentTime || request.time >= ownedSince_);
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = request.display;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.time = request.time;
-  reply.xselection.property =
-      valid && Convert(request.requestor, property, request.target) ? property : None;
-  XSendEvent(connection_.XDisplay(), request.requestor, False, NoEventMask, &reply);
+  const bool converted = valid && Convert(request.requestor, property, request.target);
+  SendSelectionNotify(connection_.XDisplay(), request, converted ? property : None);
 }
 
 bool X11Clipboard::Convert(::Window requestor, Atom property, Atom target) {

@@ -307,4 +307,16 @@ int X11ErrorTrap::Finish() {
   return error_;
 }
 
+void SendSelectionNotify(Display* display, const XSelectionRequestEvent& request, Atom property) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.display = request.display;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  reply.xselection.property = property;
+  XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+}
+
 }  // namespace appkit

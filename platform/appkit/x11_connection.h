@@ -93,6 +93,10 @@ class X11Connection {
   std::vector<Atom> wmSupported_;
 };
 
+// Tells the requestor of a selection conversion that it is done: `property` holds the answer, or
+// None when the conversion was refused.
+void SendSelectionNotify(Display* display, const XSelectionRequestEvent& request, Atom property);
+
 // Catches the protocol errors of the requests made while it lives (on its display) instead of
 // reporting them. Finish() waits for the server to answer everything sent and gives the first
 // error code, 0 for none. Any thread.

@@ -516,15 +516,7 @@ void X11Dnd::AnswerRequest(const XSelectionRequestEvent& request) {
                       reinterpret_cast<const unsigned char*>(data.data()),
                       static_cast<int>(data.size()));
   }
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = request.display;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.time = request.time;
-  reply.xselection.property = answered ? property : None;
-  XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+  SendSelectionNotify(display, request, answered ? property : None);
   XFlush(display);
 }
 

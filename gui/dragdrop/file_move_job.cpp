@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/files/copy_or_replace_file.h"
+
 namespace {
 
 constexpr int kPassIntervalMs = 1000;
@@ -82,8 +84,8 @@ bool FileMoveJob::MoveFiles() {
                   name.c_str(), target.substr(target.rfind('/') + 1).c_str());
     bool moved = rename(path.c_str(), target.c_str()) == 0;
     if (!moved && errno == EXDEV) {
-      std::error_code error;
-      moved = std::filesystem::copy_file(path, target, error) && !error;
+      // Another volume: a copy made whole beside the target and renamed in, then the source goes.
+      moved = CopyOrReplaceFile(path.c_str(), target.c_str());
       if (moved)
         unlink(path.c_str());
     }

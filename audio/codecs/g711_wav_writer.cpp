@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/formats/format_bytes.h"
 #include "audio/formats/g711.h"
 #include "core/files/fd_io.h"
 #include "core/memory/memory.h"
@@ -16,16 +17,6 @@ constexpr uint16_t kMuLawTag = kWavTagMuLaw;
 constexpr uint32_t kFmtChunkBytes = 18;
 constexpr uint32_t kFactChunkBytes = 4;
 constexpr uint32_t kBitsPerSample = 8;
-
-void StoreLE16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void StoreLE32(uint8_t* p, uint32_t v) {
-  StoreLE16(p, v);
-  StoreLE16(p + 2, v >> 16);
-}
 
 }  // namespace
 

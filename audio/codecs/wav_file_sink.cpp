@@ -8,22 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "audio/formats/format_bytes.h"
 #include "core/files/fd_io.h"
 #include "core/memory/memory.h"
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the process's umask
-
-void StoreLE16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void StoreLE32(uint8_t* p, uint32_t v) {
-  StoreLE16(p, v);
-  StoreLE16(p + 2, v >> 16);
-}
 
 // Opens `path` for writing without truncating it and takes a shared lock without waiting; -1 when
 // either fails.

@@ -3,6 +3,7 @@
 #include "audio/codecs/g711_wav_writer.h"
 #include "audio/codecs/wav_writers.h"
 #include "audio/formats/gsm/gsm_file_writer.h"
+#include "audio/formats/ima_adpcm_writer.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ LSoundSink CreateWavWriterForFormat(const char* path, const WaveFormatRecord& fo
     case kWaveTagALaw:
     case kWaveTagMuLaw:
       return CreateG711WavWriter(path, rateHz, channels, format.formatTag, 0);
+    case kWaveTagImaAdpcm:
+      return CreateImaAdpcmFileWriter(path, rateHz, channels);
     case kWaveTagGsm610:
       if (channels == 1)  // GSM 6.10 WAV files are mono
         return CreateGsmFileWriter(path, rateHz);

@@ -19,10 +19,10 @@ TEST(WavWriterForFormat, TagAndBitsChooseTheWriter) {
     bool made;
     uint16_t storedBits;
   } cases[] = {
-      {1, 16, 2, true, 16}, {1, 12, 2, true, 16}, {1, 24, 2, true, 24},
-      {3, 32, 2, true, 32}, {6, 8, 2, true, 8},   {7, 8, 2, true, 8},
-      {3, 64, 2, false, 0}, {2, 4, 2, false, 0},  {17, 4, 2, false, 0},  // no ADPCM writer yet
-      {49, 0, 1, true, 0},  {49, 0, 2, false, 0},                        // GSM 6.10 files are mono
+      {1, 16, 2, true, 16}, {1, 12, 2, true, 16}, {1, 24, 2, true, 24}, {3, 32, 2, true, 32},
+      {6, 8, 2, true, 8},   {7, 8, 2, true, 8},   {3, 64, 2, false, 0}, {2, 4, 2, false, 0},
+      {17, 4, 1, true, 4},  {17, 4, 2, false, 0},  // IMA ADPCM files are mono
+      {49, 0, 1, true, 0},  {49, 0, 2, false, 0},  // so are GSM 6.10 files
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.tag) + "/" + std::to_string(c.bits) + "/" +

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// Byte-level helpers shared by the file readers: positioned reads that never move the descriptor,
-// file sizes, and little- and big-endian field loads. Stateless; any thread.
+// Byte-level helpers shared by the file readers and writers: positioned reads that never move the
+// descriptor, file sizes, and little- and big-endian field loads and stores. Stateless; any thread.
 
 // Reads up to `count` bytes at `offset` (pread, resumed after signals and short reads). Returns the
 // bytes read: fewer than asked at the end of the file, 0 on an error or a negative offset.
@@ -29,4 +29,12 @@ inline uint16_t LoadBE16(const uint8_t* p) {
 }
 inline uint32_t LoadBE32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+inline void StoreLE16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void StoreLE32(uint8_t* p, uint32_t v) {
+  StoreLE16(p, v);
+  StoreLE16(p + 2, v >> 16);
 }

@@ -36,6 +36,10 @@ float ToFloat(int32_t scaledSample) {
 
 }  // namespace
 
+int32_t ImaAdpcmStepSize(int32_t index) {
+  return kStepTable[index < 0 ? 0 : index > kMaxIndex ? kMaxIndex : index];
+}
+
 int32_t ImaAdpcmDecodeNibble(ImaAdpcmState* state, uint8_t nibble) {
   nibble &= 0x0F;
   int32_t index = state->index < 0 ? 0 : state->index > kMaxIndex ? kMaxIndex : state->index;

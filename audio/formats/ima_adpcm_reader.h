@@ -15,6 +15,9 @@ struct ImaAdpcmState {
 // Decodes one 4-bit code: updates `state` and returns the new sample x 16 (a 20-bit-range integer).
 int32_t ImaAdpcmDecodeNibble(ImaAdpcmState* state, uint8_t nibble);
 
+// The quantiser step of a step index (clamped to 0..88).
+int32_t ImaAdpcmStepSize(int32_t index);
+
 // Reads the IMA ADPCM data of a mono WAV file (format tag 17): blocks of `blockAlign` bytes, each a
 // 4-byte header (first sample, step index) and 4-bit codes, low nibble first. Seeks are
 // sample-exact: the reader goes to the start of the block and decodes forward. Owns its file

@@ -117,8 +117,8 @@ TEST_F(OperationsTest, EditViewTextIsCutToTheCallersSizeAndRangesAreBytesThatRou
   EXPECT_FALSE(IsTextControl(w_, 99));
 }
 
-bool NoDigits(LMacWindow*, char32_t c) {
-  return c < '0' || c > '9';
+bool NoDigits(LMacWindow*, const char* text) {
+  return std::strpbrk(text, "0123456789") == nullptr;
 }
 
 TEST_F(OperationsTest, ReplaceSelectedTextInAFieldBeingEditedAndInputFilters) {

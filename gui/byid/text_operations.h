@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/control_stubs/text_controls.h"
+#include "gui/controls/edit_control_formatter.h"
 
 class LMacWindow;
 

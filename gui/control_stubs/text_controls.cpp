@@ -15,13 +15,3 @@ void LCocoaTextControlStub::GetLWindowText(char* buffer, size_t size) const {
 }
 
 const LAssociationKey kValueChangeKey{"value change command"};
-
-bool LEditControlFormatter::IsPartialStringValid(const std::string& partial, std::string*) const {
-  for (size_t i = 0; i < partial.size();) {
-    const char32_t c = appkit::FirstCodePoint(std::string_view(partial).substr(i));
-    if (!Accepts(c))
-      return false;
-    i += appkit::EncodeUtf8(c).size();
-  }
-  return true;
-}

@@ -50,21 +50,5 @@ class LCocoaHyperLinkImpl : public LCocoaTextControlStub {
   std::string url_;
 };
 
-// A text-field formatter with a character filter of the window: a partial text is valid when the
-// filter accepts each of its characters.
-class LEditControlFormatter : public appkit::Formatter {
- public:
-  using Filter = bool (*)(LMacWindow* window, char32_t character);
-  void setFilterFunction(Filter filter) { filter_ = filter; }
-  void setLlibWindow(LMacWindow* window) { window_ = window; }
-  // Whether the character may be typed: true without a filter.
-  bool Accepts(char32_t character) const { return !filter_ || filter_(window_, character); }
-  bool IsPartialStringValid(const std::string& partial, std::string* error) const override;
-
- private:
-  Filter filter_ = nullptr;
-  LMacWindow* window_ = nullptr;
-};
-
 // The key of the value-change command of edit views and text replacement.
 extern const LAssociationKey kValueChangeKey;

@@ -220,7 +220,7 @@ TEST_F(ControlsTest, TextFieldEditingKeysCutPasteAndUndo) {
 // A formatter that takes digits only and says why it refuses.
 class DigitsFormatter : public appkit::Formatter {
  public:
-  bool IsPartialStringValid(const std::string& partial, std::string* error) const override {
+  bool IsPartialStringValid(const std::string& partial, std::string* error) override {
     if (partial.find_first_not_of("0123456789") == std::string::npos)
       return true;
     *error = "digits only";

@@ -10,7 +10,7 @@ namespace {
 // Refuses any text with a character that is not a digit.
 class DigitsOnlyFormatter : public appkit::Formatter {
  public:
-  bool IsPartialStringValid(const std::string& partial, std::string* error) const override {
+  bool IsPartialStringValid(const std::string& partial, std::string* error) override {
     for (char c : partial) {
       if (c < '0' || c > '9') {
         *error = "Only digits are allowed.";

@@ -42,10 +42,10 @@ class Control : public View {
   std::string StringValue() const { return value_.Text(); }
   virtual void SetStringValue(const std::string& value);
   // The value read as a number: its leading number, 0 when it starts with none.
-  int IntValue() const;
-  double DoubleValue() const;
-  void SetIntValue(int value);
-  void SetDoubleValue(double value);
+  virtual int IntValue() const;
+  virtual double DoubleValue() const;
+  virtual void SetIntValue(int value);
+  virtual void SetDoubleValue(double value);
   const gfx::AttributedString& AttributedStringValue() const { return value_; }
   virtual void SetAttributedStringValue(gfx::AttributedString value);
 

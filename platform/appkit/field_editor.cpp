@@ -89,7 +89,7 @@ void FieldEditor::StartEditing(TextField* client) {
   if (client_ && client_ != client)
     StopEditing();
   client_ = client;
-  text_ = client->StringValue();
+  text_ = client->EditingString();
   SelectAll();
   SetFrame(client->TextRect());
   client->AddSubview(shared_from_this());
@@ -101,6 +101,10 @@ void FieldEditor::StopEditing() {
     EditingWillStop();
   client_ = nullptr;
   RemoveFromSuperview();
+}
+
+void FieldEditor::PostDidEndEditing(TextField& field) {
+  NotificationCenter::Default().Post(kTextDidEndEditingNotification, &field);
 }
 
 void FieldEditor::SetText(std::string text) {

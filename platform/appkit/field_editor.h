@@ -11,13 +11,17 @@ namespace appkit {
 
 class TextField;
 
+// Posted by the field editor when an edit has ended, with the edited field as object.
+constexpr char kTextDidEndEditingNotification[] = "NSTextDidEndEditingNotification";
+
 // The one-line editor that edits a text field in place: the window's default field editor
 // (Window::FieldEditor) unless the window's delegate gives another. It holds the text being
 // edited, the selection (byte offsets; an empty selection is the caret), and takes typed keys
 // (characters from the keyboard layout), the arrows with and without Shift, Home and End,
 // Delete and forward delete. Every change goes through ReplaceCharacters, which asks the field's
-// formatter and delegate, registers an undo step with the field's undo manager (the window's) and
-// reports the change. Main thread only.
+// formatter (a refusal goes to the field's delegate with the formatter's description) and delegate,
+// registers an undo step with the field's undo manager (the window's) and reports the change. Main
+// thread only.
 class FieldEditor : public View {
  public:
   FieldEditor();
@@ -31,6 +35,9 @@ class FieldEditor : public View {
   void StartEditing(TextField* client);
   // Leaves the field (without committing; the field commits).
   void StopEditing();
+  // Tells the observers that the edit of `field` has ended (the field calls it after committing
+  // and telling its delegate).
+  void PostDidEndEditing(TextField& field);
   // Hooks for editors of subclasses: editing a field began (the editor stands for the field's
   // focus now), and editing is about to end.
   virtual void EditingDidStart() {}

@@ -116,11 +116,12 @@ bool TextField::EndEditing() {
     return false;
   std::shared_ptr<FieldEditor> editor = std::move(editor_);
   committing_ = true;
-  SetStringValue(editor->Text());
+  SetStringValue(CommittedText(editor->Text()));
   committing_ = false;
   editor->StopEditing();
   if (delegate_)
     delegate_->ControlTextDidEndEditing(*this);
+  editor->PostDidEndEditing(*this);
   NotificationCenter::Default().Post(kControlTextDidEndEditingNotification, this);
   SetNeedsDisplay(true);
   return true;
@@ -134,6 +135,54 @@ void TextField::EditorTextChanged() {
   committing_ = true;
   SetStringValue(editor_->Text());
   committing_ = false;
+}
+
+std::string TextField::EditingString() const {
+  if (!formatter_)
+    return StringValue();
+  ObjectValue value;
+  if (!formatter_->GetObjectValue(StringValue(), &value, nullptr))
+    return StringValue();
+  return formatter_->EditingStringForObjectValue(value).value_or(StringValue());
+}
+
+std::string TextField::CommittedText(const std::string& typed) const {
+  if (!formatter_)
+    return typed;
+  ObjectValue value;
+  if (!formatter_->GetObjectValue(typed, &value, nullptr))
+    value = 0.0;  // a number the formatter cannot read ends as 0
+  if (!std::holds_alternative<double>(value))
+    return typed;
+  return formatter_->StringForObjectValue(value).value_or(typed);
+}
+
+int TextField::IntValue() const {
+  const double value = DoubleValue();
+  return std::isfinite(value) && std::abs(value) < 2147483648.0 ? static_cast<int>(value) : 0;
+}
+
+double TextField::DoubleValue() const {
+  if (!formatter_)
+    return Control::DoubleValue();
+  ObjectValue value;
+  if (!formatter_->GetObjectValue(StringValue(), &value, nullptr))
+    return 0;
+  if (const double* number = std::get_if<double>(&value))
+    return *number;
+  return std::holds_alternative<std::monostate>(value) ? 0 : Control::DoubleValue();
+}
+
+void TextField::SetIntValue(int value) {
+  SetDoubleValue(value);
+}
+
+void TextField::SetDoubleValue(double value) {
+  if (!formatter_) {
+    Control::SetDoubleValue(value);
+    return;
+  }
+  SetStringValue(formatter_->StringForObjectValue(value).value_or(NumberStringValue(value)));
 }
 
 void TextField::EditorDidReturn() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/appkit/control.h"
+#include "platform/appkit/formatter.h"
 #include "platform/appkit/system_colors.h"
 
 namespace appkit {
@@ -16,14 +17,6 @@ constexpr char kControlTextDidBeginEditingNotification[] =
     "NSControlTextDidBeginEditingNotification";
 constexpr char kControlTextDidChangeNotification[] = "NSControlTextDidChangeNotification";
 constexpr char kControlTextDidEndEditingNotification[] = "NSControlTextDidEndEditingNotification";
-
-// Checks text as it is typed. A refused partial text leaves the field as it was; the error text
-// goes to the field's delegate.
-class Formatter {
- public:
-  virtual ~Formatter() = default;
-  virtual bool IsPartialStringValid(const std::string& partial, std::string* error) const = 0;
-};
 
 // What a text field asks and tells while it is edited. The defaults allow everything.
 class TextFieldDelegate {
@@ -50,7 +43,8 @@ class TextFieldDelegate {
 // responder it edits through its window's field editor (Window::FieldEditor), which sits inside
 // it; the field forwards its keys and editing actions to the editor. Ending the edit (Return,
 // Tab, losing the focus) commits the editor's text as the field's value; Return also sends the
-// action. While it is edited its value follows the editor's text. Main thread only.
+// action. While it is edited its value follows the editor's text. A formatter checks every
+// edit and turns the value to text and back. Main thread only.
 class TextField : public Control {
  public:
   explicit TextField(const gfx::Rect& frame = gfx::Rect());
@@ -87,10 +81,20 @@ class TextField : public Control {
 
   void SetAttributedStringValue(gfx::AttributedString value) override;
   gfx::Size IntrinsicContentSize() const override;
-  // The rectangle the text takes inside the bezel.
-  gfx::Rect TextRect() const;
+  // The rectangle the text takes inside the bezel (where the field editor sits).
+  virtual gfx::Rect TextRect() const;
   // Called by the field editor after each change: the value follows the text being edited.
   void EditorTextChanged();
+  // The text the field editor starts with: the formatter's editing string of the value when it
+  // has one, else the value's text.
+  std::string EditingString() const;
+
+  // The value read and written through the formatter when there is one: a number the formatter
+  // cannot read counts as 0, a text it reads as text by its leading number.
+  int IntValue() const override;
+  double DoubleValue() const override;
+  void SetIntValue(int value) override;
+  void SetDoubleValue(double value) override;
 
   bool AcceptsFirstResponder() override;
   bool BecomeFirstResponder() override;
@@ -109,6 +113,9 @@ class TextField : public Control {
   friend class FieldEditor;
   // Called by the editor: Return was pressed.
   void EditorDidReturn();
+  // The text an edit ends with: through the formatter, a number it reads is shown as it shows
+  // numbers and a text it cannot read ends as 0.
+  std::string CommittedText(const std::string& typed) const;
 
   bool editable_ = true;
   bool selectable_ = true;

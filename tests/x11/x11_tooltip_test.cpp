@@ -55,7 +55,6 @@ TEST(X11TooltipTest, BubbleIsAnOverrideRedirectPopUpThatClicksPassThrough) {
     appkit::X11Window* x = presenter.ForXWindow(presenter.XWindowOf(*tip));
     return x && x->IsMappedOnScreen() && !tip->DisplayedContent().IsEmpty();
   }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
 
   XWindowAttributes attributes{};
   ASSERT_TRUE(XGetWindowAttributes(display, presenter.XWindowOf(*tip), &attributes));
@@ -66,18 +65,23 @@ TEST(X11TooltipTest, BubbleIsAnOverrideRedirectPopUpThatClicksPassThrough) {
   EXPECT_EQ(serverHasAlpha ? 32 : DefaultDepth(display, presenter.Connection().ScreenNumber()),
             attributes.depth);
 
-  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
-                           tarvel::test::ScreenshotPath("i41-bubble.png")})
-                   .exitStatus);
-  tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
-  ASSERT_FALSE(shot.Empty());
   const gfx::Rect tipPixels = presenter.Screens().RootPixelsFromScreenRect(tip->Frame());
   const double s = presenter.Screens().Scale();
   const gfx::Rect box = tip->tooltipView()->textBox();
-  // The bubble's grey, a little inside the box's left edge (clear of the text).
-  const std::vector<int> grey = shot.At(static_cast<int>(tipPixels.X() + (box.X() + 3) * s),
-                                        static_cast<int>(tipPixels.Y() + box.MidY() * s));
+  // The bubble's grey, a little inside the box's left edge (clear of the text), once the server
+  // has drawn it.
+  std::vector<int> grey;
+  RunLoopUntil([&] {
+    tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+    if (!shot.Empty())
+      grey = shot.At(static_cast<int>(tipPixels.X() + (box.X() + 3) * s),
+                     static_cast<int>(tipPixels.Y() + box.MidY() * s));
+    return grey == std::vector<int>{235, 235, 235};
+  });
   EXPECT_EQ((std::vector<int>{235, 235, 235}), grey);
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                           tarvel::test::ScreenshotPath("i41-bubble.png")})
+                   .exitStatus);
 
   // A click on the bubble reaches the window below it (and hides the bubble).
   const int clickX = static_cast<int>(tipPixels.X() + box.MidX() * s);

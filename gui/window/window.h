@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,15 @@ class LResizable;
 // heights.
 constexpr float kButtonRowMarginCharHeights = 0.94f;
 constexpr float kButtonRowHeightCharHeights = 1.23f;
+// A pane's place in a window's content, in pixels.
+struct LPaneRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const LPaneRect&) const = default;
+};
+
 // Style of windows made by CreateModeless and CreateModal: titled, closable, resizable.
 constexpr uint64_t kResizableDialogStyle = 11;
 
@@ -71,6 +81,10 @@ class LWindow : public LMacWindow {
                                               int width,
                                               int height,
                                               const LPaintControlViewOptions& options);
+  // The four panes of the rectangle (pixels), all as high as it: [0] a list pane at its left,
+  // round(24 character widths) wide; [1], [2], [3] the panes that take turns right of it, after a
+  // gap of round(2 character widths), each the rest of the width (never below 0).
+  std::array<LPaneRect, 4> LayoutFourPanes(int x, int y, int width, int height) const;
   // Window sizes in dialog units: units x character width (height), rounded half up.
   int DialogUnitsToPixelsX(double units) const;
   int DialogUnitsToPixelsY(double units) const;

@@ -90,3 +90,10 @@ void LWindow::FitToVisibleFrame() {
   window->SetFrame(window->BackingAlignedRect(gfx::Rect(x, y, frame.Width(), frame.Height())));
   window->Display();
 }
+
+std::array<LPaneRect, 4> LWindow::LayoutFourPanes(int x, int y, int width, int height) const {
+  const int left = DialogUnitsToPixelsX(24);
+  const int right = x + left + DialogUnitsToPixelsX(2);
+  const LPaneRect pane{right, y, std::max(0, x + width - right), height};
+  return {LPaneRect{x, y, left, height}, pane, pane, pane};
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -100,6 +101,30 @@ TEST_F(WindowCreationTest, ADialogUnitWindowIsSizedInCharactersAndRunsModally) {
   EXPECT_EQ(width, std::lround(40 * window.charWidthPixels));
   EXPECT_EQ(height, std::lround(10 * window.charHeightPixels));
   EXPECT_EQ(style, kCreationTestStyle);
+}
+
+TEST_F(WindowCreationTest, FourPanesAreAListPaneAndThreeTurnTakingPanesRightOfIt) {
+  struct Case {
+    float charWidth;
+    int x, y, width, height;
+    LPaneRect left, right;
+  } cases[] = {
+      {7, 0, 0, 700, 400, {0, 0, 168, 400}, {182, 0, 518, 400}},
+      {14, 0, 0, 1400, 800, {0, 0, 336, 800}, {364, 0, 1036, 800}},  // scale 2
+      // 24 x 8.5 = 204 and 2 x 8.5 = 17; the rectangle's origin carries over.
+      {8.5f, 10, 30, 600, 300, {10, 30, 204, 300}, {231, 30, 379, 300}},
+      // Each measure rounds half up on its own: 172.8 -> 173, 14.4 -> 14.
+      {7.2f, 0, 0, 500, 200, {0, 0, 173, 200}, {187, 0, 313, 200}},
+      {7, 0, 0, 150, 100, {0, 0, 168, 100}, {182, 0, 0, 100}},  // no room on the right
+  };
+  for (const Case& c : cases) {
+    RecordingWindow window;
+    window.charWidthPixels = c.charWidth;
+    const std::array<LPaneRect, 4> panes = window.LayoutFourPanes(c.x, c.y, c.width, c.height);
+    EXPECT_EQ(c.left, panes[0]) << c.charWidth << " " << c.width;
+    for (int i = 1; i < 4; ++i)
+      EXPECT_EQ(c.right, panes[i]) << c.charWidth << " " << c.width << " pane " << i;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/appkit/application.h"
+#include "platform/appkit/drag_image_window.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/pasteboard.h"
 #include "platform/appkit/view.h"
@@ -68,9 +69,26 @@ DraggingSession::DraggingSession(std::vector<DraggingItem> items,
   for (const DraggingItem& item : items_)
     written.push_back(item.item);
   pasteboard_.WriteObjects(written);
+  if (sourceView) {
+    image_ = DragImageWindow::Make(items_, *sourceView, screenPoint);
+    if (image_)
+      image_->OrderFront();
+  }
 }
 
-DraggingSession::~DraggingSession() = default;
+DraggingSession::~DraggingSession() {
+  CloseDragImage();
+}
+
+std::shared_ptr<Window> DraggingSession::DragImage() const {
+  return image_;
+}
+
+void DraggingSession::CloseDragImage() {
+  if (image_)
+    image_->Close();
+  image_.reset();
+}
 
 DraggingSession* DraggingSession::Current() {
   return gCurrent.get();
@@ -118,6 +136,8 @@ bool DraggingSession::RouteEvent(const Event& event) {
 
 void DraggingSession::MoveTo(gfx::Point screenPoint) {
   location_ = screenPoint;
+  if (image_)
+    image_->FollowPointer(screenPoint);
   if (Window* window = WindowAtScreenPoint(screenPoint)) {
     if (outside_ && gExternal)
       gExternal->DragLeft(*this);
@@ -136,6 +156,7 @@ void DraggingSession::MoveTo(gfx::Point screenPoint) {
 
 void DraggingSession::DropAt(gfx::Point screenPoint) {
   MoveTo(screenPoint);
+  CloseDragImage();
   if (!outside_) {
     End(tracker_.Drop());
     return;
@@ -150,6 +171,7 @@ void DraggingSession::End(DragOperation operation) {
     return;
   std::shared_ptr<DraggingSession> hold = gCurrent;
   gCurrent.reset();
+  CloseDragImage();
   tracker_.Exit();
   if (outside_ && !dropping_ && gExternal)
     gExternal->DragLeft(*this);

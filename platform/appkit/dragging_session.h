@@ -10,6 +10,8 @@
 
 namespace appkit {
 
+class DragImageWindow;
+
 // The window system's side of drags that leave our windows: other applications' drop targets
 // (the X11 back end's XDND). Installed once by the back end; headless there is none and a drag
 // outside our windows goes nowhere. Main thread.
@@ -30,7 +32,8 @@ class ExternalDragTarget {
 // application hands it the drags and the release of the button (RouteEvent) instead of the
 // windows: over our windows the destinations are told through a DraggingDestinationTracker,
 // elsewhere the external target. It ends on the release (at once, or once another application's
-// target has answered) and tells the source the operation performed. One at a time; main thread.
+// target has answered) and tells the source the operation performed. The items' images follow the
+// pointer in a DragImageWindow until the release. One at a time; main thread.
 class DraggingSession {
  public:
   DraggingSession(std::vector<DraggingItem> items,
@@ -60,6 +63,8 @@ class DraggingSession {
   bool IsDropping() const { return dropping_; }
   // The view of ours that the drag is over, when it takes drags.
   View* CurrentDestination() const { return tracker_.CurrentDestination(); }
+  // The window showing the items' images until the release; null when none has an image.
+  std::shared_ptr<Window> DragImage() const;
 
   // Ends the drag with the operation performed: the source learns it and the session goes.
   void End(DragOperation operation);
@@ -68,6 +73,7 @@ class DraggingSession {
   friend class View;
   void MoveTo(gfx::Point screenPoint);
   void DropAt(gfx::Point screenPoint);
+  void CloseDragImage();
 
   std::vector<DraggingItem> items_;
   std::weak_ptr<View> sourceView_;
@@ -76,6 +82,7 @@ class DraggingSession {
   int64_t sequence_;
   gfx::Point location_;
   DraggingDestinationTracker tracker_;
+  std::shared_ptr<DragImageWindow> image_;
   bool outside_ = false;  // over another application's window
   bool dropping_ = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,8 +40,10 @@ class SourceView : public View, public DraggingSource {
     first->SetData(kRowType, "row 1");
     auto second = std::make_shared<PasteboardItem>();
     second->SetDataProvider(provider, {kRowType});
-    session = BeginDraggingSession({{first, Bounds(), nullptr}, {second, Bounds(), nullptr}}, event,
-                                   this);
+    session =
+        BeginDraggingSession({{first, firstFrame.IsEmpty() ? Bounds() : firstFrame, firstImage},
+                              {second, Bounds(), nullptr}},
+                             event, this);
   }
   void MouseDown(const Event&) override { ++downs; }
   void MouseUp(const Event&) override { ++ups; }
@@ -51,6 +54,9 @@ class SourceView : public View, public DraggingSource {
     ended.push_back(op);
   }
   std::shared_ptr<Provider> provider = std::make_shared<Provider>();
+  // The first item's place and picture (the second has none).
+  gfx::Rect firstFrame;
+  std::shared_ptr<const gfx::Image> firstImage;
   std::shared_ptr<DraggingSession> session;
   std::vector<DragOperation> ended;
   int downs = 0;
@@ -193,6 +199,42 @@ TEST_F(DraggingTest, APressEndsADragWhoseReleaseNeverCame) {
   EXPECT_EQ((std::vector<std::string>{"entered", "exited"}), destination_->calls);
   EXPECT_EQ((std::vector<DragOperation>{kDragOperationNone}), source_->ended);
   EXPECT_EQ(2, source_->downs);  // the second press is a press again
+}
+
+TEST_F(DraggingTest, TheItemsPictureFollowsThePointerAboveEverythingAndGoesOnTheRelease) {
+  // A 20 x 10 red picture 20 points left of and below the pointer where the drag begins.
+  std::vector<uint8_t> pixels(20 * 10 * 4, 0xFF);
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    pixels[i + 1] = pixels[i + 2] = 0;
+  source_->firstImage = std::make_shared<const gfx::Image>(
+      gfx::Image::FromPixels(pixels.data(), 20, 10, 80, gfx::Image::PixelFormat::kRgba8));
+  source_->firstFrame = gfx::Rect(40, 30, 20, 10);
+  PostMouseDown(*from_, {50, 50});
+  PostMouseDrag(*from_, {60, 50});  // begins the drag: the pointer at (60, 550) on the screen
+  runloop::Main().RunUntilIdle();
+  ASSERT_NE(nullptr, DraggingSession::Current());
+  const std::shared_ptr<Window> image = DraggingSession::Current()->DragImage();
+  ASSERT_NE(nullptr, image);
+  // The second item has no picture: the window holds the first one's only.
+  EXPECT_EQ(gfx::Rect(40, 530, 20, 10), image->Frame());
+  EXPECT_TRUE(image->IsVisible());
+  EXPECT_TRUE(image->IgnoresMouseEvents());
+  EXPECT_FALSE(image->IsOpaque());
+  EXPECT_GT(image->Level(), to_->Level());
+  const gfx::Image drawn = image->RenderContent();
+  EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), drawn.PixelAt(10, 5));
+
+  // Over the other window the picture keeps its offset and the destination still gets the drag.
+  destination_->RegisterForDraggedTypes({kRowType});
+  PostMouseDrag(*from_, {450, 100});
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(gfx::Rect(430, 580, 20, 10), image->Frame());
+  EXPECT_EQ(destination_.get(), DraggingSession::Current()->CurrentDestination());
+
+  PostMouseUp(*from_, {450, 100});
+  runloop::Main().RunUntilIdle();
+  EXPECT_TRUE(image->IsClosed());
+  EXPECT_EQ((std::vector<DragOperation>{kDragOperationCopy}), source_->ended);
 }
 
 TEST(PasteboardItemsTest, NamedPasteboardsItemsAndPasteLocation) {

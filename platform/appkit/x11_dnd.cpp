@@ -44,6 +44,8 @@ struct X11Dnd::Incoming {
   std::unique_ptr<DraggingDestinationTracker> tracker;
   DragOperation operation = kDragOperationNone;
   bool dropping = false;
+  bool incremental = false;  // the data comes in INCR steps
+  std::string received;      // the steps so far
 };
 
 X11Dnd::X11Dnd(X11Presenter& presenter)
@@ -75,19 +77,30 @@ void X11Dnd::WindowCreated(::Window xid) {
                   reinterpret_cast<const unsigned char*>(&version), 1);
 }
 
-void X11Dnd::Send(::Window to, const char* message, long l1, long l2, long l3, long l4) {
+void X11Dnd::Send(::Window to,
+                  ::Window via,
+                  ::Window from,
+                  const char* message,
+                  long l1,
+                  long l2,
+                  long l3,
+                  long l4) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = to;
   event.xclient.message_type = A(message);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(window_);
+  event.xclient.data.l[0] = static_cast<long>(from);
   event.xclient.data.l[1] = l1;
   event.xclient.data.l[2] = l2;
   event.xclient.data.l[3] = l3;
   event.xclient.data.l[4] = l4;
-  XSendEvent(connection_.XDisplay(), to, False, NoEventMask, &event);
+  XSendEvent(connection_.XDisplay(), via ? via : to, False, NoEventMask, &event);
   XFlush(connection_.XDisplay());
+}
+
+void X11Dnd::SendToTarget(const char* message, long l1, long l2, long l3, long l4) {
+  Send(out_.target, out_.proxy, window_, message, l1, l2, l3, l4);
 }
 
 bool X11Dnd::HandleEvent(XEvent& event) {
@@ -113,6 +126,12 @@ bool X11Dnd::HandleEvent(XEvent& event) {
   if (event.type == SelectionNotify && event.xselection.requestor == window_ &&
       event.xselection.selection == A("XdndSelection")) {
     OnDropData(event.xselection);
+    return true;
+  }
+  if (event.type == PropertyNotify && event.xproperty.window == window_ &&
+      event.xproperty.atom == A(kDropProperty)) {
+    if (event.xproperty.state == PropertyNewValue && in_ && in_->incremental)
+      OnDropDataStep();
     return true;
   }
   if (event.type == SelectionRequest && event.xselectionrequest.owner == window_) {
@@ -187,7 +206,8 @@ void X11Dnd::OnPosition(const XClientMessageEvent& event) {
   else if (in_->operation & kDragOperationLink)
     action = A("XdndActionLink");
   // Bit 1: send a position for every move (no rectangle of silence).
-  Send(source, "XdndStatus", (action != None ? 1 : 0) | 2, 0, 0, static_cast<long>(action));
+  Send(source, 0, in_->target, "XdndStatus", (action != None ? 1 : 0) | 2, 0, 0,
+       static_cast<long>(action));
 }
 
 void X11Dnd::OnLeave(const XClientMessageEvent& event) {
@@ -203,6 +223,7 @@ void X11Dnd::OnDrop(const XClientMessageEvent& event) {
     // A drop we know nothing of: tell the source it is over.
     in_ = std::make_unique<Incoming>();
     in_->source = source;
+    in_->target = event.window;
     in_->version = kVersion;
     FinishIncoming(false, kDragOperationNone);
     return;
@@ -219,31 +240,60 @@ void X11Dnd::OnDrop(const XClientMessageEvent& event) {
   XFlush(connection_.XDisplay());
 }
 
+bool X11Dnd::TakeDropProperty(std::string* data, Atom* type) {
+  int format;
+  unsigned long count, after;
+  unsigned char* bytes = nullptr;
+  const bool read =
+      XGetWindowProperty(connection_.XDisplay(), window_, A(kDropProperty), 0, kMaxDropBytes / 4,
+                         True, AnyPropertyType, type, &format, &count, &after, &bytes) == Success &&
+      bytes && after == 0 && (format == 8 || *type == A("INCR"));
+  if (read && format == 8)
+    data->assign(reinterpret_cast<const char*>(bytes), count);
+  if (bytes)
+    XFree(bytes);
+  if (!read)  // a property too large to take whole is left behind otherwise
+    XDeleteProperty(connection_.XDisplay(), window_, A(kDropProperty));
+  return read;
+}
+
 void X11Dnd::OnDropData(const XSelectionEvent& event) {
-  if (!in_ || !in_->dropping)
+  if (!in_ || !in_->dropping || in_->incremental)
     return;
   std::string text;
-  bool read = false;
-  if (event.property != None) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(connection_.XDisplay(), window_, event.property, 0, kMaxDropBytes / 4,
-                           True, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 8 && after == 0 && type != A("INCR")) {
-      text.assign(reinterpret_cast<const char*>(data), count);
-      read = true;
-    }
-    if (data)
-      XFree(data);
-  }
-  if (!read) {
+  Atom type = None;
+  if (event.property == None || !TakeDropProperty(&text, &type)) {
     in_->tracker->Exit();
     FinishIncoming(false, kDragOperationNone);
     return;
   }
+  if (type == A("INCR")) {
+    // Taking the property asked the source for the first step; each arrives as a new value.
+    in_->incremental = true;
+    return;
+  }
+  DeliverDrop(text);
+}
+
+void X11Dnd::OnDropDataStep() {
+  std::string step;
+  Atom type = None;
+  if (!TakeDropProperty(&step, &type) ||
+      in_->received.size() + step.size() > static_cast<size_t>(kMaxDropBytes)) {
+    in_->tracker->Exit();
+    FinishIncoming(false, kDragOperationNone);
+    return;
+  }
+  if (!step.empty()) {
+    in_->received += step;
+    return;
+  }
+  // An empty step ends the transfer.
+  const std::string text = std::move(in_->received);
+  DeliverDrop(text);
+}
+
+void X11Dnd::DeliverDrop(const std::string& text) {
   // One item per file of this host; other lines (comments, other hosts, other schemes) go.
   std::vector<std::shared_ptr<PasteboardItem>> items;
   size_t start = 0;
@@ -278,18 +328,38 @@ void X11Dnd::FinishIncoming(bool accepted, DragOperation operation) {
     action = (operation & kDragOperationCopy)   ? A("XdndActionCopy")
              : (operation & kDragOperationMove) ? A("XdndActionMove")
                                                 : A("XdndActionLink");
-  const ::Window source = in_->source;
+  const ::Window source = in_->source, target = in_->target;
   const long version = in_->version;
   in_.reset();
   if (version >= 5)
-    Send(source, "XdndFinished", accepted ? 1 : 0, static_cast<long>(action), 0, 0);
+    Send(source, 0, target, "XdndFinished", accepted ? 1 : 0, static_cast<long>(action), 0, 0);
   else
-    Send(source, "XdndFinished", 0, 0, 0, 0);
+    Send(source, 0, target, "XdndFinished", 0, 0, 0, 0);
 }
 
 // --- Source side.
 
-::Window X11Dnd::AwareWindowAt(gfx::Point root, long* version) {
+::Window X11Dnd::ValidProxyOf(::Window window) {
+  auto proxyNamedBy = [this](::Window named) -> ::Window {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    ::Window proxy = 0;
+    if (XGetWindowProperty(connection_.XDisplay(), named, A("XdndProxy"), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1 && format == 32)
+      proxy = static_cast<::Window>(*reinterpret_cast<const long*>(data));
+    if (data)
+      XFree(data);
+    return proxy;
+  };
+  // A proxy that does not name itself is left over from a client that is gone.
+  const ::Window proxy = proxyNamedBy(window);
+  return proxy && proxyNamedBy(proxy) == proxy ? proxy : 0;
+}
+
+::Window X11Dnd::AwareWindowAt(gfx::Point root, long* version, ::Window* proxy) {
   Display* display = connection_.XDisplay();
   ::Window current = connection_.Root();
   X11ErrorTrap trap(display);
@@ -304,12 +374,14 @@ void X11Dnd::FinishIncoming(bool accepted, DragOperation operation) {
     current = child;
     if (presenter_.ForXWindow(current))
       break;  // ours: the model's own destinations handle it
+    // The proxy, when there is one, carries XdndAware for the window.
+    *proxy = ValidProxyOf(current);
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, current, A("XdndAware"), 0, 1, False, XA_ATOM, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, *proxy ? *proxy : current, A("XdndAware"), 0, 1, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
         data && count == 1 && format == 32) {
       *version = *reinterpret_cast<const long*>(data);
       found = current;
@@ -318,6 +390,8 @@ void X11Dnd::FinishIncoming(bool accepted, DragOperation operation) {
       XFree(data);
   }
   (void)trap.Finish();
+  if (!found)
+    *proxy = 0;
   return found;
 }
 
@@ -340,9 +414,10 @@ std::vector<Atom> X11Dnd::OfferedTargets() {
   return targets;
 }
 
-void X11Dnd::EnterTarget(::Window target, long version) {
+void X11Dnd::EnterTarget(::Window target, ::Window proxy, long version) {
   const std::vector<Atom> targets = OfferedTargets();
   out_.target = target;
+  out_.proxy = proxy;
   out_.version = std::min(version, kVersion);
   out_.awaitingStatus = out_.accepted = out_.positionPending = false;
   out_.action = None;
@@ -353,8 +428,8 @@ void X11Dnd::EnterTarget(::Window target, long version) {
   long first[3] = {0, 0, 0};
   for (size_t i = 0; i < targets.size() && i < 3; ++i)
     first[i] = static_cast<long>(targets[i]);
-  Send(target, "XdndEnter", (out_.version << 24) | (targets.size() > 3 ? 1 : 0), first[0], first[1],
-       first[2]);
+  SendToTarget("XdndEnter", (out_.version << 24) | (targets.size() > 3 ? 1 : 0), first[0], first[1],
+               first[2]);
 }
 
 void X11Dnd::SendPosition(gfx::Point root) {
@@ -365,8 +440,8 @@ void X11Dnd::SendPosition(gfx::Point root) {
                       : (mask & kDragOperationMove) ? A("XdndActionMove")
                                                     : A("XdndActionLink");
   const long packed = (static_cast<long>(root.x) << 16) | (static_cast<long>(root.y) & 0xFFFF);
-  Send(out_.target, "XdndPosition", 0, packed, static_cast<long>(connection_.LastInputTime()),
-       static_cast<long>(action));
+  SendToTarget("XdndPosition", 0, packed, static_cast<long>(connection_.LastInputTime()),
+               static_cast<long>(action));
   out_.awaitingStatus = true;
   out_.positionPending = false;
 }
@@ -382,13 +457,14 @@ void X11Dnd::DragMoved(DraggingSession& session, gfx::Point screenPoint) {
       presenter_.Screens().RootPixelsFromScreenRect(gfx::Rect(screenPoint.x, screenPoint.y, 0, 0));
   const gfx::Point root{pixels.X(), pixels.Y()};
   long version = 0;
-  ::Window target = AwareWindowAt(root, &version);
+  ::Window proxy = 0;
+  ::Window target = AwareWindowAt(root, &version, &proxy);
   if (target && OfferedTargets().empty())
     target = 0;
-  if (target != out_.target) {
+  if (target != out_.target || (target && proxy != out_.proxy)) {
     LeaveTarget();
     if (target)
-      EnterTarget(target, version);
+      EnterTarget(target, proxy, version);
   }
   if (!out_.target)
     return;
@@ -402,8 +478,8 @@ void X11Dnd::DragMoved(DraggingSession& session, gfx::Point screenPoint) {
 
 void X11Dnd::LeaveTarget() {
   if (out_.target)
-    Send(out_.target, "XdndLeave", 0, 0, 0, 0);
-  out_.target = 0;
+    SendToTarget("XdndLeave", 0, 0, 0, 0);
+  out_.target = out_.proxy = 0;
   out_.awaitingStatus = out_.accepted = out_.positionPending = false;
 }
 
@@ -437,7 +513,7 @@ bool X11Dnd::DropAt(DraggingSession& session, gfx::Point /*screenPoint*/) {
 void X11Dnd::SendDrop() {
   out_.dropPending = false;
   out_.dropped = true;
-  Send(out_.target, "XdndDrop", 0, static_cast<long>(connection_.LastInputTime()), 0, 0);
+  SendToTarget("XdndDrop", 0, static_cast<long>(connection_.LastInputTime()), 0, 0);
 }
 
 void X11Dnd::OnStatus(const XClientMessageEvent& event) {

@@ -17,11 +17,13 @@ class X11Presenter;
 // As a target: our windows are XdndAware; a drag from another client over one of them goes to
 // the model's destinations (a DraggingDestinationTracker on the drag pasteboard, no source), its
 // items being known by type only until the drop, when the uri-list is fetched from the
-// XdndSelection and becomes one file-URL item per file of this host. As a source: a drag of ours
+// XdndSelection (whole, or in INCR steps for a large list) and becomes one file-URL item per file
+// of this host. As a source: a drag of ours
 // outside our windows (ExternalDragTarget) finds the XdndAware window under the pointer and
-// talks to it; we own the XdndSelection and answer text/uri-list from the items' file URLs and
-// UTF-8 text from their text. Everything is asynchronous: no wait blocks the main loop. Owned by
-// the presenter; main thread.
+// talks to it (through the proxy window it names in XdndProxy, when that proxy names itself); we
+// own the XdndSelection and answer text/uri-list from the items' file URLs and UTF-8 text from
+// their text. Everything is asynchronous: no wait blocks the main loop. Owned by the presenter;
+// main thread.
 class X11Dnd : public ExternalDragTarget {
  public:
   // Version of the protocol we speak.
@@ -47,6 +49,7 @@ class X11Dnd : public ExternalDragTarget {
   struct Incoming;
   struct Outgoing {
     ::Window target = 0;
+    ::Window proxy = 0;  // receives the messages meant for the target, when it has one
     long version = 0;
     bool awaitingStatus = false;
     bool accepted = false;
@@ -60,7 +63,16 @@ class X11Dnd : public ExternalDragTarget {
 
   bool HandleEvent(XEvent& event);
   Atom A(const char* name) { return connection_.GetAtom(name); }
-  void Send(::Window to, const char* message, long l1, long l2, long l3, long l4);
+  // A client message for window `to`, delivered to `via` (its proxy) when that is not 0, saying
+  // that it comes from window `from` (data.l[0]).
+  void Send(::Window to,
+            ::Window via,
+            ::Window from,
+            const char* message,
+            long l1,
+            long l2,
+            long l3,
+            long l4);
 
   // Target side.
   void OnEnter(const XClientMessageEvent& event);
@@ -68,12 +80,21 @@ class X11Dnd : public ExternalDragTarget {
   void OnLeave(const XClientMessageEvent& event);
   void OnDrop(const XClientMessageEvent& event);
   void OnDropData(const XSelectionEvent& event);
+  void OnDropDataStep();
+  // Takes (and deletes) the drop property of our window: false when it is missing or too large.
+  bool TakeDropProperty(std::string* data, Atom* type);
+  void DeliverDrop(const std::string& uriList);
   void FinishIncoming(bool accepted, DragOperation operation);
 
   // Source side.
-  ::Window AwareWindowAt(gfx::Point root, long* version);
+  // The XdndAware window under the root point (not ours), with its version and the proxy that
+  // takes its messages (0 for none).
+  ::Window AwareWindowAt(gfx::Point root, long* version, ::Window* proxy);
+  // The proxy window that `window` names in XdndProxy when that proxy names itself too; else 0.
+  ::Window ValidProxyOf(::Window window);
+  void SendToTarget(const char* message, long l1, long l2, long l3, long l4);
   std::vector<Atom> OfferedTargets();
-  void EnterTarget(::Window target, long version);
+  void EnterTarget(::Window target, ::Window proxy, long version);
   void SendPosition(gfx::Point root);
   void SendDrop();
   void LeaveTarget();

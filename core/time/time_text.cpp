@@ -57,6 +57,10 @@ void FormatTimeTenths(int64_t ms, LShortString& out) {
   FormatPosition(ms, kTenthRoundingMs, 1, out);
 }
 
+void FormatTimeMsTenths(int64_t ms, LShortString& out) {
+  FormatPosition(ms, 0, 1, out);
+}
+
 int64_t ParseTimeText(const char* text) {
   if (!text)
     return 0;

@@ -17,6 +17,9 @@ void FormatTimeMs(int64_t ms, LShortString& out);
 void FormatTimeCs(int64_t ms, LShortString& out);
 // "h:mm:ss.t", rounded to the nearest tenth; the rounding carries into every field.
 void FormatTimeTenths(int64_t ms, LShortString& out);
+// "h:mm:ss.t", the tenth truncated (59999 ms is "0:00:59.9"): the timeline's and the video
+// window's labels, which never show a time ahead of the position.
+void FormatTimeMsTenths(int64_t ms, LShortString& out);
 
 // Reads a typed time: whole seconds, up to two ':' that shift the seconds into minutes and hours,
 // '.' (or a third ':') before a decimal fraction of which three digits count, and '-' anywhere for

@@ -43,6 +43,12 @@ TEST(TimeText, FormatsPositions) {
       {"Tenths", FormatTimeTenths, 35999950, "10:00:00.0"},
       {"Tenths", FormatTimeTenths, -950, "-0:00:01.0"},
       {"Tenths", FormatTimeTenths, -949, "-0:00:00.9"},
+      {"MsTenths", FormatTimeMsTenths, 0, "0:00:00.0"},
+      {"MsTenths", FormatTimeMsTenths, 59999, "0:00:59.9"},
+      {"MsTenths", FormatTimeMsTenths, 3723456, "1:02:03.4"},
+      {"MsTenths", FormatTimeMsTenths, -1500, "-0:00:01.5"},
+      {"MsTenths", FormatTimeMsTenths, -1599, "-0:00:01.5"},
+      {"MsTenths", FormatTimeMsTenths, 3599999, "0:59:59.9"},
   };
   for (const FormatCase& c : cases) {
     LShortString out("stale");

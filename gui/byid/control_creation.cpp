@@ -128,6 +128,25 @@ LCocoaTextStaticImpl* MakeStaticText(LMacWindow* window,
   return Add(window, std::move(label));
 }
 
+// Alignment 0..2 and truncation 1 or 2 from the format; other values keep the defaults.
+void ApplyStaticFormat(LCocoaTextStaticImpl* label, const LStaticTextFormat& format) {
+  if (format.alignment >= 0 && format.alignment <= 2)
+    ApplyAlignment(label, format.alignment);
+  if (format.truncation == 1)
+    label->SetLineBreakMode(gfx::LineBreakMode::kTruncateMiddle);
+  else if (format.truncation == 2)
+    label->SetLineBreakMode(gfx::LineBreakMode::kTruncateTail);
+}
+
+// A button of the standard trio at the default rectangle with an empty style: the help id gets
+// the help look from the style rule, the others become push buttons.
+void MakeStandardButton(LMacWindow* window, int id, const char* text) {
+  LCocoaButtonImpl* button = MakeButton(window, id, text, kDefaultControlRect);
+  ApplyStyle(button, LButtonStyle{});
+  if (static_cast<uint32_t>(id) != kCommandHelp)
+    button->setTypePushButton();
+}
+
 // The one hyperlink maker.
 LCocoaHyperLinkImpl* MakeHyperlink(LMacWindow* window,
                                    int id,
@@ -297,15 +316,28 @@ void CreateStaticText(LMacWindow* window,
                       int y,
                       int w,
                       int h) {
+  if (HasView(window))
+    ApplyStaticFormat(MakeStaticText(window, id, text, gfx::Rect(x, y, w, h)), format);
+}
+
+void CreateStaticText(LMacWindow* window,
+                      int id,
+                      const char* text,
+                      const LStaticTextFormat& format) {
   if (!HasView(window))
     return;
-  LCocoaTextStaticImpl* label = MakeStaticText(window, id, text, gfx::Rect(x, y, w, h));
-  if (format.alignment >= 0 && format.alignment <= 2)
-    ApplyAlignment(label, format.alignment);
-  if (format.truncation == 1)
-    label->SetLineBreakMode(gfx::LineBreakMode::kTruncateMiddle);
-  else if (format.truncation == 2)
-    label->SetLineBreakMode(gfx::LineBreakMode::kTruncateTail);
+  const gfx::Rect placeholder(0, -300, 8, LineHeightPoints(window));
+  ApplyStaticFormat(MakeStaticText(window, id, text, placeholder), format);
+}
+
+void CreateStandardButtons(LMacWindow* window) {
+  if (!HasView(window))
+    return;
+  MakeStandardButton(window, static_cast<int>(kCommandOk), "OK");
+  MakeDefaultPushButton(window, static_cast<int>(kCommandOk));
+  MakeStandardButton(window, static_cast<int>(kCommandCancel), "Cancel");
+  SetCancelButton(window, static_cast<int>(kCommandCancel));
+  MakeStandardButton(window, static_cast<int>(kCommandHelp), "");
 }
 
 void CreateTextInput(LMacWindow* window, int id, const LEditFlags& flags, int x, int y, int width) {

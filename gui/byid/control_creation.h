@@ -57,6 +57,14 @@ void CreateStaticText(LMacWindow* window,
                       int y,
                       int w,
                       int h);
+// Static text at the placeholder rectangle {0, -300, 8, one dialog line} that the layout moves.
+void CreateStaticText(LMacWindow* window,
+                      int id,
+                      const char* text,
+                      const LStaticTextFormat& format);
+// The standard buttons at the default rectangle: 'ok  ' "OK" (Return presses it), 'not!'
+// "Cancel" (Escape presses it) and the help button 'ahlp' without a title.
+void CreateStandardButtons(LMacWindow* window);
 // Always 21 points high.
 void CreateTextInput(LMacWindow* window, int id, const LEditFlags& flags, int x, int y, int width);
 void CreateUpDownInput(LMacWindow* window, int id, const LEditFlags& flags, int x, int y, int w);

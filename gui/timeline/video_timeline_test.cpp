@@ -34,6 +34,9 @@ struct TimelineLog : TimelineListener {
   void OnUserPositionChange(int) override { events.push_back("user"); }
   void OnPositionDragStart(int) override { events.push_back("drag start"); }
   void OnPositionDragEnd(int) override { events.push_back("drag end"); }
+  void OnForwardedEvent(int32_t x, int32_t y) override {
+    events.push_back("forwarded " + std::to_string(x) + "," + std::to_string(y));
+  }
   void OnMarkerMoved(TimelineMarker* m, int64_t old) override {
     events.push_back(std::string("moved ") + m->name.text + " from " + std::to_string(old));
   }
@@ -147,11 +150,16 @@ TEST(VideoTimelineTest, WheelScrollKeepsTheSpanAndPinsAtEitherEnd) {
     EXPECT_EQ(1000, t.viewSpan);
     EXPECT_EQ(std::vector<std::string>{"range"}, log.events);
   }
-  // A wheel event outside the control does not scroll.
+  // A wheel event outside the control does not scroll; the further pointer operation is passed
+  // through to the owner.
   VideoTimeline t;
   Shape(t, 501, 30, 10000, 1000, 2000);
+  TimelineLog log;
+  t.listener = &log;
   t.OnHScroll(600, 10, 120);
   EXPECT_EQ(1000, t.viewStart);
+  t.OnPointerEvent(3, 4);
+  EXPECT_EQ(std::vector<std::string>{"forwarded 3,4"}, log.events);
 }
 
 TEST(VideoTimelineTest, ZoomKeepsThePointUnderThePointerAndStopsAtTheMinimumSpan) {
@@ -385,7 +393,9 @@ class RecordingTips : public LBubbleTipServices {
     void Hide() override {}
   };
   LBubbleTipPanel* CreatePanel(const char*, int) override { return new Panel(); }
-  gfx::Point ControlToScreen(LMacWindow*, int x, int y) override { return gfx::Point{static_cast<double>(x), static_cast<double>(y)}; }
+  gfx::Point ControlToScreen(LMacWindow*, int x, int y) override {
+    return gfx::Point{static_cast<double>(x), static_cast<double>(y)};
+  }
   void ShowAt(LMacWindow*, int id, const char* text, gfx::Point at) override {
     shown.push_back({id, text, at});
   }

@@ -16,22 +16,13 @@
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/paint_picture_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
 
+using Picture = tarvel::test::PaintPicture;
 using tarvel::test::RecordingWindow;
-
-// A paint context over a transparent picture of the given size.
-struct Picture {
-  Picture(int w, int h) : image(gfx::Image::Create(w, h)), canvas(image) {
-    context.cg = &canvas;
-    context.rect = gfx::Rect(0, 0, w, h);
-  }
-  gfx::Image image;
-  gfx::Canvas canvas;
-  LPaintContext context;
-};
 
 TEST(DrawnFramesTest, VerticalGradientRunsFromTheFirstColourToTheSecondMonotonically) {
   Picture p(4, 10);

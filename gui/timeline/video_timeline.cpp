@@ -22,15 +22,11 @@
 
 namespace {
 
-constexpr double kEpsilon = 2.22e-16;
 constexpr int64_t kLargestRangeEnd = 2147483647;
 constexpr int64_t kHoverDelayMs = 30;
 // A click this close to the position's pixel takes the position itself.
 constexpr int32_t kPositionSlop = 2;
-// The share of the height above the band (markers are taken in the band).
-constexpr int kBandTopPercent = 65;
 constexpr double kMarkerToleranceCharWidths = 1.375;
-constexpr int kHandleWidth = 11;
 constexpr int kZoomIn = 20;
 constexpr int kZoomOut = 30;
 constexpr int kZoomFull = 40;
@@ -325,9 +321,9 @@ int32_t VideoTimeline::MarkerTolerance() const {
   return static_cast<int32_t>(std::lround(kMarkerToleranceCharWidths * GetCharWidth()));
 }
 
-int32_t VideoTimeline::HandleWidth() const {
+int VideoTimeline::HandleScale() const {
   const int scale = static_cast<int>(backingScale);
-  return kHandleWidth * (scale > 1 ? scale : 1);
+  return scale > 1 ? scale : 1;
 }
 
 void VideoTimeline::Notify(void (TimelineListener::*operation)(int)) {
@@ -505,7 +501,7 @@ void VideoTimeline::OnHover(int32_t x, int32_t y) {
     }
     LShortString text;
     GetTimeText(position, text);
-    ShowTip(x + HandleWidth(), text.text);
+    ShowTip(x + kHandleWidth * HandleScale(), text.text);
     tipped = true;
   } else if (draggedMarker) {
     const int64_t old = draggedMarker->position;

@@ -154,11 +154,18 @@ class VideoTimeline : public LPaintControl {
   bool hoverPending = false;
 
  private:
+  // Below this a ratio counts as 0 and a zoom factor as 1.
+  static constexpr double kEpsilon = 2.22e-16;
+  // The band starts at this share of the height; markers are taken in the band.
+  static constexpr int kBandTopPercent = 65;
+  static constexpr int kHandleWidth = 11;
+  static constexpr int kHandleHeight = 10;
+
   bool Capturing() const;
-  // The band's top edge, the lower 35% starting there.
   int32_t BandTop() const;
   int32_t MarkerTolerance() const;
-  int32_t HandleWidth() const;
+  // The handle's size grows with the whole backing scale.
+  int HandleScale() const;
   void Notify(void (TimelineListener::*operation)(int));
   void ShowTip(int32_t x, const char* text);
   void HideTip();
@@ -167,7 +174,7 @@ class VideoTimeline : public LPaintControl {
   void HoverTimerFired();
   void CancelHoverTimer();
   void TakeFocus();
-  void PaintTicks(LPaintContext& context);
+  void PaintTicks(LPaintContext& context, int64_t major, int64_t minor);
   void PaintMarkersAndPosition(LPaintContext& context);
 
   std::recursive_mutex timerLock_;  // guards hoverTimer_

@@ -16,11 +16,7 @@
 
 namespace {
 
-constexpr double kEpsilon = 2.22e-16;
-constexpr int kBandTopPercent = 65;
 constexpr int kHandleImageId = 383;
-constexpr int kHandleWidth = 11;
-constexpr int kHandleHeight = 10;
 constexpr int kLabelGap = 10;
 constexpr int kMinorTickMinimumStep = 6;
 constexpr double kLabelFontScale = 1.1;
@@ -98,12 +94,12 @@ const gfx::Image* HandleImage() {
 void VideoTimeline::Paint(LPaintContext& context) {
   if (!context.cg)
     return;
-  // 1. The background and its frame.
+  // The background and its frame.
   context.FillRect(0, 0, width, height, backgroundColour);
   context.FrameRect(0, 0, width, height, frameColour);
-  // 2. The band over the lower part, inset on the left.
+  // The band over the lower part, inset on the left.
   const int inset = static_cast<int>(std::lround(GetCharWidth() / 8.0));
-  const int bandTop = (vertical ? width : height) * kBandTopPercent / 100;
+  const int bandTop = BandTop();
   if (vertical) {
     FillRectGradient(context, bandTopColour, bandBottomColour, false, bandTop, inset,
                      width - bandTop, height - inset);
@@ -118,16 +114,14 @@ void VideoTimeline::Paint(LPaintContext& context) {
   const double unitsPerPixel = static_cast<double>(viewSpan) / pixels;
   if (std::fabs(unitsPerPixel) <= kEpsilon)
     return;
-  PaintTicks(context);
+  PaintTicks(context, major, minor);
   PaintMarkersAndPosition(context);
 }
 
-void VideoTimeline::PaintTicks(LPaintContext& context) {
-  int64_t major = 0, minor = 0;
-  GetTickIntervals(&major, &minor);
+void VideoTimeline::PaintTicks(LPaintContext& context, int64_t major, int64_t minor) {
   const double unitsPerPixel = static_cast<double>(viewSpan) / pixels;
   const int64_t minorStep = std::llround(minor / unitsPerPixel);
-  const int bandTop = (vertical ? width : height) * kBandTopPercent / 100;
+  const int bandTop = BandTop();
   const int extent = vertical ? height : width;
 
   context.font.font = gfx::Font::SystemFont(gfx::kLabelFontSize * kLabelFontScale * backingScale);
@@ -204,9 +198,8 @@ void VideoTimeline::PaintMarkersAndPosition(LPaintContext& context) {
   }
   if (!showHandle || vertical)
     return;
-  const int scale = static_cast<int>(backingScale) > 1 ? static_cast<int>(backingScale) : 1;
-  const int w = kHandleWidth * scale;
-  const int h = kHandleHeight * scale;
+  const int w = kHandleWidth * HandleScale();
+  const int h = kHandleHeight * HandleScale();
   handleRect[0] = at - w / 2;
   handleRect[1] = height - h;
   handleRect[2] = handleRect[0] + w;

@@ -19,10 +19,12 @@
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/paint_picture_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {
 
+using tarvel::test::PaintPicture;
 using tarvel::test::RecordingWindow;
 
 constexpr int kTimelineId = 40;
@@ -280,17 +282,6 @@ TEST(VideoTimelineTest, OfTwoNearMarkersTheEarlierWinsLeftOfTheirMidpoint) {
   EXPECT_EQ(alone, &t.markers.front()) << "the newest marker comes first";
 }
 
-// A paint context over a transparent picture of the timeline's size.
-struct TimelinePicture {
-  TimelinePicture(int w, int h) : image(gfx::Image::Create(w, h)), canvas(image) {
-    context.cg = &canvas;
-    context.rect = gfx::Rect(0, 0, w, h);
-  }
-  gfx::Image image;
-  gfx::Canvas canvas;
-  LPaintContext context;
-};
-
 // Runs of columns holding dark (text) pixels in rows [top, bottom): runs closer than `join`
 // pixels belong to one label.
 std::vector<std::pair<int, int>> InkRuns(const gfx::Image& image, int top, int bottom, int join) {
@@ -326,7 +317,7 @@ TEST(VideoTimelineTest, PaintedLabelsKeepApartAndTheHandleStandsOnTheBottomEdge)
     Shape(t, c.width, static_cast<int>(40 * c.scale), 200000, c.start, c.end);
     // The labels alone first: the position out of view.
     t.SetPosition(t.length, false, false);
-    TimelinePicture labels(t.width, t.height);
+    PaintPicture labels(t.width, t.height);
     t.Paint(labels.context);
     ASSERT_GT(t.labelHeight, 0);
     const int bandTop = t.height * 65 / 100;
@@ -337,7 +328,7 @@ TEST(VideoTimelineTest, PaintedLabelsKeepApartAndTheHandleStandsOnTheBottomEdge)
       EXPECT_GE(runs[i].first - runs[i - 1].second, 10) << "labels " << i - 1 << " and " << i;
 
     t.SetPosition(c.position, false, false);
-    TimelinePicture picture(t.width, t.height);
+    PaintPicture picture(t.width, t.height);
     t.Paint(picture.context);
     // The handle: 11 x 10 (times the scale), centred on the position line, on the bottom edge.
     const int at = t.PositionToPixel(t.position);
@@ -360,7 +351,7 @@ TEST(VideoTimelineTest, MarkersPaintADashedLineAndAFlagOnTheBottomEdge) {
   Shape(t, 501, 40, 1000, 0, 500);
   // Between the labels of 100 and 200, clear of their text.
   t.AddMarker("cut", 150, LGuiColorAlpha::FromBytes(0, 0, 255));
-  TimelinePicture picture(t.width, t.height);
+  PaintPicture picture(t.width, t.height);
   t.Paint(picture.context);
   int blue = 0, gaps = 0;
   for (int y = 0; y < 20; ++y) {

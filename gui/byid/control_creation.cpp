@@ -46,6 +46,11 @@ double LineHeightPoints(LMacWindow* window) {
   return std::round(kLineHeightCharHeights * window->charHeightPixels) / window->BackingScale();
 }
 
+// Where text controls that the layout places later are made: off the view, one dialog line high.
+gfx::Rect LinePlaceholder(LMacWindow* window) {
+  return gfx::Rect(0, -300, 8, LineHeightPoints(window));
+}
+
 bool HasView(LMacWindow* window) {
   APPKIT_CHECK_MAIN_THREAD();
   return window && window->GetView();
@@ -326,8 +331,7 @@ void CreateStaticText(LMacWindow* window,
                       const LStaticTextFormat& format) {
   if (!HasView(window))
     return;
-  const gfx::Rect placeholder(0, -300, 8, LineHeightPoints(window));
-  ApplyStaticFormat(MakeStaticText(window, id, text, placeholder), format);
+  ApplyStaticFormat(MakeStaticText(window, id, text, LinePlaceholder(window)), format);
 }
 
 void CreateStandardButtons(LMacWindow* window) {
@@ -498,12 +502,12 @@ void AddTextInput(LMacWindow* window, int id, const LEditFlags& flags) {
 
 void AddStaticLabel(LMacWindow* window, int id, const char* text) {
   if (HasView(window))
-    MakeStaticText(window, id, text, gfx::Rect(0, -300, 8, LineHeightPoints(window)));
+    MakeStaticText(window, id, text, LinePlaceholder(window));
 }
 
 void AddHyperlink(LMacWindow* window, int id, const char* text) {
   if (HasView(window))
-    MakeHyperlink(window, id, text, nullptr, gfx::Rect(0, -300, 8, LineHeightPoints(window)));
+    MakeHyperlink(window, id, text, nullptr, LinePlaceholder(window));
 }
 
 void AddPushButtonScaled(LMacWindow* window, int id, const char* text) {

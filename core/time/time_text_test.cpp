@@ -49,6 +49,9 @@ TEST(TimeText, FormatsPositions) {
       {"MsTenths", FormatTimeMsTenths, -1500, "-0:00:01.5"},
       {"MsTenths", FormatTimeMsTenths, -1599, "-0:00:01.5"},
       {"MsTenths", FormatTimeMsTenths, 3599999, "0:59:59.9"},
+      {"MsTenths", FormatTimeMsTenths, 99, "0:00:00.0"},
+      {"MsTenths", FormatTimeMsTenths, 360000000, "100:00:00.0"},
+      {"MsTenths", FormatTimeMsTenths, INT64_MIN, "-2562047788015:12:55.8"},
   };
   for (const FormatCase& c : cases) {
     LShortString out("stale");

@@ -9,7 +9,6 @@
 #include "video/source/video_sink.h"
 #include "video/source/video_source_filter.h"
 #include "video/source/video_still_source.h"
-#include "video/source/video_time_text.h"
 
 namespace {
 
@@ -312,24 +311,6 @@ TEST(VideoSink, ErrorTexts) {
           "Codec component is corrupted, missing or inaccessible. Please delete the component ", 0),
       0u);
   EXPECT_NE(strstr(text, " and retry."), nullptr);
-}
-
-TEST(VideoTimeText, FormatsTenthsOfSignedMilliseconds) {
-  struct Case {
-    int64_t ms;
-    const char* text;
-  } cases[] = {{3723456, "1:02:03.4"},
-               {-1500, "-0:00:01.5"},
-               {0, "0:00:00.0"},
-               {59999, "0:00:59.9"},
-               {99, "0:00:00.0"},
-               {360000000, "100:00:00.0"},
-               {INT64_MIN, "-2562047788015:12:55.8"}};
-  for (const Case& c : cases) {
-    char text[32];
-    FormatTimeMsTenths(c.ms, text);
-    EXPECT_STREQ(text, c.text) << c.ms;
-  }
 }
 
 }  // namespace

@@ -115,8 +115,8 @@ int64_t Convert(Engine engine, const Conversion& c, const std::vector<float>& in
       soxr_process(soxr, in.data(), inFrames, nullptr, out, capacity, &done);
       produced = static_cast<int64_t>(done);
       do {  // drain what the filter still holds
-        soxr_process(soxr, nullptr, 0, nullptr, out + produced * c.channels,
-                     capacity - produced, &done);
+        soxr_process(soxr, nullptr, 0, nullptr, out + produced * c.channels, capacity - produced,
+                     &done);
         produced += static_cast<int64_t>(done);
       } while (done > 0 && produced < capacity);
       soxr_delete(soxr);

@@ -51,6 +51,42 @@ inline void FoldFour(const Float8* sum, float* out) {
     out[k] = ones[2 * k];
 }
 
+// Output frames one at a time from frame `n` on: each the dot product of `vectors` x 8 floats of
+// its phase's taps (phases `stride` floats apart; for two channels each tap twice: even lanes sum
+// the left channel, odd lanes the right), summed in `chains` chains; stops as Filter does. Returns
+// the frames written in all. (Always inlined: the vector copy of its caller must hold it.)
+struct FrameByFrame {
+  const float* taps;
+  int64_t stride;
+  const float* buffer;
+  int64_t count;
+  int64_t phases;
+  int64_t step;
+
+  template <int vectors, int chains, uint32_t channels>
+  __attribute__((always_inline)) int64_t Run(Cursor* cursor,
+                                             float* out,
+                                             int64_t n,
+                                             int64_t frames) const {
+    const int64_t wholeSteps = step / phases;
+    for (; n < frames; ++n) {
+      const int64_t phase = StepCursor(cursor, phases, wholeSteps);
+      if (cursor->readIndex >= count)
+        break;
+      float pair[2];
+      Products<vectors, chains>(taps + phase * stride, buffer + channels * cursor->readIndex, pair);
+      if (channels == 2) {
+        out[2 * n] = pair[0];
+        out[2 * n + 1] = pair[1];
+      } else {
+        out[n] = pair[0] + pair[1];
+      }
+      cursor->accumulator += step;
+    }
+    return n;
+  }
+};
+
 }  // namespace
 
 // For one channel, frames go four at a time when up-sampling by 3 or more: each is summed in one
@@ -106,24 +142,13 @@ TARVEL_VECTOR_CLONES int64_t Filter(uint32_t channels,
     n += 4;
     c = next;
   }
-  for (; n < frames; ++n) {
-    const int64_t phase = StepCursor(&c, phases, wholeSteps);
-    if (c.readIndex >= count)
-      break;
-    float pair[2];
-    if (channels == 2) {
-      Products<16, 4>(taps + phase * kStride, buffer + 2 * c.readIndex, pair);
-      out[2 * n] = pair[0];
-      out[2 * n + 1] = pair[1];
-    } else {
-      if (grouped)
-        Products<8, 1>(taps + phase * kStride, buffer + c.readIndex, pair);
-      else
-        Products<8, 4>(taps + phase * kStride, buffer + c.readIndex, pair);
-      out[n] = pair[0] + pair[1];
-    }
-    c.accumulator += step;
-  }
+  const FrameByFrame frameByFrame{taps, kStride, buffer, count, phases, step};
+  if (channels == 2)
+    n = frameByFrame.Run<16, 4, 2>(&c, out, n, frames);
+  else if (grouped)
+    n = frameByFrame.Run<8, 1, 1>(&c, out, n, frames);
+  else
+    n = frameByFrame.Run<8, 4, 1>(&c, out, n, frames);
   *cursor = c;
   return n;
 }
@@ -188,21 +213,11 @@ TARVEL_VECTOR_CLONES int64_t FilterShort(uint32_t channels,
     n += 4;
     c = next;
   }
-  for (; n < frames; ++n) {
-    const int64_t phase = StepCursor(&c, phases, wholeSteps);
-    if (c.readIndex >= count)
-      break;
-    float pair[2];
-    if (channels == 2) {
-      Products<2 * kShortVectors, 1>(taps + phase * 2 * kShortTaps, buffer + 2 * c.readIndex, pair);
-      out[2 * n] = pair[0];
-      out[2 * n + 1] = pair[1];
-    } else {
-      Products<kShortVectors, 1>(taps + phase * kShortTaps, buffer + c.readIndex, pair);
-      out[n] = pair[0] + pair[1];
-    }
-    c.accumulator += step;
-  }
+  const FrameByFrame frameByFrame{taps, channels * kShortTaps, buffer, count, phases, step};
+  if (channels == 2)
+    n = frameByFrame.Run<2 * kShortVectors, 1, 2>(&c, out, n, frames);
+  else
+    n = frameByFrame.Run<kShortVectors, 1, 1>(&c, out, n, frames);
   *cursor = c;
   return n;
 }

@@ -3,9 +3,13 @@
 // stereo. Ours is the chain the engine builds (ResampleEffect: two stages when the target is below
 // a quarter of the input rate). Each benchmark converts the whole input (filter set-up included);
 // times are CPU seconds of the whole process (libsoxr may run OpenMP threads), medians of 5 runs.
+// The output buffer is allocated and touched once per benchmark, and freed memory stays in the
+// process, so that page faults of fresh memory (which depend on what ran before) are charged to no
+// engine.
 // The table gives ours / peer CPU (below 1: ours uses less) and the SNR of each output against
 // the best-fitting 1 kHz sine (below every output's Nyquist frequency).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <samplerate.h>
 #include <soxr.h>
 
@@ -77,11 +81,15 @@ class MemorySource : public LSoundSourceBase {
   int64_t position_ = 0;
 };
 
-// Converts the whole input; returns the interleaved output.
-std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector<float>& in) {
+// Frames of output room for converting `in`.
+int64_t Capacity(const Conversion& c, const std::vector<float>& in) {
+  return static_cast<int64_t>(in.size()) / c.channels * c.outRate / c.inRate + 4096;
+}
+
+// Converts the whole input into `out` (Capacity frames); returns the frames written.
+int64_t Convert(Engine engine, const Conversion& c, const std::vector<float>& in, float* out) {
   const int64_t inFrames = static_cast<int64_t>(in.size()) / c.channels;
-  const int64_t capacity = inFrames * c.outRate / c.inRate + 4096;
-  std::vector<float> out(capacity * c.channels);
+  const int64_t capacity = Capacity(c, in);
   int64_t produced = 0;
   switch (engine) {
     case Engine::kOurs: {
@@ -91,7 +99,7 @@ std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector
       const int64_t length = stage->GetLength();
       while (produced < length) {
         const int64_t n = std::min<int64_t>(8192, length - produced);
-        stage->Read(out.data() + produced * c.channels, n);
+        stage->Read(out + produced * c.channels, n);
         produced += n;
       }
       break;
@@ -104,11 +112,11 @@ std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector
       if (error)
         break;
       size_t done = 0;
-      soxr_process(soxr, in.data(), inFrames, nullptr, out.data(), capacity, &done);
+      soxr_process(soxr, in.data(), inFrames, nullptr, out, capacity, &done);
       produced = static_cast<int64_t>(done);
       do {  // drain what the filter still holds
-        soxr_process(soxr, nullptr, 0, nullptr, out.data() + produced * c.channels,
-                     capacity - produced, &done);
+        soxr_process(soxr, nullptr, 0, nullptr, out + produced * c.channels, capacity - produced,
+                     &done);
         produced += static_cast<int64_t>(done);
       } while (done > 0 && produced < capacity);
       soxr_delete(soxr);
@@ -125,7 +133,7 @@ std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector
       data.end_of_input = 1;
       data.src_ratio = static_cast<double>(c.outRate) / c.inRate;
       for (;;) {
-        data.data_out = out.data() + produced * c.channels;
+        data.data_out = out + produced * c.channels;
         data.output_frames = capacity - produced;
         if (src_process(state, &data) != 0)
           break;
@@ -139,8 +147,7 @@ std::vector<float> Convert(Engine engine, const Conversion& c, const std::vector
       break;
     }
   }
-  out.resize(produced * c.channels);
-  return out;
+  return produced;
 }
 
 // SNR in dB of channel 0 against the best-fitting sine of kToneHz, over the output without its
@@ -158,11 +165,13 @@ std::string CaseName(const Conversion& c) {
 
 void BM_Resample(benchmark::State& state, Engine engine, Conversion c) {
   const std::vector<float> in = Tone(c);
-  std::vector<float> out;
+  std::vector<float> out(Capacity(c, in) * c.channels, 0.0f);
+  int64_t produced = 0;
   for (auto _ : state) {
-    out = Convert(engine, c, in);
+    produced = Convert(engine, c, in, out.data());
     benchmark::DoNotOptimize(out.data());
   }
+  out.resize(produced * c.channels);
   state.counters["snr_db"] = SnrDb(out, c);
 }
 
@@ -192,6 +201,9 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed memory is kept for reuse instead of being returned to the system and faulted in again.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   for (const Conversion& c : kConversions) {
     for (Engine engine : {Engine::kOurs, Engine::kSoxr, Engine::kSamplerate}) {
       const std::string name =

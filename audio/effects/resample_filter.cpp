@@ -62,19 +62,29 @@ ResampleFilterDesign ResampleFilterDesign::For(int32_t inRateHz, int32_t outRate
   return design;
 }
 
+ResampleFilterDesign ResampleFilterDesign::AfterDoubling(int32_t inRateHz,
+                                                         int32_t outRateHz,
+                                                         int32_t mode) {
+  ResampleFilterDesign design = For(inRateHz, outRateHz, mode);
+  design.cutoff = kShortCutoff;
+  design.beta = kShortBeta;
+  design.tapCount = kShortTaps;
+  return design;
+}
+
 void ResampleFilterDesign::FillTaps(float* taps) const {
   double phaseTaps[kTaps];
   for (int64_t r = 0; r < phases; ++r) {
-    PhaseTaps(r, kTaps, phaseTaps);
-    for (int32_t j = 0; j < kTaps; ++j)
-      taps[r * kTaps + j] = static_cast<float>(phaseTaps[j]);
+    PhaseTaps(r, tapCount, phaseTaps);
+    for (int32_t j = 0; j < tapCount; ++j)
+      taps[r * tapCount + j] = static_cast<float>(phaseTaps[j]);
   }
 }
 
 void ResampleFilterDesign::PhaseTaps(int64_t phase, int32_t tapCount, double* taps) const {
   const double fc = cutoff;
   const double norm = fc / BesselI0(beta);
-  const int32_t centre = tapCount / 2;
+  const int32_t centre = CentreTap(tapCount);
   const double half = centre + 1;
   // Along a phase the sine's argument grows by pi fc per tap: the sines come from one rotation
   // per tap instead of a call each (in double, far below the taps' float precision).

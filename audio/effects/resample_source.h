@@ -6,9 +6,10 @@
 #include "audio/effects/resample_filter.h"
 #include "audio/stream/filter_source.h"
 
-// Sample-rate conversion stage: a polyphase windowed-sinc filter (63 taps) over a buffer of the
-// input. Positions, lengths and seeks are converted between the two rates. Built by
-// ResampleEffect; owned through LSoundSource handles; read by one thread at a time.
+// Sample-rate conversion stage: a polyphase windowed-sinc filter (63 taps, or 7 over an input
+// doubled by LHalfBandSource) over a buffer of the input. Positions, lengths and seeks are
+// converted between the two rates. Built by ResampleEffect; owned through LSoundSource handles;
+// read by one thread at a time.
 class LResampleSource : public LFilterSource {
  public:
   // Input frames the buffer holds besides the filter's history.
@@ -16,15 +17,20 @@ class LResampleSource : public LFilterSource {
   // The buffer is moved back to its start once this many frames have been taken.
   static constexpr int64_t kCompactAt = 32512;
   static constexpr int64_t kMaxReadFrames = 8192;
-  // Read index of a fresh buffer: tap 31 then falls on buffer frame 63, the first input frame.
-  static constexpr int64_t kStartIndex = 32;
   // Room asked of a growing input that reports nothing more yet.
   static constexpr int64_t kGrowingReadFrames = 64;
-  // Frames held back from a growing input's length (the filter needs them after a frame).
-  static constexpr int64_t kGrowingMargin = 33;
+
+  // Which filter a stage gets from its rates and mode: ResampleFilterDesign::For, or
+  // ResampleFilterDesign::AfterDoubling over an LHalfBandSource.
+  using DesignFunction = ResampleFilterDesign (*)(int32_t inRateHz,
+                                                  int32_t outRateHz,
+                                                  int32_t mode);
 
   // `mode` 0 converts by the exact ratio, anything else by the best approximation.
-  LResampleSource(const LSoundSource& input, int32_t rateHz, int32_t mode);
+  LResampleSource(const LSoundSource& input,
+                  int32_t rateHz,
+                  int32_t mode,
+                  DesignFunction design = &ResampleFilterDesign::For);
   ~LResampleSource() override;
 
   void Read(float* out, int64_t frames) override;
@@ -36,17 +42,21 @@ class LResampleSource : public LFilterSource {
   const ResampleFilterDesign& Design() const { return design_; }
 
  private:
-  static constexpr int64_t kTaps = ResampleFilterDesign::kTaps;
-
   void Refill();
+  // Read index of a fresh buffer: the centre tap then falls on buffer frame tapCount, where the
+  // first input frame goes (32 for 63 taps). A growing input's length is held back by one frame
+  // more than this (the filter needs the frames after a frame).
+  int64_t StartIndex() const {
+    return design_.tapCount - ResampleFilterDesign::CentreTap(design_.tapCount);
+  }
   // Output frames for `inputFrames` input frames and an accumulator.
   int64_t ToOutputFrames(int64_t inputFrames, int64_t accumulator) const;
 
   ResampleFilterDesign design_;
-  // phases x 63, for one and two channels laid out for the filter kernels (phases x 128)
+  // phases x tapCount, for one and two channels laid out for the filter kernels
   std::unique_ptr<float[]> taps_;
-  std::unique_ptr<float[]> buffer_;  // channels x (kBufferFrames + 63), interleaved
-  int64_t readIndex_ = kStartIndex;
+  std::unique_ptr<float[]> buffer_;  // channels x (kBufferFrames + tapCount), interleaved
+  int64_t readIndex_ = 0;
   int64_t count_ = 0;
   int64_t accumulator_ = 0;
 };

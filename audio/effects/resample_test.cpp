@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "audio/effects/half_band_source.h"
 #include "audio/effects/resample_effect.h"
 #include "audio/effects/resample_kernels.h"
 #include "audio/effects/resample_source.h"
@@ -73,6 +74,25 @@ TEST(ResampleEffect, StagesForEachCase) {
 
   ResampleEffect(44100).CreateStream(out, input);
   EXPECT_EQ(out.Get(), input.Get());
+
+  // Up-sampling by 4 or more: the short filter over the input doubled by the half-band stage.
+  struct Upsampling {
+    int32_t in, out;
+    int32_t taps;
+    int64_t phases, step;
+  };
+  const Upsampling upsamplings[] = {{8000, 44100, 16, 441, 160},
+                                    {11025, 44100, 16, 2, 1},
+                                    {12000, 44100, 63, 147, 40},
+                                    {22050, 44100, 63, 2, 1}};
+  for (const Upsampling& u : upsamplings) {
+    ResampleEffect(u.out).CreateStream(out, MakeSource<FakeSource>(u.in, 1, u.in));
+    const ResampleFilterDesign& design = static_cast<LResampleSource*>(out.Get())->Design();
+    EXPECT_EQ(out.GetRate(), u.out);
+    EXPECT_EQ(design.tapCount, u.taps) << u.in << "->" << u.out;
+    EXPECT_EQ(design.phases, u.phases) << u.in << "->" << u.out;
+    EXPECT_EQ(design.step, u.step) << u.in << "->" << u.out;
+  }
   LSoundSource failed(kSourceBadFormat);
   ResampleEffect(8000).CreateStream(out, failed);
   EXPECT_EQ(out.Get(), LSilenceSource::Shared());
@@ -115,32 +135,72 @@ TEST(ResampleSource, OneKilohertzSineKeepsItsSnr) {
   }
 }
 
+// Up-sampling by 4 or more goes through the half-band stage and a 16-tap filter instead of the
+// 63-tap filter from the input rate: tones across the pass band (up to 0.45 of the input rate)
+// come out at least as clean (images and ringing) and as close to unit gain as through the 63-tap
+// stage alone.
+TEST(ResampleEffect, HalfBandUpsamplingKeepsTheFiltersQuality) {
+  const std::pair<int32_t, int32_t> rates[] = {{8000, 44100}, {11025, 48000}};
+  const double tones[] = {0.0125, 0.125, 0.25, 0.375, 0.45};  // of the input rate
+  for (const auto& [in, out] : rates) {
+    for (double tone : tones) {
+      const double hz = tone * in;
+      // Half a second after the first 0.1 s (away from the start's transient).
+      auto measure = [&](LSoundSource stage, double* snrDb, double* gainError) {
+        std::vector<float> head(out / 10), body(out / 2);
+        stage->Read(head.data(), out / 10);
+        stage->Read(body.data(), out / 2);
+        *snrDb = tarvel::test::SineFitSnrDb(body, 1, 0, hz, out);
+        *gainError = std::fabs(tarvel::test::SineFitAmplitude(body, hz, out) / 0.5 - 1.0);
+      };
+      LSoundSource chain;
+      ResampleEffect(out).CreateStream(chain, MakeSource<SineSource>(in, 1, hz, 2 * in, 0.5f));
+      LSoundSource single =
+          MakeSource<LResampleSource>(MakeSource<SineSource>(in, 1, hz, 2 * in, 0.5f), out, 0);
+      double chainSnr, chainGainError, singleSnr, singleGainError;
+      measure(chain, &chainSnr, &chainGainError);
+      measure(single, &singleSnr, &singleGainError);
+      EXPECT_GE(chainSnr, singleSnr) << in << "->" << out << " at " << hz << " Hz";
+      EXPECT_LE(chainGainError, std::max(singleGainError, 1e-4))
+          << in << "->" << out << " at " << hz << " Hz";
+    }
+  }
+}
+
 TEST(ResampleSource, SeekThenReadEqualsContinuousReading) {
   struct Case {
     int32_t in, out;
     uint8_t channels;
+    bool effect;  // the stages ResampleEffect builds (through the half-band when up by 4 or more)
   };
-  const Case cases[] = {{44100, 22050, 2}, {8000, 44100, 1}, {48000, 44100, 3}};
+  const Case cases[] = {{44100, 22050, 2, false}, {8000, 44100, 1, false}, {48000, 44100, 3, false},
+                        {8000, 44100, 1, true},   {8000, 44100, 2, true},  {11025, 48000, 3, true}};
+  auto build = [](const Case& c, int64_t inputFrames) {
+    LSoundSource input = MakeSource<FakeSource>(c.in, c.channels, inputFrames);
+    if (!c.effect)
+      return MakeSource<LResampleSource>(input, c.out, 0);
+    LSoundSource out;
+    ResampleEffect(c.out).CreateStream(out, input);
+    return out;
+  };
   for (const Case& c : cases) {
     const int64_t inputFrames = 3 * c.in;
-    LSoundSource continuousIn = MakeSource<FakeSource>(c.in, c.channels, inputFrames);
-    LResampleSource continuous(continuousIn, c.out, 0);
-    const int64_t length = continuous.GetLength();
+    LSoundSource continuous = build(c, inputFrames);
+    const int64_t length = continuous->GetLength();
     EXPECT_EQ(length, inputFrames * c.out / c.in);
     std::vector<float> all(static_cast<size_t>(length) * c.channels);
     for (int64_t done = 0; done < length; done += 8192)
-      continuous.Read(all.data() + done * c.channels, std::min<int64_t>(8192, length - done));
-    EXPECT_EQ(continuous.GetPosition(), length);
+      continuous->Read(all.data() + done * c.channels, std::min<int64_t>(8192, length - done));
+    EXPECT_EQ(continuous->GetPosition(), length);
 
-    LSoundSource seekIn = MakeSource<FakeSource>(c.in, c.channels, inputFrames);
-    LResampleSource seeking(seekIn, c.out, 0);
-    for (int64_t p :
-         {int64_t{0}, int64_t{1}, int64_t{15}, int64_t{440}, length / 2, length - 100}) {
-      seeking.Seek(p);
-      EXPECT_EQ(seeking.GetPosition(), p);
+    LSoundSource seeking = build(c, inputFrames);
+    for (int64_t p : {int64_t{0}, int64_t{1}, int64_t{15}, int64_t{440}, int64_t{441}, length / 2,
+                      length - 100}) {
+      seeking->Seek(p);
+      EXPECT_EQ(seeking->GetPosition(), p);
       std::vector<float> part(100 * c.channels);
-      seeking.Read(part.data(), 100);
-      EXPECT_EQ(seeking.GetPosition(), p + 100);
+      seeking->Read(part.data(), 100);
+      EXPECT_EQ(seeking->GetPosition(), p + 100);
       for (size_t i = 0; i < part.size(); ++i)
         ASSERT_EQ(part[i], all[p * c.channels + i]) << c.in << "->" << c.out << " at " << p;
     }
@@ -157,6 +217,20 @@ TEST(ResampleSource, GrowingInputHoldsBackTheFilterMargin) {
   stage.Read(out.data(), 8192);
   EXPECT_EQ(stage.GetPosition(), 8192);
   EXPECT_LE(fake->position, 22050);  // reads no further than the input has
+
+  // Through the half-band stage: it holds back the 64 frames its filter needs after a frame, the
+  // short filter 10 of the doubled frames: (2 x (8000 - 64) - 10) x 441 / 160 frames.
+  LSoundSource growingInput = MakeSource<FakeSource>(8000, 1, 8000);
+  auto* growing = static_cast<FakeSource*>(growingInput.Get());
+  growing->growing = true;
+  LSoundSource chain;
+  ResampleEffect(44100).CreateStream(chain, growingInput);
+  EXPECT_EQ(chain->GetLength(), 43719);
+  std::vector<float> part(43719);
+  chain->Read(part.data(), 43719);
+  EXPECT_EQ(chain->GetPosition(), 43719);
+  EXPECT_LE(growing->position, 8000);
+  EXPECT_NE(part[43718], 0.0f);  // the last frame still comes from the input
 }
 
 }  // namespace
@@ -164,57 +238,99 @@ TEST(ResampleSource, GrowingInputHoldsBackTheFilterMargin) {
 namespace {
 
 // The filter kernels against the direct double sum of the same taps and frames, through refills
-// (the window reaching the buffered count) and phase steps of several ratios.
+// (the window reaching the buffered count) and phase steps of several ratios: the 63-tap kernel and
+// the short one.
 TEST(ResampleKernels, MatchTheDirectSum) {
   struct Case {
     int64_t phases, step;
   };
-  const Case cases[] = {{1, 2}, {441, 80}, {147, 160}, {160, 441}, {3, 1}};
+  const Case cases[] = {{1, 2}, {441, 80}, {147, 160}, {160, 441}, {3, 1}, {441, 160}};
+  struct Kernel {
+    int64_t taps;
+    int64_t (*tapsPerPhase)(uint32_t);
+    void (*layOut)(uint32_t, int64_t, float*);
+    decltype(&resample_kernels::Filter) filter;
+  };
+  const Kernel kernels[] = {{ResampleFilterDesign::kTaps, resample_kernels::TapsPerPhase,
+                             resample_kernels::LayOutTaps, resample_kernels::Filter},
+                            {ResampleFilterDesign::kShortTaps, resample_kernels::ShortTapsPerPhase,
+                             resample_kernels::LayOutShortTaps, resample_kernels::FilterShort}};
   std::mt19937 random(5);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  for (const Case& c : cases) {
-    for (uint32_t channels : {1u, 2u}) {
-      const int64_t bufferFrames = 700;
-      std::vector<float> plain(c.phases * ResampleFilterDesign::kTaps);
-      for (float& tap : plain)
-        tap = value(random);
-      std::vector<float> taps(c.phases * resample_kernels::TapsPerPhase(channels));
-      std::copy(plain.begin(), plain.end(), taps.begin());
-      resample_kernels::LayOutTaps(channels, c.phases, taps.data());
-      std::vector<float> buffer((bufferFrames + ResampleFilterDesign::kTaps) * channels);
-      for (float& x : buffer)
-        x = value(random);
-      const int64_t count = bufferFrames;
-      resample_kernels::Cursor cursor{3, 0};
-      std::vector<float> out(8200 * channels);
-      int64_t written = 0;
-      // Ask in uneven blocks until the window reaches the count.
-      for (int64_t block : {1, 7, 100, 4000}) {
-        written +=
-            resample_kernels::Filter(channels, taps.data(), buffer.data(), count, c.phases, c.step,
-                                     &cursor, out.data() + written * channels, block);
-      }
-      // The same walk by the rules, summed in double.
-      int64_t readIndex = 3, accumulator = 0, expected = 0;
-      for (;; ++expected) {
-        readIndex += accumulator / c.phases;
-        accumulator %= c.phases;
-        if (readIndex >= count)
-          break;
-        for (uint32_t k = 0; k < channels; ++k) {
-          double sum = 0.0;
-          for (int64_t j = 0; j < ResampleFilterDesign::kTaps; ++j) {
-            sum += static_cast<double>(plain[accumulator * ResampleFilterDesign::kTaps + j]) *
-                   buffer[(readIndex + j) * channels + k];
-          }
-          ASSERT_NEAR(out[expected * channels + k], sum, 2e-5)
-              << c.phases << "/" << c.step << " frame " << expected << " channel " << k;
+  for (const Kernel& kernel : kernels) {
+    for (const Case& c : cases) {
+      for (uint32_t channels : {1u, 2u}) {
+        const int64_t bufferFrames = 700;
+        std::vector<float> plain(c.phases * kernel.taps);
+        for (float& tap : plain)
+          tap = value(random);
+        std::vector<float> taps(c.phases * kernel.tapsPerPhase(channels));
+        std::copy(plain.begin(), plain.end(), taps.begin());
+        kernel.layOut(channels, c.phases, taps.data());
+        std::vector<float> buffer((bufferFrames + kernel.taps) * channels);
+        for (float& x : buffer)
+          x = value(random);
+        const int64_t count = bufferFrames;
+        resample_kernels::Cursor cursor{3, 0};
+        std::vector<float> out(8200 * channels);
+        int64_t written = 0;
+        // Ask in uneven blocks until the window reaches the count.
+        for (int64_t block : {1, 7, 100, 4000}) {
+          written += kernel.filter(channels, taps.data(), buffer.data(), count, c.phases, c.step,
+                                   &cursor, out.data() + written * channels, block);
         }
-        accumulator += c.step;
+        // The same walk by the rules, summed in double.
+        int64_t readIndex = 3, accumulator = 0, expected = 0;
+        for (;; ++expected) {
+          readIndex += accumulator / c.phases;
+          accumulator %= c.phases;
+          if (readIndex >= count)
+            break;
+          for (uint32_t k = 0; k < channels; ++k) {
+            double sum = 0.0;
+            for (int64_t j = 0; j < kernel.taps; ++j) {
+              sum += static_cast<double>(plain[accumulator * kernel.taps + j]) *
+                     buffer[(readIndex + j) * channels + k];
+            }
+            ASSERT_NEAR(out[expected * channels + k], sum, 2e-5)
+                << kernel.taps << " taps " << c.phases << "/" << c.step << " frame " << expected
+                << " channel " << k;
+          }
+          accumulator += c.step;
+        }
+        EXPECT_EQ(written, expected) << c.phases << "/" << c.step;
+        EXPECT_EQ(cursor.readIndex, readIndex);
+        EXPECT_EQ(cursor.accumulator, accumulator);
       }
-      EXPECT_EQ(written, expected) << c.phases << "/" << c.step;
-      EXPECT_EQ(cursor.readIndex, readIndex);
-      EXPECT_EQ(cursor.accumulator, accumulator);
+    }
+  }
+}
+
+// The half-band interpolation against the direct double sum, for sample counts that do and do not
+// fill whole blocks.
+TEST(ResampleKernels, HalfBandMatchesTheDirectSum) {
+  constexpr int64_t kPairs = resample_kernels::kHalfBandPairs;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  float taps[kPairs];
+  for (float& tap : taps)
+    tap = value(random) / kPairs;
+  for (uint32_t channels : {1u, 2u, 3u}) {
+    for (int64_t frames : {int64_t{1}, int64_t{32}, int64_t{45}}) {
+      // kPairs - 1 frames before, kPairs after, and room for the last block.
+      const int64_t samples = frames * channels;
+      std::vector<float> in((2 * kPairs + frames) * channels + resample_kernels::kHalfBandBlock);
+      for (float& x : in)
+        x = value(random);
+      std::vector<float> odd(samples + resample_kernels::kHalfBandBlock);
+      const float* x = in.data() + (kPairs - 1) * channels;
+      resample_kernels::HalfBandOdd(taps, x, samples, channels, odd.data());
+      for (int64_t i = 0; i < samples; ++i) {
+        double sum = 0.0;
+        for (int64_t k = 0; k < kPairs; ++k)
+          sum += double(taps[k]) * (double(x[i - k * channels]) + x[i + (k + 1) * channels]);
+        ASSERT_NEAR(odd[i], sum, 1e-6) << channels << " channels, sample " << i;
+      }
     }
   }
 }

@@ -7,19 +7,16 @@
 
 namespace tarvel::test {
 
-// Signal-to-noise ratio in dB of one channel of interleaved `samples` against the sine of
-// `frequencyHz` that fits it best (any amplitude and phase, plus an offset), over the frames
-// [firstFrame, endFrame) (endFrame -1: to the end). The noise is everything the fit leaves over.
-// Shared by the tests and the benchmarks that judge a conversion by a pure tone.
-inline double SineFitSnrDb(const std::vector<float>& samples,
-                           uint32_t channels,
-                           uint32_t channel,
-                           double frequencyHz,
-                           double rateHz,
-                           int64_t firstFrame = 0,
-                           int64_t endFrame = -1) {
-  if (endFrame < 0)
-    endFrame = static_cast<int64_t>(samples.size() / channels);
+// The best-fitting a sin + b cos + c of `frequencyHz` to one channel of interleaved `samples` over
+// the frames [firstFrame, endFrame) (endFrame -1: to the end): coef = {a, b, c}.
+inline void FitSine(const std::vector<float>& samples,
+                    uint32_t channels,
+                    uint32_t channel,
+                    double frequencyHz,
+                    double rateHz,
+                    int64_t firstFrame,
+                    int64_t endFrame,
+                    double* coef) {
   auto basis = [&](int64_t n, double* b) {
     const double w = 2.0 * std::numbers::pi * frequencyHz * static_cast<double>(n) / rateHz;
     b[0] = std::sin(w);
@@ -46,22 +43,47 @@ inline double SineFitSnrDb(const std::vector<float>& samples,
       r[k] -= f * r[i];
     }
   }
-  double coef[3];
   for (int i = 2; i >= 0; --i) {
     double v = r[i];
     for (int j = i + 1; j < 3; ++j)
       v -= s[i][j] * coef[j];
     coef[i] = v / s[i][i];
   }
+}
+
+// Signal-to-noise ratio in dB of one channel of interleaved `samples` against the sine of
+// `frequencyHz` that fits it best (any amplitude and phase, plus an offset), over the frames
+// [firstFrame, endFrame) (endFrame -1: to the end). The noise is everything the fit leaves over.
+// Shared by the tests and the benchmarks that judge a conversion by a pure tone.
+inline double SineFitSnrDb(const std::vector<float>& samples,
+                           uint32_t channels,
+                           uint32_t channel,
+                           double frequencyHz,
+                           double rateHz,
+                           int64_t firstFrame = 0,
+                           int64_t endFrame = -1) {
+  if (endFrame < 0)
+    endFrame = static_cast<int64_t>(samples.size() / channels);
+  double coef[3];
+  FitSine(samples, channels, channel, frequencyHz, rateHz, firstFrame, endFrame, coef);
   double signal = 0.0, noise = 0.0;
   for (int64_t n = firstFrame; n < endFrame; ++n) {
-    double b[3];
-    basis(n, b);
-    const double fit = coef[0] * b[0] + coef[1] * b[1] + coef[2];
+    const double w = 2.0 * std::numbers::pi * frequencyHz * static_cast<double>(n) / rateHz;
+    const double fit = coef[0] * std::sin(w) + coef[1] * std::cos(w) + coef[2];
+    const double x = samples[static_cast<size_t>(n) * channels + channel];
     signal += fit * fit;
-    noise += (sample(n) - fit) * (sample(n) - fit);
+    noise += (x - fit) * (x - fit);
   }
   return 10.0 * std::log10(signal / noise);
+}
+
+// The amplitude of that best-fitting sine over all of `samples` (one channel).
+inline double SineFitAmplitude(const std::vector<float>& samples,
+                               double frequencyHz,
+                               double rateHz) {
+  double coef[3];
+  FitSine(samples, 1, 0, frequencyHz, rateHz, 0, static_cast<int64_t>(samples.size()), coef);
+  return std::hypot(coef[0], coef[1]);
 }
 
 }  // namespace tarvel::test

@@ -1,5 +1,6 @@
 #include "audio/formats/flac/flac_bit_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/formats/format_bytes.h"
@@ -23,6 +24,7 @@ bool FlacBitStream::Restart(int fd, int64_t offset) {
   cacheBits_ = 0;
   fd_ = fd;
   bufferOffset_ = offset;
+  readBytes_ = kFirstReadBytes;
   fileEnded_ = fd < 0 || offset < 0 || !buffer_.data;
   return !fileEnded_;
 }
@@ -35,8 +37,9 @@ void FlacBitStream::FillSlowly() {
     bufferOffset_ += int64_t(next_);
     next_ = 0;
     end_ = kept;
-    const uint64_t got =
-        ReadAt(fd_, bufferOffset_ + int64_t(kept), buffer_.data + kept, kBufferBytes - kept);
+    const uint64_t want = std::min(kBufferBytes - kept, readBytes_);
+    readBytes_ = std::min(2 * readBytes_, kBufferBytes);
+    const uint64_t got = ReadAt(fd_, bufferOffset_ + int64_t(kept), buffer_.data + kept, want);
     if (got == 0)
       fileEnded_ = true;
     end_ += got;

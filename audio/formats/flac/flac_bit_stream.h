@@ -5,13 +5,16 @@
 #include "core/text/containers.h"
 
 // The bit stream under the FLAC frame decoder: file bytes are read into a linear buffer (in reads
-// of up to kBufferBytes) and drawn from it eight bytes at a time into a 64-bit cache, from which
-// fields, unary codes and whole runs of Rice-coded residuals are taken most significant bit first.
-// Knows the file offset of every bit it holds, so the decoder can tell where a frame began and
-// ended. Owned by the frame decoder; the descriptor belongs to the reader. One thread at a time.
+// of up to kBufferBytes; after a restart the first read is kFirstReadBytes and each next one twice
+// the last, so that a seek reads little more than the frames it decodes) and drawn from it eight
+// bytes at a time into a 64-bit cache, from which fields, unary codes and whole runs of Rice-coded
+// residuals are taken most significant bit first. Knows the file offset of every bit it holds, so
+// the decoder can tell where a frame began and ended. Owned by the frame decoder; the descriptor
+// belongs to the reader. One thread at a time.
 class FlacBitStream {
  public:
   static constexpr uint64_t kBufferBytes = 65536;
+  static constexpr uint64_t kFirstReadBytes = 32768;
 
   // Allocates the buffer; false when refused.
   [[nodiscard]] bool Allocate();
@@ -78,8 +81,9 @@ class FlacBitStream {
   }
 
   LArray<uint8_t> buffer_;
-  uint64_t next_ = 0;  // the first byte not yet in the cache
-  uint64_t end_ = 0;   // bytes held in the buffer
+  uint64_t readBytes_ = kFirstReadBytes;  // the next read's size at most
+  uint64_t next_ = 0;                     // the first byte not yet in the cache
+  uint64_t end_ = 0;                      // bytes held in the buffer
   int fd_ = -1;
   int64_t bufferOffset_ = 0;  // file offset of the buffer's first byte
   bool fileEnded_ = true;

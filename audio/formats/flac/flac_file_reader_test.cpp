@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "audio/formats/flac/flac_frame_header.h"
+#include "audio/formats/flac/flac_frame_walker.h"
 #include "audio/formats/flac/flac_stream_builder_for_testing.h"
+#include "audio/formats/format_bytes.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/fake_memory_measures.h"
 #include "tests/support/reader_test_support.h"
@@ -372,6 +376,39 @@ TEST(FlacFileReader, FarSeeksByFrameHeadersAgreeWithReads) {
         expectAt(pastDamage, silenced, target);
     }
   }
+}
+
+// From any byte inside a frame, the walker finds the next frame (the last one too, followed by the
+// end of the file), whether the STREAMINFO's largest frame size is unknown, true, or far too small
+// (the first, short read then cannot settle the answer and the full read does).
+TEST(FlacFrameWalker, FindsTheNextFrameWhateverTheStatedFrameSize) {
+  const std::string path = MakeFlac("walk", 16, 2, 44100, 2.0, {"-5", "-b", "4608"});
+  const std::vector<size_t> offsets = FrameOffsets(path);
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
+  ASSERT_GT(offsets.size(), 5u);
+  FlacStreamInfo info;
+  info.Parse(bytes.data() + 8);               // after "fLaC" and the block header
+  ASSERT_GT(offsets[2] - offsets[1], 8192u);  // frames longer than the shortest first read
+  const int fd = OpenForReading(path.c_str());
+  ASSERT_GE(fd, 0);
+  for (const uint32_t stated : {info.maxFrameSize, 0u, 1u}) {
+    SCOPED_TRACE(stated);
+    FlacStreamInfo statedInfo = info;
+    statedInfo.maxFrameSize = stated;
+    const FlacFrameWalker walker(fd, statedInfo);
+    for (size_t k = 0; k + 1 < offsets.size(); ++k) {
+      const size_t next = offsets[k + 1];
+      for (const size_t from : {offsets[k] + 1, (offsets[k] + next) / 2, next - 1}) {
+        FlacFrameHeader header;
+        int64_t offset = 0;
+        ASSERT_TRUE(walker.FindFrameFrom(int64_t(from), int64_t(bytes.size()), &header, &offset))
+            << "from " << from;
+        EXPECT_EQ(offset, int64_t(next)) << "from " << from;
+        EXPECT_EQ(header.number, k + 1) << "from " << from;
+      }
+    }
+  }
+  close(fd);
 }
 
 // After damage that hid frame headers, the gap up to the next intact frame's number is filled with

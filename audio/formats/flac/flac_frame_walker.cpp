@@ -46,18 +46,47 @@ bool FlacFrameWalker::FindFrameFrom(int64_t from,
                                     int64_t* offset) const {
   if (from >= end)
     return false;
-  uint8_t* chunk = NewArrayNoThrow(kFindBytes);
-  if (!chunk)
-    return false;
-  const uint64_t got = ReadAt(fd_, from, chunk, kFindBytes);
-  const bool atFileEnd = got < kFindBytes;
-  bool found = false;
-  for (uint64_t i = 0; !found && i < got && from + int64_t(i) < end; ++i) {
+  // Two frames of the stream's largest size usually hold a frame start and its successor's
+  // header; kFindBytes are read only when that first read cannot settle the answer.
+  const uint64_t first =
+      info_.maxFrameSize == 0
+          ? kFindBytes
+          : std::clamp<uint64_t>(2 * (uint64_t(info_.maxFrameSize) + FlacFrameHeader::kMaxBytes),
+                                 kFindFirstMinBytes, kFindBytes);
+  for (const uint64_t window : {first, kFindBytes}) {
+    const bool last = window == kFindBytes;
+    uint8_t* chunk = NewArrayNoThrow(window);
+    if (!chunk)
+      return false;
+    const uint64_t got = ReadAt(fd_, from, chunk, window);
+    const Found found = FindIn(chunk, got, got < window, last, from, end, header, offset);
+    delete[] chunk;
+    if (found != Found::kUnsettled || last)
+      return found == Found::kYes;
+  }
+  return false;
+}
+
+FlacFrameWalker::Found FlacFrameWalker::FindIn(const uint8_t* chunk,
+                                               uint64_t got,
+                                               bool atFileEnd,
+                                               bool last,
+                                               int64_t from,
+                                               int64_t end,
+                                               FlacFrameHeader* header,
+                                               int64_t* offset) const {
+  // A read that is not the last may not cut off a header or a successor search: what more bytes
+  // could change is left unsettled.
+  const uint64_t settled = last || atFileEnd ? got : got - std::min<uint64_t>(got, kMaxHeaderBytes);
+  for (uint64_t i = 0; i < got && from + int64_t(i) < end; ++i) {
+    if (i >= settled)
+      return Found::kUnsettled;
     FlacFrameHeader candidate;
     if (!HeaderAt(chunk + i, got - i, info_, &candidate))
       continue;
     // Its successor: the next header carrying the next number within the longest possible frame.
-    const uint64_t limit = std::min<uint64_t>(got, i + MaxFrameBytes(candidate, info_.channels));
+    const uint64_t reach = i + MaxFrameBytes(candidate, info_.channels);
+    const uint64_t limit = std::min<uint64_t>(got, reach);
     bool followed = false;
     for (uint64_t j = i + 1; !followed && j < limit; ++j) {
       FlacFrameHeader next;
@@ -67,11 +96,12 @@ bool FlacFrameWalker::FindFrameFrom(int64_t from,
     if (followed || (atFileEnd && limit == got)) {
       *header = candidate;
       *offset = from + int64_t(i);
-      found = true;
+      return Found::kYes;
     }
+    if (reach > settled)
+      return Found::kUnsettled;
   }
-  delete[] chunk;
-  return found;
+  return Found::kNo;
 }
 
 FlacSeekAnchor FlacFrameWalker::HopTo(FlacSeekAnchor start, int64_t target, int64_t end) const {

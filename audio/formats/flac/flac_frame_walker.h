@@ -58,8 +58,25 @@ class FlacFrameWalker {
   // Bytes HopTo reads at most.
   static constexpr uint64_t kHopBytes = 65536;
 
-  // Bytes FindFrameFrom reads: room for a frame and its successor's header in common files.
+  // Bytes FindFrameFrom reads at most: room for a frame and its successor's header in common
+  // files. It reads less first (two of the stream's largest frames, at least
+  // kFindFirstMinBytes).
   static constexpr uint64_t kFindBytes = 65536;
+  static constexpr uint64_t kFindFirstMinBytes = 4096;
+  static constexpr uint64_t kMaxHeaderBytes = FlacFrameHeader::kMaxBytes;
+
+  enum class Found { kYes, kNo, kUnsettled };
+  // FindFrameFrom over `got` bytes read at `from` (`atFileEnd`: the file ends after them). Unless
+  // the read is the `last` one, a candidate whose header or successor search reaches the end of
+  // the bytes read leaves the answer unsettled, so a longer read can give the same answer.
+  Found FindIn(const uint8_t* chunk,
+               uint64_t got,
+               bool atFileEnd,
+               bool last,
+               int64_t from,
+               int64_t end,
+               FlacFrameHeader* header,
+               int64_t* offset) const;
 
   int fd_;
   FlacStreamInfo info_;

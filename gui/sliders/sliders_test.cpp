@@ -45,17 +45,17 @@ class SlidersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
+    window_.Show(0, true);
+    window_.window->MakeKeyAndOrderFront();
+    runloop::Main().RunUntilIdle();
     window_.onCommand = [this](RecordingWindow&, uint32_t command) {
       const int id = command == kVolumeId ? kVolumeId : kSliderId;
       LCocoaTooltipImpl* bubble = watched_ ? watched_->sliderCell().valueTooltip() : nullptr;
       reports_.push_back(SliderReport{
           command, GetTrackBarValue(&window_, id),
-          bubble && bubble->isShown() ? bubble->tooltipView()->text() : std::string()});
+          bubble && bubble->IsVisible() ? bubble->tooltipView()->text() : std::string()});
       return true;
     };
-    window_.Show(0, true);
-    window_.window->MakeKeyAndOrderFront();
-    runloop::Main().RunUntilIdle();
   }
   void TearDown() override {
     window_.Destroy();
@@ -129,7 +129,7 @@ TEST_F(SlidersTest, APressReportsPressThenValuesThenReleaseWithTheBubbleOnlyWhil
     reports_.clear();
     Drag(*watched_, {50, 75, 75});
     EXPECT_EQ(c.reports, reports_) << c.name;
-    EXPECT_FALSE(watched_->sliderCell().valueTooltip()->isShown()) << c.name;
+    EXPECT_FALSE(watched_->sliderCell().valueTooltip()->IsVisible()) << c.name;
     EXPECT_EQ(!c.enabled, ControlHasFocus(&window_, kFieldId)) << c.name << ": the edit focus";
     watched_->RemoveFromSuperview();
     window_.GetControlView(kFieldId)->RemoveFromSuperview();

@@ -23,12 +23,13 @@ class TabViewImplTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
+    window_.Show(0, true);
+    runloop::Main().RunUntilIdle();
+    window_.commands.clear();
     window_.onCommand = [this](RecordingWindow&, uint32_t) {
       selectedWhenSent.push_back(tabs()->getCurrentTab());
       return true;
     };
-    window_.Show(0, true);
-    runloop::Main().RunUntilIdle();
     CreateTabView(&window_, kTabsId, 10, 10, 300, 200);
   }
   void TearDown() override {

@@ -68,7 +68,7 @@ TEST(X11SlidersTabsTest, ADragReportsPressValuesReleaseAndATabClickSelectsItsTab
     auto* slider = static_cast<LCocoaTrackBarImpl*>(d.GetControlView(kTrackBar));
     LCocoaTooltipImpl* bubble = slider->sliderCell().valueTooltip();
     reports.push_back({command, GetTrackBarValue(&d, kTrackBar),
-                       bubble->isShown() ? bubble->tooltipView()->text() : std::string()});
+                       bubble->IsVisible() ? bubble->tooltipView()->text() : std::string()});
     // The picture for the notes, taken while the knob is held (the loop must not run here).
     if (command == kMoved && screenshot < 0)
       screenshot = tarvel::test::StartProgram(
@@ -84,7 +84,7 @@ TEST(X11SlidersTabsTest, ADragReportsPressValuesReleaseAndATabClickSelectsItsTab
   ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
   tarvel::test::RunLoopFor(300);  // let the server draw
-  dialog.commands.clear();
+  reports.clear();
 
   const gfx::Rect content =
       presenter.Screens().RootPixelsFromScreenRect(dialog.window->ContentRect());

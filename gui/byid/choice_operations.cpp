@@ -20,6 +20,8 @@
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/image_control.h"
 #include "gui/images/resource_image.h"
+#include "gui/sliders/track_bar_impl.h"
+#include "gui/sliders/volume_slider_impl.h"
 #include "gui/tabs/tab_view_impl.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr size_t kTextSize = 260;
 constexpr int kVolumeMinIcon = 385;
 constexpr int kVolumeMaxIcon = 386;
+constexpr gfx::Rect kVolumeSliderRect{0, -300, 500, 30};
 
 appkit::View* Control(LMacWindow* window, int id) {
   APPKIT_CHECK_MAIN_THREAD();
@@ -43,15 +46,15 @@ T* ControlOf(LMacWindow* window, int id, const char* className) {
   return view && std::strcmp(view->ClassName(), className) == 0 ? static_cast<T*>(view) : nullptr;
 }
 
-// Sliders of every kind (volume and scroll bar sliders are sliders too).
+LCocoaVolumeSliderImpl* VolumeSlider(LMacWindow* window, int id) {
+  return ControlOf<LCocoaVolumeSliderImpl>(window, id, "LCocoaVolumeSliderImpl");
+}
+
+// A track bar, or the slider of a volume control.
 LCocoaTrackBarImpl* TrackBar(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
-  if (!view)
-    return nullptr;
-  for (const char* name : {"LCocoaTrackBarImpl", "LCocoaVolumeSliderImpl", "LCocoaScrollBarImpl"})
-    if (std::strcmp(view->ClassName(), name) == 0)
-      return static_cast<LCocoaTrackBarImpl*>(view);
-  return nullptr;
+  if (LCocoaVolumeSliderImpl* volume = VolumeSlider(window, id))
+    return volume->slider();
+  return ControlOf<LCocoaTrackBarImpl>(window, id, "LCocoaTrackBarImpl");
 }
 
 LCocoaPullDownListImpl* PullDown(LMacWindow* window, int id) {
@@ -90,7 +93,7 @@ void CopyText(const std::string& text, char* buffer) {
 }
 
 int Mirrored(const LCocoaTrackBarImpl& slider, double value) {
-  return static_cast<int>(slider.isVertical() ? slider.maxValue() + slider.minValue() - value
+  return static_cast<int>(slider.IsVertical() ? slider.MaxValue() + slider.MinValue() - value
                                               : value);
 }
 
@@ -168,20 +171,37 @@ int GetDBEditLevel(LMacWindow* window, int id) {
   return value < -126 ? -127 : value;
 }
 
+void AddTrackBar(LMacWindow* window, int id, const LTrackBarFlags& flags) {
+  if (!window || !window->GetView())
+    return;
+  auto slider = std::make_shared<LCocoaTrackBarImpl>(LCocoaTrackBarImpl::kDefaultRect, window);
+  slider->setID(id);
+  slider->setShowToolTip(flags.showValueBubble);
+  window->GetView()->AddSubview(std::move(slider));
+}
+
+void AddVolumeSlider(LMacWindow* window, int id) {
+  if (!window || !window->GetView())
+    return;
+  auto volume = std::make_shared<LCocoaVolumeSliderImpl>(kVolumeSliderRect);
+  window->GetView()->AddSubview(volume);
+  volume->setID(id);
+}
+
 void SetTrackBarValue(LMacWindow* window, int id, int value) {
   if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
-    slider->setValue(Mirrored(*slider, value));
+    slider->SetValue(Mirrored(*slider, value));
 }
 
 int GetTrackBarValue(LMacWindow* window, int id) {
   LCocoaTrackBarImpl* slider = TrackBar(window, id);
-  return slider ? Mirrored(*slider, static_cast<int>(slider->value())) : 0;
+  return slider ? Mirrored(*slider, static_cast<int>(slider->Value())) : 0;
 }
 
 void SetTrackBarRange(LMacWindow* window, int id, int minimum, int maximum) {
   if (LCocoaTrackBarImpl* slider = TrackBar(window, id)) {
-    slider->setMinValue(minimum);
-    slider->setMaxValue(maximum);
+    slider->SetMinValue(minimum);
+    slider->SetMaxValue(maximum);
   }
 }
 
@@ -195,19 +215,18 @@ void SetTrackBarReleaseCommand(LMacWindow* window, int id, uint32_t command) {
     SetCommandId(*slider, command, &kTrackBarReleasedKey);
 }
 
-void SetTrackBarThirdCommand(LMacWindow* window, int id, uint32_t command) {
+void SetTrackBarPressCommand(LMacWindow* window, int id, uint32_t command) {
   if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
-    SetCommandId(*slider, command, &kTrackBarThirdKey);
+    SetCommandId(*slider, command, &kTrackBarPressKey);
 }
 
-void InitVolumeSlider(LMacWindow* window, int id, LVolumeSliderHolder* holder) {
-  auto* slider = ControlOf<LCocoaVolumeSliderImpl>(window, id, "LCocoaVolumeSliderImpl");
-  if (!slider || !holder)
+void AttachVolumeSlider(LVolumeSliderHolder* holder, LMacWindow* window, int id) {
+  LCocoaVolumeSliderImpl* volume = VolumeSlider(window, id);
+  if (!volume || !holder)
     return;
   holder->window = window;
-  holder->view = slider;
-  slider->initializeControl(LoadResourceImageId(kVolumeMinIcon),
-                            LoadResourceImageId(kVolumeMaxIcon));
+  holder->view = volume;
+  volume->initializeControl(window, kVolumeMinIcon, kVolumeMaxIcon);
 }
 
 void SetButtonBorderOnHover(LMacWindow* window, int id, bool onHover) {
@@ -411,6 +430,27 @@ void InsertTab(LMacWindow* window, int id, const char* label, int index) {
     tabs->insertTab(label, index);
 }
 
+void TabInsertTabs(LMacWindow* window, int id, const char* const* labels) {
+  LCocoaTabViewImpl* tabs = TabView(window, id);
+  for (const char* const* label = labels; tabs && label && *label; ++label)
+    tabs->addTab(*label);
+}
+
+void TabSelect(LMacWindow* window, int id, int index) {
+  if (LCocoaTabViewImpl* tabs = TabView(window, id))
+    tabs->selectTab(index);
+}
+
+int TabGetCurrent(LMacWindow* window, int id) {
+  LCocoaTabViewImpl* tabs = TabView(window, id);
+  return tabs ? tabs->getCurrentTab() : 0;
+}
+
+void TabSetSelectedCommand(LMacWindow* window, int id, int command) {
+  if (LCocoaTabViewImpl* tabs = TabView(window, id))
+    tabs->setSelectedCmd(command);
+}
+
 void RemoveAllTabs(LMacWindow* window, int id) {
   if (LCocoaTabViewImpl* tabs = TabView(window, id))
     while (tabs->count() > 0)
@@ -421,7 +461,6 @@ void GetTabLabel(LMacWindow* window, int id, int index, char* buffer) {
   if (!buffer)
     return;
   buffer[0] = '\0';
-  LCocoaTabViewImpl* tabs = TabView(window, id);
-  if (LCocoaTabViewItemImpl* item = tabs ? tabs->tabViewItemAtIndex(index) : nullptr)
-    CopyText(item->Label(), buffer);
+  if (LCocoaTabViewImpl* tabs = TabView(window, id))
+    CopyText(tabs->getTabLabel(index), buffer);
 }

@@ -35,20 +35,29 @@ void SetDBEditLevel(LMacWindow* window, int id, int level);
 // The stored value read into -127..127; 0 without a dB edit.
 int GetDBEditLevel(LMacWindow* window, int id);
 
-// Sliders: a vertical slider's value is mirrored (max + min - value) both ways.
+// Sliders (track bars, and the slider of a volume control): a vertical slider's value is mirrored
+// (max + min - value) both ways.
+struct LTrackBarFlags {
+  bool showValueBubble = false;
+};
+// A track bar at the default rectangle, showing its value in a bubble while dragged when asked.
+void AddTrackBar(LMacWindow* window, int id, const LTrackBarFlags& flags);
+// An empty volume control at the default rectangle; AttachVolumeSlider makes its parts.
+void AddVolumeSlider(LMacWindow* window, int id);
 void SetTrackBarValue(LMacWindow* window, int id, int value);
 int GetTrackBarValue(LMacWindow* window, int id);
 void SetTrackBarRange(LMacWindow* window, int id, int minimum, int maximum);
 void SetTrackBarCommand(LMacWindow* window, int id, uint32_t command);
 void SetTrackBarReleaseCommand(LMacWindow* window, int id, uint32_t command);
-void SetTrackBarThirdCommand(LMacWindow* window, int id, uint32_t command);
-// What a volume slider keeps of its window (InitVolumeSlider).
+void SetTrackBarPressCommand(LMacWindow* window, int id, uint32_t command);
+// What a volume binding keeps of its control (AttachVolumeSlider).
 struct LVolumeSliderHolder {
   LMacWindow* window = nullptr;
   appkit::View* view = nullptr;
 };
-// Keeps the window and view in the holder; the slider's end icons are resources 385 and 386.
-void InitVolumeSlider(LMacWindow* window, int id, LVolumeSliderHolder* holder);
+// Keeps the window and the volume control in the holder and makes the control's parts; its end
+// icons are resources 385 and 386.
+void AttachVolumeSlider(LVolumeSliderHolder* holder, LMacWindow* window, int id);
 
 // Buttons.
 void SetButtonBorderOnHover(LMacWindow* window, int id, bool onHover);
@@ -107,6 +116,13 @@ void AddComboItems(LMacWindow* window, int id, const char* const* texts);
 
 // Tab views.
 void InsertTab(LMacWindow* window, int id, const char* label, int index);
+// Appends a tab for each label; `labels` ends with a null pointer.
+void TabInsertTabs(LMacWindow* window, int id, const char* const* labels);
+void TabSelect(LMacWindow* window, int id, int index);
+// 0 without a tab view, -1 when none is selected.
+int TabGetCurrent(LMacWindow* window, int id);
+// The command sent after the selected tab changed; -1: none.
+void TabSetSelectedCommand(LMacWindow* window, int id, int command);
 void RemoveAllTabs(LMacWindow* window, int id);
 // `buffer` holds 260 bytes; "" without a tab view or tab.
 void GetTabLabel(LMacWindow* window, int id, int index, char* buffer);

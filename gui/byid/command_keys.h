@@ -11,10 +11,12 @@ extern const LAssociationKey kSecondaryClickKey;
 // The two further keys of SetControlCommandKey and SetControlCommandKey2.
 extern const LAssociationKey kControlCommandKey1;
 extern const LAssociationKey kControlCommandKey2;
-// A slider's commands: while moving, when released, and the third.
+// A slider's commands: at each change of its value, when released, when pressed.
 extern const LAssociationKey kTrackBarMovingKey;
 extern const LAssociationKey kTrackBarReleasedKey;
-extern const LAssociationKey kTrackBarThirdKey;
+extern const LAssociationKey kTrackBarPressKey;
+// A scroll bar's command at each action of its scroller (no setter stores one).
+extern const LAssociationKey kScrollKey;
 // On an up-down's text part (id + 1): the up-down's id.
 extern const LAssociationKey kUpDownKey;
 // SetControlKeyCommand's own key.

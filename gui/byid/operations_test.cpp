@@ -21,6 +21,7 @@
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/text_input.h"
 #include "gui/edit/edit_view.h"
+#include "gui/sliders/track_bar_impl.h"
 #include "gui/status/status_bar.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/alert.h"
@@ -191,13 +192,13 @@ TEST_F(OperationsTest, SlidersUpDownsAndTheDefaultButton) {
   auto* vertical = Add<LCocoaTrackBarImpl>(kSlider, gfx::Rect(0, 0, 20, 120));
   SetTrackBarRange(w_, kSlider, 10, 50);
   SetTrackBarValue(w_, kSlider, 10);
-  EXPECT_EQ(vertical->value(), 50) << "the lowest value puts the thumb at the other end";
+  EXPECT_EQ(vertical->Value(), 50) << "the lowest value puts the thumb at the other end";
   EXPECT_EQ(GetTrackBarValue(w_, kSlider), 10);
   SetTrackBarValue(w_, kSlider, 45);
   EXPECT_EQ(GetTrackBarValue(w_, kSlider), 45);
   vertical->SetFrame(gfx::Rect(0, 0, 120, 20));  // horizontal: as it is
   SetTrackBarValue(w_, kSlider, 12);
-  EXPECT_EQ(vertical->value(), 12);
+  EXPECT_EQ(vertical->Value(), 12);
   SetTrackBarCommand(w_, kSlider, 801);
   SetTrackBarReleaseCommand(w_, kSlider, 802);
   EXPECT_EQ(GetCommandId(*vertical, &kTrackBarMovingKey), 801u);

@@ -27,16 +27,6 @@ void LCocoaInputUpDownImpl::setID(int id) {
   text_->SetTag(id + 1);
 }
 
-void LCocoaTrackBarImpl::setRange(double minimum, double maximum) {
-  minimum_ = std::min(minimum, maximum);
-  maximum_ = std::max(minimum, maximum);
-  setValue(value_);
-}
-
-void LCocoaTrackBarImpl::setValue(double value) {
-  value_ = std::clamp(value, minimum_, maximum_);
-}
-
 std::string LCocoaPullDownListImpl::InspectionText() const {
   return getItemTitleAtIndex(selected_);
 }

@@ -10,7 +10,7 @@
 #include "platform/graphics/image.h"
 
 // Stand-ins for the control library's choice and value controls (see README.md): the edit field
-// with arrows, sliders, the scroll bar and the command-link button. Main thread only.
+// with arrows and the command-link button. Main thread only.
 
 // An edit field with up-down arrows: its text part (id + 1) is a subview.
 class LCocoaInputUpDownImpl : public LCocoaViewBase {
@@ -36,45 +36,6 @@ class LCocoaInputUpDownImpl : public LCocoaViewBase {
   std::shared_ptr<appkit::View> text_;
   bool readOnly_ = false;
   double min_ = 0, max_ = 100, step_ = 1, value_ = 0;
-};
-
-// A slider with a value between its minimum and maximum; vertical when taller than wide. Its
-// value counts from its minimum end (the bottom of a vertical slider).
-class LCocoaTrackBarImpl : public LCocoaViewBase {
- public:
-  using LCocoaViewBase::LCocoaViewBase;
-  const char* ClassName() const override { return "LCocoaTrackBarImpl"; }
-  void setRange(double minimum, double maximum);
-  void setMinValue(double minimum) { setRange(minimum, std::max(minimum, maximum_)); }
-  void setMaxValue(double maximum) { setRange(std::min(minimum_, maximum), maximum); }
-  // Kept inside the range.
-  void setValue(double value);
-  double value() const { return value_; }
-  double minValue() const { return minimum_; }
-  double maxValue() const { return maximum_; }
-  bool isVertical() const { return Frame().Height() > Frame().Width(); }
-
- private:
-  double minimum_ = 0, maximum_ = 100, value_ = 0;
-};
-
-// The volume slider: a slider with a signed level and its text, and the icons at its ends.
-class LCocoaVolumeSliderImpl : public LCocoaTrackBarImpl {
- public:
-  using LCocoaTrackBarImpl::LCocoaTrackBarImpl;
-  const char* ClassName() const override { return "LCocoaVolumeSliderImpl"; }
-  void initializeControl(std::shared_ptr<const gfx::Image> iconVolMin,
-                         std::shared_ptr<const gfx::Image> iconVolMax) {
-    iconMin = std::move(iconVolMin);
-    iconMax = std::move(iconVolMax);
-  }
-  std::shared_ptr<const gfx::Image> iconMin, iconMax;
-};
-
-class LCocoaScrollBarImpl : public LCocoaTrackBarImpl {
- public:
-  using LCocoaTrackBarImpl::LCocoaTrackBarImpl;
-  const char* ClassName() const override { return "LCocoaScrollBarImpl"; }
 };
 
 // The command-link button: a title and a note.

@@ -109,7 +109,7 @@ class TabView : public View {
   const gfx::Font& Font() const { return font_; }
   void SetFont(const gfx::Font& font);
   // Where the selected item's view goes, in the view's coordinates.
-  gfx::Rect ContentRect() const;
+  virtual gfx::Rect ContentRect() const;
   // The tab of the item at the index, in the view's coordinates; empty for type 6.
   gfx::Rect TabRect(int index) const;
 

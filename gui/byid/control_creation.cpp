@@ -10,6 +10,8 @@
 #include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
+#include "gui/pulldown/pull_down_list.h"
+#include "gui/pulldown/pull_down_menu_delegate.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/group_box.h"
@@ -367,7 +369,9 @@ appkit::View* CreatePullDownList(LMacWindow* window, int id, int x, int y, int w
     return nullptr;
   auto list =
       std::make_shared<LCocoaPullDownListImpl>(Aligned(window, gfx::Rect(x, y, w, h)), window);
-  list->SetTag(id);
+  list->setID(id);
+  list->setMenuDelegate(std::make_shared<LCocoaPullDownListMenuDelegate>(list.get(), window));
+  list->setSelectionChangeCommand(static_cast<uint32_t>(id));
   SetCommandId(*list, static_cast<uint32_t>(id), &kCommandKey);
   return Add(window, std::move(list));
 }

@@ -14,6 +14,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/keycapture/key_capture.h"
 #include "gui/window/dialog_gen_data.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
 
 namespace {

@@ -27,6 +27,9 @@
 
 namespace {
 
+// Command-K as the capture stores it.
+constexpr uint32_t kCommandKCode = 'K' | kKeyCommandBit;
+
 // Counts the list fillings.
 class CountingHotKeyPage : public HotKeyListPage {
  public:
@@ -41,7 +44,7 @@ class HotKeyPageTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(appkit::KeyboardLayout::Select("us"));
     page_.CreateNativeWindow(500, 400, appkit::kWindowStyleTitled, false, nullptr);
-    page_.NativeWindow()->MakeKeyAndOrderFront();
+    page_.window.get()->MakeKeyAndOrderFront();
     CreateButtonAuto(&page_, kHotKeysEnabledId, "Enable", LButtonStyle{});
     AsButtonImpl(page_.GetControlView(kHotKeysEnabledId))->setTypeCheckBox();
     CreateListView(&page_, kHotKeyListId, LListFlags{}, 0, 40, 300, 200);
@@ -102,7 +105,7 @@ TEST_F(HotKeyPageTest, ClosingPressKeyLeavesTheKeyAndItsNameAndAPressedKeyIsShow
 
   DuringModal([] { appkit::PostKeyStroke(KeyWindow(), appkit::kKeyK, appkit::kCommandModifier); });
   page_.OnCommand(kCaptureKeyCommand, 0);
-  EXPECT_EQ(page_.capturedKey().code, kCommandK);
+  EXPECT_EQ(page_.capturedKey().code, kCommandKCode);
   std::string name;
   LKey::GetDisplayName(page_.capturedKey(), &name);
   EXPECT_FALSE(name.empty());
@@ -111,7 +114,7 @@ TEST_F(HotKeyPageTest, ClosingPressKeyLeavesTheKeyAndItsNameAndAPressedKeyIsShow
   // A second capture that is closed keeps the first key.
   DuringModal([] { appkit::PostKeyStroke(KeyWindow(), appkit::kKeyEscape); });
   page_.OnCommand(kCaptureKeyCommand, 0);
-  EXPECT_EQ(page_.capturedKey().code, kCommandK);
+  EXPECT_EQ(page_.capturedKey().code, kCommandKCode);
   EXPECT_EQ(NameText(), name);
 }
 

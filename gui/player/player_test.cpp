@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_creation.h"
 #include "gui/control_stubs/choice_controls.h"
 #include "gui/controls/button_impl.h"
 #include "gui/player/player_window.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/window.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/fake_source.h"
@@ -15,6 +19,27 @@ namespace {
 
 constexpr int32_t kPlayerRateHz = 8000;
 constexpr int64_t kSoundFrames = 80000;  // 10 s
+
+// Remembers where it was sent (the player's fill thread reads it meanwhile).
+class SeekRecordingSource : public FakeSource {
+ public:
+  using FakeSource::FakeSource;
+  void Seek(int64_t frame) override {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      seeks_.push_back(frame);
+    }
+    FakeSource::Seek(frame);
+  }
+  std::vector<int64_t> Seeks() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return seeks_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int64_t> seeks_;
+};
 
 class PlayerWindowTest : public ::testing::Test {
  protected:
@@ -35,7 +60,11 @@ class PlayerWindowTest : public ::testing::Test {
     SetTrackBarRange(window_.get(), PlayerWindow::kPositionSliderId, 0, 1000);
     for (int id : {108, 109, 110, 112, 113})
       CreatePushButton(window_.get(), id, "B", 10 + (id - 108) * 40, 50, 36, 21);
-    window_->playedSource = MakeSource<FakeSource>(kPlayerRateHz, 1, kSoundFrames);
+    sound_ = new SeekRecordingSource(kPlayerRateHz, 1, kSoundFrames);
+    window_->playedSource = LSoundSource::Adopt(sound_);
+    // Scrub excerpts are a 40th of the sound.
+    window_->waveDisplay = std::make_unique<WaveDisplay>();
+    window_->waveDisplay->excerptCount = 40;
     window_->length = 10000;
   }
   void TearDown() override {
@@ -57,6 +86,7 @@ class PlayerWindowTest : public ::testing::Test {
   ScopedRestore installed_;
   ScopedRestore clock_;
   std::unique_ptr<PlayerWindow> window_;
+  SeekRecordingSource* sound_ = nullptr;
 };
 
 TEST_F(PlayerWindowTest, PauseWhileIdleGoesToTheStartAndPauseWhilePausedChangesNothing) {
@@ -129,15 +159,21 @@ TEST_F(PlayerWindowTest, AReleaseWithin100MsSeeksWithoutAnExcerpt) {
   Advance(1);
   ASSERT_TRUE(window_->scrubbing);
   EXPECT_TRUE(window_->player.playing);
-  EXPECT_EQ(window_->player.source.Get(), window_->excerptPlayback.excerptSource.Get());
+  ASSERT_NE(window_->excerptPlayback.excerpt, nullptr);
+  EXPECT_EQ(window_->excerptPlayback.excerpt->length, kSoundFrames / 40);
   Slide(600);
   Command(PlayerWindow::kSliderMovedCommand);
   EXPECT_EQ(window_->position, 6000);
+  EXPECT_EQ(window_->excerptPlayback.excerpt->start, 48000 - kSoundFrames / 80);
   Command(PlayerWindow::kSliderReleasedCommand);
   EXPECT_FALSE(window_->scrubbing);
   EXPECT_FALSE(window_->excerptPlayback.active);
-  EXPECT_EQ(window_->player.source.Get(), window_->playedSource.Get());
-  EXPECT_EQ(window_->playedSource->GetPosition(), 6000 * kPlayerRateHz / 1000);
+  EXPECT_EQ(window_->excerptPlayback.excerpt, nullptr);
+  EXPECT_TRUE(window_->player.playing);
+  const std::vector<int64_t> seeks = sound_->Seeks();
+  // The excerpt's loop seeks the sound too, but only while it plays: the stop comes first.
+  ASSERT_FALSE(seeks.empty());
+  EXPECT_EQ(seeks.back(), 6000 * kPlayerRateHz / 1000) << "plays on from the slider";
 }
 
 TEST_F(PlayerWindowTest, AnExcerptMovedNearTheStartBeginsAtFrameZeroWithItsLength) {
@@ -166,8 +202,16 @@ TEST_F(PlayerWindowTest, AnExcerptMovedNearTheStartBeginsAtFrameZeroWithItsLengt
   EXPECT_EQ(excerpt->start, 40000 - length / 2);
 }
 
+// Shows the thread's events.
+class ObservedWaveDisplay : public WaveDisplay {
+ public:
+  using LThread::endedSignal;
+  using LThread::runningSignal;
+  using LThread::stopSignal;
+};
+
 TEST(WaveDisplayTest, StopThreadWaitsOnlyForARunningThreadAndAlwaysResetsTheSource) {
-  WaveDisplay display;
+  ObservedWaveDisplay display;
   LSoundSource sound = MakeSource<FakeSource>(kPlayerRateHz, 1, 100);
   display.SetSource(sound);
   EXPECT_TRUE(display.runningSignal.Wait(-1));
@@ -177,7 +221,7 @@ TEST(WaveDisplayTest, StopThreadWaitsOnlyForARunningThreadAndAlwaysResetsTheSour
   EXPECT_EQ(display.Source().Get(), LSoundSource().Get());
 
   // Stopped: the stop event is set, nothing waits, and the source still goes.
-  WaveDisplay idle;
+  ObservedWaveDisplay idle;
   const LSoundSource failed(kSourceInputUnusable);
   idle.SetSource(failed);  // an unusable sound starts no thread
   ASSERT_EQ(idle.Source().Get(), failed.Get());

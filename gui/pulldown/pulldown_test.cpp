@@ -34,7 +34,7 @@ class PullDownListTest : public ::testing::Test {
     appkit::ScriptedAnswers::Get().Clear();
     window_ = std::make_unique<RecordingWindow>();
     window_->CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
-    window_->NativeWindow()->MakeKeyAndOrderFront();
+    window_->window.get()->MakeKeyAndOrderFront();
     CreatePullDownList(window_.get(), kList, 10, 10, 150, 22);
     list_ = static_cast<LCocoaPullDownListImpl*>(window_->GetControlView(kList));
     ASSERT_NE(list_, nullptr);
@@ -64,8 +64,8 @@ class PullDownListTest : public ::testing::Test {
   // A click on the list, its menu answered by `answer`.
   void ClickWith(appkit::MenuAnswer answer) {
     appkit::ScriptedAnswers::Get().QueueMenuAnswer(std::move(answer));
-    appkit::PostMouseClick(*window_->NativeWindow(),
-                           appkit::WindowPointFromTopLeft(*window_->NativeWindow(), {30, 20}));
+    appkit::PostMouseClick(*window_->window,
+                           appkit::WindowPointFromTopLeft(*window_->window, {30, 20}));
     runloop::Main().RunUntilIdle();
   }
 

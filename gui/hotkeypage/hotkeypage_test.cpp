@@ -13,11 +13,11 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
+#include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
 #include "gui/hotkeypage/hot_key_list_page.h"
 #include "gui/keycapture/key_capture.h"
-#include "gui/commands/command_delivery.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
@@ -52,8 +52,8 @@ class HotKeyPageTest : public ::testing::Test {
                           nullptr);
     for (const char* row : {"a", "b", "c"})
       ListAddRow(&page_, kHotKeyListId, row, 0, 0);
-    for (int id : {kHotKeyListControl2Id, kHotKeySingleRowId, kHotKeyAnyRowId,
-                   kHotKeyListControl3Id})
+    for (int id :
+         {kHotKeyListControl2Id, kHotKeySingleRowId, kHotKeyAnyRowId, kHotKeyListControl3Id})
       CreatePushButton(&page_, id, "Button", 320, 40 + (id - 17600) * 25, 90, 21);
     CreateStaticText(&page_, kHotKeyNameId, "none", LStaticTextFormat{}, 10, 260, 200, 21);
   }
@@ -65,9 +65,7 @@ class HotKeyPageTest : public ::testing::Test {
   bool Enabled(int id) { return page_.GetControlView(id)->IsEnabled(); }
   std::string NameText() { return page_.GetControlView(kHotKeyNameId)->InspectionText(); }
   // Runs `action` once the next modal dialog has started.
-  static void DuringModal(std::function<void()> action) {
-    runloop::Main().Post(std::move(action));
-  }
+  static void DuringModal(std::function<void()> action) { runloop::Main().Post(std::move(action)); }
   static appkit::Window* KeyWindow() { return appkit::Application::Shared().KeyWindow(); }
 
   CountingHotKeyPage page_;

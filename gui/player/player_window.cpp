@@ -109,9 +109,9 @@ void PlayerWindow::OnStopped(int64_t) {
 void PlayerWindow::Pause() {
   if (paused)
     return;
-  position = OutputActive() ? FramesToMs(player.output.GetHeardPosition(),
-                                         player.output.source.GetRate())
-                            : 0;
+  position = OutputActive()
+                 ? FramesToMs(player.output.GetHeardPosition(), player.output.source.GetRate())
+                 : 0;
   if (rewinding || fastForwarding) {
     ClampPosition();
     UpdateUI();

@@ -54,10 +54,9 @@ class PullDownListTest : public ::testing::Test {
     const appkit::Menu& menu = list_->GetMenu();
     for (int i = 1; i < menu.NumberOfItems(); ++i) {
       const appkit::MenuItem* item = menu.ItemAtIndex(i);
-      rows.push_back(item->IsSeparatorItem()
-                         ? "-"
-                         : std::to_string(item->Tag()) + ":" + item->Title() +
-                               (item->State() == appkit::kOnState ? "*" : ""));
+      rows.push_back(item->IsSeparatorItem() ? "-"
+                                             : std::to_string(item->Tag()) + ":" + item->Title() +
+                                                   (item->State() == appkit::kOnState ? "*" : ""));
     }
     return rows;
   }
@@ -152,8 +151,9 @@ TEST_F(PullDownListTest, InsertingRenumbersLaterItemsAndSeparatorsHaveNoIndex) {
 TEST_F(PullDownListTest, ATitleTooWideForTheButtonIsShortenedWithDots) {
   // The room is the frame's width less 30 points.
   const std::string wide = "A rather long device name that cannot fit";
-  const std::string accented = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
-                               "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
+  const std::string accented =
+      "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+      "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
   Fill({"Short", wide.c_str(), accented.c_str()});
   struct Case {
     uint32_t index;
@@ -161,9 +161,9 @@ TEST_F(PullDownListTest, ATitleTooWideForTheButtonIsShortenedWithDots) {
     std::string expected;  // "*..." : shortened
   };
   const Case cases[] = {
-      {0, 150, "Short"}, {1, 150, "*..."}, {2, 100, "*..."},
-      {1, 31, "..."},  // even "..." does not fit: an empty copy and the dots
-      {1, 30, wide},   // no room at all: the whole title
+      {0, 150, "Short"}, {1, 150, "*..."},
+      {2, 100, "*..."},  {1, 31, "..."},  // even "..." does not fit: an empty copy and the dots
+      {1, 30, wide},                      // no room at all: the whole title
   };
   for (const Case& c : cases) {
     list_->SetFrame(gfx::Rect(10, 10, c.width, 22));

@@ -24,9 +24,8 @@ void DrawRowText(gfx::Canvas& canvas,
   gfx::TextLayout layout(text, font ? *font : gfx::Font::SystemFont(kMenuFontSizePt));
   const gfx::Size size = layout.Measure();
   const double x = alignRight ? left - size.width : left;
-  canvas.DrawText(layout,
-                  gfx::Point{x, row.Y() + (row.Height() - size.height) / 2 - baselineOffset},
-                  color);
+  canvas.DrawText(
+      layout, gfx::Point{x, row.Y() + (row.Height() - size.height) / 2 - baselineOffset}, color);
 }
 
 void DrawImageInBox(gfx::Canvas& canvas, const gfx::Image& image, const gfx::Rect& box) {

@@ -79,8 +79,7 @@ TEST(X11PullDownTest, AClickOpensTheListAndAClickOnARowChoosesIt) {
   ASSERT_TRUE(RunLoopUntil([&] { return !window.commands.empty(); }));
   EXPECT_TRUE(clicked);
   // The menu offered the items (not the title item) with the selection's check mark.
-  EXPECT_EQ(offered,
-            (std::vector<std::string>{"Built-in Microphone*", "USB Headset", "Line In"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"Built-in Microphone*", "USB Headset", "Line In"}));
   EXPECT_EQ(window.commands, std::vector<uint32_t>{kDeviceList});
   EXPECT_EQ(GetPullDownSelection(&window, kDeviceList), 2);
   EXPECT_EQ(window.GetControlView(kDeviceList)->InspectionText(), "Line In");

@@ -10,8 +10,8 @@ class LPullDownWindow {
  public:
   // Removes every item of the pull-down list `control`.
   virtual void PullDownDeleteAllItems(int32_t control) = 0;
-  // Appends an item titled `title`.
-  virtual void PullDownAddItem(int32_t control, const char* title) = 0;
+  // Appends an item titled `title`; its index, 0xFFFFFFFF when refused.
+  virtual uint32_t PullDownAddItem(int32_t control, const char* title) = 0;
   virtual void SelectPullDownItem(int32_t control, int32_t index) = 0;
   // The selected item's index; -1 when none is selected or there is no such control.
   virtual int32_t GetPullDownSelection(int32_t control) = 0;

@@ -248,8 +248,9 @@ class RecordingPullDowns : public LPullDownWindow {
   void PullDownDeleteAllItems(int32_t control) override {
     log += "clear " + std::to_string(control) + ";";
   }
-  void PullDownAddItem(int32_t control, const char* title) override {
+  uint32_t PullDownAddItem(int32_t control, const char* title) override {
     log += "add " + std::to_string(control) + " " + title + ";";
+    return 0;
   }
   void SelectPullDownItem(int32_t control, int32_t index) override {
     log += "select " + std::to_string(control) + " " + std::to_string(index) + ";";

@@ -59,3 +59,9 @@ uint32_t HotKeyStore::GetKeyAt(int n) {
   });
   return key;
 }
+
+uint32_t HotKeyStore::ReadKey(int entry) {
+  LShortString key;
+  key.Format("%s/%d", HotKeySettingsKey().path.c_str(), entry);
+  return static_cast<uint32_t>(ReadNumber(key, "Key", 0));
+}

@@ -22,6 +22,7 @@
 #include "gui/images/resource_image.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/sliders/volume_slider_impl.h"
+#include "gui/pulldown/pull_down_list.h"
 #include "gui/tabs/tab_view_impl.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
@@ -286,15 +287,8 @@ void CreateCoolButton(LMacWindow* window, int id) {
 
 void AddPullDownList(LMacWindow* window, int id) {
   const gfx::Rect r = kDefaultControlRect;
-  appkit::View* view =
-      CreatePullDownList(window, id, static_cast<int>(r.X()), static_cast<int>(r.Y()),
-                         static_cast<int>(r.Width()), static_cast<int>(r.Height()));
-  if (!view)
-    return;
-  auto* list = static_cast<LCocoaPullDownListImpl*>(view);
-  list->setID(id);
-  list->menuDelegate = std::make_shared<LCocoaPullDownListMenuDelegate>(list, window);
-  list->setSelectionChangeCommand(static_cast<uint32_t>(id));
+  CreatePullDownList(window, id, static_cast<int>(r.X()), static_cast<int>(r.Y()),
+                     static_cast<int>(r.Width()), static_cast<int>(r.Height()));
 }
 
 void SetPullDownCommand(LMacWindow* window, int id, uint32_t command) {
@@ -320,19 +314,19 @@ void FillPlaybackDevicePullDown(LMacWindow* window, int id) {
   LCocoaPullDownListImpl* list = PullDown(window, id);
   if (!list)
     return;
-  list->removeAllItems();
-  list->addItem(kDefaultPlaybackDeviceName, 0);
+  list->deleteAllItems();
+  list->addItem(kDefaultPlaybackDeviceName);
   AudioDeviceList devices;
   ListAudioOutputDevices(&devices);
   // Usable devices are those that can be chosen again by number: they have an identifier.
   for (AudioDeviceNode* d = devices.head; d; d = d->next)
     if (!d->identifier.IsEmpty())
-      list->addItem(d->name.c_str(), 0);
+      list->addItem(d->name.c_str());
 }
 
 int GetPullDownItemCount(LMacWindow* window, int id) {
   LCocoaPullDownListImpl* list = PullDown(window, id);
-  return list ? list->getItemCount() : -1;
+  return list ? static_cast<int>(list->getItemCount()) : -1;
 }
 
 void GetPullDownItemTitle(LMacWindow* window, int id, int index, char* buffer) {
@@ -340,8 +334,8 @@ void GetPullDownItemTitle(LMacWindow* window, int id, int index, char* buffer) {
     return;
   buffer[0] = '\0';
   LCocoaPullDownListImpl* list = PullDown(window, id);
-  if (list && index >= 0 && index < list->getItemCount())
-    CopyText(list->getItemTitleAtIndex(index), buffer);
+  if (list && index >= 0 && static_cast<uint32_t>(index) < list->getItemCount())
+    CopyText(list->getItemTitleAtIndex(static_cast<uint32_t>(index)), buffer);
 }
 
 void AddUpDown(LMacWindow* window, int id, const LUpDownFlags& flags) {

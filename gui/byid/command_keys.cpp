@@ -10,3 +10,4 @@ const LAssociationKey kScrollKey{"scroll command"};
 const LAssociationKey kUpDownKey{"up-down command"};
 const LAssociationKey kKeyCommandKey{"key command"};
 const LAssociationKey kControlAssocIntKey{"associated integer"};
+const LAssociationKey kEndEditingKey{"end of editing command"};

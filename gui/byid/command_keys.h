@@ -23,3 +23,5 @@ extern const LAssociationKey kUpDownKey;
 extern const LAssociationKey kKeyCommandKey;
 // An integer stored with a control (SetControlAssocInt).
 extern const LAssociationKey kControlAssocIntKey;
+// Sent when a pull-down list or a combo box ends editing.
+extern const LAssociationKey kEndEditingKey;

@@ -17,6 +17,7 @@
 #include "gui/edit/edit_view.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/fonts/gui_font.h"
+#include "gui/pulldown/pull_down_list.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/field_editor.h"
@@ -177,7 +178,7 @@ void EnableControl(LMacWindow* window, int id, bool enable) {
 
 int AddPullDownItem(LMacWindow* window, int id, const char* text, uint64_t data) {
   LCocoaPullDownListImpl* list = PullDown(window, id);
-  return list ? list->addItem(text ? text : "", data) : -1;
+  return list ? static_cast<int>(list->addItemWithData(text, data)) : -1;
 }
 
 void SelectPullDownItem(LMacWindow* window, int id, int index) {
@@ -188,17 +189,18 @@ void SelectPullDownItem(LMacWindow* window, int id, int index) {
 
 int SelectPullDownByData(LMacWindow* window, int id, uint64_t data) {
   LCocoaPullDownListImpl* list = PullDown(window, id);
-  return list ? list->findItemWithData(data) : -1;
+  return list ? static_cast<int>(list->findItemWithData(data)) : -1;
 }
 
 uint64_t GetPullDownItemData(LMacWindow* window, int id, int index) {
   LCocoaPullDownListImpl* list = PullDown(window, id);
-  return list && list->getItemCount() > 0 ? list->getItemDataAtIndex(index) : 0;
+  return list && list->getItemCount() > 0 ? list->getItemDataAtIndex(static_cast<uint32_t>(index))
+                                          : 0;
 }
 
 int GetPullDownSelection(LMacWindow* window, int id) {
   LCocoaPullDownListImpl* list = PullDown(window, id);
-  return list ? list->getSelectedItem() : -1;
+  return list ? static_cast<int>(list->getSelectedItem()) : -1;
 }
 
 void MoveControl(LMacWindow* window, int id, int x, int y, int width, int height) {

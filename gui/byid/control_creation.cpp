@@ -18,6 +18,8 @@
 #include "gui/controls/radio_button_group.h"
 #include "gui/controls/text_input.h"
 #include "gui/edit/edit_view.h"
+#include "gui/pulldown/pull_down_list.h"
+#include "gui/pulldown/pull_down_menu_delegate.h"
 #include "gui/tabs/tab_view_impl.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
@@ -403,7 +405,9 @@ appkit::View* CreatePullDownList(LMacWindow* window, int id, int x, int y, int w
     return nullptr;
   auto list =
       std::make_shared<LCocoaPullDownListImpl>(Aligned(window, gfx::Rect(x, y, w, h)), window);
-  list->SetTag(id);
+  list->setID(id);
+  list->setMenuDelegate(std::make_shared<LCocoaPullDownListMenuDelegate>(list.get(), window));
+  list->setSelectionChangeCommand(static_cast<uint32_t>(id));
   SetCommandId(*list, static_cast<uint32_t>(id), &kCommandKey);
   return Add(window, std::move(list));
 }

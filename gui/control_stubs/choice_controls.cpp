@@ -27,41 +27,6 @@ void LCocoaInputUpDownImpl::setID(int id) {
   text_->SetTag(id + 1);
 }
 
-std::string LCocoaPullDownListImpl::InspectionText() const {
-  return getItemTitleAtIndex(selected_);
-}
-
-int LCocoaPullDownListImpl::addItem(const std::string& title, uint64_t data) {
-  items_.push_back(Item{title, data});
-  if (selected_ < 0)
-    selected_ = 0;
-  return static_cast<int>(items_.size()) - 1;
-}
-
-void LCocoaPullDownListImpl::selectAtIndex(int index) {
-  if (index >= 0 && index < getItemCount())
-    selected_ = index;
-}
-
-int LCocoaPullDownListImpl::findItemWithData(uint64_t data) {
-  for (int i = 0; i < getItemCount(); ++i) {
-    if (items_[static_cast<size_t>(i)].data == data) {
-      selected_ = i;
-      return i;
-    }
-  }
-  return -1;
-}
-
-uint64_t LCocoaPullDownListImpl::getItemDataAtIndex(int index) const {
-  return index >= 0 && index < getItemCount() ? items_[static_cast<size_t>(index)].data : 0;
-}
-
-std::string LCocoaPullDownListImpl::getItemTitleAtIndex(int index) const {
-  return index >= 0 && index < getItemCount() ? items_[static_cast<size_t>(index)].title
-                                              : std::string();
-}
-
 void LCocoaComboBoxManager::selectItemAtIndex(int index) {
   if (index < -1 || index >= static_cast<int>(items.size()))
     return;

@@ -58,54 +58,6 @@ class LCocoaCommandLinkButton : public LCocoaViewBase {
   bool isDefault = false;
 };
 
-// The pull-down list (a pop-up button): items with a title and a 64-bit datum, one selected.
-class LCocoaPullDownListImpl : public LCocoaViewBase {
- public:
-  using LCocoaViewBase::LCocoaViewBase;
-  const char* ClassName() const override { return "LCocoaPullDownListImpl"; }
-  std::string InspectionText() const override;
-  // Appends an item; returns its index. The first item is selected.
-  int addItem(const std::string& title, uint64_t data);
-  int getItemCount() const { return static_cast<int>(items_.size()); }
-  void selectAtIndex(int index);
-  int getSelectedItem() const { return selected_; }
-  // The index of the first item with the datum, selected; -1 when none.
-  int findItemWithData(uint64_t data);
-  uint64_t getItemDataAtIndex(int index) const;
-  std::string getItemTitleAtIndex(int index) const;
-  void removeAllItems() {
-    items_.clear();
-    selected_ = -1;
-  }
-  void setID(int id) { SetTag(id); }
-  void setSelectionChangeCommand(uint32_t command) { selectionChangeCommand_ = command; }
-  uint32_t selectionChangeCommand() const { return selectionChangeCommand_; }
-  // The delegate of its menu (LCocoaPullDownListMenuDelegate).
-  std::shared_ptr<void> menuDelegate;
-
- private:
-  uint32_t selectionChangeCommand_ = 0xFFFFFFFF;
-  struct Item {
-    std::string title;
-    uint64_t data;
-  };
-  std::vector<Item> items_;
-  int selected_ = -1;
-};
-
-// The pull-down list's menu delegate: refreshes the list's window before its menu opens.
-class LCocoaPullDownListMenuDelegate {
- public:
-  LCocoaPullDownListMenuDelegate(LCocoaPullDownListImpl* list, LMacWindow* window)
-      : list_(list), window_(window) {}
-  LCocoaPullDownListImpl* pullDownList() const { return list_; }
-  LMacWindow* llibWindow() const { return window_; }
-
- private:
-  LCocoaPullDownListImpl* list_;
-  LMacWindow* window_;
-};
-
 class LCocoaComboBoxImpl;
 
 // The combo box's manager: its items ("-" is a separator), current text and selected item; a

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/playback/sound_devices_fillers.h"
 #include "gui/layout/layout_table.h"
 #include "gui/window/mac_window.h"
 
@@ -15,6 +16,14 @@ struct LDialogGenData;
 struct LPaintControlViewOptions;
 class LPropertyPage;
 class LResizable;
+
+// The selections of two pull-down lists (a device and its channel) and whether the input device
+// at the first has more than one channel.
+struct LTwoSelections {
+  int32_t first = -1;
+  int32_t second = -1;
+  bool multiChannel = false;
+};
 
 // The standard bottom band of a dialog: margin below the row and row height, in character
 // heights.
@@ -40,7 +49,7 @@ constexpr uint64_t kResizableDialogStyle = 11;
 // Life: constructed -> created (native window made) -> shown (Show: OnInit, then 'wrdy' reaches
 // OnReady) -> running modally (DoModal) -> closing (EndDialog) -> destroyed (Destroy) -> deleted.
 // A destroyed window object may be created and shown again.
-class LWindow : public LMacWindow {
+class LWindow : public LMacWindow, public LPullDownWindow {
  public:
   LWindow();
   // Destroys a native window that is still shown first.
@@ -118,6 +127,16 @@ class LWindow : public LMacWindow {
   // Sizes the native window's content to w x h pixels (0 counts as 1), keeping its top-left
   // corner on a screen; out of full screen first, or applied when full screen ends.
   static void SetFrameFullScreenAware(LWindow* window, int w, int h, bool animate);
+
+  // --- Pull-down lists by id (nothing for an id that names no pull-down list); gui/pulldown.
+  void PullDownDeleteAllItems(int32_t control) override;
+  // The new item's index; 0xFFFFFFFF when refused or not a pull-down list.
+  uint32_t PullDownAddItem(int32_t control, const char* title) override;
+  void SelectPullDownItem(int32_t control, int32_t index) override;
+  int32_t GetPullDownSelection(int32_t control) override;
+  // Any control.
+  void RedrawControl(int32_t control) override;
+  void GetTwoSelections(int32_t firstControl, int32_t secondControl, LTwoSelections* out);
 
   // Whether a view of this window (or the window) counts as visible for UpdateUI.
   bool IsVisible() const { return IsWindowVisible(); }

@@ -80,6 +80,18 @@ void MenuItem::SetSubmenu(std::shared_ptr<Menu> submenu) {
     submenu_->supermenu_ = menu_;
 }
 
+void MenuItem::SetTitle(std::string title) {
+  title_ = std::move(title);
+  titleFont_.reset();
+  titleBaselineOffset_ = 0;
+}
+
+void MenuItem::SetAttributedTitle(std::string title, const gfx::Font& font, double baselineOffset) {
+  title_ = std::move(title);
+  titleFont_ = font;
+  titleBaselineOffset_ = baselineOffset;
+}
+
 std::shared_ptr<MenuItem> MenuItem::Copy() const {
   auto copy = std::make_shared<MenuItem>(title_, action_, keyEquivalent_);
   copy->keyMask_ = keyMask_;
@@ -93,6 +105,8 @@ std::shared_ptr<MenuItem> MenuItem::Copy() const {
   copy->image_ = image_;
   copy->onImage_ = onImage_;
   copy->offImage_ = offImage_;
+  copy->titleFont_ = titleFont_;
+  copy->titleBaselineOffset_ = titleBaselineOffset_;
   if (submenu_)
     copy->SetSubmenu(submenu_->Copy());
   return copy;

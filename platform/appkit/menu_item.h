@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/appkit/associated_objects.h"
 #include "platform/appkit/control_state.h"
 #include "platform/appkit/event.h"
+#include "platform/graphics/font.h"
 #include "platform/graphics/image.h"
 
 namespace appkit {
@@ -32,7 +34,13 @@ class MenuItem : public AssociatedObjects, public std::enable_shared_from_this<M
   bool IsSeparatorItem() const { return separator_; }
 
   const std::string& Title() const { return title_; }
-  void SetTitle(std::string title) { title_ = std::move(title); }
+  // A plain title: drawn in the menu's font.
+  void SetTitle(std::string title);
+  // A title drawn in its own font, raised by `baselineOffset` points; Title() is its text.
+  void SetAttributedTitle(std::string title, const gfx::Font& font, double baselineOffset);
+  // The font of an attributed title; null for the menu's font.
+  const gfx::Font* TitleFont() const { return titleFont_ ? &*titleFont_ : nullptr; }
+  double TitleBaselineOffset() const { return titleBaselineOffset_; }
   int64_t Tag() const { return tag_; }
   void SetTag(int64_t tag) { tag_ = tag; }
   // One character (UTF-8); an upper-case letter implies Shift. Empty for none.
@@ -95,6 +103,8 @@ class MenuItem : public AssociatedObjects, public std::enable_shared_from_this<M
   std::shared_ptr<const gfx::Image> offImage_;
   std::shared_ptr<Menu> submenu_;
   Menu* menu_ = nullptr;
+  std::optional<gfx::Font> titleFont_;
+  double titleBaselineOffset_ = 0;
 };
 
 }  // namespace appkit

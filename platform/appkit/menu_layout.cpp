@@ -13,10 +13,11 @@
 namespace appkit {
 namespace {
 
-double TextWidth(const std::string& text) {
+double TextWidth(const std::string& text, const gfx::Font* font = nullptr) {
   if (text.empty())
     return 0;
-  return std::ceil(gfx::TextLayout(text, gfx::Font::SystemFont(kMenuFontSizePt)).Measure().width);
+  return std::ceil(
+      gfx::TextLayout(text, font ? *font : gfx::Font::SystemFont(kMenuFontSizePt)).Measure().width);
 }
 
 // The glyph or name of a key equivalent's character.
@@ -98,7 +99,7 @@ MenuLayout::MenuLayout(const Menu& menu) {
       continue;
     images = images || item->GetImage() != nullptr;
     submenus = submenus || item->HasSubmenu();
-    titleWidth = std::max(titleWidth, TextWidth(item->Title()));
+    titleWidth = std::max(titleWidth, TextWidth(item->Title(), item->TitleFont()));
     keyWidth = std::max(keyWidth, TextWidth(KeyEquivalentGlyphs(*item)));
   }
   titleLeft_ = kMenuStateColumnPt + (images ? kMenuImageColumnPt : 0);

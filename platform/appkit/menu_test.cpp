@@ -356,5 +356,25 @@ TEST_F(MenuTest, ItemsAndSubmenusKeepTheirLinks) {
   EXPECT_EQ(undo->GetMenu(), nullptr);
 }
 
+TEST_F(MenuTest, AnAttributedTitleIsMeasuredInItsFontAndSurvivesACopy) {
+  auto plain = Menu::Create();
+  plain->AddItem(MenuItem::Create("Wide title"));
+  auto styled = Menu::Create();
+  auto item = MenuItem::Create("x");
+  gfx::Font large;
+  ASSERT_TRUE(gfx::Font::FromFamily("DejaVu Sans Mono", 30, 0, 0, &large));
+  item->SetAttributedTitle("Wide title", large, 1.5);
+  styled->AddItem(item);
+  EXPECT_GT(styled->Size().width, plain->Size().width);
+
+  std::shared_ptr<MenuItem> copy = item->Copy();
+  ASSERT_NE(copy->TitleFont(), nullptr);
+  EXPECT_EQ(copy->TitleFont()->Family(), "DejaVu Sans Mono");
+  EXPECT_EQ(copy->TitleBaselineOffset(), 1.5);
+  copy->SetTitle("Plain again");
+  EXPECT_EQ(copy->TitleFont(), nullptr);
+  EXPECT_EQ(copy->TitleBaselineOffset(), 0);
+}
+
 }  // namespace
 }  // namespace appkit

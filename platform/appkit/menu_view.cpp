@@ -18,11 +18,14 @@ void DrawRowText(gfx::Canvas& canvas,
                  const gfx::Rect& row,
                  double left,
                  const gfx::Color& color,
-                 bool alignRight) {
-  gfx::TextLayout layout(text, gfx::Font::SystemFont(kMenuFontSizePt));
+                 bool alignRight,
+                 const gfx::Font* font = nullptr,
+                 double baselineOffset = 0) {
+  gfx::TextLayout layout(text, font ? *font : gfx::Font::SystemFont(kMenuFontSizePt));
   const gfx::Size size = layout.Measure();
   const double x = alignRight ? left - size.width : left;
-  canvas.DrawText(layout, gfx::Point{x, row.Y() + (row.Height() - size.height) / 2}, color);
+  canvas.DrawText(
+      layout, gfx::Point{x, row.Y() + (row.Height() - size.height) / 2 - baselineOffset}, color);
 }
 
 void DrawImageInBox(gfx::Canvas& canvas, const gfx::Image& image, const gfx::Rect& box) {
@@ -86,7 +89,8 @@ void MenuView::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
     if (item.GetImage())
       DrawImageInBox(canvas, *item.GetImage(),
                      gfx::Rect(kMenuStateColumnPt, imageTop, kMenuImageSizePt, kMenuImageSizePt));
-    DrawRowText(canvas, item.Title(), row, layout_.TitleLeft(), color, false);
+    DrawRowText(canvas, item.Title(), row, layout_.TitleLeft(), color, false, item.TitleFont(),
+                item.TitleBaselineOffset());
     double right = row.Width() - kMenuRightMarginPt;
     if (item.HasSubmenu()) {
       DrawRowText(canvas, "\u25B8", row, right, color, true);

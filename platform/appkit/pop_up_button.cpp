@@ -19,8 +19,8 @@ void PopUpButton::SetPullsDown(bool pullsDown) {
 void PopUpButton::AddItemWithTitle(const std::string& title) {
   APPKIT_CHECK_MAIN_THREAD();
   menu_->AddItem(MenuItem::Create(title));
-  if (selected_ < 0)
-    selected_ = 0;
+  if (!SelectedItem())
+    selected_ = menu_->Items().front();
   UpdateTitle();
 }
 
@@ -31,7 +31,7 @@ void PopUpButton::AddItemsWithTitles(const std::vector<std::string>& titles) {
 
 void PopUpButton::RemoveAllItems() {
   menu_->RemoveAllItems();
-  selected_ = -1;
+  selected_.reset();
   UpdateTitle();
 }
 
@@ -44,13 +44,31 @@ std::string PopUpButton::ItemTitleAtIndex(int index) const {
   return item ? item->Title() : std::string();
 }
 
+int PopUpButton::IndexOfSelectedItem() const {
+  const MenuItem* item = SelectedItem();
+  return item ? menu_->IndexOfItem(item) : -1;
+}
+
+MenuItem* PopUpButton::SelectedItem() const {
+  std::shared_ptr<MenuItem> item = selected_.lock();
+  return item && item->GetMenu() == menu_.get() ? item.get() : nullptr;
+}
+
+void PopUpButton::SelectItem(MenuItem* item) {
+  if (item && item->GetMenu() == menu_.get())
+    selected_ = item->shared_from_this();
+  else
+    selected_.reset();
+  UpdateTitle();
+}
+
 std::string PopUpButton::TitleOfSelectedItem() const {
-  return ItemTitleAtIndex(selected_);
+  const MenuItem* item = SelectedItem();
+  return item ? item->Title() : std::string();
 }
 
 void PopUpButton::SelectItemAtIndex(int index) {
-  selected_ = index >= 0 && index < NumberOfItems() ? index : -1;
-  UpdateTitle();
+  SelectItem(menu_->ItemAtIndex(index));
 }
 
 bool PopUpButton::SelectItemWithTitle(const std::string& title) {
@@ -71,21 +89,34 @@ void PopUpButton::ChooseItemAtIndex(int index) {
 void PopUpButton::MouseDown(const Event&) {
   if (!IsEnabled() || NumberOfItems() == 0)
     return;
-  // The menu offered: a copy whose items choose by index (pull-down: without the title item).
+  // The menu offered: copies of the items (pull-down: without the title item, with their own
+  // states) whose choice is noted by index.
   std::shared_ptr<Menu> shown = Menu::Create();
+  shown->SetAutoenablesItems(menu_->AutoenablesItems());
+  int chosen = -1;
+  const int selected = IndexOfSelectedItem();
   for (int i = pullsDown_ ? 1 : 0; i < NumberOfItems(); ++i) {
-    auto item =
-        MenuItem::Create(ItemTitleAtIndex(i), [this, i](MenuItem&) { ChooseItemAtIndex(i); });
-    item->SetState(!pullsDown_ && i == selected_ ? 1 : 0);
+    std::shared_ptr<MenuItem> item = menu_->ItemAtIndex(i)->Copy();
+    item->SetAction([&chosen, i](MenuItem&) { chosen = i; });
+    if (!pullsDown_)
+      item->SetState(i == selected ? kOnState : kOffState);
     shown->AddItem(std::move(item));
   }
-  MenuItem* at = pullsDown_ ? nullptr : shown->ItemAtIndex(selected_);
+  std::shared_ptr<Menu> keep = menu_;
+  if (MenuDelegate* delegate = keep->Delegate())
+    delegate->MenuWillOpen(*keep);
+  MenuItem* at = pullsDown_ ? nullptr : shown->ItemAtIndex(selected);
   (void)shown->PopUpMenuPositioningItem(at, gfx::Point(0, Frame().size.height), this);
+  if (chosen >= 0)
+    SelectItemAtIndex(chosen);
+  if (MenuDelegate* delegate = keep->Delegate())
+    delegate->MenuDidClose(*keep);
+  if (chosen >= 0)
+    (void)SendAction();
 }
 
 void PopUpButton::UpdateTitle() {
-  const int index = pullsDown_ ? 0 : selected_;
-  SetTitle(ItemTitleAtIndex(index));
+  SetTitle(pullsDown_ ? ItemTitleAtIndex(0) : TitleOfSelectedItem());
 }
 
 }  // namespace appkit

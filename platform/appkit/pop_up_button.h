@@ -9,11 +9,15 @@
 namespace appkit {
 
 class Menu;
+class MenuItem;
 
 // A button that opens a menu of items. Pop-up form: the selected item's title is the button's
 // title and a choice selects it. Pull-down form: item 0 is the title and is never offered; a
 // choice leaves the title alone. A choice made in the menu (not a selection set from code) sends
-// the button's action. Main thread only.
+// the button's action. The selection is an item: it follows the item when others are inserted or
+// removed in the menu, and is lost when that item is removed. The menu's delegate hears the
+// opening and closing; a choice is selected before the close and its action is sent after it.
+// Main thread only.
 class PopUpButton : public Button {
  public:
   explicit PopUpButton(const gfx::Rect& frame = gfx::Rect(), bool pullsDown = false);
@@ -30,7 +34,10 @@ class PopUpButton : public Button {
   std::string ItemTitleAtIndex(int index) const;
 
   // -1 when nothing is selected.
-  int IndexOfSelectedItem() const { return selected_; }
+  int IndexOfSelectedItem() const;
+  MenuItem* SelectedItem() const;
+  // Null selects nothing; an item of another menu too.
+  void SelectItem(MenuItem* item);
   std::string TitleOfSelectedItem() const;
   // An index out of range selects nothing.
   void SelectItemAtIndex(int index);
@@ -43,12 +50,14 @@ class PopUpButton : public Button {
   void MouseDown(const Event& event) override;
   void MouseUp(const Event&) override {}
 
- private:
-  void UpdateTitle();
+ protected:
+  // Sets the button's title after a change of items or selection (pull-down: item 0's title).
+  virtual void UpdateTitle();
 
+ private:
   std::shared_ptr<Menu> menu_;
   bool pullsDown_ = false;
-  int selected_ = -1;
+  std::weak_ptr<MenuItem> selected_;
 };
 
 }  // namespace appkit

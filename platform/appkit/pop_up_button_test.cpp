@@ -4,8 +4,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/appkit/menu.h"
 #include "platform/appkit/responder.h"
+#include "platform/appkit/scripted_answers.h"
 
 namespace appkit {
 namespace {
@@ -48,6 +51,45 @@ TEST(PopUpButtonTest, PopUpShowsTheSelectionAndPullDownKeepsItsTitleItem) {
     EXPECT_EQ(button.IndexOfSelectedItem(), -1);
     EXPECT_EQ(button.TitleOfSelectedItem(), "");
   }
+}
+
+// Records the opening and closing with the selection seen at each.
+struct SelectionAtOpenAndClose : MenuDelegate {
+  explicit SelectionAtOpenAndClose(PopUpButton& b) : button(b) {}
+  void MenuWillOpen(Menu&) override { log += "open " + button.TitleOfSelectedItem() + ";"; }
+  void MenuDidClose(Menu&) override { log += "close " + button.TitleOfSelectedItem() + ";"; }
+  PopUpButton& button;
+  std::string log;
+};
+
+TEST(PopUpButtonTest, SelectionFollowsItsItemAndAChoiceIsSelectedBeforeTheMenuCloses) {
+  PopUpButton button(gfx::Rect(0, 0, 120, 22), true);
+  button.AddItemsWithTitles({"Title", "A", "B"});
+  button.SelectItemAtIndex(2);
+  button.GetMenu().InsertItem(MenuItem::Create("New"), 1);
+  EXPECT_EQ(button.IndexOfSelectedItem(), 3);
+  EXPECT_EQ(button.TitleOfSelectedItem(), "B");
+  button.GetMenu().RemoveItemAtIndex(3);
+  EXPECT_EQ(button.SelectedItem(), nullptr);
+
+  ActionCounter target;
+  button.SetTarget(&target);
+  button.SetAction("choose:");
+  SelectionAtOpenAndClose delegate(button);
+  button.GetMenu().SetDelegate(&delegate);
+  button.SelectItemAtIndex(1);
+  button.GetMenu().ItemAtIndex(2)->SetState(kOnState);
+  ScriptedAnswers& script = ScriptedAnswers::Get();
+  script.Clear();
+  script.QueueMenuAnswer(MenuAnswer::Title("A"));
+  button.MouseDown(Event::MouseEvent(EventType::kLeftMouseDown, {5, 5}, 0, 0, nullptr, 1, 1));
+  EXPECT_EQ(delegate.log, "open New;close A;");
+  EXPECT_EQ(target.performed, 1);
+  // The title item is never offered.
+  ASSERT_EQ(script.Menus().size(), 1u);
+  EXPECT_EQ(script.Menus()[0].titles, (std::vector<std::string>{"New", "A"}));
+  script.Clear();
+  button.GetMenu().SetDelegate(nullptr);
 }
 
 }  // namespace

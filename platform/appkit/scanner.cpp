@@ -25,4 +25,19 @@ bool Scanner::ScanInt(int* value) {
   return true;
 }
 
+bool Scanner::ScanUnsignedLongLong(uint64_t* value) {
+  size_t at = location_;
+  uint64_t number = 0;
+  for (; at < text_.size() && text_[at] >= '0' && text_[at] <= '9'; ++at) {
+    const uint64_t digit = static_cast<uint64_t>(text_[at] - '0');
+    number = number > (UINT64_MAX - digit) / 10 ? UINT64_MAX : number * 10 + digit;
+  }
+  if (at == location_)
+    return false;
+  location_ = at;
+  if (value)
+    *value = number;
+  return true;
+}
+
 }  // namespace appkit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace appkit {
@@ -20,6 +21,9 @@ class Scanner {
   // A number beyond the int range gives the nearest end of the range. False (the place unmoved)
   // when no digit follows; `value` may be null.
   bool ScanInt(int* value);
+  // At least one digit from the current place (no sign); the place moves past them. A number
+  // beyond 64 bits gives the largest one. False (the place unmoved) when no digit follows.
+  bool ScanUnsignedLongLong(uint64_t* value);
 
  private:
   std::string text_;

@@ -1,6 +1,7 @@
 #include "platform/graphics/font.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include "platform/graphics/text_context.h"
@@ -43,6 +44,11 @@ std::string InstalledFamily(const std::string& name) {
 
 PangoFontMetrics* MetricsOf(const PangoFontDescription* d) {
   return pango_context_get_metrics(TextContext::ForThisThread(), d, nullptr);
+}
+
+// The face the description resolves to on this thread; null when none loads. Unref when done.
+PangoFont* LoadFont(const PangoFontDescription* d) {
+  return pango_context_load_font(TextContext::ForThisThread(), d);
 }
 
 }  // namespace
@@ -177,6 +183,31 @@ double Font::Descender() const {
 
 double Font::LineHeight() const {
   return Ascender() + Descender();
+}
+
+double Font::CapHeight() const {
+  PangoFont* font = LoadFont(description_);
+  if (!font)
+    return 0;
+  // Read in font units from an unscaled font over the same face, then scaled to the point size.
+  hb_face_t* face = hb_font_get_face(pango_font_get_hb_font(font));
+  hb_font_t* unscaled = hb_font_create(face);
+  // Faces with an older OS/2 table have no cap height: the height of "H" stands in.
+  hb_position_t capHeight = 0;
+  hb_ot_metrics_get_position_with_fallback(unscaled, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight);
+  const unsigned upem = hb_face_get_upem(face);
+  hb_font_destroy(unscaled);
+  g_object_unref(font);
+  return upem > 0 ? capHeight * PointSize() / upem : 0;
+}
+
+bool Font::CoversCharacter(char32_t c) const {
+  PangoFont* font = LoadFont(description_);
+  if (!font)
+    return false;
+  const bool covered = pango_font_has_char(font, static_cast<gunichar>(c)) != 0;
+  g_object_unref(font);
+  return covered;
 }
 
 }  // namespace gfx

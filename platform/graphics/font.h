@@ -62,6 +62,11 @@ class Font {
   double Ascender() const;
   double Descender() const;   // positive distance below the baseline
   double LineHeight() const;  // ascender + descender
+  // The height of capital letters above the baseline (the face's table, else its "H").
+  double CapHeight() const;
+
+  // Whether the face this font resolves to has a glyph for the character (no fallback face).
+  bool CoversCharacter(char32_t c) const;
 
   const PangoFontDescription* Description() const { return description_; }
 

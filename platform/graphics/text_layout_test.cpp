@@ -261,5 +261,18 @@ TEST(TextLayoutTest, TextStaysUprightWhereYGrowsUpwards) {
   EXPECT_EQ(barRow(false), flipped);
 }
 
+TEST(FontTest, CapHeightAndCoverageComeFromTheLoadedFace) {
+  // DejaVu Sans has no cap height in its OS/2 table; its "H" stands 1491 of 2048 units high.
+  for (const double size : {10.0, 13.0, 26.0})
+    EXPECT_NEAR(Font::SystemFont(size).CapHeight(), size * 1491 / 2048, 1e-9) << size;
+  EXPECT_LT(Font::SystemFont(13).CapHeight(), Font::SystemFont(13).Ascender());
+
+  const Font sans = Font::SystemFont(13);
+  EXPECT_TRUE(sans.CoversCharacter(U'A'));
+  EXPECT_TRUE(sans.CoversCharacter(U'\u00E9'));
+  // No installed face has CJK ideographs; a fallback face does not count.
+  EXPECT_FALSE(sans.CoversCharacter(U'\u4E2D'));
+}
+
 }  // namespace
 }  // namespace gfx

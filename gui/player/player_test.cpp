@@ -6,9 +6,9 @@
 
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_creation.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/controls/button_impl.h"
 #include "gui/player/player_window.h"
+#include "gui/sliders/track_bar_impl.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
 #include "platform/coreaudio/hardware_virtual.h"

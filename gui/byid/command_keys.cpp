@@ -9,3 +9,4 @@ const LAssociationKey kTrackBarThirdKey{"slider third command"};
 const LAssociationKey kUpDownKey{"up-down command"};
 const LAssociationKey kKeyCommandKey{"key command"};
 const LAssociationKey kControlAssocIntKey{"associated integer"};
+const LAssociationKey kEndEditingKey{"end of editing command"};

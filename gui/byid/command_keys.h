@@ -21,3 +21,6 @@ extern const LAssociationKey kUpDownKey;
 extern const LAssociationKey kKeyCommandKey;
 // An integer stored with a control (SetControlAssocInt).
 extern const LAssociationKey kControlAssocIntKey;
+// The end of an edit in a text input (no operation stores a command under it, so an input reports
+// its own id and a password input only refreshes its window).
+extern const LAssociationKey kEndEditingKey;

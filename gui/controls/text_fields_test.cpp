@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,8 +19,6 @@
 #include "gui/controls/text_static.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/tooltip/tooltip_bubble_tips.h"
-#include "gui/tooltip/tooltip_impl.h"
-#include "gui/tooltip/tooltip_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/field_editor.h"
 #include "platform/appkit/keyboard_layout.h"
@@ -28,6 +27,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/support/shown_bubble_tip_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -149,14 +149,7 @@ class TextFieldsTest : public ::testing::Test {
       Run();
     }
   }
-  // The text of the window's bubble tip when it is shown, else "".
-  std::string ShownBubble() {
-    if (!window_.bubbleTip.tooltip || !window_.bubbleTip.ownerView)
-      return "";
-    auto* panel = static_cast<LBubbleTipPanel*>(window_.bubbleTip.tooltip);
-    auto* tip = static_cast<LCocoaTooltipImpl*>(panel->NativeWindow());
-    return tip->IsVisible() ? tip->tooltipView()->text() : "";
-  }
+  std::string ShownBubble() { return tarvel::test::ShownBubbleTipText(window_); }
 
   RecordingWindow window_;
 };
@@ -278,6 +271,59 @@ TEST_F(TextFieldsTest, TextComesOutCutAtACharacterBoundary) {
   LTextFieldAdditions::getText(*Input(), untouched, 0);
   EXPECT_STREQ("old", untouched);
   EXPECT_EQ(4u, LTextFieldAdditions::getTextLength(*Input()));
+}
+
+// The rows and columns of the red pixels of an image (device pixels from the top-left).
+struct RedArea {
+  int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+};
+
+RedArea FindRed(const gfx::Image& image) {
+  RedArea area;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.PixelAt(x, y).r > 180 && image.PixelAt(x, y).g < 100) {
+        area.top = std::min(area.top, y);
+        area.bottom = std::max(area.bottom, y);
+        area.left = std::min(area.left, x);
+        area.right = std::max(area.right, x);
+      }
+  return area;
+}
+
+TEST_F(TextFieldsTest, StaticTextSitsOnOneLineWhenItFitsAndIsWrappedOtherwise) {
+  for (int id : {kInput, kSecond, kPassword})
+    window_.GetControlView(id)->SetHidden(true);
+  LCocoaTextStaticImpl* label = Label();
+  label->SetTextColor(gfx::Color{1, 0, 0, 1});
+  struct Case {
+    const char* name;
+    gfx::Size size;
+    const char* text;
+    gfx::TextAlignment alignment;
+  };
+  const Case cases[] = {
+      {"fits, centred vertically", {200, 20}, "Label", gfx::TextAlignment::kLeft},
+      {"fits, right-aligned", {200, 20}, "Label", gfx::TextAlignment::kRight},
+      {"taller than a line: from the top", {200, 60}, "Label", gfx::TextAlignment::kLeft},
+      {"too wide: wrapped", {60, 60}, "one two three four", gfx::TextAlignment::kLeft},
+  };
+  RedArea found[4];
+  for (size_t i = 0; i < 4; ++i) {
+    label->SetFrame(gfx::Rect(gfx::Point{20, 140}, cases[i].size));
+    LTextFieldAdditions::setTextAlignment(*label, cases[i].alignment);
+    LTextFieldAdditions::setStaticText(*label, cases[i].text);
+    found[i] = FindRed(window_.window->RenderContent());
+    ASSERT_GE(found[i].bottom, 0) << cases[i].name;
+  }
+  const int lineHeight = found[0].bottom - found[0].top;
+  EXPECT_GT(found[0].top, 141);  // centred in 20 points
+  EXPECT_LT(found[0].bottom, 160);
+  EXPECT_GE(found[1].right, 214);  // the text ends at the right edge
+  EXPECT_GT(found[1].left, found[0].left + 100);
+  EXPECT_LT(found[2].top, found[0].top);  // drawn into the rectangle from its top
+  EXPECT_GT(found[3].bottom - found[3].top, 2 * lineHeight);
+  EXPECT_LE(found[3].right, 80);
 }
 
 }  // namespace

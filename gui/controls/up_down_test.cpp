@@ -9,14 +9,13 @@
 #include "gui/controls/input_up_down.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/tooltip/tooltip_bubble_tips.h"
-#include "gui/tooltip/tooltip_impl.h"
-#include "gui/tooltip/tooltip_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/field_editor.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/support/shown_bubble_tip_for_testing.h"
 
 namespace {
 
@@ -72,13 +71,7 @@ class UpDownTest : public ::testing::Test {
                                     appkit::kKey8, appkit::kKey9};
     return keys[c - '0'];
   }
-  std::string ShownBubble() {
-    if (!window_.bubbleTip.tooltip || !window_.bubbleTip.ownerView)
-      return "";
-    auto* panel = static_cast<LBubbleTipPanel*>(window_.bubbleTip.tooltip);
-    auto* tip = static_cast<LCocoaTooltipImpl*>(panel->NativeWindow());
-    return tip->IsVisible() ? tip->tooltipView()->text() : "";
-  }
+  std::string ShownBubble() { return tarvel::test::ShownBubbleTipText(window_); }
 
   RecordingWindow window_;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gui/control_stubs/choice_controls.h"
+#include "gui/controls/input_up_down.h"
 #include "gui/controls/radio_button_group.h"
 #include "gui/views/view_base.h"
 #include "gui/window/window_content_view.h"
@@ -39,7 +40,7 @@ TEST(FindSubviewWithTagTest, LooksIntoUpDownFieldsAndRadioGroupsOnly) {
   auto deep = Control(*Control(*radios, 22), 23);  // two levels below the group
 
   EXPECT_EQ(upDown.get(), FindSubviewWithTag(&content, 10));
-  EXPECT_EQ(upDown->textPart(), FindSubviewWithTag(&content, 11));
+  EXPECT_EQ(upDown->textField(), FindSubviewWithTag(&content, 11));
   EXPECT_EQ(radio.get(), FindSubviewWithTag(&content, 21));
   EXPECT_EQ(nullptr, FindSubviewWithTag(&content, 31));  // not inside a group box
   EXPECT_EQ(nullptr, FindSubviewWithTag(&content, 23));  // not two levels down

@@ -15,6 +15,7 @@
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/image_control.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_input_passwd.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/screen.h"

@@ -19,6 +19,7 @@
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/image_control.h"
+#include "gui/controls/input_up_down.h"
 #include "gui/images/resource_image.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/sliders/volume_slider_impl.h"
@@ -344,8 +345,7 @@ void AddUpDown(LMacWindow* window, int id, const LUpDownFlags& flags) {
   CreateUpDownInput(window, id, edit, static_cast<int>(r.X()), static_cast<int>(r.Y()),
                     static_cast<int>(r.Width()));
   if (LCocoaInputUpDownImpl* upDown = UpDown(window, id))
-    if (appkit::View* text = upDown->textPart())
-      SetCommandId(*text, static_cast<uint32_t>(id), &kUpDownKey);
+    SetCommandId(*upDown->textField(), static_cast<uint32_t>(id), &kUpDownKey);
 }
 
 void SetUpDownRange(LMacWindow* window, int id, int minimum, int maximum, int step) {

@@ -23,5 +23,7 @@ extern const LAssociationKey kUpDownKey;
 extern const LAssociationKey kKeyCommandKey;
 // An integer stored with a control (SetControlAssocInt).
 extern const LAssociationKey kControlAssocIntKey;
-// Sent when a pull-down list or a combo box ends editing.
+// Sent when a text input, a pull-down list or a combo box ends editing (no operation stores a
+// command under it for a text input, so an input reports its own id and a password input only
+// refreshes its window).
 extern const LAssociationKey kEndEditingKey;

@@ -13,7 +13,9 @@
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/scroll_container.h"
+#include "gui/controls/text_field_additions.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_static.h"
 #include "gui/edit/edit_view.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/fonts/gui_font.h"
@@ -71,7 +73,7 @@ LCocoaListViewImpl* GetListViewOfControl(LMacWindow* window, int id) {
 }
 
 appkit::View* GetFieldEditorOfControl(LMacWindow* window, int id) {
-  LCocoaTextInputImpl* input = AsTextInput(Control(window, id));
+  LCocoaTextInputBase* input = AsTextInput(Control(window, id));
   return input ? input->CurrentEditor() : nullptr;
 }
 
@@ -112,7 +114,7 @@ void SetStaticText(LMacWindow* window, int id, const char* text) {
   if (!text)
     return;
   if (LCocoaTextStaticImpl* label = AsStaticText(Control(window, id)))
-    label->setStaticText(text);
+    LTextFieldAdditions::setStaticText(*label, text);
 }
 
 void SetControlTextColor(LMacWindow* window, int id, uint16_t red, uint16_t green, uint16_t blue) {
@@ -128,9 +130,9 @@ void SetControlText(LMacWindow* window, int id, const char* text) {
   }
   appkit::View* view = Control(window, id);
   if (appkit::TextField* field = AsTextInput(view))
-    field->SetStringValue(value);
+    LTextFieldAdditions::setText(*field, value);
   else if (appkit::TextField* label = AsStaticText(view))
-    label->SetStringValue(value);
+    LTextFieldAdditions::setText(*label, value);
 }
 
 int GetTextWidth(LMacWindow* window, int id) {

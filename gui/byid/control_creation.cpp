@@ -14,9 +14,13 @@
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/group_box.h"
 #include "gui/controls/image_control.h"
+#include "gui/controls/input_up_down.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/controls/radio_button_group.h"
+#include "gui/controls/text_field_additions.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_input_passwd.h"
+#include "gui/controls/text_static.h"
 #include "gui/edit/edit_view.h"
 #include "gui/pulldown/pull_down_list.h"
 #include "gui/pulldown/pull_down_menu_delegate.h"
@@ -110,18 +114,24 @@ void ApplyAlignment(appkit::Control* control, int alignment) {
 }
 
 // The one text-input maker.
-LCocoaTextInputImpl* MakeTextInput(LMacWindow* window,
+LCocoaTextInputBase* MakeTextInput(LMacWindow* window,
                                    int id,
                                    const LEditFlags& flags,
                                    const gfx::Rect& r) {
   const gfx::Rect rect = Aligned(window, r);
-  std::shared_ptr<LCocoaTextInputImpl> input =
-      flags.password() ? std::make_shared<LCocoaTextInputPasswdImpl>(rect, window)
-                       : std::make_shared<LCocoaTextInputImpl>(rect, window);
-  input->setID(id);
+  std::shared_ptr<LCocoaTextInputBase> input;
+  if (flags.password())
+    input = std::make_shared<LCocoaTextInputPasswdImpl>(rect, window);
+  else
+    input = std::make_shared<LCocoaTextInputImpl>(rect, window);
+  LTextFieldAdditions::setID(*input, id);
   ApplyAlignment(input.get(), flags.textAlignment);
-  input->setNumberOnly(flags.numbersOnly());
-  input->setReadOnly(flags.inputReadOnly());
+  if (flags.numbersOnly())
+    LTextFieldAdditions::setNumberOnly(*input);
+  if (flags.inputReadOnly()) {
+    LTextFieldAdditions::setReadOnly(*input);
+    input->setReadOnlyFlag(true);
+  }
   return Add(window, std::move(input));
 }
 
@@ -130,8 +140,9 @@ LCocoaTextStaticImpl* MakeStaticText(LMacWindow* window,
                                      int id,
                                      const char* text,
                                      const gfx::Rect& r) {
-  auto label = std::make_shared<LCocoaTextStaticImpl>(Aligned(window, r), window, text ? text : "");
-  label->SetTag(id);
+  auto label = std::make_shared<LCocoaTextStaticImpl>(Aligned(window, r), window);
+  LTextFieldAdditions::setText(*label, text);
+  LTextFieldAdditions::setID(*label, id);
   return Add(window, std::move(label));
 }
 
@@ -362,8 +373,7 @@ void CreateUpDownInput(LMacWindow* window, int id, const LEditFlags& flags, int 
     upDown->setReadOnly(true);
   LCocoaInputUpDownImpl* added = Add(window, std::move(upDown));
   added->setID(id);
-  if (appkit::View* text = added->textPart())
-    SetCommandId(*text, static_cast<uint32_t>(id), &kCommandKey);
+  SetCommandId(*added->textField(), static_cast<uint32_t>(id), &kCommandKey);
 }
 
 void CreateImageControl(LMacWindow* window, int id, int x, int y, int w, int h) {

@@ -20,6 +20,7 @@
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_static.h"
 #include "gui/edit/edit_view.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/status/status_bar.h"
@@ -140,7 +141,8 @@ TEST_F(OperationsTest, ReplaceSelectedTextInAFieldBeingEditedAndInputFilters) {
   editor->SetSelectedRange({2, 3});
   ReplaceSelectedText(w_, kField, "ONE");
   EXPECT_EQ(editor->Text(), "  ONE two  ");
-  EXPECT_EQ(window_.commands, std::vector<uint32_t>{701});
+  // setText and the replacement report the input's change (its id), then the value change.
+  EXPECT_EQ(window_.commands, (std::vector<uint32_t>{kField, kField, 701}));
   InsertEditText(w_, kField, "!");
   EXPECT_EQ(editor->Text(), "  ONE! two  ");
 

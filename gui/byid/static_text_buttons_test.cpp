@@ -8,6 +8,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_static.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -36,7 +37,7 @@ TEST_F(StaticTextButtonsTest, StaticTextTakesItsFormatAtThePlaceholderRectangle)
     gfx::LineBreakMode lineBreak;
   };
   // The label's own defaults, which format values outside the known ones keep.
-  const auto defaults = std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), &window_, "");
+  const auto defaults = std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), &window_);
   const Case cases[] = {
       {{0, 0}, gfx::TextAlignment::kLeft, defaults->GetLineBreakMode()},
       {{1, 1}, gfx::TextAlignment::kCenter, gfx::LineBreakMode::kTruncateMiddle},

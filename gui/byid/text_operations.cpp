@@ -1,5 +1,7 @@
 #include "gui/byid/text_operations.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,7 +13,9 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
+#include "gui/controls/text_field_additions.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_static.h"
 #include "gui/edit/edit_view.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
@@ -60,7 +64,7 @@ void SetStaticTextBackground(LMacWindow* window, int id, const LTextBackgroundSt
         gfx::Color::FromRgba8(style.red >> 8, style.green >> 8, style.blue >> 8));
   const std::string text = label->StringValue();
   if (!text.empty())
-    label->setStaticText(text.c_str());
+    LTextFieldAdditions::setStaticText(*label, text.c_str());
 }
 
 void SetControlTextString(LMacWindow* window, int id, const std::string* text) {
@@ -77,7 +81,7 @@ void GetControlText(LMacWindow* window, int id, char* buffer, size_t size) {
     return;
   }
   if (appkit::TextField* field = TextFieldOf(window, id))
-    CopyCut(field->StringValue(), buffer, size);
+    LTextFieldAdditions::getText(*field, buffer, static_cast<int>(std::min<size_t>(size, INT_MAX)));
 }
 
 void GetTextInputText(LMacWindow* window, int id, std::string* out) {
@@ -96,7 +100,7 @@ int GetTextUtf8Length(LMacWindow* window, int id) {
   appkit::View* view = Control(window, id);
   if (LCocoaButtonImpl* button = AsButtonImpl(view))
     return static_cast<int>(button->Title().size());
-  if (LCocoaTextInputImpl* input = AsTextInput(view))
+  if (LCocoaTextInputBase* input = AsTextInput(view))
     return static_cast<int>(input->StringValue().size());
   return 0;
 }
@@ -107,7 +111,7 @@ bool IsTextControl(LMacWindow* window, int id) {
 
 void ReplaceSelectedText(LMacWindow* window, int id, const char* text) {
   const std::string replacement = text ? text : "";
-  if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id))) {
+  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id))) {
     appkit::FieldEditor* editor = input->CurrentEditor();
     if (!editor)
       return;
@@ -134,7 +138,7 @@ int GetControlIntValue(LMacWindow* window, int id) {
 int GetTextLength(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
     return CountCodePoints(edit->String());
-  if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id)))
+  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id)))
     return CountCodePoints(input->StringValue());
   return 0;
 }
@@ -175,7 +179,7 @@ void InsertEditText(LMacWindow* window, int id, const char* text) {
     edit->InsertText(inserted);
     return;
   }
-  if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id)))
+  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id)))
     if (appkit::FieldEditor* editor = input->CurrentEditor())
       (void)editor->InsertText(inserted);  // a refusal went to the field's delegate
 }
@@ -209,20 +213,21 @@ void SetEditPrompt(LMacWindow* window, int id, const char* text) {
   const std::string prompt = text ? text : "";
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id)) {
     edit->setPrompt(prompt);
-  } else if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id))) {
+  } else if (LCocoaTextInputImpl* input = AsPlainTextInput(Control(window, id))) {
     input->setPrompt(prompt);
     input->SetNeedsDisplay(true);
   }
 }
 
 void SetInputFilter(LMacWindow* window, int id, LEditControlFormatter::Filter filter) {
-  LCocoaTextInputImpl* input = AsTextInput(Control(window, id));
-  if (!input || input->numberOnly())
+  appkit::TextField* field = TextFieldOf(window, id);
+  const appkit::Formatter* installed = field ? field->GetFormatter() : nullptr;
+  if (!field || (installed && std::strcmp(installed->ClassName(), "LNumberValueFormatter") == 0))
     return;
   auto formatter = std::make_shared<LEditControlFormatter>();
   formatter->setFilterFunction(filter);
   formatter->setLlibWindow(window);
-  input->SetFormatter(formatter);
+  field->SetFormatter(formatter);
 }
 
 bool ControlHasFocus(LMacWindow* window, int id) {
@@ -231,7 +236,7 @@ bool ControlHasFocus(LMacWindow* window, int id) {
   if (!native)
     return false;
   const appkit::Responder* first = native->FirstResponder();
-  if (LCocoaTextInputImpl* input = AsTextInput(view)) {
+  if (LCocoaTextInputBase* input = AsTextInput(view)) {
     // The field stays first responder while its field editor edits it.
     const appkit::FieldEditor* editor = input->CurrentEditor();
     return editor && (first == input || first == editor);
@@ -242,10 +247,8 @@ bool ControlHasFocus(LMacWindow* window, int id) {
 }
 
 void SetInputPrompt(LMacWindow* window, int id, const char* text) {
-  if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id))) {
+  if (LCocoaTextInputImpl* input = AsPlainTextInput(Control(window, id)))
     input->setPrompt(text ? text : "");
-    input->SetNeedsDisplay(true);
-  }
 }
 
 void SetInputText(LMacWindow* window, int id, const char* text) {
@@ -253,11 +256,11 @@ void SetInputText(LMacWindow* window, int id, const char* text) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
     edit->setText(value);
   else if (appkit::TextField* field = TextFieldOf(window, id))
-    field->SetStringValue(value);
+    LTextFieldAdditions::setText(*field, value);
 }
 
 void SelectAllText(LMacWindow* window, int id) {
-  if (LCocoaTextInputImpl* input = AsTextInput(Control(window, id))) {
+  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id))) {
     if (appkit::FieldEditor* editor = input->CurrentEditor())
       editor->SelectAll();
     return;
@@ -267,7 +270,9 @@ void SelectAllText(LMacWindow* window, int id) {
 }
 
 void SetMaxTextLength(LMacWindow* window, int id, int length) {
-  if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
+  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id)))
+    input->setMaximumTextLength(static_cast<uint32_t>(length));
+  else if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
     edit->setMaximumTextLength(static_cast<uint32_t>(length));
 }
 

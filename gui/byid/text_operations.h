@@ -57,7 +57,8 @@ void EditRedo(LMacWindow* window, int id);
 void SetEditReadOnly(LMacWindow* window, int id, bool readOnly);
 // The placeholder of an edit view or text input.
 void SetEditPrompt(LMacWindow* window, int id, const char* text);
-// A text input without a number-only filter gets a formatter with the character filter.
+// A text field whose formatter is not a number formatter gets a new filter formatter with the
+// window's filter function, asked with every proposed text.
 void SetInputFilter(LMacWindow* window, int id, LEditControlFormatter::Filter filter);
 // A text input or edit view while the window's first responder is its text view; any other
 // control while it is the first responder.
@@ -68,7 +69,8 @@ void SetInputPrompt(LMacWindow* window, int id, const char* text);
 void SetInputText(LMacWindow* window, int id, const char* text);
 // A text input's whole text (through its field editor when edited), else an edit view's.
 void SelectAllText(LMacWindow* window, int id);
-// An edit view's limit: edits are accepted while the length stays below it (UTF-16 units).
+// The length limit of a text input (its setMaximumTextLength) or of an edit view (edits are
+// accepted while the length stays below it); UTF-16 units.
 void SetMaxTextLength(LMacWindow* window, int id, int length);
 // The control's text, at most 260 bytes (`buffer` holds 260); then trimmed of spaces.
 void GetControlText260(LMacWindow* window, int id, char* buffer);

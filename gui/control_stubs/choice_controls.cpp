@@ -9,24 +9,6 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/text_layout.h"
 
-namespace {
-// The arrows take this much of the field's width, in points.
-constexpr double kArrowsWidthPoints = 15;
-}  // namespace
-
-LCocoaInputUpDownImpl::LCocoaInputUpDownImpl(const gfx::Rect& frame, LMacWindow* window)
-    : LCocoaViewBase(frame, window),
-      text_(std::make_shared<LCocoaViewBase>(
-          gfx::Rect(0, 0, std::max(0.0, frame.Width() - kArrowsWidthPoints), frame.Height()),
-          window)) {
-  AddSubview(text_);
-}
-
-void LCocoaInputUpDownImpl::setID(int id) {
-  SetTag(id);
-  text_->SetTag(id + 1);
-}
-
 void LCocoaComboBoxManager::selectItemAtIndex(int index) {
   if (index < -1 || index >= static_cast<int>(items.size()))
     return;

@@ -9,34 +9,8 @@
 #include "gui/views/view_base.h"
 #include "platform/graphics/image.h"
 
-// Stand-ins for the control library's choice and value controls (see README.md): the edit field
-// with arrows and the command-link button. Main thread only.
-
-// An edit field with up-down arrows: its text part (id + 1) is a subview.
-class LCocoaInputUpDownImpl : public LCocoaViewBase {
- public:
-  LCocoaInputUpDownImpl(const gfx::Rect& frame, LMacWindow* window);
-  const char* ClassName() const override { return "LCocoaInputUpDownImpl"; }
-  // Sets its own id and its text part's (id + 1).
-  void setID(int id);
-  void setReadOnly(bool on) { readOnly_ = on; }
-  bool readOnly() const { return readOnly_; }
-  appkit::View* textPart() const { return text_.get(); }
-  void setMin(double v) { min_ = v; }
-  void setMax(double v) { max_ = v; }
-  void setStep(double v) { step_ = v; }
-  void setValue(double v) { value_ = v; }
-  double min() const { return min_; }
-  double max() const { return max_; }
-  double step() const { return step_; }
-  // As stored (not kept in the range).
-  double value() const { return value_; }
-
- private:
-  std::shared_ptr<appkit::View> text_;
-  bool readOnly_ = false;
-  double min_ = 0, max_ = 100, step_ = 1, value_ = 0;
-};
+// Stand-ins for the control library's choice controls (see README.md): the command-link button and
+// the combo box. Main thread only.
 
 // The command-link button: a title and a note.
 class LCocoaCommandLinkButton : public LCocoaViewBase {

@@ -249,13 +249,13 @@ TEST_F(MessagesTest, ReturnInASingleLineFieldCommitsTheEditAndPressesTheDefaultB
     appkit::PostKeyDown(owner_.window.get(), appkit::kKeyReturn);
     runloop::Main().RunUntilIdle();
   };
-  // Without a default button Return only ends the edit.
+  // Without a default button Return only ends the edit (the input reports its end with its id).
   returnIn(1);
-  EXPECT_EQ(std::vector<std::string>{"end edit"}, events);
+  EXPECT_EQ((std::vector<std::string>{"1", "end edit"}), events);
 
   CreateOkButtonDefault(&owner_, 300, 300, 80);
   returnIn(1);
-  EXPECT_EQ((std::vector<std::string>{"end edit", "ok"}), events);
+  EXPECT_EQ((std::vector<std::string>{"1", "end edit", "ok"}), events);
   EXPECT_EQ(owner_.GetControlView(1),
             owner_.window->FirstResponder());  // the field keeps the focus
 

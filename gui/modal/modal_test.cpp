@@ -12,6 +12,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_static.h"
 #include "gui/modal/modal_depth.h"
 #include "gui/modal/modal_helper_dialog.h"
 #include "gui/modal/modal_session.h"

@@ -36,7 +36,7 @@ class TextEditingTest : public ::testing::Test {
     Run();
   }
   void Run() { runloop::Main().RunUntilIdle(); }
-  LCocoaTextInputImpl* Field() { return AsTextInput(window_.GetControlView(kField)); }
+  LCocoaTextInputImpl* Field() { return AsPlainTextInput(window_.GetControlView(kField)); }
   // Focuses the field and answers its editor.
   LCocoaTextInputFieldEditor* Edit() {
     EXPECT_TRUE(window_.window->MakeFirstResponder(Field()));

@@ -88,7 +88,7 @@ bool LCocoaTextInputFieldEditor::PerformKeyEquivalent(const appkit::Event& event
 
 void LCocoaTextInputFieldEditor::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
   appkit::FieldEditor::DrawRect(canvas, dirtyRect);
-  LCocoaTextInputImpl* input = AsTextInput(Client());
+  LCocoaTextInputImpl* input = AsPlainTextInput(Client());
   if (!input || !Text().empty() || input->prompt().empty())
     return;
   const gfx::Font font = input->EffectiveFont();

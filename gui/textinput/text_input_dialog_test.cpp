@@ -11,6 +11,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "gui/controls/text_input.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/field_editor.h"
@@ -61,7 +62,7 @@ TEST_F(TextInputDialogTest, ShowsLabelPromptAndTextAndOkCopiesTheEditBack) {
       input = Text(dialog, kTextInputFieldId);
       // The input is being edited, its whole text selected.
       auto* field = static_cast<appkit::TextField*>(dialog.GetControlView(kTextInputFieldId));
-      placeholder = field->PlaceholderString();
+      placeholder = AsPlainTextInput(field)->prompt();
       if (appkit::FieldEditor* editor = field->CurrentEditor()) {
         selectionStart = static_cast<int>(editor->SelectedRange().location);
         selectionEnd = static_cast<int>(editor->SelectedRange().End());

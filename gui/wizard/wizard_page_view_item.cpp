@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "gui/controls/text_field_additions.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_static.h"
 #include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard.h"
 #include "gui/wizard/wizard_page.h"
@@ -26,8 +28,8 @@ constexpr double kPageTopGapPoints = 16;
 
 LWizardPageViewItemImpl::LWizardPageViewItemImpl(LWizardPage* page)
     : pWizardPage(page),
-      title_(std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), page, "")),
-      subtitle_(std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), page, "")) {
+      title_(std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), page)),
+      subtitle_(std::make_shared<LCocoaTextStaticImpl>(gfx::Rect(), page)) {
   SetFlipped(true);
   title_->SetFont(gfx::Font::BoldSystemFont(gfx::kSystemFontSize));
   subtitle_->SetFont(gfx::Font::SystemFont(gfx::kSmallSystemFontSize));
@@ -36,11 +38,11 @@ LWizardPageViewItemImpl::LWizardPageViewItemImpl(LWizardPage* page)
 }
 
 void LWizardPageViewItemImpl::setTitle(const char* utf8) {
-  title_->setStaticText(utf8);
+  LTextFieldAdditions::setStaticText(*title_, utf8);
 }
 
 void LWizardPageViewItemImpl::setSubtitle(const char* utf8) {
-  subtitle_->setStaticText(utf8);
+  LTextFieldAdditions::setStaticText(*subtitle_, utf8);
 }
 
 void LWizardPageViewItemImpl::initWizardPage() {

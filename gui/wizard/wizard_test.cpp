@@ -13,6 +13,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/text_input.h"
+#include "gui/controls/text_static.h"
 #include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard_page.h"
 #include "gui/wizard/wizard_page_view_item.h"

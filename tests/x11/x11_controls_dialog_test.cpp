@@ -47,7 +47,7 @@ void BuildDialog(RecordingWindow& dialog) {
   LMacWindow* w = &dialog;
   CreateStaticText(w, kNameLabel, "Name:", LStaticTextFormat{}, 16, 18, 60, 20);
   CreateTextInput(w, kNameField, LEditFlags{}, 80, 16, 220);
-  AsTextInput(dialog.GetControlView(kNameField))->setPrompt("Your name");
+  AsPlainTextInput(dialog.GetControlView(kNameField))->setPrompt("Your name");
   CreateButton(w, kRemember, "Remember me", LButtonStyle{}, 80, 48, 140, 18);
   AsButtonImpl(dialog.GetControlView(kRemember))->setTypeCheckBox();
   CreateTitledBox(w, kModeBox, "Mode", 16, 80, 140, 86);
@@ -160,8 +160,8 @@ TEST(X11ControlsDialogTest, DialogOfEveryControlRendersAndTakesClicksAndTyping) 
   // 'ok  ' too.
   dialog.commands.clear();
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus);
-  ASSERT_TRUE(RunLoopUntil([&] { return !dialog.commands.empty(); }));
-  EXPECT_EQ(std::vector<uint32_t>{kCommandOk}, dialog.commands);
+  ASSERT_TRUE(RunLoopUntil([&] { return dialog.commands.size() >= 2; }));
+  EXPECT_EQ((std::vector<uint32_t>{kNameField, kCommandOk}), dialog.commands);  // the end, OK
   EXPECT_EQ("Ada 42", AsTextInput(dialog.GetControlView(kNameField))->StringValue());
   dialog.commands.clear();
   clickAt(centre(static_cast<int>(kCommandOk)).x, centre(static_cast<int>(kCommandOk)).y);

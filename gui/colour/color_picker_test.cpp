@@ -36,9 +36,10 @@ class ColorPickerTest : public ::testing::Test {
 TEST_F(ColorPickerTest, AScriptedColourComesBackAndTheModalRunEnds) {
   const gfx::Color orange = gfx::Color::FromRgba8(255, 128, 0);
   bool shown = false;
-  appkit::ScriptedAnswers::Get().QueueColorAnswer(appkit::ColorAnswer{orange, [&] {
-    shown = appkit::Application::Shared().ModalWindow() == appkit::ColorPanel::Shared().get();
-  }});
+  appkit::ScriptedAnswers::Get().QueueColorAnswer(appkit::ColorAnswer{
+      orange, [&] {
+        shown = appkit::Application::Shared().ModalWindow() == appkit::ColorPanel::Shared().get();
+      }});
   EXPECT_EQ(orange, Choose(gfx::Color::FromRgba8(0, 0, 255)));
   EXPECT_TRUE(shown) << "answered while the panel ran modally";
   const auto& records = appkit::ScriptedAnswers::Get().Colors();

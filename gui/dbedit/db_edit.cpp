@@ -100,7 +100,8 @@ LDBEdit* LDBEdit::Create(LMacWindow* window, int id) {
   WriteByte(view, kDBEditRedThresholdKey, 0);
   WriteInt(view, kDBEditCommandKey, id);
   MakeSystemFont(&edit->font, view, -2, 400, false);
-  edit->fontPixelSize = edit->font.font ? static_cast<int>(std::lround(edit->font.font->PointSize())) : 0;
+  edit->fontPixelSize =
+      edit->font.font ? static_cast<int>(std::lround(edit->font.font->PointSize())) : 0;
   edit->Redraw();
   return edit;
 }
@@ -119,7 +120,8 @@ void LDBEdit::SetRange(int minimum, int maximum, int redThreshold) {
 
 void LDBEdit::SetLevel(int value) {
   const Values v = GetValues();
-  WriteByte(DrawingView(), kDBEditValueKey, std::clamp(value, v.minimum, std::max(v.minimum, v.maximum)));
+  WriteByte(DrawingView(), kDBEditValueKey,
+            std::clamp(value, v.minimum, std::max(v.minimum, v.maximum)));
   Redraw();
 }
 
@@ -174,8 +176,7 @@ void LDBEdit::Drag(int32_t x) {
   const int64_t position = static_cast<int64_t>(std::lround(x - kTrackInsetPoints * scale));
   const appkit::View* view = DrawingView();
   const double viewWidth = view ? view->Frame().Width() : 0;
-  const int64_t track =
-      std::lround((viewWidth - 2 * kTrackInsetPoints) * scale);
+  const int64_t track = std::lround((viewWidth - 2 * kTrackInsetPoints) * scale);
   int value = v.minimum;
   // A track of no width (a very narrow control) maps every point to the minimum.
   if (track > 0) {

@@ -82,7 +82,9 @@ void LWindow::HideBubbleTip(LMacWindow* window, BubbleTip* slot) {
     static_cast<LBubbleTipPanel*>(slot->tooltip)->Hide();
 }
 
-gfx::Point LWindow::GetControlScreenRect(LMacWindow* window, appkit::View* control, gfx::Point point) {
+gfx::Point LWindow::GetControlScreenRect(LMacWindow* window,
+                                         appkit::View* control,
+                                         gfx::Point point) {
   APPKIT_CHECK_MAIN_THREAD();
   appkit::Window* native = control ? control->GetWindow() : nullptr;
   if (!window || !native)

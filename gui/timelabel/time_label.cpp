@@ -93,8 +93,9 @@ void TimeLabelControl::DrawContent(LPaintContext& context) {
     context.textColour.blue = customColour.blue;
     context.textColour.alpha = 255;
   } else {
-    context.textColour = ToBytes(appkit::GetSystemColor(
-        hovered ? appkit::SystemColor::kKeyboardFocusIndicator : appkit::SystemColor::kControlText));
+    context.textColour =
+        ToBytes(appkit::GetSystemColor(hovered ? appkit::SystemColor::kKeyboardFocusIndicator
+                                               : appkit::SystemColor::kControlText));
   }
 
   const LGuiFont previous = context.font;

@@ -36,8 +36,7 @@ class TimeLabelTest : public ::testing::Test {
   void SetUp() override {
     window_.CreateNativeWindow(300, 100, appkit::kWindowStyleTitled, false, nullptr);
     window_.Show(2, true);
-    LWindow::CreatePaintControlView(&window_, kLabelId, 0, 0, 120, 24,
-                                    LPaintControlViewOptions{});
+    LWindow::CreatePaintControlView(&window_, kLabelId, 0, 0, 120, 24, LPaintControlViewOptions{});
   }
   void TearDown() override {
     label_.Detach();

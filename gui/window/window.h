@@ -131,7 +131,9 @@ class LWindow : public LMacWindow {
   static void ShowBubbleTipAt(LMacWindow* window, BubbleTip* slot, int x, int y);
   static void HideBubbleTip(LMacWindow* window, BubbleTip* slot);
   // A point in device pixels of the control, in desktop pixels.
-  static gfx::Point GetControlScreenRect(LMacWindow* window, appkit::View* control, gfx::Point point);
+  static gfx::Point GetControlScreenRect(LMacWindow* window,
+                                         appkit::View* control,
+                                         gfx::Point point);
 
   // --- Window state (window_state.cpp), which command refresh, bubble tips and keys rely on.
   // A page (no native window of its own) answers with its view's enabled state (its scroll

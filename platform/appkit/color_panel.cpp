@@ -44,12 +44,24 @@ gfx::Color FromHsv(double hue, double saturation, double value) {
   const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+      r = c, g = x;
+      break;
+    case 1:
+      r = x, g = c;
+      break;
+    case 2:
+      g = c, b = x;
+      break;
+    case 3:
+      g = x, b = c;
+      break;
+    case 4:
+      r = x, b = c;
+      break;
+    default:
+      r = c, b = x;
+      break;
   }
   const double m = value - c;
   return gfx::Color{r + m, g + m, b + m, 1};
@@ -199,9 +211,10 @@ ColorPanel::ColorPanel()
   NotificationCenter& center = NotificationCenter::Default();
   keyObserver_ = center.AddObserver(kWindowDidBecomeKeyNotification, static_cast<Window*>(this),
                                     [this](const Notification&) { BecameKey(); });
-  closeObserver_ = center.AddObserver(kWindowWillCloseNotification, static_cast<Window*>(this), [this](const Notification&) {
-    ScriptedAnswers::Get().RecordColor(ColorRecord{initial_, color_, scripted_});
-  });
+  closeObserver_ = center.AddObserver(
+      kWindowWillCloseNotification, static_cast<Window*>(this), [this](const Notification&) {
+        ScriptedAnswers::Get().RecordColor(ColorRecord{initial_, color_, scripted_});
+      });
 }
 
 ColorPanel::~ColorPanel() {

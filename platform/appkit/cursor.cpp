@@ -17,7 +17,8 @@ CursorState& State() {
 }
 
 std::shared_ptr<Cursor> Standard(Cursor::Kind kind) {
-  static std::shared_ptr<Cursor>* const standard = new std::shared_ptr<Cursor>[static_cast<int>(Cursor::Kind::kImage)];
+  static std::shared_ptr<Cursor>* const standard =
+      new std::shared_ptr<Cursor>[static_cast<int>(Cursor::Kind::kImage)];
   auto& slot = standard[static_cast<int>(kind)];
   if (!slot)
     slot = std::make_shared<Cursor>(kind, nullptr, gfx::Point());

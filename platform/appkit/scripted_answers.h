@@ -91,8 +91,8 @@ struct ColorAnswer {
 };
 
 struct ColorRecord {
-  gfx::Color initial;  // the panel's colour when it became key
-  gfx::Color chosen;   // its colour when it closed
+  gfx::Color initial;     // the panel's colour when it became key
+  gfx::Color chosen;      // its colour when it closed
   bool scripted = false;  // false: no answer was queued and the panel closed as it was
 };
 

@@ -88,22 +88,24 @@ TEST(X11LevelAndColourTest, TheColourPanelTakesAClickOnASwatch) {
 
   const gfx::Color red = gfx::Color::FromRgba8(255, 0, 0);
   bool clicked = false;
-  appkit::ScriptedAnswers::Get().QueueColorAnswer(appkit::ColorAnswer{red, [&] {
-    ASSERT_TRUE(RunLoopUntil([&] { return !panel->DisplayedContent().IsEmpty(); }));
-    tarvel::test::RunLoopFor(300);
-    EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
-                             ScreenshotPath("i44-colour-panel.png")})
-                     .exitStatus);
-    const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(panel->ContentRect());
-    const gfx::Rect swatches = panel->SwatchView()->Frame();
-    const double x = content.X() + (swatches.X() + 12) * s;
-    const double y = content.Y() + (swatches.Y() + 26 + 12) * s;  // the first hue: red
-    tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
-    ASSERT_FALSE(shot.Empty());
-    EXPECT_EQ(tarvel::test::Rgb(255, 0, 0), shot.At(static_cast<int>(x), static_cast<int>(y)));
-    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(x, y));
-    clicked = RunLoopUntil([&] { return panel->GetColor() == red; });
-  }});
+  appkit::ScriptedAnswers::Get().QueueColorAnswer(appkit::ColorAnswer{
+      red, [&] {
+        ASSERT_TRUE(RunLoopUntil([&] { return !panel->DisplayedContent().IsEmpty(); }));
+        tarvel::test::RunLoopFor(300);
+        EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                                 ScreenshotPath("i44-colour-panel.png")})
+                         .exitStatus);
+        const gfx::Rect content =
+            presenter.Screens().RootPixelsFromScreenRect(panel->ContentRect());
+        const gfx::Rect swatches = panel->SwatchView()->Frame();
+        const double x = content.X() + (swatches.X() + 12) * s;
+        const double y = content.Y() + (swatches.Y() + 26 + 12) * s;  // the first hue: red
+        tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+        ASSERT_FALSE(shot.Empty());
+        EXPECT_EQ(tarvel::test::Rgb(255, 0, 0), shot.At(static_cast<int>(x), static_cast<int>(y)));
+        ASSERT_TRUE(tarvel::test::ClickAtRootPixel(x, y));
+        clicked = RunLoopUntil([&] { return panel->GetColor() == red; });
+      }});
   appkit::Application::Shared().RunModalForWindow(panel.get());
   panel->SetDelegate(nullptr);
   EXPECT_TRUE(clicked) << "the click chose the red swatch";

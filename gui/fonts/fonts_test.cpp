@@ -139,8 +139,7 @@ TEST(LGuiFontTest, PixelSizeIsTheAbsoluteSizeOverTheFontScale) {
   font.font = gfx::Font::BoldSystemFont(11);
   for (int size : {20, -20}) {
     font.SetPixelSize(size);
-    EXPECT_DOUBLE_EQ(20.0 / static_cast<double>(GetFontScaleFactor()), font.font->PointSize())
-        << size;
+    EXPECT_NEAR(20.0 / GetFontScaleFactor(), font.font->PointSize(), 0.01) << size;
     EXPECT_EQ(gfx::Font::BoldSystemFont(11).Weight(), font.font->Weight());
   }
 }

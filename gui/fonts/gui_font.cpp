@@ -107,7 +107,7 @@ LGuiFont& LGuiFont::operator=(const LGuiFont& other) {
 
 void LGuiFont::SetPixelSize(int size) {
   if (font)
-    font = font->WithSize(std::abs(size) / static_cast<double>(GetFontScaleFactor()));
+    font = font->WithSize(std::abs(size) / GetFontScaleFactor());
 }
 
 std::optional<float> FontWeightTrait(int weight) {

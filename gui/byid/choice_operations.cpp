@@ -14,12 +14,12 @@
 #include "gui/byid/control_records.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/control_stubs/choice_controls.h"
-#include "gui/control_stubs/db_edit.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/image_control.h"
 #include "gui/controls/input_up_down.h"
+#include "gui/dbedit/db_edit.h"
 #include "gui/images/resource_image.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/sliders/volume_slider_impl.h"
@@ -79,9 +79,8 @@ LCocoaImageControlImpl* ImageControl(LMacWindow* window, int id) {
   return ControlOf<LCocoaImageControlImpl>(window, id, "LCocoaImageControlImpl");
 }
 
-LDBEditControl* DBEdit(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
-  return view ? view->AssociatedObjectAs<LDBEditControl>(&kDBEditKey).get() : nullptr;
+LDBEdit* DBEdit(LMacWindow* window, int id) {
+  return LDBEdit::OfView(Control(window, id));
 }
 
 void SetCommandUnder(LMacWindow* window, int id, uint32_t command, const void* key) {
@@ -148,26 +147,24 @@ void SetImageResource(LMacWindow* window, int id, int resourceId) {
 }
 
 void CreateDBEdit(LMacWindow* window, int id) {
-  if (LDBEditControl::Factory factory = LDBEditControl::InstalledFactory();
-      factory && Control(window, id))
-    factory(window, id);
+  (void)LDBEdit::Create(window, id);
 }
 
 void SetDBEditRange(LMacWindow* window, int id, int minimum, int maximum, int redThreshold) {
-  if (LDBEditControl* edit = DBEdit(window, id))
+  if (LDBEdit* edit = DBEdit(window, id))
     edit->SetRange(minimum, maximum, redThreshold);
 }
 
 void SetDBEditLevel(LMacWindow* window, int id, int level) {
-  if (LDBEditControl* edit = DBEdit(window, id))
+  if (LDBEdit* edit = DBEdit(window, id))
     edit->SetLevel(level);
 }
 
 int GetDBEditLevel(LMacWindow* window, int id) {
-  LDBEditControl* edit = DBEdit(window, id);
+  LDBEdit* edit = DBEdit(window, id);
   if (!edit)
     return 0;
-  const int value = edit->StoredLevel();
+  const int value = edit->GetValues().value;
   if (value >= 128)
     return 127;
   return value < -126 ? -127 : value;

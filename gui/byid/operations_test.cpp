@@ -16,12 +16,13 @@
 #include "gui/byid/window_services.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/control_stubs/choice_controls.h"
-#include "gui/control_stubs/db_edit.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/text_input.h"
 #include "gui/controls/text_static.h"
+#include "gui/dbedit/db_edit.h"
 #include "gui/edit/edit_view.h"
+#include "gui/paint/paint_control_view.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/status/status_bar.h"
 #include "gui/window/window_content_view.h"
@@ -165,23 +166,15 @@ TEST_F(OperationsTest, ReplaceSelectedTextInAFieldBeingEditedAndInputFilters) {
   EXPECT_FALSE(label->DrawsBackground());
 }
 
-// A dB edit double: the control keeps its stored byte.
-class FakeDBEdit : public LDBEditControl {
- public:
-  void SetRange(int, int, int) override {}
-  void SetLevel(int value) override { level = value; }
-  int StoredLevel() const override { return level; }
-  int level = 0;
-};
-
 TEST_F(OperationsTest, DBEditLevelsReadInsideMinus127To127) {
   EXPECT_EQ(GetDBEditLevel(w_, kLevel), 0);
   CreateStaticText(w_, kLevel, "", LStaticTextFormat{}, 0, 0, 50, 20);
-  LDBEditControl::InstallFactory([](LMacWindow* window, int id) {
-    window->GetControlView(id)->SetAssociatedObject(&kDBEditKey, std::make_shared<FakeDBEdit>());
-  });
+  CreateDBEdit(w_, kLevel);  // not a paint-control view: no dB edit
+  EXPECT_EQ(nullptr, LDBEdit::OfView(window_.GetControlView(kLevel)));
+  window_.GetControlView(kLevel)->RemoveFromSuperview();
+  LWindow::CreatePaintControlView(&window_, kLevel, 0, 0, 100, 20, LPaintControlViewOptions{});
   CreateDBEdit(w_, kLevel);
-  LDBEditControl::InstallFactory(nullptr);
+  SetDBEditRange(w_, kLevel, -128, 127, 0);
   const std::pair<int, int> cases[] = {{-128, -127}, {-127, -127}, {-126, -126}, {0, 0},
                                        {127, 127},   {128, 127},   {-300, -127}};
   for (const auto& [stored, read] : cases) {

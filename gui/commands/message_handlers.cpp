@@ -24,24 +24,23 @@ void LCommandHandlerList::Install() {
     LCommandHandlerViewList::Install(&Shared());
 }
 
-LIOSEventHandlerRecord* LCommandHandlerList::FindOrAdd(LWindow* window) {
-  APPKIT_CHECK_MAIN_THREAD();
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (LIOSEventHandlerRecord* r = head_; r; r = r->next)
+LIOSEventHandlerRecord* HandlerList::FindOrAdd(LIOSEventHandlerRecord** head, LWindow* window) {
+  if (!window)
+    return nullptr;
+  for (LIOSEventHandlerRecord* r = *head; r; r = r->next)
     if (r->window == window)
       return r;
   auto* record = new LIOSEventHandlerRecord();
   record->window = window;
-  record->serial = nextSerial_++;
-  record->next = head_;
-  head_ = record;
+  record->next = *head;
+  *head = record;
   return record;
 }
 
-void LCommandHandlerList::Remove(LWindow* window) {
-  APPKIT_CHECK_MAIN_THREAD();
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (LIOSEventHandlerRecord** link = &head_; *link; link = &(*link)->next) {
+void HandlerList::Remove(LIOSEventHandlerRecord** head, LWindow* window) {
+  if (!window)
+    return;
+  for (LIOSEventHandlerRecord** link = head; *link; link = &(*link)->next) {
     if ((*link)->window == window) {
       LIOSEventHandlerRecord* record = *link;
       *link = record->next;
@@ -49,6 +48,21 @@ void LCommandHandlerList::Remove(LWindow* window) {
       return;
     }
   }
+}
+
+LIOSEventHandlerRecord* LCommandHandlerList::FindOrAdd(LWindow* window) {
+  APPKIT_CHECK_MAIN_THREAD();
+  std::lock_guard<std::mutex> lock(mutex_);
+  LIOSEventHandlerRecord* record = HandlerList::FindOrAdd(&head_, window);
+  if (record && record->serial == 0)
+    record->serial = nextSerial_++;
+  return record;
+}
+
+void LCommandHandlerList::Remove(LWindow* window) {
+  APPKIT_CHECK_MAIN_THREAD();
+  std::lock_guard<std::mutex> lock(mutex_);
+  HandlerList::Remove(&head_, window);
 }
 
 uint64_t LCommandHandlerList::FindSerialByView(const appkit::View* view) {
@@ -148,8 +162,12 @@ void LCommandHandlerList::ClearForTesting() {
   }
 }
 
+CommandHandlerRegistration::~CommandHandlerRegistration() {
+  (void)UnregisterCommandHandlerView(view_);
+}
+
 void LInterWinMessageHandler::Register(LWindow* window, int key) {
-  if (key < 0 || window_)
+  if (key < 0 || window_ || !window)
     return;
   LIOSEventHandlerRecord* record = LCommandHandlerList::Shared().FindOrAdd(window);
   record->handler = this;

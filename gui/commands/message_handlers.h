@@ -21,6 +21,15 @@ struct LIOSEventHandlerRecord {
   uint64_t serial = 0;
 };
 
+// The operations of a handler list held in `head` (newest record first). A record stands for its
+// window, whose view is the list's handle. Main thread.
+struct HandlerList {
+  // The window's record, pushed at the head with no handler when missing; null for a null window.
+  static LIOSEventHandlerRecord* FindOrAdd(LIOSEventHandlerRecord** head, LWindow* window);
+  // Unlinks and frees the window's record; nothing when missing or for a null window.
+  static void Remove(LIOSEventHandlerRecord** head, LWindow* window);
+};
+
 // The process-wide list of windows that take messages (newest first), and the message path that
 // uses it: messages addressed by a window's view, with an event id and two data words, delivered
 // to the window's handler on the main thread. Records are added and removed on the main thread;
@@ -33,9 +42,10 @@ class LCommandHandlerList : public LCommandHandlerViewList {
   // Installs the list as the core's LCommandHandlerViewList (once; later calls do nothing).
   static void Install();
 
-  // Finds the window's record or pushes a new one with no handler (main thread).
+  // Finds the window's record or pushes a new one with no handler; null for a null window (main
+  // thread).
   LIOSEventHandlerRecord* FindOrAdd(LWindow* window);
-  // Unlinks and frees the window's record (main thread).
+  // Unlinks and frees the window's record; nothing for a null window (main thread).
   void Remove(LWindow* window);
   // The serial of the record whose window's view is `view`; 0 when none (any thread).
   uint64_t FindSerialByView(const appkit::View* view);
@@ -86,6 +96,19 @@ class LInterWinMessageHandler {
 
  private:
   LWindow* window_ = nullptr;
+};
+
+// Holds a view's place in the command-handler list: destroying it takes the view out of the
+// list (UnregisterCommandHandlerView). Main thread.
+class CommandHandlerRegistration {
+ public:
+  explicit CommandHandlerRegistration(const appkit::View* view) : view_(view) {}
+  ~CommandHandlerRegistration();
+  CommandHandlerRegistration(const CommandHandlerRegistration&) = delete;
+  CommandHandlerRegistration& operator=(const CommandHandlerRegistration&) = delete;
+
+ private:
+  const appkit::View* view_;
 };
 
 // Sends a message to the window whose view is `view` (main thread waits for the handler):

@@ -105,4 +105,30 @@ TEST_F(MessageHandlerTest, AClosingWindowGetsNoMessages) {
   window_.closing = false;
 }
 
+TEST(HandlerListTest, RecordsAreFoundOrPushedNewestFirstAndRemovedByWindow) {
+  LIOSEventHandlerRecord* head = nullptr;
+  RecordingWindow first, second;
+  EXPECT_EQ(nullptr, HandlerList::FindOrAdd(&head, nullptr));
+  LIOSEventHandlerRecord* a = HandlerList::FindOrAdd(&head, &first);
+  LIOSEventHandlerRecord* b = HandlerList::FindOrAdd(&head, &second);
+  EXPECT_EQ(b, head);
+  EXPECT_EQ(a, b->next);
+  EXPECT_EQ(nullptr, b->handler);
+  EXPECT_EQ(a, HandlerList::FindOrAdd(&head, &first));
+  HandlerList::Remove(&head, nullptr);
+  HandlerList::Remove(&head, &first);
+  EXPECT_EQ(b, head);
+  EXPECT_EQ(nullptr, head->next);
+  HandlerList::Remove(&head, &first);  // missing: nothing
+  HandlerList::Remove(&head, &second);
+  EXPECT_EQ(nullptr, head);
+}
+
+TEST_F(MessageHandlerTest, ARegistrationTakesItsViewOutOfTheListWhenItGoes) {
+  EXPECT_TRUE(RouteCommandToView(View(), 41, 0, 0));
+  { CommandHandlerRegistration registration(View()); }
+  EXPECT_FALSE(RouteCommandToView(View(), 42, 0, 0));
+  EXPECT_EQ((std::vector<Message>{{41, 0, 0}}), handler_.received);
+}
+
 }  // namespace

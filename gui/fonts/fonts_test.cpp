@@ -132,6 +132,18 @@ TEST(LGuiFontTest, CopyStartsFromDefaultsUnlessTheSourceHasAFont) {
   EXPECT_EQ(1, copied.strikeout);
 }
 
+TEST(LGuiFontTest, PixelSizeIsTheAbsoluteSizeOverTheFontScale) {
+  LGuiFont font;
+  font.SetPixelSize(20);  // no font: nothing
+  EXPECT_FALSE(font.font.has_value());
+  font.font = gfx::Font::BoldSystemFont(11);
+  for (int size : {20, -20}) {
+    font.SetPixelSize(size);
+    EXPECT_NEAR(20.0 / GetFontScaleFactor(), font.font->PointSize(), 0.01) << size;
+    EXPECT_EQ(gfx::Font::BoldSystemFont(11).Weight(), font.font->Weight());
+  }
+}
+
 // A control with a title of two runs, the first `underlinedBytes` long underlined.
 std::shared_ptr<appkit::Control> TitledControl(const std::string& title, size_t underlinedBytes) {
   auto control = std::make_shared<appkit::Control>(gfx::Rect(0, 0, 100, 20));

@@ -1,6 +1,7 @@
 #include "gui/fonts/gui_font.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "gui/fonts/character_unit.h"
 #include "platform/appkit/control.h"
@@ -102,6 +103,11 @@ LGuiFont& LGuiFont::operator=(const LGuiFont& other) {
   underline = other.underline;
   strikeout = other.strikeout;
   return *this;
+}
+
+void LGuiFont::SetPixelSize(int size) {
+  if (font)
+    font = font->WithSize(std::abs(size) / GetFontScaleFactor());
 }
 
 std::optional<float> FontWeightTrait(int weight) {

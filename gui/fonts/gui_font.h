@@ -20,6 +20,8 @@ class LGuiFont {
   LGuiFont& operator=(const LGuiFont& other);
 
   static void SetUnderline(LGuiFont* font, bool flag) { font->underline = flag ? 1 : 0; }
+  // The same font at |size| / GetFontScaleFactor(); nothing without a font.
+  void SetPixelSize(int size);
 
   // The control's font (the label font at the system size when it has none) with its text styles
   // and traits, sized in device pixels of the control's screen. Underline and strikethrough count

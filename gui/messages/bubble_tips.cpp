@@ -1,20 +1,29 @@
 #include "gui/messages/bubble_tips.h"
 
 #include "gui/binding/view_binding.h"
-#include "gui/window/mac_window.h"
+#include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/screen_coordinates.h"
 #include "platform/appkit/window.h"
 
 namespace {
 
 LBubbleTipServices* g_services = nullptr;
 
-// The shape of a bubble tip among the tooltip panel's shapes.
-constexpr int kBubbleTipShape = 1;
+// The plain tooltip shape, with which a bubble tip's panel is made.
+constexpr int kBubbleTipShape = 0;
 
-bool Usable(LMacWindow* window) {
-  return window && IsViewAttached(window->GetView()) && !window->closing && g_services;
+// A tip is shown only for a window whose view is in a superview and which is not closing.
+bool Usable(LMacWindow* window, BubbleTip* slot) {
+  return window && slot && IsViewAttached(window->GetView()) && !window->closing;
+}
+
+// Keeps the slot's panel a child window above the window.
+void AttachAsChild(LMacWindow* window, LBubbleTipPanel* panel) {
+  appkit::Window* native = window->GetView()->GetWindow();
+  if (native && panel->NativeWindow() && panel->NativeWindow()->ParentWindow() != native)
+    native->AddChildWindow(panel->NativeWindow());
 }
 
 }  // namespace
@@ -34,44 +43,54 @@ void LBubbleTipServices::Install(LBubbleTipServices* services) {
   g_services = services;
 }
 
-void HideBubbleTip(LMacWindow* window, BubbleTip* bubble) {
+void LWindow::ShowBubbleTip(LMacWindow* window, BubbleTip* slot, const char* text, int x, int y) {
   APPKIT_CHECK_MAIN_THREAD();
-  if (!Usable(window) || !bubble->tooltip)
+  if (!Usable(window, slot))
     return;
-  bubble->ownerView = nullptr;
-  static_cast<LBubbleTipPanel*>(bubble->tooltip)->Hide();
-}
-
-void ShowBubbleTip(LMacWindow* window, BubbleTip* bubble, int id, const char* text) {
-  APPKIT_CHECK_MAIN_THREAD();
-  if (!Usable(window))
-    return;
-  if (!bubble->tooltip) {
+  if (!slot->tooltip) {
+    if (!g_services)
+      return;
     LBubbleTipPanel* panel = g_services->CreatePanel("", kBubbleTipShape);
-    panel->bubble = bubble;
+    panel->bubble = slot;
     window->AddChild(panel);
-    bubble->tooltip = panel;
+    slot->tooltip = panel;
+    slot->ownerView = window->GetView();
   }
-  auto* panel = static_cast<LBubbleTipPanel*>(bubble->tooltip);
-  panel->Hide();
-  bubble->ownerView = window->GetControlView(id);
-  if (!bubble->ownerView)
-    return;
-  appkit::Window* native = window->GetView()->GetWindow();
-  if (native && panel->NativeWindow())
-    native->AddChildWindow(panel->NativeWindow());
-  panel->SetText(text);
-  if (window->IsWindowVisible()) {
-    panel->MoveToControl(bubble->ownerView);
-    panel->Show();
-  } else {
-    panel->Hide();
-  }
+  auto* panel = static_cast<LBubbleTipPanel*>(slot->tooltip);
+  AttachAsChild(window, panel);
+  panel->SetText(text ? text : "");
+  ShowBubbleTipAt(window, slot, x, y);
 }
 
-void ShowBubbleTipAt(LMacWindow* window, BubbleTip*, int id, const char* text, int x, int y) {
+void LWindow::ShowBubbleTipAt(LMacWindow* window, BubbleTip* slot, int x, int y) {
   APPKIT_CHECK_MAIN_THREAD();
-  if (!Usable(window))
+  if (!Usable(window, slot) || !slot->tooltip)
     return;
-  g_services->ShowAt(window, id, text, g_services->ControlToScreen(window, x, y));
+  auto* panel = static_cast<LBubbleTipPanel*>(slot->tooltip);
+  AttachAsChild(window, panel);
+  if (!IsVisible(window)) {
+    panel->Hide();
+    return;
+  }
+  panel->MoveToScreenPixel(gfx::Point{static_cast<double>(x), static_cast<double>(y)});
+  panel->Show();
+}
+
+void LWindow::HideBubbleTip(LMacWindow* window, BubbleTip* slot) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (Usable(window, slot) && slot->tooltip)
+    static_cast<LBubbleTipPanel*>(slot->tooltip)->Hide();
+}
+
+gfx::Point LWindow::GetControlScreenRect(LMacWindow* window,
+                                         appkit::View* control,
+                                         gfx::Point point) {
+  APPKIT_CHECK_MAIN_THREAD();
+  appkit::Window* native = control ? control->GetWindow() : nullptr;
+  if (!window || !native)
+    return gfx::Point{};
+  const double scale = window->BackingScale();
+  const gfx::Point inWindow =
+      control->ConvertPointToView(gfx::Point{point.x / scale, point.y / scale}, nullptr);
+  return appkit::ScreenPointToDesktopPixels(native->ConvertPointToScreen(inWindow));
 }

@@ -274,8 +274,9 @@ class FakeTipPanel : public LBubbleTipPanel {
   ~FakeTipPanel() override { *log_ += "deleted;"; }
   appkit::Window* NativeWindow() override { return panel_.get(); }
   void SetText(const char* text) override { *log_ += std::string("text:") + text + ";"; }
-  void MoveToControl(appkit::View* control) override {
-    *log_ += "move:" + std::to_string(control->Tag()) + ";";
+  void MoveToScreenPixel(gfx::Point at) override {
+    *log_ += "at:" + std::to_string(static_cast<int>(at.x)) + "," +
+             std::to_string(static_cast<int>(at.y)) + ";";
   }
   void Show() override { *log_ += "show;"; }
   void Hide() override { *log_ += "hide;"; }
@@ -292,38 +293,35 @@ class FakeTipServices : public LBubbleTipServices {
     panel = new FakeTipPanel(&log);
     return panel;
   }
-  gfx::Point ControlToScreen(LMacWindow*, int x, int y) override {
-    return {x + 1000.0, y + 2000.0};
-  }
-  void ShowAt(LMacWindow*, int id, const char* text, gfx::Point at) override {
-    log += "at:" + std::to_string(id) + "," + text + "," + std::to_string(static_cast<int>(at.x)) +
-           "," + std::to_string(static_cast<int>(at.y)) + ";";
-  }
   std::string log;
   FakeTipPanel* panel = nullptr;
 };
 
-TEST_F(MessagesTest, BubbleTipsPointAtTheirControlAndGoWithTheWindow) {
+TEST_F(MessagesTest, BubbleTipsShowAtScreenPixelsAndGoWithTheWindow) {
   FakeTipServices services;
   LBubbleTipServices::Install(&services);
-  CreatePushButton(&owner_, 5, "Record", 10, 10, 80, 21);
   BubbleTip& tip = owner_.bubbleTip;
 
-  ShowBubbleTip(&owner_, &tip, 5, "Starts recording");
-  EXPECT_EQ("create:'',1;hide;text:Starts recording;move:5;show;", services.log);
-  EXPECT_EQ(owner_.GetControlView(5), tip.ownerView);
+  LWindow::ShowBubbleTip(&owner_, &tip, "Starts recording", 300, 200);
+  EXPECT_EQ("create:'',0;text:Starts recording;at:300,200;show;", services.log);
   EXPECT_EQ(owner_.window.get(), services.panel->NativeWindow()->ParentWindow());
 
   services.log.clear();
-  HideBubbleTip(&owner_, &tip);
-  ShowBubbleTip(&owner_, &tip, 99, "nobody");  // no such control: stays hidden
-  ShowBubbleTipAt(&owner_, &tip, 5, "Here", 3, 4);
-  EXPECT_EQ("hide;hide;at:5,Here,1003,2004;", services.log);
-  EXPECT_EQ(nullptr, tip.ownerView);
+  LWindow::HideBubbleTip(&owner_, &tip);
+  LWindow::ShowBubbleTipAt(&owner_, &tip, 5, 6);
+  EXPECT_EQ("hide;at:5,6;show;", services.log);
+
+  // The tip of a hidden window is hidden, not shown.
+  services.log.clear();
+  owner_.ShowWindow(false);
+  LWindow::ShowBubbleTip(&owner_, &tip, "hidden", 1, 2);
+  EXPECT_EQ("text:hidden;hide;", services.log);
+  owner_.ShowWindow(true);
 
   services.log.clear();
   owner_.closing = true;
-  ShowBubbleTip(&owner_, &tip, 5, "closing");
+  LWindow::ShowBubbleTip(&owner_, &tip, "closing", 1, 2);
+  LWindow::HideBubbleTip(&owner_, &tip);
   EXPECT_EQ("", services.log);
   owner_.closing = false;
 

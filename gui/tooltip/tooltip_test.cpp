@@ -296,27 +296,25 @@ TEST(TooltipBubbleTipsTest, WindowBubbleTipsShowTheBubblePanel) {
   window.window->MakeKeyAndOrderFront();
   CreatePushButton(&window, 5, "Record", 150, 100, 80, 21);
 
-  ShowBubbleTip(&window, &window.bubbleTip, 5, "Starts recording");
+  // A control's point, in desktop pixels, is where the tip points.
+  const gfx::Point at = LWindow::GetControlScreenRect(&window, window.GetControlView(5), {40, 10});
+  appkit::View* button = window.GetControlView(5);
+  const double scale = window.BackingScale();
+  EXPECT_EQ(appkit::ScreenPointToDesktopPixels(button->GetWindow()->ConvertPointToScreen(
+                button->ConvertPointToView(gfx::Point{40 / scale, 10 / scale}, nullptr))),
+            at);
+  LWindow::ShowBubbleTip(&window, &window.bubbleTip, "Starts recording", static_cast<int>(at.x),
+                         static_cast<int>(at.y));
   ASSERT_NE(nullptr, window.bubbleTip.tooltip);
   auto* panel = static_cast<LBubbleTipPanel*>(window.bubbleTip.tooltip);
   auto* tip = static_cast<LCocoaTooltipImpl*>(panel->NativeWindow());
   EXPECT_STREQ("LCocoaTooltipImpl", tip->ClassName());
   EXPECT_EQ(window.window.get(), tip->ParentWindow());
   EXPECT_TRUE(tip->IsVisible());
-  EXPECT_EQ(kPlaceBelow, tip->getTooltipPlace());  // under the button
-  EXPECT_TRUE(tip->tooltipView()->isBubble());
-
-  // At a pixel of the window's view: the point converted to desktop pixels.
-  ShowBubbleTipAt(&window, &window.bubbleTip, 5, "Here", 20, 30);
-  const gfx::Point expected =
-      appkit::DesktopPixelsToScreenRect(
-          gfx::Rect(appkit::ScreenPointToDesktopPixels(window.ClientPointToScreen(20, 30)),
-                    gfx::Size{1, 1}),
-          nullptr)
-          .origin;
-  EXPECT_EQ(expected, tip->point());
-  EXPECT_EQ("Here", tip->tooltipView()->text());
-  EXPECT_TRUE(tip->IsVisible());
+  EXPECT_FALSE(tip->tooltipView()->isBubble()) << "the plain tooltip shape";
+  EXPECT_EQ("Starts recording", tip->tooltipView()->text());
+  EXPECT_EQ(appkit::DesktopPixelsToScreenRect(gfx::Rect(at, gfx::Size{1, 1}), nullptr).origin,
+            tip->point());
 
   const int number = tip->WindowNumber();
   window.Destroy();

@@ -175,8 +175,7 @@ class LMacWindow : public LWindowBase {
   static void MakeWindowFloating(appkit::View* view);
   static void BringWindowToFront(appkit::View* view);
   static void ShowAndActivate(appkit::View* view);
-  // The window visibility test: attached, not hidden, on screen, every enclosing tab page
-  // selected.
+  // The window visibility test (LWindow::IsVisible).
   bool IsWindowVisible() const;
   // Files dropped on the window's view from other applications go to the handler
   // (gui/dragdrop/window_drag_drop.cpp); Clear stops that.

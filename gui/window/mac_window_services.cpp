@@ -11,6 +11,7 @@
 #include "gui/views/mouse_capture.h"
 #include "gui/views/view_base.h"
 #include "gui/window/native_window.h"
+#include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
 #include "gui/window/window_manager.h"
 #include "platform/appkit/application.h"
@@ -106,18 +107,7 @@ void LMacWindow::GetMinSize(int* w, int* h) const {
 }
 
 bool LMacWindow::IsWindowVisible() const {
-  LCocoaWindowContentView* view = GetView();
-  if (!IsViewAttached(view) || view->IsHiddenOrHasHiddenAncestor())
-    return false;
-  appkit::Window* native = view->GetWindow();
-  if (!native || !native->IsVisible())
-    return false;
-  for (const appkit::View* v = view; v; v = v->Superview()) {
-    if (auto tab = v->AssociatedObjectAs<LTabPageState>(&kTabStateKey);
-        tab && !tab->IsPageSelected())
-      return false;
-  }
-  return true;
+  return LWindow::IsVisible(const_cast<LMacWindow*>(this));
 }
 
 void LMacWindow::CenterWindowOnScreen() {

@@ -141,6 +141,29 @@ class LWindow : public LMacWindow, public LPullDownWindow {
   // Whether a view of this window (or the window) counts as visible for UpdateUI.
   bool IsVisible() const { return IsWindowVisible(); }
 
+  // --- Bubble tips (gui/messages/bubble_tips.cpp). `slot` holds the tip's panel: the window's
+  // bubbleTip, or a control's own. Nothing for a window whose view is detached or which is
+  // closing. Positions are desktop pixels.
+  // Makes the panel on first use, sets the text and shows it at (x, y).
+  static void ShowBubbleTip(LMacWindow* window, BubbleTip* slot, const char* text, int x, int y);
+  // Moves the panel to (x, y) and shows it; hides it instead while the window is not visible.
+  static void ShowBubbleTipAt(LMacWindow* window, BubbleTip* slot, int x, int y);
+  static void HideBubbleTip(LMacWindow* window, BubbleTip* slot);
+  // A point in device pixels of the control, in desktop pixels.
+  static gfx::Point GetControlScreenRect(LMacWindow* window,
+                                         appkit::View* control,
+                                         gfx::Point point);
+
+  // --- Window state (window_state.cpp), which command refresh, bubble tips and keys rely on.
+  // A page (no native window of its own) answers with its view's enabled state (its scroll
+  // view's document view when it asks for scroll notifications); any other window is enabled
+  // when its view is, and then: while the application is inactive only without child windows,
+  // while active only as the key window.
+  static bool IsEnabled(LMacWindow* window);
+  // A page: its view (as above) is attached and not hidden, and the nearest enclosing tab page
+  // is the selected one; any other window: its native window is visible.
+  static bool IsVisible(LMacWindow* window);
+
   bool created = false;
   LGUILayoutRootTableTemplate<LWindow> layout;
 

@@ -17,7 +17,8 @@ CursorState& State() {
 }
 
 std::shared_ptr<Cursor> Standard(Cursor::Kind kind) {
-  static std::shared_ptr<Cursor>* const standard = new std::shared_ptr<Cursor>[10];
+  static std::shared_ptr<Cursor>* const standard =
+      new std::shared_ptr<Cursor>[static_cast<int>(Cursor::Kind::kImage)];
   auto& slot = standard[static_cast<int>(kind)];
   if (!slot)
     slot = std::make_shared<Cursor>(kind, nullptr, gfx::Point());
@@ -52,6 +53,10 @@ std::shared_ptr<Cursor> Cursor::ResizeDown() {
 }
 std::shared_ptr<Cursor> Cursor::ResizeUpDown() {
   return Standard(Kind::kResizeUpDown);
+}
+
+std::shared_ptr<Cursor> Cursor::OpenHand() {
+  return Standard(Kind::kOpenHand);
 }
 
 std::shared_ptr<Cursor> Cursor::FromImage(std::shared_ptr<const gfx::Image> image,

@@ -22,6 +22,7 @@ class Cursor : public std::enable_shared_from_this<Cursor> {
     kResizeUp,
     kResizeDown,
     kResizeUpDown,
+    kOpenHand,
     kImage,
   };
 
@@ -35,6 +36,8 @@ class Cursor : public std::enable_shared_from_this<Cursor> {
   static std::shared_ptr<Cursor> ResizeUp();
   static std::shared_ptr<Cursor> ResizeDown();
   static std::shared_ptr<Cursor> ResizeUpDown();
+  // An open hand: something under the pointer can be grabbed and dragged.
+  static std::shared_ptr<Cursor> OpenHand();
   // A cursor made of an image; the hot spot is in the image's pixels from its top-left corner.
   static std::shared_ptr<Cursor> FromImage(std::shared_ptr<const gfx::Image> image,
                                            gfx::Point hotSpot);

@@ -67,13 +67,19 @@ std::optional<MenuAnswer> ScriptedAnswers::TakeMenuAnswer() {
   return TakeFront(menuAnswers_);
 }
 
+std::optional<ColorAnswer> ScriptedAnswers::TakeColorAnswer() {
+  return TakeFront(colorAnswers_);
+}
+
 void ScriptedAnswers::Clear() {
   alertAnswers_.clear();
   panelAnswers_.clear();
   menuAnswers_.clear();
+  colorAnswers_.clear();
   alerts_.clear();
   panels_.clear();
   menus_.clear();
+  colors_.clear();
 }
 
 }  // namespace appkit

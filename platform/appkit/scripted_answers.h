@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/color.h"
 #include "platform/graphics/geometry.h"
 
 namespace appkit {
@@ -83,7 +84,20 @@ struct MenuRecord {
   bool scripted = false;  // false: no answer was queued and the menu was dismissed
 };
 
-// Headless answers to what would wait for a user: alerts, open and save panels, pop-up menus.
+// How the next colour panel is answered: the colour it closes with.
+struct ColorAnswer {
+  gfx::Color color;
+  std::function<void()> whileShown;  // runs while the panel is up, before the answer
+};
+
+struct ColorRecord {
+  gfx::Color initial;     // the panel's colour when it became key
+  gfx::Color chosen;      // its colour when it closed
+  bool scripted = false;  // false: no answer was queued and the panel closed as it was
+};
+
+// Headless answers to what would wait for a user: alerts, open and save panels, pop-up menus,
+// the colour panel.
 // Tests queue answers in advance; each modal question takes the next answer of its kind and
 // leaves a record of what it showed, so tests can check texts and states afterwards. A question
 // without a queued answer takes the safe way (first button, Cancel, dismiss). Main thread.
@@ -94,17 +108,21 @@ class ScriptedAnswers {
   void QueueAlertAnswer(AlertAnswer answer) { alertAnswers_.push_back(std::move(answer)); }
   void QueueFilePanelAnswer(FilePanelAnswer answer) { panelAnswers_.push_back(std::move(answer)); }
   void QueueMenuAnswer(MenuAnswer answer) { menuAnswers_.push_back(std::move(answer)); }
+  void QueueColorAnswer(ColorAnswer answer) { colorAnswers_.push_back(std::move(answer)); }
 
   std::optional<AlertAnswer> TakeAlertAnswer();
   std::optional<FilePanelAnswer> TakeFilePanelAnswer();
   std::optional<MenuAnswer> TakeMenuAnswer();
+  std::optional<ColorAnswer> TakeColorAnswer();
 
   void RecordAlert(AlertRecord record) { alerts_.push_back(std::move(record)); }
   void RecordFilePanel(FilePanelRecord record) { panels_.push_back(std::move(record)); }
   void RecordMenu(MenuRecord record) { menus_.push_back(std::move(record)); }
+  void RecordColor(ColorRecord record) { colors_.push_back(record); }
   const std::vector<AlertRecord>& Alerts() const { return alerts_; }
   const std::vector<FilePanelRecord>& FilePanels() const { return panels_; }
   const std::vector<MenuRecord>& Menus() const { return menus_; }
+  const std::vector<ColorRecord>& Colors() const { return colors_; }
 
   // Forgets queued answers and records.
   void Clear();
@@ -113,9 +131,11 @@ class ScriptedAnswers {
   std::deque<AlertAnswer> alertAnswers_;
   std::deque<FilePanelAnswer> panelAnswers_;
   std::deque<MenuAnswer> menuAnswers_;
+  std::deque<ColorAnswer> colorAnswers_;
   std::vector<AlertRecord> alerts_;
   std::vector<FilePanelRecord> panels_;
   std::vector<MenuRecord> menus_;
+  std::vector<ColorRecord> colors_;
 };
 
 }  // namespace appkit

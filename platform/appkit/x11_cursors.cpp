@@ -26,6 +26,7 @@ constexpr ShapeName kShapes[] = {
     {Cursor::Kind::kResizeUp, "top_side", XC_top_side},
     {Cursor::Kind::kResizeDown, "bottom_side", XC_bottom_side},
     {Cursor::Kind::kResizeUpDown, "sb_v_double_arrow", XC_sb_v_double_arrow},
+    {Cursor::Kind::kOpenHand, "openhand", XC_hand1},
 };
 
 }  // namespace

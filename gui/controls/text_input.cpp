@@ -13,6 +13,7 @@
 #include "gui/messages/bubble_tips.h"
 #include "gui/views/key_equivalents.h"
 #include "gui/window/mac_window.h"
+#include "gui/window/window.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/tracking_area.h"
@@ -75,7 +76,7 @@ LCocoaTextInputImpl::LCocoaTextInputImpl(const gfx::Rect& frame, LMacWindow* win
 void LCocoaTextInputImpl::textDidChange() {
   LMacWindow* window = llibWindow();
   if (window && window->bubbleTip.ownerView != this)
-    HideBubbleTip(window, &window->bubbleTip);
+    LWindow::HideBubbleTip(window, &window->bubbleTip);
   setTextChanged(true);
   Report(&kCommandKey, true);
   appkit::NotificationCenter::Default().Post(kTextInputChangedNotification,

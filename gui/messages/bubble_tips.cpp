@@ -94,3 +94,21 @@ gfx::Point LWindow::GetControlScreenRect(LMacWindow* window,
       control->ConvertPointToView(gfx::Point{point.x / scale, point.y / scale}, nullptr);
   return appkit::ScreenPointToDesktopPixels(native->ConvertPointToScreen(inWindow));
 }
+
+void ShowBubbleTip(LMacWindow* window, BubbleTip* slot, int id, const char* text) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!window || !slot)
+    return;
+  LWindow::HideBubbleTip(window, slot);
+  appkit::View* control = window->GetControlView(id);
+  if (!control)
+    return;
+  const double scale = window->BackingScale();
+  const gfx::Rect bounds = control->Bounds();
+  const gfx::Point belowMiddle{bounds.MidX() * scale,
+                               (control->IsFlipped() ? bounds.MaxY() : bounds.Y()) * scale};
+  const gfx::Point at = LWindow::GetControlScreenRect(window, control, belowMiddle);
+  LWindow::ShowBubbleTip(window, slot, text, static_cast<int>(at.x), static_cast<int>(at.y));
+  if (slot->tooltip)
+    slot->ownerView = control;
+}

@@ -36,3 +36,10 @@ class LBubbleTipServices {
  protected:
   ~LBubbleTipServices() = default;
 };
+
+class LMacWindow;
+
+// The window's bubble tip pointing at the control with the id: hides the tip, binds it to the
+// control (nothing more when there is none) and shows the text below the control's middle through
+// LWindow::ShowBubbleTip. Inputs use it for the text they refuse. Main thread.
+void ShowBubbleTip(LMacWindow* window, BubbleTip* slot, int id, const char* text);

@@ -331,4 +331,32 @@ TEST_F(MessagesTest, BubbleTipsShowAtScreenPixelsAndGoWithTheWindow) {
   LBubbleTipServices::Install(nullptr);
 }
 
+TEST_F(MessagesTest, AControlsBubbleTipPointsBelowItsMiddleAndIsBoundToIt) {
+  FakeTipServices services;
+  LBubbleTipServices::Install(&services);
+  BubbleTip& tip = owner_.bubbleTip;
+  auto field = std::make_shared<appkit::View>(gfx::Rect(40, 50, 100, 22));
+  field->SetTag(42);
+  owner_.GetView()->AddSubview(field);
+
+  ShowBubbleTip(&owner_, &tip, 42, "You can only type a number here.");
+  // The field's bottom middle, (90, 72) of the window's view, on screen.
+  const double scale = owner_.BackingScale();
+  const gfx::Point at =
+      LWindow::GetControlScreenRect(&owner_, owner_.GetView(), gfx::Point(90 * scale, 72 * scale));
+  EXPECT_EQ("create:'',0;text:You can only type a number here.;at:" +
+                std::to_string(static_cast<int>(at.x)) + "," +
+                std::to_string(static_cast<int>(at.y)) + ";show;",
+            services.log);
+  EXPECT_EQ(field.get(), tip.ownerView);
+
+  // No control with the id: the tip is hidden and stays bound where it was.
+  services.log.clear();
+  ShowBubbleTip(&owner_, &tip, 99, "nobody");
+  EXPECT_EQ("hide;", services.log);
+  EXPECT_EQ(field.get(), tip.ownerView);
+  owner_.Destroy();  // the panel goes while its log is still here
+  LBubbleTipServices::Install(nullptr);
+}
+
 }  // namespace

@@ -104,14 +104,16 @@ TEST_F(SlidersTest, APressReportsPressThenValuesThenReleaseWithTheBubbleOnlyWhil
       {"bubble",
        true,
        true,
-       {{kPressCommand, 0, ""},
+       {{kFieldId, 0, ""},  // the input's end of editing (its own id) as the press takes the focus
+        {kPressCommand, 0, ""},
         {kValueCommand, 50, "50"},
         {kValueCommand, 75, "75"},
         {kReleaseCommand, 75, ""}}},
       {"no bubble",
        false,
        true,
-       {{kPressCommand, 0, ""},
+       {{kFieldId, 0, ""},  // the input's end of editing (its own id) as the press takes the focus
+        {kPressCommand, 0, ""},
         {kValueCommand, 50, ""},
         {kValueCommand, 75, ""},
         {kReleaseCommand, 75, ""}}},

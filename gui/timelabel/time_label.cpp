@@ -27,7 +27,7 @@ void FormatTime(int64_t ms, bool milliseconds, LShortString& out) {
   if (milliseconds)
     FormatTimeMs(ms, out);
   else
-    FormatTimeTenths(ms, out);
+    FormatTimeMsTenths(ms, out);
 }
 
 }  // namespace

@@ -532,18 +532,16 @@ void VideoTimeline::ShowTip(int32_t x, const char* text) {
   tipShown = true;
   tipX = x;
   tipText.Copy(text);
-  // The tip points at (x, bottom edge) of the control, given in pixels of the window's view.
-  const double s = backingScale;
-  const gfx::Point inWindow =
-      drawing->ConvertPointToView(gfx::Point{x / s, height / s}, window->GetView());
-  ShowBubbleTipAt(window, &tip, static_cast<int>(drawing->Tag()), text,
-                  static_cast<int>(std::lround(inWindow.x * s)),
-                  static_cast<int>(std::lround(inWindow.y * s)));
+  // The tip points at (x, bottom edge) of the control.
+  const gfx::Point at = LWindow::GetControlScreenRect(
+      window, drawing, gfx::Point{static_cast<double>(x), static_cast<double>(height)});
+  LWindow::ShowBubbleTip(window, &tip, text, static_cast<int>(std::lround(at.x)),
+                         static_cast<int>(std::lround(at.y)));
 }
 
 void VideoTimeline::HideTip() {
   if (tipShown && window)
-    HideBubbleTip(window, &tip);
+    LWindow::HideBubbleTip(window, &tip);
   tipShown = false;
 }
 

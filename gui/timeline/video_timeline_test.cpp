@@ -376,25 +376,21 @@ TEST(VideoTimelineTest, MarkersPaintADashedLineAndAFlagOnTheBottomEdge) {
 // A bubble-tip service that records where tips are shown.
 class RecordingTips : public LBubbleTipServices {
  public:
-  struct Panel : LBubbleTipPanel {
-    appkit::Window* NativeWindow() override { return nullptr; }
-    void SetText(const char*) override {}
-    void MoveToControl(appkit::View*) override {}
-    void Show() override {}
-    void Hide() override {}
-  };
-  LBubbleTipPanel* CreatePanel(const char*, int) override { return new Panel(); }
-  gfx::Point ControlToScreen(LMacWindow*, int x, int y) override {
-    return gfx::Point{static_cast<double>(x), static_cast<double>(y)};
-  }
-  void ShowAt(LMacWindow*, int id, const char* text, gfx::Point at) override {
-    shown.push_back({id, text, at});
-  }
   struct Shown {
-    int id;
     std::string text;
     gfx::Point at;
   };
+  struct Panel : LBubbleTipPanel {
+    explicit Panel(std::vector<Shown>* shown) : shown_(shown) {}
+    appkit::Window* NativeWindow() override { return nullptr; }
+    void SetText(const char* text) override { text_ = text; }
+    void MoveToScreenPixel(gfx::Point at) override { shown_->push_back({text_, at}); }
+    void Show() override {}
+    void Hide() override {}
+    std::vector<Shown>* shown_;
+    std::string text_;
+  };
+  LBubbleTipPanel* CreatePanel(const char*, int) override { return new Panel(&shown); }
   std::vector<Shown> shown;
 };
 
@@ -457,9 +453,10 @@ TEST_F(VideoTimelineWindowTest, AClickSeeksAndADragMovesThePositionOnTheHoverClo
   EXPECT_EQ(std::vector<std::string>{"user"}, log_.events);
   ASSERT_EQ(1u, tips_.shown.size());
   EXPECT_EQ("0:00:00.3", tips_.shown[0].text);
-  EXPECT_EQ(kTimelineId, tips_.shown[0].id);
-  // At (x + handle width, bottom edge) of the control, in pixels of the window's view.
-  EXPECT_EQ(gfx::Point(20 + 320 + 11, 30 + 40), tips_.shown[0].at);
+  // At (x + handle width, bottom edge) of the control: that pixel of the window's view on screen.
+  EXPECT_EQ(LWindow::GetControlScreenRect(&window_, window_.GetView(),
+                                          gfx::Point(20 + 320 + 11, 30 + 40)),
+            tips_.shown[0].at);
   EXPECT_FALSE(timeline_.hoverPending);
 
   // The same text at the same place is not shown again.

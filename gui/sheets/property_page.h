@@ -1,13 +1,14 @@
 #pragma once
 
-#include "gui/window/window.h"
+#include "gui/scroll/scroll_window.h"
 
-// A settings page: a window that lives inside an owner window (a property sheet or a wizard)
-// as the view of one of its tabs. The owner builds it with LWindow::CreateAsPage, tells it when
-// its tab is selected and left, and validates it on OK once it was visited. Ending or closing a
-// page ends its owner. The caller owns the page and deletes it after the owner's run. Main thread
+// A settings page: a scroll window that lives inside an owner window (a property sheet or a
+// wizard) as the view of one of its tabs (its scroll container when it scrolls: set the scroll
+// flags in the constructor). The owner builds it with LWindow::CreateAsPage, tells it when its
+// tab is selected and left, and validates it on OK once it was visited. Ending or closing a page
+// ends its owner. The caller owns the page and deletes it after the owner's run. Main thread
 // only.
-class LPropertyPage : public LWindow {
+class LPropertyPage : public LScrollWindow {
  public:
   // Called after the page's tab was selected.
   virtual void OnPageActivate() {}

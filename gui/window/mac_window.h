@@ -165,6 +165,8 @@ class LMacWindow : public LWindowBase {
   double BackingScale() const;
 
   static void GetViewWindowTitle(appkit::View* view, char* buffer, size_t size);
+  // {left, top, right, bottom} in desktop pixels: the native window's frame for a window's
+  // content view, where the scroll container stands for a scrolling embedded window; else zeros.
   static void GetViewWindowScreenRect(appkit::View* view, int rect[4]);
   static void BringWindowToNormalFront(appkit::View* view);
   static bool IsViewEnabled(appkit::View* view);

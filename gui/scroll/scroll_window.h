@@ -91,6 +91,6 @@ class LScrollWindow : public LWindow {
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   bool opaque_ = true;
-  bool relayingOut_ = false;  // ViewFrameDidChange's own layout is running
+  bool relayingOut_ = false;            // ViewFrameDidChange's own layout is running
   std::weak_ptr<appkit::Window> host_;  // the native window whose manager lists this window
 };

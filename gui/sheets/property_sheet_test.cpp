@@ -134,12 +134,14 @@ TEST_F(PropertySheetTest, ThePageSizeGrowsToTheLayoutOfItsControls) {
 TEST_F(PropertySheetTest, APageTallerThanTheSheetScrollsInItsTab) {
   TallPage page(&log_);
   sheet_.AddPage(&page, Template("Tall", 200, 100), nullptr);
-  appkit::View* tab = nullptr;
+  appkit::View *tab = nullptr, *outer = nullptr, *view = nullptr;
   LPropertyPage* current = nullptr;
   bool scroller = false;
   int contentH = 0, visibleH = 0, sheetH = 0, sheetW = 0;
   DuringModal([&] {
     tab = sheet_.tabView()->getWindowHandleForPageAtIndex(0);
+    outer = page.OuterView();
+    view = page.GetView();
     current = sheet_.CurrentPage();
     LScrollView& scroll = page.ScrollViewObject();
     scroller = scroll.VerticalScrollerWidth();
@@ -150,8 +152,8 @@ TEST_F(PropertySheetTest, APageTallerThanTheSheetScrollsInItsTab) {
   });
   EXPECT_FALSE(sheet_.Create(nullptr, "Settings", 0));
   // The tab holds the page's scroll container; the page is found through it.
-  EXPECT_EQ(page.OuterView(), tab);
-  EXPECT_NE(page.GetView(), tab);
+  EXPECT_EQ(outer, tab);
+  EXPECT_NE(view, tab);
   EXPECT_EQ(&page, current);
   EXPECT_EQ(100, page.pageHeight);
   EXPECT_TRUE(scroller);

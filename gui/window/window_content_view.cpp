@@ -14,8 +14,7 @@ LCocoaWindowContentView::LCocoaWindowContentView(const gfx::Rect& frame, LMacWin
   setOpaque(true);
   // Controls laid out anew after a resize are drawn anew too.
   frameObserver_ = appkit::NotificationCenter::Default().AddObserver(
-      appkit::kViewFrameDidChangeNotification, this,
-      [this](const appkit::Notification&) {
+      appkit::kViewFrameDidChangeNotification, this, [this](const appkit::Notification&) {
         if (scrollWindow_)
           scrollWindow_->ViewFrameDidChange();
         RedrawSubviews(this);

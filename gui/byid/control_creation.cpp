@@ -450,6 +450,8 @@ void CreateEditView(LMacWindow* window,
       std::make_shared<LCustomCocoaScrollView>(Aligned(window, gfx::Rect(x, y, w, h)), id);
   scroll->SetHasVerticalScroller(!flags.singleLine && flags.vertScroll);
   scroll->SetHasHorizontalScroller(!flags.singleLine && flags.horzScroll);
+  scroll->SetBorderType(flags.border ? appkit::BorderType::kBezelBorder
+                                     : appkit::BorderType::kNoBorder);
   scroll->SetFocusRingType(appkit::FocusRingType::kExterior);
   auto edit = std::make_shared<LCocoaEditViewImpl>(gfx::Rect(gfx::Point(), scroll->ContentSize()),
                                                    window, flags);

@@ -256,6 +256,30 @@ TEST_F(EditViewTest, TheFocusRingShowsRoundAnEnabledFocusedView) {
   EXPECT_EQ(Pixel(window_.window->RenderContent(), ring), background) << "unfocused";
 }
 
+TEST_F(EditViewTest, TheBorderFlagGivesABezelAndRichViewsDetectLinks) {
+  struct Case {
+    bool border, richText, autoLinks;
+    appkit::BorderType type;
+    bool linked;
+  } cases[] = {{true, true, true, appkit::BorderType::kBezelBorder, true},
+               {false, true, false, appkit::BorderType::kNoBorder, false},
+               {false, false, true, appkit::BorderType::kNoBorder, false}};
+  int id = kEdit;
+  for (const Case& c : cases) {
+    LEditFlags flags;
+    flags.border = c.border;
+    flags.richText = c.richText;
+    flags.autoLinks = c.autoLinks;
+    LCocoaEditViewImpl* edit = Make(flags, 100, id++);
+    auto* scroll = AsCustomScrollView(edit->Superview()->Superview());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->GetBorderType(), c.type);
+    EXPECT_EQ(edit->Frame().Width(), 300 - 2 * scroll->BorderWidth()) << c.border;
+    edit->setText("read www.example.org");
+    EXPECT_EQ(edit->Storage().AttributesAt(8).link, c.linked ? "http://www.example.org" : "");
+  }
+}
+
 TEST_F(EditViewTest, ThePromptShowsOnlyInAnEmptyView) {
   LCocoaEditViewImpl* edit = Make(LEditFlags{});
   edit->setPrompt("Notes for the typist");

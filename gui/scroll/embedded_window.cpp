@@ -4,6 +4,7 @@
 
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/scroll/scroll_window.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
 
 void LEmbeddedWindow::Destroy(LScrollWindow& window) {
@@ -16,6 +17,8 @@ void LEmbeddedWindow::Destroy(LScrollWindow& window) {
   std::shared_ptr<appkit::View> container;
   if (LCustomCocoaScrollView* scroll = window.scroll_.ScrollContainer())
     container = scroll->shared_from_this();
+  if (LCocoaWindowContentView* view = window.GetView())
+    view->setScrollWindow(nullptr);
   window.scroll_.Detach();
   window.scrollView = nullptr;
   window.LMacWindow::Destroy();

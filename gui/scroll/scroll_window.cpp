@@ -14,7 +14,9 @@
 #include "gui/window/window_manager.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/scroll_view.h"
+#include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/canvas.h"
 
 namespace {
 
@@ -130,6 +132,7 @@ void LScrollWindow::Create(LWindow* parent) {
   if (parentView->AssociatedPointer(&kTransparentParentKey))
     opaque_ = false;
   view->setOpaque(opaque_);
+  view->setScrollWindow(this);
 
   appkit::Window* native = parentView->GetWindow();
   LMacWindow* host = native ? WindowOfView(native->ContentView()) : nullptr;
@@ -211,4 +214,43 @@ void LScrollWindow::LayoutScrollContent(int x, int y, int width, int height) {
 
 void LScrollWindow::LayoutScrollRect(const int rect[4]) {
   LayoutScrollContent(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+}
+
+void LScrollWindow::LayoutPageContent(int width, int height) {
+  LayoutScrollContent(0, 0, width, height);
+  if (!Scrolls() && shown)
+    ArrangeControls(0, 0, width, height);
+}
+
+void LScrollWindow::LayoutInContainer() {
+  LCustomCocoaScrollView* container = Scrolls() ? scroll_.ScrollContainer() : nullptr;
+  if (!container)
+    return;
+  const double s = BackingScale();
+  const gfx::Rect frame = container->Frame();
+  LayoutScrollContent(static_cast<int>(frame.X() * s + 0.5), static_cast<int>(frame.Y() * s + 0.5),
+                      static_cast<int>(frame.Width() * s + 0.5),
+                      static_cast<int>(frame.Height() * s + 0.5));
+}
+
+appkit::View* LScrollWindow::OuterView() const {
+  if (LCustomCocoaScrollView* container = scroll_.ScrollContainer())
+    return container;
+  return GetView();
+}
+
+void LScrollWindow::PaintWindow(gfx::Canvas& canvas, const gfx::Rect& bounds) {
+  if (!opaque_)
+    return;
+  canvas.SetFillColor(appkit::GetSystemColor(appkit::SystemColor::kWindowBackground));
+  canvas.FillRect(bounds);
+}
+
+void LScrollWindow::ViewFrameDidChange() {
+  // A scrolling window's view is its document, which its own layout sizes.
+  if (Scrolls() || !shown || relayingOut_)
+    return;
+  relayingOut_ = true;
+  RelayoutControls();
+  relayingOut_ = false;
 }

@@ -10,6 +10,10 @@ namespace appkit {
 class View;
 class Window;
 }  // namespace appkit
+namespace gfx {
+class Canvas;
+class Rect;
+}  // namespace gfx
 class LMacWindowManager;
 
 // The base of windows that live inside another window's view (settings pages, wizard pages,
@@ -35,6 +39,12 @@ class LScrollWindow : public LWindow {
 
   // Makes the window's view inside the parent's view and binds it (see the class comment).
   void Create(LWindow* parent);
+  // Paints the window's view (its bounds given): an opaque window fills it with the window
+  // background, another lets what lies below show through. The view draws through this.
+  virtual void PaintWindow(gfx::Canvas& canvas, const gfx::Rect& bounds);
+  // The view's frame changed: a window that does not scroll and is shown lays its controls out
+  // for the new size (a scrolling one follows its container, see LayoutScrollContent).
+  void ViewFrameDidChange();
   // Pixels: a zero width or height comes from the modal group owner's client size. A scrolling
   // window gives the size to its scroll view as content size; another sizes its view.
   void SetClientSize(int width, int height);
@@ -48,6 +58,14 @@ class LScrollWindow : public LWindow {
   void LayoutScrollContent(int x, int y, int width, int height);
   // The same for a rectangle given by its corners {left, top, right, bottom}.
   void LayoutScrollRect(const int rect[4]);
+  // LayoutScrollContent at (0, 0, width, height); a shown window that does not scroll also lays
+  // its controls out there. How a page's content is laid out as it is built.
+  void LayoutPageContent(int width, int height);
+  // LayoutScrollContent over the scroll container's present frame, for a container that its
+  // holder (a tab view) has placed. Nothing for a window that does not scroll.
+  void LayoutInContainer();
+  // The view that stands for the window in its parent: the scroll container, else the view.
+  appkit::View* OuterView() const;
 
   LMacWindow* ScrollOwner() const { return ownerWindow_; }
   LScrollView& ScrollViewObject() { return scroll_; }
@@ -58,11 +76,11 @@ class LScrollWindow : public LWindow {
   // Set before Create.
   bool horizontalScroll = false;
   bool verticalScroll = false;
+  bool Scrolls() const { return horizontalScroll || verticalScroll; }
 
  private:
   friend class LEmbeddedWindow;
 
-  bool Scrolls() const { return horizontalScroll || verticalScroll; }
   // The manager of the native window that shows this window, when it is one.
   LMacWindowManager* HostManager() const;
   // Leaves the manager's list of embedded windows.
@@ -73,5 +91,6 @@ class LScrollWindow : public LWindow {
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   bool opaque_ = true;
+  bool relayingOut_ = false;            // ViewFrameDidChange's own layout is running
   std::weak_ptr<appkit::Window> host_;  // the native window whose manager lists this window
 };

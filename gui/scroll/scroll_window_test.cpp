@@ -17,6 +17,7 @@
 #include "gui/window/window_manager.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_window_for_testing.h"
 
@@ -40,10 +41,26 @@ class RecordingCell : public LGUILayoutCell {
   std::vector<int>* widths_;
 };
 
+// A plain view that takes the keyboard focus.
+class FocusableBox : public appkit::View {
+ public:
+  using appkit::View::View;
+  bool AcceptsFirstResponder() override { return true; }
+};
+
 class Page : public LScrollWindow {
  public:
   void OnInit() override {}
   void OnDestroy() override { ++destroyCount; }
+  void PaintWindow(gfx::Canvas& canvas, const gfx::Rect& bounds) override {
+    if (!paintRed) {
+      LScrollWindow::PaintWindow(canvas, bounds);
+      return;
+    }
+    canvas.SetFillColor(gfx::Color::FromRgba8(255, 0, 0));
+    canvas.FillRect(bounds);
+  }
+  bool paintRed = false;
   // One row holding a cell of the given minimum size.
   void SetContent(int minWidth, int minHeight) {
     layout.ClearRows();
@@ -75,6 +92,14 @@ class ScrollWindowTest : public ::testing::TestWithParam<double> {
     page.verticalScroll = page.horizontalScroll = true;
     page.Create(&parent_);
     page.LayoutScrollContent(Px(10), Px(10), Px(300), Px(200));
+  }
+
+  // The parent's rendered pixel at a point of `view` (flipped, from its top-left).
+  gfx::Rgba8 PixelOf(appkit::View* view, gfx::Point local) {
+    const gfx::Point at = view->ConvertPointToView(local, nullptr);
+    const double height = parent_.window->ContentRect().Height();
+    return parent_.window->RenderContent().PixelAt(static_cast<int>(at.x * GetParam()),
+                                                   static_cast<int>((height - at.y) * GetParam()));
   }
 
   RecordingWindow parent_;
@@ -243,6 +268,52 @@ TEST_P(ScrollWindowTest, OpacityFollowsATransparentParent) {
   EXPECT_FALSE(onTransparent.IsOpaqueWindow());
   EXPECT_FALSE(onTransparent.GetView()->IsOpaque());
   parent_.GetView()->SetAssociatedPointer(&kTransparentParentKey, nullptr);
+}
+
+TEST_P(ScrollWindowTest, TheWindowPaintsItsViewAndLaysItselfOutWhenResized) {
+  Page page;
+  page.paintRed = true;
+  page.Create(&parent_);
+  page.SetContent(40, 20);
+  page.LayoutScrollContent(Px(20), Px(30), Px(100), Px(80));
+  EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), PixelOf(page.GetView(), {50, 40}));
+  EXPECT_NE((gfx::Rgba8{255, 0, 0, 255}), PixelOf(parent_.GetView(), {10, 10}));
+  // Not shown yet: resizing lays nothing out.
+  EXPECT_EQ(std::vector<int>{}, page.arrangedWidths);
+  page.shown = true;
+  page.LayoutScrollContent(Px(20), Px(30), Px(150), Px(80));
+  EXPECT_EQ(std::vector<int>{Px(150)}, page.arrangedWidths);
+}
+
+TEST_P(ScrollWindowTest, AScrollingPageStandsOnScreenWhereItsContainerIs) {
+  Page page;
+  MakeScrollingPage(page);
+  int window[4], rect[4];
+  LMacWindow::GetViewWindowScreenRect(parent_.GetView(), window);
+  LMacWindow::GetViewWindowScreenRect(page.GetView(), rect);
+  const int contentTop = window[1] + GetWindowTitleBarHeight(parent_.GetView());
+  EXPECT_EQ(window[0] + Px(10), rect[0]);
+  EXPECT_EQ(contentTop + Px(10), rect[1]);
+  EXPECT_EQ(window[0] + Px(310), rect[2]);
+  EXPECT_EQ(contentTop + Px(210), rect[3]);
+}
+
+TEST_P(ScrollWindowTest, DestroyingAPageTakesAwayTheFocusRingOfItsControl) {
+  Page page;
+  MakeScrollingPage(page);
+  auto field = std::make_shared<FocusableBox>(gfx::Rect(20, 20, 100, 30));
+  field->SetFocusRingType(appkit::FocusRingType::kExterior);
+  page.GetView()->AddSubview(field);
+  parent_.window->MakeKeyAndOrderFront();
+  // Just outside the field's left edge.
+  const gfx::Point ring{field->Frame().MinX() - 1.5, field->Frame().MidY()};
+  const gfx::Point ringInParent = page.GetView()->ConvertPointToView(ring, parent_.GetView());
+  const gfx::Rgba8 background = PixelOf(page.GetView(), ring);
+  ASSERT_TRUE(parent_.window->MakeFirstResponder(field.get()));
+  EXPECT_NE(background, PixelOf(page.GetView(), ring));
+  LEmbeddedWindow::Destroy(page);
+  EXPECT_EQ(parent_.window.get(), parent_.window->FirstResponder());
+  EXPECT_EQ(background, PixelOf(parent_.GetView(), ringInParent));
 }
 
 TEST_P(ScrollWindowTest, EmbedControlBindsOnceToAnExistingOrANewContainer) {

@@ -45,12 +45,14 @@ void LWindow::CreateAsPage(LPropertyPage* page, const LDialogGenData& data, LWin
   const int width = std::max(layoutW, static_cast<int>(scale * data.width));
   const int height =
       std::max(page->GetButtonRowHeight() + layoutH, static_cast<int>(scale * data.height));
-  page->GetView()->SetFrameSize(gfx::Size{width / scale, height / scale});
-  page->ArrangeControls(0, 0, width, height);
+  if (page->Scrolls())
+    page->SetClientSize(width, height);
+  page->LayoutPageContent(width, height);
   page->OnInit();
   page->shown = true;
-  page->ArrangeControls(0, 0, width, height);
+  page->LayoutPageContent(width, height);
   page->UpdateUI();
+  BindViewToWindow(*page->GetView(), page);
 
   page->pageWidth = std::max(static_cast<int>(data.width), Round(layoutW / scale));
   page->pageHeight = std::max(static_cast<int>(data.height), Round(layoutH / scale));

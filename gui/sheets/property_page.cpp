@@ -16,7 +16,11 @@ void LPropertyPage::Close() {
     LWindow::Close();
 }
 
+void LPropertyPage::OnHelp(uint32_t command) {
+  LMacWindow::OnHelp(command);
+}
+
 bool LPropertyPage::CreatePageView(LWindow* owner) {
-  return CreateEmbeddedView(nullptr, owner, /*horizontalScroller=*/false,
-                            /*verticalScroller=*/false) != nullptr;
+  Create(owner);
+  return GetView() != nullptr;
 }

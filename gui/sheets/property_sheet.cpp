@@ -7,6 +7,7 @@
 #include "gui/byid/control_creation.h"
 #include "gui/commands/command_ids.h"
 #include "gui/layout/button_row.h"
+#include "gui/scroll/embedded_window.h"
 #include "gui/sheets/property_page.h"
 #include "gui/sheets/property_tab_view.h"
 #include "gui/window/dialog_gen_data.h"
@@ -43,7 +44,7 @@ void LPropertySheet::AddPage(LPropertyPage* page, const LDialogGenData& data, co
   APPKIT_CHECK_MAIN_THREAD();
   CreateAsPage(page, data, this);
   if (page && page->GetView())
-    tabView_->addTab(label ? label : data.title, page->GetView()->shared_from_this());
+    tabView_->addTab(label ? label : data.title, page->OuterView()->shared_from_this());
 }
 
 bool LPropertySheet::Create(appkit::View* ownerView, const char* title, int startTab) {
@@ -80,6 +81,8 @@ void LPropertySheet::FitToPage(LPropertyPage* page) {
   SetControlFrame(this, tabView_.get(), margin - sideRoom / 2, m / 2, sideRoom + contentW, tabH);
   LayoutButtonRow(this, -1, 0, 0, totalW, totalH);
   SetFrameFullScreenAware(this, totalW, totalH, /*animate=*/true);
+  // The tab view has placed a scrolling page's container: its content follows.
+  page->LayoutInContainer();
 }
 
 void LPropertySheet::OnInit() {
@@ -105,7 +108,7 @@ void LPropertySheet::OnReady(uint32_t command) {
 void LPropertySheet::OnDestroy() {
   for (int i = 0; i < tabView_->count(); ++i)
     if (LPropertyPage* page = tabView_->PageAtIndex(i))
-      page->Destroy();
+      LEmbeddedWindow::Destroy(*page);
 }
 
 bool LPropertySheet::CanOK() {

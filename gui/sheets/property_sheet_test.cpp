@@ -52,6 +52,20 @@ class LoggingPage : public LPropertyPage {
   std::vector<std::string>* log_;
 };
 
+// A scrolling page whose OnInit adds a row far taller than its template.
+class TallPage : public LoggingPage {
+ public:
+  explicit TallPage(std::vector<std::string>* log) : LoggingPage("T", log) {
+    verticalScroll = true;
+  }
+  void OnInit() override {
+    LoggingPage::OnInit();
+    layout.BeginRow();
+    layout.AddCell(MakeControlCell(kLabelId, {.width = 100, .height = 900}));
+    layout.EndRow();
+  }
+};
+
 void AddLabel(LWindow* window, intptr_t, intptr_t, intptr_t) {
   CreateStaticText(window, kLabelId, "Setting", LStaticTextFormat{}, 10, 10, 100, 17);
 }
@@ -115,6 +129,37 @@ TEST_F(PropertySheetTest, ThePageSizeGrowsToTheLayoutOfItsControls) {
   const double scale = page.BackingScale();
   EXPECT_EQ(static_cast<int>(600 / scale + 0.5), page.pageWidth);
   EXPECT_EQ(static_cast<int>(300 / scale + 0.5), page.pageHeight);
+}
+
+TEST_F(PropertySheetTest, APageTallerThanTheSheetScrollsInItsTab) {
+  TallPage page(&log_);
+  sheet_.AddPage(&page, Template("Tall", 200, 100), nullptr);
+  appkit::View *tab = nullptr, *outer = nullptr, *view = nullptr;
+  LPropertyPage* current = nullptr;
+  bool scroller = false;
+  int contentH = 0, visibleH = 0, sheetH = 0, sheetW = 0;
+  DuringModal([&] {
+    tab = sheet_.tabView()->getWindowHandleForPageAtIndex(0);
+    outer = page.OuterView();
+    view = page.GetView();
+    current = sheet_.CurrentPage();
+    LScrollView& scroll = page.ScrollViewObject();
+    scroller = scroll.VerticalScrollerWidth();
+    contentH = scroll.GetContentHeight();
+    visibleH = scroll.GetVisibleHeight();
+    sheet_.GetClientSizePixels(&sheetW, &sheetH);
+    SendCommandToWindow(&sheet_, kCommandCancel);
+  });
+  EXPECT_FALSE(sheet_.Create(nullptr, "Settings", 0));
+  // The tab holds the page's scroll container; the page is found through it.
+  EXPECT_EQ(outer, tab);
+  EXPECT_NE(view, tab);
+  EXPECT_EQ(&page, current);
+  EXPECT_EQ(100, page.pageHeight);
+  EXPECT_TRUE(scroller);
+  EXPECT_GE(contentH, 900);
+  EXPECT_LT(visibleH, sheetH);
+  EXPECT_LT(sheetH, 900);
 }
 
 TEST_F(PropertySheetTest, TheSheetIsAsWideAsItsPageOrItsTabLabels) {

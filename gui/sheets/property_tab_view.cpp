@@ -1,11 +1,15 @@
 #include "gui/sheets/property_tab_view.h"
 
 #include "gui/binding/view_binding.h"
+#include "gui/controls/custom_scroll_view.h"
 #include "gui/sheets/property_page.h"
 #include "gui/sheets/property_sheet.h"
 #include "gui/window/window_content_view.h"
 
 LPropertyPage* PageOfView(appkit::View* view) {
+  // A scrolling page's tab holds its scroll container, whose document is the page's view.
+  if (LCustomCocoaScrollView* container = AsCustomScrollView(view))
+    view = container->DocumentView();
   return view ? static_cast<LPropertyPage*>(WindowOfView(view)) : nullptr;
 }
 
@@ -34,7 +38,7 @@ bool LPropertyTabViewImpl::TabViewShouldSelectItem(appkit::TabView&, appkit::Tab
 void LPropertyTabViewImpl::TabViewWillSelectItem(appkit::TabView&, appkit::TabViewItem* item) {
   if (LPropertyPage* page = CurrentPage()) {
     page->OnPageDeactivate();
-    page->GetView()->SetHidden(true);
+    page->OuterView()->SetHidden(true);
   }
   if (item && item->GetView())
     item->GetView()->SetHidden(false);

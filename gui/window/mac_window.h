@@ -165,6 +165,9 @@ class LMacWindow : public LWindowBase {
   double BackingScale() const;
 
   static void GetViewWindowTitle(appkit::View* view, char* buffer, size_t size);
+  // {left, top, right, bottom} in desktop pixels: for a window's own content view its native
+  // window's frame; for the view of a scrolling embedded window that window's position and size
+  // (GetWindowPosition, GetWindowPixelSize); else zeros.
   static void GetViewWindowScreenRect(appkit::View* view, int rect[4]);
   static void BringWindowToNormalFront(appkit::View* view);
   static bool IsViewEnabled(appkit::View* view);

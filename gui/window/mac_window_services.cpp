@@ -8,6 +8,7 @@
 #include "gui/binding/association_keys.h"
 #include "gui/binding/view_binding.h"
 #include "gui/controls/custom_scroll_view.h"
+#include "gui/placement/screen_queries.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/views/view_base.h"
 #include "gui/window/native_window.h"
@@ -162,6 +163,16 @@ void LMacWindow::GetViewWindowTitle(appkit::View* view, char* buffer, size_t siz
 
 void LMacWindow::GetViewWindowScreenRect(appkit::View* view, int rect[4]) {
   rect[0] = rect[1] = rect[2] = rect[3] = 0;
+  // A scrolling embedded window stands on screen where its scroll container is.
+  if (LMacWindow* embedded = WindowOfView(view);
+      embedded && !embedded->ownsNativeWindow && embedded->scrollView) {
+    int width = 0, height = 0;
+    GetWindowPosition(*embedded, &rect[0], &rect[1]);
+    GetWindowPixelSize(*embedded, &width, &height);
+    rect[2] = rect[0] + width;
+    rect[3] = rect[1] + height;
+    return;
+  }
   appkit::Window* native = view ? view->GetWindow() : nullptr;
   if (!native || native->ContentView() != view)
     return;

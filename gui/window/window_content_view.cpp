@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/scroll/scroll_window.h"
 #include "gui/views/view_category.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/notification_center.h"
@@ -13,8 +14,11 @@ LCocoaWindowContentView::LCocoaWindowContentView(const gfx::Rect& frame, LMacWin
   setOpaque(true);
   // Controls laid out anew after a resize are drawn anew too.
   frameObserver_ = appkit::NotificationCenter::Default().AddObserver(
-      appkit::kViewFrameDidChangeNotification, this,
-      [this](const appkit::Notification&) { RedrawSubviews(this); });
+      appkit::kViewFrameDidChangeNotification, this, [this](const appkit::Notification&) {
+        if (scrollWindow_)
+          scrollWindow_->ViewFrameDidChange();
+        RedrawSubviews(this);
+      });
 }
 
 LCocoaWindowContentView::~LCocoaWindowContentView() {
@@ -22,6 +26,10 @@ LCocoaWindowContentView::~LCocoaWindowContentView() {
 }
 
 void LCocoaWindowContentView::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
+  if (scrollWindow_) {
+    scrollWindow_->PaintWindow(canvas, Bounds());
+    return;
+  }
   if (!IsOpaque())
     return;  // an embedded window that lets what lies below show through
   canvas.SetFillColor(appkit::GetSystemColor(appkit::SystemColor::kWindowBackground));

@@ -5,12 +5,15 @@
 
 #include "gui/views/view_base.h"
 
+class LScrollWindow;
+
 // The content view of every window object: the parent of its controls. It fills itself with the
 // window background colour, remembers which controls were already disabled when the whole window
 // is disabled (so enabling brings back exactly the others), and keeps the radio groups made in
 // it. When its frame changes it marks itself and every view below it for display. An embedded
-// window's view (a page) also counts as disabled when its parent view is. Owned
-// by its native window or superview; main thread only.
+// window's view (a page) also counts as disabled when its parent view is. The view of a scroll
+// window is painted by that window and tells it when its frame changes. Owned by its native
+// window or superview; main thread only.
 class LCocoaWindowContentView : public LCocoaViewBase {
  public:
   LCocoaWindowContentView(const gfx::Rect& frame, LMacWindow* llibWindow);
@@ -29,6 +32,8 @@ class LCocoaWindowContentView : public LCocoaViewBase {
   // Adds a radio group (null is ignored) and makes it the current one.
   void setCurrentRadioButtonGroup(appkit::View* group);
   appkit::View* currentRadioButtonGroup() const { return currentRadioGroup_; }
+  // The scroll window that made this view (set by it, cleared when it is destroyed).
+  void setScrollWindow(LScrollWindow* window) { scrollWindow_ = window; }
 
  private:
   uint64_t frameObserver_ = 0;
@@ -37,4 +42,5 @@ class LCocoaWindowContentView : public LCocoaViewBase {
   appkit::View* currentRadioGroup_ = nullptr;
   bool enabled_ = true;
   bool isParentEmbeddedWindow_ = false;
+  LScrollWindow* scrollWindow_ = nullptr;
 };

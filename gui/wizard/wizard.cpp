@@ -7,6 +7,7 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/commands/command_ids.h"
+#include "gui/scroll/embedded_window.h"
 #include "gui/window/dialog_gen_data.h"
 #include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard_page.h"
@@ -246,7 +247,7 @@ void LWizard::OnDestroy() {
   for (int i = 0; i < tabView_->count(); ++i) {
     LWizardPage* page = tabView_->getPageOfIndex(i);
     if (page && page->GetView() && IsViewAttached(page->GetView()) && !page->closing)
-      page->Destroy();
+      LEmbeddedWindow::Destroy(*page);
   }
 }
 

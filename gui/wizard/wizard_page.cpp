@@ -25,6 +25,11 @@ LWizardPage::~LWizardPage() {
 
 void LWizardPage::GetPageRect(int rect[4]) {
   rect[0] = rect[1] = 0;
+  if (Scrolls()) {
+    int x = 0, y = 0;
+    ScrollViewObject().GetFrame(&x, &y, &rect[2], &rect[3]);
+    return;
+  }
   GetClientSizePixels(&rect[2], &rect[3]);
 }
 

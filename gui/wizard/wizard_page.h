@@ -19,7 +19,8 @@ class LWizardPage : public LPropertyPage {
 
   // A page that answers false is skipped by Next and Back.
   virtual bool IsPageEnabled() { return true; }
-  // {0, 0, width, height}: the page's client size in pixels.
+  // {0, 0, width, height}: the page's client size in pixels, or the frame size of its scroll
+  // container when it scrolls.
   virtual void GetPageRect(int rect[4]);
   // True makes the wizard begin the page's modal wait while the page is shown.
   virtual bool UsesModalWait() { return false; }

@@ -59,23 +59,23 @@ void LWizardPageViewItemImpl::initWizardPage() {
     page->sheet = wizard;
     if (!page->CreatePageView(wizard))
       return;
-    page->GetView()->SetFrameSize(gfx::Size{page->width / scale, page->height / scale});
-    page->ArrangeControls(0, 0, page->width, page->height);
+    page->LayoutPageContent(page->width, page->height);
     page->OnInit();
     page->shown = true;
-    page->ArrangeControls(0, 0, page->width, page->height);
+    page->LayoutPageContent(page->width, page->height);
     page->UpdateUI();
   }
-  if (!page->GetView())
+  appkit::View* pageView = page->OuterView();
+  if (!pageView)
     return;
   const double cw = wizard->charWidthPixels, ch = wizard->charHeightPixels;
-  const double width = page->GetView()->Frame().Width();
+  const double width = pageView->Frame().Width();
   const double lineHeight = Points(Round(1.17 * ch), scale);
   title_->SetFrame(
       gfx::Rect(Points(Round(2.5 * cw), scale), Points(Round(0.5 * ch), scale), width, lineHeight));
   subtitle_->SetFrame(
       gfx::Rect(Points(Round(5 * cw), scale), Points(Round(1.67 * ch), scale), width, lineHeight));
-  page->GetView()->SetFrameOrigin(gfx::Point{
+  pageView->SetFrameOrigin(gfx::Point{
       0, static_cast<double>(static_cast<int>(Round(3.13 * ch) / scale + kPageTopGapPoints))});
-  AddSubview(page->GetView()->shared_from_this());
+  AddSubview(pageView->shared_from_this());
 }

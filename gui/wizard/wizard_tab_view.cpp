@@ -94,8 +94,12 @@ void LWizardTabViewImpl::TabViewDidSelectItem(appkit::TabView&, appkit::TabViewI
     ShowControl(pWizard, static_cast<int>(kCommandBack), false);
   if (appkit::View* pageView = page->GetView()) {
     const double scale = pWizard->BackingScale();
-    const int w = static_cast<int>(pageView->Bounds().Width() * scale);
-    const int h = static_cast<int>(pageView->Bounds().Height() * scale);
+    int w = static_cast<int>(pageView->Bounds().Width() * scale);
+    int h = static_cast<int>(pageView->Bounds().Height() * scale);
+    if (page->Scrolls()) {
+      w = page->ScrollViewObject().GetContentWidth();
+      h = page->ScrollViewObject().GetContentHeight();
+    }
     if (w >= 1 || h >= 1)
       page->ArrangeControls(0, 0, w, h);
   }

@@ -14,6 +14,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/controls/text_input.h"
 #include "gui/controls/text_static.h"
+#include "gui/layout/layout_builders.h"
 #include "gui/window/window_content_view.h"
 #include "gui/wizard/wizard_page.h"
 #include "gui/wizard/wizard_page_view_item.h"
@@ -210,6 +211,70 @@ class WaitingPage : public LWizardProgressPage {
   int waitEnds = 0;
   int tabWhenRunEnded = -1;
 };
+
+// A page whose OnInit adds a row far taller than the page; it records the size it is arranged at.
+class TallWizardPage : public LoggingPage {
+ public:
+  TallWizardPage(bool scrolls, std::vector<std::string>* log) : LoggingPage("T", log) {
+    verticalScroll = scrolls;
+  }
+  void OnInit() override {
+    LoggingPage::OnInit();
+    layout.BeginRow();
+    layout.AddCell(MakeControlCell(kLabelId, {.width = 50, .height = 900}));
+    layout.EndRow();
+  }
+  void ArrangeControls(int x, int y, int w, int h) override {
+    arrangedWidth = w;
+    arrangedHeight = h;
+    LoggingPage::ArrangeControls(x, y, w, h);
+  }
+  int arrangedWidth = 0, arrangedHeight = 0;
+};
+
+TEST(WizardScrollingPageTest, ArrangedToItsContentAndItsRectIsItsScrollContainer) {
+  for (bool scrolls : {true, false}) {
+    std::vector<std::string> log;
+    LWizard wizard;
+    TallWizardPage page(scrolls, &log);
+    wizard.AddPage(&page, "Tall", "", 200, 100, false);
+    int rect[4] = {-1, -1, -1, -1};
+    int arrangedW = 0, arrangedH = 0, contentW = 0, contentH = 0;
+    bool scroller = false;
+    runloop::Main().Post([&] {
+      runloop::Main().Post([&] {
+        page.GetPageRect(rect);
+        arrangedW = page.arrangedWidth;
+        arrangedH = page.arrangedHeight;
+        contentW = page.ScrollViewObject().GetContentWidth();
+        contentH = page.ScrollViewObject().GetContentHeight();
+        scroller = page.ScrollViewObject().VerticalScrollerWidth();
+        SendCommandToWindow(&wizard, kCommandCancel);
+      });
+    });
+    EXPECT_FALSE(wizard.Create(nullptr, "Set-up"));
+    const double scale = wizard.BackingScale();
+    const int w = static_cast<int>(scale * 400), h = static_cast<int>(scale * 200);
+    EXPECT_EQ(0, rect[0]);
+    EXPECT_EQ(0, rect[1]);
+    if (scrolls) {
+      // The page shows its 200 x 100 units through its container and scrolls the rest.
+      EXPECT_EQ(w, rect[2]);
+      EXPECT_EQ(h, rect[3]);
+      EXPECT_TRUE(scroller);
+      EXPECT_GE(contentH, 900);
+      EXPECT_EQ(contentW, arrangedW);
+      EXPECT_EQ(contentH, arrangedH);
+    } else {
+      // Without scrolling the page's own view grows to its content.
+      EXPECT_EQ(nullptr, page.ScrollViewObject().ScrollContainer());
+      EXPECT_GE(rect[3], 900);
+      EXPECT_EQ(rect[2], arrangedW);
+      EXPECT_EQ(rect[3], arrangedH);
+    }
+    runloop::Main().RunUntilIdle();
+  }
+}
 
 TEST(WizardProgressPageTest, LeftWithBackOrCancelItSeesItsCancelFlagBeforeItsWaitEnds) {
   for (uint32_t leave : {kCommandBack, kCommandCancel}) {

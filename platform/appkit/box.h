@@ -7,9 +7,8 @@
 
 namespace appkit {
 
-// Box types and title positions, numbered as the platform numbers them.
+// Box types and title positions, numbered as the platform numbers them (border types: view.h).
 enum class BoxType : int { kPrimary = 0, kSeparator = 2, kCustom = 4 };
-enum class BorderType : int { kNoBorder = 0, kLineBorder = 1 };
 enum class TitlePosition : int { kNoTitle = 0, kAtTop = 2 };
 
 // A box: a custom box with a line border of its own colour and a title on top (or none), or a

@@ -87,22 +87,37 @@ void ScrollView::SetScrollerStyle(ScrollerStyle style) {
   Tile();
 }
 
+void ScrollView::SetBorderType(BorderType type) {
+  borderType_ = type;
+  Tile();
+  SetNeedsDisplay(true);
+}
+
+double ScrollView::BorderWidth() const {
+  return borderType_ == BorderType::kNoBorder ? 0 : 1;
+}
+
+gfx::Size ScrollView::InnerSize() const {
+  const double b = BorderWidth();
+  return gfx::Size{std::max(0.0, Frame().Width() - 2 * b), std::max(0.0, Frame().Height() - 2 * b)};
+}
+
 bool ScrollView::IsVerticalScrollerShown() const {
   if (!hasVertical_)
     return false;
   View* doc = DocumentView();
-  return !autohides_ || (doc && doc->Frame().Height() > Frame().Height());
+  return !autohides_ || (doc && doc->Frame().Height() > InnerSize().height);
 }
 
 bool ScrollView::IsHorizontalScrollerShown() const {
   if (!hasHorizontal_)
     return false;
   View* doc = DocumentView();
-  return !autohides_ || (doc && doc->Frame().Width() > Frame().Width());
+  return !autohides_ || (doc && doc->Frame().Width() > InnerSize().width);
 }
 
 gfx::Size ScrollView::ContentSize() const {
-  gfx::Size size = Frame().size;
+  gfx::Size size = InnerSize();
   if (style_ == ScrollerStyle::kLegacy) {
     const double w = ScrollerWidth(ControlSize::kRegular, style_);
     if (IsVerticalScrollerShown())
@@ -114,28 +129,43 @@ gfx::Size ScrollView::ContentSize() const {
 }
 
 void ScrollView::Tile() {
+  const double b = BorderWidth();
+  const gfx::Size inner = InnerSize();
   const gfx::Size content = ContentSize();
   // A horizontal scroller takes the bottom strip: in unflipped coordinates the clip view moves up.
-  double y = 0;
+  double y = b;
   if (!IsFlipped())
-    y = Frame().Height() - content.height;
-  clip_->SetFrame(gfx::Rect(0, y, content.width, content.height));
+    y = b + inner.height - content.height;
+  clip_->SetFrame(gfx::Rect(b, y, content.width, content.height));
   clip_->ScrollToPoint(clip_->Bounds().origin);
 
   const double w = ScrollerWidth(ControlSize::kRegular, style_);
-  const double width = Frame().Width(), height = Frame().Height();
+  const double width = inner.width, height = inner.height;
   const bool v = IsVerticalScrollerShown(), h = IsHorizontalScrollerShown();
-  const double bottomY = IsFlipped() ? height - w : 0;  // the bottom strip's y
-  const double vTop = IsFlipped() ? 0 : (h ? w : 0);
+  const double bottomY = b + (IsFlipped() ? height - w : 0);  // the bottom strip's y
+  const double vTop = b + (IsFlipped() ? 0 : (h ? w : 0));
   vertical_->SetHidden(!v);
   horizontal_->SetHidden(!h);
-  vertical_->SetFrame(gfx::Rect(width - w, vTop, w, std::max(0.0, height - (h ? w : 0))));
-  horizontal_->SetFrame(gfx::Rect(0, bottomY, std::max(0.0, width - (v ? w : 0)), w));
+  vertical_->SetFrame(gfx::Rect(b + width - w, vTop, w, std::max(0.0, height - (h ? w : 0))));
+  horizontal_->SetFrame(gfx::Rect(b, bottomY, std::max(0.0, width - (v ? w : 0)), w));
   if (corner_) {
-    corner_->SetFrame(gfx::Rect(width - w, bottomY, w, w));
+    corner_->SetFrame(gfx::Rect(b + width - w, bottomY, w, w));
     corner_->SetHidden(!(v && h));
   }
   ReflectScrolledClipView();
+}
+
+// The border lies inside the frame, under nothing: the clip view and the scrollers start within.
+void ScrollView::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
+  if (borderType_ == BorderType::kNoBorder)
+    return;
+  canvas.Save();
+  canvas.SetStrokeColor(GetSystemColor(borderType_ == BorderType::kBezelBorder
+                                           ? SystemColor::kControlShadow
+                                           : SystemColor::kControlText));
+  canvas.SetLineWidth(1);
+  canvas.StrokeRect(Bounds().Inset(0.5, 0.5));
+  canvas.Restore();
 }
 
 double ScrollView::Overflow(bool vertical) const {

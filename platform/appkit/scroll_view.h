@@ -14,8 +14,9 @@ enum class ScrollerStyle { kLegacy = 0, kOverlay = 1 };
 // A view that shows a document view through a clip view, with vertical and horizontal scrollers
 // (Scroller subviews that show while needed) and a corner view where both meet (replaceable).
 // Legacy scrollers take room from the clip view while they show; overlay scrollers float over
-// it. The scroll wheel and the scrollers scroll it. Owns its clip view, which owns the document
-// view. Main thread.
+// it. A border (line or bezel, one point wide) is drawn round the edge and takes its room from the
+// clip view and the scrollers. The scroll wheel and the scrollers scroll it. Owns its clip view,
+// which owns the document view. Main thread.
 class ScrollView : public View {
  public:
   explicit ScrollView(const gfx::Rect& frame = gfx::Rect());
@@ -42,7 +43,12 @@ class ScrollView : public View {
   bool IsVerticalScrollerShown() const;
   bool IsHorizontalScrollerShown() const;
 
-  // The size of the clip view: the frame less the legacy scrollers that show.
+  BorderType GetBorderType() const { return borderType_; }
+  void SetBorderType(BorderType type);
+  // The border's width on each side, in points (0 without a border).
+  double BorderWidth() const;
+
+  // The size of the clip view: the frame less the border and the legacy scrollers that show.
   gfx::Size ContentSize() const;
   // Lays out the clip view, the scrollers and the corner again (after the document changed
   // size).
@@ -56,6 +62,7 @@ class ScrollView : public View {
   View* CornerView() const { return corner_.get(); }
   void SetCornerView(std::shared_ptr<View> corner);
 
+  void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   void ScrollWheel(const Event& event) override;
   bool RespondsToAction(std::string_view action) const override;
   void PerformAction(std::string_view action, Responder* sender) override;
@@ -64,6 +71,8 @@ class ScrollView : public View {
  private:
   // The document's scrollable extent along one axis (0 when it fits).
   double Overflow(bool vertical) const;
+  // The frame's size less the border on both sides.
+  gfx::Size InnerSize() const;
 
   std::shared_ptr<ClipView> clip_;
   std::shared_ptr<Scroller> vertical_;
@@ -73,6 +82,7 @@ class ScrollView : public View {
   bool hasHorizontal_ = false;
   bool autohides_ = true;
   ScrollerStyle style_ = ScrollerStyle::kLegacy;
+  BorderType borderType_ = BorderType::kNoBorder;
 };
 
 }  // namespace appkit

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/window.h"
@@ -59,6 +61,44 @@ TEST(ScrollViewTest, ContentSizeScrollingAndTheWheel) {
   EXPECT_FALSE(scroll->IsVerticalScrollerShown());
   EXPECT_EQ(clip->Frame().size, (gfx::Size{200, 500}));
   EXPECT_EQ(clip->Bounds().origin.y, 0);
+}
+
+TEST(ScrollViewTest, ABorderIsDrawnRoundTheEdgeAndTakesItsRoomFromTheContent) {
+  struct Case {
+    BorderType type;
+    double width;
+  } cases[] = {
+      {BorderType::kNoBorder, 0}, {BorderType::kLineBorder, 1}, {BorderType::kBezelBorder, 1}};
+  const double w = ScrollView::ScrollerWidth(ControlSize::kRegular, ScrollerStyle::kLegacy);
+  std::vector<gfx::Rgba8> edges;
+  for (const Case& c : cases) {
+    auto window = std::make_shared<Window>(gfx::Rect(0, 0, 300, 300), kWindowStyleTitled);
+    auto scroll = std::make_shared<ScrollView>(gfx::Rect(10, 10, 200, 100));
+    window->ContentView()->AddSubview(scroll);
+    scroll->SetHasVerticalScroller(true);
+    scroll->SetDocumentView(std::make_shared<View>(gfx::Rect(0, 0, 150, 400)));
+    scroll->SetBorderType(c.type);
+    const double b = c.width;
+    EXPECT_EQ(scroll->BorderWidth(), b);
+    EXPECT_EQ(scroll->ContentSize(), (gfx::Size{200 - 2 * b - w, 100 - 2 * b}));
+    EXPECT_EQ(scroll->ContentView()->Frame(), gfx::Rect(b, b, 200 - 2 * b - w, 100 - 2 * b));
+    EXPECT_EQ(scroll->VerticalScroller()->Frame(), gfx::Rect(200 - b - w, b, w, 100 - 2 * b));
+
+    // The left edge's middle pixel, and the window's background just outside.
+    const gfx::Image picture = window->RenderContent();
+    const double height = window->ContentRect().Height();
+    const double scale = window->BackingScaleFactor();
+    auto pixel = [&](gfx::Point local) {
+      const gfx::Point at = scroll->ConvertPointToView(local, nullptr);
+      return picture.PixelAt(static_cast<int>(at.x * scale),
+                             static_cast<int>((height - at.y) * scale));
+    };
+    const gfx::Rgba8 outside = pixel({-3, 50});
+    edges.push_back(pixel({0.5, 50}));
+    EXPECT_EQ(c.type == BorderType::kNoBorder, edges.back() == outside) << static_cast<int>(c.type);
+  }
+  // A line is drawn in the control text colour, a bezel in a lighter grey.
+  EXPECT_LT(edges[1].r, edges[2].r);
 }
 
 }  // namespace

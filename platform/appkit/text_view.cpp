@@ -8,6 +8,7 @@
 #include "platform/appkit/clip_view.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/link_detection.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/pasteboard.h"
@@ -18,6 +19,7 @@
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/workspace.h"
 
 namespace appkit {
 namespace {
@@ -129,12 +131,14 @@ void TextView::SetString(std::string_view utf8) {
 
 void TextView::SetAttributedString(gfx::AttributedString text) {
   storage_.SetAttributedString(std::move(text));
+  DetectLinks(TextRange16{0, storage_.Length()});
   selection_ = TextRange16{storage_.Length(), 0};
   anchor_ = caretEnd_ = selection_.location;
 }
 
 void TextView::ReplaceCharacters(TextRange16 range, std::string_view utf8) {
   storage_.ReplaceCharacters(range, utf8);
+  DetectLinks(TextRange16{range.location, Utf16Length(utf8)});
   SetSelectedRange(TextRange16{std::min(selection_.location, storage_.Length()), 0});
 }
 
@@ -225,6 +229,7 @@ bool TextView::UserReplace(TextRange16 range, const gfx::AttributedString& repla
     });
   }
   ReplaceWithAttributedText(storage_, range, replacement);
+  DetectLinks(inserted);
   SetSelectedRange(TextRange16{inserted.End(), 0});
   ScrollCaretToVisible();
   DidChangeText();
@@ -533,9 +538,63 @@ TextRange16 TextView::RangeForClick(size_t index, int clicks) const {
   return TextRange16{text.starts[from], text.starts[to] - text.starts[from]};
 }
 
+void TextView::SetAutomaticLinkDetectionEnabled(bool on) {
+  autoLinks_ = on;
+  DetectLinks(TextRange16{0, storage_.Length()});
+}
+
+void TextView::DetectLinks(TextRange16 range) {
+  if (!autoLinks_)
+    return;
+  const TextRange16 paragraphs = storage_.ParagraphRange(range);
+  const gfx::TextRange bytes = storage_.ByteRange(paragraphs);
+  const std::vector<DetectedLink> links =
+      FindLinks(std::string_view(storage_.Text()).substr(bytes.location, bytes.length));
+  bool marked = false;  // whether the paragraphs carry a link now
+  for (size_t i = paragraphs.location; i < paragraphs.End() && !marked;) {
+    TextRange16 run;
+    marked = !storage_.AttributesAt(i, &run).link.empty();
+    i = std::max(run.End(), i + 1);
+  }
+  if (links.empty() && !marked)
+    return;  // nothing to mark or clear: no new layout
+  storage_.BeginEditing();
+  storage_.ModifyAttributes(paragraphs, [](gfx::TextAttributes& a) { a.link.clear(); });
+  for (const DetectedLink& link : links) {
+    const gfx::TextRange at{bytes.location + link.range.location, link.range.length};
+    storage_.ModifyAttributes(storage_.Utf16Range(at),
+                              [&link](gfx::TextAttributes& a) { a.link = link.url; });
+  }
+  storage_.EndEditing();
+}
+
+std::string TextView::LinkAtEvent(const Event& event) {
+  const gfx::Point local = ConvertPointFromView(event.LocationInWindow(), nullptr);
+  const gfx::Point inContainer{local.x - inset_.width, local.y - inset_.height};
+  // The nearest caret position may sit after the character under the point.
+  const size_t index = layout_.CharacterIndexAtPoint(inContainer);
+  for (size_t i : {index, index > 0 ? index - 1 : index}) {
+    if (i >= storage_.Length())
+      continue;
+    const std::string& link = storage_.AttributesAt(i).link;
+    if (link.empty())
+      continue;
+    for (const gfx::Rect& rect : layout_.EnclosingRects(TextRange16{i, 1}))
+      if (rect.Contains(inContainer))
+        return link;
+  }
+  return std::string();
+}
+
 void TextView::MouseDown(const Event& event) {
   if (!selectable_)
     return;
+  if (autoLinks_ && event.ClickCount() <= 1 && !(event.ModifierFlags() & kShiftModifier)) {
+    if (const std::string link = LinkAtEvent(event); !link.empty()) {
+      (void)sys::OpenUrl(link.c_str());
+      return;
+    }
+  }
   const size_t index = IndexAtEvent(event);
   dragClicks_ = std::max(1, event.ClickCount());
   if (dragClicks_ == 1 && (event.ModifierFlags() & kShiftModifier)) {

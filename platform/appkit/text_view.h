@@ -94,8 +94,10 @@ class TextView : public View {
   void SetEditable(bool editable) { editable_ = editable; }
   bool IsSelectable() const { return selectable_; }
   void SetSelectable(bool selectable) { selectable_ = selectable; }
+  // With automatic link detection the addresses in the text (FindLinks) carry the link attribute,
+  // marked again in the paragraphs each change touches, and a click on one opens it.
   bool IsAutomaticLinkDetectionEnabled() const { return autoLinks_; }
-  void SetAutomaticLinkDetectionEnabled(bool on) { autoLinks_ = on; }
+  void SetAutomaticLinkDetectionEnabled(bool on);
   bool DrawsBackground() const { return drawsBackground_; }
   void SetDrawsBackground(bool draws);
   const gfx::Color& BackgroundColor() const { return backgroundColor_; }
@@ -178,6 +180,11 @@ class TextView : public View {
   void UpdateContainerFromFrame();
   void RestartBlink();
   void ScrollCaretToVisible();
+  // Marks the addresses in the paragraphs of the range with the link attribute (and clears it
+  // elsewhere in them); nothing without automatic link detection.
+  void DetectLinks(TextRange16 range);
+  // The link of the character under the event, or empty.
+  std::string LinkAtEvent(const Event& event);
 
   TextStorage storage_;
   TextContainer container_;

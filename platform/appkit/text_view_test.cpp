@@ -11,6 +11,7 @@
 #include "platform/appkit/undo_manager.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/workspace.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
@@ -169,6 +170,40 @@ TEST_F(TextViewTest, ClicksPlaceTheCaretAndSelectWordsAndParagraphs) {
   EXPECT_EQ(ScriptedAnswers::Get().Menus()[0].titles,
             (std::vector<std::string>{"Cut", "Copy", "Paste"}));
   EXPECT_EQ(Pasteboard::General().StringForType(), "hello big world");
+}
+
+TEST_F(TextViewTest, DetectedLinksAreMarkedAgainOnEditsAndOpenOnAClick) {
+  std::vector<std::string> opened;
+  ScopedRestore opener = sys::SetUrlOpenerForTesting([&opened](const char* url) {
+    opened.push_back(url);
+    return true;
+  });
+  view_->SetString("see www.example.org");
+  EXPECT_EQ(view_->Storage().AttributesAt(6).link, "") << "detection is off";
+  view_->SetAutomaticLinkDetectionEnabled(true);
+  TextRange16 run;
+  EXPECT_EQ(view_->Storage().AttributesAt(6, &run).link, "http://www.example.org");
+  EXPECT_EQ(run, (TextRange16{4, 15}));
+  // Typed text after the address is no link; an address typed becomes one.
+  view_->SetSelectedRange(TextRange16{19, 0});
+  view_->InsertText(" and ftp://f.test");
+  EXPECT_EQ(view_->Storage().AttributesAt(21).link, "");
+  EXPECT_EQ(view_->Storage().AttributesAt(26).link, "ftp://f.test");
+  // Editing inside an address links the new address.
+  view_->SetSelectedRange(TextRange16{8, 7});
+  view_->InsertText("sample");
+  EXPECT_EQ(view_->Storage().AttributesAt(6).link, "http://www.sample.org");
+  const TextRange16 selection = view_->SelectedRange();
+
+  // A click on the link opens it (and moves no caret); a click beside it opens nothing.
+  PostMouseClick(*window_, PointOf(10));
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(opened, std::vector<std::string>{"http://www.sample.org"});
+  EXPECT_EQ(view_->SelectedRange(), selection);
+  PostMouseClick(*window_, PointOf(1));
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_NE(view_->SelectedRange(), selection);
 }
 
 TEST_F(TextViewTest, CopyAndPasteCarryRichTextAsRtf) {

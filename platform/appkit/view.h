@@ -47,6 +47,8 @@ enum class ViewOrdering { kBelow, kAbove };
 // at all, or by a ring in the focus-indicator colour drawn round it (for the document view of a
 // scroll view: round the scroll view) while it is first responder.
 enum class FocusRingType { kDefault = 0, kNone = 1, kExterior = 2 };
+// The frame drawn round a box or a scroll view, numbered as the platform numbers them.
+enum class BorderType : int { kNoBorder = 0, kLineBorder = 1, kBezelBorder = 2 };
 
 // A rectangle of a window: a node of the window's view tree that draws itself, takes events and
 // holds subviews. Its frame is in its superview's coordinates; its bounds (same size, movable

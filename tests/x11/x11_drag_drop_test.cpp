@@ -250,6 +250,7 @@ class X11DragDropTest : public ::testing::Test {
     ASSERT_TRUE(RunLoopUntil([&] { return peer.Saw("XdndFinished"); }));
     EXPECT_EQ(static_cast<long>(ours), peer.Last("XdndFinished")->data.l[0]);
   }
+  void DragThroughProxy(bool proxyNamesItself);
   // Presses on our view, begins the drag and moves the pointer to the root point.
   void DragOutTo(const DragStarter& starter, gfx::Point root) {
     ASSERT_EQ(0, MouseMove(Root(50, 50)));
@@ -340,38 +341,45 @@ TEST_F(X11DragDropTest, DragOutOfOurWindowReachesAnotherClientAsAUriList) {
   view_->setDragSource(nullptr);
 }
 
+// Drags out to a peer window that names a proxy: a proxy that names itself gets every message,
+// a stale one is passed over for the window itself. One drag per test process.
+void X11DragDropTest::DragThroughProxy(bool proxyNamesItself) {
+  XdndPeer owner, proxy;
+  // The proxy carries XdndAware for a window that has none; a stale one leaves it to the window.
+  proxy.MakeWindow(true, false, 0, 0);
+  if (proxyNamesItself)
+    proxy.SetProxy(proxy.window_);
+  owner.MakeWindow(!proxyNamesItself, true, 100, 100);
+  owner.SetProxy(proxy.window_);
+  XdndPeer& talkedTo = proxyNamesItself ? proxy : owner;
+  XdndPeer& other = proxyNamesItself ? owner : proxy;
+
+  RecordingDragSource source(&window_);
+  DragStarter starter(source, {{kFlavorFiles, appkit::FileUrlFromPath("/tmp/proxied.wav")}});
+  starter.Attach(view_.get());
+  view_->setDragSource(&source);
+  DragOutTo(starter, gfx::Point{200, 200});
+  ASSERT_TRUE(RunLoopUntil([&] { return talkedTo.Saw("XdndPosition"); }));
+  // Every message names the window under the pointer, whoever receives it.
+  EXPECT_EQ(owner.window_, talkedTo.Last("XdndEnter")->window);
+  EXPECT_EQ(owner.window_, talkedTo.Last("XdndPosition")->window);
+
+  ASSERT_EQ(0, RunProgram({"xdotool", "mouseup", "1"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return talkedTo.Saw("XdndDrop") && !source.ended.empty(); }));
+  EXPECT_EQ("file:///tmp/proxied.wav\r\n", talkedTo.received);
+  EXPECT_EQ(std::vector<appkit::DragOperation>{appkit::kDragOperationCopy}, source.ended);
+  EXPECT_FALSE(other.Saw("XdndEnter"));
+  EXPECT_TRUE(other.messages.empty());
+  starter.Detach();
+  view_->setDragSource(nullptr);
+}
+
 TEST_F(X11DragDropTest, ADragTalksToTheProxyAWindowNamesWhenTheProxyNamesItself) {
-  for (bool proxyNamesItself : {true, false}) {
-    SCOPED_TRACE(proxyNamesItself ? "proxy names itself" : "stale proxy");
-    XdndPeer owner, proxy;
-    // The proxy carries XdndAware for a window that has none; a stale one leaves it to the window.
-    proxy.MakeWindow(true, false, 0, 0);
-    if (proxyNamesItself)
-      proxy.SetProxy(proxy.window_);
-    owner.MakeWindow(!proxyNamesItself, true, 100, 100);
-    owner.SetProxy(proxy.window_);
-    XdndPeer& talkedTo = proxyNamesItself ? proxy : owner;
-    XdndPeer& other = proxyNamesItself ? owner : proxy;
+  DragThroughProxy(true);
+}
 
-    RecordingDragSource source(&window_);
-    DragStarter starter(source, {{kFlavorFiles, appkit::FileUrlFromPath("/tmp/proxied.wav")}});
-    starter.Attach(view_.get());
-    view_->setDragSource(&source);
-    DragOutTo(starter, gfx::Point{200, 200});
-    ASSERT_TRUE(RunLoopUntil([&] { return talkedTo.Saw("XdndPosition"); }));
-    // Every message names the window under the pointer, whoever receives it.
-    EXPECT_EQ(owner.window_, talkedTo.Last("XdndEnter")->window);
-    EXPECT_EQ(owner.window_, talkedTo.Last("XdndPosition")->window);
-
-    ASSERT_EQ(0, RunProgram({"xdotool", "mouseup", "1"}).exitStatus);
-    ASSERT_TRUE(RunLoopUntil([&] { return talkedTo.Saw("XdndDrop") && !source.ended.empty(); }));
-    EXPECT_EQ("file:///tmp/proxied.wav\r\n", talkedTo.received);
-    EXPECT_EQ(std::vector<appkit::DragOperation>{appkit::kDragOperationCopy}, source.ended);
-    EXPECT_FALSE(other.Saw("XdndEnter"));
-    EXPECT_TRUE(other.messages.empty());
-    starter.Detach();
-    view_->setDragSource(nullptr);
-  }
+TEST_F(X11DragDropTest, ADragPassesOverAStaleProxyToTheWindowItself) {
+  DragThroughProxy(false);
 }
 
 }  // namespace

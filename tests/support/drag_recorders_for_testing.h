@@ -17,12 +17,14 @@ class RecordingDragSource : public LDragSource {
 };
 
 // A mouse handler that begins a drag of its items on the first move after a press of the left
-// button, and counts the releases it gets.
+// button (a first or a second click), and counts the releases it gets.
 class DragStarter : public LMouseHandler {
  public:
   DragStarter(LDragSource& source, std::vector<LDragSource::Item> items)
       : source_(source), items_(std::move(items)) {}
   void OnLButtonDown(int32_t, int32_t) override { down = true; }
+  // A press soon after the last one at the same place counts as a second click.
+  void OnLButtonDblClk(int32_t, int32_t) override { down = true; }
   void OnMouseMove(int32_t, int32_t) override {
     if (down && !started)
       started = source_.StartDrag(items_);

@@ -263,12 +263,6 @@ void LDBEdit::Paint(LPaintContext& context) {
   context.font = font;
   context.textColour = kTextColour;
   // The value in the middle of the control, over the bars.
-  const std::string text = LevelText();
-  float textWidth = 0, textHeight = 0;
-  context.MeasureText(&textWidth, &textHeight, text.c_str(), LDrawTextFormat{},
-                      LBoundingBox2T<float>{});
-  const int w = static_cast<int>(std::ceil(textWidth));
-  const int h = static_cast<int>(std::ceil(textHeight));
-  context.DrawTextInRect(text.c_str(), (width - w) / 2, (height - h) / 2, w + 1, h, 0, 0, 1, 0);
+  context.DrawTextInRect(LevelText().c_str(), 0, 0, width, height, 1, 1, 1, 0);
   context.font = previous;
 }

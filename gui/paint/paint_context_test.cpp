@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "gui/paint/fill_brush.h"
 #include "gui/paint/text_manager.h"
@@ -90,6 +91,44 @@ TEST_F(PaintContextTest, TextMeasuredOnAWorkerThreadEqualsTheMainThreads) {
   EXPECT_GT(w, 0);
   EXPECT_EQ(w, workerW);
   EXPECT_EQ(h, workerH);
+}
+
+// The first and last columns holding ink, or {-1, -1} for a clear picture.
+std::pair<int, int> InkColumns(const gfx::Image& image) {
+  int first = -1, last = -1;
+  for (int x = 0; x < image.Width(); ++x) {
+    for (int y = 0; y < image.Height(); ++y) {
+      if (image.PixelAt(x, y).a != 0) {
+        if (first < 0)
+          first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST(PaintContextTextTest, UnwrappedTextSitsLeftCentredOrRightInItsBox) {
+  struct Case {
+    int horizontal;
+    int trimming;
+  };
+  // Clipped single lines (no wrap, no trimming) and truncated ones (ellipsis) place alike.
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{1, kTrimEllipsis}}) {
+    SCOPED_TRACE(testing::Message() << "horizontal " << c.horizontal << " trimming " << c.trimming);
+    gfx::Image image = gfx::Image::Create(200, 30);
+    gfx::Canvas canvas(image);
+    LPaintContext context;
+    context.cg = &canvas;
+    context.rect = gfx::Rect(0, 0, 200, 30);
+    context.DrawTextInRect("HHHH", 0, 0, 200, 30, c.horizontal, 1, 1, c.trimming);
+    const auto [first, last] = InkColumns(image);
+    ASSERT_GE(first, 0);
+    const int spare = 200 - (last - first + 1);
+    const int expectedFirst = c.horizontal == 0 ? 0 : c.horizontal == 1 ? spare / 2 : spare;
+    EXPECT_NEAR(expectedFirst, first, 3);
+  }
 }
 
 TEST(TextManagerTest, TrimTextCutsBetweenCharactersToFitTheContainer) {

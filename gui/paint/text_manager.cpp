@@ -144,6 +144,19 @@ gfx::Size LCocoaTextManagerImpl::measure() const {
   return size;
 }
 
+double LCocoaTextManagerImpl::ClippedAlignmentOffset(const gfx::TextLayout& layout) const {
+  // Clipped text is laid out without a width (one line per paragraph), so the layout aligns its
+  // lines only against each other: the block itself is placed in the box here.
+  if (lineBreakMode() != gfx::LineBreakMode::kClip || container_.width >= kUnbounded)
+    return 0;
+  const double spare = container_.width - layout.Measure().width;
+  if (alignment_ == gfx::TextAlignment::kCenter)
+    return spare / 2;
+  if (alignment_ == gfx::TextAlignment::kRight)
+    return spare;
+  return 0;
+}
+
 void LCocoaTextManagerImpl::draw() const {
   if (!context_ || !context_->cg || text_.empty())
     return;
@@ -151,7 +164,7 @@ void LCocoaTextManagerImpl::draw() const {
   const std::unique_ptr<gfx::TextLayout> layout = Layout(LayoutWidth(), lineBreakMode());
   canvas.Save();
   canvas.SetAntialias(true);
-  const gfx::Point at{origin_.x, origin_.y + verticalOffset_};
+  const gfx::Point at{origin_.x + ClippedAlignmentOffset(*layout), origin_.y + verticalOffset_};
   if (context_->outline) {
     // The outline width counts in percent of the font size.
     const double stroke = context_->outlineWidth * CurrentFont().PointSize() / 100.0;

@@ -65,6 +65,8 @@ class LCocoaTextManagerImpl {
   // The text laid out with the current font and modes; `widthPt` 0 for no limit.
   std::unique_ptr<gfx::TextLayout> Layout(double widthPt, gfx::LineBreakMode mode) const;
   double LayoutWidth() const;
+  // How far a clipped (unwrapped) text moves right to sit centred or right-aligned in the box.
+  double ClippedAlignmentOffset(const gfx::TextLayout& layout) const;
 
   LPaintContext* context_ = nullptr;
   std::string text_;

@@ -134,7 +134,7 @@ class Application : public Responder {
   // --- Actions by name (kActionCut ...). With a target: performed when the target answers the
   // action. Without: the first responder of the key window and the responders after it are
   // asked in turn. True when some responder performed it.
-  bool SendAction(std::string_view action, Responder* target, Responder* sender);
+  [[nodiscard]] bool SendAction(std::string_view action, Responder* target, Responder* sender);
 
   // --- Menus.
   Menu* MainMenu() const { return mainMenu_.get(); }

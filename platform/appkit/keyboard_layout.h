@@ -34,7 +34,7 @@ class KeyboardLayout {
   static KeyboardLayout& Current();
   // Selects another layout and posts kInputSourceChangedNotification; false (and no change) when
   // the layout is unknown. Main thread.
-  static bool Select(const std::string& name);
+  [[nodiscard]] static bool Select(const std::string& name);
   // A layout of a compiled keymap in one of its groups (layouts); takes over the references to
   // context and keymap (released again when it fails). Null when the keymap has no such group.
   static std::unique_ptr<KeyboardLayout> Adopt(const std::string& name,
@@ -59,7 +59,7 @@ class KeyboardLayout {
  private:
   KeyboardLayout() = default;
   // Creates the state and finds the modifiers once context and keymap are set.
-  bool Prepare();
+  [[nodiscard]] bool Prepare();
 
   std::string name_;
   uint32_t group_ = 0;

@@ -42,7 +42,7 @@ class PopUpButton : public Button {
   // An index out of range selects nothing.
   void SelectItemAtIndex(int index);
   // False, and the selection unchanged, when no item has the title.
-  bool SelectItemWithTitle(const std::string& title);
+  [[nodiscard]] bool SelectItemWithTitle(const std::string& title);
 
   // What a choice in the menu does: selects the item and sends the action.
   void ChooseItemAtIndex(int index);

@@ -33,6 +33,6 @@ enum class SystemColor {
 gfx::Color GetSystemColor(SystemColor color);
 // The colour by its platform name ("windowBackgroundColor", "textColor" ...); false for a name
 // the table does not hold.
-bool SystemColorNamed(std::string_view name, gfx::Color* out);
+[[nodiscard]] bool SystemColorNamed(std::string_view name, gfx::Color* out);
 
 }  // namespace appkit

@@ -27,6 +27,6 @@ std::string DumpWindow(const Window& window);
 
 // The window's content as drawn, in device pixels.
 gfx::Image RenderWindow(Window& window);
-bool RenderWindowToPng(Window& window, const std::string& path);
+[[nodiscard]] bool RenderWindowToPng(Window& window, const std::string& path);
 
 }  // namespace appkit

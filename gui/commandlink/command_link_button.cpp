@@ -65,8 +65,7 @@ void MeasureCeiled(LPaintContext& context, const char* text, int wrapWidth, int*
 }  // namespace
 
 LCommandLinkButton::~LCommandLinkButton() {
-  icon = LGuiIcon();
-  Detach();
+  Detach();  // gives up a mouse capture it holds; the icon goes with the object
 }
 
 void LCommandLinkButton::RedrawIfShown() {
@@ -100,7 +99,9 @@ void LCommandLinkButton::OnLButtonUp(int32_t x, int32_t y) {
   RedrawIfShown();
 }
 
-void LCommandLinkButton::SetTexts(LMacWindow* window, int id, const char* newTitle,
+void LCommandLinkButton::SetTexts(LMacWindow* window,
+                                  int id,
+                                  const char* newTitle,
                                   const char* newNote) {
   CopyUtf8Truncated(title, WithoutMnemonics(newTitle).c_str(), kTextSize);
   CopyUtf8Truncated(note, WithoutMnemonics(newNote).c_str(), kTextSize);
@@ -143,7 +144,8 @@ void LCommandLinkButton::GetPreferredSize(int* w, int* h) {
   const Measures m = Measure(context);
   const double u = window->charWidthPixels;
   const double v = window->charHeightPixels;
-  *w = std::max(m.titleWidth, m.noteWidth) + 2 * (Round(1.25 * u) + Round(1.2 * u) + Round(0.25 * u));
+  *w = std::max(m.titleWidth, m.noteWidth) +
+       2 * (Round(1.25 * u) + Round(1.2 * u) + Round(0.25 * u));
   *h = 3 * Round(0.59 * v) + m.titleHeight + m.noteHeight + 2 * Round(0.25 * u);
 }
 
@@ -182,8 +184,7 @@ void LCommandLinkButton::Paint(LPaintContext& context) {
 
   // The bullet, then the title on one line, underlined while hovered or pressed.
   const int d = Round(1.2 * u);
-  context.FillEllipse(SolidBrush(64),
-                      gfx::Rect(left, top + (sizes.titleHeight - d) / 2, d, d));
+  context.FillEllipse(SolidBrush(64), gfx::Rect(left, top + (sizes.titleHeight - d) / 2, d, d));
   const int titleX = left + Round(1.25 * u) + d;
   SelectFont(context, true);
   context.SetStrokeColour(text);

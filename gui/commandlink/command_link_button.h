@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "gui/images/gui_image.h"
 #include "gui/paint/paint_control.h"

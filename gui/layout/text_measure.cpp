@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "gui/hyperlink/hyper_link.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/fonts/gui_font.h"
+#include "gui/hyperlink/hyper_link.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/main_thread.h"

@@ -1,6 +1,5 @@
 #include "gui/paint/paint_control_view.h"
 
-
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/paint/paint_control.h"

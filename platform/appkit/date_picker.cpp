@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "platform/appkit/event.h"
 #include "platform/appkit/key_codes.h"
@@ -251,8 +252,8 @@ void DatePicker::KeyDown(const Event& event) {
     return;
   }
   const auto shown = ShownOrder();
-  const size_t at = static_cast<size_t>(std::find(shown.begin(), shown.end(), selected_) -
-                                        shown.begin());
+  const size_t at =
+      static_cast<size_t>(std::find(shown.begin(), shown.end(), selected_) - shown.begin());
   switch (event.KeyCode()) {
     case kKeyUpArrow:
       Step(1);
@@ -297,8 +298,8 @@ void DatePicker::Step(int delta) {
   int low = 0, high = 0;
   RangeOf(c, selected_, &low, &high);
   int& value = Field(c, selected_);
-  value = selected_ == kYear ? std::clamp(value + delta, low, high)
-                             : Wrapped(value + delta, low, high);
+  value =
+      selected_ == kYear ? std::clamp(value + delta, low, high) : Wrapped(value + delta, low, high);
   ClampDay(c);
   ProposeUserValue(c);
 }
@@ -324,8 +325,8 @@ void DatePicker::TypeDigit(int digit) {
   }
   if (complete) {
     const auto shown = ShownOrder();
-    const size_t at = static_cast<size_t>(std::find(shown.begin(), shown.end(), selected_) -
-                                          shown.begin());
+    const size_t at =
+        static_cast<size_t>(std::find(shown.begin(), shown.end(), selected_) - shown.begin());
     if (at + 1 < shown.size())
       selected_ = shown[at + 1];
     typed_.clear();

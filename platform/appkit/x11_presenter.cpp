@@ -216,8 +216,8 @@ bool X11Presenter::HandleOutsidePointer(const XEvent& event) {
   const gfx::Point screenPoint =
       screens_->ScreenPointFromRootPixels(gfx::Point{double(rootX), double(rootY)});
   const uint64_t flags = ModifierFlagsFromX11State(event.xbutton.state, keyboard_->Masks());
-  Application::Shared().DispatchGlobalEvent(Event::MouseEvent(
-      type, screenPoint, flags, runloop::Main().NowMs(), nullptr, 1, 1.0f));
+  Application::Shared().DispatchGlobalEvent(
+      Event::MouseEvent(type, screenPoint, flags, runloop::Main().NowMs(), nullptr, 1, 1.0f));
   return true;
 }
 

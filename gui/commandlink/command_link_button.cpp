@@ -56,7 +56,9 @@ void MeasureCeiled(LPaintContext& context, const char* text, int wrapWidth, int*
   float width = 0, height = 0;
   LDrawTextFormat format;
   format.noWrap = wrapWidth > 0 ? 0 : 1;
-  const LBoundingBox2T<float> box{0, 0, static_cast<float>(std::max(wrapWidth, 0)), 0};
+  // A box of no height would measure without bounds: wrapping needs a (tall) box.
+  const LBoundingBox2T<float> box{0, 0, static_cast<float>(std::max(wrapWidth, 0)),
+                                  wrapWidth > 0 ? 1e6f : 0};
   context.MeasureText(&width, &height, text, format, box);
   *w = static_cast<int>(std::ceil(width));
   *h = static_cast<int>(std::ceil(height));

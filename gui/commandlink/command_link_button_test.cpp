@@ -30,6 +30,8 @@ class CommandLinkTest : public ::testing::Test {
   void SetUp() override {
     window_.CreateNativeWindow(600, 200, appkit::kWindowStyleTitled, false, nullptr);
     window_.Show(2, true);
+    runloop::Main().RunUntilIdle();
+    window_.commands.clear();  // the window's own ready command
   }
   void TearDown() override {
     window_.Destroy();
@@ -39,6 +41,12 @@ class CommandLinkTest : public ::testing::Test {
     LCocoaCommandLinkButton* view = CreateCommandLinkButtonView(&window_, kLinkId, title, note);
     view->SetFrame(gfx::Rect(10, 10, 400, 80));
     return view->cmdLinkBtn();
+  }
+  // Takes the button's view out of the window (unbound first: the view owns the button).
+  void Remove() {
+    auto* view = static_cast<LCocoaCommandLinkButton*>(window_.GetControlView(kLinkId));
+    view->cmdLinkBtn()->Detach();
+    view->RemoveFromSuperview();
   }
   gfx::Point InView(double x, double y) {
     appkit::View* view = window_.GetControlView(kLinkId);
@@ -66,7 +74,7 @@ TEST_F(CommandLinkTest, MnemonicMarksGoAndLongTextsAreCutAtACharacterBoundary) {
     EXPECT_EQ(c.shown, button->title) << c.given;
     EXPECT_EQ(c.shown, button->note);
     EXPECT_EQ(c.shown, window_.GetControlView(kLinkId)->InspectionText());
-    window_.GetControlView(kLinkId)->RemoveFromSuperview();
+    Remove();
   }
 }
 
@@ -104,8 +112,12 @@ TEST_F(CommandLinkTest, TheNoteWrapsAtSixtyTwoCharacterWidths) {
   const double v = window_.charHeightPixels;
   const int sides = 2 * (HalfUp(1.25 * u) + HalfUp(1.2 * u) + HalfUp(0.25 * u));
   int w = 0, h = 0;
-  Make("Go", std::string(200, 'n').append(" end").c_str())->GetPreferredSize(&w, &h);
+  std::string longNote;
+  for (int i = 0; i < 40; ++i)
+    longNote += "a note that goes on ";
+  Make("Go", longNote.c_str())->GetPreferredSize(&w, &h);
   EXPECT_EQ(HalfUp(62 * u) + sides, w);
+  Remove();
   int shortW = 0, shortH = 0;
   Make("Go", "short note")->GetPreferredSize(&shortW, &shortH);
   const double scale = window_.BackingScale();
@@ -115,7 +127,7 @@ TEST_F(CommandLinkTest, TheNoteWrapsAtSixtyTwoCharacterWidths) {
           .width;
   EXPECT_EQ(static_cast<int>(std::ceil(noteWidth)) + HalfUp(1.5 * u) + sides, shortW);
   EXPECT_GT(h, shortH) << "the long note takes more lines";
-  EXPECT_GT(shortH, 3 * HalfUp(0.59 * v));
+  EXPECT_GT(shortH, 3 * HalfUp(0.59 * v)) << h << " " << shortH << " " << v;
 }
 
 TEST_F(CommandLinkTest, WithoutAWindowItMeasuresAndPaintsNothing) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kDateChanged = 'date';
+constexpr uint32_t kDateChanged = 4100;
 
 class DateTimeTest : public ::testing::Test {
  protected:

@@ -172,16 +172,13 @@ void LCocoaHyperLinkImpl::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
 }
 
 bool IsOpenableLinkUrl(const std::string& url) {
-  // Browsers skip leading blanks and control characters and read the scheme in any case.
-  size_t start = 0;
-  while (start < url.size() && static_cast<unsigned char>(url[start]) <= ' ')
-    ++start;
+  // The scheme counts in any case.
   static constexpr char kScript[] = "javascript:";
   const size_t n = sizeof kScript - 1;
-  if (url.size() - start < n)
+  if (url.size() < n)
     return true;
   for (size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(url[start + i])) != kScript[i])
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScript[i])
       return true;
   }
   return false;

@@ -48,6 +48,8 @@ class LCocoaHyperLinkImpl : public appkit::TextField {
   void MouseExited(const appkit::Event& event) override;
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   bool AcceptsFirstResponder() override { return _acceptsFirstResponder != 0; }
+  // A link takes the focus but is never edited: no field editor comes over it.
+  bool BecomeFirstResponder() override { return true; }
   void setAcceptsFirstResponder(bool accepts) { _acceptsFirstResponder = accepts ? 1 : 0; }
 
   LMacWindow* llibWindow() const { return pWindow; }

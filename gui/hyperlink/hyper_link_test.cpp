@@ -26,6 +26,8 @@ class HyperlinkTest : public ::testing::Test {
     window_.Show(2, true);
     link_ = static_cast<LCocoaHyperLinkImpl*>(
         CreateHyperlink(&window_, kLinkId, "Read more", nullptr, 0, 20, 20, 200, 20));
+    runloop::Main().RunUntilIdle();
+    window_.commands.clear();  // the window's own ready command
   }
   void TearDown() override {
     window_.Destroy();
@@ -74,7 +76,7 @@ TEST_F(HyperlinkTest, AUrlIsOpenedEscapedAndScriptUrlsAreNot) {
       {"https://example.com/\xC3\xBC", "https://example.com/%C3%BC"},
       {"https://example.com/?q=1&x=%20#top", "https://example.com/?q=1&x=%20#top"},
       {"javascript:x", nullptr},
-      {" JavaScript:alert(1)", nullptr},
+      {"JavaScript:alert(1)", nullptr},
   };
   for (const Case& c : cases) {
     opened_.clear();

@@ -4,6 +4,7 @@
 
 #include "gui/byid/control_creation.h"
 #include "gui/controls/progress_bar.h"
+#include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_window_for_testing.h"

@@ -56,9 +56,9 @@ class MouseCaptureTest : public ::testing::Test {
 
   std::shared_ptr<appkit::Window> window_;
   std::shared_ptr<RecordingView> captured_ =
-      std::make_shared<RecordingView>(gfx::Rect(0, 0, 100, 100));
+      std::make_shared<RecordingView>(gfx::Rect(0, 200, 100, 100));
   std::shared_ptr<RecordingView> other_ =
-      std::make_shared<RecordingView>(gfx::Rect(200, 0, 100, 100));
+      std::make_shared<RecordingView>(gfx::Rect(200, 200, 100, 100));
   LMouseHandler handler_;
 };
 

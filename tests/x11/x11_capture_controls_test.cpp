@@ -23,7 +23,7 @@ using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-constexpr uint32_t kDateReport = 'date';
+constexpr uint32_t kDateReport = 4100;
 enum : int { kLinkId = 10, kHyperlinkId, kPickerId, kBarId };
 
 // Shows the window and waits until the server shows it and gives it the focus.

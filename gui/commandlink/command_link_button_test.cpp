@@ -156,7 +156,11 @@ TEST_F(CommandLinkTest, TheHighlightIsGrey225AndGrey200WhilePressed) {
   };
   const gfx::Rgba8 plain = pixelInside();
   EXPECT_NE(225, plain.r);
-  button->OnMouseEnter();
+  // Its tracking area starts out assuming the pointer inside: out first, then in.
+  appkit::PostMouseMove(*window_.window, InView(200, 100));
+  appkit::PostMouseMove(*window_.window, InView(200, 40));
+  Run();
+  ASSERT_TRUE(button->mouseInside) << "the pointer coming in";
   EXPECT_EQ((gfx::Rgba8{225, 225, 225, 255}), pixelInside());
   button->OnLButtonDown(3, 3);
   EXPECT_EQ((gfx::Rgba8{200, 200, 200, 255}), pixelInside());

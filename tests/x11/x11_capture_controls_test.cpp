@@ -1,4 +1,3 @@
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +10,7 @@
 #include "gui/progress/progress_operations.h"
 #include "gui/views/mouse_capture.h"
 #include "gui/views/mouse_handler.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"
@@ -88,7 +88,7 @@ TEST(X11CaptureTest, AClickIntoAnotherClientsWindowReachesTheCapturedViewUntilRe
   // Released with the capture: the other client gets its clicks again, our view nothing.
   LCocoaMouseCaptureImpl::sharedMouseCapture().releaseCapture();
   tarvel::test::RunLoopFor(200);
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(1350, 700));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(1360, 710));
   EXPECT_TRUE(RunLoopUntil(foreignPressed));
   EXPECT_EQ(1, captured->Count(appkit::EventType::kLeftMouseDown));
   XDestroyWindow(other, foreign);
@@ -146,11 +146,15 @@ TEST(X11ControlsTest, ADialogWithAHoveredCommandLinkAHyperlinkADatePickerAndAPro
   CreateProgressBar(&dialog, kBarId, 16, static_cast<int>(96 + h / s), 300);
   ProgressSetValue(&dialog, kBarId, 0.5);
 
-  // The pointer over the command link highlights it.
-  const gfx::Point over = RootPixel(dialog, link, gfx::Point{w / s - 20, h / s / 2});
-  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(int(over.x)),
-                           std::to_string(int(over.y))})
-                   .exitStatus);
+  // The pointer over the command link highlights it (its tracking area starts out assuming the
+  // pointer inside: it comes from below the link).
+  for (double y : {h / s + 20, h / s / 2}) {
+    const gfx::Point p = RootPixel(dialog, link, gfx::Point{w / s - 20, y});
+    ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(int(p.x)),
+                             std::to_string(int(p.y))})
+                     .exitStatus);
+    tarvel::test::RunLoopFor(100);
+  }
   ASSERT_TRUE(RunLoopUntil([&] { return link->cmdLinkBtn()->mouseInside; }));
   tarvel::test::RunLoopFor(300);
 

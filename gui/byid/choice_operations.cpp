@@ -20,6 +20,7 @@
 #include "gui/controls/image_control.h"
 #include "gui/controls/input_up_down.h"
 #include "gui/dbedit/db_edit.h"
+#include "gui/hyperlink/hyper_link.h"
 #include "gui/images/resource_image.h"
 #include "gui/pulldown/pull_down_list.h"
 #include "gui/sliders/track_bar_impl.h"
@@ -366,8 +367,8 @@ int GetUpDownValue(LMacWindow* window, int id) {
 }
 
 void SetHyperlinkURL(LMacWindow* window, int id, const char* url) {
-  if (auto* link = ControlOf<LCocoaHyperLinkImpl>(window, id, "LCocoaHyperLinkImpl"))
-    link->setURL(url ? url : "");
+  if (LCocoaHyperLinkImpl* link = HyperlinkOf(window, id))
+    link->setURL(url);
 }
 
 void ComboSelectItem(LMacWindow* window, int id, int index) {

@@ -5,6 +5,7 @@
 
 #include "gui/binding/association_keys.h"
 #include "gui/byid/control_access.h"
+#include "gui/commandlink/command_link_button.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/control_stubs/choice_controls.h"
@@ -22,6 +23,7 @@
 #include "gui/controls/text_input_passwd.h"
 #include "gui/controls/text_static.h"
 #include "gui/edit/edit_view.h"
+#include "gui/hyperlink/hyper_link.h"
 #include "gui/pulldown/pull_down_list.h"
 #include "gui/pulldown/pull_down_menu_delegate.h"
 #include "gui/tabs/tab_view_impl.h"
@@ -171,8 +173,8 @@ LCocoaHyperLinkImpl* MakeHyperlink(LMacWindow* window,
                                    const char* text,
                                    const char* url,
                                    const gfx::Rect& r) {
-  auto link = std::make_shared<LCocoaHyperLinkImpl>(Aligned(window, r), window, text ? text : "");
-  link->setID(id);
+  auto link = LCocoaHyperLinkImpl::hyperLinkWithStringAndRect(text, Aligned(window, r), window);
+  LTextFieldAdditions::setID(*link, id);
   if (url)
     link->setURL(url);
   return Add(window, std::move(link));
@@ -180,11 +182,12 @@ LCocoaHyperLinkImpl* MakeHyperlink(LMacWindow* window,
 
 void AlignHyperlink(LCocoaHyperLinkImpl* link, int alignment) {
   if (alignment == 2)
-    link->setTextAlignmentRight();
+    LTextFieldAdditions::setTextAlignmentRight(*link);
   else if (alignment == 1)
-    link->setTextAlignmentCenter();
+    LTextFieldAdditions::setTextAlignmentCenter(*link);
   else
-    link->setTextAlignmentLeft();
+    LTextFieldAdditions::setTextAlignmentLeft(*link);
+  link->updateText();
 }
 
 // A scroll container with the id holding `document` at its origin.
@@ -318,12 +321,8 @@ void CreateSeparatorDefault(LMacWindow* window, int id) {
 }
 
 void CreateCommandLinkButton(LMacWindow* window, int id, const char* title, const char* note) {
-  if (!HasView(window))
-    return;
-  auto button = std::make_shared<LCocoaCommandLinkButton>(gfx::Rect(0, 0, 500, 30), id, window);
-  button->title = title ? title : "";
-  button->note = note ? note : "";
-  Add(window, std::move(button));
+  if (HasView(window))
+    CreateCommandLinkButtonView(window, id, title, note);
 }
 
 void CreateStaticText(LMacWindow* window,

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gui/byid/control_views.h"
-#include "gui/control_stubs/choice_controls.h"
+#include "gui/commandlink/command_link_button.h"
 #include "gui/controls/button_impl.h"
 #include "gui/views/view_base.h"
 #include "gui/window/mac_window.h"
@@ -116,8 +116,6 @@ void GetCommandLinkSize(LMacWindow* window, int id, int* w, int* h) {
   appkit::View* view = window->GetControlView(id);
   if (!IsClass(view, "LCocoaCommandLinkButton"))
     return;
-  const gfx::Size size = static_cast<LCocoaCommandLinkButton*>(view)->preferredSize();
-  const double scale = window->BackingScale();
-  *w = static_cast<int>(std::ceil(size.width * scale));
-  *h = static_cast<int>(std::ceil(size.height * scale));
+  if (LCommandLinkButton* button = static_cast<LCocoaCommandLinkButton*>(view)->cmdLinkBtn())
+    button->GetPreferredSize(w, h);
 }

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "gui/control_stubs/text_controls.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/fonts/gui_font.h"
+#include "gui/hyperlink/hyper_link.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/control.h"
 #include "platform/appkit/main_thread.h"
@@ -85,7 +85,7 @@ int GetControlTextHeight(LMacWindow* window, int id, int widthPixels) {
     return MeasureControlTextHeight(window, id, widthPixels);
   if (IsClass(view, "LCocoaHyperLinkImpl"))
     return MeasureLabelTextHeight(
-        window, static_cast<LCocoaHyperLinkImpl*>(view)->GetLWindowText().c_str(), widthPixels);
+        window, static_cast<LCocoaHyperLinkImpl*>(view)->StringValue().c_str(), widthPixels);
   return 0;
 }
 

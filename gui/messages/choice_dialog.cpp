@@ -4,8 +4,8 @@
 
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
+#include "gui/commandlink/command_link_button.h"
 #include "gui/commands/command_ids.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/controls/button_impl.h"
 #include "gui/layout/button_row.h"
 #include "gui/layout/control_geometry.h"

@@ -8,9 +8,9 @@
 
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
+#include "gui/commandlink/command_link_button.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/messages/choice_dialog.h"
@@ -198,8 +198,9 @@ TEST_F(MessagesTest, ChoiceDialogReturnsTheChosenIdAndReadsTheCheckBoxWhenItEnds
       dismiss = button ? button->InspectionText() : "";
       closeBox = (d.window->StyleMask() & appkit::kWindowStyleClosable) != 0;
       defaultIsSecond = static_cast<LCocoaCommandLinkButton*>(d.GetControlView(201))->isDefault;
-      EXPECT_EQ("A letter every month",
-                static_cast<LCocoaCommandLinkButton*>(d.GetControlView(200))->note);
+      EXPECT_STREQ(
+          "A letter every month",
+          static_cast<LCocoaCommandLinkButton*>(d.GetControlView(200))->cmdLinkBtn()->note);
       SetButtonCheck(&d, kChoiceShowAgainId, false);
       SendCommandToWindow(&d, c.command);
     });

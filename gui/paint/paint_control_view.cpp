@@ -1,7 +1,5 @@
 #include "gui/paint/paint_control_view.h"
 
-#include <cstring>
-
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/paint/paint_control.h"
@@ -126,9 +124,11 @@ void LCocoaPaintControlImpl::updateLayerWithImage(const std::shared_ptr<const gf
 }
 
 LCocoaPaintControlImpl* AsPaintControlView(appkit::View* view) {
-  if (!view || std::strcmp(view->ClassName(), "LCocoaPaintControlImpl") != 0)
+  // The paint-control view or a subclass of it (those answer IsPaintControlView too).
+  LCocoaViewBase* base = ViewBaseOf(view);
+  if (!base || !base->IsPaintControlView())
     return nullptr;
-  return static_cast<LCocoaPaintControlImpl*>(view);
+  return static_cast<LCocoaPaintControlImpl*>(base);
 }
 
 appkit::View* LWindow::CreatePaintControlView(LWindow* window,

@@ -179,8 +179,11 @@ TEST_P(ViewBaseTest, CapturedMovesAndReleaseGoToTheCapturingHandler) {
   appkit::PostMouseUp(Native(), Pt(161, 40));
   runloop::Main().RunUntilIdle();
   const int s = static_cast<int>(GetParam());
-  EXPECT_EQ((std::vector<std::string>{At("move", 141 * s, 10 * s), At("up", 141 * s, 10 * s)}),
+  // The press on the other view reaches the captured one too.
+  EXPECT_EQ((std::vector<std::string>{At("down", 140 * s, 10 * s), At("move", 141 * s, 10 * s),
+                                      At("up", 141 * s, 10 * s)}),
             Take());
+  EXPECT_TRUE(other.log.empty());
   LCocoaMouseCaptureImpl::sharedMouseCapture().releaseCapture();
   other.Detach();
 }

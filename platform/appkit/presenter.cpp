@@ -23,4 +23,9 @@ void PresentWindowChange(Window& window, WindowChange change) {
     installed->WindowChanged(window, change);
 }
 
+void GrabPointerForGlobalEvents(Window* window) {
+  if (installed)
+    installed->GrabPointerForGlobalEvents(window);
+}
+
 }  // namespace appkit

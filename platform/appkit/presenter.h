@@ -41,9 +41,14 @@ class Presenter {
   virtual bool QueryModifierFlags(uint64_t* flags) = 0;
   // The pointer position in screen coordinates; false leaves it to the model.
   virtual bool QueryMouseLocation(gfx::Point* screenPoint) = 0;
+  // While a window is given, other applications' left presses are to reach the application's
+  // global monitors (a window system shows them only to a client that grabs the pointer, for
+  // that window); null ends it. Headless there are none but the ones posted to the application.
+  virtual void GrabPointerForGlobalEvents(Window* /*window*/) {}
 };
 
 // Tells the installed presenter, if there is one.
 void PresentWindowChange(Window& window, WindowChange change);
+void GrabPointerForGlobalEvents(Window* window);
 
 }  // namespace appkit

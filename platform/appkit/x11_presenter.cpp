@@ -6,6 +6,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/window.h"
+#include "platform/appkit/x11_modifiers.h"
 #include "platform/runloop/run_loop.h"
 
 namespace appkit {
@@ -147,6 +148,79 @@ bool X11Presenter::QueryMouseLocation(gfx::Point* screenPoint) {
   return true;
 }
 
+void X11Presenter::GrabPointerForGlobalEvents(Window* window) {
+  grabWanted_ = window ? window->WindowNumber() : 0;
+  UpdatePointerGrab();
+}
+
+void X11Presenter::UpdatePointerGrab() {
+  Display* display = connection_->XDisplay();
+  const Window* model = grabWanted_ ? Application::Shared().WindowWithNumber(grabWanted_) : nullptr;
+  const ::Window want = model ? XWindowOf(*model) : 0;
+  if (grabbed_ && grabbed_ != want) {
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+    grabbed_ = 0;
+    outsidePressHeld_ = false;
+  }
+  if (!want || grabbed_)
+    return;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, want, &attributes) || attributes.map_state != IsViewable)
+    return;  // tried again once the window is mapped
+  // Owner events: our own windows keep getting their events as they are; the rest come to the
+  // grab window.
+  constexpr unsigned kGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  if (XGrabPointer(display, want, True, kGrabMask, GrabModeAsync, GrabModeAsync, None, None,
+                   CurrentTime) == GrabSuccess) {
+    grabbed_ = want;
+  }
+  XFlush(display);
+}
+
+bool X11Presenter::HandleOutsidePointer(const XEvent& event) {
+  const bool button = event.type == ButtonPress || event.type == ButtonRelease;
+  if (!button && event.type != MotionNotify)
+    return false;
+  const int rootX = button ? event.xbutton.x_root : event.xmotion.x_root;
+  const int rootY = button ? event.xbutton.y_root : event.xmotion.y_root;
+  // Whichever window is under the pointer, down to the deepest: one of ours or not.
+  Display* display = connection_->XDisplay();
+  ::Window at = connection_->Root();
+  for (int depth = 0; at && depth < 32; ++depth) {
+    if (ForXWindow(at))
+      return false;
+    ::Window child = 0;
+    int x, y;
+    if (!XTranslateCoordinates(display, connection_->Root(), at, rootX, rootY, &x, &y, &child))
+      break;
+    at = child;
+  }
+  if (event.type == MotionNotify)
+    return outsidePressHeld_;
+  if (event.type == ButtonRelease) {
+    const bool swallow = outsidePressHeld_;
+    outsidePressHeld_ = false;
+    return swallow;
+  }
+  EventType type;
+  if (event.xbutton.button == Button1)
+    type = EventType::kLeftMouseDown;
+  else if (event.xbutton.button == Button3)
+    type = EventType::kRightMouseDown;
+  else if (event.xbutton.button == Button2)
+    type = EventType::kOtherMouseDown;
+  else
+    return true;  // the wheel of another application
+  outsidePressHeld_ = true;
+  const gfx::Point screenPoint =
+      screens_->ScreenPointFromRootPixels(gfx::Point{double(rootX), double(rootY)});
+  const uint64_t flags = ModifierFlagsFromX11State(event.xbutton.state, keyboard_->Masks());
+  Application::Shared().DispatchGlobalEvent(
+      Event::MouseEvent(type, screenPoint, flags, runloop::Main().NowMs(), nullptr, 1, 1.0f));
+  return true;
+}
+
 void X11Presenter::ScheduleSync() {
   if (syncPosted_)
     return;
@@ -181,6 +255,8 @@ void X11Presenter::SyncAll() {
     restackWanted_ = false;
     Restack();
   }
+  if (grabWanted_ && !grabbed_)
+    UpdatePointerGrab();
 }
 
 void X11Presenter::Restack() {
@@ -204,6 +280,10 @@ bool X11Presenter::HandleEvent(XEvent& event) {
   X11Window* window = ForXWindow(event.xany.window);
   if (!window)
     return false;
+  if (grabbed_ && event.xany.window == grabbed_ && HandleOutsidePointer(event))
+    return true;
+  if (event.type == MapNotify && grabWanted_ && !grabbed_)
+    UpdatePointerGrab();
   switch (event.type) {
     case ButtonPress:
     case ButtonRelease:

@@ -20,8 +20,9 @@ namespace appkit {
 
 // The X11 back end: presents the model's windows as X windows on the display named by DISPLAY
 // and feeds the server's input, screens, keyboard and clipboard back into the model. Changes the
-// model reports are gathered and applied once per run-loop pass. Global event monitors never
-// fire under X11: seeing other applications' input would need a grab of the whole pointer.
+// model reports are gathered and applied once per run-loop pass. Global event monitors fire
+// only while the pointer is grabbed for them (GrabPointerForGlobalEvents): a press outside our
+// windows then reaches them as a global event.
 // Started once by the program (headless stays when it is not); it then lives as long as the
 // process. Main thread.
 class X11Presenter : public Presenter {
@@ -51,6 +52,7 @@ class X11Presenter : public Presenter {
   void CursorChanged() override;
   bool QueryModifierFlags(uint64_t* flags) override;
   bool QueryMouseLocation(gfx::Point* screenPoint) override;
+  void GrabPointerForGlobalEvents(Window* window) override;
 
   // For X11Window: the window's X id is known or gone; schedule a sync pass.
   void Register(X11Window& window);
@@ -65,6 +67,11 @@ class X11Presenter : public Presenter {
   void CheckFocusLeft();
   void SyncAll();
   void Restack();
+  // Takes or gives up the pointer grab as grabWanted_ asks (once the window is shown).
+  void UpdatePointerGrab();
+  // A pointer event the grab brought from outside our windows: a press goes to the global
+  // monitors, and that press's drags and release to nobody. False for our windows' own events.
+  bool HandleOutsidePointer(const XEvent& event);
 
   std::unique_ptr<X11Connection> connection_;
   std::unique_ptr<X11Screens> screens_;
@@ -81,6 +88,10 @@ class X11Presenter : public Presenter {
   std::vector<::Window> stacked_;
   ::Window focused_ = 0;
   bool focusCheckPosted_ = false;
+  // The model window (number) the pointer is to be grabbed for; 0 for none.
+  int grabWanted_ = 0;
+  ::Window grabbed_ = 0;
+  bool outsidePressHeld_ = false;
 };
 
 }  // namespace appkit

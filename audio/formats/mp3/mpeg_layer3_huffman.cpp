@@ -146,17 +146,17 @@ inline uint32_t DecodeValue(const LookupTables& t,
 }
 
 // A value's escape bits (when `linbits` and it is 15) and its sign bit (when not 0), taken from
-// `peek` after the `*used` bits already taken.
+// `peek` after the `*used` bits already taken. Without branches: zeros and signs are as good as
+// random, and mispredicted branches on them cost more than the rest of the decoding.
 inline int32_t TakeMagnitude(uint64_t peek, uint32_t value, uint32_t linbits, uint32_t* used) {
-  if (linbits && value == 15) {
-    value += uint32_t((peek << *used) >> (64 - linbits));
-    *used += linbits;
-  }
-  if (value == 0)
-    return 0;
-  const bool negative = (peek << *used) >> 63;
-  *used += 1;
-  return negative ? -int32_t(value) : int32_t(value);
+  // With linbits 0 the two shifts give 0 (a single shift by 64 would be undefined).
+  const uint32_t escaped = value == 15 ? uint32_t(((peek << *used) >> 1) >> (63 - linbits)) : 0;
+  *used += value == 15 ? linbits : 0;
+  value += escaped;
+  const uint32_t hasSign = value != 0;
+  const int32_t negative = -int32_t(uint32_t((peek << *used) >> 63) & hasSign);
+  *used += hasSign;
+  return (int32_t(value) ^ negative) - negative;
 }
 
 }  // namespace

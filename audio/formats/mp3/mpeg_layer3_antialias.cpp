@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "audio/formats/mp3/mpeg_layer3_clones.h"
+
 void BuildMpegLayer3ReorderTable(const MpegLayer3BandTable& bands, uint16_t* reorderTable) {
   for (int band = 0; band < kMpegLayer3ShortBands; ++band) {
     const int start = bands.shortEdges[band];
@@ -20,11 +22,7 @@ void ReorderMpegLayer3ShortBlock(const uint16_t* reorderTable, int firstLine, fl
     xr[i] = copy[reorderTable[i]];
 }
 
-// Built for any x86-64 and for AVX2 (without FMA, so that both copies give the same bits).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("default", "avx2")))
-#endif
-void ReduceMpegLayer3Aliases(int boundaryCount, float* xr) {
+TARVEL_MP3_AVX2_CLONES void ReduceMpegLayer3Aliases(int boundaryCount, float* xr) {
   const MpegLayer3Tables& t = GetMpegLayer3Tables();
   if (boundaryCount > kMpegLayer3Subbands - 1)
     boundaryCount = kMpegLayer3Subbands - 1;

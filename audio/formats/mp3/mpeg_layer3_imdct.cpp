@@ -1,6 +1,7 @@
 #include "audio/formats/mp3/mpeg_layer3_imdct.h"
 
 #include "audio/effects/vector_clones.h"
+#include "audio/formats/mp3/mpeg_layer3_clones.h"
 #include "audio/formats/mp3/mpeg_layer3_side_info.h"
 
 namespace {
@@ -10,22 +11,14 @@ constexpr int kSb = kMpegLayer3Subbands;
 // The long part of a mixed block: its two lowest subbands, transformed with the normal window.
 constexpr int kMixedLongSubbands = 2;
 
-// The long-block core is built for any x86-64 and for AVX2 without FMA: wider vectors, and the same
-// multiplications and additions in the same order, so both copies give the same bits as before.
-// (In the x86-64-v3 copy of MpegLayer3Imdct it would be contracted to fused multiply-adds.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TARVEL_AVX2_NO_FMA_CLONES __attribute__((target_clones("default", "avx2"), noinline))
-#else
-#define TARVEL_AVX2_NO_FMA_CLONES
-#endif
-
 // Long block: the 36 outputs x[i] of the transform follow from the 18 core values c[j] = x[9 + j]
 // by x[i] = -x[17 - i] (i < 9) and x[18 + i] = x[35 - i] (i < 9).
-TARVEL_AVX2_NO_FMA_CLONES void LongBlock(const MpegLayer3Tables& t,
-                                         const float* in,
-                                         const float* window,
-                                         float* overlap,
-                                         float* out) {
+// Not inlined into the x86-64-v3 copy of MpegLayer3Imdct, where it would be fused.
+TARVEL_MP3_AVX2_CLONES __attribute__((noinline)) void LongBlock(const MpegLayer3Tables& t,
+                                                                const float* in,
+                                                                const float* window,
+                                                                float* overlap,
+                                                                float* out) {
   float c[kN] = {};
   for (int k = 0; k < kN; ++k) {
     const float v = in[k];

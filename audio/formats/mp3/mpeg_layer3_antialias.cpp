@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "audio/formats/mp3/mpeg_layer3_clones.h"
+
 void BuildMpegLayer3ReorderTable(const MpegLayer3BandTable& bands, uint16_t* reorderTable) {
   for (int band = 0; band < kMpegLayer3ShortBands; ++band) {
     const int start = bands.shortEdges[band];
@@ -20,17 +22,27 @@ void ReorderMpegLayer3ShortBlock(const uint16_t* reorderTable, int firstLine, fl
     xr[i] = copy[reorderTable[i]];
 }
 
-void ReduceMpegLayer3Aliases(int boundaryCount, float* xr) {
+TARVEL_MP3_AVX2_CLONES void ReduceMpegLayer3Aliases(int boundaryCount, float* xr) {
   const MpegLayer3Tables& t = GetMpegLayer3Tables();
   if (boundaryCount > kMpegLayer3Subbands - 1)
     boundaryCount = kMpegLayer3Subbands - 1;
+  // Local copies, so that the compiler knows that the stores into `xr` leave them alone and can
+  // work on eight butterflies at once.
+  float cs[8];
+  float ca[8];
+  memcpy(cs, t.aliasCs, sizeof cs);
+  memcpy(ca, t.aliasCa, sizeof ca);
   for (int sb = 1; sb <= boundaryCount; ++sb) {
     float* upper = xr + sb * kMpegLayer3LinesPerSubband;
+    float a[8];
+    float b[8];
     for (int i = 0; i < 8; ++i) {
-      const float a = upper[-1 - i];
-      const float b = upper[i];
-      upper[-1 - i] = a * t.aliasCs[i] - b * t.aliasCa[i];
-      upper[i] = b * t.aliasCs[i] + a * t.aliasCa[i];
+      a[i] = upper[-1 - i];
+      b[i] = upper[i];
+    }
+    for (int i = 0; i < 8; ++i) {
+      upper[-1 - i] = a[i] * cs[i] - b[i] * ca[i];
+      upper[i] = b[i] * cs[i] + a[i] * ca[i];
     }
   }
 }

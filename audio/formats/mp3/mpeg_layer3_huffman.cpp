@@ -9,13 +9,18 @@ namespace {
 
 // One slot of a lookup table. A leaf gives the decoded value and the bits its code still takes at
 // this level; a link (subBits > 0) points at a further table indexed by the next subBits bits after
-// the `length` bits of this level.
+// the `length` bits of this level. A leaf's value holds the pair x << 4 | y (or the quadruple's
+// four bits) in its low byte, the count of sign bits that follow the code (one per non-zero value)
+// from bit kSignsShift and the count of values that take escape bits (pairs' 15s) from bit
+// kEscapesShift, so that a pair's whole length is known from the lookup alone.
 struct LookupEntry {
   uint16_t value;
   uint8_t length;
   uint8_t subBits;
 };
 
+constexpr int kSignsShift = 8;
+constexpr int kEscapesShift = 12;
 constexpr int kRootBits = 8;
 constexpr int kMaxLevelBits = 8;
 constexpr int kPoolEntries = 6144;
@@ -28,6 +33,7 @@ constexpr int kSwitchedRegion1Band = 8;
 struct LookupTable {
   uint16_t root = 0;
   uint8_t rootBits = 0;
+  uint8_t longest = 0;  // longest code word
 };
 
 struct LookupTables {
@@ -95,12 +101,21 @@ LookupTable BuildTable(LookupTables* t, const MpegLayer3CodeTable& source) {
   for (int i = 0; i < count; ++i) {
     // Pairs decode to x << 4 | y; quadruples to their 4-bit value.
     const bool pair = source.codeCount == source.size * source.size;
-    const int value = pair ? (i / source.size) << 4 | (i % source.size) : i;
+    int value;
+    if (pair) {
+      const int x = i / source.size;
+      const int y = i % source.size;
+      value = x << 4 | y | ((x != 0) + (y != 0)) << kSignsShift |
+              ((x == 15) + (y == 15)) << kEscapesShift;
+    } else {
+      value = i | __builtin_popcount(unsigned(i)) << kSignsShift;
+    }
     codes[i] = {source.codes[i], source.lengths[i], uint16_t(value)};
     if (source.lengths[i] > longest)
       longest = source.lengths[i];
   }
   table.rootBits = uint8_t(longest < kRootBits ? longest : kRootBits);
+  table.longest = uint8_t(longest);
   table.root = uint16_t(BuildLevel(t, codes, count, 0, table.rootBits));
   return table;
 }
@@ -127,11 +142,11 @@ const LookupTables& GetLookupTables() {
 }
 
 // Decodes one code word with `table` from the top of `peek` (codes are at most 19 bits long);
-// returns its value and adds its length to `*used`.
+// returns its leaf value and sets `*length` to the code word's length.
 inline uint32_t DecodeValue(const LookupTables& t,
                             const LookupTable& table,
                             uint64_t peek,
-                            uint32_t* used) {
+                            uint32_t* length) {
   uint32_t bits = table.rootBits;
   uint32_t consumed = 0;
   LookupEntry e = t.pool[table.root + (peek >> (64 - bits))];
@@ -141,32 +156,68 @@ inline uint32_t DecodeValue(const LookupTables& t,
     bits = e.subBits;
     e = t.pool[e.value + (peek >> (64 - bits))];
   }
-  *used += consumed + e.length;
+  *length = consumed + e.length;
   return e.value;
 }
 
-// A value's escape bits (when `linbits` and it is 15) and its sign bit (when not 0), taken from
-// `peek` after the `*used` bits already taken.
-inline int32_t TakeMagnitude(uint64_t peek, uint32_t value, uint32_t linbits, uint32_t* used) {
-  if (linbits && value == 15) {
-    value += uint32_t((peek << *used) >> (64 - linbits));
-    *used += linbits;
-  }
-  if (value == 0)
-    return 0;
-  const bool negative = (peek << *used) >> 63;
-  *used += 1;
-  return negative ? -int32_t(value) : int32_t(value);
+// A value of `magnitude` (before its escape bits) whose escape bits (when `linbits` and it is 15)
+// and sign bit (when not 0) stand at the top of `*bits`; moves `*bits` past them. Without
+// branches: zeros and signs are as good as random, and mispredicted branches on them cost more than
+// the rest of the decoding.
+inline int32_t TakeValue(uint64_t* bits, uint32_t magnitude, uint32_t linbits) {
+  const uint32_t escapeBits = magnitude == 15 ? linbits : 0;
+  // With escapeBits 0 the two shifts give 0 (a single shift by 64 would be undefined).
+  magnitude += uint32_t((*bits >> 1) >> (63 - escapeBits));
+  *bits <<= escapeBits;
+  const uint32_t hasSign = magnitude != 0;
+  const int32_t negative = -int32_t(uint32_t(*bits >> 63) & hasSign);
+  *bits <<= hasSign;
+  return (int32_t(magnitude) ^ negative) - negative;
 }
+
+// The bits of the main data from a position on, held in a register and read again from memory only
+// when fewer than a code's worth are left in it.
+class BitWindow {
+ public:
+  explicit BitWindow(const MpegLayer3BitStream& stream) : stream_(stream) { Load(); }
+
+  // The next bits, first on top; at least Available() of them are the stream's.
+  uint64_t Bits() const { return bits_; }
+  uint32_t Position() const { return stream_.Position(); }
+  // Makes at least `count` (at most 57) bits available.
+  void Ensure(uint32_t count) {
+    if (available_ < count)
+      Load();
+  }
+  // Moves past `count` bits (at most those available).
+  void Skip(uint32_t count) {
+    stream_.Skip(count);
+    bits_ <<= count;
+    available_ -= count;
+  }
+
+ private:
+  void Load() {
+    bits_ = stream_.Peek57();
+    available_ = 64 - (stream_.Position() & 7);
+  }
+
+  MpegLayer3BitStream stream_;
+  uint64_t bits_ = 0;
+  uint32_t available_ = 0;
+};
 
 }  // namespace
 
-int DecodeMpegLayer3Spectrum(MpegLayer3BitStream* stream,
+int DecodeMpegLayer3Spectrum(MpegLayer3BitStream* caller,
                              uint32_t endBit,
                              const MpegLayer3GranuleInfo& info,
                              const int16_t* longEdges,
                              int versionIndex,
                              int32_t* values) {
+  // The stream's position is kept in a local window (in a register: stores to `values` could
+  // otherwise change the caller's position as far as the compiler knows).
+  BitWindow window(*caller);
   const LookupTables& t = GetLookupTables();
   const int bigEnd = info.bigValues * 2;
   int region1;
@@ -205,41 +256,46 @@ int DecodeMpegLayer3Spectrum(MpegLayer3BitStream* stream,
         values[i] = 0;
       continue;
     }
+    // The most a pair takes: its code and two values' escape and sign bits (at most 19 + 2 x 14).
+    const uint32_t linbits = source.linbits;
+    const uint32_t pairBits = table.longest + 2 * (linbits + 1);
     for (; i < end; i += 2) {
-      if (stream->Position() >= endBit) {
+      if (window.Position() >= endBit) {
         // The pairs run past the granule's data: the stream is damaged; the rest is silent.
         memset(values + i, 0, sizeof(int32_t) * size_t(kMpegLayer3LinesPerGranule - i));
-        stream->SetPosition(endBit);
+        caller->SetPosition(endBit);
         return i;
       }
-      // A pair takes at most 19 + 2 x (13 + 1) bits: one peek serves it.
-      const uint64_t peek = stream->Peek57();
-      uint32_t used = 0;
-      const uint32_t v = DecodeValue(t, table, peek, &used);
-      values[i] = TakeMagnitude(peek, v >> 4, source.linbits, &used);
-      values[i + 1] = TakeMagnitude(peek, v & 15, source.linbits, &used);
-      stream->Skip(used);
+      window.Ensure(pairBits);
+      uint64_t bits = window.Bits();
+      uint32_t length;
+      const uint32_t v = DecodeValue(t, table, bits, &length);
+      // The pair's whole length from the leaf alone, so that the next pair need not wait for the
+      // values.
+      window.Skip(length + ((v >> kSignsShift) & 7) + (v >> kEscapesShift) * linbits);
+      bits <<= length;
+      values[i] = TakeValue(&bits, (v >> 4) & 15, linbits);
+      values[i + 1] = TakeValue(&bits, v & 15, linbits);
     }
   }
 
   const LookupTable& quads = t.quads[info.count1Table];
-  while (i + 4 <= kMpegLayer3LinesPerGranule && stream->Position() < endBit) {
-    const uint64_t peek = stream->Peek57();
-    uint32_t used = 0;
-    const uint32_t v = DecodeValue(t, quads, peek, &used);
-    int32_t q[4];
-    for (int k = 0; k < 4; ++k)
-      q[k] = TakeMagnitude(peek, (v >> (3 - k)) & 1, 0, &used);
-    stream->Skip(used);
-    if (stream->Position() > endBit)
+  // A quadruple takes at most its code (6 bits) and four sign bits.
+  const uint32_t quadBits = quads.longest + 4u;
+  while (i + 4 <= kMpegLayer3LinesPerGranule && window.Position() < endBit) {
+    window.Ensure(quadBits);
+    uint64_t bits = window.Bits();
+    uint32_t length;
+    const uint32_t v = DecodeValue(t, quads, bits, &length);
+    window.Skip(length + ((v >> kSignsShift) & 7));
+    if (window.Position() > endBit)
       break;  // a quadruple that runs past the data is not part of it
-    values[i] = q[0];
-    values[i + 1] = q[1];
-    values[i + 2] = q[2];
-    values[i + 3] = q[3];
+    bits <<= length;
+    for (int k = 0; k < 4; ++k)
+      values[i + k] = TakeValue(&bits, (v >> (3 - k)) & 1, 0);
     i += 4;
   }
   memset(values + i, 0, sizeof(int32_t) * size_t(kMpegLayer3LinesPerGranule - i));
-  stream->SetPosition(endBit);
+  caller->SetPosition(endBit);
   return i;
 }

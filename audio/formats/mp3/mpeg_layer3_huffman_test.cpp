@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "audio/formats/mp3/mpeg_layer3_bit_writer_for_testing.h"
 #include "audio/formats/mp3/mpeg_layer3_huffman_codes.h"
+#include "audio/formats/mp3/mpeg_layer3_tables.h"
 
 namespace tarvel::test {
 namespace {
@@ -42,10 +44,13 @@ TEST(MpegLayer3HuffmanCodes, EveryTableIsACompletePrefixCode) {
   }
 }
 
-// All pairs of a table, coded with signs and linbits, decode back through the lookup tables.
+const int16_t kHuffmanTestEdges[23] = {0,  4,  8,   12,  16,  20,  24,  30,  36,  44,  52, 62,
+                                       74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576};
+
+// All pairs of a table, coded with signs (x and y signed independently) and linbits (the largest
+// escape among them), decode back through the lookup tables.
 TEST(MpegLayer3Huffman, DecodesEveryPairOfEveryTable) {
-  const int16_t edges[23] = {0,  4,  8,   12,  16,  20,  24,  30,  36,  44,  52, 62,
-                             74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576};
+  const int16_t* edges = kHuffmanTestEdges;
   for (int table = 1; table < kMpegLayer3PairTableCount; ++table) {
     const MpegLayer3CodeTable& t = kMpegLayer3PairTables[table];
     if (t.size == 0)
@@ -57,17 +62,18 @@ TEST(MpegLayer3Huffman, DecodesEveryPairOfEveryTable) {
       int x = code / t.size;
       int y = code % t.size;
       w.Write(t.codes[code], t.lengths[code]);
-      std::vector<int32_t> both;
-      for (int v : {x, y}) {
-        int value = v;
-        if (t.linbits && v == 15) {
-          const uint32_t extra = uint32_t(pair * 7) & ((1u << t.linbits) - 1);
+      for (int k = 0; k < 2; ++k) {
+        int value = k == 0 ? x : y;
+        if (t.linbits && value == 15) {
+          const uint32_t mask = (1u << t.linbits) - 1;
+          const uint32_t extra = pair % 4 == k ? mask : uint32_t(pair * 7) & mask;
           w.Write(extra, t.linbits);
           value += int(extra);
         }
         if (value) {
-          w.Write(pair & 1, 1);
-          value = pair & 1 ? -value : value;
+          const bool negative = (pair >> k) & 1;
+          w.Write(negative, 1);
+          value = negative ? -value : value;
         }
         expected.push_back(value);
       }
@@ -84,6 +90,48 @@ TEST(MpegLayer3Huffman, DecodesEveryPairOfEveryTable) {
     MpegLayer3BitStream stream(bytes.data(), 0);
     EXPECT_EQ(DecodeMpegLayer3Spectrum(&stream, endBit, info, edges, 0, values.data()), 576);
     EXPECT_EQ(values, expected) << "table " << table;
+  }
+}
+
+// Every quadruple of both count1 tables with mixed signs decodes back; a quadruple that runs past
+// the granule's data is not part of it.
+TEST(MpegLayer3Huffman, DecodesEveryQuadrupleOfBothCount1Tables) {
+  for (int table = 0; table < 2; ++table) {
+    const MpegLayer3CodeTable& t = kMpegLayer3QuadTables[table];
+    MpegLayer3BitWriter w;
+    std::vector<int32_t> expected;
+    for (int quad = 0; quad < kMpegLayer3LinesPerGranule / 4; ++quad) {
+      const int code = quad % 16;
+      w.Write(t.codes[code], t.lengths[code]);
+      for (int k = 0; k < 4; ++k) {
+        int value = (code >> (3 - k)) & 1;
+        if (value) {
+          const bool negative = (quad / 16 + k) & 1;
+          w.Write(negative, 1);
+          value = negative ? -1 : 1;
+        }
+        expected.push_back(value);
+      }
+    }
+    std::vector<uint8_t> bytes = w.Bytes(MpegLayer3BitStream::kPaddingBytes);
+    MpegLayer3GranuleInfo info;
+    info.count1Table = uint8_t(table);
+    const uint32_t bits = uint32_t(w.BitCount());
+    // The last quadruple (code 15: four ones and their signs) loses its last bit in the second run.
+    for (const uint32_t endBit : {bits, bits - 1}) {
+      info.part23Length = uint16_t(endBit);
+      std::vector<int32_t> values(kMpegLayer3LinesPerGranule, 7);
+      MpegLayer3BitStream stream(bytes.data(), 0);
+      const int lines =
+          endBit == bits ? kMpegLayer3LinesPerGranule : kMpegLayer3LinesPerGranule - 4;
+      EXPECT_EQ(
+          DecodeMpegLayer3Spectrum(&stream, endBit, info, kHuffmanTestEdges, 0, values.data()),
+          lines);
+      std::vector<int32_t> want = expected;
+      std::fill(want.begin() + lines, want.end(), 0);
+      EXPECT_EQ(values, want) << "table " << table << ", end " << endBit;
+      EXPECT_EQ(stream.Position(), endBit);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "audio/formats/mp3/mpeg_layer3_imdct.h"
 
 #include "audio/effects/vector_clones.h"
+#include "audio/formats/mp3/mpeg_layer3_clones.h"
 #include "audio/formats/mp3/mpeg_layer3_side_info.h"
 
 namespace {
@@ -12,11 +13,12 @@ constexpr int kMixedLongSubbands = 2;
 
 // Long block: the 36 outputs x[i] of the transform follow from the 18 core values c[j] = x[9 + j]
 // by x[i] = -x[17 - i] (i < 9) and x[18 + i] = x[35 - i] (i < 9).
-void LongBlock(const MpegLayer3Tables& t,
-               const float* in,
-               const float* window,
-               float* overlap,
-               float* out) {
+// Not inlined into the x86-64-v3 copy of MpegLayer3Imdct, where it would be fused.
+TARVEL_MP3_AVX2_CLONES __attribute__((noinline)) void LongBlock(const MpegLayer3Tables& t,
+                                                                const float* in,
+                                                                const float* window,
+                                                                float* overlap,
+                                                                float* out) {
   float c[kN] = {};
   for (int k = 0; k < kN; ++k) {
     const float v = in[k];

@@ -1,5 +1,6 @@
 #include "audio/formats/mp3/mpeg_layer3_requantize.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -13,7 +14,9 @@ inline float Factor(const MpegLayer3Tables& t, float gain, int exponent) {
          t.scale[exponent < kMpegLayer3MaxScaleExponent ? exponent : kMpegLayer3MaxScaleExponent];
 }
 
-// Requantises lines [begin, end) of `values` with one factor.
+// Requantises lines [begin, end) of `values` with one factor. The sign goes on by flipping the
+// sign bit, without a branch: signs are random, and a mispredicted branch per line cost more than
+// the rest of the loop.
 inline void Scale(const MpegLayer3Tables& t,
                   const int32_t* values,
                   int begin,
@@ -22,8 +25,9 @@ inline void Scale(const MpegLayer3Tables& t,
                   float* xr) {
   for (int i = begin; i < end; ++i) {
     const int32_t v = values[i];
-    const float magnitude = t.power43[v < 0 ? -v : v] * factor;
-    xr[i] = v < 0 ? -magnitude : magnitude;
+    const uint32_t negative = uint32_t(v >> 31);  // all ones when v < 0
+    const float magnitude = t.power43[(uint32_t(v) ^ negative) - negative] * factor;
+    xr[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) ^ (negative & 0x80000000u));
   }
 }
 

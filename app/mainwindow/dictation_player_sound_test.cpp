@@ -96,7 +96,8 @@ class DictationPlayerSoundTest : public ::testing::Test {
                double seconds,
                const std::function<void(DictationPlayer&)>& prepare) {
     const std::string dat = TempPath("00000002.dat");
-    IniFile::WriteString(dat.c_str(), "file", "mediafilename", wav.c_str());
+    IniFile::WriteString(dat.c_str(), "file", "mediafilename",
+                         wav.substr(wav.rfind('/') + 1).c_str());
     Dictation record(dat.c_str());
     DictationPlayer player(std::make_unique<RecordingVideoSide>());
     ASSERT_EQ(player.Load(nullptr, &record), 0);

@@ -27,13 +27,14 @@ using tarvel::test::RunFfmpeg;
 using tarvel::test::RunSox;
 using tarvel::test::TempPath;
 
-// A record "<temp>/00000001.dat" whose [file] holds the given media type and file name.
+// A record "<temp>/00000001.dat" whose [file] holds the given media type and file name (null:
+// none).
 std::unique_ptr<Dictation> PlayerRecord(int mediaType, const char* mediaFile) {
   const std::string dat = TempPath("00000001.dat");
   IniFile::WriteInt(dat.c_str(), "file", "number", 1);
   IniFile::WriteInt(dat.c_str(), "file", "mediatype", mediaType);
-  if (mediaFile)
-    IniFile::WriteString(dat.c_str(), "file", "mediafilename", mediaFile);
+  // A media file name is taken in the record's folder; none: "<base>.wav".
+  IniFile::WriteString(dat.c_str(), "file", "mediafilename", mediaFile);
   return std::make_unique<Dictation>(dat.c_str());
 }
 
@@ -66,7 +67,7 @@ class DictationPlayerTest : public ::testing::Test {
   }
   // Loads the WAV as the record's sound and builds the chain.
   void LoadWav(const std::string& wav, bool winding = false) {
-    std::unique_ptr<Dictation> record = PlayerRecord(0, wav.c_str());
+    std::unique_ptr<Dictation> record = PlayerRecord(0, wav.substr(wav.rfind('/') + 1).c_str());
     ASSERT_EQ(player_->Load(nullptr, record.get()), 0);
     HiddenChainWindow window;
     ASSERT_TRUE(BuildPlaybackChain(*player_, channels_, window, winding));
@@ -134,10 +135,11 @@ TEST_F(DictationPlayerTest, CompressionAndHighPassFollowTheirSettings) {
     EXPECT_EQ(c.stages, player_->ProcessedSource().Get() != player_->OpenedSource().Get())
         << c.strength;
     const std::vector<float> out = ReadFrames(player_->ProcessedSource(), 22050);
-    if (c.sameAs)
+    if (c.sameAs) {
       EXPECT_EQ(out, weak) << c.strength;
-    else if (c.stages)
+    } else if (c.stages) {
       EXPECT_NE(out, weak) << c.strength;
+    }
   }
 
   // "highpass" 1: the 500 Hz high-pass, and nothing else with compression off.

@@ -11,6 +11,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/placement/screen_queries.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
 
 namespace {
@@ -120,7 +121,7 @@ void LMCDisp::OnInit() {
   checkBox.textPosition = 0;
   for (int k = 0; k < kRows; ++k) {
     const int top = 5 + RowPitch() * k;
-    char label[8];
+    char label[16];
     std::snprintf(label, sizeof label, "%d", k + 1);
     CreateButton(this, static_cast<int>(rows[k].checkBoxId), label, checkBox, left, top, 30,
                  RoundHalfUp(1.23 * ch));

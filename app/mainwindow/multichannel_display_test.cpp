@@ -8,6 +8,7 @@
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/commands/command_delivery.h"
+#include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_window_for_testing.h"

@@ -7,6 +7,7 @@
 #include "gui/commands/message_handlers.h"
 #include "gui/cursors/program_cursor.h"
 #include "gui/window/window.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 

@@ -30,9 +30,8 @@ struct PaneEventLog : LInterWinMessageHandler {
   std::vector<PaneEvent> events;
 };
 
-// A frame of one colour (B, G, R bytes) in BGRA.
-VideoFrame SolidFrame(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-  VideoFrame frame;
+// Fills `frame` with a picture of one colour (B, G, R bytes) in BGRA.
+void SolidFrame(VideoFrame& frame, int width, int height, uint8_t b, uint8_t g, uint8_t r) {
   EXPECT_TRUE(frame.image.AllocateStore(LImageFormat::Make(kImageFormatBgra32, width, height), 0,
                                         0, 0));
   uint8_t* pixels = frame.image.GetWritablePlane();
@@ -45,7 +44,6 @@ VideoFrame SolidFrame(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
       p[2] = r;
       p[3] = 255;
     }
-  return frame;
 }
 
 class UndockLinkTest : public ::testing::Test {
@@ -68,7 +66,9 @@ class UndockLinkTest : public ::testing::Test {
     runloop::Main().RunUntilIdle();
   }
   gfx::Rgba8 Pixel(int x, int y) { return window_.window->RenderContent().PixelAt(x, y); }
-  void ShowFrame(const VideoFrame& frame) {
+  void ShowFrame(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+    VideoFrame frame;
+    SolidFrame(frame, width, height, b, g, r);
     ASSERT_TRUE(pane_.PresentFrame(frame));
     pane_.RedrawRefit();
     (void)window_.window->RenderContent();
@@ -81,7 +81,7 @@ class UndockLinkTest : public ::testing::Test {
 
 TEST_F(UndockLinkTest, AFrameIsFittedKeepingItsShapeWithBlackAround) {
   const ScopedRestore off = UndockLinkControl::SetFeatureForTesting(false);
-  ShowFrame(SolidFrame(640, 480, 0, 0, 200));
+  ShowFrame(640, 480, 0, 0, 200);
   const int32_t* picture = pane_.PictureRect();
   EXPECT_EQ(std::vector<int32_t>(picture, picture + 4), (std::vector<int32_t>{0, 50, 400, 350}));
   const gfx::Rgba8 black{0, 0, 0, 255};
@@ -95,18 +95,18 @@ TEST_F(UndockLinkTest, AFrameIsFittedKeepingItsShapeWithBlackAround) {
   EXPECT_EQ(Pixel(200, 399), black);
 
   // A tall frame: bars left and right; the same size: the whole control.
-  ShowFrame(SolidFrame(100, 400, 200, 0, 0));
+  ShowFrame(100, 400, 200, 0, 0);
   EXPECT_EQ(std::vector<int32_t>(picture, picture + 4), (std::vector<int32_t>{150, 0, 250, 400}));
   EXPECT_EQ(Pixel(149, 200), black);
   EXPECT_EQ(Pixel(150, 200), (gfx::Rgba8{0, 0, 200, 255}));
-  ShowFrame(SolidFrame(400, 400, 0, 200, 0));
+  ShowFrame(400, 400, 0, 200, 0);
   EXPECT_EQ(std::vector<int32_t>(picture, picture + 4), (std::vector<int32_t>{0, 0, 400, 400}));
   EXPECT_EQ(Pixel(0, 0), (gfx::Rgba8{0, 200, 0, 255}));
 }
 
 TEST_F(UndockLinkTest, WithoutTheFeatureOnlyADoubleClickAsksForUndocking) {
   const ScopedRestore off = UndockLinkControl::SetFeatureForTesting(false);
-  ShowFrame(SolidFrame(400, 400, 0, 200, 0));
+  ShowFrame(400, 400, 0, 200, 0);
   EXPECT_EQ(Pixel(387, 13), (gfx::Rgba8{0, 200, 0, 255}));  // no icon drawn
   pane_.OnMouseMove(387, 13);
   EXPECT_FALSE(pane_.IsHovered());
@@ -119,10 +119,11 @@ TEST_F(UndockLinkTest, WithoutTheFeatureOnlyADoubleClickAsksForUndocking) {
 
 TEST_F(UndockLinkTest, WithTheFeatureTheIconUndocksAndTheRightButtonAsksForTheMenu) {
   const ScopedRestore on = UndockLinkControl::SetFeatureForTesting(true);
-  ShowFrame(SolidFrame(400, 400, 0, 200, 0));
+  ShowFrame(400, 400, 0, 200, 0);
   const int32_t* icon = pane_.IconRect();
   EXPECT_EQ(std::vector<int32_t>(icon, icon + 4), (std::vector<int32_t>{378, 4, 396, 22}));
-  EXPECT_NE(Pixel(380, 5), (gfx::Rgba8{0, 200, 0, 255}));  // something is drawn there
+  EXPECT_NE(Pixel(390, 9), (gfx::Rgba8{0, 200, 0, 255}));  // something is drawn there
+  EXPECT_EQ(Pixel(370, 9), (gfx::Rgba8{0, 200, 0, 255}));
 
   // Moving about inside shows the label once; leaving and coming back shows it again.
   pane_.OnMouseMove(380, 10);

@@ -1,0 +1,3 @@
+#include "app/mainwindow/main_window.h"
+
+void LMainWindow::CreateMainMenu() {}

@@ -40,6 +40,10 @@ class MainDialogObjectTest : public ::testing::Test {
 };
 
 TEST_F(MainDialogObjectTest, ConstructingAndDestroyingWithoutShowingLeavesNothingBehind) {
+  {
+    // The font system starts its own threads with the first window object of the process.
+    LWindow first;
+  }
   const size_t timersBefore = runloop::Main().InstalledTimerCountForTesting();
   const int threadsBefore = tarvel::test::ThreadCount();
   const size_t hotKeysBefore = hotkeys::HotKeyCenter::Shared().RegistrationCountForTesting();
@@ -54,7 +58,8 @@ TEST_F(MainDialogObjectTest, ConstructingAndDestroyingWithoutShowingLeavesNothin
   runloop::Main().RunUntilIdle();
 
   EXPECT_EQ(timersBefore, runloop::Main().InstalledTimerCountForTesting());
-  EXPECT_EQ(threadsBefore, tarvel::test::ThreadCount());
+  // (A helper thread of the font system may end meanwhile, never start.)
+  EXPECT_LE(tarvel::test::ThreadCount(), threadsBefore);
   EXPECT_EQ(hotKeysBefore, hotkeys::HotKeyCenter::Shared().RegistrationCountForTesting());
   EXPECT_EQ(settingsBefore, SettingsKeys());
   EXPECT_EQ(nullptr, LMainWindow::Get());

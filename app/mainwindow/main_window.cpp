@@ -184,8 +184,8 @@ void LMainWindow::OnActivate() {
 }
 
 void LMainWindow::SavePlacement(const char* section) {
-  for (const LPlacementValue& value : PlacementValues(*this, false))
-    SettingsRegistry::SetUserString(section, value.name, value.text.c_str());
+  // The status strip stays out of the height, as the restore adds it.
+  SaveMainPlacement(*this, section);
 }
 
 void LMainWindow::ArrangeControls(int x, int y, int width, int height) {

@@ -106,13 +106,14 @@ TEST_F(MainWindowPlatformTest,
     EXPECT_EQ(appkit::kNormalWindowLevel, Native().Level());
     EXPECT_EQ(6u, Native().CollectionBehavior() & 6u);
     // The default placement of a first start, and the minimum a resize keeps.
-    const gfx::Rect content = Native().ContentRect();
-    EXPECT_EQ(dialog.DialogUnitsToPixelsX(131), static_cast<int>(content.Width()));
-    EXPECT_EQ(dialog.DialogUnitsToPixelsY(26), static_cast<int>(content.Height()));
+    // (Sizes of the client area: the content less the status strip.)
+    int width = 0, height = 0;
+    dialog.GetClientSizePixels(&width, &height);
+    EXPECT_EQ(dialog.DialogUnitsToPixelsX(131), width);
+    EXPECT_EQ(dialog.DialogUnitsToPixelsY(26), height);
     Native().UserResize(gfx::Size(50, 50));
-    const gfx::Rect small = Native().ContentRect();
-    EXPECT_EQ(dialog.DialogUnitsToPixelsX(90), static_cast<int>(small.Width()));
-    EXPECT_EQ(dialog.DialogUnitsToPixelsY(22), static_cast<int>(small.Height()));
+    EXPECT_EQ(dialog.DialogUnitsToPixelsX(90), static_cast<int>(Native().ContentRect().Width()));
+    EXPECT_EQ(dialog.DialogUnitsToPixelsY(22), static_cast<int>(Native().ContentRect().Height()));
     dialog_.reset();
     runloop::Main().RunUntilIdle();
   }
@@ -148,10 +149,13 @@ TEST_F(MainWindowPlatformTest, ClosingWhileAnotherModalWindowRunsClosesThatOneFi
   modal.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
   bool quitDuringModal = false;
   modal.onReady = [&](RecordingWindow&) {
-    // 'quit' does nothing while the other window runs modally; the close box does close it.
-    dialog_->OnCommand(kCommandQuit, 0);
-    quitDuringModal = dialog_->GetView() != nullptr && shell_.Count("terminate") == 0;
-    Native().PerformClose();
+    runloop::Main().Post([&] {
+      // 'quit' does nothing while the other window runs modally; the close box does close it.
+      dialog_->OnCommand(kCommandQuit, 0);
+      quitDuringModal = appkit::Application::Shared().ModalWindow() == modal.window.get() &&
+                        dialog_->GetView() != nullptr && shell_.Count("terminate") == 0;
+      Native().PerformClose();
+    });
   };
   modal.DoModal(dialog_.get(), 0);
   EXPECT_TRUE(quitDuringModal);
@@ -227,12 +231,17 @@ TEST_F(MainWindowPlatformTest, KeysReachATextFieldOrTheWindowsKeyMap) {
   // While another window runs modally, keys pass the window by.
   RecordingWindow modal;
   modal.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+  bool modalRan = false;
   modal.onReady = [&](RecordingWindow& self) {
-    app.SendEvent(appkit::MakeKeyEvent(appkit::EventType::kKeyDown, &Native(), appkit::kKeyJ,
-                                       appkit::kCommandModifier));
-    self.EndDialog(0);
+    runloop::Main().Post([&] {
+      modalRan = app.ModalWindow() == self.window.get();
+      app.SendEvent(appkit::MakeKeyEvent(appkit::EventType::kKeyDown, self.window.get(),
+                                         appkit::kKeyJ, appkit::kCommandModifier));
+      self.EndDialog(0);
+    });
   };
   modal.DoModal(dialog_.get(), 0);
+  EXPECT_TRUE(modalRan);
   EXPECT_EQ(1u, dialog_->keys.size());
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/sine_fit.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/thread_count.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TEST(MainDialogSoundTest, DestroyingTheWindowStopsItsPlayerMidTone) {
 
   LSoundSource source;
   ASSERT_EQ(0, OpenSoundFile(&source, tone.c_str(), nullptr, true, ""));
-  const int threadsBefore = tarvel::test::ThreadCount();
   auto dialog = std::make_unique<MainDialog>();
+  const int threadsBefore = tarvel::test::ThreadCount();
   ASSERT_TRUE(dialog->player.SetSource(source, 0));
 
   // About half a second, period by period, each once the fill thread has queued it.
@@ -63,7 +64,9 @@ TEST(MainDialogSoundTest, DestroyingTheWindowStopsItsPlayerMidTone) {
 
   EXPECT_EQ(playedAtClose, hardware.DeviceState(device)->framesPlayed.load());
   EXPECT_EQ(0, hardware.DeviceState(device)->runningUnits.load());
-  EXPECT_LE(tarvel::test::ThreadCount(), threadsBefore) << "the player's threads are gone";
+  // The player's threads are gone (a helper thread of the font system may still be ending).
+  EXPECT_TRUE(
+      tarvel::test::WaitUntil([&] { return tarvel::test::ThreadCount() <= threadsBefore; }));
   // The capture holds the tone up to the close and nothing after it.
   const std::vector<float> played = tarvel::test::SoxFloatSamples(capture, 32);
   const int64_t frames = static_cast<int64_t>(played.size() / 2);

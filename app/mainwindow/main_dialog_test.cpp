@@ -13,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_main_window_shell_for_testing.h"
 #include "tests/support/thread_count.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ TEST_F(MainDialogObjectTest, ConstructingAndDestroyingWithoutShowingLeavesNothin
   runloop::Main().RunUntilIdle();
 
   EXPECT_EQ(timersBefore, runloop::Main().InstalledTimerCountForTesting());
-  // (A helper thread of the font system may end meanwhile, never start.)
-  EXPECT_LE(tarvel::test::ThreadCount(), threadsBefore);
+  // (A helper thread the font system started for the first window may still be ending.)
+  EXPECT_TRUE(
+      tarvel::test::WaitUntil([&] { return tarvel::test::ThreadCount() <= threadsBefore; }));
   EXPECT_EQ(hotKeysBefore, hotkeys::HotKeyCenter::Shared().RegistrationCountForTesting());
   EXPECT_EQ(settingsBefore, SettingsKeys());
   EXPECT_EQ(nullptr, LMainWindow::Get());

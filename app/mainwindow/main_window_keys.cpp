@@ -13,14 +13,6 @@ constexpr uint64_t kShortcutModifiers = 0x1C0000;
 static_assert(kShortcutModifiers ==
               (appkit::kCommandModifier | appkit::kOptionModifier | appkit::kControlModifier));
 
-LKey KeyOf(const appkit::Event& event) {
-  const uint64_t value = KeyCodeFromEvent(event);
-  LKey key;
-  key.code = static_cast<uint32_t>(value);
-  key.capsLock = (value >> 32) != 0;
-  return key;
-}
-
 // A key that is only a modifier: no character and no virtual key.
 bool IsModifierOnly(const LKey& key) {
   return (key.code & ~kKeyModifierMask) == 0;
@@ -39,13 +31,13 @@ bool LMainWindow::FilterKeyEvent(appkit::Event& event) {
   LKey& current = CurrentKey();
   bool taken = false;
   if (event.Type() == appkit::EventType::kKeyDown) {
-    current = KeyOf(event);
+    current = KeyOfEvent(event);
     const LKey key = current;
     taken = event.IsARepeat() ? keyHandler.OnKeyRepeat(key) : keyHandler.OnKeyDown(key);
     if (!taken && !IsModifierOnly(key))
       taken = keyHandler.OnChar(LKey::Normalize(key));
   } else {
-    LKey key = KeyOf(event);
+    LKey key = KeyOfEvent(event);
     // The key is up, the modifiers of the last key stay held.
     current.code &= kKeyModifierMask;
     key.code &= ~kKeyModifierMask;

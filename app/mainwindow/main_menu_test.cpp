@@ -287,7 +287,7 @@ TEST_F(MainMenuBarTest, OperationsChangeItemsByCommand) {
       (std::vector<std::string>{"Play", "Play Real Speed", "Play Slow Speed", "Play (With Pausing)",
                                 "Play Fast Speed", "-", "Stop", "-", "Go to Start", "Rewind",
                                 "Fast Forward", "-", "Go to End", "-", "-", "Jump to time..."}));
-  EXPECT_EQ(Submenu("Control")->ItemAtIndex(13)->Tag(), 1201);
+  EXPECT_EQ(Submenu("Control")->ItemAtIndex(14)->Tag(), 1201);
 
   MainMenuOperations::SetTitle(1044, "Normalize");
   MainMenuOperations::SetTitleAndShortcut(1090, "&Notes Window", keys_, std::size(keys_));

@@ -112,7 +112,9 @@ void MainMenuBar::Create(LWindow* window) {
   bar.AddSubmenu(app, "Apple");
   // The menu bar strip shows the application menu under the program's name.
   bar.menu->ItemAtIndex(0)->SetTitle("Tarvel");
-  appkit::Application::Shared().SetMainMenu(bar.menu);
+  appkit::Application& application = appkit::Application::Shared();
+  application.SetHelpMenu(nullptr);  // the help menu of a bar made before
+  application.SetMainMenu(bar.menu);
 }
 
 void MainMenuBar::Rebuild(LWindow* window,

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include "app/mainwindow/hot_key_index.h"
 #include "audio/cache/sound_cache.h"
 #include "gui/cursors/program_cursor.h"
 #include "gui/hotkeys/hot_key_registration.h"
@@ -72,8 +73,13 @@ MainDialog::~MainDialog() {
 
 void MainDialog::OnInit() {
   // The rest of the set-up comes with the window's controls.
+  RebuildMainMenu();
   state_ = MainDialogState::kInitialised;
   g_threadMessageTarget = this;
+}
+
+int MainDialog::TranslateHotKey(uint32_t command, uint32_t /*modifiers*/) {
+  return static_cast<int>(UserHotKeyOfCommand(command));
 }
 
 void MainDialog::OnDestroy() {

@@ -72,6 +72,8 @@ class MainDialog : public LMainWindow,
   // --- The window contract.
   // Set-up: for now the menu rebuild; the window is initialised afterwards.
   void OnInit() override;
+  // The user's hot key for the command (menu items show it); 0 when none.
+  int TranslateHotKey(uint32_t command, uint32_t modifiers) override;
   // The window closed: no more thread messages.
   void OnDestroy() override;
   // Refreshes commands and controls; only when initialised.

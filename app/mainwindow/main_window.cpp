@@ -11,7 +11,6 @@
 #include "gui/clipboard/cocoa_pasteboard.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/help/help_topics.h"
-#include "gui/menus/main_menu.h"
 #include "gui/modal/progress_task_host.h"
 #include "gui/notifications/user_notification_manager.h"
 #include "gui/placement/window_placement.h"
@@ -223,20 +222,9 @@ const LKeyToCommandMap* LMainWindow::KeyMap(size_t* count) const {
   return nullptr;
 }
 
-void LMainWindow::SetMenuCommandTitleAndShortcut(int command, const char* title) {
-  MainMenuSetItemTitle(command, title);
-  size_t count = 0;
-  const LKeyToCommandMap* keys = KeyMap(&count);
-  MainMenuSetItemShortcut(command, keys, count);
-}
-
 bool LMainWindow::ToolbarVisible() const {
   const appkit::Window* native = window.get();
   return native && native->GetToolbar() && native->GetToolbar()->IsVisible();
-}
-
-void LMainWindow::TitleToolbarCommand() {
-  MainMenuSetItemTitle(kCommandToggleToolbar, ToolbarVisible() ? "Hide Toolbar" : "Show Toolbar");
 }
 
 void LMainWindow::ToggleLargeToolbar() {

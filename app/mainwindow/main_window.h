@@ -64,6 +64,9 @@ class LMainWindow : public LClientAreaWindow,
   void CreateNativeWindow();
   // The menu bar with the application menu.
   void CreateMainMenu();
+  // Adds the window's own menus, Window and Help to the menu bar, replacing those of a rebuild
+  // before; shortcuts from the window's key map.
+  void RebuildMainMenu();
 
   // --- The window contract.
   // Writes the toolbar's state; unless a quit runs, shuts the window down when no other modal

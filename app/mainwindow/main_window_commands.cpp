@@ -167,6 +167,8 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
   LMainWindowShell* shell = LMainWindowShell::Installed();
   appkit::Application& app = appkit::Application::Shared();
   appkit::Window* native = window.get();
+  if (MainMenuBar::RunHideCommand(command))
+    return;
   switch (command) {
     case kCommandAbout:
       if (shell)
@@ -179,15 +181,6 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
     case kCommandClose:
     case kCommandCancel:
       ShowWindow(false);
-      return;
-    case kCommandHide:
-      app.Hide();
-      return;
-    case kCommandHideOthers:
-      // Other programs' windows are not ours to hide under X11.
-      return;
-    case kCommandShowAll:
-      app.Unhide();
       return;
     case kCommandMinimizeAll:
       for (appkit::Window* each : app.OrderedWindows())

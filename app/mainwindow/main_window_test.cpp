@@ -9,9 +9,12 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_registry.h"
+#include "gui/menus/cocoa_menu_impl.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/toolbar.h"
 #include "platform/appkit/window.h"
@@ -58,6 +61,9 @@ class MainWindowPlatformTest : public ::testing::Test {
   void SetUp() override { clock_ = runloop::Main().UseVirtualClockForTesting(1000); }
   void TearDown() override {
     dialog_.reset();
+    appkit::Application::Shared().Unhide();
+    appkit::Application::Shared().SetHelpMenu(nullptr);
+    appkit::Application::Shared().SetMainMenu(nullptr);
     runloop::Main().RunUntilIdle();
     clock_.Restore();
   }
@@ -74,6 +80,9 @@ class MainWindowPlatformTest : public ::testing::Test {
     runloop::Main().RunUntilIdle();
   }
   appkit::Window& Native() { return *dialog_->window; }
+  static appkit::Menu* Submenu(const char* title) {
+    return LCocoaMenuImpl::getSubmenuWithTitle(appkit::Application::Shared().MainMenu(), title);
+  }
 
   RecordingMainWindowShell shell_;
   ScopedRestore clock_;
@@ -127,19 +136,74 @@ TEST_F(MainWindowPlatformTest, AnArgumentLongerThan259BytesIsSkipped) {
   EXPECT_EQ(1, shell_.Count("arguments /tmp/b.wav|" + longest));
 }
 
-TEST_F(MainWindowPlatformTest, ToggleToolbarHidesItAndStoresItsState) {
+TEST_F(MainWindowPlatformTest, TheWindowMenusToolbarItemHidesTheToolbarAndRetitlesItself) {
+  HookedMainDialog& dialog = Create();
+  // The set-up makes the large toolbar; the item is titled once the window is up.
+  dialog.onInit = [&] {
+    const LToolBar::ToolBarItem items[] = {{.command = 1021, .name = "Sync", .label = "Sync"}};
+    dialog.CreateLargeToolBar(items, 1, nullptr, 0);
+  };
+  Show();
+  ASSERT_TRUE(Native().GetToolbar() && Native().GetToolbar()->IsVisible());
+  appkit::Menu* windowMenu = Submenu("Window");
+  ASSERT_NE(nullptr, windowMenu);
+  const int index = windowMenu->IndexOfItemWithTag(kCommandToggleToolbar);
+  ASSERT_GE(index, 0);
+  const appkit::MenuItem& item = *windowMenu->ItemAtIndex(index);
+  EXPECT_EQ("Hide Toolbar", item.Title());
+
+  for (const bool visible : {false, true}) {
+    windowMenu->PerformActionForItemAtIndex(index);
+    EXPECT_EQ(visible, Native().GetToolbar()->IsVisible());
+    EXPECT_EQ(visible ? "Hide Toolbar" : "Show Toolbar", item.Title());
+    EXPECT_EQ(visible ? "1" : "0", Setting(LToolBar::kStateKey, kMainToolbarName));
+  }
+}
+
+TEST_F(MainWindowPlatformTest, TheMenuBarHoldsTheWindowsMenusWithTheUsersHotKeys) {
+  constexpr uint32_t kF9 = static_cast<uint32_t>(appkit::kKeyF9) << kKeyVirtualKeyShift;
+  SettingsRegistry::SetUserString("Hotkey", "MaxID", "1");
+  SettingsRegistry::SetUserString("Hotkey/0", "Command", "2");  // Play
+  SettingsRegistry::SetUserString("Hotkey/0", "Key", std::to_string(kF9).c_str());
   Create();
   Show();
-  const LToolBar::ToolBarItem items[] = {{.command = 1021, .name = "Sync", .label = "Sync"}};
-  dialog_->CreateLargeToolBar(items, 1, nullptr, 0);
-  ASSERT_TRUE(Native().GetToolbar() && Native().GetToolbar()->IsVisible());
+  appkit::Menu* bar = appkit::Application::Shared().MainMenu();
+  ASSERT_NE(nullptr, bar);
+  std::vector<std::string> titles;
+  for (const auto& each : bar->Items())
+    titles.push_back(each->Title());
+  EXPECT_EQ((std::vector<std::string>{"Tarvel", "File", "Control", "View", "Notes", "Bookmark",
+                                      "Settings", "Tools", "Window", "Help"}),
+            titles);
+  const appkit::MenuItem* play = LCocoaMenuImpl::findFirstItem(bar, 1054);
+  ASSERT_NE(nullptr, play);
+  LKey f9;
+  f9.Set(kF9, false);
+  std::string equivalent;
+  uint64_t mask = 0;
+  ASSERT_TRUE(LCocoaMenuImpl::getKeyEquivalentForLKey(f9, &equivalent, &mask));
+  EXPECT_EQ(equivalent, play->KeyEquivalent());
+  EXPECT_EQ(mask, play->KeyEquivalentModifierMask());
+}
 
-  dialog_->OnCommand(kCommandToggleToolbar, 0);
-  EXPECT_FALSE(Native().GetToolbar()->IsVisible());
-  EXPECT_EQ("0", Setting(LToolBar::kStateKey, kMainToolbarName));
-  dialog_->OnCommand(kCommandToggleToolbar, 0);
-  EXPECT_TRUE(Native().GetToolbar()->IsVisible());
-  EXPECT_EQ("1", Setting(LToolBar::kStateKey, kMainToolbarName));
+TEST_F(MainWindowPlatformTest, TheHidingCommandsReachTheApplication) {
+  Create();
+  Show();
+  appkit::Application& app = appkit::Application::Shared();
+  struct Case {
+    uint32_t command;
+    bool hidden;
+  };
+  // Other programs' windows are not ours to hide: 'hido' changes nothing.
+  const Case cases[] = {{kCommandHideOthers, false},
+                        {kCommandHide, true},
+                        {kCommandHideOthers, true},
+                        {kCommandShowAll, false}};
+  for (const Case& c : cases) {
+    dialog_->OnCommand(c.command, 0);
+    EXPECT_EQ(c.hidden, app.IsHidden()) << std::hex << c.command;
+    EXPECT_EQ(!c.hidden, Native().IsVisible()) << std::hex << c.command;
+  }
 }
 
 TEST_F(MainWindowPlatformTest, ClosingWhileAnotherModalWindowRunsClosesThatOneFirst) {

@@ -161,6 +161,14 @@ uint64_t KeyCodeFromEvent(const appkit::Event& event) {
   return capsBit | modifiers | (appkit::ToUpperKey(c) & kKeyCharacterMask);
 }
 
+LKey KeyOfEvent(const appkit::Event& event) {
+  const uint64_t value = KeyCodeFromEvent(event);
+  LKey key;
+  key.code = static_cast<uint32_t>(value);
+  key.capsLock = (value >> 32) != 0;
+  return key;
+}
+
 void LKey::Set(uint32_t newCode, bool newCapsLock) {
   code = newCode;
   capsLock = newCapsLock;

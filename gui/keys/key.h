@@ -41,6 +41,9 @@ struct LKey {
 
 // The key of a key event: the low 32 bits are the code, bit 32 the Caps Lock state.
 uint64_t KeyCodeFromEvent(const appkit::Event& event);
+// The key of a key event, split into its code and Caps Lock state. Its character is the one the
+// key gives unshifted, so it is not marked as a shifted form.
+LKey KeyOfEvent(const appkit::Event& event);
 // The key bits of event modifier flags; Caps Lock is left out of them and reported through
 // `capsLock` (when not null).
 uint32_t KeyBitsFromEventFlags(uint64_t flags, bool* capsLock);

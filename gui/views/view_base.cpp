@@ -35,16 +35,6 @@ bool ControlHeld(const appkit::Event& event) {
   return (event.ModifierFlags() & appkit::kControlModifier) != 0;
 }
 
-// The key of a key event, split into its code and Caps Lock state. Its character is the one the
-// key gives unshifted, so it is not marked as a shifted form.
-LKey KeyOfEvent(const appkit::Event& event) {
-  const uint64_t value = KeyCodeFromEvent(event);
-  LKey key;
-  key.code = static_cast<uint32_t>(value);
-  key.capsLock = (value >> 32) != 0;
-  return key;
-}
-
 }  // namespace
 
 LCocoaViewBase::LCocoaViewBase(const gfx::Rect& frame, LMacWindow* llibWindow)

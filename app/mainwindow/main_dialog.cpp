@@ -1,0 +1,140 @@
+#include "app/mainwindow/main_dialog.h"
+
+#include <sys/time.h>
+
+#include "app/mainwindow/hot_key_index.h"
+#include "audio/cache/sound_cache.h"
+#include "gui/cursors/program_cursor.h"
+#include "gui/hotkeys/hot_key_registration.h"
+#include "gui/keys/key_to_command_map.h"
+#include "platform/appkit/main_thread.h"
+
+namespace {
+
+// The handler that worker threads post to; set between set-up and close.
+LQueuedNotifyDataHandler* g_threadMessageTarget = nullptr;
+
+constexpr int kIconResource = 414;
+
+// Milliseconds of the wall clock, cut to 32 bits.
+uint32_t WallClockMs() {
+  timeval now{};
+  gettimeofday(&now, nullptr);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 +
+                               static_cast<uint64_t>(now.tv_usec) / 1000);
+}
+
+}  // namespace
+
+MainDialog* MainDialog::Construct() {
+  return new MainDialog();
+}
+
+LQueuedNotifyDataHandler* const* MainDialog::ThreadMessageTarget() {
+  return &g_threadMessageTarget;
+}
+
+MainDialog::MainDialog() {
+  APPKIT_CHECK_MAIN_THREAD();
+  // The secondary interfaces and the flags are set up by their initialisers; then, in order:
+  startTimeMs = WallClockMs();
+  miniPanel.window = this;
+  standardPanel.window = this;
+  icon.LoadResourceId(kIconResource);
+  player.target = this;
+  // The notes divider's colour is the splitter's own "333333".
+  // The application nap of other systems has no counterpart here.
+  LSoundCache::Shared().InitFolder();
+}
+
+// The members go in the reverse of their order, which is the order of the window's teardown: the
+// video preview, the player glue, the disk-space watch, the held hot keys, the notes divider, the
+// multi-channel display, the level meter, the controllers, the toolbars, the player (its thread
+// stopped), icon, tooltip, panels and title, the dictation list, the button binder; then the
+// secondary interfaces (the window timers killed, the thread-message handler destroyed) and last
+// the platform side.
+MainDialog::~MainDialog() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (g_threadMessageTarget == this)
+    g_threadMessageTarget = nullptr;
+  LSoundCache::Shared().Purge(kPurgeByRetention);
+  videoPreview.reset();
+  while (heldHotKeys) {
+    HotKeyIDList* next = heldHotKeys->next;
+    delete heldHotKeys;
+    heldHotKeys = next;
+  }
+  notesDivider.Detach();
+  RestoreArrowCursor();
+  if (LWindow* registered = RegisteredWindow())
+    LCommandHandlerList::Shared().Remove(registered);
+  state_ = MainDialogState::kDestroyed;
+}
+
+void MainDialog::OnInit() {
+  // The rest of the set-up comes with the window's controls.
+  RebuildMainMenu();
+  state_ = MainDialogState::kInitialised;
+  g_threadMessageTarget = this;
+}
+
+int MainDialog::TranslateHotKey(uint32_t command, uint32_t /*modifiers*/) {
+  return static_cast<int>(UserHotKeyOfCommand(command));
+}
+
+void MainDialog::OnDestroy() {
+  if (g_threadMessageTarget == this)
+    g_threadMessageTarget = nullptr;
+  if (state_ == MainDialogState::kInitialised)
+    state_ = MainDialogState::kClosing;
+}
+
+void MainDialog::UpdateUI() {
+  if (state_ != MainDialogState::kInitialised)
+    return;
+}
+
+void MainDialog::Layout(int /*width*/, int /*height*/) {
+  if (state_ != MainDialogState::kInitialised || changingView)
+    return;
+}
+
+void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
+  LMainWindow::OnCommand(command, extraDetail);
+}
+
+bool MainDialog::OnKeyDown(const LKey& key) {
+  if (busy)
+    return false;
+  size_t count = 0;
+  const LKeyToCommandMap* keys = KeyMap(&count);
+  return keys && LKeyToCommandMap::Translate(this, key, keys, count);
+}
+
+void MainDialog::OnDragDrop(appkit::DraggingInfo& /*info*/, appkit::View* /*view*/) {}
+
+void MainDialog::OnNotifyData(int code, const void* bytes, uint64_t length) {
+  if (state_ == MainDialogState::kInitialised)
+    OnThreadMessage(code, bytes, length);
+}
+
+void MainDialog::OnThreadMessage(int /*code*/, const void* /*bytes*/, uint64_t /*length*/) {}
+
+void MainDialog::HandleMessage(uint32_t /*eventId*/, uint64_t /*data1*/, uint64_t /*data2*/) {}
+
+void MainDialog::OnTimer(int32_t /*id*/) {}
+
+void MainDialog::OnLabelEdited(int /*row*/, const char* /*text*/) {}
+
+void MainDialog::Pressed(uint32_t hotKeyId) {
+  if (!busy)
+    ExecuteHotKeyCommand(hotKeyId);
+}
+
+void MainDialog::Released(uint32_t /*hotKeyId*/) {}
+
+void MainDialog::ExecuteHotKeyCommand(uint32_t /*hotKeyIndex*/) {}
+
+void MainDialog::ControllerListener::OnButtonsChanged(uint32_t /*device*/, uint32_t /*buttons*/) {}
+void MainDialog::ControllerListener::OnDeviceArrived(uint32_t /*device*/) {}
+void MainDialog::ControllerListener::OnDeviceRemoved(uint32_t /*device*/) {}

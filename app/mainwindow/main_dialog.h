@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/mainwindow/main_dialog_parts.h"
+#include "app/mainwindow/main_window.h"
+#include "audio/playback/sound_player_llca.h"
+#include "audio/playback/sound_player_notify.h"
+#include "audio/playback/sound_player_template.h"
+#include "core/text/long_string.h"
+#include "core/threads/default_wait.h"
+#include "core/threads/queued_notify_data_handler.h"
+#include "dictation/list/dictation_list.h"
+#include "gui/byid/list_view_sorter.h"
+#include "gui/commands/message_handlers.h"
+#include "gui/dragdrop/drag_source.h"
+#include "gui/drawn/splitter.h"
+#include "gui/keys/hot_key_dispatch.h"
+#include "gui/timers/timer_map.h"
+#include "platform/hotkeys/hot_keys.h"
+
+class Dictation;
+class LCocoaTooltipImpl;
+class LGuiHourGlass;
+class LHotKeyEventHandlerAppLevel;
+struct HotKeyIDList;
+
+// Where the main window object is in its life. Layout, pane updates and thread messages act only
+// while it is initialised.
+enum class MainDialogState {
+  kConstructed,  // made; no native window, nothing read from the settings
+  kInitialised,  // set-up has finished
+  kClosing,      // the window closed: workers stopped, thread messages no longer taken
+  kDestroyed,
+};
+
+// The program's one main window: the dictation list, the player and its controls, the notes
+// pane, toolbars, status and notice bars, controllers, hot keys and window timers, with the
+// worker threads that feed it. LMainWindow is its platform side; the nine interfaces after it are
+// how the toolkit, the list, the player, the hot keys, the controllers and the workers call back
+// into it. Made by the application's start-up (Construct) and deleted when the application ends;
+// main thread only. Workers reach it only through the thread-message handler, whose address is
+// kept process-wide between set-up and close.
+class MainDialog : public LMainWindow,
+                   public LDragDropHandler,
+                   public LSoundPlayerNotify,
+                   public LListViewSorter,
+                   public LQueuedNotifyDataHandler,
+                   public LInterWinMessageHandler,
+                   public LTimerMap,
+                   public LDefaultWait,
+                   public LListViewLabelEditHandler,
+                   public LHotKeyHandler {
+ public:
+  // Playback speed limits in percent.
+  static constexpr int kMinimumSpeed = 25;
+  static constexpr int kMaximumSpeed = 300;
+
+  // The forwarding step of the application's start-up: only constructs the object.
+  static MainDialog* Construct();
+
+  MainDialog();
+  ~MainDialog() override;
+
+  // The slot of the process-wide pointer to the thread-message handler, for
+  // LQueuedNotifyDataHandler::PostData (null outside set-up .. close).
+  static LQueuedNotifyDataHandler* const* ThreadMessageTarget();
+
+  MainDialogState State() const { return state_; }
+
+  // --- The window contract.
+  // Set-up: for now the menu rebuild; the window is initialised afterwards.
+  void OnInit() override;
+  // The user's hot key for the command (menu items show it); 0 when none.
+  int TranslateHotKey(uint32_t command, uint32_t modifiers) override;
+  // The window closed: no more thread messages.
+  void OnDestroy() override;
+  // Refreshes commands and controls; only when initialised.
+  void UpdateUI() override;
+  void OnCommand(uint32_t command, uint64_t extraDetail) override;
+  // A key for the window: ignored while busy, else the window's key map first.
+  bool OnKeyDown(const LKey& key) override;
+  // Places the controls in a client area of width x height pixels; only when initialised and
+  // not changing views.
+  virtual void Layout(int width, int height);
+
+  // --- Secondary interfaces.
+  // Files dropped on the window.
+  void OnDragDrop(appkit::DraggingInfo& info, appkit::View* view) override;
+  // Thread messages, delivered on the main thread; taken only while initialised.
+  void OnNotifyData(int code, const void* bytes, uint64_t length) override;
+  virtual void OnThreadMessage(int code, const void* bytes, uint64_t length);
+  // Platform events the window registered for.
+  void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) override;
+  void OnTimer(int32_t id) override;
+  void OnLabelEdited(int row, const char* text) override;
+  void Pressed(uint32_t hotKeyId) override;
+  void Released(uint32_t hotKeyId) override;
+  virtual void ExecuteHotKeyCommand(uint32_t hotKeyIndex);
+
+  // --- Members, in their order.
+  LHotKeyEventHandlerAppLevel* applicationHotKeyHandler = nullptr;
+  hotkeys::EventHandlerRef hotKeyHandlerId = 0;
+  bool hotKeyFlags[3] = {true, false, false};
+  LButtonBinder buttonBinder;
+  class ControllerListener : public LInpDevManagerListener {
+   public:
+    explicit ControllerListener(MainDialog* owner) : owner_(owner) {}
+    void OnButtonsChanged(uint32_t device, uint32_t buttons) override;
+    void OnDeviceArrived(uint32_t device) override;
+    void OnDeviceRemoved(uint32_t device) override;
+
+   private:
+    [[maybe_unused]] MainDialog* owner_;
+  };
+  ControllerListener controllerListener{this};
+  bool cleanExit = false;
+  bool changingView = false;
+  bool preferencesOpen = false;
+  bool constructed = true;
+  bool firstRun = false;
+  bool flags[2] = {false, false};
+  DictationList dictations;
+  Dictation* selectedDictation = nullptr;
+  int32_t transportState = 0;
+  bool miniView = false;
+  LStringLongTemplate<char> title;
+  bool positionChanged = false;
+  uint32_t startTimeMs = 0;
+  LPanel miniPanel;
+  LPanel standardPanel;
+  std::shared_ptr<LCocoaTooltipImpl> tooltip;
+  LGuiIcon icon;
+  LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+  LSoundTime position = 0;
+  LSoundTime length = 0;
+  LGuiHourGlass* waitCursor = nullptr;
+  LToolBar smallToolbar;
+  LToolBar secondToolbar;
+  int notificationKind = 0;
+  std::unique_ptr<LInpDevManager> controllers;
+  LDBDisplayHorizontal levelMeter;
+  LKey key;
+  int speed = 100;
+  bool busy = false;
+  LMCDisp multiChannel;
+  char tagNames[2][260] = {};
+  char text[260] = {};
+  int shownSpeed = 0;
+  int shownPosition = 0;
+  int filesQueued = 0;
+  int reserved = 0;
+  LSplitter notesDivider;
+  LdB<signed char> volume = 0;
+  void* dockRecordingDialog = nullptr;
+  HotKeyIDList* heldHotKeys = nullptr;
+  ThreadFreeDiskSpace diskSpaceWatch;
+  DictationPlayer playerGlue;
+  std::unique_ptr<TVVideoPreviewDlg> videoPreview;
+
+ private:
+  MainDialogState state_ = MainDialogState::kConstructed;
+};

@@ -133,8 +133,8 @@ bool DictationPlayer::Play() {
   output.deviceNumber = device[0] ? FindAudioOutputDevice(device) : 0;
   // A device that cannot be opened shows when the source is installed.
   (void)player.SetDevice(output);
-  const int volume = std::clamp(SettingsRegistry::GetUserInt(kSettings, "soundoutvolume", 0),
-                                -127, static_cast<int>(kLevelMaxDb));
+  const int volume = std::clamp(SettingsRegistry::GetUserInt(kSettings, "soundoutvolume", 0), -127,
+                                static_cast<int>(kLevelMaxDb));
   player.output.SetVolume(ClampLevel(volume));
   if (video_->HasSpeedVideo())
     video_->StartDisplay();
@@ -222,8 +222,8 @@ void DictationPlayer::ChannelMixLevels(uint32_t channels,
   left[0] = static_cast<uint8_t>(channels);
   right[0] = static_cast<uint8_t>(channels);
   for (uint32_t i = 0; i < channels; ++i) {
-    const bool off = i >= kChannelMixRows ||
-                     (levels && (i >= levels->channelCount || !levels->rows[i].on));
+    const bool off =
+        i >= kChannelMixRows || (levels && (i >= levels->channelCount || !levels->rows[i].on));
     if (off) {
       left[1 + i] = static_cast<uint8_t>(kLevelSilenceByte);
       right[1 + i] = static_cast<uint8_t>(kLevelSilenceByte);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/mainwindow/video_side.h"
 #include "audio/effects/db_level.h"
 #include "audio/playback/sound_player_llca.h"
 #include "audio/playback/sound_player_template.h"
@@ -11,7 +12,6 @@
 #include "core/files/path.h"
 
 class Dictation;
-class DictationVideoSide;
 class LMCDisp;
 class LMacWindow;
 class LSoundPlayerNotify;

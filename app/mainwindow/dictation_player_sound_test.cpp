@@ -108,12 +108,14 @@ class DictationPlayerSoundTest : public ::testing::Test {
     auto& state = *hardware_.DeviceState(device_);
     const int64_t frames = state.framesPlayed.load() + static_cast<int64_t>(seconds * kSoundRateHz);
     ASSERT_TRUE(player.Play());
-    const int64_t periodUs = (int64_t{kSoundPeriodFrames} * 1000000 + kSoundRateHz - 1) / kSoundRateHz;
+    const int64_t periodUs =
+        (int64_t{kSoundPeriodFrames} * 1000000 + kSoundRateHz - 1) / kSoundRateHz;
     while (state.framesPlayed.load() < frames) {
       runloop::Main().RunUntilIdle();
-      for (int wait = 0; wait < 500 && !player.player.fillEnded.IsSet() &&
-                         player.player.output.ring.QueuedSamples() / player.player.output.ring.channels <
-                             kSoundPeriodFrames;
+      for (int wait = 0;
+           wait < 500 && !player.player.fillEnded.IsSet() &&
+           player.player.output.ring.QueuedSamples() / player.player.output.ring.channels <
+               kSoundPeriodFrames;
            ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       hardware_.Clock().AdvanceUs(periodUs);

@@ -44,8 +44,9 @@ std::string PlayerWav(const std::string& name,
                       int channels,
                       const std::vector<std::string>& synth) {
   const std::string path = TempPath(name);
-  std::vector<std::string> args = {"-n",        "-r", std::to_string(rateHz), "-c",
-                                   std::to_string(channels), "-b", "16",        path, "synth"};
+  std::vector<std::string> args = {
+      "-n", "-r",   std::to_string(rateHz), "-c", std::to_string(channels), "-b", "16",
+      path, "synth"};
   args.insert(args.end(), synth.begin(), synth.end());
   EXPECT_TRUE(RunSox(args)) << name;
   return path;
@@ -179,7 +180,7 @@ TEST_F(DictationPlayerTest, ChannelsAreMixedToStereoWhenShownOrMoreThanTwo) {
   uint8_t l10[11], r10[11];
   DictationPlayer::ChannelMixLevels(10, &rows, l10, r10);
   EXPECT_EQ(static_cast<int8_t>(l10[1]), kOff);
-  EXPECT_EQ(static_cast<int8_t>(l10[2]), 5);   // 8/9 of +6 dB
+  EXPECT_EQ(static_cast<int8_t>(l10[2]), 5);    // 8/9 of +6 dB
   EXPECT_EQ(static_cast<int8_t>(r10[2]), -13);  // 1/9 of +6 dB
   for (int i = 2; i < 10; ++i)
     EXPECT_EQ(static_cast<int8_t>(r10[1 + i]), kOff) << i;
@@ -202,7 +203,8 @@ TEST_F(DictationPlayerTest, SpeedResamplesAbove22050AndWindingRampsFrom1Point5To
 
   // A steady level (half of full scale) shows the 8 dB cut and that no compressor is there.
   Set("RangeCompressStrength", "1");
-  const std::string level = PlayerWav("level.wav", 22050, 1, {"100", "square", "0.001", "vol", "0.5"});
+  const std::string level =
+      PlayerWav("level.wav", 22050, 1, {"100", "square", "0.001", "vol", "0.5"});
   struct Case {
     double top;
     int64_t segmentsBefore;  // segments of 245 output frames played before the one measured

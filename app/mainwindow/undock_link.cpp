@@ -63,10 +63,12 @@ void UndockLinkControl::DrawOverlay(LPaintContext& context, int width, int /*hei
     context.DrawImageInRect(icon_, iconRect_[0], iconRect_[1], b, b, true, opacity);
     return;
   }
-  // Without the picture resource: a light frame with a smaller box in its top-right corner (a
-  // window leaving its pane), so that the icon can still be found and clicked.
+  // Without the picture resource: on a dark square, a light frame with a smaller box in its
+  // top-right corner (a window leaving its pane), so that the icon can still be found and clicked
+  // on any picture.
   const LGuiColorAlpha light = LGuiColorAlpha::FromBytes(255, 255, 255, opacity);
-  context.FrameRect(iconRect_[0], iconRect_[1], b, b, light);
+  context.FillRect(iconRect_[0], iconRect_[1], b, b, LGuiColorAlpha::FromBytes(0, 0, 0, opacity));
+  context.FrameRect(iconRect_[0] + 1, iconRect_[1] + 1, b - 2, b - 2, light);
   context.FillRect(iconRect_[0] + b / 2, iconRect_[1] + 2, b / 2 - 2, b / 2 - 2, light);
 }
 

@@ -32,8 +32,8 @@ struct PaneEventLog : LInterWinMessageHandler {
 
 // Fills `frame` with a picture of one colour (B, G, R bytes) in BGRA.
 void SolidFrame(VideoFrame& frame, int width, int height, uint8_t b, uint8_t g, uint8_t r) {
-  EXPECT_TRUE(frame.image.AllocateStore(LImageFormat::Make(kImageFormatBgra32, width, height), 0,
-                                        0, 0));
+  EXPECT_TRUE(
+      frame.image.AllocateStore(LImageFormat::Make(kImageFormatBgra32, width, height), 0, 0, 0));
   uint8_t* pixels = frame.image.GetWritablePlane();
   const uint64_t stride = frame.image.GetFormat().rowStride;
   for (int y = 0; y < height; ++y)

@@ -69,10 +69,10 @@ bool ScaleVideoPicture(const LImageBuffer& source, int width, int height, LImage
         const int vv = vPlane[static_cast<uint64_t>(sy / 2) * from.vStride + sx / 2];
         YuvToBgra(yv, uv, vv, id == kImageFormatYuvj420, row + 4 * x);
       } else {
-        std::memcpy(row + static_cast<uint64_t>(x) * bytes,
-                    luma + static_cast<uint64_t>(sy) * from.rowStride +
-                        static_cast<uint64_t>(sx) * bytes,
-                    bytes);
+        std::memcpy(
+            row + static_cast<uint64_t>(x) * bytes,
+            luma + static_cast<uint64_t>(sy) * from.rowStride + static_cast<uint64_t>(sx) * bytes,
+            bytes);
       }
     }
   }

@@ -99,9 +99,10 @@ int64_t LFastSpeedSource::StepOf(double speed) const {
 void LFastSpeedSource::FollowRamp() {
   if (!ramping_)
     return;
-  const double travelled = rampFrames_ > 0 ? std::min(1.0, static_cast<double>(outputPlayed_) /
-                                                               static_cast<double>(rampFrames_))
-                                           : 1.0;
+  const double travelled =
+      rampFrames_ > 0
+          ? std::min(1.0, static_cast<double>(outputPlayed_) / static_cast<double>(rampFrames_))
+          : 1.0;
   speed_ = ramp_.startSpeed + (ramp_.endSpeed - ramp_.startSpeed) * travelled;
   step_ = StepOf(speed_);
 }

@@ -45,7 +45,9 @@ class LFastSpeedSource : public LFilterSource {
                    int64_t startMs,
                    uint8_t positionsInOutput);
   // The ramp form, starting at the input's current position.
-  LFastSpeedSource(const LSoundSource& input, const LFastSpeedRamp& ramp, uint8_t positionsInOutput);
+  LFastSpeedSource(const LSoundSource& input,
+                   const LFastSpeedRamp& ramp,
+                   uint8_t positionsInOutput);
   ~LFastSpeedSource() override;
 
   void Read(float* out, int64_t frames) override;

@@ -158,9 +158,7 @@ TEST(FastSpeedSource, RampSpeedsUpWithTheOutputPlayedThenHolds) {
       {1.5, 8.0, 0, 367},     // 1.5 x 245
       {1.5, 8.0, 270, 1163},  // half way: 4.75 x 245
       {1.5, 8.0, 540, 1960},  // 8 x 245
-      {1.5, 8.0, 700, 1960},
-      {1.5, 1.5, 700, 367},
-      {-1.5, -8.0, 540, -1960},
+      {1.5, 8.0, 700, 1960}, {1.5, 1.5, 700, 367}, {-1.5, -8.0, 540, -1960},
   };
   for (const Case& c : cases) {
     FakeSource* fake = new FakeSource(22050, 1, 10000000);

@@ -34,14 +34,15 @@ TEST(PausingPlaybackSource, PlaysOverlappingStretchesWithPausesBetween) {
     int64_t sourceStart;  // -1: silence
   };
   const Segment segments[] = {
-      {0, 500, 0},      {500, 250, -1},   {750, 750, 250},
-      {1500, 250, -1},  {1750, 750, 750}, {2500, 250, -1}, {2750, 250, 1250},
+      {0, 500, 0},      {500, 250, -1},  {750, 750, 250},   {1500, 250, -1},
+      {1750, 750, 750}, {2500, 250, -1}, {2750, 250, 1250},
   };
   for (const Segment& s : segments) {
     for (int64_t i = 0; i < s.length; ++i) {
       const int64_t f = s.outputStart + i;
       for (uint32_t k = 0; k < 2; ++k) {
-        const float expected = s.sourceStart < 0 ? 0.0f : FakeSource::Value(s.sourceStart + i, k, 1.0f);
+        const float expected =
+            s.sourceStart < 0 ? 0.0f : FakeSource::Value(s.sourceStart + i, k, 1.0f);
         ASSERT_EQ(out[2 * f + k], expected) << f;
       }
     }

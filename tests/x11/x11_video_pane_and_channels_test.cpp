@@ -39,7 +39,7 @@ struct PaneUndockHandler : LInterWinMessageHandler {
   DictationVideoSide& video;
 };
 
-TEST(X11DictationPlayerPanesTest, AChannelClickTellsTheOwnerAndTheIconUndocksTheVideo) {
+TEST(X11VideoPaneAndChannelsTest, AChannelClickTellsTheOwnerAndTheIconUndocksTheVideo) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
@@ -72,7 +72,7 @@ TEST(X11DictationPlayerPanesTest, AChannelClickTellsTheOwnerAndTheIconUndocksThe
 
   // The channel display beside the video, for three channels.
   SettingsRegistry::SetUserString(LMCDisp::kPlacementSection, "X", "430");
-  SettingsRegistry::SetUserString(LMCDisp::kPlacementSection, "Y", "10");
+  SettingsRegistry::SetUserString(LMCDisp::kPlacementSection, "Y", "90");
   LMCDisp channels;
   channels.Show(&owner, 3);
   ASSERT_TRUE(RunLoopUntil([&] {
@@ -98,8 +98,8 @@ TEST(X11DictationPlayerPanesTest, AChannelClickTellsTheOwnerAndTheIconUndocksThe
   const int32_t* icon = control.IconRect();
   ASSERT_GT(icon[2], icon[0]);
   appkit::View* paneView = owner.GetControlView(DictationPlayer::kVideoPaneId);
-  const std::vector<std::string> iconAt =
-      root(owner, paneView, gfx::Point{(icon[0] + icon[2]) / 2.0 / s, (icon[1] + icon[3]) / 2.0 / s});
+  const std::vector<std::string> iconAt = root(
+      owner, paneView, gfx::Point{(icon[0] + icon[2]) / 2.0 / s, (icon[1] + icon[3]) / 2.0 / s});
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", "200", "200"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", iconAt[0], iconAt[1]}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([&] { return control.IsHovered(); }));
@@ -119,8 +119,9 @@ TEST(X11DictationPlayerPanesTest, AChannelClickTellsTheOwnerAndTheIconUndocksThe
   const gfx::Rect bounds = box->Bounds();
   const std::vector<std::string> boxAt =
       root(channels, box, gfx::Point{bounds.X() + 8, bounds.MidY()});
-  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", boxAt[0], boxAt[1], "click", "1"})
-                   .exitStatus);
+  ASSERT_EQ(
+      0,
+      RunProgram({"xdotool", "mousemove", "--sync", boxAt[0], boxAt[1], "click", "1"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([&] { return !owner.commands.empty(); }));
   EXPECT_EQ(owner.commands, std::vector<uint32_t>{LMCDisp::kCommandChannelsChanged});
   EXPECT_EQ(channels.rows[1].on, 0);

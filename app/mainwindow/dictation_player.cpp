@@ -169,6 +169,15 @@ void DictationPlayer::ResetChain() {
   speed_ = 1.0;
 }
 
+void DictationPlayer::FollowSpeedWithVideo() {
+  if (video_->IsDisplayRunning())
+    video_->StopDisplay();
+  if (video_->HasOpenedVideo()) {
+    video_->UseRateFilter(speed_, ProcessedRate());
+    video_->SetDisplayVideo();
+  }
+}
+
 bool DictationPlayer::SetSpeed(double speed) {
   speed_ = speed;
   if (speed >= 0.999 && speed <= 1.001) {
@@ -189,12 +198,7 @@ bool DictationPlayer::SetSpeed(double speed) {
   request.speed = speed;
   if (!Usable(CreateVariableSpeedSource(processed_, request, processed_)))
     return false;
-  if (video_->IsDisplayRunning())
-    video_->StopDisplay();
-  if (video_->HasOpenedVideo()) {
-    video_->UseRateFilter(speed, ProcessedRate());
-    video_->SetDisplayVideo();
-  }
+  FollowSpeedWithVideo();
   return true;
 }
 
@@ -206,12 +210,7 @@ bool DictationPlayer::SetWindingSpeed(double start, double top) {
   AmplifyEffect cut(static_cast<float>(std::pow(10.0, -kWindingCutDb / 20.0)));
   if (!Usable(cut.CreateStream(processed_, processed_)))
     return false;
-  if (video_->IsDisplayRunning())
-    video_->StopDisplay();
-  if (video_->HasOpenedVideo()) {
-    video_->UseRateFilter(speed_, ProcessedRate());
-    video_->SetDisplayVideo();
-  }
+  FollowSpeedWithVideo();
   return true;
 }
 

@@ -86,6 +86,8 @@ class DictationPlayer {
  private:
   // The processed source's rate, 44100 when there is none.
   int32_t ProcessedRate() const;
+  // After a speed stage: the display stopped, the picture a rate filter at the stored speed.
+  void FollowSpeedWithVideo();
 
   LSoundSource opened_;
   LSoundSource processed_;

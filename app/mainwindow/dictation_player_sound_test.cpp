@@ -69,12 +69,6 @@ double Peak(const std::vector<double>& s, int64_t first, int64_t end) {
   return peak;
 }
 
-struct ShownChainWindow : PlaybackChainWindow {
-  bool IsPlaybackWindowShown() override { return false; }
-  LWindow* ChannelDisplayOwner() override { return nullptr; }
-  void ReapplyWindowLevel() override {}
-};
-
 class DictationPlayerSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +96,7 @@ class DictationPlayerSoundTest : public ::testing::Test {
     DictationPlayer player(std::make_unique<RecordingVideoSide>());
     ASSERT_EQ(player.Load(nullptr, &record), 0);
     LMCDisp channels;
-    ShownChainWindow window;
+    HiddenPlaybackChainWindow window;
     ASSERT_TRUE(BuildPlaybackChain(player, channels, window, false));
     prepare(player);
     auto& state = *hardware_.DeviceState(device_);

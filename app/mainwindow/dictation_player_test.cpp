@@ -52,13 +52,6 @@ std::string PlayerWav(const std::string& name,
   return path;
 }
 
-// The main window as the chain builder sees it: hidden, so the channel display stays closed.
-struct HiddenChainWindow : PlaybackChainWindow {
-  bool IsPlaybackWindowShown() override { return false; }
-  LWindow* ChannelDisplayOwner() override { return nullptr; }
-  void ReapplyWindowLevel() override {}
-};
-
 class DictationPlayerTest : public ::testing::Test {
  protected:
   DictationPlayerTest() {
@@ -70,7 +63,7 @@ class DictationPlayerTest : public ::testing::Test {
   void LoadWav(const std::string& wav, bool winding = false) {
     std::unique_ptr<Dictation> record = PlayerRecord(0, wav.substr(wav.rfind('/') + 1).c_str());
     ASSERT_EQ(player_->Load(nullptr, record.get()), 0);
-    HiddenChainWindow window;
+    HiddenPlaybackChainWindow window;
     ASSERT_TRUE(BuildPlaybackChain(*player_, channels_, window, winding));
   }
   void Set(const char* name, const char* value) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/playback_chain.h"
 #include "app/mainwindow/video_side.h"
 
 // A picture side for tests: it records what the player asked of it and has a video exactly when
@@ -52,4 +53,12 @@ class RecordingVideoSide : public DictationVideoSide {
   bool running = false;
   int previews = 0;
   std::vector<std::string> calls;
+};
+
+// The main window as the chain builder sees it in tests: hidden, so the channel display stays
+// closed.
+struct HiddenPlaybackChainWindow : PlaybackChainWindow {
+  bool IsPlaybackWindowShown() override { return false; }
+  LWindow* ChannelDisplayOwner() override { return nullptr; }
+  void ReapplyWindowLevel() override {}
 };

@@ -91,8 +91,10 @@ void UndockLinkControl::OnMouseMove(int32_t x, int32_t y) {
     return;
   }
   RestoreArrowCursor();
-  if (hover_)
+  if (hover_) {
     LeaveIcon();
+    Redraw();
+  }
 }
 
 void UndockLinkControl::LeaveIcon() {
@@ -100,14 +102,10 @@ void UndockLinkControl::LeaveIcon() {
   lastX_ = kNoPosition;
   lastY_ = kNoPosition;
   HideLabel();
-  Redraw();
 }
 
 void UndockLinkControl::OnMouseLeave() {
-  hover_ = false;
-  lastX_ = kNoPosition;
-  lastY_ = kNoPosition;
-  HideLabel();
+  LeaveIcon();
   RestoreArrowCursor();
 }
 

@@ -58,6 +58,7 @@ class UndockLinkControl : public TVVideoDisplayControl {
   void SendEvent(uint32_t eventId, uint64_t data1, uint64_t data2);
   void ShowLabel(const char* text, int32_t x, int32_t y);
   void HideLabel();
+  // Not hovered, no last position, no label.
   void LeaveIcon();
 
   uint32_t controlId_ = 0;

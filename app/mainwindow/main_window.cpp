@@ -229,6 +229,9 @@ bool LMainWindow::ToolbarVisible() const {
 
 void LMainWindow::ToggleLargeToolbar() {
   largeToolbar.Show(!ToolbarVisible());
+  // The toolbar's strip is part of the window's content here: the window keeps its frame and the
+  // client area grows or shrinks, so the strips and controls are laid out again.
+  RelayoutControls();
   TitleToolbarCommand();
 }
 

@@ -260,7 +260,10 @@ void MoveControl(LMacWindow* window, int id, int x, int y, int width, int height
 void SetControlFrame(LMacWindow* window, appkit::View* view, int x, int y, int width, int height) {
   if (!window || !view)
     return;
-  // The content view starts below a window's toolbar strip, so pixel y counts from there.
+  // Pixel y counts from the top of the window's content, toolbar strip included (as the client
+  // area and GetControlRect count it); the content view starts below that strip.
+  if (window->ownsNativeWindow)
+    y -= window->GetToolbarHeight();
   const double s = window->BackingScale();
   view->SetFrame(gfx::Rect(x / s, y / s, width / s, height / s));
   view->SetNeedsDisplay(true);

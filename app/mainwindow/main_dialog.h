@@ -85,6 +85,10 @@ class MainDialog : public LMainWindow,
   // not changing views.
   virtual void Layout(int width, int height);
 
+  // Rebuilds the dictation player's chain before a play, a wind or a jump to the end
+  // (main_dialog_playback.cpp); false when nothing is loaded.
+  bool BuildPlaybackChain(bool winding);
+
   // --- Secondary interfaces.
   // Files dropped on the window.
   void OnDragDrop(appkit::DraggingInfo& info, appkit::View* view) override;

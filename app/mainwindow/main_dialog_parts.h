@@ -3,16 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/mainwindow/dictation_player.h"
+#include "app/mainwindow/multichannel_display.h"
+
 class LWindow;
 
 // Members of the main window object that other parts of the program fill in, and the interfaces
 // through which it reaches subsystems that are not built yet. Each is made and destroyed in its
 // place in the window object; the empty ones hold nothing until their parts land.
 
-// The dictation player: the selected dictation's sources, its player and the video display.
-class DictationPlayer {};
-// The multi-channel display and mixer (settings group "MCD").
-class LMCDisp {};
 // The playback level meter, control 1006.
 class LDBDisplayHorizontal {};
 // The free-disk-space watch "TVDiskSpace".

@@ -37,13 +37,37 @@ LFastSpeedSource::LFastSpeedSource(const LSoundSource& input,
                     StageFormatOf(input).maxAmplitude),
       speed_(std::isfinite(speed) ? speed : 0.0),
       positionsInOutput_(positionsInOutput) {
+  Init(MsToFrames(startMs, rate_) * channels_);
+  if (positionsInOutput_ && status_ != kSourceNoBuffer)
+    Seek(0);
+}
+
+LFastSpeedSource::LFastSpeedSource(const LSoundSource& input,
+                                   const LFastSpeedRamp& ramp,
+                                   uint8_t positionsInOutput)
+    : LFilterSource(input,
+                    StageFormatOf(input).rateHz,
+                    StageFormatOf(input).channels,
+                    StageFormatOf(input).maxAmplitude),
+      speed_(std::isfinite(ramp.startSpeed) ? ramp.startSpeed : 0.0),
+      positionsInOutput_(positionsInOutput),
+      ramping_(true),
+      ramp_(ramp) {
+  if (!std::isfinite(ramp_.endSpeed))
+    ramp_.endSpeed = 0.0;
+  ramp_.startSpeed = speed_;
+  rampFrames_ = MsToFrames(std::max<int64_t>(0, ramp_.rampMs), rate_);
+  Init(input_->GetPosition() * channels_);
+  FollowRamp();
+}
+
+void LFastSpeedSource::Init(int64_t startSample) {
   if (IsInputUnusable(input_))
     status_ = kSourceInputUnusable;
   const int64_t channels = channels_;
   const int64_t segmentFrames = SegmentFrames(rate_);
   segment_ = channels * segmentFrames;
-  // The step is kept to whole frames so that channels never trade places.
-  step_ = static_cast<int64_t>(speed_ * static_cast<double>(segmentFrames)) * channels;
+  step_ = StepOf(speed_);
 
   const uint64_t l = static_cast<uint64_t>(segment_);
   crossfade_.reset(AllocFloatArray(l));
@@ -64,10 +88,23 @@ LFastSpeedSource::LFastSpeedSource(const LSoundSource& input,
                   : static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * (i - plain) / fade));
   }
 
-  segmentSource_ = MsToFrames(startMs, rate_) * channels;
+  segmentSource_ = startSample;
   Refill(segmentSource_);
-  if (positionsInOutput_)
-    Seek(0);
+}
+
+int64_t LFastSpeedSource::StepOf(double speed) const {
+  return static_cast<int64_t>(speed * static_cast<double>(SegmentFrames(rate_))) * channels_;
+}
+
+void LFastSpeedSource::FollowRamp() {
+  if (!ramping_)
+    return;
+  const double travelled =
+      rampFrames_ > 0
+          ? std::min(1.0, static_cast<double>(outputPlayed_) / static_cast<double>(rampFrames_))
+          : 1.0;
+  speed_ = ramp_.startSpeed + (ramp_.endSpeed - ramp_.startSpeed) * travelled;
+  step_ = StepOf(speed_);
 }
 
 LFastSpeedSource::~LFastSpeedSource() = default;
@@ -123,6 +160,7 @@ void LFastSpeedSource::Read(float* out, int64_t frames) {
   }
   while (samples > 0) {
     if (!segmentReady_) {
+      FollowRamp();
       RenderSegment();
       segmentOffset_ = 0;
       segmentReady_ = true;
@@ -132,6 +170,7 @@ void LFastSpeedSource::Read(float* out, int64_t frames) {
     out += n;
     samples -= n;
     segmentOffset_ += n;
+    outputPlayed_ += n / channels_;
     if (segmentOffset_ == segment_) {
       segmentSource_ += step_;
       segmentOffset_ = 0;

@@ -15,7 +15,18 @@
 // A ring of the latest pieces written maps a count of output frames still queued in the player
 // back to input frames (Query code 6).
 //
+// The ramp form winds up: the speed moves linearly with the output played, from the start speed
+// to the end speed over the ramp time, and is then held. Each segment is stepped at the speed of
+// its first output frame. Output positions (positionsInOutput) are measured at the speed of the
+// moment.
+//
 // Owned through LSoundSource handles; one reading thread. Read allocates nothing.
+struct LFastSpeedRamp {
+  double startSpeed = 1.0;
+  double endSpeed = 1.0;
+  int64_t rampMs = 0;  // of output; 0 plays at the end speed at once
+};
+
 class LFastSpeedSource : public LFilterSource {
  public:
   // Segment length in frames: rate / kSegmentRateDivisor, at most kMaxSegmentFrames, and
@@ -33,6 +44,10 @@ class LFastSpeedSource : public LFilterSource {
                    double speed,
                    int64_t startMs,
                    uint8_t positionsInOutput);
+  // The ramp form, starting at the input's current position.
+  LFastSpeedSource(const LSoundSource& input,
+                   const LFastSpeedRamp& ramp,
+                   uint8_t positionsInOutput);
   ~LFastSpeedSource() override;
 
   void Read(float* out, int64_t frames) override;
@@ -45,6 +60,8 @@ class LFastSpeedSource : public LFilterSource {
   int64_t GetSegmentSamples() const { return segment_; }
   int64_t GetStepSamples() const { return step_; }
   const float* GetCrossfadeTableForTesting() const { return crossfade_.get(); }
+  // The speed the current segment plays at.
+  double GetSpeed() const { return speed_; }
 
  private:
   struct Piece {
@@ -60,6 +77,12 @@ class LFastSpeedSource : public LFilterSource {
   void Refill(int64_t position);
   void SeekSource(int64_t sourceSample);
   void AddPiece(int64_t outputFrames);
+  // What both forms set up: buffers, crossfade table, the first step, the start position.
+  void Init(int64_t startSample);
+  // The step of `speed` in samples, kept to whole frames so that channels never trade places.
+  int64_t StepOf(double speed) const;
+  // The ramp form: the speed and step for the output played so far.
+  void FollowRamp();
 
   double speed_;
   uint8_t positionsInOutput_;
@@ -76,6 +99,10 @@ class LFastSpeedSource : public LFilterSource {
   int64_t segmentSource_ = 0;  // sample position of the segment being played
   int64_t segmentOffset_ = 0;  // samples of it already delivered
   bool segmentReady_ = false;
+  bool ramping_ = false;
+  LFastSpeedRamp ramp_;
+  int64_t rampFrames_ = 0;    // the ramp time in output frames
+  int64_t outputPlayed_ = 0;  // output frames read since construction
   Piece pieces_[kMappingPieces];
   int32_t newestPiece_ = -1;
   int32_t pieceCount_ = 0;

@@ -1,5 +1,7 @@
 #include "audio/effects/fast_speed_source.h"
 
+#include "audio/effects/fast_speed_effect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,3 +143,43 @@ TEST(FastSpeedSource, ToneStaysInPlaceWithoutClicks) {
 }
 
 }  // namespace
+
+// The winding ramp: each segment steps at the speed reached after the output played before it,
+// from the start speed to the end speed over the ramp time, then held; it starts where its input
+// is.
+TEST(FastSpeedSource, RampSpeedsUpWithTheOutputPlayedThenHolds) {
+  struct Case {
+    double start;
+    double end;
+    int64_t segmentsBefore;  // of 245 frames at 22050 Hz; the ramp takes 540 (6000 ms)
+    int64_t step;
+  };
+  const Case cases[] = {
+      {1.5, 8.0, 0, 367},     // 1.5 x 245
+      {1.5, 8.0, 270, 1163},  // half way: 4.75 x 245
+      {1.5, 8.0, 540, 1960},  // 8 x 245
+      {1.5, 8.0, 700, 1960}, {1.5, 1.5, 700, 367}, {-1.5, -8.0, 540, -1960},
+  };
+  for (const Case& c : cases) {
+    FakeSource* fake = new FakeSource(22050, 1, 10000000);
+    fake->position = 5000000;
+    LSoundSource input = LSoundSource::Adopt(fake);
+    FastSpeedEffect effect = FastSpeedEffect::Ramp(c.start, c.end, 6000, 0);
+    LSoundSource stage;
+    effect.CreateStream(stage, input);
+    ASSERT_EQ(stage.GetStatus(), kSourceUsable);
+    EXPECT_EQ(stage->GetPosition(), 5000000);
+    if (c.segmentsBefore > 0)
+      ReadFrames(*stage.Get(), 245 * c.segmentsBefore);
+    const int64_t before = stage->GetPosition();
+    ReadFrames(*stage.Get(), 245);
+    EXPECT_EQ(stage->GetPosition() - before, c.step) << c.start << " " << c.segmentsBefore;
+  }
+  // The fixed form keeps its meaning: speed, step and start position.
+  FastSpeedEffect fixed(9.0, 1.0, 2000, 0);
+  LSoundSource stage;
+  fixed.CreateStream(stage, MakeSource<FakeSource>(22050, 1, 220500));
+  EXPECT_EQ(stage->GetPosition(), 44100);
+  ReadFrames(*stage.Get(), 245 * 100);
+  EXPECT_EQ(stage->GetPosition(), 44100 + 100 * 2205);
+}

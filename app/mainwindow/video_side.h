@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+class LMacWindow;
+class LWaitInterface;
+
+// The picture side of the dictation player: the opened video source, the speed video source
+// (the opened one or a rate filter of it at the playing speed), the display player that shows
+// the speed source in the video pane in step with the sound, and the independent preview window.
+// The player drives it; tests give it a double. Main thread only.
+class DictationVideoSide {
+ public:
+  virtual ~DictationVideoSide() = default;
+
+  // Binds the video pane to control `id` of `window`; once, at the main window's set-up.
+  virtual void AttachVideoWindow(LMacWindow* window, int id) = 0;
+  // Opens the picture of the media file; false when it does not open (the sources are then
+  // unchanged).
+  virtual bool OpenPicture(const char* mediaPath, LWaitInterface* progress) = 0;
+  // Both video sources become the null source.
+  virtual void ResetSources() = 0;
+  virtual bool HasOpenedVideo() const = 0;
+  virtual bool HasSpeedVideo() const = 0;
+  // The speed video source becomes the opened source, or a rate filter of it at `speed` (the
+  // sound's rate `sampleRateHz`).
+  virtual void UseOpenedVideo() = 0;
+  virtual void UseRateFilter(double speed, int32_t sampleRateHz) = 0;
+
+  // The display player.
+  virtual bool IsDisplayRunning() const = 0;
+  virtual void StopDisplay() = 0;
+  virtual void PauseDisplay() = 0;
+  // Hands the speed video source to the display player without starting it.
+  virtual void SetDisplayVideo() = 0;
+  virtual void ClearDisplaySound() = 0;
+  // Starts the display player on the speed video source.
+  virtual void StartDisplay() = 0;
+  virtual void SeekDisplay(int64_t ms) = 0;
+
+  // Moves the video into the independent preview window; false when that cannot be done.
+  virtual bool OpenVideoPreview() = 0;
+};
+
+// `value` x `speed`, the speed taken as the exact fraction round(speed x rate) / rate; -1 when
+// the result does not fit or the rate is below 1.
+int64_t ScaleByRationalRate(int64_t value, int32_t rate, double speed);

@@ -67,13 +67,13 @@ class OutlineViewDelegate {
   virtual DragOperation DraggingEntered(OutlineView& /*view*/, DraggingInfo& /*info*/) {
     return kDragOperationNone;
   }
-  virtual DragOperation DraggingUpdated(OutlineView& /*view*/, DraggingInfo& /*info*/) {
-    return kDragOperationNone;
+  virtual DragOperation DraggingUpdated(OutlineView& view, DraggingInfo& info) {
+    return DraggingEntered(view, info);
   }
   virtual void DraggingExited(OutlineView& /*view*/, DraggingInfo& /*info*/) {}
   virtual void DraggingEnded(OutlineView& /*view*/, DraggingInfo& /*info*/) {}
   virtual bool PrepareForDragOperation(OutlineView& /*view*/, DraggingInfo& /*info*/) {
-    return false;
+    return true;
   }
   virtual bool PerformDragOperation(OutlineView& /*view*/, DraggingInfo& /*info*/) { return false; }
 };

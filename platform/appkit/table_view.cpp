@@ -696,6 +696,7 @@ void TableView::MouseDown(const Event& event) {
   clickedRow_ = RowAtPoint(point);
   clickedColumn_ = ColumnAtPoint(point);
   dragPossible_ = false;
+  selectOnRelease_ = false;
   mouseDownPoint_ = point;
   if (Window* window = GetWindow(); window && window->FirstResponder() != this)
     (void)window->MakeFirstResponder(this);
@@ -709,6 +710,7 @@ void TableView::MouseDown(const Event& event) {
     dragPossible_ = CanDragRowsWithIndexes(selection_, point);
     if (dragPossible_) {
       anchorRow_ = clickedRow_;
+      selectOnRelease_ = true;
       return;
     }
   }
@@ -718,9 +720,10 @@ void TableView::MouseDown(const Event& event) {
 }
 
 void TableView::MouseUp(const Event& /*event*/) {
-  if (dragPossible_ && clickedRow_ >= 0)
+  if (selectOnRelease_ && clickedRow_ >= 0)
     ChangeSelection(IndexSet{clickedRow_}, true);
   dragPossible_ = false;
+  selectOnRelease_ = false;
 }
 
 void TableView::MouseDragged(const Event& event) {
@@ -730,6 +733,7 @@ void TableView::MouseDragged(const Event& event) {
   if (std::hypot(point.x - mouseDownPoint_.x, point.y - mouseDownPoint_.y) < kDragThreshold)
     return;
   dragPossible_ = false;
+  selectOnRelease_ = false;
   std::vector<DraggingItem> items;
   for (int row : selection_) {
     if (std::shared_ptr<PasteboardItem> writer = PasteboardWriterForRow(row))

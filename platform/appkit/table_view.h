@@ -256,6 +256,7 @@ class TableView : public View, public DraggingSource, public DraggingDestination
   int clickedRow_ = -1;
   int clickedColumn_ = -1;
   bool dragPossible_ = false;
+  bool selectOnRelease_ = false;  // a press on a selected row: it alone unless a drag follows
   gfx::Point mouseDownPoint_;
   IndexSet draggedRows_;
   SortDescriptors sortDescriptors_;

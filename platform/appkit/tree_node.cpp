@@ -23,8 +23,6 @@ void TreeNode::InsertChild(std::shared_ptr<TreeNode> child, size_t index) {
   if (TreeNode* old = child->parent_) {
     const int at = old->IndexOfChild(child.get());
     old->children_.erase(old->children_.begin() + at);
-    if (old == this && static_cast<size_t>(at) < index)
-      --index;
   }
   TARVEL_CHECK(index <= children_.size());
   child->parent_ = this;

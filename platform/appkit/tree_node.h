@@ -30,7 +30,9 @@ class TreeNode : public std::enable_shared_from_this<TreeNode> {
   const std::vector<std::shared_ptr<TreeNode>>& ChildNodes() const { return children_; }
   bool IsLeaf() const { return children_.empty(); }
 
-  // --- The mutable children. Indexes out of range are a programming error (checked).
+  // --- The mutable children. Indexes out of range are a programming error (checked). The index
+  // of an insertion is the child's place once it is in (for a child moved within this node,
+  // counted without its old place).
   void InsertChild(std::shared_ptr<TreeNode> child, size_t index);
   void AppendChild(std::shared_ptr<TreeNode> child);
   void RemoveChildAtIndex(size_t index);

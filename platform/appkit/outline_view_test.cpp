@@ -23,100 +23,15 @@
 #include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/outline_client_for_testing.h"
 
 namespace appkit {
 namespace {
 
-constexpr char kOutlineRowType[] = "com.example.outline-row";
-
-// A row object: its name under every key.
-class OutlineTestRow : public KeyValueCoding {
- public:
-  explicit OutlineTestRow(std::string name) : name(std::move(name)) {}
-  KeyValue ValueForKey(const std::string& /*key*/) const override { return KeyValue{name, this}; }
-  std::string name;
-};
-
-std::string NameOf(const TreeNode* node) {
-  return node ? static_cast<const OutlineTestRow*>(node->RepresentedObject())->name : "(none)";
-}
-
-std::shared_ptr<TreeNode> OutlineTestNode(const std::string& name,
-                                          const std::vector<std::string>& children = {}) {
-  auto node = TreeNode::Make(std::make_shared<OutlineTestRow>(name));
-  for (const std::string& child : children)
-    node->AppendChild(TreeNode::Make(std::make_shared<OutlineTestRow>(child)));
-  return node;
-}
-
-// Data source and delegate over a tree of named rows: cells are text fields reused by the
-// column's identifier; everything the view tells is recorded.
-class OutlineTestClient : public OutlineViewDataSource, public OutlineViewDelegate {
- public:
-  int NumberOfChildrenOfItem(OutlineView&, TreeNode* item) override {
-    return static_cast<int>((item ? item : root.get())->ChildNodes().size());
-  }
-  TreeNode* ChildOfItem(OutlineView&, int index, TreeNode* item) override {
-    return (item ? item : root.get())->ChildNodes()[index].get();
-  }
-  bool IsItemExpandable(OutlineView&, TreeNode* item) override { return !item->IsLeaf(); }
-
-  std::shared_ptr<View> ViewForTableColumn(OutlineView& view,
-                                           TableColumn* column,
-                                           TreeNode* item) override {
-    std::shared_ptr<View> reused = view.MakeViewWithIdentifier(column->Identifier());
-    reusedAny = reusedAny || reused;
-    auto field =
-        reused ? std::static_pointer_cast<TextField>(reused) : std::make_shared<TextField>();
-    field->SetIdentifier(column->Identifier());
-    field->SetEditable(editableCells);
-    field->SetSelectable(editableCells);
-    field->SetBezeled(false);
-    field->SetDrawsBackground(false);
-    field->SetLineBreakMode(gfx::LineBreakMode::kTruncateMiddle);
-    field->SetStringValue(NameOf(item));
-    return field;
-  }
-  void SelectionDidChange(OutlineView&) override { told.push_back("selection"); }
-  void ItemDidExpand(OutlineView&, TreeNode* item) override {
-    told.push_back("expand " + NameOf(item));
-  }
-  void ItemDidCollapse(OutlineView&, TreeNode* item) override {
-    told.push_back("collapse " + NameOf(item));
-  }
-  void SortDescriptorsDidChange(OutlineView& view, const SortDescriptors&) override {
-    root->SortWithSortDescriptors(view.GetSortDescriptors(), true);
-    view.ReloadData();
-  }
-  std::shared_ptr<PasteboardItem> PasteboardWriterForItem(OutlineView&, TreeNode* item) override {
-    auto written = std::make_shared<PasteboardItem>();
-    written->SetString(kOutlineRowType, NameOf(item));
-    return written;
-  }
-  void DraggingSessionWillBegin(OutlineView&,
-                                DraggingSession&,
-                                gfx::Point,
-                                const std::vector<TreeNode*>& items) override {
-    std::string names;
-    for (TreeNode* item : items)
-      names += NameOf(item) + " ";
-    told.push_back("drag " + names);
-  }
-  void DraggingSessionEnded(OutlineView&, DraggingSession&, gfx::Point, DragOperation op) override {
-    told.push_back("ended " + std::to_string(op));
-  }
-  DragOperation DraggingEntered(OutlineView&, DraggingInfo&) override { return kDragOperationCopy; }
-  bool PerformDragOperation(OutlineView&, DraggingInfo& info) override {
-    for (const auto& item : info.DraggingItems())
-      told.push_back("dropped " + item->StringForType(kOutlineRowType).value_or("?"));
-    return true;
-  }
-
-  std::shared_ptr<TreeNode> root = TreeNode::Make(nullptr);
-  bool editableCells = false;
-  bool reusedAny = false;
-  std::vector<std::string> told;
-};
+using tarvel::test::kOutlineRowType;
+using tarvel::test::NameOf;
+using tarvel::test::OutlineTestClient;
+using tarvel::test::OutlineTestNode;
 
 // Records the sort indicators it is asked to draw.
 class RecordingHeaderCell : public TableHeaderCell {

@@ -268,6 +268,17 @@ TEST_F(OutlineViewTest, ViewsAtPlacesOutsideTheTableAreNull) {
   EXPECT_EQ(outline_->ViewAtColumnRow(0, 0, true)->InspectionText(), "a");
 }
 
+TEST_F(OutlineViewTest, ACellTextThatDoesNotFitShowsWholeInATooltip) {
+  const std::string longName(80, 'w');
+  SetRows({"short", longName});
+  EXPECT_EQ(outline_->ViewAtColumnRow(0, 0, true)->ToolTip(), "");
+  EXPECT_EQ(outline_->ViewAtColumnRow(0, 1, true)->ToolTip(), longName);
+  // Wide enough for the whole text: no tooltip.
+  outline_->SetColumnAutoresizingStyle(TableColumnAutoresizingStyle::kNoColumnAutoresizing);
+  outline_->TableColumns()[0]->SetWidth(2000);
+  EXPECT_EQ(outline_->ViewAtColumnRow(0, 1, true)->ToolTip(), "");
+}
+
 TEST_F(OutlineViewTest, RemovedItemsTakeTheirRowsAndTheSelectionFollowsTheRest) {
   client_.root->AppendChild(OutlineTestNode("P", {"P1", "P2"}));
   client_.root->AppendChild(OutlineTestNode("Q"));

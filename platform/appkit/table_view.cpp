@@ -32,6 +32,17 @@ constexpr int64_t kTypeSelectPauseMs = 1000;
 // How far the pointer moves from a press on a selected row before the rows are dragged.
 constexpr double kDragThreshold = 3;
 
+// The text field a cell view is or holds directly; null when none.
+TextField* CellTextField(View& cell) {
+  if (Control* control = cell.AsControl(); control && control->AsTextField())
+    return control->AsTextField();
+  for (const auto& sub : cell.Subviews()) {
+    if (Control* control = sub->AsControl(); control && control->AsTextField())
+      return control->AsTextField();
+  }
+  return nullptr;
+}
+
 std::string Lowered(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -416,6 +427,12 @@ void TableView::LayoutRow(int row, RowViews& views) {
     if (cell->Superview() != views.rowView.get())
       views.rowView->AddSubview(cell);
     cell->SetFrame(frame.IsEmpty() ? gfx::Rect() : frame.Offset(0, -rowRect.Y()));
+    // A text that does not fit shows whole in a tooltip when its field allows it.
+    TextField* field = CellTextField(*cell);
+    if (field && field->AllowsExpansionToolTips()) {
+      const bool cut = field->IntrinsicContentSize().width > field->Frame().Width();
+      field->SetToolTip(cut ? field->StringValue() : std::string());
+    }
   }
   LayoutRowDecorations(*views.rowView, row);
 }
@@ -572,19 +589,8 @@ std::string TableView::TypeSelectStringForRow(int row) {
     if (columns_[c]->IsHidden())
       continue;
     View* cell = ViewAtColumnRow(c, row, true);
-    if (!cell)
-      return std::string();
-    if (Control* control = cell->AsControl()) {
-      if (TextField* field = control->AsTextField())
-        return field->StringValue();
-    }
-    for (const auto& sub : cell->Subviews()) {
-      if (Control* control = sub->AsControl()) {
-        if (TextField* field = control->AsTextField())
-          return field->StringValue();
-      }
-    }
-    return std::string();
+    TextField* field = cell ? CellTextField(*cell) : nullptr;
+    return field ? field->StringValue() : std::string();
   }
   return std::string();
 }

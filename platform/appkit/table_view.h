@@ -98,8 +98,8 @@ class TableView : public View, public DraggingSource, public DraggingDestination
   // Rebuilds the cells at those rows and columns.
   void ReloadDataForRowIndexes(const IndexSet& rows, const IndexSet& columns);
   // Groups changes; the outermost end lays the rows out again.
-  void BeginUpdates();
-  void EndUpdates();
+  virtual void BeginUpdates();
+  virtual void EndUpdates();
   gfx::Rect RectOfRow(int row) const;
   gfx::Rect RectOfColumn(int column) const;
   gfx::Rect FrameOfCellAtColumnRow(int column, int row) const;

@@ -70,6 +70,11 @@ class TextField : public Control {
   const std::string& PlaceholderString() const { return placeholder_; }
   void SetPlaceholderString(std::string placeholder);
 
+  // Whether the field shows its whole text as a tooltip while the text does not fit (tables set
+  // the tooltip when they lay their cells out).
+  bool AllowsExpansionToolTips() const { return expansionToolTips_; }
+  void SetAllowsExpansionToolTips(bool allows) { expansionToolTips_ = allows; }
+
   TextFieldDelegate* Delegate() const { return delegate_; }
   void SetDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
   Formatter* GetFormatter() const { return formatter_.get(); }
@@ -129,6 +134,7 @@ class TextField : public Control {
   std::shared_ptr<Formatter> formatter_;
   std::shared_ptr<FieldEditor> editor_;
   bool committing_ = false;
+  bool expansionToolTips_ = false;
 };
 
 }  // namespace appkit

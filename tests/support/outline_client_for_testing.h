@@ -64,6 +64,7 @@ class OutlineTestClient : public appkit::OutlineViewDataSource, public appkit::O
     field->SetBezeled(false);
     field->SetDrawsBackground(false);
     field->SetLineBreakMode(gfx::LineBreakMode::kTruncateMiddle);
+    field->SetAllowsExpansionToolTips(true);
     field->SetStringValue(NameOf(item));
     return field;
   }

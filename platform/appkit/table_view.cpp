@@ -600,6 +600,9 @@ bool TableView::TypeSelect(const std::string& typed) {
     return false;
   const int64_t now = runloop::Main().NowMs();
   const bool fresh = typed_.empty() || now - lastTypedMs_ > kTypeSelectPauseMs;
+  // A space only continues a search (it is no row's first letter).
+  if (fresh && typed == " ")
+    return false;
   typed_ = fresh ? Lowered(typed) : typed_ + Lowered(typed);
   lastTypedMs_ = now;
   // A new search starts after the selected row (so a letter typed again moves on); a longer
@@ -678,8 +681,12 @@ void TableView::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
   canvas.Save();
   DrawBackgroundInClipRect(canvas, dirtyRect);
   canvas.Restore();
-  // The rows that show get their views before the subviews draw.
-  Tile();
+  // Rows that show without views yet get them before the subviews draw.
+  if (updateNesting_ == 0) {
+    const auto [first, last] = RowsInRect(dirtyRect.Intersection(VisibleRect()));
+    for (int row = first; row < last; ++row)
+      MakeRow(row);
+  }
 }
 
 // --- Events.

@@ -50,6 +50,7 @@ class TextField : public Control {
   explicit TextField(const gfx::Rect& frame = gfx::Rect());
   ~TextField() override;
   const char* ClassName() const override { return "TextField"; }
+  TextField* AsTextField() override { return this; }
   // A secure field shows nothing of its text.
   std::string InspectionText() const override;
 
@@ -68,6 +69,11 @@ class TextField : public Control {
   void SetSecure(bool secure);
   const std::string& PlaceholderString() const { return placeholder_; }
   void SetPlaceholderString(std::string placeholder);
+
+  // Whether the field shows its whole text as a tooltip while the text does not fit (tables set
+  // the tooltip when they lay their cells out).
+  bool AllowsExpansionToolTips() const { return expansionToolTips_; }
+  void SetAllowsExpansionToolTips(bool allows) { expansionToolTips_ = allows; }
 
   TextFieldDelegate* Delegate() const { return delegate_; }
   void SetDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
@@ -128,6 +134,7 @@ class TextField : public Control {
   std::shared_ptr<Formatter> formatter_;
   std::shared_ptr<FieldEditor> editor_;
   bool committing_ = false;
+  bool expansionToolTips_ = false;
 };
 
 }  // namespace appkit

@@ -90,12 +90,14 @@ TEST(OutlineDropTest, OtherProgramsFilesNeedTheFileFormatWhileOurRowsReachAnyTar
 TEST(OutlineDropTest, WithoutADropTargetEveryDropIsRefused) {
   OutlineWindow w({"name"});
   w.view->RegisterForDraggedTypes({appkit::kPasteboardTypeFileUrl});
-  appkit::DraggingDestinationTracker tracker(DragPasteboard(true), nullptr,
+  appkit::Pasteboard& pasteboard = DragPasteboard(true);
+  appkit::DraggingDestinationTracker tracker(pasteboard, nullptr,
                                              appkit::NextDraggingSequenceNumber());
   const gfx::Point at = appkit::WindowPointFromTopLeft(*w.window.window, {60, 80});
   EXPECT_EQ(appkit::kDragOperationNone,
             tracker.MoveTo(*w.window.window, at, appkit::kDragOperationCopy));
-  appkit::DraggingInfo info = tracker.Info();
+  appkit::DraggingInfo info(w.window.window.get(), at, &pasteboard, w.view.get(),
+                            appkit::kDragOperationCopy, appkit::NextDraggingSequenceNumber());
   EXPECT_FALSE(w.manager->PrepareForDragOperation(*w.view, info));
   EXPECT_FALSE(w.manager->PerformDragOperation(*w.view, info));
 }

@@ -1,6 +1,7 @@
 // LCocoaOutlineViewManager: rows dragged out of the view, and drops on it handed to the drop
 // target.
 
+#include "gui/commands/command_delivery.h"
 #include "gui/dragdrop/drag_source.h"
 #include "gui/dragdrop/drop_target.h"
 #include "gui/dragdrop/flavor_registry.h"

@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "gui/outline/outline_view_impl.h"
+#include "gui/outline/outline_view_text_field.h"
+#include "platform/appkit/image_view.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/system_colors.h"
+#include "platform/appkit/table_cell_view.h"
+#include "platform/appkit/table_row_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/tree_node.h"
 #include "tests/support/outline_rows_for_testing.h"

@@ -258,7 +258,7 @@ TEST(OutlineHeaderCellTest, TitlesMoveRightWhenLeftAlignedAndLeftWhenRightAligne
     EXPECT_DOUBLE_EQ(plain.X() + c.shift, rect.X());
     EXPECT_DOUBLE_EQ(plain.Width(), rect.Width());
   }
-  EXPECT_DOUBLE_EQ(gfx::kSystemFontSize - 2, LCocoaOutlineViewHeaderCell("T").EffectiveFont().SizePt());
+  EXPECT_DOUBLE_EQ(gfx::kSystemFontSize - 2, LCocoaOutlineViewHeaderCell("T").EffectiveFont().PointSize());
 }
 
 }  // namespace

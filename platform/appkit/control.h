@@ -12,6 +12,7 @@
 namespace appkit {
 
 class Button;
+class TextField;
 
 // The base of every control: a view with a font, an alignment, a value (kept as attributed text;
 // its string, int and double forms read and write the same value), an optional attributed title,
@@ -26,6 +27,8 @@ class Control : public View {
   Control* AsControl() override { return this; }
   // The control as a button, or null.
   virtual Button* AsButton() { return nullptr; }
+  // The control as a text field, or null.
+  virtual TextField* AsTextField() { return nullptr; }
 
   // --- Text settings. Without a font of its own the control uses the system font.
   const std::optional<gfx::Font>& GetFont() const { return font_; }

@@ -93,6 +93,15 @@ void ScrollView::SetBorderType(BorderType type) {
   SetNeedsDisplay(true);
 }
 
+void ScrollView::SetHeaderView(std::shared_ptr<View> header) {
+  if (header_)
+    header_->RemoveFromSuperview();
+  header_ = std::move(header);
+  if (header_)
+    AddSubview(header_);
+  Tile();
+}
+
 double ScrollView::BorderWidth() const {
   return borderType_ == BorderType::kNoBorder ? 0 : 1;
 }
@@ -106,7 +115,7 @@ bool ScrollView::IsVerticalScrollerShown() const {
   if (!hasVertical_)
     return false;
   View* doc = DocumentView();
-  return !autohides_ || (doc && doc->Frame().Height() > InnerSize().height);
+  return !autohides_ || (doc && doc->Frame().Height() > InnerSize().height - HeaderHeight());
 }
 
 bool ScrollView::IsHorizontalScrollerShown() const {
@@ -118,6 +127,7 @@ bool ScrollView::IsHorizontalScrollerShown() const {
 
 gfx::Size ScrollView::ContentSize() const {
   gfx::Size size = InnerSize();
+  size.height = std::max(0.0, size.height - HeaderHeight());
   if (style_ == ScrollerStyle::kLegacy) {
     const double w = ScrollerWidth(ControlSize::kRegular, style_);
     if (IsVerticalScrollerShown())
@@ -133,10 +143,14 @@ void ScrollView::Tile() {
   const gfx::Size inner = InnerSize();
   const gfx::Size content = ContentSize();
   // A horizontal scroller takes the bottom strip: in unflipped coordinates the clip view moves up.
-  double y = b;
+  const double headerHeight = HeaderHeight();
+  double y = b + headerHeight;
   if (!IsFlipped())
-    y = b + inner.height - content.height;
+    y = b + inner.height - headerHeight - content.height;
   clip_->SetFrame(gfx::Rect(b, y, content.width, content.height));
+  if (header_)
+    header_->SetFrame(gfx::Rect(b, IsFlipped() ? b : b + inner.height - headerHeight, content.width,
+                                headerHeight));
   clip_->ScrollToPoint(clip_->Bounds().origin);
 
   const double w = ScrollerWidth(ControlSize::kRegular, style_);

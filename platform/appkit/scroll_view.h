@@ -21,6 +21,7 @@ class ScrollView : public View {
  public:
   explicit ScrollView(const gfx::Rect& frame = gfx::Rect());
   const char* ClassName() const override { return "ScrollView"; }
+  ScrollView* AsScrollView() override { return this; }
 
   // The width of a vertical scroller (the height of a horizontal one), in points.
   static double ScrollerWidth(ControlSize size, ScrollerStyle style);
@@ -61,6 +62,10 @@ class ScrollView : public View {
   // The view in the corner between the two scrollers; shown only while both show.
   View* CornerView() const { return corner_.get(); }
   void SetCornerView(std::shared_ptr<View> corner);
+  // A strip at the top of the content area, above the clip view, as tall as its frame (a table's
+  // header view); null removes it. Its client keeps its horizontal scrolling in step.
+  View* HeaderView() const { return header_.get(); }
+  void SetHeaderView(std::shared_ptr<View> header);
 
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   void ScrollWheel(const Event& event) override;
@@ -73,11 +78,13 @@ class ScrollView : public View {
   double Overflow(bool vertical) const;
   // The frame's size less the border on both sides.
   gfx::Size InnerSize() const;
+  double HeaderHeight() const { return header_ ? header_->Frame().Height() : 0; }
 
   std::shared_ptr<ClipView> clip_;
   std::shared_ptr<Scroller> vertical_;
   std::shared_ptr<Scroller> horizontal_;
   std::shared_ptr<View> corner_;
+  std::shared_ptr<View> header_;
   bool hasVertical_ = false;
   bool hasHorizontal_ = false;
   bool autohides_ = true;

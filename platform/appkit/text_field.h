@@ -50,6 +50,7 @@ class TextField : public Control {
   explicit TextField(const gfx::Rect& frame = gfx::Rect());
   ~TextField() override;
   const char* ClassName() const override { return "TextField"; }
+  TextField* AsTextField() override { return this; }
   // A secure field shows nothing of its text.
   std::string InspectionText() const override;
 

@@ -24,6 +24,7 @@ class DraggingDestination;
 class DraggingSession;
 class DraggingSource;
 struct DraggingItem;
+class ScrollView;
 class UndoManager;
 class Window;
 
@@ -70,6 +71,8 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // The view as a control (font, value, action), or null for a view that is none.
   virtual Control* AsControl() { return nullptr; }
   const Control* AsControl() const { return const_cast<View*>(this)->AsControl(); }
+  // The view as a scroll view, or null.
+  virtual ScrollView* AsScrollView() { return nullptr; }
 
   // --- Geometry.
   const gfx::Rect& Frame() const { return frame_; }
@@ -105,6 +108,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   // --- Attributes.
   int64_t Tag() const { return tag_; }
   void SetTag(int64_t tag) { tag_ = tag; }
+  // A name the view's client gives it (tables reuse cell views by it); empty by default.
+  const std::string& Identifier() const { return identifier_; }
+  void SetIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
   bool IsHidden() const { return hidden_; }
   void SetHidden(bool hidden);
   bool IsHiddenOrHasHiddenAncestor() const;
@@ -243,6 +249,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Window* window_ = nullptr;  // set on a window's content view only
   std::vector<std::shared_ptr<View>> subviews_;
   int64_t tag_ = 0;
+  std::string identifier_;
   bool hidden_ = false;
   bool enabled_ = true;
   std::string toolTip_;

@@ -77,7 +77,8 @@ TEST(OutlineDropTest, OtherProgramsFilesNeedTheFileFormatWhileOurRowsReachAnyTar
                                                c.fromUs ? source.get() : nullptr,
                                                appkit::NextDraggingSequenceNumber());
     const gfx::Point at = appkit::WindowPointFromTopLeft(*w.window.window, {60, 80});
-    const appkit::DragOperation over = tracker.MoveTo(*w.window.window, at, appkit::kDragOperationCopy);
+    const appkit::DragOperation over =
+        tracker.MoveTo(*w.window.window, at, appkit::kDragOperationCopy);
     const appkit::DragOperation dropped = over ? tracker.Drop() : appkit::kDragOperationNone;
     const bool taken = !c.dropped.empty();
     EXPECT_EQ(taken ? appkit::kDragOperationCopy : appkit::kDragOperationNone, dropped);

@@ -89,8 +89,8 @@ TEST(OutlineDeferredReloadTest, APendingReloadTouchesNeitherAGoneManagerNorAGone
     OutlineWindow w({"name"});
     w.manager->Add("a");
     w.manager->queueReloadAndRestoreSelections(std::nullopt);
+    w.manager.reset();  // (the view reloads once as it loses its data source)
     const int reloads = w.view->reloads;
-    w.manager.reset();
     runloop::Main().RunUntilIdle();
     EXPECT_EQ(reloads, w.view->reloads);
     w.manager = std::make_shared<TextColumnsManager>(w.view.get(), &w.window, Texts{"name"});
@@ -105,8 +105,9 @@ TEST(OutlineDeferredReloadTest, APendingReloadTouchesNeitherAGoneManagerNorAGone
   manager->queueReloadAndRestoreSelections(std::nullopt);
   window->Destroy();
   window.reset();
+  const int reloads = view->reloads;
   runloop::Main().RunUntilIdle();
-  EXPECT_EQ(1, view->reloads);  // the reload ran; the deleted window was not refreshed
+  EXPECT_EQ(reloads + 1, view->reloads);  // the reload ran; the deleted window was not refreshed
   EXPECT_FALSE(manager->reloadQueued());
 }
 

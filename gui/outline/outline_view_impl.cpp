@@ -20,17 +20,17 @@ LCocoaOutlineViewImpl::~LCocoaOutlineViewImpl() {
 
 void LCocoaOutlineViewImpl::beginUpdates() {
   if (nBeginUpdatesCntr == 0)
-    BeginUpdates();
+    tableBeginUpdates();
   ++nBeginUpdatesCntr;
 }
 
 void LCocoaOutlineViewImpl::endUpdates() {
   if (nBeginUpdatesCntr == 0) {
-    EndUpdates();
+    tableEndUpdates();
     return;
   }
   if (--nBeginUpdatesCntr == 0)
-    EndUpdates();
+    tableEndUpdates();
 }
 
 void LCocoaOutlineViewImpl::runBlockEvenIfSuspended(const std::function<void()>& block) {
@@ -38,9 +38,9 @@ void LCocoaOutlineViewImpl::runBlockEvenIfSuspended(const std::function<void()>&
     block();
     return;
   }
-  EndUpdates();
+  tableEndUpdates();
   block();
-  BeginUpdates();
+  tableBeginUpdates();
 }
 
 int LCocoaOutlineViewImpl::firstSelectedRow() const {

@@ -68,12 +68,20 @@ class LCocoaOutlineViewImpl : public appkit::OutlineView {
 
   // Rows by the manager's numbering (nothing without a manager).
   appkit::TreeNode* ItemAtRow(int row) override;
+  // The item the view showed at the row when it last laid its rows out (it differs from
+  // ItemAtRow while the tree has changed and the view is not reloaded yet).
+  appkit::TreeNode* shownItemAtRow(int row) { return appkit::OutlineView::ItemAtRow(row); }
   // Rows drag only while some row is selected.
   bool CanDragRowsWithIndexes(const appkit::IndexSet& rows, gfx::Point point) override;
   void KeyDown(const appkit::Event& event) override;
   bool BecomeFirstResponder() override;
   // An editable view with rows rebuilds its cells for the new state.
   void SetEnabled(bool enabled) override;
+
+ protected:
+  // The table's own update grouping, which the suspension reaches at its edges.
+  virtual void tableBeginUpdates() { BeginUpdates(); }
+  virtual void tableEndUpdates() { EndUpdates(); }
 
  private:
   LMacWindow* pWindow;

@@ -78,7 +78,7 @@ LCocoaOutlineViewRowModel* LCocoaOutlineViewManager::rowModelOf(const appkit::Tr
 }
 
 bool LCocoaOutlineViewManager::isFlat() const {
-  return rootNode->ChildrenWithChildrenCount() == 0;
+  return outlineView_ && !outlineView_->hierarchical() && !rowsBelowRows_;
 }
 
 uint64_t LCocoaOutlineViewManager::rowCount() const {
@@ -99,8 +99,7 @@ bool LCocoaOutlineViewManager::isRowValid(int row) const {
   return row >= 0 && treeNodeOfRow(row, nullptr) != nullptr;
 }
 
-appkit::TreeNode* LCocoaOutlineViewManager::treeNodeOfRow(int row,
-                                                          appkit::TreeNode* parent) const {
+appkit::TreeNode* LCocoaOutlineViewManager::treeNodeOfRow(int row, appkit::TreeNode* parent) const {
   if (row < 0)
     return nullptr;
   const appkit::TreeNode* from = parent ? parent : rootNode.get();
@@ -159,6 +158,8 @@ void LCocoaOutlineViewManager::assignRow(std::shared_ptr<LCocoaOutlineViewRowMod
   appkit::TreeNode* parent = rootNode.get();
   if (parentText && *parentText)
     parent = treeNodeOfRow(parentText, nszColumn0ID, rootNode.get());
+  if (parent != rootNode.get())
+    rowsBelowRows_ = true;
   // An index past the end appends (the node list would refuse it).
   if (index < 0 || static_cast<size_t>(index) >= parent->ChildNodes().size())
     parent->AppendChild(std::move(node));
@@ -189,6 +190,7 @@ void LCocoaOutlineViewManager::deleteRow(int row) {
 void LCocoaOutlineViewManager::deleteAllRows() {
   endRowEditing();
   rootNode->RemoveAllChildren();
+  rowsBelowRows_ = false;
   if (outlineView_)
     outlineView_->ReloadData();
 }

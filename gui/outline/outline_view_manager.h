@@ -90,9 +90,7 @@ class LCocoaOutlineViewManager : public appkit::OutlineViewDataSource,
   // Wraps the row in a new node (stored as its treeNode) under the node whose first-column text
   // is `parentText` (the root when empty or unmatched): appended when index < 0 or past the end,
   // else inserted at index.
-  void assignRow(std::shared_ptr<LCocoaOutlineViewRowModel> row,
-                 const char* parentText,
-                 int index);
+  void assignRow(std::shared_ptr<LCocoaOutlineViewRowModel> row, const char* parentText, int index);
   // Removes the row's node and reloads keeping the other selected rows; a negative row or one
   // past the end changes nothing.
   void deleteRow(int row);
@@ -251,7 +249,10 @@ class LCocoaOutlineViewManager : public appkit::OutlineViewDataSource,
   LOutlineViewLabelEditHandler* _editHandler = nullptr;
 
  private:
-  // Whether no top-level node has children: row n is then the root's n-th child.
+  bool rowsBelowRows_ = false;  // assignRow put a row below another since the last deleteAllRows
+  // Whether no top-level node can have children: row n is then the root's n-th child. A list
+  // view (not hierarchical) holds its rows at the top level unless one was assigned below
+  // another; a tree view may add children through the nodes themselves, so it always walks.
   bool isFlat() const;
   // The drop target takes the drag: one from this program, or files.
   bool dropTargetTakes(const appkit::DraggingInfo& info) const;

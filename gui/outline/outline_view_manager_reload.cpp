@@ -30,18 +30,26 @@ void LCocoaOutlineViewManager::reloadAndRestoreGivenSelections(
   if (!outlineView_)
     return;
   bIgnoreSelectionChangeNotification = true;
-  // Held here: the reload may drop the view's references to nodes that left the tree.
-  const NodeArray list = nodes ? *nodes : selectedNodes();
+  // The nodes the view shows selected, held: the reload may drop the view's references to nodes
+  // that left the tree.
+  NodeArray selected;
+  for (int row : outlineView_->SelectedRowIndexes())
+    if (appkit::TreeNode* node = outlineView_->shownItemAtRow(row))
+      selected.push_back(node->shared_from_this());
   endRowEditing();
   outlineView_->ReloadData();
-  if (!list.empty()) {
+  if (!selected.empty() || (nodes && !nodes->empty())) {
+    // The table keeps selected row numbers over a reload; the selection stays with its nodes
+    // instead, and the listed nodes' rows are added to it.
     appkit::IndexSet rows;
-    for (const std::shared_ptr<appkit::TreeNode>& node : list) {
-      const int row = outlineView_->RowForItem(node.get());
-      if (row >= 0)
-        rows.insert(row);
-    }
-    outlineView_->SelectRowIndexes(rows, true);
+    const NodeArray* lists[] = {&selected, nodes ? &*nodes : &selected};
+    for (const NodeArray* nodeList : lists)
+      for (const std::shared_ptr<appkit::TreeNode>& node : *nodeList) {
+        const int row = outlineView_->RowForItem(node.get());
+        if (row >= 0)
+          rows.insert(row);
+      }
+    outlineView_->SelectRowIndexes(rows, false);
   }
   bIgnoreSelectionChangeNotification = false;
   outlineView_->SetNeedsDisplay(true);
@@ -66,8 +74,8 @@ void LCocoaOutlineViewManager::queueReloadAndRestoreSelections(
     self->bReloadQueued = false;
     self->arrSelectedRowsQueued.reset();
     // The window is refreshed only while its view is still its own and shown in a window.
-    if (windowView && WindowOfView(windowView.get()) == window && IsViewAttached(windowView.get()) &&
-        !window->closing)
+    if (windowView && WindowOfView(windowView.get()) == window &&
+        IsViewAttached(windowView.get()) && !window->closing)
       window->UpdateUI();
   });
 }

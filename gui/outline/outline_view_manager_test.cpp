@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/outline/outline_view_impl.h"
 #include "gui/outline/outline_view_text_field.h"
+#include "platform/appkit/event_injection.h"
 #include "platform/appkit/image_view.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/table_cell_view.h"
 #include "platform/appkit/table_row_view.h"
-#include "platform/appkit/event_injection.h"
 #include "platform/appkit/tree_node.h"
 #include "tests/support/outline_rows_for_testing.h"
 
@@ -54,10 +56,16 @@ TEST(OutlineRowNumberingTest, RowsAfterAParentMoveWhenItExpandsAndTheCountStays)
   EXPECT_FALSE(w.manager->isRowValid(4));
   EXPECT_TRUE(w.manager->isRowValid(3));
   // Within a parent's subtree.
-  EXPECT_EQ("p2", w.manager->rowModelOf(w.manager->treeNodeOfRow(1, p->treeNode()))->getColumnText("name"));
-  EXPECT_EQ(2, w.manager->searchForTreeNode(nullptr, 1, [](appkit::TreeNode* node) {
+  EXPECT_EQ(
+      "p2",
+      w.manager->rowModelOf(w.manager->treeNodeOfRow(1, p->treeNode()))->getColumnText("name"));
+  auto startsWithSmallP = [](appkit::TreeNode* node) {
     return LCocoaOutlineViewManager::rowModelOf(node)->getColumnText("name")[0] == 'p';
-  }));
+  };
+  EXPECT_EQ(1, w.manager->searchForTreeNode(nullptr, 0, startsWithSmallP));
+  EXPECT_EQ(2, w.manager->searchForTreeNode(nullptr, 2, startsWithSmallP));
+  EXPECT_EQ(-1, w.manager->searchForTreeNode(nullptr, 3, startsWithSmallP));
+  EXPECT_EQ(1, w.manager->searchForTreeNode(p->treeNode(), 1, startsWithSmallP));  // p2 in P
 
   w.view->CollapseItem(p->treeNode());
   EXPECT_FALSE(p->isExpanded());
@@ -68,25 +76,42 @@ TEST(OutlineRowNumberingTest, RowsAfterAParentMoveWhenItExpandsAndTheCountStays)
   EXPECT_EQ(2u, w.manager->rowCount());
 }
 
-TEST(OutlineRowNumberingTest, AFlatListNumbersLikeTheWalkAndStopsBeingFlatWithChildren) {
-  OutlineWindow w({"name"});
-  for (const char* text : {"a", "b", "c", "d"})
-    w.manager->Add(text, "", true);
-  w.view->ReloadData();
-  for (int row = 0; row < 4; ++row)
-    EXPECT_EQ(row, w.manager->searchForTreeNode(nullptr, 0, [&](appkit::TreeNode* node) {
-      return node == w.manager->treeNodeOfRow(row, nullptr);
-    }));
-  // The tree view adds children through the node itself, not through assignRow.
-  appkit::TreeNode* b = w.manager->treeNodeOfRow(1, nullptr);
-  auto child = std::make_shared<TextRowModel>(std::map<std::string, std::string>{{"name", "b1"}});
-  b->AppendChild(appkit::TreeNode::Make(child));
-  w.view->ReloadData();
-  w.view->ExpandItem(b);
-  EXPECT_EQ((Texts{"a", "b", "b1", "c", "d"}),
-            (Texts{TextOfRow(*w.manager, 0), TextOfRow(*w.manager, 1), TextOfRow(*w.manager, 2),
-                   TextOfRow(*w.manager, 3), TextOfRow(*w.manager, 4)}));
-  EXPECT_EQ(3, w.manager->indexOfNode(w.manager->treeNodeOfRow(3, nullptr)));
+// The rows' first-column texts by the manager's numbering, up to the first row it lacks.
+Texts NumberedTexts(LCocoaOutlineViewManager& manager) {
+  Texts texts;
+  for (int row = 0; manager.treeNodeOfRow(row, nullptr); ++row)
+    texts.push_back(TextOfRow(manager, row));
+  return texts;
+}
+
+TEST(OutlineRowNumberingTest, FlatListsAndTreesNumberAsTheViewShowsThem) {
+  for (const bool hierarchical : {false, true}) {
+    SCOPED_TRACE(hierarchical ? "tree" : "list");
+    OutlineWindow w({"name"});
+    w.view->setHierarchical(hierarchical);
+    for (const char* text : {"a", "b", "c", "d"})
+      w.manager->Add(text, "", true);
+    w.view->ReloadData();
+    EXPECT_EQ((Texts{"a", "b", "c", "d"}), NumberedTexts(*w.manager));
+    EXPECT_EQ(2, w.manager->indexOfNode(w.manager->treeNodeOfRow(2, nullptr)));
+    appkit::TreeNode* b = w.manager->treeNodeOfRow(1, nullptr);
+    if (hierarchical) {
+      // The tree view adds children through the node itself.
+      b->AppendChild(appkit::TreeNode::Make(
+          std::make_shared<TextRowModel>(std::map<std::string, std::string>{{"name", "b1"}})));
+    } else {
+      w.manager->Add("b1", "b");
+    }
+    w.view->ReloadData();
+    w.view->ExpandItem(b);
+    EXPECT_EQ((Texts{"a", "b", "b1", "c", "d"}), NumberedTexts(*w.manager));
+    EXPECT_EQ(w.manager->ShownTexts(), NumberedTexts(*w.manager));
+    EXPECT_EQ(3, w.manager->indexOfNode(w.manager->treeNodeOfRow(3, nullptr)));
+    // Emptied, a list numbers directly again.
+    w.manager->deleteAllRows();
+    w.manager->Add("z");
+    EXPECT_EQ((Texts{"z"}), NumberedTexts(*w.manager));
+  }
 }
 
 TEST(OutlineRowNumberingTest, AssignRowFindsItsParentByFirstColumnText) {
@@ -97,12 +122,9 @@ TEST(OutlineRowNumberingTest, AssignRowFindsItsParentByFirstColumnText) {
     Texts underA;
   };
   const Case cases[] = {
-      {"", -1, {"A", "B", "new"}, {}},
-      {"nobody has this text", -1, {"A", "B", "new"}, {}},
-      {"", 0, {"new", "A", "B"}, {}},
-      {"", 7, {"A", "B", "new"}, {}},  // past the end: appended
-      {"A", -1, {"A", "B"}, {"new"}},
-      {"a1", -1, {"A", "B"}, {"a1"}},  // found below the top level
+      {"", -1, {"A", "B", "new"}, {}}, {"nobody has this text", -1, {"A", "B", "new"}, {}},
+      {"", 0, {"new", "A", "B"}, {}},  {"", 7, {"A", "B", "new"}, {}},  // past the end: appended
+      {"A", -1, {"A", "B"}, {"new"}},  {"a1", -1, {"A", "B"}, {"a1"}},  // found below the top level
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.parent) + " at " + std::to_string(c.index));
@@ -293,15 +315,41 @@ TEST(OutlineEditingTest, EndingEditsAndReloadingAnEditedCellKeepsItsFocusAndNoti
   EXPECT_EQ(edited(), FirstResponderViewIn(w.view.get()));
   appkit::PostKeyStroke(&window, appkit::kKeyB);
   runloop::Main().RunUntilIdle();
-  EXPECT_EQ((Texts{"begin", "change"}), manager->events);  // observed once, not twice
+  // Focused again, the field begins a new edit; each notification arrives once.
+  EXPECT_EQ((Texts{"begin", "begin", "change"}), manager->events);
 
   manager->endRowEditing(1);
   EXPECT_EQ(nullptr, FirstResponderViewIn(w.view.get()));
-  EXPECT_EQ((Texts{"begin", "change", "end"}), manager->events);
+  EXPECT_EQ((Texts{"begin", "begin", "change", "end"}), manager->events);
 
   ASSERT_TRUE(window.MakeFirstResponder(edited()));
   manager->endRowEditing();
   EXPECT_EQ(nullptr, FirstResponderViewIn(w.view.get()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutlineScreenPointsTest, ScreenPointsBecomeWindowViewPixelsRoundedAtEachScale) {
+  for (const double scale : {1.0, 2.0}) {
+    appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, scale}});
+    {
+      OutlineWindow w({"name"});
+      appkit::Window& window = *w.window.window;
+      const gfx::Point screen =
+          window.ConvertPointToScreen(appkit::WindowPointFromTopLeft(window, {12.4, 30.7}));
+      const gfx::Point pixels = w.manager->screenPointsToWindowPixels(screen);
+      EXPECT_DOUBLE_EQ(std::trunc(12.4 * scale + 0.5), pixels.x);
+      EXPECT_DOUBLE_EQ(std::trunc(30.7 * scale + 0.5), pixels.y);
+    }
+  }
+  appkit::Screen::SetScreens({{gfx::Rect(0, 0, 1920, 1080), {}, 1.0}});
+  auto view = std::make_shared<LCocoaOutlineViewImpl>(gfx::Rect(0, 0, 100, 100), nullptr);
+  auto manager = std::make_shared<LCocoaOutlineViewManager>(view.get(), nullptr);
+  const gfx::Point none = manager->screenPointsToWindowPixels(gfx::Point{50, 50});
+  EXPECT_EQ(0, none.x);
+  EXPECT_EQ(0, none.y);
 }
 
 }  // namespace

@@ -60,8 +60,10 @@ std::shared_ptr<appkit::View> LCocoaOutlineViewManager::ViewForTableColumn(
                          : nullptr;
     if (cellView) {
       field = AsOutlineViewTextField(cellView->GetTextField());
-      if (field)
+      if (field) {
+        field->SetEnabled(outlineView_->IsEnabled());
         field->setText(text.c_str());
+      }
       result = reused;
     } else {
       auto made = std::make_shared<appkit::TableCellView>(gfx::Rect(0, 0, width, height));
@@ -89,6 +91,7 @@ std::shared_ptr<appkit::View> LCocoaOutlineViewManager::ViewForTableColumn(
   } else {
     std::shared_ptr<appkit::View> reused = outlineView_->MakeViewWithIdentifier(columnId);
     if (LCocoaOutlineViewTextField* old = AsOutlineViewTextField(reused.get())) {
+      old->SetEnabled(outlineView_->IsEnabled());  // a reused field follows the view's state
       old->setText(text.c_str());
       field = old;
       result = std::move(reused);
@@ -118,8 +121,8 @@ void LCocoaOutlineViewManager::observeEditing(LCocoaOutlineViewTextField& field)
   LCocoaOutlineViewTextField* observed = &field;
   using Handler = void (LCocoaOutlineViewManager::*)(LCocoaOutlineViewTextField*);
   auto observe = [&](const char* name, Handler handler) {
-    field.addObservation(
-        center.AddObserver(name, &field, [weakSelf, observed, handler](const appkit::Notification&) {
+    field.addObservation(center.AddObserver(
+        name, &field, [weakSelf, observed, handler](const appkit::Notification&) {
           if (std::shared_ptr<LCocoaOutlineViewManager> self = weakSelf.lock())
             (self.get()->*handler)(observed);
         }));
@@ -128,8 +131,7 @@ void LCocoaOutlineViewManager::observeEditing(LCocoaOutlineViewTextField& field)
           &LCocoaOutlineViewManager::handleBeginEditing);
   observe(appkit::kControlTextDidEndEditingNotification,
           &LCocoaOutlineViewManager::handleEndEditing);
-  observe(appkit::kControlTextDidChangeNotification,
-          &LCocoaOutlineViewManager::handleEditChanging);
+  observe(appkit::kControlTextDidChangeNotification, &LCocoaOutlineViewManager::handleEditChanging);
 }
 
 std::shared_ptr<appkit::TableRowView> LCocoaOutlineViewManager::RowViewForItem(

@@ -10,7 +10,8 @@ class LCocoaOutlineViewRowImpl : public appkit::TableRowView {
  public:
   static constexpr char kIdentifier[] = "RowView";
 
-  explicit LCocoaOutlineViewRowImpl(LCocoaOutlineViewImpl* outlineView) : _outlineView(outlineView) {
+  explicit LCocoaOutlineViewRowImpl(LCocoaOutlineViewImpl* outlineView)
+      : _outlineView(outlineView) {
     SetIdentifier(kIdentifier);
   }
   const char* ClassName() const override { return "LCocoaOutlineViewRowImpl"; }

@@ -26,15 +26,15 @@ using Texts = std::vector<std::string>;
 class UpdateCountingView : public LCocoaOutlineViewImpl {
  public:
   UpdateCountingView() : LCocoaOutlineViewImpl(gfx::Rect(0, 0, 100, 100), nullptr) {}
-  void BeginUpdates() override {
+  void tableBeginUpdates() override {
     ++begins;
     ++tableNesting;
-    LCocoaOutlineViewImpl::BeginUpdates();
+    LCocoaOutlineViewImpl::tableBeginUpdates();
   }
-  void EndUpdates() override {
+  void tableEndUpdates() override {
     ++ends;
     tableNesting = std::max(0, tableNesting - 1);
-    LCocoaOutlineViewImpl::EndUpdates();
+    LCocoaOutlineViewImpl::tableEndUpdates();
   }
   int begins = 0, ends = 0, tableNesting = 0;
 };
@@ -61,8 +61,8 @@ TEST(OutlineViewUpdatesTest, NestedSuspensionReachesTheTableOnlyAtItsEdges) {
     nestingInBlock = view->tableNesting;
     suspendedInBlock = view->isRedrawSuspended();
   });
-  EXPECT_EQ(0, nestingInBlock);      // the table redraws while the block runs
-  EXPECT_TRUE(suspendedInBlock);     // the view's own count is left alone
+  EXPECT_EQ(0, nestingInBlock);   // the table redraws while the block runs
+  EXPECT_TRUE(suspendedInBlock);  // the view's own count is left alone
   EXPECT_EQ(3u, view->beginUpdatesCount());
   EXPECT_EQ(1, view->tableNesting);  // suspended again afterwards
   bool ran = false;
@@ -91,7 +91,8 @@ TEST(OutlineViewKeysTest, ShiftWithALetterNeverTypeSelectsButTheLetterDoes) {
 
 TEST(OutlineViewFocusTest, TakingTheFocusSendsTheFocusCommandOrOnlyRefreshes) {
   OutlineWindow w({"name"});
-  int updates = w.window.updateCount;
+  ASSERT_TRUE(w.window.window->MakeFirstResponder(nullptr));
+  const int updates = w.window.updateCount;
   ASSERT_TRUE(w.window.window->MakeFirstResponder(w.view.get()));
   EXPECT_TRUE(w.window.commands.empty());
   EXPECT_GT(w.window.updateCount, updates);
@@ -172,7 +173,7 @@ TEST(OutlineTextFieldTest, SetUpFollowsTheViewAndColumn) {
       {true, true, 1, true, gfx::TextAlignment::kRight},
       {true, false, 2, false, gfx::TextAlignment::kCenter},
       {false, true, 0, false, gfx::TextAlignment::kLeft},
-      {false, false, std::nullopt, false, gfx::TextAlignment::kLeft},
+      {false, false, std::nullopt, false, gfx::TextAlignment::kNatural},  // the field's own
   };
   for (const Case& c : cases) {
     OutlineWindow w({"name"});
@@ -258,7 +259,8 @@ TEST(OutlineHeaderCellTest, TitlesMoveRightWhenLeftAlignedAndLeftWhenRightAligne
     EXPECT_DOUBLE_EQ(plain.X() + c.shift, rect.X());
     EXPECT_DOUBLE_EQ(plain.Width(), rect.Width());
   }
-  EXPECT_DOUBLE_EQ(gfx::kSystemFontSize - 2, LCocoaOutlineViewHeaderCell("T").EffectiveFont().PointSize());
+  EXPECT_DOUBLE_EQ(gfx::kSystemFontSize - 2,
+                   LCocoaOutlineViewHeaderCell("T").EffectiveFont().PointSize());
 }
 
 }  // namespace

@@ -61,8 +61,7 @@ std::shared_ptr<LCocoaOutlineViewTextField> LCocoaOutlineViewTextField::textFiel
     LCocoaOutlineViewImpl* outlineView,
     const std::string& columnId,
     std::optional<int> alignment) {
-  auto field =
-      std::make_shared<LCocoaOutlineViewTextField>(outlineView, columnId, alignment, rect);
+  auto field = std::make_shared<LCocoaOutlineViewTextField>(outlineView, columnId, alignment, rect);
   field->setText(text ? text : "");
   return field;
 }

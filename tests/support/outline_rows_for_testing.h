@@ -70,7 +70,8 @@ class TextColumnsManager : public LCocoaOutlineViewManager {
   std::shared_ptr<TextRowModel> Add(const std::string& text,
                                     const char* parent = "",
                                     bool canHaveChildRows = false) {
-    auto row = std::make_shared<TextRowModel>(std::map<std::string, std::string>{{nszColumn0ID, text}});
+    auto row =
+        std::make_shared<TextRowModel>(std::map<std::string, std::string>{{nszColumn0ID, text}});
     row->setCanHaveChildRows(canHaveChildRows);
     assignRow(row, parent, -1);
     return row;

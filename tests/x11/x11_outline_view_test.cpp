@@ -108,7 +108,8 @@ class X11OutlineViewTest : public ::testing::Test {
   }
   // The root pixel at the middle of a rectangle of the view.
   gfx::Point Root(const appkit::View& view, const gfx::Rect& rect) {
-    const gfx::Rect screen = window_.window->ConvertRectToScreen(view.ConvertRectToView(rect, nullptr));
+    const gfx::Rect screen =
+        window_.window->ConvertRectToScreen(view.ConvertRectToView(rect, nullptr));
     const gfx::Rect root = presenter_->Screens().RootPixelsFromScreenRect(screen);
     return gfx::Point{root.MidX(), root.MidY()};
   }

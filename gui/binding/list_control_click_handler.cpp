@@ -62,7 +62,7 @@ void LCocoaListControlClickHandler::Watch(const appkit::Event& event) {
     return;
   appkit::View* document = scroll->DocumentView();
   if (IsOutlineView(document)) {
-    appkit::View* header = static_cast<LCocoaOutlineViewImpl*>(document)->headerView();
+    appkit::View* header = static_cast<LCocoaOutlineViewStandIn*>(document)->headerView();
     if (header) {
       const gfx::Point inHeader = header->ConvertPointFromView(event.LocationInWindow(), nullptr);
       if (header->Bounds().ContainsMouse(inHeader, header->IsFlipped()))

@@ -47,7 +47,7 @@ class ListClickTest : public ::testing::Test {
 
 TEST_F(ListClickTest, ClicksOnAnOutlinePostTheirCommandsButHeaderClicksDoNot) {
   scroll_->SetDocumentView(
-      std::make_shared<LCocoaOutlineViewImpl>(gfx::Rect(0, 0, 300, 400), &window_));
+      std::make_shared<LCocoaOutlineViewStandIn>(gfx::Rect(0, 0, 300, 400), &window_));
   LCocoaListControlClickHandler handler(40, &window_);
   ASSERT_TRUE(handler.IsWatching());
   handler.clickCommand = 1;

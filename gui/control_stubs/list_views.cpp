@@ -9,14 +9,14 @@ namespace {
 constexpr double kHeaderHeightPoints = 17;
 }  // namespace
 
-LCocoaOutlineViewImpl::LCocoaOutlineViewImpl(const gfx::Rect& frame, LMacWindow* window)
+LCocoaOutlineViewStandIn::LCocoaOutlineViewStandIn(const gfx::Rect& frame, LMacWindow* window)
     : LCocoaViewBase(frame, window),
       header_(std::make_shared<appkit::View>(gfx::Rect(0, 0, frame.Width(), kHeaderHeightPoints))) {
   AddSubview(header_);
 }
 
 bool IsOutlineView(const appkit::View* view) {
-  return view && (std::strcmp(view->ClassName(), "LCocoaOutlineViewImpl") == 0 ||
+  return view && (std::strcmp(view->ClassName(), "LCocoaOutlineViewStandIn") == 0 ||
                   std::strcmp(view->ClassName(), "LCocoaListViewImpl") == 0);
 }
 

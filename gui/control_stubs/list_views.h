@@ -11,15 +11,16 @@
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 
-// Stand-ins for the control library's list views (see README.md): the outline view, the list
-// view (an outline view kind) and the list view manager. Main thread only.
+// Stand-ins for the control library's list views (see README.md): the list view (on a stand-in
+// of the outline view, whose real class is gui/outline's LCocoaOutlineViewImpl) and the list view
+// manager. Main thread only.
 
 class LCocoaListViewManager;
 
-class LCocoaOutlineViewImpl : public LCocoaViewBase {
+class LCocoaOutlineViewStandIn : public LCocoaViewBase {
  public:
-  LCocoaOutlineViewImpl(const gfx::Rect& frame, LMacWindow* window);
-  const char* ClassName() const override { return "LCocoaOutlineViewImpl"; }
+  LCocoaOutlineViewStandIn(const gfx::Rect& frame, LMacWindow* window);
+  const char* ClassName() const override { return "LCocoaOutlineViewStandIn"; }
   bool AcceptsFirstResponder() override { return IsEnabled(); }
 
   void setID(int id) { SetTag(id); }
@@ -44,13 +45,13 @@ class LCocoaOutlineViewImpl : public LCocoaViewBase {
   LCocoaListViewManager* manager_ = nullptr;
 };
 
-class LCocoaListViewImpl : public LCocoaOutlineViewImpl {
+class LCocoaListViewImpl : public LCocoaOutlineViewStandIn {
  public:
-  using LCocoaOutlineViewImpl::LCocoaOutlineViewImpl;
+  using LCocoaOutlineViewStandIn::LCocoaOutlineViewStandIn;
   const char* ClassName() const override { return "LCocoaListViewImpl"; }
 };
 
-// Whether the view is an outline view or one of its kinds.
+// Whether the view is the outline view stand-in or one of its kinds.
 bool IsOutlineView(const appkit::View* view);
 
 class LListViewSorter;

@@ -42,7 +42,7 @@ class OutlineRowTarget : public LDropTarget {
 
 // A window with two outline views side by side: a three-level tree of recordings on the left,
 // a flat list on the right. Both are shown on a server of the test's own.
-class X11OutlineViewTest : public ::testing::Test {
+class X11OutlineManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tarvel::test::StartX11BackEnd())
@@ -129,7 +129,7 @@ class X11OutlineViewTest : public ::testing::Test {
   std::shared_ptr<TextRowModel> incoming_, monday_, tuesday_;
 };
 
-TEST_F(X11OutlineViewTest, AThreeLevelOutlineShowsAndAClickOnATriangleExpands) {
+TEST_F(X11OutlineManagerTest, AThreeLevelOutlineShowsAndAClickOnATriangleExpands) {
   tree_.view->ExpandItem(incoming_->treeNode());
   tree_.view->ExpandItem(monday_->treeNode());
   tarvel::test::RunLoopFor(300);
@@ -171,7 +171,7 @@ TEST_F(X11OutlineViewTest, AThreeLevelOutlineShowsAndAClickOnATriangleExpands) {
   EXPECT_EQ(tuesday + 1, tree_.manager->indexOfNode(tuesday_->treeNode()->ChildNodes()[0].get()));
 }
 
-TEST_F(X11OutlineViewTest, TypingALetterSelectsTheNextRowBeginningWithIt) {
+TEST_F(X11OutlineManagerTest, TypingALetterSelectsTheNextRowBeginningWithIt) {
   tree_.view->ExpandItem(incoming_->treeNode());
   tree_.view->ExpandItem(monday_->treeNode());
   ASSERT_TRUE(window_.window->MakeFirstResponder(tree_.view.get()));
@@ -187,7 +187,7 @@ TEST_F(X11OutlineViewTest, TypingALetterSelectsTheNextRowBeginningWithIt) {
   EXPECT_EQ(2, tree_.view->SelectedRow());
 }
 
-TEST_F(X11OutlineViewTest, ARowDraggedOntoTheOtherOutlineReachesItsDropTarget) {
+TEST_F(X11OutlineManagerTest, ARowDraggedOntoTheOtherOutlineReachesItsDropTarget) {
   LDragSource source(&window_);
   tree_.manager->setDragSource(&source);
   list_.view->RegisterForDraggedTypes({kOutlineViewRowPasteboardType});

@@ -9,15 +9,6 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/text_layout.h"
 
-void LCocoaComboBoxManager::selectItemAtIndex(int index) {
-  if (index < -1 || index >= static_cast<int>(items.size()))
-    return;
-  selected_ = index;
-  if (index >= 0)
-    text_ = items[static_cast<size_t>(index)];
-  SendCommandWithKey(*box_, &kCommandKey, box_->llibWindow());
-}
-
 namespace {
 
 // The command-link button's measures, in points.

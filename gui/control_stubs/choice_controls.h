@@ -9,8 +9,7 @@
 #include "gui/views/view_base.h"
 #include "platform/graphics/image.h"
 
-// Stand-ins for the control library's choice controls (see README.md): the command-link button and
-// the combo box. Main thread only.
+// Stand-in for the control library's command-link button (see README.md). Main thread only.
 
 // The command-link button: a title and a note.
 class LCocoaCommandLinkButton : public LCocoaViewBase {
@@ -30,41 +29,4 @@ class LCocoaCommandLinkButton : public LCocoaViewBase {
   std::string title;
   std::string note;
   bool isDefault = false;
-};
-
-class LCocoaComboBoxImpl;
-
-// The combo box's manager: its items ("-" is a separator), current text and selected item; a
-// selection sends the box's command (kCommandKey) to its window.
-class LCocoaComboBoxManager {
- public:
-  explicit LCocoaComboBoxManager(LCocoaComboBoxImpl* box) : box_(box) {}
-  void addItem(const std::string& text) { items.push_back(text); }
-  // -1 deselects; an index out of range does nothing.
-  void selectItemAtIndex(int index);
-  int selectedItem() const { return selected_; }
-  const std::string& currentText() const { return text_; }
-  void setCurrentText(const std::string& text) { text_ = text; }
-  std::vector<std::string> items;
-
- private:
-  LCocoaComboBoxImpl* box_;
-  int selected_ = -1;
-  std::string text_;
-};
-
-// The combo box: an editable text with a list of items, kept by its manager.
-class LCocoaComboBoxImpl : public LCocoaViewBase {
- public:
-  using LCocoaViewBase::LCocoaViewBase;
-  const char* ClassName() const override { return "LCocoaComboBoxImpl"; }
-  LCocoaComboBoxManager& manager() { return manager_; }
-  void setCurrentText(const std::string& text) { manager_.setCurrentText(text); }
-  // The field editor its window made for it (kept alive by the association on this view).
-  appkit::View* fieldEditor() const { return fieldEditor_; }
-  void setFieldEditor(appkit::View* editor) { fieldEditor_ = editor; }
-
- private:
-  LCocoaComboBoxManager manager_{this};
-  appkit::View* fieldEditor_ = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "gui/combo/combo_box.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "core/text/utf.h"
@@ -9,22 +8,18 @@
 #include "gui/combo/combo_box_manager.h"
 #include "gui/combo/combo_box_number_formatter.h"
 #include "gui/commands/command_delivery.h"
-#include "gui/fonts/character_unit.h"
+#include "gui/controls/text_input.h"
 #include "gui/views/key_equivalents.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/field_editor.h"
-#include "platform/appkit/system_colors.h"
 #include "platform/appkit/tracking_area.h"
 #include "platform/appkit/window.h"
-#include "platform/graphics/canvas.h"
-#include "platform/graphics/text_layout.h"
 #include "platform/system/os_version.h"
 
 namespace {
 
-constexpr double kPromptIndent = 7.0;
 constexpr uint32_t kComboTrackingOptions =
     appkit::kTrackingMouseEnteredAndExited | appkit::kTrackingCursorUpdate |
     appkit::kTrackingActiveInKeyWindow | appkit::kTrackingInVisibleRect;  // 0x225
@@ -164,17 +159,8 @@ void LCocoaComboBoxImpl::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRec
   if (major >= 11 && VisibleRect().IsEmpty())
     return;
   appkit::ComboBox::DrawRect(canvas, dirtyRect);
-  if (prompt_.empty() || !StringValue().empty())
-    return;
-  const gfx::Rect bounds = Bounds();
-  const double pointSize = EffectiveFont().PointSize();
-  const double promptHeight = std::trunc(GetFontScaleFactor() * pointSize + 0.5);
-  const gfx::TextLayout layout(prompt_, EffectiveFont());
-  canvas.DrawTextInRect(
-      layout,
-      gfx::Rect(bounds.X() + kPromptIndent, bounds.Y() + (bounds.Height() - promptHeight) / 2,
-                bounds.Width(), bounds.Height()),
-      appkit::GetSystemColor(appkit::SystemColor::kLightGray));
+  if (!prompt_.empty() && StringValue().empty())
+    DrawControlPrompt(canvas, EffectiveFont(), Bounds(), prompt_);
 }
 
 LCocoaComboBoxImpl* AsComboBoxImpl(appkit::View* view) {

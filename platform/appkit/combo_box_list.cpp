@@ -32,16 +32,6 @@ constexpr double kRowPadding = 4;  // above and below the text line
 constexpr double kBorder = 1;
 const gfx::Color kHighlightText = gfx::Color::FromRgba8(0xFF, 0xFF, 0xFF);
 
-bool IsMouseDown(EventType type) {
-  return type == EventType::kLeftMouseDown || type == EventType::kRightMouseDown ||
-         type == EventType::kOtherMouseDown;
-}
-
-bool IsMouseUp(EventType type) {
-  return type == EventType::kLeftMouseUp || type == EventType::kRightMouseUp ||
-         type == EventType::kOtherMouseUp;
-}
-
 }  // namespace
 
 ComboBoxListView::ComboBoxListView(ComboBox& box, int rows, double width)
@@ -254,7 +244,7 @@ bool ComboBoxList::HandleKey(const Event& event) {
 bool ComboBoxList::HandleMouse(const Event& event) {
   const EventType type = event.Type();
   if (passingMouse_) {
-    if (IsMouseUp(type))
+    if (event.IsMouseUp())
       passingMouse_ = false;
     return false;
   }
@@ -262,7 +252,7 @@ bool ComboBoxList::HandleMouse(const Event& event) {
   const gfx::Point screen =
       window ? window->ConvertPointToScreen(event.LocationInWindow()) : event.LocationInWindow();
   if (!window_->Frame().Contains(screen)) {
-    if (IsMouseDown(type))
+    if (event.IsMouseDown())
       Finish(-1);  // a press outside the list closes it
     return true;
   }
@@ -272,15 +262,15 @@ bool ComboBoxList::HandleMouse(const Event& event) {
   if (type == EventType::kScrollWheel)
     return false;  // the scroll view scrolls
   if (!overRows) {
-    if (IsMouseDown(type))
+    if (event.IsMouseDown())
       passingMouse_ = true;  // the scroller tracks the press
-    return !IsMouseDown(type);
+    return !event.IsMouseDown();
   }
   const int row = view_->RowAt(view_->ConvertPointFromView(inWindow, nullptr));
-  if (IsMouseDown(type)) {
+  if (event.IsMouseDown()) {
     armed_ = true;
     view_->SetHighlighted(row);
-  } else if (IsMouseUp(type)) {
+  } else if (event.IsMouseUp()) {
     if (armed_ && row >= 0)
       Finish(row);
   } else if (row >= 0) {

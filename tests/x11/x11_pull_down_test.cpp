@@ -8,6 +8,7 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/pulldown/pull_down_list.h"
+#include "platform/appkit/menu_item.h"
 #include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/menu_view.h"
 #include "platform/appkit/panel.h"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/controls/input_up_down.h"
 #include "gui/controls/radio_button_group.h"
 #include "gui/views/view_base.h"

@@ -9,7 +9,6 @@
 #include "gui/byid/list_view_sorter.h"
 #include "gui/byid/natural_compare.h"
 #include "gui/commands/command_ids.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"

@@ -12,8 +12,9 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/control_records.h"
+#include "gui/combo/combo_box.h"
+#include "gui/combo/combo_box_manager.h"
 #include "gui/commands/command_delivery.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
@@ -64,8 +65,10 @@ LCocoaPullDownListImpl* PullDown(LMacWindow* window, int id) {
   return ControlOf<LCocoaPullDownListImpl>(window, id, "LCocoaPullDownListImpl");
 }
 
-LCocoaComboBoxImpl* Combo(LMacWindow* window, int id) {
-  return ControlOf<LCocoaComboBoxImpl>(window, id, "LCocoaComboBoxImpl");
+// The manager of the combo box with the id; null without one.
+LCocoaComboBoxManager* ComboManager(LMacWindow* window, int id) {
+  LCocoaComboBoxImpl* combo = AsComboBoxImpl(Control(window, id));
+  return combo ? combo->manager() : nullptr;
 }
 
 LCocoaInputUpDownImpl* UpDown(LMacWindow* window, int id) {
@@ -372,49 +375,54 @@ void SetHyperlinkURL(LMacWindow* window, int id, const char* url) {
 }
 
 void ComboSelectItem(LMacWindow* window, int id, int index) {
-  if (LCocoaComboBoxImpl* combo = Combo(window, id))
-    combo->manager().selectItemAtIndex(index);
+  if (LCocoaComboBoxManager* manager = ComboManager(window, id))
+    manager->selectItemAtIndex(static_cast<uint32_t>(index));
 }
 
 void ComboSetText(LMacWindow* window, int id, const char* text) {
-  LCocoaComboBoxImpl* combo = Combo(window, id);
-  const std::string value = text ? text : "";
-  if (!combo || combo->manager().currentText() == value)
+  LCocoaComboBoxManager* manager = ComboManager(window, id);
+  const char* value = text ? text : "";
+  char current[kTextSize];
+  if (!manager)
     return;
-  combo->setCurrentText(value);
-  const int index = FindComboItem(window, id, value.c_str());
-  if (index >= 0)
-    combo->manager().selectItemAtIndex(index);
+  manager->getCurrentText(current);
+  if (std::strcmp(current, value) == 0)
+    return;
+  manager->setCurrentText(value);
+  manager->selectItemWithText(value);
 }
 
 uint32_t ComboGetSelection(LMacWindow* window, int id) {
-  LCocoaComboBoxImpl* combo = Combo(window, id);
-  return combo ? static_cast<uint32_t>(combo->manager().selectedItem()) : 0xFFFFFFFF;
+  LCocoaComboBoxManager* manager = ComboManager(window, id);
+  return manager ? manager->getSelecteditem() : kComboBoxNoItem;
 }
 
 void ComboGetText(LMacWindow* window, int id, char* buffer) {
   if (!buffer)
     return;
   buffer[0] = '\0';
-  if (LCocoaComboBoxImpl* combo = Combo(window, id))
-    CopyText(combo->manager().currentText(), buffer);
+  if (LCocoaComboBoxManager* manager = ComboManager(window, id))
+    manager->getCurrentText(buffer);
 }
 
 int FindComboItem(LMacWindow* window, int id, const char* text) {
-  LCocoaComboBoxImpl* combo = Combo(window, id);
-  if (!combo || !text)
+  LCocoaComboBoxManager* manager = ComboManager(window, id);
+  if (!manager || !text)
     return -1;
-  const std::vector<std::string>& items = combo->manager().items;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i] != "-" && items[i] == text)
+  char item[kTextSize];
+  const uint32_t count = manager->getItemCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    manager->getItemText(item, i, /*skipSeparators=*/true);
+    if (std::strcmp(item, text) == 0)
       return static_cast<int>(i);
+  }
   return -1;
 }
 
 void AddComboItems(LMacWindow* window, int id, const char* const* texts) {
-  LCocoaComboBoxImpl* combo = Combo(window, id);
-  for (const char* const* t = texts; combo && t && *t; ++t)
-    combo->manager().addItem(*t);
+  LCocoaComboBoxManager* manager = ComboManager(window, id);
+  for (const char* const* t = texts; manager && t && *t; ++t)
+    (void)manager->addItem(*t);
 }
 
 void InsertTab(LMacWindow* window, int id, const char* label, int index) {

@@ -7,7 +7,6 @@
 #include "gui/binding/view_binding.h"
 #include "gui/byid/control_views.h"
 #include "gui/commands/command_delivery.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/button_impl.h"

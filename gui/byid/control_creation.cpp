@@ -6,9 +6,10 @@
 #include "gui/binding/association_keys.h"
 #include "gui/byid/control_access.h"
 #include "gui/commandlink/command_link_button.h"
+#include "gui/combo/combo_box.h"
+#include "gui/combo/combo_box_manager.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/button_impl.h"
@@ -426,8 +427,10 @@ void CreateComboBox(LMacWindow* window, int id, int x, int y, int width) {
     return;
   auto combo = std::make_shared<LCocoaComboBoxImpl>(
       Aligned(window, gfx::Rect(x, y, width, kComboBoxHeight)), window);
-  combo->SetTag(id);
+  combo->setID(id);
+  LCocoaComboBoxImpl* view = combo.get();
   Add(window, std::move(combo));
+  view->setManager(std::make_shared<LCocoaComboBoxManager>(view, window));
 }
 
 void CreateTabView(LMacWindow* window, int id, int x, int y, int w, int h) {

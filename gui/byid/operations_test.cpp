@@ -14,8 +14,9 @@
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/byid/window_services.h"
+#include "gui/combo/combo_box.h"
+#include "gui/combo/combo_box_manager.h"
 #include "gui/commands/command_delivery.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/text_input.h"
@@ -214,23 +215,37 @@ TEST_F(OperationsTest, SlidersUpDownsAndTheDefaultButton) {
 
 TEST_F(OperationsTest, CombosPullDownsAndTabs) {
   CreateComboBox(w_, kCombo, 0, 0, 100);
-  const char* items[] = {"Red", "-", "Green", "Blue", nullptr};
+  const char* items[] = {"Red", kComboBoxSeparatorText, "Green", "Blue", "Red", nullptr};
   AddComboItems(w_, kCombo, items);
-  SetControlCommand(w_, kCombo, 900);
-  EXPECT_EQ(FindComboItem(w_, kCombo, "Green"), 2);
+  LCocoaComboBoxManager* manager = AsComboBoxImpl(window_.GetControlView(kCombo))->manager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->getItemCount(), 3u) << "an existing text is not added again";
+  manager->setSelectionChangeCommand(901);
+  SetControlCommand(w_, kCombo, 900);  // sent for typing, not for these
+  EXPECT_EQ(FindComboItem(w_, kCombo, "Green"), 1) << "separators are not counted";
   EXPECT_EQ(FindComboItem(w_, kCombo, "green"), -1);
+  EXPECT_EQ(FindComboItem(w_, kCombo, kComboBoxSeparatorText), -1);
   EXPECT_EQ(FindComboItem(w_, kField, "Green"), -1);
   ComboSetText(w_, kCombo, "Blue");
-  EXPECT_EQ(ComboGetSelection(w_, kCombo), 3u);
-  EXPECT_EQ(window_.commands, std::vector<uint32_t>{900});
+  EXPECT_EQ(ComboGetSelection(w_, kCombo), 2u);
+  EXPECT_EQ(window_.commands, std::vector<uint32_t>{901});
   ComboSetText(w_, kCombo, "Blue");  // the same text: no event
   EXPECT_EQ(window_.commands.size(), 1u);
   ComboSetText(w_, kCombo, "Violet");  // no such item: the text only
   char text[260];
   ComboGetText(w_, kCombo, text);
   EXPECT_STREQ(text, "Violet");
+  EXPECT_EQ(ComboGetSelection(w_, kCombo), 2u);
   EXPECT_EQ(window_.commands.size(), 1u);
+  ComboSelectItem(w_, kCombo, 0);
+  ComboSelectItem(w_, kCombo, 3);  // no such item
+  ComboGetText(w_, kCombo, text);
+  EXPECT_STREQ(text, "Red");
+  EXPECT_EQ(ComboGetSelection(w_, kCombo), 0u);
+  EXPECT_EQ(window_.commands, (std::vector<uint32_t>{901, 901}));
   EXPECT_EQ(ComboGetSelection(w_, kField), 0xFFFFFFFFu);
+  ComboGetText(w_, kField, text);
+  EXPECT_STREQ(text, "");
 
   // Output devices: the default entry, then the usable (numbered) devices only.
   coreaudio::VirtualHardware hardware;

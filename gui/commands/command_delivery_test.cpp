@@ -6,7 +6,6 @@
 
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/tabs/tab_view_impl.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"

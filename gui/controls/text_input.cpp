@@ -180,9 +180,15 @@ void LCocoaTextInputImpl::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRe
   canvas.StrokeRect(bounds.Inset(0.5, 0.5));
   if (!StringValue().empty() || prompt_.empty() || CurrentEditor())
     return;  // while edited the field editor draws the prompt
-  const double pointSize = EffectiveFont().PointSize();
-  const double promptHeight = std::trunc(GetFontScaleFactor() * pointSize + 0.5);
-  const gfx::TextLayout layout(prompt_, EffectiveFont());
+  DrawControlPrompt(canvas, EffectiveFont(), bounds, prompt_);
+}
+
+void DrawControlPrompt(gfx::Canvas& canvas,
+                       const gfx::Font& font,
+                       const gfx::Rect& bounds,
+                       const std::string& prompt) {
+  const double promptHeight = std::trunc(GetFontScaleFactor() * font.PointSize() + 0.5);
+  const gfx::TextLayout layout(prompt, font);
   canvas.DrawTextInRect(
       layout,
       gfx::Rect(bounds.X() + kPromptIndent, bounds.Y() + (bounds.Height() - promptHeight) / 2,

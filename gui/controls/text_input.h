@@ -99,6 +99,13 @@ class LCocoaTextInputImpl : public LCocoaTextInputBase {
 // Posted by an input after it reported a change of its text, with the input as object.
 extern const char kTextInputChangedNotification[];
 
+// Draws a prompt in light grey 7 points in from the left of `bounds`, its line (trunc(font scale x
+// point size + 0.5) points) in the vertical middle: the inputs' and the combo box's prompt.
+void DrawControlPrompt(gfx::Canvas& canvas,
+                       const gfx::Font& font,
+                       const gfx::Rect& bounds,
+                       const std::string& prompt);
+
 // The view as either input, as the plain input (not the password input), or null.
 LCocoaTextInputBase* AsTextInput(appkit::View* view);
 LCocoaTextInputImpl* AsPlainTextInput(appkit::View* view);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "gui/binding/association_keys.h"
+#include "gui/combo/combo_box.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
-#include "gui/control_stubs/choice_controls.h"
 #include "gui/controls/text_input.h"
 #include "gui/keys/key_handler.h"
 #include "gui/views/mouse_capture.h"

@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/appkit/combo_box_list.h"
+#include "platform/appkit/field_editor.h"
 #include "platform/appkit/main_thread.h"
-#include "platform/appkit/menu.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/graphics/canvas.h"
 
 namespace appkit {
+
+std::string ComboBoxDataSource::CompletedString(ComboBox& comboBox, const std::string& partial) {
+  const int count = NumberOfItemsInComboBox(comboBox);
+  for (int i = 0; i < count && !partial.empty(); ++i) {
+    std::string row = ObjectValueForItemAtIndex(comboBox, i);
+    if (row.compare(0, partial.size(), partial) == 0)
+      return row;
+  }
+  return std::string();
+}
 
 ComboBox::ComboBox(const gfx::Rect& frame) : TextField(frame) {}
 
@@ -36,18 +47,32 @@ std::string ComboBox::ItemObjectValueAtIndex(int index) {
 }
 
 void ComboBox::SelectItemAtIndex(int index) {
-  selected_ = index >= 0 && index < NumberOfItems() ? index : -1;
+  const int before = selected_;
+  SetSelectedIndex(index);
+  if (selected_ != before)
+    NoteSelectionDidChange();
 }
 
 void ComboBox::DeselectItemAtIndex(int index) {
-  if (index == selected_)
+  if (index == selected_ && index >= 0) {
     selected_ = -1;
+    NoteSelectionDidChange();
+  }
+}
+
+void ComboBox::SetSelectedIndex(int index) {
+  selected_ = index >= 0 && index < NumberOfItems() ? index : -1;
+}
+
+void ComboBox::NoteSelectionDidChange() {
+  if (comboDelegate_)
+    comboDelegate_->ComboBoxSelectionDidChange(*this);
+  NotificationCenter::Default().Post(kComboBoxSelectionDidChangeNotification, this);
 }
 
 void ComboBox::PopUp() {
   APPKIT_CHECK_MAIN_THREAD();
-  const int count = NumberOfItems();
-  if (open_ || count == 0)
+  if (open_ || NumberOfItems() == 0 || ComboBoxList::Current())
     return;
   std::shared_ptr<View> keep = weak_from_this().lock();  // the choice may close its window
   NotificationCenter& center = NotificationCenter::Default();
@@ -55,26 +80,19 @@ void ComboBox::PopUp() {
   if (comboDelegate_)
     comboDelegate_->ComboBoxWillPopUp(*this);
   center.Post(kComboBoxWillPopUpNotification, this);
-  // The rows as a list below the field, the selected one marked.
-  std::shared_ptr<Menu> list = Menu::Create();
-  int chosen = -1;
-  for (int i = 0; i < count; ++i) {
-    auto row = MenuItem::Create(ItemObjectValueAtIndex(i), [&chosen, i](MenuItem&) { chosen = i; });
-    row->SetState(i == selected_ ? kOnState : kOffState);
-    list->AddItem(std::move(row));
-  }
-  (void)list->PopUpMenuPositioningItem(nullptr, gfx::Point(0, Frame().Height()), this);
-  if (chosen >= 0) {
-    selected_ = chosen;
-    SetStringValue(ItemObjectValueAtIndex(chosen));
-    if (comboDelegate_)
-      comboDelegate_->ComboBoxSelectionDidChange(*this);
-    center.Post(kComboBoxSelectionDidChangeNotification, this);
-  }
+  const int chosen = ComboBoxList::Track(*this);
+  if (chosen >= 0)
+    ListDidChooseRow(chosen);
   open_ = false;
   if (comboDelegate_)
     comboDelegate_->ComboBoxWillDismiss(*this);
   center.Post(kComboBoxWillDismissNotification, this);
+}
+
+void ComboBox::ListDidChooseRow(int row) {
+  SetStringValue(ItemObjectValueAtIndex(row));
+  SetSelectedIndex(row);
+  NoteSelectionDidChange();
 }
 
 void ComboBox::MouseDown(const Event& event) {
@@ -86,6 +104,39 @@ void ComboBox::MouseDown(const Event& event) {
   TextField::MouseDown(event);
 }
 
+void ComboBox::KeyDown(const Event& event) {
+  FieldEditor* editor = CurrentEditor();
+  const std::string before = editor ? editor->Text() : std::string();
+  const gfx::TextRange beforeSelection = editor ? editor->SelectedRange() : gfx::TextRange{};
+  TextField::KeyDown(event);
+  editor = CurrentEditor();
+  if (completes_ && editor && editor->Text() != before)
+    Complete(*editor, before, beforeSelection);
+}
+
+void ComboBox::Complete(FieldEditor& editor,
+                        const std::string& before,
+                        gfx::TextRange beforeSelection) {
+  const std::string typed = editor.Text();
+  const gfx::TextRange selection = editor.SelectedRange();
+  // Only an insertion that leaves the caret at the end completes; deleting never does.
+  const bool inserted = typed.size() > before.size() - beforeSelection.length;
+  if (!inserted || selection.length != 0 || selection.location != typed.size() || !dataSource_ ||
+      !usesDataSource_)
+    return;
+  const std::string row = dataSource_->CompletedString(*this, typed);
+  if (row.size() <= typed.size() || row.compare(0, typed.size(), typed) != 0)
+    return;
+  if (Formatter* formatter = GetFormatter()) {
+    std::string error;
+    if (!formatter->IsPartialStringValid(row, &error))
+      return;
+  }
+  editor.SetText(row);
+  editor.SetSelectedRange(gfx::TextRange{typed.size(), row.size() - typed.size()});
+  EditorTextChanged();
+}
+
 gfx::Rect ComboBox::TextRect() const {
   gfx::Rect text = TextField::TextRect();
   text.size.width = std::max(0.0, text.Width() - kArrowWidth);
@@ -93,9 +144,15 @@ gfx::Rect ComboBox::TextRect() const {
 }
 
 void ComboBox::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
-  TextField::DrawRect(canvas, dirtyRect);
-  // The arrow: a small triangle pointing down, centred in its strip.
   const gfx::Rect b = Bounds();
+  if (IsBezeled() && !DrawsBackground()) {
+    canvas.SetFillColor(GetSystemColor(SystemColor::kTextBackground));
+    canvas.FillRect(b);
+  }
+  TextField::DrawRect(canvas, dirtyRect);
+  // The arrow: a small triangle pointing down, centred in its strip beside a separating line.
+  canvas.SetFillColor(GetSystemColor(SystemColor::kSeparator));
+  canvas.FillRect(gfx::Rect(b.MaxX() - kArrowWidth, b.Y() + 3, 1, std::max(0.0, b.Height() - 6)));
   const double cx = b.MaxX() - kArrowWidth / 2, cy = b.MidY();
   canvas.SetFillColor(
       GetSystemColor(IsEnabled() ? SystemColor::kControlText : SystemColor::kDisabledControlText));

@@ -125,6 +125,16 @@ bool Event::IsMouseEvent() const {
   }
 }
 
+bool Event::IsMouseDown() const {
+  return type_ == EventType::kLeftMouseDown || type_ == EventType::kRightMouseDown ||
+         type_ == EventType::kOtherMouseDown;
+}
+
+bool Event::IsMouseUp() const {
+  return type_ == EventType::kLeftMouseUp || type_ == EventType::kRightMouseUp ||
+         type_ == EventType::kOtherMouseUp;
+}
+
 bool Event::IsUserInput() const {
   return IsMouseEvent() || type_ == EventType::kKeyDown || type_ == EventType::kKeyUp;
 }

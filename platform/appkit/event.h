@@ -170,6 +170,9 @@ class Event {
   // windows (buttons, moves, drags, enter and exit, keys, wheel, other buttons).
   bool IsUserInput() const;
   bool IsMouseEvent() const;
+  // A press or a release of any mouse button.
+  bool IsMouseDown() const;
+  bool IsMouseUp() const;
 
   // A copy that belongs to another window, at a location in that window.
   Event WithWindow(Window* window, gfx::Point location) const;

@@ -26,16 +26,6 @@ constexpr EventMask kTrackedEvents =
 // A submenu overlaps its parent by this much.
 constexpr double kSubmenuOverlapPt = 2;
 
-bool IsMouseDown(EventType type) {
-  return type == EventType::kLeftMouseDown || type == EventType::kRightMouseDown ||
-         type == EventType::kOtherMouseDown;
-}
-
-bool IsMouseUp(EventType type) {
-  return type == EventType::kLeftMouseUp || type == EventType::kRightMouseUp ||
-         type == EventType::kOtherMouseUp;
-}
-
 // The menu's frame with its top-left corner at the point, moved onto the point's screen.
 gfx::Rect FrameOnScreen(gfx::Point topLeft, gfx::Size size) {
   gfx::Rect frame(topLeft.x, topLeft.y - size.height, size.width, size.height);
@@ -251,7 +241,7 @@ bool MenuTracker::HandleMouse(const Event& event) {
         view.ConvertPointFromView(panel.ConvertPointFromScreen(screen), nullptr));
   }
   const EventType type = event.Type();
-  if (IsMouseDown(type)) {
+  if (event.IsMouseDown()) {
     if (level < 0) {
       Finish(nullptr);  // a press outside every menu closes them
       return true;
@@ -260,7 +250,7 @@ bool MenuTracker::HandleMouse(const Event& event) {
     Highlight(level, row, true);
     return true;
   }
-  if (IsMouseUp(type)) {
+  if (event.IsMouseUp()) {
     if (armed_ && level >= 0)
       Choose(level, row);
     return true;

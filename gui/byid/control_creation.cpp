@@ -5,9 +5,9 @@
 
 #include "gui/binding/association_keys.h"
 #include "gui/byid/control_access.h"
-#include "gui/commandlink/command_link_button.h"
 #include "gui/combo/combo_box.h"
 #include "gui/combo/combo_box_manager.h"
+#include "gui/commandlink/command_link_button.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/control_stubs/list_views.h"

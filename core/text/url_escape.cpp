@@ -22,15 +22,23 @@ uint8_t HexValue(char c) {
 
 }  // namespace
 
-void AppendUrlEncodedChar(LLongString* target, char c) {
+size_t UrlEncodeChar(char c, char (&out)[3]) {
   if (IsUnreserved(c)) {
-    target->PushChar(c);
-    return;
+    out[0] = c;
+    return 1;
   }
   const uint8_t byte = static_cast<uint8_t>(c);
-  target->PushChar('%');
-  target->PushChar(kUpperHexDigits[byte >> 4]);
-  target->PushChar(kUpperHexDigits[byte & 0x0F]);
+  out[0] = '%';
+  out[1] = kUpperHexDigits[byte >> 4];
+  out[2] = kUpperHexDigits[byte & 0x0F];
+  return 3;
+}
+
+void AppendUrlEncodedChar(LLongString* target, char c) {
+  char encoded[3];
+  const size_t length = UrlEncodeChar(c, encoded);
+  for (size_t i = 0; i < length; ++i)
+    target->PushChar(encoded[i]);
 }
 
 uint64_t UrlDecodeBounded(BoundedText* out, const char* text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/text/bounded_text.h"
@@ -12,6 +13,8 @@
 // (the space included) as '%' and two upper-case hexadecimal digits. Bytes go in with PushChar, so
 // the caller terminates the text (LLongString::Terminate) when done.
 void AppendUrlEncodedChar(LLongString* target, char c);
+// The same escape of `c` written to `out`; answers its length (1 or 3).
+size_t UrlEncodeChar(char c, char (&out)[3]);
 
 // Decodes the NUL-terminated percent-escaped `text` into `out`: '+' is a space; '%' and the two
 // characters after it are one byte (each read as a hexadecimal digit, any other character counting

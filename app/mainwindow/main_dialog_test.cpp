@@ -41,10 +41,10 @@ class MainDialogObjectTest : public ::testing::Test {
 };
 
 TEST_F(MainDialogObjectTest, ConstructingAndDestroyingWithoutShowingLeavesNothingBehind) {
-  {
-    // The font system starts its own threads with the first window object of the process.
-    LWindow first;
-  }
+  // The font system and the sound devices start threads of their own, for the whole process, with
+  // the first window object and the first device lookup: one object made and destroyed first.
+  delete MainDialog::Construct();
+  runloop::Main().RunUntilIdle();
   const size_t timersBefore = runloop::Main().InstalledTimerCountForTesting();
   const int threadsBefore = tarvel::test::ThreadCount();
   const size_t hotKeysBefore = hotkeys::HotKeyCenter::Shared().RegistrationCountForTesting();

@@ -39,15 +39,9 @@ constexpr int kVolumeMinIcon = 385;
 constexpr int kVolumeMaxIcon = 386;
 constexpr gfx::Rect kVolumeSliderRect{0, -300, 500, 30};
 
-appkit::View* Control(LMacWindow* window, int id) {
-  APPKIT_CHECK_MAIN_THREAD();
-  return window && window->GetView() ? FindSubviewWithTag(window->GetView(), id) : nullptr;
-}
-
 template <typename T>
 T* ControlOf(LMacWindow* window, int id, const char* className) {
-  appkit::View* view = Control(window, id);
-  return view && std::strcmp(view->ClassName(), className) == 0 ? static_cast<T*>(view) : nullptr;
+  return static_cast<T*>(GetControlViewOfClass(window, id, className));
 }
 
 LCocoaVolumeSliderImpl* VolumeSlider(LMacWindow* window, int id) {
@@ -67,7 +61,7 @@ LCocoaPullDownListImpl* PullDown(LMacWindow* window, int id) {
 
 // The manager of the combo box with the id; null without one.
 LCocoaComboBoxManager* ComboManager(LMacWindow* window, int id) {
-  LCocoaComboBoxImpl* combo = AsComboBoxImpl(Control(window, id));
+  LCocoaComboBoxImpl* combo = AsComboBoxImpl(GetControlView(window, id));
   return combo ? combo->manager() : nullptr;
 }
 
@@ -84,11 +78,11 @@ LCocoaImageControlImpl* ImageControl(LMacWindow* window, int id) {
 }
 
 LDBEdit* DBEdit(LMacWindow* window, int id) {
-  return LDBEdit::OfView(Control(window, id));
+  return LDBEdit::OfView(GetControlView(window, id));
 }
 
 void SetCommandUnder(LMacWindow* window, int id, uint32_t command, const void* key) {
-  if (appkit::View* view = Control(window, id))
+  if (appkit::View* view = GetControlView(window, id))
     SetCommandId(*view, command, key);
 }
 
@@ -105,7 +99,7 @@ int Mirrored(const LCocoaTrackBarImpl& slider, double value) {
 }  // namespace
 
 void SetRightClickCommand(LMacWindow* window, int id, uint32_t command) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (!view)
     return;
   SetCommandId(*view, command, &kSecondaryClickKey);
@@ -122,7 +116,7 @@ void SetControlCommandKey2(LMacWindow* window, int id, uint32_t command) {
 }
 
 void SetControlKeyCommand(LMacWindow* window, int id, uint32_t command) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (LCustomCocoaScrollView* scroll = AsCustomScrollView(view))
     view = scroll->DocumentView();
   if (view)
@@ -130,12 +124,12 @@ void SetControlKeyCommand(LMacWindow* window, int id, uint32_t command) {
 }
 
 void SetControlAssocInt(LMacWindow* window, int id, int value) {
-  if (appkit::View* view = Control(window, id))
+  if (appkit::View* view = GetControlView(window, id))
     view->SetAssociatedObject(&kControlAssocIntKey, std::make_shared<int>(value));
 }
 
 int GetControlAssocInt(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   auto value = view ? view->AssociatedObjectAs<int>(&kControlAssocIntKey) : nullptr;
   return value ? *value : 0;
 }
@@ -233,12 +227,12 @@ void AttachVolumeSlider(LVolumeSliderHolder* holder, LMacWindow* window, int id)
 }
 
 void SetButtonBorderOnHover(LMacWindow* window, int id, bool onHover) {
-  if (LCocoaButtonImpl* button = AsButtonImpl(Control(window, id)))
+  if (LCocoaButtonImpl* button = AsButtonImpl(GetControlView(window, id)))
     button->SetShowsBorderOnlyWhileMouseInside(onHover);
 }
 
 void SetButtonCommands(LMacWindow* window, int id, uint32_t up, uint32_t down, bool borderOnHover) {
-  if (LCocoaButtonImpl* button = AsButtonImpl(Control(window, id))) {
+  if (LCocoaButtonImpl* button = AsButtonImpl(GetControlView(window, id))) {
     button->SetShowsBorderOnlyWhileMouseInside(borderOnHover);
     button->setCommandDown(down);
     button->setCommandUp(up);
@@ -246,7 +240,7 @@ void SetButtonCommands(LMacWindow* window, int id, uint32_t up, uint32_t down, b
 }
 
 void SetCheckButtonState(LMacWindow* window, int id, bool down) {
-  LCocoaButtonImpl* button = AsButtonImpl(Control(window, id));
+  LCocoaButtonImpl* button = AsButtonImpl(GetControlView(window, id));
   if (!button)
     return;
   if (!button->isTypeCheckButton())
@@ -257,17 +251,17 @@ void SetCheckButtonState(LMacWindow* window, int id, bool down) {
 }
 
 void SetButtonState(LMacWindow* window, int id, uint8_t state) {
-  if (LCocoaButtonImpl* button = AsButtonImpl(Control(window, id)))
+  if (LCocoaButtonImpl* button = AsButtonImpl(GetControlView(window, id)))
     button->SetState(state);
 }
 
 bool IsButtonControlDown(LMacWindow* window, int id) {
-  LCocoaButtonImpl* button = AsButtonImpl(Control(window, id));
+  LCocoaButtonImpl* button = AsButtonImpl(GetControlView(window, id));
   return button && button->isDown();
 }
 
 void SetDefaultButton(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (!view)
     return;
   LCocoaButtonImpl* button = AsButtonImpl(view);

@@ -28,28 +28,23 @@
 
 namespace {
 
-appkit::View* Control(LMacWindow* window, int id) {
-  APPKIT_CHECK_MAIN_THREAD();
-  return window && window->GetView() ? FindSubviewWithTag(window->GetView(), id) : nullptr;
-}
-
 bool IsClass(const appkit::View* view, const char* name) {
   return view && std::strcmp(view->ClassName(), name) == 0;
 }
 
 LCocoaButtonImpl* Button(LMacWindow* window, int id) {
-  return AsButtonImpl(Control(window, id));
+  return AsButtonImpl(GetControlView(window, id));
 }
 
 LCocoaPullDownListImpl* PullDown(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   return IsClass(view, "LCocoaPullDownListImpl") ? static_cast<LCocoaPullDownListImpl*>(view)
                                                  : nullptr;
 }
 
 // The document view of the scroll container with the id.
 appkit::View* DocumentOf(LMacWindow* window, int id) {
-  LCustomCocoaScrollView* scroll = AsCustomScrollView(Control(window, id));
+  LCustomCocoaScrollView* scroll = AsCustomScrollView(GetControlView(window, id));
   return scroll ? scroll->DocumentView() : nullptr;
 }
 
@@ -58,6 +53,16 @@ int Trunc(double v) {
 }
 
 }  // namespace
+
+appkit::View* GetControlView(LMacWindow* window, int id) {
+  APPKIT_CHECK_MAIN_THREAD();
+  return window && window->GetView() ? FindSubviewWithTag(window->GetView(), id) : nullptr;
+}
+
+appkit::View* GetControlViewOfClass(LMacWindow* window, int id, const char* className) {
+  appkit::View* view = GetControlView(window, id);
+  return IsClass(view, className) ? view : nullptr;
+}
 
 LCocoaEditViewImpl* GetEditViewOfControl(LMacWindow* window, int id) {
   appkit::View* document = DocumentOf(window, id);
@@ -72,7 +77,7 @@ LCocoaListViewImpl* GetListViewOfControl(LMacWindow* window, int id) {
 }
 
 appkit::View* GetFieldEditorOfControl(LMacWindow* window, int id) {
-  LCocoaTextInputBase* input = AsTextInput(Control(window, id));
+  LCocoaTextInputBase* input = AsTextInput(GetControlView(window, id));
   return input ? input->CurrentEditor() : nullptr;
 }
 
@@ -112,12 +117,12 @@ void MakeDefaultPushButton(LMacWindow* window, int id) {
 void SetStaticText(LMacWindow* window, int id, const char* text) {
   if (!text)
     return;
-  if (LCocoaTextStaticImpl* label = AsStaticText(Control(window, id)))
+  if (LCocoaTextStaticImpl* label = AsStaticText(GetControlView(window, id)))
     LTextFieldAdditions::setStaticText(*label, text);
 }
 
 void SetControlTextColor(LMacWindow* window, int id, uint16_t red, uint16_t green, uint16_t blue) {
-  if (LCocoaTextStaticImpl* label = AsStaticText(Control(window, id)))
+  if (LCocoaTextStaticImpl* label = AsStaticText(GetControlView(window, id)))
     label->SetTextColor(gfx::Color::FromRgba8(red >> 8, green >> 8, blue >> 8));
 }
 
@@ -127,7 +132,7 @@ void SetControlText(LMacWindow* window, int id, const char* text) {
     edit->setText(value);
     return;
   }
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (appkit::TextField* field = AsTextInput(view))
     LTextFieldAdditions::setText(*field, value);
   else if (appkit::TextField* label = AsStaticText(view))
@@ -135,7 +140,7 @@ void SetControlText(LMacWindow* window, int id, const char* text) {
 }
 
 int GetTextWidth(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (LCustomCocoaScrollView* scroll = AsCustomScrollView(view))
     view = scroll->DocumentView();
   const appkit::Control* control = view ? view->AsControl() : nullptr;
@@ -151,7 +156,7 @@ int GetTextWidth(LMacWindow* window, int id) {
 }
 
 void SetControlCommand(LMacWindow* window, int id, uint32_t command) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (LCustomCocoaScrollView* scroll = AsCustomScrollView(view))
     view = scroll->DocumentView();
   if (view)
@@ -159,7 +164,7 @@ void SetControlCommand(LMacWindow* window, int id, uint32_t command) {
 }
 
 void ShowControl(LMacWindow* window, int id, bool show) {
-  ShowControlView(Control(window, id), show);
+  ShowControlView(GetControlView(window, id), show);
 }
 
 void ShowControlRange(LMacWindow* window, int firstId, int lastId, bool show) {
@@ -168,7 +173,7 @@ void ShowControlRange(LMacWindow* window, int firstId, int lastId, bool show) {
 }
 
 void EnableControl(LMacWindow* window, int id, bool enable) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (!view)
     return;
   // A control is enabled only while its window (a page: its view, with its parents) is.
@@ -205,7 +210,7 @@ int GetPullDownSelection(LMacWindow* window, int id) {
 }
 
 void MoveControl(LMacWindow* window, int id, int x, int y, int width, int height) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (!view)
     return;
   const double s = window->BackingScale();

@@ -15,6 +15,11 @@ class LMacWindow;
 // neutral value (0, false, -1 or an empty text). Coordinates are device pixels of the window's
 // content view. Main thread only.
 
+// The view with the id among the window's views; null without one.
+appkit::View* GetControlView(LMacWindow* window, int id);
+// The same when the view is of the class named `className` (its ClassName()), else null.
+appkit::View* GetControlViewOfClass(LMacWindow* window, int id, const char* className);
+
 // The document view of the scroll container with the id when it is an edit view (a list view).
 LCocoaEditViewImpl* GetEditViewOfControl(LMacWindow* window, int id);
 LCocoaListViewImpl* GetListViewOfControl(LMacWindow* window, int id);

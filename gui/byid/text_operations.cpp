@@ -28,13 +28,8 @@ namespace {
 
 constexpr size_t kTextSize = 260;
 
-appkit::View* Control(LMacWindow* window, int id) {
-  APPKIT_CHECK_MAIN_THREAD();
-  return window && window->GetView() ? FindSubviewWithTag(window->GetView(), id) : nullptr;
-}
-
 appkit::TextField* TextFieldOf(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (appkit::TextField* input = AsTextInput(view))
     return input;
   return AsStaticText(view);
@@ -55,7 +50,7 @@ void CopyCut(const std::string& text, char* buffer, size_t size) {
 }  // namespace
 
 void SetStaticTextBackground(LMacWindow* window, int id, const LTextBackgroundStyle& style) {
-  LCocoaTextStaticImpl* label = AsStaticText(Control(window, id));
+  LCocoaTextStaticImpl* label = AsStaticText(GetControlView(window, id));
   if (!label)
     return;
   label->SetDrawsBackground(style.alpha != 0);
@@ -97,7 +92,7 @@ void GetTextInputText(LMacWindow* window, int id, std::string* out) {
 int GetTextUtf8Length(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
     return static_cast<int>(edit->String().size());
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   if (LCocoaButtonImpl* button = AsButtonImpl(view))
     return static_cast<int>(button->Title().size());
   if (LCocoaTextInputBase* input = AsTextInput(view))
@@ -106,12 +101,12 @@ int GetTextUtf8Length(LMacWindow* window, int id) {
 }
 
 bool IsTextControl(LMacWindow* window, int id) {
-  return AsTextInput(Control(window, id)) || GetEditViewOfControl(window, id);
+  return AsTextInput(GetControlView(window, id)) || GetEditViewOfControl(window, id);
 }
 
 void ReplaceSelectedText(LMacWindow* window, int id, const char* text) {
   const std::string replacement = text ? text : "";
-  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id))) {
+  if (LCocoaTextInputBase* input = AsTextInput(GetControlView(window, id))) {
     appkit::FieldEditor* editor = input->CurrentEditor();
     if (!editor)
       return;
@@ -138,7 +133,7 @@ int GetControlIntValue(LMacWindow* window, int id) {
 int GetTextLength(LMacWindow* window, int id) {
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
     return CountCodePoints(edit->String());
-  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id)))
+  if (LCocoaTextInputBase* input = AsTextInput(GetControlView(window, id)))
     return CountCodePoints(input->StringValue());
   return 0;
 }
@@ -179,7 +174,7 @@ void InsertEditText(LMacWindow* window, int id, const char* text) {
     edit->InsertText(inserted);
     return;
   }
-  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id)))
+  if (LCocoaTextInputBase* input = AsTextInput(GetControlView(window, id)))
     if (appkit::FieldEditor* editor = input->CurrentEditor())
       (void)editor->InsertText(inserted);  // a refusal went to the field's delegate
 }
@@ -213,7 +208,7 @@ void SetEditPrompt(LMacWindow* window, int id, const char* text) {
   const std::string prompt = text ? text : "";
   if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id)) {
     edit->setPrompt(prompt);
-  } else if (LCocoaTextInputImpl* input = AsPlainTextInput(Control(window, id))) {
+  } else if (LCocoaTextInputImpl* input = AsPlainTextInput(GetControlView(window, id))) {
     input->setPrompt(prompt);
     input->SetNeedsDisplay(true);
   }
@@ -231,7 +226,7 @@ void SetInputFilter(LMacWindow* window, int id, LEditControlFormatter::Filter fi
 }
 
 bool ControlHasFocus(LMacWindow* window, int id) {
-  appkit::View* view = Control(window, id);
+  appkit::View* view = GetControlView(window, id);
   appkit::Window* native = view ? view->GetWindow() : nullptr;
   if (!native)
     return false;
@@ -247,7 +242,7 @@ bool ControlHasFocus(LMacWindow* window, int id) {
 }
 
 void SetInputPrompt(LMacWindow* window, int id, const char* text) {
-  if (LCocoaTextInputImpl* input = AsPlainTextInput(Control(window, id)))
+  if (LCocoaTextInputImpl* input = AsPlainTextInput(GetControlView(window, id)))
     input->setPrompt(text ? text : "");
 }
 
@@ -260,7 +255,7 @@ void SetInputText(LMacWindow* window, int id, const char* text) {
 }
 
 void SelectAllText(LMacWindow* window, int id) {
-  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id))) {
+  if (LCocoaTextInputBase* input = AsTextInput(GetControlView(window, id))) {
     if (appkit::FieldEditor* editor = input->CurrentEditor())
       editor->SelectAll();
     return;
@@ -270,7 +265,7 @@ void SelectAllText(LMacWindow* window, int id) {
 }
 
 void SetMaxTextLength(LMacWindow* window, int id, int length) {
-  if (LCocoaTextInputBase* input = AsTextInput(Control(window, id)))
+  if (LCocoaTextInputBase* input = AsTextInput(GetControlView(window, id)))
     input->setMaximumTextLength(static_cast<uint32_t>(length));
   else if (LCocoaEditViewImpl* edit = GetEditViewOfControl(window, id))
     edit->setMaximumTextLength(static_cast<uint32_t>(length));
@@ -280,7 +275,7 @@ void GetControlText260(LMacWindow* window, int id, char* buffer) {
   if (!buffer)
     return;
   buffer[0] = '\0';
-  if (LCocoaButtonImpl* button = AsButtonImpl(Control(window, id))) {
+  if (LCocoaButtonImpl* button = AsButtonImpl(GetControlView(window, id))) {
     CopyCut(button->Title(), buffer, kTextSize);
     return;
   }

@@ -6,6 +6,7 @@
 #include "core/system/open_url.h"
 #include "core/text/long_string.h"
 #include "gui/binding/view_binding.h"
+#include "gui/byid/control_access.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/controls/text_field_additions.h"
 #include "gui/cursors/program_cursor.h"
@@ -185,12 +186,8 @@ bool IsOpenableLinkUrl(const std::string& url) {
 }
 
 LCocoaHyperLinkImpl* HyperlinkOf(LMacWindow* window, int id) {
-  APPKIT_CHECK_MAIN_THREAD();
-  appkit::View* view =
-      window && window->GetView() ? FindSubviewWithTag(window->GetView(), id) : nullptr;
-  if (!view || std::strcmp(view->ClassName(), "LCocoaHyperLinkImpl") != 0)
-    return nullptr;
-  return static_cast<LCocoaHyperLinkImpl*>(view->AsControl());
+  appkit::View* view = GetControlViewOfClass(window, id, "LCocoaHyperLinkImpl");
+  return view ? static_cast<LCocoaHyperLinkImpl*>(view->AsControl()) : nullptr;
 }
 
 void SetHyperlinkText(LMacWindow* window, int id, const char* text) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gui/binding/view_binding.h"
+#include "gui/byid/control_access.h"
 #include "gui/controls/progress_bar.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
@@ -11,12 +12,8 @@
 namespace {
 
 LCocoaProgressBarImpl* ProgressBarOf(LMacWindow* window, int id) {
-  APPKIT_CHECK_MAIN_THREAD();
-  appkit::View* view =
-      window && window->GetView() ? FindSubviewWithTag(window->GetView(), id) : nullptr;
-  if (!view || std::strcmp(view->ClassName(), "LCocoaProgressBarImpl") != 0)
-    return nullptr;
-  return static_cast<LCocoaProgressBarImpl*>(view);
+  return static_cast<LCocoaProgressBarImpl*>(
+      GetControlViewOfClass(window, id, "LCocoaProgressBarImpl"));
 }
 
 }  // namespace

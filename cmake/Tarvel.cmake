@@ -4,6 +4,16 @@
 # *_test.cpp, *_fuzz.cpp and *_bench.cpp. The *_test.cpp files of each folder become one GoogleTest
 # binary named after the folder (core/text -> core_text_tests), each test registered with CTest on its
 # own so that ctest runs them in parallel.
+#
+# With TARVEL_UNITY_BATCH > 0 (scripts/build.sh test and tsan) a library's files compile up to that
+# many at a time as one unit, never mixing folders: most of a file's compile time is parsing the
+# headers it shares with its neighbours. So names local to a .cpp (anonymous-namespace or static
+# helpers, constants, `using` declarations, macros) must be unique within its folder: give a new
+# one a name of its own (kVocHeaderBytes, not a second kHeaderBytes) or use the folder's shared
+# helper. A file that cannot take part (say, one that must include a header before Xlib's macros)
+# is left out with set_source_files_properties(... PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) in its
+# subsystem's CMakeLists.txt. The release build compiles each file on its own, so every file still
+# includes what it uses.
 
 # Every test stops after this many seconds (the X11 tests, each with an X server of its own, set
 # their own limit).
@@ -26,6 +36,20 @@ function(tarvel_unity_tests binary)
   target_compile_options(${binary} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
+# Puts the sources of one folder into unity groups of at most TARVEL_UNITY_BATCH files, sized
+# evenly (nine files make groups of five and four, not eight and one).
+function(tarvel_unity_groups prefix)
+  list(LENGTH ARGN count)
+  math(EXPR groups "(${count} + ${TARVEL_UNITY_BATCH} - 1) / ${TARVEL_UNITY_BATCH}")
+  string(MAKE_C_IDENTIFIER "${prefix}" prefix)
+  set(index 0)
+  foreach(src ${ARGN})
+    math(EXPR group "${index} * ${groups} / ${count}")
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${prefix}_${group})
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
 function(tarvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   set(lib tarvel_${name})
@@ -33,10 +57,16 @@ function(tarvel_subsystem name)
   foreach(dir ${ARG_DIRS})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(FILTER sources EXCLUDE REGEX "_(test|fuzz|bench)\\.cpp$")
+    if(sources AND TARVEL_UNITY_BATCH GREATER 0)
+      tarvel_unity_groups(${dir} ${sources})
+    endif()
     list(APPEND all_sources ${sources})
   endforeach()
   if(all_sources)
     add_library(${lib} STATIC ${all_sources})
+    if(TARVEL_UNITY_BATCH GREATER 0)
+      set_target_properties(${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    endif()
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${lib} PUBLIC ${ARG_DEPS})
   else()  # a subsystem whose first source has not landed yet

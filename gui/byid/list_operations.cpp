@@ -22,7 +22,7 @@ LCocoaListViewImpl* List(LMacWindow* window, int id) {
   return GetListViewOfControl(window, id);
 }
 
-LCocoaListViewManager* Manager(LMacWindow* window, int id) {
+LCocoaListViewManager* ListManager(LMacWindow* window, int id) {
   LCocoaListViewImpl* list = List(window, id);
   return list ? list->manager() : nullptr;
 }
@@ -50,7 +50,7 @@ void CreateListWithColumns(LMacWindow* window,
                            void* handler,
                            const LListExtColumn* extColumns) {
   AttachListManager(window, id, columns);
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   if (!manager)
     return;
   manager->extendedColumnsHandler = handler;
@@ -71,7 +71,7 @@ void SetListDropDownColumns(void* handler,
                             LMacWindow* window,
                             int id,
                             const LListDropDownColumn* columns) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   if (!manager)
     return;
   manager->dropDownColumnsHandler = handler;
@@ -100,7 +100,7 @@ void ListSetItemImage(LMacWindow* window,
                       int row,
                       int column,
                       std::shared_ptr<const gfx::Image> image) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     manager->itemImages[{row, column}] = std::move(image);
 }
 
@@ -114,7 +114,7 @@ void ListSetItemImage(LMacWindow* window,
 void ListGetLongText(LMacWindow* window, int id, int row, int column, std::string* out) {
   if (!out)
     return;
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   *out = manager ? manager->getItemText(row, column) : std::string();
 }
 
@@ -149,7 +149,7 @@ void ListSelectOnly(LMacWindow* window, int id, int row) {
 }
 
 void ListDeleteRow(LMacWindow* window, int id, int row) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     manager->deleteRow(row);
 }
 
@@ -162,7 +162,7 @@ void ListSetRowChecked(LMacWindow* window, int id, int row, bool checked) {
 }
 
 bool ListIsRowChecked(LMacWindow* window, int id, int row) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   return manager && manager->rowCount() > 0 && manager->isRowChecked(row);
 }
 
@@ -172,7 +172,7 @@ void ListScrollToRow(LMacWindow* window, int id, int row) {
 }
 
 void ListEditSelectedRow(LMacWindow* window, int id, int column) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   if (!manager || manager->selected.empty() || manager->rowCount() == 0)
     return;
   ListEditItem(window, id, *std::min_element(manager->selected.begin(), manager->selected.end()),
@@ -190,13 +190,13 @@ void ListSetBackgroundImage(LMacWindow* window, int id, int resourceId) {
 }
 
 bool ListIsColumnHidden(LMacWindow* window, int id, int column) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   return manager && std::find(manager->hiddenColumns.begin(), manager->hiddenColumns.end(),
                               column) != manager->hiddenColumns.end();
 }
 
 void ListSetColumnTitle(LMacWindow* window, int id, int column, const char* title) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     manager->columnTitles[column] = title ? title : "";
 }
 
@@ -232,7 +232,7 @@ void ListBeginSelectedRows(LSelectedRowsIterator* iterator, LMacWindow* window, 
   if (!iterator)
     return;
   *iterator = LSelectedRowsIterator{window, id, 0, {}};
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     iterator->rows = manager->createSelectedRowsArray();
 }
 
@@ -244,7 +244,7 @@ void ListEndSelectedRows(LSelectedRowsIterator* iterator) {
 }
 
 void ListAttachSorter(LListViewSorter* sorter, LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   if (!manager || !sorter)
     return;
   sorter->manager = manager;
@@ -256,12 +256,12 @@ void ListAttachSorter(LListViewSorter* sorter, LMacWindow* window, int id) {
 }
 
 void ListSetCellColour(LMacWindow* window, int id, int row, const LColour16& colour) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     manager->rowColours[row] = Colour(colour);
 }
 
 void ListResetCellColour(LMacWindow* window, int id, int row) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     manager->rowColours.erase(row);
 }
 
@@ -281,7 +281,7 @@ void ListSetBackgroundColour(LMacWindow* window, int id, const LColour16& colour
 }
 
 void ListSetImages(LMacWindow* window, int id, const void* imageList) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     manager->images = imageList;
 }
 
@@ -291,12 +291,12 @@ void ListSetEmptyText(LMacWindow* window, int id, const char* text) {
 }
 
 void ListSetEditHandler(LMacWindow* window, int id, void* handler) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = ListManager(window, id))
     manager->editHandler = handler;
 }
 
 uint32_t ListGetFirstSelected(LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   if (!manager || manager->rowCount() == 0 || manager->selected.empty())
     return 0xFFFFFFFF;
   return static_cast<uint32_t>(
@@ -304,12 +304,12 @@ uint32_t ListGetFirstSelected(LMacWindow* window, int id) {
 }
 
 int ListGetRowCount(LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   return manager ? manager->rowCount() : 0;
 }
 
 bool ListIsRowSelected(LMacWindow* window, int id, int row) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   return manager && row >= 0 && row < manager->rowCount() &&
          std::find(manager->selected.begin(), manager->selected.end(), row) !=
              manager->selected.end();
@@ -318,7 +318,7 @@ bool ListIsRowSelected(LMacWindow* window, int id, int row) {
 void ListGetItemText(LMacWindow* window, int id, int row, std::string* out) {
   if (!out)
     return;
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   *out = manager ? manager->getItemText(row, 0) : std::string();
 }
 
@@ -326,7 +326,7 @@ const char* ListGetItemTextAt(LMacWindow* window, int id, int row, int column, s
   if (!out)
     return nullptr;
   out->clear();
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = ListManager(window, id);
   if (!manager)
     return nullptr;
   *out = manager->getItemText(row, column);

@@ -27,10 +27,11 @@ function(tarvel_discover_tests binary)
     PROPERTIES TIMEOUT ${TARVEL_TEST_TIMEOUT} ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# Compiles a test binary's files a few at a time as one unit: most of a test file's compile time is
-# parsing the test framework's and the library's headers, which a batch parses once.
+# Compiles a test binary's files sixteen at a time as one unit: most of a test file's compile time is
+# parsing the test framework's and the library's headers and compiling the inline code they share,
+# which a batch does once.
 function(tarvel_unity_tests binary)
-  set_target_properties(${binary} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${binary} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   # A test file's fixtures sit in an anonymous namespace; in a batch the file is an included one,
   # where the compiler would take such a base class for a header's mistake.
   target_compile_options(${binary} PRIVATE -Wno-subobject-linkage)

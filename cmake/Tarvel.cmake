@@ -19,11 +19,15 @@
 # their own limit).
 set(TARVEL_TEST_TIMEOUT 120)
 
+# Listing a binary's tests (at ctest's start) may take this many seconds: CMake's 5 are too few for
+# a sanitizer binary's start on a loaded machine, where a slow listing drops the binary's tests.
+set(TARVEL_DISCOVERY_TIMEOUT 60)
+
 # Registers the tests of a GoogleTest binary with CTest, each with the time limit, run in the temp
 # HOME that the test main() makes, with the source tree's location. Extra arguments are passed on
 # to gtest_discover_tests.
 function(tarvel_discover_tests binary)
-  gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST ${ARGN}
+  gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${TARVEL_DISCOVERY_TIMEOUT} ${ARGN}
     PROPERTIES TIMEOUT ${TARVEL_TEST_TIMEOUT} ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/byid/control_records.h"
+#include "gui/controls/custom_scroll_view.h"
+#include "gui/listview/list_view.h"
+#include "gui/listview/list_view_columns.h"
+#include "gui/listview/list_view_manager.h"
+#include "gui/listview/list_view_row_model.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/recording_window_for_testing.h"
+
+namespace tarvel::test {
+
+// A shown window holding a list view with id `id` in a scroll view, its manager made from the
+// column titles (each 10 characters wide, left-aligned, none stretching) and attached. Flags are
+// the list's LListFlags bytes.
+class ListViewWindow {
+ public:
+  explicit ListViewWindow(const std::vector<std::string>& titles,
+                          LListFlags flags = {},
+                          int id = 50,
+                          gfx::Rect frame = gfx::Rect(10, 10, 360, 240)) {
+    window.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
+    scroll = std::make_shared<LCustomCocoaScrollView>(frame, id);
+    view = std::make_shared<LCocoaListViewImpl>(gfx::Rect(0, 0, frame.Width(), frame.Height()),
+                                                &window);
+    view->setID(id);
+    view->setDefaultSettingsAndFlags(flags);
+    scroll->setSubView(view);
+    view->setScrollView(scroll.get());
+    window.GetView()->AddSubview(scroll);
+    std::vector<LVColDynamicGlobal> table;
+    for (const std::string& title : titles)
+      table.push_back(LVColDynamicGlobal{title.c_str(), 10, 0, false});
+    table.push_back(LVColDynamicGlobal{nullptr, -1, 0, false});
+    auto made = std::make_shared<LCocoaListViewManager>(view.get(), table.data(), nullptr, &window);
+    manager = made.get();
+    view->setManager(made);
+    window.Show(0, true);
+    runloop::Main().RunUntilIdle();
+    window.commands.clear();
+  }
+  ~ListViewWindow() {
+    if (view->manager())
+      view->manager()->setAsyncValid(false);
+    if (window.GetView())
+      window.Destroy();
+    runloop::Main().RunUntilIdle();
+  }
+  ListViewWindow(const ListViewWindow&) = delete;
+  ListViewWindow& operator=(const ListViewWindow&) = delete;
+
+  // Appends rows with these texts in column 0 and shows them.
+  void AddRows(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts)
+      manager->addRow(text.c_str(), "", false, false);
+    runloop::Main().RunUntilIdle();
+  }
+  // The texts of the column in the rows the view shows, in order.
+  std::vector<std::string> Column(int column) {
+    std::vector<std::string> texts;
+    const std::string& id = manager->arrColumnIDs.at(static_cast<size_t>(column));
+    for (int row = 0; row < view->NumberOfRows(); ++row)
+      texts.push_back(LCocoaOutlineViewManager::rowModelOf(view->ItemAtRow(row))->getColumnText(id));
+    return texts;
+  }
+
+  RecordingWindow window;
+  std::shared_ptr<LCustomCocoaScrollView> scroll;
+  std::shared_ptr<LCocoaListViewImpl> view;
+  LCocoaListViewManager* manager = nullptr;  // kept by the view
+};
+
+}  // namespace tarvel::test

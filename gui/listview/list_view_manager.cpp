@@ -11,7 +11,7 @@
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/fonts/character_unit.h"
 #include "gui/listview/list_view_header.h"
-#include "gui/listview/list_view_impl.h"
+#include "gui/listview/list_view.h"
 #include "gui/outline/outline_alignment.h"
 #include "gui/outline/outline_view_header_cell.h"
 #include "gui/window/mac_window.h"

@@ -12,7 +12,7 @@ namespace {
 
 // Whether the cell's text equals `text` (or begins with it, for a partial match), letter case
 // ignored when asked. A row without that cell never matches.
-bool CellMatches(const LCocoaListViewRowModel& row,
+bool CellMatches(LCocoaListViewRowModel& row,
                  const std::string& columnId,
                  const char* text,
                  bool partial,

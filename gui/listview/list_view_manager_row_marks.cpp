@@ -1,8 +1,10 @@
 // LCocoaListViewManager: row colours and the check boxes of the check-box column.
 
+#include <cstring>
+
 #include "gui/commands/command_delivery.h"
-#include "gui/listview/list_view_check_button.h"
-#include "gui/listview/list_view_impl.h"
+#include "gui/listview/list_view_cell_buttons.h"
+#include "gui/listview/list_view.h"
 #include "gui/listview/list_view_manager.h"
 #include "gui/listview/list_view_row_model.h"
 
@@ -39,12 +41,12 @@ void LCocoaListViewManager::resetTextColor(int row) {
 }
 
 bool LCocoaListViewManager::isBackgroundColorSet(int row) const {
-  const LCocoaListViewRowModel* model = rowAtIndex(row);
+  LCocoaListViewRowModel* model = rowAtIndex(row);
   return model && model->backgroundColor().has_value();
 }
 
 bool LCocoaListViewManager::isTextColorSet(int row) const {
-  const LCocoaListViewRowModel* model = rowAtIndex(row);
+  LCocoaListViewRowModel* model = rowAtIndex(row);
   return model && model->textColor().has_value();
 }
 
@@ -55,7 +57,10 @@ LCocoaListViewCheckButton* CheckButton(LCocoaListViewImpl* list, int row, bool m
   const int column = list ? list->ColumnWithIdentifier(kListViewCheckboxColumnId) : -1;
   if (column < 0 || row < 0 || row >= list->NumberOfRows())
     return nullptr;
-  return AsListViewCheckButton(list->ViewAtColumnRow(column, row, make));
+  appkit::View* cell = list->ViewAtColumnRow(column, row, make);
+  return cell && std::strcmp(cell->ClassName(), "LCocoaListViewCheckButton") == 0
+             ? static_cast<LCocoaListViewCheckButton*>(cell)
+             : nullptr;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "core/text/long_string.h"
 #include "core/text/utf.h"
-#include "gui/listview/list_view_impl.h"
+#include "gui/listview/list_view.h"
 #include "gui/listview/list_view_manager.h"
 #include "gui/listview/list_view_row_model.h"
 #include "gui/outline/outline_view_item_model.h"
@@ -160,7 +160,7 @@ namespace {
 
 // The text the cell shows being typed, or else its stored text; empty for none.
 std::string CellText(const LCocoaListViewManager& manager,
-                     const LCocoaListViewRowModel* model,
+                     LCocoaListViewRowModel* model,
                      const std::string& columnId,
                      int row,
                      int displayColumn) {
@@ -174,7 +174,7 @@ std::string CellText(const LCocoaListViewManager& manager,
 
 char* LCocoaListViewManager::getItemText(char (&buffer)[kItemTextSize], int row, int column) {
   buffer[0] = 0;
-  const LCocoaListViewRowModel* model = rowAtIndex(row);
+  LCocoaListViewRowModel* model = rowAtIndex(row);
   if (!model || column < 0 || column >= dataColumnCount())
     return buffer;
   const std::string text = CellText(*this, model, arrColumnIDs[static_cast<size_t>(column)], row,
@@ -187,7 +187,7 @@ char* LCocoaListViewManager::getItemText(char (&buffer)[kItemTextSize], int row,
 void LCocoaListViewManager::getItemLongText(LStringLongTemplate<char>* out, int row, int column) {
   if (!out)
     return;
-  const LCocoaListViewRowModel* model = rowAtIndex(row);
+  LCocoaListViewRowModel* model = rowAtIndex(row);
   if (!model || column < 0 || column >= dataColumnCount()) {
     out->Empty();
     return;
@@ -250,7 +250,7 @@ void LCocoaListViewManager::setItemData(uint64_t data, int row, int column) {
 }
 
 uint64_t LCocoaListViewManager::getItemData(int row, int column) const {
-  const LCocoaListViewRowModel* model = rowAtIndex(row);
+  LCocoaListViewRowModel* model = rowAtIndex(row);
   if (!model || column < 0 || column >= dataColumnCount())
     return 0;
   return model->dataForColumn(arrColumnIDs[static_cast<size_t>(column)]);
@@ -267,7 +267,7 @@ void LCocoaListViewManager::setItemImage(int image, int row, int column, bool al
 }
 
 int LCocoaListViewManager::getItemImage(int row, int column, bool /*alternateImage*/) const {
-  const LCocoaListViewRowModel* model = rowAtIndex(row);
+  LCocoaListViewRowModel* model = rowAtIndex(row);
   if (!model || column < 0 || column >= dataColumnCount())
     return -1;
   const std::shared_ptr<const gfx::Image> image =

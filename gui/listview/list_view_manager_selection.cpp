@@ -2,7 +2,7 @@
 // during it.
 
 #include "gui/commands/command_delivery.h"
-#include "gui/listview/list_view_impl.h"
+#include "gui/listview/list_view.h"
 #include "gui/listview/list_view_manager.h"
 #include "platform/appkit/tree_node.h"
 

@@ -17,6 +17,17 @@
 
 namespace tarvel::test {
 
+// A list view that counts its reloads.
+class CountingListView : public LCocoaListViewImpl {
+ public:
+  using LCocoaListViewImpl::LCocoaListViewImpl;
+  void ReloadData() override {
+    ++reloads;
+    LCocoaListViewImpl::ReloadData();
+  }
+  int reloads = 0;
+};
+
 // A shown window holding a list view with id `id` in a scroll view, its manager made from the
 // column titles (each 10 characters wide, left-aligned, none stretching) and attached. Flags are
 // the list's LListFlags bytes.
@@ -28,7 +39,7 @@ class ListViewWindow {
                           gfx::Rect frame = gfx::Rect(10, 10, 360, 240)) {
     window.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
     scroll = std::make_shared<LCustomCocoaScrollView>(frame, id);
-    view = std::make_shared<LCocoaListViewImpl>(gfx::Rect(0, 0, frame.Width(), frame.Height()),
+    view = std::make_shared<CountingListView>(gfx::Rect(0, 0, frame.Width(), frame.Height()),
                                                 &window);
     view->setID(id);
     view->setDefaultSettingsAndFlags(flags);
@@ -73,7 +84,7 @@ class ListViewWindow {
 
   RecordingWindow window;
   std::shared_ptr<LCustomCocoaScrollView> scroll;
-  std::shared_ptr<LCocoaListViewImpl> view;
+  std::shared_ptr<CountingListView> view;
   LCocoaListViewManager* manager = nullptr;  // kept by the view
 };
 

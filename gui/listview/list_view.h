@@ -67,15 +67,21 @@ class LCocoaListViewImpl : public LCocoaOutlineViewImpl {
 
   void textFieldReceivedFocus(LCocoaOutlineViewTextField* textField) override;
   void DrawBackgroundInClipRect(gfx::Canvas& canvas, const gfx::Rect& clipRect) override;
+  void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
+  // A press ends editing elsewhere in the window; the click's command goes when the button is up.
   void MouseDown(const appkit::Event& event) override;
+  void MouseUp(const appkit::Event& event) override;
   void RightMouseDown(const appkit::Event& event) override;
 
  private:
   void observeForBackgroundImage();
   void stopObserving();
+  // The picture stays the last subview, so that no row covers it.
+  void keepBackgroundImageInFront();
 
   std::shared_ptr<appkit::ImageView> backgroundImage;
   std::shared_ptr<LCocoaListViewManager> _manager;
   std::optional<std::string> _defaultText;
   std::vector<appkit::ObserverId> observations_;
+  int pressClickCount_ = 0;  // the click count of the press the list is tracking
 };

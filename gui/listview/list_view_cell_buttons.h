@@ -30,11 +30,20 @@ class LCocoaListViewCheckButton : public LCocoaButtonImpl {
 // The button of a clickable list cell. It tracks a press itself: a release inside sends its
 // action through the application; a drag out of it hands the press to the next responder (the
 // list, which may then select or drag rows). With Shift or Command held the press goes to the
-// next responder at once. Main thread only.
+// next responder at once, so that extending the selection works over such cells. It never
+// highlights (the manager makes it with highlight mask 0). Main thread only.
 class LCocoaListViewClickableButton : public appkit::Button {
  public:
   using appkit::Button::Button;
   const char* ClassName() const override { return "LCocoaListViewClickableButton"; }
 
   void MouseDown(const appkit::Event& event) override;
+  void MouseDragged(const appkit::Event& event) override;
+  void MouseUp(const appkit::Event& event) override;
+
+ private:
+  // Hands the press to the next responder; its drags and release then follow it there.
+  void passOn(const appkit::Event& press);
+
+  bool passedOn_ = false;
 };

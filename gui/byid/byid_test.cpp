@@ -6,6 +6,7 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
 #include "gui/byid/list_view_sorter.h"
 #include "gui/byid/natural_compare.h"
 #include "gui/commands/command_ids.h"

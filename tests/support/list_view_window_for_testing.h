@@ -92,8 +92,8 @@ class ListViewWindow {
              int id,
              gfx::Rect frame,
              bool adjust) {
-    window.CreateNativeWindow(std::max(400, static_cast<int>(frame.Right()) + 30),
-                              std::max(300, static_cast<int>(frame.Bottom()) + 50),
+    window.CreateNativeWindow(std::max(400, static_cast<int>((frame.X() + frame.Width())) + 30),
+                              std::max(300, static_cast<int>((frame.Y() + frame.Height())) + 50),
                               appkit::kWindowStyleTitled, false, nullptr);
     scroll = std::make_shared<LCustomCocoaScrollView>(frame, id);
     view =

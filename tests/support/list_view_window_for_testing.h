@@ -39,8 +39,8 @@ class ListViewWindow {
                           gfx::Rect frame = gfx::Rect(10, 10, 360, 240)) {
     window.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
     scroll = std::make_shared<LCustomCocoaScrollView>(frame, id);
-    view = std::make_shared<CountingListView>(gfx::Rect(0, 0, frame.Width(), frame.Height()),
-                                                &window);
+    view =
+        std::make_shared<CountingListView>(gfx::Rect(0, 0, frame.Width(), frame.Height()), &window);
     view->setID(id);
     view->setDefaultSettingsAndFlags(flags);
     scroll->setSubView(view);
@@ -78,7 +78,8 @@ class ListViewWindow {
     std::vector<std::string> texts;
     const std::string& id = manager->arrColumnIDs.at(static_cast<size_t>(column));
     for (int row = 0; row < view->NumberOfRows(); ++row)
-      texts.push_back(LCocoaOutlineViewManager::rowModelOf(view->ItemAtRow(row))->getColumnText(id));
+      texts.push_back(
+          LCocoaOutlineViewManager::rowModelOf(view->ItemAtRow(row))->getColumnText(id));
     return texts;
   }
 

@@ -38,8 +38,11 @@ class RecordingExtHandler : public LListViewExtColumnHandler {
     calls.push_back("FillComboItems " + Args({id, row, column}));
     manager->openedComboBox()->manager()->addItem("Seven");
   }
-  void OnEndEdit(int id, int row, int column, const char* text, LCocoaOutlineViewTextField* field)
-      override {
+  void OnEndEdit(int id,
+                 int row,
+                 int column,
+                 const char* text,
+                 LCocoaOutlineViewTextField* field) override {
     calls.push_back("OnEndEdit " + Args({id, row, column}) + " " + text);
     endField = field;
   }
@@ -121,7 +124,8 @@ TEST(ListViewCellKindsTest, ExtendedColumnsSetTheEditableFlagsAndTheViewFollowsT
 
   // A listed column of another kind is made read-only; the array ends at the first column
   // outside the table, and one that starts with -1 attaches nothing.
-  const LVExtCol mixed[] = {{0, kListCellPullDown}, {1, kListCellButton}, {3, kListCellEditableText}};
+  const LVExtCol mixed[] = {
+      {0, kListCellPullDown}, {1, kListCellButton}, {3, kListCellEditableText}};
   w.manager->setExtColumns(mixed);
   EXPECT_FALSE(key->IsEditable());
   EXPECT_FALSE(command->IsEditable());
@@ -174,7 +178,7 @@ TEST(ListViewCellKindsTest, OpeningAPullDownCellRefillsItAndKeepsItsTitleSelecte
 }
 
 TEST(ListViewCellKindsTest, AComboCellIsRefilledWhenItsListOpens) {
-  CellsList list({{"Review", "Five"}});
+  CellsList list({{"Review", "Five"}, {"Draft", "Six"}});
   list.SetValueKind(kListCellComboBox);
   LCocoaComboBoxImpl* box = AsComboBoxImpl(list.Cell(0, 1));
   ASSERT_TRUE(box);
@@ -219,13 +223,14 @@ TEST(ListViewCellKindsTest, ButtonCellsReportClicksAndShowExtControlClicksOrStar
 }
 
 TEST(ListViewCellKindsTest, EditingATextCellReportsBeginChangesAndEndToBothHandlers) {
-  CellsList list({{"Review", "Notes"}});
+  CellsList list({{"Review", "Notes"}, {"Draft", ""}});
   RecordingLabelEditHandler labels;
   list.w.manager->setEditHandler(&labels);
   list.SetValueKind(kListCellEditableText);
   list.w.view->SelectRowIndexes({0}, false);
   list.w.view->editItem(0, 1);
-  LCocoaOutlineViewTextField* field = AsOutlineViewTextField(FirstResponderViewIn(list.w.view.get()));
+  LCocoaOutlineViewTextField* field =
+      AsOutlineViewTextField(FirstResponderViewIn(list.w.view.get()));
   ASSERT_TRUE(field);
   ASSERT_TRUE(field->CurrentEditor());
   field->CurrentEditor()->SelectAll();
@@ -233,8 +238,10 @@ TEST(ListViewCellKindsTest, EditingATextCellReportsBeginChangesAndEndToBothHandl
   ASSERT_TRUE(list.w.window.window->MakeFirstResponder(nullptr));
 
   EXPECT_EQ((std::vector<std::string>{"begin 61", "end 61 Done"}), labels.calls);
+  // The field's taking the focus reports its text once more.
   EXPECT_EQ((std::vector<std::string>{"OnBeginEdit 61,1,0", "OnTextChange 61,0,1 Notes",
-                                      "OnTextChange 61,0,1 Done", "OnEndEdit 61,0,1 Done"}),
+                                      "OnTextChange 61,0,1 Notes", "OnTextChange 61,0,1 Done",
+                                      "OnEndEdit 61,0,1 Done"}),
             list.handler.calls);
   EXPECT_EQ(field, list.handler.endField);
   list.w.manager->setEditHandler(nullptr);

@@ -87,12 +87,12 @@ TEST(ListViewDragTest, ADragReportsItsStartMovesAndDropRowAboveOnAndBelowTheRows
     const gfx::Point movedPixels = list.w.manager->screenPointsToWindowPixels(movedTo);
     list.w.manager->DraggingSessionEnded(*list.w.view, session, list.Screen(c.end),
                                          appkit::kDragOperationCopy);
-    EXPECT_EQ((std::vector<std::string>{
-                  "start 62",
-                  "move 62 " + std::to_string(int(movedPixels.x)) + " " +
-                      std::to_string(int(movedPixels.y)),
-                  "drop 62 " + std::to_string(c.dropRow), list.EndLine(c.end)}),
-              list.handler.calls);
+    EXPECT_EQ(
+        (std::vector<std::string>{"start 62",
+                                  "move 62 " + std::to_string(int(movedPixels.x)) + " " +
+                                      std::to_string(int(movedPixels.y)),
+                                  "drop 62 " + std::to_string(c.dropRow), list.EndLine(c.end)}),
+        list.handler.calls);
     EXPECT_EQ(nullptr, list.w.manager->dragSession());
     EXPECT_TRUE(list.w.manager->draggedItems().empty());
     list.handler.dragSource = nullptr;

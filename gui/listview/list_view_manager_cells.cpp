@@ -170,8 +170,8 @@ std::shared_ptr<appkit::View> LCocoaListViewManager::comboBoxCell(const std::str
     box->SetStringValue(text);
     return reused;
   }
-  auto box = std::make_shared<LCocoaComboBoxImpl>(
-      gfx::Rect(0, 0, listView_->Frame().Width(), 1), pWindow);
+  auto box =
+      std::make_shared<LCocoaComboBoxImpl>(gfx::Rect(0, 0, listView_->Frame().Width(), 1), pWindow);
   box->setManager(std::make_shared<LCocoaComboBoxManager>(box.get(), pWindow));
   box->SetIdentifier(columnId);
   box->SetStringValue(text);
@@ -218,7 +218,8 @@ std::shared_ptr<appkit::View> LCocoaListViewManager::buttonCell(
 }
 
 std::shared_ptr<appkit::View> LCocoaListViewManager::checkBoxCell(LCocoaOutlineViewRowModel* row) {
-  std::shared_ptr<appkit::View> reused = listView_->MakeViewWithIdentifier(kListViewCheckboxColumnId);
+  std::shared_ptr<appkit::View> reused =
+      listView_->MakeViewWithIdentifier(kListViewCheckboxColumnId);
   std::shared_ptr<LCocoaListViewCheckButton> button;
   if (IsClass(reused.get(), "LCocoaListViewCheckButton")) {
     button = std::static_pointer_cast<LCocoaListViewCheckButton>(reused);
@@ -240,7 +241,8 @@ void LCocoaListViewManager::menuWillOpen(appkit::Menu& menu) {
     return;
   // Any cell edit ends: the open pull-down (none unless another menu is open) or the window
   // takes the focus.
-  if (appkit::Window* window = listView_->GetWindow(); window && window->FirstResponder() != _openedPDL)
+  if (appkit::Window* window = listView_->GetWindow();
+      window && window->FirstResponder() != _openedPDL)
     (void)window->MakeFirstResponder(_openedPDL);
   auto* list = static_cast<LCocoaPullDownListImpl*>(menu.AssociatedPointer(&kPullDownCellKey));
   if (!pDropDownHandler || !list)

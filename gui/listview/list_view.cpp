@@ -222,12 +222,6 @@ void LCocoaListViewImpl::DrawBackgroundInClipRect(gfx::Canvas& canvas, const gfx
   keepBackgroundImageInFront();
 }
 
-void LCocoaListViewImpl::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
-  LCocoaOutlineViewImpl::DrawRect(canvas, dirtyRect);
-  // Rows made while drawing come after the picture; it goes back in front of them.
-  keepBackgroundImageInFront();
-}
-
 // --- Events.
 
 void LCocoaListViewImpl::MouseDown(const appkit::Event& event) {

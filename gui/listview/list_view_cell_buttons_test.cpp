@@ -115,7 +115,7 @@ TEST(ListViewClickableButtonTest, OnlyAReleaseInsideFiresADragOutHandsThePressOn
 const LVColDynamicGlobal kCheckButtonColumns[] = {{"Name", 10, 0, false}, {nullptr, -1, 0, false}};
 
 TEST(ListViewCheckButtonTest, AClickStoresTheStateInTheRowAndSendsTheCheckCommand) {
-  tarvel::test::ListViewWindow w(kCheckButtonColumns);
+  tarvel::test::ListViewWindow w(kCheckButtonColumns, nullptr);
   w.manager->setCheckStateChangeCommand(310);
   LCocoaListViewRowModel row(1);
   auto button = std::make_shared<LCocoaListViewCheckButton>(gfx::Rect(314, 20, 14, 14), &w.window);

@@ -39,14 +39,9 @@ LListFlags FlagBytes(std::initializer_list<int> bytes) {
 class ViewSideListWindow : public tarvel::test::ListViewWindow {
  public:
   explicit ViewSideListWindow(const LListFlags& flags = LListFlags{})
-      : ListViewWindow(kViewSideColumns, nullptr, flags), view(list) {}
+      : ListViewWindow(kViewSideColumns, nullptr, flags) {}
   static void Run() { runloop::Main().RunUntilIdle(); }
 
-  void AddRows(std::initializer_list<const char*> texts) {
-    for (const char* text : texts)
-      manager->addRow(text, nullptr, false, false);
-    Run();
-  }
   // The middle of a cell, in the window's coordinates.
   gfx::Point AtCell(int row, int column = 0) const {
     const gfx::Rect cell = view->FrameOfCellAtColumnRow(column, row);
@@ -74,11 +69,9 @@ class ViewSideListWindow : public tarvel::test::ListViewWindow {
   // The view inside the list that has the focus other than the list itself (a cell's field or
   // its editor); null while no cell is edited.
   appkit::View* Editing() const {
-    appkit::View* focused = FirstResponderViewIn(view);
-    return focused == view ? nullptr : focused;
+    appkit::View* focused = FirstResponderViewIn(view.get());
+    return focused == view.get() ? nullptr : focused;
   }
-
-  LCocoaListViewImpl* view;
 };
 
 TEST(ListViewSettingsTest, FlagBytesSetSelectionEditingAndSorting) {

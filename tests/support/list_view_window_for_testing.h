@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,34 +29,30 @@ class CountingListView : public LCocoaListViewImpl {
   int reloads = 0;
 };
 
-// A shown window holding a list view with id `id` in a scroll view, its manager made from the
-// column titles (each 10 characters wide, left-aligned, none stretching) and attached. Flags are
-// the list's LListFlags bytes.
+// A shown window holding a list view with id `id` in a scroll view, with its manager attached.
+// Flags are the list's LListFlags bytes. Commands and reloads of the set-up are not counted.
 class ListViewWindow {
  public:
+  // The manager is made from the column titles (each 10 characters wide, left-aligned, none
+  // stretching).
   explicit ListViewWindow(const std::vector<std::string>& titles,
                           LListFlags flags = {},
                           int id = 50,
                           gfx::Rect frame = gfx::Rect(10, 10, 360, 240)) {
-    window.CreateNativeWindow(400, 300, appkit::kWindowStyleTitled, false, nullptr);
-    scroll = std::make_shared<LCustomCocoaScrollView>(frame, id);
-    view =
-        std::make_shared<CountingListView>(gfx::Rect(0, 0, frame.Width(), frame.Height()), &window);
-    view->setID(id);
-    view->setDefaultSettingsAndFlags(flags);
-    scroll->setSubView(view);
-    view->setScrollView(scroll.get());
-    window.GetView()->AddSubview(scroll);
     std::vector<LVColDynamicGlobal> table;
     for (const std::string& title : titles)
       table.push_back(LVColDynamicGlobal{title.c_str(), 10, 0, false});
     table.push_back(LVColDynamicGlobal{nullptr, -1, 0, false});
-    auto made = std::make_shared<LCocoaListViewManager>(view.get(), table.data(), nullptr, &window);
-    manager = made.get();
-    view->setManager(made);
-    window.Show(0, true);
-    runloop::Main().RunUntilIdle();
-    window.commands.clear();
+    Build(table.data(), nullptr, flags, id, frame, false);
+  }
+  // As the toolkit attaches a manager: from the column table with the widths of the settings
+  // section (null: none), then adjustColumns with the same table.
+  ListViewWindow(const LVColDynamicGlobal* columns,
+                 const char* settings,
+                 LListFlags flags = {},
+                 gfx::Rect frame = gfx::Rect(10, 10, 360, 240),
+                 int id = 50) {
+    Build(columns, settings, flags, id, frame, true);
   }
   ~ListViewWindow() {
     if (view->manager())
@@ -87,6 +84,35 @@ class ListViewWindow {
   std::shared_ptr<LCustomCocoaScrollView> scroll;
   std::shared_ptr<CountingListView> view;
   LCocoaListViewManager* manager = nullptr;  // kept by the view
+
+ private:
+  void Build(const LVColDynamicGlobal* columns,
+             const char* settings,
+             LListFlags flags,
+             int id,
+             gfx::Rect frame,
+             bool adjust) {
+    window.CreateNativeWindow(std::max(400, static_cast<int>((frame.X() + frame.Width())) + 30),
+                              std::max(300, static_cast<int>((frame.Y() + frame.Height())) + 50),
+                              appkit::kWindowStyleTitled, false, nullptr);
+    scroll = std::make_shared<LCustomCocoaScrollView>(frame, id);
+    view =
+        std::make_shared<CountingListView>(gfx::Rect(0, 0, frame.Width(), frame.Height()), &window);
+    view->setID(id);
+    view->setDefaultSettingsAndFlags(flags);
+    scroll->setSubView(view);
+    view->setScrollView(scroll.get());
+    window.GetView()->AddSubview(scroll);
+    auto made = std::make_shared<LCocoaListViewManager>(view.get(), columns, settings, &window);
+    if (adjust)
+      made->adjustColumns(columns);
+    manager = made.get();
+    view->setManager(made);
+    window.Show(0, true);
+    runloop::Main().RunUntilIdle();
+    window.commands.clear();
+    view->reloads = 0;
+  }
 };
 
 }  // namespace tarvel::test

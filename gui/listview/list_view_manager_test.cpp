@@ -103,7 +103,6 @@ TEST(ListManagerColumnsTest, StretchColumnsShareTheWidthAndAColumnIsFittedToTheR
   EXPECT_EQ(356, w.manager->getColumnWidth(1));  // (500 - 20 - 112) / 1 - 12
   EXPECT_EQ(1, w.view->reloads);
 
-
   // Fitting display column 1 to what column 0 leaves of the visible width, at least the minimum
   // (a column that does not resize with the list, which the table would fit again itself).
   const LVColDynamicGlobal fixed[] = {{"Key", 10, 0, false}, {"Name", 5, 0, false}, kTableEnd};

@@ -89,6 +89,12 @@ class MainDialog : public LMainWindow,
   // (main_dialog_playback.cpp); false when nothing is loaded.
   bool BuildPlaybackChain(bool winding);
 
+  // Tools (main_dialog_tools.cpp). Finds the first row from the top (asking what to find) or
+  // after the selected row (`findNext`) whose chosen column holds the saved text, ignoring case.
+  void FindDictation(bool findNext);
+  // The Word / Line Counter on the selected dictation's notes.
+  void WordCountCommand();
+
   // --- Secondary interfaces.
   // Files dropped on the window.
   void OnDragDrop(appkit::DraggingInfo& info, appkit::View* view) override;

@@ -39,9 +39,9 @@ struct SenderRow {
   const char* defaultValue;
 };
 constexpr SenderRow kSenderRows[] = {
-    {111, "Name:", 110, "sendername", "Unknown"},   {113, "Email address:", 112, "senderemail", ""},
-    {115, "Company:", 114, "company", ""},          {117, "Phone:", 116, "phone", ""},
-    {119, "Cell / Pager:", 118, "cell", ""},        {121, "Fax:", 120, "fax", ""},
+    {111, "Name:", 110, "sendername", "Unknown"}, {113, "Email address:", 112, "senderemail", ""},
+    {115, "Company:", 114, "company", ""},        {117, "Phone:", 116, "phone", ""},
+    {119, "Cell / Pager:", 118, "cell", ""},      {121, "Fax:", 120, "fax", ""},
 };
 
 using Values = char[kValueCount][260];

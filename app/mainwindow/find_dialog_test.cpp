@@ -124,7 +124,7 @@ TEST_F(FindDictationTest, TheDialogOffersShownColumnsAndAnUpperCaseTextFindsMixe
   dialog_->FindDictation(false);
 
   EXPECT_EQ(items, (std::vector<std::string>{"Dictation Name=0", "Sender=1", "Date=2", "Time=3",
-                                              "Priority=5", "Notes=9"}));
+                                             "Priority=5", "Notes=9"}));
   EXPECT_EQ(selectedItem, "Priority");
   EXPECT_EQ(shownText, "high");
   EXPECT_EQ(Setting("FindMainColumn"), "1");

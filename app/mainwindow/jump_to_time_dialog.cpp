@@ -66,8 +66,7 @@ bool JumpToTimeDlg::CanOK() {
   char text[260];
   GetControlText(this, kTimeInputId, text, sizeof text);
   if (IsTimeText(text)) {
-    const int64_t position =
-        Dictation::FromDisplayTime(record_, ParseTimeText(text), *lengthMs_);
+    const int64_t position = Dictation::FromDisplayTime(record_, ParseTimeText(text), *lengthMs_);
     if (position >= 0 && position <= *lengthMs_) {
       *timeMs_ = position;
       return true;
@@ -77,7 +76,9 @@ bool JumpToTimeDlg::CanOK() {
   return false;
 }
 
-bool ShowJumpToTimeDialog(LWindow* owner, int64_t* timeMs, const Dictation* record,
+bool ShowJumpToTimeDialog(LWindow* owner,
+                          int64_t* timeMs,
+                          const Dictation* record,
                           int64_t lengthMs) {
   JumpToTimeDlg dialog(timeMs, record, &lengthMs);
   LDialogGenData data;

@@ -27,5 +27,7 @@ class JumpToTimeDlg : public LTemplateDialogWindow {
 };
 
 // Runs the dialog modally over `owner`; true on "Jump", with the position in `timeMs`.
-bool ShowJumpToTimeDialog(LWindow* owner, int64_t* timeMs, const Dictation* record,
+bool ShowJumpToTimeDialog(LWindow* owner,
+                          int64_t* timeMs,
+                          const Dictation* record,
                           int64_t lengthMs);

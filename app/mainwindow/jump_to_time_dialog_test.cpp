@@ -82,8 +82,8 @@ TEST_F(JumpToTimeDialogTest, TheTimeModeAndTheOffsetShapeWhatIsShownAndRead) {
   };
   const Case cases[] = {
       {"0", "0", "Time (Elapsed):", "1:10", "Time must be between 1:00 and 2:00.", "1:45", 45000},
-      {"2", "3", "Time (Remaining):", "0:00:50.0",
-       "Time must be between 0:01:00.0 and 0:00:00.0.", "0:00:15", 45000},
+      {"2", "3", "Time (Remaining):", "0:00:50.0", "Time must be between 0:01:00.0 and 0:00:00.0.",
+       "0:00:15", 45000},
       {"7", "9", "Time (Elapsed):", "0:01:10.0", "Time must be between 0:01:00.0 and 0:02:00.0.",
        "0:59", -1},
   };

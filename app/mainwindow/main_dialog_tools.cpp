@@ -24,7 +24,7 @@ constexpr size_t kFindColumnCount = 8;
 
 void FillFindColumns(LMacWindow* window, FindColumn (&columns)[kFindColumnCount]) {
   const uint32_t indexes[kFindColumnCount] = {0, 1, 2, 3, 5, 7, 8, kNotesColumn};
-  const char* titles[kFindColumnCount] = {"Dictation Name", "Sender", "Date", "Time",
+  const char* titles[kFindColumnCount] = {"Dictation Name", "Sender", "Date",  "Time",
                                           "Priority",       nullptr,  nullptr, "Notes"};
   for (size_t i = 0; i < kFindColumnCount; ++i) {
     FindColumn& entry = columns[i];
@@ -40,7 +40,8 @@ void FillFindColumns(LMacWindow* window, FindColumn (&columns)[kFindColumnCount]
       if (!SettingsRegistry::GetUserString("Settings", name, fallback, entry.title))
         std::snprintf(entry.title, sizeof entry.title, "%s", fallback);
     }
-    entry.shown = ListIsColumnHidden(window, kDictationListId, static_cast<int>(entry.column)) ? 0 : 1;
+    entry.shown =
+        ListIsColumnHidden(window, kDictationListId, static_cast<int>(entry.column)) ? 0 : 1;
   }
 }
 
@@ -84,8 +85,7 @@ void MainDialog::FindDictation(bool findNext) {
   for (; row < rows; ++row) {
     std::string text;
     if (column == static_cast<int>(kNotesColumn)) {
-      auto* record =
-          reinterpret_cast<Dictation*>(ListGetItemData(this, kDictationListId, row));
+      auto* record = reinterpret_cast<Dictation*>(ListGetItemData(this, kDictationListId, row));
       LLongString notes;
       if (record && record->LoadNotes(notes))
         text.assign(notes.c_str(), notes.length);

@@ -4,13 +4,17 @@
 
 #include <string>
 
+#include "app/mainwindow/main_dialog.h"
+#include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/tooltip/tooltip_bubble_tips.h"
+#include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
+#include "tests/support/recording_main_window_shell_for_testing.h"
 #include "tests/support/shown_bubble_tip_for_testing.h"
 
 namespace {
@@ -29,10 +33,10 @@ TEST(WordLineCounts, WordsCharactersAndWrappedLines) {
       {"abcdefghij", 5, 1, 10, 2},
       {"abcde     f", 5, 2, 11, 2},
       {"abcdef", 5, 1, 6, 2},
-      {"a\r\nb", 80, 2, 3, 2},                  // CR LF is one character
-      {"a\n\rb", 80, 2, 4, 2},                  // LF CR is two
-      {"   \r\n  \n", 80, 0, 7, 0},             // lines of blanks are not counted
-      {"12:30 x-y,z", 80, 4, 11, 1},            // colon joins, hyphen and comma separate
+      {"a\r\nb", 80, 2, 3, 2},                    // CR LF is one character
+      {"a\n\rb", 80, 2, 4, 2},                    // LF CR is two
+      {"   \r\n  \n", 80, 0, 7, 0},               // lines of blanks are not counted
+      {"12:30 x-y,z", 80, 4, 11, 1},              // colon joins, hyphen and comma separate
       {"caf\xC3\xA9 na\xC3\xAFve", 4, 2, 10, 3},  // "café" fills a line; "naïve" wraps once
       {"", 80, 0, 0, 0},
   };
@@ -102,6 +106,27 @@ TEST_F(WordLineCounterDialogTest, CountsOnOpeningClearsOnEditsAndRefusesAWidthOf
   EXPECT_EQ(recalculated.characters, "10");
   EXPECT_EQ(recalculated.words, "1");
   EXPECT_EQ(recalculated.lines, "2");
+}
+
+TEST_F(WordLineCounterDialogTest, TheWordCountCommandCountsTheSelectedDictationsNotes) {
+  tarvel::test::RecordingMainWindowShell shell;
+  MainDialog dialog;
+  const std::string base = tarvel::test::TempPath("00000003");
+  tarvel::test::WriteText(base + ".dat", "[file]\r\nname=Notes\r\n");
+  tarvel::test::WriteText(base + ".txt", "  First line.\r\nSecond one\r\n");
+  Dictation record((base + ".dat").c_str());
+  for (Dictation* selected : {static_cast<Dictation*>(nullptr), &record}) {
+    dialog.selectedDictation = selected;
+    std::string text, words;
+    DuringNextModal([&](LMacWindow& counter) {
+      text = ControlText(counter, kCounterTextId);
+      words = ControlText(counter, kCounterWordsId);
+      SendCommandToWindow(&counter, kCommandCancel);
+    });
+    dialog.WordCountCommand();
+    EXPECT_EQ(text, selected ? "First line.\r\nSecond one" : "");
+    EXPECT_EQ(words, selected ? "4" : "0");
+  }
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
-#include "gui/messages/bubble_tips.h"
-#include "gui/tooltip/tooltip_bubble_tips.h"
 #include "platform/appkit/text_field.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
@@ -38,14 +36,7 @@ struct InfoShown {
 
 class DictationInfoDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InstallTooltipBubbleTips();
-    tarvel::test::SetUpStoreFoldersForTesting();
-  }
-  void TearDown() override {
-    runloop::Main().RunUntilIdle();
-    LBubbleTipServices::Install(nullptr);
-  }
+  void SetUp() override { tarvel::test::SetUpStoreFoldersForTesting(); }
   // A loaded record with a 1.5 s sound and these [file] values.
   Dictation* AddRecord(const std::map<std::string, std::string>& values) {
     const std::string base = std::string(StoreSettings::Instance().currentFolder) + "/0000000" +
@@ -71,6 +62,7 @@ class DictationInfoDialogTest : public ::testing::Test {
     return shown;
   }
 
+  tarvel::test::ScopedBubbleTipsForTesting bubbleTips_;
   std::vector<std::unique_ptr<Dictation>> records_;
   std::vector<Dictation*> pointers_;
 };

@@ -12,8 +12,6 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
-#include "gui/messages/bubble_tips.h"
-#include "gui/tooltip/tooltip_bubble_tips.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/window.h"
@@ -31,15 +29,11 @@ constexpr int kJumpInputId = 101;
 class JumpToTimeDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallTooltipBubbleTips();
     tarvel::test::SetUpStoreFoldersForTesting();
     datPath_ = std::string(StoreSettings::Instance().currentFolder) + "/00000005.dat";
     IniFile::WriteString(datPath_.c_str(), "file", "name", "Jump");
   }
-  void TearDown() override {
-    runloop::Main().RunUntilIdle();
-    LBubbleTipServices::Install(nullptr);
-  }
+  tarvel::test::ScopedBubbleTipsForTesting bubbleTips_;
   std::string datPath_;
 };
 

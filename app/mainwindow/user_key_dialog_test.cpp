@@ -15,8 +15,6 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
-#include "gui/messages/bubble_tips.h"
-#include "gui/tooltip/tooltip_bubble_tips.h"
 #include "platform/prefs/preferences.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dct_bytes_for_testing.h"
@@ -37,15 +35,12 @@ constexpr char kUserKey[] = "a shared secret";
 
 class UserKeyDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallTooltipBubbleTips(); }
-  void TearDown() override {
-    runloop::Main().RunUntilIdle();
-    LBubbleTipServices::Install(nullptr);
-  }
   static bool OkEnabled(LMacWindow& dialog) {
     dialog.UpdateUI();
     return GetControlView(&dialog, static_cast<int>(kCommandOk))->IsEnabled();
   }
+
+  tarvel::test::ScopedBubbleTipsForTesting bubbleTips_;
 };
 
 TEST_F(UserKeyDialogTest, RefusesABadUserIdOrNoKeyAndStoresTheKeyScrambledForTheStore) {

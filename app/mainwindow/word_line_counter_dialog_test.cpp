@@ -10,8 +10,6 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
-#include "gui/messages/bubble_tips.h"
-#include "gui/tooltip/tooltip_bubble_tips.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/recording_main_window_shell_for_testing.h"
@@ -57,11 +55,7 @@ TEST(WordLineCounts, TrimmingTakesControlBytesAndBlanksOffBothEnds) {
 
 class WordLineCounterDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallTooltipBubbleTips(); }
-  void TearDown() override {
-    runloop::Main().RunUntilIdle();
-    LBubbleTipServices::Install(nullptr);
-  }
+  tarvel::test::ScopedBubbleTipsForTesting bubbleTips_;
 };
 
 TEST_F(WordLineCounterDialogTest, CountsOnOpeningClearsOnEditsAndRefusesAWidthOfZero) {

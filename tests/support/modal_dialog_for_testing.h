@@ -8,6 +8,8 @@
 
 #include "gui/binding/view_binding.h"
 #include "gui/byid/text_operations.h"
+#include "gui/messages/bubble_tips.h"
+#include "gui/tooltip/tooltip_bubble_tips.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
@@ -33,5 +35,18 @@ inline std::string ControlText(LMacWindow& window, int id) {
   GetTextInputText(&window, id, &text);
   return text;
 }
+
+// The real bubble tips (tooltip panels) while it lives, so that a test can read the tip a dialog
+// shows; the run loop's pending work is done before they go.
+class ScopedBubbleTipsForTesting {
+ public:
+  ScopedBubbleTipsForTesting() { InstallTooltipBubbleTips(); }
+  ~ScopedBubbleTipsForTesting() {
+    runloop::Main().RunUntilIdle();
+    LBubbleTipServices::Install(nullptr);
+  }
+  ScopedBubbleTipsForTesting(const ScopedBubbleTipsForTesting&) = delete;
+  ScopedBubbleTipsForTesting& operator=(const ScopedBubbleTipsForTesting&) = delete;
+};
 
 }  // namespace tarvel::test

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "app/mainwindow/find_dialog.h"
+#include "app/mainwindow/word_line_counter_dialog.h"
 #include "core/settings/ini_file.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
@@ -14,6 +18,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "platform/appkit/text_field.h"
+#include "platform/system/workspace.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
@@ -116,6 +121,32 @@ TEST_F(DictationInfoDialogTest, OneRecordsOffsetIsCheckedWrittenAndThenAddedToTh
   EXPECT_EQ(emptyBubble, "Invalid offset");
   EXPECT_EQ(IniFile::GetInt64(record->path, "Time", "OffsetMS", -1), 60000);
   EXPECT_EQ(Dictation::ToDisplayTime(record, 5000, 10000), shownBefore + 60000);
+}
+
+TEST_F(DictationInfoDialogTest, HelpOfTheToolDialogsOpensTheirTopics) {
+  std::vector<std::string> opened;
+  ScopedRestore opener = sys::SetUrlOpenerForTesting([&](const char* url) {
+    opened.emplace_back(url);
+    return true;
+  });
+  Dictation* record = AddRecord({});
+  const LLongString notes("text");
+  const FindColumn column{0, "Dictation Name", 1};
+  const std::vector<std::pair<const char*, std::function<void()>>> dialogs = {
+      {"/dictation_info.html", [&] { (void)ShowDictationInfoDialog(nullptr, &record, 1); }},
+      {"/hlpLFIND.html", [&] { (void)ShowFindDialog(nullptr, "FindMain", &column, 1); }},
+      {"/wordlinecount.html", [&] { ShowWordLineCounter(nullptr, &notes); }},
+  };
+  for (const auto& [topic, run] : dialogs) {
+    opened.clear();
+    DuringNextModal([](LMacWindow& dialog) {
+      SendCommandToWindow(&dialog, kCommandHelp);
+      SendCommandToWindow(&dialog, kCommandCancel);
+    });
+    run();
+    ASSERT_EQ(opened.size(), 1u) << topic;
+    EXPECT_NE(opened[0].find(topic), std::string::npos) << opened[0];
+  }
 }
 
 }  // namespace

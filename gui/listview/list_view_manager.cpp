@@ -10,8 +10,8 @@
 #include "core/settings/settings_registry.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/fonts/character_unit.h"
-#include "gui/listview/list_view_header.h"
 #include "gui/listview/list_view.h"
+#include "gui/listview/list_view_header.h"
 #include "gui/outline/outline_alignment.h"
 #include "gui/outline/outline_view_header_cell.h"
 #include "gui/window/mac_window.h"
@@ -126,8 +126,7 @@ void LCocoaListViewManager::adjustColumns(const LVColDynamicGlobal* columns) {
       total += std::max(column->Width(), column->MinWidth()) + kColumnPadding;
   }
   if (stretchCount > 0) {
-    const double share =
-        (listView_->Frame().Width() - total) / stretchCount - kColumnPadding;
+    const double share = (listView_->Frame().Width() - total) / stretchCount - kColumnPadding;
     for (int i = 0; columns[i].title; ++i)
       if (appkit::TableColumn* column = columnOf(columns[i].title); column && columns[i].stretch)
         column->SetWidth(std::max(column->MinWidth(), share));
@@ -242,8 +241,7 @@ int LCocoaListViewManager::dataColumnForView(const appkit::View* view) const {
   const int display = listView_->ColumnForView(view);
   if (display < 0)
     return -1;
-  const std::string& id =
-      listView_->TableColumns()[static_cast<size_t>(display)]->Identifier();
+  const std::string& id = listView_->TableColumns()[static_cast<size_t>(display)]->Identifier();
   const auto found = std::find(arrColumnIDs.begin(), arrColumnIDs.end(), id);
   return found == arrColumnIDs.end() ? -1 : static_cast<int>(found - arrColumnIDs.begin());
 }

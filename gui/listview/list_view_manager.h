@@ -270,6 +270,8 @@ class LCocoaListViewManager : public LCocoaOutlineViewManager {
   void sortRowsUsingColumn(int column, bool ascending);
   int getSortColumn() const;
   bool isSortAscending() const;
+  // Two cells of the sort column: the sorter's order, or the natural one without a sorter.
+  int compareCells(const appkit::KeyValue& a, const appkit::KeyValue& b);
   void setExtColumns(const LVExtCol* columns);
   void setDropDownColumns(const LVDropDownCol* columns);
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "gui/commands/command_delivery.h"
-#include "gui/listview/list_view_cell_buttons.h"
 #include "gui/listview/list_view.h"
+#include "gui/listview/list_view_cell_buttons.h"
 #include "gui/listview/list_view_manager.h"
 #include "gui/listview/list_view_row_model.h"
 

@@ -78,8 +78,8 @@ int LCocoaListViewManager::addRowToParentWithText(const char* text,
                                                   int image,
                                                   int alternateImage,
                                                   uint64_t data) {
-  return addRowToParentWithText(&text, 1, parent, canHaveChildRows, expanded, image,
-                                alternateImage, data);
+  return addRowToParentWithText(&text, 1, parent, canHaveChildRows, expanded, image, alternateImage,
+                                data);
 }
 
 int LCocoaListViewManager::addRowToParentWithText(const char* const* texts,
@@ -218,9 +218,7 @@ appkit::TextField* EditedField(appkit::View* cell) {
 
 }  // namespace
 
-bool LCocoaListViewManager::getItemEditString(std::string* out,
-                                              int row,
-                                              int displayColumn) const {
+bool LCocoaListViewManager::getItemEditString(std::string* out, int row, int displayColumn) const {
   if (out)
     out->clear();
   const appkit::TextField* field = EditedField(existingCellView(row, displayColumn));

@@ -17,6 +17,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "gui/listview/list_view_columns.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -54,10 +55,12 @@ class FindDictationTest : public ::testing::Test {
     dialog_ = std::make_unique<MainDialog>();
     dialog_->LMacWindow::CreateNativeWindow(700, 400, appkit::kWindowStyleTitled, false, nullptr);
     CreateListView(dialog_.get(), kListId, LListFlags{}, 0, 0, 700, 400);
-    CreateListWithColumns(dialog_.get(), kListId,
-                          {"Name", "Sender", "Date", "Time", "Length", "Priority", "Deadline",
-                           "Tag 1", "Tag 2", "Notes", "Ms"},
-                          "Lists/FindTest", nullptr, nullptr);
+    const LVColDynamicGlobal columns[] = {
+        {"Name", 10, 0, false},    {"Sender", 10, 0, false}, {"Date", 8, 0, false},
+        {"Time", 8, 0, false},     {"Length", 8, 0, false},  {"Priority", 8, 0, false},
+        {"Deadline", 8, 0, false}, {"Tag 1", 8, 0, false},   {"Tag 2", 8, 0, false},
+        {"Notes", 10, 0, false},   {"Ms", 4, 0, false},      {nullptr, 0, 0, false}};
+    CreateListWithColumns(dialog_.get(), kListId, columns, "Lists/FindTest", nullptr, nullptr);
     int number = 1;
     for (const FindRow& row : kFindRows) {
       const std::string base = tarvel::test::TempPath(std::to_string(number++));

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/find_dialog.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/word_line_counter_dialog.h"
-#include "core/settings/settings_registry.h"
 #include "core/text/text_routines.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/list_access.h"
@@ -15,57 +15,41 @@
 
 namespace {
 
-constexpr int kDictationListId = 1000;
 constexpr char kFindPrefix[] = "FindMain";
-constexpr uint32_t kNotesColumn = 9;
 
 // The searchable columns of the dictation list, in the order the Find dialog offers them.
-constexpr size_t kFindColumnCount = 8;
+constexpr int kFindColumns[] = {kNameColumn,         kSenderColumn,   kLoadDateColumn,
+                                kLoadTimeColumn,     kPriorityColumn, kFirstTagColumn,
+                                kFirstTagColumn + 1, kNotesColumn};
+constexpr size_t kFindColumnCount = sizeof kFindColumns / sizeof kFindColumns[0];
 
-void FillFindColumns(LMacWindow* window, FindColumn (&columns)[kFindColumnCount]) {
-  const uint32_t indexes[kFindColumnCount] = {0, 1, 2, 3, 5, 7, 8, kNotesColumn};
+void FillFindColumns(MainDialog& dialog, FindColumn (&columns)[kFindColumnCount]) {
   const char* titles[kFindColumnCount] = {"Dictation Name", "Sender", "Date",  "Time",
                                           "Priority",       nullptr,  nullptr, "Notes"};
   for (size_t i = 0; i < kFindColumnCount; ++i) {
     FindColumn& entry = columns[i];
-    entry.column = indexes[i];
-    if (titles[i]) {
+    entry.column = static_cast<uint32_t>(kFindColumns[i]);
+    if (titles[i])
       std::snprintf(entry.title, sizeof entry.title, "%s", titles[i]);
-    } else {
-      // The tag columns carry the titles the user gave them.
-      const unsigned long tag = entry.column - 7;
-      char name[32], fallback[32];
-      std::snprintf(name, sizeof name, "OtherLabel%lu", tag);
-      std::snprintf(fallback, sizeof fallback, "XML Data %lu", tag + 1);
-      if (!SettingsRegistry::GetUserString("Settings", name, fallback, entry.title))
-        std::snprintf(entry.title, sizeof entry.title, "%s", fallback);
-    }
-    entry.shown =
-        ListIsColumnHidden(window, kDictationListId, static_cast<int>(entry.column)) ? 0 : 1;
+    else  // the tag columns carry the titles the user gave them
+      dialog.GetTagColumnTitle(kFindColumns[i] - kFirstTagColumn, entry.title);
+    entry.shown = ListIsColumnHidden(&dialog, kDictationListId, kFindColumns[i]) ? 0 : 1;
   }
 }
 
 bool IsSearchableColumn(int column) {
-  switch (column) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case kNotesColumn:
+  for (int searchable : kFindColumns) {
+    if (column == searchable)
       return true;
-    default:
-      return false;
   }
+  return false;
 }
 
 }  // namespace
 
 void MainDialog::FindDictation(bool findNext) {
   FindColumn columns[kFindColumnCount];
-  FillFindColumns(this, columns);
+  FillFindColumns(*this, columns);
   int row = 0;
   if (!findNext) {
     if (!ShowFindDialog(this, kFindPrefix, columns, kFindColumnCount))
@@ -84,8 +68,8 @@ void MainDialog::FindDictation(bool findNext) {
   const int rows = ListGetRowCount(this, kDictationListId);
   for (; row < rows; ++row) {
     std::string text;
-    if (column == static_cast<int>(kNotesColumn)) {
-      auto* record = reinterpret_cast<Dictation*>(ListGetItemData(this, kDictationListId, row));
+    if (column == kNotesColumn) {
+      const Dictation* record = DictationOfRow(this, row);
       LLongString notes;
       if (record && record->LoadNotes(notes))
         text.assign(notes.c_str(), notes.length);

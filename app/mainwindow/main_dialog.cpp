@@ -127,8 +127,6 @@ void MainDialog::HandleMessage(uint32_t /*eventId*/, uint64_t /*data1*/, uint64_
 
 void MainDialog::OnTimer(int32_t /*id*/) {}
 
-void MainDialog::OnLabelEdited(int /*row*/, const char* /*text*/) {}
-
 void MainDialog::Pressed(uint32_t hotKeyId) {
   if (!busy)
     ExecuteHotKeyCommand(hotKeyId);

@@ -17,6 +17,7 @@
 #include "gui/dragdrop/drag_source.h"
 #include "gui/drawn/splitter.h"
 #include "gui/keys/hot_key_dispatch.h"
+#include "gui/listview/list_view_callbacks.h"
 #include "gui/timers/timer_map.h"
 #include "platform/hotkeys/hot_keys.h"
 
@@ -104,7 +105,6 @@ class MainDialog : public LMainWindow,
   // Platform events the window registered for.
   void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) override;
   void OnTimer(int32_t id) override;
-  void OnLabelEdited(int row, const char* text) override;
   void Pressed(uint32_t hotKeyId) override;
   void Released(uint32_t hotKeyId) override;
   virtual void ExecuteHotKeyCommand(uint32_t hotKeyIndex);

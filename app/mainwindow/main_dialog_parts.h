@@ -32,15 +32,6 @@ class LButtonBinder {
   LWindow* window = nullptr;
 };
 
-// The end of an in-place rename in the dictation list.
-class LListViewLabelEditHandler {
- public:
-  virtual ~LListViewLabelEditHandler() = default;
-  // Whether a rename may begin.
-  virtual bool CanEditLabel() { return true; }
-  virtual void OnLabelEdited(int row, const char* text) = 0;
-};
-
 // What the controller manager (foot pedals and dictation microphones) reports.
 class LInpDevManagerListener {
  public:

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/appkit/sort_descriptor.h"
 
 namespace appkit {
+class Control;
+class Menu;
 class TableColumn;
 class View;
 }  // namespace appkit
@@ -21,7 +24,9 @@ class LCocoaComboBoxImpl;
 class LCocoaListViewHeader;
 class LCocoaListViewImpl;
 class LCocoaListViewRowModel;
+class LCocoaOutlineViewItemModel;
 class LCocoaPullDownListImpl;
+class LListViewCellTarget;
 class LListViewDragHandler;
 class LListViewDropDownHandler;
 class LListViewExtColumnHandler;
@@ -270,10 +275,58 @@ class LCocoaListViewManager : public LCocoaOutlineViewManager {
   void sortRowsUsingColumn(int column, bool ascending);
   int getSortColumn() const;
   bool isSortAscending() const;
-  // Two cells of the sort column: the sorter's order, or the natural one without a sorter.
-  int compareCells(const appkit::KeyValue& a, const appkit::KeyValue& b);
   void setExtColumns(const LVExtCol* columns);
   void setDropDownColumns(const LVDropDownCol* columns);
+  // The kind attached to the column (LListCellKind, list_view_callbacks.h); 0 for none.
+  int cellKindOfColumn(const std::string& columnId) const;
+  // The cell views of the kinds, the check-box column's buttons and the base's text cells.
+  std::shared_ptr<appkit::View> ViewForTableColumn(appkit::OutlineView& view,
+                                                   appkit::TableColumn* column,
+                                                   appkit::TreeNode* item) override;
+  // A pull-down cell's menu opens (refilled by the drop-down handler) and closes; a choice in it.
+  void menuWillOpen(appkit::Menu& menu);
+  void menuDidClose(appkit::Menu& menu);
+  void handlePDLItemSelection(LCocoaPullDownListImpl* list);
+  // A combo box cell's list opens (refilled by the extended-column handler) and closes.
+  void comboBoxWillPopUp(LCocoaComboBoxImpl* box);
+  void comboBoxWillDismiss(LCocoaComboBoxImpl* box);
+  // Cell text editing and button clicks, reported to the edit and extended-column handlers.
+  void handleBeginEditing(LCocoaOutlineViewTextField* field) override;
+  void handleEndEditing(LCocoaOutlineViewTextField* field) override;
+  void handleEditChanging(LCocoaOutlineViewTextField* field) override;
+  void textFieldReceivedFocus(LCocoaOutlineViewTextField* field) override;
+  void handleCellClick(appkit::View* button);
+  // Acts on the cell as a click (button cells) or the start of an edit (editable text cells).
+  void showExtControlForRow(int row, int column, bool click);
+  // With a drag handler, row drags are reported to it; without one the base handles them.
+  std::shared_ptr<appkit::PasteboardItem> PasteboardWriterForItem(appkit::OutlineView& view,
+                                                                  appkit::TreeNode* item) override;
+  void DraggingSessionWillBegin(appkit::OutlineView& view,
+                                appkit::DraggingSession& session,
+                                gfx::Point screenPoint,
+                                const std::vector<appkit::TreeNode*>& items) override;
+  void DraggingSessionMoved(appkit::OutlineView& view,
+                            appkit::DraggingSession& session,
+                            gfx::Point screenPoint) override;
+  void DraggingSessionEnded(appkit::OutlineView& view,
+                            appkit::DraggingSession& session,
+                            gfx::Point screenPoint,
+                            appkit::DragOperation operation) override;
+
+ private:
+  int compareCells(const appkit::KeyValue& a, const appkit::KeyValue& b);
+  LListViewCellTarget& cellTarget();
+  static appkit::Control* AsCellControl(appkit::View* view);
+  std::shared_ptr<appkit::View> pullDownCell(const std::string& columnId,
+                                             const LCocoaOutlineViewItemModel* cell);
+  std::shared_ptr<appkit::View> comboBoxCell(const std::string& columnId, const std::string& text);
+  std::shared_ptr<appkit::View> buttonCell(const std::string& columnId,
+                                           const LCocoaOutlineViewItemModel* cell);
+  std::shared_ptr<appkit::View> checkBoxCell(LCocoaOutlineViewRowModel* row);
+  // The row and data column of a view in a cell; false unless both are >= 0.
+  bool cellOf(const appkit::View* view, int* row, int* column) const;
+  std::map<std::string, int> columnKinds_;  // by column identifier
+  std::shared_ptr<LListViewCellTarget> cellTarget_;
 
  protected:
   LCocoaListViewImpl* listView_;

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/hot_key_index.h"
 #include "audio/cache/sound_cache.h"
 #include "gui/cursors/program_cursor.h"
@@ -100,6 +101,8 @@ void MainDialog::Layout(int /*width*/, int /*height*/) {
 }
 
 void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
+  if (HandleListAndBookmarkCommand(*this, command))
+    return;
   LMainWindow::OnCommand(command, extraDetail);
 }
 

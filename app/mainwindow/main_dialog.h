@@ -91,6 +91,12 @@ class MainDialog : public LMainWindow,
   // (main_dialog_playback.cpp); false when nothing is loaded.
   bool BuildPlaybackChain(bool winding);
 
+  // Tools (main_dialog_tools.cpp). Finds the first row from the top (asking what to find) or
+  // after the selected row (`findNext`) whose chosen column holds the saved text, ignoring case.
+  void FindDictation(bool findNext);
+  // The Word / Line Counter on the selected dictation's notes.
+  void WordCountCommand();
+
   // --- Secondary interfaces.
   // Files dropped on the window.
   void OnDragDrop(appkit::DraggingInfo& info, appkit::View* view) override;
@@ -103,6 +109,59 @@ class MainDialog : public LMainWindow,
   void Pressed(uint32_t hotKeyId) override;
   void Released(uint32_t hotKeyId) override;
   virtual void ExecuteHotKeyCommand(uint32_t hotKeyIndex);
+
+  // --- The dictation list (main_dialog_list.cpp): one row per record of the data folder.
+  // Reloads the records and their rows and selects the row of Settings "currentfile", else the
+  // preferred row (-1: none; past the end: the last row).
+  void RefreshDictationList(int preferredRow);
+  // The new row's index; 0 (and no row) for a record without a name.
+  int AddDictationRow(Dictation* record, bool highlight);
+  // The row whose record has the same key-file path; -1 when none, or when the record's path is
+  // empty or its file is gone.
+  int FindRowOfDictation(const Dictation* record);
+  // Columns 7 and 8 (the tag values) and 9 (the start of the notes) of the row.
+  void SetNotesColumns(int row, const char* notes);
+  void SetPriorityColumns(Dictation* record, int row);
+  void SetRowIcon(Dictation* record, int row);
+  // Column 4 again from column 10, after the duration format changed.
+  void RefreshDurationColumn();
+  // Shows or hides a column (1 .. 9) and keeps its bit in "HideCols".
+  void SetColumnHidden(int column, bool shown);
+  void SetTagColumnTitles();
+  // The title and the tag name of tag column 0 or 1 (260 bytes each).
+  void GetTagColumnTitle(int tagColumn, char* out);
+  void GetTagName(int tagColumn, char* out);
+  // Every listed record's "status" becomes its place in the list.
+  void WriteListPositionStatus();
+  bool HasServerDictationSelected();
+  bool IsSpeechToTextBusy();
+
+  // --- Selection and notes (main_dialog_selection.cpp).
+  // The list's selection changed (command 305): the previous notes saved, the selected record
+  // loaded into the notes pane and the player.
+  void LoadSelectedDictation(bool restorePosition);
+  void LoadSelectedDetails(bool restorePosition);
+  // The notes pane back into the selected record's notes file, with the position.
+  void SaveNotes();
+  void SelectWelcomeDictation();
+
+  // --- Bookmarks (main_dialog_bookmarks.cpp): commands 1095 to 1098.
+  void SetBookmark();
+  // Direction 0: the previous bookmark, 1: the next.
+  void JumpToAdjacentBookmark(int direction);
+  void JumpToBookmark();
+
+  // --- Filled by later parts of the window; nothing until they land.
+  virtual void RefreshPositionDisplay() {}
+  virtual void UpdatePanes() {}
+  virtual void CloseVideoPreview(bool /*refit*/) {}
+  virtual void Play(bool /*withPausing*/) {}
+  virtual void StopWithBackStep() {}
+  virtual void JumpToStart() {}
+  // The speech-to-text text of a record, shown in the notes pane.
+  virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
+  // Asks the status thread to rewrite the status files.
+  virtual void WakeStatusThread() {}
 
   // --- Members, in their order.
   LHotKeyEventHandlerAppLevel* applicationHotKeyHandler = nullptr;
@@ -166,4 +225,7 @@ class MainDialog : public LMainWindow,
 
  private:
   MainDialogState state_ = MainDialogState::kConstructed;
+  // False while the notes pane does not hold the selected record's notes (they could not be
+  // shown): the pane is read-only and never saved over the notes file.
+  bool notesLoaded_ = false;
 };

@@ -73,10 +73,14 @@ MainDialog::~MainDialog() {
 }
 
 void MainDialog::OnInit() {
-  // The rest of the set-up comes with the window's controls.
-  RebuildMainMenu();
-  state_ = MainDialogState::kInitialised;
-  g_threadMessageTarget = this;
+  OnInitDialog();
+}
+
+void MainDialog::PublishThreadMessageTarget(bool publish) {
+  if (publish)
+    g_threadMessageTarget = this;
+  else if (g_threadMessageTarget == this)
+    g_threadMessageTarget = nullptr;
 }
 
 int MainDialog::TranslateHotKey(uint32_t command, uint32_t /*modifiers*/) {
@@ -84,10 +88,9 @@ int MainDialog::TranslateHotKey(uint32_t command, uint32_t /*modifiers*/) {
 }
 
 void MainDialog::OnDestroy() {
-  if (g_threadMessageTarget == this)
-    g_threadMessageTarget = nullptr;
   if (state_ == MainDialogState::kInitialised)
     state_ = MainDialogState::kClosing;
+  OnClose();
 }
 
 void MainDialog::UpdateUI() {

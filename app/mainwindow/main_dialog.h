@@ -23,6 +23,7 @@
 #include "platform/hotkeys/hot_keys.h"
 
 class Dictation;
+struct StoreSettings;
 class LCocoaTooltipImpl;
 class LGuiHourGlass;
 class LHotKeyEventHandlerAppLevel;
@@ -72,11 +73,11 @@ class MainDialog : public LMainWindow,
   MainDialogState State() const { return state_; }
 
   // --- The window contract.
-  // Set-up: for now the menu rebuild; the window is initialised afterwards.
+  // Set-up: OnInitDialog.
   void OnInit() override;
   // The user's hot key for the command (menu items show it); 0 when none.
   int TranslateHotKey(uint32_t command, uint32_t modifiers) override;
-  // The window closed: no more thread messages.
+  // The window closed: no more thread messages; then OnClose.
   void OnDestroy() override;
   // Refreshes commands and controls; only when initialised.
   void UpdateUI() override;
@@ -96,6 +97,40 @@ class MainDialog : public LMainWindow,
   void FindDictation(bool findNext);
   // The Word / Line Counter on the selected dictation's notes.
   void WordCountCommand();
+
+  // --- Set-up and shutdown (main_dialog_setup.cpp, main_dialog_shutdown.cpp,
+  // main_dialog_folders.cpp, main_dialog_workers.cpp).
+  // Makes the controls, toolbars, menu and status bar, reads the folders and settings, starts
+  // the workers and marks the window initialised; once, before the window is shown.
+  void OnInitDialog();
+  // The window is ready: the list's first refresh and the hot-key polling are armed.
+  void OnReady(uint32_t command) override;
+  // Stops the workers and the player, saves notes and settings; "CleanExit" becomes "1".
+  void OnClose();
+  // Fills the store's folders from "DataFolderCurrent" (making them, 0700) and, on the first
+  // run, copies the welcome dictation; false when the configured root could not be used and the
+  // application-support folder was taken instead.
+  [[nodiscard]] bool SetDataFolders(StoreSettings& folders, bool firstRunNow);
+  // Deletes finished dictations older than "deletedays"; with none set and little free space,
+  // offers (once) to set 30 days.
+  void AutoDeleteOldDictations();
+  void StartWorkers();
+  void StopWorkers();
+  void DeleteWorkers();
+  void SetWorkerPriorities();
+  void ClearLoadQueueAfterCrash();
+  void ClearSpeechQueueAfterCrash();
+  // Recomputes the title, shows it and puts it with the version in status part 0.
+  void UpdateTitle();
+  // Releases the held hot keys whose keys are up; re-arms timer 4.
+  void PruneHotKeys();
+  // Clamps to 25..300 %, gives the speed to the player and shows it on the slider.
+  void ApplySpeed(int percent);
+
+  // --- Filled by the panes' part of the window; nothing until then (main_dialog_hooks.cpp).
+  // The player buttons' images and enabled states by the transport state.
+  virtual void UpdatePlayerControls();
+  virtual void SetPlayerTooltips();
 
   // --- Secondary interfaces.
   // Files dropped on the window.
@@ -224,6 +259,10 @@ class MainDialog : public LMainWindow,
   std::unique_ptr<TVVideoPreviewDlg> videoPreview;
 
  private:
+  // Publishes this window as the thread-message target, or withdraws it.
+  void PublishThreadMessageTarget(bool publish);
+  void MarkInitialised() { state_ = MainDialogState::kInitialised; }
+
   MainDialogState state_ = MainDialogState::kConstructed;
   // False while the notes pane does not hold the selected record's notes (they could not be
   // shown): the pane is read-only and never saved over the notes file.

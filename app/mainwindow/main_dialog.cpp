@@ -56,6 +56,10 @@ MainDialog::MainDialog() {
 // the platform side.
 MainDialog::~MainDialog() {
   APPKIT_CHECK_MAIN_THREAD();
+  // A window deleted while shown closes now, while the whole object still exists: its close
+  // stops the workers that post to it.
+  if (GetView())
+    Destroy();
   if (g_threadMessageTarget == this)
     g_threadMessageTarget = nullptr;
   LSoundCache::Shared().Purge(kPurgeByRetention);

@@ -322,7 +322,7 @@ void MainDialog::PruneHotKeys() {
     const uint32_t lastKey = CurrentKey().code & ~kKeyModifierMask;
     for (HotKeyIDList** link = &heldHotKeys; *link;) {
       HotKeyIDList* held = *link;
-      const uint32_t stored = HotKeyStore::ReadKey(static_cast<int>(held->id));
+      const uint32_t stored = HotKeyStore::GetKeyAt(static_cast<int>(held->id));
       const bool down =
           (stored & kKeyModifierMask) == modifiers && (stored & ~kKeyModifierMask) == lastKey;
       if (down) {

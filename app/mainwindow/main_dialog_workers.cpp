@@ -35,15 +35,16 @@ void MainDialog::StartWorkers() {
   load.SetPort(this);
   if (!cleanExit)
     ClearLoadQueueAfterCrash();
-  load.Start();
   SpeechQueue& speech = SpeechQueue::Instance();
   speech.SetPort(this);
   if (!cleanExit)
     ClearSpeechQueueAfterCrash();
-  speech.Start();
   // 4.
   if (transfer && !g_statusThread)
     g_statusThread = transfer->MakeStatusThread();
+  // The queue workers start last, when every queue has been cleared.
+  load.Start();
+  speech.Start();
 }
 
 void MainDialog::ClearLoadQueueAfterCrash() {

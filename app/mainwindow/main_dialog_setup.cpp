@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/main_toolbar_tables.h"
+#include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "dictation/record/store_settings.h"
@@ -19,7 +20,6 @@
 #include "gui/byid/text_operations.h"
 #include "gui/byid/window_services.h"
 #include "gui/hotkeys/hot_key_registration.h"
-#include "core/settings/hot_key_store.h"
 #include "gui/keys/key.h"
 #include "gui/layout/control_geometry.h"
 #include "gui/paint/paint_control_view.h"
@@ -160,9 +160,9 @@ void MainDialog::OnInitDialog() {
                 "MainDialogSmallToolBar");
   int x = 0, y = 0, w = 0, h = 0;
   GetControlRect(this, kSmallToolbarContainerId, &x, &y, &w, &h);
-  SetControlHeight(this, kSmallToolbarContainerId,
-                   static_cast<int>(0.5 * charHeightPixels + 0.5) +
-                       static_cast<int>(BackingScale() * h));
+  SetControlHeight(
+      this, kSmallToolbarContainerId,
+      static_cast<int>(0.5 * charHeightPixels + 0.5) + static_cast<int>(BackingScale() * h));
   smallToolbar.gapFactor = 3.12f;
   smallToolbar.widthFactor = 3.12f;
   smallToolbar.heightFactor = 1.47f;
@@ -268,8 +268,8 @@ void MainDialog::OnInitDialog() {
   // 23.
   AutoDeleteOldDictations();
   // 24. Panels; the mini panel's controls show only in the mini view.
-  standardPanel.controls = {kListId,        kNotesId,          kTimeTextId,
-                            kSpeedLabelId,  kSmallToolbarContainerId, kNotesDividerId};
+  standardPanel.controls = {
+      kListId, kNotesId, kTimeTextId, kSpeedLabelId, kSmallToolbarContainerId, kNotesDividerId};
   miniPanel.controls = {kMiniControlId};
   for (int id : miniPanel.controls)
     ShowControl(this, id, false);
@@ -308,7 +308,9 @@ void MainDialog::UpdateTitle() {
 }
 
 void MainDialog::ApplySpeed(int percent) {
-  speed = percent < kMinimumSpeed ? kMinimumSpeed : percent > kMaximumSpeed ? kMaximumSpeed : percent;
+  speed = percent < kMinimumSpeed   ? kMinimumSpeed
+          : percent > kMaximumSpeed ? kMaximumSpeed
+                                    : percent;
   // Without a loaded dictation the player keeps the speed for the next one.
   (void)playerGlue.SetSpeed(speed / 100.0);
   SetTrackBarValue(this, kSpeedSliderId, speed);

@@ -10,7 +10,6 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/main_dialog_folders.h"
 #include "core/files/app_folders.h"
-#include "platform/appkit/application.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
@@ -18,6 +17,7 @@
 #include "gui/hotkeys/hot_key_registration.h"
 #include "gui/keys/key.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
@@ -163,17 +163,17 @@ TEST_F(MainDialogSetUpTest, CloseStopsEveryWorkerBeforeDeletingAnyAndSavesTheSpe
   auto dialog = std::make_unique<MainDialog>();
   dialog->CreateNativeWindow();
   EXPECT_EQ(MainDialog::kMaximumSpeed, dialog->speed) << "clamped";
-  const std::vector<std::string> setUp{"controllers load", "controllers status 3",
+  const std::vector<std::string> setUp{"controllers load",        "controllers status 3",
                                        "controllers notify 2000", "intake made",
-                                       "intake notify set", "status made"};
+                                       "intake notify set",       "status made"};
   EXPECT_EQ(setUp, workers_.log);
   EXPECT_NE(nullptr, IntakeThreadInstance());
 
   workers_.log.clear();
   dialog->Close();
-  const std::vector<std::string> close{"intake notify cleared", "intake stop",   "status stop",
-                                       "intake wait",           "status wait",   "intake deleted",
-                                       "status deleted",        "controllers detach"};
+  const std::vector<std::string> close{
+      "intake notify cleared", "intake stop",    "status stop",    "intake wait",
+      "status wait",           "intake deleted", "status deleted", "controllers detach"};
   EXPECT_EQ(close, workers_.log);
   EXPECT_EQ(nullptr, IntakeThreadInstance());
   EXPECT_EQ(nullptr, StatusThreadInstance());

@@ -19,8 +19,8 @@ inline constexpr int kCommandSpeechToTextPlaced = 1134;
 
 // The texts of the large toolbar that depend on split tests.
 struct LargeToolbarVariants {
-  bool autoText = false;   // "Cigj": entry 10 reads "Auto Text"
-  bool minimize = false;   // "P4vc": entry 11 reads "Minimize"
+  bool autoText = false;  // "Cigj": entry 10 reads "Auto Text"
+  bool minimize = false;  // "P4vc": entry 11 reads "Minimize"
 };
 
 // The large toolbar's 18 items for the given variants. The texts are static, so the table may be

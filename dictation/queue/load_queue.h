@@ -26,7 +26,9 @@ class LoadQueue : public LThread {
   // Deletes every queued job that came from the user's Load command.
   void RemoveManualJobs();
   // Deletes every queued job (under the queue's lock).
-  void RemoveAllJobs() { folder_.RemoveIf([](const QueueItem&) { return true; }); }
+  void RemoveAllJobs() {
+    folder_.RemoveIf([](const QueueItem&) { return true; });
+  }
 
   // The main window's load port, for the worker's and the load's messages; set before the worker
   // starts (null: nothing is posted).

@@ -114,6 +114,8 @@ bool MainDialog::SetDataFolders(StoreSettings& folders, bool firstRunNow) {
     (void)CreateFolderPath(root);
     kept = false;
   }
+  if (!*root)
+    return false;  // no home folder: no data folders at all, rather than folders at "/"
   // 4.
   SettingsRegistry::SetUserString(kSettings, "DataFolderPrevious", root);
   SettingsRegistry::SetUserString(kSettings, "DataFolderCurrent", root);

@@ -62,6 +62,9 @@ constexpr int kNotesMaxLength = 10485760;
 constexpr char kNotesPrompt[] = "<Type notes for the currently selected dictation here>";
 constexpr int kNotesDividerDefault = 200;
 constexpr int kEmptyListImage = 390;
+// The list's row images by index (which row gets which is the rows' own business).
+constexpr int kListRowImages[] = {428, 429, 430, 431, 414};
+constexpr int kListNotesColumn = 9;
 constexpr int kMiniControlImage = 425;
 constexpr LColour16 kListBackground{0xF400, 0xF400, 0xF400};
 
@@ -204,12 +207,12 @@ void MainDialog::OnInitDialog() {
       titles.emplace_back(column.title);
   CreateListWithColumns(this, kListId, titles, kMainListSettingsGroup, nullptr, nullptr);
   ListSetBackgroundColour(this, kListId, kListBackground);
-  ListSetImages(this, kListId, kMainListRowImages);
+  ListSetImages(this, kListId, kListRowImages);
   SetTagColumnTitles();
   LListViewSorter::column = SettingsRegistry::GetUserInt(kSettings, "SortColumn", 0);
   ListAttachSorter(this, this, kListId);
   ListSetEditHandler(this, kListId, static_cast<LListViewLabelEditHandler*>(this));
-  for (int column : {1, 2, 3, 4, 5, 6, kNotesColumn})
+  for (int column : {1, 2, 3, 4, 5, 6, kListNotesColumn})
     ListSetColumnEditable(this, kListId, column, false);
   // 13.
   playerGlue.AttachVideoWindow(this, this);

@@ -58,6 +58,15 @@ int ModeOf(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
+// A main window that records the hot keys it is told were released and its timers.
+class RecordingSetUpDialog : public MainDialog {
+ public:
+  void Released(uint32_t id) override { released.push_back(id); }
+  void OnTimer(int32_t id) override { timers.push_back(id); }
+  std::vector<uint32_t> released;
+  std::vector<int32_t> timers;
+};
+
 class MainDialogSetUpTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -160,9 +169,16 @@ TEST_F(MainDialogSetUpTest, AfterAnUncleanExitBothQueuesAreEmptyWhenTheWorkersSt
 
 TEST_F(MainDialogSetUpTest, CloseStopsEveryWorkerBeforeDeletingAnyAndSavesTheSpeed) {
   SettingsRegistry::SetUserString("MainWindow", "PlayBackSpeed", "400");
-  auto dialog = std::make_unique<MainDialog>();
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(1000);
+  auto dialog = std::make_unique<RecordingSetUpDialog>();
   dialog->CreateNativeWindow();
   EXPECT_EQ(MainDialog::kMaximumSpeed, dialog->speed) << "clamped";
+  // Once ready: the list's first refresh at once, the hot-key polling after 250 ms.
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(std::vector<int32_t>{1}, dialog->timers);
+  runloop::Main().AdvanceClockForTesting(250);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ((std::vector<int32_t>{1, 4}), dialog->timers);
   const std::vector<std::string> setUp{"controllers load",        "controllers status 3",
                                        "controllers notify 2000", "intake made",
                                        "intake notify set",       "status made"};
@@ -180,6 +196,9 @@ TEST_F(MainDialogSetUpTest, CloseStopsEveryWorkerBeforeDeletingAnyAndSavesTheSpe
   EXPECT_FALSE(LoadQueue::Instance().IsStarted());
   EXPECT_FALSE(SpeechQueue::Instance().IsStarted());
   EXPECT_EQ("300", UserSetting("MainWindow", "PlayBackSpeed"));
+  runloop::Main().AdvanceClockForTesting(1000);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ((std::vector<int32_t>{1, 4}), dialog->timers) << "no timer after close";
 }
 
 TEST_F(MainDialogSetUpTest, ChangedDataRootDeletesOnlyThePreviousQueuesAndAnUnusableOneFallsBack) {
@@ -288,13 +307,6 @@ TEST_F(MainDialogSetUpTest, LowFreeSpaceOffersAutoDeleteOnceEver) {
   EXPECT_EQ("30", UserSetting("Settings", "deletedays"));
 }
 
-// A main window that records the hot keys it is told were released.
-class ReleaseRecordingDialog : public MainDialog {
- public:
-  void Released(uint32_t id) override { released.push_back(id); }
-  std::vector<uint32_t> released;
-};
-
 TEST_F(MainDialogSetUpTest, HotKeyPollingReleasesOnlyTheKeysNoLongerDown) {
   // The modifiers held now (earlier key events may have left some) belong to both hot keys.
   const uint32_t held =
@@ -303,7 +315,8 @@ TEST_F(MainDialogSetUpTest, HotKeyPollingReleasesOnlyTheKeysNoLongerDown) {
   SettingsRegistry::SetUserString("Hotkey/0", "Key", std::to_string('A' | held).c_str());
   SettingsRegistry::SetUserString("Hotkey/2", "Key", std::to_string('B' | held).c_str());
   CurrentKey().code = 'A';  // the last key typed; entry 2 (the second, id 1) is up
-  ReleaseRecordingDialog dialog;
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(1000);
+  RecordingSetUpDialog dialog;
   for (uint32_t id : {1u, 0u}) {
     auto* held = new HotKeyIDList;
     held->id = id;
@@ -316,6 +329,13 @@ TEST_F(MainDialogSetUpTest, HotKeyPollingReleasesOnlyTheKeysNoLongerDown) {
   EXPECT_EQ(0u, dialog.heldHotKeys->id);
   EXPECT_EQ(nullptr, dialog.heldHotKeys->next);
   CurrentKey().code = 0;
+  // The check repeats four times a second.
+  runloop::Main().AdvanceClockForTesting(249);
+  runloop::Main().RunUntilIdle();
+  EXPECT_TRUE(dialog.timers.empty());
+  runloop::Main().AdvanceClockForTesting(1);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(std::vector<int32_t>{4}, dialog.timers);
 }
 
 }  // namespace

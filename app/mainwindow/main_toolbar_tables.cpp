@@ -89,6 +89,7 @@ const Item* SmallToolbarTable() {
 void FillMainListColumns(MainListColumn (&columns)[kMainListColumnCount + 1],
                          const char* tag0,
                          const char* tag1) {
+  constexpr uint32_t kListEndFlags = 4;
   const MainListColumn table[kMainListColumnCount + 1] = {
       {"Dictation Name", 25, 0, false},
       {"Sender", 15, 0, false},

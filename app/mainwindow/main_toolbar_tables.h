@@ -47,17 +47,9 @@ struct MainListColumn {
 
 inline constexpr char kMainListSettingsGroup[] = "MainDialogLV100";
 inline constexpr int kMainListColumnCount = 11;  // the end entry not counted
-inline constexpr int kTagColumnFirst = 7;        // tag columns 0 and 1 are list columns 7 and 8
-inline constexpr int kNotesColumn = 9;
-inline constexpr int kDurationMsColumn = 10;
-// The end entry's flags.
-inline constexpr uint32_t kListEndFlags = 4;
 
 // The list's columns followed by the end entry (no title, width -1, flags 4). The tag columns'
 // titles are `tag0` and `tag1`; the texts must outlive the use of the table.
 void FillMainListColumns(MainListColumn (&columns)[kMainListColumnCount + 1],
                          const char* tag0,
                          const char* tag1);
-
-// The list's row images by index (which row gets which is decided by the rows themselves).
-inline constexpr int kMainListRowImages[] = {428, 429, 430, 431, 414};

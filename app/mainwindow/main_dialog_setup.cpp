@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/main_toolbar_tables.h"
 #include "core/settings/hot_key_store.h"
@@ -20,8 +21,10 @@
 #include "gui/byid/text_operations.h"
 #include "gui/byid/window_services.h"
 #include "gui/hotkeys/hot_key_registration.h"
+#include "gui/images/resource_image.h"
 #include "gui/keys/key.h"
 #include "gui/layout/control_geometry.h"
+#include "gui/outline/outline_view_manager.h"
 #include "gui/paint/paint_control_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
@@ -35,7 +38,7 @@ constexpr char kTitle[] = "Tarvel Transcription";
 constexpr char kVersionText[] = TARVEL_VERSION_TEXT;
 
 // Controls of the window.
-constexpr int kListId = 1000;
+constexpr int kListId = kDictationListId;
 constexpr int kSmallToolbarContainerId = 1001;
 constexpr int kTimeTextId = 1003;
 constexpr int kPositionSliderId = 1005;
@@ -44,7 +47,7 @@ constexpr int kVolumeLabelId = 1007;
 constexpr int kVolumeId = 1008;
 constexpr int kSpeedLabelId = 1009;
 constexpr int kSpeedSliderId = 1013;
-constexpr int kNotesId = 1015;
+constexpr int kNotesId = kNotesPaneId;
 constexpr int kVideoId = 1016;
 constexpr int kNotesDividerId = 1053;
 constexpr int kPlayId = 1054;
@@ -62,9 +65,7 @@ constexpr int kNotesMaxLength = 10485760;
 constexpr char kNotesPrompt[] = "<Type notes for the currently selected dictation here>";
 constexpr int kNotesDividerDefault = 200;
 constexpr int kEmptyListImage = 390;
-// The list's row images by index (which row gets which is the rows' own business).
-constexpr int kListRowImages[] = {428, 429, 430, 431, 414};
-constexpr int kListNotesColumn = 9;
+
 constexpr int kMiniControlImage = 425;
 constexpr LColour16 kListBackground{0xF400, 0xF400, 0xF400};
 
@@ -100,6 +101,20 @@ constexpr int kFirstTagColumnDefault = 1;
 // The large toolbar's table, filled on the first set-up of the process.
 LToolBar::ToolBarItem g_largeToolbar[kLargeToolbarItemCount];
 bool g_largeToolbarFilled = false;
+
+// The list's row images as the list takes them, loaded once for the process.
+const LOutlineViewImageListEntry* RowImageList() {
+  static LOutlineViewImageListEntry entries[std::size(kDictationRowImages)];
+  static bool loaded = false;
+  if (!loaded) {
+    for (size_t i = 0; i < std::size(entries); ++i) {
+      entries[i].image = LoadResourceImageId(kDictationRowImages[i]);
+      entries[i].next = i + 1 < std::size(entries) ? &entries[i + 1] : nullptr;
+    }
+    loaded = true;
+  }
+  return entries;
+}
 
 bool SettingBeginsWithZero(const char* section, const char* name) {
   char value[SettingsRegistry::kValueSize] = {};
@@ -199,20 +214,16 @@ void MainDialog::OnInitDialog() {
   char tag0[SettingsRegistry::kValueSize], tag1[SettingsRegistry::kValueSize];
   DefaultTagTitle(0, tag0);
   DefaultTagTitle(1, tag1);
-  MainListColumn columns[kMainListColumnCount + 1];
+  LVColDynamicGlobal columns[kMainListColumnCount + 1];
   FillMainListColumns(columns, tag0, tag1);
-  std::vector<std::string> titles;
-  for (const MainListColumn& column : columns)
-    if (column.title)
-      titles.emplace_back(column.title);
-  CreateListWithColumns(this, kListId, titles, kMainListSettingsGroup, nullptr, nullptr);
+  CreateListWithColumns(this, kListId, columns, kMainListSettingsGroup, nullptr, nullptr);
   ListSetBackgroundColour(this, kListId, kListBackground);
-  ListSetImages(this, kListId, kListRowImages);
+  ListSetImages(this, kListId, RowImageList());
   SetTagColumnTitles();
   LListViewSorter::column = SettingsRegistry::GetUserInt(kSettings, "SortColumn", 0);
   ListAttachSorter(this, this, kListId);
   ListSetEditHandler(this, kListId, static_cast<LListViewLabelEditHandler*>(this));
-  for (int column : {1, 2, 3, 4, 5, 6, kListNotesColumn})
+  for (int column : {1, 2, 3, 4, 5, 6, kNotesColumn})
     ListSetColumnEditable(this, kListId, column, false);
   // 13.
   playerGlue.AttachVideoWindow(this, this);

@@ -86,11 +86,11 @@ const Item* SmallToolbarTable() {
   return kSmallToolbar;
 }
 
-void FillMainListColumns(MainListColumn (&columns)[kMainListColumnCount + 1],
+void FillMainListColumns(LVColDynamicGlobal (&columns)[kMainListColumnCount + 1],
                          const char* tag0,
                          const char* tag1) {
-  constexpr uint32_t kListEndFlags = 4;
-  const MainListColumn table[kMainListColumnCount + 1] = {
+  constexpr uint64_t kListEndFlags = 4;
+  const LVColDynamicGlobal table[kMainListColumnCount + 1] = {
       {"Dictation Name", 25, 0, false},
       {"Sender", 15, 0, false},
       {"Date", 14, 0, false},

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "gui/listview/list_view_columns.h"
 #include "gui/toolbar/tool_bar.h"
 
 // The main window's fixed tables: the large toolbar's items, the small toolbar above the
@@ -36,20 +37,12 @@ const LToolBar::ToolBarItem* SmallToolbarTable();
 inline constexpr int kSpeechToTextItemsHiddenInAltPlacement[] = {1118, 1137, 1134, 1133, 1138};
 inline constexpr int kSpeechToTextItemsHiddenInMainPlacement[] = {1133, 1138, 1135, 1118, 1137};
 
-// One column of the dictation list: its title, its width in percent of the list (-1 for the end
-// entry and the hidden duration column), its flags and whether it is the stretching column.
-struct MainListColumn {
-  const char* title;
-  int widthPercent;
-  uint32_t flags;
-  bool stretches;
-};
-
 inline constexpr char kMainListSettingsGroup[] = "MainDialogLV100";
 inline constexpr int kMainListColumnCount = 11;  // the end entry not counted
 
-// The list's columns followed by the end entry (no title, width -1, flags 4). The tag columns'
-// titles are `tag0` and `tag1`; the texts must outlive the use of the table.
-void FillMainListColumns(MainListColumn (&columns)[kMainListColumnCount + 1],
+// The dictation list's columns, each {title, width in percent of the list, flags, stretches},
+// followed by the end entry (no title, width -1, flags 4). The tag columns' titles are `tag0` and
+// `tag1`; the texts must outlive the use of the table.
+void FillMainListColumns(LVColDynamicGlobal (&columns)[kMainListColumnCount + 1],
                          const char* tag0,
                          const char* tag1);

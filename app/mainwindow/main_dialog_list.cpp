@@ -262,6 +262,14 @@ void MainDialog::SetColumnHidden(int column, bool shown) {
   ListShowColumn(this, kDictationListId, column, shown);
 }
 
+void MainDialog::ShowColumnsBySettings() {
+  const int hidden =
+      SettingsRegistry::GetUserInt(kHideColsSection, kHideColsName, kDefaultHiddenColumns);
+  for (int column = 1; column < kDurationMsColumn; ++column)
+    ListShowColumn(this, kDictationListId, column, !(hidden & (1 << column)));
+  ListShowColumn(this, kDictationListId, kDurationMsColumn, false);
+}
+
 void MainDialog::SetTagColumnTitles() {
   for (int tag = 0; tag < 2; ++tag) {
     char title[kPathSize];

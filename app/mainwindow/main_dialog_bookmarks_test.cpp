@@ -64,6 +64,7 @@ class BookmarksTest : public ::testing::Test {
   }
   std::string Status() { return w.dialog->statusBar.parts[0].text; }
 
+  StoreFoldersForTesting folders;
   DictationListWindow w;
   std::string path;
   Dictation* record = nullptr;

@@ -39,6 +39,7 @@ class DictationListSoundTest : public ::testing::Test {
     device_ = hardware_.AddDevice(config);
     installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
     SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
+    SetUpStoreFoldersForTesting();
     w_ = std::make_unique<DictationListWindow>();
 
     const std::string spoken = TempPath("spoken.wav");

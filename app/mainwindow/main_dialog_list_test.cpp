@@ -24,6 +24,7 @@ class DictationListTest : public ::testing::Test {
  protected:
   void SetUp() override { appkit::ScriptedAnswers::Get().Clear(); }
   void TearDown() override { appkit::ScriptedAnswers::Get().Clear(); }
+  StoreFoldersForTesting folders;
   DictationListWindow w;
 };
 

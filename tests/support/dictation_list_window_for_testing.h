@@ -22,12 +22,11 @@
 namespace tarvel::test {
 
 // A shown main window with what its list part works on: the dictation list 1000 with its eleven
-// columns and five row images, the notes pane 1015 and the status bar; the store's folders in the
-// test's home. Records are written as key files (and notes files) into the current folder.
+// columns and five row images, the notes pane 1015 and the status bar. Records are written as key
+// files (and notes files) into the store's current folder, which is set up before.
 class DictationListWindow {
  public:
   DictationListWindow() {
-    SetUpStoreFoldersForTesting();
     dialog = std::make_unique<MainDialog>();
     dialog->CreateNativeWindow();
     MainDialog* d = dialog.get();

@@ -66,14 +66,15 @@ DictationListWindow& Window() {
     auto* made = new DictationListWindow();
     const std::string wav = SilentWav(800);
     for (int i = 1; i <= kRecords; ++i) {
-      const std::string notes = "<Tag0>client " + std::to_string(i % 97) + "</Tag0>\nNotes of " +
-                                std::to_string(i);
-      const std::string dat = made->AddRecord(
-          i, {{"name", "Dictation " + std::to_string((i * 7919) % kRecords)},
-              {"priority", std::to_string(i % 101)},
-              {"sendername", "Sender " + std::to_string(i % 13)},
-              {"loadfiledate", std::to_string(1700000000 + i)}},
-          &notes);
+      const std::string notes =
+          "<Tag0>client " + std::to_string(i % 97) + "</Tag0>\nNotes of " + std::to_string(i);
+      const std::string dat =
+          made->AddRecord(i,
+                          {{"name", "Dictation " + std::to_string((i * 7919) % kRecords)},
+                           {"priority", std::to_string(i % 101)},
+                           {"sendername", "Sender " + std::to_string(i % 13)},
+                           {"loadfiledate", std::to_string(1700000000 + i)}},
+                          &notes);
       tarvel::test::WriteText(dat.substr(0, dat.size() - 4) + ".wav", wav);
     }
     return made;

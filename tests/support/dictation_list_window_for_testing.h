@@ -44,6 +44,7 @@ class DictationListWindow {
                                                   {"", -1, 0, false},
                                                   {nullptr, -1, 4, false}};
     CreateListWithColumns(d, kDictationListId, kColumns, nullptr, nullptr, nullptr);
+    ListAttachSorter(d, d, kDictationListId);  // the window sorts its list by name
     for (int i = 4; i >= 0; --i) {
       images_[i].image = std::make_shared<const gfx::Image>(gfx::Image::Create(8, 8));
       images_[i].next = i < 4 ? &images_[i + 1] : nullptr;

@@ -304,6 +304,12 @@ void MainDialog::WriteListPositionStatus() {
       continue;
     char status[64];
     snprintf(status, sizeof status, "List %d of %lu", row + 1, static_cast<unsigned long>(rows));
+    // A record that already says so and has nothing unsaved is not rewritten: every write of a
+    // key file is a whole new file, which a folder of thousands of records makes costly.
+    char stored[kPathSize];
+    record->GetString(Dictation::kFileSection, "status", "", stored);
+    if (!record->modified && strcmp(stored, status) == 0)
+      continue;
     record->WriteString(Dictation::kFileSection, "status", status);
     record->modified = 1;
     record->Save();

@@ -292,7 +292,11 @@ Result Libavcodec(const std::string& path) {
 
 int main() {
   av_log_set_level(AV_LOG_ERROR);  // not the demuxer's notes on estimated durations
-  char dir[] = "/tmp/mp3benchXXXXXX";
+  // Under $TMPDIR like the other benchmarks' inputs (a tmpfs there keeps disk waits out of the
+  // seek latencies).
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mp3benchXXXXXX";
+  char* dir = pattern.data();
   if (!mkdtemp(dir))
     return 1;
   struct Input {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/mainwindow/level_meter.h"
 #include "app/mainwindow/main_dialog_parts.h"
 #include "app/mainwindow/main_window.h"
 #include "audio/playback/sound_player_llca.h"

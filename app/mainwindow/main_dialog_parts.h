@@ -12,8 +12,6 @@ class LWindow;
 // through which it reaches subsystems that are not built yet. Each is made and destroyed in its
 // place in the window object; the empty ones hold nothing until their parts land.
 
-// The playback level meter, control 1006.
-class LDBDisplayHorizontal {};
 // The free-disk-space watch "TVDiskSpace".
 class ThreadFreeDiskSpace {};
 

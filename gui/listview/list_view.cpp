@@ -165,9 +165,15 @@ void LCocoaListViewImpl::observeForBackgroundImage() {
     observations_.push_back(
         center.AddObserver(appkit::kWindowDidResizeNotification, window, layout));
   if (appkit::ScrollView* scroll = ScrollViewAround(*this)) {
-    scroll->ContentView()->SetPostsBoundsChangedNotifications(true);
-    observations_.push_back(center.AddObserver(appkit::kViewBoundsDidChangeNotification,
-                                               scroll->ContentView(), layout));
+    // Scrolling moves the clip view's bounds; a new size of the clip view (whose bounds here
+    // always have its frame's size) comes as a frame change.
+    appkit::View* clip = scroll->ContentView();
+    clip->SetPostsBoundsChangedNotifications(true);
+    clip->SetPostsFrameChangedNotifications(true);
+    observations_.push_back(
+        center.AddObserver(appkit::kViewBoundsDidChangeNotification, clip, layout));
+    observations_.push_back(
+        center.AddObserver(appkit::kViewFrameDidChangeNotification, clip, layout));
   }
 }
 
@@ -213,12 +219,6 @@ void LCocoaListViewImpl::DrawBackgroundInClipRect(gfx::Canvas& canvas, const gfx
     layout.SetAlignment(gfx::TextAlignment::kCenter);
     canvas.DrawTextInRect(layout, box, gfx::Color{1.0 / 3, 1.0 / 3, 1.0 / 3, 1});
   }
-  keepBackgroundImageInFront();
-}
-
-void LCocoaListViewImpl::DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) {
-  LCocoaOutlineViewImpl::DrawRect(canvas, dirtyRect);
-  // Rows made while drawing come after the picture; it goes back in front of them.
   keepBackgroundImageInFront();
 }
 

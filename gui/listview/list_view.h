@@ -67,7 +67,6 @@ class LCocoaListViewImpl : public LCocoaOutlineViewImpl {
 
   void textFieldReceivedFocus(LCocoaOutlineViewTextField* textField) override;
   void DrawBackgroundInClipRect(gfx::Canvas& canvas, const gfx::Rect& clipRect) override;
-  void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   // A press ends editing elsewhere in the window; the click's command goes when the button is up.
   void MouseDown(const appkit::Event& event) override;
   void MouseUp(const appkit::Event& event) override;

@@ -7,6 +7,7 @@
 #include "gui/dragdrop/drag_source.h"
 #include "gui/listview/list_view_callbacks.h"
 #include "platform/appkit/dragging_session.h"
+#include "platform/appkit/event_injection.h"
 #include "platform/appkit/pasteboard_item.h"
 #include "platform/appkit/tree_node.h"
 #include "tests/support/list_view_window_for_testing.h"
@@ -121,6 +122,32 @@ TEST(ListViewDragTest, WithAHandlerARowWritesTheListTypeAndWithoutOneTheBaseDeci
   EXPECT_TRUE(item->StringForType(kListViewRowPasteboardType).has_value());
   list.w.manager->setLvDragHandler(nullptr);
   EXPECT_EQ(nullptr, list.w.manager->PasteboardWriterForItem(*list.w.view, list.Node(2)));
+}
+
+TEST(ListViewDragTest, ARowDraggedWithTheMouseReachesTheHandlerFromStartToTheDropBelowTheRows) {
+  DragList list;
+  list.w.view->SelectRowIndexes({1}, false);
+  appkit::Window& window = *list.w.window.window;
+  const gfx::Rect second = list.w.view->RectOfRow(1);
+  const gfx::Rect last = list.w.view->RectOfRow(4);
+  const gfx::Point press =
+      list.w.view->ConvertPointToView(gfx::Point{second.MidX(), second.MidY()}, nullptr);
+  const gfx::Point below =
+      list.w.view->ConvertPointToView(gfx::Point{last.MidX(), last.MaxY() + 30}, nullptr);
+  appkit::PostMouseDown(window, press);
+  appkit::PostMouseDrag(window, gfx::Point{press.x + 10, press.y});
+  appkit::PostMouseDrag(window, below);
+  appkit::PostMouseUp(window, below);
+  runloop::Main().RunUntilIdle();
+
+  ASSERT_GE(list.handler.calls.size(), 4u);
+  EXPECT_EQ("start 62", list.handler.calls.front());
+  EXPECT_EQ(0u, list.handler.calls[1].rfind("move 62 ", 0)) << list.handler.calls[1];
+  const size_t n = list.handler.calls.size();
+  EXPECT_EQ("drop 62 5", list.handler.calls[n - 2]);
+  EXPECT_EQ(0u, list.handler.calls[n - 1].rfind("end 62 ", 0)) << list.handler.calls[n - 1];
+  EXPECT_EQ((appkit::IndexSet{1}), list.w.view->SelectedRowIndexes());
+  EXPECT_EQ(nullptr, list.w.manager->dragSession());
 }
 
 }  // namespace

@@ -326,6 +326,9 @@ class LCocoaListViewManager : public LCocoaOutlineViewManager {
   // The row and data column of a view in a cell; false unless both are >= 0.
   bool cellOf(const appkit::View* view, int* row, int* column) const;
   std::map<std::string, int> columnKinds_;  // by column identifier
+  // What the comparators of the columns' sort descriptors reach the manager by; they hold it
+  // weakly, so a descriptor that outlives the manager compares naturally.
+  std::shared_ptr<LCocoaListViewManager*> comparisonTarget_;
   std::shared_ptr<LListViewCellTarget> cellTarget_;
 
  protected:

@@ -24,11 +24,15 @@ uint64_t DataOf(const appkit::KeyValue& value) {
 
 appkit::SortDescriptor LCocoaListViewManager::sortDescriptorForColumn(const std::string& columnId,
                                                                       bool ascending) {
-  // The descriptors live in the view's columns, which the manager outlives while it is the
-  // view's delegate; only the manager's own sorting (SortDescriptorsDidChange) compares with them.
+  if (!comparisonTarget_)
+    comparisonTarget_ = std::make_shared<LCocoaListViewManager*>(this);
+  std::weak_ptr<LCocoaListViewManager*> target = comparisonTarget_;
   return appkit::SortDescriptor(
-      columnId, ascending,
-      [this](const appkit::KeyValue& a, const appkit::KeyValue& b) { return compareCells(a, b); });
+      columnId, ascending, [target](const appkit::KeyValue& a, const appkit::KeyValue& b) {
+        const std::shared_ptr<LCocoaListViewManager*> manager = target.lock();
+        return manager ? (*manager)->compareCells(a, b)
+                       : NaturalCompare(a.text.c_str(), b.text.c_str());
+      });
 }
 
 int LCocoaListViewManager::compareCells(const appkit::KeyValue& a, const appkit::KeyValue& b) {

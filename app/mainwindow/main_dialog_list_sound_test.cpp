@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/virtual_capture_for_testing.h"
 
 namespace {
 
@@ -87,24 +86,8 @@ class DictationListSoundTest : public ::testing::Test {
   std::string wav_;
 };
 
-// The left channel of the device's capture (32-bit stereo) as fractions of full scale.
-std::vector<float> HeardLeftChannel(const std::string& path) {
-  std::vector<float> samples;
-  std::ifstream file(path, std::ios::binary);
-  char header[44];
-  if (!file.read(header, sizeof header))
-    return samples;
-  uint32_t bytes = 0;
-  std::memcpy(&bytes, header + 40, 4);
-  std::vector<int32_t> raw(bytes / 4);
-  file.read(reinterpret_cast<char*>(raw.data()), bytes);
-  for (size_t i = 0; i < raw.size(); i += 2)
-    samples.push_back(static_cast<float>(raw[i] / 2147483648.0));
-  return samples;
-}
-
 // The normalised cross-correlation of `heard` against `reference` at each lag in [-range, range].
-std::vector<double> CrossCorrelation(const std::vector<float>& heard,
+std::vector<double> CrossCorrelation(const std::vector<double>& heard,
                                      const std::vector<float>& reference,
                                      int range,
                                      size_t length) {
@@ -131,7 +114,7 @@ TEST_F(DictationListSoundTest, TheSelectedDictationPlaysFromItsStoredPosition) {
   PlayFor(2.0);
   w_.reset();  // closing the window closes the device, which completes the capture
 
-  const std::vector<float> heard = HeardLeftChannel(capture_);
+  const std::vector<double> heard = CapturedChannel0(capture_);
   const std::vector<float> source = SoxFloatSamples(wav_, 16);
   const size_t from = kSpeechRateHz * 3 / 2;
   ASSERT_GT(source.size(), from + kSpeechRateHz);

@@ -70,15 +70,28 @@ std::shared_ptr<LCocoaTreeViewRowModel> LCocoaTreeViewManager::createItem(const 
   return row;
 }
 
+std::shared_ptr<appkit::TreeNode> LCocoaTreeViewManager::makeItemNode(const char* text,
+                                                                      int image,
+                                                                      uint64_t data) {
+  std::shared_ptr<LCocoaTreeViewRowModel> row = createItem(text, image, data);
+  LCocoaTreeViewRowModel* model = row.get();
+  std::shared_ptr<appkit::TreeNode> node = appkit::TreeNode::Make(std::move(row));
+  model->setTreeNode(node.get());
+  return node;
+}
+
+appkit::TreeNode* LCocoaTreeViewManager::showAdded(appkit::TreeNode* item) {
+  reloadAndRestoreSelections();
+  ensureVisible(item);
+  return item;
+}
+
 appkit::TreeNode* LCocoaTreeViewManager::addItem(const char* text,
                                                  appkit::TreeNode* parent,
                                                  appkit::TreeNode* after,
                                                  int image,
                                                  uint64_t data) {
-  std::shared_ptr<LCocoaTreeViewRowModel> row = createItem(text, image, data);
-  LCocoaTreeViewRowModel* model = row.get();
-  std::shared_ptr<appkit::TreeNode> node = appkit::TreeNode::Make(std::move(row));
-  model->setTreeNode(node.get());
+  std::shared_ptr<appkit::TreeNode> node = makeItemNode(text, image, data);
   appkit::TreeNode* into = parentOrRoot(parent);
   // After a child other than the last; a last child, or a node of another parent, appends.
   const int at = after ? into->IndexOfChild(after) : -1;
@@ -96,23 +109,16 @@ appkit::TreeNode* LCocoaTreeViewManager::addItem(const char* text,
   if (column && column->MinWidth() < minWidth)
     column->SetMinWidth(minWidth);
 
-  reloadAndRestoreSelections();
-  ensureVisible(node.get());
-  return node.get();
+  return showAdded(node.get());
 }
 
 appkit::TreeNode* LCocoaTreeViewManager::addItemFirst(const char* text,
                                                       appkit::TreeNode* parent,
                                                       int image,
                                                       uint64_t data) {
-  std::shared_ptr<LCocoaTreeViewRowModel> row = createItem(text, image, data);
-  LCocoaTreeViewRowModel* model = row.get();
-  std::shared_ptr<appkit::TreeNode> node = appkit::TreeNode::Make(std::move(row));
-  model->setTreeNode(node.get());
+  std::shared_ptr<appkit::TreeNode> node = makeItemNode(text, image, data);
   parentOrRoot(parent)->InsertChild(node, 0);
-  reloadAndRestoreSelections();
-  ensureVisible(node.get());
-  return node.get();
+  return showAdded(node.get());
 }
 
 appkit::TreeNode* LCocoaTreeViewManager::addItemLast(const char* text,
@@ -143,22 +149,21 @@ char* LCocoaTreeViewManager::getText(char* buffer, appkit::TreeNode* item) const
   return buffer;
 }
 
-void LCocoaTreeViewManager::setImage(int image, appkit::TreeNode* item) {
+void LCocoaTreeViewManager::setListImage(int image, appkit::TreeNode* item, ImageSetter setter) {
   LCocoaTreeViewRowModel* row = TreeRowOf(item);
   std::shared_ptr<const gfx::Image> picture = imageAt(image);
   if (!row || !picture)
     return;
-  row->setImage(std::move(picture), kTreeViewColumnId);
+  (row->*setter)(std::move(picture), kTreeViewColumnId);
   redisplayItem(item);
 }
 
+void LCocoaTreeViewManager::setImage(int image, appkit::TreeNode* item) {
+  setListImage(image, item, &LCocoaTreeViewRowModel::setImage);
+}
+
 void LCocoaTreeViewManager::setSelectedImage(int image, appkit::TreeNode* item) {
-  LCocoaTreeViewRowModel* row = TreeRowOf(item);
-  std::shared_ptr<const gfx::Image> picture = imageAt(image);
-  if (!row || !picture)
-    return;
-  row->setSelectedImage(std::move(picture), kTreeViewColumnId);
-  redisplayItem(item);
+  setListImage(image, item, &LCocoaTreeViewRowModel::setSelectedImage);
 }
 
 int LCocoaTreeViewManager::imageForItem(appkit::TreeNode* item) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "gui/outline/outline_view_manager.h"
 #include "platform/appkit/table_view.h"
@@ -120,8 +121,18 @@ class LCocoaTreeViewManager : public LCocoaOutlineViewManager {
   void handleEndEditing(LCocoaOutlineViewTextField* field) override;
 
  private:
+  using ImageSetter = void (LCocoaTreeViewRowModel::*)(std::shared_ptr<const gfx::Image>,
+                                                       const std::string&);
+
   // The list's image at the index; null outside the list.
   std::shared_ptr<const gfx::Image> imageAt(int index) const;
+  // A new item's row model in a node of its own (not yet in the tree).
+  std::shared_ptr<appkit::TreeNode> makeItemNode(const char* text, int image, uint64_t data);
+  // After adding: reloads keeping the selection and makes the item visible; returns it.
+  appkit::TreeNode* showAdded(appkit::TreeNode* item);
+  // Sets an image of the item from the list and redraws it; nothing without a node or for an
+  // index outside the list.
+  void setListImage(int image, appkit::TreeNode* item, ImageSetter setter);
   // Redraws the row's cell when the node shows.
   void redisplayItem(appkit::TreeNode* item);
   // Parent null is the root.

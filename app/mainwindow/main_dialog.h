@@ -162,6 +162,8 @@ class MainDialog : public LMainWindow,
   void RefreshDurationColumn();
   // Shows or hides a column (1 .. 9) and keeps its bit in "HideCols".
   void SetColumnHidden(int column, bool shown);
+  // Shows or hides columns 1 to 9 by "HideCols"; column 10 is always hidden.
+  void ShowColumnsBySettings();
   void SetTagColumnTitles();
   // The title and the tag name of tag column 0 or 1 (260 bytes each).
   void GetTagColumnTitle(int tagColumn, char* out);

@@ -262,6 +262,14 @@ void MainDialog::SetColumnHidden(int column, bool shown) {
   ListShowColumn(this, kDictationListId, column, shown);
 }
 
+void MainDialog::ShowColumnsBySettings() {
+  const int hidden =
+      SettingsRegistry::GetUserInt(kHideColsSection, kHideColsName, kDefaultHiddenColumns);
+  for (int column = 1; column < kDurationMsColumn; ++column)
+    ListShowColumn(this, kDictationListId, column, !(hidden & (1 << column)));
+  ListShowColumn(this, kDictationListId, kDurationMsColumn, false);
+}
+
 void MainDialog::SetTagColumnTitles() {
   for (int tag = 0; tag < 2; ++tag) {
     char title[kPathSize];
@@ -296,6 +304,12 @@ void MainDialog::WriteListPositionStatus() {
       continue;
     char status[64];
     snprintf(status, sizeof status, "List %d of %lu", row + 1, static_cast<unsigned long>(rows));
+    // A record that already says so and has nothing unsaved is not rewritten: every write of a
+    // key file is a whole new file, which a folder of thousands of records makes costly.
+    char stored[kPathSize];
+    record->GetString(Dictation::kFileSection, "status", "", stored);
+    if (!record->modified && strcmp(stored, status) == 0)
+      continue;
     record->WriteString(Dictation::kFileSection, "status", status);
     record->modified = 1;
     record->Save();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tarvel::test {
+
+// Channel 0 of what a virtual output device captured (its capture WAV: a 44-byte header, then
+// 32-bit stereo samples), as fractions of full scale. Empty when the file cannot be read.
+inline std::vector<double> CapturedChannel0(const std::string& path) {
+  std::vector<double> samples;
+  std::ifstream file(path, std::ios::binary);
+  char header[44];
+  if (!file.read(header, sizeof header))
+    return samples;
+  uint32_t bytes = 0;
+  std::memcpy(&bytes, header + 40, 4);
+  std::vector<int32_t> raw(bytes / 4);
+  file.read(reinterpret_cast<char*>(raw.data()), bytes);
+  for (size_t i = 0; i < raw.size(); i += 2)
+    samples.push_back(raw[i] / 2147483648.0);
+  return samples;
+}
+
+}  // namespace tarvel::test

@@ -154,6 +154,7 @@ void MainDialog::OnInitDialog() {
   AddTrackBar(this, kPositionSliderId, LTrackBarFlags{});
   LWindow::CreatePaintControlView(this, kLevelMeterId, 0, 0, 1, 1, LPaintControlViewOptions{});
   levelMeter.SetTransparent(this, kLevelMeterId);
+  levelMeter.SetThreshold(-6);  // red from -6 dB (the byte 250)
   AddStaticLabel(this, kVolumeLabelId, "Volume:");
   CreateSeparatorDefault(this, kSeparatorId);
   CreateDBEdit(this, kVolumeId);

@@ -109,6 +109,8 @@ TEST_F(MainDialogSetUpTest, FirstStartMakesPrivateFoldersCopiesTheWelcomeDictati
   EXPECT_EQ("word template", tarvel::test::ReadFileText(root + "/Status/Template.doc"));
   EXPECT_EQ("1", UserSetting("Settings", "FirstRun"));
   EXPECT_EQ("0", UserSetting("Settings", "CleanExit")) << "while running";
+  EXPECT_EQ(-6, dialog->levelMeter.Threshold());
+  EXPECT_NE(nullptr, dialog->levelMeter.DrawingView());
 
   dialog->Close();
   EXPECT_EQ("1", UserSetting("Settings", "CleanExit")) << "after close";

@@ -30,28 +30,12 @@ class DictationListWindow {
     dialog = std::make_unique<MainDialog>();
     dialog->CreateNativeWindow();
     MainDialog* d = dialog.get();
-    CreateListView(d, kDictationListId, LListFlags{}, 0, 0, 700, 240);
-    static const LVColDynamicGlobal kColumns[] = {{"Dictation Name", 25, 0, false},
-                                                  {"Sender", 15, 0, false},
-                                                  {"Date", 14, 0, false},
-                                                  {"Time", 12, 0, false},
-                                                  {"Duration", 10, 0, false},
-                                                  {"Priority", 10, 0, false},
-                                                  {"Deadline", 16, 0, false},
-                                                  {"XML Data 1", 10, 0, false},
-                                                  {"XML Data 2", 10, 0, false},
-                                                  {"Notes", 100, 0, true},
-                                                  {"", -1, 0, false},
-                                                  {nullptr, -1, 4, false}};
-    CreateListWithColumns(d, kDictationListId, kColumns, nullptr, nullptr, nullptr);
     ListAttachSorter(d, d, kDictationListId);  // the window sorts its list by name
     for (int i = 4; i >= 0; --i) {
       images_[i].image = std::make_shared<const gfx::Image>(gfx::Image::Create(8, 8));
       images_[i].next = i < 4 ? &images_[i + 1] : nullptr;
     }
     ListSetImages(d, kDictationListId, &images_[0]);
-    CreateEditView(d, kNotesPaneId, LEditFlags{}, 0, 250, 700, 120);
-    d->statusBar.Create(d->GetView());
     d->Show(0, true);
     runloop::Main().RunUntilIdle();
   }

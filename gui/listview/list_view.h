@@ -66,6 +66,9 @@ class LCocoaListViewImpl : public LCocoaOutlineViewImpl {
   void setDefaultText(std::optional<std::string> text);
 
   void textFieldReceivedFocus(LCocoaOutlineViewTextField* textField) override;
+  // A list's rows are never nested: no cell, not even the first column's (the check boxes when
+  // there are any), gives room to a disclosure triangle.
+  double CellIndentForRow(int /*column*/, int /*row*/) const override { return 0; }
   void DrawBackgroundInClipRect(gfx::Canvas& canvas, const gfx::Rect& clipRect) override;
   // A press ends editing elsewhere in the window; the click's command goes when the button is up.
   void MouseDown(const appkit::Event& event) override;

@@ -262,6 +262,11 @@ TEST(ListViewCellKindsTest, CheckBoxCellsShowTheRowsMarkAndHideWhereTheRowHasNon
     EXPECT_EQ(row == 0 ? appkit::kOnState : appkit::kOffState, button->State()) << row;
     EXPECT_EQ(row == 1, button->IsHidden()) << row;
     EXPECT_EQ(w.manager->rowAtIndex(row), button->row()) << row;
+    // The box has its column's whole width, the first data column starts at its column.
+    EXPECT_EQ(20.0, cell->Frame().Width()) << row;
+    EXPECT_EQ(w.view->RectOfColumn(1).X() + w.view->IntercellSpacing().width / 2,
+              w.view->FrameOfCellAtColumnRow(1, row).X())
+        << row;
   }
 }
 

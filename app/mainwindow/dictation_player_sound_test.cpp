@@ -56,13 +56,8 @@ double Peak(const std::vector<double>& s, int64_t first, int64_t end) {
 class DictationPlayerSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "out";
-    config.name = "Out";
-    config.outputStreams = {2};
-    config.periodFrames = kSoundPeriodFrames;
-    config.captureWavPath = capture_;
-    device_ = hardware_.AddDevice(config);
+    device_ = hardware_.AddDevice(
+        tarvel::test::CaptureOutputConfig(capture_, kSoundRateHz, kSoundPeriodFrames));
     installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
     SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
   }

@@ -28,14 +28,8 @@ constexpr uint32_t kSpeechPeriodFrames = 1024;
 class DictationListSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "out";
-    config.name = "Out";
-    config.outputStreams = {2};
-    config.nominalRateHz = kSpeechRateHz;
-    config.periodFrames = kSpeechPeriodFrames;
-    config.captureWavPath = capture_;
-    device_ = hardware_.AddDevice(config);
+    device_ =
+        hardware_.AddDevice(CaptureOutputConfig(capture_, kSpeechRateHz, kSpeechPeriodFrames));
     installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
     SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
     SetUpStoreFoldersForTesting();

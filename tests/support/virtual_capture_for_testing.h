@@ -6,7 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/coreaudio/hardware_virtual.h"
+
 namespace tarvel::test {
+
+// A stereo virtual output device ("out") that keeps what it plays in the WAV at `capturePath`.
+inline coreaudio::VirtualDeviceConfig CaptureOutputConfig(const std::string& capturePath,
+                                                          double rateHz,
+                                                          uint32_t periodFrames) {
+  coreaudio::VirtualDeviceConfig config;
+  config.uid = "out";
+  config.name = "Out";
+  config.outputStreams = {2};
+  config.nominalRateHz = rateHz;
+  config.periodFrames = periodFrames;
+  config.captureWavPath = capturePath;
+  return config;
+}
 
 // Channel 0 of what a virtual output device captured (its capture WAV: a 44-byte header, then
 // 32-bit stereo samples), as fractions of full scale. Empty when the file cannot be read.

@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,30 +19,16 @@
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_capture_for_testing.h"
 
 namespace {
 
+using tarvel::test::CapturedChannel0;
 using tarvel::test::RunSox;
 using tarvel::test::TempPath;
 
 constexpr int32_t kSoundRateHz = 44100;
 constexpr uint32_t kSoundPeriodFrames = 2048;
-
-// The capture's samples of channel 0 as fractions of full scale.
-std::vector<double> CapturedChannel0(const std::string& path) {
-  std::vector<double> samples;
-  std::ifstream file(path, std::ios::binary);
-  char header[44];
-  if (!file.read(header, sizeof header))
-    return samples;
-  uint32_t bytes = 0;
-  std::memcpy(&bytes, header + 40, 4);
-  std::vector<int32_t> raw(bytes / 4);
-  file.read(reinterpret_cast<char*>(raw.data()), bytes);
-  for (size_t i = 0; i < raw.size(); i += 2)
-    samples.push_back(raw[i] / 2147483648.0);
-  return samples;
-}
 
 // The frequency of a steady tone from its rising zero crossings in [first, end).
 double ToneHz(const std::vector<double>& s, int64_t first, int64_t end) {
@@ -72,13 +56,8 @@ double Peak(const std::vector<double>& s, int64_t first, int64_t end) {
 class DictationPlayerSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "out";
-    config.name = "Out";
-    config.outputStreams = {2};
-    config.periodFrames = kSoundPeriodFrames;
-    config.captureWavPath = capture_;
-    device_ = hardware_.AddDevice(config);
+    device_ = hardware_.AddDevice(
+        tarvel::test::CaptureOutputConfig(capture_, kSoundRateHz, kSoundPeriodFrames));
     installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
     SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
   }

@@ -33,6 +33,7 @@ class LDBDisplayHorizontal : public LDBDisplay {
 
   // The level in dB from which the bar is red; used from the next rebuild of the strip.
   void SetThreshold(signed char threshold);
+  signed char Threshold() const { return threshold_; }
   void SetLevels(const Levels& levels);
   const Levels& GetLevels() const { return levels_; }
 

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/hot_key_index.h"
 #include "audio/cache/sound_cache.h"
 #include "gui/cursors/program_cursor.h"
@@ -55,6 +56,10 @@ MainDialog::MainDialog() {
 // the platform side.
 MainDialog::~MainDialog() {
   APPKIT_CHECK_MAIN_THREAD();
+  // A window deleted while shown closes now, while the whole object still exists: its close
+  // stops the workers that post to it.
+  if (GetView())
+    Destroy();
   if (g_threadMessageTarget == this)
     g_threadMessageTarget = nullptr;
   LSoundCache::Shared().Purge(kPurgeByRetention);
@@ -72,10 +77,14 @@ MainDialog::~MainDialog() {
 }
 
 void MainDialog::OnInit() {
-  // The rest of the set-up comes with the window's controls.
-  RebuildMainMenu();
-  state_ = MainDialogState::kInitialised;
-  g_threadMessageTarget = this;
+  OnInitDialog();
+}
+
+void MainDialog::PublishThreadMessageTarget(bool publish) {
+  if (publish)
+    g_threadMessageTarget = this;
+  else if (g_threadMessageTarget == this)
+    g_threadMessageTarget = nullptr;
 }
 
 int MainDialog::TranslateHotKey(uint32_t command, uint32_t /*modifiers*/) {
@@ -83,10 +92,9 @@ int MainDialog::TranslateHotKey(uint32_t command, uint32_t /*modifiers*/) {
 }
 
 void MainDialog::OnDestroy() {
-  if (g_threadMessageTarget == this)
-    g_threadMessageTarget = nullptr;
   if (state_ == MainDialogState::kInitialised)
     state_ = MainDialogState::kClosing;
+  OnClose();
 }
 
 void MainDialog::UpdateUI() {
@@ -100,6 +108,8 @@ void MainDialog::Layout(int /*width*/, int /*height*/) {
 }
 
 void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
+  if (HandleListAndBookmarkCommand(*this, command))
+    return;
   LMainWindow::OnCommand(command, extraDetail);
 }
 
@@ -123,8 +133,6 @@ void MainDialog::OnThreadMessage(int /*code*/, const void* /*bytes*/, uint64_t /
 void MainDialog::HandleMessage(uint32_t /*eventId*/, uint64_t /*data1*/, uint64_t /*data2*/) {}
 
 void MainDialog::OnTimer(int32_t /*id*/) {}
-
-void MainDialog::OnLabelEdited(int /*row*/, const char* /*text*/) {}
 
 void MainDialog::Pressed(uint32_t hotKeyId) {
   if (!busy)

@@ -18,10 +18,12 @@
 #include "gui/dragdrop/drag_source.h"
 #include "gui/drawn/splitter.h"
 #include "gui/keys/hot_key_dispatch.h"
+#include "gui/listview/list_view_callbacks.h"
 #include "gui/timers/timer_map.h"
 #include "platform/hotkeys/hot_keys.h"
 
 class Dictation;
+struct StoreSettings;
 class LCocoaTooltipImpl;
 class LGuiHourGlass;
 class LHotKeyEventHandlerAppLevel;
@@ -71,11 +73,11 @@ class MainDialog : public LMainWindow,
   MainDialogState State() const { return state_; }
 
   // --- The window contract.
-  // Set-up: for now the menu rebuild; the window is initialised afterwards.
+  // Set-up: OnInitDialog.
   void OnInit() override;
   // The user's hot key for the command (menu items show it); 0 when none.
   int TranslateHotKey(uint32_t command, uint32_t modifiers) override;
-  // The window closed: no more thread messages.
+  // The window closed: no more thread messages; then OnClose.
   void OnDestroy() override;
   // Refreshes commands and controls; only when initialised.
   void UpdateUI() override;
@@ -90,6 +92,46 @@ class MainDialog : public LMainWindow,
   // (main_dialog_playback.cpp); false when nothing is loaded.
   bool BuildPlaybackChain(bool winding);
 
+  // Tools (main_dialog_tools.cpp). Finds the first row from the top (asking what to find) or
+  // after the selected row (`findNext`) whose chosen column holds the saved text, ignoring case.
+  void FindDictation(bool findNext);
+  // The Word / Line Counter on the selected dictation's notes.
+  void WordCountCommand();
+
+  // --- Set-up and shutdown (main_dialog_setup.cpp, main_dialog_shutdown.cpp,
+  // main_dialog_folders.cpp, main_dialog_workers.cpp).
+  // Makes the controls, toolbars, menu and status bar, reads the folders and settings, starts
+  // the workers and marks the window initialised; once, before the window is shown.
+  void OnInitDialog();
+  // The window is ready: the list's first refresh and the hot-key polling are armed.
+  void OnReady(uint32_t command) override;
+  // Stops the workers and the player, saves notes and settings; "CleanExit" becomes "1".
+  void OnClose();
+  // Fills the store's folders from "DataFolderCurrent" (making them, 0700) and, on the first
+  // run, copies the welcome dictation; false when the configured root could not be used and the
+  // application-support folder was taken instead.
+  [[nodiscard]] bool SetDataFolders(StoreSettings& folders, bool firstRunNow);
+  // Deletes finished dictations older than "deletedays"; with none set and little free space,
+  // offers (once) to set 30 days.
+  void AutoDeleteOldDictations();
+  void StartWorkers();
+  void StopWorkers();
+  void DeleteWorkers();
+  void SetWorkerPriorities();
+  void ClearLoadQueueAfterCrash();
+  void ClearSpeechQueueAfterCrash();
+  // Recomputes the title, shows it and puts it with the version in status part 0.
+  void UpdateTitle();
+  // Releases the held hot keys whose keys are up; re-arms timer 4.
+  void PruneHotKeys();
+  // Clamps to 25..300 %, gives the speed to the player and shows it on the slider.
+  void ApplySpeed(int percent);
+
+  // --- Filled by the panes' part of the window; nothing until then (main_dialog_hooks.cpp).
+  // The player buttons' images and enabled states by the transport state.
+  virtual void UpdatePlayerControls();
+  virtual void SetPlayerTooltips();
+
   // --- Secondary interfaces.
   // Files dropped on the window.
   void OnDragDrop(appkit::DraggingInfo& info, appkit::View* view) override;
@@ -99,10 +141,64 @@ class MainDialog : public LMainWindow,
   // Platform events the window registered for.
   void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) override;
   void OnTimer(int32_t id) override;
-  void OnLabelEdited(int row, const char* text) override;
   void Pressed(uint32_t hotKeyId) override;
   void Released(uint32_t hotKeyId) override;
   virtual void ExecuteHotKeyCommand(uint32_t hotKeyIndex);
+
+  // --- The dictation list (main_dialog_list.cpp): one row per record of the data folder.
+  // Reloads the records and their rows and selects the row of Settings "currentfile", else the
+  // preferred row (-1: none; past the end: the last row).
+  void RefreshDictationList(int preferredRow);
+  // The new row's index; 0 (and no row) for a record without a name.
+  int AddDictationRow(Dictation* record, bool highlight);
+  // The row whose record has the same key-file path; -1 when none, or when the record's path is
+  // empty or its file is gone.
+  int FindRowOfDictation(const Dictation* record);
+  // Columns 7 and 8 (the tag values) and 9 (the start of the notes) of the row.
+  void SetNotesColumns(int row, const char* notes);
+  void SetPriorityColumns(Dictation* record, int row);
+  void SetRowIcon(Dictation* record, int row);
+  // Column 4 again from column 10, after the duration format changed.
+  void RefreshDurationColumn();
+  // Shows or hides a column (1 .. 9) and keeps its bit in "HideCols".
+  void SetColumnHidden(int column, bool shown);
+  // Shows or hides columns 1 to 9 by "HideCols"; column 10 is always hidden.
+  void ShowColumnsBySettings();
+  void SetTagColumnTitles();
+  // The title and the tag name of tag column 0 or 1 (260 bytes each).
+  void GetTagColumnTitle(int tagColumn, char* out);
+  void GetTagName(int tagColumn, char* out);
+  // Every listed record's "status" becomes its place in the list.
+  void WriteListPositionStatus();
+  bool HasServerDictationSelected();
+  bool IsSpeechToTextBusy();
+
+  // --- Selection and notes (main_dialog_selection.cpp).
+  // The list's selection changed (command 305): the previous notes saved, the selected record
+  // loaded into the notes pane and the player.
+  void LoadSelectedDictation(bool restorePosition);
+  void LoadSelectedDetails(bool restorePosition);
+  // The notes pane back into the selected record's notes file, with the position.
+  void SaveNotes();
+  void SelectWelcomeDictation();
+
+  // --- Bookmarks (main_dialog_bookmarks.cpp): commands 1095 to 1098.
+  void SetBookmark();
+  // Direction 0: the previous bookmark, 1: the next.
+  void JumpToAdjacentBookmark(int direction);
+  void JumpToBookmark();
+
+  // --- Filled by later parts of the window; nothing until they land.
+  virtual void RefreshPositionDisplay() {}
+  virtual void UpdatePanes() {}
+  virtual void CloseVideoPreview(bool /*refit*/) {}
+  virtual void Play(bool /*withPausing*/) {}
+  virtual void StopWithBackStep() {}
+  virtual void JumpToStart() {}
+  // The speech-to-text text of a record, shown in the notes pane.
+  virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
+  // Asks the status thread to rewrite the status files.
+  virtual void WakeStatusThread() {}
 
   // --- Members, in their order.
   LHotKeyEventHandlerAppLevel* applicationHotKeyHandler = nullptr;
@@ -165,5 +261,12 @@ class MainDialog : public LMainWindow,
   std::unique_ptr<TVVideoPreviewDlg> videoPreview;
 
  private:
+  // Publishes this window as the thread-message target, or withdraws it.
+  void PublishThreadMessageTarget(bool publish);
+  void MarkInitialised() { state_ = MainDialogState::kInitialised; }
+
   MainDialogState state_ = MainDialogState::kConstructed;
+  // False while the notes pane does not hold the selected record's notes (they could not be
+  // shown): the pane is read-only and never saved over the notes file.
+  bool notesLoaded_ = false;
 };

@@ -1,19 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/mainwindow/dictation_player.h"
 #include "app/mainwindow/multichannel_display.h"
 
+class LDefaultWait;
+class LStatusBar;
 class LWindow;
 
 // Members of the main window object that other parts of the program fill in, and the interfaces
 // through which it reaches subsystems that are not built yet. Each is made and destroyed in its
 // place in the window object; the empty ones hold nothing until their parts land.
 
-// The free-disk-space watch "TVDiskSpace".
-class ThreadFreeDiskSpace {};
+// The free-disk-space watch "TVDiskSpace": no thread runs until the watch lands, so stopping,
+// waiting and the priority do nothing.
+class ThreadFreeDiskSpace {
+ public:
+  void RequestStop() {}
+  void WaitForEnd() {}
+  void SetPriority(int /*priority*/) {}
+};
 
 // A group of a window's controls shown or hidden together.
 struct LPanel {
@@ -30,15 +39,6 @@ class LButtonBinder {
   LWindow* window = nullptr;
 };
 
-// The end of an in-place rename in the dictation list.
-class LListViewLabelEditHandler {
- public:
-  virtual ~LListViewLabelEditHandler() = default;
-  // Whether a rename may begin.
-  virtual bool CanEditLabel() { return true; }
-  virtual void OnLabelEdited(int row, const char* text) = 0;
-};
-
 // What the controller manager (foot pedals and dictation microphones) reports.
 class LInpDevManagerListener {
  public:
@@ -49,12 +49,51 @@ class LInpDevManagerListener {
 };
 
 // The controller manager: made by the controllers subsystem at set-up and stopped at close. It
-// stops its devices and threads when destroyed.
+// stops its devices and threads when destroyed. The subsystem installs its maker at start-up;
+// without one the window has no controllers.
 class LInpDevManager {
  public:
+  using Maker = std::unique_ptr<LInpDevManager> (*)();
+  static void InstallMaker(Maker maker);
+  // A new manager from the installed maker; null when none is installed.
+  static std::unique_ptr<LInpDevManager> Make();
+
   virtual ~LInpDevManager() = default;
   virtual void Stop() = 0;
+  // Reads the controller settings and reports to the listener from now on.
+  virtual void LoadSettings(LInpDevManagerListener* listener) = 0;
+  // Shows the controller status line in a part of the status bar.
+  virtual void UpdateStatus(LStatusBar* bar, int part) = 0;
+  // Watches for devices that come and go; the window gets `command` when they do.
+  virtual void StartDeviceNotifications(LWindow* window, uint32_t command) = 0;
+  // Releases the devices and drops the notifications not yet delivered.
+  virtual void Detach() = 0;
 };
+
+// A worker thread of the dictation-transfer subsystem: the intake thread (incoming sources) and
+// the status thread. Made by the installed LTransferThreads; without it there are none.
+class LTransferThread {
+ public:
+  virtual ~LTransferThread() = default;
+  // Where the thread reports its progress; null detaches it.
+  virtual void SetNotifyTarget(LDefaultWait* target) = 0;
+  virtual void RequestStop() = 0;
+  virtual void WaitForEnd() = 0;
+  virtual void SetPriority(int priority) = 0;
+};
+class LTransferThreads {
+ public:
+  static void Install(LTransferThreads* threads);
+  static LTransferThreads* Installed();
+
+  virtual ~LTransferThreads() = default;
+  virtual std::unique_ptr<LTransferThread> MakeIntakeThread() = 0;
+  virtual std::unique_ptr<LTransferThread> MakeStatusThread() = 0;
+};
+// The two threads' process-wide places, filled by the main window's StartWorkers and emptied by
+// its DeleteWorkers; null outside.
+LTransferThread* IntakeThreadInstance();
+LTransferThread* StatusThreadInstance();
 
 // The open video preview window; deleting it closes it.
 class TVVideoPreviewDlg {

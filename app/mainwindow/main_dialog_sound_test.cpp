@@ -16,6 +16,7 @@
 #include "tests/support/sine_fit.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/thread_count.h"
+#include "tests/support/virtual_capture_for_testing.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -30,14 +31,8 @@ TEST(MainDialogSoundTest, DestroyingTheWindowStopsItsPlayerMidTone) {
   ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth", "5",
                                     "sine", "1000", "vol", "0.5"}));
   coreaudio::VirtualHardware hardware;
-  coreaudio::VirtualDeviceConfig config;
-  config.uid = "out";
-  config.name = "Out";
-  config.outputStreams = {2};
-  config.nominalRateHz = kToneRateHz;
-  config.periodFrames = kTonePeriodFrames;
-  config.captureWavPath = capture;
-  const coreaudio::AudioObjectId device = hardware.AddDevice(config);
+  const coreaudio::AudioObjectId device = hardware.AddDevice(
+      tarvel::test::CaptureOutputConfig(capture, kToneRateHz, kTonePeriodFrames));
   ScopedRestore installed = coreaudio::InstallHardwareForTesting(&hardware);
 
   LSoundSource source;

@@ -19,12 +19,16 @@ namespace {
 
 using tarvel::test::RecordingMainWindowShell;
 
-// A main window that counts its destruction and records the thread messages it takes.
+// A main window that counts its destruction and records the thread messages it takes (those of
+// this test: the workers that set-up starts post their own).
 class CountedMainDialog : public MainDialog {
  public:
   explicit CountedMainDialog(int* destroyed) : destroyed_(destroyed) {}
   ~CountedMainDialog() override { ++*destroyed_; }
-  void OnThreadMessage(int code, const void*, uint64_t) override { messages.push_back(code); }
+  void OnThreadMessage(int code, const void*, uint64_t) override {
+    if (code == 19 || code == 20 || code == 28)
+      messages.push_back(code);
+  }
   std::vector<int> messages;
 
  private:

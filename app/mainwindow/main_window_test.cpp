@@ -110,16 +110,17 @@ TEST_F(MainWindowPlatformTest,
     EXPECT_EQ(1, shell_.Count("arguments /tmp/one.wav|-x"));
     EXPECT_EQ(1, shell_.Count("open documents"));
     EXPECT_EQ(1, dialog.readyCount);
-    EXPECT_EQ("Tarvel", Native().Title());
+    EXPECT_EQ("Tarvel Transcription", Native().Title()) << "set-up's title replaces the first";
     EXPECT_TRUE(Native().IsVisible());
     EXPECT_EQ(appkit::kNormalWindowLevel, Native().Level());
     EXPECT_EQ(6u, Native().CollectionBehavior() & 6u);
     // The default placement of a first start, and the minimum a resize keeps.
-    // (Sizes of the client area: the content less the status strip.)
+    // (Sizes of the client area: the content less the status strip. The large toolbar that
+    // set-up makes takes its strip from the content here, so it is counted back in.)
     int width = 0, height = 0;
     dialog.GetClientSizePixels(&width, &height);
     EXPECT_EQ(dialog.DialogUnitsToPixelsX(131), width);
-    EXPECT_EQ(dialog.DialogUnitsToPixelsY(26), height);
+    EXPECT_EQ(dialog.DialogUnitsToPixelsY(26), height + GetToolbarHeight(dialog.GetView()));
     Native().UserResize(gfx::Size(50, 50));
     EXPECT_EQ(dialog.DialogUnitsToPixelsX(90), static_cast<int>(Native().ContentRect().Width()));
     EXPECT_EQ(dialog.DialogUnitsToPixelsY(22), static_cast<int>(Native().ContentRect().Height()));

@@ -25,6 +25,10 @@ class LoadQueue : public LThread {
   [[nodiscard]] bool PopNext(LoadJob& job) { return folder_.PopNext(job); }
   // Deletes every queued job that came from the user's Load command.
   void RemoveManualJobs();
+  // Deletes every queued job (under the queue's lock).
+  void RemoveAllJobs() {
+    folder_.RemoveIf([](const QueueItem&) { return true; });
+  }
 
   // The main window's load port, for the worker's and the load's messages; set before the worker
   // starts (null: nothing is posted).

@@ -22,6 +22,10 @@ class SpeechQueue : public LThread {
 
   void Add(const SpeechJob& job) { folder_.Add(job); }
   [[nodiscard]] bool PopNext(SpeechJob& job) { return folder_.PopNext(job); }
+  // Deletes every queued job (under the queue's lock).
+  void RemoveAllJobs() {
+    folder_.RemoveIf([](const QueueItem&) { return true; });
+  }
 
   // The main window's speech port; set before the worker starts (null: nothing is posted).
   void SetPort(LQueuedNotifyDataHandler* port) { port_.store(port); }

@@ -93,3 +93,14 @@ void BookmarkList::Add(int64_t positionMs, time_t created, const char* descripti
   nodes_.PushFront(node);
   record_->modified = 1;
 }
+
+void BookmarkList::Remove(BookmarkNode* node) {
+  for (BookmarkNode** link = &nodes_.head; *link; link = &(*link)->next) {
+    if (*link != node)
+      continue;
+    *link = node->next;
+    delete node;
+    record_->modified = 1;
+    return;
+  }
+}

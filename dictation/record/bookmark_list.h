@@ -37,6 +37,8 @@ class BookmarkList {
   void Clear() { nodes_.Clear(); }
   // Puts a new bookmark at the head.
   void Add(int64_t positionMs, time_t created, const char* description);
+  // Unlinks and frees the node when it is in the list; the record is marked modified.
+  void Remove(BookmarkNode* node);
 
  private:
   LList<BookmarkNode> nodes_;

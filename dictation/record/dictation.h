@@ -66,6 +66,15 @@ class Dictation {
   // [Time] OffsetMS for 0 (and any mode above 2), and for 1 additionally the recording's time of
   // day taken off.
   int64_t GetDisplayTime(int64_t positionMs, int64_t lengthMs) const;
+  // The time the program shows for a position, by Settings "timemode" (values of 3 or more count
+  // as 0): 0 the position plus [Time] OffsetMS; 1 that plus the recording's time of day ([file]
+  // "date", local time); 2 the time left, duration minus position. A null record has no offset.
+  static int64_t ToDisplayTime(const Dictation* record, int64_t positionMs, int64_t durationMs);
+  // The position of a shown time: the inverse of ToDisplayTime.
+  static int64_t FromDisplayTime(const Dictation* record, int64_t displayMs, int64_t durationMs);
+  // The length of the record's sound "<base>.wav" in milliseconds; 0 unless [file] "loadcomplete"
+  // is true and the file exists. A null record gives 0.
+  static int64_t GetDurationMs(const Dictation* record);
   // Fills `out` (260 bytes) from `pattern`, replacing %dict-name%, %dict-num%, %sender-num%,
   // %priority%, %now-year% ... %now-sec%; "%%" is "%", an unknown token gives nothing.
   void ExpandFileNameTemplate(char* out, const char* pattern) const;

@@ -4,7 +4,6 @@
 
 #include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
-#include "gui/control_stubs/list_views.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
@@ -55,20 +54,14 @@ void LCocoaListControlClickHandler::Watch(const appkit::Event& event) {
   auto* scroll = static_cast<appkit::ScrollView*>(control_);
   appkit::View* clip = scroll->ContentView();
   const gfx::Point inClip = clip->ConvertPointFromView(event.LocationInWindow(), nullptr);
+  // Outside the visible rows: an outline view's header, which gives no command, sits in the
+  // scroll view's header slot above the clip view.
   if (!clip->Bounds().ContainsMouse(inClip, clip->IsFlipped()))
     return;
   if (!window_->IsAlive() || !window_->IsVisible() || !scroll->IsEnabled() ||
       scroll->IsHiddenOrHasHiddenAncestor())
     return;
   appkit::View* document = scroll->DocumentView();
-  if (IsOutlineView(document)) {
-    appkit::View* header = static_cast<LCocoaOutlineViewStandIn*>(document)->headerView();
-    if (header) {
-      const gfx::Point inHeader = header->ConvertPointFromView(event.LocationInWindow(), nullptr);
-      if (header->Bounds().ContainsMouse(inHeader, header->IsFlipped()))
-        return;  // header clicks give no command
-    }
-  }
   if (event.Type() == appkit::EventType::kRightMouseDown) {
     PostCommand(window_, rightClickCommand);
     return;

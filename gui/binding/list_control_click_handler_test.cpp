@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/control_stubs/list_views.h"
+#include "gui/listview/list_view.h"
+#include "gui/outline/outline_view_impl.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/scroll_view.h"
@@ -47,7 +48,7 @@ class ListClickTest : public ::testing::Test {
 
 TEST_F(ListClickTest, ClicksOnAnOutlinePostTheirCommandsButHeaderClicksDoNot) {
   scroll_->SetDocumentView(
-      std::make_shared<LCocoaOutlineViewStandIn>(gfx::Rect(0, 0, 300, 400), &window_));
+      std::make_shared<LCocoaOutlineViewImpl>(gfx::Rect(0, 0, 300, 400), &window_));
   LCocoaListControlClickHandler handler(40, &window_);
   ASSERT_TRUE(handler.IsWatching());
   handler.clickCommand = 1;

@@ -6,15 +6,17 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
 #include "gui/byid/list_view_sorter.h"
 #include "gui/byid/natural_compare.h"
 #include "gui/commands/command_ids.h"
-#include "gui/control_stubs/list_views.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/controls/image_control.h"
 #include "gui/controls/text_input.h"
 #include "gui/controls/text_input_passwd.h"
+#include "gui/listview/list_view.h"
+#include "gui/listview/list_view_manager.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/screen.h"
@@ -221,43 +223,48 @@ TEST_F(ByIdTest, EnablingInsideADisabledPageHasNoEffect) {
 TEST_F(ByIdTest, ListsSortNaturallyAndIconsAreKeptByNameIgnoringCase) {
   CreateListView(window_.get(), 30, LListFlags{}, 0, 0, 200, 100);
   EXPECT_EQ(-1, ListAddRow(window_.get(), 30, "x", 0, 0));  // no manager yet
-  AttachListManager(window_.get(), 30, {"Name"});
+  const LVColDynamicGlobal columns[] = {{"Name", 10, 0, true}, {nullptr, -1, 0, false}};
+  AttachListManager(window_.get(), 30, columns);
   for (const char* name : {"x10", "X9", "x1"})
-    ListAddRow(window_.get(), 30, name, 0, 7);
+    ListAddRow(window_.get(), 30, name, -1, 7);
   LListViewSorter sorter;
   ListSetSorter(window_.get(), 30, &sorter);
   ListSortRows(window_.get(), 30, &sorter);
-  LCocoaListViewManager* manager = GetListViewOfControl(window_.get(), 30)->manager();
-  EXPECT_EQ("x1", manager->getItemText(0, 0));
-  EXPECT_EQ("X9", manager->getItemText(1, 0));
-  EXPECT_EQ("x10", manager->getItemText(2, 0));
+  auto texts = [this] {
+    std::vector<std::string> shown(3);
+    for (int row = 0; row < 3; ++row)
+      ListGetItemTextAt(window_.get(), 30, row, 0, &shown[static_cast<size_t>(row)]);
+    return shown;
+  };
+  EXPECT_EQ((std::vector<std::string>{"x1", "X9", "x10"}), texts());
   // A scroll container's id names the list it holds; the iterator walks the selected rows.
   EXPECT_EQ(GetListViewOfControl(window_.get(), 30), window_->GetControlView(30));
   EXPECT_EQ(0, GetListSelectedCount(window_.get(), 30));
-  manager->selected = {2, 0};
+  ListSelectRow(window_.get(), 30, 2, true);
+  ListSelectRow(window_.get(), 30, 0, true);
   EXPECT_EQ(2, GetListSelectedCount(window_.get(), 30));
   EXPECT_EQ(0, GetListFirstSelectedRow(window_.get(), 30));
   LOutlineIterator it;
   std::vector<int> walked;
   for (it.Begin(GetListViewOfControl(window_.get(), 30)); it.GetRow() >= 0; it.Next())
     walked.push_back(it.GetRow());
-  EXPECT_EQ((std::vector<int>{2, 0}), walked);
-  manager->selected.clear();
+  EXPECT_EQ((std::vector<int>{0, 2}), walked);
+  ListSelectOnly(window_.get(), 30, -1);
   it.Begin(GetListViewOfControl(window_.get(), 30));
   EXPECT_FALSE(it.IsValid());
   EXPECT_EQ(-1, it.GetRow());
-  manager->sortAscending = false;  // the default sorter reverses
-  ListSortRows(window_.get(), 30, &sorter);
-  EXPECT_EQ("x10", manager->getItemText(0, 0));
+  GetListManager(window_.get(), 30)->sortRowsUsingColumn(0, false);
+  EXPECT_EQ((std::vector<std::string>{"x10", "X9", "x1"}), texts());
   EXPECT_EQ(7u, ListGetItemData(window_.get(), 30, 0));
 
   ResetListIconsForTesting();
   auto image = std::make_shared<const gfx::Image>(gfx::Image::Create(16, 16));
   EXPECT_EQ(-1, AddListIcon(window_.get(), 30, nullptr, "folder"));
   EXPECT_EQ(0, AddListIcon(window_.get(), 30, image, "Folder"));
-  EXPECT_EQ(1, AddListIcon(window_.get(), 30, image, "file"));
+  auto other = std::make_shared<const gfx::Image>(gfx::Image::Create(16, 16));
+  EXPECT_EQ(1, AddListIcon(window_.get(), 30, other, "file"));
   EXPECT_EQ(0, AddListIcon(window_.get(), 30, image, "FOLDER"));
-  EXPECT_EQ(2u, manager->icons.size());
+  EXPECT_EQ(2u, GetListManager(window_.get(), 30)->images().size());
   ResetListIconsForTesting();
 }
 

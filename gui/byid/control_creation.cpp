@@ -10,7 +10,6 @@
 #include "gui/commandlink/command_link_button.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
-#include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/button_impl.h"
 #include "gui/controls/custom_scroll_view.h"
@@ -25,6 +24,7 @@
 #include "gui/controls/text_static.h"
 #include "gui/edit/edit_view.h"
 #include "gui/hyperlink/hyper_link.h"
+#include "gui/listview/list_view.h"
 #include "gui/pulldown/pull_down_list.h"
 #include "gui/pulldown/pull_down_menu_delegate.h"
 #include "gui/tabs/tab_view_impl.h"
@@ -398,7 +398,7 @@ void CreateProgressBar(LMacWindow* window, int id, int x, int y, int width) {
 
 void CreateListView(LMacWindow* window,
                     int id,
-                    const LListFlags& /*flags*/,
+                    const LListFlags& flags,
                     int x,
                     int y,
                     int w,
@@ -407,7 +407,13 @@ void CreateListView(LMacWindow* window,
     return;
   auto list = std::make_shared<LCocoaListViewImpl>(gfx::Rect(0, 0, w, h), window);
   list->setID(id);
-  MakeScrollContainer(window, id, gfx::Rect(x, y, w, h), std::move(list));
+  list->setDefaultSettingsAndFlags(flags);
+  LCocoaListViewImpl* view = list.get();
+  LCustomCocoaScrollView* scroll =
+      MakeScrollContainer(window, id, gfx::Rect(x, y, w, h), std::move(list));
+  scroll->SetHasVerticalScroller(true);
+  scroll->SetHasHorizontalScroller(!flags.flags[6]);  // byte 6: no horizontal scroller
+  view->setScrollView(scroll);
 }
 
 appkit::View* CreatePullDownList(LMacWindow* window, int id, int x, int y, int w, int h) {

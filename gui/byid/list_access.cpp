@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+#include <string>
 
 #include "gui/binding/view_binding.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_view_sorter.h"
-#include "gui/control_stubs/list_views.h"
+#include "gui/listview/list_view.h"
+#include "gui/listview/list_view_manager.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
@@ -27,121 +28,126 @@ std::vector<IconEntry>& Icons() {
   return icons;
 }
 
-// The manager of the list of the window's scroll container with the id.
-LCocoaListViewManager* Manager(LMacWindow* window, int id) {
+}  // namespace
+
+LCocoaListViewManager* GetListManager(LMacWindow* window, int id) {
   APPKIT_CHECK_MAIN_THREAD();
   LCocoaListViewImpl* list = GetListViewOfControl(window, id);
   return list ? list->manager() : nullptr;
 }
 
-// Managers made by AttachListManager, owned by the window that asked for them.
-class OwnedManager : public LWindowDeleteChildSafeListItemBase {
- public:
-  explicit OwnedManager(LCocoaListViewImpl* list) : manager(list) {}
-  LCocoaListViewManager manager;
-};
-
-}  // namespace
-
-void AttachListManager(LMacWindow* window, int id, const std::vector<std::string>& /*columns*/) {
+void AttachListManager(LMacWindow* window,
+                       int id,
+                       const LVColDynamicGlobal* columns,
+                       const char* settings) {
   LCocoaListViewImpl* list = GetListViewOfControl(window, id);
   if (!list)
     return;
-  auto* owned = new OwnedManager(list);
-  window->AddChild(owned);
-  list->setManager(&owned->manager);
+  auto manager = std::make_shared<LCocoaListViewManager>(list, columns, settings, window);
+  manager->adjustColumns(columns);
+  list->setManager(std::move(manager));
+}
+
+void ListAdjustColumns(LMacWindow* window, int id, const LVColDynamicGlobal* columns) {
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->adjustColumns(columns);
 }
 
 void ListSetSorter(LMacWindow* window, int id, LListViewSorter* sorter) {
-  if (LCocoaListViewManager* manager = Manager(window, id); manager && sorter) {
+  if (LCocoaListViewManager* manager = GetListManager(window, id); manager && sorter) {
     sorter->manager = manager;
     manager->setLvSorter(sorter);
   }
 }
 
 void ListSortRows(LMacWindow* window, int id, LListViewSorter* sorter) {
-  if (LCocoaListViewManager* manager = Manager(window, id); manager && sorter) {
-    sorter->Prepare();
-    manager->sortRows();
-  }
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  if (!manager || !sorter || sorter->column == -1)
+    return;
+  sorter->Prepare();
+  manager->sortRowsUsingColumn(sorter->column);
 }
 
 void ListSetDoubleClickCommand(LMacWindow* window, int id, uint32_t command) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
-    manager->doubleClickCommand = command;
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setDoubleClickCommand(static_cast<int>(command));
 }
 
 void ListSetSelectionCommand(LMacWindow* window, int id, uint32_t command) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
-    manager->selectionChangeCommand = command;
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setSelectionChangeCommand(static_cast<int>(command));
 }
 
 void ListReleaseManager(LMacWindow* window, int id) {
   LCocoaListViewImpl* list = GetListViewOfControl(window, id);
   if (!list || !list->manager())
     return;
-  list->manager()->clickHandlerDestroyed = true;
+  list->manager()->destroyClickHandler();
   list->setManager(nullptr);
 }
 
 void ListDeleteAllRows(LMacWindow* window, int id) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
     manager->deleteAllRows();
 }
 
 int ListAddRow(LMacWindow* window, int id, const char* text, int image, uint64_t data) {
-  LCocoaListViewManager* manager = Manager(window, id);
-  return manager ? manager->addRow(text ? text : "", image, data) : -1;
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  return manager ? manager->addRowToParentWithText(text, "", false, false, image, -1, data) : -1;
 }
 
 void ListSetItemText(LMacWindow* window, int id, int row, int column, const char* text) {
-  if (LCocoaListViewManager* manager = Manager(window, id))
-    manager->setItemText(text ? text : "", row, column);
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setItemText(text, row, column);
 }
 
 uint64_t ListGetItemData(LMacWindow* window, int id, int row) {
-  LCocoaListViewManager* manager = Manager(window, id);
-  return manager ? manager->getItemData(row) : 0;
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  return manager ? manager->getItemData(row, 0) : 0;
 }
 
 int GetListSelectedCount(LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = Manager(window, id);
+  LCocoaListViewManager* manager = GetListManager(window, id);
   if (!manager || manager->rowCount() == 0)
     return 0;
-  return static_cast<int>(manager->selected.size());
+  return manager->listView()->NumberOfSelectedRows();
 }
 
 int GetListFirstSelectedRow(LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = Manager(window, id);
-  if (!manager || manager->rowCount() == 0 || manager->selected.empty())
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  if (!manager || manager->rowCount() == 0)
     return -1;
-  return *std::min_element(manager->selected.begin(), manager->selected.end());
+  return manager->listView()->firstSelectedRow();
 }
 
 void ListShowColumn(LMacWindow* window, int id, int column, bool show) {
-  LCocoaListViewManager* manager = Manager(window, id);
-  if (!manager)
-    return;
-  std::vector<int>& hidden = manager->hiddenColumns;
-  hidden.erase(std::remove(hidden.begin(), hidden.end(), column), hidden.end());
-  if (!show)
-    hidden.push_back(column);
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->showHideColumn(column, !show);
+}
+
+void ListResizeColumns(LMacWindow* window, int id, int columns, int stretchColumn, int minWidth) {
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->resizeColumns(columns, stretchColumn, minWidth);
 }
 
 void ListMoveAndReload(LMacWindow* window, int id, int x, int y, int width, int height) {
-  if (!Manager(window, id))
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  if (!manager)
     return;
   SetControlFrame(window, FindSubviewWithTag(window->GetView(), id), x, y, width, height);
+  manager->reloadAndRestoreSelections();
 }
 
 void LOutlineIterator::Begin(LCocoaListViewImpl* listView) {
   listView_ = listView;
-  index_ = 0;
+  index_ = -1;
   items_.clear();
-  if (listView && listView->manager())
-    items_ = listView->manager()->selected;
-  if (items_.empty())
-    index_ = -1;
+  if (!listView || !listView->manager())
+    return;
+  for (int row : listView->SelectedRowIndexes())
+    items_.push_back(row);
+  if (!items_.empty())
+    index_ = 0;
 }
 
 int LOutlineIterator::GetRow() const {
@@ -172,11 +178,11 @@ int AddListIcon(LMacWindow* window,
     if (icons[i].name == lower)
       return static_cast<int>(i);
   icons.push_back(IconEntry{std::move(image), lower});
-  if (LCocoaListViewManager* manager = Manager(window, id)) {
-    std::vector<const void*> sent;
+  if (LCocoaListViewManager* manager = GetListManager(window, id)) {
+    std::vector<LOutlineViewImageRecord> sent;
     for (size_t i = 0; i < icons.size() && i < kMaxIconsSent; ++i)
-      sent.push_back(icons[i].image.get());
-    manager->setIcons(std::move(sent));
+      sent.push_back(LOutlineViewImageRecord{icons[i].image});
+    manager->setIcons(sent.data(), static_cast<int>(sent.size()));
   }
   return static_cast<int>(icons.size()) - 1;
 }

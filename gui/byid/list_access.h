@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
+
+#include "gui/listview/list_view_columns.h"
 
 namespace gfx {
 class Image;
 }
 class LCocoaListViewImpl;
+class LCocoaListViewManager;
 class LListViewSorter;
 class LMacWindow;
 
@@ -16,26 +18,41 @@ class LMacWindow;
 // list's manager and does nothing (or answers the neutral value) when there is no such list or
 // manager. Main thread only.
 
-// Attaches a manager (with the column titles given) to the list; the window keeps it.
-void AttachListManager(LMacWindow* window, int id, const std::vector<std::string>& columns);
+// The manager of the list; null without one.
+LCocoaListViewManager* GetListManager(LMacWindow* window, int id);
+// Makes the list's manager from the column table (ended by a null title), with the column widths
+// of the settings section (null: none), adjusts the columns and hands the manager to the list,
+// which keeps it.
+void AttachListManager(LMacWindow* window,
+                       int id,
+                       const LVColDynamicGlobal* columns,
+                       const char* settings = nullptr);
+// adjustColumns with the table, after the list was laid out.
+void ListAdjustColumns(LMacWindow* window, int id, const LVColDynamicGlobal* columns);
 void ListSetSorter(LMacWindow* window, int id, LListViewSorter* sorter);
+// Sorts the rows by the sorter's column (nothing for column -1).
 void ListSortRows(LMacWindow* window, int id, LListViewSorter* sorter);
 void ListSetDoubleClickCommand(LMacWindow* window, int id, uint32_t command);
 void ListSetSelectionCommand(LMacWindow* window, int id, uint32_t command);
+// Removes the click handler and lets the list drop its manager.
 void ListReleaseManager(LMacWindow* window, int id);
 void ListDeleteAllRows(LMacWindow* window, int id);
-// A top-level row; its index, -1 without a list.
+// Appends a row with the text, image index and data in column 0; its index, -1 without a list.
 int ListAddRow(LMacWindow* window, int id, const char* text, int image, uint64_t data);
 void ListSetItemText(LMacWindow* window, int id, int row, int column, const char* text);
+// Column 0's data.
 uint64_t ListGetItemData(LMacWindow* window, int id, int row);
 // 0 for a list without rows, whatever it reports as selected.
 int GetListSelectedCount(LMacWindow* window, int id);
 int GetListFirstSelectedRow(LMacWindow* window, int id);
 void ListShowColumn(LMacWindow* window, int id, int column, bool show);
+// Fits the column at display position `stretchColumn` to what the first `columns` columns leave
+// (all for 0 or less), at least `minWidth` pixels.
+void ListResizeColumns(LMacWindow* window, int id, int columns, int stretchColumn, int minWidth);
 // Moves the list's scroll container (no bezel margins) and keeps the selection.
 void ListMoveAndReload(LMacWindow* window, int id, int x, int y, int width, int height);
 
-// Walks the selected rows of a list view.
+// Walks the rows that were selected when it began.
 class LOutlineIterator {
  public:
   void Begin(LCocoaListViewImpl* listView);

@@ -1,7 +1,6 @@
 #include "gui/byid/list_operations.h"
 
-#include <algorithm>
-
+#include "core/text/long_string.h"
 #include "gui/byid/command_keys.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
@@ -9,8 +8,12 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_view_sorter.h"
 #include "gui/commands/command_delivery.h"
-#include "gui/control_stubs/list_views.h"
 #include "gui/images/resource_image.h"
+#include "gui/listview/list_view.h"
+#include "gui/listview/list_view_callbacks.h"
+#include "gui/listview/list_view_header.h"
+#include "gui/listview/list_view_manager.h"
+#include "gui/listview/list_view_row_model.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/scroll_view.h"
@@ -22,62 +25,57 @@ LCocoaListViewImpl* List(LMacWindow* window, int id) {
   return GetListViewOfControl(window, id);
 }
 
-LCocoaListViewManager* ListManager(LMacWindow* window, int id) {
-  LCocoaListViewImpl* list = List(window, id);
-  return list ? list->manager() : nullptr;
-}
-
-gfx::Color Colour(const LColour16& c) {
-  return gfx::Color::FromRgba8(c.red >> 8, c.green >> 8, c.blue >> 8);
-}
-
-// The manager of the list, after a reload that keeps the selection (selection and check changes
-// run so even while updates are suspended); null without one.
-LCocoaListViewManager* ReloadedManager(LMacWindow* window, int id) {
+// Runs the block on the list's manager after a reload that keeps the selection, with redrawing
+// on even while the list's updates are suspended (selection and check changes show at once).
+template <typename Block>
+void WithReloadedManager(LMacWindow* window, int id, const Block& block) {
   LCocoaListViewImpl* list = List(window, id);
   LCocoaListViewManager* manager = list ? list->manager() : nullptr;
-  if (manager)
-    ++list->reloads;
-  return manager;
+  if (!manager)
+    return;
+  list->runBlockEvenIfSuspended([&] {
+    manager->reloadAndRestoreSelections();
+    block(*list, *manager);
+  });
 }
 
 }  // namespace
 
 void CreateListWithColumns(LMacWindow* window,
                            int id,
-                           const std::vector<std::string>& columns,
-                           const char* /*settings*/,
-                           void* handler,
-                           const LListExtColumn* extColumns) {
-  AttachListManager(window, id, columns);
-  LCocoaListViewManager* manager = ListManager(window, id);
+                           const LVColDynamicGlobal* columns,
+                           const char* settings,
+                           LListViewExtColumnHandler* handler,
+                           const LVExtCol* extColumns) {
+  AttachListManager(window, id, columns, settings);
+  LCocoaListViewManager* manager = GetListManager(window, id);
   if (!manager)
     return;
-  manager->extendedColumnsHandler = handler;
-  manager->extColumns.clear();
-  std::vector<LListDropDownColumn> dropDowns;
-  for (const LListExtColumn* c = extColumns; c && c->column >= 0; ++c) {
-    manager->extColumns.push_back({c->column, c->kind});
+  manager->setExtendedColumnsHandler(handler);
+  manager->setExtColumns(extColumns);
+  // The pull-down and combo columns get the handler as their drop-down handler too.
+  std::vector<LVDropDownCol> dropDowns;
+  const int tableColumns = manager->listView()->NumberOfColumns();
+  for (const LVExtCol* c = extColumns; c && c->column >= 0 && c->column < tableColumns; ++c)
     if (c->kind == 1 || c->kind == 2)
       dropDowns.push_back({c->column, false});
-  }
   if (dropDowns.empty())
     return;
   dropDowns.push_back({-1, false});
   SetListDropDownColumns(handler, window, id, dropDowns.data());
 }
 
-void SetListDropDownColumns(void* handler,
+void SetListDropDownColumns(LListViewDropDownHandler* handler,
                             LMacWindow* window,
                             int id,
-                            const LListDropDownColumn* columns) {
-  LCocoaListViewManager* manager = ListManager(window, id);
+                            const LVDropDownCol* columns) {
+  LCocoaListViewManager* manager = GetListManager(window, id);
   if (!manager)
     return;
-  manager->dropDownColumnsHandler = handler;
-  manager->dropDownColumns.clear();
-  for (const LListDropDownColumn* c = columns; c && c->column != -1; ++c)
-    manager->dropDownColumns.push_back({c->column, c->flag});
+  if (handler)
+    handler->manager = manager;
+  manager->setDropDownColumnsHandler(handler);
+  manager->setDropDownColumns(columns);
 }
 
 void ListDestroyManager(LMacWindow* window, int id, const char* settings) {
@@ -85,131 +83,130 @@ void ListDestroyManager(LMacWindow* window, int id, const char* settings) {
   LCocoaListViewManager* manager = list ? list->manager() : nullptr;
   if (!manager)
     return;
-  manager->clickHandlerDestroyed = true;
-  manager->savedColumnWidthsTo = settings ? settings : "";
+  manager->destroyClickHandler();
+  manager->saveColumnWidths(settings);
+  if (LListViewDragHandler* drag = manager->lvDragHandler()) {
+    drag->controlId = -1;
+    drag->manager = nullptr;
+    manager->setLvDragHandler(nullptr);
+  }
   list->setManager(nullptr);
 }
 
 void ListSetCheckboxColumn(LMacWindow* window, int id) {
-  if (LCocoaListViewImpl* list = List(window, id))
-    list->hasCheckboxColumn = true;
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setHasCheckboxColumn(true);
 }
 
-void ListSetItemImage(LMacWindow* window,
-                      int id,
-                      int row,
-                      int column,
-                      std::shared_ptr<const gfx::Image> image) {
-  if (LCocoaListViewManager* manager = ListManager(window, id))
-    manager->itemImages[{row, column}] = std::move(image);
+void ListSetItemImage(LMacWindow* window, int id, int row, int column, int image) {
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setItemImage(image, row, column, false);
 }
 
-void ListSetItemImage(LMacWindow* window,
-                      int id,
-                      int row,
-                      std::shared_ptr<const gfx::Image> image) {
-  ListSetItemImage(window, id, row, 0, std::move(image));
+void ListSetItemImage(LMacWindow* window, int id, int row, int image) {
+  ListSetItemImage(window, id, row, 0, image);
 }
 
 void ListGetLongText(LMacWindow* window, int id, int row, int column, std::string* out) {
   if (!out)
     return;
-  LCocoaListViewManager* manager = ListManager(window, id);
-  *out = manager ? manager->getItemText(row, column) : std::string();
+  out->clear();
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  if (!manager)
+    return;
+  LStringLongTemplate<char> text;
+  manager->getItemLongText(&text, row, column);
+  if (text.data)
+    out->assign(text.data, text.length);
 }
 
 void ListSelectAll(LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = ReloadedManager(window, id);
-  if (!manager)
-    return;
-  manager->selected.clear();
-  for (int r = 0; r < manager->rowCount(); ++r)
-    manager->selected.push_back(r);
+  WithReloadedManager(window, id,
+                      [](LCocoaListViewImpl& list, LCocoaListViewManager&) { list.SelectAll(); });
 }
 
 void ListSelectRow(LMacWindow* window, int id, int row, bool select) {
-  LCocoaListViewManager* manager = ReloadedManager(window, id);
-  if (!manager || row < 0 || row >= manager->rowCount())
-    return;
-  std::vector<int>& selected = manager->selected;
-  const bool has = std::find(selected.begin(), selected.end(), row) != selected.end();
-  if (select && !has)
-    selected.push_back(row);
-  else if (!select)
-    std::erase(selected, row);
+  WithReloadedManager(window, id, [&](LCocoaListViewImpl& list, LCocoaListViewManager& manager) {
+    if (!manager.isRowValid(row))
+      return;
+    if (select)
+      list.SelectRowIndexes({row}, true);
+    else
+      list.DeselectRow(row);
+  });
 }
 
 void ListSelectOnly(LMacWindow* window, int id, int row) {
-  LCocoaListViewManager* manager = ReloadedManager(window, id);
-  if (!manager)
-    return;
-  manager->selected.clear();
-  if (row >= 0 && row < manager->rowCount())
-    manager->selected.push_back(row);
+  WithReloadedManager(window, id, [&](LCocoaListViewImpl& list, LCocoaListViewManager& manager) {
+    if (row == -1)
+      list.DeselectAll();
+    else if (manager.isRowValid(row))
+      list.SelectRowIndexes({row}, false);
+  });
 }
 
 void ListDeleteRow(LMacWindow* window, int id, int row) {
-  if (LCocoaListViewManager* manager = ListManager(window, id))
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
     manager->deleteRow(row);
 }
 
 void ListSetRowChecked(LMacWindow* window, int id, int row, bool checked) {
-  LCocoaListViewManager* manager = ReloadedManager(window, id);
+  LCocoaListViewManager* manager = GetListManager(window, id);
   if (!manager)
     return;
-  manager->setCheckboxState(row, checked);
+  manager->ReloadAndRestoreSelectionsNow(false);
+  if (LCocoaListViewRowModel* model = manager->rowAtIndex(row))
+    model->setCheckboxState(checked);
   manager->changeCheckState(row, checked);
 }
 
 bool ListIsRowChecked(LMacWindow* window, int id, int row) {
-  LCocoaListViewManager* manager = ListManager(window, id);
+  LCocoaListViewManager* manager = GetListManager(window, id);
   return manager && manager->rowCount() > 0 && manager->isRowChecked(row);
 }
 
 void ListScrollToRow(LMacWindow* window, int id, int row) {
   if (LCocoaListViewImpl* list = List(window, id))
-    list->scrolledToRow = row;
+    list->ScrollRowToVisible(row);
 }
 
 void ListEditSelectedRow(LMacWindow* window, int id, int column) {
-  LCocoaListViewManager* manager = ListManager(window, id);
-  if (!manager || manager->selected.empty() || manager->rowCount() == 0)
-    return;
-  ListEditItem(window, id, *std::min_element(manager->selected.begin(), manager->selected.end()),
-               column);
+  LCocoaListViewImpl* list = List(window, id);
+  const int row = list ? list->firstSelectedRow() : -1;
+  if (row >= 0)
+    list->editItem(row, column);
 }
 
 void ListEditItem(LMacWindow* window, int id, int row, int column) {
   if (LCocoaListViewImpl* list = List(window, id))
-    list->editing = {row, column};
+    list->editItem(row, column);
 }
 
 void ListSetBackgroundImage(LMacWindow* window, int id, int resourceId) {
   if (LCocoaListViewImpl* list = List(window, id))
-    list->backgroundImage = resourceId < 1 ? nullptr : LoadResourceImageId(resourceId);
+    list->setBackgroundImage(resourceId < 1 ? nullptr : LoadResourceImageId(resourceId));
 }
 
 bool ListIsColumnHidden(LMacWindow* window, int id, int column) {
-  LCocoaListViewManager* manager = ListManager(window, id);
-  return manager && std::find(manager->hiddenColumns.begin(), manager->hiddenColumns.end(),
-                              column) != manager->hiddenColumns.end();
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  return manager && manager->isColumnHidden(column);
 }
 
 void ListSetColumnTitle(LMacWindow* window, int id, int column, const char* title) {
-  if (LCocoaListViewManager* manager = ListManager(window, id))
-    manager->columnTitles[column] = title ? title : "";
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setColumnHeaderTitle(title, column);
 }
 
 void ListBeginUpdates(LMacWindow* window, int id) {
   if (LCocoaListViewImpl* list = List(window, id))
-    ++list->updatesSuspended;
+    list->beginUpdates();
 }
 
 void ListEndUpdates(LMacWindow* window, int id) {
   LCocoaListViewImpl* list = List(window, id);
-  if (!list || list->updatesSuspended == 0)
+  if (!list)
     return;
-  --list->updatesSuspended;
+  list->endUpdates();
   list->SetNeedsDisplay(true);
   // The scroll container, its scrollers and clip view redraw with it.
   if (appkit::View* clip = list->Superview()) {
@@ -223,8 +220,9 @@ void ListEndUpdates(LMacWindow* window, int id) {
 }
 
 void ListSetHeaderCommand(LMacWindow* window, int id, uint32_t command) {
-  LCocoaListViewImpl* list = List(window, id);
-  if (appkit::View* header = list ? list->headerView() : nullptr)
+  // The manager's header keeps the command while it is taken off the list and put back.
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  if (LCocoaListViewHeader* header = manager ? manager->header() : nullptr)
     SetCommandId(*header, command, &kSecondaryClickKey);
 }
 
@@ -232,104 +230,98 @@ void ListBeginSelectedRows(LSelectedRowsIterator* iterator, LMacWindow* window, 
   if (!iterator)
     return;
   *iterator = LSelectedRowsIterator{window, id, 0, {}};
-  if (LCocoaListViewManager* manager = ListManager(window, id))
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
     iterator->rows = manager->createSelectedRowsArray();
 }
 
 void ListEndSelectedRows(LSelectedRowsIterator* iterator) {
   if (!iterator)
     return;
+  if (LCocoaListViewManager* manager = GetListManager(iterator->window, iterator->id))
+    manager->endSelectedRowsIteration(iterator->rows);
   iterator->rows.clear();
   iterator->row = 0;
 }
 
 void ListAttachSorter(LListViewSorter* sorter, LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = ListManager(window, id);
+  LCocoaListViewManager* manager = GetListManager(window, id);
   if (!manager || !sorter)
     return;
   sorter->manager = manager;
   manager->setLvSorter(sorter);
-  if (sorter->column != -1) {
-    sorter->Prepare();
-    manager->sortRows();
-  }
+  sorter->Prepare();
+  if (sorter->column != -1)
+    manager->sortRowsUsingColumn(sorter->column);
 }
 
 void ListSetCellColour(LMacWindow* window, int id, int row, const LColour16& colour) {
-  if (LCocoaListViewManager* manager = ListManager(window, id))
-    manager->rowColours[row] = Colour(colour);
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setBackgroundColor(row, colour);
 }
 
 void ListResetCellColour(LMacWindow* window, int id, int row) {
-  if (LCocoaListViewManager* manager = ListManager(window, id))
-    manager->rowColours.erase(row);
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->resetBackgroundColor(row);
 }
 
 void ListSetColumnEditable(LMacWindow* window, int id, int column, bool editable) {
   LCocoaListViewImpl* list = List(window, id);
-  LCocoaListViewManager* manager = list ? list->manager() : nullptr;
-  if (!manager)
+  if (!list || !list->manager())
     return;
-  manager->editableColumns[column] = editable;
+  list->setColumnEditable(column, editable);
   if (editable)
-    list->editable = true;
+    list->setEditable(true);
 }
 
 void ListSetBackgroundColour(LMacWindow* window, int id, const LColour16& colour) {
   if (LCocoaListViewImpl* list = List(window, id))
-    list->backgroundColor = Colour(colour);
+    list->SetBackgroundColor(LCocoaListViewManager::colorOf(colour));
 }
 
-void ListSetImages(LMacWindow* window, int id, const void* imageList) {
-  if (LCocoaListViewManager* manager = ListManager(window, id))
-    manager->images = imageList;
+void ListSetImages(LMacWindow* window, int id, const LOutlineViewImageListEntry* imageList) {
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setImageList(imageList);
 }
 
 void ListSetEmptyText(LMacWindow* window, int id, const char* text) {
   if (LCocoaListViewImpl* list = List(window, id))
-    list->defaultText = text ? text : "";
+    list->setDefaultText(text ? std::optional<std::string>(text) : std::nullopt);
 }
 
-void ListSetEditHandler(LMacWindow* window, int id, void* handler) {
-  if (LCocoaListViewManager* manager = ListManager(window, id))
-    manager->editHandler = handler;
+void ListSetEditHandler(LMacWindow* window, int id, LListViewLabelEditHandler* handler) {
+  if (LCocoaListViewManager* manager = GetListManager(window, id))
+    manager->setEditHandler(handler);
 }
 
 uint32_t ListGetFirstSelected(LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = ListManager(window, id);
-  if (!manager || manager->rowCount() == 0 || manager->selected.empty())
-    return 0xFFFFFFFF;
-  return static_cast<uint32_t>(
-      *std::min_element(manager->selected.begin(), manager->selected.end()));
+  const int row = GetListFirstSelectedRow(window, id);
+  return row < 0 ? 0xFFFFFFFF : static_cast<uint32_t>(row);
 }
 
 int ListGetRowCount(LMacWindow* window, int id) {
-  LCocoaListViewManager* manager = ListManager(window, id);
-  return manager ? manager->rowCount() : 0;
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  return manager ? static_cast<int>(manager->rowCount()) : 0;
 }
 
 bool ListIsRowSelected(LMacWindow* window, int id, int row) {
-  LCocoaListViewManager* manager = ListManager(window, id);
-  return manager && row >= 0 && row < manager->rowCount() &&
-         std::find(manager->selected.begin(), manager->selected.end(), row) !=
-             manager->selected.end();
+  LCocoaListViewManager* manager = GetListManager(window, id);
+  return manager && manager->isRowValid(row) && manager->listView()->IsRowSelected(row);
 }
 
 void ListGetItemText(LMacWindow* window, int id, int row, std::string* out) {
-  if (!out)
-    return;
-  LCocoaListViewManager* manager = ListManager(window, id);
-  *out = manager ? manager->getItemText(row, 0) : std::string();
+  if (out)
+    ListGetItemTextAt(window, id, row, 0, out);
 }
 
 const char* ListGetItemTextAt(LMacWindow* window, int id, int row, int column, std::string* out) {
   if (!out)
     return nullptr;
   out->clear();
-  LCocoaListViewManager* manager = ListManager(window, id);
+  LCocoaListViewManager* manager = GetListManager(window, id);
   if (!manager)
     return nullptr;
-  *out = manager->getItemText(row, column);
+  char text[LCocoaListViewManager::kItemTextSize];
+  *out = manager->getItemText(text, row, column);
   return out->c_str();
 }
 

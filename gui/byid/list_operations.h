@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-namespace gfx {
-class Image;
-}
+#include "gui/listview/list_view_columns.h"
+#include "gui/outline/outline_view_manager.h"
+#include "gui/paint/gui_color.h"
+
+class LListViewDropDownHandler;
+class LListViewExtColumnHandler;
+class LListViewLabelEditHandler;
 class LListViewSorter;
 class LMacWindow;
 struct LListFlags;
@@ -16,42 +19,28 @@ struct LListFlags;
 // manager; each does nothing (or answers the stated default) without such a list or manager.
 // Main thread only.
 
-// An extended column: its column and kind (kinds 1 and 2 are drop-down columns); a list of them
-// ends with a negative column.
-struct LListExtColumn {
-  int column;
-  int kind;
-};
-// A drop-down column; a list of them ends with column -1.
-struct LListDropDownColumn {
-  int column;
-  bool flag;
-};
-
-// Attaches a manager with the columns, then the extended columns with their handler, and installs
-// the drop-down columns derived from them (every extended column of kind 1 or 2, flag false) when
+// Attaches a manager with the columns (AttachListManager), then the extended columns with their
+// handler, and installs the same handler as drop-down handler of the columns of kind 1 or 2 when
 // there are any. `settings` names where the list's column widths live.
 void CreateListWithColumns(LMacWindow* window,
                            int id,
-                           const std::vector<std::string>& columns,
+                           const LVColDynamicGlobal* columns,
                            const char* settings,
-                           void* handler,
-                           const LListExtColumn* extColumns);
-// The handler remembers nothing here: the manager gets it and the columns (ending with -1).
-void SetListDropDownColumns(void* handler,
+                           LListViewExtColumnHandler* handler,
+                           const LVExtCol* extColumns);
+// The handler remembers the manager, which gets it and the columns (ended by column -1).
+void SetListDropDownColumns(LListViewDropDownHandler* handler,
                             LMacWindow* window,
                             int id,
-                            const LListDropDownColumn* columns);
-// Destroys the click handler, saves the column widths under `settings` and detaches the manager.
+                            const LVDropDownCol* columns);
+// Destroys the click handler, saves the column widths under `settings`, unlinks the drag handler
+// and detaches the manager.
 void ListDestroyManager(LMacWindow* window, int id, const char* settings);
 void ListSetCheckboxColumn(LMacWindow* window, int id);
-void ListSetItemImage(LMacWindow* window,
-                      int id,
-                      int row,
-                      int column,
-                      std::shared_ptr<const gfx::Image> image);
+// The image of the list's image list with that index.
+void ListSetItemImage(LMacWindow* window, int id, int row, int column, int image);
 // Column 0.
-void ListSetItemImage(LMacWindow* window, int id, int row, std::shared_ptr<const gfx::Image> image);
+void ListSetItemImage(LMacWindow* window, int id, int row, int image);
 // "" without a list.
 void ListGetLongText(LMacWindow* window, int id, int row, int column, std::string* out);
 void ListSelectAll(LMacWindow* window, int id);
@@ -76,32 +65,28 @@ void ListBeginUpdates(LMacWindow* window, int id);
 void ListEndUpdates(LMacWindow* window, int id);
 // The header sends the command under the secondary-click key.
 void ListSetHeaderCommand(LMacWindow* window, int id, uint32_t command);
-// Walks the rows that were selected when it began.
+// Walks the rows that were selected when it began (their nodes, in row order).
 struct LSelectedRowsIterator {
   LMacWindow* window = nullptr;
   int id = 0;
   int row = 0;  // index into `rows`
-  std::vector<int> rows;
+  LCocoaOutlineViewManager::NodeArray rows;
 };
 void ListBeginSelectedRows(LSelectedRowsIterator* iterator, LMacWindow* window, int id);
 void ListEndSelectedRows(LSelectedRowsIterator* iterator);
-// The sorter remembers the manager; rows are sorted when its column is not -1.
+// The sorter remembers the manager and is prepared; rows are sorted when its column is not -1.
 void ListAttachSorter(LListViewSorter* sorter, LMacWindow* window, int id);
 // 16-bit channels; only the high bytes count.
-struct LColour16 {
-  uint16_t red = 0;
-  uint16_t green = 0;
-  uint16_t blue = 0;
-};
+using LColour16 = LGuiColor;
 void ListSetCellColour(LMacWindow* window, int id, int row, const LColour16& colour);
 void ListResetCellColour(LMacWindow* window, int id, int row);
 // Editable also makes the list editable.
 void ListSetColumnEditable(LMacWindow* window, int id, int column, bool editable);
 void ListSetBackgroundColour(LMacWindow* window, int id, const LColour16& colour);
 
-void ListSetImages(LMacWindow* window, int id, const void* imageList);
+void ListSetImages(LMacWindow* window, int id, const LOutlineViewImageListEntry* imageList);
 void ListSetEmptyText(LMacWindow* window, int id, const char* text);
-void ListSetEditHandler(LMacWindow* window, int id, void* handler);
+void ListSetEditHandler(LMacWindow* window, int id, LListViewLabelEditHandler* handler);
 // The first selected row while the list has rows and a selection; 0xFFFFFFFF otherwise.
 uint32_t ListGetFirstSelected(LMacWindow* window, int id);
 int ListGetRowCount(LMacWindow* window, int id);

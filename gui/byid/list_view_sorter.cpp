@@ -1,7 +1,7 @@
 #include "gui/byid/list_view_sorter.h"
 
 #include "gui/byid/natural_compare.h"
-#include "gui/control_stubs/list_views.h"
+#include "gui/listview/list_view_manager.h"
 
 namespace {
 

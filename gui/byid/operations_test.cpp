@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/playback/sound_devices.h"
+#include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/command_keys.h"
 #include "gui/byid/control_access.h"
@@ -17,12 +18,14 @@
 #include "gui/combo/combo_box.h"
 #include "gui/combo/combo_box_manager.h"
 #include "gui/commands/command_delivery.h"
-#include "gui/control_stubs/list_views.h"
 #include "gui/control_stubs/text_controls.h"
 #include "gui/controls/text_input.h"
 #include "gui/controls/text_static.h"
 #include "gui/dbedit/db_edit.h"
 #include "gui/edit/edit_view.h"
+#include "gui/listview/list_view.h"
+#include "gui/listview/list_view_callbacks.h"
+#include "gui/listview/list_view_manager.h"
 #include "gui/paint/paint_control_view.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/status/status_bar.h"
@@ -295,14 +298,25 @@ TEST_F(OperationsTest, CombosPullDownsAndTabs) {
 
 TEST_F(OperationsTest, ListSelectionChecksAndDropDownColumns) {
   CreateListView(w_, kList, LListFlags{}, 0, 0, 200, 100);
-  const LListExtColumn ext[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 0}};
-  CreateListWithColumns(w_, kList, {"Name", "Kind"}, "Lists/Test", nullptr, ext);
-  LCocoaListViewManager* manager = GetListViewOfControl(w_, kList)->manager();
+  const LVColDynamicGlobal columns[] = {{"Name", 10, 0, false},
+                                        {"Kind", 6, 0, false},
+                                        {"Size", 6, 1, false},
+                                        {"Note", 6, 0, true},
+                                        {nullptr, -1, 0, false}};
+  const LVExtCol ext[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {-1, 0}};
+  LListViewExtColumnHandler handler;
+  CreateListWithColumns(w_, kList, columns, "Lists/Test", &handler, ext);
+  LCocoaListViewManager* manager = GetListManager(w_, kList);
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(manager->dropDownColumns, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}}));
+  // The same object hears the extended columns and, as they include pull-down and combo
+  // columns, their drop-downs too.
+  EXPECT_EQ(manager->extendedColumnsHandler(), &handler);
+  EXPECT_EQ(manager->dropDownColumnsHandler(), &handler);
+  EXPECT_EQ(handler.manager, manager);
   EXPECT_FALSE(ListIsRowChecked(w_, kList, 0)) << "empty list";
+  ListSetCheckboxColumn(w_, kList);
   for (const char* row : {"a", "b", "c"})
-    ListAddRow(w_, kList, row, 0, 0);
+    ListAddRow(w_, kList, row, -1, 0);
   ListSelectRow(w_, kList, 2, true);
   ListSelectRow(w_, kList, 1, true);
   EXPECT_EQ(ListGetFirstSelected(w_, kList), 1u);
@@ -312,11 +326,14 @@ TEST_F(OperationsTest, ListSelectionChecksAndDropDownColumns) {
   LSelectedRowsIterator rows;
   ListSelectAll(w_, kList);
   ListBeginSelectedRows(&rows, w_, kList);
-  EXPECT_EQ(rows.rows, (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(rows.rows.size(), 3u);
+  EXPECT_EQ(manager->indexOfNode(rows.rows[2].get()), 2);
   ListEndSelectedRows(&rows);
+  EXPECT_TRUE(rows.rows.empty());
   ListSelectOnly(w_, kList, 1);
   ListSetRowChecked(w_, kList, 1, true);
   EXPECT_TRUE(ListIsRowChecked(w_, kList, 1));
+  EXPECT_FALSE(ListIsRowChecked(w_, kList, 0));
   std::string text;
   ListGetItemText(w_, kList, 1, &text);
   EXPECT_EQ(text, "b");
@@ -327,9 +344,15 @@ TEST_F(OperationsTest, ListSelectionChecksAndDropDownColumns) {
   EXPECT_EQ(ListGetFirstSelected(w_, kList), 0xFFFFFFFFu) << "empty list, a row was selected";
   EXPECT_EQ(ListGetRowCount(w_, kList), 0);
 
+  // Detaching saves the widths of the shown columns, the check-box column first.
   ListDestroyManager(w_, kList, "Lists/Test");
   EXPECT_EQ(GetListViewOfControl(w_, kList)->manager(), nullptr);
   EXPECT_EQ(ListGetFirstSelected(w_, kList), 0xFFFFFFFFu);
+  char width[SettingsRegistry::kValueSize];
+  ASSERT_TRUE(SettingsRegistry::GetUserString("Lists/Test", "ColumnWidth1", "", width));
+  EXPECT_STREQ(width, "20.0000000000000000");
+  EXPECT_TRUE(SettingsRegistry::UserValueExists("Lists/Test", "ColumnWidth5"));
+  EXPECT_FALSE(SettingsRegistry::UserValueExists("Lists/Test", "ColumnWidth6"));
 }
 
 TEST_F(OperationsTest, StatusPartsReportsAndLabelWidths) {

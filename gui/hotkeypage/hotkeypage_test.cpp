@@ -48,8 +48,9 @@ class HotKeyPageTest : public ::testing::Test {
     CreateButtonAuto(&page_, kHotKeysEnabledId, "Enable", LButtonStyle{});
     AsButtonImpl(page_.GetControlView(kHotKeysEnabledId))->setTypeCheckBox();
     CreateListView(&page_, kHotKeyListId, LListFlags{}, 0, 40, 300, 200);
-    CreateListWithColumns(&page_, kHotKeyListId, {"Command", "Key"}, "Lists/HotKeyTest", nullptr,
-                          nullptr);
+    static const LVColDynamicGlobal kColumns[] = {
+        {"Command", 20, 0, true}, {"Key", 10, 0, false}, {nullptr, -1, 0, false}};
+    CreateListWithColumns(&page_, kHotKeyListId, kColumns, "Lists/HotKeyTest", nullptr, nullptr);
     for (const char* row : {"a", "b", "c"})
       ListAddRow(&page_, kHotKeyListId, row, 0, 0);
     for (int id :

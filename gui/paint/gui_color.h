@@ -10,6 +10,7 @@ struct LRGBColor {
   uint16_t green = 0;
   uint16_t blue = 0;
 };
+using LGuiColor = LRGBColor;
 
 // A colour with an 8-bit alpha, as paint controls keep their colours.
 struct LGuiColorAlpha : LRGBColor {

@@ -57,6 +57,18 @@ void Button::SetImage(std::shared_ptr<const gfx::Image> image) {
   SetNeedsDisplay(true);
 }
 
+void Button::SetHighlightsBy(int mask) {
+  highlightsBy_ = mask;
+  if (mask == 0)
+    highlighted_ = false;
+  SetNeedsDisplay(true);
+}
+
+void Button::SetImageScaling(ImageScaling scaling) {
+  imageScaling_ = scaling;
+  SetNeedsDisplay(true);
+}
+
 void Button::SetImagePosition(ImagePosition position) {
   imagePosition_ = position;
   SetNeedsDisplay(true);
@@ -113,14 +125,14 @@ void Button::MouseDown(const Event& event) {
   if (!IsEnabled())
     return;
   tracking_ = true;
-  highlighted_ = Inside(event);
+  highlighted_ = highlightsBy_ != 0 && Inside(event);
   SetNeedsDisplay(true);
 }
 
 void Button::MouseDragged(const Event& event) {
   if (!tracking_)
     return;
-  const bool inside = Inside(event);
+  const bool inside = highlightsBy_ != 0 && Inside(event);
   if (inside != highlighted_) {
     highlighted_ = inside;
     SetNeedsDisplay(true);
@@ -275,7 +287,12 @@ void Button::DrawContent(gfx::Canvas& canvas, const gfx::Rect& rect) const {
   const bool hasText = title && !title->Empty() && imagePosition_ != ImagePosition::kImageOnly;
   gfx::Rect textRect = rect;
   if (hasImage) {
-    const double w = image_->Width(), h = image_->Height();
+    double w = image_->Width(), h = image_->Height();
+    if (imageScaling_ == ImageScaling::kProportionallyDown && w > 0 && h > 0) {
+      const double scale = std::min({1.0, rect.Width() / w, rect.Height() / h});
+      w *= scale;
+      h *= scale;
+    }
     gfx::Rect imageRect(rect.MidX() - w / 2, rect.MidY() - h / 2, w, h);
     switch (imagePosition_) {
       case ImagePosition::kImageLeft:

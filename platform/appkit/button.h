@@ -6,6 +6,7 @@
 
 #include "platform/appkit/control.h"
 #include "platform/appkit/control_state.h"
+#include "platform/appkit/image_view.h"
 #include "platform/graphics/image.h"
 
 namespace appkit {
@@ -41,6 +42,12 @@ enum class ImagePosition : int {
   kImageAbove = 5,
   kImageOverlaps = 6,
 };
+
+// What a pressed button changes to show it is pressed (OR-ed; 0: nothing shows).
+constexpr int kPushInCellMask = 1;
+constexpr int kContentsCellMask = 2;
+constexpr int kChangeGrayCellMask = 4;
+constexpr int kChangeBackgroundCellMask = 8;
 
 // The height of a regular push button, check box and radio button, in points.
 constexpr double kPushButtonHeight = 21;
@@ -84,6 +91,14 @@ class Button : public Control {
   uint64_t KeyEquivalentModifierMask() const { return keyModifiers_; }
   void SetKeyEquivalentModifierMask(uint64_t mask) { keyModifiers_ = mask; }
 
+  // How a press shows (cell masks above); with 0 the button never highlights.
+  int HighlightsBy() const { return highlightsBy_; }
+  void SetHighlightsBy(int mask);
+  // How the image fits the button: kProportionallyDown shrinks a larger image to fit, keeping its
+  // proportions; kNone (the default) draws it at its own size.
+  ImageScaling GetImageScaling() const { return imageScaling_; }
+  void SetImageScaling(ImageScaling scaling);
+
   bool IsHighlighted() const { return highlighted_; }
   // What a click does: the state moves on and the action is sent (nothing when disabled).
   void PerformClick();
@@ -126,6 +141,8 @@ class Button : public Control {
   uint64_t keyModifiers_ = 0;
   std::shared_ptr<TrackingArea> trackingArea_;
   bool bordered_ = true;
+  int highlightsBy_ = kPushInCellMask | kChangeGrayCellMask;
+  ImageScaling imageScaling_ = ImageScaling::kNone;
 };
 
 }  // namespace appkit

@@ -89,6 +89,11 @@ void PopUpButton::ChooseItemAtIndex(int index) {
 void PopUpButton::MouseDown(const Event&) {
   if (!IsEnabled() || NumberOfItems() == 0)
     return;
+  // The delegate hears of the opening first: it may fill the menu, and the copies show what it
+  // holds then.
+  std::shared_ptr<Menu> keep = menu_;
+  if (MenuDelegate* delegate = keep->Delegate())
+    delegate->MenuWillOpen(*keep);
   // The menu offered: copies of the items (pull-down: without the title item, with their own
   // states) whose choice is noted by index.
   std::shared_ptr<Menu> shown = Menu::Create();
@@ -102,9 +107,6 @@ void PopUpButton::MouseDown(const Event&) {
       item->SetState(i == selected ? kOnState : kOffState);
     shown->AddItem(std::move(item));
   }
-  std::shared_ptr<Menu> keep = menu_;
-  if (MenuDelegate* delegate = keep->Delegate())
-    delegate->MenuWillOpen(*keep);
   MenuItem* at = pullsDown_ ? nullptr : shown->ItemAtIndex(selected);
   (void)shown->PopUpMenuPositioningItem(at, gfx::Point(0, Frame().size.height), this);
   if (chosen >= 0)

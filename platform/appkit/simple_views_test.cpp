@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/box.h"
@@ -96,6 +97,45 @@ TEST_F(SimpleViewsTest, BorderOnlyWhileThePointerIsInside) {
   runloop::Main().RunUntilIdle();
   EXPECT_FALSE(button->IsMouseInside());
   EXPECT_EQ(background, Pixel(window_->RenderContent(), 60, 30));
+}
+
+TEST_F(SimpleViewsTest, APressHighlightsUnlessTheHighlightMaskIsZero) {
+  window_->ContentView()->SetFlipped(true);
+  for (const int mask : {kPushInCellMask | kChangeGrayCellMask, 0}) {
+    auto button = std::make_shared<Button>(gfx::Rect(20, 20, 80, 24));
+    button->SetHighlightsBy(mask);
+    window_->ContentView()->AddSubview(button);
+    const gfx::Point inside = WindowPointFromTopLeft(*window_, gfx::Point{60, 30});
+    PostMouseDown(*window_, inside);
+    runloop::Main().RunUntilIdle();
+    EXPECT_EQ(button->IsHighlighted(), mask != 0) << mask;
+    PostMouseUp(*window_, inside);
+    runloop::Main().RunUntilIdle();
+    EXPECT_FALSE(button->IsHighlighted());
+    button->RemoveFromSuperview();
+  }
+}
+
+TEST_F(SimpleViewsTest, AnImageShrinksToFitKeepingItsProportionsOnlyWhenAsked) {
+  std::vector<uint8_t> red;
+  for (int i = 0; i < 40 * 20; ++i)
+    red.insert(red.end(), {255, 0, 0, 255});
+  auto wide = std::make_shared<gfx::Image>(
+      gfx::Image::FromPixels(red.data(), 40, 20, 40 * 4, gfx::Image::PixelFormat::kRgba8));
+  window_->ContentView()->SetFlipped(true);
+  auto button = std::make_shared<Button>(gfx::Rect(20, 20, 20, 20));
+  button->SetBordered(false);
+  button->SetBezelStyle(BezelStyle::kRegularSquare);
+  button->SetImage(wide);
+  button->SetImagePosition(ImagePosition::kImageOnly);
+  window_->ContentView()->AddSubview(button);
+  const gfx::Rgba8 kRed{255, 0, 0, 255};
+  // At its own size the picture covers the button's height; shrunk to the width it is a band
+  // through the middle.
+  EXPECT_EQ(Pixel(window_->RenderContent(), 30, 23), kRed);
+  button->SetImageScaling(ImageScaling::kProportionallyDown);
+  EXPECT_NE(Pixel(window_->RenderContent(), 30, 23), kRed);
+  EXPECT_EQ(Pixel(window_->RenderContent(), 30, 30), kRed);
 }
 
 }  // namespace

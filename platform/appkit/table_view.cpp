@@ -31,6 +31,9 @@ namespace {
 constexpr int64_t kTypeSelectPauseMs = 1000;
 // How far the pointer moves from a press on a selected row before the rows are dragged.
 constexpr double kDragThreshold = 3;
+// On a cell view the table hid because its column is hidden: the table shows again only the
+// cells it hid itself, so a cell its delegate hid stays hidden.
+constexpr char kHiddenByTableKey = 0;
 
 // The text field a cell view is or holds directly; null when none.
 TextField* CellTextField(View& cell) {
@@ -423,7 +426,13 @@ void TableView::LayoutRow(int row, RowViews& views) {
     if (!cell)
       continue;
     const gfx::Rect frame = FrameOfCellAtColumnRow(static_cast<int>(c), row);
-    cell->SetHidden(frame.IsEmpty());
+    if (frame.IsEmpty() && !cell->IsHidden()) {
+      cell->SetHidden(true);
+      cell->SetAssociatedPointer(&kHiddenByTableKey, cell.get());
+    } else if (!frame.IsEmpty() && cell->AssociatedPointer(&kHiddenByTableKey)) {
+      cell->SetHidden(false);
+      cell->SetAssociatedPointer(&kHiddenByTableKey, nullptr);
+    }
     if (cell->Superview() != views.rowView.get())
       views.rowView->AddSubview(cell);
     cell->SetFrame(frame.IsEmpty() ? gfx::Rect() : frame.Offset(0, -rowRect.Y()));

@@ -27,6 +27,11 @@ inline void SetUpStoreFoldersForTesting() {
   }
 }
 
+// Sets the store's folders up when made: a member placed before what needs them.
+struct StoreFoldersForTesting {
+  StoreFoldersForTesting() { SetUpStoreFoldersForTesting(); }
+};
+
 inline std::string IniValue(const std::string& path, const char* section, const char* key) {
   char out[IniFile::kValueSize];
   IniFile::GetString(path.c_str(), section, key, "<none>", out);

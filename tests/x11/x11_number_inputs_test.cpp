@@ -12,6 +12,7 @@
 #include "gui/controls/text_input.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/tooltip/tooltip_bubble_tips.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/field_editor.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"

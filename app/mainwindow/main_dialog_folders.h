@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "platform/testing/scoped_restore.h"
+
+// What the main window's folder set-up and age rule ask the system, replaceable in tests: the
+// free bytes of the volume that holds a path (core's GetFreeDiskSpace) and the wall clock.
+ScopedRestore SetFreeDiskSpaceForTesting(uint64_t (*freeBytes)(const char* path));
+ScopedRestore SetWallClockForTesting(time_t (*now)());
+
+// Names the folder set-up uses.
+inline constexpr char kDataFolderCurrentName[] = "Current";
+inline constexpr char kDataFolderDoneName[] = "Done";
+inline constexpr char kDataFolderStatusName[] = "Status";
+inline constexpr char kWordTemplateName[] = "Template.doc";
+// The word template inside the resources folder.
+inline constexpr char kWordTemplateResource[] = "install/status/Template.doc";

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/dictation_list_view.h"
+#include "app/mainwindow/main_dialog.h"
+#include "dictation/record/dictation.h"
+#include "gui/byid/control_access.h"
+#include "gui/byid/list_access.h"
+#include "gui/commands/message_handlers.h"
+#include "gui/listview/list_view.h"
+#include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
+#include "platform/appkit/x11_presenter.h"
+#include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::ClickAtRootPixel;
+using tarvel::test::DictationListWindow;
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+
+// The root pixel of a point of a view.
+gfx::Point RootPixelOf(LMacWindow& window, appkit::View* view, gfx::Point local, double s) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const gfx::Rect content =
+      presenter.Screens().RootPixelsFromScreenRect(window.window->ContentRect());
+  appkit::View* contentView = window.window->ContentView();
+  gfx::Point p = view->ConvertPointToView(local, contentView);
+  if (!contentView->IsFlipped())
+    p.y = contentView->Frame().Height() - p.y;
+  p.y += window.window->ToolbarHeight();  // the content view starts below the toolbar's strip
+  return gfx::Point{content.X() + p.x * s, content.Y() + p.y * s};
+}
+
+// Clicking a row of the main window's dictation list shows its notes; notes typed there are
+// saved into that record's notes file when another row is clicked.
+TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const double s = appkit::X11Presenter::Shared()->Screens().Scale();
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  DictationListWindow w;
+  MainDialog& dialog = *w.dialog;
+  LWindow::SetFrameFullScreenAware(&dialog, static_cast<int>(720 * s), static_cast<int>(400 * s),
+                                   false);
+  // The list above the notes, below the toolbar, until the window lays its panes out itself.
+  auto px = [s](int points) { return static_cast<int>(points * s); };
+  MoveControl(&dialog, kDictationListId, 0, px(70), px(720), px(140));
+  MoveControl(&dialog, kNotesPaneId, 0, px(215), px(720), px(120));
+  const std::vector<std::string> notes = {
+      "Notes of the first letter.", "Notes of the second letter.", "Notes of the third letter."};
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i)
+    paths.push_back(w.AddRecord(i + 1,
+                                {{"name", "Letter " + std::to_string(i + 1)},
+                                 {"sendername", "Sender " + std::to_string(i + 1)},
+                                 {"loadfiledate", "1765000000"}},
+                                &notes[i]));
+  ListSetSelectionCommand(&dialog, kDictationListId, 305);
+  dialog.RefreshDictationList(0);
+  ASSERT_EQ(w.NotesPane(), notes[0]);
+  ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
+  tarvel::test::RunLoopFor(300);  // let the server draw
+
+  LCocoaListViewImpl* list = GetListViewOfControl(&dialog, kDictationListId);
+  ASSERT_NE(list, nullptr);
+  auto clickRow = [&](int row) {
+    // Near the start of the row: the row is as wide as all columns, wider than the window.
+    const gfx::Rect rect = list->RectOfRow(row);
+    const gfx::Point at = RootPixelOf(dialog, list, gfx::Point{rect.X() + 60, rect.MidY()}, s);
+    return ClickAtRootPixel(at.x, at.y);
+  };
+  const int second = w.RowNamed("Letter 2");
+  ASSERT_TRUE(clickRow(second));
+  ASSERT_TRUE(RunLoopUntil([&] { return w.NotesPane() == notes[1]; }));
+  EXPECT_EQ(dialog.selectedDictation, DictationOfRow(&dialog, second));
+
+  // Typing at the end of the notes, then a click on the first row.
+  appkit::View* pane = GetControlView(&dialog, kNotesPaneId);
+  ASSERT_NE(pane, nullptr);
+  // On the first line of text: the text view is as tall as its text, not as the pane.
+  const gfx::Point notesAt = RootPixelOf(dialog, pane, gfx::Point{pane->Bounds().MidX(), 8}, s);
+  ASSERT_TRUE(ClickAtRootPixel(notesAt.x, notesAt.y));
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+End"}).exitStatus);
+  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", " Signed."}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return w.NotesPane() == notes[1] + " Signed."; }));
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                           tarvel::test::ScreenshotPath("i54-main.png")})
+                   .exitStatus);
+  ASSERT_TRUE(clickRow(w.RowNamed("Letter 1")));
+  ASSERT_TRUE(RunLoopUntil([&] { return w.NotesPane() == notes[0]; }));
+  const std::string& path = paths[1];
+  EXPECT_EQ(tarvel::test::ReadFileText(path.substr(0, path.size() - 4) + ".txt"),
+            notes[1] + " Signed.");
+  EXPECT_EQ(tarvel::test::ReadFileText(paths[0].substr(0, paths[0].size() - 4) + ".txt"), notes[0]);
+}
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_creation.h"
 #include "gui/controls/button_impl.h"
-#include "gui/player/player_window.h"
+#include "app/playerwindow/player_window.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
@@ -62,9 +62,8 @@ class PlayerWindowTest : public ::testing::Test {
       CreatePushButton(window_.get(), id, "B", 10 + (id - 108) * 40, 50, 36, 21);
     sound_ = new SeekRecordingSource(kPlayerRateHz, 1, kSoundFrames);
     window_->playedSource = LSoundSource::Adopt(sound_);
-    // Scrub excerpts are a 40th of the sound.
-    window_->waveDisplay = std::make_unique<WaveDisplay>();
-    window_->waveDisplay->excerptCount = 40;
+    // Scrub excerpts are a 40th of the sound: the waveform is 40 pixels wide.
+    window_->waveDisplay.width = 40;
     window_->length = 10000;
   }
   void TearDown() override {
@@ -203,7 +202,7 @@ TEST_F(PlayerWindowTest, AnExcerptMovedNearTheStartBeginsAtFrameZeroWithItsLengt
 }
 
 // Shows the thread's events.
-class ObservedWaveDisplay : public WaveDisplay {
+class ObservedWaveDisplay : public ThreadedScrollDisplay {
  public:
   using LThread::endedSignal;
   using LThread::runningSignal;

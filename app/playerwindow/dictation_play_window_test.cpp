@@ -42,9 +42,8 @@ class DictationPlayWindowTest : public ::testing::Test {
     installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
     clock_ = runloop::Main().UseVirtualClockForTesting(1000);
     wav_ = tarvel::test::TempPath("tone.wav");
-    ASSERT_TRUE(tarvel::test::RunSox(
-        {"-n", "-r", "8000", "-c", "1", "-b", "16", wav_, "synth", "10", "sine", "440", "vol",
-         "0.5"}));
+    ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "8000", "-c", "1", "-b", "16", wav_, "synth",
+                                      "10", "sine", "440", "vol", "0.5"}));
   }
   void TearDown() override {
     if (window_)
@@ -69,7 +68,7 @@ class DictationPlayWindowTest : public ::testing::Test {
   // Lets the device play until `done` holds (the player's threads run in real time).
   bool PlayUntil(const std::function<bool()>& done) {
     return tarvel::test::WaitUntil([&] {
-      hardware_.Clock().AdvanceMs(20);
+      hardware_.Clock().AdvanceMs(100);
       runloop::Main().RunUntilIdle();
       return done();
     });
@@ -89,8 +88,8 @@ TEST(PlayerWindowPartsTest, TimesShowHoursMinutesSecondsAndRoundedHundredths) {
     int64_t ms;
     const char* text;
   };
-  const Case cases[] = {{0, "0:00:00.00"},      {1234, "0:00:01.23"},       {1235, "0:00:01.24"},
-                        {59999, "0:01:00.00"},  {3725990, "1:02:05.99"},    {-1500, "-0:00:01.50"},
+  const Case cases[] = {{0, "0:00:00.00"},          {1234, "0:00:01.23"},    {1235, "0:00:01.24"},
+                        {59999, "0:01:00.00"},      {3725990, "1:02:05.99"}, {-1500, "-0:00:01.50"},
                         {360000000, "100:00:00.00"}};
   for (const Case& c : cases) {
     char text[260];
@@ -106,9 +105,9 @@ TEST(PlayerWindowPartsTest, VolumeLevelsAndDecibels) {
     int level;
   };
   // 100 (the default) is the top; anything at or below the minimum is the bottom.
-  const Case stored[] = {{false, 100, 100}, {false, 0, 100},  {false, -127, 0}, {false, -48, 0},
-                         {false, -60, 0},   {false, -47, 2},  {false, -24, 50}, {true, 100, 100},
-                         {true, -127, 0},   {true, -64, 49},  {true, 500, 100}, {true, -300, 0}};
+  const Case stored[] = {{false, 100, 100}, {false, 0, 100}, {false, -127, 0}, {false, -48, 0},
+                         {false, -60, 0},   {false, -47, 2}, {false, -24, 50}, {true, 100, 100},
+                         {true, -127, 0},   {true, -64, 49}, {true, 500, 100}, {true, -300, 0}};
   for (const Case& c : stored) {
     const PlayerVolumeScale scale = c.wide ? PlayerVolumeScale::Wide() : PlayerVolumeScale{};
     EXPECT_EQ(scale.LevelFromStored(c.stored), c.level) << c.wide << " " << c.stored;
@@ -207,13 +206,12 @@ TEST_F(DictationPlayWindowTest, StoredDevicesAndVolumesAreReadAndWrittenBack) {
     const char* stored;
     int index;
   };
-  const Case cases[] = {{"", 0},     {"[Default Sound Out]", 0}, {"Nowhere", 0},
-                        {"out", 1},  {"SPEAKERS", 1}};
+  const Case cases[] = {
+      {"", 0}, {"[Default Sound Out]", 0}, {"Nowhere", 0}, {"out", 1}, {"SPEAKERS", 1}};
   for (const Case& c : cases) {
     SettingsRegistry::SetUserString("Player", "Device", c.stored);
     Open(PlayerWindowRequest::kDictation);
-    EXPECT_EQ(window_->GetPullDownSelection(PlayerWindow::kDeviceListId), c.index)
-        << c.stored;
+    EXPECT_EQ(window_->GetPullDownSelection(PlayerWindow::kDeviceListId), c.index) << c.stored;
     window_->Destroy();
   }
 

@@ -53,9 +53,9 @@ struct ButtonRecord {
   int image;
 };
 const ButtonRecord kButtons[] = {
-    {PlayerWindow::kPlayButtonId, 356},      {PlayerWindow::kPauseButtonId, 355},
-    {PlayerWindow::kStopButtonId, 358},      {PlayerWindow::kGoToStartButtonId, 352},
-    {PlayerWindow::kRewindButtonId, 357},    {PlayerWindow::kFastForwardButtonId, 353},
+    {PlayerWindow::kPlayButtonId, 356},    {PlayerWindow::kPauseButtonId, 355},
+    {PlayerWindow::kStopButtonId, 358},    {PlayerWindow::kGoToStartButtonId, 352},
+    {PlayerWindow::kRewindButtonId, 357},  {PlayerWindow::kFastForwardButtonId, 353},
     {PlayerWindow::kGoToEndButtonId, 354},
 };
 
@@ -585,9 +585,8 @@ void PlayerWindow::StartWind(bool forward) {
     return;
   }
   playedSource->Seek(MsToFrames(position, PlayedRate()));
-  FastSpeedEffect wind =
-      forward ? FastSpeedEffect::Ramp(kForwardStart, kForwardEnd, kWindRampMs, 0)
-              : FastSpeedEffect::Ramp(kRewindStart, kRewindEnd, kWindRampMs, 0);
+  FastSpeedEffect wind = forward ? FastSpeedEffect::Ramp(kForwardStart, kForwardEnd, kWindRampMs, 0)
+                                 : FastSpeedEffect::Ramp(kRewindStart, kRewindEnd, kWindRampMs, 0);
   LSoundSource winding;
   (void)wind.CreateStream(winding, playedSource);
   if (!player.SetSource(winding, 0)) {

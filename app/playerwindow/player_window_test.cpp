@@ -4,10 +4,10 @@
 #include <mutex>
 #include <vector>
 
+#include "app/playerwindow/player_window.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_creation.h"
 #include "gui/controls/button_impl.h"
-#include "app/playerwindow/player_window.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"

@@ -306,9 +306,10 @@ void ThreadedScrollDisplay::Paint(LPaintContext& context) {
     context.FillRect(x, y, w, h, background);
     return;
   }
-  const int cursor = framesPerPixel_ == 0 ? 0
-                                          : static_cast<int>((committedPosition_ - committedStart_) /
-                                                             framesPerPixel_);
+  const int cursor =
+      framesPerPixel_ == 0
+          ? 0
+          : static_cast<int>((committedPosition_ - committedStart_) / framesPerPixel_);
   const int from = std::max(x, 0);
   const int to = std::min(width, x + w);
   context.FillRect(x, y, w, h, background);

@@ -114,9 +114,7 @@ class ThreadedScrollDisplay : public LPaintControl,
  private:
   // One pass of the update thread over the requested range; false when a stop ended it.
   bool ComputePass(std::vector<float>& readBuffer, uint8_t* peaks);
-  void StrokeSegments(LPaintContext& context,
-                      const std::vector<LPoint>& points,
-                      const Pen& pen);
+  void StrokeSegments(LPaintContext& context, const std::vector<LPoint>& points, const Pen& pen);
   void StrokeLine(LPaintContext& context, int x0, int y0, int x1, int y1, const Pen& pen);
 
   double framesPerPixel_ = 0;

@@ -36,8 +36,7 @@ class ConstantSource : public LSoundSourceBase {
 class ThreadedScrollDisplayTest : public ::testing::Test {
  protected:
   void Open(int width, int height) {
-    window_.CreateNativeWindow(width + 20, height + 20, appkit::kWindowStyleTitled, false,
-                               nullptr);
+    window_.CreateNativeWindow(width + 20, height + 20, appkit::kWindowStyleTitled, false, nullptr);
     window_.Show(2, true);
     LWindow::CreatePaintControlView(&window_, kDisplayId, 10, 10, width, height,
                                     LPaintControlViewOptions{});

@@ -68,8 +68,8 @@ class WaveformSoundTest : public ::testing::Test {
 TEST_F(WaveformSoundTest, AToneShowsOnlyInTheColumnsThatCoverIt) {
   // 3 s: silence, 0.5 s of 1 kHz at half scale from 1.0 s, silence.
   const std::string wav = tarvel::test::TempPath("burst.wav");
-  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth",
-                                    "0.5", "sine", "1000", "vol", "0.5", "pad", "1.0", "1.5"}));
+  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "0.5",
+                                    "sine", "1000", "vol", "0.5", "pad", "1.0", "1.5"}));
   OpenAt(wav, 1500);
   ThreadedScrollDisplay& display = window_->waveDisplay;
   EXPECT_EQ(display.CommittedStart(), 24000);
@@ -97,9 +97,8 @@ TEST_F(WaveformSoundTest, AToneShowsOnlyInTheColumnsThatCoverIt) {
   appkit::View* content = window_->window->ContentView();
   const gfx::Rect frame = window_->GetControlView(PlayerWindow::kWaveformId)->Frame();
   const int x0 = static_cast<int>(frame.X());
-  const int y0 = static_cast<int>(content->IsFlipped()
-                                      ? frame.Y()
-                                      : content->Frame().Height() - frame.Y() - frame.Height());
+  const int y0 = static_cast<int>(
+      content->IsFlipped() ? frame.Y() : content->Frame().Height() - frame.Y() - frame.Height());
   const int h = static_cast<int>(frame.Height()), mid = h / 2;
   int wideColumns = 0;
   for (int c = 0; c < w; ++c) {
@@ -120,8 +119,8 @@ TEST_F(WaveformSoundTest, AToneShowsOnlyInTheColumnsThatCoverIt) {
 
 TEST_F(WaveformSoundTest, AShortSoundShowsEmptyColumnsBeforeItsStart) {
   const std::string wav = tarvel::test::TempPath("second.wav");
-  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth",
-                                    "1", "sine", "1000", "vol", "0.5"}));
+  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "1",
+                                    "sine", "1000", "vol", "0.5"}));
   OpenAt(wav, 0);
   ThreadedScrollDisplay& display = window_->waveDisplay;
   // Two seconds ending at the sound's end: the first second lies before frame 0.

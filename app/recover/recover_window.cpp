@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow/find_dialog.h"
@@ -22,10 +23,12 @@
 #include "gui/byid/control_records.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
+#include "gui/byid/natural_compare.h"
 #include "gui/byid/window_services.h"
 #include "gui/commands/command_ids.h"
 #include "gui/help/help_topics.h"
 #include "gui/keys/key_to_command_map.h"
+#include "gui/listview/list_view.h"
 #include "gui/listview/list_view_columns.h"
 #include "gui/listview/list_view_manager.h"
 #include "gui/messages/message_box.h"
@@ -158,10 +161,20 @@ Dictation* RecoverWindow::RecordOfRow(int row) {
 void RecoverWindow::Fill(int row) {
   ListDeleteAllRows(this, kListId);
   records_.LoadFromFolder(kOldDictationsFolder);
+  // Rows go in by name, so that the list is in order before its own sort is applied.
+  std::vector<std::pair<std::string, Dictation*>> named;
   for (Dictation* record = records_.head; record; record = record->next) {
+    char name[kPathSize];
+    record->GetString(Dictation::kFileSection, "name", "", name);
+    named.emplace_back(name, record);
+  }
+  std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+    return NaturalCompare(a.first.c_str(), b.first.c_str()) < 0;
+  });
+  for (const auto& [name, record] : named) {
+    const int added =
+        ListAddRow(this, kListId, name.c_str(), -1, reinterpret_cast<uint64_t>(record));
     char text[kPathSize];
-    record->GetString(Dictation::kFileSection, "name", "", text);
-    const int added = ListAddRow(this, kListId, text, -1, reinterpret_cast<uint64_t>(record));
     record->GetString(Dictation::kFileSection, "date", "0", text);
     LShortString date;
     FormatDate(static_cast<time_t>(std::strtoll(text, nullptr, 10)), date);
@@ -175,9 +188,13 @@ void RecoverWindow::Fill(int row) {
   const int rows = ListGetRowCount(this, kListId);
   if (rows <= 0)
     return;
-  if (LCocoaListViewManager* manager = GetListManager(this, kListId))
-    manager->sortRowsUsingColumn(std::max(manager->getSortColumn(), 0),
-                                 manager->isSortAscending());
+  // By the column the user sorted by; by name, ascending, until then.
+  if (LCocoaListViewManager* manager = GetListManager(this, kListId)) {
+    const bool userSorted =
+        manager->listView() && !manager->listView()->GetSortDescriptors().empty();
+    manager->sortRowsUsingColumn(manager->getSortColumn(),
+                                 userSorted ? manager->isSortAscending() : true);
+  }
   ListSelectOnly(this, kListId, std::max(std::min(rows - 1, row), 0));
 }
 

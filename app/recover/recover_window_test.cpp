@@ -31,8 +31,8 @@ class RecordingRecoverOwner : public RecoverWindowOwner, public LQueuedNotifyDat
   void ShowAboutBox() override { ++aboutBoxes; }
   LQueuedNotifyDataHandler* const* DictationMessagePort() override { return &port_; }
   void OnNotifyData(int code, const void* bytes, uint64_t length) override {
-    messages.emplace_back(code, bytes ? std::string(static_cast<const char*>(bytes), length - 1)
-                                      : std::string());
+    messages.emplace_back(
+        code, bytes ? std::string(static_cast<const char*>(bytes), length - 1) : std::string());
   }
 
   std::vector<uint32_t> pages;
@@ -67,7 +67,9 @@ class RecoverWindowTest : public ::testing::Test {
     runloop::Main().RunUntilIdle();
     return changed;
   }
-  static int Rows(RecoverWindow& window) { return ListGetRowCount(&window, RecoverWindow::kListId); }
+  static int Rows(RecoverWindow& window) {
+    return ListGetRowCount(&window, RecoverWindow::kListId);
+  }
   static std::string Cell(RecoverWindow& window, int row, int column) {
     std::string text;
     ListGetItemTextAt(&window, RecoverWindow::kListId, row, column, &text);

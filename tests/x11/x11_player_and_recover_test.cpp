@@ -92,8 +92,8 @@ TEST(X11PlayerAndRecoverTest, PauseClickInTheWaveformAndSpace) {
     ASSERT_NE(pause, nullptr);
     EXPECT_TRUE(ClickView(window, pause, pause->Bounds().Center()));
     pausedDown = RunLoopUntil([&] {
-      return window.paused && AsButtonImpl(window.GetControlView(PlayerWindow::kPauseButtonId))
-                                  ->isDown();
+      return window.paused &&
+             AsButtonImpl(window.GetControlView(PlayerWindow::kPauseButtonId))->isDown();
     });
     // A click 100 points into the waveform: the time of that column (give or take one).
     ThreadedScrollDisplay& display = window.waveDisplay;
@@ -170,9 +170,10 @@ TEST(X11PlayerAndRecoverTest, ADoubleClickInTheRecoverWindowBringsARowBack) {
     EXPECT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(int(at.x)),
                              std::to_string(int(at.y))})
                      .exitStatus);
-    EXPECT_EQ(0, RunProgram({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}).exitStatus);
-    closed = RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; },
-                          5000);
+    EXPECT_EQ(0,
+              RunProgram({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}).exitStatus);
+    closed =
+        RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 5000);
     if (!closed)
       SendCommandToWindow(&window, RecoverWindow::kCloseCommand);
   });

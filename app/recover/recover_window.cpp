@@ -116,6 +116,8 @@ RecoverWindow::~RecoverWindow() = default;
 
 void RecoverWindow::OnInit() {
   statusBar_.Create(GetView());
+  const int wholeWidth[] = {-1};
+  statusBar_.SetParts(1, wholeWidth);
   SetStatusPartText(&statusBar_, kStatusText, 0);
   SetTitle(kTitle);
   // Making the toolbar must not move or grow the window.
@@ -146,9 +148,10 @@ void RecoverWindow::OnDestroy() {
 void RecoverWindow::RelayoutControls() {
   if (!GetView())
     return;
+  // The area's height counts from the top of the toolbar strip.
   int x = 0, y = 0, w = 0, h = 0;
   GetClientArea(*this, &x, &y, &w, &h);
-  ListMoveAndReload(this, kListId, x, y, w, h);
+  ListMoveAndReload(this, kListId, x, y, w, h - y);
   ListResizeColumns(this, kListId, kColumnCount, kNotesColumn, kNotesMinimumWidth);
 }
 

@@ -11,11 +11,14 @@
 
 #include "core/settings/settings_registry.h"
 #include "core/threads/queued_notify_data_handler.h"
+#include "gui/binding/view_binding.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/view.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
@@ -83,6 +86,12 @@ class RecoverWindowTest : public ::testing::Test {
 TEST_F(RecoverWindowTest, AnEmptyFolderListsNothingWithItsCommandsDisabled) {
   EXPECT_FALSE(Run([](RecoverWindow& window) {
     window.UpdateUI();
+    // The list fills the window from below the toolbar to the status strip.
+    const gfx::Rect strip = window.GetControlView(kStatusStripControlId)->Frame();
+    const gfx::Rect list = FindSubviewWithTag(window.GetView(), RecoverWindow::kListId)->Frame();
+    EXPECT_EQ(list.Y(), 0);
+    EXPECT_EQ(list.Y() + list.Height(), strip.Y());
+    EXPECT_EQ(strip.Y() + strip.Height(), window.GetView()->Frame().Height());
     EXPECT_EQ(Rows(window), 0);
     for (uint32_t command : {RecoverWindow::kPlayCommand, RecoverWindow::kRecoverCommand,
                              RecoverWindow::kDeleteCommand, RecoverWindow::kFindCommand})

@@ -8,6 +8,7 @@
 #include "app/recover/recover_window.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "gui/byid/control_access.h"
+#include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/message_handlers.h"
@@ -40,6 +41,7 @@ gfx::Point RootPixel(LMacWindow& window, appkit::View* view, gfx::Point local) {
   gfx::Point p = view->ConvertPointToView(local, contentView);
   if (!contentView->IsFlipped())
     p.y = contentView->Frame().Height() - p.y;
+  p.y += window.window->ToolbarHeight();  // the content view starts below the toolbar's strip
   return gfx::Point{content.X() + p.x * s, content.Y() + p.y * s};
 }
 
@@ -90,14 +92,17 @@ TEST(X11PlayerAndRecoverTest, PauseClickInTheWaveformAndSpace) {
     // Pause.
     appkit::View* pause = window.GetControlView(PlayerWindow::kPauseButtonId);
     ASSERT_NE(pause, nullptr);
-    EXPECT_TRUE(ClickView(window, pause, pause->Bounds().Center()));
+    EXPECT_TRUE(
+        ClickView(window, pause, gfx::Point{pause->Bounds().MidX(), pause->Bounds().MidY()}));
     pausedDown = RunLoopUntil([&] {
       return window.paused &&
              AsButtonImpl(window.GetControlView(PlayerWindow::kPauseButtonId))->isDown();
     });
-    // A click 100 points into the waveform: the time of that column (give or take one).
+    // A click 100 points into the waveform: the time of that column (give or take one). The
+    // display first finishes the passes asked for before the pause.
     ThreadedScrollDisplay& display = window.waveDisplay;
     EXPECT_TRUE(RunLoopUntil([&] { return display.FramesPerPixel() > 0; }));
+    tarvel::test::RunLoopFor(500);
     const double s = appkit::X11Presenter::Shared()->Screens().Scale();
     const int column = static_cast<int>(100 * s);
     for (int c = column - 1; c <= column + 1; ++c) {
@@ -172,8 +177,8 @@ TEST(X11PlayerAndRecoverTest, ADoubleClickInTheRecoverWindowBringsARowBack) {
                      .exitStatus);
     EXPECT_EQ(0,
               RunProgram({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}).exitStatus);
-    closed =
-        RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 5000);
+    // The recover command ends the run: the window is closing.
+    closed = RunLoopUntil([&] { return window.closing; }, 5000);
     if (!closed)
       SendCommandToWindow(&window, RecoverWindow::kCloseCommand);
   });
@@ -184,7 +189,6 @@ TEST(X11PlayerAndRecoverTest, ADoubleClickInTheRecoverWindowBringsARowBack) {
   ASSERT_EQ(owner.paths.size(), 1u);
   EXPECT_EQ(owner.paths[0], back);
   EXPECT_TRUE(tarvel::test::Exists(back));
-  owner.DestroyNotify();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_output_for_testing.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -34,13 +35,6 @@ LKey VirtualKeyOf(int code) {
 class DictationPlayWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "out";
-    config.name = "Speakers";
-    config.outputStreams = {2};
-    hardware_.AddDevice(config);
-    installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
-    clock_ = runloop::Main().UseVirtualClockForTesting(1000);
     wav_ = tarvel::test::TempPath("tone.wav");
     ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "8000", "-c", "1", "-b", "16", wav_, "synth",
                                       "10", "sine", "440", "vol", "0.5"}));
@@ -50,8 +44,6 @@ class DictationPlayWindowTest : public ::testing::Test {
       window_->Destroy();
     window_.reset();
     runloop::Main().RunUntilIdle();
-    clock_.Restore();
-    installed_.Restore();
   }
   void Open(uint16_t options) {
     request_.options = options;
@@ -68,15 +60,13 @@ class DictationPlayWindowTest : public ::testing::Test {
   // Lets the device play until `done` holds (the player's threads run in real time).
   bool PlayUntil(const std::function<bool()>& done) {
     return tarvel::test::WaitUntil([&] {
-      hardware_.Clock().AdvanceMs(100);
+      output_.hardware.Clock().AdvanceMs(100);
       runloop::Main().RunUntilIdle();
       return done();
     });
   }
 
-  coreaudio::VirtualHardware hardware_;
-  ScopedRestore installed_;
-  ScopedRestore clock_;
+  tarvel::test::VirtualOutputForTesting output_{"Speakers"};
   std::string wav_;
   PlayerWindowRequest request_;
   int32_t result_ = 0;

@@ -14,6 +14,7 @@
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/fake_source.h"
+#include "tests/support/virtual_output_for_testing.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ class SeekRecordingSource : public FakeSource {
 class PlayerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "out";
-    config.name = "Out";
-    config.outputStreams = {2};
-    hardware_.AddDevice(config);
-    installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
-    clock_ = runloop::Main().UseVirtualClockForTesting(1000);
-
     window_ = std::make_unique<PlayerWindow>();
     window_->CreateNativeWindow(400, 200, appkit::kWindowStyleTitled, false, nullptr);
     auto slider = std::make_shared<LCocoaTrackBarImpl>(gfx::Rect(10, 10, 300, 20), window_.get());
@@ -70,8 +63,6 @@ class PlayerWindowTest : public ::testing::Test {
     window_->Destroy();
     window_.reset();
     runloop::Main().RunUntilIdle();
-    clock_.Restore();
-    installed_.Restore();
   }
   bool Down(int id) { return AsButtonImpl(window_->GetControlView(id))->isDown(); }
   void Slide(int value) { SetTrackBarValue(window_.get(), PlayerWindow::kPositionSliderId, value); }
@@ -81,9 +72,7 @@ class PlayerWindowTest : public ::testing::Test {
     runloop::Main().RunUntilIdle();
   }
 
-  coreaudio::VirtualHardware hardware_;
-  ScopedRestore installed_;
-  ScopedRestore clock_;
+  tarvel::test::VirtualOutputForTesting output_;
   std::unique_ptr<PlayerWindow> window_;
   SeekRecordingSource* sound_ = nullptr;
 };

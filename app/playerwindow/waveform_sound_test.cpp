@@ -13,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_output_for_testing.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -23,22 +24,11 @@ constexpr gfx::Rgba8 kWaveColour{58, 81, 88, 255};
 // own thread and drawn into the window's picture.
 class WaveformSoundTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "out";
-    config.name = "Out";
-    config.outputStreams = {2};
-    hardware_.AddDevice(config);
-    installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
-    clock_ = runloop::Main().UseVirtualClockForTesting(1000);
-  }
   void TearDown() override {
     if (window_)
       window_->Destroy();
     window_.reset();
     runloop::Main().RunUntilIdle();
-    clock_.Restore();
-    installed_.Restore();
   }
   // Opens the window (its start timer never fires) and shows `ms`.
   void OpenAt(const std::string& wav, LSoundTime ms) {
@@ -57,9 +47,7 @@ class WaveformSoundTest : public ::testing::Test {
   }
   int Columns() { return window_->waveDisplay.width; }
 
-  coreaudio::VirtualHardware hardware_;
-  ScopedRestore installed_;
-  ScopedRestore clock_;
+  tarvel::test::VirtualOutputForTesting output_;
   PlayerWindowRequest request_;
   int32_t result_ = 0;
   std::unique_ptr<DictationPlayWindow> window_;

@@ -188,7 +188,13 @@ class MainDialog : public LMainWindow,
   void JumpToAdjacentBookmark(int direction);
   void JumpToBookmark();
 
+  // Command 1038 (main_dialog_recover.cpp): stops playing, runs the recover window without the
+  // system-wide hot keys and reloads the list (no row selected) when a dictation came back.
+  void RecoverOldDictations();
+
   // --- Filled by later parts of the window; nothing until they land.
+  // The window's layout, panes and mini view by the view settings.
+  virtual void ApplyViewSettings(bool /*saveMiniPosition*/) {}
   virtual void RefreshPositionDisplay() {}
   virtual void UpdatePanes() {}
   virtual void CloseVideoPreview(bool /*refit*/) {}

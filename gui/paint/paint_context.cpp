@@ -258,6 +258,26 @@ void LPaintContext::DrawPolyline(const LPoint* points, int count) {
   cg->Restore();
 }
 
+void LPaintContext::StrokeLineSegments(const LPoint* points,
+                                       int count,
+                                       double dashOn,
+                                       double dashOff) {
+  if (!cg || !points || count < 2)
+    return;
+  cg->Save();
+  cg->SetStrokeColor(strokeColour_.ToColor());
+  cg->SetLineWidth(lineWidth_);
+  if (dashOn > 0)
+    cg->SetLineDash(0, {dashOn, dashOff});
+  cg->BeginPath();
+  for (int i = 0; i + 1 < count; i += 2) {
+    cg->MoveTo(LinePoint(points[i].x, points[i].y));
+    cg->LineTo(LinePoint(points[i + 1].x, points[i + 1].y));
+  }
+  cg->StrokePath();
+  cg->Restore();
+}
+
 void LPaintContext::MoveToPoint(int x, int y) {
   if (!cg)
     return;

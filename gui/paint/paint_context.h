@@ -91,6 +91,9 @@ class LPaintContext {
   // Strokes the path through the points (nothing for null or none) with the stroke colour and
   // line width.
   void DrawPolyline(const LPoint* points, int count);
+  // Strokes the points in pairs as separate line segments in one stroke (an odd last point is
+  // left out), solid or, with dashOn above 0, dashed dashOn pixels on and dashOff off.
+  void StrokeLineSegments(const LPoint* points, int count, double dashOn, double dashOff);
   void MoveToPoint(int x, int y);
   void SetStrokeColour(const LGuiColorAlpha& colour);
   void SetLineWidth(float width);

@@ -146,6 +146,28 @@ void LWindow::CreateModal(appkit::View* parentView,
                           int height,
                           int minWidth,
                           int minHeight) {
+  CreateAndRunModal(parentView, name, width, height, minWidth, minHeight, kModalExtraHeightChars);
+}
+
+void LWindow::RunModalResizable(LWindow* window,
+                                LWindow* parent,
+                                const char* name,
+                                int width,
+                                int height,
+                                int minWidth,
+                                int minHeight) {
+  if (window)
+    window->CreateAndRunModal(parent ? parent->GetView() : nullptr, name, width, height, minWidth,
+                              minHeight, 0);
+}
+
+void LWindow::CreateAndRunModal(appkit::View* parentView,
+                                const char* name,
+                                int width,
+                                int height,
+                                int minWidth,
+                                int minHeight,
+                                int extraHeightChars) {
   APPKIT_CHECK_MAIN_THREAD();
   if (GetView())
     return;
@@ -156,9 +178,9 @@ void LWindow::CreateModal(appkit::View* parentView,
   const int screenW = static_cast<int>(std::lround(visible.Width()));
   const int screenH = static_cast<int>(std::lround(visible.Height()));
   const int w = std::min(screenW, DialogUnitsToPixelsX(width));
-  const int h = std::min(screenH, DialogUnitsToPixelsY(height + kModalExtraHeightChars));
+  const int h = std::min(screenH, DialogUnitsToPixelsY(height + extraHeightChars));
   const int minW = std::min(screenW, DialogUnitsToPixelsX(minWidth));
-  const int minH = std::min(screenH, DialogUnitsToPixelsY(minHeight + kModalExtraHeightChars));
+  const int minH = std::min(screenH, DialogUnitsToPixelsY(minHeight + extraHeightChars));
   CreateNativeWindow(w, h, kResizableDialogStyle, /*isPanel=*/false, parentView);
   name_ = name ? name : "";
   if (LWindowPlacementStore* store = LWindowPlacementStore::Installed())

@@ -113,6 +113,16 @@ class LWindow : public LMacWindow, public LPullDownWindow {
                    int height,
                    int minWidth,
                    int minHeight);
+  // Runs `window` as a resizable modal window over `parent` (may be null): sizes in dialog units
+  // as they stand (limited to the screen), the placement restored from and kept under `name`.
+  // Returns when it closes.
+  static void RunModalResizable(LWindow* window,
+                                LWindow* parent,
+                                const char* name,
+                                int width,
+                                int height,
+                                int minWidth,
+                                int minHeight);
   const std::string& Name() const { return name_; }
 
   // --- Pages inside an owner window (a property sheet, a wizard); defined in gui/sheets.
@@ -175,6 +185,14 @@ class LWindow : public LMacWindow, public LPullDownWindow {
   // DoModal's run without the layout reset (CreateModal uses it too).
   bool RunModal(LWindow* parent, int centreMode);
   void InstallResizable(int minWidthPixels, int minHeightPixels);
+  // CreateModal's work with the height and minimum height grown by `extraHeightChars`.
+  void CreateAndRunModal(appkit::View* parentView,
+                         const char* name,
+                         int width,
+                         int height,
+                         int minWidth,
+                         int minHeight,
+                         int extraHeightChars);
 
   std::string name_;
   std::unique_ptr<LResizable> resizable_;

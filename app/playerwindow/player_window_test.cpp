@@ -4,16 +4,17 @@
 #include <mutex>
 #include <vector>
 
+#include "app/playerwindow/player_window.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_creation.h"
 #include "gui/controls/button_impl.h"
-#include "gui/player/player_window.h"
 #include "gui/sliders/track_bar_impl.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/fake_source.h"
+#include "tests/support/virtual_output_for_testing.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ class SeekRecordingSource : public FakeSource {
 class PlayerWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "out";
-    config.name = "Out";
-    config.outputStreams = {2};
-    hardware_.AddDevice(config);
-    installed_ = coreaudio::InstallHardwareForTesting(&hardware_);
-    clock_ = runloop::Main().UseVirtualClockForTesting(1000);
-
     window_ = std::make_unique<PlayerWindow>();
     window_->CreateNativeWindow(400, 200, appkit::kWindowStyleTitled, false, nullptr);
     auto slider = std::make_shared<LCocoaTrackBarImpl>(gfx::Rect(10, 10, 300, 20), window_.get());
@@ -62,17 +55,14 @@ class PlayerWindowTest : public ::testing::Test {
       CreatePushButton(window_.get(), id, "B", 10 + (id - 108) * 40, 50, 36, 21);
     sound_ = new SeekRecordingSource(kPlayerRateHz, 1, kSoundFrames);
     window_->playedSource = LSoundSource::Adopt(sound_);
-    // Scrub excerpts are a 40th of the sound.
-    window_->waveDisplay = std::make_unique<WaveDisplay>();
-    window_->waveDisplay->excerptCount = 40;
+    // Scrub excerpts are a 40th of the sound: the waveform is 40 pixels wide.
+    window_->waveDisplay.width = 40;
     window_->length = 10000;
   }
   void TearDown() override {
     window_->Destroy();
     window_.reset();
     runloop::Main().RunUntilIdle();
-    clock_.Restore();
-    installed_.Restore();
   }
   bool Down(int id) { return AsButtonImpl(window_->GetControlView(id))->isDown(); }
   void Slide(int value) { SetTrackBarValue(window_.get(), PlayerWindow::kPositionSliderId, value); }
@@ -82,9 +72,7 @@ class PlayerWindowTest : public ::testing::Test {
     runloop::Main().RunUntilIdle();
   }
 
-  coreaudio::VirtualHardware hardware_;
-  ScopedRestore installed_;
-  ScopedRestore clock_;
+  tarvel::test::VirtualOutputForTesting output_;
   std::unique_ptr<PlayerWindow> window_;
   SeekRecordingSource* sound_ = nullptr;
 };
@@ -203,7 +191,7 @@ TEST_F(PlayerWindowTest, AnExcerptMovedNearTheStartBeginsAtFrameZeroWithItsLengt
 }
 
 // Shows the thread's events.
-class ObservedWaveDisplay : public WaveDisplay {
+class ObservedWaveDisplay : public ThreadedScrollDisplay {
  public:
   using LThread::endedSignal;
   using LThread::runningSignal;

@@ -11,9 +11,6 @@
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/lock_object.h"
-#include "gui/byid/choice_operations.h"
-#include "gui/paint/paint_control_view.h"
-#include "gui/window/window.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
@@ -22,9 +19,9 @@
 
 namespace tarvel::test {
 
-// The main window with what its transport works on — the dictation list, the four transport
-// buttons, the volume control 1008 and the player glue reporting to the window — playing on a
-// capturing virtual output device whose clock moves only when a test plays on.
+// The main window as set up (the dictation list, the transport buttons, the volume control 1008,
+// the player glue reporting to the window) playing on a capturing virtual output device whose
+// clock moves only when a test plays on.
 class TransportWindow {
  public:
   static constexpr int32_t kRateHz = 44100;
@@ -37,13 +34,6 @@ class TransportWindow {
     SetUpStoreFoldersForTesting();
     list = std::make_unique<DictationListWindow>();
     dialog = list->dialog.get();
-    for (int id : {1054, 1059, 1061, 1062})
-      CreateCoolButton(dialog, id);
-    // The volume control over the whole level range.
-    LWindow::CreatePaintControlView(dialog, 1008, 0, 0, 80, 20, LPaintControlViewOptions{});
-    CreateDBEdit(dialog, 1008);
-    SetDBEditRange(dialog, 1008, -127, 127, 0);
-    dialog->playerGlue.player.target = dialog;
   }
   ~TransportWindow() {
     list.reset();

@@ -6,6 +6,7 @@
 #include "app/mainwindow/level_meter.h"
 #include "app/mainwindow/main_dialog_parts.h"
 #include "app/mainwindow/main_window.h"
+#include "app/mainwindow/video_preview_dialog.h"
 #include "audio/playback/sound_player_llca.h"
 #include "audio/playback/sound_player_notify.h"
 #include "audio/playback/sound_player_template.h"
@@ -191,16 +192,49 @@ class MainDialog : public LMainWindow,
   // Command 1038 (main_dialog_recover.cpp): stops playing, runs the recover window without the
   // system-wide hot keys and reloads the list (no row selected) when a dictation came back.
   void RecoverOldDictations();
+  // --- Transport (main_dialog_transport.cpp): what the player buttons,
+  // the play commands, hot keys and pedal actions end in. `transportState` is 0 stopped,
+  // 1 playing, 2/3 fast forward started from playing/stopped, 4/5 rewind started from
+  // playing/stopped; 6 and 7 are set by callers just before a stop that must not step back.
+  // An open video preview takes the transport over.
+  // Stops with back-step and plays the selected record from the stored position (at least 1 s
+  // before the end) at the speed percent; `withPausing` adds the pausing stage.
+  virtual void Play(bool withPausing);
+  // Stops; while playing (state 1) the position steps back by Settings "backstep".
+  virtual void StopWithBackStep();
+  virtual void JumpToStart();
+  // While playing: 1 s before the end, playing on; else at the end.
+  void JumpToEnd();
+  // Winding while held: rewind and fast forward start, EndWinding is the release.
+  void Rewind();
+  void FastForward();
+  void EndWinding();
+  // Runs the Jump to Time dialog for the one selected record.
+  void JumpToTime();
+  // 5 seconds back or forward.
+  void JumpBack();
+  void JumpForward();
+  void SelectPreviousDictation();
+  void SelectNextDictation();
+  // 2 dB on the volume control 1008, then ApplyVolumeControl.
+  void VolumeUp();
+  void VolumeDown();
+  // The volume control's value to Settings "soundoutvolume" and the player's output.
+  void ApplyVolumeControl();
+  // The down state of the stop, play, fast forward and rewind buttons by the transport state.
+  void UpdateTransportButtons();
+  // Opens the selected record's video in the preview window, at the stored position.
+  void OpenVideoPreview();
+  // Closes an open preview (a running one counts as a stop); `refit` refreshes the layout.
+  virtual void CloseVideoPreview(bool refit);
+  // The player stopped: state 0 and the buttons.
+  void OnStopped(int64_t cookie) override;
 
   // --- Filled by later parts of the window; nothing until they land.
   // The window's layout, panes and mini view by the view settings.
   virtual void ApplyViewSettings(bool /*saveMiniPosition*/) {}
   virtual void RefreshPositionDisplay() {}
   virtual void UpdatePanes() {}
-  virtual void CloseVideoPreview(bool /*refit*/) {}
-  virtual void Play(bool /*withPausing*/) {}
-  virtual void StopWithBackStep() {}
-  virtual void JumpToStart() {}
   // The speech-to-text text of a record, shown in the notes pane.
   virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
   // Asks the status thread to rewrite the status files.

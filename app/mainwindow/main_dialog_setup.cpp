@@ -155,7 +155,10 @@ void MainDialog::OnInitDialog() {
   levelMeter.SetThreshold(-6);  // red from -6 dB (the byte 250)
   AddStaticLabel(this, kVolumeLabelId, "Volume:");
   CreateSeparatorDefault(this, kSeparatorId);
+  // The volume control draws on a paint-control view of its id, over the whole output range.
+  LWindow::CreatePaintControlView(this, kVolumeId, 0, 0, 1, 1, LPaintControlViewOptions{});
   CreateDBEdit(this, kVolumeId);
+  SetDBEditRange(this, kVolumeId, -127, 127, 0);
   // 4, 5. The large toolbar; one speech-to-text item stays, by the placement split test.
   size_t keyCount = 0;
   const LKeyToCommandMap* keys = KeyMap(&keyCount);

@@ -256,7 +256,7 @@ class MainDialog : public LMainWindow,
   LdB<signed char> volume = 0;
   void* dockRecordingDialog = nullptr;
   HotKeyIDList* heldHotKeys = nullptr;
-  ThreadFreeDiskSpace diskSpaceWatch;
+  ThreadFreeDiskSpace diskSpaceWatch{ThreadMessageTarget()};
   DictationPlayer playerGlue;
   std::unique_ptr<TVVideoPreviewDlg> videoPreview;
 

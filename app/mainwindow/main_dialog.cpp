@@ -105,13 +105,7 @@ void MainDialog::OnDestroy() {
 }
 
 void MainDialog::UpdateUI() {
-  if (state_ != MainDialogState::kInitialised)
-    return;
-}
-
-void MainDialog::Layout(int /*width*/, int /*height*/) {
-  if (state_ != MainDialogState::kInitialised || changingView)
-    return;
+  UpdatePanes();
 }
 
 void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {

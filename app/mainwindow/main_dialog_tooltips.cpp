@@ -13,6 +13,7 @@
 #include "gui/byid/control_access.h"
 #include "gui/keys/key.h"
 #include "gui/keys/key_to_command_map.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/view.h"
 
 namespace {
@@ -89,7 +90,7 @@ void MainDialog::SetTooltips(bool rebuild) {
     return tip;
   };
   for (const CommandTip& tip : kControlTips)
-    if (appkit::View* view = GetControlView(this, tip.command))
+    if (appkit::View* view = GetControlView(tip.command))
       view->SetToolTip(withKey(tip.command, tip.text));
   LToolBar::ToolBarItem large[kLargeToolbarItemCount];
   FillLargeToolbarTable(

@@ -149,9 +149,14 @@ void LMainWindowInfoBar::Paint(LPaintContext& context) {
   textHeight = std::min(textHeight, H - 1);
   const int textX = ((limit - taken) - textWidth) / 2;
   const int textY = ((H - 1) - textHeight) / 2 + 1;
+  messageRect[0] = textX;
+  messageRect[1] = textY;
+  messageRect[2] = textWidth;
+  messageRect[3] = textHeight;
+  messageOnOneLine = singleWidth <= available;
   context.textColour = colours.message;
   context.DrawTextInRect(message, textX, textY, textWidth, textHeight, 0, 0,
-                         singleWidth <= available ? 1 : 0, kTrimNone);
+                         messageOnOneLine ? 1 : 0, kTrimNone);
 
   // 7. The buttons after the message.
   int x = textX + textWidth + (anyButton ? margin : 0);

@@ -56,6 +56,9 @@ class LMainWindowInfoBar : public LInfoBar {
 
   LInfoBarButton buttons[3];
   LInfoBarCloseButton closeButton;
+  // Where the message went at the last draw (x, y, width, height) and whether on one line.
+  int messageRect[4] = {0, 0, 0, 0};
+  bool messageOnOneLine = true;
   int hoverId = -1;
   int pressedId = -1;
   // The top border's pen.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/mainwindow/level_meter.h"
 #include "app/mainwindow/main_dialog_parts.h"
@@ -24,6 +25,7 @@
 
 class Dictation;
 struct StoreSettings;
+class NameList;
 class LCocoaTooltipImpl;
 class LGuiHourGlass;
 class LHotKeyEventHandlerAppLevel;
@@ -97,6 +99,31 @@ class MainDialog : public LMainWindow,
   void FindDictation(bool findNext);
   // The Word / Line Counter on the selected dictation's notes.
   void WordCountCommand();
+
+  // --- Loading files and finishing dictations (main_dialog_loading.cpp, main_dialog_finish.cpp).
+  // Load (1019) and Load & Delete (1020): the chosen files queued, the "Loading Files" wait for
+  // two or more.
+  void LoadFilesCommand(bool deleteAfterLoad);
+  // The open panel over `parent`; every chosen file queued (".vox" options asked once). `queued`
+  // gets the number queued.
+  void ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, int* queued);
+  // "Supported Files" with one "*<extension>" per listed type, in the double-zero filter form.
+  static void BuildLoadFileFilter(const NameList& types, std::string& filter);
+  // Queues a manual load job for the file and counts it.
+  bool QueueFile(const char* path, bool deleteAfterLoad);
+  // Queues every supported file of a folder and its subfolders (or the one file `path` names);
+  // others are reported.
+  void QueueFolderFiles(const char* path);
+  // The modal "Loading Files" wait for the manual load's counters; true when the user cancelled,
+  // after which the load queue has dropped the manual jobs and runs again.
+  bool WaitForLoadingFiles();
+  // Done (1024) and Dispatch (1023) of the selected rows.
+  void DoneOrDispatch(bool dispatch);
+  void DoneSelected();
+  // Whether an incoming source with a receive method is configured.
+  static bool HasIncomingSource();
+  // The dictation information dialog for the selected rows (command 1034).
+  void ShowSelectedDictationInfo();
 
   // --- Set-up and shutdown (main_dialog_setup.cpp, main_dialog_shutdown.cpp,
   // main_dialog_folders.cpp, main_dialog_workers.cpp).
@@ -298,7 +325,8 @@ class MainDialog : public LMainWindow,
   int shownSpeed = 0;
   int shownPosition = 0;
   int filesQueued = 0;
-  int reserved = 0;
+  // Files loaded of a manual load (raised by the load worker's message 20).
+  int filesLoaded = 0;
   LSplitter notesDivider;
   LdB<signed char> volume = 0;
   void* dockRecordingDialog = nullptr;

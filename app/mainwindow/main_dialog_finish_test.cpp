@@ -61,8 +61,9 @@ class MainDialogFinishTest : public ::testing::Test {
     const std::string path = HotKeySettingsKey().path.c_str();
     SettingsRegistry::SetUserString(path.c_str(), "MaxID", "1");
     SettingsRegistry::SetUserString((path + "/0/").c_str(), "Command", "2");
-    SettingsRegistry::SetUserString((path + "/0/").c_str(), "Key",
-                                    std::to_string((appkit::kKeyF6 << 24) | kKeyControlBit).c_str());
+    SettingsRegistry::SetUserString(
+        (path + "/0/").c_str(), "Key",
+        std::to_string((appkit::kKeyF6 << 24) | kKeyControlBit).c_str());
     w = std::make_unique<DictationListWindow>();
   }
   void TearDown() override {

@@ -136,7 +136,7 @@ void AttachmentsDlg::OnInit() {
   snprintf(title, sizeof title, "Attachments of \"%s\"", name);
   SetTitle(title);
   const LVColDynamicGlobal columns[] = {
-      {"File Path", 70, 0, true}, {"Size", 12, 0, false}, {nullptr, -1, 2, false}};
+      {"File Path", 50, 0, true}, {"Size", 12, 0, false}, {nullptr, -1, 2, false}};
   CreateListWithColumns(this, kListId, columns, nullptr, nullptr, nullptr);
   ListSetSelectionCommand(this, kListId, kSelectionCommand);
   ListSetDoubleClickCommand(this, kListId, kDoubleClickCommand);

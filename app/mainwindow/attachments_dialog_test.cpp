@@ -22,8 +22,8 @@
 #include "platform/system/workspace.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
-#include "tests/support/while_modal_for_testing.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ class AttachmentsDialogTest : public ::testing::Test {
   }
   // Runs the dialog with `action` on it, then closes it.
   void RunDialog(std::function<void(LMacWindow&)> action) {
-    RunWhileModal([action](LMacWindow& window) {
+    DuringNextModal([action](LMacWindow& window) {
       action(window);
       SendCommandToWindow(&window, kCommandCancel);
     });

@@ -18,8 +18,8 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
 #include "platform/disc/disc_virtual.h"
+#include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
-#include "tests/support/while_modal_for_testing.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(CdTracksDialogTest, NoDriveSaysSoAndCancels) {
 
 TEST_F(CdTracksDialogTest, TracksOfTheChosenDriveAndLoadingAnAudioTrack) {
   AddTwoDrives();
-  RunWhileModal([](LMacWindow& window) {
+  DuringNextModal([](LMacWindow& window) {
     char drive[260];
     GetPullDownItemTitle(&window, CdTracksDlg::kDriveListId, 1, drive);
     EXPECT_STREQ(drive, "CD-ROM 2");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/message_box_window_owner.h"
 #include "core/files/app_folders.h"
 #include "core/files/copy_or_replace_file.h"
 #include "core/files/path.h"
@@ -13,7 +14,6 @@
 #include "core/system/open_url.h"
 #include "core/threads/progress_task.h"
 #include "dictation/record/dictation.h"
-#include "dictation/record/dictation_window_owner.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/list_access.h"
@@ -44,26 +44,6 @@ void ReadFolderSetting(const char* name, char (&folder)[kPathSize]) {
     folder[0] = '\0';
 }
 
-// The window as the store's window owner: the store asks "Attachment Exists" through it.
-class AttachmentQuestions : public DictationWindowOwner {
- public:
-  explicit AttachmentQuestions(LWindow* window) : window_(window) {}
-  int AskMessageBox(const char* caption,
-                    const char* text,
-                    const char* button1,
-                    const char* button2,
-                    const char* button3) override {
-    return ShowThreeButtonsMessage(ViewOf(window_), text, caption, button1, button3 ? button3 : "",
-                                   button2 ? button2 : "");
-  }
-  void OpenVideoPlayerWindow(const char*, const char*) override {}
-  bool PlayerWindowHasWaveDisplay() override { return false; }
-  void RunAudioPlayerDialog(const char*, const char*, const PlayerDialogLayout&) override {}
-
- private:
-  LWindow* window_;
-};
-
 // Adds the chosen files one by one.
 class AttachingTask : public LProgressTask {
  public:
@@ -89,7 +69,7 @@ class AttachingTask : public LProgressTask {
   }
 
  private:
-  AttachmentQuestions questions_;
+  MessageBoxWindowOwner questions_;
   Dictation* record_;
   const std::vector<std::string>& paths_;
 };

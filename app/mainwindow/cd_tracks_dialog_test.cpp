@@ -15,6 +15,8 @@
 #include "gui/byid/list_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "gui/keys/key_handler.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
 #include "platform/disc/disc_virtual.h"
@@ -109,7 +111,10 @@ TEST_F(CdTracksDialogTest, TracksOfTheChosenDriveAndLoadingAnAudioTrack) {
     EXPECT_TRUE(LoadEnabled(window));
     SelectTrackRows(window, {1, 2});  // an audio and a data track
     EXPECT_FALSE(LoadEnabled(window));
-    window.OnCommand(CdTracksDlg::kSelectAllCommand, 0);
+    // The select-all key goes through the dialog's key table.
+    LKeyHandler* keys = window.GetView()->keyHandler();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(keys->OnKeyDown(LKey('A' | kKeyCommandBit)));
     EXPECT_EQ(GetListSelectedCount(&window, CdTracksDlg::kTrackListId), 12);
     EXPECT_FALSE(LoadEnabled(window));
 

@@ -11,6 +11,7 @@
 #include "dictation/record/dictation.h"
 #include "gui/hotkeys/hot_key_registration.h"
 #include "gui/keys/key.h"
+#include "gui/listview/list_view_manager.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/scripted_answers.h"
 #include "tests/support/dictation_list_window_for_testing.h"
@@ -149,6 +150,18 @@ TEST_F(MainDialogFinishTest, AFailedDispatchLeavesThatAndLaterDictationsCurrent)
   w->SelectRows({0});
   w->dialog->DoneOrDispatch(true);
   EXPECT_EQ(Where(3).rfind("current:", 0), 0u);
+  EXPECT_EQ(FinishHotKeyIds(w->dialog.get()), std::vector<uint32_t>{0});
+}
+
+TEST_F(MainDialogFinishTest, ARowWithoutItsRecordEndsTheFinishingWithTheListRefreshed) {
+  AddThree(false);
+  w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
+  w->Manager()->setItemData(0, w->RowNamed("r2"), 0);
+  w->dialog->DoneOrDispatch(false);
+  EXPECT_EQ(Where(1), "old:Done");
+  EXPECT_EQ(Where(2).rfind("current:", 0), 0u);
+  EXPECT_EQ(w->RowCount(), 2);  // refreshed: r2 has its record again
+  EXPECT_NE(DictationOfRow(w->dialog.get(), w->RowNamed("r2")), nullptr);
   EXPECT_EQ(FinishHotKeyIds(w->dialog.get()), std::vector<uint32_t>{0});
 }
 

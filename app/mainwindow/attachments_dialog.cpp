@@ -33,7 +33,7 @@ constexpr int kAttachmentsGroupId = 101;
 constexpr char kAllFilesFilter[] = "All Files\0*.*\0";
 constexpr char kAttachmentsCaption[] = "Tarvel Transcription";
 
-appkit::View* ViewOf(LWindow* window) {
+appkit::View* AttachmentOwnerView(LWindow* window) {
   return window ? window->GetView() : nullptr;
 }
 
@@ -80,7 +80,7 @@ int AttachFiles(LWindow* owner, Dictation* record) {
   char folder[kPathSize];
   ReadFolderSetting("AddAttachmentDir", folder);
   std::vector<std::string> paths;
-  if (!OpenFilePanel(ViewOf(owner), paths, "Attach Files", folder, nullptr,
+  if (!OpenFilePanel(AttachmentOwnerView(owner), paths, "Attach Files", folder, nullptr,
                      std::string(kAllFilesFilter, sizeof kAllFilesFilter).c_str(), nullptr,
                      nullptr))
     return kAttachNothingChosen;
@@ -256,5 +256,5 @@ int ShowAttachmentsDialog(LWindow* owner, Dictation* record) {
   LDialogGenData data;
   data.Set("Attachments of", kAttachmentsWidth, kAttachmentsHeight, &AttachmentsDlg::CreateControls,
            0);
-  return dialog.DoModalFromTemplate(ViewOf(owner), data);
+  return dialog.DoModalFromTemplate(AttachmentOwnerView(owner), data);
 }

@@ -25,9 +25,8 @@ namespace {
 
 constexpr uint32_t kCdDialogWidth = 480;
 constexpr uint32_t kCdDialogHeight = 458;
-constexpr int kTrackColumn = 0;
-constexpr int kDurationColumn = 1;
-constexpr int kTypeColumn = 2;
+constexpr int kCdDurationColumn = 1;
+constexpr int kCdTypeColumn = 2;
 constexpr char kNoDrivesText[] =
     "No CD-ROM drives have been detected. If you do have a CD-ROM drive installed but see this "
     "message please read the Help topic relating to Loading CD Tracks.";
@@ -134,8 +133,8 @@ void CdTracksDlg::FillTracks() {
     char duration[kTimeTextSize];
     FormatTimePosition(duration, DurationTimeFormat(),
                        static_cast<int64_t>(table_.seconds[drive][track]) * 1000, kTimeColumn);
-    ListSetItemText(this, kTrackListId, row, kDurationColumn, duration);
-    ListSetItemText(this, kTrackListId, row, kTypeColumn,
+    ListSetItemText(this, kTrackListId, row, kCdDurationColumn, duration);
+    ListSetItemText(this, kTrackListId, row, kCdTypeColumn,
                     table_.audio[drive][track] ? "Audio" : "Data");
   }
   UpdateUI();
@@ -189,7 +188,7 @@ bool CdTracksDlg::CanOK() {
     if (!ListIsRowSelected(this, kTrackListId, row))
       continue;
     std::string duration;
-    ListGetItemTextAt(this, kTrackListId, row, kDurationColumn, &duration);
+    ListGetItemTextAt(this, kTrackListId, row, kCdDurationColumn, &duration);
     const auto track = static_cast<int>(ListGetItemData(this, kTrackListId, row));
     LoadJob job;
     snprintf(job.filePath, sizeof job.filePath, "CD%.2dTrack%.2d_Dur%s.aiff", drive + 1, track + 1,

@@ -33,7 +33,7 @@ std::string CdTrackCell(LMacWindow& window, int row, int column) {
   return text;
 }
 
-bool LoadEnabled(LMacWindow& window) {
+bool CdLoadEnabled(LMacWindow& window) {
   appkit::View* view = GetControlView(&window, static_cast<int>(kCommandOk));
   return view && view->IsEnabled();
 }
@@ -106,17 +106,17 @@ TEST_F(CdTracksDialogTest, TracksOfTheChosenDriveAndLoadingAnAudioTrack) {
     EXPECT_EQ(CdTrackCell(window, 1, 2), "Data");
     EXPECT_EQ(CdTrackCell(window, 2, 2), "Audio");
 
-    EXPECT_FALSE(LoadEnabled(window));
+    EXPECT_FALSE(CdLoadEnabled(window));
     SelectTrackRows(window, {2});
-    EXPECT_TRUE(LoadEnabled(window));
+    EXPECT_TRUE(CdLoadEnabled(window));
     SelectTrackRows(window, {1, 2});  // an audio and a data track
-    EXPECT_FALSE(LoadEnabled(window));
+    EXPECT_FALSE(CdLoadEnabled(window));
     // The select-all key goes through the dialog's key table.
     LKeyHandler* keys = window.GetView()->keyHandler();
     ASSERT_NE(keys, nullptr);
     EXPECT_TRUE(keys->OnKeyDown(LKey('A' | kKeyCommandBit)));
     EXPECT_EQ(GetListSelectedCount(&window, CdTracksDlg::kTrackListId), 12);
-    EXPECT_FALSE(LoadEnabled(window));
+    EXPECT_FALSE(CdLoadEnabled(window));
 
     SelectTrackRows(window, {2});
     window.OnCommand(CdTracksDlg::kTrackDoubleClickCommand, 0);  // acts as "Load"

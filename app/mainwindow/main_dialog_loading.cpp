@@ -36,7 +36,7 @@ constexpr int kLoadFinishedTimer = 12;
 // Subfolders deeper than this are not entered (a folder tree is never that deep by design).
 constexpr int kMostFolderDepth = 50;
 
-bool HasExtension(const char* path, const char* extension) {
+bool IsOfExtension(const char* path, const char* extension) {
   char own[kPathSize];
   return PathGetExtension(own, path) && strcasecmp(own, extension) == 0;
 }
@@ -113,7 +113,7 @@ void MainDialog::ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, i
 
   bool voxAsked = false;
   for (const std::string& path : paths) {
-    if (!voxAsked && HasExtension(path.c_str(), ".vox")) {
+    if (!voxAsked && IsOfExtension(path.c_str(), ".vox")) {
       voxAsked = true;
       RawAudioSettings options = ReadRawAudioSettings(kVoxAudioSection);
       if (!RunCodecSettingsDialog(this, options, kVoxAudioSection, "OK"))
@@ -163,7 +163,7 @@ void QueueFolderEntries(MainDialog& window,
   }
   const StoreSettings& store = StoreSettings::Instance();
   for (const std::string& name : names) {
-    if (name[0] == '.' || name.rfind("__MACOSX", 0) == 0 || HasExtension(name.c_str(), ".sta"))
+    if (name[0] == '.' || name.rfind("__MACOSX", 0) == 0 || IsOfExtension(name.c_str(), ".sta"))
       continue;
     char path[kPathSize];
     if (!PathJoin(path, folder, name.c_str(), ""))

@@ -132,22 +132,31 @@ TEST_F(MainDialogFinishTest, DoneDoesNothingWithAServerDictationOrWhileSpeechToT
 
 TEST_F(MainDialogFinishTest, AFailedDispatchLeavesThatAndLaterDictationsCurrent) {
   AddThree(true);
-  dialogs.refuse = "r3";
+  // The server dispatch of r2 fails: r2 and r3 stay current, r1 is finished.
+  dialogs.refuse = "r2";
   const int rows[] = {w->RowNamed("r1"), w->RowNamed("r2"), w->RowNamed("r3")};
   w->SelectRows({rows[0], rows[1], rows[2]});
   w->dialog->DoneOrDispatch(true);
-  EXPECT_EQ(dialogs.runs, (std::vector<std::string>{"dispatch r1", "server r2", "dispatch r3"}));
-  EXPECT_EQ(dialogs.hotKeysWhileShown, (std::vector<size_t>{0, 0, 0}));
+  EXPECT_EQ(dialogs.runs, (std::vector<std::string>{"dispatch r1", "server r2"}));
+  EXPECT_EQ(dialogs.hotKeysWhileShown, (std::vector<size_t>{0, 0}));
   EXPECT_EQ(Where(1), "old:Dispatched");
-  EXPECT_EQ(Where(2).rfind("old:", 0), 0u);  // a server dispatch keeps its status
-  EXPECT_NE(Where(2), "old:Dispatched");
+  EXPECT_EQ(Where(2).rfind("current:", 0), 0u);
   EXPECT_EQ(Where(3).rfind("current:", 0), 0u);
-  EXPECT_EQ(w->RowCount(), 1);
+  EXPECT_EQ(w->RowCount(), 2);
   EXPECT_EQ(FinishHotKeyIds(w->dialog.get()), std::vector<uint32_t>{0});
+
+  // A server dictation that is sent keeps its status.
+  dialogs.refuse.clear();
+  dialogs.runs.clear();
+  w->SelectRows({w->RowNamed("r2")});
+  w->dialog->DoneOrDispatch(true);
+  EXPECT_EQ(dialogs.runs, std::vector<std::string>{"server r2"});
+  EXPECT_EQ(Where(2).rfind("old:", 0), 0u);
+  EXPECT_NE(Where(2), "old:Dispatched");
 
   // Without installed dialogs nothing is sent and the dictation stays current.
   DispatchDialogs::Install(nullptr);
-  w->SelectRows({0});
+  w->SelectRows({w->RowNamed("r3")});
   w->dialog->DoneOrDispatch(true);
   EXPECT_EQ(Where(3).rfind("current:", 0), 0u);
   EXPECT_EQ(FinishHotKeyIds(w->dialog.get()), std::vector<uint32_t>{0});

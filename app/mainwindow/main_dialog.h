@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/mainwindow/level_meter.h"
 #include "app/mainwindow/main_dialog_parts.h"
@@ -25,6 +26,7 @@
 
 class Dictation;
 struct StoreSettings;
+class NameList;
 class LCocoaTooltipImpl;
 class LGuiHourGlass;
 class LHotKeyEventHandlerAppLevel;
@@ -99,6 +101,31 @@ class MainDialog : public LMainWindow,
   // The Word / Line Counter on the selected dictation's notes.
   void WordCountCommand();
 
+  // --- Loading files and finishing dictations (main_dialog_loading.cpp, main_dialog_finish.cpp).
+  // Load (1019) and Load & Delete (1020): the chosen files queued, the "Loading Files" wait for
+  // two or more.
+  void LoadFilesCommand(bool deleteAfterLoad);
+  // The open panel over `parent`; every chosen file queued (".vox" options asked once). `queued`
+  // gets the number queued.
+  void ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, int* queued);
+  // "Supported Files" with one "*<extension>" per listed type, in the double-zero filter form.
+  static void BuildLoadFileFilter(const NameList& types, std::string& filter);
+  // Queues a manual load job for the file and counts it.
+  bool QueueFile(const char* path, bool deleteAfterLoad);
+  // Queues every supported file of a folder and its subfolders (or the one file `path` names);
+  // others are reported.
+  void QueueFolderFiles(const char* path);
+  // The modal "Loading Files" wait for the manual load's counters; true when the user cancelled,
+  // after which the load queue has dropped the manual jobs and runs again.
+  bool WaitForLoadingFiles();
+  // Done (1024) and Dispatch (1023) of the selected rows.
+  void DoneOrDispatch(bool dispatch);
+  void DoneSelected();
+  // Whether an incoming source with a receive method is configured.
+  static bool HasIncomingSource();
+  // The dictation information dialog for the selected rows (command 1034).
+  void ShowSelectedDictationInfo();
+
   // --- Set-up and shutdown (main_dialog_setup.cpp, main_dialog_shutdown.cpp,
   // main_dialog_folders.cpp, main_dialog_workers.cpp).
   // Makes the controls, toolbars, menu and status bar, reads the folders and settings, starts
@@ -128,10 +155,53 @@ class MainDialog : public LMainWindow,
   // Clamps to 25..300 %, gives the speed to the player and shows it on the slider.
   void ApplySpeed(int percent);
 
-  // --- Filled by the panes' part of the window; nothing until then (main_dialog_hooks.cpp).
-  // The player buttons' images and enabled states by the transport state.
+  // --- Layout, views and panes (main_dialog_layout.cpp, main_dialog_views.cpp,
+  // main_dialog_panes.cpp, main_dialog_tooltips.cpp).
+  // The client area: the toolbar, notice-bar and status strips, then Layout.
+  void RelayoutControls() override;
+  // The standard view's controls below `top` in a client area `width` wide whose usable part
+  // ends at y `height`.
+  void LayoutStandard(int top, int width, int height);
+  // The mini view: its client size and its controls.
+  void LayoutMini();
+  // Where the mini view's parts go, in pixels.
+  struct MiniLayout {
+    int width = 0, height = 0, margin = 0;
+    int videoTop = 0, videoHeight = 0;  // 0 high without video
+    int rowHeight = 0, row1 = 0, row2 = 0, buttonRow = 0, buttonHeight = 0;
+  };
+  void MeasureMiniLayout(MiniLayout* out);
+  void ShowStandardView();
+  // Unless `keepPlacement`, the standard view's placement is saved under "WindowStandard" first.
+  void ShowMiniView(bool keepPlacement);
+  // Applies "topmost", "control", "showmc" and the list columns; `saveMiniPosition` stores the
+  // window's position as the mini window's.
+  void ApplyViewSettings(bool saveMiniPosition);
+  // Shows or hides every control of a panel.
+  void ShowPanel(const LPanel& panel, bool show);
+  // By "showvideo": 0 always, 1 never, 2 (and above) for a loaded video dictation.
+  bool IsVideoShown();
+  // "MainWindow"/"Maximized", read once per window.
+  bool IsStartMaximized();
+  // The position slider, the time text and the window title from position and length.
+  void UpdatePositionDisplay();
+  // The selected dictation's position in the "TimeFormatPosition" format; `decorated` adds the
+  // format's prefix and suffix.
+  void FormatPosition(char (&out)[260], bool decorated);
+  // The player buttons' images of the current view.
   virtual void UpdatePlayerControls();
+  // The tooltips of the controls and toolbar commands with their keys.
   virtual void SetPlayerTooltips();
+  // `rebuild`: the toolbars' tooltips are set again as well.
+  void SetTooltips(bool rebuild);
+  // The hot-key index (0 to 33) of the command's action; kNoHotKeyIndex when none (window slot
+  // 15; the command dispatch answers it).
+  virtual uint32_t CommandHotKeyIndex(uint32_t command);
+  // A desktop notification with the text; an empty text withdraws the shown one. The kind is kept
+  // for the notification's reply.
+  void Notify(int kind, const char* text);
+  // Status part 0 empty, the progress bar hidden, the title again.
+  void ClearStatus();
 
   // --- Secondary interfaces.
   // Files dropped on the window.
@@ -231,10 +301,10 @@ class MainDialog : public LMainWindow,
   void OnStopped(int64_t cookie) override;
 
   // --- Filled by later parts of the window; nothing until they land.
-  // The window's layout, panes and mini view by the view settings.
-  virtual void ApplyViewSettings(bool /*saveMiniPosition*/) {}
-  virtual void RefreshPositionDisplay() {}
-  virtual void UpdatePanes() {}
+  virtual void RefreshPositionDisplay();
+  // Enables, checks and shows commands and controls by the selection and the settings; only when
+  // initialised.
+  virtual void UpdatePanes();
   // The speech-to-text text of a record, shown in the notes pane.
   virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
   // Asks the status thread to rewrite the status files.
@@ -291,12 +361,13 @@ class MainDialog : public LMainWindow,
   int shownSpeed = 0;
   int shownPosition = 0;
   int filesQueued = 0;
-  int reserved = 0;
+  // Files loaded of a manual load (raised by the load worker's message 20).
+  int filesLoaded = 0;
   LSplitter notesDivider;
   LdB<signed char> volume = 0;
   void* dockRecordingDialog = nullptr;
   HotKeyIDList* heldHotKeys = nullptr;
-  ThreadFreeDiskSpace diskSpaceWatch;
+  ThreadFreeDiskSpace diskSpaceWatch{ThreadMessageTarget()};
   DictationPlayer playerGlue;
   std::unique_ptr<TVVideoPreviewDlg> videoPreview;
 
@@ -309,4 +380,6 @@ class MainDialog : public LMainWindow,
   // False while the notes pane does not hold the selected record's notes (they could not be
   // shown): the pane is read-only and never saved over the notes file.
   bool notesLoaded_ = false;
+  // "MainWindow"/"Maximized" as read the first time (-1: not read yet).
+  int startMaximized_ = -1;
 };

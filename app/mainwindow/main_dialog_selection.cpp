@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/message_box_window_owner.h"
 #include "audio/open/open_sound_file_temp_folder.h"
 #include "core/files/app_folders.h"
 #include "core/files/fd_io.h"
@@ -71,27 +72,6 @@ bool WriteNotesFile(const char* path, const std::string& text) {
          file.Commit();
 }
 
-// The main window as the store's window owner: only the attachment's overwrite question is asked
-// while notes move into an attachment.
-class NotesAttachmentOwner : public DictationWindowOwner {
- public:
-  explicit NotesAttachmentOwner(MainDialog* dialog) : dialog_(dialog) {}
-  int AskMessageBox(const char* caption,
-                    const char* text,
-                    const char* button1,
-                    const char* button2,
-                    const char* button3) override {
-    return ShowThreeButtonsMessage(dialog_->GetView(), text, caption, button1,
-                                   button3 ? button3 : "", button2 ? button2 : "");
-  }
-  void OpenVideoPlayerWindow(const char*, const char*) override {}
-  bool PlayerWindowHasWaveDisplay() override { return false; }
-  void RunAudioPlayerDialog(const char*, const char*, const PlayerDialogLayout&) override {}
-
- private:
-  MainDialog* dialog_;
-};
-
 }  // namespace
 
 void MainDialog::LoadSelectedDictation(bool restorePosition) {
@@ -146,7 +126,7 @@ void MainDialog::LoadSelectedDetails(bool restorePosition) {
     std::string attachmentName = std::string(name) + kNotesSuffix;
     char tempPath[kPathSize];
     char attachedPath[kPathSize];
-    NotesAttachmentOwner owner(this);
+    MessageBoxWindowOwner owner(this);
     const bool moved =
         WriteNotesToTempFile(notes, tempPath) &&
         record->attachments.Add(&owner, attachmentName.c_str(), tempPath, attachedPath);

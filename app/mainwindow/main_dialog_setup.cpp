@@ -284,8 +284,9 @@ void MainDialog::OnInitDialog() {
   // 23.
   AutoDeleteOldDictations();
   // 24. Panels; the mini panel's controls show only in the mini view.
-  standardPanel.controls = {kDictationListId,         kNotesId,       kTimeTextId, kSpeedLabelId,
-                            kSmallToolbarContainerId, kNotesDividerId};
+  standardPanel.controls = {
+      kDictationListId,         kNotesId,        kTimeTextId,    kSpeedLabelId,
+      kSmallToolbarContainerId, kNotesDividerId, kVolumeLabelId, kSeparatorId};
   miniPanel.controls = {kMiniControlId};
   for (int id : miniPanel.controls)
     ShowControl(this, id, false);

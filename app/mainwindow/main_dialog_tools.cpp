@@ -94,4 +94,5 @@ void MainDialog::WordCountCommand() {
     (void)selectedDictation->LoadNotes(notes);
   multiChannel.Close();
   ShowWordLineCounter(this, &notes);
+  ApplyViewSettings(false);
 }

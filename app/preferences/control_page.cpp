@@ -19,10 +19,12 @@ void ControlPage::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t) 
   CreatePushButton(window, 7616, "Properties...", 30, 220, 200, 21);
   CreatePushButton(window, 7617, "Command map / test...", 240, 220, 220, 21);
   CreateGroupBox(window, 7618, "Tap lock", 0, 18, 268, 648, 91);
-  AddPageCheckBox(window, 7619, "Enable tap lock (i.e. commands can continue after button / pedal release)",
-           30, 294, 624);
-  AddPageCheckBox(window, 7621, "Enable unlock time-out (i.e. tap lock setting is ignored for long presses)",
-           30, 324, 624);
+  AddPageCheckBox(window, 7619,
+                  "Enable tap lock (i.e. commands can continue after button / pedal release)", 30,
+                  294, 624);
+  AddPageCheckBox(window, 7621,
+                  "Enable unlock time-out (i.e. tap lock setting is ignored for long presses)", 30,
+                  324, 624);
   CreateHyperlink(window, 7622, "", nullptr, 0, 18, 380, 648, 21);
   CreateHyperlink(window, 7623, "", nullptr, 0, 18, 410, 648, 21);
 }

@@ -12,6 +12,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/messages/message_box.h"
 #include "gui/panels/file_panels.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 
@@ -28,8 +29,9 @@ void DiskUsagePage::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t
   CreateStaticText(window, 21603, "Delete old 'done' files after number of days (0 is never):",
                    LStaticTextFormat{}, 30, 40, 480, 21);
   CreateUpDownInput(window, kDeleteDaysId, LEditFlags{}, 520, 40, 120);
-  CreateStaticText(window, 21606, "Warn me when my hard drive space is below (MB):",
-                   LStaticTextFormat{}, 30, 72, 480, 21);
+  CreateStaticText(window, 21606,
+                   "Warn me when my hard drive space is below (MB):", LStaticTextFormat{}, 30, 72,
+                   480, 21);
   CreateUpDownInput(window, kWarningId, LEditFlags{}, 520, 72, 120);
   CreateGroupBox(window, 21607, "Data folder", 0, 18, 121, 648, 89);
   CreateTextInput(window, kFolderId, LEditFlags{}, 30, 147, 566);

@@ -60,7 +60,7 @@ const std::array<DefaultHotKey, kDefaultHotKeyCount>& DefaultHotKeys() {
       uint32_t virtualKey;
       int command;
     } const keys[kDefaultHotKeyCount] = {
-        {0x61, 9},  // F6: Play Slow Speed
+        {0x61, 9},   // F6: Play Slow Speed
         {0x63, 10},  // F3: Play Fast Speed
         {0x65, 2},   // F9: Play
         {0x76, 3},   // F4: Stop

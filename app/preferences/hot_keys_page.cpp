@@ -11,6 +11,7 @@
 #include "gui/byid/list_operations.h"
 #include "gui/help/maker_kb_article.h"
 #include "gui/messages/message_box.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/messages/message_box.h"
-#include "gui/panels/file_panels.h"
 #include "gui/panels/file_filter.h"
+#include "gui/panels/file_panels.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 
@@ -87,9 +88,9 @@ void OtherPage::OnTimer(int32_t id) {
   if (id != kTemplateTipTimer)
     return;
   KillTimer(id);
-  Refuse(kTemplateListId,
-         "You need to set up a template and check the use default word document option in order "
-         "to click the default word processor option.");
+  ShowTip(kTemplateListId,
+          "You need to set up a template and check the use default word document option in order "
+          "to click the default word processor option.");
 }
 
 void OtherPage::OnDestroy() {
@@ -179,10 +180,9 @@ void OtherPage::AddTemplates() {
 
 void OtherPage::RemoveSelected() {
   const int selected = GetListSelectedCount(this, kTemplateListId);
-  if (selected < 1 ||
-      !LMessageBox::ShowWithButtons(GetView(),
-                                    "Are you sure you want to remove the selected document(s)?",
-                                    kProductCaption, "Remove", "Cancel"))
+  if (selected < 1 || !LMessageBox::ShowWithButtons(
+                          GetView(), "Are you sure you want to remove the selected document(s)?",
+                          kProductCaption, "Remove", "Cancel"))
     return;
   // The default moves down once for every removed template at or before it, so that it stays
   // on the same document.

@@ -65,14 +65,14 @@ TEST_F(OtherPageTest, RemovingTemplatesBeforeTheDefaultKeepsThatTemplateTheDefau
       const bool isDefault = row.rfind("[Default] ", 0) == 0;
       EXPECT_EQ(isDefault ? row.substr(10) : row,
                 PreferencesSetting(("Word" + std::to_string(i)).c_str()));
-      if (isDefault)
+      if (isDefault) {
         EXPECT_EQ(std::to_string(i), PreferencesSetting("WordDefault"));
+      }
     }
   }
   const std::vector<appkit::AlertRecord>& alerts = appkit::ScriptedAnswers::Get().Alerts();
   ASSERT_FALSE(alerts.empty());
-  EXPECT_EQ("Are you sure you want to remove the selected document(s)?",
-            alerts[0].informativeText);
+  EXPECT_EQ("Are you sure you want to remove the selected document(s)?", alerts[0].informativeText);
   EXPECT_EQ((std::vector<std::string>{"Remove", "Cancel"}), alerts[0].buttons);
 }
 
@@ -88,6 +88,7 @@ TEST_F(OtherPageTest, ASingleTemplateBecomesTheDefaultAndNoDefaultIsRefused) {
 
   for (int defaultIndex : {-1, 2}) {
     StoreTemplates({"a.docx", "b.docx"}, defaultIndex);
+    SetPreferencesSetting("UseWordProc", "1");
     PageBubble bubble;
     RunPreferences(kOtherPreferences, [&](LPropertySheet& sheet) {
       auto& page = PreferencesPageAt<LWindow>(sheet, kOtherPreferences);
@@ -132,6 +133,7 @@ TEST_F(OtherPageTest, AddingRefusesDatFilesInAnyCase) {
 }
 
 TEST_F(OtherPageTest, TheTemplateHintShowsOnceASecondAfterOpening) {
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting();
   SetPreferencesSetting("WordTip", "1");
   PageBubble before, after;
   std::string tipAfterOpening;

@@ -16,6 +16,7 @@
 #include "gui/byid/control_creation.h"
 #include "gui/byid/text_operations.h"
 #include "gui/panels/file_panels.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void PlaybackPage::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t)
   CreatePullDownList(window, kDeviceId, kControlX, 38, kControlWidth, 24);
   AddPageLabel(window, 16604, "Volume level:", kLabelX, 72, 300);
   AddVolumeSlider(window, kVolumeId);
-  if (appkit::View* volume = GetControlView(window, kVolumeId))
+  if (appkit::View* volume = ::GetControlView(window, kVolumeId))
     volume->SetFrame(gfx::Rect(kControlX, 70, kControlWidth, 24));
   AddPageLabel(window, 16607, "Volume auto-adjust (range compression):", kLabelX, 104, 300);
   CreatePullDownList(window, kCompressionId, kControlX, 102, kControlWidth, 24);
@@ -152,8 +153,8 @@ void PlaybackPage::OnInit() {
 
 void PlaybackPage::UpdateUI() {
   const bool increasing = ::GetPullDownSelection(this, kModeId) == kIncreasingSpeed;
-  for (int id : {kRewindSpeedMaxId, kRewindSpeedMaxId + 1, kForwardSpeedMaxId,
-                 kForwardSpeedMaxId + 1})
+  for (int id :
+       {kRewindSpeedMaxId, kRewindSpeedMaxId + 1, kForwardSpeedMaxId, kForwardSpeedMaxId + 1})
     EnableControl(this, id, increasing);
   const bool playSound = IsButtonChecked(this, kPlaySoundId);
   EnableControl(this, kSoundPathId, playSound);
@@ -180,8 +181,8 @@ void PlaybackPage::ChooseEndSound() {
   if (CopyBounded(folder, stored, kPathSize) >= kPathSize || !folder[0])
     (void)GetMusicFolderPath(folder);  // no Music folder: the panel picks its own start
   char path[kPathSize] = {};
-  if (!OpenSingleFilePanel(GetView(), path, "Locate Audio File", folder,
-                           "Aiff Files\0*.aiff\0\0", nullptr, nullptr, nullptr))
+  if (!OpenSingleFilePanel(GetView(), path, "Locate Audio File", folder, "Aiff Files\0*.aiff\0\0",
+                           nullptr, nullptr, nullptr))
     return;
   WriteText("DictationEndSoundDir", folder);
   SetControlText(this, kSoundPathId, path);

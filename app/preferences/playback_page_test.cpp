@@ -40,7 +40,9 @@ TEST_F(PlaybackPageTest, StoredValuesAreShownClampedAndWrittenBackAsShown) {
   const auto text = [](int id) {
     return [id](LWindow& page) { return tarvel::test::ControlText(page, id); };
   };
-  const auto pullDown = [](int id) { return [id](LWindow& page) { return SelectedTitle(page, id); }; };
+  const auto pullDown = [](int id) {
+    return [id](LWindow& page) { return SelectedTitle(page, id); };
+  };
   const Case cases[] = {
       {"slowspeed", "10", upDown(16610), "25", "25"},
       {"slowspeed", "10", text(16611), "25", "25"},
@@ -49,9 +51,8 @@ TEST_F(PlaybackPageTest, StoredValuesAreShownClampedAndWrittenBackAsShown) {
       {"rwdfwdmode", "2", pullDown(16620), "Increasing speed", "0"},
       {"PlayDevice", "[Default Sound Out]", pullDown(16601), "Default Playback Device",
        "Default Playback Device"},
-      {"soundoutvolume", "300", [](LWindow& page) {
-         return std::to_string(GetTrackBarValue(&page, 16603));
-       }, "127", "127"},
+      {"soundoutvolume", "300",
+       [](LWindow& page) { return std::to_string(GetTrackBarValue(&page, 16603)); }, "127", "127"},
       {"highpass", "1", pullDown(16608), "High bass 500 Hz ", "1"},
       {"rwdstep", "505", upDown(16629), "505", "505"},
   };
@@ -93,11 +94,14 @@ TEST_F(PlaybackPageTest, RefusalsShowTheirBubbleAtTheControlAndValidValuesPass) 
   const Case cases[] = {
       {"fast 400", [](LWindow& p) { SetControlText(&p, 16614, "400"); }, {"Invalid speed", 16614}},
       {"fast 12a", [](LWindow& p) { SetControlText(&p, 16614, "12a"); }, {"Invalid speed", 16614}},
-      {"back-step x", [](LWindow& p) { SetControlText(&p, 16617, "x"); },
+      {"back-step x",
+       [](LWindow& p) { SetControlText(&p, 16617, "x"); },
        {"Invalid back-step", 16617}},
-      {"step 70000", [](LWindow& p) { SetControlText(&p, 16638, "70000"); },
+      {"step 70000",
+       [](LWindow& p) { SetControlText(&p, 16638, "70000"); },
        {"Invalid step", 16638}},
-      {"increasing, slower maximum", slowerMaximum(0),
+      {"increasing, slower maximum",
+       slowerMaximum(0),
        {"Maximum speed cannot be slower than default speed", 16633}},
       {"constant, slower maximum", slowerMaximum(1), {}},
       {"mp3 end sound", playSound(mp3), {"This file type is not supported", 16646}},

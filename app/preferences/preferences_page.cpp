@@ -10,7 +10,10 @@
 #include "gui/byid/control_creation.h"
 #include "gui/byid/text_operations.h"
 #include "gui/messages/bubble_tips.h"
+#include "gui/sheets/property_sheet.h"
+#include "gui/sheets/property_tab_view.h"
 #include "gui/window/toolkit_services.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 
@@ -21,8 +24,8 @@ bool ParseWholeInteger(const char* text, long* value) {
   errno = 0;
   char* end = nullptr;
   *value = std::strtol(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0' && (*text == '-' || *text == '+' ||
-                                                       (*text >= '0' && *text <= '9'));
+  return errno == 0 && end != text && *end == '\0' &&
+         (*text == '-' || *text == '+' || (*text >= '0' && *text <= '9'));
 }
 
 }  // namespace
@@ -42,8 +45,18 @@ void PreferencesPage::OnHelp(uint32_t /*command*/) {
     help->OpenHelpTopic(helpTopic_, GetView());
 }
 
-bool PreferencesPage::Refuse(int id, const char* message) {
+void PreferencesPage::ShowTip(int id, const char* message) {
   ::ShowBubbleTip(this, &bubbleTip, id, message);
+}
+
+bool PreferencesPage::Refuse(int id, const char* message) {
+  if (owningSheet) {
+    LPropertyTabViewImpl* tabs = owningSheet->tabView();
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->PageAtIndex(i) == this && tabs->getCurrentTab() != i)
+        tabs->selectTab(i);
+  }
+  ShowTip(id, message);
   return false;
 }
 

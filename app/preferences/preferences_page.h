@@ -7,6 +7,7 @@
 // The settings section every preferences page reads and writes unless it says otherwise.
 inline constexpr char kPreferencesSection[] = "Settings";
 
+class LPropertySheet;
 class LWindow;
 
 // Controls of the pages' layouts, at a rectangle in points, 21 points high: a label and a check
@@ -25,8 +26,14 @@ class PreferencesPage : public LPropertyPage {
   // Opens the page's help topic through the windows' help service.
   void OnHelp(uint32_t command) override;
 
+  // The sheet the page is shown in; null outside one.
+  LPropertySheet* owningSheet = nullptr;
+
  protected:
-  // Shows `message` as the bubble tip at control `id`; always false, for `return Refuse(...)`.
+  // Shows `message` as the page's bubble tip at control `id`.
+  void ShowTip(int id, const char* message);
+  // Selects the page's tab (the sheet would select it after the refusal, and a tip is shown
+  // only on a visible page), then shows the tip; always false, for `return Refuse(...)`.
   bool Refuse(int id, const char* message);
   // The value of up-down `id` when the text of its field (id + 1) is exactly that value as a
   // base-10 integer; otherwise the bubble shows `message` at the field and the answer is false.

@@ -25,7 +25,13 @@ inline bool RunPreferences(int startPage,
                            LInpDevManager* controllers = nullptr,
                            bool startWizard = false) {
   DuringNextModal([&action](LMacWindow& window) {
-    action(static_cast<LPropertySheet&>(static_cast<LWindow&>(window)));
+    auto& sheet = static_cast<LPropertySheet&>(static_cast<LWindow&>(window));
+    action(sheet);
+    // A test whose sheet stayed open by mistake fails instead of waiting for ever.
+    if (!sheet.closing) {
+      ADD_FAILURE() << "the sheet was left open";
+      SendCommandToWindow(&sheet, kCommandCancel);
+    }
   });
   return ShowPreferences(nullptr, controllers, startPage, startWizard);
 }

@@ -12,6 +12,7 @@
 #include "app/preferences/playback_page.h"
 #include "gui/sheets/property_sheet.h"
 #include "gui/window/dialog_gen_data.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 
@@ -47,12 +48,16 @@ bool ShowPreferences(LWindow* owner, LInpDevManager* controllers, int startPage,
   DiskUsagePage diskUsage;
   DisplayPage display;
   OtherPage other;
-  LPropertyPage* const pages[kPreferencesPageCount] = {
-      &playback,  &control,   &hotKeys, &incoming, &fileTypes,
-      &speechToText, &diskUsage, &display, &other};
-
   // The sheet goes before its pages.
   LPropertySheet sheet;
+  PreferencesPage* const ownPages[] = {&playback,     &control,   &incoming, &fileTypes,
+                                       &speechToText, &diskUsage, &display,  &other};
+  for (PreferencesPage* page : ownPages)
+    page->owningSheet = &sheet;
+  LPropertyPage* const pages[kPreferencesPageCount] = {&playback,  &control,   &hotKeys,
+                                                       &incoming,  &fileTypes, &speechToText,
+                                                       &diskUsage, &display,   &other};
+
   for (int i = 0; i < kPreferencesPageCount; ++i) {
     const PreferencesPageTemplate& page = kPageTemplates[i];
     LDialogGenData data;

@@ -84,9 +84,9 @@ TEST_F(PreferencesWindowTest, NineTabsInOrderAtTheirSizesOnTheStartPage) {
     bool operator==(const Tab&) const = default;
   };
   const std::vector<Tab> expected = {
-      {"Playback", 684, 504},   {"Control", 684, 466},        {"Hot-Keys", 684, 496},
-      {"Incoming", 684, 597},   {"File Types", 684, 182},     {"Speech to Text", 684, 176},
-      {"Disk Usage", 684, 222}, {"Display", 684, 480},        {"Other", 684, 596}};
+      {"Playback", 684, 504},   {"Control", 684, 466},    {"Hot-Keys", 684, 496},
+      {"Incoming", 684, 597},   {"File Types", 684, 182}, {"Speech to Text", 684, 176},
+      {"Disk Usage", 684, 222}, {"Display", 684, 480},    {"Other", 684, 596}};
   std::vector<Tab> tabs;
   std::string title;
   int current = -1;
@@ -144,9 +144,8 @@ TEST_F(PreferencesWindowTest, OnlyTheStartPageCountsAsOpened) {
   // A stored slow speed below its range would be written back clamped if the Playback page were
   // checked.
   SetPreferencesSetting("slowspeed", "10");
-  EXPECT_TRUE(RunPreferences(kDiskUsagePreferences, [](LPropertySheet& sheet) {
-    EXPECT_TRUE(PressOk(sheet));
-  }));
+  EXPECT_TRUE(RunPreferences(kDiskUsagePreferences,
+                             [](LPropertySheet& sheet) { EXPECT_TRUE(PressOk(sheet)); }));
   EXPECT_EQ("10", PreferencesSetting("slowspeed"));
   EXPECT_NE("<none>", PreferencesSetting("deletedays"));
 }

@@ -7,8 +7,10 @@
 
 #include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
+#include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/text_operations.h"
+#include "gui/controls/button_impl.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/sheets/property_sheet.h"
 #include "gui/sheets/property_tab_view.h"
@@ -35,9 +37,9 @@ void AddPageLabel(LWindow* window, int id, const char* text, int x, int y, int w
 }
 
 void AddPageCheckBox(LWindow* window, int id, const char* text, int x, int y, int width) {
-  LButtonStyle check;
-  check.checkButton = true;
-  CreateButton(window, id, text, check, x, y, width, 21);
+  CreateButton(window, id, text, LButtonStyle{}, x, y, width, 21);
+  if (LCocoaButtonImpl* box = AsButtonImpl(::GetControlView(window, id)))
+    box->setTypeCheckBox();
 }
 
 void PreferencesPage::OnHelp(uint32_t /*command*/) {

@@ -14,12 +14,6 @@ using namespace tarvel::test;
 
 using DisplayPageTest = PreferencesTestBase;
 
-std::string SelectedFormatTitle(LWindow& page, int id) {
-  char title[260];
-  GetPullDownItemTitle(&page, id, GetPullDownSelection(&page, id), title);
-  return title;
-}
-
 TEST_F(DisplayPageTest, NoModeIsRefusedAndTimeRemainingWritesTwo) {
   PageBubble bubble;
   std::string modeAfterRefusal;
@@ -48,8 +42,8 @@ TEST_F(DisplayPageTest, DefaultsAndOutOfRangeValuesAreShownAndWrittenBack) {
   EXPECT_TRUE(RunPreferences(kDisplayPreferences, [&](LPropertySheet& sheet) {
     auto& page = PreferencesPageAt<LWindow>(sheet, kDisplayPreferences);
     elapsed = IsButtonChecked(&page, 22601);
-    position = SelectedFormatTitle(page, 22606);
-    duration = SelectedFormatTitle(page, 22613);
+    position = SelectedPullDownTitle(page, 22606);
+    duration = SelectedPullDownTitle(page, 22613);
     for (int id : {22608, 22618, 22624, 22620, 22626})
       texts += ControlText(page, id) + "|";
     SetControlText(&page, 22610, " s");

@@ -9,7 +9,6 @@
 #include "core/files/app_folders.h"
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
-#include "core/text/short_string.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/list_access.h"
@@ -150,11 +149,7 @@ void OtherPage::OnCommand(uint32_t command, uint64_t extraDetail) {
 
 void OtherPage::AddTemplates() {
   char folder[kPathSize] = {};
-  char stored[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(kPreferencesSection, "WordDir", "", stored);
-  // A stored folder that does not fit is not used: a cut path names another folder.
-  if (CopyBounded(folder, stored, kPathSize) >= kPathSize || !folder[0])
-    (void)GetDocumentsFolder(folder);  // none: the panel picks its own start
+  ReadChooserFolder("WordDir", &GetDocumentsFolder, folder);
   std::vector<std::string> paths;
   if (!OpenFilePanel(GetView(), paths, "Locate Wordprocessor Template(s)", folder, nullptr,
                      "All Files\0*.*\0\0", nullptr, nullptr))

@@ -11,7 +11,6 @@
 #include "core/files/app_folders.h"
 #include "core/files/file_system.h"
 #include "core/settings/settings_registry.h"
-#include "core/text/short_string.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/text_operations.h"
@@ -175,11 +174,7 @@ void PlaybackPage::OnCommand(uint32_t command, uint64_t extraDetail) {
 
 void PlaybackPage::ChooseEndSound() {
   char folder[kPathSize] = {};
-  char stored[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(kPreferencesSection, "DictationEndSoundDir", "", stored);
-  // A stored folder that does not fit is not used: a cut path names another folder.
-  if (CopyBounded(folder, stored, kPathSize) >= kPathSize || !folder[0])
-    (void)GetMusicFolderPath(folder);  // no Music folder: the panel picks its own start
+  ReadChooserFolder("DictationEndSoundDir", &GetMusicFolderPath, folder);
   char path[kPathSize] = {};
   if (!OpenSingleFilePanel(GetView(), path, "Locate Audio File", folder, "Aiff Files\0*.aiff\0\0",
                            nullptr, nullptr, nullptr))

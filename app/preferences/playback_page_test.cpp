@@ -19,13 +19,6 @@ using namespace tarvel::test;
 
 using PlaybackPageTest = PreferencesTestBase;
 
-// The item title of a pull-down's selection.
-std::string SelectedTitle(LWindow& page, int id) {
-  char title[260];
-  GetPullDownItemTitle(&page, id, GetPullDownSelection(&page, id), title);
-  return title;
-}
-
 TEST_F(PlaybackPageTest, StoredValuesAreShownClampedAndWrittenBackAsShown) {
   struct Case {
     const char* name;
@@ -41,7 +34,7 @@ TEST_F(PlaybackPageTest, StoredValuesAreShownClampedAndWrittenBackAsShown) {
     return [id](LWindow& page) { return tarvel::test::ControlText(page, id); };
   };
   const auto pullDown = [](int id) {
-    return [id](LWindow& page) { return SelectedTitle(page, id); };
+    return [id](LWindow& page) { return SelectedPullDownTitle(page, id); };
   };
   const Case cases[] = {
       {"slowspeed", "10", upDown(16610), "25", "25"},

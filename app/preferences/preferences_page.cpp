@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/settings/settings_registry.h"
+#include "core/text/short_string.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
@@ -95,4 +96,13 @@ bool PreferencesPage::ReadFlag(const char* name) {
   char value[SettingsRegistry::kValueSize];
   SettingsRegistry::GetUserString(kPreferencesSection, name, "", value);
   return value[0] && !(value[0] == '0' && value[1] == '\0');
+}
+
+void PreferencesPage::ReadChooserFolder(const char* name,
+                                        bool (*standardFolder)(char (&)[kPathSize]),
+                                        char (&folder)[kPathSize]) {
+  char stored[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetUserString(kPreferencesSection, name, "", stored);
+  if (CopyBounded(folder, stored, kPathSize) >= kPathSize || !folder[0])
+    (void)standardFolder(folder);  // none: the panel picks its own start
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/files/path.h"
 #include "gui/sheets/property_page.h"
 
 // The settings section every preferences page reads and writes unless it says otherwise.
@@ -47,6 +48,11 @@ class PreferencesPage : public LPropertyPage {
   static void WriteText(const char* name, const char* value);
   // True when the value is set and is neither empty nor "0".
   static bool ReadFlag(const char* name);
+  // The folder a file chooser starts in: the stored one, or `standardFolder`'s when none is
+  // stored or it does not fit (a cut path names another folder); empty when neither exists.
+  static void ReadChooserFolder(const char* name,
+                                bool (*standardFolder)(char (&)[kPathSize]),
+                                char (&folder)[kPathSize]);
 
  private:
   const char* helpTopic_;

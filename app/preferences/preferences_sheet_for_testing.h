@@ -7,6 +7,7 @@
 
 #include "app/preferences/preferences_window.h"
 #include "core/settings/settings_registry.h"
+#include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
@@ -68,6 +69,13 @@ inline PageBubble ShownPageBubble(LMacWindow& page) {
 }
 inline std::ostream& operator<<(std::ostream& out, const PageBubble& bubble) {
   return out << '"' << bubble.text << "\" at " << bubble.controlId;
+}
+
+// The item title of a pull-down's selection.
+inline std::string SelectedPullDownTitle(LWindow& page, int id) {
+  char title[260];
+  GetPullDownItemTitle(&page, id, GetPullDownSelection(&page, id), title);
+  return title;
 }
 
 // A "Settings" value; "<none>" when it is not stored.

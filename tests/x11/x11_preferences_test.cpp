@@ -50,18 +50,6 @@ bool RunShownPreferences(int startPage, const std::function<void(LPropertySheet&
   return ShowPreferences(nullptr, nullptr, startPage, false);
 }
 
-// The root pixel at the centre of a rectangle of a view of the sheet.
-gfx::Point PreferencesRootPoint(LPropertySheet& sheet, appkit::View* view, const gfx::Rect& rect) {
-  appkit::Window* window = sheet.window.get();
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const double s = presenter.Screens().Scale();
-  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(window->ContentRect());
-  gfx::Rect r = view->ConvertRectToView(rect, window->ContentView());
-  if (!window->ContentView()->IsFlipped())
-    r = gfx::Rect(r.X(), window->ContentView()->Frame().Height() - r.MaxY(), r.Width(), r.Height());
-  return gfx::Point{content.X() + r.MidX() * s, content.Y() + r.MidY() * s};
-}
-
 // Clicks at a root pixel, moving away first so that the move is reported.
 void ClickPreferencesPoint(gfx::Point root) {
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "1", "1"}).exitStatus);
@@ -71,12 +59,14 @@ void ClickPreferencesPoint(gfx::Point root) {
 void ClickPreferencesControl(LPropertySheet& sheet, LWindow& owner, int id) {
   appkit::View* view = owner.GetControlView(id);
   ASSERT_NE(nullptr, view);
-  ClickPreferencesPoint(PreferencesRootPoint(sheet, view, view->Bounds()));
+  ClickPreferencesPoint(
+      tarvel::test::RootCentreOfViewRect(sheet.window.get(), view, view->Bounds()));
 }
 
 void ClickPreferencesTab(LPropertySheet& sheet, int index) {
   LPropertyTabViewImpl* tabs = sheet.tabView();
-  ClickPreferencesPoint(PreferencesRootPoint(sheet, tabs, tabs->TabRect(index)));
+  ClickPreferencesPoint(
+      tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs, tabs->TabRect(index)));
   EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == index; })) << index;
   tarvel::test::RunLoopFor(300);
 }

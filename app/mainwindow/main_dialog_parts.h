@@ -7,6 +7,7 @@
 #include "app/mainwindow/dictation_player.h"
 #include "app/mainwindow/free_disk_space_thread.h"
 #include "app/mainwindow/multichannel_display.h"
+#include "app/preferences/controller_options.h"
 
 class LDefaultWait;
 class LStatusBar;
@@ -60,6 +61,11 @@ class LInpDevManager {
   virtual void StartDeviceNotifications(LWindow* window, uint32_t command) = 0;
   // Releases the devices and drops the notifications not yet delivered.
   virtual void Detach() = 0;
+  // The controller side of the preferences' Control page for one run of the sheet; with
+  // `startWizard` it starts the set-up wizard at once. Null: the page shows its controls only.
+  virtual std::unique_ptr<LControllerOptions> MakeOptionsPage(bool /*startWizard*/) {
+    return nullptr;
+  }
 };
 
 // A worker thread of the dictation-transfer subsystem: the intake thread (incoming sources) and

@@ -6,7 +6,9 @@
 
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/main_window_shell.h"
+#include "app/mainwindow/share_message.h"
 #include "core/settings/settings_registry.h"
+#include "core/system/open_url.h"
 #include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/menus/popup_menu.h"
@@ -39,11 +41,12 @@ constexpr WebPage kWebPages[] = {
     {9033, "https://apps.example.org/tarvel"},
     {9320, "https://social-one.example.org/orvanto"},
 };
-// Sharing the home page: the network's share address followed by the encoded home page.
+// Sharing the home page: the network's address of a new post, followed by its status text (the
+// share message with the encoded home page).
 constexpr WebPage kSharePages[] = {
-    {9310, "https://social-one.example.org/share?u="},
-    {9311, "https://social-two.example.org/share?url="},
-    {9316, "https://social-three.example.org/share?url="},
+    {9310, "https://social-one.example.org/share?status="},
+    {9311, "https://social-two.example.org/share?status="},
+    {9316, "https://social-three.example.org/share?status="},
 };
 
 const char* PageOf(const WebPage* pages, size_t count, uint32_t command) {
@@ -143,7 +146,8 @@ void LMainWindow::RestoreAndActivate() {
 
 void LMainWindow::OpenWebPage(uint32_t command, const char* text) {
   if (const char* share = PageOf(kSharePages, std::size(kSharePages), command)) {
-    Open(std::string(share) + web.encodedHomePage);
+    // A page that cannot be opened is not reported.
+    (void)OpenUrlOrPath((std::string(share) + ShareMessage(web.encodedHomePage)).c_str());
     return;
   }
   const char* page = PageOf(kWebPages, std::size(kWebPages), command);

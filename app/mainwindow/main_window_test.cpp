@@ -325,6 +325,15 @@ TEST_F(MainWindowPlatformTest, SuggestionsAndSharingOpenTheirPagesWithEncodedTex
   const std::string tail = "&suggestion=a%20b%2F%C3%BC";
   EXPECT_EQ(tail, opened[0].substr(opened[0].size() - tail.size()));
   EXPECT_NE(std::string::npos, opened[1].find("https%3A%2F%2F"));
+  // Each network gets the share message as the status text of a new post.
+  dialog_->OnCommand(9311, 0);
+  dialog_->OnCommand(9316, 0);
+  ASSERT_EQ(4u, opened.size());
+  for (size_t i = 1; i < opened.size(); ++i)
+    EXPECT_NE(std::string::npos,
+              opened[i].find("?status=I%20just%20downloaded%20Tarvel%20Transcription.%20Try%20it%"
+                             "20here%3A%20https%3A%2F%2F"))
+        << opened[i];
 }
 
 TEST_F(MainWindowPlatformTest, TheThirtyMinuteTimerIsArmedOnceOnTheFirstActivation) {

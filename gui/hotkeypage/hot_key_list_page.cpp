@@ -70,7 +70,7 @@ void HotKeyListPage::OnCommand(uint32_t command, uint64_t extra) {
     CaptureKey();
     return;
   }
-  LWindow::OnCommand(command, extra);
+  LPropertyPage::OnCommand(command, extra);
 }
 
 void HotKeyListPage::CaptureKey() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gui/keys/key.h"
+#include "gui/sheets/property_page.h"
 #include "gui/window/window.h"
 
 namespace appkit {
@@ -41,9 +42,9 @@ class ChangeHotKeyCommandDialog : public LWindow {
   int entry_;
 };
 
-// The hot-key settings page: the dialogs it runs and its enabling rule. Filling the list is the
-// job of a derived page (FillList). Main thread only.
-class HotKeyListPage : public LWindow {
+// The hot-key settings page (a page of the preferences sheet): the dialogs it runs and its
+// enabling rule. Filling the list is the job of a derived page (FillList). Main thread only.
+class HotKeyListPage : public LPropertyPage {
  public:
   void OnCommand(uint32_t command, uint64_t extra) override;
   // Lets the user press a key; a captured key is kept and its name shown in control 103.

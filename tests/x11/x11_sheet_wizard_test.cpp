@@ -44,17 +44,6 @@ void WhileSheetOrWizardRuns(std::function<void(appkit::Window*)> during) {
   });
 }
 
-// The root pixel of the centre of a rectangle of `view`.
-gfx::Point RootCentreOfRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const double s = presenter.Screens().Scale();
-  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(window->ContentRect());
-  gfx::Rect r = view->ConvertRectToView(rect, window->ContentView());
-  if (!window->ContentView()->IsFlipped())
-    r = gfx::Rect(r.X(), window->ContentView()->Frame().Height() - r.MaxY(), r.Width(), r.Height());
-  return gfx::Point{content.X() + r.MidX() * s, content.Y() + r.MidY() * s};
-}
-
 // Clicks at a root pixel, moving away first: a move to where the pointer already is would never
 // report a motion.
 void ClickAtRoot(gfx::Point root) {
@@ -65,7 +54,7 @@ void ClickAtRoot(gfx::Point root) {
 void ClickControlOf(appkit::Window* window, LWindow* owner, uint32_t id) {
   appkit::View* view = owner->GetControlView(static_cast<int>(id));
   ASSERT_NE(nullptr, view);
-  ClickAtRoot(RootCentreOfRect(window, view, view->Bounds()));
+  ClickAtRoot(tarvel::test::RootCentreOfViewRect(window, view, view->Bounds()));
 }
 
 void SaveScreenshot(const std::string& name) {
@@ -112,7 +101,7 @@ TEST(X11SheetWizardTest, APropertySheetRendersItsTabsAndAClickOnATabSelectsIt) {
   WhileSheetOrWizardRuns([&](appkit::Window* window) {
     ASSERT_EQ(sheet.window.get(), window);
     LPropertyTabViewImpl* tabs = sheet.tabView();
-    ClickAtRoot(RootCentreOfRect(window, tabs, tabs->TabRect(1)));
+    ClickAtRoot(tarvel::test::RootCentreOfViewRect(window, tabs, tabs->TabRect(1)));
     EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == 1; }));
     selectedAfterClick = tabs->getCurrentTab();
     tarvel::test::RunLoopFor(300);

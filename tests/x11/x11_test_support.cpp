@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/spawn.h"
@@ -158,6 +160,16 @@ bool ClickAtRootPixel(double x, double y) {
                      std::to_string(static_cast<int>(y))})
                  .exitStatus == 0 &&
          RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
+}
+
+gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(window->ContentRect());
+  gfx::Rect r = view->ConvertRectToView(rect, window->ContentView());
+  if (!window->ContentView()->IsFlipped())
+    r = gfx::Rect(r.X(), window->ContentView()->Frame().Height() - r.MaxY(), r.Width(), r.Height());
+  return gfx::Point{content.X() + r.MidX() * s, content.Y() + r.MidY() * s};
 }
 
 }  // namespace tarvel::test

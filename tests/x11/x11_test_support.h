@@ -8,6 +8,11 @@
 
 #include "platform/graphics/geometry.h"
 
+namespace appkit {
+class View;
+class Window;
+}  // namespace appkit
+
 namespace tarvel::test {
 
 // Helpers of the tests that run the X11 back end against a server of their own. Each test runs
@@ -41,6 +46,9 @@ void StopProgram(pid_t pid);
 // Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
 // folder.
 std::string ScreenshotPath(const std::string& name);
+
+// The root pixel at the centre of `rect` (points, in `view`'s coordinates) of a view of `window`.
+gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect);
 
 // Moves the pointer to a root pixel and clicks the left button there (xdotool).
 bool ClickAtRootPixel(double x, double y);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+class LPropertyPage;
+
+// The controller subsystem's side of the "Control" page of the preferences: loading and saving
+// the controller settings, the set-up wizard, the properties and command-map dialogs and the
+// live status. The controller manager makes one for each run of the preferences
+// (LInpDevManager::MakeOptionsPage); the page owns it and calls it with itself. Without one the
+// page shows its controls only. Main thread only.
+class LControllerOptions {
+ public:
+  virtual ~LControllerOptions() = default;
+  // The page's controls exist: fill them (the intro text 7600 and the links 7622, 7623 too) and
+  // start watching the devices.
+  virtual void Open(LPropertyPage& page) = 0;
+  // Enables the controls by the state.
+  virtual void UpdateUI(LPropertyPage& page) = 0;
+  // True when the command was the controller side's.
+  virtual bool OnCommand(LPropertyPage& page, uint32_t command) = 0;
+  // The preferences were accepted: write the controller settings. False keeps the sheet open.
+  virtual bool Apply(LPropertyPage& page) = 0;
+  // The page goes: stop the timers and the device notifications.
+  virtual void Close(LPropertyPage& page) = 0;
+};

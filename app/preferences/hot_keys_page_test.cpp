@@ -1,0 +1,116 @@
+#include "app/preferences/hot_keys_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/preferences/hot_key_commands.h"
+#include "app/preferences/hot_key_page_services.h"
+#include "app/preferences/preferences_sheet_for_testing.h"
+#include "core/settings/hot_key_store.h"
+#include "core/settings/settings_registry.h"
+#include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
+
+namespace {
+
+using namespace tarvel::test;
+
+std::string HotKeyValue(const char* key, const char* name) {
+  char value[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetString(kSettingsCurrentUser, key, name, "<none>", value);
+  return value;
+}
+
+TEST(WriteDefaultHotKeysTest, WritesTheSevenFunctionKeysAndKeepsLaterEntries) {
+  SettingsRegistry::SetString(kSettingsCurrentUser, "Hotkey/9", "Key", "65536");
+  SettingsRegistry::SetString(kSettingsCurrentUser, "Hotkey/9", "Command", "20");
+  SettingsRegistry::SetString(kSettingsCurrentUser, "Hotkey", "MaxID", "10");
+  WriteDefaultHotKeys();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"1627389952", "9"}, {"1660944384", "10"}, {"1694498816", "2"}, {"1979711488", "3"},
+      {"1644167168", "6"}, {"1677721600", "7"},  {"1610612736", "8"}};
+  for (size_t n = 0; n < expected.size(); ++n) {
+    const std::string entry = "Hotkey/" + std::to_string(n);
+    EXPECT_EQ(expected[n].first, HotKeyValue(entry.c_str(), "Key")) << n;
+    EXPECT_EQ(expected[n].second, HotKeyValue(entry.c_str(), "Command")) << n;
+  }
+  EXPECT_EQ("7", HotKeyValue("Hotkey", "MaxID"));
+  EXPECT_EQ("65536", HotKeyValue("Hotkey/9", "Key"));
+  // F9 plays and F4 stops.
+  EXPECT_EQ(1694498816u, HotKeyStore::FindByCommand(2));
+  EXPECT_EQ(0x76u << 24, HotKeyStore::FindByCommand(3));
+}
+
+TEST(HotKeyCommandNamesTest, NamesByIndex) {
+  EXPECT_STREQ("Open Tarvel Transcription", kHotKeyCommandNames[0]);
+  EXPECT_STREQ("Play Slow Speed", kHotKeyCommandNames[9]);
+  EXPECT_STREQ("Play (With Pausing)", kHotKeyCommandNames[24]);
+  EXPECT_STREQ("Copy Duration", kHotKeyCommandNames[kHotKeyCommandCount - 1]);
+}
+
+// The hot-key side of the page: fills one row per stored entry (its data the entry index) and
+// logs the page's requests.
+class RecordingHotKeyServices : public LHotKeyPageServices {
+ public:
+  RecordingHotKeyServices() { Install(this); }
+  ~RecordingHotKeyServices() { Install(nullptr); }
+  void FillList(HotKeyListPage& page, const char* const* names, int count) override {
+    ListDeleteAllRows(&page, kHotKeyListId);
+    for (int entry = 0; entry < HotKeyStore::MaxId(); ++entry) {
+      const std::string key = "Hotkey/" + std::to_string(entry);
+      const int command = std::stoi(HotKeyValue(key.c_str(), "Command"));
+      if (command >= 0 && command < count)
+        ListAddRow(&page, kHotKeyListId, names[command], -1, static_cast<uint64_t>(entry));
+    }
+    log.push_back("fill " + std::to_string(ListGetRowCount(&page, kHotKeyListId)));
+  }
+  bool RunEntryDialog(HotKeyListPage&, int entry) override {
+    log.push_back("dialog " + std::to_string(entry));
+    return true;
+  }
+  void DeleteSelected(HotKeyListPage&) override { log.push_back("delete"); }
+  void Apply(HotKeyListPage&) override { log.push_back("apply"); }
+  std::vector<std::string> log;
+};
+
+using HotKeysPageTest = PreferencesTestBase;
+
+TEST_F(HotKeysPageTest, SetDefaultsAsksThenWritesAndRefillsAndOkWritesEnabled) {
+  RecordingHotKeyServices services;
+  SettingsRegistry::SetString(kSettingsCurrentUser, "Hotkey", "Enabled", "0");
+  appkit::AlertAnswer cancel, reset;
+  cancel.buttonIndex = 1;
+  reset.buttonIndex = 0;
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(cancel);
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(reset);
+  bool enabledShown = true;
+  std::string firstRow;
+  EXPECT_TRUE(RunPreferences(kHotKeysPreferences, [&](LPropertySheet& sheet) {
+    auto& page = PreferencesPageAt<LWindow>(sheet, kHotKeysPreferences);
+    enabledShown = IsButtonChecked(&page, kHotKeysEnabledId);
+    SendCommandToWindow(&page, kHotKeyListControl3Id);  // cancelled
+    SendCommandToWindow(&page, kHotKeyListControl3Id);  // reset
+    std::string text;
+    ListGetItemText(&page, kHotKeyListId, 0, &text);
+    firstRow = text;
+    ListSelectOnly(&page, kHotKeyListId, 2);
+    SendCommandToWindow(&page, 2003);  // double click: change entry 2
+    SendCommandToWindow(&page, kHotKeyListControl2Id);
+    SetButtonCheck(&page, kHotKeysEnabledId, true);
+    EXPECT_TRUE(PressOk(sheet));
+  }));
+  EXPECT_FALSE(enabledShown);
+  EXPECT_EQ("Play Slow Speed", firstRow);
+  EXPECT_EQ(services.log, (std::vector<std::string>{"fill 0", "fill 7", "dialog 2", "fill 7",
+                                                    "dialog -1", "fill 7", "apply"}));
+  const std::vector<appkit::AlertRecord>& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(2u, alerts.size());
+  EXPECT_EQ("Reset all hot-keys to the default configuration?", alerts[1].informativeText);
+  EXPECT_EQ("Set Default Hot-Keys", alerts[1].messageText);
+  EXPECT_EQ((std::vector<std::string>{"Reset", "Cancel"}), alerts[1].buttons);
+  EXPECT_EQ("1", HotKeyValue("Hotkey", "Enabled"));
+}
+
+}  // namespace

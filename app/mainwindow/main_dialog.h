@@ -318,4 +318,6 @@ class MainDialog : public LMainWindow,
   bool notesLoaded_ = false;
   // "MainWindow"/"Maximized" as read the first time (-1: not read yet).
   int startMaximized_ = -1;
+  // The standard window's minimum frame size (points), lifted while the mini view is shown.
+  double standardMinSize_[2] = {0, 0};
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/mainwindow/level_meter.h"
 #include "app/mainwindow/main_dialog_parts.h"
@@ -143,7 +144,6 @@ class MainDialog : public LMainWindow,
   void OnTimer(int32_t id) override;
   void Pressed(uint32_t hotKeyId) override;
   void Released(uint32_t hotKeyId) override;
-  virtual void ExecuteHotKeyCommand(uint32_t hotKeyIndex);
 
   // --- The dictation list (main_dialog_list.cpp): one row per record of the data folder.
   // Reloads the records and their rows and selects the row of Settings "currentfile", else the
@@ -188,6 +188,60 @@ class MainDialog : public LMainWindow,
   void JumpToAdjacentBookmark(int direction);
   void JumpToBookmark();
 
+  // --- Command dispatch (main_dialog_commands.cpp; the sliders in main_dialog_sliders.cpp, the
+  // view commands in main_dialog_view_commands.cpp).
+  // The position slider 1005 moved (2003) or was released (2004): playback holds while it is
+  // dragged and the player follows the slider.
+  void TrackPositionSlider(bool released);
+  // The speed slider 1013 changed: the speed, its label, tool tip, and timer 10.
+  void ChangeSpeedFromSlider();
+  // The multi-channel display's settings changed (2340): playback restarts with them.
+  void ChangeMultiChannel();
+  // The rewind (1061, 310) or fast-forward (1062, 312) command: a held button's own id only
+  // releases the button; everything else starts winding.
+  void WindingButtonCommand(uint32_t command);
+  // "control" on or off (1066, hot key 25).
+  void ToggleMiniControl();
+  // "showbuttons2" (default 65533) OR, AND NOT or XOR the mask, kept to 16 bits; then the window
+  // is re-fitted to the screen.
+  void SetPaneBits(uint32_t mask);
+  void ClearPaneBits(uint32_t mask);
+  void TogglePaneBits(uint32_t mask);
+  // "showmc" on or off (1091).
+  void ToggleChannelsControl();
+  // Every miniaturised window restored, the main window in front, the application active.
+  void ShowAllWindows();
+  // Miniaturises the main window unless it is already.
+  void MinimizeWindow();
+  // The information dialog for the selected rows' records (1034).
+  void ShowDictationInformation();
+  // The notes field's edit commands 1099 to 1102 (cut, copy, paste, copy all), for exactly one
+  // selected row.
+  void NotesEditCommand(uint32_t command);
+  // Whether the player or the video display runs.
+  bool IsDictationPlaying();
+  // Normal, slow ("slowspeed", default 50) or fast ("fastspeed", default 150) speed (1055, 1056,
+  // 1058; hot keys 8 to 10): the speed is set and playback starts only for a selected record
+  // whose load is complete.
+  enum class PlaySpeed { kNormal, kSlow, kFast };
+  void PlayAtSpeed(PlaySpeed which);
+
+  // --- Hot keys, keys and controllers (main_dialog_hot_keys.cpp, controller_actions.cpp).
+  // Runs the action of hot-key index 0 to 33; true when the press counts as held.
+  virtual bool ExecuteHotKeyCommand(uint32_t hotKeyIndex);
+  bool OnKeyUp(const LKey& key) override;
+  // A pedal or microphone button's action 1 to 14; the controller status line is refreshed in
+  // every case.
+  void ExecuteControllerAction(int action);
+  // The label with " (%s)" and the command's key appended: the user's hot key while hot keys are
+  // on and the command has a hot-key index, else the key of the command in `keys`.
+  void AppendShortcutText(uint32_t command,
+                          const LKeyToCommandMap* keys,
+                          size_t count,
+                          std::string* label);
+  // The controller status line in status part 3.
+  void RefreshControllerStatus();
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void RefreshPositionDisplay() {}
   virtual void UpdatePanes() {}
@@ -195,6 +249,64 @@ class MainDialog : public LMainWindow,
   virtual void Play(bool /*withPausing*/) {}
   virtual void StopWithBackStep() {}
   virtual void JumpToStart() {}
+  virtual void JumpToEnd() {}
+  virtual void Rewind() {}
+  virtual void FastForward() {}
+  virtual void EndWinding() {}
+  virtual void JumpToTime() {}
+  virtual void JumpBack() {}
+  virtual void JumpForward() {}
+  virtual void SelectPreviousDictation() {}
+  virtual void SelectNextDictation() {}
+  virtual void VolumeUp() {}
+  virtual void VolumeDown() {}
+  virtual void ApplyVolumeControl() {}
+  virtual void OpenVideoPreview() {}
+  // A system notification of a kind (0 withdraws the shown one with an empty text).
+  virtual void Notify(int /*kind*/, const char* /*text*/) {}
+  virtual void ApplyViewSettings() {}
+  // Re-fits the window to the screen after its panes changed.
+  virtual void RefitWindow() {}
+  virtual void HideInfoBar();
+  // Loading and finishing dictations.
+  virtual void LoadFilesCommand(bool /*deleteAfterLoad*/) {}
+  virtual void DoneOrDispatch(bool /*dispatch*/) {}
+  virtual void DoneSelected() {}
+  virtual void LoadCdTracks() {}
+  // Dictation commands.
+  virtual void ShowWordTemplateMenu() {}
+  virtual void ShowDockMenu() {}
+  virtual void Sync() {}
+  virtual void OpenDefaultWordTemplate() {}
+  virtual void OpenWordTemplate(int /*n*/) {}
+  virtual void OpenDockCableRecorder() {}
+  virtual void LoadDockFolder() {}
+  virtual void SaveAsDct() {}
+  virtual void ExportNotes() {}
+  virtual void RenameSelected() {}
+  virtual void DeleteSelected(bool /*confirm*/) {}
+  virtual void EditAttachments() {}
+  virtual void OpenAttachmentList() {}
+  virtual void ForwardSelected() {}
+  virtual void RecoverOldDictations() {}
+  virtual void SelectAll() {}
+  virtual void RunSpeechToText() {}
+  virtual void EnableAndRunSpeechToText() {}
+  virtual void ShowSpeechToTextMenu() {}
+  virtual void ApplyAudioProcess(int /*process*/) {}
+  virtual void UndoAudioProcess() {}
+  virtual void ToggleHotKeys() {}
+  virtual void SetVideoPaneMode(int /*mode*/) {}
+  virtual void ToggleTypingPad() {}
+  virtual void ToggleTopmost() {}
+  virtual void InsertDictationField(int /*field*/) {}
+  virtual void CopyDictationField(int /*field*/) {}
+  virtual void ToggleColumn(int /*column*/) {}
+  // 1130 and 1131: the extra data column 7 or 8 with its label.
+  virtual void ToggleTagColumn(int /*column*/) {}
+  virtual void ShowColumnHeaderMenu() {}
+  virtual void ShowDictationContextMenu() {}
+  virtual void ShowExternalVideoMenu() {}
   // The speech-to-text text of a record, shown in the notes pane.
   virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
   // Asks the status thread to rewrite the status files.
@@ -208,12 +320,14 @@ class MainDialog : public LMainWindow,
   class ControllerListener : public LInpDevManagerListener {
    public:
     explicit ControllerListener(MainDialog* owner) : owner_(owner) {}
-    void OnButtonsChanged(uint32_t device, uint32_t buttons) override;
-    void OnDeviceArrived(uint32_t device) override;
-    void OnDeviceRemoved(uint32_t device) override;
+    void OnNewController() override;
+    void OnControllerArrived() override;
+    void OnControllerRemoved() override;
+    void OnControllerStateChanged() override;
+    void OnAction(int action) override;
 
    private:
-    [[maybe_unused]] MainDialog* owner_;
+    MainDialog* owner_;
   };
   ControllerListener controllerListener{this};
   bool cleanExit = false;
@@ -259,6 +373,13 @@ class MainDialog : public LMainWindow,
   ThreadFreeDiskSpace diskSpaceWatch;
   DictationPlayer playerGlue;
   std::unique_ptr<TVVideoPreviewDlg> videoPreview;
+  // Dispatch and hot-key state.
+  LHelpLinks* helpLinks = nullptr;  // the window's help links; none until they are set
+  bool pausingPlay = false;         // play-with-pauses (1057) runs
+  bool sliderDragging = false;      // the position slider is being dragged
+  bool resumeAfterDrag = false;     // playback was held for the drag
+  bool ignoreNextSelection = false;
+  int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key
 
  private:
   // Publishes this window as the thread-message target, or withdraws it.

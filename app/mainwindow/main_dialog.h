@@ -7,6 +7,7 @@
 #include "app/mainwindow/level_meter.h"
 #include "app/mainwindow/main_dialog_parts.h"
 #include "app/mainwindow/main_window.h"
+#include "app/mainwindow/video_preview_dialog.h"
 #include "audio/playback/sound_player_llca.h"
 #include "audio/playback/sound_player_notify.h"
 #include "audio/playback/sound_player_template.h"
@@ -242,26 +243,47 @@ class MainDialog : public LMainWindow,
   // The controller status line in status part 3.
   void RefreshControllerStatus();
 
+  // --- Transport (main_dialog_transport.cpp): what the player buttons,
+  // the play commands, hot keys and pedal actions end in. `transportState` is 0 stopped,
+  // 1 playing, 2/3 fast forward started from playing/stopped, 4/5 rewind started from
+  // playing/stopped; 6 and 7 are set by callers just before a stop that must not step back.
+  // An open video preview takes the transport over.
+  // Stops with back-step and plays the selected record from the stored position (at least 1 s
+  // before the end) at the speed percent; `withPausing` adds the pausing stage.
+  virtual void Play(bool withPausing);
+  // Stops; while playing (state 1) the position steps back by Settings "backstep".
+  virtual void StopWithBackStep();
+  virtual void JumpToStart();
+  // While playing: 1 s before the end, playing on; else at the end.
+  virtual void JumpToEnd();
+  // Winding while held: rewind and fast forward start, EndWinding is the release.
+  virtual void Rewind();
+  virtual void FastForward();
+  virtual void EndWinding();
+  // Runs the Jump to Time dialog for the one selected record.
+  virtual void JumpToTime();
+  // 5 seconds back or forward.
+  virtual void JumpBack();
+  virtual void JumpForward();
+  virtual void SelectPreviousDictation();
+  virtual void SelectNextDictation();
+  // 2 dB on the volume control 1008, then ApplyVolumeControl.
+  virtual void VolumeUp();
+  virtual void VolumeDown();
+  // The volume control's value to Settings "soundoutvolume" and the player's output.
+  virtual void ApplyVolumeControl();
+  // The down state of the stop, play, fast forward and rewind buttons by the transport state.
+  void UpdateTransportButtons();
+  // Opens the selected record's video in the preview window, at the stored position.
+  virtual void OpenVideoPreview();
+  // Closes an open preview (a running one counts as a stop); `refit` refreshes the layout.
+  virtual void CloseVideoPreview(bool refit);
+  // The player stopped: state 0 and the buttons.
+  void OnStopped(int64_t cookie) override;
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void RefreshPositionDisplay() {}
   virtual void UpdatePanes() {}
-  virtual void CloseVideoPreview(bool /*refit*/) {}
-  virtual void Play(bool /*withPausing*/) {}
-  virtual void StopWithBackStep() {}
-  virtual void JumpToStart() {}
-  virtual void JumpToEnd() {}
-  virtual void Rewind() {}
-  virtual void FastForward() {}
-  virtual void EndWinding() {}
-  virtual void JumpToTime() {}
-  virtual void JumpBack() {}
-  virtual void JumpForward() {}
-  virtual void SelectPreviousDictation() {}
-  virtual void SelectNextDictation() {}
-  virtual void VolumeUp() {}
-  virtual void VolumeDown() {}
-  virtual void ApplyVolumeControl() {}
-  virtual void OpenVideoPreview() {}
   // A system notification of a kind (0 withdraws the shown one with an empty text).
   virtual void Notify(int /*kind*/, const char* /*text*/) {}
   virtual void ApplyViewSettings() {}

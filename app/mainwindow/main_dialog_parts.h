@@ -106,9 +106,3 @@ class LTransferThreads {
 // its DeleteWorkers; null outside.
 LTransferThread* IntakeThreadInstance();
 LTransferThread* StatusThreadInstance();
-
-// The open video preview window; deleting it closes it.
-class TVVideoPreviewDlg {
- public:
-  virtual ~TVVideoPreviewDlg() = default;
-};

@@ -124,18 +124,26 @@ void DictationPlayer::Stop() {
   video_->PauseDisplay();
 }
 
-bool DictationPlayer::Play() {
+LSoundPlayDevice DictationPlayer::OutputDeviceFromSettings() {
   char device[SettingsRegistry::kValueSize];
   SettingsRegistry::GetUserString(kSettings, "PlayDevice", "", device);
   if (std::strcmp(device, kDefaultDeviceSetting) == 0)
     std::strcpy(device, kDefaultPlaybackDeviceName);
   LSoundPlayDevice output;
   output.deviceNumber = device[0] ? FindAudioOutputDevice(device) : 0;
-  // A device that cannot be opened shows when the source is installed.
-  (void)player.SetDevice(output);
+  return output;
+}
+
+LdB<signed char> DictationPlayer::OutputVolumeFromSettings() {
   const int volume = std::clamp(SettingsRegistry::GetUserInt(kSettings, "soundoutvolume", 0), -127,
                                 static_cast<int>(kLevelMaxDb));
-  player.output.SetVolume(ClampLevel(volume));
+  return ClampLevel(volume);
+}
+
+bool DictationPlayer::Play() {
+  // A device that cannot be opened shows when the source is installed.
+  (void)player.SetDevice(OutputDeviceFromSettings());
+  player.output.SetVolume(OutputVolumeFromSettings());
   if (video_->HasSpeedVideo())
     video_->StartDisplay();
   return player.SetSource(processed_, 0);

@@ -51,6 +51,10 @@ class DictationPlayer {
   void Stop();
   // Plays the processed source on the output device of the settings; true when it started.
   [[nodiscard]] bool Play();
+  // The output device of Settings "PlayDevice" ("[Default Sound Out]": the default playback
+  // device; empty: the first) and the volume of "soundoutvolume" (-127..127), as Play uses them.
+  static LSoundPlayDevice OutputDeviceFromSettings();
+  static LdB<signed char> OutputVolumeFromSettings();
   // Moves to `ms`; false only when a video is shown and the speed is 0.
   bool SetPosition(LSoundTime ms);
   LSoundTime GetLength();

@@ -149,14 +149,6 @@ void MainDialog::UpdatePlayerControls() {
     SetButtonImage(this, kPlayerButtons[i], images[i]);
 }
 
-void MainDialog::UpdateTransportButtons() {
-  const int state = transportState;
-  SetButtonCheck(this, kStop, state == 0);
-  SetButtonCheck(this, kPlay, state == 1 || state == 2 || state == 4);
-  SetButtonCheck(this, kFastForward, state == 2 || state == 3);
-  SetButtonCheck(this, kRewind, state == 4 || state == 5);
-}
-
 void MainDialog::RefreshPositionDisplay() {
   UpdatePositionDisplay();
 }

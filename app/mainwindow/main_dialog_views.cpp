@@ -220,13 +220,17 @@ void MainDialog::ApplyViewSettings(bool saveMiniPosition) {
   ShowColumnsBySettings();
   // 6. The window on its screen, or the mini view's layout.
   if (!miniView) {
-    if (native)
-      if (appkit::Screen* screen = native->GetScreen())
-        native->SetFrame(native->ConstrainFrameRect(native->Frame(), screen));
     if (wasMini)
       UpdatePlayerControls();
-    RelayoutControls();
+    RefitWindow();
   } else {
     LayoutMini();
   }
+}
+
+void MainDialog::RefitWindow() {
+  if (appkit::Window* native = window.get())
+    if (appkit::Screen* screen = native->GetScreen())
+      native->SetFrame(native->ConstrainFrameRect(native->Frame(), screen));
+  RelayoutControls();
 }

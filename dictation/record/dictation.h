@@ -30,6 +30,7 @@ class Dictation {
   uint8_t modified = 0;
   uint8_t speech = 1;
   LLongString notes;
+  LLongString loadError;  // why loading the record failed; empty when it loaded
 
   Dictation() = default;
   // A record over an existing key file; its lists are loaded when the file exists.

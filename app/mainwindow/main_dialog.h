@@ -151,7 +151,7 @@ class MainDialog : public LMainWindow,
   // Applies "topmost", "control", "showmc" and the list columns; `saveMiniPosition` stores the
   // window's position as the mini window's.
   void ApplyViewSettings(bool saveMiniPosition);
-  void ApplyViewSettings() { ApplyViewSettings(false); }
+  virtual void ApplyViewSettings() { ApplyViewSettings(false); }
   // Keeps the window on its screen and lays it out again after its panes changed.
   virtual void RefitWindow();
   // Shows or hides every control of a panel.

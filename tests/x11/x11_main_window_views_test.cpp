@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/main_toolbar_tables.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/control_access.h"
 #include "gui/commands/message_handlers.h"
@@ -13,6 +14,8 @@
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"
+#include "platform/system/bundle.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -60,16 +63,48 @@ LDBDisplayHorizontal::Levels MeterLevels(int left, int right) {
   return levels;
 }
 
-// The level meter's pixels in a screenshot.
+// The level meter's pixels in a screenshot: a row through each channel's bar.
 std::vector<std::vector<int>> MeterPixels(const tarvel::test::Screenshot& shot,
                                           MainDialog& dialog) {
   int x = 0, y = 0, w = 0, h = 0;
   GetControlRect(&dialog, 1006, &x, &y, &w, &h);
   const gfx::Point origin = RootPixelOfClientPoint(dialog, x, y);
   std::vector<std::vector<int>> pixels;
-  for (int i = 0; i < w; i += 2)
-    pixels.push_back(shot.At(static_cast<int>(origin.x) + i, static_cast<int>(origin.y) + h / 2));
+  for (int row : {h / 4, 3 * h / 4})
+    for (int i = 0; i < w; i += 2)
+      pixels.push_back(shot.At(static_cast<int>(origin.x) + i, static_cast<int>(origin.y) + row));
   return pixels;
+}
+
+// Resource pictures for the toolbars and the player buttons in an installation under the home:
+// a coloured square for each toolbar icon and a labelled picture for each player button.
+bool MakeWindowPictures(const std::string& prefix) {
+  const std::string png = prefix + "/share/tarvel/resources/png";
+  if (tarvel::test::RunTool({"mkdir", "-p", png}) != 0)
+    return false;
+  std::vector<int> icons;
+  LToolBar::ToolBarItem large[kLargeToolbarItemCount];
+  FillLargeToolbarTable(large, LargeToolbarVariants{});
+  for (const LToolBar::ToolBarItem& item : large)
+    icons.push_back(item.icon);
+  for (int i = 0; i < kSmallToolbarItemCount; ++i)
+    icons.push_back(SmallToolbarTable()[i].icon);
+  const char* colours[] = {"#2a7de1", "#3aa757", "#e8710a", "#9334e6", "#d93025"};
+  for (size_t i = 0; i < icons.size(); ++i)
+    if (icons[i] > 0 &&
+        tarvel::test::RunTool({"convert", "-size", "32x32", std::string("xc:") + colours[i % 5],
+                               png + "/" + std::to_string(icons[i]) + ".png"}) != 0)
+      return false;
+  const char* labels[] = {"Play", "Stop", "|<", "<<", ">>", ">|"};
+  for (int i = 0; i < 6; ++i)
+    for (int image : {401 + i, 407 + i})
+      if (tarvel::test::RunTool({"convert", "-size", "64x32", "xc:#f4f4f4", "-font",
+                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "-fill",
+                                 "#202020", "-gravity", "center", "-pointsize", "16", "-annotate",
+                                 "+0+0", labels[i], png + "/" + std::to_string(image) + ".png"}) !=
+          0)
+        return false;
+  return true;
 }
 
 // The main window under a real X server: a click on a notice-bar link sends the link's command,
@@ -81,6 +116,9 @@ TEST(X11MainWindowViewsTest, NoticeBarClicksAndBothViewsOnScreen) {
   const double s = appkit::X11Presenter::Shared()->Screens().Scale();
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
+  const std::string prefix = tarvel::test::TempPath("prefix");
+  ScopedRestore executable = sys::SetExecutablePathForTesting((prefix + "/bin/tarvel").c_str());
+  ASSERT_TRUE(MakeWindowPictures(prefix));
   auto made = std::make_unique<NoticeRecordingDialog>();
   NoticeRecordingDialog& dialog = *made;
   DictationListWindow w(std::move(made));

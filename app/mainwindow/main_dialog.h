@@ -214,8 +214,6 @@ class MainDialog : public LMainWindow,
   void ShowAllWindows();
   // Miniaturises the main window unless it is already.
   void MinimizeWindow();
-  // The information dialog for the selected rows' records (1034).
-  void ShowDictationInformation();
   // The notes field's edit commands 1099 to 1102 (cut, copy, paste, copy all), for exactly one
   // selected row.
   void NotesEditCommand(uint32_t command);
@@ -286,7 +284,8 @@ class MainDialog : public LMainWindow,
   virtual void UpdatePanes() {}
   // A system notification of a kind (0 withdraws the shown one with an empty text).
   virtual void Notify(int /*kind*/, const char* /*text*/) {}
-  virtual void ApplyViewSettings() {}
+  // `saveMiniPosition` stores the window's position as the mini window's.
+  virtual void ApplyViewSettings(bool /*saveMiniPosition*/) {}
   // Re-fits the window to the screen after its panes changed.
   virtual void RefitWindow() {}
   virtual void HideInfoBar();
@@ -294,6 +293,8 @@ class MainDialog : public LMainWindow,
   virtual void LoadFilesCommand(bool /*deleteAfterLoad*/) {}
   virtual void DoneOrDispatch(bool /*dispatch*/) {}
   virtual void DoneSelected() {}
+  // The information dialog for the selected rows' records (1034).
+  virtual void ShowSelectedDictationInfo() {}
   virtual void LoadCdTracks() {}
   // Dictation commands.
   virtual void ShowWordTemplateMenu() {}

@@ -150,8 +150,7 @@ class MainDialog : public LMainWindow,
   void ShowMiniView(bool keepPlacement);
   // Applies "topmost", "control", "showmc" and the list columns; `saveMiniPosition` stores the
   // window's position as the mini window's.
-  void ApplyViewSettings(bool saveMiniPosition);
-  virtual void ApplyViewSettings() { ApplyViewSettings(false); }
+  virtual void ApplyViewSettings(bool saveMiniPosition);
   // Keeps the window on its screen and lays it out again after its panes changed.
   virtual void RefitWindow();
   // Shows or hides every control of a panel.
@@ -265,8 +264,6 @@ class MainDialog : public LMainWindow,
   void ShowAllWindows();
   // Miniaturises the main window unless it is already.
   void MinimizeWindow();
-  // The information dialog for the selected rows' records (1034).
-  void ShowDictationInformation();
   // The notes field's edit commands 1099 to 1102 (cut, copy, paste, copy all), for exactly one
   // selected row.
   void NotesEditCommand(uint32_t command);
@@ -338,6 +335,8 @@ class MainDialog : public LMainWindow,
   virtual void LoadFilesCommand(bool /*deleteAfterLoad*/) {}
   virtual void DoneOrDispatch(bool /*dispatch*/) {}
   virtual void DoneSelected() {}
+  // The information dialog for the selected rows' records (1034).
+  virtual void ShowSelectedDictationInfo() {}
   virtual void LoadCdTracks() {}
   // Dictation commands.
   virtual void ShowWordTemplateMenu() {}

@@ -298,7 +298,7 @@ bool RunDictationCommand(MainDialog& d, uint32_t command) {
       d.DeleteSelected(true);
       return true;
     case 1034:
-      d.ShowDictationInformation();
+      d.ShowSelectedDictationInfo();
       return true;
     case 1035:
       d.EditAttachments();

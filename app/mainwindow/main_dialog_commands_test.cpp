@@ -80,11 +80,13 @@ TEST_F(MainDialogCommandsTest, EachCommandRunsItsAction) {
       {1029, {"export notes"}},
       {1030, {"rename"}},
       {1031, {"delete 1"}},
+      {1034, {"information"}},
       {1035, {"attachments"}},
       {1036, {"attachment list"}},
       {1037, {"forward"}},
       {1038, {"recover"}},
       {1039, {"select all"}},
+      {1040, {}},
       {1042, {"speech"}},
       {1043, {"process 0"}},
       {1045, {"process 2"}},
@@ -193,7 +195,7 @@ TEST_F(MainDialogCommandsTest, MiniControlTurnsOnOnlyForOneSelectedRow) {
   SelectRows({1});
   Send(1066);
   EXPECT_EQ("1", ViewSetting("control"));
-  EXPECT_EQ((Log{"view settings", "position display"}), w_.dialog->Take());
+  EXPECT_EQ((Log{"view settings 0", "position display"}), w_.dialog->Take());
   SelectRows({0, 1});
   Send(1066);
   EXPECT_EQ("0", ViewSetting("control")) << "turning off needs no single row";
@@ -350,7 +352,7 @@ TEST_F(MainDialogCommandsTest, ChannelsControlTogglesShowmc) {
     SettingsRegistry::SetUserString("Settings", "showmc", before);
     Send(1091);
     EXPECT_EQ(std::string(before) == "0" ? "1" : "0", ViewSetting("showmc")) << before;
-    EXPECT_EQ(Log{"view settings"}, w_.dialog->Take());
+    EXPECT_EQ(Log{"view settings 0"}, w_.dialog->Take());
   }
 }
 

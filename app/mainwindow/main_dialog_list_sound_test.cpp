@@ -136,9 +136,12 @@ TEST_F(DictationListSoundTest, NextBookmarkWhilePlayingSkipsTheNextMomentAndAfte
   PlayFor(0.1);
   ASSERT_TRUE(w_->dialog->playerGlue.player.playing);
   w_->dialog->position = 10000;
+  w_->dialog->playerGlue.SetPosition(10000);
   w_->dialog->JumpToAdjacentBookmark(1);
   EXPECT_EQ(w_->dialog->position, 12000);
-  EXPECT_EQ(w_->dialog->transportState, 6);
+  // Stopped without the back-step (state 6), then playing again from the bookmark.
+  EXPECT_EQ(w_->dialog->transportState, 1);
+  EXPECT_TRUE(w_->dialog->playerGlue.player.playing);
 
   w_->dialog->playerGlue.Stop();
   runloop::Main().RunUntilIdle();

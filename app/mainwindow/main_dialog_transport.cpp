@@ -12,6 +12,7 @@
 #include "core/files/path.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
+#include "core/threads/lock_object.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/list_access.h"
@@ -49,11 +50,15 @@ int TransportSetting(const char* name, int defaultValue) {
   return SettingsRegistry::GetUserInt(kTransportSettings, name, defaultValue);
 }
 
-// Where playing is now: the output's heard position while the player plays, else the processed
-// source's position.
+// Where playing is now: the output's played position while the player plays (its source less
+// what waits for the device, taken under the player's lock, which its fill holds), else the
+// processed source's position.
 int64_t LivePositionMs(DictationPlayer& glue) {
-  if (glue.player.playing)
-    return FramesToMs(glue.player.output.GetHeardPosition(), glue.player.source.GetRate());
+  auto& player = glue.player;
+  if (player.playing) {
+    LAutoLock hold(player.mutex);
+    return FramesToMs(player.output.GetPlayedPosition(), player.source.GetRate());
+  }
   const LSoundSource& processed = glue.ProcessedSource();
   return processed.Get() ? FramesToMs(processed->GetPosition(), processed.GetRate()) : 0;
 }
@@ -78,6 +83,9 @@ WindingSpeeds ReadWindingSpeeds(const char* startName, const char* topName) {
 }  // namespace
 
 void MainDialog::OnStopped(int64_t /*cookie*/) {
+  // The player glue stops once more as the window object goes; the controls are gone then.
+  if (state_ == MainDialogState::kDestroyed)
+    return;
   transportState = kStateStopped;
   UpdateTransportButtons();
 }

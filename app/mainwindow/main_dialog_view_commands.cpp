@@ -1,13 +1,11 @@
 // The main window's view and window commands: pane bits, the mini control and channel toggles, the
-// winding buttons, showing and miniaturising the window, the notes field's edit commands and the
-// dictation information of the selection.
+// winding buttons, showing and miniaturising the window and the notes field's edit commands.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/mainwindow/dictation_info_dialog.h"
 #include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_registry.h"
@@ -69,7 +67,7 @@ void MainDialog::ToggleMiniControl() {
       return;
   }
   SettingsRegistry::SetUserString(kViewSettings, "control", turningOn ? "1" : "0");
-  ApplyViewSettings();
+  ApplyViewSettings(false);
   UpdateTitle();
 }
 
@@ -80,7 +78,7 @@ void MainDialog::ToggleChannelsControl() {
   SettingsRegistry::SetUserString(kViewSettings, "showmc", turningOn ? "1" : "0");
   if (!turningOn)
     multiChannel.Close();
-  ApplyViewSettings();
+  ApplyViewSettings(false);
 }
 
 void MainDialog::HideInfoBar() {
@@ -115,16 +113,6 @@ void MainDialog::MinimizeWindow() {
   appkit::Window* native = window.get();
   if (native && !native->IsMiniaturized())
     native->Miniaturize();
-}
-
-void MainDialog::ShowDictationInformation() {
-  std::vector<Dictation*> records;
-  for (int row : SelectedDictationRows(this)) {
-    if (Dictation* record = DictationOfRow(this, row))
-      records.push_back(record);
-  }
-  if (!records.empty() && ShowDictationInfoDialog(this, records.data(), records.size()))
-    RefreshPositionDisplay();
 }
 
 void MainDialog::NotesEditCommand(uint32_t command) {

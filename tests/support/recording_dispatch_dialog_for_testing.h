@@ -40,7 +40,9 @@ class RecordingDispatchDialog : public MainDialog {
   void Notify(int kind, const char* text) override {
     Note("notify " + std::to_string(kind) + " " + text);
   }
-  void ApplyViewSettings() override { Note("view settings"); }
+  void ApplyViewSettings(bool saveMiniPosition) override {
+    Note("view settings " + std::to_string(saveMiniPosition));
+  }
   void RefitWindow() override { Note("refit"); }
   void LoadFilesCommand(bool deleteAfterLoad) override {
     Note("load " + std::to_string(deleteAfterLoad));
@@ -49,6 +51,7 @@ class RecordingDispatchDialog : public MainDialog {
     Note("done or dispatch " + std::to_string(dispatch));
   }
   void DoneSelected() override { Note("done"); }
+  void ShowSelectedDictationInfo() override { Note("information"); }
   void LoadCdTracks() override { Note("cd"); }
   void ShowWordTemplateMenu() override { Note("template menu"); }
   void ShowDockMenu() override { Note("dock menu"); }

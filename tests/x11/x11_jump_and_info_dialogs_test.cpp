@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/dictation_info_dialog.h"
 #include "app/mainwindow/jump_to_time_dialog.h"
+#include "app/mainwindow/main_dialog.h"
 #include "core/settings/ini_file.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
@@ -18,6 +19,7 @@
 #include "platform/appkit/x11_presenter.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/transport_window_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
@@ -47,6 +49,26 @@ void Screenshot(LMacWindow& dialog, const char* name) {
                 .exitStatus);
 }
 
+// Types `typed` into the open Jump to Time dialog over the time it shows, then clicks "Jump".
+void TypeTimeAndJump(LMacWindow& dialog, const char* typed) {
+  appkit::View* input = dialog.GetControlView(101);
+  ClickInDialog(dialog, input, input->Bounds().Width() - 4, input->Bounds().Height() / 2);
+  EXPECT_TRUE(RunLoopUntil([&] { return GetFieldEditorOfControl(&dialog, 101) != nullptr; }));
+  EXPECT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "End"}).exitStatus);
+  EXPECT_EQ(
+      0, RunProgram({"xdotool", "key", "--delay", "20", "--repeat", "12", "BackSpace"}).exitStatus);
+  EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", typed}).exitStatus);
+}
+
+// Clicks "Jump" of the open Jump to Time dialog.
+void ClickJump(LMacWindow& dialog) {
+  appkit::View* jump = dialog.GetControlView(static_cast<int>(kCommandOk));
+  ClickInDialog(dialog, jump, jump->Bounds().Width() / 2, jump->Bounds().Height() / 2);
+  // A failed click leaves the dialog running: end it so that the test reports instead.
+  if (!RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 3000))
+    SendCommandToWindow(&dialog, kCommandCancel);
+}
+
 TEST(X11JumpAndInfoDialogsTest, TypingATimeAndClickingJumpGivesItsPosition) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -64,20 +86,9 @@ TEST(X11JumpAndInfoDialogsTest, TypingATimeAndClickingJumpGivesItsPosition) {
 
   // Jump to Time: a click at the end of the time, the old time erased, "0:45" typed, "Jump".
   DuringNextModal([](LMacWindow& dialog) {
-    appkit::View* input = dialog.GetControlView(101);
-    ClickInDialog(dialog, input, input->Bounds().Width() - 4, input->Bounds().Height() / 2);
-    EXPECT_TRUE(RunLoopUntil([&] { return GetFieldEditorOfControl(&dialog, 101) != nullptr; }));
-    EXPECT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "End"}).exitStatus);
-    EXPECT_EQ(
-        0,
-        RunProgram({"xdotool", "key", "--delay", "20", "--repeat", "12", "BackSpace"}).exitStatus);
-    EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "0:45"}).exitStatus);
+    TypeTimeAndJump(dialog, "0:45");
     Screenshot(dialog, "i55-jump.png");
-    appkit::View* jump = dialog.GetControlView(static_cast<int>(kCommandOk));
-    ClickInDialog(dialog, jump, jump->Bounds().Width() / 2, jump->Bounds().Height() / 2);
-    // A failed click leaves the dialog running: end it so that the test reports instead.
-    if (!RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 3000))
-      SendCommandToWindow(&dialog, kCommandCancel);
+    ClickJump(dialog);
   });
   int64_t positionMs = 0;
   EXPECT_TRUE(ShowJumpToTimeDialog(nullptr, &positionMs, &record, 60000));
@@ -93,6 +104,29 @@ TEST(X11JumpAndInfoDialogsTest, TypingATimeAndClickingJumpGivesItsPosition) {
   Dictation* records[] = {&record};
   EXPECT_FALSE(ShowDictationInfoDialog(nullptr, records, 1));
   EXPECT_EQ(sender, "Anna Berg");
+  tarvel::test::RunLoopFor(100);
+  LBubbleTipServices::Install(nullptr);
+}
+
+// The main window's Jump to Time: the typed time becomes the position of the selected dictation
+// and of its player.
+TEST(X11JumpAndInfoDialogsTest, JumpToTimeOfTheMainWindowMovesThePosition) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  InstallTooltipBubbleTips();
+  tarvel::test::TransportWindow w;
+  w.AddSoundRecord(1, {"synth", "60", "sine", "300"});
+  MainDialog& main = *w.dialog;
+  main.RefreshDictationList(0);
+  ASSERT_EQ(main.length, 60000);
+  DuringNextModal([](LMacWindow& dialog) {
+    TypeTimeAndJump(dialog, "0:45");
+    ClickJump(dialog);
+  });
+  main.JumpToTime();
+  EXPECT_EQ(main.position, 45000);
+  const LSoundSource& processed = main.playerGlue.ProcessedSource();
+  EXPECT_EQ(FramesToMs(processed->GetPosition(), processed.GetRate()), 45000);
   tarvel::test::RunLoopFor(100);
   LBubbleTipServices::Install(nullptr);
 }

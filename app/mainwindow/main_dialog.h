@@ -459,4 +459,6 @@ class MainDialog : public LMainWindow,
   int startMaximized_ = -1;
   // The standard window's minimum frame size (points), lifted while the mini view is shown.
   double standardMinSize_[2] = {0, 0};
+  // Which view's player-button images the buttons show (-1 none yet, 0 standard, 1 mini).
+  int playerImagesView_ = -1;
 };

@@ -144,6 +144,11 @@ void MainDialog::UpdatePanes() {
 }
 
 void MainDialog::UpdatePlayerControls() {
+  // The images are read from the resources: only a change of view sets them again.
+  const int view = miniView ? 1 : 0;
+  if (view == playerImagesView_)
+    return;
+  playerImagesView_ = view;
   const int* images = miniView ? kMiniButtonImages : kStandardButtonImages;
   for (size_t i = 0; i < std::size(kPlayerButtons); ++i)
     SetButtonImage(this, kPlayerButtons[i], images[i]);

@@ -218,3 +218,9 @@ void LMainWindowInfoBar::OnMouseLeave() {
   hoverId = pressedId = -1;
   Invalidate();
 }
+
+void LMainWindowInfoBar::OnShowHide(int nowShown) {
+  if (nowShown && shown)
+    if (LMacWindow* window = GetWindow())
+      window->RelayoutControls();
+}

@@ -134,7 +134,6 @@ TEST(X11MainWindowViewsTest, NoticeBarClicksAndBothViewsOnScreen) {
   // The notice bar with one link.
   dialog.infoBar.Show("Two dictations arrived while you were away.", "Show them", kLinkCommand,
                       nullptr, -1, nullptr, -1, 0, 0);
-  dialog.RelayoutControls();
   tarvel::test::RunLoopFor(300);  // drawn, which places the link and the cross
   ASSERT_GT(dialog.infoBar.buttons[0].hit[2], dialog.infoBar.buttons[0].hit[0]);
   dialog.levelMeter.SetLevels(MeterLevels(-30, -12));

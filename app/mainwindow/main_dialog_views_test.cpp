@@ -6,7 +6,9 @@
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
+#include "gui/byid/control_access.h"
 #include "gui/commands/command_ids.h"
+#include "gui/layout/control_geometry.h"
 #include "gui/modal/modal_depth.h"
 #include "gui/placement/screen_queries.h"
 #include "platform/appkit/application.h"
@@ -149,6 +151,27 @@ TEST_F(MainDialogViewsTest, TheMiniControlSettingSwitchesViewsAndKeepsTheMiniPos
   EXPECT_FALSE(D().miniView);
   EXPECT_EQ("300", ViewsSetting("MainWindow", "MiniWindowPositionX")) << "kept when leaving";
   EXPECT_EQ("Hide Toolbar", ToolbarItemTitle());
+}
+
+TEST_F(MainDialogViewsTest, TheNoticeBarTakesItsStripAboveTheListUntilItIsHidden) {
+  const int toolbar = D().GetToolbarHeight();
+  int x = 0, y = 0, width = 0, height = 0;
+  GetControlRect(&D(), 1001, &x, &y, &width, &height);
+  ASSERT_EQ(toolbar, y);
+  D().infoBar.Show("A note", "Open", 17, nullptr, -1, nullptr, -1, 0, 0);
+  const int strip = static_cast<int>(2.375 * D().charHeightPixels + 0.5);
+  GetControlRect(&D(), kInfoBarControlId, &x, &y, &width, &height);
+  EXPECT_EQ(0, x);
+  EXPECT_EQ(toolbar, y);
+  EXPECT_EQ(strip, height);
+  GetControlRect(&D(), 1001, &x, &y, &width, &height);
+  EXPECT_EQ(toolbar + strip, y) << "the small toolbar below the bar";
+
+  D().OnCommand(kCommandHideInfoBar, 0);  // the close cross's command
+  EXPECT_FALSE(D().infoBar.shown);
+  EXPECT_TRUE(GetControlView(&D(), kInfoBarControlId)->IsHidden());
+  GetControlRect(&D(), 1001, &x, &y, &width, &height);
+  EXPECT_EQ(toolbar, y);
 }
 
 }  // namespace

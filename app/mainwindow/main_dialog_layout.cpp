@@ -74,7 +74,7 @@ void MainDialog::LayoutStandard(int top, int width, int height) {
   // tall as the buttons it holds (the strip is made half a line high, the buttons are taller).
   if (smallToolbar.smallIcons) {
     int x = 0, y = 0, w = 0, h = 0;
-    GetControlRect(this, kSmallToolbar, &x, &y, &w, &h);
+    GetControlRect(this, kSmallToolbarStrip, &x, &y, &w, &h);
     in.smallToolbarHeight = std::max(h, LayoutRound(smallToolbar.heightFactor * charHeightPixels));
   }
   in.videoShown = IsVideoShown() && !videoPreview;

@@ -100,7 +100,7 @@ void MainDialog::ShowMiniView(bool keepPlacement) {
   EnableMainMenuItems();
   appkit::Window* native = window.get();
   ShowNativeToolbar(native, false);
-  ShowControl(this, kSmallToolbar, false);
+  ShowControl(this, kSmallToolbarStrip, false);
   MainMenuOperations::SetTitle(kCommandToggleToolbar, "Show Toolbar");
   MiniLayout m;
   MeasureMiniLayout(&m);
@@ -131,7 +131,7 @@ void MainDialog::ShowStandardView() {
   if (ModalDepth() == 0)
     EnableMainMenuItems();
   appkit::Window* native = window.get();
-  ShowControl(this, kSmallToolbar, true);
+  ShowControl(this, kSmallToolbarStrip, true);
   ShowControl(this, kStatusBar, true);
   SetWindowResizable(native, true);
   SetTitle(kStandardTitle);

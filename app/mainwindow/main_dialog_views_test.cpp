@@ -29,7 +29,7 @@ std::string ViewsSetting(const char* section, const char* name) {
 }
 
 // The title of the menu item that shows or hides the toolbar.
-std::string ToolbarItemTitle() {
+std::string ToggleToolbarItemTitle() {
   const appkit::Menu* bar = appkit::Application::Shared().MainMenu();
   if (!bar)
     return "<no menu>";
@@ -84,12 +84,12 @@ TEST_F(MainDialogViewsTest, MiniViewAndBackRestoresTheStandardPlacementAndTitles
   int x0 = 0, y0 = 0, w0 = 0, h0 = 0;
   GetWindowPosition(D(), &x0, &y0);
   GetWindowPixelSize(D(), &w0, &h0);
-  ASSERT_EQ("Hide Toolbar", ToolbarItemTitle());
+  ASSERT_EQ("Hide Toolbar", ToggleToolbarItemTitle());
 
   D().ShowMiniView(false);
   EXPECT_TRUE(D().miniView);
   EXPECT_EQ(std::to_string(w0), ViewsSetting("WindowStandard", "Width"));
-  EXPECT_EQ("Show Toolbar", ToolbarItemTitle());
+  EXPECT_EQ("Show Toolbar", ToggleToolbarItemTitle());
   EXPECT_FALSE(Native().StyleMask() & appkit::kWindowStyleResizable);
   EXPECT_TRUE(GetControlView(&D(), 800)->IsHidden()) << "status bar";
   EXPECT_TRUE(GetControlView(&D(), 1000)->IsHidden()) << "list";
@@ -116,7 +116,7 @@ TEST_F(MainDialogViewsTest, MiniViewAndBackRestoresTheStandardPlacementAndTitles
   EXPECT_EQ(y0, y1);
   EXPECT_EQ(w0, w1);
   EXPECT_EQ(h0, h1);
-  EXPECT_EQ("Hide Toolbar", ToolbarItemTitle());
+  EXPECT_EQ("Hide Toolbar", ToggleToolbarItemTitle());
   EXPECT_TRUE(Native().StyleMask() & appkit::kWindowStyleResizable);
   EXPECT_EQ("Tarvel Transcription", Native().Title());
   EXPECT_FALSE(GetControlView(&D(), 1000)->IsHidden());
@@ -150,7 +150,7 @@ TEST_F(MainDialogViewsTest, TheMiniControlSettingSwitchesViewsAndKeepsTheMiniPos
   D().ApplyViewSettings(false);
   EXPECT_FALSE(D().miniView);
   EXPECT_EQ("300", ViewsSetting("MainWindow", "MiniWindowPositionX")) << "kept when leaving";
-  EXPECT_EQ("Hide Toolbar", ToolbarItemTitle());
+  EXPECT_EQ("Hide Toolbar", ToggleToolbarItemTitle());
 }
 
 TEST_F(MainDialogViewsTest, TheNoticeBarTakesItsStripAboveTheListUntilItIsHidden) {

@@ -22,8 +22,8 @@ constexpr int kSpeedLabelControl = 1009;
 constexpr int kSpeedSliderControl = 1013;
 constexpr int32_t kDraggingState = 7;
 constexpr int32_t kPlayingState = 1;
-constexpr int32_t kSpeedRestartTimer = 10;
-constexpr uint32_t kSpeedRestartMs = 500;
+constexpr int32_t kSliderSpeedRestartTimer = 10;
+constexpr uint32_t kSliderSpeedRestartMs = 500;
 
 // A numeric setting of "Settings"; `fallback` when missing or empty.
 long SettingNumber(const char* name, long fallback) {
@@ -73,7 +73,7 @@ void MainDialog::ChangeSpeedFromSlider() {
       shownSpeed = speed;
     }
   }
-  SetTimer(kSpeedRestartTimer, kSpeedRestartMs);
+  SetTimer(kSliderSpeedRestartTimer, kSliderSpeedRestartMs);
 }
 
 void MainDialog::PlayAtSpeed(PlaySpeed which) {

@@ -108,20 +108,6 @@ void MainDialog::UpdateUI() {
   UpdatePanes();
 }
 
-void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
-  if (HandleListAndBookmarkCommand(*this, command))
-    return;
-  LMainWindow::OnCommand(command, extraDetail);
-}
-
-bool MainDialog::OnKeyDown(const LKey& key) {
-  if (busy)
-    return false;
-  size_t count = 0;
-  const LKeyToCommandMap* keys = KeyMap(&count);
-  return keys && LKeyToCommandMap::Translate(this, key, keys, count);
-}
-
 void MainDialog::OnDragDrop(appkit::DraggingInfo& /*info*/, appkit::View* /*view*/) {}
 
 void MainDialog::OnNotifyData(int code, const void* bytes, uint64_t length) {
@@ -134,16 +120,3 @@ void MainDialog::OnThreadMessage(int /*code*/, const void* /*bytes*/, uint64_t /
 void MainDialog::HandleMessage(uint32_t /*eventId*/, uint64_t /*data1*/, uint64_t /*data2*/) {}
 
 void MainDialog::OnTimer(int32_t /*id*/) {}
-
-void MainDialog::Pressed(uint32_t hotKeyId) {
-  if (!busy)
-    ExecuteHotKeyCommand(hotKeyId);
-}
-
-void MainDialog::Released(uint32_t /*hotKeyId*/) {}
-
-void MainDialog::ExecuteHotKeyCommand(uint32_t /*hotKeyIndex*/) {}
-
-void MainDialog::ControllerListener::OnButtonsChanged(uint32_t /*device*/, uint32_t /*buttons*/) {}
-void MainDialog::ControllerListener::OnDeviceArrived(uint32_t /*device*/) {}
-void MainDialog::ControllerListener::OnDeviceRemoved(uint32_t /*device*/) {}

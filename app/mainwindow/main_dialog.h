@@ -104,7 +104,7 @@ class MainDialog : public LMainWindow,
   // --- Loading files and finishing dictations (main_dialog_loading.cpp, main_dialog_finish.cpp).
   // Load (1019) and Load & Delete (1020): the chosen files queued, the "Loading Files" wait for
   // two or more.
-  void LoadFilesCommand(bool deleteAfterLoad);
+  virtual void LoadFilesCommand(bool deleteAfterLoad);
   // The open panel over `parent`; every chosen file queued (".vox" options asked once). `queued`
   // gets the number queued.
   void ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, int* queued);
@@ -119,12 +119,12 @@ class MainDialog : public LMainWindow,
   // after which the load queue has dropped the manual jobs and runs again.
   bool WaitForLoadingFiles();
   // Done (1024) and Dispatch (1023) of the selected rows.
-  void DoneOrDispatch(bool dispatch);
-  void DoneSelected();
+  virtual void DoneOrDispatch(bool dispatch);
+  virtual void DoneSelected();
   // Whether an incoming source with a receive method is configured.
   static bool HasIncomingSource();
   // The dictation information dialog for the selected rows (command 1034).
-  void ShowSelectedDictationInfo();
+  virtual void ShowSelectedDictationInfo();
 
   // --- Set-up and shutdown (main_dialog_setup.cpp, main_dialog_shutdown.cpp,
   // main_dialog_folders.cpp, main_dialog_workers.cpp).
@@ -176,7 +176,9 @@ class MainDialog : public LMainWindow,
   void ShowMiniView(bool keepPlacement);
   // Applies "topmost", "control", "showmc" and the list columns; `saveMiniPosition` stores the
   // window's position as the mini window's.
-  void ApplyViewSettings(bool saveMiniPosition);
+  virtual void ApplyViewSettings(bool saveMiniPosition);
+  // Keeps the window on its screen and lays it out again after its panes changed.
+  virtual void RefitWindow();
   // Shows or hides every control of a panel.
   void ShowPanel(const LPanel& panel, bool show);
   // By "showvideo": 0 always, 1 never, 2 (and above) for a loaded video dictation.
@@ -194,12 +196,17 @@ class MainDialog : public LMainWindow,
   virtual void SetPlayerTooltips();
   // `rebuild`: the toolbars' tooltips are set again as well.
   void SetTooltips(bool rebuild);
+  // The position display (UpdatePositionDisplay).
+  virtual void RefreshPositionDisplay();
+  // Enables, checks and shows commands and controls by the selection and the settings; only when
+  // initialised.
+  virtual void UpdatePanes();
   // The hot-key index (0 to 33) of the command's action; kNoHotKeyIndex when none (window slot
   // 15; the command dispatch answers it).
   virtual uint32_t CommandHotKeyIndex(uint32_t command);
   // A desktop notification with the text; an empty text withdraws the shown one. The kind is kept
   // for the notification's reply.
-  void Notify(int kind, const char* text);
+  virtual void Notify(int kind, const char* text);
   // Status part 0 empty, the progress bar hidden, the title again.
   void ClearStatus();
 
@@ -214,7 +221,6 @@ class MainDialog : public LMainWindow,
   void OnTimer(int32_t id) override;
   void Pressed(uint32_t hotKeyId) override;
   void Released(uint32_t hotKeyId) override;
-  virtual void ExecuteHotKeyCommand(uint32_t hotKeyIndex);
 
   // --- The dictation list (main_dialog_list.cpp): one row per record of the data folder.
   // Reloads the records and their rows and selects the row of Settings "currentfile", else the
@@ -261,7 +267,59 @@ class MainDialog : public LMainWindow,
 
   // Command 1038 (main_dialog_recover.cpp): stops playing, runs the recover window without the
   // system-wide hot keys and reloads the list (no row selected) when a dictation came back.
-  void RecoverOldDictations();
+  virtual void RecoverOldDictations();
+  // --- Command dispatch (main_dialog_commands.cpp; the sliders in main_dialog_sliders.cpp, the
+  // view commands in main_dialog_view_commands.cpp).
+  // The position slider 1005 moved (2003) or was released (2004): playback holds while it is
+  // dragged and the player follows the slider.
+  void TrackPositionSlider(bool released);
+  // The speed slider 1013 changed: the speed, its label, tool tip, and timer 10.
+  void ChangeSpeedFromSlider();
+  // The multi-channel display's settings changed (2340): playback restarts with them.
+  void ChangeMultiChannel();
+  // The rewind (1061, 310) or fast-forward (1062, 312) command: a held button's own id only
+  // releases the button; everything else starts winding.
+  void WindingButtonCommand(uint32_t command);
+  // "control" on or off (1066, hot key 25).
+  void ToggleMiniControl();
+  // "showbuttons2" (default 65533) OR, AND NOT or XOR the mask, kept to 16 bits; then the window
+  // is re-fitted to the screen.
+  void SetPaneBits(uint32_t mask);
+  void ClearPaneBits(uint32_t mask);
+  void TogglePaneBits(uint32_t mask);
+  // "showmc" on or off (1091).
+  void ToggleChannelsControl();
+  // Every miniaturised window restored, the main window in front, the application active.
+  void ShowAllWindows();
+  // Miniaturises the main window unless it is already.
+  void MinimizeWindow();
+  // The notes field's edit commands 1099 to 1102 (cut, copy, paste, copy all), for exactly one
+  // selected row.
+  void NotesEditCommand(uint32_t command);
+  // Whether the player or the video display runs.
+  bool IsDictationPlaying();
+  // Normal, slow ("slowspeed", default 50) or fast ("fastspeed", default 150) speed (1055, 1056,
+  // 1058; hot keys 8 to 10): the speed is set and playback starts only for a selected record
+  // whose load is complete.
+  enum class PlaySpeed { kNormal, kSlow, kFast };
+  void PlayAtSpeed(PlaySpeed which);
+
+  // --- Hot keys, keys and controllers (main_dialog_hot_keys.cpp, controller_actions.cpp).
+  // Runs the action of hot-key index 0 to 33; true when the press counts as held.
+  virtual bool ExecuteHotKeyCommand(uint32_t hotKeyIndex);
+  bool OnKeyUp(const LKey& key) override;
+  // A pedal or microphone button's action 1 to 14; the controller status line is refreshed in
+  // every case.
+  void ExecuteControllerAction(int action);
+  // The label with " (%s)" and the command's key appended: the user's hot key while hot keys are
+  // on and the command has a hot-key index, else the key of the command in `keys`.
+  void AppendShortcutText(uint32_t command,
+                          const LKeyToCommandMap* keys,
+                          size_t count,
+                          std::string* label);
+  // The controller status line in status part 3.
+  void RefreshControllerStatus();
+
   // --- Transport (main_dialog_transport.cpp): what the player buttons,
   // the play commands, hot keys and pedal actions end in. `transportState` is 0 stopped,
   // 1 playing, 2/3 fast forward started from playing/stopped, 4/5 rewind started from
@@ -274,37 +332,70 @@ class MainDialog : public LMainWindow,
   virtual void StopWithBackStep();
   virtual void JumpToStart();
   // While playing: 1 s before the end, playing on; else at the end.
-  void JumpToEnd();
+  virtual void JumpToEnd();
   // Winding while held: rewind and fast forward start, EndWinding is the release.
-  void Rewind();
-  void FastForward();
-  void EndWinding();
+  virtual void Rewind();
+  virtual void FastForward();
+  virtual void EndWinding();
   // Runs the Jump to Time dialog for the one selected record.
-  void JumpToTime();
+  virtual void JumpToTime();
   // 5 seconds back or forward.
-  void JumpBack();
-  void JumpForward();
-  void SelectPreviousDictation();
-  void SelectNextDictation();
+  virtual void JumpBack();
+  virtual void JumpForward();
+  virtual void SelectPreviousDictation();
+  virtual void SelectNextDictation();
   // 2 dB on the volume control 1008, then ApplyVolumeControl.
-  void VolumeUp();
-  void VolumeDown();
+  virtual void VolumeUp();
+  virtual void VolumeDown();
   // The volume control's value to Settings "soundoutvolume" and the player's output.
-  void ApplyVolumeControl();
+  virtual void ApplyVolumeControl();
   // The down state of the stop, play, fast forward and rewind buttons by the transport state.
   void UpdateTransportButtons();
   // Opens the selected record's video in the preview window, at the stored position.
-  void OpenVideoPreview();
+  virtual void OpenVideoPreview();
   // Closes an open preview (a running one counts as a stop); `refit` refreshes the layout.
   virtual void CloseVideoPreview(bool refit);
   // The player stopped: state 0 and the buttons.
   void OnStopped(int64_t cookie) override;
 
   // --- Filled by later parts of the window; nothing until they land.
-  virtual void RefreshPositionDisplay();
-  // Enables, checks and shows commands and controls by the selection and the settings; only when
-  // initialised.
-  virtual void UpdatePanes();
+  virtual void HideInfoBar();
+  // Loading and finishing dictations.
+  // The information dialog for the selected rows' records (1034).
+  virtual void LoadCdTracks() {}
+  // Dictation commands.
+  virtual void ShowWordTemplateMenu() {}
+  virtual void ShowDockMenu() {}
+  virtual void Sync() {}
+  virtual void OpenDefaultWordTemplate() {}
+  virtual void OpenWordTemplate(int /*n*/) {}
+  virtual void OpenDockCableRecorder() {}
+  virtual void LoadDockFolder() {}
+  virtual void SaveAsDct() {}
+  virtual void ExportNotes() {}
+  virtual void RenameSelected() {}
+  virtual void DeleteSelected(bool /*confirm*/) {}
+  virtual void EditAttachments() {}
+  virtual void OpenAttachmentList() {}
+  virtual void ForwardSelected() {}
+  virtual void SelectAll() {}
+  virtual void RunSpeechToText() {}
+  virtual void EnableAndRunSpeechToText() {}
+  virtual void ShowSpeechToTextMenu() {}
+  virtual void ApplyAudioProcess(int /*process*/) {}
+  virtual void UndoAudioProcess() {}
+  virtual void ToggleHotKeys() {}
+  virtual void SetVideoPaneMode(int /*mode*/) {}
+  virtual void ToggleTypingPad() {}
+  virtual void ToggleTopmost() {}
+  virtual void InsertDictationField(int /*field*/) {}
+  virtual void CopyDictationField(int /*field*/) {}
+  virtual void ToggleColumn(int /*column*/) {}
+  // 1130 and 1131: the extra data column 7 or 8 with its label.
+  virtual void ToggleTagColumn(int /*column*/) {}
+  virtual void ShowColumnHeaderMenu() {}
+  virtual void ShowDictationContextMenu() {}
+  virtual void ShowExternalVideoMenu() {}
   // The speech-to-text text of a record, shown in the notes pane.
   virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
   // Asks the status thread to rewrite the status files.
@@ -318,12 +409,14 @@ class MainDialog : public LMainWindow,
   class ControllerListener : public LInpDevManagerListener {
    public:
     explicit ControllerListener(MainDialog* owner) : owner_(owner) {}
-    void OnButtonsChanged(uint32_t device, uint32_t buttons) override;
-    void OnDeviceArrived(uint32_t device) override;
-    void OnDeviceRemoved(uint32_t device) override;
+    void OnNewController() override;
+    void OnControllerArrived() override;
+    void OnControllerRemoved() override;
+    void OnControllerStateChanged() override;
+    void OnAction(int action) override;
 
    private:
-    [[maybe_unused]] MainDialog* owner_;
+    MainDialog* owner_;
   };
   ControllerListener controllerListener{this};
   bool cleanExit = false;
@@ -370,6 +463,13 @@ class MainDialog : public LMainWindow,
   ThreadFreeDiskSpace diskSpaceWatch{ThreadMessageTarget()};
   DictationPlayer playerGlue;
   std::unique_ptr<TVVideoPreviewDlg> videoPreview;
+  // Dispatch and hot-key state.
+  LHelpLinks* helpLinks = nullptr;  // the window's help links; none until they are set
+  bool pausingPlay = false;         // play-with-pauses (1057) runs
+  bool sliderDragging = false;      // the position slider is being dragged
+  bool resumeAfterDrag = false;     // playback was held for the drag
+  bool ignoreNextSelection = false;
+  int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key
 
  private:
   // Publishes this window as the thread-message target, or withdraws it.
@@ -382,4 +482,8 @@ class MainDialog : public LMainWindow,
   bool notesLoaded_ = false;
   // "MainWindow"/"Maximized" as read the first time (-1: not read yet).
   int startMaximized_ = -1;
+  // The standard window's minimum frame size (points), lifted while the mini view is shown.
+  double standardMinSize_[2] = {0, 0};
+  // Which view's player-button images the buttons show (-1 none yet, 0 standard, 1 mini).
+  int playerImagesView_ = -1;
 };

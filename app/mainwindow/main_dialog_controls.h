@@ -6,7 +6,7 @@
 namespace main_controls {
 
 inline constexpr int kList = 1000;
-inline constexpr int kSmallToolbar = 1001;
+inline constexpr int kSmallToolbarStrip = 1001;
 inline constexpr int kTimeText = 1003;
 inline constexpr int kPositionSlider = 1005;
 inline constexpr int kLevelMeter = 1006;
@@ -24,13 +24,10 @@ inline constexpr int kRewind = 1061;
 inline constexpr int kFastForward = 1062;
 inline constexpr int kToEnd = 1063;
 inline constexpr int kMiniControl = 1066;
-inline constexpr int kSeparator = 2001;
+inline constexpr int kPlayerSeparator = 2001;
 inline constexpr int kStatusBar = 800;
 
 // The six player buttons in the order of their image table.
 inline constexpr int kPlayerButtons[6] = {kPlay, kStop, kToStart, kRewind, kFastForward, kToEnd};
-
-// The menu and toolbar command that shows or hides the large toolbar.
-inline constexpr int kToggleToolbarCommand = 9500;
 
 }  // namespace main_controls

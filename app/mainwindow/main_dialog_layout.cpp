@@ -70,10 +70,12 @@ void MainDialog::LayoutStandard(int top, int width, int height) {
   in.uh = charHeightPixels;
   in.scale = BackingScale();
   in.largeToolbarHeight = GetToolbarHeight();
-  // The small toolbar draws its own buttons: its strip is its container's height.
+  // The small toolbar draws its own buttons: its strip is its container's height, at least as
+  // tall as the buttons it holds (the strip is made half a line high, the buttons are taller).
   if (smallToolbar.smallIcons) {
-    int x = 0, y = 0, w = 0;
-    GetControlRect(this, kSmallToolbar, &x, &y, &w, &in.smallToolbarHeight);
+    int x = 0, y = 0, w = 0, h = 0;
+    GetControlRect(this, kSmallToolbarStrip, &x, &y, &w, &h);
+    in.smallToolbarHeight = std::max(h, LayoutRound(smallToolbar.heightFactor * charHeightPixels));
   }
   in.videoShown = IsVideoShown() && !videoPreview;
   in.notesWanted = NotesPaneSetting();

@@ -43,7 +43,7 @@ constexpr int kOneDictationCommands[] = {1028, 1029, 1030, 1035, 1036, 1025, 104
 constexpr int kSelectionCommands[] = {1034, 1031, 1023, 1043, 1044, 1045, 1046, 0};
 constexpr int kDoneCommand = 1024, kForwardCommand = 1037, kSelectAllCommand = 1039;
 constexpr int kJumpToBookmarkCommand = 1098;
-constexpr int kPreviousBookmarkCommand = 1096, kNextBookmarkCommand = 1097;
+constexpr int kPanesPreviousBookmark = 1096, kPanesNextBookmark = 1097;
 constexpr int kNotesCutCommand = 1099, kNotesCopyCommand = 1100;
 constexpr int kWordProcessorCommand = 900;
 constexpr int kInfoCommand = 1034, kDeleteCommand = 1031, kSaveAsCommand = 1028,
@@ -111,8 +111,8 @@ void MainDialog::UpdatePanes() {
   MainMenuOperations::EnableCommand(kSelectAllCommand, selected < rows);
   MainMenuOperations::EnableCommands(kSelectionCommands, selected > 0);
   const bool bookmarks = one && selectedDictation->bookmarks.head();
-  MainMenuOperations::EnableCommand(kPreviousBookmarkCommand, bookmarks);
-  MainMenuOperations::EnableCommand(kNextBookmarkCommand, bookmarks);
+  MainMenuOperations::EnableCommand(kPanesPreviousBookmark, bookmarks);
+  MainMenuOperations::EnableCommand(kPanesNextBookmark, bookmarks);
   // 4. The toolbars.
   largeToolbar.EnableItem(kSyncCommand, selected > 0);
   largeToolbar.EnableItem(kDoneCommand, done);
@@ -137,13 +137,18 @@ void MainDialog::UpdatePanes() {
   }
   // 6. The video panel and the player buttons.
   ShowControl(this, kVideo, IsVideoShown() && !videoPreview);
-  EnableControl(this, kSeparator, true);
+  EnableControl(this, kPlayerSeparator, true);
   UpdatePlayerControls();
   UpdateTransportButtons();
   ListSetBackgroundImage(this, kList, rows == 0 ? kEmptyListBackground : 0);
 }
 
 void MainDialog::UpdatePlayerControls() {
+  // The images are read from the resources: only a change of view sets them again.
+  const int view = miniView ? 1 : 0;
+  if (view == playerImagesView_)
+    return;
+  playerImagesView_ = view;
   const int* images = miniView ? kMiniButtonImages : kStandardButtonImages;
   for (size_t i = 0; i < std::size(kPlayerButtons); ++i)
     SetButtonImage(this, kPlayerButtons[i], images[i]);

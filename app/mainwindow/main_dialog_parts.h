@@ -32,13 +32,25 @@ class LButtonBinder {
   LWindow* window = nullptr;
 };
 
-// What the controller manager (foot pedals and dictation microphones) reports.
+// What the controller manager (foot pedals and dictation microphones) reports, on the main
+// thread: a controller never seen before, a controller that arrived, was removed or changed its
+// state, and a button's action (1 to 14).
 class LInpDevManagerListener {
  public:
   virtual ~LInpDevManagerListener() = default;
-  virtual void OnButtonsChanged(uint32_t device, uint32_t buttons) = 0;
-  virtual void OnDeviceArrived(uint32_t device) = 0;
-  virtual void OnDeviceRemoved(uint32_t device) = 0;
+  virtual void OnNewController() = 0;
+  virtual void OnControllerArrived() = 0;
+  virtual void OnControllerRemoved() = 0;
+  virtual void OnControllerStateChanged() = 0;
+  virtual void OnAction(int action) = 0;
+};
+
+// The window's help links: the commands 9021 to 9039 are offered to them.
+class LHelpLinks {
+ public:
+  virtual ~LHelpLinks() = default;
+  // True when the command was one of the links and it ran.
+  virtual bool HandleCommand(uint32_t command) = 0;
 };
 
 // The controller manager: made by the controllers subsystem at set-up and stopped at close. It

@@ -47,7 +47,7 @@ constexpr CommandTip kSmallToolbarTips[] = {
     {1036, "Open Attachment List"},     {900, "Create wordprocessor document"},
 };
 
-bool HotKeysEnabled() {
+bool TooltipHotKeysEnabled() {
   char value[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetUserString("Hotkey", "Enabled", "", value);
   return value[0] != '0';
@@ -64,7 +64,7 @@ void MainDialog::SetPlayerTooltips() {
 }
 
 void MainDialog::SetTooltips(bool rebuild) {
-  const bool hotKeys = HotKeysEnabled();
+  const bool hotKeys = TooltipHotKeysEnabled();
   size_t keyCount = 0;
   const LKeyToCommandMap* keys = KeyMap(&keyCount);
   // The text with " (<key>)" when a key runs the command.

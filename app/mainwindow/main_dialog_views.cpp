@@ -100,11 +100,16 @@ void MainDialog::ShowMiniView(bool keepPlacement) {
   EnableMainMenuItems();
   appkit::Window* native = window.get();
   ShowNativeToolbar(native, false);
-  ShowControl(this, kSmallToolbar, false);
+  ShowControl(this, kSmallToolbarStrip, false);
   MainMenuOperations::SetTitle(kCommandToggleToolbar, "Show Toolbar");
   MiniLayout m;
   MeasureMiniLayout(&m);
   if (native) {
+    // The mini window is smaller than the standard window may be made.
+    const gfx::Size minimum = native->MinSize();
+    standardMinSize_[0] = minimum.width;
+    standardMinSize_[1] = minimum.height;
+    native->SetMinSize(gfx::Size(0, 0));
     const double s = BackingScale();
     native->SetContentSize(gfx::Size(m.width / s, m.height / s));
   }
@@ -126,15 +131,19 @@ void MainDialog::ShowStandardView() {
   if (ModalDepth() == 0)
     EnableMainMenuItems();
   appkit::Window* native = window.get();
-  ShowNativeToolbar(native, true);
-  ShowControl(this, kSmallToolbar, true);
+  ShowControl(this, kSmallToolbarStrip, true);
   ShowControl(this, kStatusBar, true);
   SetWindowResizable(native, true);
   SetTitle(kStandardTitle);
+  if (native && (standardMinSize_[0] > 0 || standardMinSize_[1] > 0))
+    native->SetMinSize(gfx::Size(standardMinSize_[0], standardMinSize_[1]));
+  // The saved frame holds the toolbar's strip, which lies inside the content here: the placement
+  // is restored before the toolbar shows, and showing it keeps the frame.
   int minWidth = 0, minHeight = 0;
   GetMinSize(&minWidth, &minHeight);
   RestorePlacement(kStandardPlacement, DialogUnitsToPixelsX(kStandardWidthUnits),
                    DialogUnitsToPixelsY(kStandardHeightUnits), minWidth, minHeight, false);
+  ShowNativeToolbar(native, true);
   MainMenuOperations::SetTitle(kCommandToggleToolbar, "Hide Toolbar");
   changingView = false;
 }
@@ -211,13 +220,17 @@ void MainDialog::ApplyViewSettings(bool saveMiniPosition) {
   ShowColumnsBySettings();
   // 6. The window on its screen, or the mini view's layout.
   if (!miniView) {
-    if (native)
-      if (appkit::Screen* screen = native->GetScreen())
-        native->SetFrame(native->ConstrainFrameRect(native->Frame(), screen));
     if (wasMini)
       UpdatePlayerControls();
-    RelayoutControls();
+    RefitWindow();
   } else {
     LayoutMini();
   }
+}
+
+void MainDialog::RefitWindow() {
+  if (appkit::Window* native = window.get())
+    if (appkit::Screen* screen = native->GetScreen())
+      native->SetFrame(native->ConstrainFrameRect(native->Frame(), screen));
+  RelayoutControls();
 }

@@ -17,20 +17,6 @@ int InfoBarRound(double x) {
   return static_cast<int>(x + 0.5);
 }
 
-// Width and height of the text, rounded up: on one line when wrapWidth is 0, else wrapped at
-// wrapWidth.
-void InfoBarMeasure(LPaintContext& context, const char* text, int wrapWidth, int* w, int* h) {
-  float width = 0, height = 0;
-  LDrawTextFormat format;
-  format.noWrap = wrapWidth > 0 ? 0 : 1;
-  // Wrapping needs a box with a height; a box without one measures without bounds.
-  const LBoundingBox2T<float> box{0, 0, static_cast<float>(std::max(wrapWidth, 0)),
-                                  wrapWidth > 0 ? 1e6f : 0};
-  context.MeasureText(&width, &height, text, format, box);
-  *w = static_cast<int>(std::ceil(width));
-  *h = static_cast<int>(std::ceil(height));
-}
-
 bool InfoBarHit(const int rect[4], int32_t x, int32_t y) {
   return x >= rect[0] && x < rect[2] && y >= rect[1] && y < rect[3];
 }
@@ -132,7 +118,7 @@ void LMainWindowInfoBar::Paint(LPaintContext& context) {
     if (!ButtonShown(i))
       continue;
     int textWidth = 0, textHeight = 0;
-    InfoBarMeasure(context, links[i].text, 0, &textWidth, &textHeight);
+    MeasureTextCeiled(context, links[i].text, 0, &textWidth, &textHeight);
     widths[i] = std::max(textWidth + 2 * margin, InfoBarRound(15 * cw));
     taken += widths[i] + gap;
     anyButton = true;
@@ -144,8 +130,8 @@ void LMainWindowInfoBar::Paint(LPaintContext& context) {
   const int limit = hit[0];
   const int available = limit - taken - margin;
   int singleWidth = 0, singleHeight = 0, textWidth = 0, textHeight = 0;
-  InfoBarMeasure(context, message, 0, &singleWidth, &singleHeight);
-  InfoBarMeasure(context, message, std::max(available, 1), &textWidth, &textHeight);
+  MeasureTextCeiled(context, message, 0, &singleWidth, &singleHeight);
+  MeasureTextCeiled(context, message, std::max(available, 1), &textWidth, &textHeight);
   textHeight = std::min(textHeight, H - 1);
   const int textX = ((limit - taken) - textWidth) / 2;
   const int textY = ((H - 1) - textHeight) / 2 + 1;
@@ -231,4 +217,10 @@ void LMainWindowInfoBar::OnLButtonUp(int32_t x, int32_t y) {
 void LMainWindowInfoBar::OnMouseLeave() {
   hoverId = pressedId = -1;
   Invalidate();
+}
+
+void LMainWindowInfoBar::OnShowHide(int nowShown) {
+  if (nowShown && shown)
+    if (LMacWindow* window = GetWindow())
+      window->RelayoutControls();
 }

@@ -47,6 +47,8 @@ class LMainWindowInfoBar : public LInfoBar {
   void OnLButtonDown(int32_t x, int32_t y) override;
   void OnLButtonUp(int32_t x, int32_t y) override;
   void OnMouseLeave() override;
+  // Once shown, the window lays itself out so that the bar gets its strip.
+  void OnShowHide(int shown) override;
 
   // The command of the item under the point (button 1, button 2, the close cross unless the
   // point is in button 3, button 3); -1 for none.

@@ -208,6 +208,10 @@ bool LMainWindow::OnKeyDown(const LKey& /*key*/) {
   return false;
 }
 
+bool LMainWindow::OnKeyUp(const LKey& /*key*/) {
+  return false;
+}
+
 void LMainWindow::OpenPreferences(int /*page*/, int /*option*/) {}
 
 void LMainWindow::CreateLargeToolBar(const LToolBar::ToolBarItem* items,

@@ -87,6 +87,8 @@ class LMainWindow : public LClientAreaWindow,
   // --- Operations of the main window that later parts define.
   // A key for the window (its key map first); true when taken.
   virtual bool OnKeyDown(const LKey& key);
+  // A key released in the window; true when taken.
+  virtual bool OnKeyUp(const LKey& key);
   // Opens the preferences at a page.
   virtual void OpenPreferences(int page, int option);
   // Makes the large toolbar from a table of items and the window's key map.
@@ -123,6 +125,7 @@ class LMainWindow : public LClientAreaWindow,
     explicit KeyHandler(LMainWindow* owner) : owner_(owner) {}
     bool OnKeyDown(const LKey& key) override { return owner_->OnKeyDown(key); }
     bool OnKeyRepeat(const LKey& key) override { return owner_->OnKeyDown(key); }
+    bool OnKeyUp(const LKey& key) override { return owner_->OnKeyUp(key); }
 
    private:
     LMainWindow* owner_;

@@ -110,7 +110,8 @@ TEST_F(MainWindowPlatformTest,
     EXPECT_EQ(1, shell_.Count("arguments /tmp/one.wav|-x"));
     EXPECT_EQ(1, shell_.Count("open documents"));
     EXPECT_EQ(1, dialog.readyCount);
-    EXPECT_EQ("Tarvel Transcription", Native().Title()) << "set-up's title replaces the first";
+    // Set-up's title replaces the first, after the position as the position display puts it.
+    EXPECT_EQ("0:00:00.0 Tarvel Transcription", Native().Title());
     EXPECT_TRUE(Native().IsVisible());
     EXPECT_EQ(appkit::kNormalWindowLevel, Native().Level());
     EXPECT_EQ(6u, Native().CollectionBehavior() & 6u);

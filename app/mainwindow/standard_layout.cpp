@@ -22,7 +22,7 @@ StandardLayout ComputeStandardLayout(const StandardLayoutInput& in) {
   };
   const int W = in.width, H = in.height, T = in.top;
   const int ST = in.smallToolbarHeight, LT = in.largeToolbarHeight;
-  place(kSmallToolbar, 0, T, W, ST);
+  place(kSmallToolbarStrip, 0, T, W, ST);
   auto r = [&in](int n) { return static_cast<int>(n * in.scale); };
   const int edges[5] = {W - r(160) - r(40) - r(40) - r(30), W - r(40) - r(40) - r(30),
                         W - r(40) - r(30), W - r(30), -1};
@@ -57,7 +57,7 @@ StandardLayout ComputeStandardLayout(const StandardLayoutInput& in) {
   const int rightX = x6 + 2 * q;
   const int rightW = W - (x6 + q) - hw;
   place(kVolumeLabel, x6 + q + hw, y0 + 2 * e - p, rightW, rowH);
-  place(kSeparator, x6, y0, q, rowH + (rowH - e) + m + StandardRound(1.17 * uh));
+  place(kPlayerSeparator, x6, y0, q, rowH + (rowH - e) + m + StandardRound(1.17 * uh));
   place(kVolume, rightX, y1 - p, rightW, rowH - e);
   place(kSpeedLabel, rightX, y1 + (rowH - e), rightW, rowH - e);
   place(kSpeedSlider, rightX, y1 + 2 * (rowH - e), rightW, m);

@@ -60,6 +60,18 @@ uint32_t HotKeyStore::GetKeyAt(int n) {
   return key;
 }
 
+uint32_t HotKeyStore::GetCommandAt(int n) {
+  uint32_t command = 0xFFFFFFFF;
+  int ordinal = 0;
+  ForEachEntry([&](const LShortString& entry) {
+    if (ordinal++ != n)
+      return false;
+    command = static_cast<uint32_t>(ReadNumber(entry, "Command", 0));
+    return true;
+  });
+  return command;
+}
+
 uint32_t HotKeyStore::ReadKey(int entry) {
   LShortString key;
   key.Format("%s/%d", HotKeySettingsKey().path.c_str(), entry);

@@ -15,6 +15,9 @@ class HotKeyStore {
   static int MaxId();
   // The "Key" of the n-th existing entry, counting from 0; 0 when there is none.
   static uint32_t GetKeyAt(int n);
+  // The "Command" of the n-th existing entry (0 when it has none); all ones when there is no
+  // n-th entry.
+  static uint32_t GetCommandAt(int n);
   // The "Key" of entry `entry` (its index); 0 when it is empty or missing.
   static uint32_t ReadKey(int entry);
 };

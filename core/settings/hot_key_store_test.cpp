@@ -25,4 +25,13 @@ TEST(HotKeyStoreTest, FindByCommandWalksExistingEntriesBelowMaxId) {
   EXPECT_EQ(0u, HotKeyStore::GetKeyAt(2));
 }
 
+TEST(HotKeyStoreTest, GetCommandAtCountsExistingEntriesOnly) {
+  SettingsRegistry::SetUserString("Hotkey", "MaxID", "5");
+  SettingsRegistry::SetUserString("Hotkey/1", "Command", "28");
+  SettingsRegistry::SetUserString("Hotkey/3", "Key", "99");  // no "Command"
+  EXPECT_EQ(28u, HotKeyStore::GetCommandAt(0));
+  EXPECT_EQ(0u, HotKeyStore::GetCommandAt(1)) << "an entry without a command";
+  EXPECT_EQ(0xFFFFFFFFu, HotKeyStore::GetCommandAt(2)) << "no third entry";
+}
+
 }  // namespace

@@ -51,19 +51,6 @@ LFillBrush SolidBrush(uint8_t grey) {
   return brush;
 }
 
-// Width and height of the text, ceiled: on one line, or wrapped at `wrapWidth` when it is > 0.
-void MeasureCeiled(LPaintContext& context, const char* text, int wrapWidth, int* w, int* h) {
-  float width = 0, height = 0;
-  LDrawTextFormat format;
-  format.noWrap = wrapWidth > 0 ? 0 : 1;
-  // A box of no height would measure without bounds: wrapping needs a (tall) box.
-  const LBoundingBox2T<float> box{0, 0, static_cast<float>(std::max(wrapWidth, 0)),
-                                  wrapWidth > 0 ? 1e6f : 0};
-  context.MeasureText(&width, &height, text, format, box);
-  *w = static_cast<int>(std::ceil(width));
-  *h = static_cast<int>(std::ceil(height));
-}
-
 }  // namespace
 
 LCommandLinkButton::~LCommandLinkButton() {
@@ -121,17 +108,17 @@ LCommandLinkButton::Measures LCommandLinkButton::Measure(LPaintContext& context)
   const double u = window->charWidthPixels;
   Measures m;
   SelectFont(context, true);
-  MeasureCeiled(context, title, 0, &m.titleWidth, &m.titleHeight);
+  MeasureTextCeiled(context, title, 0, &m.titleWidth, &m.titleHeight);
   if (m.titleWidth > 0) {
     int ignored = 0;
-    MeasureCeiled(context, title, m.titleWidth, &ignored, &m.titleHeight);
+    MeasureTextCeiled(context, title, m.titleWidth, &ignored, &m.titleHeight);
   }
   context.font = context.font2;
   SelectFont(context, false);
   int singleLine = 0, ignored = 0;
-  MeasureCeiled(context, note, 0, &singleLine, &ignored);
+  MeasureTextCeiled(context, note, 0, &singleLine, &ignored);
   m.noteWidth = std::min(singleLine + Round(1.5 * u), Round(62 * u));
-  MeasureCeiled(context, note, m.noteWidth, &ignored, &m.noteHeight);
+  MeasureTextCeiled(context, note, m.noteWidth, &ignored, &m.noteHeight);
   context.font = context.font2;
   return m;
 }

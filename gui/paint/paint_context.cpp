@@ -320,6 +320,18 @@ void LPaintContext::ReleaseImage() {
   renderer_.reset();
 }
 
+void MeasureTextCeiled(LPaintContext& context, const char* utf8, int wrapWidth, int* w, int* h) {
+  float width = 0, height = 0;
+  LDrawTextFormat format;
+  format.noWrap = wrapWidth > 0 ? 0 : 1;
+  // A box of no height would measure without bounds: wrapping needs a (tall) box.
+  const LBoundingBox2T<float> box{0, 0, static_cast<float>(wrapWidth > 0 ? wrapWidth : 0),
+                                  wrapWidth > 0 ? 1e6f : 0};
+  context.MeasureText(&width, &height, utf8, format, box);
+  *w = static_cast<int>(std::ceil(width));
+  *h = static_cast<int>(std::ceil(height));
+}
+
 void ResizeImageBuffer(LImageBuffer* buffer, int width, int height, int32_t formatId) {
   LImageFormat format = LImageFormat::Make(formatId, width, height);
   format.ComputeStrides();

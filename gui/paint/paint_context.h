@@ -135,5 +135,9 @@ class LPaintContext {
   float lineWidth_ = 1.0f;
 };
 
+// Width and height of the text in the context's font, rounded up: on one line when `wrapWidth`
+// is 0 or less, else wrapped at `wrapWidth`.
+void MeasureTextCeiled(LPaintContext& context, const char* utf8, int wrapWidth, int* w, int* h);
+
 // Gives the buffer the format id and size with the format's default strides and memory for it.
 void ResizeImageBuffer(LImageBuffer* buffer, int width, int height, int32_t formatId);

@@ -26,8 +26,9 @@ namespace tarvel::test {
 // files (and notes files) into the store's current folder, which is set up before.
 class DictationListWindow {
  public:
-  DictationListWindow() {
-    dialog = std::make_unique<MainDialog>();
+  // `made`: a main window of a test's own class (a plain one when null).
+  explicit DictationListWindow(std::unique_ptr<MainDialog> made = nullptr) {
+    dialog = made ? std::move(made) : std::make_unique<MainDialog>();
     dialog->CreateNativeWindow();
     MainDialog* d = dialog.get();
     ListAttachSorter(d, d, kDictationListId);  // the window sorts its list by name

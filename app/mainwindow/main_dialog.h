@@ -314,7 +314,6 @@ class MainDialog : public LMainWindow,
   virtual void RecoverOldDictations() {}
   virtual void SelectAll() {}
   virtual void RunSpeechToText() {}
-  virtual void EnableAndRunSpeechToText() {}
   virtual void ShowSpeechToTextMenu() {}
   virtual void ApplyAudioProcess(int /*process*/) {}
   virtual void UndoAudioProcess() {}
@@ -325,8 +324,6 @@ class MainDialog : public LMainWindow,
   virtual void InsertDictationField(int /*field*/) {}
   virtual void CopyDictationField(int /*field*/) {}
   virtual void ToggleColumn(int /*column*/) {}
-  // 1130 and 1131: the extra data column 7 or 8 with its label.
-  virtual void ToggleTagColumn(int /*column*/) {}
   virtual void ShowColumnHeaderMenu() {}
   virtual void ShowDictationContextMenu() {}
   virtual void ShowExternalVideoMenu() {}

@@ -2,6 +2,7 @@
 // key, pedal and posted command ends here and is routed to its action, or handed to the platform
 // side of the window.
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/mainwindow/dictation_list_view.h"
@@ -36,6 +37,18 @@ long WordTemplateCount() {
   SettingsRegistry::GetUserString(kSettingsSection, "WordCount", "0", value);
   const long count = std::strtol(value, nullptr, 10);
   return count < 0 ? 0 : count;
+}
+
+// An extra data column without a label gets "XML Data 1" (column 0) or "XML Data 2".
+void NameTagColumn(int tagColumn) {
+  char name[32];
+  std::snprintf(name, sizeof name, "OtherLabel%d", tagColumn);
+  char label[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString(kSettingsSection, name, "", label);
+  if (label[0])
+    return;
+  std::snprintf(label, sizeof label, "XML Data %d", tagColumn + 1);
+  SettingsRegistry::SetUserString(kSettingsSection, name, label);
 }
 
 // Ids above 1999 the window acts on; false for the others.
@@ -191,7 +204,8 @@ bool RunViewCommand(MainDialog& d, uint32_t command) {
       return true;
     case 1130:
     case 1131:
-      d.ToggleTagColumn(command == 1130 ? 7 : 8);
+      NameTagColumn(command == 1130 ? 0 : 1);
+      d.ToggleColumn(command == 1130 ? 7 : 8);
       return true;
     case 1132:
       d.ToggleColumn(9);
@@ -343,7 +357,8 @@ bool RunDictationCommand(MainDialog& d, uint32_t command) {
     case 1135:
     case 1137:
     case 1138:
-      d.EnableAndRunSpeechToText();
+      SettingsRegistry::SetUserString("SpeechToText", "Enable", "1");
+      d.OnCommand(1042, 0);
       return true;
     case 1136:
       d.ShowSpeechToTextMenu();

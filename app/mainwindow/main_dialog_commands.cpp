@@ -2,8 +2,8 @@
 // key, pedal and posted command ends here and is routed to its action, or handed to the platform
 // side of the window.
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
@@ -32,11 +32,8 @@ constexpr char kNotesFullText[] =
 constexpr int kNotesFullKind = 2;
 
 // "WordCount", negative as 0.
-long WordTemplateCount() {
-  char value[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettingsSection, "WordCount", "0", value);
-  const long count = std::strtol(value, nullptr, 10);
-  return count < 0 ? 0 : count;
+int WordTemplateCount() {
+  return std::max(0, SettingsRegistry::GetUserInt(kSettingsSection, "WordCount", 0));
 }
 
 // An extra data column without a label gets "XML Data 1" (column 0) or "XML Data 2".
@@ -403,7 +400,7 @@ void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
       return;
   }
   if (command >= kFirstWordTemplate &&
-      command - kFirstWordTemplate <= static_cast<unsigned long>(WordTemplateCount())) {
+      command - kFirstWordTemplate <= static_cast<uint32_t>(WordTemplateCount())) {
     OpenWordTemplate(static_cast<int>(command - kFirstWordTemplate));
     return;
   }

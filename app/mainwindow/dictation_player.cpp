@@ -23,7 +23,7 @@
 namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16;
-constexpr char kSettings[] = "Settings";
+constexpr char kPlayerSettingsKey[] = "Settings";
 
 // The range compression strengths 1 to 3: strength and threshold.
 struct CompressionStrength {
@@ -126,7 +126,7 @@ void DictationPlayer::Stop() {
 
 LSoundPlayDevice DictationPlayer::OutputDeviceFromSettings() {
   char device[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(kSettings, "PlayDevice", "", device);
+  SettingsRegistry::GetUserString(kPlayerSettingsKey, "PlayDevice", "", device);
   if (std::strcmp(device, kDefaultDeviceSetting) == 0)
     std::strcpy(device, kDefaultPlaybackDeviceName);
   LSoundPlayDevice output;
@@ -135,8 +135,9 @@ LSoundPlayDevice DictationPlayer::OutputDeviceFromSettings() {
 }
 
 LdB<signed char> DictationPlayer::OutputVolumeFromSettings() {
-  const int volume = std::clamp(SettingsRegistry::GetUserInt(kSettings, "soundoutvolume", 0), -127,
-                                static_cast<int>(kLevelMaxDb));
+  const int volume =
+      std::clamp(SettingsRegistry::GetUserInt(kPlayerSettingsKey, "soundoutvolume", 0), -127,
+                 static_cast<int>(kLevelMaxDb));
   return ClampLevel(volume);
 }
 
@@ -259,7 +260,7 @@ bool DictationPlayer::ApplyHighPass(int hertz) {
 }
 
 bool DictationPlayer::ApplyRangeCompression() {
-  int value = SettingsRegistry::GetUserInt(kSettings, "RangeCompressStrength", 1);
+  int value = SettingsRegistry::GetUserInt(kPlayerSettingsKey, "RangeCompressStrength", 1);
   if (value < 0 || value > 3)
     value = 1;
   if (value == 0)

@@ -62,7 +62,6 @@ constexpr int kSmallToolbarItemsContainer = 802;
 constexpr int kNotesMaxLength = 10485760;
 constexpr char kNotesPrompt[] = "<Type notes for the currently selected dictation here>";
 constexpr int kNotesDividerDefault = 200;
-constexpr int kEmptyListImage = 390;
 
 constexpr int kMiniControlImage = 425;
 constexpr LColour16 kListBackground{0xF400, 0xF400, 0xF400};

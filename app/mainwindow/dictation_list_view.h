@@ -23,6 +23,9 @@ inline constexpr int kFirstTagColumn = 7;  // and 8
 inline constexpr int kNotesColumn = 9;
 inline constexpr int kDurationMsColumn = 10;  // hidden; the sort key of the duration
 
+// The list's background picture while it has no rows.
+inline constexpr int kEmptyListImage = 390;
+
 // The resources of the row images by index: plain, with attachments, video, video with
 // attachments, load error.
 inline constexpr int kDictationRowImages[] = {428, 429, 430, 431, 414};

@@ -380,7 +380,6 @@ class MainDialog : public LMainWindow,
   virtual void ForwardSelected() {}
   virtual void SelectAll() {}
   virtual void RunSpeechToText() {}
-  virtual void EnableAndRunSpeechToText() {}
   virtual void ShowSpeechToTextMenu() {}
   virtual void ApplyAudioProcess(int /*process*/) {}
   virtual void UndoAudioProcess() {}
@@ -391,8 +390,6 @@ class MainDialog : public LMainWindow,
   virtual void InsertDictationField(int /*field*/) {}
   virtual void CopyDictationField(int /*field*/) {}
   virtual void ToggleColumn(int /*column*/) {}
-  // 1130 and 1131: the extra data column 7 or 8 with its label.
-  virtual void ToggleTagColumn(int /*column*/) {}
   virtual void ShowColumnHeaderMenu() {}
   virtual void ShowDictationContextMenu() {}
   virtual void ShowExternalVideoMenu() {}

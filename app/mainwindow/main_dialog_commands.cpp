@@ -2,7 +2,8 @@
 // key, pedal and posted command ends here and is routed to its action, or handed to the platform
 // side of the window.
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 
 #include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
@@ -31,11 +32,20 @@ constexpr char kNotesFullText[] =
 constexpr int kNotesFullKind = 2;
 
 // "WordCount", negative as 0.
-long WordTemplateCount() {
-  char value[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettingsSection, "WordCount", "0", value);
-  const long count = std::strtol(value, nullptr, 10);
-  return count < 0 ? 0 : count;
+int WordTemplateCount() {
+  return std::max(0, SettingsRegistry::GetUserInt(kSettingsSection, "WordCount", 0));
+}
+
+// An extra data column without a label gets "XML Data 1" (column 0) or "XML Data 2".
+void NameTagColumn(int tagColumn) {
+  char name[32];
+  std::snprintf(name, sizeof name, "OtherLabel%d", tagColumn);
+  char label[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString(kSettingsSection, name, "", label);
+  if (label[0])
+    return;
+  std::snprintf(label, sizeof label, "XML Data %d", tagColumn + 1);
+  SettingsRegistry::SetUserString(kSettingsSection, name, label);
 }
 
 // Ids above 1999 the window acts on; false for the others.
@@ -191,7 +201,8 @@ bool RunViewCommand(MainDialog& d, uint32_t command) {
       return true;
     case 1130:
     case 1131:
-      d.ToggleTagColumn(command == 1130 ? 7 : 8);
+      NameTagColumn(command == 1130 ? 0 : 1);
+      d.ToggleColumn(command == 1130 ? 7 : 8);
       return true;
     case 1132:
       d.ToggleColumn(9);
@@ -343,7 +354,8 @@ bool RunDictationCommand(MainDialog& d, uint32_t command) {
     case 1135:
     case 1137:
     case 1138:
-      d.EnableAndRunSpeechToText();
+      SettingsRegistry::SetUserString("SpeechToText", "Enable", "1");
+      d.OnCommand(1042, 0);
       return true;
     case 1136:
       d.ShowSpeechToTextMenu();
@@ -388,7 +400,7 @@ void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
       return;
   }
   if (command >= kFirstWordTemplate &&
-      command - kFirstWordTemplate <= static_cast<unsigned long>(WordTemplateCount())) {
+      command - kFirstWordTemplate <= static_cast<uint32_t>(WordTemplateCount())) {
     OpenWordTemplate(static_cast<int>(command - kFirstWordTemplate));
     return;
   }

@@ -116,10 +116,6 @@ TEST_F(MainDialogCommandsTest, EachCommandRunsItsAction) {
       {1124, {"column 1"}},
       {1129, {"column 6"}},
       {1132, {"column 9"}},
-      {1130, {"tag column 7"}},
-      {1131, {"tag column 8"}},
-      {1134, {"enable speech"}},
-      {1138, {"enable speech"}},
       {1136, {"speech menu"}},
       {1139, {"video menu"}},
       {1140, {"video preview"}},
@@ -158,6 +154,27 @@ TEST_F(MainDialogCommandsTest, IdsTheWindowDoesNotTakeGoToThePlatformSide) {
   Send(10001);
   EXPECT_EQ(Log{"platform 10001"}, w_.TakePlatform());
   w_.dialog->helpLinks = nullptr;
+}
+
+TEST_F(MainDialogCommandsTest, ExtraDataColumnsGetALabelOnlyWhenTheyHaveNone) {
+  SettingsRegistry::SetUserString("Settings", "OtherLabel0", "Clinic");
+  SettingsRegistry::SetUserString("Settings", "OtherLabel1", "");
+  Send(1130);
+  Send(1131);
+  EXPECT_EQ((Log{"column 7", "column 8"}), w_.dialog->Take());
+  EXPECT_EQ("Clinic", ViewSetting("OtherLabel0"));
+  EXPECT_EQ("XML Data 2", ViewSetting("OtherLabel1"));
+}
+
+TEST_F(MainDialogCommandsTest, SpeechToTextButtonsEnableItAndRunIt) {
+  for (uint32_t command : {1134u, 1135u, 1137u, 1138u}) {
+    SettingsRegistry::SetUserString("SpeechToText", "Enable", "0");
+    Send(command);
+    EXPECT_EQ(Log{"speech"}, w_.dialog->Take()) << command;
+    char value[SettingsRegistry::kValueSize] = {};
+    SettingsRegistry::GetUserString("SpeechToText", "Enable", "", value);
+    EXPECT_STREQ("1", value) << command;
+  }
 }
 
 TEST_F(MainDialogCommandsTest, VisibilityBitsStartFromTheDefaultAndStayWithinSixteenBits) {

@@ -28,7 +28,6 @@ constexpr char kHideColsName[] = "HideCols";
 constexpr int kDefaultHiddenColumns = 384;  // the two tag columns
 constexpr int kNotesColumnBytes = 127;
 constexpr int kTagValueBytes = 259;
-constexpr int kEmptyListImage = 390;
 constexpr LColour16 kNewRowColour = {0xD900, 0xEB00, 0xE700};
 
 // Bits of the row image index.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/main_dialog_controls.h"
 #include "app/mainwindow/main_menu_operations.h"
@@ -29,7 +30,6 @@ using namespace main_controls;
 
 constexpr char kPanesTitle[] = "Tarvel Transcription";
 constexpr double kNotificationTimeoutSeconds = 15;
-constexpr int kEmptyListBackground = 390;
 
 // Menu commands and their check marks by the view settings.
 constexpr int kShowVideoAlways = 1087, kShowVideoForVideo = 1088, kShowVideoNever = 1089;
@@ -140,7 +140,7 @@ void MainDialog::UpdatePanes() {
   EnableControl(this, kPlayerSeparator, true);
   UpdatePlayerControls();
   UpdateTransportButtons();
-  ListSetBackgroundImage(this, kList, rows == 0 ? kEmptyListBackground : 0);
+  ListSetBackgroundImage(this, kList, rows == 0 ? kEmptyListImage : 0);
 }
 
 void MainDialog::UpdatePlayerControls() {

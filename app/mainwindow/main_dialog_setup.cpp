@@ -62,7 +62,6 @@ constexpr int kSmallToolbarItemsContainer = 802;
 constexpr int kNotesMaxLength = 10485760;
 constexpr char kNotesPrompt[] = "<Type notes for the currently selected dictation here>";
 constexpr int kNotesDividerDefault = 200;
-constexpr int kSetUpEmptyListImage = 390;
 
 constexpr int kMiniControlImage = 425;
 constexpr LColour16 kListBackground{0xF400, 0xF400, 0xF400};
@@ -296,7 +295,7 @@ void MainDialog::OnInitDialog() {
   UpdateTitle();
   // 27.
   if (ListGetRowCount(this, kDictationListId) == 0)
-    ListSetBackgroundImage(this, kDictationListId, kSetUpEmptyListImage);
+    ListSetBackgroundImage(this, kDictationListId, kEmptyListImage);
   // 28.
   MarkInitialised();
   if (appkit::Window* native = window.get())

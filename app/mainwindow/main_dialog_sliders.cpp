@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "app/mainwindow/main_dialog.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/choice_operations.h"
@@ -24,13 +23,6 @@ constexpr int32_t kDraggingState = 7;
 constexpr int32_t kPlayingState = 1;
 constexpr int32_t kSliderSpeedRestartTimer = 10;
 constexpr uint32_t kSliderSpeedRestartMs = 500;
-
-// A numeric setting of "Settings"; `fallback` when missing or empty.
-long SettingNumber(const char* name, long fallback) {
-  char value[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettingsSection, name, "", value);
-  return value[0] ? std::strtol(value, nullptr, 10) : fallback;
-}
 
 }  // namespace
 
@@ -77,14 +69,13 @@ void MainDialog::ChangeSpeedFromSlider() {
 }
 
 void MainDialog::PlayAtSpeed(PlaySpeed which) {
-  const long percent = which == PlaySpeed::kSlow   ? SettingNumber("slowspeed", 50)
-                       : which == PlaySpeed::kFast ? SettingNumber("fastspeed", 150)
-                                                   : 100;
+  const long percent =
+      which == PlaySpeed::kSlow   ? SettingsRegistry::GetUserInt(kSettingsSection, "slowspeed", 50)
+      : which == PlaySpeed::kFast ? SettingsRegistry::GetUserInt(kSettingsSection, "fastspeed", 150)
+                                  : 100;
   if (!selectedDictation)
     return;
-  char loaded[SettingsRegistry::kValueSize] = {};
-  selectedDictation->GetString(Dictation::kFileSection, "loadcomplete", "", loaded);
-  if (std::strcmp(loaded, "true") != 0)
+  if (!IniFile::GetBool(selectedDictation->path, Dictation::kFileSection, "loadcomplete", false))
     return;
   ApplySpeed(static_cast<int>(percent));
   Play(false);
@@ -95,6 +86,7 @@ void MainDialog::ChangeMultiChannel() {
     Play(false);
   if (transportState != kPlayingState)
     return;
-  const long backStep = std::max(0L, SettingNumber("backstep", 1000));
+  const long backStep =
+      std::max(0, SettingsRegistry::GetUserInt(kSettingsSection, "backstep", 1000));
   playerGlue.SetPosition(position <= backStep ? 0 : position + backStep);
 }

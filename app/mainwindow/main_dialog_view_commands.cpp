@@ -19,14 +19,13 @@
 namespace {
 
 constexpr char kViewSettings[] = "Settings";
-constexpr uint32_t kDefaultPaneBits = 65533;
+constexpr int kDefaultPaneBits = 65533;
 constexpr int kRewindButton = 1061;
 constexpr int kFastForwardButton = 1062;
 
 uint32_t ReadPaneBits() {
-  char value[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kViewSettings, "showbuttons2", "", value);
-  return value[0] ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : kDefaultPaneBits;
+  return static_cast<uint32_t>(
+      SettingsRegistry::GetUserInt(kViewSettings, "showbuttons2", kDefaultPaneBits));
 }
 
 void WritePaneBits(uint32_t bits) {

@@ -31,6 +31,20 @@ void ForEachEntry(Visit visit) {
   }
 }
 
+// The value `name` (0 when missing) of the n-th existing entry, counting from 0; `none` when there
+// is no n-th entry.
+uint32_t NumberOfEntryAt(int n, const char* name, uint32_t none) {
+  uint32_t number = none;
+  int ordinal = 0;
+  ForEachEntry([&](const LShortString& entry) {
+    if (ordinal++ != n)
+      return false;
+    number = static_cast<uint32_t>(ReadNumber(entry, name, 0));
+    return true;
+  });
+  return number;
+}
+
 }  // namespace
 
 uint32_t HotKeyStore::FindByCommand(int command) {
@@ -49,27 +63,11 @@ int HotKeyStore::MaxId() {
 }
 
 uint32_t HotKeyStore::GetKeyAt(int n) {
-  uint32_t key = 0;
-  int ordinal = 0;
-  ForEachEntry([&](const LShortString& entry) {
-    if (ordinal++ != n)
-      return false;
-    key = static_cast<uint32_t>(ReadNumber(entry, "Key", 0));
-    return true;
-  });
-  return key;
+  return NumberOfEntryAt(n, "Key", 0);
 }
 
 uint32_t HotKeyStore::GetCommandAt(int n) {
-  uint32_t command = 0xFFFFFFFF;
-  int ordinal = 0;
-  ForEachEntry([&](const LShortString& entry) {
-    if (ordinal++ != n)
-      return false;
-    command = static_cast<uint32_t>(ReadNumber(entry, "Command", 0));
-    return true;
-  });
-  return command;
+  return NumberOfEntryAt(n, "Command", 0xFFFFFFFF);
 }
 
 uint32_t HotKeyStore::ReadKey(int entry) {

@@ -70,7 +70,6 @@ class RecordingDispatchDialog : public MainDialog {
   void RecoverOldDictations() override { Note("recover"); }
   void SelectAll() override { Note("select all"); }
   void RunSpeechToText() override { Note("speech"); }
-  void EnableAndRunSpeechToText() override { Note("enable speech"); }
   void ShowSpeechToTextMenu() override { Note("speech menu"); }
   void ApplyAudioProcess(int process) override { Note("process " + std::to_string(process)); }
   void UndoAudioProcess() override { Note("undo process"); }
@@ -81,7 +80,6 @@ class RecordingDispatchDialog : public MainDialog {
   void InsertDictationField(int field) override { Note("insert " + std::to_string(field)); }
   void CopyDictationField(int field) override { Note("copy " + std::to_string(field)); }
   void ToggleColumn(int column) override { Note("column " + std::to_string(column)); }
-  void ToggleTagColumn(int column) override { Note("tag column " + std::to_string(column)); }
   void ShowColumnHeaderMenu() override { Note("header menu"); }
   void ShowDictationContextMenu() override { Note("context menu"); }
   void ShowExternalVideoMenu() override { Note("video menu"); }

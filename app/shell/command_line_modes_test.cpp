@@ -7,22 +7,16 @@
 #include <vector>
 
 #include "app/shell/program_arguments.h"
+#include "tests/support/argv_pointers_for_testing.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+using tarvel::test::ArgvPointers;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
-
-std::vector<const char*> Pointers(const std::vector<std::string>& args) {
-  std::vector<const char*> pointers;
-  for (const std::string& each : args)
-    pointers.push_back(each.c_str());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 TEST(CommandLineModesTest, TheFirstModeThatMatchesDecidesInTheirOrder) {
   struct Case {
@@ -52,7 +46,7 @@ TEST(CommandLineModesTest, TheFirstModeThatMatchesDecidesInTheirOrder) {
   for (const Case& c : cases) {
     SetInstallerFlag(false);
     SetRelatedProgramsMask(0);
-    const std::vector<const char*> argv = Pointers(c.args);
+    const std::vector<const char*> argv = ArgvPointers(c.args);
     const CommandLineMode mode = RunCommandLineModes(static_cast<int>(c.args.size()), argv.data());
     const std::string name =
         c.args.size() > 1 ? c.args[1] + "/" + std::to_string(c.args.size()) : "none";
@@ -65,20 +59,20 @@ TEST(CommandLineModesTest, TheFirstModeThatMatchesDecidesInTheirOrder) {
 
 TEST(CommandLineModesTest, AFinderSerialArgumentIsDroppedOnlyInFirstPosition) {
   const std::vector<std::string> first = {"/opt/tarvel", "-psn_0_1", "a.wav"};
-  StoreArguments(3, Pointers(first).data());
+  StoreArguments(3, ArgvPointers(first).data());
   ASSERT_EQ(2, ArgumentCount());
   EXPECT_STREQ("/opt/tarvel", ArgumentList()[0]);
   EXPECT_STREQ("a.wav", ArgumentList()[1]);
   EXPECT_EQ(nullptr, ArgumentList()[2]);
 
   const std::vector<std::string> later = {"/opt/tarvel", "a.wav", "-psn_0_1"};
-  StoreArguments(3, Pointers(later).data());
+  StoreArguments(3, ArgvPointers(later).data());
   ASSERT_EQ(3, ArgumentCount());
   EXPECT_STREQ("-psn_0_1", ArgumentList()[2]);
   EXPECT_FALSE(IsScheduledPromptLaunch());
 
   const std::vector<std::string> survey = {"/opt/tarvel", "-psn_0_1", "-surveysched"};
-  StoreArguments(3, Pointers(survey).data());
+  StoreArguments(3, ArgvPointers(survey).data());
   EXPECT_TRUE(IsScheduledPromptLaunch());
 }
 

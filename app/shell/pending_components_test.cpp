@@ -57,7 +57,6 @@ TEST(PendingComponentsTest, CarriedComponentsInstallUnderTheirNamesButNeverArm64
   InstallPendingComponents();
   EXPECT_TRUE(Installed("testx64"));
   EXPECT_TRUE(Installed("tool"));
-  EXPECT_TRUE(Installed("kit"));
   EXPECT_FALSE(Installed("arm64"));
   EXPECT_FALSE(Installed("arm6"));
   EXPECT_FALSE(Installed("empty"));
@@ -66,6 +65,7 @@ TEST(PendingComponentsTest, CarriedComponentsInstallUnderTheirNamesButNeverArm64
   char folder[kPathSize];
   ASSERT_TRUE(GetComponentsFolder(folder));
   const std::string root = folder;
+  EXPECT_EQ("data", tarvel::test::ReadFileText(root + "/kit/lib/data.bin")) << "folder copied";
   chmod((root + "/kit/lib/data.bin").c_str(), 0600);
   chmod((root + "/kit").c_str(), 0700);
   OpenComponentsFolderPermissions();

@@ -35,7 +35,7 @@ struct AgentJob {
   bool runAtLoad = false;
   bool keepAlive = false;
   // Calendar starts (calendar_timer.h); none for an agent that only runs at load.
-  std::vector<CalendarInterval> calendar;
+  std::vector<CalendarInterval> calendar = {};
 };
 
 // "$XDG_CONFIG_HOME" (or "~/.config"); empty when no home is known.

@@ -5,6 +5,7 @@
 #include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/hot_key_index.h"
 #include "audio/cache/sound_cache.h"
+#include "dictation/record/store_settings.h"
 #include "gui/cursors/program_cursor.h"
 #include "gui/hotkeys/hot_key_registration.h"
 #include "gui/keys/key_to_command_map.h"
@@ -16,6 +17,12 @@ namespace {
 LQueuedNotifyDataHandler* g_threadMessageTarget = nullptr;
 
 constexpr int kIconResource = 414;
+
+// The store's file-type list is ready before anything can load a file.
+[[maybe_unused]] const bool g_storeSettingsInitialised = [] {
+  StoreSettings::Instance().Init();
+  return true;
+}();
 
 // Milliseconds of the wall clock, cut to 32 bits.
 uint32_t WallClockMs() {
@@ -98,13 +105,7 @@ void MainDialog::OnDestroy() {
 }
 
 void MainDialog::UpdateUI() {
-  if (state_ != MainDialogState::kInitialised)
-    return;
-}
-
-void MainDialog::Layout(int /*width*/, int /*height*/) {
-  if (state_ != MainDialogState::kInitialised || changingView)
-    return;
+  UpdatePanes();
 }
 
 void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {

@@ -127,10 +127,55 @@ class MainDialog : public LMainWindow,
   // Clamps to 25..300 %, gives the speed to the player and shows it on the slider.
   void ApplySpeed(int percent);
 
-  // --- Filled by the panes' part of the window; nothing until then (main_dialog_hooks.cpp).
-  // The player buttons' images and enabled states by the transport state.
+  // --- Layout, views and panes (main_dialog_layout.cpp, main_dialog_views.cpp,
+  // main_dialog_panes.cpp, main_dialog_tooltips.cpp).
+  // The client area: the toolbar, notice-bar and status strips, then Layout.
+  void RelayoutControls() override;
+  // The standard view's controls below `top` in a client area `width` wide whose usable part
+  // ends at y `height`.
+  void LayoutStandard(int top, int width, int height);
+  // The mini view: its client size and its controls.
+  void LayoutMini();
+  // Where the mini view's parts go, in pixels.
+  struct MiniLayout {
+    int width = 0, height = 0, margin = 0;
+    int videoTop = 0, videoHeight = 0;  // 0 high without video
+    int rowHeight = 0, row1 = 0, row2 = 0, buttonRow = 0, buttonHeight = 0;
+  };
+  void MeasureMiniLayout(MiniLayout* out);
+  void ShowStandardView();
+  // Unless `keepPlacement`, the standard view's placement is saved under "WindowStandard" first.
+  void ShowMiniView(bool keepPlacement);
+  // Applies "topmost", "control", "showmc" and the list columns; `saveMiniPosition` stores the
+  // window's position as the mini window's.
+  void ApplyViewSettings(bool saveMiniPosition);
+  // Shows or hides every control of a panel.
+  void ShowPanel(const LPanel& panel, bool show);
+  // By "showvideo": 0 always, 1 never, 2 (and above) for a loaded video dictation.
+  bool IsVideoShown();
+  // "MainWindow"/"Maximized", read once per window.
+  bool IsStartMaximized();
+  // The position slider, the time text and the window title from position and length.
+  void UpdatePositionDisplay();
+  // The selected dictation's position in the "TimeFormatPosition" format; `decorated` adds the
+  // format's prefix and suffix.
+  void FormatPosition(char (&out)[260], bool decorated);
+  // The check state of the player buttons by the transport state.
+  void UpdateTransportButtons();
+  // The player buttons' images of the current view.
   virtual void UpdatePlayerControls();
+  // The tooltips of the controls and toolbar commands with their keys.
   virtual void SetPlayerTooltips();
+  // `rebuild`: the toolbars' tooltips are set again as well.
+  void SetTooltips(bool rebuild);
+  // The hot-key index (0 to 33) of the command's action; kNoHotKeyIndex when none (window slot
+  // 15; the command dispatch answers it).
+  virtual uint32_t CommandHotKeyIndex(uint32_t command);
+  // A desktop notification with the text; an empty text withdraws the shown one. The kind is kept
+  // for the notification's reply.
+  void Notify(int kind, const char* text);
+  // Status part 0 empty, the progress bar hidden, the title again.
+  void ClearStatus();
 
   // --- Secondary interfaces.
   // Files dropped on the window.
@@ -189,8 +234,10 @@ class MainDialog : public LMainWindow,
   void JumpToBookmark();
 
   // --- Filled by later parts of the window; nothing until they land.
-  virtual void RefreshPositionDisplay() {}
-  virtual void UpdatePanes() {}
+  virtual void RefreshPositionDisplay();
+  // Enables, checks and shows commands and controls by the selection and the settings; only when
+  // initialised.
+  virtual void UpdatePanes();
   virtual void CloseVideoPreview(bool /*refit*/) {}
   virtual void Play(bool /*withPausing*/) {}
   virtual void StopWithBackStep() {}
@@ -262,7 +309,7 @@ class MainDialog : public LMainWindow,
   LdB<signed char> volume = 0;
   void* dockRecordingDialog = nullptr;
   HotKeyIDList* heldHotKeys = nullptr;
-  ThreadFreeDiskSpace diskSpaceWatch;
+  ThreadFreeDiskSpace diskSpaceWatch{ThreadMessageTarget()};
   DictationPlayer playerGlue;
   std::unique_ptr<TVVideoPreviewDlg> videoPreview;
 
@@ -275,4 +322,6 @@ class MainDialog : public LMainWindow,
   // False while the notes pane does not hold the selected record's notes (they could not be
   // shown): the pane is read-only and never saved over the notes file.
   bool notesLoaded_ = false;
+  // "MainWindow"/"Maximized" as read the first time (-1: not read yet).
+  int startMaximized_ = -1;
 };

@@ -82,6 +82,10 @@ void InstallWordTemplate(const char* statusFolder) {
 
 }  // namespace
 
+uint64_t FreeDiskSpaceBytes(const char* path) {
+  return g_freeBytes(path);
+}
+
 ScopedRestore SetFreeDiskSpaceForTesting(uint64_t (*freeBytes)(const char* path)) {
   uint64_t (*previous)(const char*) = g_freeBytes;
   g_freeBytes = freeBytes;

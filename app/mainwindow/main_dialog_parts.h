@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/mainwindow/dictation_player.h"
+#include "app/mainwindow/free_disk_space_thread.h"
 #include "app/mainwindow/multichannel_display.h"
 
 class LDefaultWait;
@@ -14,15 +15,6 @@ class LWindow;
 // Members of the main window object that other parts of the program fill in, and the interfaces
 // through which it reaches subsystems that are not built yet. Each is made and destroyed in its
 // place in the window object; the empty ones hold nothing until their parts land.
-
-// The free-disk-space watch "TVDiskSpace": no thread runs until the watch lands, so stopping,
-// waiting and the priority do nothing.
-class ThreadFreeDiskSpace {
- public:
-  void RequestStop() {}
-  void WaitForEnd() {}
-  void SetPriority(int /*priority*/) {}
-};
 
 // A group of a window's controls shown or hidden together.
 struct LPanel {

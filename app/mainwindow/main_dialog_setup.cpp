@@ -284,7 +284,8 @@ void MainDialog::OnInitDialog() {
   AutoDeleteOldDictations();
   // 24. Panels; the mini panel's controls show only in the mini view.
   standardPanel.controls = {
-      kListId, kNotesId, kTimeTextId, kSpeedLabelId, kSmallToolbarContainerId, kNotesDividerId};
+      kListId,         kNotesId,       kTimeTextId, kSpeedLabelId, kSmallToolbarContainerId,
+      kNotesDividerId, kVolumeLabelId, kSeparatorId};
   miniPanel.controls = {kMiniControlId};
   for (int id : miniPanel.controls)
     ShowControl(this, id, false);

@@ -45,6 +45,7 @@ void MainDialog::StartWorkers() {
   // The queue workers start last, when every queue has been cleared.
   load.Start();
   speech.Start();
+  diskSpaceWatch.Start();
 }
 
 void MainDialog::ClearLoadQueueAfterCrash() {

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/mainwindow/main_info_bar.h"
 #include "app/mainwindow/main_menu.h"
 #include "app/mainwindow/percent_encoding.h"
 #include "app/mainwindow/thanks_for_the_week_timer.h"
 #include "gui/clipboard/main_window_clipboard_side.h"
-#include "gui/drawn/info_bar.h"
 #include "gui/images/gui_image.h"
 #include "gui/keys/key_handler.h"
 #include "gui/notifications/notification_main_window.h"
@@ -140,7 +140,7 @@ class LMainWindow : public LClientAreaWindow,
   LStatusBar statusBar;
   std::unique_ptr<LResizable> resizeHandler;
   WebRecord web;
-  LInfoBar infoBar;
+  LMainWindowInfoBar infoBar;
   LThanksForTheWeekTimerHelper thirtyMinuteTimer{this};
   bool timerStarted = false;
   LGuiImage images[2];

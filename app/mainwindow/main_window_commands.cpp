@@ -209,6 +209,9 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
     case kCommandQuitAfterClose:
       Close();
       return;
+    case kCommandHideInfoBar:
+      infoBar.Hide();
+      return;
     case kCommandToggleToolbar:
       ToggleLargeToolbar();
       return;

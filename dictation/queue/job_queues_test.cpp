@@ -27,7 +27,7 @@ class JobQueuesTest : public ::testing::Test {
   void SetUp() override {
     SetUpStoreFoldersForTesting();
     snprintf(StoreSettings::Instance().dataRoot, kPathSize, "%s", TempHome().c_str());
-    ASSERT_TRUE(StoreSettings::Instance().BuildFileTypes());
+    StoreSettings::Instance().BuildFileTypes();
   }
   void TearDown() override {
     LoadQueue::Instance().StopAndWait();

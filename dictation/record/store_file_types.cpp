@@ -1,6 +1,5 @@
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/text/short_string.h"
@@ -18,17 +17,25 @@ constexpr const char* kVideoExtensions[] = {
     ".webm", ".wmv",   ".wtv",   ".xmv",  ".xvid",   ".y4m"};
 
 constexpr const char* kAudioExtensions[] = {
-    ".wav", ".mp3", ".flac", ".mp1", ".mp2", ".mpga", ".aif",  ".aiff", ".aifc", ".au",
-    ".aup", ".gsm", ".vox",  ".qcp", ".raw", ".dct",  ".amr",  ".dart", ".mpg",  ".mpeg",
-    ".avi", ".m4r", ".voc",  ".aac", ".m4a", ".mp4",  ".wma",  ".ra",   ".ram",  ".rm",
-    ".rmj", ".caf", ".ds2",  ".act", ".rcd", ".rec",  ".shn",  ".mpc",  ".wmv",  ".asf",
-    ".ape", ".spx", ".cda",  ".wv",  ".mid", ".midi", ".smf",  ".moh",  ".mov",  ".opus",
-    ".dss", ".oga", ".ogg",  ".mpc", ".3gp", ".3g2",  ".3gpp", ".mod",  ".flv",  ".mkv"};
+    ".wav", ".mp3",  ".flac", ".mp1", ".mp2", ".mpga", ".aif",  ".aiff", ".aifc", ".au",  ".aup",
+    ".gsm", ".vox",  ".qcp",  ".raw", ".dct", ".amr",  ".dart", ".mpg",  ".mpeg", ".avi", ".m4r",
+    ".voc", ".aac",  ".m4a",  ".mp4", ".wma", ".ra",   ".ram",  ".rm",   ".rmj",  ".caf", ".ds2",
+    ".act", ".rcd",  ".rec",  ".shn", ".mpc", ".wmv",  ".asf",  ".ape",  ".spx",  ".cda", ".wv",
+    ".mid", ".midi", ".smf",  ".moh", ".mov", ".opus", ".dss",  ".oga",  ".ogg",  ".mpc", ".3gp",
+    ".3g2", ".3gpp", ".mod",  ".flv", ".mkv", ".aud"};
 
-// Audio extensions the store does not load: playlists, MIDI and project formats, and the
-// streaming formats it cannot decode.
-constexpr const char* kExcludedAudio[] = {".m3u", ".pls", ".wpl", ".mid", ".moh", ".dart",
-                                          ".rcd", ".rec", ".ra",  ".ram", ".rm"};
+// Audio extensions never listed: playlists, MIDI and project formats.
+constexpr const char* kExcludedAudio[] = {".m3u", ".pls",  ".wpl", ".mid",
+                                          ".moh", ".dart", ".rcd", ".rec"};
+
+// Listed last, without looking for them first.
+struct TrailingType {
+  const char* extension;
+  uint32_t kind;
+};
+constexpr TrailingType kTrailingTypes[] = {{".ra", kFileKindAudio},
+                                           {".ram", kFileKindVideo},
+                                           {".rm", kFileKindVideo}};
 
 constexpr const char* kBasicTypes[] = {".aif", ".aiff", ".dct", ".mp3", ".wav", ".wma"};
 
@@ -43,29 +50,43 @@ bool Contains(const char* const (&list)[N], const char* extension) {
 
 }  // namespace
 
-bool StoreSettings::BuildFileTypes() {
+void NameList::InsertSorted(StoreFileType* node) {
+  StoreFileType** at = &head;
+  while (*at && strcmp((*at)->name, node->name) <= 0)
+    at = &(*at)->next;
+  node->next = *at;
+  *at = node;
+}
+
+void StoreSettings::Init() {
+  dataRoot[0] = '\0';
+  currentFolder[0] = '\0';
+  oldFolder[0] = '\0';
+  otherFolder[0] = '\0';
+  BuildFileTypes();
+}
+
+void StoreSettings::BuildFileTypes() {
   fileTypes.Clear();
-  auto add = [this](const char* extension, uint32_t kind) {
-    if (FindType(extension))
-      return true;
-    StoreFileType type;
-    CopyBounded(type.extension, extension, sizeof type.extension);
-    CopyBounded(type.name, extension + 1, sizeof type.name);
-    type.kind = kind;
-    return fileTypes.Add(type);
+  auto insert = [this](const char* extension, uint32_t kind) {
+    auto* node = new StoreFileType;
+    CopyBounded(node->extension, extension, sizeof node->extension);
+    CopyBounded(node->name, extension + 1, sizeof node->name);
+    for (char* c = node->name; *c; ++c) {
+      if (*c >= 'a' && *c <= 'z')
+        *c = static_cast<char>(*c - 'a' + 'A');
+    }
+    node->kind = kind;
+    fileTypes.InsertSorted(node);
   };
-  for (const char* extension : kVideoExtensions) {
-    if (!add(extension, kFileKindVideo))
-      return false;
-  }
+  for (const char* extension : kVideoExtensions)
+    insert(extension, kFileKindVideo);
   for (const char* extension : kAudioExtensions) {
-    if (!Contains(kExcludedAudio, extension) && !add(extension, kFileKindAudio))
-      return false;
+    if (!Contains(kExcludedAudio, extension) && !FindType(extension))
+      insert(extension, kFileKindAudio);
   }
-  std::sort(fileTypes.begin(), fileTypes.end(), [](const StoreFileType& a, const StoreFileType& b) {
-    return strcmp(a.name, b.name) < 0;
-  });
-  return true;
+  for (const TrailingType& type : kTrailingTypes)
+    insert(type.extension, type.kind);
 }
 
 const StoreFileType* StoreSettings::FindType(const char* extension) const {
@@ -85,6 +106,7 @@ bool StoreSettings::CopyFileTypes(LVector<StoreFileType>& out, bool all) const {
       continue;
     if (!out.Add(type))
       return false;
+    out[out.count - 1].next = nullptr;  // the copy is an array, not linked
   }
   return true;
 }

@@ -92,7 +92,8 @@ TEST_F(AppDelegateTest, ReopenWithTheWindowKeptHiddenActsOnlyWhenMiniaturised) {
     bool miniaturised;
     bool shown;
   };
-  const Case cases[] = {{"0", false, false}, {"0", true, true}, {"1", false, true}, {"", false, true}};
+  const Case cases[] = {
+      {"0", false, false}, {"0", true, true}, {"1", false, true}, {"", false, true}};
   for (const Case& c : cases) {
     SettingsRegistry::SetUserString("Settings", "MainWindowShownAtStartup", c.shownAtStartup);
     app.Unhide();

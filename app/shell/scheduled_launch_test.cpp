@@ -73,13 +73,14 @@ TEST(ScheduledLaunchTest, AgentsStartTheProgramAtTheirCalendarTimes) {
       {Schedule{.weekly = true, .weekdays = 0x41}, "",
        head + "2 /opt/My Apps/tarvel -scheduled_launch\nWeekday=0 Hour=23 Minute=59\n"
               "Weekday=6 Hour=23 Minute=59\n"},
-      {Schedule{.weekly = true, .weekdays = 0}, "", head + "2 /opt/My Apps/tarvel -scheduled_launch\n"},
+      {Schedule{.weekly = true, .weekdays = 0}, "",
+       head + "2 /opt/My Apps/tarvel -scheduled_launch\n"},
       {Schedule{.daily = true, .weekly = true, .weekdays = 1}, "<&>",
        head + "3 /opt/My Apps/tarvel -scheduled_launch <&>\nHour=23 Minute=59\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(ScheduledLaunch::CreateSchedule(c.schedule, "Job", "/opt/My Apps/tarvel", c.extra,
-                                                when));
+    EXPECT_TRUE(
+        ScheduledLaunch::CreateSchedule(c.schedule, "Job", "/opt/My Apps/tarvel", c.extra, when));
     const std::string path = AgentPath("Job");
     EXPECT_EQ(c.expected, ReadWithPlistlib(path));
     struct stat info {};

@@ -1,7 +1,7 @@
 #include "app/shell/single_instance.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -129,8 +129,8 @@ TEST(SingleInstanceTest, AnArgumentBlockBringsFrontOrBecomesARequest) {
     window.requests.clear();
     app.Hide();
     char reply[kApiReplyBytes] = {};
-    (void)OnInstanceArguments(window, static_cast<int>(c.block.size()), ArgvPointers(c.block).data(),
-                              reply);
+    (void)OnInstanceArguments(window, static_cast<int>(c.block.size()),
+                              ArgvPointers(c.block).data(), reply);
     const std::string name = c.block.size() > 1 ? c.block[1] : std::to_string(c.block.size());
     EXPECT_EQ(c.requests, window.requests) << name;
     EXPECT_EQ(c.reply, reply) << name;

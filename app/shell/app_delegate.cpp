@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char kSettingsKey[] = "Settings";
+constexpr char kDelegateSettingsKey[] = "Settings";
 
 // The session-end signals reach the main loop through a pipe: the handler only writes the
 // signal's number.
@@ -38,9 +38,9 @@ void OnSessionEndSignal(int number) {
   errno = saved;
 }
 
-bool SettingIsSet(const char* name) {
+bool IsSettingsFlagSet(const char* name) {
   char value[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettingsKey, name, "", value);
+  SettingsRegistry::GetUserString(kDelegateSettingsKey, name, "", value);
   return value[0] != 0 && strcmp(value, "0") != 0;
 }
 
@@ -51,7 +51,7 @@ bool IsSystemQuitReason(uint32_t reason) {
 
 int ReopenApplication(MainDialog& window) {
   char shown[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettingsKey, "MainWindowShownAtStartup", "", shown);
+  SettingsRegistry::GetUserString(kDelegateSettingsKey, "MainWindowShownAtStartup", "", shown);
   if (shown[0] == '0') {
     appkit::Window* native = window.window.get();
     if (!native || !native->IsMiniaturized())
@@ -175,17 +175,17 @@ bool LAppDelegate::ApplicationShouldTerminateAfterLastWindowClosed() {
 }
 
 void LAppDelegate::ApplicationWillTerminate() {
-  if (SettingIsSet("ContinueInstallAtExit")) {
+  if (IsSettingsFlagSet("ContinueInstallAtExit")) {
     FixDockTile();
-    SettingsRegistry::SetUserString(kSettingsKey, "ContinueInstallAtExit", "0");
+    SettingsRegistry::SetUserString(kDelegateSettingsKey, "ContinueInstallAtExit", "0");
   }
   if (mainWindow_) {
     shell_.pipeListener.StopAll();
     mainWindow_.reset();
     shell_.SetWindow(nullptr);
   }
-  if (SettingIsSet("DisableLaunchAtLogin")) {
-    SettingsRegistry::DeleteUserValueAndSecure(kSettingsKey, "DisableLaunchAtLogin");
+  if (IsSettingsFlagSet("DisableLaunchAtLogin")) {
+    SettingsRegistry::DeleteUserValueAndSecure(kDelegateSettingsKey, "DisableLaunchAtLogin");
     (void)RunLaunchctl({"remove", sys::kBundleIdentifier});
   }
 }

@@ -33,13 +33,13 @@ constexpr int kForwardWaitMs = 50000;
 constexpr char kProductName[] = "Tarvel";
 constexpr uint8_t kMinimumMajor = 10;
 constexpr uint8_t kMinimumMinor = 9;
-constexpr char kSettingsKey[] = "Settings";
+constexpr char kStartSettingsKey[] = "Settings";
 constexpr char kOsCheckRequired[] = "OSCheckRequired";
 constexpr char kSurveyJob[] = "LikeSurvey";
 constexpr char kSurveyArgument[] = "-surveysched";
 constexpr time_t kSurveyDelaySeconds = 120;
 
-bool SettingIsSet(const char* value) {
+bool IsFlagText(const char* value) {
   return value[0] != 0 && strcmp(value, "0") != 0;
 }
 
@@ -242,10 +242,10 @@ bool StartupChecks(MainDialog& window, LMainWindowPipeListener& listener) {
   if (RefuseOldSystem(window))
     return false;
   char value[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettingsKey, kOsCheckRequired, "", value);
-  if (!BackgroundVersionCheck(SettingIsSet(value)))
+  SettingsRegistry::GetUserString(kStartSettingsKey, kOsCheckRequired, "", value);
+  if (!BackgroundVersionCheck(IsFlagText(value)))
     return false;
-  SettingsRegistry::DeleteUserValueAndSecure(kSettingsKey, kOsCheckRequired);
+  SettingsRegistry::DeleteUserValueAndSecure(kStartSettingsKey, kOsCheckRequired);
   appkit::Application::Shared().Activate();
   if (RunScheduledSurvey())
     return false;

@@ -71,8 +71,9 @@ class BookmarksTest : public ::testing::Test {
 };
 
 TEST_F(BookmarksTest, AdjacentJumpsTakeTheNearestBookmarkByPosition) {
+  const std::string before = Status();
   w.dialog->JumpToAdjacentBookmark(1);  // no bookmarks: nothing happens
-  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(Status(), before);
   AddAt(5000, "five");
   AddAt(2000);
   AddAt(9000);

@@ -31,13 +31,15 @@ class DictationListWindow {
     dialog->CreateNativeWindow();
     MainDialog* d = dialog.get();
     ListAttachSorter(d, d, kDictationListId);  // the window sorts its list by name
+    d->Show(0, true);
+    runloop::Main().RunUntilIdle();
+    // The program ships no row artwork, so set-up's images are empty: give the list five
+    // distinct ones, so a row's image index can be read back.
     for (int i = 4; i >= 0; --i) {
       images_[i].image = std::make_shared<const gfx::Image>(gfx::Image::Create(8, 8));
       images_[i].next = i < 4 ? &images_[i + 1] : nullptr;
     }
     ListSetImages(d, kDictationListId, &images_[0]);
-    d->Show(0, true);
-    runloop::Main().RunUntilIdle();
   }
   ~DictationListWindow() {
     dialog.reset();
@@ -81,13 +83,13 @@ class DictationListWindow {
     GetTextInputText(dialog.get(), kNotesPaneId, &text);
     return text;
   }
-  // Selects exactly these rows, as a user's click would, and lets the window take the change.
+  // Selects exactly these rows, as a user's click would, and lets the window take the change
+  // (the list reports it, and the window loads the selected dictation).
   void SelectRows(std::initializer_list<int> rows) {
     ListSelectOnly(dialog.get(), kDictationListId, -1);
     for (int row : rows)
       ListSelectRow(dialog.get(), kDictationListId, row, true);
     runloop::Main().RunUntilIdle();
-    dialog->LoadSelectedDictation(true);
   }
 
   RecordingMainWindowShell shell;

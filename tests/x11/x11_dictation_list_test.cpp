@@ -34,6 +34,7 @@ gfx::Point RootPixelOf(LMacWindow& window, appkit::View* view, gfx::Point local,
   gfx::Point p = view->ConvertPointToView(local, contentView);
   if (!contentView->IsFlipped())
     p.y = contentView->Frame().Height() - p.y;
+  p.y += window.window->ToolbarHeight();  // the content view starts below the toolbar's strip
   return gfx::Point{content.X() + p.x * s, content.Y() + p.y * s};
 }
 
@@ -49,6 +50,10 @@ TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
   MainDialog& dialog = *w.dialog;
   LWindow::SetFrameFullScreenAware(&dialog, static_cast<int>(720 * s), static_cast<int>(400 * s),
                                    false);
+  // The list above the notes, below the toolbar, until the window lays its panes out itself.
+  auto px = [s](int points) { return static_cast<int>(points * s); };
+  MoveControl(&dialog, kDictationListId, 0, px(70), px(720), px(140));
+  MoveControl(&dialog, kNotesPaneId, 0, px(215), px(720), px(120));
   const std::vector<std::string> notes = {
       "Notes of the first letter.", "Notes of the second letter.", "Notes of the third letter."};
   std::vector<std::string> paths;
@@ -80,8 +85,8 @@ TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
   // Typing at the end of the notes, then a click on the first row.
   appkit::View* pane = GetControlView(&dialog, kNotesPaneId);
   ASSERT_NE(pane, nullptr);
-  const gfx::Point notesAt =
-      RootPixelOf(dialog, pane, gfx::Point{pane->Bounds().MidX(), pane->Bounds().MidY()}, s);
+  // On the first line of text: the text view is as tall as its text, not as the pane.
+  const gfx::Point notesAt = RootPixelOf(dialog, pane, gfx::Point{pane->Bounds().MidX(), 8}, s);
   ASSERT_TRUE(ClickAtRootPixel(notesAt.x, notesAt.y));
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+End"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", " Signed."}).exitStatus);

@@ -2,7 +2,7 @@
 # Configures and builds one configuration into build/<config>:
 #   release  optimised program and tools
 #   test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1 -g, with the unit tests; warnings
-#            are errors
+#            are errors; each folder's files compile 16 at a time as one unit; linked by lld
 #   bench    optimised, with the benchmarks (its own folder, so that benchmarks never change
 #            build/release)
 #   tsan     ThreadSanitizer, -O1 -g, with the unit tests (not part of CI); run its tests with
@@ -13,9 +13,9 @@ config=${1:-}
 shift || true
 case "$config" in
   release) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF" ;;
-  test) type=Debug; sanitize=ON; extra="-DTARVEL_WERROR=ON" ;;
+  test) type=Debug; sanitize=ON; extra="-DTARVEL_WERROR=ON -DTARVEL_UNITY_BATCH=16 -DTARVEL_LLD=ON" ;;
   bench) type=Release; sanitize=OFF; extra="-DTARVEL_TESTS=OFF -DTARVEL_FUZZ=OFF -DTARVEL_BENCH=ON" ;;
-  tsan) type=Debug; sanitize=OFF; extra="-DTARVEL_TSAN=ON -DTARVEL_WERROR=ON" ;;
+  tsan) type=Debug; sanitize=OFF; extra="-DTARVEL_TSAN=ON -DTARVEL_WERROR=ON -DTARVEL_UNITY_BATCH=16 -DTARVEL_LLD=ON" ;;
   *) echo "usage: scripts/build.sh release|test|bench|tsan [cmake args]" >&2; exit 2 ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)

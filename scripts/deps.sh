@@ -33,6 +33,8 @@ run=(
 test=(
   # unit tests, and the format check that CI runs before them
   libgtest-dev libgmock-dev clang-format
+  # the linker of the test build (scripts/build.sh test)
+  lld
   # the X server and tools that the X11 tests drive
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
   # a session bus of their own for the notification tests (dbus-daemon)

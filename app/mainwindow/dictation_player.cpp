@@ -23,7 +23,7 @@
 namespace {
 
 constexpr double kEpsilon = 2.220446049250313e-16;
-constexpr char kSettings[] = "Settings";
+constexpr char kPlayerSettingsKey[] = "Settings";
 
 // The range compression strengths 1 to 3: strength and threshold.
 struct CompressionStrength {
@@ -126,15 +126,16 @@ void DictationPlayer::Stop() {
 
 bool DictationPlayer::Play() {
   char device[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(kSettings, "PlayDevice", "", device);
+  SettingsRegistry::GetUserString(kPlayerSettingsKey, "PlayDevice", "", device);
   if (std::strcmp(device, kDefaultDeviceSetting) == 0)
     std::strcpy(device, kDefaultPlaybackDeviceName);
   LSoundPlayDevice output;
   output.deviceNumber = device[0] ? FindAudioOutputDevice(device) : 0;
   // A device that cannot be opened shows when the source is installed.
   (void)player.SetDevice(output);
-  const int volume = std::clamp(SettingsRegistry::GetUserInt(kSettings, "soundoutvolume", 0), -127,
-                                static_cast<int>(kLevelMaxDb));
+  const int volume =
+      std::clamp(SettingsRegistry::GetUserInt(kPlayerSettingsKey, "soundoutvolume", 0), -127,
+                 static_cast<int>(kLevelMaxDb));
   player.output.SetVolume(ClampLevel(volume));
   if (video_->HasSpeedVideo())
     video_->StartDisplay();
@@ -251,7 +252,7 @@ bool DictationPlayer::ApplyHighPass(int hertz) {
 }
 
 bool DictationPlayer::ApplyRangeCompression() {
-  int value = SettingsRegistry::GetUserInt(kSettings, "RangeCompressStrength", 1);
+  int value = SettingsRegistry::GetUserInt(kPlayerSettingsKey, "RangeCompressStrength", 1);
   if (value < 0 || value > 3)
     value = 1;
   if (value == 0)

@@ -26,7 +26,6 @@ uint64_t (*g_freeBytes)(const char*) = &GetFreeDiskSpace;
 time_t (*g_now)() = [] { return time(nullptr); };
 
 constexpr mode_t kDataFolderMode = 0700;
-constexpr char kSettings[] = "Settings";
 constexpr int kSecondsPerDay = 86400;
 constexpr int kOfferedDays = 30;
 constexpr int kDefaultWarningMiB = 300;
@@ -104,8 +103,8 @@ bool MainDialog::SetDataFolders(StoreSettings& folders, bool firstRunNow) {
   (void)GetAppSupportFolder(defaultRoot);  // empty without a home folder
   char previous[SettingsRegistry::kValueSize] = {};
   char root[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettings, "DataFolderPrevious", defaultRoot, previous);
-  SettingsRegistry::GetUserString(kSettings, "DataFolderCurrent", defaultRoot, root);
+  SettingsRegistry::GetUserString(kMainSettingsKey, "DataFolderPrevious", defaultRoot, previous);
+  SettingsRegistry::GetUserString(kMainSettingsKey, "DataFolderCurrent", defaultRoot, root);
   // 2. A root that moved leaves its queues behind; they are deleted while it is reachable.
   if (std::strcmp(previous, root) != 0 && FileExists(previous))
     DeleteQueuesOf(previous);
@@ -121,8 +120,8 @@ bool MainDialog::SetDataFolders(StoreSettings& folders, bool firstRunNow) {
   if (!*root)
     return false;  // no home folder: no data folders at all, rather than folders at "/"
   // 4.
-  SettingsRegistry::SetUserString(kSettings, "DataFolderPrevious", root);
-  SettingsRegistry::SetUserString(kSettings, "DataFolderCurrent", root);
+  SettingsRegistry::SetUserString(kMainSettingsKey, "DataFolderPrevious", root);
+  SettingsRegistry::SetUserString(kMainSettingsKey, "DataFolderCurrent", root);
   std::snprintf(folders.dataRoot, sizeof folders.dataRoot, "%s", root);
   // 5, 6. "Current", "Done" and "Status"; the welcome dictation and the word settings at first.
   MakeDataSubfolder(root, kDataFolderCurrentName, folders.currentFolder);
@@ -133,12 +132,12 @@ bool MainDialog::SetDataFolders(StoreSettings& folders, bool firstRunNow) {
   char appStatus[kPathSize] = {};
   (void)MakeAppDataSubfolder(kDataFolderStatusName, appStatus);  // empty without a home folder
   if (firstRunNow) {
-    SettingsRegistry::SetUserString(kSettings, "WordDefault", "0");
-    SettingsRegistry::SetUserString(kSettings, "UseWordProc", "1");
-    SettingsRegistry::SetUserString(kSettings, "WordCount", "1");
+    SettingsRegistry::SetUserString(kMainSettingsKey, "WordDefault", "0");
+    SettingsRegistry::SetUserString(kMainSettingsKey, "UseWordProc", "1");
+    SettingsRegistry::SetUserString(kMainSettingsKey, "WordCount", "1");
     char word[kPathSize];
     if (PathJoin(word, appStatus, kWordTemplateName, ""))
-      SettingsRegistry::SetUserString(kSettings, "Word0", word);
+      SettingsRegistry::SetUserString(kMainSettingsKey, "Word0", word);
   }
   // 7.
   InstallWordTemplate(appStatus);
@@ -147,21 +146,22 @@ bool MainDialog::SetDataFolders(StoreSettings& folders, bool firstRunNow) {
 
 void MainDialog::AutoDeleteOldDictations() {
   const StoreSettings& folders = StoreSettings::Instance();
-  int days = SettingsRegistry::GetUserInt(kSettings, "deletedays", 0);
+  int days = SettingsRegistry::GetUserInt(kMainSettingsKey, "deletedays", 0);
   if (days == 0) {
     const char* measured = FileExists(folders.oldFolder) ? folders.oldFolder : "/";
     const uint64_t freeMiB = g_freeBytes(measured) >> 20;
     char asked[SettingsRegistry::kValueSize] = {};
-    SettingsRegistry::GetUserString(kSettings, "AutoDeletePrompt", "", asked);
-    const int warningMiB = SettingsRegistry::GetUserInt(kSettings, "WarningMB", kDefaultWarningMiB);
+    SettingsRegistry::GetUserString(kMainSettingsKey, "AutoDeletePrompt", "", asked);
+    const int warningMiB =
+        SettingsRegistry::GetUserInt(kMainSettingsKey, "WarningMB", kDefaultWarningMiB);
     if (freeMiB < static_cast<uint64_t>(warningMiB > 0 ? warningMiB : 0) &&
         (asked[0] == '\0' || asked[0] == '0')) {
       if (LMessageBox::ShowWithButtons(GetView(), kAutoDeleteQuestion, kAutoDeleteCaption,
                                        "Set Auto-Delete", "Cancel")) {
-        SettingsRegistry::SetUserString(kSettings, "deletedays", "30");
+        SettingsRegistry::SetUserString(kMainSettingsKey, "deletedays", "30");
         days = kOfferedDays;
       }
-      SettingsRegistry::SetUserString(kSettings, "AutoDeletePrompt", "1");
+      SettingsRegistry::SetUserString(kMainSettingsKey, "AutoDeletePrompt", "1");
     }
   }
   if (days <= 0)

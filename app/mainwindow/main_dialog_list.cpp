@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr char kSettings[] = "Settings";
 constexpr char kHideColsSection[] = "MainDialogLV100";
 constexpr char kHideColsName[] = "HideCols";
 constexpr int kDefaultHiddenColumns = 384;  // the two tag columns
@@ -132,7 +131,7 @@ void MainDialog::RefreshDictationList(int preferredRow) {
   RestoreArrowCursor();
 
   char currentFile[kPathSize];
-  SettingsRegistry::GetUserString(kSettings, "currentfile", "", currentFile);
+  SettingsRegistry::GetUserString(kMainSettingsKey, "currentfile", "", currentFile);
   int row = -1;
   if (*currentFile) {
     Dictation current;
@@ -285,7 +284,7 @@ void MainDialog::GetTagColumnTitle(int tagColumn, char* out) {
   char fallback[32];
   snprintf(name, sizeof name, "OtherLabel%d", tagColumn);
   snprintf(fallback, sizeof fallback, "XML Data %d", tagColumn + 1);
-  SettingsRegistry::GetUserString(kSettings, name, fallback, out);
+  SettingsRegistry::GetUserString(kMainSettingsKey, name, fallback, out);
 }
 
 void MainDialog::GetTagName(int tagColumn, char* out) {
@@ -293,7 +292,7 @@ void MainDialog::GetTagName(int tagColumn, char* out) {
   char fallback[32];
   snprintf(name, sizeof name, "OtherTag%d", tagColumn);
   snprintf(fallback, sizeof fallback, "Tag%d", tagColumn);
-  SettingsRegistry::GetUserString(kSettings, name, fallback, out);
+  SettingsRegistry::GetUserString(kMainSettingsKey, name, fallback, out);
 }
 
 void MainDialog::WriteListPositionStatus() {

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr char kSettings[] = "Settings";
 constexpr char kCurrentFileName[] = "currentfile";
 constexpr char kPositionName[] = "PlaybackPosition";
 constexpr uint64_t kLongNotesBytes = 102400;
@@ -110,7 +109,7 @@ void MainDialog::LoadSelectedDictation(bool restorePosition) {
     selectedDictation = record;
     CloseVideoPreview(true);
     LoadSelectedDetails(restorePosition);
-    SettingsRegistry::SetUserString(kSettings, kCurrentFileName, record->path);
+    SettingsRegistry::SetUserString(kMainSettingsKey, kCurrentFileName, record->path);
     if (IniFile::GetBool(record->path, Dictation::kFileSection, "loadcomplete", false)) {
       (void)playerGlue.Load(this, record);  // a failed open leaves silence to play
       BuildPlaybackChain(false);
@@ -202,7 +201,7 @@ void MainDialog::SaveNotes() {
 
 void MainDialog::SelectWelcomeDictation() {
   char root[kPathSize];
-  if (!SettingsRegistry::GetUserString(kSettings, "DataFolderCurrent", "", root) || !*root) {
+  if (!SettingsRegistry::GetUserString(kMainSettingsKey, "DataFolderCurrent", "", root) || !*root) {
     if (!GetAppSupportFolder(root))
       return;
   }
@@ -210,7 +209,7 @@ void MainDialog::SelectWelcomeDictation() {
   char welcome[kPathSize];
   if (!PathJoin(folder, root, "Current", "") || !PathJoin(welcome, folder, "Welcome.dat", ""))
     return;
-  SettingsRegistry::SetUserString(kSettings, kCurrentFileName, welcome);
+  SettingsRegistry::SetUserString(kMainSettingsKey, kCurrentFileName, welcome);
   Dictation key;
   CopyBounded(key.path, welcome, sizeof key.path);
   const int row = FindRowOfDictation(&key);

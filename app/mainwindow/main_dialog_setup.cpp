@@ -33,12 +33,10 @@
 
 namespace {
 
-constexpr char kSettings[] = "Settings";
 constexpr char kTitle[] = "Tarvel Transcription";
 constexpr char kVersionText[] = TARVEL_VERSION_TEXT;
 
 // Controls of the window.
-constexpr int kListId = kDictationListId;
 constexpr int kSmallToolbarContainerId = 1001;
 constexpr int kTimeTextId = 1003;
 constexpr int kPositionSliderId = 1005;
@@ -132,14 +130,14 @@ void DefaultTagTitle(int n, char (&out)[SettingsRegistry::kValueSize]) {
 void MainDialog::OnInitDialog() {
   APPKIT_CHECK_MAIN_THREAD();
   // 1. A run that does not reach the end of close leaves "CleanExit" "0".
-  cleanExit = !SettingBeginsWithZero(kSettings, "CleanExit");
-  SettingsRegistry::SetUserString(kSettings, "CleanExit", "0");
+  cleanExit = !SettingBeginsWithZero(kMainSettingsKey, "CleanExit");
+  SettingsRegistry::SetUserString(kMainSettingsKey, "CleanExit", "0");
   // 2. The window timers are the window's own (LTimerMap).
   // 3. The controls.
   LListFlags listFlags;
   listFlags.flags[1] = true;
   listFlags.flags[3] = true;
-  AddListView(this, kListId, listFlags);
+  AddListView(this, kDictationListId, listFlags);
   CreateEditViewDefault(this, kNotesId);
   SetMaxTextLength(this, kNotesId, kNotesMaxLength);
   SetEditPrompt(this, kNotesId, kNotesPrompt);
@@ -207,7 +205,7 @@ void MainDialog::OnInitDialog() {
   Register(this, kRegisteredEvent);
   // 11. The folders; the timer tells the user when the configured one could not be used.
   char firstRunValue[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString(kSettings, "FirstRun", "", firstRunValue);
+  SettingsRegistry::GetUserString(kMainSettingsKey, "FirstRun", "", firstRunValue);
   firstRun = firstRunValue[0] == '\0' || firstRunValue[0] == '0';
   if (!SetDataFolders(StoreSettings::Instance(), firstRun))
     SetTimer(kDataFolderTimer, 0);
@@ -217,15 +215,15 @@ void MainDialog::OnInitDialog() {
   DefaultTagTitle(1, tag1);
   LVColDynamicGlobal columns[kMainListColumnCount + 1];
   FillMainListColumns(columns, tag0, tag1);
-  CreateListWithColumns(this, kListId, columns, kMainListSettingsGroup, nullptr, nullptr);
-  ListSetBackgroundColour(this, kListId, kListBackground);
-  ListSetImages(this, kListId, RowImageList());
+  CreateListWithColumns(this, kDictationListId, columns, kMainListSettingsGroup, nullptr, nullptr);
+  ListSetBackgroundColour(this, kDictationListId, kListBackground);
+  ListSetImages(this, kDictationListId, RowImageList());
   SetTagColumnTitles();
-  LListViewSorter::column = SettingsRegistry::GetUserInt(kSettings, "SortColumn", 0);
-  ListAttachSorter(this, this, kListId);
-  ListSetEditHandler(this, kListId, static_cast<LListViewLabelEditHandler*>(this));
+  LListViewSorter::column = SettingsRegistry::GetUserInt(kMainSettingsKey, "SortColumn", 0);
+  ListAttachSorter(this, this, kDictationListId);
+  ListSetEditHandler(this, kDictationListId, static_cast<LListViewLabelEditHandler*>(this));
   for (int column : {1, 2, 3, 4, 5, 6, kNotesColumn})
-    ListSetColumnEditable(this, kListId, column, false);
+    ListSetColumnEditable(this, kDictationListId, column, false);
   // 13.
   playerGlue.AttachVideoWindow(this, this);
   // 14. The player buttons.
@@ -240,17 +238,17 @@ void MainDialog::OnInitDialog() {
   SetTrackBarRange(this, kSpeedSliderId, kMinimumSpeed, kMaximumSpeed);
   SetTrackBarRange(this, kPositionSliderId, 0, 100);
   // 16. The output volume.
-  int stored = SettingsRegistry::GetUserInt(kSettings, "soundoutvolume", 0);
+  int stored = SettingsRegistry::GetUserInt(kMainSettingsKey, "soundoutvolume", 0);
   stored = stored < -127 ? -127 : stored > 127 ? 127 : stored;
   if (stored != volume) {
     volume = static_cast<signed char>(stored);
     SetDBEditLevel(this, kVolumeId, stored);
   }
   // 17. The controls' commands.
-  ListSetSelectionCommand(this, kListId, kSelectionCommand);
-  ListSetHeaderCommand(this, kListId, kHeaderCommand);
-  SetControlKeyCommand(this, kListId, kListKeyCommand);
-  ListSetDoubleClickCommand(this, kListId, kDoubleClickCommand);
+  ListSetSelectionCommand(this, kDictationListId, kSelectionCommand);
+  ListSetHeaderCommand(this, kDictationListId, kHeaderCommand);
+  SetControlKeyCommand(this, kDictationListId, kListKeyCommand);
+  ListSetDoubleClickCommand(this, kDictationListId, kDoubleClickCommand);
   SetTrackBarCommand(this, kPositionSliderId, kPositionMovingCommand);
   SetTrackBarReleaseCommand(this, kPositionSliderId, kPositionReleasedCommand);
   SetTrackBarCommand(this, kSpeedSliderId, kSpeedSliderId);
@@ -283,9 +281,14 @@ void MainDialog::OnInitDialog() {
   // 23.
   AutoDeleteOldDictations();
   // 24. Panels; the mini panel's controls show only in the mini view.
-  standardPanel.controls = {
-      kListId,         kNotesId,       kTimeTextId, kSpeedLabelId, kSmallToolbarContainerId,
-      kNotesDividerId, kVolumeLabelId, kSeparatorId};
+  standardPanel.controls = {kDictationListId,
+                            kNotesId,
+                            kTimeTextId,
+                            kSpeedLabelId,
+                            kNotesDividerId,
+                            kVolumeLabelId,
+                            kSmallToolbarContainerId,
+                            kSeparatorId};
   miniPanel.controls = {kMiniControlId};
   for (int id : miniPanel.controls)
     ShowControl(this, id, false);
@@ -294,8 +297,8 @@ void MainDialog::OnInitDialog() {
   StartWorkers();
   UpdateTitle();
   // 27.
-  if (ListGetRowCount(this, kListId) == 0)
-    ListSetBackgroundImage(this, kListId, kEmptyListImage);
+  if (ListGetRowCount(this, kDictationListId) == 0)
+    ListSetBackgroundImage(this, kDictationListId, kEmptyListImage);
   // 28.
   MarkInitialised();
   if (appkit::Window* native = window.get())

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "app/mainwindow/dictation_list_view.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/main_toolbar_tables.h"
 #include "core/settings/settings_registry.h"
@@ -11,8 +12,6 @@
 #include "platform/appkit/main_thread.h"
 
 namespace {
-
-constexpr int kListId = 1000;
 
 void WriteDecimal(const char* section, const char* name, int value) {
   char text[16];
@@ -54,7 +53,7 @@ void MainDialog::OnClose() {
   // 13. The list's column widths are saved as its manager goes.
   if (LWindow* registered = RegisteredWindow())
     LCommandHandlerList::Shared().Remove(registered);
-  ListDestroyManager(this, kListId, kMainListSettingsGroup);
+  ListDestroyManager(this, kDictationListId, kMainListSettingsGroup);
   // 14.
   SettingsRegistry::SetUserString("Settings", "CleanExit", "1");
 }

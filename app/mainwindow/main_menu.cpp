@@ -13,7 +13,7 @@
 namespace {
 
 // Shortcuts of the fixed menus as key codes.
-constexpr uint32_t kCommandKey = kKeyCommandBit;
+constexpr uint32_t kMenuCommandKey = kKeyCommandBit;
 constexpr uint32_t kCommandOptionKey = kKeyCommandBit | kKeyOptionBit;
 constexpr uint32_t kCommandShiftKey = kKeyCommandBit | kKeyShiftBit;
 
@@ -37,7 +37,7 @@ void AddWindowMenu(LMenu& bar, bool toolbarVisible) {
   LMenu menu;
   menu.Create(bar.window, "Window");
   Add(menu, kCommandMaximize, "Maximize");
-  Add(menu, kCommandMinimize, "Minimize", kCommandKey | 'M');
+  Add(menu, kCommandMinimize, "Minimize", kMenuCommandKey | 'M');
   Add(menu, kCommandMinimizeAll, "Minimize All", kCommandOptionKey | 'M');
   menu.AddSeparator();
   Add(menu, kCommandBringAllToFront, "Bring All to Front");
@@ -87,7 +87,7 @@ void AddCloseItem(LMenu& bar) {
     return;
   LCocoaMenuImpl::addSeparator(file);
   LKey key;
-  key.Set(kCommandKey | 'W', false);
+  key.Set(kMenuCommandKey | 'W', false);
   LCocoaMenuImpl::addItem(file, Command(kCommandClose), "Close Window", key);
 }
 
@@ -101,14 +101,14 @@ void MainMenuBar::Create(LWindow* window) {
   app.Create(window, "Apple");
   Add(app, kCommandAbout, "About Tarvel");
   app.AddSeparator();
-  Add(app, kCommandSettings, "Settings...", kCommandKey | ',');
+  Add(app, kCommandSettings, "Settings...", kMenuCommandKey | ',');
   app.AddSeparator();
   // No services menu: the desktop offers none to a program.
-  Add(app, kCommandHide, "Hide Tarvel", kCommandKey | 'H');
+  Add(app, kCommandHide, "Hide Tarvel", kMenuCommandKey | 'H');
   Add(app, kCommandHideOthers, "Hide Others", kCommandOptionKey | 'H');
   Add(app, kCommandShowAll, "Show All");
   app.AddSeparator();
-  Add(app, kCommandQuit, "Quit Tarvel", kCommandKey | 'Q');
+  Add(app, kCommandQuit, "Quit Tarvel", kMenuCommandKey | 'Q');
   bar.AddSubmenu(app, "Apple");
   // The menu bar strip shows the application menu under the program's name.
   bar.menu->ItemAtIndex(0)->SetTitle("Tarvel");

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Item = LToolBar::ToolBarItem;
+using ToolItem = LToolBar::ToolBarItem;
 
 constexpr uint8_t kPlainButton = 0;
 constexpr uint8_t kSplitDropDown = 3;
@@ -19,70 +19,81 @@ constexpr char kSpeechToText[] = "Speech to Text";
 constexpr char kSpeechToTextOptions[] = "Open the Speech to Text Options";
 constexpr char kRunSpeechToText[] = "Run Speech to Text on Dictation";
 
-constexpr Item Button(uint8_t type, int command, int icon, const char* text, const char* tooltip) {
-  return Item{.type = type,
-              .command = command,
-              .icon = icon,
-              .name = text,
-              .label = text,
-              .tooltip = tooltip};
+constexpr ToolItem ToolButton(uint8_t type,
+                              int command,
+                              int icon,
+                              const char* text,
+                              const char* tooltip) {
+  return ToolItem{.type = type,
+                  .command = command,
+                  .icon = icon,
+                  .name = text,
+                  .label = text,
+                  .tooltip = tooltip};
 }
 
-constexpr Item Separator() {
-  return Item{.type = kSeparator, .name = nullptr, .label = "", .tooltip = ""};
+constexpr ToolItem ToolSeparator() {
+  return ToolItem{.type = kSeparator, .name = nullptr, .label = "", .tooltip = ""};
 }
 
-constexpr Item kSmallToolbar[kSmallToolbarItemCount] = {
-    Button(kSmallIconFramed, 1034, 391, "Dictation information...", "Dictation information..."),
-    Button(kSmallIconFramed, 1028, 303, "Save as DCT...", "Save as DCT..."),
-    Button(kSmallIconWide, 1030, 419, "Rename dictation", "Rename dictation"),
-    Button(kSmallIconFramed, 1031, 304, "Delete dictation", "Delete dictation"),
-    Separator(),
-    Button(kSmallIconWide, 1037, 421, "Forward dictation", "Forward dictation"),
-    Button(kSmallIconWide, 1038, 426, "Recover old dictation(s)...", "Recover old dictation(s)..."),
-    Separator(),
-    Button(kSmallIconWide, 1036, 420, "Open Attachment List", "Open Attachment List"),
-    Button(kSmallIcon, 900, 398, "", "Create wordprocessor document"),
-    Separator(),
+constexpr ToolItem kSmallToolbar[kSmallToolbarItemCount] = {
+    ToolButton(kSmallIconFramed, 1034, 391, "Dictation information...", "Dictation information..."),
+    ToolButton(kSmallIconFramed, 1028, 303, "Save as DCT...", "Save as DCT..."),
+    ToolButton(kSmallIconWide, 1030, 419, "Rename dictation", "Rename dictation"),
+    ToolButton(kSmallIconFramed, 1031, 304, "Delete dictation", "Delete dictation"),
+    ToolSeparator(),
+    ToolButton(kSmallIconWide, 1037, 421, "Forward dictation", "Forward dictation"),
+    ToolButton(kSmallIconWide,
+               1038,
+               426,
+               "Recover old dictation(s)...",
+               "Recover old dictation(s)..."),
+    ToolSeparator(),
+    ToolButton(kSmallIconWide, 1036, 420, "Open Attachment List", "Open Attachment List"),
+    ToolButton(kSmallIcon, 900, 398, "", "Create wordprocessor document"),
+    ToolSeparator(),
 };
 
 }  // namespace
 
-void FillLargeToolbarTable(Item (&items)[kLargeToolbarItemCount],
+void FillLargeToolbarTable(ToolItem (&items)[kLargeToolbarItemCount],
                            const LargeToolbarVariants& variants) {
   const char* autoTextName = variants.autoText ? "Auto Text" : kSpeechToText;
   const char* autoTextTooltip = variants.autoText
                                     ? "Open Speech to Text options for automatic transcription"
                                     : kSpeechToTextOptions;
-  const Item table[kLargeToolbarItemCount] = {
-      Button(kCheckedLook, 1021, 418, "Sync", "Load and update dictations from incoming sources"),
-      Button(kPlainButton, 1019, 416, "Load", "Load a file manually"),
-      Button(kPlainButton, 1020, 417, "Load & Delete", "Load a file then delete the original"),
-      Button(kWholeDropDown, kCommandDock, 415, "Dock",
-             "Dock a recording from a portable recorder (using default method)"),
-      Separator(),
-      Button(kPlainButton, 1023, 393, "Dispatch",
-             "Dispatch: Send the typed work and mark the file(s) as done"),
-      Button(kPlainButton, 1024, 422, "Done",
-             "Done: Mark the file as done and remove it from the current list"),
-      Separator(),
-      Button(kPlainButton, 1133, 389, kSpeechToText, kSpeechToTextOptions),
-      Button(kPlainButton, 1138, 389, kSpeechToText, kRunSpeechToText),
-      Button(kSplitDropDown, kCommandSpeechToTextAutoPlaced, 389, autoTextName, autoTextTooltip),
-      Button(kPlainButton, 1066, 424, variants.minimize ? "Minimize" : "Tarvel Mini",
-             "Show/Hide Tarvel Mini Control Window"),
-      Separator(),
-      Button(kPlainButton, 1150, 433, "Cleanup", "Noise Cleanup"),
-      Button(kPlainButton, static_cast<int>(kCommandSettings), 301, "Settings", "Settings"),
-      Button(kPlainButton, 1118, 389, kSpeechToText, kSpeechToTextOptions),
-      Button(kPlainButton, 1137, 389, kSpeechToText, kRunSpeechToText),
-      Button(kSplitDropDown, kCommandSpeechToTextPlaced, 389, kSpeechToText, kSpeechToTextOptions),
+  const ToolItem table[kLargeToolbarItemCount] = {
+      ToolButton(kCheckedLook, 1021, 418, "Sync",
+                 "Load and update dictations from incoming sources"),
+      ToolButton(kPlainButton, 1019, 416, "Load", "Load a file manually"),
+      ToolButton(kPlainButton, 1020, 417, "Load & Delete", "Load a file then delete the original"),
+      ToolButton(kWholeDropDown, kCommandDock, 415, "Dock",
+                 "Dock a recording from a portable recorder (using default method)"),
+      ToolSeparator(),
+      ToolButton(kPlainButton, 1023, 393, "Dispatch",
+                 "Dispatch: Send the typed work and mark the file(s) as done"),
+      ToolButton(kPlainButton, 1024, 422, "Done",
+                 "Done: Mark the file as done and remove it from the current list"),
+      ToolSeparator(),
+      ToolButton(kPlainButton, 1133, 389, kSpeechToText, kSpeechToTextOptions),
+      ToolButton(kPlainButton, 1138, 389, kSpeechToText, kRunSpeechToText),
+      ToolButton(kSplitDropDown, kCommandSpeechToTextAutoPlaced, 389, autoTextName,
+                 autoTextTooltip),
+      ToolButton(kPlainButton, 1066, 424, variants.minimize ? "Minimize" : "Tarvel Mini",
+                 "Show/Hide Tarvel Mini Control Window"),
+      ToolSeparator(),
+      ToolButton(kPlainButton, 1150, 433, "Cleanup", "Noise Cleanup"),
+      ToolButton(kPlainButton, static_cast<int>(kCommandSettings), 301, "Settings", "Settings"),
+      ToolButton(kPlainButton, 1118, 389, kSpeechToText, kSpeechToTextOptions),
+      ToolButton(kPlainButton, 1137, 389, kSpeechToText, kRunSpeechToText),
+      ToolButton(kSplitDropDown, kCommandSpeechToTextPlaced, 389, kSpeechToText,
+                 kSpeechToTextOptions),
   };
   for (int i = 0; i < kLargeToolbarItemCount; ++i)
     items[i] = table[i];
 }
 
-const Item* SmallToolbarTable() {
+const ToolItem* SmallToolbarTable() {
   return kSmallToolbar;
 }
 

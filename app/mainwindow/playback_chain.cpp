@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kSettings[] = "Settings";
+constexpr char kChainSettings[] = "Settings";
 constexpr int kHighPassStepHz = 500;
 
 }  // namespace
@@ -21,9 +21,9 @@ bool BuildPlaybackChain(DictationPlayer& player,
   const uint32_t count = player.OpenedSource().GetChannels();
   if (count >= 2) {
     char value[SettingsRegistry::kValueSize];
-    SettingsRegistry::GetUserString(kSettings, "showmc", "", value);
+    SettingsRegistry::GetUserString(kChainSettings, "showmc", "", value);
     const bool showChannels = value[0] != '0';
-    SettingsRegistry::GetUserString(kSettings, "control", "", value);
+    SettingsRegistry::GetUserString(kChainSettings, "control", "", value);
     const bool fullView = value[0] == 0 || (value[0] == '0' && value[1] == 0);
     if (showChannels && fullView && window.IsPlaybackWindowShown()) {
       channels.Show(window.ChannelDisplayOwner(), count);
@@ -35,7 +35,7 @@ bool BuildPlaybackChain(DictationPlayer& player,
   } else {
     channels.Close();
   }
-  (void)player.ApplyHighPass(SettingsRegistry::GetUserInt(kSettings, "highpass", 0) *
+  (void)player.ApplyHighPass(SettingsRegistry::GetUserInt(kChainSettings, "highpass", 0) *
                              kHighPassStepHz);
   if (!winding)
     (void)player.ApplyRangeCompression();

@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr char kSettings[] = "Settings";
+constexpr char kTimeFormatSettingsKey[] = "Settings";
 constexpr int kFormatCount = 8;
 constexpr int kDefaultPositionFormat = 3;
 constexpr int kDefaultDurationFormat = 0;
 
 int FormatSetting(const char* name, int defaultFormat) {
-  int format = SettingsRegistry::GetUserInt(kSettings, name, defaultFormat);
+  int format = SettingsRegistry::GetUserInt(kTimeFormatSettingsKey, name, defaultFormat);
   return format >= 0 && format < kFormatCount ? format : defaultFormat;
 }
 
@@ -63,8 +63,8 @@ void FormatTimePosition(char (&out)[kTimeTextSize], int format, int64_t timeMs, 
   }
   char prefix[kTimeTextSize];
   char suffix[kTimeTextSize];
-  SettingsRegistry::GetUserString(kSettings, "TimeFormatPositionPrefix", "", prefix);
-  SettingsRegistry::GetUserString(kSettings, "TimeFormatPositionSuffix", "", suffix);
+  SettingsRegistry::GetUserString(kTimeFormatSettingsKey, "TimeFormatPositionPrefix", "", prefix);
+  SettingsRegistry::GetUserString(kTimeFormatSettingsKey, "TimeFormatPositionSuffix", "", suffix);
   // A shown text only: a decoration too long for the buffer is cut.
   if (snprintf(out, sizeof out, "%s%s%s", prefix, plain, suffix) >= kTimeTextSize)
     out[kTimeTextSize - 1] = 0;

@@ -15,10 +15,10 @@
 namespace tarvel::test {
 namespace {
 
-uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t Le32At(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
 }
-uint16_t LE16(const std::vector<uint8_t>& b, size_t at) {
+uint16_t Le16At(const std::vector<uint8_t>& b, size_t at) {
   return uint16_t(b[at] | b[at + 1] << 8);
 }
 
@@ -44,20 +44,20 @@ TEST(G711WavWriter, HeaderCountsFramesAndBytes) {
   std::vector<uint8_t> b = ReadFileBytes(path);
   ASSERT_EQ(b.size(), 58u + 10u);
   EXPECT_EQ(memcmp(b.data(), "RIFF", 4), 0);
-  EXPECT_EQ(LE32(b, 4), 60u);
+  EXPECT_EQ(Le32At(b, 4), 60u);
   EXPECT_EQ(memcmp(b.data() + 8, "WAVEfmt ", 8), 0);
-  EXPECT_EQ(LE32(b, 16), 18u);
-  EXPECT_EQ(LE16(b, 20), 6);
-  EXPECT_EQ(LE16(b, 22), 2);
-  EXPECT_EQ(LE32(b, 24), 8000u);
-  EXPECT_EQ(LE32(b, 28), 16000u);
-  EXPECT_EQ(LE16(b, 32), 2);
-  EXPECT_EQ(LE16(b, 34), 8);
+  EXPECT_EQ(Le32At(b, 16), 18u);
+  EXPECT_EQ(Le16At(b, 20), 6);
+  EXPECT_EQ(Le16At(b, 22), 2);
+  EXPECT_EQ(Le32At(b, 24), 8000u);
+  EXPECT_EQ(Le32At(b, 28), 16000u);
+  EXPECT_EQ(Le16At(b, 32), 2);
+  EXPECT_EQ(Le16At(b, 34), 8);
   EXPECT_EQ(memcmp(b.data() + 38, "fact", 4), 0);
-  EXPECT_EQ(LE32(b, 42), 4u);
-  EXPECT_EQ(LE32(b, 46), 5u);
+  EXPECT_EQ(Le32At(b, 42), 4u);
+  EXPECT_EQ(Le32At(b, 46), 5u);
   EXPECT_EQ(memcmp(b.data() + 50, "data", 4), 0);
-  EXPECT_EQ(LE32(b, 54), 10u);
+  EXPECT_EQ(Le32At(b, 54), 10u);
 }
 
 // Every code decoded and written again comes back as itself (u-law 0x7F, the second code for

@@ -14,9 +14,9 @@ namespace {
 using spectrum_testing::ReadFrames;
 using spectrum_testing::SteadyGainDb;
 
-class ConstantSource : public FakeSource {
+class ConstantStereoSource : public FakeSource {
  public:
-  ConstantSource(int32_t rate, uint8_t channels) : FakeSource(rate, channels, 1 << 30) {}
+  ConstantStereoSource(int32_t rate, uint8_t channels) : FakeSource(rate, channels, 1 << 30) {}
   void Read(float* out, int64_t frames) override {
     for (int64_t i = 0; i < frames * channels_; ++i)
       out[i] = 0.75f;
@@ -25,7 +25,7 @@ class ConstantSource : public FakeSource {
 };
 
 TEST(ButterworthHighPass, RemovesAConstantCompletely) {
-  LButterworthHighPassSource stage(MakeSource<ConstantSource>(8000, 2), 450);
+  LButterworthHighPassSource stage(MakeSource<ConstantStereoSource>(8000, 2), 450);
   EXPECT_FLOAT_EQ(stage.GetMaxAmplitude(), 4194303.0f);
   const std::vector<float> out = ReadFrames(stage, 8000);
   EXPECT_FLOAT_EQ(out[0], 0.75f * stage.GetChannelForTesting(0).b0);

@@ -18,7 +18,7 @@ constexpr int64_t kMaxTimeMs = 1000;
 // Two presets match when their held ratios differ by less than this.
 constexpr double kRatioTolerance = 0.01;
 // Scale of the older 8.24 fixed-point amplitudes.
-constexpr double kFixed824Scale = 1.0 / 16777216.0;
+constexpr double kCompressorFixed824Scale = 1.0 / 16777216.0;
 
 struct PresetValues {
   const char* name;
@@ -164,10 +164,10 @@ void CompressorEffect::Load(ChunkIterator& chunks) {
       continue;
     switch (chunks.Current().tag) {
       case kOldThresholdTag:
-        threshold = AmplitudeToLevel(chunks.ReadU32() * kFixed824Scale);
+        threshold = AmplitudeToLevel(chunks.ReadU32() * kCompressorFixed824Scale);
         break;
       case kOldLimitTag:
-        limit = AmplitudeToLevel(chunks.ReadU32() * kFixed824Scale);
+        limit = AmplitudeToLevel(chunks.ReadU32() * kCompressorFixed824Scale);
         break;
       case kThresholdTag:
         threshold = AmplitudeToLevel(chunks.ReadFloat());

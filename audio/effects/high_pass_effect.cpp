@@ -13,7 +13,7 @@ struct HighPassPreset {
   int32_t frequencyHz;
 };
 
-constexpr HighPassPreset kPresets[HighPassEffect::kPresetCount] = {
+constexpr HighPassPreset kHighPassPresets[HighPassEffect::kPresetCount] = {
     {"General Audio Cleanup", 200},
     {"Radio / Telephone Quality Audio", 4000},
 };
@@ -72,18 +72,18 @@ void HighPassEffect::GetPresetName(int32_t index, char* name) {
     name[0] = '\0';
     return;
   }
-  strcpy(name, kPresets[index].name);
+  strcpy(name, kHighPassPresets[index].name);
 }
 
 void HighPassEffect::ApplyPreset(int32_t index) {
   if (index < 0 || index >= kPresetCount)
     return;
-  frequencyHz = kPresets[index].frequencyHz;
+  frequencyHz = kHighPassPresets[index].frequencyHz;
 }
 
 int32_t HighPassEffect::GetCurrentPreset() {
   for (int32_t i = 0; i < kPresetCount; ++i) {
-    if (kPresets[i].frequencyHz == frequencyHz)
+    if (kHighPassPresets[i].frequencyHz == frequencyHz)
       return i;
   }
   return -1;

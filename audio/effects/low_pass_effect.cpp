@@ -13,7 +13,7 @@ struct LowPassPreset {
   int32_t cutoffHz;
 };
 
-constexpr LowPassPreset kPresets[LowPassEffect::kPresetCount] = {
+constexpr LowPassPreset kLowPassPresets[LowPassEffect::kPresetCount] = {
     {"Very Low Frequencies Only", 50},    {"Bass Only", 330},
     {"Human Voice Intelligible", 3400},   {"Guitar Cleanup", 5000},
     {"Cut High Frequencies", 8000},       {"Human Voice Cleanup", 10000},
@@ -73,18 +73,18 @@ void LowPassEffect::GetPresetName(int32_t index, char* name) {
   name[0] = '\0';
   if (index < 0 || index >= kPresetCount)
     return;
-  strcpy(name, kPresets[index].name);
+  strcpy(name, kLowPassPresets[index].name);
 }
 
 void LowPassEffect::ApplyPreset(int32_t index) {
   if (index < 0 || index >= kPresetCount)
     return;
-  cutoffHz = kPresets[index].cutoffHz;
+  cutoffHz = kLowPassPresets[index].cutoffHz;
 }
 
 int32_t LowPassEffect::GetCurrentPreset() {
   for (int32_t i = 0; i < kPresetCount; ++i) {
-    if (kPresets[i].cutoffHz == cutoffHz)
+    if (kLowPassPresets[i].cutoffHz == cutoffHz)
       return i;
   }
   return -1;

@@ -22,15 +22,15 @@ constexpr float kCappedMaxAmplitude = 16.0f;
 // cancellation of frames whose phases were moved apart.
 constexpr double kGainOffset = 1.2;
 // A speed this close to 0 has no output length.
-constexpr double kSpeedEpsilon = 2.220446049250313e-16;
+constexpr double kStretchSpeedEpsilon = 2.220446049250313e-16;
 // Speeds are taken as at most this (the variable-speed chain stops at 8).
 constexpr double kMaxSpeed = 1024.0;
 // Largest block asked of the input at once.
-constexpr int64_t kMaxReadFrames = 8192;
+constexpr int64_t kStretchMaxReadFrames = 8192;
 
 using fast_trig::PrincipalAngle;
 
-float MaxAmplitudeFor(const LSoundSource& input) {
+float StretchMaxAmplitudeFor(const LSoundSource& input) {
   const float inputMax = StageFormatOf(input).maxAmplitude;
   return inputMax < kDoubledMaxAmplitudeLimit ? 2.0f * inputMax : kCappedMaxAmplitude;
 }
@@ -43,7 +43,7 @@ LTimeStretchSource::LTimeStretchSource(const LSoundSource& input,
     : LFilterSource(input,
                     StageFormatOf(input).rateHz,
                     StageFormatOf(input).channels,
-                    MaxAmplitudeFor(input)),
+                    StretchMaxAmplitudeFor(input)),
       speed_(std::isfinite(speed) ? std::fabs(speed) : 0.0),
       positionsInOutput_(positionsInOutput) {
   if (IsInputUnusable(input_))
@@ -149,7 +149,7 @@ bool LTimeStretchSource::AllocateBuffers() {
 void LTimeStretchSource::ReadIntoRing(int64_t ringFrame, int64_t frames) {
   float* target = ring_.get() + ringFrame * channels_;
   while (frames > 0) {
-    const int64_t n = std::min(frames, kMaxReadFrames);
+    const int64_t n = std::min(frames, kStretchMaxReadFrames);
     input_->Read(target, n);
     target += n * channels_;
     frames -= n;
@@ -488,7 +488,7 @@ int64_t LTimeStretchSource::GetPosition() {
   const int64_t inputPosition = input_->GetPosition();
   if (!positionsInOutput_)
     return std::max<int64_t>(0, inputPosition - readAhead_);
-  if (speed_ <= kSpeedEpsilon)
+  if (speed_ <= kStretchSpeedEpsilon)
     return 0;
   const int64_t position = static_cast<int64_t>(static_cast<double>(inputPosition) / speed_) +
                            static_cast<int64_t>(static_cast<double>(-readAhead_) / speed_) -
@@ -502,7 +502,7 @@ int64_t LTimeStretchSource::GetLength() {
   const int64_t length = input_->GetLength();
   if (!positionsInOutput_)
     return length;
-  if (speed_ <= kSpeedEpsilon)
+  if (speed_ <= kStretchSpeedEpsilon)
     return 0;
   return static_cast<int64_t>(static_cast<double>(length) / speed_);
 }

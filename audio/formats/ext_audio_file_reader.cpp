@@ -8,7 +8,7 @@ namespace {
 
 constexpr int32_t kStartRateHz = 44100;
 constexpr uint8_t kStartChannels = 2;
-constexpr uint32_t kMaxChannels = 255;
+constexpr uint32_t kExtMaxChannels = 255;
 
 void WriteFfmpegLineToLog(const char* line) {
   Log::Printf("FFmpeg: %s", line);
@@ -41,7 +41,7 @@ ExtAudioFileReader::ExtAudioFileReader(const char* path)
     return;
   }
   if (fileFormat.sampleRate < 1 || fileFormat.sampleRate > INT32_MAX ||
-      fileFormat.channelsPerFrame == 0 || fileFormat.channelsPerFrame > kMaxChannels) {
+      fileFormat.channelsPerFrame == 0 || fileFormat.channelsPerFrame > kExtMaxChannels) {
     status_ = kSourceBadFormat;
     return;
   }

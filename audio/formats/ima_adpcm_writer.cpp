@@ -12,7 +12,7 @@ constexpr uint16_t kBitsPerCode = 4;
 constexpr uint32_t kFmtChunkBytes = 20;
 constexpr uint16_t kExtraBytes = 2;
 constexpr uint32_t kFactChunkBytes = 4;
-constexpr uint32_t kBlockHeaderBytes = 4;
+constexpr uint32_t kImaBlockHeaderBytes = 4;
 constexpr uint32_t kRiffSizeBeyondData = ImaAdpcmFileWriter::kHeaderBytes - 8;
 constexpr uint32_t kProvisionalRiffSize = 0xFFFFFFFFu;
 
@@ -47,7 +47,7 @@ uint8_t ImaAdpcmEncodeSample(ImaAdpcmState* state, int16_t sample) {
 ImaAdpcmFileWriter::ImaAdpcmFileWriter(const char* path, int32_t sampleRate)
     : BlockWavFileSink(path, sampleRate),
       blockBytes_(BlockBytesForRate(sampleRate)),
-      samplesPerBlock_(2 * (blockBytes_ - kBlockHeaderBytes) + 1) {
+      samplesPerBlock_(2 * (blockBytes_ - kImaBlockHeaderBytes) + 1) {
   if (IsOpen())
     WriteHeader(false);
 }
@@ -76,13 +76,13 @@ void ImaAdpcmFileWriter::Write(const float* in, int64_t frames) {
 
 void ImaAdpcmFileWriter::WriteBlock(int64_t count) {
   // The block header holds the first sample as it is; the step index runs on from the last block.
-  const uint64_t bytes = kBlockHeaderBytes + uint64_t(count) / 2;  // count - 1 codes, rounded up
+  const uint64_t bytes = kImaBlockHeaderBytes + uint64_t(count) / 2;  // count - 1 codes, rounded up
   uint8_t block[LImaAdpcmSource::kMaxBlockBytes];
   memset(block, 0, bytes);
   encoder_.sample = pending_[0];
   StoreLE16(block, uint16_t(encoder_.sample));
   block[2] = uint8_t(encoder_.index);
-  uint8_t* codes = block + kBlockHeaderBytes;
+  uint8_t* codes = block + kImaBlockHeaderBytes;
   for (int64_t i = 1; i < count; ++i) {
     const uint8_t code = ImaAdpcmEncodeSample(&encoder_, pending_[i]);
     codes[(i - 1) / 2] |= (i - 1) % 2 == 0 ? code : uint8_t(code << 4);

@@ -24,7 +24,7 @@ constexpr int64_t kSkipLengthOffset = 4;
 constexpr int64_t kRecordBytes = 12;
 constexpr int64_t kRecordCountOffset = 4;
 constexpr int64_t kReadBytes = 4096;
-constexpr int kLockTimeoutMs = 1000;
+constexpr int kMohLockTimeoutMs = 1000;
 constexpr char kSegmentNameFormat[] = "%u";
 constexpr char kSegmentExtension[] = ".aud";
 // Each segment keeps a file open while the source lives: more would run out of descriptors.
@@ -70,7 +70,7 @@ LSoundSource OpenMohFile(const char* path) {
   const int in = OpenForReading(path);
   if (in < 0)
     return LSoundSource(kSourceCannotOpen);
-  if (FlockWithRetry(in, LOCK_SH | LOCK_NB, kLockTimeoutMs) != 0) {
+  if (FlockWithRetry(in, LOCK_SH | LOCK_NB, kMohLockTimeoutMs) != 0) {
     close(in);
     return LSoundSource(kSourceCannotOpen);
   }

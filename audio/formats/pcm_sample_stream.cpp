@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kChunkHeaderBytes = 8;
+constexpr uint32_t kPcmChunkHeaderBytes = 8;
 constexpr char kDataChunkId[4] = {'d', 'a', 't', 'a'};
 // Chunk lengths at or above this are the placeholder of a file that is still being written.
 constexpr uint32_t kGrowingChunkLength = 0xFFFFFF01u;
@@ -64,11 +64,11 @@ LPcmSampleStream::~LPcmSampleStream() {
 
 void LPcmSampleStream::CollectWavSegments(uint64_t dataBytes) {
   int64_t next = dataStart_ + int64_t(dataBytes);
-  uint8_t header[kChunkHeaderBytes];
-  while (ReadAt(fd_, next, header, kChunkHeaderBytes) == kChunkHeaderBytes &&
+  uint8_t header[kPcmChunkHeaderBytes];
+  while (ReadAt(fd_, next, header, kPcmChunkHeaderBytes) == kPcmChunkHeaderBytes &&
          memcmp(header, kDataChunkId, 4) == 0) {
     uint32_t chunkLength = LoadLE32(header + 4);
-    int64_t start = next + kChunkHeaderBytes;
+    int64_t start = next + kPcmChunkHeaderBytes;
     if (chunkLength == 0) {
       // A chunk whose length is not filled in yet: the file is still being written into it.
       if (!segments_.Add(Segment{start, -1}))

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the process's umask
+constexpr mode_t kRawNewFileMode = 0666;  // narrowed by the process's umask
 
 int OpenForWriting(const char* path) {
   if (!path)
     return -1;
   int fd;
-  while ((fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode)) < 0 &&
+  while ((fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kRawNewFileMode)) < 0 &&
          errno == EINTR) {
   }
   return fd;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 24;
+constexpr uint32_t kSunHeaderBytes = 24;
 constexpr char kSunMagic[4] = {'.', 's', 'n', 'd'};
 constexpr char kReversedSunMagic[4] = {'d', 'n', 's', '.'};
 // Text after the header that marks an editor block file, whose fields are little-endian.
@@ -60,7 +60,7 @@ bool EncodingFormat(bool blockFile, uint32_t encoding, PcmFormat* format) {
   }
 }
 
-LSoundSource Fail(int fd, SourceStatus status) {
+LSoundSource FailSunFile(int fd, SourceStatus status) {
   close(fd);
   return LSoundSource(status);
 }
@@ -71,13 +71,13 @@ LSoundSource OpenSunAudioFile(const char* path) {
   int fd = OpenForReading(path);
   if (fd < 0)
     return LSoundSource(kSourceCannotOpen);
-  uint8_t header[kHeaderBytes];
-  if (ReadAt(fd, 0, header, kHeaderBytes) != kHeaderBytes)
-    return Fail(fd, kSourceBadFormat);
+  uint8_t header[kSunHeaderBytes];
+  if (ReadAt(fd, 0, header, kSunHeaderBytes) != kSunHeaderBytes)
+    return FailSunFile(fd, kSourceBadFormat);
   if (memcmp(header, kSunMagic, 4) != 0 && memcmp(header, kReversedSunMagic, 4) != 0)
-    return Fail(fd, kSourceBadFormat);
+    return FailSunFile(fd, kSourceBadFormat);
   uint8_t text[kBlockFileTextBytes];
-  bool blockFile = ReadAt(fd, kHeaderBytes, text, kBlockFileTextBytes) == kBlockFileTextBytes &&
+  bool blockFile = ReadAt(fd, kSunHeaderBytes, text, kBlockFileTextBytes) == kBlockFileTextBytes &&
                    memcmp(text, kBlockFileText, kBlockFileTextBytes) == 0;
   auto field = [&](int index) {
     const uint8_t* p = header + 4 * index;
@@ -91,9 +91,9 @@ LSoundSource OpenSunAudioFile(const char* path) {
 
   PcmFormat format;
   if (!EncodingFormat(blockFile, encoding, &format))
-    return Fail(fd, kSourceUnknownCodec);
+    return FailSunFile(fd, kSourceUnknownCodec);
   if (lseek(fd, off_t(dataOffset), SEEK_SET) < 0)
-    return Fail(fd, kSourceBadFormat);
+    return FailSunFile(fd, kSourceBadFormat);
   return CreatePcmSampleStream(fd, format, rateHz > INT32_MAX ? 0 : int32_t(rateHz),
                                uint8_t(channels & 0xFF), dataBytes);
 }

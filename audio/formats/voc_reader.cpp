@@ -15,7 +15,7 @@ constexpr char kMagic[] = "Creative Voice File";
 constexpr size_t kMagicBytes = 19;
 constexpr char kOtherFamilyMark[] = "_VOC_File";
 constexpr int64_t kOtherFamilyOffset = 6;
-constexpr int64_t kHeaderBytes = 26;
+constexpr int64_t kVocHeaderBytes = 26;
 constexpr uint64_t kMaxEntries = 50;
 // The maximum amplitude a file with a type-9 block declares.
 constexpr float kType9MaxAmplitude = 524272.0f;
@@ -129,8 +129,8 @@ LSoundSource OpenVocFile(const char* path) {
     close(fd);
     return LSoundSource(status);
   };
-  uint8_t header[kHeaderBytes];
-  if (ReadAt(fd, 0, header, kHeaderBytes) != uint64_t(kHeaderBytes))
+  uint8_t header[kVocHeaderBytes];
+  if (ReadAt(fd, 0, header, kVocHeaderBytes) != uint64_t(kVocHeaderBytes))
     return fail(kSourceBadFormat);
   if (memcmp(header + kOtherFamilyOffset, kOtherFamilyMark, strlen(kOtherFamilyMark)) == 0)
     return fail(kSourceUnknownCodec);
@@ -139,7 +139,7 @@ LSoundSource OpenVocFile(const char* path) {
 
   VocWalk walk;
   walk.fileBytes = FileSizeOf(fd);
-  for (int64_t offset = kHeaderBytes;;) {
+  for (int64_t offset = kVocHeaderBytes;;) {
     uint8_t block[4];
     if (ReadAt(fd, offset, block, 1) != 1 || block[0] == kEnd)
       break;

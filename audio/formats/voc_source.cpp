@@ -13,9 +13,9 @@ namespace {
 
 // The Creative codecs' 8-bit values and the 16-bit ADPCM's values become floats on the scales of
 // unsigned 8-bit and signed 16-bit PCM.
-constexpr float kScale8 = 127.0f;
+constexpr float kVocScale8 = 127.0f;
 constexpr int32_t kOffset8 = 128;
-constexpr float kScale16 = 32767.0f;
+constexpr float kVocScale16 = 32767.0f;
 constexpr int64_t kPcmChunkSamples = 2048;
 
 }  // namespace
@@ -225,14 +225,14 @@ void LVocSource::DecodeAdpcm(float* out, int64_t count) {
       if (codesLeft_ > 0) {
         --codesLeft_;
         const uint32_t code = (codeByte_ >> (4 * codesLeft_)) & 0x0F;
-        sample = float(Voc16AdpcmDecode(&adpcm16_[channel], code)) / kScale16;
+        sample = float(Voc16AdpcmDecode(&adpcm16_[channel], code)) / kVocScale16;
       }
     } else if (!started_) {
       // The first byte is the reference value, and the first sample.
       if (NextByte(&byte)) {
         for (uint32_t c = 0; c < channels; ++c)
           creative_[c] = VocCreativeAdpcmState{byte, 0};
-        sample = float(int32_t(byte) - kOffset8) / kScale8;
+        sample = float(int32_t(byte) - kOffset8) / kVocScale8;
       }
       started_ = true;
     } else {
@@ -258,7 +258,7 @@ void LVocSource::DecodeAdpcm(float* out, int64_t count) {
           signBit = 2;
         }
         const int32_t value = VocCreativeAdpcmDecode(&creative_[channel], code, signBit);
-        sample = float(value - kOffset8) / kScale8;
+        sample = float(value - kOffset8) / kVocScale8;
       }
     }
     if (out)

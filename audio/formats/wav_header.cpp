@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kRecordBytes = 12;
-constexpr uint32_t kChunkHeaderBytes = 8;
+constexpr uint32_t kWavRecordBytes = 12;
+constexpr uint32_t kWavChunkHeaderBytes = 8;
 // A skipped record before the RIFF header must be longer than this once rounded up to even.
 constexpr uint64_t kMinSkippedRecordLength = 5;
 constexpr uint32_t kMinFmtBytes = 16;
@@ -25,45 +25,45 @@ constexpr uint8_t kSubFormatGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
 constexpr uint32_t kExtensibleSubFormats[] = {1, 3, 6, 7, 2};
 constexpr uint64_t kMaxSkippableChunk = INT32_MAX;
 
-bool IdIs(const uint8_t* id, const char* text) {
+bool WavIdIs(const uint8_t* id, const char* text) {
   return memcmp(id, text, 4) == 0;
 }
 
 // Finds the RIFF/WAVE header; on success `*offset` is the first chunk after it.
 bool FindRiffWave(int fd, int64_t* offset) {
   int64_t at = 0;
-  uint8_t record[kRecordBytes];
+  uint8_t record[kWavRecordBytes];
   for (;;) {
-    if (ReadAt(fd, at, record, kRecordBytes) != kRecordBytes)
+    if (ReadAt(fd, at, record, kWavRecordBytes) != kWavRecordBytes)
       return false;
-    if (IdIs(record, "RIFF") && IdIs(record + 8, "WAVE")) {
-      *offset = at + kRecordBytes;
+    if (WavIdIs(record, "RIFF") && WavIdIs(record + 8, "WAVE")) {
+      *offset = at + kWavRecordBytes;
       return true;
     }
     uint64_t rounded = (uint64_t(LoadLE32(record + 4)) + 1) & ~uint64_t(1);
     if (rounded < kMinSkippedRecordLength)
       return false;
-    at += kRecordBytes + int64_t(rounded - 4);
+    at += kWavRecordBytes + int64_t(rounded - 4);
   }
 }
 
 // From `*offset`, skips chunks until one with `id`; then `*offset` is its body and `*length` its
 // length. False at the end of the file or when a length cannot be skipped.
 bool FindChunk(int fd, const char* id, int64_t* offset, uint32_t* length) {
-  uint8_t header[kChunkHeaderBytes];
+  uint8_t header[kWavChunkHeaderBytes];
   for (;;) {
-    if (ReadAt(fd, *offset, header, kChunkHeaderBytes) != kChunkHeaderBytes)
+    if (ReadAt(fd, *offset, header, kWavChunkHeaderBytes) != kWavChunkHeaderBytes)
       return false;
     uint32_t chunkLength = LoadLE32(header + 4);
-    if (IdIs(header, id)) {
-      *offset += kChunkHeaderBytes;
+    if (WavIdIs(header, id)) {
+      *offset += kWavChunkHeaderBytes;
       *length = chunkLength;
       return true;
     }
     uint64_t rounded = (uint64_t(chunkLength) + 1) & ~uint64_t(1);
     if (rounded > kMaxSkippableChunk)
       return false;
-    *offset += kChunkHeaderBytes + int64_t(rounded);
+    *offset += kWavChunkHeaderBytes + int64_t(rounded);
   }
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kMinBlockFrames = 512;
 constexpr uint32_t kMaxBlockFrames = 8192;
 constexpr double kRingSeconds = 4.0;
-constexpr float kIntegerScale = 1.0f / 2147483648.0f;
+constexpr float kRecordIntegerScale = 1.0f / 2147483648.0f;
 
 // The platform id of the record's device: the default input for index -1.
 bool DeviceId(const LSoundRecordDevice& device, coreaudio::AudioObjectId* id) {
@@ -186,7 +186,7 @@ bool LSoundRecordInput::ReadBlock(LWaitInterface& wait,
   *frames = block->frames;
   const uint64_t samples = static_cast<uint64_t>(block->frames) * channels;
   for (uint64_t i = 0; i < samples; ++i)
-    out[i] = static_cast<float>(block->data[i]) * kIntegerScale * gain_;
+    out[i] = static_cast<float>(block->data[i]) * kRecordIntegerScale * gain_;
   if (duplicateMono) {
     for (int64_t f = 0; f < block->frames; ++f)
       out[f * channels + 1] = out[f * channels];

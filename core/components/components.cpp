@@ -57,7 +57,7 @@ bool IsRegularFile(const char* path) {
   return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool IsFolder(const char* path) {
+bool IsComponentFolder(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -120,7 +120,7 @@ bool GetComponentsFolder(char (&out)[kPathSize]) {
   }
   if (!FileExists(out))
     (void)CreateFolderPath(out);  // a failure shows when the folder is used
-  return IsFolder(out);
+  return IsComponentFolder(out);
 }
 
 bool GetResourceComponentsFolder(char (&out)[kPathSize]) {
@@ -178,7 +178,7 @@ bool GetComponentPath(const char* name, char (&out)[kPathSize]) {
     return true;
   if (!FileExists(out))
     return false;
-  if (!IsFolder(out))
+  if (!IsComponentFolder(out))
     return true;
   return CheckFolderComponent(name, folder, out);
 }

@@ -34,7 +34,7 @@
 namespace {
 
 constexpr char kProductName[] = "Tarvel";
-constexpr char kDownloadStatus[] = "Download install-on-demand";
+constexpr char kSiblingDownloadStatus[] = "Download install-on-demand";
 constexpr char kWaitingFormat[] = "Waiting for %s";
 constexpr char kResumeFormat[] = "%s will resume when %s has exited.";
 constexpr char kUnpackTemplate[] = ".install.XXXXXX";
@@ -211,7 +211,7 @@ bool LaunchSiblingApp(LWindow* parent, const char* filePath, uint8_t flag) {
 
 int DownloadInstallOnDemandApp(LProgressTask* task, const LaunchDescriptor& descriptor) {
   const char* appName = FindProductAppName(descriptor.name);
-  task->SetStatusText(kDownloadStatus, 0);
+  task->SetStatusText(kSiblingDownloadStatus, 0);
   task->SetStatusText(appName, 1);
   char path[kPathSize];
   if (!GetApplicationsFolderPath(path, appName)) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint64_t kBlockBytes = 64;
+constexpr uint64_t kSha256BlockBytes = 64;
 constexpr uint64_t kLengthFieldOffset = 56;  // where the bit length goes in the last block
 constexpr uint32_t kMaxByteCountHigh = 0x1FFFFFFF;
 
@@ -25,7 +25,7 @@ uint32_t RotateRight(uint32_t x, int n) {
   return (x >> n) | (x << (32 - n));
 }
 
-void Transform(uint32_t state[8], const uint8_t* block) {
+void Sha256Transform(uint32_t state[8], const uint8_t* block) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
     w[i] = static_cast<uint32_t>(block[i * 4]) << 24 |
@@ -71,15 +71,15 @@ void Pad(Sha256Context* context) {
       ((static_cast<uint64_t>(context->byteCountHigh) << 32) | context->byteCountLow) << 3;
   context->buffer[context->bufferUsed++] = 0x80;
   if (context->bufferUsed > kLengthFieldOffset) {
-    memset(context->buffer + context->bufferUsed, 0, kBlockBytes - context->bufferUsed);
-    Transform(context->state, context->buffer);
+    memset(context->buffer + context->bufferUsed, 0, kSha256BlockBytes - context->bufferUsed);
+    Sha256Transform(context->state, context->buffer);
     context->bufferUsed = 0;
   }
   memset(context->buffer + context->bufferUsed, 0, kLengthFieldOffset - context->bufferUsed);
   for (int i = 0; i < 8; ++i) {
     context->buffer[kLengthFieldOffset + i] = static_cast<uint8_t>(bitLength >> (56 - 8 * i));
   }
-  Transform(context->state, context->buffer);
+  Sha256Transform(context->state, context->buffer);
   context->bufferUsed = 0;
 }
 
@@ -105,18 +105,18 @@ bool Sha256Update(Sha256Context* context, const void* data, uint32_t length) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   uint64_t left = length;
   if (context->bufferUsed > 0) {
-    const uint64_t take = std::min(left, kBlockBytes - context->bufferUsed);
+    const uint64_t take = std::min(left, kSha256BlockBytes - context->bufferUsed);
     memcpy(context->buffer + context->bufferUsed, bytes, take);
     context->bufferUsed += take;
     bytes += take;
     left -= take;
-    if (context->bufferUsed < kBlockBytes)
+    if (context->bufferUsed < kSha256BlockBytes)
       return true;
-    Transform(context->state, context->buffer);
+    Sha256Transform(context->state, context->buffer);
     context->bufferUsed = 0;
   }
-  for (; left >= kBlockBytes; left -= kBlockBytes, bytes += kBlockBytes) {
-    Transform(context->state, bytes);
+  for (; left >= kSha256BlockBytes; left -= kSha256BlockBytes, bytes += kSha256BlockBytes) {
+    Sha256Transform(context->state, bytes);
   }
   memcpy(context->buffer, bytes, left);
   context->bufferUsed = left;

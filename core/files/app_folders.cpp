@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kProductFolder[] = "Tarvel";
 constexpr char kSharedFolder[] = "Shared";
-constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kAppFolderMode = 0700;
 // The one folder of ours that other accounts may write: data every user of the machine shares.
 constexpr mode_t kSharedFolderMode = 0777;
 
@@ -52,7 +52,7 @@ bool GetStandardFolderPath(char (&out)[kPathSize], int directoryId, const char* 
     return false;
   }
   if (!FileExists(out))
-    MakeFolderWithParents(out, kPrivateFolderMode);
+    MakeFolderWithParents(out, kAppFolderMode);
   return true;
 }
 
@@ -78,7 +78,7 @@ bool GetAppSupportFolder(char (&out)[kPathSize]) {
     out[0] = 0;
     return false;
   }
-  MakeFolderWithParents(out, kPrivateFolderMode);
+  MakeFolderWithParents(out, kAppFolderMode);
   return true;
 }
 

@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int kWholeFileLockTimeoutMs = 5000;
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
+constexpr char kReadLineFeed = 10;
+constexpr char kReadCarriageReturn = 13;
 // Bytes of UTF-8 per UTF-16 unit at most: 3 for a unit of the basic plane (U+FFFD for a stray
 // surrogate included), 4 for a surrogate pair of 2 units.
 constexpr uint64_t kUtf8BytesPerUnit = 3;
@@ -90,13 +90,13 @@ bool FileReadLine(int fd, char* line, size_t size) {
       line[stored] = 0;
       return stored > 0;
     }
-    if (c == kLineFeed || c == kCarriageReturn)
+    if (c == kReadLineFeed || c == kReadCarriageReturn)
       break;
     if (stored + 1 < size)
       line[stored++] = c;
   }
   line[stored] = 0;
-  char other = c == kLineFeed ? kCarriageReturn : kLineFeed;
+  char other = c == kReadLineFeed ? kReadCarriageReturn : kReadLineFeed;
   char next;
   if (ReadByte(fd, &next) == 1 && next != other)
     lseek(fd, -1, SEEK_CUR);

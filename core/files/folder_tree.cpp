@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kTreeFolderMode = 0700;
 constexpr mode_t kWorldWritableMode = 0777;
 
 bool IsDotEntry(const char* name) {
@@ -70,7 +70,7 @@ void CopyTree(const char* root, const char* source, const char* destination) {
     if (lstat(from, &info) != 0)
       continue;
     if (S_ISDIR(info.st_mode)) {
-      mkdir(to, kPrivateFolderMode);
+      mkdir(to, kTreeFolderMode);
       if (IsRealFolder(to))
         CopyTree(root, from, to);
     } else if (S_ISREG(info.st_mode)) {

@@ -22,7 +22,7 @@ using tarvel::test::WriteFileText;
 
 using tarvel::test::TempPath;
 
-bool Exists(const std::string& path) {
+bool EntryExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
@@ -96,7 +96,7 @@ class FolderTreeTest : public ::testing::Test {
 
 TEST_F(FolderTreeTest, DeleteRemovesEverythingButNeverFollowsLinks) {
   EXPECT_TRUE(DeleteFolderRecursive(tree_.c_str()));
-  EXPECT_FALSE(Exists(tree_));
+  EXPECT_FALSE(EntryExists(tree_));
   EXPECT_EQ("keep", ReadFileText(outside_ + "/precious"));
   EXPECT_FALSE(DeleteFolderRecursive(""));
   EXPECT_FALSE(DeleteFolderRecursive(TempPath("missing").c_str()));
@@ -104,7 +104,7 @@ TEST_F(FolderTreeTest, DeleteRemovesEverythingButNeverFollowsLinks) {
 
 TEST_F(FolderTreeTest, DeleteTreeAlsoLeavesLinkTargets) {
   EXPECT_TRUE(DeleteFolderTree(tree_.c_str()));
-  EXPECT_FALSE(Exists(tree_));
+  EXPECT_FALSE(EntryExists(tree_));
   EXPECT_EQ("keep", ReadFileText(outside_ + "/precious"));
 }
 
@@ -117,13 +117,13 @@ TEST_F(FolderTreeTest, DeleteThroughALinkDeletesNothing) {
 
 TEST_F(FolderTreeTest, DeleteContentsKeepsSubfolders) {
   EXPECT_FALSE(DeleteFolderContentsAndFolder(tree_.c_str()));
-  EXPECT_FALSE(Exists(tree_ + "/top.txt"));
-  EXPECT_TRUE(Exists(tree_ + "/sub/deeper/leaf.txt"));
+  EXPECT_FALSE(EntryExists(tree_ + "/top.txt"));
+  EXPECT_TRUE(EntryExists(tree_ + "/sub/deeper/leaf.txt"));
   std::string flat = TempPath("flat");
   MakeFolder(flat);
   WriteFileText(flat + "/a", "a");
   EXPECT_TRUE(DeleteFolderContentsAndFolder(flat.c_str()));
-  EXPECT_FALSE(Exists(flat));
+  EXPECT_FALSE(EntryExists(flat));
 }
 
 TEST_F(FolderTreeTest, ChmodOpensTheTreeButNotLinkTargets) {
@@ -144,14 +144,14 @@ TEST_F(FolderTreeTest, CopyOverwriteCopiesFilesAndFoldersOnly) {
   CopyFolderTreeOverwrite(tree_.c_str(), destination.c_str());
   EXPECT_EQ("top", ReadFileText(destination + "/top.txt"));
   EXPECT_EQ("leaf", ReadFileText(destination + "/sub/deeper/leaf.txt"));
-  EXPECT_FALSE(Exists(destination + "/sub/link"));
+  EXPECT_FALSE(EntryExists(destination + "/sub/link"));
 
   WriteFileText(tree_ + "/top.txt", "changed");
   CopyFolderTreeOverwrite(tree_.c_str(), destination.c_str());
   EXPECT_EQ("changed", ReadFileText(destination + "/top.txt"));
 
   CopyFolderTreeOverwrite(TempPath("missing").c_str(), TempPath("never").c_str());
-  EXPECT_FALSE(Exists(TempPath("never")));
+  EXPECT_FALSE(EntryExists(TempPath("never")));
 }
 
 TEST(CopyFolderTreeTest, ReplacesOnlyRefreshedDataFiles) {

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr char kLockExtension[] = ".lck";
-constexpr mode_t kLockFileMode = 0644;
+constexpr mode_t kStableLockFileMode = 0644;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ bool StableFileLock::OpenLockFile(const char* target) {
   char lockPath[kPathSize];
   if (!GetLockPath(target, lockPath))
     return false;
-  fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kStableLockFileMode);
   return fd_ != -1;
 }
 

@@ -19,7 +19,7 @@ constexpr char kDelimiters[] = ",]} \t\r\n";
 constexpr size_t kKeySize = sizeof(JsonMember::name);
 constexpr size_t kReportSize = 520;
 
-bool IsBlank(char c) {
+bool IsJsonBlank(char c) {
   return c >= 1 && c <= 32;
 }
 
@@ -347,7 +347,7 @@ void JsonParser::ReadToken(LLongString* token) {
 }
 
 void JsonParser::SkipBlanks() {
-  while (IsBlank(*cursor))
+  while (IsJsonBlank(*cursor))
     ++cursor;
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kSecretTwinFormat[] = "__%s";
 constexpr char kMigratedValue[] = "1";
-constexpr int kDecimalBase = 10;
+constexpr int kRegistryDecimalBase = 10;
 
 const char* AppDomain() {
   return prefs::kApplicationDomain;
@@ -260,7 +260,7 @@ int SettingsRegistry::GetUserInt(const char* key, const char* name, int defaultV
   GetUserString(key, name, "", text);
   if (!text[0])
     return defaultValue;
-  return static_cast<int>(strtol(text, nullptr, kDecimalBase));
+  return static_cast<int>(strtol(text, nullptr, kRegistryDecimalBase));
 }
 
 int64_t SettingsRegistry::GetUserInt64(const char* key, const char* name, int64_t defaultValue) {

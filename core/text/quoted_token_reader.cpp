@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr char kQuote = '"';
+constexpr char kTokenQuote = '"';
 constexpr char kSeparator = ',';
 
 bool IsBlank(char c) {
@@ -20,13 +20,13 @@ void QuotedTokenReader::Next() {
     atEnd = true;
     return;
   }
-  if (*cursor == kQuote) {
+  if (*cursor == kTokenQuote) {
     const char* p = cursor + 1;
-    p += CopyUntilChar(p, kQuote, field);
+    p += CopyUntilChar(p, kTokenQuote, field);
     // A doubled quote stands for one quote; the field goes on to the next quote.
-    while (p[0] == kQuote && p[1] == kQuote) {
-      field.AppendChar(kQuote);
-      for (p += 2; *p && *p != kQuote; ++p)
+    while (p[0] == kTokenQuote && p[1] == kTokenQuote) {
+      field.AppendChar(kTokenQuote);
+      for (p += 2; *p && *p != kTokenQuote; ++p)
         field.AppendChar(*p);
     }
     // Whatever follows the closing quote, up to the next separator, is not part of the field.

@@ -19,7 +19,7 @@ constexpr int kRandomBitMask = 0x4000;
 
 std::atomic<bool> gRandomSeeded{false};
 
-bool IsBlank(char c) {
+bool IsBlankChar(char c) {
   unsigned char b = static_cast<unsigned char>(c);
   return b >= 1 && b <= 32;
 }
@@ -116,7 +116,7 @@ size_t CopyNextWord(const char* text, LShortString& out) {
   while (static_cast<unsigned char>(text[n]) > 32)
     ++n;
   StoreBounded(out, text, n);
-  while (IsBlank(text[n]))
+  while (IsBlankChar(text[n]))
     ++n;
   return n;
 }
@@ -179,7 +179,7 @@ bool WildcardMatch(const char* pattern, const char* name) {
 
 int64_t StrToInt64(const char* text) {
   const char* p = OrEmpty(text);
-  while (IsBlank(*p))
+  while (IsBlankChar(*p))
     ++p;
   bool negative = false;
   if (*p == '+' || *p == '-')

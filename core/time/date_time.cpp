@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kTmYearBase = 1900;
+constexpr int kDateTimeTmYearBase = 1900;
 constexpr int kTwoDigitYearPivot = 70;  // two-digit years below it are in the 2000s
 constexpr int kTwoDigitYearBase = 2000;
 
@@ -23,10 +23,10 @@ constexpr int kNoonHour = 12;
 // Years since 1900 (tm_year) of a year as the callers give it.
 long long TmYearOf(long long year) {
   if (year < kTwoDigitYearPivot)
-    return year + kTwoDigitYearBase - kTmYearBase;
-  if (year < kTmYearBase)
+    return year + kTwoDigitYearBase - kDateTimeTmYearBase;
+  if (year < kDateTimeTmYearBase)
     return year;
-  return year - kTmYearBase;
+  return year - kDateTimeTmYearBase;
 }
 
 bool FitsInt(long long v) {
@@ -115,7 +115,7 @@ time_t MakeTime(time_t& value, int year, int month, int day, int hour, int minut
 }
 
 int DaysInMonth(int year, int month) {
-  return DaysInMonthOfFullYear(TmYearOf(year) + kTmYearBase, month);
+  return DaysInMonthOfFullYear(TmYearOf(year) + kDateTimeTmYearBase, month);
 }
 
 time_t AddMonths(time_t value, int months) {
@@ -126,7 +126,7 @@ time_t AddMonths(time_t value, int months) {
   // The year is kept as a full year in 64 bits so that a far-off target cannot overflow; it goes
   // to mktime directly rather than through the two-digit-year reading, which would misread years
   // before 1900.
-  long long year = static_cast<long long>(fields.tm_year) + kTmYearBase;
+  long long year = static_cast<long long>(fields.tm_year) + kDateTimeTmYearBase;
   long long oldMonth = fields.tm_mon + 1;
   long long month = oldMonth + months;
   if (month >= kMonthsPerYear + 1) {
@@ -143,8 +143,8 @@ time_t AddMonths(time_t value, int months) {
   if (day > lastDay)
     day = lastDay;
 
-  time_t result =
-      MakeLocal(year - kTmYearBase, month, day, fields.tm_hour, fields.tm_min, fields.tm_sec);
+  time_t result = MakeLocal(year - kDateTimeTmYearBase, month, day, fields.tm_hour, fields.tm_min,
+                            fields.tm_sec);
   return result == -1 ? 0 : result;
 }
 

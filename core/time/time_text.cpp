@@ -8,7 +8,7 @@ constexpr uint64_t kMsPerHour = 3600000;
 constexpr uint64_t kMsPerMinute = 60000;
 constexpr uint64_t kMsPerSecond = 1000;
 constexpr uint64_t kMinutesPerHour = 60;
-constexpr uint64_t kSecondsPerMinute = 60;
+constexpr uint64_t kTextSecondsPerMinute = 60;
 
 // Half of the unit that a fraction shows, added before the fields are taken so that the rounding
 // carries into seconds, minutes and hours.
@@ -25,7 +25,7 @@ void FormatPosition(int64_t ms, uint64_t roundingMs, int fractionDigits, LShortS
 
   unsigned long long hours = magnitude / kMsPerHour;
   int minutes = static_cast<int>(magnitude / kMsPerMinute % kMinutesPerHour);
-  int seconds = static_cast<int>(magnitude / kMsPerSecond % kSecondsPerMinute);
+  int seconds = static_cast<int>(magnitude / kMsPerSecond % kTextSecondsPerMinute);
   int milliseconds = static_cast<int>(magnitude % kMsPerSecond);
 
   if (fractionDigits == 0) {
@@ -113,7 +113,7 @@ int64_t ParseTimeText(const char* text) {
       startFraction();
     } else if (c == ':') {
       if (colons < kColonsBeforeFraction) {
-        if (__builtin_mul_overflow(total, static_cast<int64_t>(kSecondsPerMinute), &total)) {
+        if (__builtin_mul_overflow(total, static_cast<int64_t>(kTextSecondsPerMinute), &total)) {
           saturated = true;
         }
         group = 0;

@@ -94,14 +94,14 @@ class DctInput {
   uint64_t position_ = 0;
 };
 
-int Fail(LWaitInterface* reporter, const char* message) {
+int FailRead(LWaitInterface* reporter, const char* message) {
   reporter->ReportMessage(message);
   return kDctFailed;
 }
 
 // A block read's result, with the message of a failure.
 int BlockResult(LWaitInterface* reporter, int result) {
-  return result == kDctFailed ? Fail(reporter, kDctReadFailed) : result;
+  return result == kDctFailed ? FailRead(reporter, kDctReadFailed) : result;
 }
 
 class DctReader {
@@ -115,23 +115,23 @@ class DctReader {
 
   int Run(ReadScope scope) {
     if (!in_.U16(file_.version))
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     if (file_.version > kDctMaxVersion)
-      return Fail(reporter_, kDctBadVersion);
+      return FailRead(reporter_, kDctBadVersion);
     uint32_t flags;
     if (!in_.U32(file_.totalLength))
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     if (!LengthMatches())
-      return Fail(reporter_, kDctBadLength);
+      return FailRead(reporter_, kDctBadLength);
     if (!in_.U32(flags) || !in_.U32(file_.senderId) || !in_.U32(file_.number))
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     file_.noticeOnly = flags & kDctNoticeOnly ? 1 : 0;
     if (file_.noticeOnly)
       return kDctDone;
     if (int result = ReadCipherState(flags); result != kDctDone)
       return result;
     if (!ReadHeaderTexts())
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     if (scope == ReadScope::kHeader || file_.cipher == DctCipherState::kKeyMissing)
       return kDctDone;
     if (int result = ReadNotes(); result != kDctDone)
@@ -142,7 +142,7 @@ class DctReader {
     }
     if (int result = ReadChannels(); result != kDctDone)
       return result;
-    return LengthMatches() ? kDctDone : Fail(reporter_, kDctBadLength);
+    return LengthMatches() ? kDctDone : FailRead(reporter_, kDctBadLength);
   }
 
  private:
@@ -163,14 +163,14 @@ class DctReader {
       return kDctDone;
     uint8_t check;
     if (!in_.U8(check))
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     if (!*task_.key) {
       file_.cipher = DctCipherState::kKeyMissing;
       return kDctDone;
     }
     if (DctKeyCheck(task_.key) != check) {
       file_.cipher = DctCipherState::kKeyWrong;
-      return Fail(reporter_, kDctWrongKey);
+      return FailRead(reporter_, kDctWrongKey);
     }
     cipher_.SetKey(task_.key);
     file_.cipher = DctCipherState::kKeyAccepted;
@@ -192,7 +192,7 @@ class DctReader {
   int ReadNotes() {
     uint32_t length;
     if (!in_.U32(length))
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     LArray<uint8_t> bytes;
     if (int result = BlockResult(reporter_, in_.Block(length, Cipher(), bytes)); result != kDctDone)
       return result;
@@ -203,14 +203,14 @@ class DctReader {
   int ReadAttachments() {
     uint8_t count;
     if (!in_.U8(count))
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     for (int i = 0; i < count; ++i) {
       auto* node = new DctAttachment;
       char stored[kPathSize];
       uint32_t length;
       if (!in_.PString(stored) || !in_.U32(length)) {
         delete node;
-        return Fail(reporter_, kDctReadFailed);
+        return FailRead(reporter_, kDctReadFailed);
       }
       if (file_.version < 3) {
         LShortString numbered;
@@ -232,20 +232,20 @@ class DctReader {
     if (file_.version == 0) {  // one channel: the rest of the file
       uint64_t rest = in_.Remaining();
       if (rest > UINT32_MAX)
-        return Fail(reporter_, kDctReadFailed);
+        return FailRead(reporter_, kDctReadFailed);
       return ReadChannel(static_cast<uint32_t>(rest));
     }
     uint8_t count;
     if (!in_.U8(count))
-      return Fail(reporter_, kDctReadFailed);
+      return FailRead(reporter_, kDctReadFailed);
     if (count == 0)
-      return Fail(reporter_, kDctNoChannels);
+      return FailRead(reporter_, kDctNoChannels);
     if (count > kDctMaxChannels)
-      return Fail(reporter_, kDctTooManyChannels);
+      return FailRead(reporter_, kDctTooManyChannels);
     for (int i = 0; i < count; ++i) {
       uint32_t length;
       if (!in_.U32(length))
-        return Fail(reporter_, kDctReadFailed);
+        return FailRead(reporter_, kDctReadFailed);
       if (int result = ReadChannel(length); result != kDctDone)
         return result;
     }
@@ -287,7 +287,7 @@ int LoadDct(LWaitInterface* reporter, DctTask& task, ReadScope scope) {
       fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     if (fd != -1)
       close(fd);
-    return Fail(reporter, kDctCannotOpen);
+    return FailRead(reporter, kDctCannotOpen);
   }
   DctReader reader(reporter, task, fd, static_cast<uint64_t>(info.st_size));
   int result = reader.Run(scope);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kDctLockTimeoutMs = 3000;
+constexpr int kDctWriteLockTimeoutMs = 3000;
 constexpr mode_t kDctFileMode = 0600;
 
 struct VersionAndFlags {
@@ -205,7 +205,7 @@ int SaveDctFile(LWaitInterface* reporter, DctTask& task) {
 
   // A file already there stays locked against other writers and readers until it is replaced.
   int existing = open(task.path, O_RDONLY | O_CLOEXEC);
-  if (existing != -1 && FlockWithRetry(existing, LOCK_EX | LOCK_NB, kDctLockTimeoutMs) != 0) {
+  if (existing != -1 && FlockWithRetry(existing, LOCK_EX | LOCK_NB, kDctWriteLockTimeoutMs) != 0) {
     close(existing);
     reporter->ReportMessage(kDctCannotOpen);
     return kDctFailed;

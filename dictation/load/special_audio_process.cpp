@@ -31,7 +31,7 @@ constexpr char kHighPassName[] = "HighPassFilter";
 constexpr char kSettingsEffectsTest[] = "Ibii";
 constexpr char kNormaliseTest[] = "Bf6k";
 constexpr float kNormalisePercentile = 95.0f;
-constexpr int kWavBits = 16;
+constexpr int kSpecialWavBits = 16;
 constexpr char kTempPattern[] = "0XXXXXX";
 
 // The split test that decides the defaults: "Tdxi" where "Bf6k" is on, else "Wfjg".
@@ -187,7 +187,8 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
     reporter->SetStatusText(kProcessingText, 1);
     reporter->SetProgress(0.5);
   }
-  LSoundSink sink = CreateWavWriter(temp.path, source.GetRate(), source.GetChannels(), kWavBits, 0);
+  LSoundSink sink =
+      CreateWavWriter(temp.path, source.GetRate(), source.GetChannels(), kSpecialWavBits, 0);
   const int result = Process(reporter, source, sink, boost, highPass, noise);
   sink.Reset();
   source = LSoundSource();

@@ -36,7 +36,7 @@ LCocoaButtonImpl* Button(LMacWindow* window, int id) {
   return AsButtonImpl(GetControlView(window, id));
 }
 
-LCocoaPullDownListImpl* PullDown(LMacWindow* window, int id) {
+LCocoaPullDownListImpl* FindPullDown(LMacWindow* window, int id) {
   appkit::View* view = GetControlView(window, id);
   return IsClass(view, "LCocoaPullDownListImpl") ? static_cast<LCocoaPullDownListImpl*>(view)
                                                  : nullptr;
@@ -183,29 +183,29 @@ void EnableControl(LMacWindow* window, int id, bool enable) {
 }
 
 int AddPullDownItem(LMacWindow* window, int id, const char* text, uint64_t data) {
-  LCocoaPullDownListImpl* list = PullDown(window, id);
+  LCocoaPullDownListImpl* list = FindPullDown(window, id);
   return list ? static_cast<int>(list->addItemWithData(text, data)) : -1;
 }
 
 void SelectPullDownItem(LMacWindow* window, int id, int index) {
-  LCocoaPullDownListImpl* list = PullDown(window, id);
+  LCocoaPullDownListImpl* list = FindPullDown(window, id);
   if (list && list->getItemCount() > 0)
     list->selectAtIndex(index);
 }
 
 int SelectPullDownByData(LMacWindow* window, int id, uint64_t data) {
-  LCocoaPullDownListImpl* list = PullDown(window, id);
+  LCocoaPullDownListImpl* list = FindPullDown(window, id);
   return list ? static_cast<int>(list->findItemWithData(data)) : -1;
 }
 
 uint64_t GetPullDownItemData(LMacWindow* window, int id, int index) {
-  LCocoaPullDownListImpl* list = PullDown(window, id);
+  LCocoaPullDownListImpl* list = FindPullDown(window, id);
   return list && list->getItemCount() > 0 ? list->getItemDataAtIndex(static_cast<uint32_t>(index))
                                           : 0;
 }
 
 int GetPullDownSelection(LMacWindow* window, int id) {
-  LCocoaPullDownListImpl* list = PullDown(window, id);
+  LCocoaPullDownListImpl* list = FindPullDown(window, id);
   return list ? static_cast<int>(list->getSelectedItem()) : -1;
 }
 

@@ -4,12 +4,12 @@
 
 namespace {
 
-bool IsDigit(char c) {
+bool IsAsciiDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
 const char* EndOfDigits(const char* p) {
-  while (IsDigit(*p))
+  while (IsAsciiDigit(*p))
     ++p;
   return p;
 }
@@ -31,7 +31,7 @@ int CompareDigitRuns(const char* a, const char* aEnd, const char* b, const char*
 
 int NaturalCompare(const char* a, const char* b) {
   while (*a && *b) {
-    if (IsDigit(*a) && IsDigit(*b)) {
+    if (IsAsciiDigit(*a) && IsAsciiDigit(*b)) {
       const char* aEnd = EndOfDigits(a);
       const char* bEnd = EndOfDigits(b);
       if (int byValue = CompareDigitRuns(a, aEnd, b, bEnd))

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr size_t kTextSize = 260;
+constexpr size_t kControlTextSize = 260;
 
 appkit::TextField* TextFieldOf(LMacWindow* window, int id) {
   appkit::View* view = GetControlView(window, id);
@@ -125,7 +125,7 @@ void SetControlInt(LMacWindow* window, int id, int value) {
 }
 
 int GetControlIntValue(LMacWindow* window, int id) {
-  char text[kTextSize];
+  char text[kControlTextSize];
   GetControlText(window, id, text, sizeof(text));
   return static_cast<int>(std::strtol(text, nullptr, 10));
 }
@@ -276,10 +276,10 @@ void GetControlText260(LMacWindow* window, int id, char* buffer) {
     return;
   buffer[0] = '\0';
   if (LCocoaButtonImpl* button = AsButtonImpl(GetControlView(window, id))) {
-    CopyCut(button->Title(), buffer, kTextSize);
+    CopyCut(button->Title(), buffer, kControlTextSize);
     return;
   }
-  GetControlText(window, id, buffer, kTextSize);
+  GetControlText(window, id, buffer, kControlTextSize);
 }
 
 void GetTrimmedText(LMacWindow* window, int id, char* buffer) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-void CopyText(char (&out)[260], const char* utf8) {
+void CopyDisplayText(char (&out)[260], const char* utf8) {
   std::snprintf(out, sizeof(out), "%s", utf8 ? utf8 : "");
 }
 
@@ -20,12 +20,12 @@ LTimeDisplay::LTimeDisplay() {
 }
 
 void LTimeDisplay::SetText(const char* utf8) {
-  CopyText(text_, utf8);
+  CopyDisplayText(text_, utf8);
   Invalidate();
 }
 
 void LTimeDisplay::SetTotalText(const char* utf8) {
-  CopyText(total_, utf8);
+  CopyDisplayText(total_, utf8);
   Invalidate();
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-int Round(double value) {
+int RoundLength(double value) {
   return static_cast<int>(std::lround(value));
 }
 
@@ -62,8 +62,8 @@ void AddCellsWithGaps(LGUILayoutTable* table,
                       bool vertical) {
   if (!table->owner || cells.empty() || !cells.front())
     return;
-  const int gapW = horizontal ? Round(1.25 * table->owner->charWidthPixels) : 0;
-  const int gapH = vertical ? Round(0.59 * table->owner->charHeightPixels) : 0;
+  const int gapW = horizontal ? RoundLength(1.25 * table->owner->charWidthPixels) : 0;
+  const int gapH = vertical ? RoundLength(0.59 * table->owner->charHeightPixels) : 0;
   table->BeginRow();
   for (size_t i = 0; i < cells.size() && cells[i]; ++i) {
     if (i > 0)
@@ -115,23 +115,23 @@ LGUILayoutTable* BuildButtonRow(LGUILayoutTable* parent,
   LWindow* owner = parent->owner;
   const float cw = owner ? owner->charWidthPixels : 0.0f;
   const float ch = owner ? owner->charHeightPixels : 0.0f;
-  const int h = Round(1.23 * ch);
-  const int standardWidth = Round(12 * cw);
+  const int h = RoundLength(1.23 * ch);
+  const int standardWidth = RoundLength(12 * cw);
   if (okWidth < 0)
     okWidth = standardWidth;
   if (cancelWidth < 0)
     cancelWidth = standardWidth;
   if (extraWidth < 0)
     extraWidth = standardWidth;
-  const int m = Round(2 * cw);
-  const int mb = Round(0.94 * ch);
-  const int gap = Round(1.25 * cw);
+  const int m = RoundLength(2 * cw);
+  const int mb = RoundLength(0.94 * ch);
+  const int gap = RoundLength(1.25 * cw);
   const bool hasExtra = extraId > 0;
 
   // The wide form: help, a stretching spacer taking what the buttons leave of the budget, then
   // the buttons with gaps between them.
   auto wide = std::make_unique<LGUILayoutTable>(owner);
-  int budget = Round(60 * cw) - 2 * m;
+  int budget = RoundLength(60 * cw) - 2 * m;
   if (hasHelp) {
     AddButton(wide.get(), static_cast<int>(kCommandHelp), h, h);
     budget -= h;

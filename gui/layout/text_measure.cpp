@@ -27,7 +27,7 @@ std::optional<gfx::Font> ControlFont(appkit::View* view) {
   return control->GetFont() ? *control->GetFont() : LabelFont();
 }
 
-bool IsClass(const appkit::View* view, const char* name) {
+bool IsViewClass(const appkit::View* view, const char* name) {
   return view && std::strcmp(view->ClassName(), name) == 0;
 }
 
@@ -81,9 +81,9 @@ int MeasureControlTextHeight(LMacWindow* window, int id, int widthPixels) {
 
 int GetControlTextHeight(LMacWindow* window, int id, int widthPixels) {
   appkit::View* view = window->GetControlView(id);
-  if (IsClass(view, "LCocoaTextStaticImpl"))
+  if (IsViewClass(view, "LCocoaTextStaticImpl"))
     return MeasureControlTextHeight(window, id, widthPixels);
-  if (IsClass(view, "LCocoaHyperLinkImpl"))
+  if (IsViewClass(view, "LCocoaHyperLinkImpl"))
     return MeasureLabelTextHeight(
         window, static_cast<LCocoaHyperLinkImpl*>(view)->StringValue().c_str(), widthPixels);
   return 0;
@@ -108,7 +108,7 @@ void SetControlFont(appkit::View* view, const LGuiFont& font) {
   const gfx::Font sized = font.font->WithSize(size);
   control->SetFont(sized);
 
-  const bool isStatic = IsClass(view, "LCocoaTextStaticImpl");
+  const bool isStatic = IsViewClass(view, "LCocoaTextStaticImpl");
   if (isStatic) {
     gfx::AttributedString text = control->AttributedStringValue();
     const gfx::LineBreakMode mode = control->GetLineBreakMode();

@@ -16,7 +16,7 @@
 namespace {
 
 // Radii closer to 0 than this count as 0.
-constexpr float kFloatEpsilon = 1.1920929e-7f;
+constexpr float kPaintFloatEpsilon = 1.1920929e-7f;
 
 // The system font size rounded to whole pixels at the font scale, back in points.
 LGuiFont DefaultFont() {
@@ -205,7 +205,7 @@ void LPaintContext::FillGradient(const LFillBrush& brush) {
   // Radial: an ellipse is a circle of radius x in a space scaled vertically by radius y / x. A
   // radius x of 0 would flatten the space to nothing, so there is nothing to shade.
   const float rx = brush.radiusX;
-  if (std::fabs(rx) < kFloatEpsilon)
+  if (std::fabs(rx) < kPaintFloatEpsilon)
     return;
   const double factor = brush.radiusY / rx;
   if (factor == 0 || !std::isfinite(factor))

@@ -25,7 +25,7 @@ appkit::Screen* ScreenOfView(const appkit::View* view) {
   return appkit::Screen::Main();
 }
 
-int RoundHalfUp(double value) {
+int RoundScreenHalfUp(double value) {
   return static_cast<int>(std::floor(value + 0.5));
 }
 
@@ -108,8 +108,8 @@ void GetWindowPixelSize(const LMacWindow& window, int* width, int* height) {
   *width = *height = 0;
   const double scale = window.BackingScale();
   if (window.window) {
-    *width = RoundHalfUp(window.window->Frame().Width() * scale);
-    *height = RoundHalfUp(window.window->Frame().Height() * scale);
+    *width = RoundScreenHalfUp(window.window->Frame().Width() * scale);
+    *height = RoundScreenHalfUp(window.window->Frame().Height() * scale);
     return;
   }
   appkit::View* view = window.GetView();
@@ -117,8 +117,8 @@ void GetWindowPixelSize(const LMacWindow& window, int* width, int* height) {
     return;
   if (window.scrollView && (window.scrollNotifyFirst || window.scrollNotifySecond)) {
     const gfx::Rect frame = OuterViewOfPage(view)->Frame();
-    *width = RoundHalfUp(frame.Width() * scale);
-    *height = RoundHalfUp(frame.Height() * scale);
+    *width = RoundScreenHalfUp(frame.Width() * scale);
+    *height = RoundScreenHalfUp(frame.Height() * scale);
     return;
   }
   *width = static_cast<int>(view->Frame().Width() * scale);

@@ -17,7 +17,7 @@
 
 namespace {
 
-int Round(double value) {
+int RoundSheetLength(double value) {
   return static_cast<int>(value + 0.5);
 }
 
@@ -72,11 +72,11 @@ void LPropertySheet::FitToPage(LPropertyPage* page) {
     tabsW += static_cast<int>(scale * (label + kTabLabelRoom));
   }
   const int contentW = std::max(tabsW, static_cast<int>(scale * page->pageWidth));
-  const int m = Round(kButtonRowMarginCharHeights * ch);
+  const int m = RoundSheetLength(kButtonRowMarginCharHeights * ch);
   const int tabH = static_cast<int>(scale * page->pageHeight) + 4 * m;
-  const int margin = Round(2 * cw);
+  const int margin = RoundSheetLength(2 * cw);
   const int totalW = contentW + 2 * margin;
-  const int totalH = Round(kButtonRowHeightCharHeights * ch) + 2 * m + tabH;
+  const int totalH = RoundSheetLength(kButtonRowHeightCharHeights * ch) + 2 * m + tabH;
   const int sideRoom = static_cast<int>(kTabViewSideRoom * scale);
   SetControlFrame(this, tabView_.get(), margin - sideRoom / 2, m / 2, sideRoom + contentW, tabH);
   LayoutButtonRow(this, -1, 0, 0, totalW, totalH);

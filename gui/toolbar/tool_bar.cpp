@@ -19,12 +19,12 @@
 namespace {
 
 constexpr uint32_t kHelpCommand = 0x61686c70;  // 'ahlp'
-constexpr uint8_t kFlexibleSpaceType = 5;
-constexpr uint8_t kSeparatorType = 6;
+constexpr uint8_t kBarFlexibleSpaceType = 5;
+constexpr uint8_t kBarSeparatorType = 6;
 constexpr uint8_t kUnsignedType = 2;
 constexpr int kShareCommand = 9303;
 
-constexpr LToolBar::ToolBarItem kFlexibleSpace{.type = kFlexibleSpaceType};
+constexpr LToolBar::ToolBarItem kFlexibleSpace{.type = kBarFlexibleSpaceType};
 constexpr LToolBar::ToolBarItem kHelpItem{.type = 0,
                                           .command = static_cast<int>(kHelpCommand),
                                           .icon = 302,
@@ -211,7 +211,7 @@ void LToolBar::CreateSmallButtons(LWindow* owner,
   const int y = Round(frame.Y() * scale);
   for (int i = 0; i < count; ++i) {
     const ToolBarItem& record = records[i];
-    if (record.type == kFlexibleSpaceType || record.type == kSeparatorType) {
+    if (record.type == kBarFlexibleSpaceType || record.type == kBarSeparatorType) {
       x += size / 2;
       continue;
     }

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int kBack = static_cast<int>(kCommandBack);
-constexpr int kNext = static_cast<int>(kCommandOk);
-constexpr int kFinish = static_cast<int>(kCommandFinish);
-constexpr int kCancel = static_cast<int>(kCommandCancel);
+constexpr int kPageBack = static_cast<int>(kCommandBack);
+constexpr int kPageNext = static_cast<int>(kCommandOk);
+constexpr int kPageFinish = static_cast<int>(kCommandFinish);
+constexpr int kPageCancel = static_cast<int>(kCommandCancel);
 
 }  // namespace
 
@@ -54,45 +54,45 @@ void LWizardPage::OnHelp(uint32_t command) {
 void LWizardPage::EnableBack(bool on) {
   if (!WizardLive())
     return;
-  EnableControl(wizard, kBack, on);
-  EnableControl(wizard, kNext, true);
+  EnableControl(wizard, kPageBack, on);
+  EnableControl(wizard, kPageNext, true);
 }
 
 void LWizardPage::EnableBackAndNext(bool on) {
   if (!WizardLive())
     return;
-  EnableControl(wizard, kBack, true);
-  EnableControl(wizard, kNext, on);
+  EnableControl(wizard, kPageBack, true);
+  EnableControl(wizard, kPageNext, on);
 }
 
 void LWizardPage::ShowNext(bool on) {
   if (!WizardLive())
     return;
-  ShowControl(wizard, kNext, on);
+  ShowControl(wizard, kPageNext, on);
   Relayout();
 }
 
 void LWizardPage::ShowFinish(bool on) {
   if (!WizardLive())
     return;
-  ShowControl(wizard, kFinish, on);
+  ShowControl(wizard, kPageFinish, on);
   Relayout();
 }
 
 void LWizardPage::ShowCancel(bool on) {
   if (!WizardLive())
     return;
-  ShowControl(wizard, kCancel, on);
+  ShowControl(wizard, kPageCancel, on);
   Relayout();
 }
 
 void LWizardPage::ShowFinishOnly() {
   if (!WizardLive())
     return;
-  ShowControl(wizard, kFinish, true);
-  EnableControl(wizard, kFinish, true);
-  ShowControl(wizard, kBack, false);
-  ShowControl(wizard, kNext, false);
+  ShowControl(wizard, kPageFinish, true);
+  EnableControl(wizard, kPageFinish, true);
+  ShowControl(wizard, kPageBack, false);
+  ShowControl(wizard, kPageNext, false);
   Relayout();
 }
 
@@ -102,7 +102,7 @@ void LWizardPage::ShowButtonsDisabled() {
   const struct {
     int id;
     bool shown;
-  } buttons[] = {{kBack, showBack}, {kNext, showNext}, {kFinish, showFinish}};
+  } buttons[] = {{kPageBack, showBack}, {kPageNext, showNext}, {kPageFinish, showFinish}};
   for (const auto& button : buttons) {
     ShowControl(wizard, button.id, button.shown);
     if (button.shown)

@@ -12,7 +12,7 @@
 
 namespace {
 
-int Round(double value) {
+int RoundItemLength(double value) {
   return static_cast<int>(value + 0.5);
 }
 
@@ -70,12 +70,13 @@ void LWizardPageViewItemImpl::initWizardPage() {
     return;
   const double cw = wizard->charWidthPixels, ch = wizard->charHeightPixels;
   const double width = pageView->Frame().Width();
-  const double lineHeight = Points(Round(1.17 * ch), scale);
-  title_->SetFrame(
-      gfx::Rect(Points(Round(2.5 * cw), scale), Points(Round(0.5 * ch), scale), width, lineHeight));
-  subtitle_->SetFrame(
-      gfx::Rect(Points(Round(5 * cw), scale), Points(Round(1.67 * ch), scale), width, lineHeight));
-  pageView->SetFrameOrigin(gfx::Point{
-      0, static_cast<double>(static_cast<int>(Round(3.13 * ch) / scale + kPageTopGapPoints))});
+  const double lineHeight = Points(RoundItemLength(1.17 * ch), scale);
+  title_->SetFrame(gfx::Rect(Points(RoundItemLength(2.5 * cw), scale),
+                             Points(RoundItemLength(0.5 * ch), scale), width, lineHeight));
+  subtitle_->SetFrame(gfx::Rect(Points(RoundItemLength(5 * cw), scale),
+                                Points(RoundItemLength(1.67 * ch), scale), width, lineHeight));
+  pageView->SetFrameOrigin(
+      gfx::Point{0, static_cast<double>(
+                        static_cast<int>(RoundItemLength(3.13 * ch) / scale + kPageTopGapPoints))});
   AddSubview(pageView->shared_from_this());
 }

@@ -20,7 +20,7 @@ namespace appkit {
 namespace {
 
 // Layout in points, from the top-left corner of the content.
-constexpr double kMargin = 12;
+constexpr double kColorPanelMargin = 12;
 constexpr double kSwatch = 24;
 constexpr double kGap = 2;
 constexpr double kPreviewHeight = 24;
@@ -28,10 +28,10 @@ constexpr double kGridWidth = ColorPanel::kSwatchColumns * (kSwatch + kGap) - kG
 constexpr double kGridHeight = ColorPanel::kSwatchRows * (kSwatch + kGap) - kGap;
 constexpr double kSwatchesHeight = kGridHeight + 8 + kPreviewHeight;
 constexpr double kFieldHeight = 22;
-constexpr double kRowY = kMargin + kSwatchesHeight + 12;
+constexpr double kRowY = kColorPanelMargin + kSwatchesHeight + 12;
 constexpr double kHexRowY = kRowY + kFieldHeight + 8;
-constexpr double kContentWidth = kGridWidth + 2 * kMargin;
-constexpr double kContentHeight = kHexRowY + kFieldHeight + kMargin;
+constexpr double kContentWidth = kGridWidth + 2 * kColorPanelMargin;
+constexpr double kContentHeight = kHexRowY + kFieldHeight + kColorPanelMargin;
 
 uint8_t Byte(double channel) {
   return static_cast<uint8_t>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
@@ -190,18 +190,19 @@ ColorPanel::ColorPanel()
   content->SetFlipped(true);
   SetContentView(content);
   swatches_ = std::make_shared<SwatchesView>(
-      gfx::Rect(kMargin, kMargin, kGridWidth, kSwatchesHeight), this);
+      gfx::Rect(kColorPanelMargin, kColorPanelMargin, kGridWidth, kSwatchesHeight), this);
   content->AddSubview(swatches_);
 
   const char* names[3] = {"R", "G", "B"};
   const double step = kGridWidth / 3;
   for (int i = 0; i < 3; ++i) {
-    const double x = kMargin + i * step;
+    const double x = kColorPanelMargin + i * step;
     content->AddSubview(MakeLabel(names[i], gfx::Rect(x, kRowY + 2, 16, kFieldHeight)));
     fields_[i] = MakeField(gfx::Rect(x + 16, kRowY, step - 24, kFieldHeight));
   }
-  content->AddSubview(MakeLabel("Hex", gfx::Rect(kMargin, kHexRowY + 2, 40, kFieldHeight)));
-  fields_[3] = MakeField(gfx::Rect(kMargin + 40, kHexRowY, 90, kFieldHeight));
+  content->AddSubview(
+      MakeLabel("Hex", gfx::Rect(kColorPanelMargin, kHexRowY + 2, 40, kFieldHeight)));
+  fields_[3] = MakeField(gfx::Rect(kColorPanelMargin + 40, kHexRowY, 90, kFieldHeight));
   for (const auto& field : fields_) {
     field->SetDelegate(this);
     content->AddSubview(field);

@@ -19,7 +19,7 @@ namespace {
 // The stepper's action, sent to the picker itself.
 constexpr char kStepAction[] = "stepDatePickerElement:";
 // Room around the text, in points.
-constexpr double kTextInset = 4;
+constexpr double kDateTextInset = 4;
 constexpr double kStepperGap = 2;
 constexpr double kMinimumHeight = 22;
 
@@ -201,7 +201,7 @@ gfx::Rect DatePicker::ElementRect(Element element) const {
     if (shown[i] == element) {
       const double x = gfx::TextLayout(before, font).Measure().width;
       const gfx::Size size = gfx::TextLayout(own, font).Measure();
-      return gfx::Rect(kTextInset + x, (Bounds().Height() - size.height) / 2, size.width,
+      return gfx::Rect(kDateTextInset + x, (Bounds().Height() - size.height) / 2, size.width,
                        size.height);
     }
     before += own;
@@ -212,7 +212,7 @@ gfx::Rect DatePicker::ElementRect(Element element) const {
 gfx::Size DatePicker::IntrinsicContentSize() const {
   const gfx::Size text = gfx::TextLayout(DisplayedDate(), EffectiveFont()).Measure();
   const gfx::Size stepper = stepper_->IntrinsicContentSize();
-  return gfx::Size{std::ceil(text.width + 2 * kTextInset + kStepperGap + stepper.width),
+  return gfx::Size{std::ceil(text.width + 2 * kDateTextInset + kStepperGap + stepper.width),
                    std::max(kMinimumHeight, std::ceil(text.height + 6))};
 }
 
@@ -363,7 +363,7 @@ void DatePicker::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
     canvas.FillRect(ElementRect(selected_));
   }
   const gfx::TextLayout text(DisplayedDate(), EffectiveFont());
-  canvas.DrawText(text, gfx::Point{kTextInset, (b.Height() - text.Measure().height) / 2},
+  canvas.DrawText(text, gfx::Point{kDateTextInset, (b.Height() - text.Measure().height) / 2},
                   EffectiveTextColor());
 }
 

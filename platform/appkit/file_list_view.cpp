@@ -13,23 +13,23 @@
 namespace appkit {
 namespace {
 
-constexpr double kIconSize = 14;
-constexpr double kTextInset = 8 + kIconSize + 6;
+constexpr double kFileIconSize = 14;
+constexpr double kFileTextInset = 8 + kFileIconSize + 6;
 
 // A folder icon: a tab and a body in a light blue; a file gets a page outline.
 void DrawIcon(gfx::Canvas& canvas, double top, bool isFolder) {
-  const double x = 8, y = top + (FileListView::kRowHeight - kIconSize) / 2;
+  const double x = 8, y = top + (FileListView::kRowHeight - kFileIconSize) / 2;
   if (isFolder) {
     canvas.SetFillColor(gfx::Color::FromRgba8(0x6C, 0xB4, 0xEE));
-    canvas.FillRect(gfx::Rect(x, y + 1, kIconSize * 0.45, 3));
-    canvas.FillRect(gfx::Rect(x, y + 3, kIconSize, kIconSize - 4));
+    canvas.FillRect(gfx::Rect(x, y + 1, kFileIconSize * 0.45, 3));
+    canvas.FillRect(gfx::Rect(x, y + 3, kFileIconSize, kFileIconSize - 4));
     return;
   }
   canvas.SetFillColor(gfx::Color::FromRgba8(0xFF, 0xFF, 0xFF));
-  canvas.FillRect(gfx::Rect(x + 2, y, kIconSize - 4, kIconSize));
+  canvas.FillRect(gfx::Rect(x + 2, y, kFileIconSize - 4, kFileIconSize));
   canvas.SetStrokeColor(GetSystemColor(SystemColor::kControlShadow));
   canvas.SetLineWidth(1);
-  canvas.StrokeRect(gfx::Rect(x + 2.5, y + 0.5, kIconSize - 5, kIconSize - 1));
+  canvas.StrokeRect(gfx::Rect(x + 2.5, y + 0.5, kFileIconSize - 5, kFileIconSize - 1));
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void FileListView::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
   canvas.SetFillColor(GetSystemColor(SystemColor::kTextBackground));
   canvas.FillRect(bounds);
   const gfx::Font font = gfx::Font::SystemFont(gfx::kSystemFontSize);
-  const double width = bounds.Width() - kTextInset - 8;
+  const double width = bounds.Width() - kFileTextInset - 8;
   for (int row = firstRow_;
        row < static_cast<int>(entries_.size()) && RowTop(row) < bounds.Height(); ++row) {
     const double top = RowTop(row);
@@ -98,7 +98,7 @@ void FileListView::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
     name.SetLineBreakMode(gfx::LineBreakMode::kTruncateMiddle);
     const double textTop = top + std::floor((kRowHeight - name.Measure().height) / 2);
     canvas.DrawText(
-        name, gfx::Point{kTextInset, textTop},
+        name, gfx::Point{kFileTextInset, textTop},
         selected ? gfx::Color::FromRgba8(0xFF, 0xFF, 0xFF) : GetSystemColor(SystemColor::kText));
   }
   canvas.SetStrokeColor(GetSystemColor(SystemColor::kControlShadow));

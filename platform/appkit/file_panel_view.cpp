@@ -16,13 +16,13 @@
 namespace appkit {
 namespace {
 
-constexpr double kMargin = 20;
+constexpr double kPanelMargin = 20;
 constexpr double kRowGap = 12;
 constexpr double kPopUpWidth = 260;
 constexpr double kPopUpHeight = 22;
 constexpr double kNameLabelWidth = 64;
 constexpr double kNameFieldWidth = 300;
-constexpr double kMinButtonWidth = 82;
+constexpr double kPanelMinButtonWidth = 82;
 constexpr char kChooseAction[] = "filePanelChoose:";
 constexpr char kCancelAction[] = "filePanelCancel:";
 constexpr char kFolderAction[] = "filePanelFolder:";
@@ -145,20 +145,20 @@ void FilePanelView::Layout(View* accessory) {
   ok_->SetAutoresizingMask(kViewMinXMargin | kViewMinYMargin);
   cancel_->SetAutoresizingMask(kViewMinXMargin | kViewMinYMargin);
   const double width = Frame().Width(), height = Frame().Height();
-  double y = kMargin;
+  double y = kPanelMargin;
   if (name_) {
-    nameLabel_->SetFrame(gfx::Rect(kMargin, y + 3, kNameLabelWidth, 18));
-    name_->SetFrame(gfx::Rect(kMargin + kNameLabelWidth, y, kNameFieldWidth, 22));
+    nameLabel_->SetFrame(gfx::Rect(kPanelMargin, y + 3, kNameLabelWidth, 18));
+    name_->SetFrame(gfx::Rect(kPanelMargin + kNameLabelWidth, y, kNameFieldWidth, 22));
     y += 22 + kRowGap;
   }
   folders_->SetFrame(gfx::Rect((width - kPopUpWidth) / 2, y, kPopUpWidth, kPopUpHeight));
   y += kPopUpHeight + kRowGap;
 
   // The buttons at the bottom right, the default one rightmost.
-  const double rowY = height - kMargin - kPushButtonHeight;
-  double right = width - kMargin;
+  const double rowY = height - kPanelMargin - kPushButtonHeight;
+  double right = width - kPanelMargin;
   for (Button* button : {ok_.get(), cancel_.get()}) {
-    const double w = std::max(kMinButtonWidth, button->IntrinsicContentSize().width);
+    const double w = std::max(kPanelMinButtonWidth, button->IntrinsicContentSize().width);
     button->SetFrame(gfx::Rect(right - w, rowY, w, kPushButtonHeight));
     right -= w + kRowGap;
   }
@@ -171,7 +171,8 @@ void FilePanelView::Layout(View* accessory) {
     accessory->SetAutoresizingMask(kViewMinXMargin | kViewMaxXMargin | kViewMinYMargin);
     listBottom -= kRowGap / 2;
   }
-  list_->SetFrame(gfx::Rect(kMargin, y, width - 2 * kMargin, std::max(0.0, listBottom - y)));
+  list_->SetFrame(
+      gfx::Rect(kPanelMargin, y, width - 2 * kPanelMargin, std::max(0.0, listBottom - y)));
 }
 
 void FilePanelView::ShowFolder(const std::string& folder) {

@@ -15,9 +15,9 @@
 namespace appkit {
 namespace {
 
-MenuTracker* g_current = nullptr;
+MenuTracker* g_currentTracker = nullptr;
 
-constexpr EventMask kTrackedEvents =
+constexpr EventMask kMenuTrackedEvents =
     kLeftMouseDownMask | kLeftMouseUpMask | kRightMouseDownMask | kRightMouseUpMask |
     kOtherMouseDownMask | kOtherMouseUpMask | kMouseMovedMask | kLeftMouseDraggedMask |
     kRightMouseDraggedMask | kOtherMouseDraggedMask | kScrollWheelMask | kKeyDownMask | kKeyUpMask |
@@ -43,18 +43,18 @@ gfx::Rect FrameOnScreen(gfx::Point topLeft, gfx::Size size) {
 }  // namespace
 
 MenuTracker* MenuTracker::Current() {
-  return g_current;
+  return g_currentTracker;
 }
 
 std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLeft) {
   APPKIT_CHECK_MAIN_THREAD();
-  if (g_current)
+  if (g_currentTracker)
     return nullptr;  // one tracking at a time
   MenuTracker tracker;
-  g_current = &tracker;
+  g_currentTracker = &tracker;
   Application& app = Application::Shared();
-  tracker.monitor_ =
-      app.AddLocalMonitor(kTrackedEvents, [&tracker](Event& e) { return !tracker.HandleEvent(e); });
+  tracker.monitor_ = app.AddLocalMonitor(kMenuTrackedEvents,
+                                         [&tracker](Event& e) { return !tracker.HandleEvent(e); });
   tracker.Open(menu, screenTopLeft);
   const bool presented = Presenter::Current() != nullptr;
   while (!tracker.done_) {
@@ -77,7 +77,7 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
     tracker.levels_[0].window->Close();
     tracker.levels_.clear();
   }
-  g_current = nullptr;
+  g_currentTracker = nullptr;
   return tracker.chosen_;
 }
 

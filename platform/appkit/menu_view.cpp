@@ -10,7 +10,7 @@
 namespace appkit {
 namespace {
 
-const gfx::Color kHighlightText = gfx::Color::FromRgba8(0xFF, 0xFF, 0xFF);
+const gfx::Color kMenuHighlightText = gfx::Color::FromRgba8(0xFF, 0xFF, 0xFF);
 
 // Draws text vertically centred in the row, from `left`, or ending at `right` when aligned right.
 void DrawRowText(gfx::Canvas& canvas,
@@ -72,7 +72,7 @@ void MenuView::DrawRect(gfx::Canvas& canvas, const gfx::Rect&) {
       canvas.FillRect(gfx::Rect(1, row.Y(), row.Width() - 2, row.Height()));
     }
     const gfx::Color color =
-        highlighted ? kHighlightText
+        highlighted ? kMenuHighlightText
                     : GetSystemColor(item.IsEnabled() ? SystemColor::kControlText
                                                       : SystemColor::kDisabledControlText);
     const double imageTop = row.Y() + (row.Height() - kMenuImageSizePt) / 2;

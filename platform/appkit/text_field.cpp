@@ -16,7 +16,7 @@ namespace appkit {
 namespace {
 
 constexpr double kBezelInsetX = 3;  // text to the bezel's left and right edges
-constexpr double kFieldHeight = 21;
+constexpr double kTextFieldHeight = 21;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ gfx::Size TextField::IntrinsicContentSize() const {
   const gfx::Size text = Control::IntrinsicContentSize();
   if (!bezeled_)
     return gfx::Size{text.width + 4, text.height};
-  return gfx::Size{text.width + 2 * kBezelInsetX + 2, std::max(kFieldHeight, text.height + 4)};
+  return gfx::Size{text.width + 2 * kBezelInsetX + 2, std::max(kTextFieldHeight, text.height + 4)};
 }
 
 bool TextField::AcceptsFirstResponder() {

@@ -26,7 +26,7 @@ void StepAt(std::string_view text, size_t offset, size_t* bytes, size_t* units) 
 constexpr std::string_view kParagraphSeparator = "\xE2\x80\xA9";
 
 // Bytes of the paragraph terminator at `offset`; 0 when there is none.
-size_t TerminatorAt(std::string_view text, size_t offset) {
+size_t StorageTerminatorAt(std::string_view text, size_t offset) {
   if (text[offset] == '\n')
     return 1;
   if (text[offset] == '\r')
@@ -209,7 +209,7 @@ TextRange16 TextStorage::ParagraphRange(TextRange16 range) const {
   while (end > bytes.location && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
     --end;
   while (end < text.size()) {
-    if (const size_t terminator = TerminatorAt(text, end)) {
+    if (const size_t terminator = StorageTerminatorAt(text, end)) {
       end += terminator;
       break;
     }

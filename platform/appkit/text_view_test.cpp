@@ -109,7 +109,7 @@ TEST_F(TextViewTest, KeysEditSelectAndUndo) {
   EXPECT_EQ(view_->String(), "ac\nd");
 }
 
-class RecordingDelegate : public TextViewDelegate {
+class RecordingTextViewDelegate : public TextViewDelegate {
  public:
   bool ShouldChangeText(TextView&, TextRange16 range, const std::string& text) override {
     asked.push_back(std::to_string(range.location) + "+" + std::to_string(range.length) + ":" +
@@ -131,7 +131,7 @@ class RecordingDelegate : public TextViewDelegate {
 };
 
 TEST_F(TextViewTest, TheDelegateDecidesOnEditsSelectionsAndCommands) {
-  RecordingDelegate delegate;
+  RecordingTextViewDelegate delegate;
   view_->SetDelegate(&delegate);
   Keys({{kKeyA, 0}, {kKey1, kShiftModifier}, {kKeyReturn, 0}, {kKeyTab, 0}});
   EXPECT_EQ(view_->String(), "a\t");

@@ -18,19 +18,19 @@ namespace appkit {
 namespace {
 
 // Every view of a tree, parents before children, subviews in order (back to front).
-void CollectViews(View* view, std::vector<View*>* out) {
+void CollectEventViews(View* view, std::vector<View*>* out) {
   out->push_back(view);
   for (const auto& subview : view->Subviews())
-    CollectViews(subview.get(), out);
+    CollectEventViews(subview.get(), out);
 }
 
 }  // namespace
 
 void Window::CollectWindowViews(std::vector<View*>* out) const {
   if (contentView_)
-    CollectViews(contentView_.get(), out);
+    CollectEventViews(contentView_.get(), out);
   if (toolbar_)
-    CollectViews(toolbar_->StripView(), out);
+    CollectEventViews(toolbar_->StripView(), out);
 }
 
 bool Window::PerformKeyEquivalent(const Event& event) {

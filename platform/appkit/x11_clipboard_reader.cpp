@@ -11,7 +11,7 @@
 namespace appkit {
 namespace {
 
-constexpr char kClipboard[] = "CLIPBOARD";
+constexpr char kClipboardSelection[] = "CLIPBOARD";
 constexpr char kReceiveProperty[] = "_TARVEL_CLIPBOARD";
 // How much of a property one XGetWindowProperty reads, in 32-bit units.
 constexpr long kReadChunkLongs = 1 << 20;
@@ -67,7 +67,7 @@ std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection
   Display* display = connection.XDisplay();
   const ::Window window = connection.UtilityWindow();
   const Atom property = connection.GetAtom(kReceiveProperty);
-  const Atom clipboard = connection.GetAtom(kClipboard);
+  const Atom clipboard = connection.GetAtom(kClipboardSelection);
   XDeleteProperty(display, window, property);
   XConvertSelection(display, clipboard, target, property, window, CurrentTime);
   XEvent event;
@@ -114,7 +114,7 @@ std::optional<std::string> X11ClipboardReader::ReadText() {
   if (!connection)
     return std::nullopt;
   Display* display = connection->XDisplay();
-  if (XGetSelectionOwner(display, connection->GetAtom(kClipboard)) == None)
+  if (XGetSelectionOwner(display, connection->GetAtom(kClipboardSelection)) == None)
     return std::nullopt;
   const Atom utf8 = connection->GetAtom("UTF8_STRING");
   const Atom plainUtf8 = connection->GetAtom("text/plain;charset=utf-8");

@@ -64,7 +64,7 @@ int HandleXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-int64_t SteadyMs() {
+int64_t ConnectionSteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -210,12 +210,12 @@ void X11Connection::Dispatch(XEvent& event) {
 bool X11Connection::WaitForEvent(const std::function<bool(const XEvent&)>& match,
                                  int timeoutMs,
                                  XEvent* out) {
-  const int64_t deadline = SteadyMs() + timeoutMs;
+  const int64_t deadline = ConnectionSteadyMs() + timeoutMs;
   MatchThunk thunk{&match};
   for (;;) {
     if (XCheckIfEvent(display_, out, MatchEvent, reinterpret_cast<XPointer>(&thunk)))
       return true;
-    const int64_t left = deadline - SteadyMs();
+    const int64_t left = deadline - ConnectionSteadyMs();
     if (left <= 0)
       return false;
     XFlush(display_);

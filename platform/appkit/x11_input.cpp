@@ -46,7 +46,7 @@ constexpr long kMoveResizeSizeBottomRight = 4;
 constexpr long kMoveResizeMove = 8;
 constexpr long kSourceApplication = 1;
 
-int64_t Now() {
+int64_t InputNowMs() {
   return runloop::Main().NowMs();
 }
 
@@ -98,7 +98,7 @@ void X11Input::PostMouse(X11Window& window,
       eventType == EventType::kOtherMouseDown || eventType == EventType::kLeftMouseDragged ||
       eventType == EventType::kRightMouseDragged || eventType == EventType::kOtherMouseDragged;
   Application::Shared().PostEvent(Event::MouseEvent(eventType, window.BasePointFromPixels(x, y),
-                                                    flags, Now(), &window.Model(), clicks,
+                                                    flags, InputNowMs(), &window.Model(), clicks,
                                                     down ? 1.0f : 0.0f));
 }
 
@@ -151,7 +151,7 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
       dx = -kWheelStepLines;
     const uint64_t flags = ModifierFlagsFromX11State(event.state, presenter_.Keyboard().Masks());
     Application::Shared().PostEvent(Event::ScrollWheelEvent(
-        window.BasePointFromPixels(event.x, event.y), flags, Now(), &model, dx, dy, false));
+        window.BasePointFromPixels(event.x, event.y), flags, InputNowMs(), &model, dx, dy, false));
     return;
   }
   if (button != kButtonLeft && button != kButtonMiddle && button != kButtonRight)
@@ -283,8 +283,8 @@ void X11Input::HandleCrossing(X11Window& window, const XCrossingEvent& event) {
   const uint64_t flags = ModifierFlagsFromX11State(event.state, presenter_.Keyboard().Masks());
   const gfx::Point screenPoint = presenter_.Screens().ScreenPointFromRootPixels(
       gfx::Point{double(event.x_root), double(event.y_root)});
-  Application::Shared().PostEvent(
-      Event::MouseEvent(EventType::kMouseMoved, screenPoint, flags, Now(), nullptr, 0, 0.0f));
+  Application::Shared().PostEvent(Event::MouseEvent(EventType::kMouseMoved, screenPoint, flags,
+                                                    InputNowMs(), nullptr, 0, 0.0f));
 }
 
 void X11Input::HandleKey(X11Window& window, const XKeyEvent& event) {

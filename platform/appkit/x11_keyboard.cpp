@@ -130,7 +130,7 @@ void X11Keyboard::ReadModifierMasks() {
   // on them.
   for (int modifier = Mod1MapIndex; modifier <= Mod5MapIndex; ++modifier) {
     for (int i = 0; i < map->max_keypermod; ++i) {
-      KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+      ::KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
       if (!code)
         continue;
       const unsigned bit = 1u << modifier;

@@ -12,9 +12,9 @@ namespace {
 constexpr double kLowestAacQuality = 0.1;
 constexpr double kAacQualitySpan = 1.9;
 
-bool IsClientFormat(const audiotypes::StreamDescription& format,
-                    int32_t rateHz,
-                    uint32_t channels) {
+bool IsOutputClientFormat(const audiotypes::StreamDescription& format,
+                          int32_t rateHz,
+                          uint32_t channels) {
   return format.sampleRate == double(rateHz) && format.formatId == audiotypes::kFormatLinearPcm &&
          format.formatFlags == kClientFormatFlags && format.bytesPerPacket == 4 &&
          format.framesPerPacket == 1 && format.bytesPerFrame == 4 &&
@@ -156,7 +156,7 @@ Status OutputFile::Fail(Status status) {
 }
 
 Status OutputFile::SetClientFormat(const audiotypes::StreamDescription& format) {
-  if (!IsClientFormat(format, rateHz_, channels_))
+  if (!IsOutputClientFormat(format, rateHz_, channels_))
     return kBadClientFormat;
   clientFormatSet_ = true;
   return kOk;

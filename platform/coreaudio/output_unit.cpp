@@ -10,9 +10,9 @@ namespace coreaudio {
 
 namespace {
 
-constexpr uint32_t kBytesPerSample = 4;
-constexpr double kDefaultRateHz = 44100;
-constexpr uint32_t kDefaultChannels = 2;
+constexpr uint32_t kUnitBytesPerSample = 4;
+constexpr double kUnitDefaultRateHz = 44100;
+constexpr uint32_t kUnitDefaultChannels = 2;
 constexpr uint32_t kMaxClientChannels = 256;
 
 constexpr AudioComponentDescription kComponents[] = {
@@ -28,7 +28,7 @@ bool Matches(const AudioComponentDescription& c, const AudioComponentDescription
 
 }  // namespace
 
-OutputUnit::OutputUnit() : format_(Int32StreamFormat(kDefaultRateHz, kDefaultChannels)) {}
+OutputUnit::OutputUnit() : format_(Int32StreamFormat(kUnitDefaultRateHz, kUnitDefaultChannels)) {}
 
 OutputUnit::~OutputUnit() = default;
 
@@ -225,10 +225,10 @@ void OutputUnit::RenderPeriod(uint32_t frames, int32_t* deviceSamples) {
   if (render_.callback) {
     audiotypes::AudioBuffer buffer;
     buffer.channels = clientChannels;
-    buffer.byteSize = frames * clientChannels * kBytesPerSample;
+    buffer.byteSize = frames * clientChannels * kUnitBytesPerSample;
     buffer.data = clientBuffer_.data();
     render_.callback(render_.ref, frames, &buffer);
-    uint32_t whole = buffer.byteSize / (clientChannels * kBytesPerSample);
+    uint32_t whole = buffer.byteSize / (clientChannels * kUnitBytesPerSample);
     delivered = whole < frames ? whole : frames;
   }
   const int32_t* client = clientBuffer_.data();

@@ -7,7 +7,7 @@ namespace coreaudio {
 
 namespace {
 
-constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint16_t kWavPlaybackFormatPcm = 1;
 constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 // Test inputs are small: anything larger is refused rather than read into memory.
 constexpr long kMaxFileBytes = 256L << 20;
@@ -54,7 +54,7 @@ bool WavPlayback::Open(const std::string& path) {
     const uint64_t body = size < available ? size : available;
     if (memcmp(chunk, "fmt ", 4) == 0 && body >= 16) {
       const uint16_t tag = U16(chunk + 8);
-      if (tag != kWaveFormatPcm && tag != kWaveFormatExtensible)
+      if (tag != kWavPlaybackFormatPcm && tag != kWaveFormatExtensible)
         return false;
       channels = U16(chunk + 10);
       bits = U16(chunk + 22);

@@ -16,11 +16,11 @@ namespace {
 
 constexpr size_t kOutputPieceBytes = 260;
 
-std::mutex g_mutex;
+std::mutex g_privilegedMutex;
 std::string g_toolForTesting;
 
 std::string ElevationTool() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_privilegedMutex);
   return g_toolForTesting.empty() ? kElevationTool : g_toolForTesting;
 }
 
@@ -82,10 +82,10 @@ int RunElevated(const char* const* argv, bool copyOutput, int* exitStatus) {
 }
 
 ScopedRestore SetElevationToolForTesting(const char* path) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_privilegedMutex);
   g_toolForTesting = path ? path : "";
   return ScopedRestore([] {
-    std::lock_guard<std::mutex> hold(g_mutex);
+    std::lock_guard<std::mutex> hold(g_privilegedMutex);
     g_toolForTesting.clear();
   });
 }

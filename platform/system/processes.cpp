@@ -39,7 +39,7 @@ bool ParsePid(const char* text, pid_t* pid) {
   return true;
 }
 
-bool Fail(char* out, size_t size) {
+bool FailProcessPath(char* out, size_t size) {
   if (size > 0)
     out[0] = 0;
   return false;
@@ -80,7 +80,7 @@ bool GetProcessExecutable(pid_t pid, char* out, size_t size) {
   snprintf(link, sizeof link, "/proc/%d/exe", int(pid));
   const ssize_t length = readlink(link, out, size - 1);
   if (length <= 0 || size_t(length) >= size - 1)
-    return Fail(out, size);
+    return FailProcessPath(out, size);
   out[length] = 0;
   return true;
 }
@@ -90,12 +90,12 @@ bool GetProcessArgumentName(pid_t pid, char* out, size_t size) {
   snprintf(path, sizeof path, "/proc/%d/cmdline", int(pid));
   char arguments[4096];
   if (ReadSmallFile(path, arguments, sizeof arguments) <= 0)
-    return Fail(out, size);
+    return FailProcessPath(out, size);
   const char* slash = strrchr(arguments, '/');  // the first argument ends at its NUL
   const char* name = slash ? slash + 1 : arguments;
   const size_t length = strlen(name);
   if (length == 0 || length + 1 > size)
-    return Fail(out, size);
+    return FailProcessPath(out, size);
   memcpy(out, name, length + 1);
   return true;
 }

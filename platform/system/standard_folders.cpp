@@ -14,7 +14,7 @@ namespace {
 // Room for any path the kernel accepts; results are checked against the caller's size at the end.
 constexpr size_t kWorkSize = PATH_MAX;
 
-bool Fail(char* out, size_t size) {
+bool FailFolder(char* out, size_t size) {
   if (size > 0)
     out[0] = 0;
   return false;
@@ -27,7 +27,7 @@ bool Store(char* out, size_t size, const char* text) {
   while (length > 1 && text[length - 1] == '/')
     --length;
   if (length == 0 || length + 1 > size)
-    return Fail(out, size);
+    return FailFolder(out, size);
   memcpy(out, text, length);
   out[length] = 0;
   return true;
@@ -45,10 +45,10 @@ bool BaseDirectory(const char* variable, const char* homeRelative, char* out, si
     return Store(out, size, value);
   char home[kWorkSize];
   if (!GetHomeFolder(home, sizeof home))
-    return Fail(out, size);
+    return FailFolder(out, size);
   char joined[kWorkSize];
   if (snprintf(joined, sizeof joined, "%s/%s", home, homeRelative) >= int(sizeof joined))
-    return Fail(out, size);
+    return FailFolder(out, size);
   return Store(out, size, joined);
 }
 
@@ -102,13 +102,13 @@ bool UserDirectory(const char* key, char* out, size_t size) {
   char config[kWorkSize];
   if (!GetHomeFolder(home, sizeof home) ||
       !BaseDirectory("XDG_CONFIG_HOME", ".config", config, sizeof config))
-    return Fail(out, size);
+    return FailFolder(out, size);
   char file[kWorkSize];
   if (snprintf(file, sizeof file, "%s/user-dirs.dirs", config) >= int(sizeof file))
-    return Fail(out, size);
+    return FailFolder(out, size);
   FILE* stream = fopen(file, "re");
   if (!stream)
-    return Fail(out, size);
+    return FailFolder(out, size);
   bool found = false;
   char line[kWorkSize + 64];
   char value[kWorkSize];
@@ -120,7 +120,7 @@ bool UserDirectory(const char* key, char* out, size_t size) {
     }
   }
   fclose(stream);
-  return found ? Store(out, size, last) : Fail(out, size);
+  return found ? Store(out, size, last) : FailFolder(out, size);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ bool GetHomeFolder(char* out, size_t size) {
   char buffer[4096];
   if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) != 0 || !result ||
       !IsAbsolute(result->pw_dir))
-    return Fail(out, size);
+    return FailFolder(out, size);
   return Store(out, size, result->pw_dir);
 }
 
@@ -145,7 +145,7 @@ bool SearchPathForDirectory(int directoryId, char* out, size_t size) {
       char joined[kWorkSize];
       if (!GetHomeFolder(home, sizeof home) ||
           snprintf(joined, sizeof joined, "%s/Applications", home) >= int(sizeof joined))
-        return Fail(out, size);
+        return FailFolder(out, size);
       return Store(out, size, joined);
     }
     case kDocumentDirectory:
@@ -159,7 +159,7 @@ bool SearchPathForDirectory(int directoryId, char* out, size_t size) {
     case kMusicDirectory:
       return UserDirectory("XDG_MUSIC_DIR", out, size);
     default:
-      return Fail(out, size);
+      return FailFolder(out, size);
   }
 }
 

@@ -7,7 +7,7 @@
 namespace sys {
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_workspaceMutex;
 std::function<bool(const char*)> g_opener;
 
 }  // namespace
@@ -17,7 +17,7 @@ bool OpenUrl(const char* url) {
     return false;
   std::function<bool(const char*)> opener;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_workspaceMutex);
     opener = g_opener;
   }
   if (opener)
@@ -27,10 +27,10 @@ bool OpenUrl(const char* url) {
 }
 
 ScopedRestore SetUrlOpenerForTesting(std::function<bool(const char* url)> opener) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_workspaceMutex);
   g_opener = std::move(opener);
   return ScopedRestore([] {
-    std::lock_guard<std::mutex> hold(g_mutex);
+    std::lock_guard<std::mutex> hold(g_workspaceMutex);
     g_opener = nullptr;
   });
 }

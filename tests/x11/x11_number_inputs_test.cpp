@@ -25,15 +25,23 @@ using tarvel::test::RecordingWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-enum : int { kCountLabel = 1, kCount, kNameLabel, kName, kSecretLabel, kSecret, kRepeat = 20 };
+enum : int {
+  kCountLabel = 1,
+  kCount,
+  kUserNameLabel,
+  kUserName,
+  kSecretLabel,
+  kSecret,
+  kRepeat = 20
+};
 
 void BuildNumberDialog(RecordingWindow& dialog) {
   LMacWindow* w = &dialog;
   CreateStaticText(w, kCountLabel, "Copies:", LStaticTextFormat{}, 16, 20, 70, 20);
   CreateTextInput(w, kCount, LEditFlags::TextInput(false, true, false), 90, 16, 120);
-  CreateStaticText(w, kNameLabel, "Name:", LStaticTextFormat{}, 16, 76, 70, 20);
-  CreateTextInput(w, kName, LEditFlags{}, 90, 72, 200);
-  AsPlainTextInput(dialog.GetControlView(kName))->setPrompt("Your name");
+  CreateStaticText(w, kUserNameLabel, "Name:", LStaticTextFormat{}, 16, 76, 70, 20);
+  CreateTextInput(w, kUserName, LEditFlags{}, 90, 72, 200);
+  AsPlainTextInput(dialog.GetControlView(kUserName))->setPrompt("Your name");
   CreateStaticText(w, kSecretLabel, "Password:", LStaticTextFormat{}, 16, 112, 70, 20);
   CreateTextInput(w, kSecret, LEditFlags::TextInput(true, false, false), 90, 108, 200);
   SetInputText(w, kSecret, "secret");

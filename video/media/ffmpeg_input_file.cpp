@@ -33,7 +33,7 @@ constexpr int64_t kTenSecondsUs = 10000000;
 // The format number of YUV420P10LE in FFmpeg 2.x numbering: pictures in it are counted.
 constexpr int kPixelFormat2xYuv420p10le = 72;
 
-FfmpegLibrary& Library() {
+FfmpegLibrary& InputLibrary() {
   return *FfmpegLibrary::Instance();
 }
 
@@ -77,7 +77,7 @@ bool ApplySwfHeader(AVFormatContext* format, const char* path) {
   AVStream* video = format->streams[stream];
   video->nb_frames = swf.frameCount;
   // One index entry at the start, a key frame, so that seeking finds the beginning.
-  const ffmpeg::Api& api = Library().api;
+  const ffmpeg::Api& api = InputLibrary().api;
   if (api.av_add_index_entry)
     (void)api.av_add_index_entry(video, 0, 0, 0, 0, AVINDEX_KEYFRAME);
   return true;
@@ -104,7 +104,7 @@ FfmpegInputFile::~FfmpegInputFile() {
   CloseVideo();
   if (format_) {
     auto close = reinterpret_cast<void (*)(AVFormatContext*)>(
-        Library().LookUp(ffmpeg::kAvFormat, "av_close_input_file"));
+        InputLibrary().LookUp(ffmpeg::kAvFormat, "av_close_input_file"));
     if (close)
       close(format_);
     format_ = nullptr;
@@ -112,7 +112,7 @@ FfmpegInputFile::~FfmpegInputFile() {
 }
 
 void FfmpegInputFile::CloseVideo() {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = InputLibrary();
   FreeCodecContext(&videoContext_, true);
   for (AVFrame*& frame : frames_)
     if (frame && lib.avcodec_free_frame)
@@ -141,7 +141,7 @@ void FfmpegInputFile::ForgetVideoSource(FfmpegVideoSource* source) {
 bool FfmpegInputFile::Open(const char* path) {
   if (format_ || !FfmpegCanOpenFile(path))
     return false;
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = InputLibrary();
   if (!lib.api.avformat_open_input)
     return false;
   AVFormatContext* format = nullptr;
@@ -167,7 +167,7 @@ bool FfmpegInputFile::Open(const char* path) {
 }
 
 AVCodecContext* FfmpegInputFile::MakeCodecContext(int index) const {
-  const ffmpeg::Api& api = Library().api;
+  const ffmpeg::Api& api = InputLibrary().api;
   if (!format_ || index < 0 || unsigned(index) >= format_->nb_streams ||
       !api.avcodec_alloc_context3 || !api.avcodec_parameters_to_context)
     return nullptr;
@@ -186,13 +186,13 @@ AVCodecContext* FfmpegInputFile::MakeCodecContext(int index) const {
 void FfmpegInputFile::FreeCodecContext(AVCodecContext** context, bool opened) {
   if (!*context)
     return;
-  Library().api.avcodec_free_context(context);
+  InputLibrary().api.avcodec_free_context(context);
   if (opened)
     AddFfmpegOpenCodecs(-1);
 }
 
 LVideoSource FfmpegInputFile::OpenVideoStream() {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = InputLibrary();
   const int index = FindBestVideoStream(format_);
   if (!format_ || index < 0 || videoContext_)
     return LVideoSource();
@@ -240,7 +240,7 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
 }
 
 bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = InputLibrary();
   AVCodecContext* context = videoContext_;
   const int width = decoderWidthLimit_ > 0 ? decoderWidthLimit_ : 0;
   const int height = decoderHeightLimit_ > 0 ? decoderHeightLimit_ : 0;
@@ -306,7 +306,7 @@ bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
 }
 
 bool FfmpegInputFile::ConvertToPictureFrame(const AVFrame* frame) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = InputLibrary();
   if (!scaler_ || !lib.sws_scale)
     return false;
   const int height = lib.sws_scale(scaler_, frame->data, frame->linesize, 0, outputFormat_.height,
@@ -366,7 +366,7 @@ int FfmpegInputFile::DecodePacket(AVPacket* packet,
   if (gotPicture)
     *gotPicture = 0;
   decoderGaveFrame_ = false;
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = InputLibrary();
   if (!packet || !format_ || !videoContext_ || packet->stream_index != videoStreamIndex_ ||
       frameReady_)
     return -1;

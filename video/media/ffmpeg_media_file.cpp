@@ -10,7 +10,7 @@
 
 namespace {
 
-FfmpegLibrary& Library() {
+FfmpegLibrary& MediaLibrary() {
   return *FfmpegLibrary::Instance();
 }
 
@@ -29,7 +29,7 @@ int FfmpegMediaFile::FindAudioStream(int streamChoice, bool requireComplete) con
   if (!format_)
     return -1;
   if (streamChoice == -1) {
-    const ffmpeg::Api& api = Library().api;
+    const ffmpeg::Api& api = MediaLibrary().api;
     if (!api.av_find_best_stream)
       return -1;
     const int found = api.av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1,
@@ -68,7 +68,7 @@ bool FfmpegMediaFile::OpenFfmpegSoundDecoder(int index) {
   if (!context)
     return false;
   const AVCodec* decoder = FindFfmpegDecoder(context->codec_id);
-  const ffmpeg::Api& api = Library().api;
+  const ffmpeg::Api& api = MediaLibrary().api;
   // The start of the sound is placed by the packets' times (the encoder delay that a stream's
   // start time or negative first time stamp reports is skipped there), so the decoder must not
   // drop those samples a second time.
@@ -163,7 +163,7 @@ LSoundSource FfmpegMediaFile::OpenSoundStream(int streamChoice) {
     channelLayout_ = soundContext_->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
                          ? soundContext_->ch_layout.u.mask
                          : 0;
-    FfmpegLibrary& lib = Library();
+    FfmpegLibrary& lib = MediaLibrary();
     if (channels_ != 0 && channelLayout_ == 0 && lib.av_get_default_channel_layout)
       channelLayout_ = uint64_t(lib.av_get_default_channel_layout(channels_));
   }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr AVRational kMicroseconds = {1, 1000000};
-constexpr int64_t kTenSecondsUs = 10000000;
+constexpr AVRational kSoundMicroseconds = {1, 1000000};
+constexpr int64_t kSoundTenSecondsUs = 10000000;
 // Sound decoding pauses while the ring has less room than this.
 constexpr uint64_t kRingReserveBytes = 192000;
 // A gap of at least this many milliseconds between one sound packet's end and the next one's
@@ -20,7 +20,7 @@ constexpr uint64_t kRingReserveBytes = 192000;
 constexpr int64_t kGapMs = 62;
 constexpr int kMaxEmptyPackets = 100;
 
-FfmpegLibrary& Library() {
+FfmpegLibrary& SoundLibrary() {
   return *FfmpegLibrary::Instance();
 }
 
@@ -62,7 +62,7 @@ int64_t FfmpegMediaFile::FillSoundBuffer(int64_t wantedFrames) {
     }
     if (soundPacket_) {
       DecodeSoundPacket(soundPacket_);
-      Library().api.av_packet_free(&soundPacket_);
+      SoundLibrary().api.av_packet_free(&soundPacket_);
       continue;
     }
     ++emptyPackets;
@@ -116,10 +116,10 @@ void FfmpegMediaFile::ReadSound(float* destination, int64_t frames) {
 }
 
 void FfmpegMediaFile::TimeSoundPacket(AVPacket* packet) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = SoundLibrary();
   const AVRational base = format_->streams[soundStreamIndex_]->time_base;
   const int64_t shift =
-      lib.av_rescale_q(soundStartOffsetUs_ + timeCorrectionUs_, kMicroseconds, base);
+      lib.av_rescale_q(soundStartOffsetUs_ + timeCorrectionUs_, kSoundMicroseconds, base);
   if (packet->dts != AV_NOPTS_VALUE)
     packet->dts += shift;
   if (packet->pts != AV_NOPTS_VALUE)
@@ -133,7 +133,7 @@ void FfmpegMediaFile::TimeSoundPacket(AVPacket* packet) {
       if (sampleRate_ == 0)
         return;
       const AVRational sampleBase = {1, sampleRate_};
-      const int64_t seekPos = lib.av_rescale_q(seekStampUs_, kMicroseconds, sampleBase);
+      const int64_t seekPos = lib.av_rescale_q(seekStampUs_, kSoundMicroseconds, sampleBase);
       int64_t packetPos = lib.av_rescale_q(packet->pts, base, sampleBase);
       ruledPacketPos_ = packetPos;
       // After a first packet that gave no sound, the sound starts where that packet stood (not
@@ -160,12 +160,12 @@ void FfmpegMediaFile::TimeSoundPacket(AVPacket* packet) {
   }
 
   if (packet->dts != AV_NOPTS_VALUE && nextSoundTimeUs_ != AV_NOPTS_VALUE) {
-    const int64_t t = lib.av_rescale_q(packet->dts, base, kMicroseconds);
+    const int64_t t = lib.av_rescale_q(packet->dts, base, kSoundMicroseconds);
     const int64_t jump = t - nextSoundTimeUs_;
-    if (std::llabs(jump) > kTenSecondsUs ||
+    if (std::llabs(jump) > kSoundTenSecondsUs ||
         (lastSoundTimeUs_ != AV_NOPTS_VALUE && t + 1 < lastSoundTimeUs_)) {
       timeCorrectionUs_ -= jump;
-      const int64_t back = lib.av_rescale_q(jump, kMicroseconds, base);
+      const int64_t back = lib.av_rescale_q(jump, kSoundMicroseconds, base);
       packet->dts -= back;
       if (packet->pts != AV_NOPTS_VALUE)
         packet->pts -= back;
@@ -174,21 +174,21 @@ void FfmpegMediaFile::TimeSoundPacket(AVPacket* packet) {
   // A packet that starts well after the previous one ended follows a gap in the stream: the gap
   // is played as silence, in the ring just before this packet's sound.
   if (packet->dts != AV_NOPTS_VALUE) {
-    const int64_t t = lib.av_rescale_q(packet->dts, base, kMicroseconds);
+    const int64_t t = lib.av_rescale_q(packet->dts, base, kSoundMicroseconds);
     if (packetEndUs_ != AV_NOPTS_VALUE && t - packetEndUs_ >= kGapMs * 1000)
       InsertSilence((t - packetEndUs_) * sampleRate_ / 1000000);
     packetEndUs_ = packet->duration > 0
-                       ? t + lib.av_rescale_q(packet->duration, base, kMicroseconds)
+                       ? t + lib.av_rescale_q(packet->duration, base, kSoundMicroseconds)
                        : AV_NOPTS_VALUE;
   }
   if (nextSoundTimeUs_ == AV_NOPTS_VALUE)
     nextSoundTimeUs_ = lastSoundTimeUs_;
   if (packet->dts != AV_NOPTS_VALUE)
-    lastSoundTimeUs_ = nextSoundTimeUs_ = lib.av_rescale_q(packet->dts, base, kMicroseconds);
+    lastSoundTimeUs_ = nextSoundTimeUs_ = lib.av_rescale_q(packet->dts, base, kSoundMicroseconds);
 }
 
 int64_t FfmpegMediaFile::Interleave(const AVFrame* frame, AVSampleFormat packedFormat) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = SoundLibrary();
   const int sampleBytes = lib.api.av_get_bytes_per_sample(packedFormat);
   const int frameChannels = frame->ch_layout.nb_channels;
   const int64_t bytes = int64_t(frame->nb_samples) * frameChannels * sampleBytes;
@@ -258,7 +258,7 @@ void FfmpegMediaFile::InsertSilence(int64_t frames) {
 }
 
 bool FfmpegMediaFile::DecodeWithComponent(AVPacket* packet) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = SoundLibrary();
   const size_t wanted = std::max<size_t>(192000, size_t(packet->size));
   void* grown = lib.av_fast_realloc(componentOutput_, &componentOutputBytes_, wanted);
   if (!grown)
@@ -299,7 +299,7 @@ void FfmpegMediaFile::DecodeSoundPacket(AVPacket* packet) {
       rearm();
     return;
   }
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = SoundLibrary();
   AVFrame* frame = lib.avcodec_alloc_frame();
   if (!frame)
     return;
@@ -347,7 +347,7 @@ void FfmpegMediaFile::DecodeSoundPacket(AVPacket* packet) {
 bool FfmpegMediaFile::DrainSound() {
   if (componentDecoder_ || !soundContext_)
     return false;
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = SoundLibrary();
   AVPacket* empty = lib.api.av_packet_alloc();
   AVFrame* frame = lib.avcodec_alloc_frame();
   bool stored = false;
@@ -381,7 +381,7 @@ bool FfmpegMediaFile::DrainSound() {
 }
 
 bool FfmpegMediaFile::SeekSound(int64_t ms) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = SoundLibrary();
   if (!format_ || soundStreamIndex_ < 0)
     return false;
   std::lock_guard<std::recursive_mutex> lock(decodeLock_);
@@ -397,7 +397,7 @@ bool FfmpegMediaFile::SeekSound(int64_t ms) {
   if (lib.av_seek_frame(format_, soundStreamIndex_, ts, AVSEEK_FLAG_BACKWARD) < 0)
     return false;
   // The seek stamp on the time line of the packets, which are shifted by the start offset.
-  seekStampUs_ = lib.av_rescale_q(ts, base, kMicroseconds) + soundStartOffsetUs_;
+  seekStampUs_ = lib.av_rescale_q(ts, base, kSoundMicroseconds) + soundStartOffsetUs_;
   if (ringSize_ > 0) {
     if (soundContext_ && !componentDecoder_)
       lib.avcodec_flush_buffers(soundContext_);

@@ -19,13 +19,13 @@ extern "C" {
 
 namespace {
 
-constexpr AVRational kMicroseconds = {1, 1000000};
+constexpr AVRational kVideoMicroseconds = {1, 1000000};
 // Video decoding waits while the sound ring has less room than this.
 constexpr uint64_t kSoundRingReserveBytes = 1152000;
 // Without a time limit, a call gives up after this many empty reads of the video queue.
-constexpr int kMaxEmptyPackets = 99;
+constexpr int kVideoMaxEmptyPackets = 99;
 
-FfmpegLibrary& Library() {
+FfmpegLibrary& VideoLibrary() {
   return *FfmpegLibrary::Instance();
 }
 
@@ -42,7 +42,7 @@ int64_t UsToStreamUnits(FfmpegLibrary& lib, int64_t us, AVRational base) {
 }  // namespace
 
 FfmpegMediaFile::~FfmpegMediaFile() {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = VideoLibrary();
   if (componentOutput_)
     lib.av_freep(&componentOutput_);
   for (AVPacket** packet : {&videoPacket_, &soundPacket_})
@@ -62,7 +62,7 @@ FfmpegMediaFile::~FfmpegMediaFile() {
 
 bool FfmpegMediaFile::ReadPacket() {
   std::lock_guard<std::recursive_mutex> lock(readLock_);
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = VideoLibrary();
   if (endOfFile_ || !format_ || !lib.api.av_packet_alloc)
     return false;
   AVPacket* packet = lib.api.av_packet_alloc();
@@ -106,7 +106,7 @@ int64_t FfmpegMediaFile::GetFrameDurationMs() const {
 }
 
 bool FfmpegMediaFile::DecodeNextFrame(int64_t limitMs, bool keyFramesOnly, PacketInfo* info) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = VideoLibrary();
   if (!format_ || !videoContext_ || videoStreamIndex_ < 0 || !lib.api.av_packet_alloc)
     return false;
   if (!info && frameReady_)
@@ -125,7 +125,7 @@ bool FfmpegMediaFile::DecodeNextFrame(int64_t limitMs, bool keyFramesOnly, Packe
     if (limitMs != -1) {
       if (runloop::Main().NowMs() - startMs >= limitMs)
         return info ? false : ConvertPicture();
-    } else if (emptyPackets > kMaxEmptyPackets) {
+    } else if (emptyPackets > kVideoMaxEmptyPackets) {
       return false;
     }
     if (soundStreamIndex_ >= 0 && ringSize_ > 0 && RingFreeBytes() < kSoundRingReserveBytes)
@@ -241,7 +241,7 @@ bool FfmpegMediaFile::ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t lim
 }
 
 bool FfmpegMediaFile::Seek(int64_t ms) {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = VideoLibrary();
   if (!format_ || (format_->iformat && strcasecmp(format_->iformat->name, "swf") == 0))
     return false;
   if (!videoContext_ || videoStreamIndex_ < 0)
@@ -272,8 +272,9 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
     if (!firstKey)
       return false;
     if (seekTs < firstKey->timestamp) {
-      ms = (lib.av_rescale_q(firstKey->timestamp, base, kMicroseconds) + 500 + startOffsetUs_) /
-           1000;
+      ms =
+          (lib.av_rescale_q(firstKey->timestamp, base, kVideoMicroseconds) + 500 + startOffsetUs_) /
+          1000;
       target = seekTs = firstKey->timestamp;
     }
     const int64_t currentTs = MsToStreamUnits(lib, currentTimeMs_, base) - start;
@@ -285,7 +286,7 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
       return false;
     const int64_t keyTs = api.avformat_index_get_entry(stream, k)->timestamp;
     const int64_t keyMs =
-        lib.av_rescale(lib.av_rescale_q(keyTs, base, kMicroseconds) + startOffsetUs_, 1, 1000);
+        lib.av_rescale(lib.av_rescale_q(keyTs, base, kVideoMicroseconds) + startOffsetUs_, 1, 1000);
     aim = std::llabs(keyMs - ms) < 1000 ? keyTs : target;
     // Decoding forward from here is cheaper than seeking when the target lies ahead in the same
     // group of pictures.
@@ -314,7 +315,7 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
       if (soundContext_ && !componentDecoder_)
         lib.avcodec_flush_buffers(soundContext_);
       EmptyRing();
-      seekStampUs_ = lib.av_rescale_q(aim, base, kMicroseconds) + startOffsetUs_;
+      seekStampUs_ = lib.av_rescale_q(aim, base, kVideoMicroseconds) + startOffsetUs_;
       samplesToSkip_ =
           lib.av_rescale(ms * 1000 - seekStampUs_, int64_t(channels_) * sampleRate_, 1000000);
     }
@@ -332,7 +333,7 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
 }
 
 void FfmpegMediaFile::SetUpDeinterlace() {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = VideoLibrary();
   if (deinterlaceFrame_)
     return;
   const int bytes = lib.api.av_image_get_buffer_size(videoContext_->pix_fmt, outputFormat_.width,
@@ -352,7 +353,7 @@ void FfmpegMediaFile::SetUpDeinterlace() {
 }
 
 bool FfmpegMediaFile::ConvertPicture() {
-  FfmpegLibrary& lib = Library();
+  FfmpegLibrary& lib = VideoLibrary();
   const ffmpeg::Api& api = lib.api;
   const AVFrame* source = decodedPicture_;
   if (seekInProgress_)

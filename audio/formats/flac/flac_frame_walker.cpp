@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr uint8_t kSyncByte = 0xFF;
-constexpr uint8_t kSyncSecondMask = 0xFE;
-constexpr uint8_t kSyncSecond = 0xF8;
+constexpr uint8_t kWalkerSyncByte = 0xFF;
+constexpr uint8_t kWalkerSyncSecondMask = 0xFE;
+constexpr uint8_t kWalkerSyncSecond = 0xF8;
 // Bytes of a subframe besides its samples, at most: header, wasted-bits code, warm-up,
 // coefficients and partition parameters.
 constexpr uint64_t kSubframeOverheadBytes = 600;
@@ -30,8 +30,8 @@ bool HeaderAt(const uint8_t* bytes,
               uint64_t available,
               const FlacStreamInfo& info,
               FlacFrameHeader* header) {
-  if (available < FlacFrameHeader::kLeadBytes || bytes[0] != kSyncByte ||
-      (bytes[1] & kSyncSecondMask) != kSyncSecond)
+  if (available < FlacFrameHeader::kLeadBytes || bytes[0] != kWalkerSyncByte ||
+      (bytes[1] & kWalkerSyncSecondMask) != kWalkerSyncSecond)
     return false;
   const uint32_t length = FlacFrameHeaderLength(bytes);
   return length != 0 && length <= available && ParseFlacFrameHeader(bytes, length, info, header) &&
@@ -90,7 +90,7 @@ FlacFrameWalker::Found FlacFrameWalker::FindIn(const uint8_t* chunk,
     bool followed = false;
     for (uint64_t j = i + 1; !followed && j < limit; ++j) {
       FlacFrameHeader next;
-      followed = chunk[j] == kSyncByte && HeaderAt(chunk + j, got - j, info_, &next) &&
+      followed = chunk[j] == kWalkerSyncByte && HeaderAt(chunk + j, got - j, info_, &next) &&
                  next.number == candidate.NextNumber();
     }
     if (followed || (atFileEnd && limit == got)) {
@@ -116,7 +116,7 @@ FlacSeekAnchor FlacFrameWalker::HopTo(FlacSeekAnchor start, int64_t target, int6
   const uint64_t got = ReadAt(fd_, start.offset, chunk, want);
   FlacSeekAnchor current = start;
   for (uint64_t i = 1; i < got && target >= current.position + header.blockSize;) {
-    const uint8_t* next = static_cast<const uint8_t*>(memchr(chunk + i, kSyncByte, got - i));
+    const uint8_t* next = static_cast<const uint8_t*>(memchr(chunk + i, kWalkerSyncByte, got - i));
     if (!next)
       break;
     i = uint64_t(next - chunk);
@@ -166,7 +166,8 @@ FlacSeekAnchor FlacFrameWalker::WalkTo(FlacSeekAnchor start, int64_t target, Fla
     uint64_t i = 0;
     while (i < got) {
       // The bytes up to the next possible sync code belong to the current frame.
-      const uint8_t* next = static_cast<const uint8_t*>(memchr(chunk + i, kSyncByte, got - i));
+      const uint8_t* next =
+          static_cast<const uint8_t*>(memchr(chunk + i, kWalkerSyncByte, got - i));
       const uint64_t until = next ? uint64_t(next - chunk) : got;
       crc = FlacCrc16(chunk + i, until - i, crc);
       i = until;
@@ -182,8 +183,8 @@ FlacSeekAnchor FlacFrameWalker::WalkTo(FlacSeekAnchor start, int64_t target, Fla
       uint8_t second;
       FlacFrameHeader nextHeader;
       if (crc == 0 && candidate > current.offset && ReadAt(fd_, candidate + 1, &second, 1) == 1 &&
-          (second & kSyncSecondMask) == kSyncSecond && ReadHeader(candidate, &nextHeader) &&
-          nextHeader.number == header.NextNumber()) {
+          (second & kWalkerSyncSecondMask) == kWalkerSyncSecond &&
+          ReadHeader(candidate, &nextHeader) && nextHeader.number == header.NextNumber()) {
         current = FlacSeekAnchor{current.position + header.blockSize, candidate};
         index->Record(current.position, current.offset);
         header = nextHeader;
@@ -221,7 +222,8 @@ uint64_t FlacFrameWalker::CountSamplesFromLastFrame(int64_t audioStart) const {
     // CRC-16 (footer included) over the bytes from the header to the end comes to 0.
     for (uint64_t i = tailBytes - 1; i-- > 0;) {
       FlacFrameHeader header;
-      if (tail[i] != kSyncByte || (tail[i + 1] & kSyncSecondMask) != kSyncSecond ||
+      if (tail[i] != kWalkerSyncByte ||
+          (tail[i + 1] & kWalkerSyncSecondMask) != kWalkerSyncSecond ||
           !ReadHeader(tailStart + int64_t(i), &header) ||
           FlacCrc16(tail + i, tailBytes - i, 0) != 0)
         continue;

@@ -17,8 +17,8 @@ constexpr int64_t kPreemphasis = 880;
 constexpr int32_t kLevelShift = 5;
 
 constexpr int32_t kAutocorrelationLags = 9;
-constexpr int32_t kMinLag = 40;
-constexpr int32_t kMaxLag = 120;
+constexpr int32_t kEncoderMinLag = 40;
+constexpr int32_t kEncoderMaxLag = 120;
 constexpr int32_t kGridCount = 4;
 constexpr int32_t kGridSpacing = 3;
 constexpr int32_t kWeightingTaps = 11;
@@ -180,8 +180,8 @@ void LongTermParameters(const int16_t* d, const int16_t* dp, uint8_t* bcOut, uin
 
   // |wt| < 2^9 once scaled and |dp| <= 2^15, so 40 products stay well inside 32 bits.
   int64_t best = 0;
-  int32_t lag = kMinLag;
-  for (int32_t lambda = kMinLag; lambda <= kMaxLag; ++lambda) {
+  int32_t lag = kEncoderMinLag;
+  for (int32_t lambda = kEncoderMinLag; lambda <= kEncoderMaxLag; ++lambda) {
     int32_t sum = 0;
     for (int32_t k = 0; k < kGsmSubBlockSamples; ++k)
       sum += int32_t(wt[k]) * dp[k - lambda];

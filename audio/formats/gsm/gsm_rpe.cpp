@@ -8,7 +8,7 @@ namespace {
 
 // Normalised mantissas of the decoded block maximum (table 4.6 of the standard).
 constexpr int16_t kMantissaFactors[8] = {18431, 20479, 22527, 24575, 26623, 28671, 30719, 32767};
-constexpr int32_t kGridSpacing = 3;
+constexpr int32_t kRpeGridSpacing = 3;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void GsmPlacePulses(int32_t mc, const int16_t pulses[kGsmPulses], int16_t excita
   memset(excitation, 0, 40 * sizeof(int16_t));
   mc &= 3;
   for (int32_t i = 0; i < kGsmPulses; ++i)
-    excitation[mc + kGridSpacing * i] = pulses[i];
+    excitation[mc + kRpeGridSpacing * i] = pulses[i];
 }
 
 void GsmDecodeExcitation(const GsmSubBlock& sub, int16_t excitation[40]) {

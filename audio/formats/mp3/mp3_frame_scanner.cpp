@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kHeaderBytes = 4;
-constexpr int kCrcBytes = 2;
+constexpr int kFrameHeaderBytes = 4;
+constexpr int kFrameCrcBytes = 2;
 
 }  // namespace
 
@@ -55,20 +55,20 @@ int64_t Mp3FrameScanner::ReadAt(int64_t offset, uint8_t* destination, int64_t co
 
 bool Mp3FrameScanner::FindHeader(Mp3FrameHeader* header, int64_t* headerOffset) {
   uint8_t window[kId3v2HeaderBytes];
-  if (Read(window, kHeaderBytes) < kHeaderBytes)
+  if (Read(window, kFrameHeaderBytes) < kFrameHeaderBytes)
     return false;
   while (window[0] == 'I' && window[1] == 'D' && window[2] == '3') {
-    if (Read(window + kHeaderBytes, kId3v2HeaderBytes - kHeaderBytes) <
-        kId3v2HeaderBytes - kHeaderBytes)
+    if (Read(window + kFrameHeaderBytes, kId3v2HeaderBytes - kFrameHeaderBytes) <
+        kId3v2HeaderBytes - kFrameHeaderBytes)
       return false;
     int64_t body = 0;
     if (!Id3v2BodyBytes(window, &body)) {
       // Not a tag to skip: search on from its first bytes.
-      position_ -= kId3v2HeaderBytes - kHeaderBytes;
+      position_ -= kId3v2HeaderBytes - kFrameHeaderBytes;
       break;
     }
     position_ += body;
-    if (Read(window, kHeaderBytes) < kHeaderBytes)
+    if (Read(window, kFrameHeaderBytes) < kFrameHeaderBytes)
       return false;
   }
   int64_t skipped = 0;
@@ -76,15 +76,15 @@ bool Mp3FrameScanner::FindHeader(Mp3FrameHeader* header, int64_t* headerOffset) 
   for (;;) {
     if (header->Parse(window)) {
       header->skippedBytes = skipped;
-      *headerOffset = position_ - kHeaderBytes;
+      *headerOffset = position_ - kFrameHeaderBytes;
       if (header->protectedByCrc)
-        position_ += kCrcBytes;
+        position_ += kFrameCrcBytes;
       return true;
     }
     if (!Mp3FrameHeader::HasSync(window) && ++nonSync > kMaxNonSyncWindows)
       return false;
-    memmove(window, window + 1, kHeaderBytes - 1);
-    if (Read(window + kHeaderBytes - 1, 1) < 1)
+    memmove(window, window + 1, kFrameHeaderBytes - 1);
+    if (Read(window + kFrameHeaderBytes - 1, 1) < 1)
       return false;
     ++skipped;
   }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kSb = kMpegLayer3Subbands;
+constexpr int kSynthesisSb = kMpegLayer3Subbands;
 // Largest float below 2^31: output values are limited to the int32 range before conversion.
 constexpr float kMaxOutput = 2147483520.0f;
 
@@ -75,8 +75,8 @@ TARVEL_VECTOR_CLONES void MpegLayer3Synthesis::Synthesize(int channel,
   for (int slot = 0; slot < slots; ++slot) {
     // Matrixing: V[i] = sum_k cos((16 + i)(2k + 1) pi / 64) S[k] for i = 0..63, from one 32-point
     // cosine transform X by the symmetries of the cosine.
-    float x[kSb];
-    Dct<kSb>(samples + slot * kSb, x, factors);
+    float x[kSynthesisSb];
+    Dct<kSynthesisSb>(samples + slot * kSynthesisSb, x, factors);
     position = (position - 64) & (kHistory - 1);
     float* v = history + position;
     for (int i = 0; i < 16; ++i)
@@ -90,17 +90,17 @@ TARVEL_VECTOR_CLONES void MpegLayer3Synthesis::Synthesize(int channel,
 
     // Windowing: out[j] = sum over i = 0..7 of V[128 i + j] D[64 i + j] + V[128 i + 96 + j]
     // D[64 i + 32 + j].
-    float sum[kSb] = {};
+    float sum[kSynthesisSb] = {};
     for (int i = 0; i < 8; ++i) {
       const float* v0 = v + 128 * i;
       const float* v1 = v0 + 96;
       const float* d0 = window + 64 * i;
       const float* d1 = d0 + 32;
-      for (int j = 0; j < kSb; ++j)
+      for (int j = 0; j < kSynthesisSb; ++j)
         sum[j] += v0[j] * d0[j] + v1[j] * d1[j];
     }
-    int32_t* o = out + slot * kSb * stride;
-    for (int j = 0; j < kSb; ++j) {
+    int32_t* o = out + slot * kSynthesisSb * stride;
+    for (int j = 0; j < kSynthesisSb; ++j) {
       float s = sum[j];
       s = s > kMaxOutput ? kMaxOutput : s < -kMaxOutput ? -kMaxOutput : s;
       o[j * stride] = int32_t(s);

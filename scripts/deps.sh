@@ -47,6 +47,8 @@ test=(
   vorbis-tools speex faad musepack-tools opus-tools
   # RTF oracles: pandoc writes RTF that the text views read, unrtf reads what they write
   pandoc unrtf
+  # a property-list oracle (plistlib) for the launch agents the program writes
+  python3
 )
 bench=(
   libbenchmark-dev

@@ -397,6 +397,12 @@ class MainDialog : public LMainWindow,
   virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
   // Asks the status thread to rewrite the status files.
   virtual void WakeStatusThread() {}
+  // The command-line request handler after the shell's own requests, with a reply buffer of
+  // `replySize` bytes (main_dialog_open_requests.cpp). Until the requests land, each argument is a
+  // file path queued to load and the reply is "OK".
+  virtual int OnApiCommand(int count, const char* const* arguments, char* reply, size_t replySize);
+  // Opens a dictation or media file; until opening lands, the file is queued to load.
+  virtual void OpenFile(const char* path);
 
   // --- Members, in their order.
   LHotKeyEventHandlerAppLevel* applicationHotKeyHandler = nullptr;

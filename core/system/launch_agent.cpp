@@ -13,6 +13,7 @@
 #include "core/files/path.h"
 #include "core/files/replacement_file.h"
 #include "core/settings/settings_registry.h"
+#include "core/system/launchctl_command.h"
 #include "core/system/property_list.h"
 #include "core/text/long_string.h"
 #include "core/text/short_string.h"
@@ -55,23 +56,6 @@ void BuildPlistText(const char* label, const char* executable, LLongString* out)
       "\t<true/>\n"
       "</dict>\n"
       "</plist>\n");
-}
-
-// "launchctl load -Fw <file>": hands the agent as the file describes it to the service manager.
-int LoadAgentFile(const char* file) {
-  PropertyList plist;
-  if (!ReadPropertyListFile(&plist, file))
-    return launch::kLaunchctlFailed;
-  launch::AgentJob job;
-  LLongString text;
-  if (!plist.GetString(LaunchAgent::kLabelKey, &text))
-    return launch::kLaunchctlFailed;
-  job.label = text.c_str();
-  for (int i = 0; plist.GetArrayString(LaunchAgent::kProgramArgumentsKey, i, &text); ++i)
-    job.programArguments.push_back(text.c_str());
-  plist.GetBool(LaunchAgent::kRunAtLoadKey, &job.runAtLoad);
-  plist.GetBool(LaunchAgent::kKeepAliveKey, &job.keepAlive);
-  return launch::Load(file, job);
 }
 
 }  // namespace

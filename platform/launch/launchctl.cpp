@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/launch/agent_files.h"
 #include "platform/launch/autostart_entry.h"
+#include "platform/launch/calendar_timer.h"
 #include "platform/system/standard_folders.h"
 
 namespace launch {
@@ -21,6 +23,12 @@ std::string LoadedRecordPath(const std::string& label) {
   const std::string config = ConfigFolder();
   return config.empty() ? "" : config + "/launchd/" + label + ".loaded";
 }
+
+bool RemoveFile(const std::string& path) {
+  return !path.empty() && (unlink(path.c_str()) == 0 || errno == ENOENT);
+}
+
+}  // namespace
 
 // Makes `folder` and its missing parents (new ones private).
 bool MakeFolders(const std::string& folder) {
@@ -67,12 +75,6 @@ bool WriteFileReplacing(const std::string& path, const std::string& text) {
   return ok;
 }
 
-bool RemoveFile(const std::string& path) {
-  return !path.empty() && (unlink(path.c_str()) == 0 || errno == ENOENT);
-}
-
-}  // namespace
-
 std::string XdgConfigHome() {
   const char* config = getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/')
@@ -106,6 +108,8 @@ bool IsValidLabel(const std::string& label) {
 int Load(const std::string& plistPath, const AgentJob& job) {
   if (!IsValidLabel(job.label) || plistPath.empty() || job.programArguments.empty())
     return kLaunchctlFailed;
+  if (!job.calendar.empty() && InstallCalendarTimer(job) != kLaunchctlOk)
+    return kLaunchctlFailed;
   const std::string entryPath = AutostartEntryPath(job.label);
   if (job.runAtLoad) {
     const std::string entry = FormatAutostartEntry(job.label, job.programArguments);
@@ -121,6 +125,7 @@ int Load(const std::string& plistPath, const AgentJob& job) {
 int Unload(const std::string& label) {
   if (List(label) != kLaunchctlOk)
     return kLaunchctlNoSuchService;
+  RemoveCalendarTimer(label);
   const bool removed = RemoveFile(AutostartEntryPath(label));
   return RemoveFile(LoadedRecordPath(label)) && removed ? kLaunchctlOk : kLaunchctlFailed;
 }

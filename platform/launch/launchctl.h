@@ -17,12 +17,25 @@ inline constexpr int kLaunchctlFailed = 1;
 // Answer to a question about a label that is not loaded.
 inline constexpr int kLaunchctlNoSuchService = 113;
 
+// One calendar time at which an agent starts: each field a number, or kAnyTime for every value.
+// Weekdays count from Sunday (0; 7 is Sunday too), months from 1.
+inline constexpr int kAnyTime = -1;
+struct CalendarInterval {
+  int month = kAnyTime;
+  int day = kAnyTime;
+  int weekday = kAnyTime;
+  int hour = kAnyTime;
+  int minute = kAnyTime;
+};
+
 // What the service manager takes from an agent file.
 struct AgentJob {
   std::string label;
   std::vector<std::string> programArguments;
   bool runAtLoad = false;
   bool keepAlive = false;
+  // Calendar starts (calendar_timer.h); none for an agent that only runs at load.
+  std::vector<CalendarInterval> calendar = {};
 };
 
 // "$XDG_CONFIG_HOME" (or "~/.config"); empty when no home is known.
@@ -39,12 +52,13 @@ std::string LaunchAgentsFolder();
 bool IsValidLabel(const std::string& label);
 
 // Loads the agent of the file `plistPath` described by `job`, persistently: records it and
-// writes (or, when it is not to run at load, removes) its autostart entry. kLaunchctlFailed for an
-// invalid label, missing program arguments, or a record or entry that cannot be written.
+// writes (or, when it is not to run at load, removes) its autostart entry; an agent with calendar
+// starts gets its timer (calendar_timer.h). kLaunchctlFailed for an invalid label, missing program
+// arguments, a timer that cannot be set up, or a record or entry that cannot be written.
 [[nodiscard]] int Load(const std::string& plistPath, const AgentJob& job);
 
-// Removes the record and the autostart entry of `label`; kLaunchctlNoSuchService when it was not
-// loaded.
+// Removes the record, the autostart entry and the timer of `label`; kLaunchctlNoSuchService when
+// it was not loaded.
 [[nodiscard]] int Unload(const std::string& label);
 
 // kLaunchctlOk when `label` is loaded, else kLaunchctlNoSuchService.

@@ -1,0 +1,81 @@
+#include "app/shell/application_shell.h"
+
+#include <memory>
+
+#include "app/mainwindow/main_dialog.h"
+#include "app/shell/program_arguments.h"
+#include "platform/appkit/application.h"
+#include "platform/runloop/run_loop.h"
+
+ApplicationShell::~ApplicationShell() {
+  pipeListener.StopAll();
+}
+
+bool ApplicationShell::SetPendingDocuments(std::vector<std::string> paths) {
+  if (documentsPending_)
+    return false;
+  pendingDocuments_ = std::move(paths);
+  documentsPending_ = true;
+  return true;
+}
+
+void ApplicationShell::StartPushNotifications(LMainWindow& /*window*/) {}
+void ApplicationShell::StopPushNotifications() {}
+void ApplicationShell::OnPushNotificationCommand(uint32_t /*command*/) {}
+
+void ApplicationShell::StopPipeListener() {
+  pipeListener.StopAll();
+}
+
+void ApplicationShell::ShowAboutBox(LMainWindow& /*window*/) {}
+bool ApplicationShell::IsAboutBoxShown() {
+  return false;
+}
+void ApplicationShell::CloseAboutBox() {}
+void ApplicationShell::LoadUsageCounts() {}
+void ApplicationShell::SaveUsageCounts() {}
+
+void ApplicationShell::OnInstanceArguments(int count, const char* const* arguments) {
+  if (!window_)
+    return;
+  auto reply = std::make_unique<char[]>(kApiReplyBytes);
+  (void)::OnInstanceArguments(*window_, count, arguments, reply.get());
+}
+
+void ApplicationShell::OpenDocumentsEvent() {
+  windowReady_ = true;
+  if (!documentsPending_)
+    return;
+  std::vector<std::string> paths = std::move(pendingDocuments_);
+  pendingDocuments_.clear();
+  documentsPending_ = false;
+  if (!window_)
+    return;
+  for (const std::string& path : paths)
+    window_->OpenFile(path.substr(0, kArgumentSlotBytes - 1).c_str());
+}
+
+void ApplicationShell::WriteTerminationByte() {
+  runloop::Main().Post([] { appkit::Application::Shared().Terminate(); });
+}
+
+void ApplicationShell::OnThirtyMinuteTimer() {}
+void ApplicationShell::RunFirstRunServices() {}
+void ApplicationShell::CheckForNewVersion() {}
+void ApplicationShell::SignUpToNewsletter() {}
+
+bool ApplicationShell::HandleHelpLink(uint32_t /*command*/) {
+  return false;
+}
+
+std::string ApplicationShell::BugReportQuery() {
+  return "";
+}
+
+int ApplicationShell::ProcessArgumentCount() {
+  return ArgumentCount();
+}
+
+const char* const* ApplicationShell::ProcessArguments() {
+  return ArgumentList();
+}

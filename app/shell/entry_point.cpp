@@ -1,0 +1,66 @@
+#include "app/shell/entry_point.h"
+
+#include <cstdlib>
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/command_line_modes.h"
+#include "app/shell/later_shell_parts.h"
+#include "app/shell/pending_components.h"
+#include "app/shell/process_setup.h"
+#include "app/shell/program_arguments.h"
+#include "core/log/log.h"
+#include "core/net/network_services.h"
+#include "core/net/plain_http_client.h"
+#include "core/settings/settings_registry.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/x11_presenter.h"
+#include "platform/runloop/run_loop.h"
+#include "video/media/ffmpeg_video_decoder.h"
+
+void CreateProgramWideObjects() {
+  // 1. The audio engine's and the main window's static objects exist with the program image.
+  // 2. The program log.
+  (void)Log::Get();
+  // 3, 4. The keyboard-shortcut and controller tables and the component notices belong to parts
+  // that keep them as static data.
+  // 5. The application object with its event handling and main menu.
+  (void)appkit::Application::Shared();
+  // 6, 7. The run lock belongs to crash handling; the thread-tag table is static data.
+  // 8. From here on a crash of any thread starts the crash handler.
+  InstallCrashExceptionPort();
+  // 9, 10, 11. The settings files' and FFmpeg's locks are static data; the usage counters and
+  // the launch-agent tables are made on first use.
+}
+
+void StartPlatformServices() {
+  const char* display = getenv("DISPLAY");
+  if (display && display[0])
+    (void)appkit::X11Presenter::Start();  // without a server the program runs headless
+  NetworkServices::Install(&PlainHttpClient::Instance());
+  RegisterFfmpegVideoDecoder();
+}
+
+int RunApplication() {
+  appkit::Application& app = appkit::Application::Shared();
+  LAppDelegate delegate;
+  delegate.ApplicationWillFinishLaunching();
+  if (!app.IsTerminating()) {
+    runloop::Main().Post([&delegate] { delegate.ApplicationDidFinishLaunching(); });
+    app.Run();
+  }
+  return 0;
+}
+
+int TarvelMain(int argc, char** argv) {
+  CreateProgramWideObjects();
+  InitProcess(argc, argv);
+  UpdateInstallerKeys();
+  SettingsRegistry::MigrateLegacyOnce();
+  const CommandLineMode mode = RunCommandLineModes(ArgumentCount(), ArgumentList());
+  if (mode.ends)
+    return mode.status;
+  InstallPendingComponents();
+  OpenComponentsFolderPermissions();
+  StartPlatformServices();
+  return RunApplication();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+class LMainWindow;
+
+// The start-up's calls into parts of the application shell that come later: first-run set-up and
+// self-installation, related programs, crash handling, the update check and the surveys. Until
+// they land each does the least that lets the start go on, as stated below. Main thread.
+
+// First-run set-up before anything is shown; false ends the launch. Until it lands: true.
+[[nodiscard]] bool RunFirstRunSetup();
+// Adds a Dock tile for the copy that the set-up installed. Until it lands: nothing.
+void FixDockTile();
+// Installs the related programs that the mask selects (bit i: row i). Until it lands: nothing.
+void InstallRelatedPrograms(uint32_t mask);
+
+// The crash handling: the exception port that starts the handler when a thread crashes, the
+// handler's own process ("-crashhandler") and the question about a crash of the last run. Until
+// they land: no port, the handler process has nothing to report, and no question.
+void InstallCrashExceptionPort();
+void RunCrashHandlerProcess();
+void AskAboutLastRunCrash(LMainWindow& window);
+
+// The start-time version and system check; false ends the launch. Until it lands: true.
+[[nodiscard]] bool BackgroundVersionCheck(bool osCheckRequired);
+
+// The survey's scheduled launch; true when this launch only served the survey (it then ends). Until
+// it lands: false. RunLikeSurvey shows the survey now; until it lands: nothing.
+[[nodiscard]] bool RunScheduledSurvey();
+void RunLikeSurvey();

@@ -1,0 +1,253 @@
+#include "app/shell/single_instance.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/main_window_shell.h"
+#include "app/shell/later_shell_parts.h"
+#include "app/shell/program_arguments.h"
+#include "app/shell/scheduled_launch.h"
+#include "core/files/path.h"
+#include "core/process/local_socket.h"
+#include "core/settings/settings_registry.h"
+#include "core/system/os_version.h"
+#include "gui/binding/view_binding.h"
+#include "gui/messages/message_box.h"
+#include "gui/window/window_content_view.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/system/bundle.h"
+
+namespace {
+
+constexpr int kForwardWaitMs = 50000;
+constexpr char kProductName[] = "Tarvel";
+constexpr uint8_t kMinimumMajor = 10;
+constexpr uint8_t kMinimumMinor = 9;
+constexpr char kStartSettingsKey[] = "Settings";
+constexpr char kOsCheckRequired[] = "OSCheckRequired";
+constexpr char kSurveyJob[] = "LikeSurvey";
+constexpr char kSurveyArgument[] = "-surveysched";
+constexpr time_t kSurveyDelaySeconds = 120;
+
+bool IsFlagText(const char* value) {
+  return value[0] != 0 && strcmp(value, "0") != 0;
+}
+
+// True when the system is older than 10.9, after telling the user so.
+bool RefuseOldSystem(MainDialog& window) {
+  uint8_t major = 0, minor = 0, patch = 0;
+  GetMacOSVersion(&major, &minor, &patch);
+  if (major > kMinimumMajor || (major == kMinimumMajor && minor >= kMinimumMinor))
+    return false;
+  char text[LMessageBox::kTextSize];
+  std::snprintf(text, sizeof text, "%s requires OS X version %d.%d or later.", kProductName,
+                kMinimumMajor, kMinimumMinor);
+  LMessageBox box(window.GetView(), text, "Unsupported macOS version");
+  CopyMessageBoxText(box.button1, "Quit");
+  (void)box.Run();
+  return true;
+}
+
+// Copies `text` into the reply, cut to its size.
+void SetReply(char* reply, const char* text) {
+  std::snprintf(reply, kApiReplyBytes, "%s", text);
+}
+
+}  // namespace
+
+void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block) {
+  *block = ArgumentBlock{};
+  const int count = argc < kMaxBlockArguments ? argc : kMaxBlockArguments;
+  block->count = static_cast<uint32_t>(count < 0 ? 0 : count);
+  for (uint32_t i = 0; i < block->count; ++i)
+    std::snprintf(block->arguments[i], kArgumentSlotBytes, "%s", argv[i]);
+}
+
+void TerminateArgumentSlots(ArgumentBlock* block) {
+  if (block->count > kMaxBlockArguments)
+    block->count = kMaxBlockArguments;
+  for (char* slot : block->arguments)
+    slot[kArgumentSlotBytes - 1] = 0;
+}
+
+// --- The second instance.
+
+void SendArgsToInstanceThread::Run() {
+  auto block = std::make_unique<ArgumentBlock>();
+  BuildArgumentBlock(ArgumentCount(), ArgumentList(), block.get());
+  const int fd = *socket_;
+  if (fd == -1 || IsCancelled())
+    return;
+  const char* bytes = reinterpret_cast<const char*>(block.get());
+  size_t sent = 0;
+  int budget = kBudget;
+  for (;;) {
+    const ssize_t result = send(fd, bytes + sent, kArgumentBlockBytes - sent, MSG_NOSIGNAL);
+    if (result > 0) {
+      sent += static_cast<size_t>(result);
+      if (sent == kArgumentBlockBytes)
+        return;
+    } else if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return;
+    }
+    if (result <= 0 && errno != EINTR) {
+      pollfd entries[2] = {{fd, POLLOUT, 0}, {stopSignal.readFd, POLLIN, 0}};
+      const int ready = poll(entries, 2, kWaitStepMs);
+      if (ready < 0 && errno != EINTR)
+        return;
+      if (ready == 0) {
+        if (budget < 3)
+          return;
+        budget -= kBudgetStep;
+      }
+    }
+    if (IsCancelled())
+      return;
+  }
+}
+
+bool ForwardToRunningInstance() {
+  int fd = -1;
+  LocalSocket::Connect(&fd, kInstanceChannelName);
+  if (fd == -1)
+    return false;
+  {
+    SendArgsToInstanceThread sender(&fd);
+    sender.Start(LThread::kPriorityNormal);
+    if (sender.IsStarted())
+      (void)sender.WaitForEnd(kForwardWaitMs);
+  }  // destroying the sender stops it and waits for its end
+  close(fd);
+  return true;
+}
+
+// --- The running instance.
+
+LMainWindowPipeListenerThread::~LMainWindowPipeListenerThread() {
+  if (fd_ >= 0)
+    close(fd_);
+}
+
+void LMainWindowPipeListenerThread::Run() {
+  auto block = std::make_shared<ArgumentBlock>();
+  char* bytes = reinterpret_cast<char*>(block.get());
+  size_t received = 0;
+  while (received < kArgumentBlockBytes) {
+    if (WaitFd(LPipePair{fd_, -1}, kWaitForever) == kWaitCancelled)
+      return;
+    const ssize_t result = recv(fd_, bytes + received, kArgumentBlockBytes - received, 0);
+    if (result == 0)
+      return;  // closed before the block was complete: dropped
+    if (result < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        continue;
+      return;
+    }
+    received += static_cast<size_t>(result);
+  }
+  runloop::Main().Post([block] { DeliverArgumentBlock(*block); });
+}
+
+void DeliverArgumentBlock(const ArgumentBlock& received) {
+  LMainWindow* window = LMainWindow::Get();
+  LMainWindowShell* shell = LMainWindowShell::Installed();
+  if (!window || !shell || !window->GetView() || !IsViewAttached(window->GetView()) ||
+      window->IsClosing())
+    return;
+  auto block = std::make_unique<ArgumentBlock>(received);
+  TerminateArgumentSlots(block.get());
+  const char* arguments[kMaxBlockArguments];
+  for (uint32_t i = 0; i < block->count; ++i)
+    arguments[i] = block->arguments[i];
+  shell->OnInstanceArguments(static_cast<int>(block->count), arguments);
+}
+
+int HandleApiCommand(MainDialog& window, int count, const char* const* arguments, char* reply) {
+  if (count < 1) {
+    SetReply(reply, "Command Not Specified.");
+    return -2;
+  }
+  if (strcmp(arguments[0], "-testapi") == 0) {
+    if (count < 2) {
+      SetReply(reply, "API Test Fail (No data).");
+      return -1;
+    }
+    std::snprintf(reply, kApiReplyBytes, "API Test OK [%s].", arguments[1]);
+    return 0;
+  }
+  if (strcmp(arguments[0], "-version") == 0) {
+    SetReply(reply, ProgramVersion());
+    return 0;
+  }
+  return window.OnApiCommand(count, arguments, reply, kApiReplyBytes);
+}
+
+void BringApplicationFront(MainDialog& window) {
+  appkit::Application& app = appkit::Application::Shared();
+  for (appkit::Window* each : app.Windows())
+    if (each->IsMiniaturized())
+      each->Deminiaturize();
+  if (appkit::Window* native = window.window.get())
+    native->OrderFront();
+  if (app.IsHidden())
+    app.Unhide();
+  app.Activate();
+}
+
+int OnInstanceArguments(MainDialog& window, int count, const char* const* arguments, char* reply) {
+  reply[0] = 0;
+  if (count > kMaxBlockArguments)
+    count = kMaxBlockArguments;
+  if (count <= 0)
+    return 0;
+  if (count == 1) {
+    BringApplicationFront(window);
+    return 0;
+  }
+  if (count == 2 && strcmp(arguments[1], kSurveyArgument) == 0) {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    if (modal && modal->ContentView() == window.GetView()) {
+      RunLikeSurvey();
+      return 0;
+    }
+    ScheduledLaunch::RemoveSchedule(kSurveyJob);
+    char program[kPathSize];
+    if (!sys::GetExecutablePath(program, sizeof program))
+      return 0;
+    (void)ScheduledLaunch::CreateSchedule(ScheduledLaunch::Schedule{}, kSurveyJob, program,
+                                          kSurveyArgument, time(nullptr) + kSurveyDelaySeconds);
+    return 0;
+  }
+  return HandleApiCommand(window, count - 1, arguments + 1, reply);
+}
+
+bool StartupChecks(MainDialog& window, LMainWindowPipeListener& listener) {
+  if (ForwardToRunningInstance())
+    return false;
+  if (ArgumentCount() >= 2 && strcmp(ArgumentList()[1], "-scheduled_launch") == 0)
+    SetScheduledLaunchFlag(true);
+  listener.StopAndWait();
+  if (BuildLocalSocketPath(listener.socketPath, kInstanceChannelName))
+    listener.Start(LThread::kPriorityNormal);
+  if (RefuseOldSystem(window))
+    return false;
+  char value[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString(kStartSettingsKey, kOsCheckRequired, "", value);
+  if (!BackgroundVersionCheck(IsFlagText(value)))
+    return false;
+  SettingsRegistry::DeleteUserValueAndSecure(kStartSettingsKey, kOsCheckRequired);
+  appkit::Application::Shared().Activate();
+  if (RunScheduledSurvey())
+    return false;
+  return true;
+}

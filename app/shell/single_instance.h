@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/process/pipe_listener_with_threads.h"
+#include "core/threads/detached_thread.h"
+#include "core/threads/thread.h"
+
+class MainDialog;
+
+// One running instance per user. A second launch connects to the running instance's local socket
+// (core/process/local_socket.h, channel ".spipe.Tarvel" in the user's runtime folder), sends its
+// arguments as one argument block and ends; the running instance acts on the block on its main
+// thread. Nothing is sent back.
+
+// The channel's name: the product word.
+inline constexpr char kInstanceChannelName[] = "Tarvel";
+inline constexpr int kMaxBlockArguments = 128;
+inline constexpr size_t kArgumentSlotBytes = 260;
+
+// The only message on the channel, in host byte order: the argument count (at most 128) and 128
+// slots of 260 bytes, each a NUL-terminated argument of at most 259 bytes (argument 0 is the
+// sender's own path). Unused slots and the bytes after each NUL are zero when we send.
+struct ArgumentBlock {
+  uint32_t count = 0;
+  char arguments[kMaxBlockArguments][kArgumentSlotBytes] = {};
+};
+inline constexpr size_t kArgumentBlockBytes = 33284;
+static_assert(sizeof(ArgumentBlock) == kArgumentBlockBytes);
+
+// The block of the first min(argc, 128) arguments, each cut to 259 bytes.
+void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block);
+// A received block made safe to read: every slot ends in a NUL, and a count above 128 reads as 128.
+void TerminateArgumentSlots(ArgumentBlock* block);
+
+// The second instance's sender: sends the block of the kept arguments over the connected,
+// non-blocking socket `*socket`, waiting for room at most 200 ms at a time within a budget, and
+// gives up on an error or when told to stop. Does not close the socket.
+class SendArgsToInstanceThread : public LThread {
+ public:
+  static constexpr int kWaitStepMs = 200;
+  static constexpr int kBudget = 5000;
+  static constexpr int kBudgetStep = 2;
+
+  explicit SendArgsToInstanceThread(const int* socket) : socket_(socket) {}
+  ~SendArgsToInstanceThread() override { StopAndWait(); }
+  void Run() override;
+  // Waits up to `ms` for the end of the run that Start began; true when it has ended.
+  bool WaitForEnd(int ms) const { return endedSignal.Wait(ms); }
+
+ private:
+  const int* socket_;
+};
+
+// True when a running instance accepted the connection: the kept arguments were handed to it
+// (completely or not; the sender waits at most 50000 ms) and this instance is to end. False when
+// none runs (no socket file, a stale one, or a refused connection).
+[[nodiscard]] bool ForwardToRunningInstance();
+
+// The running instance's reader of one connection: receives one whole block and hands it to the
+// main thread (DeliverArgumentBlock); a connection closed before the block is complete is dropped,
+// and bytes after the block are never read. Closes the connection when destroyed.
+class LMainWindowPipeListenerThread : public LDetachedThread {
+ public:
+  explicit LMainWindowPipeListenerThread(int fd) : fd_(fd) {}
+  ~LMainWindowPipeListenerThread() override;
+  void Run() override;
+
+ private:
+  int fd_;
+};
+using LMainWindowPipeListener = LPipeListenerWithThreads<LMainWindowPipeListenerThread>;
+
+// On the main thread: when the main window exists, its view is in a window and it is not closing,
+// the block's arguments go to the application shell's OnInstanceArguments; otherwise the block is
+// dropped.
+void DeliverArgumentBlock(const ArgumentBlock& block);
+
+// The reply buffer of HandleApiCommand.
+inline constexpr size_t kApiReplyBytes = 8192;
+
+// The first handler of the command-line requests: "-testapi" answers "API Test OK [<data>]." (0)
+// or without data "API Test Fail (No data)." (-1); "-version" answers ProgramVersion() (0); no
+// request "Command Not Specified." (-2); anything else goes to the main window's own request
+// handler. `reply` holds kApiReplyBytes bytes.
+int HandleApiCommand(MainDialog& window, int count, const char* const* arguments, char* reply);
+
+// What a second instance's arguments (or the process's own, at start) ask of the running one:
+// count 1 brings it to the front; "-surveysched" alone runs or reschedules the like-survey; other
+// arguments (from index 1) are a command-line request (HandleApiCommand). The request's result, or
+// 0 when there was none; its reply in `reply` (kApiReplyBytes; empty when there was none). Count 0
+// does nothing; a count above 128 is taken as 128.
+int OnInstanceArguments(MainDialog& window, int count, const char* const* arguments, char* reply);
+
+// Deminiaturises the application's miniaturised windows, orders the main window front and brings
+// the application to the front.
+void BringApplicationFront(MainDialog& window);
+
+// The start checks once launching has finished: false ends the launch (another instance took the
+// arguments, the system is too old, or the launch only served the survey). Starts `listener` on
+// the channel when this instance goes on.
+[[nodiscard]] bool StartupChecks(MainDialog& window, LMainWindowPipeListener& listener);

@@ -1,0 +1,251 @@
+#include "app/shell/single_instance.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/application_shell.h"
+#include "app/shell/program_arguments.h"
+#include "core/process/local_socket.h"
+#include "core/settings/settings_registry.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/scripted_answers.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/system/os_version.h"
+#include "platform/system/spawn.h"
+#include "tests/support/argv_pointers_for_testing.h"
+#include "tests/support/shell_main_dialog_for_testing.h"
+
+namespace {
+
+using tarvel::test::ArgvPointers;
+using tarvel::test::ShellMainDialog;
+
+// The shell of the running instance, recording each argument list that reaches the main window.
+class RecordingShell : public ApplicationShell {
+ public:
+  void OnInstanceArguments(int count, const char* const* arguments) override {
+    received.emplace_back(arguments, arguments + count);
+    ApplicationShell::OnInstanceArguments(count, arguments);
+  }
+  std::vector<std::vector<std::string>> received;
+};
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs the main loop until `done` or a generous bound.
+bool RunLoopUntil(const std::function<bool()>& done) {
+  const int64_t deadline = SteadyMs() + 60000;
+  while (!done() && SteadyMs() < deadline)
+    runloop::Main().RunFor(20, /*returnAfterSource=*/false);
+  return done();
+}
+
+TEST(SingleInstanceTest, TheBlockHoldsAtMost128ArgumentsEachCutTo259Bytes) {
+  std::vector<std::string> args;
+  for (int i = 0; i < 200; ++i)
+    args.push_back("a" + std::to_string(i));
+  args[5] = std::string(300, 'x');
+  auto block = std::make_unique<ArgumentBlock>();
+  BuildArgumentBlock(200, ArgvPointers(args).data(), block.get());
+  EXPECT_EQ(128u, block->count);
+  EXPECT_EQ(std::string(259, 'x'), block->arguments[5]);
+  EXPECT_STREQ("a127", block->arguments[127]);
+  // A block from elsewhere may end its slots anywhere: each is made to end in a NUL.
+  block->count = 100000;
+  for (char* slot : block->arguments)
+    memset(slot, 'y', kArgumentSlotBytes);
+  TerminateArgumentSlots(block.get());
+  EXPECT_EQ(128u, block->count);
+  EXPECT_EQ(std::string(259, 'y'), block->arguments[127]);
+}
+
+TEST(SingleInstanceTest, TheShellAnswersTestAndVersionRequestsAndPassesOthersOn) {
+  ShellMainDialog window;
+  struct Case {
+    std::vector<std::string> request;
+    int result;
+    std::string reply;
+    bool passedOn;
+  };
+  const Case cases[] = {
+      {{}, -2, "Command Not Specified.", false},
+      {{"-testapi", "hello"}, 0, "API Test OK [hello].", false},
+      {{"-testapi"}, -1, "API Test Fail (No data).", false},
+      {{"-version"}, 0, ProgramVersion(), false},
+      {{"-done"}, 7, "handled", true},
+      {{"/tmp/a.wav", "-testapi"}, 7, "handled", true},
+  };
+  for (const Case& c : cases) {
+    window.requests.clear();
+    char reply[kApiReplyBytes] = {};
+    const int result = HandleApiCommand(window, static_cast<int>(c.request.size()),
+                                        ArgvPointers(c.request).data(), reply);
+    const std::string name = c.request.empty() ? "none" : c.request[0];
+    EXPECT_EQ(c.result, result) << name;
+    EXPECT_EQ(c.reply, reply) << name;
+    EXPECT_EQ(c.passedOn ? 1u : 0u, window.requests.size()) << name;
+  }
+  // A long "-testapi" answer is cut to the reply's size.
+  const std::vector<std::string> longRequest = {"-testapi", std::string(9000, 'd')};
+  char reply[kApiReplyBytes] = {};
+  EXPECT_EQ(0, HandleApiCommand(window, 2, ArgvPointers(longRequest).data(), reply));
+  EXPECT_EQ(kApiReplyBytes - 1, strlen(reply));
+}
+
+TEST(SingleInstanceTest, AnArgumentBlockBringsFrontOrBecomesARequest) {
+  ShellMainDialog window;
+  appkit::Application& app = appkit::Application::Shared();
+  struct Case {
+    std::vector<std::string> block;
+    std::vector<std::vector<std::string>> requests;
+    std::string reply;
+    bool unhides;
+  };
+  const Case cases[] = {
+      {{}, {}, "", false},
+      {{"/opt/tarvel"}, {}, "", true},
+      {{"/opt/tarvel", "-surveysched"}, {}, "", false},
+      {{"/opt/tarvel", "-testapi", "hello"}, {}, "API Test OK [hello].", false},
+      {{"/opt/tarvel", "-testapi"}, {}, "API Test Fail (No data).", false},
+      {{"/opt/tarvel", "-version"}, {}, ProgramVersion(), false},
+      {{"/opt/tarvel", "/tmp/a.wav"}, {{"/tmp/a.wav"}}, "handled", false},
+      {{"/opt/tarvel", "-surveysched", "x"}, {{"-surveysched", "x"}}, "handled", false},
+  };
+  for (const Case& c : cases) {
+    window.requests.clear();
+    app.Hide();
+    char reply[kApiReplyBytes] = {};
+    (void)OnInstanceArguments(window, static_cast<int>(c.block.size()),
+                              ArgvPointers(c.block).data(), reply);
+    const std::string name = c.block.size() > 1 ? c.block[1] : std::to_string(c.block.size());
+    EXPECT_EQ(c.requests, window.requests) << name;
+    EXPECT_EQ(c.reply, reply) << name;
+    EXPECT_EQ(c.unhides, !app.IsHidden()) << name;
+  }
+  app.Unhide();
+}
+
+// "-surveysched" alone schedules the survey again (two minutes from now) instead of asking the
+// main window anything.
+TEST(SingleInstanceTest, AForwardedSurveyLaunchIsRescheduled) {
+  ShellMainDialog window;
+  const char* block[] = {"/opt/tarvel", "-surveysched"};
+  char reply[kApiReplyBytes] = {};
+  (void)OnInstanceArguments(window, 2, block, reply);
+  const char* config = getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(nullptr, config);
+  const std::string plist =
+      std::string(config) + "/Tarvel/LaunchAgents/com.orvanto.tarvel.schedule.LikeSurvey.plist";
+  struct stat info {};
+  EXPECT_EQ(0, stat(plist.c_str(), &info));
+  EXPECT_TRUE(window.requests.empty());
+}
+
+TEST(SingleInstanceTest, TheSystemVersionMustBe10Point9OrLater) {
+  struct Case {
+    uint8_t major, minor, patch;
+    bool passes;
+  };
+  const Case cases[] = {{10, 8, 5, false}, {9, 9, 0, false}, {10, 9, 0, true}, {11, 0, 0, true}};
+  for (const Case& c : cases) {
+    ShellMainDialog window;
+    LMainWindowPipeListener listener;
+    appkit::ScriptedAnswers& answers = appkit::ScriptedAnswers::Get();
+    const size_t alertsBefore = answers.Alerts().size();
+    ScopedRestore version = sys::SetOsVersionForTesting(c.major, c.minor, c.patch);
+    SettingsRegistry::SetUserString("Settings", "OSCheckRequired", "1");
+    const std::string name = std::to_string(c.major) + "." + std::to_string(c.minor);
+    EXPECT_EQ(c.passes, StartupChecks(window, listener)) << name;
+    listener.StopAll();
+    if (c.passes) {
+      EXPECT_EQ(alertsBefore, answers.Alerts().size()) << name;
+      EXPECT_FALSE(SettingsRegistry::UserValueExists("Settings", "OSCheckRequired")) << name;
+      continue;
+    }
+    ASSERT_EQ(alertsBefore + 1, answers.Alerts().size()) << name;
+    const appkit::AlertRecord& alert = answers.Alerts().back();
+    EXPECT_EQ("Unsupported macOS version", alert.messageText);
+    EXPECT_EQ("Tarvel requires OS X version 10.9 or later.", alert.informativeText);
+    EXPECT_EQ(std::vector<std::string>{"Quit"}, alert.buttons);
+    EXPECT_TRUE(SettingsRegistry::UserValueExists("Settings", "OSCheckRequired")) << name;
+  }
+}
+
+// A second launch of the program (process B) hands its 200 arguments to this process (A), which
+// replaced a stale socket file when it started listening; B ends and nothing comes back to it.
+TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEnds) {
+  unsetenv("DISPLAY");
+  char socketPath[kPathSize];
+  ASSERT_TRUE(BuildLocalSocketPath(socketPath, kInstanceChannelName));
+  {
+    // The socket file of an instance that did not end cleanly.
+    sockaddr_un address;
+    ASSERT_TRUE(MakeLocalSocketAddress(socketPath, &address));
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(0, bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+    close(stale);
+  }
+  RecordingShell shell;
+  LMainWindowShell::Install(&shell);
+  auto window = std::make_unique<ShellMainDialog>();
+  shell.SetWindow(window.get());
+  window->CreateNativeWindow();
+  runloop::Main().RunUntilIdle();
+  shell.received.clear();
+  ASSERT_TRUE(StartupChecks(*window, shell.pipeListener)) << "no running instance";
+  // Once the listener accepts, a connection that ends without a whole block changes nothing.
+  ASSERT_TRUE(RunLoopUntil([] {
+    int probe = -1;
+    LocalSocket::Connect(&probe, kInstanceChannelName);
+    if (probe >= 0)
+      close(probe);
+    return probe >= 0;
+  }));
+
+  std::vector<std::string> argv = {TARVEL_PROGRAM_PATH};
+  for (int i = 1; i < 200; ++i)
+    argv.push_back("a" + std::to_string(i));
+  argv[5] = std::string(300, 'x');
+  std::vector<const char*> pointers = ArgvPointers(argv);
+  int output[2];
+  ASSERT_EQ(0, pipe2(output, O_CLOEXEC));
+  pid_t pid = -1;
+  ASSERT_TRUE(sys::SpawnProcessWithOutput(pointers.data(), output[1], &pid));
+  close(output[1]);
+  ASSERT_TRUE(RunLoopUntil([&] { return !shell.received.empty(); }));
+  EXPECT_EQ(0, sys::WaitForProcessExit(pid));
+  char byte;
+  EXPECT_EQ(0, read(output[0], &byte, 1)) << "B wrote nothing";
+  close(output[0]);
+
+  ASSERT_EQ(1u, shell.received.size());
+  const std::vector<std::string>& got = shell.received[0];
+  ASSERT_EQ(128u, got.size());
+  EXPECT_EQ(TARVEL_PROGRAM_PATH, got[0]);
+  EXPECT_EQ(std::string(259, 'x'), got[5]);
+  EXPECT_EQ("a127", got[127]);
+  ASSERT_EQ(1u, window->requests.size());
+  EXPECT_EQ(127u, window->requests[0].size());
+  EXPECT_EQ("a1", window->requests[0][0]);
+
+  shell.pipeListener.StopAll();
+  window.reset();
+  LMainWindowShell::Install(nullptr);
+  runloop::Main().RunUntilIdle();
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::TempHome;
+using tarvel::test::TempPath;
+
+constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+
+// True when a dictation record in the home folder was loaded from `source`.
+bool HasRecordOf(const std::string& source) {
+  const tarvel::test::ProgramResult found =
+      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
+  return found.exitStatus == 0 && !found.output.empty();
+}
+
+// The program itself on the X server: it opens its main window and takes the sound file given on
+// its command line as a dictation; a second launch hands its file to it and ends; the end of the
+// session (SIGTERM) quits it cleanly.
+TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const std::string first = TempPath("first letter.wav");
+  const std::string second = TempPath("second letter.wav");
+  for (const std::string& wav : {first, second})
+    ASSERT_TRUE(tarvel::test::RunSox(
+        {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1.5", "sine", "440"}));
+
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, first});
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(RunLoopUntil(
+      [] {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel"}).exitStatus ==
+               0;
+      },
+      kProgramWaitMs))
+      << "the main window is on the screen";
+  EXPECT_TRUE(RunLoopUntil([&] { return HasRecordOf(first); }, kProgramWaitMs));
+  tarvel::test::RunLoopFor(1000);  // let it draw
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                           tarvel::test::ScreenshotPath("i66-main.png")})
+                   .exitStatus);
+
+  // Second launches: one with a file, one without; each ends at once, the first one runs on.
+  EXPECT_EQ(0, RunProgram({TARVEL_PROGRAM_PATH, second}, kProgramWaitMs).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return HasRecordOf(second); }, kProgramWaitMs));
+  EXPECT_EQ(0, RunProgram({TARVEL_PROGRAM_PATH}, kProgramWaitMs).exitStatus);
+  int status = 0;
+  EXPECT_EQ(0, waitpid(running, &status, WNOHANG)) << "the first instance still runs";
+
+  ASSERT_EQ(0, kill(running, SIGTERM));
+  bool ended = false;
+  RunLoopUntil(
+      [&] {
+        ended = waitpid(running, &status, WNOHANG) == running;
+        return ended;
+      },
+      kProgramWaitMs);
+  if (!ended) {
+    kill(running, SIGKILL);
+    waitpid(running, &status, 0);
+  }
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "quit on SIGTERM";
+}
+
+}  // namespace

@@ -30,8 +30,10 @@ constexpr char kNoiseReductionName[] = "NoiseReduction";
 constexpr char kHighPassName[] = "HighPassFilter";
 constexpr char kSettingsEffectsTest[] = "Ibii";
 constexpr char kNormaliseTest[] = "Bf6k";
-constexpr float kNormalisePercentile = 95.0f;
+constexpr float kNormalisePercentile = 95;
 constexpr int kSpecialWavBits = 16;
+// The backup copy takes the first half of the progress bar, the processing the second.
+constexpr double kBackupShareOfProgress = 1 / 2.;
 constexpr char kTempPattern[] = "0XXXXXX";
 
 // The split test that decides the defaults: "Tdxi" where "Bf6k" is on, else "Wfjg".
@@ -155,7 +157,7 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
   if (!FileExists(origPath)) {
     if (reporter) {
       reporter->SetStatusText(kBackingUpText, 1);
-      reporter->SetProgress(0.0);
+      reporter->SetProgress(0);
     }
     CopyRequest copy;
     copy.source.Copy(wavPath);
@@ -185,7 +187,7 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
     return 2;
   if (reporter) {
     reporter->SetStatusText(kProcessingText, 1);
-    reporter->SetProgress(0.5);
+    reporter->SetProgress(kBackupShareOfProgress);
   }
   LSoundSink sink =
       CreateWavWriter(temp.path, source.GetRate(), source.GetChannels(), kSpecialWavBits, 0);

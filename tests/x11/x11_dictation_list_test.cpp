@@ -25,19 +25,6 @@ using tarvel::test::DictationListWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-// The root pixel of a point of a view.
-gfx::Point RootPixelOf(LMacWindow& window, appkit::View* view, gfx::Point local, double s) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const gfx::Rect content =
-      presenter.Screens().RootPixelsFromScreenRect(window.window->ContentRect());
-  appkit::View* contentView = window.window->ContentView();
-  gfx::Point p = view->ConvertPointToView(local, contentView);
-  if (!contentView->IsFlipped())
-    p.y = contentView->Frame().Height() - p.y;
-  p.y += window.window->ToolbarHeight();  // the content view starts below the toolbar's strip
-  return gfx::Point{content.X() + p.x * s, content.Y() + p.y * s};
-}
-
 // Clicking a row of the main window's dictation list shows its notes; notes typed there are
 // saved into that record's notes file when another row is clicked.
 TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
@@ -74,7 +61,8 @@ TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
   auto clickRow = [&](int row) {
     // Near the start of the row: the row is as wide as all columns, wider than the window.
     const gfx::Rect rect = list->RectOfRow(row);
-    const gfx::Point at = RootPixelOf(dialog, list, gfx::Point{rect.X() + 60, rect.MidY()}, s);
+    const gfx::Point at = tarvel::test::RootPixelOfViewPoint(
+        dialog.window.get(), list, gfx::Point{rect.X() + 60, rect.MidY()});
     return ClickAtRootPixel(at.x, at.y);
   };
   const int second = w.RowNamed("Letter 2");
@@ -86,7 +74,8 @@ TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
   appkit::View* pane = GetControlView(&dialog, kNotesPaneId);
   ASSERT_NE(pane, nullptr);
   // On the first line of text: the text view is as tall as its text, not as the pane.
-  const gfx::Point notesAt = RootPixelOf(dialog, pane, gfx::Point{pane->Bounds().MidX(), 8}, s);
+  const gfx::Point notesAt = tarvel::test::RootPixelOfViewPoint(
+      dialog.window.get(), pane, gfx::Point{pane->Bounds().MidX(), 8});
   ASSERT_TRUE(ClickAtRootPixel(notesAt.x, notesAt.y));
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+End"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", " Signed."}).exitStatus);

@@ -31,22 +31,8 @@ using tarvel::test::DuringNextModal;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-// The root pixel of a point of a view of the window.
-gfx::Point RootPixel(LMacWindow& window, appkit::View* view, gfx::Point local) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const double s = presenter.Screens().Scale();
-  const gfx::Rect content =
-      presenter.Screens().RootPixelsFromScreenRect(window.window->ContentRect());
-  appkit::View* contentView = window.window->ContentView();
-  gfx::Point p = view->ConvertPointToView(local, contentView);
-  if (!contentView->IsFlipped())
-    p.y = contentView->Frame().Height() - p.y;
-  p.y += window.window->ToolbarHeight();  // the content view starts below the toolbar's strip
-  return gfx::Point{content.X() + p.x * s, content.Y() + p.y * s};
-}
-
 bool ClickView(LMacWindow& window, appkit::View* view, gfx::Point local) {
-  const gfx::Point at = RootPixel(window, view, local);
+  const gfx::Point at = tarvel::test::RootPixelOfViewPoint(window.window.get(), view, local);
   return tarvel::test::ClickAtRootPixel(at.x, at.y);
 }
 
@@ -171,7 +157,8 @@ TEST(X11PlayerAndRecoverTest, ADoubleClickInTheRecoverWindowBringsARowBack) {
     LCocoaListViewImpl* list = GetListViewOfControl(&window, RecoverWindow::kListId);
     ASSERT_NE(list, nullptr);
     const gfx::Rect row = list->RectOfRow(1);
-    const gfx::Point at = RootPixel(window, list, gfx::Point{row.X() + 40, row.MidY()});
+    const gfx::Point at = tarvel::test::RootPixelOfViewPoint(window.window.get(), list,
+                                                             gfx::Point{row.X() + 40, row.MidY()});
     EXPECT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(int(at.x)),
                              std::to_string(int(at.y))})
                      .exitStatus);

@@ -162,14 +162,20 @@ bool ClickAtRootPixel(double x, double y) {
          RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
 }
 
-gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
+gfx::Point RootPixelOfViewPoint(appkit::Window* window, appkit::View* view, gfx::Point local) {
   appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
   const double s = presenter.Screens().Scale();
   const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(window->ContentRect());
-  gfx::Rect r = view->ConvertRectToView(rect, window->ContentView());
-  if (!window->ContentView()->IsFlipped())
-    r = gfx::Rect(r.X(), window->ContentView()->Frame().Height() - r.MaxY(), r.Width(), r.Height());
-  return gfx::Point{content.X() + r.MidX() * s, content.Y() + r.MidY() * s};
+  appkit::View* contentView = window->ContentView();
+  gfx::Point p = view->ConvertPointToView(local, contentView);
+  if (!contentView->IsFlipped())
+    p.y = contentView->Frame().Height() - p.y;
+  p.y += window->ToolbarHeight();  // the content view starts below a shown toolbar's strip
+  return gfx::Point{content.X() + p.x * s, content.Y() + p.y * s};
+}
+
+gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
+  return RootPixelOfViewPoint(window, view, gfx::Point{rect.MidX(), rect.MidY()});
 }
 
 }  // namespace tarvel::test

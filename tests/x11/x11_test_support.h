@@ -48,6 +48,8 @@ void StopProgram(pid_t pid);
 std::string ScreenshotPath(const std::string& name);
 
 // The root pixel at the centre of `rect` (points, in `view`'s coordinates) of a view of `window`.
+// The root pixel of a point of a view of the window (below a shown toolbar's strip).
+gfx::Point RootPixelOfViewPoint(appkit::Window* window, appkit::View* view, gfx::Point local);
 gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect);
 
 // Moves the pointer to a root pixel and clicks the left button there (xdotool).

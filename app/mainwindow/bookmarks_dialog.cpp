@@ -155,9 +155,7 @@ void BookmarksDlg::OnCommand(uint32_t command, uint64_t extraDetail) {
     case kCommandOk:
     case kCommandCancel:
       if (LCocoaListViewManager* manager = GetListManager(this, kListId)) {
-        char value[16];
-        snprintf(value, sizeof value, "%d", manager->getSortColumn());
-        SettingsRegistry::SetUserString(kSortSection, kSortColumnName, value);
+        SettingsRegistry::SetUserInt(kSortSection, kSortColumnName, manager->getSortColumn());
         SettingsRegistry::SetUserString(kSortSection, kSortAscendingName,
                                         manager->isSortAscending() ? "1" : "0");
       }

@@ -10,9 +10,7 @@ namespace {
 bool WriteDisplaySetting(const char* name, int value, int first, int last) {
   if (value < first || value > last)
     return false;
-  char text[16];
-  snprintf(text, sizeof text, "%d", value);
-  SettingsRegistry::SetUserString("Settings", name, text);
+  SettingsRegistry::SetUserInt("Settings", name, value);
   return true;
 }
 

@@ -56,8 +56,8 @@ void FindDlg::OnInit() {
     if (columns_[i].shown)
       AddPullDownItem(this, kColumnPullDownId, columns_[i].title, columns_[i].column);
   }
-  const int saved =
-      SelectPullDownByData(this, kColumnPullDownId, static_cast<uint32_t>(ReadFindColumn(prefix_)));
+  const int saved = FindPullDownItemByData(this, kColumnPullDownId,
+                                           static_cast<uint32_t>(ReadFindColumn(prefix_)));
   ::SelectPullDownItem(this, kColumnPullDownId, saved >= 0 ? saved : 0);
   char text[260];
   ReadFindText(prefix_, text);
@@ -72,8 +72,7 @@ bool FindDlg::CanOK() {
   SettingName(prefix_, "Column", name);
   const uint64_t column =
       GetPullDownItemData(this, kColumnPullDownId, ::GetPullDownSelection(this, kColumnPullDownId));
-  std::snprintf(value, sizeof value, "%d", static_cast<int>(column));
-  SettingsRegistry::SetUserString(kFindSection, name, value);
+  SettingsRegistry::SetUserInt(kFindSection, name, static_cast<int>(column));
   SettingName(prefix_, "Text", name);
   GetControlText(this, kFindTextId, value, sizeof value);
   SettingsRegistry::SetUserString(kFindSection, name, ToLowerInPlace(value));

@@ -258,20 +258,18 @@ void MainDialog::AppendShortcutText(uint32_t command,
                                     size_t count,
                                     std::string* label) {
   LKey key;
-  const uint32_t index = HotKeyIndexOfCommand(command);
-  if (HotKeysEnabled() && index != kNoHotKeyIndex) {
+  const uint32_t index = CommandHotKeyIndex(command);
+  if (HotKeysEnabled() && index != kNoHotKeyIndex)
     key.code = HotKeyStore::FindByCommand(static_cast<int>(index));
-  } else {
-    for (size_t i = 0; i < count && keys; ++i) {
-      if (keys[i].command == command) {
-        key = keys[i].key;
-        break;
-      }
-    }
+  // A command without a hot key of its own shows the window's key for it.
+  for (size_t i = 0; key.code == 0 && keys && i < count; ++i) {
+    if (keys[i].command == command)
+      key = keys[i].key;
   }
   if (key.code == 0)
     return;
   std::string name;
   LKey::GetDisplayName(key, &name);
-  *label += " (" + name + ")";
+  if (!name.empty())
+    *label += " (" + name + ")";
 }

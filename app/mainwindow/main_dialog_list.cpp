@@ -254,9 +254,7 @@ void MainDialog::SetColumnHidden(int column, bool shown) {
     return;  // the name is always shown, the sort key always hidden
   int hidden = SettingsRegistry::GetUserInt(kHideColsSection, kHideColsName, kDefaultHiddenColumns);
   hidden = shown ? hidden & ~(1 << column) : hidden | (1 << column);
-  char value[32];
-  snprintf(value, sizeof value, "%d", hidden);
-  SettingsRegistry::SetUserString(kHideColsSection, kHideColsName, value);
+  SettingsRegistry::SetUserInt(kHideColsSection, kHideColsName, hidden);
   ListShowColumn(this, kDictationListId, column, shown);
 }
 

@@ -11,16 +11,6 @@
 #include "gui/hotkeys/hot_key_registration.h"
 #include "platform/appkit/main_thread.h"
 
-namespace {
-
-void WriteDecimal(const char* section, const char* name, int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  SettingsRegistry::SetUserString(section, name, text);
-}
-
-}  // namespace
-
 void MainDialog::OnClose() {
   APPKIT_CHECK_MAIN_THREAD();
   // 1. The player glue stops now: a request queued for later could reach a deleted window.
@@ -47,8 +37,8 @@ void MainDialog::OnClose() {
   // 9-12.
   multiChannel.Close();
   SaveNotes();
-  WriteDecimal(kMainWindowSection, "NotesDividerY", notesDivider.Position());
-  WriteDecimal(kMainWindowSection, "PlayBackSpeed", speed);
+  SettingsRegistry::SetUserInt(kMainWindowSection, "NotesDividerY", notesDivider.Position());
+  SettingsRegistry::SetUserInt(kMainWindowSection, "PlayBackSpeed", speed);
   (void)multiChannel.Save("MCD");
   // 13. The list's column widths are saved as its manager goes.
   if (LWindow* registered = RegisteredWindow())

@@ -47,16 +47,10 @@ constexpr CommandTip kSmallToolbarTips[] = {
     {1036, "Open Attachment List"},     {900, "Create wordprocessor document"},
 };
 
-bool TooltipHotKeysEnabled() {
-  char value[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString("Hotkey", "Enabled", "", value);
-  return value[0] != '0';
-}
-
 }  // namespace
 
-uint32_t MainDialog::CommandHotKeyIndex(uint32_t /*command*/) {
-  return kNoHotKeyIndex;
+uint32_t MainDialog::CommandHotKeyIndex(uint32_t command) {
+  return HotKeyIndexOfCommand(command);
 }
 
 void MainDialog::SetPlayerTooltips() {
@@ -64,29 +58,11 @@ void MainDialog::SetPlayerTooltips() {
 }
 
 void MainDialog::SetTooltips(bool rebuild) {
-  const bool hotKeys = TooltipHotKeysEnabled();
   size_t keyCount = 0;
   const LKeyToCommandMap* keys = KeyMap(&keyCount);
-  // The text with " (<key>)" when a key runs the command.
   auto withKey = [&](int command, const char* text) {
     std::string tip = text;
-    uint32_t code = 0;
-    if (hotKeys) {
-      const uint32_t index = CommandHotKeyIndex(static_cast<uint32_t>(command));
-      if (index != kNoHotKeyIndex)
-        code = HotKeyStore::FindByCommand(static_cast<int>(index));
-    }
-    for (size_t i = 0; code == 0 && keys && i < keyCount; ++i)
-      if (keys[i].command == static_cast<uint32_t>(command))
-        code = keys[i].key.code;
-    if (code != 0) {
-      LKey key;
-      key.code = code;
-      std::string name;
-      LKey::GetDisplayName(key, &name);
-      if (!name.empty())
-        tip += " (" + name + ")";
-    }
+    AppendShortcutText(static_cast<uint32_t>(command), keys, keyCount, &tip);
     return tip;
   };
   for (const CommandTip& tip : kControlTips)

@@ -352,9 +352,7 @@ void MainDialog::VolumeDown() {
 
 void MainDialog::ApplyVolumeControl() {
   const int level = GetDBEditLevel(this, kVolumeControlId);
-  char text[16];
-  snprintf(text, sizeof text, "%d", level);
-  SettingsRegistry::SetUserString(kTransportSettings, "soundoutvolume", text);
+  SettingsRegistry::SetUserInt(kTransportSettings, "soundoutvolume", level);
   if (level != volume) {
     SetDBEditLevel(this, kVolumeControlId, level);
     volume = static_cast<signed char>(level);

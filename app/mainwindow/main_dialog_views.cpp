@@ -38,12 +38,6 @@ constexpr int kMiniPositionDefault = 200;
 constexpr double kStandardWidthUnits = 131, kStandardHeightUnits = 26;
 constexpr int kVolumeLimit = 127;
 
-void WriteDecimalSetting(const char* section, const char* name, int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  SettingsRegistry::SetUserString(section, name, text);
-}
-
 void EnableMainMenuItems() {
   if (appkit::Menu* menu = appkit::Application::Shared().MainMenu())
     for (const auto& item : menu->Items())
@@ -170,8 +164,8 @@ void MainDialog::ApplyViewSettings(bool saveMiniPosition) {
     if (saveMiniPosition) {
       int x = 0, y = 0;
       GetWindowPosition(*this, &x, &y);
-      WriteDecimalSetting(kMainWindowSection, kMiniPositionX, x);
-      WriteDecimalSetting(kMainWindowSection, kMiniPositionY, y);
+      SettingsRegistry::SetUserInt(kMainWindowSection, kMiniPositionX, x);
+      SettingsRegistry::SetUserInt(kMainWindowSection, kMiniPositionY, y);
     } else if (native) {
       const int x =
           SettingsRegistry::GetUserInt(kMainWindowSection, kMiniPositionX, kMiniPositionDefault);
@@ -183,7 +177,7 @@ void MainDialog::ApplyViewSettings(bool saveMiniPosition) {
       const gfx::Rect frame = appkit::DesktopPixelsToScreenRect(gfx::Rect(x, y, w, h), &screen);
       native->SetFrameOrigin(frame.origin);
     }
-    WriteDecimalSetting(kViewsSettings, "soundoutvolume", GetDBEditLevel(this, kVolume));
+    SettingsRegistry::SetUserInt(kViewsSettings, "soundoutvolume", GetDBEditLevel(this, kVolume));
     int stored = SettingsRegistry::GetUserInt(kViewsSettings, "soundoutvolume", 0);
     stored = stored < -kVolumeLimit ? -kVolumeLimit : stored > kVolumeLimit ? kVolumeLimit : stored;
     if (stored != volume) {
@@ -201,8 +195,8 @@ void MainDialog::ApplyViewSettings(bool saveMiniPosition) {
     if (miniView) {
       int x = 0, y = 0;
       GetWindowPosition(*this, &x, &y);
-      WriteDecimalSetting(kMainWindowSection, kMiniPositionX, x);
-      WriteDecimalSetting(kMainWindowSection, kMiniPositionY, y);
+      SettingsRegistry::SetUserInt(kMainWindowSection, kMiniPositionX, x);
+      SettingsRegistry::SetUserInt(kMainWindowSection, kMiniPositionY, y);
       ShowStandardView();
       if (zoomed && native && !native->IsZoomed())
         native->Zoom();

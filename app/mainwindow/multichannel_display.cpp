@@ -66,16 +66,13 @@ bool LMCDisp::Load(const char* group) {
 
 bool LMCDisp::Save(const char* group) {
   char key[64];
-  char value[32];
-  std::snprintf(value, sizeof value, "%d", channelCount);
-  SettingsRegistry::SetUserString(group, "ChannelCount", value);
+  SettingsRegistry::SetUserInt(group, "ChannelCount", channelCount);
   for (int n = 0; n < channelCount; ++n) {
     const bool stored = n < kRows;
     RowKey(key, sizeof key, n, "On");
     SettingsRegistry::SetUserString(group, key, stored && rows[n].on ? "1" : "0");
     RowKey(key, sizeof key, n, "DB");
-    std::snprintf(value, sizeof value, "%d", stored ? rows[n].level : kLevelSilence);
-    SettingsRegistry::SetUserString(group, key, value);
+    SettingsRegistry::SetUserInt(group, key, stored ? rows[n].level : kLevelSilence);
   }
   return true;
 }
@@ -181,10 +178,7 @@ void LMCDisp::OnDestroy() {
       y = static_cast<int>(std::lround((window->Frame().MaxY() - origin.y) / dy));
     }
   }
-  char value[32];
-  std::snprintf(value, sizeof value, "%d", x);
-  SettingsRegistry::SetUserString(kPlacementSection, "X", value);
-  std::snprintf(value, sizeof value, "%d", y);
-  SettingsRegistry::SetUserString(kPlacementSection, "Y", value);
+  SettingsRegistry::SetUserInt(kPlacementSection, "X", x);
+  SettingsRegistry::SetUserInt(kPlacementSection, "Y", y);
   LModalHelperDialog::OnDestroy();
 }

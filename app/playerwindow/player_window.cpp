@@ -258,9 +258,7 @@ void PlayerWindow::OnDestroy() {
   player.target = &player;
   player.Stop();
   KillAll();
-  char volume[16];
-  std::snprintf(volume, sizeof volume, "%d", VolumeDb());
-  SettingsRegistry::SetUserString(kSettingsSection, kVolumeName, volume);
+  SettingsRegistry::SetUserInt(kSettingsSection, kVolumeName, VolumeDb());
   LCommandHandlerList::Shared().Remove(this);
   playedSource.Reset();
   waveSource.Reset();

@@ -46,7 +46,8 @@ int ReadFormat(const char* name, int fallback) {
 void FillFormats(LWindow* window, int id, int selected) {
   for (int i = 0; i < kFormatCount; ++i)
     AddPullDownItem(window, id, kFormatTitles[i], static_cast<uint64_t>(i));
-  SelectPullDownItem(window, id, SelectPullDownByData(window, id, static_cast<uint64_t>(selected)));
+  SelectPullDownItem(window, id,
+                     FindPullDownItemByData(window, id, static_cast<uint64_t>(selected)));
 }
 
 // The item data of the selected format; kFormatCount without a selection.

@@ -83,9 +83,7 @@ int PreferencesPage::ReadInt(const char* name, int defaultValue) {
 }
 
 void PreferencesPage::WriteInt(const char* name, int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  SettingsRegistry::SetUserString(kPreferencesSection, name, text);
+  SettingsRegistry::SetUserInt(kPreferencesSection, name, value);
 }
 
 void PreferencesPage::WriteText(const char* name, const char* value) {

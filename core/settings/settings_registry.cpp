@@ -255,6 +255,12 @@ void SettingsRegistry::SetUserString(const char* key, const char* name, const ch
   SetString(kSettingsCurrentUser, key, name, value);
 }
 
+void SettingsRegistry::SetUserInt(const char* key, const char* name, int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  SetUserString(key, name, text);
+}
+
 int SettingsRegistry::GetUserInt(const char* key, const char* name, int defaultValue) {
   char text[kValueSize];
   GetUserString(key, name, "", text);

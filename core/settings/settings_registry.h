@@ -87,6 +87,8 @@ class SettingsRegistry {
   // Current-user forms.
   static bool GetUserString(const char* key, const char* name, const char* defaultValue, char* out);
   static void SetUserString(const char* key, const char* name, const char* value);
+  // Stores `value` as its decimal text.
+  static void SetUserInt(const char* key, const char* name, int value);
 
   // Typed readers of the current user's values; an empty or missing value gives `defaultValue`.
   // GetUserInt: strtol base 10 cut to 32 bits ("12ab" reads 12); GetUserInt64: StrToInt64;

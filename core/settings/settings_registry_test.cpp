@@ -80,6 +80,13 @@ TEST(SettingsRegistryTest, TypedReadersConvertAndFallBackOnEmpty) {
   EXPECT_FLOAT_EQ(Registry::GetUserFloat("Numbers", "Missing", 1.5f), 1.5f);
 }
 
+TEST(SettingsRegistryTest, IntegersAreStoredAsDecimalText) {
+  Registry::SetUserInt("Numbers", "Negative", -2147483647 - 1);
+  Registry::SetUserInt("Numbers", "Zero", 0);
+  EXPECT_EQ(UserValue("Numbers", "Negative"), "-2147483648");
+  EXPECT_EQ(UserValue("Numbers", "Zero"), "0");
+}
+
 TEST(SettingsRegistryTest, SecretsAreStoredScrambledUnderTheTwinName) {
   Registry::SetSecureString("Mail", "SMTPPassword", "8charsPw");
   char stored[Registry::kValueSize];

@@ -104,8 +104,7 @@ int GetAutoSpecialProcessMode() {
   if (SettingsRegistry::GetUserString(kSection, kModeName, "", value))
     return atoi(value);
   const int mode = DefaultsTestIsOn() ? int(kSpecialProcessVolumeBoost) : int(kSpecialProcessNone);
-  snprintf(value, sizeof value, "%d", mode);
-  SettingsRegistry::SetUserString(kSection, kModeName, value);
+  SettingsRegistry::SetUserInt(kSection, kModeName, mode);
   return mode;
 }
 

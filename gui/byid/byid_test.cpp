@@ -170,7 +170,7 @@ TEST_F(ByIdTest, MissingIdsAndOtherKindsGiveNeutralValues) {
     EXPECT_EQ(0, GetButtonWidth(window_.get(), id));
     EXPECT_EQ(-1, AddPullDownItem(window_.get(), id, "x", 1));
     EXPECT_EQ(-1, GetPullDownSelection(window_.get(), id));
-    EXPECT_EQ(-1, SelectPullDownByData(window_.get(), id, 1));
+    EXPECT_EQ(-1, FindPullDownItemByData(window_.get(), id, 1));
     EXPECT_EQ(0u, GetPullDownItemData(window_.get(), id, 0));
     EXPECT_EQ(-1, ListAddRow(window_.get(), id, "row", 0, 0));
     EXPECT_EQ(0, GetListSelectedCount(window_.get(), id));
@@ -192,7 +192,7 @@ TEST_F(ByIdTest, MissingIdsAndOtherKindsGiveNeutralValues) {
   EXPECT_EQ(0u, GetPullDownItemData(window_.get(), 2, 0));
   EXPECT_EQ(0, AddPullDownItem(window_.get(), 2, "b", 20));
   EXPECT_EQ(1, AddPullDownItem(window_.get(), 2, "a", 30));
-  EXPECT_EQ(1, SelectPullDownByData(window_.get(), 2, 30));
+  EXPECT_EQ(1, FindPullDownItemByData(window_.get(), 2, 30));
   EXPECT_EQ(30u, GetPullDownItemData(window_.get(), 2, 1));
 }
 

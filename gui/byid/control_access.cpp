@@ -193,7 +193,7 @@ void SelectPullDownItem(LMacWindow* window, int id, int index) {
     list->selectAtIndex(index);
 }
 
-int SelectPullDownByData(LMacWindow* window, int id, uint64_t data) {
+int FindPullDownItemByData(LMacWindow* window, int id, uint64_t data) {
   LCocoaPullDownListImpl* list = FindPullDown(window, id);
   return list ? static_cast<int>(list->findItemWithData(data)) : -1;
 }

@@ -50,7 +50,8 @@ void EnableControl(LMacWindow* window, int id, bool enable);
 
 int AddPullDownItem(LMacWindow* window, int id, const char* text, uint64_t data);
 void SelectPullDownItem(LMacWindow* window, int id, int index);
-int SelectPullDownByData(LMacWindow* window, int id, uint64_t data);
+// The index of the first item carrying `data`, or -1; selects nothing.
+int FindPullDownItemByData(LMacWindow* window, int id, uint64_t data);
 uint64_t GetPullDownItemData(LMacWindow* window, int id, int index);
 int GetPullDownSelection(LMacWindow* window, int id);
 

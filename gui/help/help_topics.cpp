@@ -44,9 +44,7 @@ void LocalHelpPageUrl(char* url, const char* topic) {
 void OpenHelpTopic(LMacWindow* /*window*/, const char* topic) {
   APPKIT_CHECK_MAIN_THREAD();
   const int opens = SettingsRegistry::GetUserInt("Software", "HelpOpens", 0);
-  char count[16];
-  std::snprintf(count, sizeof count, "%d", opens < INT_MAX ? opens + 1 : opens);
-  SettingsRegistry::SetUserString("Software", "HelpOpens", count);
+  SettingsRegistry::SetUserInt("Software", "HelpOpens", opens < INT_MAX ? opens + 1 : opens);
   char url[kHelpUrlSize];
   LocalHelpPageUrl(url, topic);
   if (url[0])

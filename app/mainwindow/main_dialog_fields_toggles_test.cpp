@@ -15,6 +15,7 @@
 #include "gui/hotkeys/hot_key_registration.h"
 #include "gui/keys/key.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/scripted_answers.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 
@@ -151,6 +152,16 @@ TEST_F(MainDialogFieldsTogglesTest, HotKeysToggleUnregistersAndRegistersThem) {
   EXPECT_EQ(ToggleHotKeyIds(&Dialog()), std::vector<uint32_t>{});
   Dialog().OnCommand(1065, 0);
   EXPECT_EQ(ToggleHotKeyIds(&Dialog()), std::vector<uint32_t>{0});
+}
+
+TEST_F(MainDialogFieldsTogglesTest, VideoPaneMenuOffersTheExternalPlayer) {
+  appkit::ScriptedAnswers::Get().Clear();
+  appkit::ScriptedAnswers::Get().QueueMenuAnswer(appkit::MenuAnswer::Dismiss());
+  Dialog().OnCommand(1139, 0);
+  const auto& menus = appkit::ScriptedAnswers::Get().Menus();
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].titles, std::vector<std::string>{"Open External Video Player"});
+  appkit::ScriptedAnswers::Get().Clear();
 }
 
 }  // namespace

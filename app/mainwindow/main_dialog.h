@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/mainwindow/dock_interfaces.h"
 #include "app/mainwindow/level_meter.h"
 #include "app/mainwindow/main_dialog_parts.h"
 #include "app/mainwindow/main_window.h"
@@ -358,19 +362,91 @@ class MainDialog : public LMainWindow,
   // The player stopped: state 0 and the buttons.
   void OnStopped(int64_t cookie) override;
 
+  // --- System-wide hot keys around modal panels (main_dialog_preferences.cpp): a panel's keys
+  // must reach the panel, not the hot keys.
+  // Registers the hot keys again unless Settings "Hotkey" "Enabled" begins with '0'.
+  void RegisterHotKeysWhenEnabled();
+  // Unregisters the window's hot keys when made and registers them again (when enabled) at Resume
+  // or, at the latest, when it goes out of scope, so that every exit of a command gets them back.
+  class HotKeysPausedForModal {
+   public:
+    explicit HotKeysPausedForModal(MainDialog* window);
+    ~HotKeysPausedForModal();
+    HotKeysPausedForModal(const HotKeysPausedForModal&) = delete;
+    HotKeysPausedForModal& operator=(const HotKeysPausedForModal&) = delete;
+    // Registers them again now (when enabled); nothing more at the end.
+    void Resume();
+
+   private:
+    MainDialog* window_;
+  };
+
+  // --- The preferences sheet (main_dialog_preferences.cpp).
+  // Runs the preferences at `page` (the controller set-up wizard at once when `startWizard` is
+  // not 0) with the controllers detached, the hot keys off and playback stopped; afterwards the
+  // menu, tooltips, volume, duration column, view settings and controllers are brought up to
+  // date. 0 at once while the preferences are open; else 1 when they were accepted, 0 when not.
+  int OpenPreferences(int page, int startWizard) override;
+
+  // --- Dock and sync (main_dialog_dock.cpp).
+  // The Dock button's menu: 1026 (audio cable) and 1027 (audio file transfer).
+  virtual void ShowDockMenu();
+  // Opens a new dock (audio cable) recording window; an open one is told to close first.
+  virtual void OpenDockCableRecorder();
+  // Tells an open dock recording window to close and deletes it after the current event.
+  void CloseDockRecorder();
+  // After the dock options dialog: queues the supported files of the dock folder (and its
+  // subfolders when recursive), only those newer than "Dock" "LastDate" when "OnlyNewFiles".
+  virtual void LoadDockFolder();
+  // The folders of one dock load, each once by device and inode (a link back up the tree is not
+  // listed again under another name).
+  struct DockFolders {
+    std::vector<std::string> paths;
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+  };
+  // Adds `path` unless listed; when recursive and `depth` is below kDockFolderDepth, its visible
+  // subfolders with depth + 1.
+  static constexpr int kDockFolderDepth = 50;
+  void CollectFolders(const char* path, bool recursive, DockFolders& list, int depth);
+  // Queues the supported files of one folder that the dock load takes; others are reported.
+  void QueueDockFolderFiles(const char* folder);
+  // An intake pass now, or the preferences' Incoming page when no source is set up.
+  virtual void Sync();
+
+  // --- Word-processor templates (main_dialog_templates.cpp).
+  // The template button's menu; the preferences' Other page when there is no template.
+  virtual void ShowWordTemplateMenu();
+  // Opens the loaded dictation's copy of the default template, made first when missing.
+  virtual void OpenDefaultWordTemplate();
+  // Whether an attachment's name is the file name of one of the templates "Word0" ...
+  static bool IsWordTemplateAttachment(const char* name);
+  // Copies template n into the one selected dictation's attachments and opens the copy.
+  virtual void OpenWordTemplate(int n);
+
+  // --- Dictation fields and view toggles (main_dialog_fields_toggles.cpp).
+  // Field 0 position, 1 sender name, 2 sender e-mail, 3 sender details, 4 duration of the
+  // selected dictation; empty without one or for another field.
+  std::string GetDictationField(int field);
+  // The field as plain text on the clipboard.
+  virtual void CopyDictationField(int field);
+  // The field in place of the notes pane's selection, the pane focused.
+  virtual void InsertDictationField(int field);
+  virtual void ToggleHotKeys();
+  virtual void ToggleTypingPad();
+  virtual void ToggleTopmost();
+  // Shows or hides list column 1 .. 9.
+  virtual void ToggleColumn(int column);
+  // "showvideo" = mode for modes 0 to 2; the layout again in any case.
+  virtual void SetVideoPaneMode(int mode);
+  // The video pane's menu: 1140 "Open External Video Player", at the mouse.
+  virtual void ShowExternalVideoMenu();
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
   // Loading and finishing dictations.
   // The information dialog for the selected rows' records (1034).
   virtual void LoadCdTracks() {}
   // Dictation commands.
-  virtual void ShowWordTemplateMenu() {}
-  virtual void ShowDockMenu() {}
-  virtual void Sync() {}
-  virtual void OpenDefaultWordTemplate() {}
-  virtual void OpenWordTemplate(int /*n*/) {}
-  virtual void OpenDockCableRecorder() {}
-  virtual void LoadDockFolder() {}
   virtual void SaveAsDct() {}
   virtual void ExportNotes() {}
   virtual void RenameSelected() {}
@@ -383,16 +459,8 @@ class MainDialog : public LMainWindow,
   virtual void ShowSpeechToTextMenu() {}
   virtual void ApplyAudioProcess(int /*process*/) {}
   virtual void UndoAudioProcess() {}
-  virtual void ToggleHotKeys() {}
-  virtual void SetVideoPaneMode(int /*mode*/) {}
-  virtual void ToggleTypingPad() {}
-  virtual void ToggleTopmost() {}
-  virtual void InsertDictationField(int /*field*/) {}
-  virtual void CopyDictationField(int /*field*/) {}
-  virtual void ToggleColumn(int /*column*/) {}
   virtual void ShowColumnHeaderMenu() {}
   virtual void ShowDictationContextMenu() {}
-  virtual void ShowExternalVideoMenu() {}
   // The speech-to-text text of a record, shown in the notes pane.
   virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
   // Asks the status thread to rewrite the status files.
@@ -461,7 +529,10 @@ class MainDialog : public LMainWindow,
   int filesLoaded = 0;
   LSplitter notesDivider;
   LdB<signed char> volume = 0;
-  void* dockRecordingDialog = nullptr;
+  std::unique_ptr<DockAudioRecordDlg> dockRecordingDialog;
+  // The dock load's "LastDate" and the newest modification time it took (seconds).
+  int64_t dockLastDate = 0;
+  int64_t dockNewestDate = 0;
   HotKeyIDList* heldHotKeys = nullptr;
   ThreadFreeDiskSpace diskSpaceWatch{ThreadMessageTarget()};
   DictationPlayer playerGlue;

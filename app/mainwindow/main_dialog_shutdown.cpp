@@ -29,8 +29,8 @@ void MainDialog::OnClose() {
   // 6.
   playerGlue.Video().StopDisplay();
   KillAll();
-  // 7. The dock-recording window belongs to the transfer subsystem, which has not made one.
-  dockRecordingDialog = nullptr;
+  // 7.
+  CloseDockRecorder();
   // 8. The player's own thread and output (it reports "stopped" to its target).
   if (player.IsStarted())
     player.Stop();

@@ -24,6 +24,13 @@ namespace {
 
 using namespace tarvel::test;
 
+// The answer that presses the button at `index` (0 the first).
+appkit::AlertAnswer KeyPromptButton(int index) {
+  appkit::AlertAnswer answer;
+  answer.buttonIndex = index;
+  return answer;
+}
+
 // The load queue's worker as the program runs it, keeping what it would tell the typist.
 class KeyPromptLoadQueue : public LoadQueue {
  public:
@@ -77,6 +84,8 @@ class KeyPromptTest : public ::testing::Test {
     appkit::ScriptedAnswers::Get().Clear();
     snprintf(StoreSettings::Instance().dataRoot, kPathSize, "%s", TempHome().c_str());
     StoreSettings::Instance().BuildFileTypes();
+    // The window's set-up started the program's own queue: this test's queue takes the jobs.
+    LoadQueue::Instance().StopAndWait();
     queue.SetPort(&port);
     SetDctKeyPromptPort(&port);
     queue.Start();
@@ -97,9 +106,9 @@ class KeyPromptTest : public ::testing::Test {
   }
   // The window asks; the typist chooses "Set Key" and types `key` (null: "Cancel").
   void Answer(const char* key) {
-    appkit::ScriptedAnswers::Get().QueueAlertAnswer({.buttonIndex = key ? 0 : 1});
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(KeyPromptButton(key ? 0 : 1));
     if (key) {
-      DuringNextModal([key](LMacWindow& dialog) {
+      DuringNextModalDialog([key](LMacWindow& dialog) {
         SetControlText(&dialog, 105, key);
         SendCommandToWindow(&dialog, kCommandOk);
       });

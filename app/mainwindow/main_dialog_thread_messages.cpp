@@ -46,8 +46,8 @@ constexpr int kMsgDiskSpaceBack = 31;
 constexpr int kMsgDiskSpaceLow = 32;
 
 constexpr int kNewDictationNotice = 1;
-constexpr uint32_t kSyncCommand = 1021;
-constexpr uint32_t kDockCommand = 1014;
+constexpr uint32_t kThreadMsgSyncItem = 1021;
+constexpr uint32_t kThreadMsgDockItem = 1014;
 constexpr int kDiskWarningPart = 2;
 constexpr uint64_t kBytesPerMegabyte = 1048576;
 // The notice player's notifications carry this cookie; the dictation player's carry 0.
@@ -185,7 +185,7 @@ void MainDialog::OnThreadMessage(int code, const void* bytes, uint64_t length) {
       return;
     }
     case kMsgDockRecorderChanged:
-      largeToolbar.SelectItem(kDockCommand, IsDockRecorderShown());
+      largeToolbar.SelectItem(kThreadMsgDockItem, IsDockRecorderShown());
       return;
     case kLoadMsgNotice:
       if (const char* path = PathOfPayload(bytes, length)) {
@@ -405,8 +405,8 @@ void MainDialog::OnCancelNotice(const char* path) {
 }
 
 void MainDialog::OnSyncEnded() {
-  largeToolbar.SetItemLabel(kSyncCommand, "Sync");
-  largeToolbar.SelectItem(kSyncCommand, false);
+  largeToolbar.SetItemLabel(kThreadMsgSyncItem, "Sync");
+  largeToolbar.SelectItem(kThreadMsgSyncItem, false);
   const int rows = ListGetRowCount(this, kDictationListId);
   for (int row = 0; row < rows; ++row) {
     if (Dictation* record = DictationOfRow(this, row))

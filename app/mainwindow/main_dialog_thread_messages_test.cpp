@@ -21,6 +21,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "gui/toolbar/cocoa_toolbar_item_impl.h"
+#include "platform/appkit/button.h"
 #include "platform/appkit/recording_notification_server_for_testing.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/user_notification_center.h"
@@ -33,6 +34,13 @@
 namespace {
 
 using namespace tarvel::test;
+
+// The answer that presses the button at `index` (0 the first).
+appkit::AlertAnswer MessageBoxButton(int index) {
+  appkit::AlertAnswer answer;
+  answer.buttonIndex = index;
+  return answer;
+}
 
 constexpr char kAnalyzing[] = "[ Analyzing audio, this may take a minute, please be patient... ]";
 
@@ -121,6 +129,7 @@ TEST_F(ThreadMessagesTest, LoadCompleteFillsTheDurationAndQueuesSpeechOnlyWhenEn
     bool queued;
   };
   SettingsRegistry::SetUserString("Settings", "TimeFormatDuration", "3");
+  SpeechQueue::Instance().StopAndWait();  // the window's own worker would take the job
   for (const Case& c : {Case{"", false}, Case{"0", false}, Case{"1", true}}) {
     SCOPED_TRACE(c.enable);
     SettingsRegistry::SetUserString("SpeechToText", "Enable", c.enable);
@@ -254,7 +263,7 @@ TEST_F(ThreadMessagesTest, CancelNoticeAsksForRecordsOfTheSameSenderAndNumber) {
   w.AddRecord(3, {{"name", "other sender"}, {"senderid", "8"}, {"number", "12"}});
   D().RefreshDictationList(0);
   const std::string notice = w.AddRecord(9, {{"senderid", "7"}, {"number", "12"}});
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer({.buttonIndex = 0});  // "Delete"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(0));  // "Delete"
   PostPath(kLoadMsgNotice, notice);
   EXPECT_EQ(AlertTexts(),
             std::vector<std::string>{
@@ -267,7 +276,7 @@ TEST_F(ThreadMessagesTest, CancelNoticeAsksForRecordsOfTheSameSenderAndNumber) {
 
   // "Cancel" keeps the record.
   const std::string again = w.AddRecord(10, {{"senderid", "8"}, {"number", "12"}});
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer({.buttonIndex = 1});
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(1));
   PostPath(kLoadMsgNotice, again);
   EXPECT_EQ(AlertTexts().size(), 2u);
   EXPECT_EQ(w.RowCount(), 2);
@@ -277,10 +286,10 @@ TEST_F(ThreadMessagesTest, ServerDeletionAsksAndDeletesOnDelete) {
   const std::string path = w.AddRecord(1, {{"name", "gone"}});
   w.AddRecord(2, {{"name", "stays"}});
   D().RefreshDictationList(0);
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer({.buttonIndex = 1});  // "Cancel"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(1));  // "Cancel"
   PostPath(30, path);
   EXPECT_TRUE(Exists(path));
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer({.buttonIndex = 0});  // "Delete"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(0));  // "Delete"
   PostPath(30, path);
   EXPECT_FALSE(Exists(path));
   EXPECT_EQ(w.RowCount(), 1);
@@ -299,37 +308,38 @@ TEST_F(ThreadMessagesTest, SyncEndRelabelsTheSyncItemAndRefillsThePriorities) {
   IniFile::WriteString(path.c_str(), "file", "priority", "10");
   IniFile::Flush(path.c_str());
   D().OnThreadMessage(28, nullptr, 0);
-  EXPECT_FALSE(D().largeToolbar.impl->isItemSelected(1021));
-  std::string label;
+  const LCocoaToolbarItemImpl* sync = nullptr;
   for (const auto& item : D().largeToolbar.impl->createdItems()) {
     if (item && item->commandID() == 1021)
-      label = item->itemString();
+      sync = item.get();
   }
-  EXPECT_EQ(label, "Sync");
+  ASSERT_NE(sync, nullptr);
+  EXPECT_EQ(sync->itemString(), "Sync");
+  EXPECT_EQ(sync->button()->State(), appkit::kOffState) << "shown not pressed";
   EXPECT_EQ(w.Cell(0, kPriorityColumn), "Low");
 }
 
-uint64_t g_freeBytes = 0;
-std::vector<std::string> g_measured;
+uint64_t g_lowSpaceFreeBytes = 0;
+std::vector<std::string> g_lowSpaceMeasured;
 uint64_t RecordingFreeBytes(const char* path) {
-  g_measured.push_back(path);
-  return g_freeBytes;
+  g_lowSpaceMeasured.push_back(path);
+  return g_lowSpaceFreeBytes;
 }
 
 TEST_F(ThreadMessagesTest, LowDiskSpaceMeasuresTheRootForAnUnmountedDataFolder) {
   ScopedRestore fake = SetFreeDiskSpaceForTesting(&RecordingFreeBytes);
-  g_freeBytes = uint64_t{123} * 1048576 + 5;
+  g_lowSpaceFreeBytes = uint64_t{123} * 1048576 + 5;
   snprintf(StoreSettings::Instance().currentFolder, kPathSize, "%s", "/Volumes/gone/Current");
   D().OnThreadMessage(32, nullptr, 0);
-  EXPECT_EQ(g_measured, std::vector<std::string>{"/"});
+  EXPECT_EQ(g_lowSpaceMeasured, std::vector<std::string>{"/"});
   EXPECT_STREQ(D().statusBar.parts[2].text, "Free disk space is low");
   EXPECT_EQ(AlertTexts(), std::vector<std::string>{
                               "Disk Space|The space on the hard drive is running low. Currently "
                               "only 123MB is free. Please free space by deleting unused files."});
   SetUpStoreFoldersForTesting();
-  g_freeBytes = 0;  // a failed query
+  g_lowSpaceFreeBytes = 0;  // a failed query
   D().OnThreadMessage(32, nullptr, 0);
-  EXPECT_EQ(g_measured.back(), StoreSettings::Instance().currentFolder);
+  EXPECT_EQ(g_lowSpaceMeasured.back(), StoreSettings::Instance().currentFolder);
   EXPECT_NE(AlertTexts().back().find("only 0MB"), std::string::npos);
 
   D().OnThreadMessage(31, nullptr, 0);
@@ -348,7 +358,7 @@ TEST_F(ThreadMessagesTest, KeyPromptAnswersTheWaitingLoad) {
 
   // "Cancel".
   KeyPromptAnswer().store(0);
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer({.buttonIndex = 1});
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(1));
   D().OnThreadMessage(kLoadMsgKeyPrompt, payload.data(), payload.size());
   EXPECT_EQ(KeyPromptAnswer().load(), 1u);
   EXPECT_EQ(AlertTexts(), std::vector<std::string>{asked});
@@ -357,8 +367,8 @@ TEST_F(ThreadMessagesTest, KeyPromptAnswersTheWaitingLoad) {
   for (bool store : {false, true}) {
     KeyPromptAnswer().store(0);
     int shownUserId = -1;
-    appkit::ScriptedAnswers::Get().QueueAlertAnswer({.buttonIndex = 0});
-    DuringNextModal([&](LMacWindow& dialog) {
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(0));
+    DuringNextModalDialog([&](LMacWindow& dialog) {
       shownUserId = GetUpDownValue(&dialog, 102);
       SetControlText(&dialog, 105, "secret");
       SendCommandToWindow(&dialog, store ? kCommandOk : kCommandCancel);

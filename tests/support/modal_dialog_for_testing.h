@@ -29,6 +29,20 @@ inline void DuringNextModal(std::function<void(LMacWindow&)> action) {
   });
 }
 
+// Runs `action` with the window object of the first modal dialog that runs from now on,
+// passing over message boxes that run before it (they have no window object). Looks every 20 ms
+// from now on; the action ends the dialog's run itself.
+inline void DuringNextModalDialog(std::function<void(LMacWindow&)> action) {
+  runloop::Main().PostDelayed(20, [action = std::move(action)] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    LMacWindow* window = modal ? WindowOfView(modal->ContentView()) : nullptr;
+    if (window)
+      action(*window);
+    else
+      DuringNextModalDialog(action);
+  });
+}
+
 // The text of a control of a dialog (an edit view or a text field).
 inline std::string ControlText(LMacWindow& window, int id) {
   std::string text;

@@ -31,21 +31,6 @@ using tarvel::test::RunProgram;
 constexpr char kSendersKey[] = "seven";
 constexpr int kKeyInputControl = 105;
 
-// The centre of a view of the window's content, in root pixels.
-gfx::Point KeyPromptRootCentre(appkit::Window* window, appkit::View* view) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const double s = presenter.Screens().Scale();
-  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(window->ContentRect());
-  const gfx::Rect frame =
-      view->Superview()->ConvertRectToView(view->Frame(), window->ContentView());
-  const gfx::Rect flipped =
-      window->ContentView()->IsFlipped()
-          ? frame
-          : gfx::Rect(frame.X(), window->ContentView()->Frame().Height() - frame.MaxY(),
-                      frame.Width(), frame.Height());
-  return gfx::Point{content.X() + flipped.MidX() * s, content.Y() + flipped.MidY() * s};
-}
-
 // The view of the window's content whose text is `text`.
 appkit::View* KeyPromptViewWithText(appkit::View* view, const std::string& text) {
   if (view->InspectionText() == text)
@@ -58,7 +43,7 @@ appkit::View* KeyPromptViewWithText(appkit::View* view, const std::string& text)
 
 void KeyPromptClick(appkit::Window* window, appkit::View* view) {
   ASSERT_NE(view, nullptr);
-  const gfx::Point p = KeyPromptRootCentre(window, view);
+  const gfx::Point p = tarvel::test::RootCentreOfViewRect(window, view, view->Bounds());
   EXPECT_TRUE(tarvel::test::ClickAtRootPixel(p.x, p.y));
 }
 

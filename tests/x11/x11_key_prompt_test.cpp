@@ -50,18 +50,16 @@ void KeyPromptClick(appkit::Window* window, appkit::View* view) {
 // Runs `action` once a modal window other than `after` is drawn and focused; polls from the run
 // loop, so that it works while the window's own modal run is the innermost loop.
 void WhenModalShown(appkit::Window* after, std::function<void(appkit::Window*)> action) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [after, action, poll] {
+  runloop::Main().PostDelayed(50, [after, action] {
     appkit::Window* modal = appkit::Application::Shared().ModalWindow();
     if (!modal || modal == after || modal->DisplayedContent().IsEmpty() ||
         !appkit::X11Presenter::Shared()->HoldsFocus()) {
-      runloop::Main().PostDelayed(50, *poll);
+      WhenModalShown(after, action);
       return;
     }
     tarvel::test::RunLoopFor(300);  // let the server draw
     action(modal);
-  };
-  runloop::Main().PostDelayed(50, *poll);
+  });
 }
 
 // An enciphered dictation of a sender whose key is not stored arrives; the typist clicks "Set

@@ -24,13 +24,6 @@ namespace {
 
 using namespace tarvel::test;
 
-// The answer that presses the button at `index` (0 the first).
-appkit::AlertAnswer KeyPromptButton(int index) {
-  appkit::AlertAnswer answer;
-  answer.buttonIndex = index;
-  return answer;
-}
-
 // The load queue's worker as the program runs it, keeping what it would tell the typist.
 class KeyPromptLoadQueue : public LoadQueue {
  public:
@@ -106,7 +99,7 @@ class KeyPromptTest : public ::testing::Test {
   }
   // The window asks; the typist chooses "Set Key" and types `key` (null: "Cancel").
   void Answer(const char* key) {
-    appkit::ScriptedAnswers::Get().QueueAlertAnswer(KeyPromptButton(key ? 0 : 1));
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(key ? 0 : 1));
     if (key) {
       DuringNextModalDialog([key](LMacWindow& dialog) {
         SetControlText(&dialog, 105, key);

@@ -35,13 +35,6 @@ namespace {
 
 using namespace tarvel::test;
 
-// The answer that presses the button at `index` (0 the first).
-appkit::AlertAnswer MessageBoxButton(int index) {
-  appkit::AlertAnswer answer;
-  answer.buttonIndex = index;
-  return answer;
-}
-
 constexpr char kAnalyzing[] = "[ Analyzing audio, this may take a minute, please be patient... ]";
 
 class ThreadMessagesTest : public ::testing::Test {
@@ -263,7 +256,7 @@ TEST_F(ThreadMessagesTest, CancelNoticeAsksForRecordsOfTheSameSenderAndNumber) {
   w.AddRecord(3, {{"name", "other sender"}, {"senderid", "8"}, {"number", "12"}});
   D().RefreshDictationList(0);
   const std::string notice = w.AddRecord(9, {{"senderid", "7"}, {"number", "12"}});
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(0));  // "Delete"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(0));  // "Delete"
   PostPath(kLoadMsgNotice, notice);
   EXPECT_EQ(AlertTexts(),
             std::vector<std::string>{
@@ -276,7 +269,7 @@ TEST_F(ThreadMessagesTest, CancelNoticeAsksForRecordsOfTheSameSenderAndNumber) {
 
   // "Cancel" keeps the record.
   const std::string again = w.AddRecord(10, {{"senderid", "8"}, {"number", "12"}});
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(1));
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));
   PostPath(kLoadMsgNotice, again);
   EXPECT_EQ(AlertTexts().size(), 2u);
   EXPECT_EQ(w.RowCount(), 2);
@@ -286,10 +279,10 @@ TEST_F(ThreadMessagesTest, ServerDeletionAsksAndDeletesOnDelete) {
   const std::string path = w.AddRecord(1, {{"name", "gone"}});
   w.AddRecord(2, {{"name", "stays"}});
   D().RefreshDictationList(0);
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(1));  // "Cancel"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));  // "Cancel"
   PostPath(30, path);
   EXPECT_TRUE(Exists(path));
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(0));  // "Delete"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(0));  // "Delete"
   PostPath(30, path);
   EXPECT_FALSE(Exists(path));
   EXPECT_EQ(w.RowCount(), 1);
@@ -358,7 +351,7 @@ TEST_F(ThreadMessagesTest, KeyPromptAnswersTheWaitingLoad) {
 
   // "Cancel".
   KeyPromptAnswer().store(0);
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(1));
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));
   D().OnThreadMessage(kLoadMsgKeyPrompt, payload.data(), payload.size());
   EXPECT_EQ(KeyPromptAnswer().load(), 1u);
   EXPECT_EQ(AlertTexts(), std::vector<std::string>{asked});
@@ -367,7 +360,7 @@ TEST_F(ThreadMessagesTest, KeyPromptAnswersTheWaitingLoad) {
   for (bool store : {false, true}) {
     KeyPromptAnswer().store(0);
     int shownUserId = -1;
-    appkit::ScriptedAnswers::Get().QueueAlertAnswer(MessageBoxButton(0));
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(0));
     DuringNextModalDialog([&](LMacWindow& dialog) {
       shownUserId = GetUpDownValue(&dialog, 102);
       SetControlText(&dialog, 105, "secret");

@@ -12,6 +12,7 @@
 #include "gui/tooltip/tooltip_bubble_tips.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 
@@ -41,6 +42,13 @@ inline void DuringNextModalDialog(std::function<void(LMacWindow&)> action) {
     else
       DuringNextModalDialog(action);
   });
+}
+
+// The scripted answer to a message box that presses its button at `index` (0 the first).
+inline appkit::AlertAnswer AlertButtonForTesting(int index) {
+  appkit::AlertAnswer answer;
+  answer.buttonIndex = index;
+  return answer;
 }
 
 // The text of a control of a dialog (an edit view or a text field).

@@ -115,8 +115,6 @@ void MainDialog::OnNotifyData(int code, const void* bytes, uint64_t length) {
     OnThreadMessage(code, bytes, length);
 }
 
-void MainDialog::OnThreadMessage(int /*code*/, const void* /*bytes*/, uint64_t /*length*/) {}
-
 void MainDialog::HandleMessage(uint32_t /*eventId*/, uint64_t /*data1*/, uint64_t /*data2*/) {}
 
 void MainDialog::OnTimer(int32_t /*id*/) {}

@@ -32,6 +32,7 @@ class Dictation;
 struct StoreSettings;
 class NameList;
 class LCocoaTooltipImpl;
+class LCocoaEditViewImpl;
 class LGuiHourGlass;
 class LHotKeyEventHandlerAppLevel;
 struct HotKeyIDList;
@@ -359,8 +360,50 @@ class MainDialog : public LMainWindow,
   virtual void OpenVideoPreview();
   // Closes an open preview (a running one counts as a stop); `refit` refreshes the layout.
   virtual void CloseVideoPreview(bool refit);
-  // The player stopped: state 0 and the buttons.
+
+  // --- Worker-thread messages and player notifications (main_dialog_thread_messages.cpp).
+  // Puts the record at `path` into the list (a listed one is found again) and returns its row;
+  // -1 when there is no such record.
+  int OnNewDictation(const char* path);
+  // The handlers of the messages with a payload; each does nothing for a path that names no
+  // record.
+  void OnLoadCompleted(const char* path);
+  void OnSpeechToTextStarted(const char* path);
+  // Partial (22) or final (23) speech-to-text text.
+  void OnSpeechToTextText(const char* path, const char* text, bool final);
+  void OnCancelNotice(const char* path);
+  void OnSyncEnded();
+  // Asks for the key of an enciphered dictation (payload: file name, zero, u32 sender id) and
+  // gives the waiting load worker the answer.
+  void OnKeyPrompt(const void* bytes, uint64_t length);
+  void OnServerDeletion(const char* path);
+  void OnLowDiskSpace();
+  // Whether the dock recording window exists with its view attached.
+  virtual bool IsDockRecorderShown();
+  // The short-notice sound: a WAV (or ".aif"/".aiff") file on the notice player.
+  void PlayNoticeSound(const char* path);
+  // A record that got partial text while it was not shown: its block goes into the notes pane.
+  virtual void ShowSpeechToTextText(Dictation* record);
+  // Moves the speech-to-text block's range [start, end) (edit-view positions) over one edit of the
+  // notes that replaced `replacedLength` positions at `replacedStart` with `newLength`: an edit
+  // before it shifts it, one inside it moves its end, one after it leaves it; one across its edge
+  // breaks it (the next text is appended then).
+  static void ShiftSpeechRange(uint32_t& start,
+                               uint32_t& end,
+                               size_t replacedStart,
+                               size_t replacedLength,
+                               size_t newLength);
+  // The sound players' notifications (the notice player's are ignored).
+  void OnStarted(int64_t cookie) override;
   void OnStopped(int64_t cookie) override;
+  void OnPosition(LSoundTime* positionMs, int64_t cookie) override;
+  void OnLevels(LDBMultiChannel<LdB<signed char> >* levels, int64_t cookie) override;
+  // Status hooks of the progress reporters the window owns: status part 0 (line 0 only) and the
+  // status bar's progress; from any thread.
+  void SetStatusText(const char* text, int line) override;
+  void SetProgress(double fraction) override;
+  void BeginIndeterminate() override;
+  void EndIndeterminate() override;
 
   // --- System-wide hot keys around modal panels (main_dialog_preferences.cpp): a panel's keys
   // must reach the panel, not the hot keys.
@@ -461,8 +504,7 @@ class MainDialog : public LMainWindow,
   virtual void UndoAudioProcess() {}
   virtual void ShowColumnHeaderMenu() {}
   virtual void ShowDictationContextMenu() {}
-  // The speech-to-text text of a record, shown in the notes pane.
-  virtual void ShowSpeechToTextText(Dictation* /*record*/) {}
+  virtual void ShowExternalVideoMenu() {}
   // Asks the status thread to rewrite the status files.
   virtual void WakeStatusThread() {}
   // The command-line request handler after the shell's own requests, with a reply buffer of
@@ -549,6 +591,13 @@ class MainDialog : public LMainWindow,
   // Publishes this window as the thread-message target, or withdraws it.
   void PublishThreadMessageTarget(bool publish);
   void MarkInitialised() { state_ = MainDialogState::kInitialised; }
+  // The selected dictation when it is the record at `path`, else null.
+  Dictation* SelectedDictationAt(const char* path);
+  // From now on the typist's edits of the notes move the selected record's speech-to-text range.
+  void TrackSpeechBlockEdits();
+  // The speech-to-text block into the notes pane: in place of the record's block (`replace`, while
+  // its range still holds one), else at the end; the typist's selection stays.
+  void PutSpeechBlock(Dictation* record, const std::string& block, bool replace);
 
   MainDialogState state_ = MainDialogState::kConstructed;
   // False while the notes pane does not hold the selected record's notes (they could not be
@@ -560,4 +609,6 @@ class MainDialog : public LMainWindow,
   double standardMinSize_[2] = {0, 0};
   // Which view's player-button images the buttons show (-1 none yet, 0 standard, 1 mini).
   int playerImagesView_ = -1;
+  // The notes pane whose edits move the speech-to-text range; null until the first block.
+  LCocoaEditViewImpl* speechTrackedView_ = nullptr;
 };

@@ -82,14 +82,6 @@ WindingSpeeds ReadWindingSpeeds(const char* startName, const char* topName) {
 
 }  // namespace
 
-void MainDialog::OnStopped(int64_t /*cookie*/) {
-  // The player glue stops once more as the window object goes; the controls are gone then.
-  if (state_ == MainDialogState::kDestroyed)
-    return;
-  transportState = kStateStopped;
-  UpdateTransportButtons();
-}
-
 void MainDialog::UpdateTransportButtons() {
   const int32_t state = transportState;
   SetCheckButtonState(this, kStopButtonId, state == kStateStopped);

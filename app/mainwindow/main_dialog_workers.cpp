@@ -2,6 +2,7 @@
 // the load and speech-to-text queues.
 
 #include "app/mainwindow/main_dialog.h"
+#include "dictation/dct/dct_dictation_load.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
 
@@ -33,6 +34,7 @@ void MainDialog::StartWorkers() {
   // 2, 3. The queues; after an unclean exit their jobs are stale and go before a worker runs.
   LoadQueue& load = LoadQueue::Instance();
   load.SetPort(this);
+  SetDctKeyPromptPort(this);  // an enciphered dictation without a key asks the typist
   if (!cleanExit)
     ClearLoadQueueAfterCrash();
   SpeechQueue& speech = SpeechQueue::Instance();
@@ -65,7 +67,8 @@ void MainDialog::StopWorkers() {
   LoadQueue& load = LoadQueue::Instance();
   SpeechQueue& speech = SpeechQueue::Instance();
   load.SetPort(nullptr);
-  load.RequestStop();
+  SetDctKeyPromptPort(nullptr);
+  load.RequestStop();  // also ends a load's wait for the typist's key
   speech.SetPort(nullptr);
   speech.RequestStop();
   if (g_statusThread)

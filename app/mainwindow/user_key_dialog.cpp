@@ -44,6 +44,7 @@ void UserKeyDlg::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t) {
 void UserKeyDlg::OnInit() {
   APPKIT_CHECK_MAIN_THREAD();
   SetUpDownRange(this, kUserIdId, 0, kMaximumUserId, 1);
+  SetUpDownValue(this, kUserIdId, initialUserId);
   UpdateUI();
   FitToVisibleFrame();
 }
@@ -81,8 +82,9 @@ bool UserKeyDlg::CanOK() {
   return true;
 }
 
-bool ShowUserKeyDialog(LWindow* owner) {
+bool ShowUserKeyDialog(LWindow* owner, int userId) {
   UserKeyDlg dialog;
+  dialog.initialUserId = userId;
   LDialogGenData data;
   data.Set("User Encryption Key", 400, 155, &UserKeyDlg::CreateControls, 0);
   return dialog.DoModalFromTemplate(owner ? owner->GetView() : nullptr, data);

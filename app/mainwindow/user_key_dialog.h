@@ -10,6 +10,9 @@
 // Main thread only.
 class UserKeyDlg : public LTemplateDialogWindow {
  public:
+  // The user ID the dialog opens with.
+  int initialUserId = 0;
+
   static void CreateControls(LWindow* window, intptr_t x, intptr_t y, intptr_t withHelp);
   void OnInit() override;
   // OK only with a user ID of 0 or more and a key.
@@ -20,5 +23,6 @@ class UserKeyDlg : public LTemplateDialogWindow {
   bool CanOK() override;
 };
 
-// Runs the dialog modally over `owner` (400 x 155); true when a key was stored.
-bool ShowUserKeyDialog(LWindow* owner);
+// Runs the dialog modally over `owner` (400 x 155) with `userId` filled in; true when a key was
+// stored.
+bool ShowUserKeyDialog(LWindow* owner, int userId = 0);

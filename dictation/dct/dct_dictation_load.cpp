@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "audio/cache/render_stream_to_sink.h"
 #include "audio/codecs/wav_writers.h"
@@ -13,9 +14,11 @@
 #include "core/text/short_string.h"
 #include "core/threads/default_wait.h"
 #include "core/threads/progress_range_wait.h"
+#include "core/threads/queued_notify_data_handler.h"
 #include "dictation/dct/dct_channel_stream.h"
 #include "dictation/dct/dct_io.h"
 #include "dictation/dct/note_bookmarks.h"
+#include "dictation/queue/load_messages.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/record_files.h"
 
@@ -26,6 +29,8 @@ constexpr char kSavingFormat[] = "Saving: %s";
 constexpr int kAudioBits = 16;
 // How often a container attachment whose name is taken is tried under a numbered name.
 constexpr int kMaxAttachmentRenames = 9;
+std::atomic<LQueuedNotifyDataHandler*> g_keyPromptPort{nullptr};
+
 const char* const kFieldKeys[kDctFieldCount] = {"sendername", "senderemail", "company",  "phone",
                                                 "cell",       "fax",         "address1", "address2",
                                                 "address3",   "address4"};
@@ -145,7 +150,46 @@ int StoreContents(LWaitInterface* reporter, Dictation& record, DctTask& task) {
   return RenderAudio(reporter, record, task);
 }
 
+void ReadSenderKey(uint32_t senderId, char (&key)[kPathSize]) {
+  char keyName[32];
+  snprintf(keyName, sizeof keyName, kDctKeyNameFormat, senderId);
+  SettingsRegistry::GetSecureString(kDctKeySection, keyName, key);
+}
+
+// Asks the main window for the sender's key and waits for the typist's answer; true when a key
+// was stored. No port, or a stop of the waiting queue, counts as no key.
+bool AskForSenderKey(LWaitInterface* waiter, const char* containerPath, uint32_t senderId) {
+  LQueuedNotifyDataHandler* port = g_keyPromptPort.load();
+  if (!port || waiter->IsCancelled())
+    return false;
+  char name[kPathSize];
+  if (!PathGetFileName(name, containerPath))
+    return false;
+  char payload[kPathSize + sizeof senderId];
+  const size_t nameBytes = strlen(name) + 1;
+  memcpy(payload, name, nameBytes);
+  memcpy(payload + nameBytes, &senderId, sizeof senderId);
+  KeyPromptAnswer().store(0);
+  LQueuedNotifyDataHandler::PostData(&port, kLoadMsgKeyPrompt, payload,
+                                     nameBytes + sizeof senderId);
+  uint32_t answer = 0;
+  while ((answer = KeyPromptAnswer().load()) == 0) {
+    if (waiter->Sleep(kDctKeyPromptPollMs))
+      return false;
+  }
+  return answer >= 2;
+}
+
 }  // namespace
+
+std::atomic<uint32_t>& KeyPromptAnswer() {
+  static std::atomic<uint32_t> answer{0};
+  return answer;
+}
+
+void SetDctKeyPromptPort(LQueuedNotifyDataHandler* port) {
+  g_keyPromptPort.store(port);
+}
 
 int LoadDctDictation(LWaitInterface* reporter, DctLoadContext& context) {
   LDefaultWait quiet;
@@ -161,9 +205,9 @@ int LoadDctDictation(LWaitInterface* reporter, DctLoadContext& context) {
   ProgressRangeWait readPart(reporter, 0.0, 0.25);
   int result = LoadDctFile(&readPart, task);
   if (result == kDctDone && file.cipher == DctCipherState::kKeyMissing) {
-    char keyName[32];
-    snprintf(keyName, sizeof keyName, kDctKeyNameFormat, file.senderId);
-    SettingsRegistry::GetSecureString(kDctKeySection, keyName, task.key);
+    ReadSenderKey(file.senderId, task.key);
+    if (!*task.key && AskForSenderKey(reporter, task.path, file.senderId))
+      ReadSenderKey(file.senderId, task.key);
     if (!*task.key)
       return Fail(reporter, kDctKeyMissing);
     result = LoadDctFile(&readPart, task);

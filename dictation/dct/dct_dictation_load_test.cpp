@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "audio/formats/wav_reader.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/dct/dct_io.h"
+#include "dictation/queue/load_messages.h"
 #include "dictation/record/dictation.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/load_port_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 
 namespace {
@@ -160,6 +164,87 @@ TEST_F(DctDictationLoadTest, UnreadableAudioAndMissingFilesFail) {
   wait.log.clear();
   EXPECT_EQ(LoadDctDictation(&wait, context), 2);
   EXPECT_NE(wait.log.find("message:File could not be opened;"), std::string::npos);
+}
+
+// A waiter whose sleeps stand in for the typist: each delivers the posted messages and runs the
+// test's answer.
+class KeyPromptWait : public RecordingWaitForTesting {
+ public:
+  using RecordingWaitForTesting::Sleep;
+  bool Sleep(int ms) override {
+    if (onSleep)
+      onSleep();
+    return RecordingWaitForTesting::Sleep(ms);
+  }
+  std::function<void()> onSleep;
+};
+
+TEST_F(DctDictationLoadTest, WithAPromptPortTheLoadAsksOnceAndWaitsForTheAnswer) {
+  const char* key = "a shared secret";
+  file.notes.AssignCString("notes");
+  LoadPortForTesting port;
+  SetDctKeyPromptPort(&port);
+  struct Case {
+    const char* name;
+    const char* storedByTypist;  // null: nothing stored
+    uint32_t answer;             // 0: the queue stops instead
+    int result;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"key set", key, 2, kDctDone, nullptr},
+      {"cancelled", nullptr, 1, kDctFailed, kDctKeyMissing},
+      {"wrong key", "another secret!", 2, kDctFailed, "Decryption key is incorrect"},
+      {"set key, none stored", nullptr, 2, kDctFailed, kDctKeyMissing},
+      {"queue stopped", nullptr, 0, kDctFailed, kDctKeyMissing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRegistry::DeleteUserValueAndSecure("encrypt", "key31");
+    port.messages.clear();
+    KeyPromptWait waiter;
+    int prompts = 0;
+    waiter.onSleep = [&] {
+      port.Deliver();
+      if (port.messages.size() == size_t(prompts))
+        return;
+      ++prompts;
+      EXPECT_EQ(KeyPromptAnswer().load(), 0u);
+      if (c.storedByTypist)
+        SettingsRegistry::SetSecureString("encrypt", "key31", c.storedByTypist);
+      if (c.answer)
+        KeyPromptAnswer().store(c.answer);
+      else
+        waiter.cancelled = true;
+    };
+    snprintf(task.path, sizeof task.path, "%s", TempPath("in.dct").c_str());
+    snprintf(task.key, sizeof task.key, "%s", key);
+    ASSERT_EQ(SaveDctFile(nullptr, task), kDctDone);
+    record.WriteString("file", "loadfile", task.path);
+    EXPECT_EQ(LoadDctDictation(&waiter, context), c.result) << waiter.log;
+    EXPECT_EQ(prompts, 1);
+    ASSERT_EQ(port.messages.size(), 1u);
+    const std::string& payload = port.messages[0].bytes;
+    EXPECT_EQ(port.messages[0].id, kLoadMsgKeyPrompt);
+    ASSERT_EQ(payload.size(), strlen("in.dct") + 1 + sizeof(uint32_t));
+    EXPECT_STREQ(payload.c_str(), "in.dct");
+    uint32_t sender = 0;
+    memcpy(&sender, payload.data() + strlen("in.dct") + 1, sizeof sender);
+    EXPECT_EQ(sender, 31u);
+    if (c.message)
+      EXPECT_NE(waiter.log.find(std::string("message:") + c.message + ";"), std::string::npos)
+          << waiter.log;
+    else
+      EXPECT_EQ(ReadFileText(base + ".txt"), "notes");
+  }
+
+  // Once the key is stored, the next container of the sender loads without a question.
+  port.messages.clear();
+  SettingsRegistry::SetSecureString("encrypt", "key31", key);
+  EXPECT_EQ(SaveAndLoad(key), kDctDone) << wait.log;
+  port.Deliver();
+  EXPECT_TRUE(port.messages.empty());
+  SetDctKeyPromptPort(nullptr);
 }
 
 }  // namespace

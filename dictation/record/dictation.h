@@ -31,6 +31,12 @@ class Dictation {
   uint8_t speech = 1;
   LLongString notes;
   LLongString loadError;  // why loading the record failed; empty when it loaded
+  // Speech-to-text text that arrived while the record's notes were not shown, whether it is the
+  // final text, and the range of the notes pane's text (edit-view positions) that its block holds.
+  LLongString speechText;
+  uint8_t speechFinal = 0;
+  uint32_t speechStart = 0;
+  uint32_t speechEnd = 0;
 
   Dictation() = default;
   // A record over an existing key file; its lists are loaded when the file exists.

@@ -118,14 +118,20 @@ void TextStorage::ReplaceCharacters(TextRange16 range,
     if (start < run.range.End())
       next.Append(std::string_view(old).substr(start, run.range.End() - start), run.attributes);
   }
+  const TextRange16 replaced = Utf16Range(bytes);
   text_ = std::move(next);
   length16_ = Utf16Length(text_.Text());
+  if (charactersChanged_)
+    charactersChanged_(replaced, Utf16Length(utf8));
   Changed();
 }
 
 void TextStorage::SetAttributedString(gfx::AttributedString text) {
+  const TextRange16 replaced{0, length16_};
   text_ = std::move(text);
   length16_ = Utf16Length(text_.Text());
+  if (charactersChanged_)
+    charactersChanged_(replaced, length16_);
   Changed();
 }
 

@@ -26,6 +26,9 @@ struct TextRange16 {
 class TextStorage {
  public:
   using EditedHandler = std::function<void()>;
+  // Told of each change of the characters as it is made: the range replaced (in the text before
+  // the change) and the length of its replacement, in UTF-16 units.
+  using CharactersChangedHandler = std::function<void(TextRange16 replaced, size_t newLength)>;
 
   TextStorage() = default;
   explicit TextStorage(gfx::AttributedString text);
@@ -66,6 +69,10 @@ class TextStorage {
   void EndEditing();
   bool IsEditing() const { return editing_ > 0; }
   void SetEditedHandler(EditedHandler handler) { edited_ = std::move(handler); }
+  // One handler; null removes it.
+  void SetCharactersChangedHandler(CharactersChangedHandler handler) {
+    charactersChanged_ = std::move(handler);
+  }
 
   // The range widened to whole paragraphs, each with its ending line break (LF, CR, CR LF or
   // U+2029).
@@ -87,6 +94,7 @@ class TextStorage {
   int editing_ = 0;
   bool pendingEdit_ = false;
   EditedHandler edited_;
+  CharactersChangedHandler charactersChanged_;
 };
 
 // Length of UTF-8 text in UTF-16 units (malformed bytes count one unit each).

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace appkit {
 namespace {
 
@@ -101,6 +104,20 @@ TEST(TextStorageTest, EditsInsideBeginAndEndAreReportedOnceAtTheOutermostEnd) {
   storage.BeginEditing();
   storage.EndEditing();
   EXPECT_EQ(reports, 2);
+}
+
+TEST(TextStorageTest, CharacterChangesReportTheReplacedRangeAndNewLengthInUtf16Units) {
+  TextStorage storage(gfx::AttributedString("h\xC3\xA9llo"));  // 5 units, 6 bytes
+  std::vector<std::pair<TextRange16, size_t>> changes;
+  storage.SetCharactersChangedHandler([&](TextRange16 replaced, size_t newLength) {
+    changes.push_back({replaced, newLength});
+  });
+  storage.ReplaceCharacters({1, 1}, "ee\xF0\x9F\x98\x80");  // a surrogate pair counts two
+  storage.ReplaceCharacters({3, 20}, "");                   // clipped to the text
+  storage.SetAttributes(Red(), {0, 2});                     // attributes only: not told
+  storage.SetAttributedString(gfx::AttributedString("xyz"));
+  EXPECT_EQ(changes,
+            (std::vector<std::pair<TextRange16, size_t>>{{{1, 1}, 4}, {{3, 5}, 0}, {{0, 3}, 3}}));
 }
 
 TEST(TextStorageTest, ParagraphRangeWidensToWholeParagraphsWithTheirBreaks) {

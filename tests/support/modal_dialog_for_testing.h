@@ -12,6 +12,7 @@
 #include "gui/tooltip/tooltip_bubble_tips.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 
@@ -27,6 +28,27 @@ inline void DuringNextModal(std::function<void(LMacWindow&)> action) {
     ASSERT_NE(window, nullptr);
     action(*window);
   });
+}
+
+// Runs `action` with the window object of the first modal dialog that runs from now on,
+// passing over message boxes that run before it (they have no window object). Looks every 20 ms
+// from now on; the action ends the dialog's run itself.
+inline void DuringNextModalDialog(std::function<void(LMacWindow&)> action) {
+  runloop::Main().PostDelayed(20, [action = std::move(action)] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    LMacWindow* window = modal ? WindowOfView(modal->ContentView()) : nullptr;
+    if (window)
+      action(*window);
+    else
+      DuringNextModalDialog(action);
+  });
+}
+
+// The scripted answer to a message box that presses its button at `index` (0 the first).
+inline appkit::AlertAnswer AlertButtonForTesting(int index) {
+  appkit::AlertAnswer answer;
+  answer.buttonIndex = index;
+  return answer;
 }
 
 // The text of a control of a dialog (an edit view or a text field).

@@ -68,7 +68,7 @@ bool SpeechToTextPage::CanOK() {
     SettingsRegistry::SetUserString(SpeechToText::kSection, kSpeechEnableKey, "0");
     return true;
   }
-  const int selection = GetPullDownSelection(this, kLanguageId);
+  const int selection = ::GetPullDownSelection(this, kLanguageId);
   if (selection < 0 || selection >= GetPullDownItemCount(this, kLanguageId))
     return Refuse(kLanguageId, "Invalid engine");
   char title[260];

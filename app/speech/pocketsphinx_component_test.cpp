@@ -40,7 +40,7 @@ std::string SpokenWav(const std::string& name, int repeats) {
   for (int i = 0; i < repeats; ++i)
     text += kSpokenParagraph;
   const std::string path = TempPath(name);
-  EXPECT_EQ(RunTool({"espeak-ng", "-s", "165", "-w", path, text}), 0);
+  EXPECT_EQ(RunTool({"espeak-ng", "-s", "185", "-w", path, text}), 0);
   return path;
 }
 

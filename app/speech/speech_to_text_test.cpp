@@ -108,9 +108,10 @@ TEST_F(SpeechToTextTest, ScriptedOutcomesOverThreeMinutes) {
     EXPECT_EQ(Messages(outcome.log), c.messages);
     EXPECT_EQ(scripted_.starts, c.starts);
     EXPECT_EQ(scripted_.cancels, 0);
-    if (c.result == 0)
-      EXPECT_NE(outcome.log.find("status0:Speech recognition finished successfully.;status1:;"),
-                std::string::npos);
+    const bool finished =
+        outcome.log.find("status0:Speech recognition finished successfully.;status1:;") !=
+        std::string::npos;
+    EXPECT_EQ(finished, c.result == 0);
   }
 }
 

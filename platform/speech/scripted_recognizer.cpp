@@ -38,7 +38,7 @@ class ScriptedRecognizer : public Recognizer {
                         double sampleRate,
                         bool isStereo,
                         bool) override {
-    if (step_.refusesAudio || state_ != kTaskStarting && state_ != kTaskRunning)
+    if (step_.refusesAudio || (state_ != kTaskStarting && state_ != kTaskRunning))
       return false;
     owner_->framesAppended += frameCount;
     owner_->largestAppend = std::max(owner_->largestAppend, frameCount);

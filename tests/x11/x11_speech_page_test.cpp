@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "app/preferences/preferences_window.h"
@@ -8,43 +7,18 @@
 #include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
-#include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/sheets/property_page.h"
 #include "gui/sheets/property_sheet.h"
 #include "gui/sheets/property_tab_view.h"
-#include "gui/window/window_content_view.h"
-#include "platform/appkit/application.h"
-#include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
-#include "platform/runloop/run_loop.h"
+#include "tests/x11/x11_preferences_sheet.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-
-// Runs `during` with the preferences sheet at the "Speech to Text" page once it is drawn and
-// focused; the sheet is cancelled afterwards when `during` left it open.
-bool RunShownSpeechPreferences(const std::function<void(LPropertySheet&)>& during) {
-  runloop::Main().Post([&during] {
-    appkit::Window* modal = nullptr;
-    EXPECT_TRUE(RunLoopUntil([&] {
-      modal = appkit::Application::Shared().ModalWindow();
-      return modal && !modal->DisplayedContent().IsEmpty() &&
-             appkit::X11Presenter::Shared()->HoldsFocus();
-    }));
-    ASSERT_NE(nullptr, modal);
-    tarvel::test::RunLoopFor(300);  // let the server draw
-    auto& sheet =
-        static_cast<LPropertySheet&>(static_cast<LWindow&>(*WindowOfView(modal->ContentView())));
-    during(sheet);
-    if (!RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 3000))
-      SendCommandToWindow(&sheet, kCommandCancel);
-  });
-  return ShowPreferences(nullptr, nullptr, kSpeechToTextPreferences, false);
-}
+using tarvel::test::RunShownPreferences;
 
 void ClickSpeechPageControl(LPropertySheet& sheet, LWindow& owner, int id) {
   appkit::View* view = owner.GetControlView(id);
@@ -68,7 +42,7 @@ TEST(X11SpeechPageTest, PocketSphinxLanguageIsListedAndEnableIsWritten) {
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   std::string language;
   int languageCount = -1;
-  const bool accepted = RunShownSpeechPreferences([&](LPropertySheet& sheet) {
+  const bool accepted = RunShownPreferences(kSpeechToTextPreferences, [&](LPropertySheet& sheet) {
     LPropertyPage& page = *sheet.tabView()->PageAtIndex(kSpeechToTextPreferences);
     languageCount = GetPullDownItemCount(&page, SpeechToTextPage::kLanguageId);
     char title[260];

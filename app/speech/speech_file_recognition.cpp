@@ -1,6 +1,7 @@
 // SpeechToText::RecognizeFile: the job's audio through the input chain into the service, one
 // minute per task.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>

@@ -1,5 +1,6 @@
 #include "app/speech/speech_queue_recognizer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/speech/speech_recognition_job.h"

@@ -17,6 +17,15 @@
 namespace {
 
 constexpr char kLocale[] = "en-US";
+// The decoder's fast settings: every second frame scored, and a narrower search. A draft
+// transcript does not need the last bit of accuracy, and full decoding takes most of the audio's
+// own length.
+constexpr char kFrameDownsampling[] = "2";
+constexpr char kMaxActiveHmms[] = "3000";
+constexpr char kMaxWordsPerFrame[] = "5";
+// The partial text is worked out again after this much new audio (2 s at 16 kHz): each working out
+// traces back through the whole utterance so far.
+constexpr size_t kPartialTextSamples = 32000;
 constexpr char kNoSpeechDescription[] = "No speech detected";
 constexpr char kNoSpeechReason[] = "The decoder found no words in the audio.";
 constexpr char kCancelledDescription[] = "Recognition request was canceled";
@@ -37,7 +46,9 @@ class PocketSphinxRecognizer : public speech::Recognizer {
     const std::string lm = model + "/en-us.lm.bin";
     const std::string dict = model + "/cmudict-en-us.dict";
     config_.reset(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                              "-dict", dict.c_str(), "-logfn", "/dev/null", nullptr));
+                              "-dict", dict.c_str(), "-logfn", "/dev/null", "-ds",
+                              kFrameDownsampling, "-maxhmmpf", kMaxActiveHmms, "-maxwpf",
+                              kMaxWordsPerFrame, nullptr));
     if (config_)
       decoder_.reset(ps_init(config_.get()));
   }
@@ -70,7 +81,15 @@ class PocketSphinxRecognizer : public speech::Recognizer {
     state_ = speech::kTaskRunning;
     pcm_.clear();
     converter_.Append(samples, frameCount, sampleRate, isStereo, isFloat, &pcm_);
-    return Decode();
+    if (!Decode())
+      return false;
+    samplesSincePartial_ += pcm_.size();
+    if (samplesSincePartial_ >= kPartialTextSamples) {
+      samplesSincePartial_ = 0;
+      const char* partial = ps_get_hyp(decoder_.get(), nullptr);
+      text_ = partial ? partial : "";
+    }
+    return true;
   }
 
   void StopProcessing(bool cancel) override {
@@ -105,13 +124,8 @@ class PocketSphinxRecognizer : public speech::Recognizer {
     return true;
   }
 
-  std::string GetTranscription() override {
-    if (inUtterance_) {
-      const char* partial = ps_get_hyp(decoder_.get(), nullptr);
-      return partial ? partial : "";
-    }
-    return text_;
-  }
+  // While the task runs, the partial text as last worked out.
+  std::string GetTranscription() override { return text_; }
 
  private:
   bool Decode() {
@@ -127,6 +141,7 @@ class PocketSphinxRecognizer : public speech::Recognizer {
 
   void ClearTask() {
     text_.clear();
+    samplesSincePartial_ = 0;
     error_ = speech::RecognitionError{};
     done_ = false;
     pcm_.clear();
@@ -145,6 +160,7 @@ class PocketSphinxRecognizer : public speech::Recognizer {
   std::unique_ptr<ps_decoder_t, DecoderDeleter> decoder_;
   PcmToSpeechRate converter_;
   std::vector<int16_t> pcm_;
+  size_t samplesSincePartial_ = 0;
   bool inUtterance_ = false;
   speech::TaskState state_ = speech::kTaskStarting;
   std::string text_;

@@ -29,6 +29,9 @@ run=(
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # archive tools for components
   unzip zip
+  # the speech recogniser component library (tools/macspeechrecognizer3): PocketSphinx to build and
+  # run, and its US English model
+  libpocketsphinx-dev libsphinxbase-dev libpocketsphinx3 libsphinxbase3 pocketsphinx-en-us
 )
 test=(
   # unit tests, and the format check that CI runs before them

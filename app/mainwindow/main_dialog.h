@@ -484,6 +484,13 @@ class MainDialog : public LMainWindow,
   // The video pane's menu: 1140 "Open External Video Player", at the mouse.
   virtual void ShowExternalVideoMenu();
 
+  // --- Speech to text (main_dialog_speech.cpp).
+  // Queues a speech-to-text job for the selected dictation and says that it runs in the
+  // background (1042); nothing without a selection.
+  virtual void RunSpeechToText();
+  // The speech-to-text drop-down at the mouse: run it (1137) or its options (1118).
+  virtual void ShowSpeechToTextMenu();
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
   // Loading and finishing dictations.
@@ -498,8 +505,6 @@ class MainDialog : public LMainWindow,
   virtual void OpenAttachmentList() {}
   virtual void ForwardSelected() {}
   virtual void SelectAll() {}
-  virtual void RunSpeechToText() {}
-  virtual void ShowSpeechToTextMenu() {}
   virtual void ApplyAudioProcess(int /*process*/) {}
   virtual void UndoAudioProcess() {}
   virtual void ShowColumnHeaderMenu() {}

@@ -2,6 +2,7 @@
 // the load and speech-to-text queues.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/speech/speech_queue_recognizer.h"
 #include "dictation/dct/dct_dictation_load.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
@@ -39,6 +40,7 @@ void MainDialog::StartWorkers() {
     ClearLoadQueueAfterCrash();
   SpeechQueue& speech = SpeechQueue::Instance();
   speech.SetPort(this);
+  SpeechRecognizer::Install(&SpeechToTextQueueRecognizer::Instance());
   if (!cleanExit)
     ClearSpeechQueueAfterCrash();
   // 4.

@@ -10,6 +10,7 @@
 #include "app/preferences/hot_keys_page.h"
 #include "app/preferences/other_page.h"
 #include "app/preferences/playback_page.h"
+#include "app/preferences/speech_page.h"
 #include "gui/sheets/property_sheet.h"
 #include "gui/window/dialog_gen_data.h"
 #include "gui/window/window_content_view.h"
@@ -30,7 +31,7 @@ constexpr PreferencesPageTemplate kPageTemplates[kPreferencesPageCount] = {
     {"Hot-Keys", 684, 496, &HotKeysPage::CreateControls},
     {"Incoming", 684, 597, nullptr},
     {"File Types", 684, 182, nullptr},
-    {"Speech to Text", 684, 176, nullptr},
+    {"Speech to Text", 684, 176, &SpeechToTextPage::CreateControls},
     {"Disk Usage", 684, 222, &DiskUsagePage::CreateControls},
     {"Display", 684, 480, &DisplayPage::CreateControls},
     {"Other", 684, 596, &OtherPage::CreateControls},
@@ -44,7 +45,7 @@ bool ShowPreferences(LWindow* owner, LInpDevManager* controllers, int startPage,
   HotKeysPage hotKeys;
   EmptyPreferencesPage incoming("optionsin");
   EmptyPreferencesPage fileTypes("optionsfiletypes");
-  EmptyPreferencesPage speechToText("optionsspeech");
+  SpeechToTextPage speechToText;
   DiskUsagePage diskUsage;
   DisplayPage display;
   OtherPage other;

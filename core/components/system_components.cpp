@@ -40,6 +40,7 @@ constexpr size_t kMaxFolders = 8;
 const char* const kLameFiles[] = {"libmp3lame.so.0"};
 const char* const kZlibFiles[] = {"libz.so.1"};
 const char* const kSpeexDecoderFiles[] = {"speexdec3x64.so"};
+const char* const kSpeechRecognizerFiles[] = {"macspeechrecognizer3.so"};
 const char* const kAmrEncoderFiles[] = {"amrenc3x64"};
 const char* const kAacEncoderFiles[] = {"aacenc4"};
 const char* const kAmrDecoderFiles[] = {"amrdec2"};
@@ -58,6 +59,8 @@ const SystemComponentRule kRules[] = {
     {"opusencoder3x64", false, ComponentSource::kSystemLibraries,
      TARVEL_FILES(kOpusEncoderComponentFiles), kOpusEncoderComponentFileCount - 1},
     {"speexdec3x64", false, ComponentSource::kProgramFolders, TARVEL_FILES(kSpeexDecoderFiles), 0},
+    {"macspeechrecognizer3", false, ComponentSource::kProgramFolders,
+     TARVEL_FILES(kSpeechRecognizerFiles), 0},
     {"amrenc3x64", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAmrEncoderFiles), 0},
     {"aacenc4", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAacEncoderFiles), 0},
     {"amrdec2", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAmrDecoderFiles), 0},

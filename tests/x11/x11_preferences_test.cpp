@@ -19,36 +19,17 @@
 #include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/shown_bubble_tip_for_testing.h"
+#include "tests/x11/x11_preferences_sheet.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+using tarvel::test::RunShownPreferences;
 
 constexpr int kFastSpeedText = 16614;
 constexpr int kTimeRemainingRadio = 22602;
-
-// Runs `during` with the preferences sheet once it is drawn, shown and focused; the sheet is
-// cancelled afterwards when `during` left it open.
-bool RunShownPreferences(int startPage, const std::function<void(LPropertySheet&)>& during) {
-  runloop::Main().Post([&during] {
-    appkit::Window* modal = nullptr;
-    EXPECT_TRUE(RunLoopUntil([&] {
-      modal = appkit::Application::Shared().ModalWindow();
-      return modal && !modal->DisplayedContent().IsEmpty() &&
-             appkit::X11Presenter::Shared()->HoldsFocus();
-    }));
-    ASSERT_NE(nullptr, modal);
-    tarvel::test::RunLoopFor(300);  // let the server draw
-    auto& sheet =
-        static_cast<LPropertySheet&>(static_cast<LWindow&>(*WindowOfView(modal->ContentView())));
-    during(sheet);
-    if (!RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 3000))
-      SendCommandToWindow(&sheet, kCommandCancel);
-  });
-  return ShowPreferences(nullptr, nullptr, startPage, false);
-}
 
 // Clicks at a root pixel, moving away first so that the move is reported.
 void ClickPreferencesPoint(gfx::Point root) {

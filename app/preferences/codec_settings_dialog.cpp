@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "audio/open/open_sound_file_raw_options.h"
 #include "core/settings/settings_registry.h"
@@ -106,7 +107,7 @@ class CodecSettingsDlg : public OkTextDialog {
   void OnInit() override {
     OkTextDialog::OnInit();
     AddPullDownItems(this, kCodecFormatId, kCodecFormatItems);
-    SelectPullDownItem(this, kCodecFormatId, record_->codec);
+    ::SelectPullDownItem(this, kCodecFormatId, record_->codec);
     AddComboItems(this, kCodecRateId, kCodecRateItems);
     if (record_->matchSourceSampleRate || record_->sampleRate == 0) {
       ComboSelectItem(this, kCodecRateId, 0);
@@ -121,15 +122,15 @@ class CodecSettingsDlg : public OkTextDialog {
       channelItem = record_->channels >= 1 && record_->channels <= 8
                         ? kChannelItemOfCount[record_->channels - 1]
                         : kStereoItem;
-    SelectPullDownItem(this, kCodecChannelsId, channelItem);
+    ::SelectPullDownItem(this, kCodecChannelsId, channelItem);
     MakeDefaultPushButton(this, static_cast<int>(kCommandOk));
   }
 
   void OnCommand(uint32_t command, uint64_t extraDetail) override {
     if (command == kCodecRestoreId) {
-      SelectPullDownItem(this, kCodecFormatId, kind_.format);
+      ::SelectPullDownItem(this, kCodecFormatId, kind_.format);
       ComboSelectItem(this, kCodecRateId, kind_.rateItem);
-      SelectPullDownItem(this, kCodecChannelsId, kind_.channelItem);
+      ::SelectPullDownItem(this, kCodecChannelsId, kind_.channelItem);
       return;
     }
     OkTextDialog::OnCommand(command, extraDetail);
@@ -139,7 +140,7 @@ class CodecSettingsDlg : public OkTextDialog {
 
   bool CanOK() override {
     RawAudioSettings chosen = *record_;
-    chosen.codec = GetPullDownSelection(this, kCodecFormatId);
+    chosen.codec = ::GetPullDownSelection(this, kCodecFormatId);
     char rate[SettingsRegistry::kValueSize];
     ComboGetText(this, kCodecRateId, rate);
     chosen.matchSourceSampleRate = 1;
@@ -156,7 +157,7 @@ class CodecSettingsDlg : public OkTextDialog {
         chosen.matchSourceSampleRate = 0;
       }
     }
-    const int channelItem = GetPullDownSelection(this, kCodecChannelsId);
+    const int channelItem = ::GetPullDownSelection(this, kCodecChannelsId);
     chosen.matchSourceChannels = channelItem <= 0 ? 1 : 0;
     if (channelItem > 0 && channelItem < static_cast<int>(std::size(kChannelCountOfItem)))
       chosen.channels = kChannelCountOfItem[channelItem];

@@ -175,7 +175,7 @@ void IncomingPage::OnInit() {
   ListSetDoubleClickCommand(this, kSourceListId, kSourceDoubleClickCommand);
   FillList();
 
-  if (GetControlView(this, kNoiseReductionId)) {
+  if (::GetControlView(this, kNoiseReductionId)) {
     SetButtonCheck(this, kNoiseReductionId, ReadFlag("NoiseReduction"));
     SetButtonCheck(this, kVolumeBoostId, IsVolumeBoostEnabled());
     SetButtonCheck(this, kHighPassFilterId, ReadFlag("HighPassFilter"));
@@ -232,7 +232,7 @@ void IncomingPage::UpdateUI() {
   const int selected = GetListSelectedCount(this, kSourceListId);
   EnableControl(this, kSourcePropertiesId, selected == 1);
   EnableControl(this, kRemoveSourceId, selected >= 1);
-  if (GetControlView(this, kSpecialProcessId))
+  if (::GetControlView(this, kSpecialProcessId))
     EnableControl(this, kSpecialProcessKindId, IsButtonChecked(this, kSpecialProcessId));
   const bool playSound = IsButtonChecked(this, kArrivalSoundId);
   EnableControl(this, kArrivalSoundPathId, playSound);
@@ -329,7 +329,7 @@ void IncomingPage::ChooseArrivalSound() {
 }
 
 void IncomingPage::SaveSpecialProcessing() {
-  if (GetControlView(this, kNoiseReductionId)) {
+  if (::GetControlView(this, kNoiseReductionId)) {
     WriteText("NoiseReduction", IsButtonChecked(this, kNoiseReductionId) ? "1" : "0");
     WriteText("VolumeBoost", IsButtonChecked(this, kVolumeBoostId) ? "1" : "0");
     WriteText("HighPassFilter", IsButtonChecked(this, kHighPassFilterId) ? "1" : "0");

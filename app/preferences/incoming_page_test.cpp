@@ -8,6 +8,7 @@
 
 #include "app/preferences/preferences_sheet_for_testing.h"
 #include "app/preferences/receive_method_options_for_testing.h"
+#include "dictation/record/store_settings.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/controls/button_impl.h"
@@ -227,6 +228,19 @@ TEST_F(IncomingPageTest, PropertiesAndDoubleClickEditTheSectionOfTheSelectedRow)
   EXPECT_EQ("/in", SourceValue(2, "Folder"));
   EXPECT_EQ(1, selectedAfter);
   EXPECT_EQ(propertiesEnabled, (std::vector<bool>{true, true, false}));
+}
+
+TEST_F(IncomingPageTest, TheKeyButtonRunsTheUserKeyDialog) {
+  std::string title;
+  RunIncomingPage([&](LPropertySheet& sheet, LWindow& page) {
+    DuringNextModal([&](LMacWindow& dialog) {
+      title = dialog.window->Title();
+      SendCommandToWindow(&dialog, kCommandCancel);
+    });
+    SendCommandToWindow(&page, 18620);
+    PressCancel(sheet);
+  });
+  EXPECT_EQ("User Encryption Key", title);
 }
 
 TEST_F(IncomingPageTest, TheSyncHintShowsOnceASecondAfterOpening) {

@@ -50,7 +50,7 @@ constexpr OldFileTypeBit kOldFileTypeBits[] = {
 // The option pages when no transfer subsystem is installed: a note in their area, and a refusal.
 class MissingReceiveMethodPages : public ReceiveMethodPages {
  public:
-  void Create(LWindow* parent, int x, int y, int width, int height) override {
+  void Create(LWindow* parent, int x, int y, int width, int /*height*/) override {
     parent_ = parent;
     CreateStaticText(parent, kNoteId, kMissingText, LStaticTextFormat{}, x, y, width, 21);
   }

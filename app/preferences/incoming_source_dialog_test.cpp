@@ -180,6 +180,7 @@ TEST_F(IncomingSourceDialogTest, TheFolderMethodNeedsACheckedTypeAndSavesTheChec
   // The older bit set: ".wav" and ".mp3".
   SettingsRegistry::SetUserString(kSection, "FileTypes", "6");
   std::vector<std::string> checkedAtOpen;
+  std::string unchecked;
   PageBubble bubble;
   RunSourceDialog([&](LPropertySheet& sheet) {
     auto& types = PreferencesPageAt<LWindow>(sheet, kFileTypesPage, true);
@@ -195,11 +196,15 @@ TEST_F(IncomingSourceDialogTest, TheFolderMethodNeedsACheckedTypeAndSavesTheChec
     bubble = ShownPageBubble(types);
     SendCommandToWindow(&types, 29604);
     ListSetRowChecked(&types, kTypeList, 0, false);
+    ListGetItemTextAt(&types, kTypeList, 0, 0, &unchecked);
     EXPECT_TRUE(PressOk(sheet));
   });
   EXPECT_EQ(checkedAtOpen, (std::vector<std::string>{"MP3", "WAV"}));
   EXPECT_EQ((PageBubble{"At least one file type must be enabled", kTypeList}), bubble);
-  EXPECT_EQ("0" + std::string(typeCount_ - 1, '1'), EnabledTypes());
+  std::string expected;
+  for (const StoreFileType& type : StoreSettings::Instance().fileTypes)
+    expected += unchecked == type.name ? '0' : '1';
+  EXPECT_EQ(expected, EnabledTypes());
   EXPECT_EQ("<none>", SectionValue(kSection, "FileTypes"));
 
   // The saved list is what the next opening shows.

@@ -66,16 +66,22 @@ class TimerRecordingDialog : public MainDialog {
 int g_voxDialogRuns = 0;
 bool g_voxDialogAnswer = true;
 
-// Answers the next modal run, the VOX format dialog: checks that it shows the stored VOX settings
-// and presses OK or Cancel as the test chose.
+// Answers the VOX format dialog once its modal run has begun (the file panel's run comes first):
+// checks that it shows the stored VOX settings and presses OK or Cancel as the test chose.
 void AnswerVoxOptionsDialog() {
-  DuringNextModal([](LMacWindow& window) {
+  runloop::Main().PostDelayed(10, [] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    LMacWindow* window = modal ? WindowOfView(modal->ContentView()) : nullptr;
+    if (!window) {
+      AnswerVoxOptionsDialog();
+      return;
+    }
     ++g_voxDialogRuns;
-    EXPECT_EQ(window.window->Title(), "Vox Encoder Options");
+    EXPECT_EQ(modal->Title(), "Vox Encoder Options");
     char rate[260];
-    ComboGetText(&window, 103, rate);
+    ComboGetText(window, 103, rate);
     EXPECT_STREQ(rate, "8000 Hz");
-    SendCommandToWindow(&window, g_voxDialogAnswer ? kCommandOk : kCommandCancel);
+    SendCommandToWindow(window, g_voxDialogAnswer ? kCommandOk : kCommandCancel);
   });
 }
 

@@ -57,7 +57,7 @@ std::vector<std::string> SourceRows(LWindow& page) {
   return rows;
 }
 
-std::string ButtonTitle(LWindow& page, int id) {
+std::string IncomingButtonTitle(LWindow& page, int id) {
   LCocoaButtonImpl* button = AsButtonImpl(GetControlView(&page, id));
   if (!button)
     return "<none>";
@@ -332,7 +332,7 @@ TEST_F(IncomingPageTest, TheSplitTestsChooseTheProcessingBlockAndItsTitles) {
     std::vector<std::string> titles, kinds;
     RunIncomingPage([&](LPropertySheet& sheet, LWindow& page) {
       for (int id : {18608, 18609, 18610, 18612})
-        titles.push_back(ButtonTitle(page, id));
+        titles.push_back(IncomingButtonTitle(page, id));
       for (int i = 0; i < GetPullDownItemCount(&page, 18613); ++i) {
         char item[260];
         GetPullDownItemTitle(&page, 18613, i, item);

@@ -21,7 +21,7 @@ namespace {
 
 using namespace tarvel::test;
 
-constexpr char kSection[] = "Incoming0";
+constexpr char kDialogSourceSection[] = "Incoming0";
 constexpr int kLoadingModePage = 1;
 constexpr int kFileTypesPage = 2;
 constexpr int kTypeList = 29602;
@@ -38,7 +38,7 @@ std::string EnabledTypes() {
   std::string flags;
   for (const StoreFileType& type : StoreSettings::Instance().fileTypes) {
     const std::string value =
-        SectionValue(std::string(kSection) + "\\FileTypeList/" + type.name, "Enabled");
+        SectionValue(std::string(kDialogSourceSection) + "\\FileTypeList/" + type.name, "Enabled");
     flags += value == "<none>" ? '-' : value[0];
   }
   return flags;
@@ -66,7 +66,7 @@ class IncomingSourceDialogTest : public PreferencesTestBase {
         PressCancel(sheet);
       }
     });
-    return ShowIncomingSourceDialog(nullptr, kSection);
+    return ShowIncomingSourceDialog(nullptr, kDialogSourceSection);
   }
 
   ReceiveMethodOptionsDouble options_;
@@ -84,40 +84,40 @@ TEST_F(IncomingSourceDialogTest, TheRecordReadsTypeAndLoginTheOtherWayRound) {
       {nullptr, kReceiveFromFolder, "0"},
   };
   for (const Case& c : cases) {
-    SettingsRegistry::DeleteValue(kSettingsCurrentUser, kSection, "Type");
+    SettingsRegistry::DeleteValue(kSettingsCurrentUser, kDialogSourceSection, "Type");
     if (c.type)
-      SettingsRegistry::SetUserString(kSection, "Type", c.type);
+      SettingsRegistry::SetUserString(kDialogSourceSection, "Type", c.type);
     IncomingSource record;
-    record.Load(kSection);
+    record.Load(kDialogSourceSection);
     EXPECT_EQ(c.method, record.method) << (c.type ? c.type : "missing");
-    record.Save(kSection);
-    EXPECT_EQ(c.savedType, SectionValue(kSection, "Type"));
+    record.Save(kDialogSourceSection);
+    EXPECT_EQ(c.savedType, SectionValue(kDialogSourceSection, "Type"));
   }
   IncomingSource unknown;
   unknown.method = 5;
-  unknown.Save(kSection);
-  EXPECT_EQ("-1", SectionValue(kSection, "Type"));
+  unknown.Save(kDialogSourceSection);
+  EXPECT_EQ("-1", SectionValue(kDialogSourceSection, "Type"));
 
   IncomingSource fresh;
-  SettingsRegistry::DeleteValue(kSettingsCurrentUser, kSection, "Dir");
-  fresh.Load(kSection);
+  SettingsRegistry::DeleteValue(kSettingsCurrentUser, kDialogSourceSection, "Dir");
+  fresh.Load(kDialogSourceSection);
   EXPECT_STREQ("/", fresh.directory);
   for (const char* anonymous : {"", "0", "1", "yes"}) {
-    SettingsRegistry::SetUserString(kSection, "FTPAnonymous", anonymous);
+    SettingsRegistry::SetUserString(kDialogSourceSection, "FTPAnonymous", anonymous);
     IncomingSource record;
-    record.Load(kSection);
+    record.Load(kDialogSourceSection);
     const bool login = anonymous[0] == '\0' || std::string(anonymous) == "0";
     EXPECT_EQ(login, record.ftpLogin) << anonymous;
-    record.Save(kSection);
-    EXPECT_EQ(login ? "0" : "1", SectionValue(kSection, "FTPAnonymous")) << anonymous;
+    record.Save(kDialogSourceSection);
+    EXPECT_EQ(login ? "0" : "1", SectionValue(kDialogSourceSection, "FTPAnonymous")) << anonymous;
   }
 }
 
 TEST_F(IncomingSourceDialogTest, AClearedSectionOpensOnTheFolderMethodAutomaticEveryThirtyMinutes) {
-  SettingsRegistry::SetUserString(kSection, "Type", "1");
-  SettingsRegistry::SetUserString(kSection, "LoadMode", "0");
-  SettingsRegistry::SetUserString(kSection, "CheckInterval", "5");
-  ClearIncomingSection(kSection);
+  SettingsRegistry::SetUserString(kDialogSourceSection, "Type", "1");
+  SettingsRegistry::SetUserString(kDialogSourceSection, "LoadMode", "0");
+  SettingsRegistry::SetUserString(kDialogSourceSection, "CheckInterval", "5");
+  ClearIncomingSection(kDialogSourceSection);
   uint32_t method = 99;
   bool automatic = false, intervalEnabled = false;
   int interval = 0;
@@ -140,9 +140,9 @@ TEST_F(IncomingSourceDialogTest, AClearedSectionOpensOnTheFolderMethodAutomaticE
   EXPECT_EQ(30, interval);
   EXPECT_EQ(std::vector<bool>{true}, options_.created);
   EXPECT_EQ(1, options_.destroyed);
-  EXPECT_EQ("1", SectionValue(kSection, "LoadMode"));
-  EXPECT_EQ("30", SectionValue(kSection, "CheckInterval"));
-  EXPECT_EQ("0", SectionValue(kSection, "Type"));
+  EXPECT_EQ("1", SectionValue(kDialogSourceSection, "LoadMode"));
+  EXPECT_EQ("30", SectionValue(kDialogSourceSection, "CheckInterval"));
+  EXPECT_EQ("0", SectionValue(kDialogSourceSection, "Type"));
 }
 
 TEST_F(IncomingSourceDialogTest, TheLoadingModePageRefusesAnIntervalOutsideOneToSixty) {
@@ -160,7 +160,7 @@ TEST_F(IncomingSourceDialogTest, TheLoadingModePageRefusesAnIntervalOutsideOneTo
 }
 
 TEST_F(IncomingSourceDialogTest, TheServerMethodHidesTheTypesAndDisablesEveryOne) {
-  SettingsRegistry::SetUserString(kSection, "FileTypes", "2");
+  SettingsRegistry::SetUserString(kDialogSourceSection, "FileTypes", "2");
   bool listShown = true, noteShown = false;
   RunSourceDialog([&](LPropertySheet& sheet) {
     options_.record->method = kReceiveFromServer;  // the user's choice on the method page
@@ -172,13 +172,13 @@ TEST_F(IncomingSourceDialogTest, TheServerMethodHidesTheTypesAndDisablesEveryOne
   EXPECT_FALSE(listShown);
   EXPECT_TRUE(noteShown);
   EXPECT_EQ(std::string(typeCount_, '0'), EnabledTypes());
-  EXPECT_EQ("<none>", SectionValue(kSection, "FileTypes"));
-  EXPECT_EQ("2", SectionValue(kSection, "Type"));
+  EXPECT_EQ("<none>", SectionValue(kDialogSourceSection, "FileTypes"));
+  EXPECT_EQ("2", SectionValue(kDialogSourceSection, "Type"));
 }
 
 TEST_F(IncomingSourceDialogTest, TheFolderMethodNeedsACheckedTypeAndSavesTheChecked) {
   // The older bit set: ".wav" and ".mp3".
-  SettingsRegistry::SetUserString(kSection, "FileTypes", "6");
+  SettingsRegistry::SetUserString(kDialogSourceSection, "FileTypes", "6");
   std::vector<std::string> checkedAtOpen;
   std::string unchecked;
   PageBubble bubble;
@@ -205,7 +205,7 @@ TEST_F(IncomingSourceDialogTest, TheFolderMethodNeedsACheckedTypeAndSavesTheChec
   for (const StoreFileType& type : StoreSettings::Instance().fileTypes)
     expected += unchecked == type.name ? '0' : '1';
   EXPECT_EQ(expected, EnabledTypes());
-  EXPECT_EQ("<none>", SectionValue(kSection, "FileTypes"));
+  EXPECT_EQ("<none>", SectionValue(kDialogSourceSection, "FileTypes"));
 
   // The saved list is what the next opening shows.
   size_t checked = 0;
@@ -219,10 +219,10 @@ TEST_F(IncomingSourceDialogTest, TheFolderMethodNeedsACheckedTypeAndSavesTheChec
 }
 
 TEST_F(IncomingSourceDialogTest, AnonymousLoginStaysAndThePasswordIsStoredOnlyScrambled) {
-  SettingsRegistry::SetUserString(kSection, "Type", "1");
-  SettingsRegistry::SetUserString(kSection, "FTPAnonymous", "1");
+  SettingsRegistry::SetUserString(kDialogSourceSection, "Type", "1");
+  SettingsRegistry::SetUserString(kDialogSourceSection, "FTPAnonymous", "1");
   // An older version's plain password is taken over and removed.
-  SettingsRegistry::SetUserString(kSection, "Password", "plain old");
+  SettingsRegistry::SetUserString(kDialogSourceSection, "Password", "plain old");
   bool loginAtOpen = true;
   std::string passwordAtOpen;
   options_.choose = [](IncomingSource& record) {
@@ -236,11 +236,11 @@ TEST_F(IncomingSourceDialogTest, AnonymousLoginStaysAndThePasswordIsStoredOnlySc
   EXPECT_TRUE(confirmed);
   EXPECT_FALSE(loginAtOpen);
   EXPECT_EQ("plain old", passwordAtOpen);
-  EXPECT_EQ("1", SectionValue(kSection, "FTPAnonymous"));
-  EXPECT_EQ("1", SectionValue(kSection, "Type"));
-  EXPECT_EQ("<none>", SectionValue(kSection, "Password"));
+  EXPECT_EQ("1", SectionValue(kDialogSourceSection, "FTPAnonymous"));
+  EXPECT_EQ("1", SectionValue(kDialogSourceSection, "Type"));
+  EXPECT_EQ("<none>", SectionValue(kDialogSourceSection, "Password"));
   char password[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetSecureString(kSection, "Password", password);
+  SettingsRegistry::GetSecureString(kDialogSourceSection, "Password", password);
   EXPECT_STREQ("Sesame-4711", password);
   // Nowhere in the home folder (the settings files included) is the password in plain text.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(TempHome())) {
@@ -252,8 +252,8 @@ TEST_F(IncomingSourceDialogTest, AnonymousLoginStaysAndThePasswordIsStoredOnlySc
     EXPECT_EQ(std::string::npos, text.str().find("Sesame-4711")) << entry.path();
   }
 
-  ClearIncomingSection(kSection);
-  EXPECT_FALSE(SettingsRegistry::UserValueExists(kSection, "__Password"));
+  ClearIncomingSection(kDialogSourceSection);
+  EXPECT_FALSE(SettingsRegistry::UserValueExists(kDialogSourceSection, "__Password"));
 }
 
 TEST_F(IncomingSourceDialogTest, WithoutTheTransferSubsystemTheMethodPageRefuses) {

@@ -2,7 +2,6 @@
 
 class Dictation;
 class LWindow;
-struct RawAudioSettings;
 
 // The dialogs that send a finished dictation on: the server dispatch dialog for a dictation that
 // came from the dictation server, the Dispatch dialog for any other. The transfer subsystem
@@ -18,17 +17,3 @@ class DispatchDialogs {
   virtual bool RunServerDispatch(LWindow* owner, Dictation* record) = 0;
   virtual bool RunDispatch(LWindow* owner, Dictation* record) = 0;
 };
-
-// The options dialog of a headerless sound format: edits `record` and, when confirmed, stores it
-// in the settings section `section`. The preferences install it; without it the stored options
-// stand as they are (confirmed).
-using CodecSettingsDialogRunner = bool (*)(LWindow* owner,
-                                           RawAudioSettings& record,
-                                           const char* section,
-                                           const char* okText);
-void InstallCodecSettingsDialog(CodecSettingsDialogRunner runner);
-// True when confirmed.
-bool RunCodecSettingsDialog(LWindow* owner,
-                            RawAudioSettings& record,
-                            const char* section,
-                            const char* okText);

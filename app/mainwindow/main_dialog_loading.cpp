@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/mainwindow/dispatch_dialogs.h"
 #include "app/mainwindow/loading_files_wait.h"
 #include "app/mainwindow/main_dialog.h"
+#include "app/preferences/codec_settings_dialog.h"
 #include "audio/open/open_sound_file_plugins.h"
 #include "audio/open/open_sound_file_raw_options.h"
 #include "core/files/app_folders.h"

@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dispatch_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
-#include "audio/formats/raw_pcm_reader.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/progress_task.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/record/store_settings.h"
+#include "gui/byid/choice_operations.h"
+#include "gui/commands/command_delivery.h"
+#include "gui/commands/command_ids.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/recording_main_window_shell_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -63,12 +65,24 @@ class TimerRecordingDialog : public MainDialog {
 
 int g_voxDialogRuns = 0;
 bool g_voxDialogAnswer = true;
-bool VoxOptionsDouble(LWindow*, RawAudioSettings& record, const char* section, const char* ok) {
-  ++g_voxDialogRuns;
-  EXPECT_STREQ(section, "VoxAudio");
-  EXPECT_STREQ(ok, "OK");
-  EXPECT_EQ(record.sampleRate, 8000);
-  return g_voxDialogAnswer;
+
+// Answers the VOX format dialog once its modal run has begun (the file panel's run comes first):
+// checks that it shows the stored VOX settings and presses OK or Cancel as the test chose.
+void AnswerVoxOptionsDialog() {
+  runloop::Main().PostDelayed(10, [] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    LMacWindow* window = modal ? WindowOfView(modal->ContentView()) : nullptr;
+    if (!window) {
+      AnswerVoxOptionsDialog();
+      return;
+    }
+    ++g_voxDialogRuns;
+    EXPECT_EQ(modal->Title(), "Vox Encoder Options");
+    char rate[260];
+    ComboGetText(window, 103, rate);
+    EXPECT_STREQ(rate, "8000 Hz");
+    SendCommandToWindow(window, g_voxDialogAnswer ? kCommandOk : kCommandCancel);
+  });
 }
 
 class MainDialogLoadingTest : public ::testing::Test {
@@ -84,13 +98,11 @@ class MainDialogLoadingTest : public ::testing::Test {
     LoadQueue::Instance().StopAndWait();
     dialog.timers.clear();
     LProgressTask::SetHost(&host);
-    InstallCodecSettingsDialog(&VoxOptionsDouble);
     g_voxDialogRuns = 0;
     g_voxDialogAnswer = true;
   }
   void TearDown() override {
     LProgressTask::SetHost(nullptr);
-    InstallCodecSettingsDialog(nullptr);
     LoadQueue::Instance().StopAndWait();
     appkit::ScriptedAnswers::Get().Clear();
   }
@@ -151,6 +163,7 @@ TEST_F(MainDialogLoadingTest, LoadAsksVoxOptionsOnceAndACancelQueuesNoneOfTheRes
   SettingsRegistry::SetUserString("Settings", "LoadFolder", TempHome().c_str());
   AnswerLoadPanel(chosen);
   host.session.onSleep = [&] { dialog.filesLoaded = dialog.filesQueued; };
+  AnswerVoxOptionsDialog();
   dialog.LoadFilesCommand(true);
   const auto& panels = appkit::ScriptedAnswers::Get().FilePanels();
   ASSERT_EQ(panels.size(), 1u);
@@ -169,6 +182,7 @@ TEST_F(MainDialogLoadingTest, LoadAsksVoxOptionsOnceAndACancelQueuesNoneOfTheRes
   g_voxDialogRuns = 0;
   AnswerLoadPanel(chosen);
   int queued = -1;
+  AnswerVoxOptionsDialog();
   dialog.ChooseFilesToLoad(dialog.GetView(), false, &queued);
   EXPECT_EQ(g_voxDialogRuns, 1);
   EXPECT_EQ(queued, 1);

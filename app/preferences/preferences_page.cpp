@@ -63,13 +63,13 @@ bool PreferencesPage::Refuse(int id, const char* message) {
   return false;
 }
 
-bool PreferencesPage::CheckNumberField(int id, const char* message, int* value) {
+bool PreferencesPage::CheckNumberField(int id, const char* message, int* value, int tipId) {
   *value = GetUpDownValue(this, id);
   char text[260];
   GetControlText(this, id + 1, text, sizeof text);
   long typed = 0;
   if (!ParseWholeInteger(text, &typed) || typed != *value)
-    return Refuse(id + 1, message);
+    return Refuse(tipId ? tipId : id + 1, message);
   return true;
 }
 

@@ -37,8 +37,9 @@ class PreferencesPage : public LPropertyPage {
   // only on a visible page), then shows the tip; always false, for `return Refuse(...)`.
   bool Refuse(int id, const char* message);
   // The value of up-down `id` when the text of its field (id + 1) is exactly that value as a
-  // base-10 integer; otherwise the bubble shows `message` at the field and the answer is false.
-  bool CheckNumberField(int id, const char* message, int* value);
+  // base-10 integer; otherwise the bubble shows `message` at the field (at `tipId` when given)
+  // and the answer is false.
+  bool CheckNumberField(int id, const char* message, int* value, int tipId = 0);
   // Range and step of up-down `id`, and `value` clamped into the range.
   void LoadUpDown(int id, int minimum, int maximum, int step, int value);
 

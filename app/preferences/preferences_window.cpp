@@ -6,8 +6,9 @@
 #include "app/preferences/control_page.h"
 #include "app/preferences/disk_usage_page.h"
 #include "app/preferences/display_page.h"
-#include "app/preferences/empty_page.h"
+#include "app/preferences/file_types_page.h"
 #include "app/preferences/hot_keys_page.h"
+#include "app/preferences/incoming_page.h"
 #include "app/preferences/other_page.h"
 #include "app/preferences/playback_page.h"
 #include "app/preferences/speech_page.h"
@@ -29,8 +30,8 @@ constexpr PreferencesPageTemplate kPageTemplates[kPreferencesPageCount] = {
     {"Playback", 684, 504, &PlaybackPage::CreateControls},
     {"Control", 684, 466, &ControlPage::CreateControls},
     {"Hot-Keys", 684, 496, &HotKeysPage::CreateControls},
-    {"Incoming", 684, 597, nullptr},
-    {"File Types", 684, 182, nullptr},
+    {"Incoming", 684, 597, &IncomingPage::CreateControls},
+    {"File Types", 684, 182, &FileTypesPage::CreateControls},
     {"Speech to Text", 684, 176, &SpeechToTextPage::CreateControls},
     {"Disk Usage", 684, 222, &DiskUsagePage::CreateControls},
     {"Display", 684, 480, &DisplayPage::CreateControls},
@@ -43,8 +44,8 @@ bool ShowPreferences(LWindow* owner, LInpDevManager* controllers, int startPage,
   PlaybackPage playback;
   ControlPage control(controllers ? controllers->MakeOptionsPage(startWizard) : nullptr);
   HotKeysPage hotKeys;
-  EmptyPreferencesPage incoming("optionsin");
-  EmptyPreferencesPage fileTypes("optionsfiletypes");
+  IncomingPage incoming;
+  FileTypesPage fileTypes;
   SpeechToTextPage speechToText;
   DiskUsagePage diskUsage;
   DisplayPage display;

@@ -41,7 +41,8 @@ class DecoderComponents {
 // thread that opens.
 class RawOptionsEditor {
  public:
-  // Dialog title and template size (dialog units) of both dialogs.
+  // The raw dialog's title (the VOX dialog's is "Vox Encoder Options") and the template size
+  // (dialog units) of both dialogs.
   static constexpr char kTitle[] = "Raw Encoder Options";
   static constexpr int kTemplateWidthDlu = 560;
   static constexpr int kTemplateHeightDlu = 159;

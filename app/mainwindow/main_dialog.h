@@ -358,6 +358,32 @@ class MainDialog : public LMainWindow,
   // The player stopped: state 0 and the buttons.
   void OnStopped(int64_t cookie) override;
 
+  // --- System-wide hot keys around modal panels (main_dialog_preferences.cpp): a panel's keys
+  // must reach the panel, not the hot keys.
+  // Registers the hot keys again unless Settings "Hotkey" "Enabled" begins with '0'.
+  void RegisterHotKeysWhenEnabled();
+  // Unregisters the window's hot keys when made and registers them again (when enabled) at Resume
+  // or, at the latest, when it goes out of scope, so that every exit of a command gets them back.
+  class HotKeysPausedForModal {
+   public:
+    explicit HotKeysPausedForModal(MainDialog* window);
+    ~HotKeysPausedForModal();
+    HotKeysPausedForModal(const HotKeysPausedForModal&) = delete;
+    HotKeysPausedForModal& operator=(const HotKeysPausedForModal&) = delete;
+    // Registers them again now (when enabled); nothing more at the end.
+    void Resume();
+
+   private:
+    MainDialog* window_;
+  };
+
+  // --- The preferences sheet (main_dialog_preferences.cpp).
+  // Runs the preferences at `page` (the controller set-up wizard at once when `startWizard` is
+  // not 0) with the controllers detached, the hot keys off and playback stopped; afterwards the
+  // menu, tooltips, volume, duration column, view settings and controllers are brought up to
+  // date. 0 at once while the preferences are open; else 1 when they were accepted, 0 when not.
+  int OpenPreferences(int page, int startWizard) override;
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
   // Loading and finishing dictations.

@@ -212,7 +212,9 @@ bool LMainWindow::OnKeyUp(const LKey& /*key*/) {
   return false;
 }
 
-void LMainWindow::OpenPreferences(int /*page*/, int /*option*/) {}
+int LMainWindow::OpenPreferences(int /*page*/, int /*option*/) {
+  return 0;
+}
 
 void LMainWindow::CreateLargeToolBar(const LToolBar::ToolBarItem* items,
                                      int count,

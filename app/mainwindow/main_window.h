@@ -89,8 +89,8 @@ class LMainWindow : public LClientAreaWindow,
   virtual bool OnKeyDown(const LKey& key);
   // A key released in the window; true when taken.
   virtual bool OnKeyUp(const LKey& key);
-  // Opens the preferences at a page.
-  virtual void OpenPreferences(int page, int option);
+  // Opens the preferences at a page; 1 when they were accepted, else 0.
+  virtual int OpenPreferences(int page, int option);
   // Makes the large toolbar from a table of items and the window's key map.
   virtual void CreateLargeToolBar(const LToolBar::ToolBarItem* items,
                                   int count,

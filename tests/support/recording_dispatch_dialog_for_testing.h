@@ -83,7 +83,10 @@ class RecordingDispatchDialog : public MainDialog {
   void ShowColumnHeaderMenu() override { Note("header menu"); }
   void ShowDictationContextMenu() override { Note("context menu"); }
   void ShowExternalVideoMenu() override { Note("video menu"); }
-  void OpenPreferences(int page, int) override { Note("prefs " + std::to_string(page)); }
+  int OpenPreferences(int page, int) override {
+    Note("prefs " + std::to_string(page));
+    return 0;
+  }
   void OnTimer(int32_t id) override { timers.push_back(id); }
 
   // The log since the last call, emptied.

@@ -29,8 +29,8 @@ class DictationSend {
       std::function<int(LWaitInterface* progress, Dictation* record, const char* path)>;
   // An empty writer removes the installed one.
   static void InstallDctWriter(DctWriter writer);
-  // Writes the record as a DCT file at `path`, reporting through `progress`: kResultDone,
-  // kResultCancelled or kResultFailed. Without an installed writer it reports "Couldn't save DCT
-  // file" and fails, writing nothing.
+  // Writes the record as a DCT file at `path` (created with mode 0666 narrowed by the program's
+  // umask), reporting through `progress`: kResultDone, kResultCancelled or kResultFailed. Without
+  // an installed writer it reports "Couldn't save DCT file" and fails, writing nothing.
   static int WriteDctCopy(LWaitInterface* progress, Dictation* record, const char* path);
 };

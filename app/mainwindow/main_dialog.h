@@ -491,25 +491,40 @@ class MainDialog : public LMainWindow,
   // The speech-to-text drop-down at the mouse: run it (1137) or its options (1118).
   virtual void ShowSpeechToTextMenu();
 
+  // --- Commands on the selected dictations (main_dialog_dictation_commands.cpp).
+  // Deletes the selected rows' records with all their files; final, nothing goes to the
+  // old-dictations folder. With `confirm` the user is asked first.
+  virtual void DeleteSelected(bool confirm);
+  // Writes the selected dictation as a DCT file chosen in a save panel.
+  virtual void SaveAsDct();
+  // Writes the notes pane to a text file chosen in a save panel.
+  virtual void ExportNotes();
+  // Starts editing the name of the one selected row in place.
+  virtual void RenameSelected();
+  // Attaches files the user chooses to the selected dictation.
+  virtual void EditAttachments();
+  // The Forward dialog for the selected rows' records, when none came from the dictation server.
+  virtual void ForwardSelected();
+  // All the notes pane's text while the pane has the focus, else all rows.
+  virtual void SelectAll();
+  // The special audio process (0 noise reduction, 1 volume boost, 2 high-pass filter) on each
+  // selected row's record in turn, until one is cancelled; then the selection is loaded again.
+  virtual void ApplyAudioProcess(int process);
+  // One record's process under the modal "Applying audio process" progress window, the window
+  // busy meanwhile: kResultDone, kResultCancelled or kResultFailed.
+  int RunAudioProcessTask(Dictation* record, int process);
+  // The selected rows' records get their audio from before processing back.
+  virtual void UndoAudioProcess();
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
   // Loading and finishing dictations.
   // The information dialog for the selected rows' records (1034).
   virtual void LoadCdTracks() {}
   // Dictation commands.
-  virtual void SaveAsDct() {}
-  virtual void ExportNotes() {}
-  virtual void RenameSelected() {}
-  virtual void DeleteSelected(bool /*confirm*/) {}
-  virtual void EditAttachments() {}
   virtual void OpenAttachmentList() {}
-  virtual void ForwardSelected() {}
-  virtual void SelectAll() {}
-  virtual void ApplyAudioProcess(int /*process*/) {}
-  virtual void UndoAudioProcess() {}
   virtual void ShowColumnHeaderMenu() {}
   virtual void ShowDictationContextMenu() {}
-  virtual void ShowExternalVideoMenu() {}
   // Asks the status thread to rewrite the status files.
   virtual void WakeStatusThread() {}
   // The command-line request handler after the shell's own requests, with a reply buffer of

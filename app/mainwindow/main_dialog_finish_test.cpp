@@ -15,6 +15,7 @@
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/scripted_answers.h"
 #include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/recording_hot_keys_for_testing.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ using namespace tarvel::test;
 
 // The window's registered hot-key ids (registered for its hot-key handler part).
 std::vector<uint32_t> FinishHotKeyIds(LWindow* window) {
-  const void* owner = static_cast<LHotKeyHandler*>(static_cast<MainDialog*>(window));
-  std::vector<uint32_t> ids;
-  for (const HotKeyIDList* node = LHotKeys::List(); node; node = node->next) {
-    if (node->owner == owner)
-      ids.push_back(node->id);
-  }
-  return ids;
+  return RegisteredHotKeyIds(static_cast<MainDialog*>(window));
 }
 
 // Dispatch dialogs that send every record but the one named `refuse`, and note which dialog ran
@@ -58,13 +53,7 @@ class MainDialogFinishTest : public ::testing::Test {
   void SetUp() override {
     appkit::ScriptedAnswers::Get().Clear();
     DispatchDialogs::Install(&dialogs);
-    // One stored hot key, registered by the window's set-up.
-    const std::string path = HotKeySettingsKey().path.c_str();
-    SettingsRegistry::SetUserString(path.c_str(), "MaxID", "1");
-    SettingsRegistry::SetUserString((path + "/0/").c_str(), "Command", "2");
-    SettingsRegistry::SetUserString(
-        (path + "/0/").c_str(), "Key",
-        std::to_string((appkit::kKeyF6 << 24) | kKeyControlBit).c_str());
+    StoreOneHotKeyForTesting();
     w = std::make_unique<DictationListWindow>();
   }
   void TearDown() override {

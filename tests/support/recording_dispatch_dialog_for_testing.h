@@ -83,7 +83,10 @@ class RecordingDispatchDialog : public MainDialog {
   void ShowColumnHeaderMenu() override { Note("header menu"); }
   void ShowDictationContextMenu() override { Note("context menu"); }
   void ShowExternalVideoMenu() override { Note("video menu"); }
-  void OpenPreferences(int page, int) override { Note("prefs " + std::to_string(page)); }
+  // "prefs <page>", with " option <n>" for an option other than 0.
+  void OpenPreferences(int page, int option) override {
+    Note("prefs " + std::to_string(page) + (option ? " option " + std::to_string(option) : ""));
+  }
   void OnTimer(int32_t id) override { timers.push_back(id); }
 
   // The log since the last call, emptied.
@@ -91,6 +94,16 @@ class RecordingDispatchDialog : public MainDialog {
     std::vector<std::string> taken;
     taken.swap(log);
     return taken;
+  }
+
+  // The same without the position-display refreshes that selection changes make.
+  std::vector<std::string> TakeActions() {
+    std::vector<std::string> actions;
+    for (std::string& entry : Take()) {
+      if (entry != "position display")
+        actions.push_back(std::move(entry));
+    }
+    return actions;
   }
 
   std::vector<std::string> log;

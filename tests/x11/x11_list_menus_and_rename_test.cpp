@@ -46,6 +46,8 @@ class ListMenusMainDialog : public MainDialog {
   }
 };
 
+// Moves the pointer to a root pixel (not where it is: a move there would never end) and clicks
+// the right button.
 bool RightClickAtRootPixel(double x, double y) {
   return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
                      std::to_string(static_cast<int>(y))})
@@ -94,9 +96,6 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
   MainDialog& dialog = *w.dialog;
   LWindow::SetFrameFullScreenAware(&dialog, static_cast<int>(720 * s), static_cast<int>(400 * s),
                                    false);
-  auto px = [s](int points) { return static_cast<int>(points * s); };
-  // The list below the toolbar, until the window lays its panes out itself.
-  MoveControl(&dialog, kDictationListId, 0, px(70), px(720), px(200));
   std::vector<std::string> paths;
   for (int i = 1; i <= 3; ++i)
     paths.push_back(w.AddRecord(i, {{"name", "Letter " + std::to_string(i)},
@@ -121,7 +120,7 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
 
   bool clicked = false;
   ClickItemOnceOpen(1030, tarvel::test::ScreenshotPath("req-context-menu.png"), &clicked);
-  ASSERT_TRUE(RightClickAtRootPixel(rowAt.x, rowAt.y));
+  ASSERT_TRUE(RightClickAtRootPixel(rowAt.x + 20, rowAt.y));
   ASSERT_TRUE(RunLoopUntil([&] { return clicked; }));
   ASSERT_TRUE(RunLoopUntil([] { return appkit::MenuTracker::Current() == nullptr; }));
   tarvel::test::RunLoopFor(300);  // the edit starts
@@ -137,6 +136,14 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
   LCocoaListViewHeader* header = w.Manager()->header();
   ASSERT_NE(header, nullptr);
   ASSERT_FALSE(ListIsColumnHidden(&dialog, kDictationListId, kLoadDateColumn));
+  // The small toolbar's buttons that this test's small window lays over the header go.
+  const gfx::Point headerPoint =
+      header->ConvertPointToView(gfx::Point{40, header->Bounds().MidY()}, nullptr);
+  for (appkit::View* hit = dialog.window->ContentView()->HitTest(headerPoint);
+       hit && hit != header && hit->Superview() == dialog.window->ContentView();
+       hit = dialog.window->ContentView()->HitTest(headerPoint))
+    hit->SetHidden(true);
+  tarvel::test::RunLoopFor(300);
   const gfx::Point headerAt = tarvel::test::RootPixelOfViewPoint(
       dialog.window.get(), header, gfx::Point{40, header->Bounds().MidY()});
   clicked = false;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,14 +55,14 @@ bool RightClickAtRootPixel(double x, double y) {
 }
 
 // Once the next pop-up menu is open: a screenshot of the screen to `shot`, then a click on the
-// item with `tag`. `clicked` tells whether the click was made.
+// item with `tag`. `clicked` tells whether the click was made. Until the menu is open it looks
+// again every 50 ms.
 void ClickItemOnceOpen(int64_t tag, const std::string& shot, bool* clicked) {
-  auto whenOpen = std::make_shared<std::function<void()>>();
-  *whenOpen = [tag, shot, clicked, whenOpen] {
+  runloop::Main().PostDelayed(50, [tag, shot, clicked] {
     appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
     appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
     if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
-      runloop::Main().PostDelayed(50, *whenOpen);
+      ClickItemOnceOpen(tag, shot, clicked);
       return;
     }
     tarvel::test::RunLoopFor(300);  // let the server draw
@@ -79,8 +78,7 @@ void ClickItemOnceOpen(int64_t tag, const std::string& shot, bool* clicked) {
     }
     ADD_FAILURE() << "no item " << tag << " in the menu";
     tracker->Cancel();
-  };
-  runloop::Main().PostDelayed(50, *whenOpen);
+  });
 }
 
 // A right-click on a row opens its context menu; "Rename" there, typing and Return rename the

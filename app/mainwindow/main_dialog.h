@@ -516,21 +516,34 @@ class MainDialog : public LMainWindow,
   // The selected rows' records get their audio from before processing back.
   virtual void UndoAudioProcess();
 
+  // --- Command-line requests, the list's pop-up menus, the attachment list and renaming in place
+  // (main_dialog_open_requests.cpp, main_dialog_context_menus.cpp,
+  // main_dialog_attachment_list.cpp, main_dialog_rename.cpp).
+  // One command-line request of another start of the program (window slot 72), after the shell's
+  // own requests: the arguments are carried out in order and `reply` (`replySize` bytes) gets the
+  // answer, "OK" unless an argument wrote another. Returns 0.
+  virtual int OnApiCommand(int count, const char* const* arguments, char* reply, size_t replySize);
+  // The column menu of the list's header (306): an item per column 1 to 9, ticked when shown.
+  virtual void ShowColumnHeaderMenu();
+  // The context menu of the list's rows (307): the commands on the selected dictations, or the
+  // load commands when none is selected; none when a selected row has no record.
+  virtual void ShowDictationContextMenu();
+  // The application's pop-up menu (window slot 43).
+  virtual void ShowApplicationMenu();
+  // A system notification was clicked (window slot 44): the window comes back, and after the
+  // new-controller notice the Control page of the preferences opens with the set-up.
+  void OnNotificationClicked() override;
+  // The attachment list of the selected dictation (1036).
+  virtual void OpenAttachmentList();
+  // The name of the selected row was edited in place (window slot 77): stored in the record.
+  void OnEndEdit(int controlId, const char* text) override;
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
   // Loading and finishing dictations.
-  // The information dialog for the selected rows' records (1034).
   virtual void LoadCdTracks() {}
-  // Dictation commands.
-  virtual void OpenAttachmentList() {}
-  virtual void ShowColumnHeaderMenu() {}
-  virtual void ShowDictationContextMenu() {}
   // Asks the status thread to rewrite the status files.
   virtual void WakeStatusThread() {}
-  // The command-line request handler after the shell's own requests, with a reply buffer of
-  // `replySize` bytes (main_dialog_open_requests.cpp). Until the requests land, each argument is a
-  // file path queued to load and the reply is "OK".
-  virtual int OnApiCommand(int count, const char* const* arguments, char* reply, size_t replySize);
   // Opens a dictation or media file; until opening lands, the file is queued to load.
   virtual void OpenFile(const char* path);
 

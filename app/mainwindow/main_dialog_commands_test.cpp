@@ -108,8 +108,13 @@ TEST_F(MainDialogCommandsTest, EachCommandRunsItsAction) {
       {1108, {"copy 0"}},
       {1112, {"copy 4"}},
       {1113, {"prefs 0"}},
+      {1114, {"prefs 1"}},
+      {1115, {"prefs 2"}},
+      {1116, {"prefs 3"}},
       {1117, {"prefs 4"}},
       {1118, {"prefs 5"}},
+      {1119, {"prefs 6"}},
+      {1120, {"prefs 7"}},
       {1121, {"prefs 8"}},
       {1133, {"prefs 5"}},
       {kCommandSettings, {"prefs 0"}},
@@ -146,6 +151,8 @@ TEST_F(MainDialogCommandsTest, IdsTheWindowDoesNotTakeGoToThePlatformSide) {
   Send(9025);
   EXPECT_EQ(Log{}, w_.TakePlatform()) << "a link that ran";
 
+  Send(10002);
+  EXPECT_EQ(Log{"template 2"}, w_.dialog->Take());
   Send(10003);
   EXPECT_EQ(Log{"template 3"}, w_.dialog->Take()) << "10000 + WordCount is the last template";
   SettingsRegistry::SetUserString("Settings", "WordCount", "-2");

@@ -249,7 +249,7 @@ void MainDialog::OnInitDialog() {
   // 17. The controls' commands.
   ListSetSelectionCommand(this, kDictationListId, kSelectionCommand);
   ListSetHeaderCommand(this, kDictationListId, kHeaderCommand);
-  SetControlKeyCommand(this, kDictationListId, kListKeyCommand);
+  SetRightClickCommand(this, kDictationListId, kListKeyCommand);
   ListSetDoubleClickCommand(this, kDictationListId, kDoubleClickCommand);
   SetTrackBarCommand(this, kPositionSliderId, kPositionMovingCommand);
   SetTrackBarReleaseCommand(this, kPositionSliderId, kPositionReleasedCommand);

@@ -100,6 +100,9 @@ int Mirrored(const LCocoaTrackBarImpl& slider, double value) {
 
 void SetRightClickCommand(LMacWindow* window, int id, uint32_t command) {
   appkit::View* view = GetControlView(window, id);
+  // A list in its scroll container hears the right click itself.
+  if (LCustomCocoaScrollView* scroll = AsCustomScrollView(view))
+    view = scroll->DocumentView();
   if (!view)
     return;
   SetCommandId(*view, command, &kSecondaryClickKey);

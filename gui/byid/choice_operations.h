@@ -17,7 +17,8 @@ class LWindow;
 // finds the control by id, checks its kind and does nothing (or answers the stated default)
 // otherwise. Main thread only.
 
-// The command under the secondary-click key (a button also sends it on a right press).
+// The command under the secondary-click key (a button also sends it on a right press; for a
+// control in a scroll container, its document view, e.g. a list, holds it).
 void SetRightClickCommand(LMacWindow* window, int id, uint32_t command);
 void SetControlCommandKey(LMacWindow* window, int id, uint32_t command);
 void SetControlCommandKey2(LMacWindow* window, int id, uint32_t command);

@@ -83,8 +83,9 @@ class RecordingDispatchDialog : public MainDialog {
   void ShowColumnHeaderMenu() override { Note("header menu"); }
   void ShowDictationContextMenu() override { Note("context menu"); }
   void ShowExternalVideoMenu() override { Note("video menu"); }
-  int OpenPreferences(int page, int) override {
-    Note("prefs " + std::to_string(page));
+  // "prefs <page>", with " option <n>" for an option other than 0.
+  int OpenPreferences(int page, int option) override {
+    Note("prefs " + std::to_string(page) + (option ? " option " + std::to_string(option) : ""));
     return 0;
   }
   void OnTimer(int32_t id) override { timers.push_back(id); }
@@ -94,6 +95,16 @@ class RecordingDispatchDialog : public MainDialog {
     std::vector<std::string> taken;
     taken.swap(log);
     return taken;
+  }
+
+  // The same without the position-display refreshes that selection changes make.
+  std::vector<std::string> TakeActions() {
+    std::vector<std::string> actions;
+    for (std::string& entry : Take()) {
+      if (entry != "position display")
+        actions.push_back(std::move(entry));
+    }
+    return actions;
   }
 
   std::vector<std::string> log;

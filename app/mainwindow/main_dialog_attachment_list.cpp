@@ -1,0 +1,33 @@
+// Command 1036: the attachment list of the selected dictation, run from the main window.
+
+#include <vector>
+
+#include "app/mainwindow/attachments_dialog.h"
+#include "app/mainwindow/dictation_list_view.h"
+#include "app/mainwindow/main_dialog.h"
+#include "core/settings/settings_registry.h"
+#include "dictation/record/dictation.h"
+#include "gui/hotkeys/hot_key_registration.h"
+
+void MainDialog::OpenAttachmentList() {
+  Dictation* record = selectedDictation;
+  if (!record)
+    return;
+  multiChannel.Close();
+  // The dialog's keys must reach it, not the system-wide hot keys.
+  LHotKeys::Unregister(this);
+  (void)ShowAttachmentsDialog(this, record);
+  char enabled[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Hotkey", "Enabled", "", enabled);
+  if (enabled[0] != '0')
+    LHotKeys::Register(this);
+  // Adding or removing an attachment marks the record: its list is saved with the notes.
+  if (record->modified)
+    SaveNotes();
+  ApplyViewSettings(false);
+  if (!selectedDictation)
+    return;
+  const std::vector<int> rows = SelectedDictationRows(this);
+  if (Dictation* first = rows.empty() ? nullptr : DictationOfRow(this, rows.front()))
+    SetRowIcon(first, rows.front());
+}

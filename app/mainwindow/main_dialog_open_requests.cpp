@@ -1,4 +1,4 @@
-// Files that reach the main window from outside: command-line requests and opened documents.
+// Files that reach the main window from outside: command-line requests.
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +32,4 @@ int MainDialog::OnApiCommand(int count,
   for (int i = 0; i < count; ++i)
     QueueManualLoad(arguments[i]);
   return 0;
-}
-
-void MainDialog::OpenFile(const char* path) {
-  QueueManualLoad(path);
 }

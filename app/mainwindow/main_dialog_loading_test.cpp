@@ -52,6 +52,7 @@ class MainDialogLoadingTest : public ::testing::Test {
     // The set-up started the load worker; here the queued jobs stay in the queue.
     LoadQueue::Instance().StopAndWait();
     dialog.timers.clear();
+    host.Install();
     InstallCodecSettingsDialog(&VoxOptionsDouble);
     g_voxDialogRuns = 0;
     g_voxDialogAnswer = true;

@@ -59,6 +59,7 @@ class MainDialogOpenedFilesTest : public ::testing::Test {
     appkit::ScriptedAnswers::Get().Clear();
     // The queued jobs stay in the queue for the test to see.
     LoadQueue::Instance().StopAndWait();
+    host_.Install();
   }
   void TearDown() override {
     LoadQueue::Instance().StopAndWait();

@@ -186,6 +186,8 @@ void MainDialog::ReportMessage(const char* text) {
 }
 
 void MainDialog::ReportError(const char* text) {
+  if (!text)
+    text = "";
   ShowAllWindows();
   // A manual load's failures lower its expected count (message 34) instead of showing.
   if (filesQueued > filesLoaded)

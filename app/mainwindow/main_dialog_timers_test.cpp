@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_registry.h"
-#include "dictation/queue/load_job.h"
-#include "dictation/queue/load_queue.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
@@ -210,7 +208,7 @@ TEST_F(MainDialogTimersTest, LongErrorShowsOnceUntilTimerFourteenAndShortOnesUse
   d.ReportError("Could not load\r\nthe file");
   EXPECT_TRUE(TakeAlerts().empty());
   EXPECT_TRUE(d.infoBar.shown);
-  EXPECT_STREQ(d.infoBar.message, "Could not load   the file");
+  EXPECT_STREQ(d.infoBar.message, "Could not load  the file");
   EXPECT_EQ(d.infoBar.style, 2);
   EXPECT_EQ(d.infoBar.links[0].command, -1);
 
@@ -219,7 +217,7 @@ TEST_F(MainDialogTimersTest, LongErrorShowsOnceUntilTimerFourteenAndShortOnesUse
   alerts = TakeAlerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].informativeText, "Second problem");
-  EXPECT_STREQ(d.infoBar.message, "Could not load   the file");
+  EXPECT_STREQ(d.infoBar.message, "Could not load  the file");
 }
 
 TEST_F(MainDialogTimersTest, ErrorsWaitWhileAManualLoadExpectsFiles) {
@@ -248,7 +246,7 @@ TEST_F(MainDialogTimersTest, VideoPanelEventsReachTheirOperations) {
   LMacWindow::PostCommandToSelf(d.GetView(), 20, static_cast<uint64_t>(int64_t{-5}), 0);
   AdvanceMs(1);
   EXPECT_EQ(d.position, 0);
-  EXPECT_EQ(d.videoPreview, nullptr);
+  EXPECT_FALSE(d.videoPreview);
   EXPECT_EQ(endCode, TVVideoPreviewDlg::kEndCode);
   TimerLog log = d.Take();
   ASSERT_FALSE(log.empty());

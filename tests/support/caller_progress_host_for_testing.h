@@ -11,7 +11,8 @@ namespace tarvel::test {
 
 // A progress host for tests: runs each task on the caller, with a recording session whose sleeps
 // first run `onSleep` (to move what the task waits for, as a worker's messages would), and keeps
-// the titles of the tasks it ran. Installs itself for its lifetime.
+// the titles of the tasks it ran. Installed by Install (after the window's set-up, whose own
+// tasks run without a host), until it goes.
 class CallerProgressHost : public LProgressTaskHost {
  public:
   class Session : public RecordingWaitForTesting {
@@ -24,8 +25,11 @@ class CallerProgressHost : public LProgressTaskHost {
     std::function<void()> onSleep;
   };
 
-  CallerProgressHost() { LProgressTask::SetHost(this); }
+  CallerProgressHost() = default;
   ~CallerProgressHost() { LProgressTask::SetHost(nullptr); }
+  CallerProgressHost(const CallerProgressHost&) = delete;
+  CallerProgressHost& operator=(const CallerProgressHost&) = delete;
+  void Install() { LProgressTask::SetHost(this); }
 
   int RunModal(LProgressTask* task, LWindow*) override {
     titles.push_back(task->Title());

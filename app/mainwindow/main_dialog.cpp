@@ -108,13 +108,7 @@ void MainDialog::UpdateUI() {
   UpdatePanes();
 }
 
-void MainDialog::OnDragDrop(appkit::DraggingInfo& /*info*/, appkit::View* /*view*/) {}
-
 void MainDialog::OnNotifyData(int code, const void* bytes, uint64_t length) {
   if (state_ == MainDialogState::kInitialised)
     OnThreadMessage(code, bytes, length);
 }
-
-void MainDialog::HandleMessage(uint32_t /*eventId*/, uint64_t /*data1*/, uint64_t /*data2*/) {}
-
-void MainDialog::OnTimer(int32_t /*id*/) {}

@@ -538,14 +538,40 @@ class MainDialog : public LMainWindow,
   // The name of the selected row was edited in place (window slot 77): stored in the record.
   void OnEndEdit(int controlId, const char* text) override;
 
+  // --- Window timers, opened files and notices (main_dialog_timers.cpp,
+  // main_dialog_opened_files.cpp).
+  // Timer 15 when the system does not trust the program for accessibility: the setting and, unless
+  // the user turned it off, the question, then the system's accessibility settings.
+  void AskForAccessibility();
+  // Timer 16: the function-key option of the system kept in step with the hot keys.
+  void CheckFunctionKeys();
+  // Files opened through the system or dropped on the window: each file queued as a manual load
+  // job (source kept), each folder walked; the "Loading Files" wait for two or more.
+  virtual void LoadOpenedFiles(const std::vector<std::string>& paths);
+  // One file opened through the system: queued as a manual load job, the source kept.
+  virtual void OpenFile(const char* path);
+  // An error text of a long operation (the progress interface's message): a message box, shown
+  // once for the same text within 30 s, or a short text in the notice bar.
+  virtual void ReportError(const char* text);
+  void ReportMessage(const char* text) override;
+  // The video pane's and the video preview's events: 18 opens the preview, 19 the external-player
+  // menu, 20 takes the position (ms) back from a closed preview, 28 leaves the mini view.
+  void OnVideoPanelNotification(uint32_t code, int64_t value);
+  // The smallest client size: the mini view's own size in the mini view, else the window's.
+  void GetMinimumClientSize(int* width, int* height);
+  // Makes the program the default application of its dictation types and, with no "Hotkey"
+  // section yet, writes the default hot keys; run by the version bookkeeping at start.
+  static void SetUpFileTypesAndDefaultHotKeys();
+  // Deletes the job queues of a data root ("QueueLoad", "QueueSpeechToText" and "tload.dat") when
+  // the root is there.
+  static void RemoveJobQueues(const char* folder);
+
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
   // Loading and finishing dictations.
   virtual void LoadCdTracks() {}
   // Asks the status thread to rewrite the status files.
   virtual void WakeStatusThread() {}
-  // Opens a dictation or media file; until opening lands, the file is queued to load.
-  virtual void OpenFile(const char* path);
 
   // --- Members, in their order.
   LHotKeyEventHandlerAppLevel* applicationHotKeyHandler = nullptr;
@@ -619,6 +645,8 @@ class MainDialog : public LMainWindow,
   bool resumeAfterDrag = false;     // playback was held for the drag
   bool ignoreNextSelection = false;
   int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key
+  // The text of the last error box; emptied by timer 14, 30 s after a box.
+  char lastErrorText[260] = {};
 
  private:
   // Publishes this window as the thread-message target, or withdraws it.

@@ -12,7 +12,6 @@
 #include "core/files/app_folders.h"
 #include "core/files/copy_or_replace_file.h"
 #include "core/files/file_system.h"
-#include "core/files/folder_tree.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/main_bundle.h"
 #include "dictation/record/dictation.h"
@@ -40,16 +39,6 @@ void MakeDataSubfolder(const char* folder, const char* name, char (&out)[kPathSi
   if (!PathJoin(out, folder, name, ""))
     return;
   mkdir(out, kDataFolderMode);  // an existing folder is fine; other failures show when used
-}
-
-// What a data root that moved leaves behind: the two job queues and the load list.
-void DeleteQueuesOf(const char* root) {
-  char path[kPathSize];
-  for (const char* folder : {"QueueLoad", "QueueSpeechToText"})
-    if (PathJoin(path, root, folder, ""))
-      (void)DeleteFolderRecursive(path);  // a queue that cannot go stays; its jobs are stale only
-  if (PathJoin(path, root, "tload.dat", ""))
-    unlink(path);
 }
 
 bool IsAccessibleFolder(const char* path) {
@@ -106,8 +95,8 @@ bool MainDialog::SetDataFolders(StoreSettings& folders, bool firstRunNow) {
   SettingsRegistry::GetUserString(kMainSettingsKey, "DataFolderPrevious", defaultRoot, previous);
   SettingsRegistry::GetUserString(kMainSettingsKey, "DataFolderCurrent", defaultRoot, root);
   // 2. A root that moved leaves its queues behind; they are deleted while it is reachable.
-  if (std::strcmp(previous, root) != 0 && FileExists(previous))
-    DeleteQueuesOf(previous);
+  if (std::strcmp(previous, root) != 0)
+    RemoveJobQueues(previous);
   // 3. The root with its parents; one that cannot be reached gives way to the default.
   bool kept = true;
   if (*root)

@@ -130,8 +130,10 @@ void MainDialog::ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, i
 }
 
 bool MainDialog::QueueFile(const char* path, bool deleteAfterLoad) {
-  CheckDecoderComponent(path, this);
   LoadJob job(true);
+  if (std::strlen(path) >= sizeof job.filePath)
+    return false;  // cut to fit, the path would name another file
+  CheckDecoderComponent(path, this);
   CopyBounded(job.filePath, path, sizeof job.filePath);
   job.deleteAfterLoad = deleteAfterLoad;
   LoadQueue::Instance().Add(job);

@@ -3,13 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_registry.h"
-#include "core/threads/progress_task.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/record/store_settings.h"
@@ -18,44 +16,15 @@
 #include "gui/commands/command_ids.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/recording_main_window_shell_for_testing.h"
-#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
 using namespace tarvel::test;
-
-// The progress host of these tests: runs the task on the caller with a recording session whose
-// sleeps can move the window's counters, as the load worker's messages would.
-class LoadingProgressHost : public LProgressTaskHost {
- public:
-  class Session : public RecordingWaitForTesting {
-   public:
-    bool Sleep(int ms) override {
-      if (onSleep)
-        onSleep();
-      return RecordingWaitForTesting::Sleep(ms);
-    }
-    std::function<void()> onSleep;
-  };
-
-  int RunModal(LProgressTask* task, LWindow*) override {
-    titles.push_back(task->Title());
-    task->AttachSession(&session);
-    const int result = task->Operation();
-    task->AttachSession(nullptr);
-    return result;
-  }
-  bool ShowWindow(LProgressTask*, LWindow*) override { return false; }
-  void DetachWindow(LProgressTask*) override {}
-  void Cancel(LProgressTask*) override {}
-
-  std::vector<std::string> titles;
-  Session session;
-};
 
 class TimerRecordingDialog : public MainDialog {
  public:
@@ -97,7 +66,7 @@ class MainDialogLoadingTest : public ::testing::Test {
     // The set-up started the load worker; here the queued jobs stay in the queue.
     LoadQueue::Instance().StopAndWait();
     dialog.timers.clear();
-    LProgressTask::SetHost(&host);
+    host.Install();
     g_voxDialogRuns = 0;
     g_voxDialogAnswer = true;
   }
@@ -141,7 +110,7 @@ class MainDialogLoadingTest : public ::testing::Test {
   StoreFoldersForTesting folders;
   RecordingMainWindowShell shell;
   TimerRecordingDialog dialog;
-  LoadingProgressHost host;
+  CallerProgressHost host;
 };
 
 TEST_F(MainDialogLoadingTest, FilterListsEveryTypeUnderSupportedFiles) {

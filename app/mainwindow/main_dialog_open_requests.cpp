@@ -1,5 +1,5 @@
-// Files and requests that reach the main window from outside: the command-line requests of
-// another start of the program (or of its own start) and opened documents.
+// Requests that reach the main window from outside: the command-line requests of another start of
+// the program (or of its own start).
 
 #include <strings.h>
 
@@ -197,8 +197,4 @@ int MainDialog::OnApiCommand(int count,
   else
     ShowAllWindows();
   return 0;
-}
-
-void MainDialog::OpenFile(const char* path) {
-  QueueManualLoad(path);
 }

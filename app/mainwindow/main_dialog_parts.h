@@ -73,6 +73,8 @@ class LInpDevManager {
   virtual void StartDeviceNotifications(LWindow* window, uint32_t command) = 0;
   // Releases the devices and drops the notifications not yet delivered.
   virtual void Detach() = 0;
+  // Looks for controllers again (after a device came or went).
+  virtual void Rescan() = 0;
   // The controller side of the preferences' Control page for one run of the sheet; with
   // `startWizard` it starts the set-up wizard at once. Null: the page shows its controls only.
   virtual std::unique_ptr<LControllerOptions> MakeOptionsPage(bool /*startWizard*/) {

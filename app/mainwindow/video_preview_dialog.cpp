@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "app/mainwindow/dictation_player.h"
-#include "gui/commands/command_delivery.h"
+#include "gui/window/mac_window.h"
+#include "gui/window/window_content_view.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void TVVideoPreviewDlg::JumpToEnd() {
 
 bool TVVideoPreviewDlg::OnCloseQuery() {
   if (owner_)
-    PostCommandToWindowView(owner_, kClosedCommand,
-                            static_cast<uint32_t>(std::max<int64_t>(position, 0)));
+    LMacWindow::PostCommandToSelf(owner_->GetView(), kClosedEvent,
+                                  static_cast<uint64_t>(std::max<int64_t>(position, 0)), 0);
   return true;
 }

@@ -49,8 +49,8 @@ class LVideoPreview {
 class TVVideoPreviewDlg : public LVideoPreview {
  public:
   static constexpr char kPlacementName[] = "LVideoPreview";
-  // Posted to the owner at close, with the position as the extra value.
-  static constexpr uint32_t kClosedCommand = 20;
+  // Posted to the owner's event handler at close, with the position (ms) as the first value.
+  static constexpr uint32_t kClosedEvent = 20;
   static constexpr uint32_t kEndCode = 0x6f6b2020;  // 'ok  '
 
   // Makes a preview over the player's speed video source and processed sound source, captioned
@@ -71,7 +71,7 @@ class TVVideoPreviewDlg : public LVideoPreview {
   void JumpTo(int64_t ms);
   void MoveBy(int64_t deltaMs);
   void JumpToEnd();
-  // The window is about to close: the owner gets command 20 with the position; always allowed.
+  // The window is about to close: the owner gets event 20 with the position; always allowed.
   bool OnCloseQuery();
 
  private:

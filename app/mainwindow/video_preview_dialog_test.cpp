@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_registry.h"
+#include "gui/commands/message_handlers.h"
 #include "gui/window/window.h"
 #include "platform/appkit/window.h"
 #include "tests/support/transport_window_for_testing.h"
@@ -132,15 +133,34 @@ TEST(VideoPreviewGlueTest, MovesPausedOrPausesAroundTheMove) {
   EXPECT_TRUE(preview.updates.empty());
 }
 
-TEST(VideoPreviewGlueTest, CloseQueryPostsItsPositionToTheOwner) {
-  CommandLogWindow owner;
+// A window that keeps the events it gets with their first values.
+class EventLogWindow : public LWindow, public LInterWinMessageHandler {
+ public:
+  ~EventLogWindow() override { LCommandHandlerList::Shared().Remove(this); }
+  void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t) override {
+    received.push_back({eventId, data1});
+  }
+  void OnCommand(uint32_t command, uint64_t extra) override {
+    commands.push_back({command, extra});
+  }
+  std::vector<std::pair<uint32_t, uint64_t>> received;
+  std::vector<std::pair<uint32_t, uint64_t>> commands;
+};
+
+TEST(VideoPreviewGlueTest, CloseQueryPostsItsPositionToTheOwnersEvents) {
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(1000);
+  EventLogWindow owner;
   owner.CreateNativeWindow(300, 200, appkit::kWindowStyleTitled, false, nullptr);
+  owner.Register(&owner, 0);
   FakeVideoPreview preview;
   preview.Open(&owner, 0);
   preview.position = 12345;
   EXPECT_TRUE(preview.OnCloseQuery());
+  EXPECT_TRUE(owner.received.empty()) << "posted, not sent";
+  runloop::Main().AdvanceClockForTesting(1);
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(owner.received, (std::vector<std::pair<uint32_t, uint64_t>>{{20, 12345}}));
+  EXPECT_TRUE(owner.commands.empty());
 }
 
 // The main window with a preview open: the preview has the transport.

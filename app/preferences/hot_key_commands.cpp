@@ -5,6 +5,7 @@
 
 #include "core/settings/settings_key.h"
 #include "core/settings/settings_registry.h"
+#include "core/system/open_url.h"
 #include "core/text/short_string.h"
 
 const char* const kHotKeyCommandNames[kHotKeyCommandCount] = {
@@ -90,4 +91,12 @@ void WriteDefaultHotKeys() {
   }
   SettingsRegistry::SetString(base.root, base.path, "MaxID",
                               std::to_string(kDefaultHotKeyCount).c_str());
+}
+
+void SyncFunctionKeySetting() {
+  const int option = RunKeyboardSettingsScript("get_checkbox_status");
+  SettingsRegistry::SetUserString("Settings", "KeyboardSettingsSystemWideHotkeysOption",
+                                  std::to_string(option).c_str());
+  if (option == 0)
+    (void)RunKeyboardSettingsScript("set_checkbox_status");
 }

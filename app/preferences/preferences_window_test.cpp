@@ -64,6 +64,7 @@ class OptionsOnlyManager : public LInpDevManager {
   void UpdateStatus(LStatusBar*, int) override {}
   void StartDeviceNotifications(LWindow*, uint32_t) override {}
   void Detach() override {}
+  void Rescan() override {}
   std::unique_ptr<LControllerOptions> MakeOptionsPage(bool startWizard) override {
     log.push_back(startWizard ? "made with wizard" : "made");
     auto options = std::make_unique<LoggingControllerOptions>(&log);

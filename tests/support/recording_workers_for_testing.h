@@ -44,6 +44,7 @@ class RecordingWorkers : public LTransferThreads {
       log_->push_back("controllers notify " + std::to_string(command));
     }
     void Detach() override { log_->push_back("controllers detach"); }
+    void Rescan() override { log_->push_back("controllers rescan"); }
 
    private:
     std::vector<std::string>* log_;

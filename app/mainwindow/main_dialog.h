@@ -110,6 +110,8 @@ class MainDialog : public LMainWindow,
   // Load (1019) and Load & Delete (1020): the chosen files queued, the "Loading Files" wait for
   // two or more.
   virtual void LoadFilesCommand(bool deleteAfterLoad);
+  // The "Load Audio CD Track(s)" dialog (1022), which queues the chosen tracks; hot keys paused.
+  virtual void LoadCdTracks();
   // The open panel over `parent`; every chosen file queued (".vox" options asked once). `queued`
   // gets the number queued.
   void ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, int* queued);
@@ -397,7 +399,7 @@ class MainDialog : public LMainWindow,
   void OnStarted(int64_t cookie) override;
   void OnStopped(int64_t cookie) override;
   void OnPosition(LSoundTime* positionMs, int64_t cookie) override;
-  void OnLevels(LDBMultiChannel<LdB<signed char> >* levels, int64_t cookie) override;
+  void OnLevels(LDBMultiChannel<LdB<signed char>>* levels, int64_t cookie) override;
   // Status hooks of the progress reporters the window owns: status part 0 (line 0 only) and the
   // status bar's progress; from any thread.
   void SetStatusText(const char* text, int line) override;
@@ -568,8 +570,6 @@ class MainDialog : public LMainWindow,
 
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
-  // Loading and finishing dictations.
-  virtual void LoadCdTracks() {}
   // Asks the status thread to rewrite the status files.
   virtual void WakeStatusThread() {}
 

@@ -24,6 +24,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/result/operation_result.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/file_contents.h"
@@ -411,6 +412,10 @@ TEST_F(DictationCommandsTest, RenameEditsTheNameOfTheOneSelectedRowOnly) {
 }
 
 TEST_F(DictationCommandsTest, ASecondPreferencesRunWhileTheyAreOpenReturnsAtOnce) {
+  // The pages' own progress tasks (the speech engines' listing) run on the caller, so the first
+  // modal window is the sheet.
+  CallerProgressHost pagesHost;
+  pagesHost.Install();
   int nested = -1;
   std::vector<size_t> hotKeysWhileOpen;
   DuringNextModal([&](LMacWindow& sheet) {

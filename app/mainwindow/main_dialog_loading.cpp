@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/mainwindow/cd_tracks_dialog.h"
 #include "app/mainwindow/loading_files_wait.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/preferences/codec_settings_dialog.h"
@@ -55,6 +56,11 @@ struct FolderWalk {
 };
 
 }  // namespace
+
+void MainDialog::LoadCdTracks() {
+  HotKeysPausedForModal pause(this);
+  RunCdTracksDialog(this);
+}
 
 void MainDialog::LoadFilesCommand(bool deleteAfterLoad) {
   multiChannel.Close();

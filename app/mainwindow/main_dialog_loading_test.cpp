@@ -15,6 +15,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/disc/disc_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
@@ -242,6 +243,18 @@ TEST_F(MainDialogLoadingTest, FolderWalkStopsAtFiftyLevels) {
   }
   dialog.QueueFolderFiles(TempPath("d").c_str());
   EXPECT_EQ(TakeQueuedNames(), std::vector<std::string>{"level50.wav"});
+}
+
+TEST_F(MainDialogLoadingTest, CdCommandRunsTheTrackDialog) {
+  // A machine without drives: the dialog says so and closes without queueing anything.
+  disc::VirtualDiscHardware noDrives;
+  disc::InstallDiscHardwareForTesting(&noDrives);
+  dialog.OnCommand(1022, 0);
+  disc::InstallDiscHardwareForTesting(nullptr);
+  const std::vector<std::string> alerts = AlertTexts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].rfind("Tarvel|No CD-ROM drives have been detected.", 0), 0u) << alerts[0];
+  EXPECT_EQ(TakeQueuedNames(), std::vector<std::string>{});
 }
 
 TEST_F(MainDialogLoadingTest, IncomingSourceNeedsAReceiveMethod) {

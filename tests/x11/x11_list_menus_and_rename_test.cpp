@@ -34,17 +34,6 @@ using tarvel::test::DictationListWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-// The main window with the two dictation commands its menus reach here standing in for the
-// window's own: Rename starts editing the selected row's name, a column item shows or hides its
-// column.
-class ListMenusMainDialog : public MainDialog {
- public:
-  void RenameSelected() override { ListEditSelectedRow(this, kDictationListId, kNameColumn); }
-  void ToggleColumn(int column) override {
-    SetColumnHidden(column, ListIsColumnHidden(this, kDictationListId, column));
-  }
-};
-
 // Moves the pointer to a root pixel (not where it is: a move there would never end) and clicks
 // the right button.
 bool RightClickAtRootPixel(double x, double y) {
@@ -90,7 +79,7 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
   const double s = appkit::X11Presenter::Shared()->Screens().Scale();
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
-  DictationListWindow w(std::make_unique<ListMenusMainDialog>());
+  DictationListWindow w;
   MainDialog& dialog = *w.dialog;
   LWindow::SetFrameFullScreenAware(&dialog, static_cast<int>(720 * s), static_cast<int>(400 * s),
                                    false);

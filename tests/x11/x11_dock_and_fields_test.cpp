@@ -59,18 +59,12 @@ TEST(X11DockAndFieldsTest, DockMenuOpensAtTheDockButton) {
   gfx::Rect menu;
   std::vector<std::string> titles;
   bool chose = false;
-  std::function<void()> whenOpen = [&] {
-    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
-    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
-      runloop::Main().PostDelayed(50, whenOpen);
-      return;
-    }
-    tarvel::test::RunLoopFor(300);  // let the server draw
+  auto whenOpen = [&](appkit::MenuTracker& tracker) {
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                              tarvel::test::ScreenshotPath("cmdB-dock-menu.png")})
                      .exitStatus);
-    menu = presenter.Screens().RootPixelsFromScreenRect(tracker->Windows()[0]->Frame());
-    for (const auto& row : tracker->ViewOfLevel(0)->Layout().Rows()) {
+    menu = presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    for (const auto& row : tracker.ViewOfLevel(0)->Layout().Rows()) {
       if (!row.item || row.item->IsSeparatorItem())
         continue;
       titles.push_back(row.item->Title());
@@ -78,7 +72,7 @@ TEST(X11DockAndFieldsTest, DockMenuOpensAtTheDockButton) {
         chose = ClickAtRootPixel(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
     }
   };
-  runloop::Main().PostDelayed(50, whenOpen);
+  tarvel::test::WhenMenuOpens(whenOpen);
   ASSERT_TRUE(ClickAtRootPixel(content.X() + button.MidX() * s, content.Y() + button.MidY() * s));
   ASSERT_TRUE(RunLoopUntil([&] { return g_x11DockOptionsRuns == 1; }));
   EXPECT_TRUE(chose);

@@ -44,29 +44,22 @@ bool RightClickAtRootPixel(double x, double y) {
 }
 
 // Once the next pop-up menu is open: a screenshot of the screen to `shot`, then a click on the
-// item with `tag`. `clicked` tells whether the click was made. Until the menu is open it looks
-// again every 50 ms.
+// item with `tag`. `clicked` tells whether the click was made.
 void ClickItemOnceOpen(int64_t tag, const std::string& shot, bool* clicked) {
-  runloop::Main().PostDelayed(50, [tag, shot, clicked] {
+  tarvel::test::WhenMenuOpens([tag, shot, clicked](appkit::MenuTracker& tracker) {
     appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
-    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
-      ClickItemOnceOpen(tag, shot, clicked);
-      return;
-    }
-    tarvel::test::RunLoopFor(300);  // let the server draw
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", shot}).exitStatus);
     const double s = presenter.Screens().Scale();
     const gfx::Rect menu =
-        presenter.Screens().RootPixelsFromScreenRect(tracker->Windows()[0]->Frame());
-    for (const appkit::MenuLayout::Row& row : tracker->ViewOfLevel(0)->Layout().Rows()) {
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    for (const appkit::MenuLayout::Row& row : tracker.ViewOfLevel(0)->Layout().Rows()) {
       if (row.item && !row.item->IsSeparatorItem() && row.item->Tag() == tag) {
         *clicked = ClickAtRootPixel(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
         return;
       }
     }
     ADD_FAILURE() << "no item " << tag << " in the menu";
-    tracker->Cancel();
+    tracker.Cancel();
   });
 }
 

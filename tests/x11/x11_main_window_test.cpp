@@ -112,16 +112,10 @@ TEST(X11MainWindowTest, WindowMenusHideToolbarTakesTheToolbarOffTheScreen) {
   // A click on "Window" opens the menu; once it is drawn, "Hide Toolbar" is clicked.
   std::vector<std::string> titles;
   bool clicked = false;
-  std::function<void()> whenOpen = [&] {
-    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
-    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
-      runloop::Main().PostDelayed(50, whenOpen);
-      return;
-    }
-    tarvel::test::RunLoopFor(300);  // let the server draw
+  auto whenOpen = [&](appkit::MenuTracker& tracker) {
     const gfx::Rect menu =
-        presenter.Screens().RootPixelsFromScreenRect(tracker->Windows()[0]->Frame());
-    for (const auto& row : tracker->ViewOfLevel(0)->Layout().Rows()) {
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    for (const auto& row : tracker.ViewOfLevel(0)->Layout().Rows()) {
       if (!row.item || row.item->IsSeparatorItem())
         continue;
       titles.push_back(row.item->Title());
@@ -129,7 +123,7 @@ TEST(X11MainWindowTest, WindowMenusHideToolbarTakesTheToolbarOffTheScreen) {
         clicked = ClickAtRootPixel(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
     }
   };
-  runloop::Main().PostDelayed(50, whenOpen);
+  tarvel::test::WhenMenuOpens(whenOpen);
   ASSERT_TRUE(ClickAtRootPixel(content.X() + (windowLeft + 12) * s, barTop + 11 * s));
   ASSERT_TRUE(RunLoopUntil([&] { return !native.GetToolbar()->IsVisible(); }));
   EXPECT_TRUE(clicked);

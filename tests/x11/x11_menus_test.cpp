@@ -76,14 +76,8 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
   gfx::Rect menuPixels;
   std::vector<gfx::Point> clicks;
   bool clicked = false;
-  std::function<void()> whenOpen = [&] {
-    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
-    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
-      runloop::Main().PostDelayed(50, whenOpen);
-      return;
-    }
-    tarvel::test::RunLoopFor(300);  // let the server draw
-    appkit::Panel& panel = *tracker->Windows()[0];
+  auto whenOpen = [&](appkit::MenuTracker& tracker) {
+    appkit::Panel& panel = *tracker.Windows()[0];
     menuPixels = presenter.Screens().RootPixelsFromScreenRect(panel.Frame());
     drawnMenu = panel.RenderContent();
     const std::string png = std::getenv("TARVEL_MENUS_SCREENSHOT")
@@ -91,12 +85,12 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
                                 : tarvel::test::TempPath("menus.png");
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", png}).exitStatus);
     shot = tarvel::test::TakeScreenshot();
-    const auto& rows = tracker->ViewOfLevel(0)->Layout().Rows();
+    const auto& rows = tracker.ViewOfLevel(0)->Layout().Rows();
     const gfx::Rect close = rows[rows.size() - 1].rect;
     clicked =
         ClickAtRootPixel(menuPixels.X() + close.MidX() * s, menuPixels.Y() + close.MidY() * s);
   };
-  runloop::Main().PostDelayed(50, whenOpen);
+  tarvel::test::WhenMenuOpens(whenOpen);
   const double fileLeft = appkit::X11MenuBar::ItemLeft(model, 0);
   ASSERT_TRUE(ClickAtRootPixel(content.X() + (fileLeft + 12) * s, barTop + 8 * s));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.commands.empty(); }));

@@ -56,26 +56,20 @@ TEST(X11PullDownTest, AClickOpensTheListAndAClickOnARowChoosesIt) {
 
   std::vector<std::string> offered;
   bool clicked = false;
-  std::function<void()> whenOpen = [&] {
-    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
-    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
-      runloop::Main().PostDelayed(50, whenOpen);
-      return;
-    }
-    tarvel::test::RunLoopFor(300);  // let the server draw
+  auto whenOpen = [&](appkit::MenuTracker& tracker) {
     const gfx::Rect menu =
-        presenter.Screens().RootPixelsFromScreenRect(tracker->Windows()[0]->Frame());
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
     const std::string png = std::getenv("TARVEL_PULLDOWN_SCREENSHOT")
                                 ? std::getenv("TARVEL_PULLDOWN_SCREENSHOT")
                                 : tarvel::test::TempPath("pull-down.png");
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", png}).exitStatus);
-    const auto& rows = tracker->ViewOfLevel(0)->Layout().Rows();
+    const auto& rows = tracker.ViewOfLevel(0)->Layout().Rows();
     for (const auto& row : rows)
       offered.push_back(row.item->Title() + (row.item->State() ? "*" : ""));
     const gfx::Rect third = rows[2].rect;
     clicked = ClickAtRootPixel(menu.X() + third.MidX() * s, menu.Y() + third.MidY() * s);
   };
-  runloop::Main().PostDelayed(50, whenOpen);
+  tarvel::test::WhenMenuOpens(whenOpen);
   ASSERT_TRUE(ClickAtRootPixel(content.X() + list.MidX() * s, content.Y() + list.MidY() * s));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.commands.empty(); }));
   EXPECT_TRUE(clicked);

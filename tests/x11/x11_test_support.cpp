@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/appkit/menu_tracker.h"
+#include "platform/appkit/panel.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/x11_presenter.h"
@@ -176,6 +178,18 @@ gfx::Point RootPixelOfViewPoint(appkit::Window* window, appkit::View* view, gfx:
 
 gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, const gfx::Rect& rect) {
   return RootPixelOfViewPoint(window, view, gfx::Point{rect.MidX(), rect.MidY()});
+}
+
+void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then) {
+  runloop::Main().PostDelayed(50, [then = std::move(then)]() mutable {
+    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
+    if (!tracker || appkit::X11Presenter::Shared()->XWindowOf(*tracker->Windows()[0]) == 0) {
+      WhenMenuOpens(std::move(then));
+      return;
+    }
+    RunLoopFor(300);  // let the server draw
+    then(*tracker);
+  });
 }
 
 }  // namespace tarvel::test

@@ -9,6 +9,7 @@
 #include "platform/graphics/geometry.h"
 
 namespace appkit {
+class MenuTracker;
 class View;
 class Window;
 }  // namespace appkit
@@ -54,6 +55,10 @@ gfx::Point RootCentreOfViewRect(appkit::Window* window, appkit::View* view, cons
 
 // Moves the pointer to a root pixel and clicks the left button there (xdotool).
 bool ClickAtRootPixel(double x, double y);
+
+// Runs `then` once the next pop-up or pulled-down menu is open and drawn on the server (it looks
+// every 50 ms from now on); `then` ends the menu itself, by a click or a cancel.
+void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then);
 
 // The root window as 8-bit RGB pixels, row by row (import); empty on failure.
 struct Screenshot {

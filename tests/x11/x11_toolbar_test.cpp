@@ -111,24 +111,18 @@ TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
   // "Send to" is chosen from it.
   bool chose = false;
   std::vector<std::string> titles;
-  std::function<void()> whenOpen = [&] {
-    appkit::MenuTracker* tracker = appkit::MenuTracker::Current();
-    if (!tracker || presenter.XWindowOf(*tracker->Windows()[0]) == 0) {
-      runloop::Main().PostDelayed(50, whenOpen);
-      return;
-    }
-    tarvel::test::RunLoopFor(300);  // let the server draw
+  auto whenOpen = [&](appkit::MenuTracker& tracker) {
     check("i43-toolbar-overflow.png");
-    appkit::Panel& panel = *tracker->Windows()[0];
+    appkit::Panel& panel = *tracker.Windows()[0];
     const gfx::Rect menu = presenter.Screens().RootPixelsFromScreenRect(panel.Frame());
-    const auto& rows = tracker->ViewOfLevel(0)->Layout().Rows();
+    const auto& rows = tracker.ViewOfLevel(0)->Layout().Rows();
     for (const auto& row : rows)
       titles.push_back(row.item ? row.item->Title() : "");
     for (const auto& row : rows)
       if (row.item && row.item->Title() == "Send to")
         chose = ClickAtRootPixel(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
   };
-  runloop::Main().PostDelayed(50, whenOpen);
+  tarvel::test::WhenMenuOpens(whenOpen);
   window.commands.clear();
   const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
   const auto* strip =

@@ -29,8 +29,9 @@ constexpr uint32_t kF9 = 0x65000000;
 constexpr int kPositionSlider = 1005;
 constexpr int kPlayButton = 1054;
 
-// Play is on F9 in the hot-key store; the main window lists a 20 s tone dictation, selected, and
-// plays on a virtual device in real time; xlogo, another client, has the keyboard focus.
+// Play is on F9 in the hot-key store; the main window lists a 60 s tone dictation (long enough
+// not to end under a loaded machine before the drag), selected, and plays on a virtual device in
+// real time; xlogo, another client, has the keyboard focus.
 TEST(X11HotKeyPlaybackTest, F9WhileAnotherClientHasTheFocusPlaysAndASliderDragMovesThePosition) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -55,11 +56,11 @@ TEST(X11HotKeyPlaybackTest, F9WhileAnotherClientHasTheFocusPlaysAndASliderDragMo
                                      false);
     const std::string dat = w.AddRecord(1, {{"name", "Tone letter"}});
     ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16",
-                                      dat.substr(0, dat.size() - 4) + ".wav", "synth", "20", "sine",
+                                      dat.substr(0, dat.size() - 4) + ".wav", "synth", "60", "sine",
                                       "440", "vol", "0.3"}));
     dialog.RefreshDictationList(0);
     ASSERT_NE(nullptr, dialog.selectedDictation);
-    ASSERT_EQ(20000, dialog.length);
+    ASSERT_EQ(60000, dialog.length);
     // The player controls with their standard images in a row below the list (the window's
     // layout places them and sets their images otherwise).
     const int top = static_cast<int>(300 * s);
@@ -127,8 +128,8 @@ TEST(X11HotKeyPlaybackTest, F9WhileAnotherClientHasTheFocusPlaysAndASliderDragMo
     const pid_t dragging = tarvel::test::StartProgram(drag);
     int status = 0;
     EXPECT_TRUE(RunLoopUntil([&] { return waitpid(dragging, &status, WNOHANG) == dragging; }));
-    // 75 % of 20 s, in whole seconds, and playing again from there.
-    EXPECT_TRUE(RunLoopUntil([&] { return !dialog.sliderDragging && dialog.position == 15000; }))
+    // 75 % of 60 s, in whole seconds, and playing again from there.
+    EXPECT_TRUE(RunLoopUntil([&] { return !dialog.sliderDragging && dialog.position == 45000; }))
         << dialog.position;
     EXPECT_TRUE(RunLoopUntil([&] { return dialog.playerGlue.player.playing; }));
     tarvel::test::StopProgram(xlogo);

@@ -13,9 +13,10 @@ class LDefaultWait;
 class LStatusBar;
 class LWindow;
 
-// Members of the main window object that other parts of the program fill in, and the interfaces
-// through which it reaches subsystems that are not built yet. Each is made and destroyed in its
-// place in the window object; the empty ones hold nothing until their parts land.
+// Members of the main window object that other places of the program fill in, and the interfaces
+// through which it reaches the controller and dictation-transfer subsystems. Each is made and
+// destroyed in its place in the window object; a subsystem installs its maker at start-up, and
+// without one the window runs without that subsystem.
 
 // A group of a window's controls shown or hidden together.
 struct LPanel {

@@ -33,10 +33,11 @@ constexpr char kNormaliseTest[] = "Bf6k";
 constexpr float kNormalisePercentile = 95;
 constexpr int kSpecialWavBits = 16;
 // The backup copy takes the first half of the progress bar, the processing the second.
-constexpr double kBackupShareOfProgress = 1 / 2.;
+constexpr double kBackupShareOfProgress = 0.5;
 constexpr char kTempPattern[] = "0XXXXXX";
 
-// The split test that decides the defaults: "Tdxi" where "Bf6k" is on, else "Wfjg".
+// Whether this installation starts with the volume boost on; which A/B switch decides depends on
+// the normalising variant the installation got.
 bool DefaultsTestIsOn() {
   return SplitTest::IsOn(SplitTest::IsOn(kNormaliseTest) ? "Tdxi" : "Wfjg");
 }
@@ -140,7 +141,8 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
     char loadFile[kPathSize];
     char name[kPathSize];
     record.GetString(Dictation::kFileSection, "loadfile", "", loadFile);
-    (void)PathGetFileName(name, loadFile);  // shown only
+    // Only the file name is shown: a missing one leaves the line with the title alone.
+    (void)PathGetFileName(name, loadFile);
     LLongString title;
     title.Format("%s: %s", kSpecialProcessTitle, name);
     reporter->SetStatusText(title.c_str(), 0);

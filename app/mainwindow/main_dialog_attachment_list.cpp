@@ -14,13 +14,10 @@ void MainDialog::OpenAttachmentList() {
   if (!record)
     return;
   multiChannel.Close();
-  // The dialog's keys must reach it, not the system-wide hot keys.
-  LHotKeys::Unregister(this);
-  (void)ShowAttachmentsDialog(this, record);
-  char enabled[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString("Hotkey", "Enabled", "", enabled);
-  if (enabled[0] != '0')
-    LHotKeys::Register(this);
+  {
+    HotKeysPausedForModal pause(this);
+    (void)ShowAttachmentsDialog(this, record);
+  }
   // Adding or removing an attachment marks the record: its list is saved with the notes.
   if (record->modified)
     SaveNotes();

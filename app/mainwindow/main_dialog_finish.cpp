@@ -86,10 +86,7 @@ void MainDialog::DoneOrDispatch(bool dispatch) {
 
   RefreshDictationList(firstRow);
   LoadSelectedDictation(true);
-  char enabled[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString("Hotkey", "Enabled", "", enabled);
-  if (enabled[0] != '0')
-    LHotKeys::Register(this);
+  RegisterHotKeysWhenEnabled();
 }
 
 void MainDialog::DoneSelected() {

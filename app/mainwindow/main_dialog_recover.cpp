@@ -31,14 +31,10 @@ class MainDialogRecoverOwner : public RecoverWindowOwner {
 void MainDialog::RecoverOldDictations() {
   StopWithBackStep();
   multiChannel.Close();
-  // The recover window's keys must reach it, not the system-wide hot keys.
-  LHotKeys::Unregister(this);
+  HotKeysPausedForModal pause(this);
   MainDialogRecoverOwner owner(this);
   const bool changed = RunRecoverWindow(this, &owner);
-  char enabled[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString("Hotkey", "Enabled", "", enabled);
-  if (enabled[0] != '0')
-    LHotKeys::Register(this);
+  pause.Resume();
   ApplyViewSettings(false);
   if (changed)
     RefreshDictationList(-1);

@@ -9,6 +9,7 @@
 #include "dictation/record/dictation.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
+#include "platform/appkit/window.h"
 
 namespace {
 

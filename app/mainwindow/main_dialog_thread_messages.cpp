@@ -31,6 +31,7 @@
 #include "gui/byid/window_services.h"
 #include "gui/edit/edit_view.h"
 #include "gui/messages/message_box.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/runloop/run_loop.h"
 

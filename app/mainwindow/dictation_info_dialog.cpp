@@ -7,6 +7,7 @@
 #include "app/mainwindow/time_formats.h"
 #include "app/mainwindow/time_text_filter.h"
 #include "core/settings/ini_file.h"
+#include "core/text/short_string.h"
 #include "core/time/time_text.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
@@ -100,9 +101,9 @@ void DictationInfoDlg::OnInit() {
     Read(record, values);
     for (size_t field = 0; field < kValueCount; ++field) {
       if (i == 0) {
-        std::snprintf(shown[field], sizeof shown[field], "%s", values[field]);
+        CopyBounded(shown[field], values[field], sizeof shown[field]);
       } else if (strcasecmp(shown[field], values[field]) != 0) {
-        std::snprintf(shown[field], sizeof shown[field], "%s", kVarious);
+        CopyBounded(shown[field], kVarious, sizeof shown[field]);
         EnableControl(this, kValueFields[field], false);
       }
     }

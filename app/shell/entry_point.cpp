@@ -1,5 +1,6 @@
 #include "app/shell/entry_point.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/shell/app_delegate.h"
@@ -8,6 +9,7 @@
 #include "app/shell/pending_components.h"
 #include "app/shell/process_setup.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/standard_options.h"
 #include "core/log/log.h"
 #include "core/net/network_services.h"
 #include "core/net/plain_http_client.h"
@@ -52,6 +54,8 @@ int RunApplication() {
 }
 
 int TarvelMain(int argc, char** argv) {
+  if (RunStandardOptions(argc, argv, stdout))
+    return 0;
   CreateProgramWideObjects();
   InitProcess(argc, argv);
   UpdateInstallerKeys();

@@ -10,8 +10,6 @@ namespace {
 // Eight floats: one AVX register in the AVX2 copy, two SSE registers in the plain one.
 typedef float Float8 __attribute__((vector_size(32)));
 typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-typedef int32_t Int8 __attribute__((vector_size(32)));
 
 // The sum of `vectors` x 8 products in `chains` independent chains, folded to two lane sums:
 // lanes 0, 2, 4, 6 into pair[0] and 1, 3, 5, 7 into pair[1]. (Vectors stay inside the function:
@@ -32,7 +30,7 @@ inline void Products(const float* __restrict tap, const float* __restrict in, fl
   std::memcpy(&low, &total, sizeof low);
   std::memcpy(&high, reinterpret_cast<const char*>(&total) + sizeof low, sizeof high);
   const Float4 four = low + high;
-  const Float4 two = four + __builtin_shuffle(four, Int4{2, 3, 0, 1});
+  const Float4 two = four + __builtin_shufflevector(four, four, 2, 3, 0, 1);
   pair[0] = two[0];
   pair[1] = two[1];
 }
@@ -40,13 +38,13 @@ inline void Products(const float* __restrict tap, const float* __restrict in, fl
 // The lane sums of four frames' products to out[0..3]: lane i + lane i + 4, then + lane i + 2,
 // then lanes 0 + 1, for the four frames at once (the order Products<n, 1> folds one frame in).
 inline void FoldFour(const Float8* sum, float* out) {
-  const Float8 halves01 = __builtin_shuffle(sum[0], sum[1], Int8{0, 1, 2, 3, 8, 9, 10, 11}) +
-                          __builtin_shuffle(sum[0], sum[1], Int8{4, 5, 6, 7, 12, 13, 14, 15});
-  const Float8 halves23 = __builtin_shuffle(sum[2], sum[3], Int8{0, 1, 2, 3, 8, 9, 10, 11}) +
-                          __builtin_shuffle(sum[2], sum[3], Int8{4, 5, 6, 7, 12, 13, 14, 15});
-  const Float8 pairs = __builtin_shuffle(halves01, halves23, Int8{0, 1, 4, 5, 8, 9, 12, 13}) +
-                       __builtin_shuffle(halves01, halves23, Int8{2, 3, 6, 7, 10, 11, 14, 15});
-  const Float8 ones = pairs + __builtin_shuffle(pairs, Int8{1, 0, 3, 2, 5, 4, 7, 6});
+  const Float8 halves01 = __builtin_shufflevector(sum[0], sum[1], 0, 1, 2, 3, 8, 9, 10, 11) +
+                          __builtin_shufflevector(sum[0], sum[1], 4, 5, 6, 7, 12, 13, 14, 15);
+  const Float8 halves23 = __builtin_shufflevector(sum[2], sum[3], 0, 1, 2, 3, 8, 9, 10, 11) +
+                          __builtin_shufflevector(sum[2], sum[3], 4, 5, 6, 7, 12, 13, 14, 15);
+  const Float8 pairs = __builtin_shufflevector(halves01, halves23, 0, 1, 4, 5, 8, 9, 12, 13) +
+                       __builtin_shufflevector(halves01, halves23, 2, 3, 6, 7, 10, 11, 14, 15);
+  const Float8 ones = pairs + __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2, 5, 4, 7, 6);
   for (int k = 0; k < 4; ++k)
     out[k] = ones[2 * k];
 }

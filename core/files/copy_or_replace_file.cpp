@@ -21,6 +21,8 @@ constexpr mode_t kCopiedModeBits = 0777;
 
 bool CopyData(int from, int to) {
   LArray<uint8_t> chunk(kCopyChunkBytes);
+  if (!chunk.data)
+    return false;
   for (;;) {
     int64_t got = ReadFully(from, chunk.data, kCopyChunkBytes);
     if (got < 0)
@@ -38,10 +40,12 @@ bool CopyData(int from, int to) {
 // takes them; a refused attribute is no failure of the copy.
 void CopyExtendedAttributes(int from, int to) {
   LArray<char> names(kXattrListBytes);
+  LArray<char> value(kXattrValueBytes);
+  if (!names.data || !value.data)  // no memory: the copy goes on without its attributes
+    return;
   ssize_t listLength = flistxattr(from, names.data, kXattrListBytes);
   if (listLength <= 0)
     return;
-  LArray<char> value(kXattrValueBytes);
   for (ssize_t at = 0; at < listLength;) {
     const char* name = names.data + at;
     size_t nameLength = strnlen(name, size_t(listLength - at));

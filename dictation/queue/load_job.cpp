@@ -65,7 +65,7 @@ void LoadJob::SaveToItem(QueueItem& item) const {
   item.SetString(kPriority, ServerPriority::Name(priority));
   if (deadline > 0) {
     struct tm parts;
-    char text[32];
+    char text[80];  // six ints of up to 11 characters each and their separators
     localtime_r(&deadline, &parts);
     snprintf(text, sizeof text, kDeadlineFormat, parts.tm_year + 1900, parts.tm_mon + 1,
              parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);

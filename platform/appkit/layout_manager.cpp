@@ -87,7 +87,9 @@ gfx::AttributedString LayoutManager::ParagraphText(const Paragraph& paragraph,
   if (!withTemporary)
     return out;
   const std::string_view content = paragraph.Content(all.Text());
-  for (const auto& [range, temporary] : temporary_) {
+  for (const auto& entry : temporary_) {
+    const TextRange16& range = entry.first;
+    const TemporaryAttributes& temporary = entry.second;  // a lambda below captures it
     if (!Overlaps(range, paragraph.start16, paragraph.end16))
       continue;
     const size_t from =

@@ -108,7 +108,7 @@ void PopUpButton::MouseDown(const Event&) {
     shown->AddItem(std::move(item));
   }
   MenuItem* at = pullsDown_ ? nullptr : shown->ItemAtIndex(selected);
-  (void)shown->PopUpMenuPositioningItem(at, gfx::Point(0, Frame().size.height), this);
+  (void)shown->PopUpMenuPositioningItem(at, gfx::Point{0, Frame().size.height}, this);
   if (chosen >= 0)
     SelectItemAtIndex(chosen);
   if (MenuDelegate* delegate = keep->Delegate())

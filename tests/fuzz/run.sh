@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Real fuzzing: builds every target with clang's libFuzzer under AddressSanitizer and UBSan and runs
 # each for SECONDS (default 60) on a copy of its seed corpus. Crashes are left in build/fuzz/crashes.
+# An input may take at most 10 s and 2 GB; leaks of the libraries' process-long caches are
+# suppressed as in the tests (tests/lsan.supp).
 set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bash "$root/scripts/deps.sh" fuzz
 out=$root/build/fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DTARVEL_SANITIZE=ON -DTARVEL_LIBFUZZER=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON >/dev/null
-cmake --build "$out"
+  -DTARVEL_SANITIZE=ON -DTARVEL_LIBFUZZER=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON -DTARVEL_UNITY_BATCH=16 >/dev/null
+# Only the fuzz targets and what they link: the programs and tools are not fuzzed.
+targets=$(ninja -C "$out" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): .*/\1/p' | sort -u)
+cmake --build "$out" --target $targets
 mkdir -p "$out/crashes"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}
 status=0
 for bin in "$out"/bin/*_fuzz; do
   name=$(basename "$bin" _fuzz)
@@ -17,7 +22,8 @@ for bin in "$out"/bin/*_fuzz; do
   mkdir -p "$work"
   cp -n "$root/tests/fuzz/corpus/$name"/* "$work/" 2>/dev/null || true
   echo "== $name ($seconds s)"
-  if ! "$bin" "$work" -max_total_time="$seconds" -artifact_prefix="$out/crashes/$name-" \
+  if ! "$bin" "$work" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=2048 \
+      -artifact_prefix="$out/crashes/$name-" \
       -print_final_stats=1 2>"$out/$name.log"; then
     echo "   FOUND A CRASH: see $out/$name.log"
     status=1

@@ -29,7 +29,7 @@ inline int32_t FloatToInt24Word(float x) {
   return v > kMaxInt24Word ? kMaxInt24Word : int32_t(uint32_t(v) + kHalfInt24Step) & ~255;
 }
 
-TARVEL_VECTOR_CLONES void FloatToInt24Words(const float* in, int32_t* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void FloatToInt24Words(const float* in, int32_t* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     out[i] = FloatToInt24Word(in[i]);
 }
@@ -53,14 +53,16 @@ void ConvertFloatToInt24(const float* in, uint8_t* out, uint64_t count) {
 
 }  // namespace
 
-TARVEL_VECTOR_CLONES void ConvertFloatToInt16LE(const float* in, uint8_t* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertFloatToInt16LE(const float* in,
+                                                      uint8_t* out,
+                                                      uint64_t count) {
   for (uint64_t i = 0; i < count; ++i) {
     const int16_t v = ConvertFloatToInt16(in[i]);
     memcpy(out + 2 * i, &v, sizeof v);
   }
 }
 
-TARVEL_VECTOR_CLONES void ConvertFloatToInt32(const float* in, uint8_t* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertFloatToInt32(const float* in, uint8_t* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i) {
     const int32_t v = FloatToInt32Sample(in[i]);
     memcpy(out + 4 * i, &v, sizeof v);
@@ -75,22 +77,22 @@ void ConvertFloatToInt24BE(const float* in, uint8_t* out, uint64_t count) {
   ConvertFloatToInt24<true>(in, out, count);
 }
 
-TARVEL_VECTOR_CLONES void FloatToUnsigned8Pcm(const float* in, uint8_t* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void FloatToUnsigned8Pcm(const float* in, uint8_t* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     out[i] = FloatToUnsigned8Sample(in[i]);
 }
 
-TARVEL_VECTOR_CLONES void ConvertS16ToFloat(const int16_t* in, float* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertS16ToFloat(const int16_t* in, float* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     out[i] = float(in[i]) / kInt16Scale;
 }
 
-TARVEL_VECTOR_CLONES void ConvertU8ToFloat(const uint8_t* in, float* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertU8ToFloat(const uint8_t* in, float* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     out[i] = (float(in[i]) - kUnsigned8Zero) / kUnsigned8Scale;
 }
 
-TARVEL_VECTOR_CLONES void ConvertInt32ToFloat(const uint8_t* in, float* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertInt32ToFloat(const uint8_t* in, float* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i) {
     int32_t x;
     memcpy(&x, in + 4 * i, sizeof x);
@@ -98,7 +100,9 @@ TARVEL_VECTOR_CLONES void ConvertInt32ToFloat(const uint8_t* in, float* out, uin
   }
 }
 
-TARVEL_VECTOR_CLONES void ConvertInt32BEToFloat(const uint8_t* in, float* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertInt32BEToFloat(const uint8_t* in,
+                                                      float* out,
+                                                      uint64_t count) {
   for (uint64_t i = 0; i < count; ++i) {
     uint32_t x;
     memcpy(&x, in + 4 * i, sizeof x);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <iterator>
@@ -151,6 +152,9 @@ TEST(SampleConversions, EdgeValuesInEveryFormatAndForm) {
       {-0.5f, -16384, -1073741824, -1073741824, 64, 0x3A, 0x10},
       {1e30f, 32767, 2147483647, 2147483392, 255, 0xAA, 0x80},
       {-1e30f, -32768, -2147483648, -2147483648, 0, 0x2A, 0x00},
+      // x x 127 just below 9 and 32: a fused multiply-add would round the 8-bit sum up.
+      {std::bit_cast<float>(0x3D91223Cu), 2322, 152183744, 152183808, 137, 0x94, 0xBD},
+      {std::bit_cast<float>(0x3E810202u), 8256, 541098112, 541098240, 160, 0x8A, 0x9F},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConvertFloatToInt16(c.x), c.int16) << c.x;

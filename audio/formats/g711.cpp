@@ -32,12 +32,12 @@ void ALawDecode(const uint8_t* in, float* out, uint64_t count) {
     out[i] = kALawValues[in[i]];
 }
 
-TARVEL_VECTOR_CLONES void MuLawEncode(const float* in, uint8_t* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void MuLawEncode(const float* in, uint8_t* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     out[i] = MuLawEncode(in[i]);
 }
 
-TARVEL_VECTOR_CLONES void ALawEncode(const float* in, uint8_t* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ALawEncode(const float* in, uint8_t* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     out[i] = ALawEncode(in[i]);
 }

@@ -189,7 +189,7 @@ void ConvertPcmToFloat(PcmFormat format, const uint8_t* in, float* out, uint64_t
   }
 }
 
-TARVEL_VECTOR_CLONES void ConvertFloatToInt16(const float* in, int16_t* out, uint64_t count) {
+TARVEL_EXACT_VECTOR_CLONES void ConvertFloatToInt16(const float* in, int16_t* out, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     out[i] = ConvertFloatToInt16(in[i]);
 }

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Decoding to a 16-bit WAV, ours against the peers with both sides writing 16-bit samples:
 # `soundtool decode --format pcm16` against `mpg123 -q -w` on a 128 kbit/s MP3 and against
-# `flac -d` on a FLAC file (two minutes of stereo 44.1 kHz noise and tone). Prints the median CPU
+# `flac -d` on a FLAC file (ten minutes of stereo 44.1 kHz noise and tone). Prints the median CPU
 # seconds pinned to one core and the instructions callgrind counts, and ours / peer of each.
 # Goals: MP3 at most 0.85x mpg123, FLAC at most 0.9x flac -d. Usage: decode_to_pcm16_bench.sh
 # [SOUNDTOOL]
 source "$(dirname "$0")/process_measures.sh"
 soundtool=${1:-$bench_root/build/bench/bin/soundtool}
-sox -n -r 44100 -c 2 -b 16 "$work/src.wav" synth 120 pinknoise sine 440 vol 0.3
+sox -n -r 44100 -c 2 -b 16 "$work/src.wav" synth 600 pinknoise sine 440 vol 0.3
 lame --quiet -b 128 "$work/src.wav" "$work/in.mp3"
 flac -s -f -o "$work/in.flac" "$work/src.wav"
 

@@ -40,17 +40,16 @@ float PcmMaxAmplitude(PcmFormat format);
 // through their G.711 values. Eight samples per pass, then the rest one by one.
 void ConvertPcmToFloat(PcmFormat format, const uint8_t* in, float* out, uint64_t count);
 
-// x * 32767 in single precision, rounded half away from zero and saturated to -32768..32767; NaN
-// gives 0. Written without branches (the whole part and the exact remainder decide the rounding)
-// so that loops over buffers vectorise.
+// x * 32767 in single precision, then rounded half away from zero in double precision (exact
+// there), saturated to -32768..32767 and truncated; NaN gives 0. Written with selects instead of
+// branches so that loops over buffers vectorise.
 inline int16_t ConvertFloatToInt16(float x) {
-  float scaled = x * 32767.0f;
-  scaled = scaled == scaled ? scaled : 0.0f;
-  scaled = scaled < -32768.0f ? -32768.0f : scaled;
-  scaled = scaled > 32767.0f ? 32767.0f : scaled;
-  const int32_t whole = int32_t(scaled);     // toward zero
-  const float rest = scaled - float(whole);  // exact: both lie within one binade
-  return int16_t(whole + int32_t(rest >= 0.5f) - int32_t(rest <= -0.5f));
+  double scaled = double(x * 32767.0f);
+  scaled += scaled < 0.0 ? -0.5 : 0.5;
+  scaled = scaled == scaled ? scaled : 0.0;
+  scaled = scaled < -32768.0 ? -32768.0 : scaled;
+  scaled = scaled > 32767.0 ? 32767.0 : scaled;
+  return int16_t(int32_t(scaled));
 }
 // The same over `count` samples.
 void ConvertFloatToInt16(const float* in, int16_t* out, uint64_t count);

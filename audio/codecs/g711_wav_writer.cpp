@@ -84,13 +84,14 @@ void G711WavWriter::Write(const float* in, int64_t frames) {
     error_ = 1;  // nowhere to put these frames
     return;
   }
-  uint8_t (*encode)(float) = formatTag_ == kWavTagALaw ? &ALawEncode : &MuLawEncode;
+  using Encode = void (*)(const float*, uint8_t*, uint64_t);
+  const Encode encode = formatTag_ == kWavTagALaw ? static_cast<Encode>(&ALawEncode)
+                                                  : static_cast<Encode>(&MuLawEncode);
   for (int64_t done = 0; done < frames;) {
     const int64_t n = frames - done < kBlockFrames ? frames - done : kBlockFrames;
     const float* samples = in + done * channels_;
     const uint64_t count = uint64_t(n) * channels_;
-    for (uint64_t i = 0; i < count; ++i)
-      buffer_[i] = encode(samples[i]);
+    encode(samples, buffer_.get(), count);
     framesWritten_ += n;
     if (!WriteFully(GetDescriptor(), buffer_.get(), count))
       error_ = 1;

@@ -4,13 +4,31 @@
 
 // Conversions between float samples and the integer sample formats that the writers store. A float
 // of -1..1 maps onto the full integer range; values beyond it saturate at the range's ends, and
-// NaN gives silence. Each function converts `count` samples, eight per step and the rest one by
-// one. Pure functions; any thread.
+// NaN gives silence. The single-sample rules are inline and free of branches; each buffer
+// function converts `count` samples with them in one loop that the compiler vectorises (with a
+// copy for AVX2 processors). Pure functions; any thread.
 
 // x x 2147483647 rounded half away from zero (in double precision) and saturated to 32 bits.
-int32_t FloatToInt32Sample(float x);
+inline int32_t FloatToInt32Sample(float x) {
+  double scaled = double(x) * 2147483647.0;
+  scaled += scaled < 0.0 ? -0.5 : 0.5;
+  scaled = scaled == scaled ? scaled : 0.0;
+  scaled = scaled < -2147483648.0 ? -2147483648.0 : scaled;
+  scaled = scaled > 2147483647.0 ? 2147483647.0 : scaled;
+  return int32_t(scaled);  // truncates toward zero
+}
+
 // x x 127 + 128 in single precision, truncated and saturated to 0..255.
-uint8_t FloatToUnsigned8Sample(float x);
+inline uint8_t FloatToUnsigned8Sample(float x) {
+  float scaled = x * 127.0f + 128.0f;
+  scaled = scaled == scaled ? scaled : 128.0f;
+  scaled = scaled > 255.0f ? 255.0f : scaled;
+  scaled = scaled < 0.0f ? 0.0f : scaled;
+  return uint8_t(int32_t(scaled));
+}
+
+// ConvertFloatToInt16 of each sample, stored little-endian (2 bytes a sample).
+void ConvertFloatToInt16LE(const float* in, uint8_t* out, uint64_t count);
 
 // FloatToInt32Sample of each sample, stored little-endian (4 bytes a sample).
 void ConvertFloatToInt32(const float* in, uint8_t* out, uint64_t count);

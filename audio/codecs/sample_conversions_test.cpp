@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
+
+#include "audio/formats/g711.h"
+#include "audio/formats/pcm_format.h"
 
 namespace {
 
@@ -57,8 +63,8 @@ TEST(SampleConversions, Unsigned8TruncatesAndSaturates) {
     EXPECT_EQ(FloatToUnsigned8Sample(c.x), c.expected) << c.x;
 }
 
-// The block functions go eight samples at a time; every length and position must equal the
-// one-by-one rule.
+// The block functions run in vector lanes and a scalar rest; every length and position must equal
+// the one-by-one rule.
 TEST(SampleConversions, BlocksEqualTheSingleSampleRule) {
   std::vector<float> in;
   for (int i = 0; i < 37; ++i)
@@ -102,6 +108,116 @@ TEST(SampleConversions, IntegersToFloat) {
     EXPECT_EQ(out[0], 1.0f) << bigEndian;
     EXPECT_EQ(out[1], -1.0f) << bigEndian;
     EXPECT_EQ(out[2], float(1073741824.0 / 2147483647.0)) << bigEndian;
+  }
+}
+
+// Every float-to-integer rule at the edges of its range, in its single-sample form and in its
+// buffer form (run at two offsets so that the cases fall in vector lanes and in the scalar rest):
+// full scale, one step past and short of it, NaN of either sign, infinities, denormals and the
+// half steps where rounding turns.
+TEST(SampleConversions, EdgeValuesInEveryFormatAndForm) {
+  constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+  const struct Case {
+    float x;
+    int16_t int16;
+    int32_t int32;
+    int32_t int24Word;  // the 24-bit sample as the top three bytes of a 32-bit word
+    uint8_t unsigned8;
+    uint8_t aLaw;
+    uint8_t muLaw;
+  } cases[] = {
+      {0.0f, 0, 0, 0, 128, 0xD5, 0xFF},
+      {-0.0f, 0, 0, 0, 128, 0xD5, 0xFF},
+      {1.0f, 32767, 2147483647, 2147483392, 255, 0xAA, 0x80},
+      {-1.0f, -32767, -2147483647, -2147483648, 1, 0x2A, 0x00},
+      {std::nextafter(1.0f, 2.0f), 32767, 2147483647, 2147483392, 255, 0xAA, 0x80},
+      {std::nextafter(1.0f, 0.0f), 32767, 2147483519, 2147483392, 255, 0xAA, 0x80},
+      {std::nextafter(-1.0f, -2.0f), -32767, -2147483648, -2147483648, 0, 0x2A, 0x00},
+      {std::nextafter(-1.0f, 0.0f), -32767, -2147483519, -2147483392, 1, 0x2A, 0x00},
+      {kNan, 0, 0, 0, 128, 0xD5, 0xFF},
+      {-kNan, 0, 0, 0, 128, 0xD5, 0xFF},
+      {kInf, 32767, 2147483647, 2147483392, 255, 0xAA, 0x80},
+      {-kInf, -32768, -2147483648, -2147483648, 0, 0x2A, 0x00},
+      {kDenormal, 0, 0, 0, 128, 0xD5, 0xFF},
+      {-kDenormal, 0, 0, 0, 128, 0x55, 0x7F},
+      {FLT_MIN, 0, 0, 0, 128, 0xD5, 0xFF},
+      {-FLT_MIN, 0, 0, 0, 128, 0x55, 0x7F},
+      {0.5f / 32767, 1, 32769, 32768, 128, 0xD5, 0xFF},
+      {-0.5f / 32767, -1, -32769, -32768, 127, 0x55, 0x7F},
+      {1.5f / 32767, 2, 98307, 98304, 128, 0xD5, 0xFF},
+      {std::nextafter(0.5f / 32767, 0.0f), 0, 32769, 32768, 128, 0xD5, 0xFF},
+      {-32768.0f / 32767, -32768, -2147483648, -2147483648, 0, 0x2A, 0x00},
+      {-32768.6f / 32767, -32768, -2147483648, -2147483648, 0, 0x2A, 0x00},
+      {0.5f, 16384, 1073741824, 1073741824, 191, 0xBA, 0x90},
+      {-0.5f, -16384, -1073741824, -1073741824, 64, 0x3A, 0x10},
+      {1e30f, 32767, 2147483647, 2147483392, 255, 0xAA, 0x80},
+      {-1e30f, -32768, -2147483648, -2147483648, 0, 0x2A, 0x00},
+      // x x 127 just below 9 and 32: a fused multiply-add would round the 8-bit sum up.
+      {std::bit_cast<float>(0x3D91223Cu), 2322, 152183744, 152183808, 137, 0x94, 0xBD},
+      {std::bit_cast<float>(0x3E810202u), 8256, 541098112, 541098240, 160, 0x8A, 0x9F},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConvertFloatToInt16(c.x), c.int16) << c.x;
+    EXPECT_EQ(FloatToInt32Sample(c.x), c.int32) << c.x;
+    EXPECT_EQ(FloatToUnsigned8Sample(c.x), c.unsigned8) << c.x;
+    EXPECT_EQ(ALawEncode(c.x), c.aLaw) << c.x;
+    EXPECT_EQ(MuLawEncode(c.x), c.muLaw) << c.x;
+  }
+  const size_t n = std::size(cases);
+  for (size_t offset : {size_t(0), size_t(5)}) {
+    std::vector<float> in(offset + n, 0.25f);
+    for (size_t i = 0; i < n; ++i)
+      in[offset + i] = cases[i].x;
+    const size_t count = in.size();
+    std::vector<int16_t> int16(count);
+    std::vector<uint8_t> int16LE(2 * count), int32(4 * count), int24LE(3 * count),
+        int24BE(3 * count), unsigned8(count), aLaw(count), muLaw(count);
+    ConvertFloatToInt16(in.data(), int16.data(), count);
+    ConvertFloatToInt16LE(in.data(), int16LE.data(), count);
+    ConvertFloatToInt32(in.data(), int32.data(), count);
+    ConvertFloatToInt24LE(in.data(), int24LE.data(), count);
+    ConvertFloatToInt24BE(in.data(), int24BE.data(), count);
+    FloatToUnsigned8Pcm(in.data(), unsigned8.data(), count);
+    ALawEncode(in.data(), aLaw.data(), count);
+    MuLawEncode(in.data(), muLaw.data(), count);
+    for (size_t k = 0; k < count; ++k) {
+      // The filler samples must come out as their single-sample conversions too.
+      const Case filler = {0.25f,
+                           ConvertFloatToInt16(0.25f),
+                           FloatToInt32Sample(0.25f),
+                           0x20000000,
+                           FloatToUnsigned8Sample(0.25f),
+                           ALawEncode(0.25f),
+                           MuLawEncode(0.25f)};
+      const Case& c = k < offset ? filler : cases[k - offset];
+      const uint8_t* b16 = &int16LE[2 * k];
+      const uint8_t* b32 = &int32[4 * k];
+      const uint8_t* le = &int24LE[3 * k];
+      const uint8_t* be = &int24BE[3 * k];
+      EXPECT_EQ(int16[k], c.int16) << c.x;
+      EXPECT_EQ(int16_t(b16[0] | b16[1] << 8), c.int16) << c.x;
+      EXPECT_EQ(int32_t(b32[0] | b32[1] << 8 | b32[2] << 16 | uint32_t(b32[3]) << 24), c.int32)
+          << c.x;
+      EXPECT_EQ(int32_t(le[0] << 8 | le[1] << 16 | uint32_t(le[2]) << 24), c.int24Word) << c.x;
+      EXPECT_EQ(int32_t(be[2] << 8 | be[1] << 16 | uint32_t(be[0]) << 24), c.int24Word) << c.x;
+      EXPECT_EQ(unsigned8[k], c.unsigned8) << c.x;
+      EXPECT_EQ(aLaw[k], c.aLaw) << c.x;
+      EXPECT_EQ(muLaw[k], c.muLaw) << c.x;
+    }
+  }
+}
+
+// Decoding a buffer of G.711 codes gives each code's single-sample value.
+TEST(SampleConversions, G711BuffersDecodeAsSingleCodes) {
+  std::vector<uint8_t> codes(256 + 3);
+  for (size_t i = 0; i < codes.size(); ++i)
+    codes[i] = uint8_t(i * 7);
+  std::vector<float> aLaw(codes.size()), muLaw(codes.size());
+  ALawDecode(codes.data(), aLaw.data(), codes.size());
+  MuLawDecode(codes.data(), muLaw.data(), codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) {
+    EXPECT_EQ(aLaw[i], ALawDecode(codes[i])) << i;
+    EXPECT_EQ(muLaw[i], MuLawDecode(codes[i])) << i;
   }
 }
 

@@ -3,17 +3,8 @@
 #include <cstring>
 
 #include "audio/codecs/sample_conversions.h"
-#include "audio/formats/pcm_format.h"
 
 namespace {
-
-void ConvertTo16(const float* in, uint8_t* out, uint64_t count) {
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint16_t v = uint16_t(ConvertFloatToInt16(in[i]));
-    out[2 * i] = uint8_t(v);
-    out[2 * i + 1] = uint8_t(v >> 8);
-  }
-}
 
 void CopyFloatBits(const float* in, uint8_t* out, uint64_t count) {
   // Floats are stored in the machine's order, which is little-endian on every target we build.
@@ -33,7 +24,7 @@ WavWriter16::WavWriter16(const char* path, int32_t rateHz, uint8_t channels, int
     : WavFileSink(path, rateHz, channels, 2, kWavTagPcm, startFrames) {}
 
 void WavWriter16::Write(const float* in, int64_t frames) {
-  WriteConverted(in, frames, &ConvertTo16);
+  WriteConverted(in, frames, &ConvertFloatToInt16LE);
 }
 
 WavWriter24::WavWriter24(const char* path, int32_t rateHz, uint8_t channels, int64_t startFrames)

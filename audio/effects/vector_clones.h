@@ -8,3 +8,11 @@
 #else
 #define TARVEL_VECTOR_CLONES
 #endif
+
+// The same for loops whose results must not depend on the processor: the wider copy uses AVX2
+// without FMA, so that no multiply and add are fused into one rounding.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TARVEL_EXACT_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
+#else
+#define TARVEL_EXACT_VECTOR_CLONES
+#endif

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/effects/vector_clones.h"
 #include "audio/formats/g711.h"
 
 namespace {
@@ -10,9 +11,6 @@ constexpr float kScale8 = 127.0f;
 constexpr int32_t kUnsigned8Offset = 128;
 constexpr float kScale16 = 32767.0f;
 constexpr double kScale32 = 2147483647.0;
-constexpr float kInt16Scale = 32767.0f;
-constexpr int32_t kInt16Min = -32768;
-constexpr int32_t kInt16Max = 32767;
 // Samples converted per pass of the unrolled loops.
 constexpr uint64_t kPassSamples = 8;
 
@@ -96,14 +94,6 @@ struct Float64LE {
 struct Float64BE {
   static constexpr uint32_t kBytes = 8;
   static float Decode(const uint8_t* p) { return float(BitsToDouble(Load64BE(p))); }
-};
-struct ALaw {
-  static constexpr uint32_t kBytes = 1;
-  static float Decode(const uint8_t* p) { return ALawDecode(p[0]); }
-};
-struct MuLaw {
-  static constexpr uint32_t kBytes = 1;
-  static float Decode(const uint8_t* p) { return MuLawDecode(p[0]); }
 };
 
 template <typename Format>
@@ -193,29 +183,13 @@ void ConvertPcmToFloat(PcmFormat format, const uint8_t* in, float* out, uint64_t
     case PcmFormat::kFloat64BE:
       return ConvertAll<Float64BE>(in, out, count);
     case PcmFormat::kALaw:
-      return ConvertAll<ALaw>(in, out, count);
+      return ALawDecode(in, out, count);
     case PcmFormat::kMuLaw:
-      return ConvertAll<MuLaw>(in, out, count);
+      return MuLawDecode(in, out, count);
   }
 }
 
-int16_t ConvertFloatToInt16(float x) {
-  double scaled = double(x * kInt16Scale);
-  scaled += scaled < 0.0 ? -0.5 : 0.5;
-  // Saturate before truncating so that out-of-range values (and NaN, as 0) stay defined.
-  if (!(scaled > double(kInt16Min)))
-    return scaled < 0.0 ? int16_t(kInt16Min) : int16_t(0);
-  if (scaled >= double(kInt16Max))
-    return int16_t(kInt16Max);
-  return int16_t(int32_t(scaled));
-}
-
-void ConvertFloatToInt16(const float* in, int16_t* out, uint64_t count) {
-  uint64_t i = 0;
-  for (; i + kPassSamples <= count; i += kPassSamples) {
-    for (uint64_t k = 0; k < kPassSamples; ++k)
-      out[i + k] = ConvertFloatToInt16(in[i + k]);
-  }
-  for (; i < count; ++i)
+TARVEL_EXACT_VECTOR_CLONES void ConvertFloatToInt16(const float* in, int16_t* out, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
     out[i] = ConvertFloatToInt16(in[i]);
 }

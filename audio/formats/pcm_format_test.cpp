@@ -32,7 +32,7 @@ TEST(PcmFormat, ConvertFloatToInt16RoundsAndSaturates) {
     EXPECT_EQ(ConvertFloatToInt16(c.in), c.out) << c.in;
     in.push_back(c.in);
   }
-  // The block form (eight per pass, then the rest) gives the same.
+  // The block form gives the same.
   std::vector<int16_t> out(in.size());
   ConvertFloatToInt16(in.data(), out.data(), in.size());
   for (size_t i = 0; i < in.size(); ++i)

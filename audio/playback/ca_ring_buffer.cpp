@@ -5,13 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/codecs/sample_conversions.h"
 #include "audio/stream/sample_functions.h"
 #include "core/memory/memory.h"
 #include "platform/check/check.h"
 
 namespace {
 
-constexpr double kFullScale = 2147483647.0;
 // The level of a step is 10 x log10(2 x mean square): the peak level of a sine of that power.
 constexpr double kSinePeakFactor = 2.0;
 
@@ -116,15 +116,7 @@ void LCARingBuffer::WriteFromSource(LSoundSource& source, int64_t n) {
 }
 
 int32_t LCARingBuffer::ToInt32(float sample) {
-  double scaled = static_cast<double>(sample) * kFullScale;
-  if (!(scaled == scaled))
-    return 0;  // NaN
-  scaled = scaled >= 0 ? std::floor(scaled + 0.5) : std::ceil(scaled - 0.5);
-  if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-    return std::numeric_limits<int32_t>::max();
-  if (scaled <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-    return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(scaled);
+  return FloatToInt32Sample(sample);
 }
 
 void LCARingBuffer::Read(uint8_t* out,
@@ -149,8 +141,8 @@ void LCARingBuffer::Read(uint8_t* out,
     for (uint8_t c = 0; c < channels; ++c)
       levels->levels[c] = StepLevel(ChannelMeanSquare(c, readScratch.get(), step, channels));
     ScaleSamples(readScratch.get(), static_cast<int64_t>(count), gain);
-    for (uint64_t i = 0; i < count; ++i)
-      samplesOut[i] = ToInt32(readScratch[i]);
+    // ToInt32 of each sample, a buffer at a time.
+    ConvertFloatToInt32(readScratch.get(), reinterpret_cast<uint8_t*>(samplesOut), count);
     samplesOut += count;
     *byteCount += static_cast<uint32_t>(count * sizeof(int32_t));
     frames -= step;

@@ -46,6 +46,7 @@ void VirtualClock::Attach(Listener* listener, int64_t* nowUs) {
   *nowUs = nowUs_;
   if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
     listeners_.push_back(listener);
+  listenerOrStop_.notify_all();
 }
 
 void VirtualClock::Detach(Listener* listener) {
@@ -63,7 +64,11 @@ void VirtualClock::StartRealTimePacing() {
 void VirtualClock::StopRealTimePacing() {
   if (!pacing_)
     return;
-  stopPacing_ = true;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stopPacing_ = true;
+  }
+  listenerOrStop_.notify_all();
   pthread_join(pacer_, nullptr);
   pacing_ = false;
 }
@@ -75,7 +80,17 @@ void* VirtualClock::PacingEntry(void* self) {
 
 void VirtualClock::Pace() {
   int64_t last = MonotonicUs();
-  while (!stopPacing_) {
+  while (true) {
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      if (listeners_.empty() && !stopPacing_) {
+        listenerOrStop_.wait(hold, [this] { return stopPacing_ || !listeners_.empty(); });
+        // Pacing resumes from here: a device that starts now starts at the current time.
+        last = MonotonicUs();
+      }
+      if (stopPacing_)
+        return;
+    }
     timespec step = {0, kPacingStepUs * 1000};
     nanosleep(&step, nullptr);
     int64_t now = MonotonicUs();

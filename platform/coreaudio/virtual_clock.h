@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -10,10 +11,11 @@
 namespace coreaudio {
 
 // The time base of the virtual output devices. Tests move it by hand; a machine without a sound
-// card lets a pacing thread move it with the monotonic clock. Each move makes every running
-// virtual output render the periods that fell due, on the thread that moved the clock (that
-// thread is then the render thread), before the move returns. Any thread; owned by its
-// VirtualHardware.
+// card lets a pacing thread move it with the monotonic clock while a device runs (with nothing
+// running the thread sleeps until a device starts, so an idle program never wakes for it, and
+// the idle time does not count). Each move makes every running virtual output render the periods
+// that fell due, on the thread that moved the clock (that thread is then the render thread),
+// before the move returns. Any thread; owned by its VirtualHardware.
 class VirtualClock {
  public:
   // A period of rendering that the clock drives.
@@ -39,7 +41,7 @@ class VirtualClock {
   void AdvanceMs(int64_t ms) { AdvanceUs(ms * 1000); }
 
   // Starts or ends the pacing thread, which advances the clock every few milliseconds by the
-  // monotonic time that passed.
+  // monotonic time that passed while a listener is attached.
   void StartRealTimePacing();
   void StopRealTimePacing();
 
@@ -55,6 +57,7 @@ class VirtualClock {
   mutable std::mutex mutex_;  // guards nowUs_ and listeners_; held while listeners render
   int64_t nowUs_ = 0;
   std::vector<Listener*> listeners_;
+  std::condition_variable listenerOrStop_;  // wakes the idle pacing thread
 
   pthread_t pacer_{};
   bool pacing_ = false;

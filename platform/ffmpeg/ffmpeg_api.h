@@ -39,6 +39,7 @@ namespace ffmpeg {
   X(kAvUtil, av_rescale_rnd)                     \
   X(kAvUtil, av_rescale_q)                       \
   X(kAvUtil, av_d2q)                             \
+  X(kAvUtil, av_reduce)                          \
   X(kAvUtil, av_display_rotation_get)            \
   X(kAvUtil, av_dict_get)                        \
   X(kAvUtil, av_dict_set)                        \

@@ -14,6 +14,7 @@
 #include "audio/codecs/wav_writers.h"
 #include "audio/effects/variable_speed.h"
 #include "audio/formats/ext_audio_file_reader.h"
+#include "audio/open/describe_sound_file.h"
 #include "audio/open/open_sound_file.h"
 #include "audio/stream/conform_stream.h"
 #include "audio/stream/sound_source.h"
@@ -21,7 +22,6 @@
 #include "core/memory/memory.h"
 #include "core/text/containers.h"
 #include "core/text/long_string.h"
-#include "platform/audiofile/file_description.h"
 #include "tools/soundtool/console_wait.h"
 #include "tools/soundtool/encoder_sinks.h"
 
@@ -105,9 +105,8 @@ int RunInfo(const char* const* args, const ToolOptions&) {
   LSoundSource source;
   if (!OpenInput(args[0], &source))
     return kExitFailure;
-  RouteFfmpegLogToProgramLog();
   audiofile::FileDescription description;
-  if (audiofile::DescribeFile(args[0], &description)) {
+  if (DescribeSoundFile(args[0], &description)) {
     printf("format: %s\n", description.container);
     printf("codec: %s\n", description.codec);
   }

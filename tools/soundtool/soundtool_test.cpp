@@ -277,6 +277,29 @@ TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
   EXPECT_NE(out.find("bit rate: 64 kbit/s\n"), std::string::npos) << out;
 }
 
+// The dynamic loader names every library it loads when LD_DEBUG=files is set: describing and
+// decoding a WAV loads none of FFmpeg's (not even at start), describing an MP3 does.
+TEST(Soundtool, FfmpegIsLoadedOnlyForAFileThatNeedsIt) {
+  const std::string wav = TempPath("tone.wav");
+  const std::string mp3 = TempPath("tone.mp3");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", wav, "synth", "1", "sine", "300"}));
+  ASSERT_EQ(RunTool({"lame", "--quiet", wav, mp3}), 0);
+  const auto loads = [](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"env", "LD_DEBUG=files", SOUNDTOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out, err;
+    EXPECT_EQ(RunTool(argv, &out, &err), 0) << err;
+    return err;
+  };
+  std::string err = loads({"info", wav});
+  EXPECT_NE(err.find("libc.so"), std::string::npos) << err;  // the log is there
+  EXPECT_EQ(err.find("libav"), std::string::npos) << err;
+  err = loads({"decode", wav, TempPath("out.wav"), "--format", "pcm16"});
+  EXPECT_EQ(err.find("libav"), std::string::npos) << err;
+  err = loads({"info", mp3});
+  EXPECT_NE(err.find("libavformat"), std::string::npos) << err;
+}
+
 // FFmpeg's own complaints about a damaged file go to the program's log, not the terminal.
 TEST(Soundtool, FfmpegsLogLinesStayOffTheTerminal) {
   const std::string wav = TempPath("tone.wav");

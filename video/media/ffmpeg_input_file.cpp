@@ -87,7 +87,7 @@ LRational ReduceAspect(int64_t num, int64_t den) {
   if (num <= 0 || den <= 0)
     return {1, 1};
   int n = 0, d = 0;
-  av_reduce(&n, &d, num, den, INT32_MAX);
+  InputLibrary().api.av_reduce(&n, &d, num, den, INT32_MAX);
   if (n == 0 || d == 0)
     return {1, 1};
   return {n, d};

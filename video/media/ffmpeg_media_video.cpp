@@ -413,8 +413,8 @@ bool FfmpegMediaFile::ConvertPicture() {
       if (sample.num == 0 || sample.den == 0)
         sample = {1, 1};
       int num = 0, den = 0;
-      av_reduce(&num, &den, int64_t(source->height) * sample.num,
-                int64_t(source->width) * sample.den, INT32_MAX);
+      lib.api.av_reduce(&num, &den, int64_t(source->height) * sample.num,
+                        int64_t(source->width) * sample.den, INT32_MAX);
       if (num >= 1 && den >= 1)
         outputFormat_.aspect = {num, den};
       if (source->interlaced_frame) {

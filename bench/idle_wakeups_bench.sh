@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# How often an idle tarvel wakes and how much CPU it takes: the program is started on the virtual
+# audio device with nothing playing (headless and under Xvfb, without and with a dictation loaded),
+# left to settle, then its threads' context switches (voluntary + involuntary, from
+# /proc/PID/task/*/status) and its CPU ticks (/proc/PID/stat) are read over a quiet interval.
+# Goal: under 5 wake-ups a second and under 0.1% CPU. Usage: idle_wakeups_bench.sh [TARVEL]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+tarvel=${1:-$root/build/bench/bin/tarvel}
+settle=${IDLE_SETTLE_SECONDS:-5}
+span=${IDLE_SPAN_SECONDS:-10}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sox -n -r 16000 -c 1 -b 16 "$work/dictation.wav" synth 60 sine 300
+
+switches() {
+  local total=0 n
+  for f in /proc/"$1"/task/*/status; do
+    n=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$f" 2>/dev/null || echo 0)
+    total=$((total + n))
+  done
+  echo "$total"
+}
+ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
+
+# Runs the program (with the given leading command, e.g. xvfb-run) and prints one result line.
+measure() {
+  local label=$1
+  shift
+  local home="$work/home-$label"
+  mkdir -p "$home"
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache TARVEL_AUDIO_BACKEND=virtual "$@" &
+  local launcher=$!
+  # The program itself, or its child under xvfb-run (never another user's or build's tarvel),
+  # which starts once the X server is up.
+  local pid="" i=0
+  while [ -z "$pid" ] && [ $((i++)) -lt 60 ]; do
+    if [ "$(cat /proc/"$launcher"/comm 2>/dev/null)" = tarvel ]; then
+      pid=$launcher
+    else
+      pid=$(pgrep -n -P "$launcher" -x tarvel || true)
+      [ -n "$pid" ] || sleep 0.5
+    fi
+  done
+  sleep "$settle"
+  if [ -z "$pid" ] || [ ! -d /proc/"$pid" ]; then
+    echo "$label: the program did not stay up"
+    kill "$launcher" 2>/dev/null || true
+    return
+  fi
+  local s0 t0 s1 t1 hz
+  s0=$(switches "$pid")
+  t0=$(ticks "$pid")
+  sleep "$span"
+  s1=$(switches "$pid")
+  t1=$(ticks "$pid")
+  hz=$(getconf CLK_TCK)
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$launcher" 2>/dev/null || true
+  awk -v l="$label" -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v span="$span" -v hz="$hz" 'BEGIN {
+    printf "%-34s %8.1f wake-ups/s (goal < 5)   %6.3f%% CPU (goal < 0.1%%)\n", l, s / span,
+      100 * t / hz / span }'
+}
+
+unset DISPLAY
+measure "headless, nothing loaded" "$tarvel"
+measure "headless, a dictation loaded" "$tarvel" "$work/dictation.wav"
+measure "Xvfb, nothing loaded" xvfb-run -a "$tarvel"
+measure "Xvfb, a dictation loaded" xvfb-run -a "$tarvel" "$work/dictation.wav"

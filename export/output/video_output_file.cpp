@@ -82,7 +82,13 @@ bool VideoOutputFile::Finish() {
   if (finished_)
     return finishResult_;
   finished_ = true;
+  // Without a writer nothing was written that could be the export's file.
+  const bool hadWriter = writer_ != nullptr;
   CloseStreams();
-  finishResult_ = handle_.Commit();
+  if (hadWriter) {
+    finishResult_ = handle_.Commit();
+  } else {
+    handle_.Abandon();
+  }
   return finishResult_;
 }

@@ -48,7 +48,8 @@ class VideoOutputFile : public LRefCounted {
   void DrainVideoEncoder();
 
   // Drains and deletes the encoders, lets the writer complete the file, and renames it over the
-  // path. False when any write failed, the rename included: the path then keeps what it held.
+  // path. False when any write failed, the rename included, or there is no writer: the path then
+  // keeps what it held.
   // Call once, after the last frame and sound of the export; a second call answers the first's
   // result.
   [[nodiscard]] bool Finish();

@@ -1,0 +1,90 @@
+#include "export/output/output_file_handle.h"
+
+#include <sys/file.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/threads/queued_notify_data_handler.h"
+
+namespace {
+
+constexpr mode_t kOutputFileMode = 0666;
+constexpr mode_t kPrivateUmask = 077;  // when the umask cannot be read
+
+// The process's umask, read without changing it (umask() would have to set it, which races with
+// other threads creating files).
+mode_t CurrentUmask() {
+  FILE* status = fopen("/proc/self/status", "re");
+  if (!status)
+    return kPrivateUmask;
+  mode_t mask = kPrivateUmask;
+  char line[256];
+  while (fgets(line, sizeof line, status)) {
+    unsigned value = 0;
+    if (sscanf(line, "Umask: %o", &value) == 1) {
+      mask = mode_t(value) & 0777;
+      break;
+    }
+  }
+  fclose(status);
+  return mask;
+}
+
+}  // namespace
+
+bool OutputFileHandle::Open(const char* path) {
+  if (!file_.Create(path, kOutputFileMode & ~CurrentUmask()) ||
+      flock(file_.Fd(), LOCK_SH | LOCK_NB) != 0) {
+    file_.Abandon();
+    SetError();
+    return false;
+  }
+  return true;
+}
+
+bool OutputFileHandle::Write(const void* bytes, uint64_t size) {
+  if (HasError() || Fd() == -1) {
+    SetError();
+    return false;
+  }
+  const uint8_t* next = static_cast<const uint8_t*>(bytes);
+  uint64_t left = size;
+  while (left > 0) {
+    const ssize_t written = write(Fd(), next, left);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      SetError();
+      return false;
+    }
+    CountWritten(uint64_t(written));
+    next += written;
+    left -= uint64_t(written);
+  }
+  return true;
+}
+
+void OutputFileHandle::CountWritten(uint64_t bytes) {
+  bytesWritten_ += bytes;
+  if (progressHandler_ && bytesWritten_ - bytesAtLastReport_ >= kOutputProgressStepBytes) {
+    bytesAtLastReport_ = bytesWritten_;
+    const uint64_t count = bytesWritten_;
+    LQueuedNotifyDataHandler::PostData(&progressHandler_, kOutputProgressCode, &count,
+                                       sizeof count);
+  }
+}
+
+bool OutputFileHandle::Commit() {
+  if (HasError()) {
+    file_.Abandon();
+    return false;
+  }
+  if (!file_.Commit()) {
+    SetError();
+    return false;
+  }
+  return true;
+}

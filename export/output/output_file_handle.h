@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/files/replacement_file.h"
+
+class LQueuedNotifyDataHandler;
+
+// Notification code of the progress handler: the data is the 8-byte count of bytes written.
+inline constexpr int kOutputProgressCode = 500;
+// The progress handler hears of the count at most once per this many bytes.
+inline constexpr uint64_t kOutputProgressStepBytes = 0x100000;
+
+// The file an export writes, through which every write of the program's own container writers
+// goes. The bytes land in a hidden temporary file beside the output path, which Commit renames
+// over the path once the export is complete; until then the path keeps what it held, and an
+// uncommitted handle removes its temporary file. The first write that fails (a short write, a
+// full disk, a file-size limit) sets an error that stays: every later write fails at once and
+// Commit refuses. Writers serialise their writes themselves; HasError may be read by any thread.
+class OutputFileHandle {
+ public:
+  OutputFileHandle() = default;
+  OutputFileHandle(const OutputFileHandle&) = delete;
+  OutputFileHandle& operator=(const OutputFileHandle&) = delete;
+
+  // Creates the temporary file for `path` (close-on-exec, with a new file's mode under the umask,
+  // shared-locked). False, with the descriptor at -1 and the error set, when it cannot.
+  [[nodiscard]] bool Open(const char* path);
+
+  // Writes all `size` bytes; false (and the error set) when they were not all written, or an
+  // earlier write failed. What was written counts towards the progress either way.
+  [[nodiscard]] bool Write(const void* bytes, uint64_t size);
+
+  // Records a failure that a writer met outside Write (a seek, a write by a library).
+  void SetError() { error_.store(true); }
+  bool HasError() const { return error_.load(); }
+
+  // Renames the complete file over the path; false when any write failed or the rename did (the
+  // temporary file is then removed and the path left as it was).
+  [[nodiscard]] bool Commit();
+  // Removes the temporary file, leaving the path as it was.
+  void Abandon() { file_.Abandon(); }
+
+  // The temporary file's descriptor (-1 when not open) and path, for writers that seek in the file
+  // or open it by name.
+  int Fd() const { return file_.Fd(); }
+  const char* TempPath() const { return file_.TempPath(); }
+
+  uint64_t BytesWritten() const { return bytesWritten_; }
+  // Attaches the handler (null detaches) that hears of the progress.
+  void SetProgressHandler(LQueuedNotifyDataHandler* handler) { progressHandler_ = handler; }
+
+ private:
+  void CountWritten(uint64_t bytes);
+
+  ReplacementFile file_;
+  LQueuedNotifyDataHandler* progressHandler_ = nullptr;
+  uint64_t bytesWritten_ = 0;
+  uint64_t bytesAtLastReport_ = 0;
+  std::atomic<bool> error_{false};
+};

@@ -1,0 +1,94 @@
+#include "export/output/video_output_file.h"
+
+#include <utility>
+
+#include "export/output/container_writer_factory.h"
+#include "export/output/writer_selection.h"
+#include "video/ffmpeg/ffmpeg_library.h"
+
+VideoOutputFile::VideoOutputFile(const ExportSettings& settings,
+                                 bool multiThreaded,
+                                 const char* path)
+    : settings_(settings), multiThreaded_(multiThreaded) {
+  // A failed open leaves the descriptor at -1 and the handle's error set: the writers' first
+  // write fails, and Finish does too.
+  (void)handle_.Open(path);
+  const WriterSelection selection = SelectContainerWriter(settings_);
+  writer_ = CreateContainerWriter(selection, &handle_, settings_);
+  if (writer_)
+    writerKind_ = selection.kind;
+}
+
+VideoOutputFile::~VideoOutputFile() {
+  if (finished_)
+    return;
+  CloseStreams();
+  handle_.Abandon();
+}
+
+void VideoOutputFile::SetVideoEncoder(std::unique_ptr<StreamEncoder> encoder, int32_t streamIndex) {
+  videoEncoder_ = std::move(encoder);
+  videoStreamIndex_ = streamIndex;
+}
+
+void VideoOutputFile::SetSoundEncoder(std::unique_ptr<StreamEncoder> encoder, int32_t streamIndex) {
+  soundEncoder_ = std::move(encoder);
+  soundStreamIndex_ = streamIndex;
+}
+
+void VideoOutputFile::SetSubtitleEncoder(std::unique_ptr<StreamEncoder> encoder) {
+  subtitleEncoder_ = std::move(encoder);
+}
+
+void VideoOutputFile::SetWriterForTesting(std::unique_ptr<ContainerWriter> writer, int32_t kind) {
+  writer_ = std::move(writer);
+  writerKind_ = writer_ ? kind : kWriterKindNone;
+}
+
+void VideoOutputFile::DrainVideoEncoder() {
+  DrainEncoder(videoEncoder_.get(), videoStreamIndex_);
+}
+
+void VideoOutputFile::DrainEncoder(StreamEncoder* encoder, int32_t streamIndex) {
+  if (!encoder || !writer_ || !encoder->HasPendingOutput())
+    return;
+  for (;;) {
+    EncodedPacket packet;
+    if (!encoder->TakeNextPacket(&packet))
+      return;
+    const bool written = writer_->WritePacket(packet, streamIndex);
+    packet.ownedBuffer.reset();
+    if (!written)
+      return;
+  }
+}
+
+void VideoOutputFile::CloseEncoder(std::unique_ptr<StreamEncoder>* encoder, int32_t streamIndex) {
+  if (!*encoder)
+    return;
+  DrainEncoder(encoder->get(), streamIndex);
+  encoder->reset();
+  AddFfmpegOpenCodecs(-1);
+}
+
+void VideoOutputFile::CloseStreams() {
+  CloseEncoder(&videoEncoder_, videoStreamIndex_);
+  CloseEncoder(&soundEncoder_, soundStreamIndex_);
+  writer_.reset();
+  subtitleEncoder_.reset();
+}
+
+bool VideoOutputFile::Finish() {
+  if (finished_)
+    return finishResult_;
+  finished_ = true;
+  // Without a writer nothing was written that could be the export's file.
+  const bool hadWriter = writer_ != nullptr;
+  CloseStreams();
+  if (hadWriter) {
+    finishResult_ = handle_.Commit();
+  } else {
+    handle_.Abandon();
+  }
+  return finishResult_;
+}

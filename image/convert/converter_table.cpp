@@ -5,6 +5,7 @@
 // go through format 0 when both halves exist (LImageBuffer::ConvertFrom).
 
 #include <array>
+#include <cstddef>
 
 #include "image/buffer/image_buffer.h"
 #include "image/convert/image_converter.h"

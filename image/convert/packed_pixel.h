@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "image/format/pixel_formats.h"
 #include "image/pixels/channel_expand.h"
@@ -25,6 +27,17 @@ inline constexpr uint32_t kPackedPixelBytes =
     : Format == kImageFormatBgr24 || Format == kImageFormatRgb24 ? 3
                                                                  : 2;
 
+// 32-bit pixels move as one little-endian word (the project builds for x86-64 only).
+static_assert(std::endian::native == std::endian::little);
+inline uint32_t LoadWord32(const uint8_t* p) {
+  uint32_t word;
+  memcpy(&word, p, 4);
+  return word;
+}
+inline void StoreWord32(uint8_t* p, uint32_t word) {
+  memcpy(p, &word, 4);
+}
+
 inline uint32_t LoadWord16(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
@@ -45,11 +58,13 @@ inline uint32_t PackRgb555(uint32_t r, uint32_t g, uint32_t b) {
 template <int32_t Format>
 inline PackedColour ReadPackedPixel(const uint8_t* p) {
   if constexpr (Format == kImageFormatBgra32) {
-    return {p[2], p[1], p[0], p[3]};
+    const uint32_t word = LoadWord32(p);
+    return {word >> 16 & 255, word >> 8 & 255, word & 255, word >> 24};
   } else if constexpr (Format == kImageFormatBgr24) {
     return {p[2], p[1], p[0], 255};
   } else if constexpr (Format == kImageFormatRgba32) {
-    return {p[0], p[1], p[2], p[3]};
+    const uint32_t word = LoadWord32(p);
+    return {word & 255, word >> 8 & 255, word >> 16 & 255, word >> 24};
   } else if constexpr (Format == kImageFormatRgb24) {
     return {p[0], p[1], p[2], 255};
   } else if constexpr (Format == kImageFormatRgb565) {
@@ -69,19 +84,13 @@ inline PackedColour ReadPackedPixel(const uint8_t* p) {
 template <int32_t Format>
 inline void WritePackedPixel(uint8_t* p, PackedColour c) {
   if constexpr (Format == kImageFormatBgra32) {
-    p[0] = uint8_t(c.b);
-    p[1] = uint8_t(c.g);
-    p[2] = uint8_t(c.r);
-    p[3] = uint8_t(c.a);
+    StoreWord32(p, c.b | c.g << 8 | c.r << 16 | c.a << 24);
   } else if constexpr (Format == kImageFormatBgr24) {
     p[0] = uint8_t(c.b);
     p[1] = uint8_t(c.g);
     p[2] = uint8_t(c.r);
   } else if constexpr (Format == kImageFormatRgba32) {
-    p[0] = uint8_t(c.r);
-    p[1] = uint8_t(c.g);
-    p[2] = uint8_t(c.b);
-    p[3] = uint8_t(c.a);
+    StoreWord32(p, c.r | c.g << 8 | c.b << 16 | c.a << 24);
   } else if constexpr (Format == kImageFormatRgb24) {
     p[0] = uint8_t(c.r);
     p[1] = uint8_t(c.g);

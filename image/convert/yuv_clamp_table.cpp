@@ -1,6 +1,7 @@
 #include "image/convert/yuv_clamp_table.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 

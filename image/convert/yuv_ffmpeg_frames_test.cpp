@@ -82,9 +82,9 @@ TEST(YuvFfmpegFramesTest, TestPatternFramesConvertAsFfmpegConvertsThem) {
       SCOPED_TRACE(std::string(layout.ffmpegName) + " " + dimensions);
       const std::string frame = TempPath(std::string("frame.") + layout.ffmpegName);
       const std::string bgraPath = frame + ".bgra";
-      ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=" + dimensions + ":rate=1",
-                             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", layout.ffmpegName,
-                             frame}));
+      ASSERT_TRUE(
+          RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=" + dimensions + ":rate=1", "-frames:v",
+                     "1", "-f", "rawvideo", "-pix_fmt", layout.ffmpegName, frame}));
       // Accurate rounding on ffmpeg's exact RGB output path (its default path's tables put green
       // up to 2.5 off).
       ASSERT_TRUE(RunFfmpeg({"-f", "rawvideo", "-pix_fmt", layout.ffmpegName, "-s", dimensions,

@@ -10,22 +10,36 @@
 
 namespace {
 
-// One RGB row from a luma row and its chroma rows.
+// One output pixel of a chroma sample's block.
 template <int32_t To, YuvRange Range>
-void PlanarRowToRgb(uint8_t* to,
-                    const uint8_t* luma,
-                    const uint8_t* u,
-                    const uint8_t* v,
-                    int64_t width,
-                    const uint8_t* clamp) {
+inline void WriteYuvPixel(uint8_t* to, uint8_t luma, ChromaTerms chroma, const uint8_t* clamp) {
+  const RgbBytes rgb = RgbFromTerms(clamp, LumaTerm(Range, luma), chroma);
+  WritePackedPixel<To>(to, {rgb.r, rgb.g, rgb.b, 255});
+}
+
+// Up to two RGB rows (`lower` null for a last odd row) from their luma rows and the chroma rows
+// they share, each chroma sample's products computed once for its up to four pixels.
+template <int32_t To, YuvRange Range>
+void PlanarRowPairToRgb(uint8_t* upper,
+                        uint8_t* lower,
+                        const uint8_t* upperLuma,
+                        const uint8_t* lowerLuma,
+                        const uint8_t* u,
+                        const uint8_t* v,
+                        int64_t width,
+                        const uint8_t* clamp) {
   constexpr uint64_t kToBytes = kPackedPixelBytes<To>;
   for (int64_t x = 0; x < width; x += 2) {
     const ChromaTerms chroma = ChromaTermsFor(Range, u[x / 2], v[x / 2]);
-    const RgbBytes left = RgbFromTerms(clamp, LumaTerm(Range, luma[x]), chroma);
-    WritePackedPixel<To>(to + uint64_t(x) * kToBytes, {left.r, left.g, left.b, 255});
-    if (x + 1 < width) {
-      const RgbBytes right = RgbFromTerms(clamp, LumaTerm(Range, luma[x + 1]), chroma);
-      WritePackedPixel<To>(to + uint64_t(x + 1) * kToBytes, {right.r, right.g, right.b, 255});
+    const bool pair = x + 1 < width;
+    const uint64_t at = uint64_t(x) * kToBytes;
+    WriteYuvPixel<To, Range>(upper + at, upperLuma[x], chroma, clamp);
+    if (pair)
+      WriteYuvPixel<To, Range>(upper + at + kToBytes, upperLuma[x + 1], chroma, clamp);
+    if (lower) {
+      WriteYuvPixel<To, Range>(lower + at, lowerLuma[x], chroma, clamp);
+      if (pair)
+        WriteYuvPixel<To, Range>(lower + at + kToBytes, lowerLuma[x + 1], chroma, clamp);
     }
   }
 }
@@ -46,9 +60,11 @@ bool ConvertPlanarToRgb(LImageBuffer& destination, const LImageBuffer& source) {
                      height, &rgb))
     return false;
   const uint8_t* clamp = YuvClampTable::Get();
-  for (int64_t y = 0; y < height; ++y) {
-    PlanarRowToRgb<To, kRange>(rgb.Row(y), planes.y.Row(y), planes.u.Row(y / 2),
-                               planes.v.Row(y / 2), width, clamp);
+  for (int64_t y = 0; y < height; y += 2) {
+    const bool lower = y + 1 < height;
+    PlanarRowPairToRgb<To, kRange>(rgb.Row(y), lower ? rgb.Row(y + 1) : nullptr, planes.y.Row(y),
+                                   lower ? planes.y.Row(y + 1) : nullptr, planes.u.Row(y / 2),
+                                   planes.v.Row(y / 2), width, clamp);
   }
   return true;
 }

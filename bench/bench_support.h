@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -65,5 +69,33 @@ inline double WaitChildCpuSeconds(pid_t pid) {
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
+
+// Parses the command line, runs every registered benchmark through `reporter` and shuts the
+// library down; false when the command line held arguments it does not know.
+inline bool RunRegisteredBenchmarks(int* argc,
+                                    char** argv,
+                                    benchmark::BenchmarkReporter* reporter) {
+  benchmark::Initialize(argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+    return false;
+  benchmark::RunSpecifiedBenchmarks(reporter);
+  benchmark::Shutdown();
+  return true;
+}
+
+// Prints the runs as usual and keeps the median of each repeated benchmark, by the name it was
+// registered under, for a table after the runs.
+class MedianRunsReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+          run.aggregate_name == "median")
+        medians.insert_or_assign(run.run_name.function_name, run);
+    }
+  }
+  std::map<std::string, Run> medians;
+};
 
 }  // namespace bench

@@ -498,12 +498,9 @@ int main(int argc, char** argv) {
         ->Repetitions(bench::kRuns)
         ->ReportAggregatesOnly(true);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
   RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!bench::RunRegisteredBenchmarks(&argc, argv, &reporter))
+    return 1;
 
   auto ms = [&](const std::string& name) {
     auto it = reporter.milliseconds.find(name);

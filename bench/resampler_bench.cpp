@@ -215,12 +215,9 @@ int main(int argc, char** argv) {
           ->ReportAggregatesOnly(true);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
   RecordingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!bench::RunRegisteredBenchmarks(&argc, argv, &reporter))
+    return 1;
 
   std::printf("\n%-22s %10s %10s %10s %10s %10s %8s %8s %8s\n", "conversion", "ours ms", "soxr ms",
               "src ms", "ours/soxr", "ours/src", "ours dB", "soxr dB", "src dB");

@@ -59,6 +59,8 @@ bench=(
   # command lines they time
   libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
   libgsm1-dev libfftw3-dev flac ffmpeg
+  # peers of the image conversion benchmark (libswscale comes with the run group)
+  libyuv-dev
   # tools that make the benchmarks' input
   sox lame espeak-ng
 )

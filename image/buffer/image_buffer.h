@@ -150,6 +150,24 @@ class LImageBuffer {
                            uint64_t uStride,
                            uint64_t vStride);
 
+  // --- Conversion (image/convert/) ---
+
+  // Fills this buffer, which keeps its format, size and strides, with `source`'s picture in this
+  // buffer's pixel format: the converter of the pair [source format][this format], or, for an
+  // empty cell, the source's converter into format 0 followed by format 0's into this format,
+  // through a temporary picture. The current format first gets memory (AllocateLike with its own
+  // strides). False, with nothing converted, when the source has no store or an invalid format,
+  // the sizes differ, this format is invalid, or no route exists (7, 12 and 13 convert only to
+  // themselves; 11 only to 9).
+  [[nodiscard]] bool ConvertFrom(const LImageBuffer& source);
+
+  // This buffer becomes (1 - t) x first + t x second, byte by byte in single precision, truncated.
+  // All three must have the same format id. Formats 0, 1 (every byte), 2 (field by field) and 9
+  // (each plane) are blended as they are; any other format is converted to format 0 and this
+  // buffer becomes format 0 of its size. kFailed for differing formats or sizes, t outside [0, 1],
+  // an input that cannot be converted, or a plane whose stride is shorter than its row.
+  [[nodiscard]] ImageResult Blend(const LImageBuffer& first, const LImageBuffer& second, float t);
+
   // The empty format (id -1, all sizes, strides and resolutions 0, aspect 1/1) without a store.
   void MakeEmpty();
 

@@ -1,6 +1,9 @@
 #include "image/format/image_format.h"
 
+#include <cstdint>
 #include <utility>
+
+#include "image/buffer/plane_layout.h"
 
 namespace {
 
@@ -78,6 +81,32 @@ void LImageFormat::SetStrideAlignment(uint32_t alignment) {
   }
   const uint64_t pixels = width > 0 ? uint64_t(width) : 0;
   rowStride = RoundUpToMultiple(ImageFormatAlignedBytesPerPixel(formatId) * pixels, step);
+}
+
+uint64_t LImageFormat::GetPlaneOffsets() const {
+  const uint64_t size = SaturatingMultiply(rowStride, height);
+  if (!IsPlanarImageFormat(formatId))
+    return size;
+  const uint64_t chromaWidth = (uint64_t(width > 0 ? width : 0) + 1) / 2;
+  const uint64_t chroma = SaturatingMultiply(chromaWidth, ChromaRows());
+  return size + 2 * chroma;
+}
+
+void LImageFormat::ReduceAspect() {
+  if (aspect.num <= 0 || aspect.den <= 0 || aspect.num == aspect.den)
+    return;
+  if (aspect.num > aspect.den) {
+    const int64_t newWidth = int64_t(width) * aspect.num / aspect.den;
+    if (newWidth > INT32_MAX)
+      return;
+    width = int32_t(newWidth);
+  } else {
+    const int64_t newHeight = int64_t(height) * aspect.den / aspect.num;
+    if (newHeight > INT32_MAX)
+      return;
+    height = int32_t(newHeight);
+  }
+  aspect = {1, 1};
 }
 
 void LImageFormat::Swap(LImageFormat& other) {

@@ -72,6 +72,16 @@ struct LImageFormat {
   // 10 get their default strides, each rounded up. Chroma geometry is otherwise left alone.
   void SetStrideAlignment(uint32_t alignment);
 
+  // Bytes of the picture: row stride x height, plus for formats 9 and 10 two chroma planes of
+  // ((width+1)/2) x chroma rows (ChromaRows) bytes, whatever their strides.
+  uint64_t GetPlaneOffsets() const;
+
+  // Turns a non-square pixel aspect into square pixels: with num > den the width becomes width x
+  // num / den, with num < den the height becomes height x den / num (truncated), and the aspect
+  // becomes 1:1. An equal aspect, a term that is 0 or negative, or a size that would not fit in
+  // 32 bits leaves the format unchanged.
+  void ReduceAspect();
+
   // Exchanges every field with `other`.
   void Swap(LImageFormat& other);
 

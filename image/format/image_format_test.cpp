@@ -184,3 +184,37 @@ TEST(ImageFormatTest, HasSameAspectComparesReducedAspects) {
         << c.a.num << ":" << c.a.den << " " << c.b.num << ":" << c.b.den;
   }
 }
+
+TEST(ImageFormatTest, ReduceAspectMakesPixelsSquare) {
+  struct Case {
+    int32_t width, height;
+    LRational aspect;
+    int32_t newWidth, newHeight;
+    LRational newAspect;
+  } cases[] = {
+      {720, 576, {64, 45}, 1024, 576, {1, 1}},  // wide pixels widen the picture
+      {720, 480, {8, 9}, 720, 540, {1, 1}},     // tall pixels heighten it
+      {720, 576, {1, 1}, 720, 576, {1, 1}},
+      {720, 576, {0, 45}, 720, 576, {0, 45}},  // a zero term leaves the size
+      {720, 576, {64, 0}, 720, 576, {64, 0}},
+      {720, 576, {-4, 3}, 720, 576, {-4, 3}},
+      {2000000000, 2, {2, 1}, 2000000000, 2, {2, 1}},  // would not fit in 32 bits
+  };
+  for (const Case& c : cases) {
+    LImageFormat format = LImageFormat::Make(kImageFormatBgra32, c.width, c.height);
+    format.aspect = c.aspect;
+    format.ReduceAspect();
+    EXPECT_EQ(format.width, c.newWidth) << c.aspect.num << ":" << c.aspect.den;
+    EXPECT_EQ(format.height, c.newHeight) << c.aspect.num << ":" << c.aspect.den;
+    EXPECT_EQ(format.aspect, c.newAspect) << c.aspect.num << ":" << c.aspect.den;
+  }
+}
+
+TEST(ImageFormatTest, GetPlaneOffsetsCountsChromaByWidthWhateverTheStrides) {
+  EXPECT_EQ(LImageFormat::Make(kImageFormatYuv420, 5, 3).GetPlaneOffsets(), 15u + 2 * 3 * 2);
+  LImageFormat padded = LImageFormat::Make(kImageFormatYuvj420, 5, 3);
+  padded.SetStrideAlignment(16);
+  EXPECT_EQ(padded.GetPlaneOffsets(), 16u * 3 + 2 * 3 * 2);
+  EXPECT_EQ(LImageFormat::Make(kImageFormatBgr24, 5, 3).GetPlaneOffsets(), 16u * 3);
+  EXPECT_EQ(LImageFormat().GetPlaneOffsets(), 0u);
+}

@@ -70,6 +70,22 @@ class NetworkServices {
                                          size_t* count,
                                          const char* delimiters,
                                          int timeoutMs) = 0;
+  // The forms that carry a connection with TLS, whose socket the core holds only as a pointer.
+  // Opens a connection to "host[:port]" (port 443 when none) with TLS and a verified peer into
+  // `*socket` (null on failure); the caller sends with SocketSendAll, reads lines with
+  // Connection::ReadLine and ends with SocketClose. Implementations without TLS answer 2.
+  [[nodiscard]] virtual int HttpsConnect(LWaitInterface* wait,
+                                         NetSocket** socket,
+                                         const char* hostPort,
+                                         int timeoutMs);
+  // Sends all `length` bytes on `socket`.
+  [[nodiscard]] virtual int SocketSendAll(LWaitInterface* wait,
+                                          NetSocket* socket,
+                                          const void* bytes,
+                                          size_t length,
+                                          int timeoutMs);
+  // Closes and frees a socket from HttpsConnect; null does nothing.
+  virtual void SocketClose(NetSocket* socket);
   // FtpClient::UploadTest: uploads and deletes a small test file with `settings`, reporting each
   // step through `wait`.
   [[nodiscard]] virtual int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) = 0;

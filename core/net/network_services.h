@@ -30,13 +30,16 @@ class NetworkServices {
   // Installs `services` (not owned; it must live until replaced); null restores the failing one.
   static void Install(NetworkServices* services);
 
-  // Fetches "host/path" (no scheme) with HTTP GET, following redirects, into the file at
-  // `destinationPath` (connect time-out 60,000 ms). On failure the caller deletes the file.
+  // Fetches "[https://|http://]host[:port]/path" (no scheme: plain HTTP) with GET, following a
+  // redirect, into the file at `destinationPath` (connect time-out 60,000 ms); the file is
+  // replaced only by a complete download.
   [[nodiscard]] virtual int DownloadUrlToFile(LWaitInterface* wait,
                                               const char* url,
                                               const char* destinationPath,
                                               int flags) = 0;
-  // HTTP/1.0 GET of "host[:port]/path" over plain TCP into `buffer` (`size` bytes, NUL-terminated).
+  // HTTP/1.0 GET of "[https://|http://]host[:port]/path" into `buffer` (`size` bytes,
+  // NUL-terminated): the whole response, status line and headers included; `timeoutMs` bounds
+  // the whole request.
   [[nodiscard]] virtual int HttpGetToBuffer(LWaitInterface* wait,
                                             const char* url,
                                             char* buffer,

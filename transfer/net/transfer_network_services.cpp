@@ -1,6 +1,9 @@
 #include "transfer/net/transfer_network_services.h"
 
+#include "core/files/path.h"
+#include "core/settings/settings_registry.h"
 #include "platform/result/operation_result.h"
+#include "platform/tls/tls_session.h"
 #include "transfer/net/http_client.h"
 #include "transfer/net/http_lines.h"
 #include "transfer/net/http_text.h"
@@ -37,6 +40,13 @@ UrlRoad RoadOf(const char* url) {
 TransferNetworkServices& TransferNetworkServices::Instance() {
   static TransferNetworkServices instance;
   return instance;
+}
+
+void TransferNetworkServices::InstallAtStartUp() {
+  char caFile[kPathSize] = {};
+  if (SettingsRegistry::GetUserString(kSettingsKey, kExtraCaFileName, "", caFile))
+    tls::SetExtraCaFile(caFile);
+  NetworkServices::Install(&Instance());
 }
 
 int TransferNetworkServices::DownloadUrlToFile(LWaitInterface* wait,

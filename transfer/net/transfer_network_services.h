@@ -11,8 +11,15 @@ class TransferNetworkServices : public NetworkServices {
   TransferNetworkServices() = default;
   ~TransferNetworkServices() = default;
 
+  // The setting that names a CA file trusted beside the system's CAs (a private CA of an
+  // organisation's own servers).
+  static constexpr char kSettingsKey[] = "Network";
+  static constexpr char kExtraCaFileName[] = "TrustedCAFile";
+
   // The process's one instance, for NetworkServices::Install.
   static TransferNetworkServices& Instance();
+  // At start-up: applies the CA file setting and installs the instance.
+  static void InstallAtStartUp();
 
   [[nodiscard]] int DownloadUrlToFile(LWaitInterface* wait,
                                       const char* url,

@@ -180,6 +180,10 @@ int FollowRedirect(const HttpChannel& channel,
     LLongString resolved;
     if (!ResolveLocation(&resolved, url, target))
       return kResultFailed;
+    if (strstr(resolved.c_str(), kUrlSchemeMark) && !UrlHasScheme(resolved.c_str(), kHttpScheme) &&
+        !UrlHasScheme(resolved.c_str(), kHttpsScheme)) {
+      return kResultFailed;  // neither HTTP nor HTTPS
+    }
     if (channel.socket && channel.socket->IsTls()) {
       if (UrlHasScheme(resolved.c_str(), kHttpScheme))
         return kResultFailed;  // never from TLS back to plain text
@@ -327,8 +331,11 @@ int HttpsGetToBuffer(LWaitInterface* wait,
   const int64_t startMs = NetNowMs();
   const uint32_t connectMs = GetHttpTimeouts().bufferTlsConnectMs;
   NetSocket socket;
-  int result = HttpsConnect(wait, &socket, parts.host.c_str(),
-                            connectMs < timeoutMs ? connectMs : timeoutMs);
+  // The handshake is part of the request, so it gets what the time-out leaves.
+  int result = ConnectTls(wait, &socket, parts.host.c_str(),
+                          connectMs < timeoutMs ? connectMs : timeoutMs, timeoutMs);
+  if (result == kResultDone && RemainingMs(startMs, timeoutMs) == 0)
+    result = kResultFailed;
   if (result == kResultDone)
     result = GetRaw(HttpChannel{-1, &socket}, wait, parts, buffer, size, startMs, timeoutMs);
   socket.Close();
@@ -339,12 +346,20 @@ int HttpsConnect(LWaitInterface* wait,
                  NetSocket* socket,
                  const char* hostText,
                  uint32_t timeoutMs) {
+  return ConnectTls(wait, socket, hostText, timeoutMs, GetHttpTimeouts().handshakeMs);
+}
+
+int ConnectTls(LWaitInterface* wait,
+               NetSocket* socket,
+               const char* hostText,
+               uint32_t timeoutMs,
+               uint32_t handshakeMs) {
   char host[kNetHostNameSize];
   NetAddressList list;
   list.port = ParseHostPort(hostText, host, kHttpsDefaultPort);
   ResolveHost(host, &list);
   int result = socket->Connect(wait, hostText, list, timeoutMs);
-  if (result == kResultDone && !socket->StartTls(GetHttpTimeouts().handshakeMs))
+  if (result == kResultDone && !socket->StartTls(handshakeMs))
     result = kResultFailed;
   if (result != kResultDone)
     socket->Close();

@@ -51,6 +51,12 @@ inline constexpr int kMaxHeaderLines = 100;
                                NetSocket* socket,
                                const char* hostText,
                                uint32_t timeoutMs);
+// The same with the handshake bounded by `handshakeMs`.
+[[nodiscard]] int ConnectTls(LWaitInterface* wait,
+                             NetSocket* socket,
+                             const char* hostText,
+                             uint32_t timeoutMs,
+                             uint32_t handshakeMs);
 // GET into the file at `path` over plain HTTP or HTTPS. The body goes to a temporary file beside
 // it that replaces it only when complete: a failure or cancel leaves what was there. Any 2xx
 // succeeds; with `follow`, one redirect (3xx with a Location) is followed, never from HTTPS to

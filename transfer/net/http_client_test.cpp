@@ -1,10 +1,12 @@
 #include "transfer/net/http_client.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -221,6 +223,51 @@ TEST_F(HttpClientTest, LineBreaksInRequestTextsAreNeverSent) {
                 "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7"
                 "\r\n\r\na=1&b=2",
             requests[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The HTTP fuzz target's seeds, fed as it feeds them (a socket pair whose far end holds the bytes
+// and has shut its writing side), reach the response parser: the request goes out and each seed
+// gets the answer its head calls for.
+TEST(HttpFuzzSeeds, ReachTheResponseParser) {
+  struct Case {
+    const char* seed;
+    int result;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"ok_with_length", 0, "hello"}, {"no_length", 0, "body until the end"},
+      {"short", 2, nullptr},          {"bad", 2, nullptr},
+      {"redirect", 2, nullptr},  // redirects are not followed here
+  };
+  const char* sources = getenv("TARVEL_SOURCE_DIR");
+  ASSERT_NE(nullptr, sources);
+  for (const Case& c : cases) {
+    const std::string bytes =
+        ReadFileText(std::string(sources) + "/tests/fuzz/corpus/http_response/" + c.seed);
+    ASSERT_FALSE(bytes.empty()) << c.seed;
+    int pair[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+    ASSERT_EQ(ssize_t(bytes.size()), write(pair[1], bytes.data(), bytes.size()));
+    shutdown(pair[1], SHUT_WR);
+    const std::string file = TempPath(c.seed);
+    EXPECT_EQ(c.result,
+              HttpGetFollowRedirects(nullptr, pair[0], "fuzz.invalid/path", file.c_str(), false))
+        << c.seed;
+    if (c.body) {
+      EXPECT_EQ(c.body, ReadFileText(file)) << c.seed;
+    }
+    char request[256] = {};
+    const ssize_t sent = read(pair[1], request, sizeof request - 1);
+    EXPECT_EQ("GET /path HTTP/1.0\r\nHost: fuzz.invalid\r\n\r\n",
+              std::string(request, sent > 0 ? size_t(sent) : 0))
+        << c.seed;
+    close(pair[0]);
+    close(pair[1]);
+  }
 }
 
 }  // namespace

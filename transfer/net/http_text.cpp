@@ -64,7 +64,7 @@ bool ParentUrl(char* out, const char* url) {
 
 bool ResolveLocation(LLongString* out, const char* baseUrl, const char* location) {
   out->Empty();
-  if (strstr(location, "://")) {
+  if (strstr(location, kUrlSchemeMark)) {
     out->AssignCString(location);
     return out->length <= kMaxResolvedUrl;
   }

@@ -7,6 +7,9 @@
 // Texts of the HTTP client: status lines, redirect targets and the checks on what it sends. Pure
 // functions; any thread.
 
+// What separates a URL's scheme from its host.
+inline constexpr char kUrlSchemeMark[] = "://";
+
 // The status of "HTTP/1.x NNN ...": the number after the version and one blank; 0 without
 // "HTTP/1.".
 int ParseHttpStatus(const char* statusLine);

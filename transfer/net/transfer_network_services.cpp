@@ -16,7 +16,6 @@ namespace {
 
 constexpr char kHttpsUrlScheme[] = "https://";
 constexpr char kHttpUrlScheme[] = "http://";
-constexpr char kSchemeMark[] = "://";
 
 // A negative time-out of the core's calls means no limit.
 uint32_t TimeoutOf(int timeoutMs) {
@@ -30,7 +29,7 @@ UrlRoad RoadOf(const char* url) {
     return UrlRoad::kRefused;
   if (UrlHasScheme(url, kHttpsUrlScheme))
     return UrlRoad::kTls;
-  if (UrlHasScheme(url, kHttpUrlScheme) || !strstr(url, kSchemeMark))
+  if (UrlHasScheme(url, kHttpUrlScheme) || !strstr(url, kUrlSchemeMark))
     return UrlRoad::kPlain;
   return UrlRoad::kRefused;
 }

@@ -16,12 +16,40 @@ namespace tls {
 
 namespace {
 
-std::mutex g_caMutex;
+// One client context for every session, made again when the extra CA file changes: loading the
+// system's CAs is the costly part of a session's start.
+std::mutex g_contextMutex;
 std::string g_extraCaFile;
+SSL_CTX* g_context = nullptr;
+bool g_contextStale = true;
 
-std::string ExtraCaFile() {
-  std::lock_guard<std::mutex> lock(g_caMutex);
-  return g_extraCaFile;
+SSL_CTX* MakeContext(const std::string& extraCaFile) {
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  bool ready = context && SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
+               SSL_CTX_set_default_verify_paths(context) == 1;
+  if (ready && !extraCaFile.empty())
+    ready = SSL_CTX_load_verify_locations(context, extraCaFile.c_str(), nullptr) == 1;
+  if (!ready) {
+    SSL_CTX_free(context);
+    return nullptr;
+  }
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
+  SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  return context;
+}
+
+// A reference to the shared context (the caller frees it), or null.
+SSL_CTX* SharedContext() {
+  std::lock_guard<std::mutex> lock(g_contextMutex);
+  if (g_contextStale) {
+    SSL_CTX_free(g_context);  // sessions keep their own references
+    g_context = MakeContext(g_extraCaFile);
+    g_contextStale = false;
+  }
+  if (g_context)
+    SSL_CTX_up_ref(g_context);
+  return g_context;
 }
 
 // The descriptor's own transport: send with MSG_NOSIGNAL (a closed peer gives EPIPE, never
@@ -87,28 +115,18 @@ bool IsIPv4Address(const char* host) {
 }  // namespace
 
 void SetExtraCaFile(const char* path) {
-  std::lock_guard<std::mutex> lock(g_caMutex);
+  std::lock_guard<std::mutex> lock(g_contextMutex);
   g_extraCaFile = path ? path : "";
+  g_contextStale = true;
 }
 
 Session* Session::CreateClient(int fd, const char* hostName) {
   if (fd < 0 || !hostName || !hostName[0] || !SocketMethod())
     return nullptr;
   Session* session = new Session;
-  session->context_ = SSL_CTX_new(TLS_client_method());
-  SSL_CTX* context = session->context_;
-  bool ready = context && SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
-               SSL_CTX_set_default_verify_paths(context) == 1;
-  const std::string extra = ExtraCaFile();
-  if (ready && !extra.empty())
-    ready = SSL_CTX_load_verify_locations(context, extra.c_str(), nullptr) == 1;
-  if (ready) {
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
-    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    session->ssl_ = SSL_new(context);
-    ready = session->ssl_ != nullptr;
-  }
+  session->context_ = SharedContext();
+  session->ssl_ = session->context_ ? SSL_new(session->context_) : nullptr;
+  bool ready = session->ssl_ != nullptr;
   SSL* ssl = session->ssl_;
   if (ready) {
     if (IsIPv4Address(hostName)) {

@@ -25,6 +25,10 @@ extern char** environ;
 
 namespace tarvel::test {
 
+// A time-out that a loaded machine never reaches, for network tests where the time-out is not what
+// is tested (peers are loopback processes that may be slow to be scheduled).
+inline constexpr int kPatientMsForTesting = 60000;
+
 // For tests: a test CA and server certificates made at test time with the openssl command, in a
 // folder of the test's own. No private key is ever committed. Each pair is for the host
 // "localhost" and the address 127.0.0.1 unless its name says otherwise.
@@ -200,7 +204,7 @@ class OpenSslServerForTesting {
       return;
     }
     // Up when it accepts; each probe is a connection it serves and drops.
-    for (int tries = 0; tries < 200 && !LoopbackPortAcceptsForTesting(port_); ++tries)
+    for (int tries = 0; tries < 600 && !LoopbackPortAcceptsForTesting(port_); ++tries)
       usleep(50000);
     if (!LoopbackPortAcceptsForTesting(port_))
       port_ = 0;

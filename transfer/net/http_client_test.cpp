@@ -68,7 +68,8 @@ class HttpClientTest : public ::testing::Test {
   std::unique_ptr<Peer> tls_;
 };
 
-TEST_F(HttpClientTest, DownloadsFollowTheResponseHead) {
+// Downloads from `peer` at `prefix`, each reply of the table into a file that held kBefore.
+void CheckDownloads(Peer* peer, const std::string& prefix) {
   struct Case {
     const char* path;
     std::string reply;
@@ -103,12 +104,14 @@ TEST_F(HttpClientTest, DownloadsFollowTheResponseHead) {
       {"/x", Peer::Reply(200, "", "moved here"), 0, "moved here"},
   };
   for (const Case& c : cases)
-    ServeBoth(c.path, c.reply);
-  for (const auto& [peer, prefix] : Peers()) {
+    peer->Serve(c.path, c.reply);
+  {
     for (const Case& c : cases) {
       const std::string file = TempPath("download");
       WriteFileText(file, kBefore);
-      EXPECT_EQ(c.result, Download(prefix + c.path, file)) << prefix << c.path;
+      EXPECT_EQ(c.result, NetworkServices::Get().DownloadUrlToFile(
+                              nullptr, (prefix + c.path).c_str(), file.c_str(), 0))
+          << prefix << c.path;
       EXPECT_EQ(c.file ? c.file : kBefore, ReadFileText(file)) << prefix << c.path;
     }
     // The redirect kept scheme, host and port: the same peer was asked for "/x".
@@ -119,6 +122,14 @@ TEST_F(HttpClientTest, DownloadsFollowTheResponseHead) {
       redirected += request == "GET /x HTTP/1.0\r\nHost: " + host + "\r\n\r\n";
     EXPECT_EQ(2, redirected) << prefix;  // after "/moved", and "/x" itself
   }
+}
+
+TEST_F(HttpClientTest, DownloadsFollowTheResponseHeadOverHttp) {
+  CheckDownloads(plain_.get(), Peers()[0].second);
+}
+
+TEST_F(HttpClientTest, DownloadsFollowTheResponseHeadOverHttps) {
+  CheckDownloads(tls_.get(), Peers()[1].second);
 }
 
 TEST_F(HttpClientTest, NoRedirectFromHttpsToHttp) {
@@ -176,12 +187,14 @@ TEST_F(HttpClientTest, GetIntoABufferKeepsTheHeadAndIsCut) {
   ServeBoth("/version", Peer::Reply(200, "Server: x\r\n", "name=tool\nversion=2.5\n"));
   for (const auto& [peer, prefix] : Peers()) {
     char buffer[512] = "junk";
-    ASSERT_EQ(0, NetworkServices::Get().HttpGetToBuffer(nullptr, (prefix + "/version").c_str(),
-                                                        buffer, sizeof buffer, 5000));
+    ASSERT_EQ(0,
+              NetworkServices::Get().HttpGetToBuffer(nullptr, (prefix + "/version").c_str(), buffer,
+                                                     sizeof buffer, kPatientMsForTesting))
+        << prefix;
     EXPECT_STREQ("HTTP/1.0 200 X\r\nServer: x\r\n\r\nname=tool\nversion=2.5\n", buffer);
     char small[8];
     ASSERT_EQ(0, NetworkServices::Get().HttpGetToBuffer(nullptr, (prefix + "/version").c_str(),
-                                                        small, sizeof small, 5000));
+                                                        small, sizeof small, kPatientMsForTesting));
     EXPECT_STREQ("HTTP/1.", small);
   }
 }
@@ -204,19 +217,21 @@ TEST_F(HttpClientTest, LineBreaksInRequestTextsAreNeverSent) {
   EXPECT_EQ(2, Download(host + "/a\r\nX-Injected: 1", file));
   char buffer[64];
   EXPECT_EQ(2, NetworkServices::Get().HttpGetToBuffer(nullptr, (host + "/a\nX: 1").c_str(), buffer,
-                                                      sizeof buffer, 5000));
+                                                      sizeof buffer, kPatientMsForTesting));
   EXPECT_EQ(2, Download("ftp://" + host + "/a", file));
   EXPECT_TRUE(plain_->Requests().empty());
 
   int fd = -1;
-  ASSERT_EQ(0, NetworkServices::Get().TcpConnectHostPort(nullptr, &fd, host.c_str(), 5000));
-  EXPECT_EQ(2, HttpPostForm(nullptr, fd, host.c_str(), "/form\r\n", "a=1", 5000));
-  EXPECT_EQ(0, HttpPostForm(nullptr, fd, host.c_str(), "/form", "a=1&b=2", 5000));
+  ASSERT_EQ(0, NetworkServices::Get().TcpConnectHostPort(nullptr, &fd, host.c_str(),
+                                                         kPatientMsForTesting));
+  EXPECT_EQ(2, HttpPostForm(nullptr, fd, host.c_str(), "/form\r\n", "a=1", kPatientMsForTesting));
+  EXPECT_EQ(0, HttpPostForm(nullptr, fd, host.c_str(), "/form", "a=1&b=2", kPatientMsForTesting));
   LLongString status;
-  EXPECT_EQ(0, HttpReadLine(nullptr, fd, &status, 5000));  // the peer kept the request first
+  EXPECT_EQ(0, HttpReadLine(nullptr, fd, &status,
+                            kPatientMsForTesting));  // the peer kept the request first
   EXPECT_STREQ("HTTP/1.0 404 X", status.c_str());
   close(fd);
-  EXPECT_EQ(2, HttpPostForm(nullptr, -1, host.c_str(), "/form", "a=1", 5000));
+  EXPECT_EQ(2, HttpPostForm(nullptr, -1, host.c_str(), "/form", "a=1", kPatientMsForTesting));
   const std::vector<std::string> requests = plain_->Requests();
   ASSERT_EQ(1u, requests.size());
   EXPECT_EQ("POST /form HTTP/1.0\r\nHost: " + host +

@@ -15,6 +15,7 @@
 #include "core/net/network_services.h"
 #include "tests/support/loopback_listener_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/tls_peers_for_testing.h"
 #include "transfer/net/http_lines.h"
 #include "transfer/net/plain_tcp.h"
 #include "transfer/net/transfer_network_services.h"
@@ -45,7 +46,8 @@ struct ConnectedPair {
   int peer = -1;
 
   ConnectedPair() {
-    if (socket.ConnectAddress(nullptr, "127.0.0.1", listener.Address(), 5000) == 0)
+    if (socket.ConnectAddress(nullptr, "127.0.0.1", listener.Address(),
+                              tarvel::test::kPatientMsForTesting) == 0)
       peer = listener.Accept();
   }
   ~ConnectedPair() {
@@ -65,19 +67,20 @@ TEST(NetSocketConnect, SkipsAnAddressThatRefuses) {
   list.addresses[1] = Address("127.0.0.1");
   list.count = 2;
   NetSocket socket;
-  ASSERT_EQ(0, socket.Connect(nullptr, "localhost:1234", list, 5000));
+  ASSERT_EQ(0, socket.Connect(nullptr, "localhost:1234", list, tarvel::test::kPatientMsForTesting));
   EXPECT_TRUE(socket.IsOpen());
   EXPECT_STREQ("localhost", socket.hostName);
 
   list.count = 1;
   NetSocket refused;
-  EXPECT_EQ(2, refused.Connect(nullptr, "x", list, 5000));
+  EXPECT_EQ(2, refused.Connect(nullptr, "x", list, tarvel::test::kPatientMsForTesting));
   EXPECT_FALSE(refused.IsOpen());
   list.count = 0;
-  EXPECT_EQ(2, refused.Connect(nullptr, "x", list, 5000));
+  EXPECT_EQ(2, refused.Connect(nullptr, "x", list, tarvel::test::kPatientMsForTesting));
 
   int fd = -1;
-  EXPECT_EQ(0, TcpConnectHostPort(nullptr, &fd, listener.HostPort().c_str(), 5000));
+  EXPECT_EQ(0, TcpConnectHostPort(nullptr, &fd, listener.HostPort().c_str(),
+                                  tarvel::test::kPatientMsForTesting));
   EXPECT_GE(fd, 0);
   CloseDescriptor(&fd);
   EXPECT_EQ(-1, fd);
@@ -114,34 +117,42 @@ TEST(NetSocketReceive, ReceiveUntilTakesExactlyOneLine) {
   pair.Send("first\r\nsecond\r\nthird\r\n");
   char buffer[64];
   size_t count = 9;
-  EXPECT_EQ(0, pair.socket.Receive(nullptr, buffer, 0, &count, 5000));
+  EXPECT_EQ(0, pair.socket.Receive(nullptr, buffer, 0, &count, tarvel::test::kPatientMsForTesting));
   EXPECT_EQ(0u, count);
-  ASSERT_EQ(0, pair.socket.ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n", 5000));
+  ASSERT_EQ(0, pair.socket.ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n",
+                                        tarvel::test::kPatientMsForTesting));
   EXPECT_EQ("first\r\n", std::string(buffer, count));
 
   NetworkServices::Install(&TransferNetworkServices::Instance());
-  ASSERT_EQ(0, NetworkServices::Get().ReceiveUntil(nullptr, &pair.socket, buffer, sizeof buffer,
-                                                   &count, "\n", 5000));
+  ASSERT_EQ(
+      0, NetworkServices::Get().ReceiveUntil(nullptr, &pair.socket, buffer, sizeof buffer, &count,
+                                             "\n", tarvel::test::kPatientMsForTesting));
   EXPECT_EQ("second\r\n", std::string(buffer, count));
   LLongString line;
-  ASSERT_EQ(0, Connection::ReadLine(nullptr, &pair.socket, &line, 5000));
+  ASSERT_EQ(0,
+            Connection::ReadLine(nullptr, &pair.socket, &line, tarvel::test::kPatientMsForTesting));
   EXPECT_EQ("third", std::string(line.c_str()));
 
   // A line past the bound fails, through the core's reader and the plain one alike.
   pair.Send(std::string(Connection::kMaxLineBytes + 1, 'x') + "\r\n");
   line.Empty();
-  EXPECT_EQ(2, Connection::ReadLine(nullptr, &pair.socket, &line, 5000));
+  EXPECT_EQ(2,
+            Connection::ReadLine(nullptr, &pair.socket, &line, tarvel::test::kPatientMsForTesting));
   NetworkServices::Install(nullptr);
   pair.Send(std::string(Connection::kMaxLineBytes + 1, 'y') + "\n");
-  EXPECT_EQ(2, HttpReadLine(nullptr, pair.socket.descriptor, &line, 5000));
+  EXPECT_EQ(
+      2, HttpReadLine(nullptr, pair.socket.descriptor, &line, tarvel::test::kPatientMsForTesting));
 
   // Closed by the peer: nothing more.
   close(pair.peer);
   pair.peer = -1;
-  while (HttpReadLine(nullptr, pair.socket.descriptor, &line, 5000) == 0) {
+  while (HttpReadLine(nullptr, pair.socket.descriptor, &line, tarvel::test::kPatientMsForTesting) ==
+         0) {
   }
-  EXPECT_EQ(2, pair.socket.ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n", 5000));
-  EXPECT_EQ(2, pair.socket.Receive(nullptr, buffer, sizeof buffer, &count, 5000));
+  EXPECT_EQ(2, pair.socket.ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n",
+                                        tarvel::test::kPatientMsForTesting));
+  EXPECT_EQ(2, pair.socket.Receive(nullptr, buffer, sizeof buffer, &count,
+                                   tarvel::test::kPatientMsForTesting));
 }
 
 TEST(NetSocketReceive, SendAllReceiveAllAndCountsSurviveAFailure) {
@@ -149,7 +160,7 @@ TEST(NetSocketReceive, SendAllReceiveAllAndCountsSurviveAFailure) {
   ASSERT_GE(pair.peer, 0);
   const std::string big(1 << 20, 'b');
   // The peer reads everything and answers with the first 10 bytes, then closes.
-  ASSERT_EQ(0, pair.socket.SendAll(nullptr, big.data(), 4096, 5000));
+  ASSERT_EQ(0, pair.socket.SendAll(nullptr, big.data(), 4096, tarvel::test::kPatientMsForTesting));
   char head[4096];
   size_t got = 0;
   while (got < sizeof head) {
@@ -162,11 +173,13 @@ TEST(NetSocketReceive, SendAllReceiveAllAndCountsSurviveAFailure) {
   pair.peer = -1;
   char buffer[20];
   size_t count = 0;
-  EXPECT_EQ(2, pair.socket.ReceiveAllCounted(nullptr, buffer, sizeof buffer, &count, 5000));
+  EXPECT_EQ(2, pair.socket.ReceiveAllCounted(nullptr, buffer, sizeof buffer, &count,
+                                             tarvel::test::kPatientMsForTesting));
   EXPECT_EQ(10u, count);
   RecordingWaitForTesting cancelled;
   cancelled.cancelled = true;
-  EXPECT_EQ(1, pair.socket.SendAll(&cancelled, big.data(), big.size(), 5000));
+  EXPECT_EQ(1, pair.socket.SendAll(&cancelled, big.data(), big.size(),
+                                   tarvel::test::kPatientMsForTesting));
 }
 
 TEST(PollWait, ReportsATimeOutAfterItsBudget) {

@@ -32,7 +32,7 @@ class TlsConnectionTest : public ::testing::Test {
     EXPECT_NE(0, server.Port());
     NetSocket socket;
     const std::string hostPort = std::string(host) + ":" + std::to_string(server.Port());
-    const int result = HttpsConnect(nullptr, &socket, hostPort.c_str(), 5000);
+    const int result = HttpsConnect(nullptr, &socket, hostPort.c_str(), kPatientMsForTesting);
     EXPECT_EQ(result == 0, socket.IsTls() && socket.IsOpen());
     return result;
   }
@@ -76,7 +76,7 @@ TEST_F(TlsConnectionTest, APlainOrSilentPeerFailsTheHandshake) {
     close(peer);
   });
   NetSocket socket;
-  EXPECT_EQ(2, HttpsConnect(nullptr, &socket, plain.HostPort().c_str(), 5000));
+  EXPECT_EQ(2, HttpsConnect(nullptr, &socket, plain.HostPort().c_str(), kPatientMsForTesting));
   EXPECT_FALSE(socket.IsOpen());
   answer.join();
 
@@ -85,7 +85,7 @@ TEST_F(TlsConnectionTest, APlainOrSilentPeerFailsTheHandshake) {
   HttpTimeouts shortened;
   shortened.handshakeMs = 300;
   const ScopedRestore timeouts = SetHttpTimeoutsForTesting(shortened);
-  EXPECT_EQ(2, HttpsConnect(nullptr, &socket, silent.HostPort().c_str(), 5000));
+  EXPECT_EQ(2, HttpsConnect(nullptr, &socket, silent.HostPort().c_str(), kPatientMsForTesting));
   EXPECT_FALSE(socket.IsOpen());
 }
 
@@ -96,28 +96,32 @@ TEST_F(TlsConnectionTest, LinesComeOneByOneOverTls) {
   NetworkServices::Install(&TransferNetworkServices::Instance());
   NetSocket* socket = nullptr;
   const std::string host = "localhost:" + std::to_string(peer.Port());
-  ASSERT_EQ(0, NetworkServices::Get().HttpsConnect(nullptr, &socket, host.c_str(), 5000));
+  ASSERT_EQ(
+      0, NetworkServices::Get().HttpsConnect(nullptr, &socket, host.c_str(), kPatientMsForTesting));
   const std::string request = "GET /lines HTTP/1.0\r\n\r\n";
   ASSERT_EQ(0, NetworkServices::Get().SocketSendAll(nullptr, socket, request.data(), request.size(),
                                                     5000));
   char buffer[64];
   size_t count = 0;
-  ASSERT_EQ(0, socket->ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n", 5000));
+  ASSERT_EQ(
+      0, socket->ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n", kPatientMsForTesting));
   EXPECT_EQ("first\r\n", std::string(buffer, count));
   ASSERT_EQ(0, NetworkServices::Get().ReceiveUntil(nullptr, socket, buffer, sizeof buffer, &count,
-                                                   "\n", 5000));
+                                                   "\n", kPatientMsForTesting));
   EXPECT_EQ("second\r\n", std::string(buffer, count));
   LLongString line;
-  ASSERT_EQ(0, Connection::ReadLine(nullptr, socket, &line, 5000));
+  ASSERT_EQ(0, Connection::ReadLine(nullptr, socket, &line, kPatientMsForTesting));
   EXPECT_EQ("third", std::string(line.c_str()));
   line.Empty();
-  EXPECT_EQ(2, Connection::ReadLine(nullptr, socket, &line, 5000));  // past the line bound
+  EXPECT_EQ(2, Connection::ReadLine(nullptr, socket, &line,
+                                    kPatientMsForTesting));  // past the line bound
   size_t pending = 0;
-  EXPECT_EQ(0, socket->Receive(nullptr, buffer, 0, &pending, 5000));
+  EXPECT_EQ(0, socket->Receive(nullptr, buffer, 0, &pending, kPatientMsForTesting));
   // Then the peer closes without a close alert: an ended session.
-  while (socket->Receive(nullptr, buffer, sizeof buffer, &count, 5000) == 0) {
+  while (socket->Receive(nullptr, buffer, sizeof buffer, &count, kPatientMsForTesting) == 0) {
   }
-  EXPECT_EQ(2, socket->ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n", 5000));
+  EXPECT_EQ(
+      2, socket->ReceiveUntil(nullptr, buffer, sizeof buffer, &count, "\n", kPatientMsForTesting));
   NetworkServices::Get().SocketClose(socket);
   NetworkServices::Install(nullptr);
 }

@@ -25,6 +25,8 @@ run=(
   libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
   # desktop notifications on the session bus
   libdbus-1-dev
+  # TLS for the network connections (OpenSSL 3), and the system's CAs that verify peers
+  libssl-dev ca-certificates
   # codec libraries that downloadable codec components resolve to
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # archive tools for components
@@ -52,6 +54,8 @@ test=(
   pandoc unrtf
   # a property-list oracle (plistlib) for the launch agents the program writes
   python3
+  # TLS test peers and the test CA's certificates, made at test time (openssl s_server, openssl ca)
+  openssl
 )
 bench=(
   libbenchmark-dev

@@ -11,12 +11,11 @@
 #include "app/shell/program_arguments.h"
 #include "app/shell/standard_options.h"
 #include "core/log/log.h"
-#include "core/net/network_services.h"
-#include "core/net/plain_http_client.h"
 #include "core/settings/settings_registry.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "transfer/net/transfer_network_services.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
 void CreateProgramWideObjects() {
@@ -38,7 +37,7 @@ void StartPlatformServices() {
   const char* display = getenv("DISPLAY");
   if (display && display[0])
     (void)appkit::X11Presenter::Start();  // without a server the program runs headless
-  NetworkServices::Install(&PlainHttpClient::Instance());
+  TransferNetworkServices::InstallAtStartUp();
   RegisterFfmpegVideoDecoder();
 }
 

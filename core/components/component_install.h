@@ -24,14 +24,15 @@ inline constexpr char kComponentVersionsSection[] = "ComponentVersions";
 inline constexpr int kVersionReplyBytes = 2048;
 inline constexpr int kVersionTimeoutMs = 25000;
 
-// The maker's servers (host, or host:port).
+// The maker's servers ("[scheme://]host[:port]"; without a scheme, plain HTTP). Archives, which
+// are run once installed, come over HTTPS.
 struct ComponentHosts {
   const char* download;
   const char* web;
   const char* version;
 };
-inline constexpr ComponentHosts kComponentHosts = {"download.orvanto.com", "www.orvanto.com",
-                                                   "versions.orvanto.com"};
+inline constexpr ComponentHosts kComponentHosts = {
+    "https://download.orvanto.com", "https://www.orvanto.com", "versions.orvanto.com"};
 // The hosts in use: kComponentHosts unless a test set others.
 ComponentHosts GetComponentHosts();
 // Replaces the hosts (the texts must outlive their use) until the returned restorer puts back

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/net/network_services.h"
@@ -12,21 +13,63 @@
 // most kPieceBytes taken with NetworkServices::ReceiveUntil up to and including the first LF, so
 // that the connection is left exactly after the line. The line comes back without its CR and LF;
 // no NUL is written (the caller terminates at the length). Results: 0 a line, or what came before
-// the connection ended; 1 cancelled; 2 time-out or closed before any byte. Runs on the caller's
-// thread.
+// the connection ended; 1 cancelled; 2 time-out, closed before any byte, or a line longer than
+// kMaxLineBytes (a peer cannot make the reader take unbounded memory or time). Runs on the
+// caller's thread.
 class Connection {
  public:
   static constexpr uint64_t kPieceBytes = 48;
-  static constexpr uint64_t kGrowLimit = 536870912;
+  // The longest line of peer data any reader takes, without its line end.
+  static constexpr uint64_t kMaxLineBytes = 8192;
 
   // Into a bounded text: bytes beyond its limit are dropped while the line is still consumed.
   [[nodiscard]] static int ReadLineInto(LWaitInterface* wait,
                                         NetSocket* socket,
                                         BoundedText* line,
                                         uint32_t timeoutMs);
-  // Appending to a growing string; pieces that would take it past kGrowLimit are dropped.
+  // Appending to a growing string.
   [[nodiscard]] static int ReadLine(LWaitInterface* wait,
                                     NetSocket* socket,
                                     LLongString* line,
                                     uint32_t timeoutMs);
+
+  // The piece loop of every line reader: `receive(piece, size, &count)` takes the bytes up to
+  // and including the next LF (a 0/1/2 result); `append(bytes, count)` gets each piece without
+  // its line end.
+  template <typename Receive, typename Append>
+  [[nodiscard]] static int ReadPieces(Receive receive, Append append);
+
+  // Appends `count` bytes to `line`, growing it fourfold and then by doubling; false when memory
+  // runs out.
+  static bool AppendGrowing(LLongString* line, const char* bytes, uint64_t count);
 };
+
+template <typename Receive, typename Append>
+int Connection::ReadPieces(Receive receive, Append append) {
+  bool receivedAny = false;
+  uint64_t total = 0;
+  for (;;) {
+    char piece[kPieceBytes];
+    size_t count = 0;
+    const int result = receive(piece, sizeof piece, &count);
+    if (result == kResultCancelled)
+      return kResultCancelled;
+    if (result != kResultDone)
+      return receivedAny ? kResultDone : kResultFailed;
+    if (count > sizeof piece)
+      count = sizeof piece;
+    const bool complete = count > 0 && piece[count - 1] == '\n';
+    if (complete)
+      --count;
+    // Also a CR that ends a piece without LF: a CR LF split across two pieces goes whole.
+    if (count > 0 && piece[count - 1] == '\r')
+      --count;
+    total += count;
+    if (total > kMaxLineBytes)
+      return kResultFailed;
+    append(piece, uint64_t(count));
+    receivedAny = true;
+    if (complete)
+      return kResultDone;
+  }
+}

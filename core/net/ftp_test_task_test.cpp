@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "core/net/plain_http_client.h"
+#include "core/net/network_services.h"
 
 namespace {
 
 // Transfer services whose FTP test reports through the wait it is given and records its settings.
-class FtpTestServices : public PlainHttpClient {
+class FtpTestServices : public NetworkServices {
  public:
+  int DownloadUrlToFile(LWaitInterface*, const char*, const char*, int) override { return 2; }
+  int HttpGetToBuffer(LWaitInterface*, const char*, char*, size_t, int) override { return 2; }
+  int TcpConnectHostPort(LWaitInterface*, int*, const char*, int) override { return 2; }
+  int TcpSendAll(LWaitInterface*, int, const void*, size_t, int) override { return 2; }
+  int HttpReadLine(LWaitInterface*, int, LLongString*, int) override { return 2; }
+  int ReceiveUntil(LWaitInterface*, NetSocket*, char*, size_t, size_t*, const char*, int) override {
+    return 2;
+  }
   int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) override {
     seenWait = wait;
     seenSettings = &settings;

@@ -42,6 +42,18 @@ std::atomic<NetworkServices*> g_installed{nullptr};
 
 }  // namespace
 
+int NetworkServices::HttpsConnect(LWaitInterface*, NetSocket** socket, const char*, int) {
+  if (socket)
+    *socket = nullptr;
+  return kResultFailed;
+}
+
+int NetworkServices::SocketSendAll(LWaitInterface*, NetSocket*, const void*, size_t, int) {
+  return kResultFailed;
+}
+
+void NetworkServices::SocketClose(NetSocket*) {}
+
 NetworkServices& NetworkServices::Get() {
   NetworkServices* installed = g_installed.load(std::memory_order_acquire);
   return installed ? *installed : g_unavailable;

@@ -30,13 +30,16 @@ class NetworkServices {
   // Installs `services` (not owned; it must live until replaced); null restores the failing one.
   static void Install(NetworkServices* services);
 
-  // Fetches "host/path" (no scheme) with HTTP GET, following redirects, into the file at
-  // `destinationPath` (connect time-out 60,000 ms). On failure the caller deletes the file.
+  // Fetches "[https://|http://]host[:port]/path" (no scheme: plain HTTP) with GET, following a
+  // redirect, into the file at `destinationPath` (connect time-out 60,000 ms); the file is
+  // replaced only by a complete download.
   [[nodiscard]] virtual int DownloadUrlToFile(LWaitInterface* wait,
                                               const char* url,
                                               const char* destinationPath,
                                               int flags) = 0;
-  // HTTP/1.0 GET of "host[:port]/path" over plain TCP into `buffer` (`size` bytes, NUL-terminated).
+  // HTTP/1.0 GET of "[https://|http://]host[:port]/path" into `buffer` (`size` bytes,
+  // NUL-terminated): the whole response, status line and headers included; `timeoutMs` bounds
+  // the whole request.
   [[nodiscard]] virtual int HttpGetToBuffer(LWaitInterface* wait,
                                             const char* url,
                                             char* buffer,
@@ -70,6 +73,22 @@ class NetworkServices {
                                          size_t* count,
                                          const char* delimiters,
                                          int timeoutMs) = 0;
+  // The forms that carry a connection with TLS, whose socket the core holds only as a pointer.
+  // Opens a connection to "host[:port]" (port 443 when none) with TLS and a verified peer into
+  // `*socket` (null on failure); the caller sends with SocketSendAll, reads lines with
+  // Connection::ReadLine and ends with SocketClose. Implementations without TLS answer 2.
+  [[nodiscard]] virtual int HttpsConnect(LWaitInterface* wait,
+                                         NetSocket** socket,
+                                         const char* hostPort,
+                                         int timeoutMs);
+  // Sends all `length` bytes on `socket`.
+  [[nodiscard]] virtual int SocketSendAll(LWaitInterface* wait,
+                                          NetSocket* socket,
+                                          const void* bytes,
+                                          size_t length,
+                                          int timeoutMs);
+  // Closes and frees a socket from HttpsConnect; null does nothing.
+  virtual void SocketClose(NetSocket* socket);
   // FtpClient::UploadTest: uploads and deletes a small test file with `settings`, reporting each
   // step through `wait`.
   [[nodiscard]] virtual int FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) = 0;

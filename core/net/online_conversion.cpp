@@ -13,6 +13,7 @@
 #include "core/files/caches_folder.h"
 #include "core/files/fd_io.h"
 #include "core/files/file_system.h"
+#include "core/net/connection.h"
 #include "core/net/network_services.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/os_version.h"
@@ -37,6 +38,7 @@ constexpr uint64_t kClosingBytes = 35;  // the closing line with the 27-characte
 constexpr uint64_t kMaxContentLength = 0xFFFFFFFE;
 constexpr size_t kUploadFileNameChars = 258;
 constexpr char kTempTemplate[] = "0XXXXXX";
+constexpr char kServiceScheme[] = "https://";
 constexpr int kOldMacMajor = 10;
 
 std::atomic<const char*> g_host{kOnlineConversionHost};
@@ -83,19 +85,52 @@ const char* AfterLastSeparator(const char* path) {
   return name;
 }
 
-// Opens the connection to the service: only where the connection may carry a dictation.
-int ConnectToService(LWaitInterface* wait, const char* host, int* fd) {
-  *fd = -1;
-  if (!g_allowPlain.load(std::memory_order_acquire))
-    return kResultFailed;  // no TLS client yet: nothing is sent in the clear
-  return NetworkServices::Get().TcpConnectHostPort(wait, fd, host,
-                                                   OnlineConversion::kUploadTimeoutMs);
-}
+// The connection to the service: TLS with a verified peer, since it carries a dictation; plain
+// TCP only where a test allowed it. Closed when it goes out of scope.
+class ServiceConnection {
+ public:
+  ServiceConnection() = default;
+  ~ServiceConnection() {
+    if (socket_)
+      NetworkServices::Get().SocketClose(socket_);
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  ServiceConnection(const ServiceConnection&) = delete;
+  ServiceConnection& operator=(const ServiceConnection&) = delete;
 
-int Send(LWaitInterface* wait, int fd, const LLongString& text) {
-  return NetworkServices::Get().TcpSendAll(wait, fd, text.c_str(), text.length,
-                                           OnlineConversion::kUploadTimeoutMs);
-}
+  int Open(LWaitInterface* wait, const char* host) {
+    if (g_allowPlain.load(std::memory_order_acquire)) {
+      return NetworkServices::Get().TcpConnectHostPort(wait, &fd_, host,
+                                                       OnlineConversion::kUploadTimeoutMs);
+    }
+    return NetworkServices::Get().HttpsConnect(wait, &socket_, host,
+                                               OnlineConversion::kUploadTimeoutMs);
+  }
+  int Send(LWaitInterface* wait, const char* bytes, uint64_t length) {
+    if (socket_) {
+      return NetworkServices::Get().SocketSendAll(wait, socket_, bytes, length,
+                                                  OnlineConversion::kUploadTimeoutMs);
+    }
+    return NetworkServices::Get().TcpSendAll(wait, fd_, bytes, length,
+                                             OnlineConversion::kUploadTimeoutMs);
+  }
+  int Send(LWaitInterface* wait, const LLongString& text) {
+    return Send(wait, text.c_str(), text.length);
+  }
+  // One line of the reply, without its line end.
+  int ReadLine(LWaitInterface* wait, LLongString* line) {
+    if (socket_) {
+      line->Empty();
+      return Connection::ReadLine(wait, socket_, line, OnlineConversion::kUploadTimeoutMs);
+    }
+    return NetworkServices::Get().HttpReadLine(wait, fd_, line, OnlineConversion::kUploadTimeoutMs);
+  }
+
+ private:
+  int fd_ = -1;
+  NetSocket* socket_ = nullptr;
+};
 
 }  // namespace
 
@@ -154,9 +189,8 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   LShortString host;
   char path[kPathSize];
   SplitHostAndPath(url, host, path, sizeof path);
-  int socketFd = -1;
-  int result = ConnectToService(wait, host, &socketFd);
-  const ScopedFd socket(socketFd);
+  ServiceConnection connection;
+  int result = connection.Open(wait, host);
   if (result != kResultDone) {
     if (result != kResultCancelled)
       SetMessage(kCannotConnect);
@@ -192,7 +226,7 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   LLongString head;
   head.Format(kHeadFormat, path, host.c_str(), kBoundary, unsigned(contentLength), kProductName);
   for (const LLongString* text : {&head, &fields, &filePart}) {
-    result = Send(wait, socket.Get(), *text);
+    result = connection.Send(wait, *text);
     if (result != kResultDone)
       return result;
   }
@@ -208,7 +242,7 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
       SetMessage(kFailedToRead);
       return kResultFailed;
     }
-    result = NetworkServices::Get().TcpSendAll(wait, socket.Get(), piece, count, kUploadTimeoutMs);
+    result = connection.Send(wait, piece, count);
     if (result != kResultDone)
       return result;
     sent += count;
@@ -217,20 +251,19 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   }
   LLongString closing;
   closing.Format(kClosingFormat, kBoundary);
-  result = Send(wait, socket.Get(), closing);
+  result = connection.Send(wait, closing);
   if (result != kResultDone)
     return result;
 
   LLongString line;
-  result = NetworkServices::Get().HttpReadLine(wait, socket.Get(), &line, kUploadTimeoutMs);
+  result = connection.ReadLine(wait, &line);
   if (result != kResultDone)
     return result == kResultCancelled ? kResultCancelled : kResultFailed;
   int status = 0;
   if (sscanf(line.c_str(), "HTTP/%*d.%*d %d %*s", &status) != 1 || status != 200)
     return kResultFailed;
   // The answer is the last line the service sends.
-  while (NetworkServices::Get().HttpReadLine(wait, socket.Get(), &line, kUploadTimeoutMs) ==
-         kResultDone) {
+  while (connection.ReadLine(wait, &line) == kResultDone) {
     answer->AssignCString(line.c_str());
   }
   return answer->IsEmpty() ? kResultFailed : kResultDone;
@@ -272,7 +305,9 @@ int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
   for (const char* c = answer; *c; ++c)
     AppendUrlEncodedChar(&encoded, *c);
   encoded.Terminate();
-  LLongString address(GetOnlineConversionHost());
+  // Over TLS, unless a test allowed plain connections.
+  LLongString address(g_allowPlain.load(std::memory_order_acquire) ? "" : kServiceScheme);
+  address.Append(GetOnlineConversionHost());
   address.AppendFormat(kDownloadPathFormat, encoded.c_str());
   int result = kResultFailed;
   if (address.length < kPathSize)  // a cut address would name another file

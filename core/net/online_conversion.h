@@ -14,8 +14,9 @@
 // thread, waiting and cancelling through its wait interface.
 //
 // The upload carries a user's dictation, so it goes only over a connection with TLS and a verified
-// peer, which the transfer subsystem provides; until that exists the job fails at the connect step
-// and nothing leaves the machine. Tests allow a plain connection (AllowPlainConnectionForTesting).
+// peer (NetworkServices::HttpsConnect), and the result comes back over HTTPS; without network
+// services that provide TLS the job fails at the connect step and nothing leaves the machine.
+// Tests of the request bytes allow a plain connection (AllowPlainConnectionForTesting).
 class OnlineConversion {
  public:
   static constexpr char kBoundary[] = "Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7";

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/net/online_conversion.h"
-#include "core/net/plain_http_client.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/dct/dct_io.h"
 #include "dictation/list/dictation_list.h"
@@ -23,90 +22,12 @@
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/load_port_for_testing.h"
 #include "tests/support/loopback_http_server_for_testing.h"
+#include "tests/support/process_load_job_fixture_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 
 namespace {
 
 using namespace tarvel::test;
-
-// The video layer of a test: answers from its fields and extracts audio with ffmpeg.
-class MediaServicesForTesting : public DictationMediaServices {
- public:
-  bool IsVideoFile(const char*) override { return false; }
-  bool EnsureFfmpeg(LWaitInterface*) override { return ffmpegPresent; }
-  bool OpenVideo(const char* path) override {
-    opened.push_back(path);
-    return opens;
-  }
-  int Probe(LWaitInterface*, const char*) override { return 0; }
-  int ExtractAudio(LWaitInterface* wait, const char* media, const char* wav) override {
-    if (!extracts) {
-      wait->ReportMessage("no audio stream");
-      return 2;
-    }
-    return RunFfmpeg({"-i", media, "-c:a", "pcm_s16le", "-f", "wav", wav}) ? 0 : 2;
-  }
-  bool ffmpegPresent = true;
-  bool opens = true;
-  bool extracts = true;
-  std::vector<std::string> opened;
-};
-
-class ProcessLoadJobTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetUpStoreFoldersForTesting();
-    snprintf(StoreSettings::Instance().dataRoot, kPathSize, "%s", TempHome().c_str());
-    StoreSettings::Instance().BuildFileTypes();
-    SettingsRegistry::SetUserString("Settings", "autospecialproc", "3");
-    SettingsRegistry::SetUserString("Settings", "VolumeBoost", "0");
-    SetLoadPort(&port);
-    DictationMediaServices::Install(&media);
-  }
-  void TearDown() override {
-    LoadQueue::Instance().StopAndWait();
-    LoadQueue::Instance().SetPort(nullptr);
-    DictationMediaServices::Install(nullptr);
-    runloop::Main().ResetForTesting();
-  }
-
-  int Load(const std::string& path, bool deleteAfter = false) {
-    LoadJob job;
-    snprintf(job.filePath, sizeof job.filePath, "%s", path.c_str());
-    job.deleteAfterLoad = deleteAfter;
-    wait.log.clear();
-    port.messages.clear();
-    const int result = ProcessLoadJob(&wait, job);
-    port.Deliver();
-    return result;
-  }
-
-  std::vector<std::string> Records() {
-    DictationList list;
-    list.LoadFromFolder(kCurrentFolderMode);
-    std::vector<std::string> paths;
-    for (Dictation* record = list.head; record; record = record->next)
-      paths.push_back(record->path);
-    std::sort(paths.begin(), paths.end());
-    return paths;
-  }
-
-  static std::string Base(const std::string& dat) { return dat.substr(0, dat.size() - 4); }
-
-  std::string Messages() const {
-    std::string out;
-    for (size_t at = 0; (at = wait.log.find("message:", at)) != std::string::npos;) {
-      const size_t end = wait.log.find(';', at);
-      out += wait.log.substr(at + 8, end - at - 8) + "|";
-      at = end;
-    }
-    return out;
-  }
-
-  LoadPortForTesting port;
-  RecordingWaitForTesting wait;
-  MediaServicesForTesting media;
-};
 
 TEST_F(ProcessLoadJobTest, FileTypeList) {
   const StoreSettings& store = StoreSettings::Instance();
@@ -284,58 +205,6 @@ TEST_F(ProcessLoadJobTest, CompressedFilesLoadWithTheirLengths) {
     EXPECT_EQ(loaded.rateHz, 22050);
     EXPECT_NEAR(double(loaded.frames), 44100.0, 2200.0);
   }
-}
-
-// Sends ".dss" files to a conversion service on the loopback.
-class DssLoadTest : public ProcessLoadJobTest {
- protected:
-  void SetUp() override {
-    ProcessLoadJobTest::SetUp();
-    NetworkServices::Install(&PlainHttpClient::Instance());
-    host_ = server.HostPort();
-    hostRestore_ = SetOnlineConversionHostForTesting(host_.c_str());
-    plain_ = AllowPlainConnectionForTesting();
-    source = TempPath("voice.dss");
-    WriteText(source, "dss bytes");
-  }
-  void TearDown() override {
-    plain_.Restore();
-    hostRestore_.Restore();
-    NetworkServices::Install(nullptr);
-    ProcessLoadJobTest::TearDown();
-  }
-
-  LoopbackHttpServerForTesting server;
-  std::string source;
-  std::string host_;
-  ScopedRestore hostRestore_;
-  ScopedRestore plain_;
-};
-
-TEST_F(DssLoadTest, ConvertedToMp3AndLoaded) {
-  const std::string mp3 = TempPath("made.mp3");
-  ASSERT_TRUE(
-      RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=500:duration=1:sample_rate=16000", mp3}));
-  server.Serve("/audio_upload", {200, "voice.mp3\r\n", "", -1});
-  server.Serve("/out/voice.mp3", {200, ReadFileText(mp3), "", -1});
-  ASSERT_EQ(Load(source), 0) << wait.log;
-  const std::string dat = Records()[0];
-  EXPECT_EQ(IniValue(dat, "file", "loadfile"), source);
-  SoxFileInfo info;
-  ASSERT_TRUE(SoxInfo(Base(dat) + ".wav", &info));
-  EXPECT_NEAR(double(info.frames), 16000.0, 1700.0);
-}
-
-TEST_F(DssLoadTest, FailuresAreRetriedFourTimesThenShown) {
-  server.Serve("/audio_upload", {500, "", "", -1});
-  EXPECT_EQ(Load(source), 2);
-  EXPECT_EQ(server.RequestCount("/audio_upload"), 5);
-  int pauses = 0;
-  for (size_t at = 0; (at = wait.log.find("sleep:1000;", at)) != std::string::npos; ++at)
-    ++pauses;
-  EXPECT_EQ(pauses, 4);
-  EXPECT_EQ(Messages(), "Cannot upload file to KelvoConverter|");
-  EXPECT_EQ(IniValue(Records()[0], "file", "loadcomplete"), "false");
 }
 
 }  // namespace

@@ -9,17 +9,19 @@
 #include <vector>
 
 #include "core/files/caches_folder.h"
-#include "core/net/plain_http_client.h"
 #include "core/settings/settings_registry.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tls_peers_for_testing.h"
+#include "transfer/net/transfer_network_services.h"
 
 using tarvel::test::ReadFileText;
 
 namespace {
 
+using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 
 constexpr char kSourceBytes[] = "RIFF dicta";  // 11 bytes with the NUL written below
@@ -49,7 +51,7 @@ std::string Field(const char* name, const std::string& value) {
 class OnlineConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NetworkServices::Install(&PlainHttpClient::Instance());
+    NetworkServices::Install(&TransferNetworkServices::Instance());
     host_ = server.HostPort();
     hostRestore_ = SetOnlineConversionHostForTesting(host_.c_str());
     plain_ = AllowPlainConnectionForTesting();
@@ -80,6 +82,22 @@ class OnlineConversionTest : public ::testing::Test {
   std::string host_;
 };
 
+// The request of the source above, head and body, to `host`.
+std::string ExpectedUpload(const std::string& host) {
+  const std::string body =
+      Field("filePathOnly", "1") + Field("filename", "my dictation") + Field("input", ".wav") +
+      Field("setting", "3") + Field("output", kNameOf11Bytes) + Field("build", "Tarvel") +
+      Field("version", "15.10") + Field("platform", "Mac OS 14.0.0") +
+      "--Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7\r\nContent-Disposition: form-data; name=\"file\"; "
+      "filename=\"my dictation.dss\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+      std::string(kSourceBytes, sizeof kSourceBytes) + "\r\n--Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7--\r\n";
+  const std::string head = "POST /audio_upload HTTP/1.0\r\nHost: " + host +
+                           "\r\nContent-Type: multipart/form-data; "
+                           "boundary=Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nReferer: orvanto_Tarvel\r\n\r\n";
+  return head + body;
+}
+
 TEST_F(OnlineConversionTest, UploadsTheSpecifiedFormAndFetchesTheAnswer) {
   server.Serve("/audio_upload", {200, "accepted\r\na b.wav\r\n", "", -1});
   server.Serve("/out/a%20b.wav", {200, "converted sound", "", -1});
@@ -91,24 +109,45 @@ TEST_F(OnlineConversionTest, UploadsTheSpecifiedFormAndFetchesTheAnswer) {
 
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(2u, requests.size());
-  const std::string body =
-      Field("filePathOnly", "1") + Field("filename", "my dictation") + Field("input", ".wav") +
-      Field("setting", "3") + Field("output", kNameOf11Bytes) + Field("build", "Tarvel") +
-      Field("version", "15.10") + Field("platform", "Mac OS 14.0.0") +
-      "--Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7\r\nContent-Disposition: form-data; name=\"file\"; "
-      "filename=\"my dictation.dss\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
-      std::string(kSourceBytes, sizeof kSourceBytes) + "\r\n--Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7--\r\n";
-  const std::string head = "POST /audio_upload HTTP/1.0\r\nHost: " + server.HostPort() +
-                           "\r\nContent-Type: multipart/form-data; "
-                           "boundary=Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\nReferer: orvanto_Tarvel\r\n\r\n";
-  EXPECT_EQ(head + body, requests[0]);
+  EXPECT_EQ(ExpectedUpload(server.HostPort()), requests[0]);
   EXPECT_EQ(0u, requests[1].rfind("GET /out/a%20b.wav HTTP/1.0\r\n", 0));
   EXPECT_EQ(
       "status0:Uploading the source file to KelvoConverter;status1:my dictation.dss;progress:0;"
       "progress:0.5;status0:Downloading the destination file from KelvoConverter;"
       "status1:a b.wav;progress:1;",
       Reports(wait));
+}
+
+// Without the plain switch the dictation goes only to a verified TLS peer, and the answer comes
+// back over HTTPS.
+TEST_F(OnlineConversionTest, UploadsOverTlsAndFetchesOverHttps) {
+  plain_.Restore();
+  tarvel::test::TestCertificatesForTesting certificates;
+  ASSERT_TRUE(certificates.Make(TempHome()));
+  const ScopedRestore trust = tarvel::test::TrustCaForTesting(certificates.caFile);
+  tarvel::test::PythonHttpPeerForTesting peer(TempHome(), &certificates.host);
+  ASSERT_NE(0, peer.Port());
+  const std::string host = "localhost:" + std::to_string(peer.Port());
+  const ScopedRestore hostInUse = SetOnlineConversionHostForTesting(host.c_str());
+  using Peer = tarvel::test::PythonHttpPeerForTesting;
+  peer.Serve("/audio_upload", Peer::Reply(200, "", "accepted\r\nsecret.wav\r\n"));
+  peer.Serve("/out/secret.wav", Peer::Reply(200, "", "converted over TLS"));
+  ASSERT_EQ(0, job.Run(&wait)) << job.errorMessage;
+  EXPECT_EQ("converted over TLS", ReadFileText(job.destinationPath));
+  const std::vector<std::string> requests = peer.Requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ(ExpectedUpload(host), requests[0]);
+  EXPECT_EQ("GET /out/secret.wav HTTP/1.0\r\nHost: " + host + "\r\n\r\n", requests[1]);
+
+  // A peer whose certificate is not trusted gets nothing.
+  tarvel::test::PythonHttpPeerForTesting stranger(TempHome() + "/stranger",
+                                                  &certificates.untrusted);
+  const std::string strangerHost = "localhost:" + std::to_string(stranger.Port());
+  const ScopedRestore strangerInUse = SetOnlineConversionHostForTesting(strangerHost.c_str());
+  job.Init(source.c_str(), ".wav", 3);
+  EXPECT_EQ(2, job.Run(&wait));
+  EXPECT_STREQ("Cannot connect to KelvoConverter", job.errorMessage);
+  EXPECT_TRUE(stranger.Requests().empty());
 }
 
 TEST_F(OnlineConversionTest, FailuresLeaveTheirMessageAndAreRecorded) {
@@ -132,7 +171,7 @@ TEST_F(OnlineConversionTest, FailuresLeaveTheirMessageAndAreRecorded) {
   EXPECT_NE(0, stat(CachePath("missing.wav").c_str(), &info));
 }
 
-TEST_F(OnlineConversionTest, NothingIsSentForAnEmptySourceOrWithoutASafeConnection) {
+TEST_F(OnlineConversionTest, NothingIsSentForAnEmptyOrMissingSource) {
   const std::string empty = TempPath("empty.dss");
   std::ofstream(empty, std::ios::binary).flush();
   job.Init(empty.c_str(), ".wav", 3);
@@ -142,13 +181,6 @@ TEST_F(OnlineConversionTest, NothingIsSentForAnEmptySourceOrWithoutASafeConnecti
   job.Init(TempPath("absent.dss").c_str(), ".wav", 3);
   EXPECT_EQ(2, job.Run(&wait));
   EXPECT_STREQ("Failed to open file", job.errorMessage);
-
-  plain_.Restore();
-  server.Serve("/audio_upload", {200, "a.wav\r\n", "", -1});
-  job.Init(source.c_str(), ".wav", 3);
-  EXPECT_EQ(2, job.Run(&wait));
-  EXPECT_STREQ("Cannot connect to KelvoConverter", job.errorMessage);
-  EXPECT_EQ(0, server.TotalRequests());
 }
 
 TEST_F(OnlineConversionTest, CancelIsRecordedWithoutAMessage) {

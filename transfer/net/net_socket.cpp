@@ -1,0 +1,247 @@
+#include "transfer/net/net_socket.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "core/text/short_string.h"
+#include "platform/result/operation_result.h"
+#include "transfer/net/plain_tcp.h"
+
+namespace {
+
+// Stores the host part of "host[:port]" as the peer's name.
+void StoreHostName(char* hostName, const char* hostText) {
+  (void)ParseHostPort(hostText, hostName, 0);
+}
+
+}  // namespace
+
+int64_t NetNowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int NetSocket::Connect(LWaitInterface* wait,
+                       const char* hostText,
+                       const NetAddressList& list,
+                       uint32_t timeoutMs) {
+  if (!IsOpen())
+    StoreHostName(hostName, hostText);
+  for (uint64_t i = 0; i < list.count; ++i) {
+    if (NetCancelled(wait))
+      return kResultCancelled;
+    const int result = ConnectAddress(wait, hostText, list.SocketAddress(i), timeoutMs);
+    if (result != kResultFailed)
+      return result;
+  }
+  return kResultFailed;
+}
+
+int NetSocket::ConnectAddress(LWaitInterface* wait,
+                              const char* hostText,
+                              const sockaddr_in& address,
+                              uint32_t timeoutMs) {
+  if (IsOpen())
+    Close();
+  StoreHostName(hostName, hostText);
+  return ConnectDescriptor(wait, &descriptor, address, timeoutMs, false);
+}
+
+bool NetSocket::StartTls(uint32_t timeoutMs) {
+  const int64_t startMs = NetNowMs();
+  if (!IsOpen() || session_)
+    return false;
+  session_.reset(tls::Session::CreateClient(descriptor, hostName));
+  if (!session_)
+    return false;
+  if (timeoutMs != kNoTimeLimit && NetNowMs() - startMs >= int64_t(timeoutMs))
+    return false;
+  return Handshake(timeoutMs, startMs);
+}
+
+bool NetSocket::Handshake(uint32_t timeoutMs, int64_t startMs) {
+  for (;;) {
+    if (timeoutMs != kNoTimeLimit && NetNowMs() - startMs > int64_t(timeoutMs))
+      return false;
+    const int status = session_->Handshake();
+    if (status == tls::kStatusOk)
+      return true;
+    if (status != tls::kStatusWouldBlock)
+      return false;
+    pollfd watch = {descriptor, short(session_->WantsWrite() ? POLLOUT : POLLIN), 0};
+    if (poll(&watch, 1, kPollStepMs) < 0 && errno != EINTR)
+      return false;
+  }
+}
+
+size_t NetSocket::PendingBytes() const {
+  if (session_) {
+    if (!session_->IsConnected())
+      return 0;
+    const size_t pending = session_->Pending();
+    if (pending)
+      return pending;
+  }
+  int queued = 0;
+  if (descriptor < 0 || ioctl(descriptor, FIONREAD, &queued) != 0 || queued < 0)
+    return 0;
+  return size_t(queued);
+}
+
+int NetSocket::WaitReadable(LWaitInterface* wait, uint32_t timeoutMs) {
+  if (!IsOpen())
+    return kResultFailed;
+  if (session_ && session_->IsConnected() && session_->Pending() > 0)
+    return kResultDone;
+  return PollWait(wait, descriptor, timeoutMs);
+}
+
+int NetSocket::Receive(LWaitInterface* wait,
+                       void* buffer,
+                       size_t n,
+                       size_t* got,
+                       uint32_t timeoutMs) {
+  *got = 0;
+  if (n == 0)
+    return kResultDone;
+  int ready = WaitReadable(wait, timeoutMs);
+  if (ready != kResultDone)
+    return ready;
+  for (;;) {
+    const size_t pending = PendingBytes();
+    if (pending == 0)
+      return kResultFailed;  // readable with nothing queued: the peer closed
+    const size_t want = pending < n ? pending : n;
+    if (!session_) {
+      ssize_t count;
+      do {
+        count = recv(descriptor, buffer, want, 0);
+      } while (count < 0 && errno == EINTR);
+      if (count < 1)
+        return kResultFailed;
+      *got = size_t(count);
+      return kResultDone;
+    }
+    const int64_t count = session_->Read(buffer, want);
+    if (count > 0) {
+      *got = size_t(count);
+      return kResultDone;
+    }
+    if (!session_->IsConnected())
+      return kResultFailed;
+    ready = WaitReadable(wait, timeoutMs);  // a record still incomplete, or a handshake message
+    if (ready != kResultDone)
+      return ready;
+  }
+}
+
+int NetSocket::ReceiveAllCounted(LWaitInterface* wait,
+                                 void* buffer,
+                                 size_t n,
+                                 size_t* count,
+                                 uint32_t timeoutMs) {
+  *count = 0;
+  while (*count < n) {
+    size_t piece = 0;
+    const int result =
+        Receive(wait, static_cast<char*>(buffer) + *count, n - *count, &piece, timeoutMs);
+    *count += piece;
+    if (result != kResultDone)
+      return result;
+  }
+  return kResultDone;
+}
+
+int NetSocket::ReceiveAll(LWaitInterface* wait, void* buffer, size_t n, uint32_t timeoutMs) {
+  size_t count = 0;
+  return ReceiveAllCounted(wait, buffer, n, &count, timeoutMs);
+}
+
+int NetSocket::ReceiveUntil(LWaitInterface* wait,
+                            char* buffer,
+                            size_t size,
+                            size_t* got,
+                            const char* delimiters,
+                            uint32_t timeoutMs) {
+  *got = 0;
+  if (size == 0)
+    return kResultFailed;
+  if (!session_)
+    return TcpReceiveUntil(wait, descriptor, buffer, size, got, delimiters, timeoutMs);
+  for (;;) {
+    const int ready = WaitReadable(wait, timeoutMs);
+    if (ready != kResultDone)
+      return ready;
+    // One byte at a time, so that nothing after the delimiter leaves the session.
+    while (*got < size) {
+      const int64_t count = session_->Read(buffer + *got, 1);
+      if (count <= 0)
+        break;
+      ++*got;
+      if (FindDelimiterEnd(buffer + *got - 1, 1, delimiters))
+        break;
+    }
+    if (*got > 0)
+      return kResultDone;
+    if (!session_->IsConnected())
+      return kResultFailed;
+  }
+}
+
+int NetSocket::SendAll(LWaitInterface* wait, const void* bytes, size_t length, uint32_t timeoutMs) {
+  const int64_t startMs = NetNowMs();
+  if (NetCancelled(wait))
+    return kResultCancelled;
+  const char* next = static_cast<const char*>(bytes);
+  for (;;) {
+    if (!IsOpen())
+      return kResultFailed;
+    bool wantsWrite = true;
+    if (length > 0 && !session_) {
+      const ssize_t sent = send(descriptor, next, length, MSG_NOSIGNAL);
+      if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        return kResultFailed;
+      if (sent > 0) {
+        next += sent;
+        length -= size_t(sent);
+      }
+    } else if (length > 0) {
+      // After a would-block answer the session expects the same bytes again.
+      const int64_t sent = session_->Write(next, length);
+      if (sent > 0) {
+        next += sent;
+        length -= size_t(sent);
+      } else if (sent != tls::kStatusWouldBlock) {
+        return kResultFailed;
+      } else {
+        wantsWrite = session_->WantsWrite();
+      }
+    }
+    if (length == 0)
+      return kResultDone;
+    const int64_t elapsed = NetNowMs() - startMs;
+    if (elapsed > int64_t(timeoutMs))
+      return kResultFailed;
+    const int64_t left = int64_t(timeoutMs) - elapsed;
+    pollfd watch = {descriptor, short(wantsWrite ? POLLOUT : POLLIN), 0};
+    if (poll(&watch, 1, int(left < kPollStepMs ? left : kPollStepMs)) < 0 && errno != EINTR)
+      return kResultFailed;
+    if (NetCancelled(wait))
+      return kResultCancelled;
+  }
+}
+
+void NetSocket::Close() {
+  if (session_)
+    session_->Close();
+  if (descriptor >= 0)
+    CloseDescriptor(&descriptor);
+  session_.reset();
+  hostName[0] = 0;
+}

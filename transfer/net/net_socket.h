@@ -1,0 +1,89 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/threads/wait_interface.h"
+#include "platform/tls/tls_session.h"
+#include "transfer/net/net_address.h"
+
+// One IPv4 TCP connection of the program's network protocols, plain or upgraded to TLS at any
+// moment (StartTls), with blocking-style operations on a non-blocking descriptor: each is bounded
+// by a time-out in milliseconds and asks `wait` (may be null) whether to stop at least every 200
+// ms. Results: 0 done, 1 cancelled, 2 failed, timed out or closed by the peer. Owned by the
+// operation that opened it, usually on the stack; one thread at a time. Destroying it closes it.
+class NetSocket {
+ public:
+  // StartTls's time-out that means no practical limit.
+  static constexpr uint32_t kNoTimeLimit = 0xFFFFFFFF;
+
+  NetSocket() = default;
+  ~NetSocket() { Close(); }
+  NetSocket(const NetSocket&) = delete;
+  NetSocket& operator=(const NetSocket&) = delete;
+
+  int descriptor = -1;
+  char hostName[kNetHostNameSize] = {};  // the peer's name for TLS; cleared on close
+  uint32_t ftpFeatures = 0;              // the FTP client's; never touched here
+
+  bool IsOpen() const { return descriptor >= 0; }
+  bool IsTls() const { return session_ != nullptr; }
+
+  // Each address of `list` in order until one connects; remembers the host of "host[:port]"
+  // when closed.
+  [[nodiscard]] int Connect(LWaitInterface* wait,
+                            const char* hostText,
+                            const NetAddressList& list,
+                            uint32_t timeoutMs);
+  // Closes an open connection, then connects to `address`.
+  [[nodiscard]] int ConnectAddress(LWaitInterface* wait,
+                                   const char* hostText,
+                                   const sockaddr_in& address,
+                                   uint32_t timeoutMs);
+  // Starts TLS on the open connection with a verified peer; false when the handshake fails or
+  // takes longer than `timeoutMs`.
+  [[nodiscard]] bool StartTls(uint32_t timeoutMs);
+  [[nodiscard]] int SendAll(LWaitInterface* wait,
+                            const void* bytes,
+                            size_t length,
+                            uint32_t timeoutMs);
+  // 0 at once when TLS holds decrypted bytes; else waits for the descriptor.
+  [[nodiscard]] int WaitReadable(LWaitInterface* wait, uint32_t timeoutMs);
+  // At most `n` bytes, at least 1 on success; 0 at once for n = 0.
+  [[nodiscard]] int Receive(LWaitInterface* wait,
+                            void* buffer,
+                            size_t n,
+                            size_t* got,
+                            uint32_t timeoutMs);
+  // Exactly `n` bytes; the time-out applies to each wait.
+  [[nodiscard]] int ReceiveAll(LWaitInterface* wait, void* buffer, size_t n, uint32_t timeoutMs);
+  // Exactly `n` bytes, `*count` counting what came also when a later receive fails.
+  [[nodiscard]] int ReceiveAllCounted(LWaitInterface* wait,
+                                      void* buffer,
+                                      size_t n,
+                                      size_t* count,
+                                      uint32_t timeoutMs);
+  // The bytes up to and including the first of `delimiters` (a NUL never matches), or what is
+  // there when none came, at most `size`; the bytes after the delimiter stay unread.
+  [[nodiscard]] int ReceiveUntil(LWaitInterface* wait,
+                                 char* buffer,
+                                 size_t size,
+                                 size_t* got,
+                                 const char* delimiters,
+                                 uint32_t timeoutMs);
+  // Bytes readable now: TLS's decrypted ones, else the descriptor's queue.
+  size_t PendingBytes() const;
+  // Ends the TLS session, closes the descriptor and forgets the host name.
+  void Close();
+
+ private:
+  bool Handshake(uint32_t timeoutMs, int64_t startMs);
+
+  std::unique_ptr<tls::Session> session_;
+};
+
+// Milliseconds on the monotonic clock.
+int64_t NetNowMs();

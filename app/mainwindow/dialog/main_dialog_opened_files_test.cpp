@@ -11,6 +11,7 @@
 #include "core/settings/settings_registry.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/dragging.h"
 #include "platform/appkit/file_url.h"
 #include "platform/appkit/pasteboard.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/mainwindow/level_meter.h"
+#include "app/mainwindow/player/level_meter.h"
 #include "app/playerwindow/player_volume_scale.h"
 #include "app/playerwindow/player_window_request.h"
 #include "app/playerwindow/threaded_scroll_display.h"

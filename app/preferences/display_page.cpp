@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/mainwindow/display_settings.h"
+#include "app/mainwindow/common/display_settings.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/mainwindow/file_types.h"
-#include "app/mainwindow/user_key_dialog.h"
+#include "app/mainwindow/common/file_types.h"
+#include "app/mainwindow/dialogs/user_key_dialog.h"
 #include "app/preferences/incoming_source.h"
 #include "app/preferences/incoming_source_dialog.h"
 #include "core/files/app_folders.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/mainwindow/dictation_player.h"
-#include "app/mainwindow/display_settings.h"
-#include "app/mainwindow/file_types.h"
+#include "app/mainwindow/common/display_settings.h"
+#include "app/mainwindow/common/file_types.h"
+#include "app/mainwindow/player/dictation_player.h"
 #include "audio/playback/sound_devices.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_system.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/mainwindow/main_dialog_parts.h"
+#include "app/mainwindow/dialog/main_dialog_parts.h"
 #include "app/preferences/control_page.h"
 #include "app/preferences/disk_usage_page.h"
 #include "app/preferences/display_page.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/mainwindow/main_dialog_parts.h"
+#include "app/mainwindow/dialog/main_dialog_parts.h"
 #include "app/preferences/controller_options.h"
 #include "app/preferences/preferences_sheet_for_testing.h"
 #include "gui/byid/control_access.h"

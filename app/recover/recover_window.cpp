@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/mainwindow/find_dialog.h"
+#include "app/mainwindow/dialogs/find_dialog.h"
 #include "app/playerwindow/dictation_play_window.h"
 #include "core/text/long_string.h"
 #include "core/text/short_string.h"

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/mainwindow/main_dialog.h"
-#include "app/mainwindow/main_window_shell.h"
+#include "app/mainwindow/chrome/main_window_shell.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/later_shell_parts.h"
 #include "app/shell/scheduled_launch.h"
 #include "app/shell/single_instance.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/main_window_shell.h"
+#include "app/mainwindow/chrome/main_window_shell.h"
 #include "core/settings/settings_registry.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/program_arguments.h"
 #include "platform/appkit/application.h"
 #include "platform/runloop/run_loop.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/main_window_shell.h"
+#include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/shell/single_instance.h"
 
 class MainDialog;

@@ -13,8 +13,8 @@
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "platform/appkit/application.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "transfer/net/transfer_network_services.h"
 #include "video/media/ffmpeg_video_decoder.h"
 

@@ -10,8 +10,8 @@
 #include <ctime>
 #include <memory>
 
-#include "app/mainwindow/main_dialog.h"
-#include "app/mainwindow/main_window_shell.h"
+#include "app/mainwindow/chrome/main_window_shell.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/later_shell_parts.h"
 #include "app/shell/program_arguments.h"
 #include "app/shell/scheduled_launch.h"

@@ -21,9 +21,9 @@
 #include "gui/pulldown/pull_down_list.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
-#include "platform/appkit/field_editor.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/scroll_view.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/graphics/text_layout.h"
 
 namespace {

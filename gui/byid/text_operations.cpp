@@ -19,8 +19,8 @@
 #include "gui/edit/edit_view.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
-#include "platform/appkit/field_editor.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/undo_manager.h"
 #include "platform/appkit/window.h"
 

@@ -13,7 +13,7 @@
 #include "gui/window/mac_window.h"
 #include "gui/window/window.h"
 #include "platform/appkit/cursor.h"
-#include "platform/appkit/field_editor.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/tracking_area.h"
 #include "platform/appkit/window.h"
 #include "platform/system/os_version.h"

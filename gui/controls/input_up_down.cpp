@@ -12,7 +12,7 @@
 #include "gui/keys/key.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/window/mac_window.h"
-#include "platform/appkit/field_editor.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/window.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "gui/controls/number_value_formatter.h"
 
 #include "platform/appkit/scanner.h"
-#include "platform/appkit/text_storage.h"
+#include "platform/appkit/text/text_storage.h"
 
 const char kOnlyNumberText[] = "You can only type a number here.";
 

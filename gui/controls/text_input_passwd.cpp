@@ -5,7 +5,7 @@
 #include "gui/binding/association_keys.h"
 #include "gui/byid/command_keys.h"
 #include "gui/controls/text_max_length_formatter.h"
-#include "platform/appkit/field_editor.h"
+#include "platform/appkit/text/field_editor.h"
 
 LCocoaTextInputPasswdImpl::LCocoaTextInputPasswdImpl(const gfx::Rect& frame, LMacWindow* window)
     : LCocoaTextInputBase(frame, window) {

@@ -1,6 +1,6 @@
 #include "gui/controls/text_max_length_formatter.h"
 
-#include "platform/appkit/text_storage.h"
+#include "platform/appkit/text/text_storage.h"
 
 bool LTextMaxLengthFormatter::IsPartialStringValid(const std::string& partial,
                                                    std::string* /*error*/) {

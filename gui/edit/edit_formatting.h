@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/appkit/text_storage.h"
+#include "platform/appkit/text/text_storage.h"
 #include "platform/appkit/undo_manager.h"
 #include "platform/graphics/attributed_string.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/appkit/text_storage.h"
+#include "platform/appkit/text/text_storage.h"
 
 // The edit view's rules for its text that need no view: the input filter, the line queries and
 // the range it reports as the selection. Positions are UTF-16 units, as the text storage counts.

@@ -11,7 +11,7 @@
 #include "gui/byid/control_records.h"
 #include "gui/edit/edit_formatting.h"
 #include "gui/edit/edit_text_rules.h"
-#include "platform/appkit/text_view.h"
+#include "platform/appkit/text/text_view.h"
 
 class LMacWindow;
 namespace appkit {

@@ -12,9 +12,9 @@
 #include "platform/appkit/screen.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_title_bar.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
+#include "platform/x11/x11_title_bar.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {

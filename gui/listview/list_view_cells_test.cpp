@@ -10,10 +10,10 @@
 #include "gui/outline/outline_view_text_field.h"
 #include "gui/pulldown/pull_down_list.h"
 #include "platform/appkit/application.h"
-#include "platform/appkit/field_editor.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/table_column.h"
+#include "platform/appkit/text/field_editor.h"
 #include "tests/support/list_view_window_for_testing.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "gui/outline/outline_view_item_model.h"
 #include "gui/outline/outline_view_text_field.h"
 #include "gui/pulldown/pull_down_list.h"
-#include "platform/appkit/field_editor.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/table_column.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gui/listview/list_view_row_model.h"
 #include "gui/outline/outline_view_item_model.h"
 #include "gui/outline/outline_view_text_field.h"
-#include "platform/appkit/field_editor.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/tree_node.h"
 #include "platform/appkit/window.h"
 

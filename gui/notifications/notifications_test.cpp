@@ -7,11 +7,11 @@
 
 #include "gui/notifications/notification_main_window.h"
 #include "gui/notifications/user_notifications.h"
-#include "platform/appkit/recording_notification_server_for_testing.h"
 #include "platform/appkit/view.h"
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "tests/support/recording_notification_server_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "gui/binding/association_keys.h"
-#include "platform/appkit/field_editor.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/graphics/color.h"
 
 namespace appkit {

@@ -14,7 +14,7 @@
 #include "gui/controls/text_input.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
-#include "platform/appkit/field_editor.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"

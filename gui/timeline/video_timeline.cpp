@@ -15,8 +15,8 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/text/text_view.h"
 #include "platform/appkit/text_field.h"
-#include "platform/appkit/text_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 

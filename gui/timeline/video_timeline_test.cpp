@@ -15,7 +15,7 @@
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/scripted_answers.h"
-#include "platform/appkit/text_view.h"
+#include "platform/appkit/text/text_view.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"

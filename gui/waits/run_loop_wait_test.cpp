@@ -8,9 +8,9 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/event_injection.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/testing_views.h"
 
 namespace {
 

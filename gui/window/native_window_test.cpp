@@ -9,9 +9,9 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
-#include "platform/appkit/field_editor.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/runloop/run_loop.h"
 
 namespace {

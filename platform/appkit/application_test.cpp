@@ -5,9 +5,9 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/panel.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/testing_views.h"
 
 namespace appkit {
 namespace {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "platform/appkit/combo_box_list.h"
-#include "platform/appkit/field_editor.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/system_colors.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/graphics/canvas.h"
 
 namespace appkit {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkit/field_editor.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/number_formatter.h"
 #include "platform/appkit/scanner.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 

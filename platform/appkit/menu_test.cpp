@@ -12,9 +12,9 @@
 #include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/system_colors.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/testing_views.h"
 
 namespace appkit {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/appkit/application.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
+#include "tests/support/testing_views.h"
 
 namespace appkit {
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/appkit/screen.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/text_layout.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/testing_views.h"
 
 namespace appkit {
 namespace {

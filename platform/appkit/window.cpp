@@ -1,6 +1,6 @@
 #include "platform/appkit/window.h"
 
-#include "platform/appkit/field_editor.h"
+#include "platform/appkit/text/field_editor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,9 +8,9 @@
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/screen.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window_delegate.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/testing_views.h"
 
 namespace appkit {
 namespace {

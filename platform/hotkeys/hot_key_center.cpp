@@ -4,8 +4,8 @@
 
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
-#include "platform/appkit/x11_connection.h"
 #include "platform/hotkeys/hot_key_grabs_x11.h"
+#include "platform/x11/x11_connection.h"
 
 namespace hotkeys {
 

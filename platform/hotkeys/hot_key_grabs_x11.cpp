@@ -1,9 +1,9 @@
 #include "platform/hotkeys/hot_key_grabs_x11.h"
 
 #include "platform/appkit/key_codes.h"
-#include "platform/appkit/x11_modifiers.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/hotkeys/hot_key_center.h"
+#include "platform/x11/x11_modifiers.h"
+#include "platform/x11/x11_presenter.h"
 
 namespace hotkeys {
 namespace {

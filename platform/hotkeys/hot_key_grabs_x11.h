@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/appkit/x11_connection.h"
 #include "platform/hotkeys/hot_keys.h"
+#include "platform/x11/x11_connection.h"
 
 namespace hotkeys {
 

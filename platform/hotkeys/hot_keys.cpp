@@ -1,7 +1,7 @@
 #include "platform/hotkeys/hot_keys.h"
 
-#include "platform/appkit/x11_connection.h"
 #include "platform/hotkeys/hot_key_center.h"
+#include "platform/x11/x11_connection.h"
 
 namespace hotkeys {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/appkit/rtf.h"
+#include "platform/appkit/text/rtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const gfx::Font base = gfx::Font::SystemFont(13);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/mainwindow/dictation_list_view.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/ini_file.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"

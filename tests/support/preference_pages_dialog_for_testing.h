@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "platform/appkit/scripted_answers.h"
 
 namespace tarvel::test {

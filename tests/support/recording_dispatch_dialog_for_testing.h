@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/ini_file.h"
 #include "dictation/record/store_settings.h"
 #include "platform/runloop/run_loop.h"

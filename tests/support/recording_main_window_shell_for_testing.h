@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/main_window_shell.h"
+#include "app/mainwindow/chrome/main_window_shell.h"
 
 namespace tarvel::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/main_dialog_parts.h"
+#include "app/mainwindow/dialog/main_dialog_parts.h"
 
 namespace tarvel::test {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/lock_object.h"
 #include "platform/coreaudio/hardware_virtual.h"

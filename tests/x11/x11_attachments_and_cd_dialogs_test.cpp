@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/attachments_dialog.h"
-#include "app/mainwindow/cd_tracks_dialog.h"
+#include "app/mainwindow/dialogs/attachments_dialog.h"
+#include "app/mainwindow/dialogs/cd_tracks_dialog.h"
 #include "core/settings/ini_file.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/store_settings.h"
@@ -21,10 +21,10 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/disc/disc_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"

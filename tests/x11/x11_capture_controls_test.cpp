@@ -11,10 +11,10 @@
 #include "gui/views/mouse_capture.h"
 #include "gui/views/mouse_handler.h"
 #include "gui/window/window_content_view.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/support/testing_views.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/appkit/pasteboard.h"
-#include "platform/appkit/x11_clipboard_reader.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_clipboard_reader.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 

@@ -11,8 +11,8 @@
 #include "platform/appkit/tool_tip_controller.h"
 #include "platform/appkit/toolbar.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/graphics/canvas.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 

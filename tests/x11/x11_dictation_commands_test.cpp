@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dictation_list_view.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "gui/commands/message_handlers.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/x11/x11_test_support.h"

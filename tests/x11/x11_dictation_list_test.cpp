@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dictation_list_view.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_access.h"
@@ -12,7 +12,7 @@
 #include "gui/listview/list_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"

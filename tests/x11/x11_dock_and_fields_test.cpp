@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dock_interfaces.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/seams/dock_interfaces.h"
 #include "gui/commands/message_handlers.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "platform/appkit/menu_item.h"
@@ -15,8 +15,8 @@
 #include "platform/appkit/menu_view.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 

@@ -13,8 +13,8 @@
 #include "platform/appkit/open_panel.h"
 #include "platform/appkit/save_panel.h"
 #include "platform/appkit/scripted_answers.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 

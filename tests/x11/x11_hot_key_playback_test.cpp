@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dictation_list_view.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
@@ -13,8 +13,8 @@
 #include "platform/appkit/button.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/temp_home.h"

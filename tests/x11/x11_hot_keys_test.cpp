@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/appkit/key_codes.h"
-#include "platform/appkit/x11_connection.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/hotkeys/hot_keys.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace hotkeys {

@@ -11,8 +11,8 @@
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace appkit {

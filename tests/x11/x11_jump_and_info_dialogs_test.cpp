@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dictation_info_dialog.h"
-#include "app/mainwindow/jump_to_time_dialog.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialogs/dictation_info_dialog.h"
+#include "app/mainwindow/dialogs/jump_to_time_dialog.h"
 #include "core/settings/ini_file.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
@@ -16,7 +16,7 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/transport_window_for_testing.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dictation_list_view.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "gui/binding/view_binding.h"
@@ -17,8 +17,8 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/enciphered_dct_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"

@@ -10,7 +10,7 @@
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace appkit {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dictation_list_view.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/control_access.h"
@@ -21,8 +21,8 @@
 #include "platform/appkit/menu_view.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
@@ -15,10 +15,10 @@
 #include "platform/appkit/panel.h"
 #include "platform/appkit/toolbar.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_menu_bar.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "platform/x11/x11_menu_bar.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"

@@ -17,9 +17,9 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 

@@ -8,10 +8,10 @@
 #include "platform/appkit/outline_view.h"
 #include "platform/appkit/scroll_view.h"
 #include "platform/appkit/table_column.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/outline_client_for_testing.h"
+#include "tests/support/testing_views.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace appkit {

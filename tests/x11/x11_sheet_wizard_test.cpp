@@ -19,8 +19,8 @@
 #include "gui/wizard/wizard_tab_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 

@@ -9,7 +9,7 @@
 #include "gui/status/status_bar.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"

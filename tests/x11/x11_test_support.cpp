@@ -16,9 +16,9 @@
 #include "platform/appkit/panel.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/spawn.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {

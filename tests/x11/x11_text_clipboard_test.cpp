@@ -5,7 +5,7 @@
 
 #include "gui/clipboard/clipboard.h"
 #include "platform/appkit/pasteboard.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 

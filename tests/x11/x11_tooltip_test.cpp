@@ -6,10 +6,10 @@
 #include "gui/tooltip/tooltip_impl.h"
 #include "gui/tooltip/tooltip_view.h"
 #include "platform/appkit/application.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
-#include "platform/appkit/x11_window.h"
+#include "platform/x11/x11_presenter.h"
+#include "platform/x11/x11_window.h"
+#include "tests/support/testing_views.h"
 #include "tests/x11/x11_test_support.h"
 
 #include <X11/Xlib.h>

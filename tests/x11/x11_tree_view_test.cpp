@@ -6,8 +6,8 @@
 
 #include "gui/treeview/tree_view_check_button.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/support/tree_view_for_testing.h"
 #include "tests/x11/x11_test_support.h"

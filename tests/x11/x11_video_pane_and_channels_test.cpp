@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dictation_player.h"
-#include "app/mainwindow/ffmpeg_video_side.h"
-#include "app/mainwindow/multichannel_display.h"
-#include "app/mainwindow/recording_video_side_for_testing.h"
-#include "app/mainwindow/undock_link.h"
+#include "app/mainwindow/player/dictation_player.h"
+#include "app/mainwindow/player/ffmpeg_video_side.h"
+#include "app/mainwindow/player/multichannel_display.h"
+#include "app/mainwindow/player/undock_link.h"
 #include "core/settings/settings_registry.h"
 #include "gui/commands/message_handlers.h"
 #include "gui/paint/paint_control_view.h"
@@ -17,8 +16,9 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
-#include "platform/appkit/x11_presenter.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/appkit/application.h"
-#include "platform/appkit/testing_views.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/window_delegate.h"
-#include "platform/appkit/x11_presenter.h"
 #include "platform/graphics/image.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/testing_views.h"
 #include "tests/x11/x11_test_support.h"
 
 #include <X11/Xlib.h>

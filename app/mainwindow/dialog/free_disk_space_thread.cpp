@@ -1,0 +1,66 @@
+#include "app/mainwindow/dialog/free_disk_space_thread.h"
+
+#include "app/mainwindow/dialog/main_dialog_folders.h"
+#include "core/files/file_system.h"
+#include "core/settings/settings_registry.h"
+#include "core/threads/queued_notify_data_handler.h"
+#include "dictation/record/store_settings.h"
+#include "platform/runloop/run_loop.h"
+
+namespace {
+
+constexpr int kDiskWatchStopStepMs = 500;
+
+}  // namespace
+
+ThreadFreeDiskSpace::ThreadFreeDiskSpace(LQueuedNotifyDataHandler* const* messageTarget)
+    : messageTarget_(messageTarget) {}
+
+ThreadFreeDiskSpace::~ThreadFreeDiskSpace() {
+  {
+    LAutoLock hold(timerLock_);
+    if (timer_ != 0)
+      runloop::Main().RemoveTimer(timer_);
+    timer_ = 0;
+  }
+  StopAndWait();
+}
+
+void ThreadFreeDiskSpace::Run() {
+  SetCurrentThreadTag("TVDiskSpace");
+  warned_ = false;
+  {
+    LAutoLock hold(timerLock_);
+    ArmTimer();
+  }
+  while (!Sleep(kDiskWatchStopStepMs)) {
+  }
+}
+
+void ThreadFreeDiskSpace::Check() {
+  // An unreachable data folder (an unmounted volume) is measured on the root volume.
+  const char* folder = StoreSettings::Instance().currentFolder;
+  const char* measured = folder[0] != '\0' && FileExists(folder) ? folder : "/";
+  const uint32_t freeMiB = static_cast<uint32_t>(FreeDiskSpaceBytes(measured) >> 20);
+  const int warningMiB = SettingsRegistry::GetUserInt("Settings", "WarningMB", 0);
+  if (warningMiB > 0 && freeMiB < static_cast<uint32_t>(warningMiB)) {
+    if (!warned_.exchange(true))
+      LQueuedNotifyDataHandler::PostCode(messageTarget_, kSpaceLowMessage);
+  } else if (warned_.exchange(false)) {
+    LQueuedNotifyDataHandler::PostCode(messageTarget_, kSpaceBackMessage);
+  }
+  LAutoLock hold(timerLock_);
+  ArmTimer();
+}
+
+bool ThreadFreeDiskSpace::HasTimerForTesting() {
+  LAutoLock hold(timerLock_);
+  return timer_ != 0;
+}
+
+void ThreadFreeDiskSpace::ArmTimer() {
+  runloop::Loop& loop = runloop::Main();
+  if (timer_ != 0 && loop.SetTimerNextFire(timer_, kCheckIntervalMs))
+    return;
+  timer_ = loop.AddTimer(kCheckIntervalMs, [this](runloop::TimerId) { Check(); });
+}

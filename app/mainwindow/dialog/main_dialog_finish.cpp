@@ -1,0 +1,108 @@
+// Finishing the selected dictations: Done moves them to the old-dictations folder, Dispatch sends
+// them on through the transfer subsystem's dialogs first; and the information dialog of the
+// selected rows.
+#include <vector>
+
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialogs/dictation_info_dialog.h"
+#include "app/mainwindow/seams/dispatch_dialogs.h"
+#include "core/settings/settings_registry.h"
+#include "core/text/server_id.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/store_settings.h"
+#include "gui/byid/list_access.h"
+#include "gui/cursors/program_cursor.h"
+#include "gui/hotkeys/hot_key_registration.h"
+#include "gui/images/cursor_resource.h"
+
+namespace {
+
+constexpr char kSpeechBusyText[] = "Please wait until Speech To Text has finished processing";
+
+bool CameFromServer(const Dictation& record) {
+  char text[kPathSize];
+  record.GetString("Velmora", "RecordingID", "", text);
+  ServerId id;
+  id.Assign(text);
+  return id.IsValid();
+}
+
+// The dispatch of one record (already in the old-dictations folder); true when it was sent.
+bool DispatchRecord(MainDialog& window, Dictation& record) {
+  window.multiChannel.Close();
+  DispatchDialogs* dialogs = DispatchDialogs::Installed();
+  const bool fromServer = CameFromServer(record);
+  bool sent = false;
+  if (dialogs)
+    sent = fromServer ? dialogs->RunServerDispatch(&window, &record)
+                      : dialogs->RunDispatch(&window, &record);
+  window.ApplyViewSettings(false);
+  if (sent && !fromServer)
+    record.WriteString(Dictation::kFileSection, "status", "Dispatched");
+  return sent;
+}
+
+}  // namespace
+
+void MainDialog::DoneOrDispatch(bool dispatch) {
+  const std::vector<int> rows = SelectedDictationRows(this);
+  if (rows.empty())
+    return;
+  if (IsSpeechToTextBusy()) {
+    infoBar.Show(kSpeechBusyText, nullptr, -1, nullptr, -1, nullptr, -1, 0, 0);
+    return;
+  }
+  LHotKeys::Unregister(this);
+  playerGlue.Stop();
+  SaveNotes();
+  const int firstRow = rows.front();
+  LoadWaitCursor();
+  AutoDeleteOldDictations();
+  RestoreArrowCursor();
+
+  for (int row : rows) {
+    Dictation* record = DictationOfRow(this, row);
+    // A row without its record ends the finishing; the list is refreshed below all the same, so
+    // that the hot keys come back.
+    if (!record)
+      break;
+    LoadWaitCursor();
+    record->Save();
+    const bool moved = record->MoveToFolder(kOldFolderMode);
+    RestoreArrowCursor();
+    if (!dispatch) {
+      record->WriteString(Dictation::kFileSection, "status", "Done");
+      record->Save();
+      continue;
+    }
+    if (!DispatchRecord(*this, *record)) {
+      if (moved)
+        (void)record->MoveToFolder(kCurrentFolderMode);
+      break;
+    }
+    record->Save();
+  }
+
+  RefreshDictationList(firstRow);
+  LoadSelectedDictation(true);
+  RegisterHotKeysWhenEnabled();
+}
+
+void MainDialog::DoneSelected() {
+  if (SelectedDictationRows(this).empty() || HasServerDictationSelected())
+    return;
+  DoneOrDispatch(false);
+}
+
+void MainDialog::ShowSelectedDictationInfo() {
+  std::vector<Dictation*> records;
+  for (int row : SelectedDictationRows(this)) {
+    if (Dictation* record = DictationOfRow(this, row))
+      records.push_back(record);
+  }
+  if (records.empty())
+    return;
+  if (ShowDictationInfoDialog(this, records.data(), records.size()))
+    RefreshPositionDisplay();
+}

@@ -1,0 +1,200 @@
+// Requests that reach the main window from outside: the command-line requests of another start of
+// the program (or of its own start).
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "dictation/queue/load_job.h"
+#include "dictation/queue/load_queue.h"
+#include "dictation/record/dictation.h"
+#include "gui/byid/list_operations.h"
+
+namespace {
+
+// Queues `path` as a manual load job; the source file stays. A relative path is taken from the
+// program's working folder; a path too long for the job is not queued (a cut one would name
+// another file).
+void QueueManualLoad(const char* path) {
+  LoadJob job(true);
+  char* absolute = realpath(path, nullptr);
+  const int length =
+      std::snprintf(job.filePath, sizeof job.filePath, "%s", absolute ? absolute : path);
+  free(absolute);
+  if (length > 0 && static_cast<size_t>(length) < sizeof job.filePath)
+    LoadQueue::Instance().Add(job);
+}
+
+enum class ApiRequest {
+  kApiCommand,
+  kBlock,
+  kBack,
+  kFront,
+  kExit,
+  kDone,
+  kDispatch,
+  kDelete,
+  kDoneFile,
+  kDispatchFile,
+  kDeleteFile,
+  kSelectFile,
+  kGetDuration,
+  kGetPosition,
+  kStartupMode,  // one of the program's own command-line modes: nothing here
+  kFile,
+};
+
+struct ApiRequestName {
+  const char* name;
+  ApiRequest request;
+};
+
+// The requests whose names compare without regard to case ("-apicommand" must match exactly).
+constexpr ApiRequestName kApiRequestNames[] = {
+    {"-block", ApiRequest::kBlock},
+    {"-back", ApiRequest::kBack},
+    {"-front", ApiRequest::kFront},
+    {"-exit", ApiRequest::kExit},
+    {"-done", ApiRequest::kDone},
+    {"-dispatch", ApiRequest::kDispatch},
+    {"-delete", ApiRequest::kDelete},
+    {"-donefile", ApiRequest::kDoneFile},
+    {"-dispatchfile", ApiRequest::kDispatchFile},
+    {"-deletefile", ApiRequest::kDeleteFile},
+    {"-selectfile", ApiRequest::kSelectFile},
+    {"-getduration", ApiRequest::kGetDuration},
+    {"-getposition", ApiRequest::kGetPosition},
+};
+
+// The program's own start-up modes, exactly as written: its own arguments reach the requests
+// too (a scheduled launch, the installer's run), and they name no file to load.
+constexpr const char* kStartupModeNames[] = {
+    "-exe",          "-call_launchctl_script", "-elevated", "-installer", "-installrelated",
+    "-crashhandler", "-scheduled_launch",      "-testapi",  "-version",   "-surveysched",
+    "-sevendays",
+};
+
+ApiRequest ClassifyApiRequest(const char* argument) {
+  if (std::strcmp(argument, "-apicommand") == 0)
+    return ApiRequest::kApiCommand;
+  for (const ApiRequestName& each : kApiRequestNames) {
+    if (strcasecmp(argument, each.name) == 0)
+      return each.request;
+  }
+  for (const char* mode : kStartupModeNames) {
+    if (std::strcmp(argument, mode) == 0)
+      return ApiRequest::kStartupMode;
+  }
+  return ApiRequest::kFile;
+}
+
+bool TakesFileValue(ApiRequest request) {
+  return request == ApiRequest::kDoneFile || request == ApiRequest::kDispatchFile ||
+         request == ApiRequest::kDeleteFile || request == ApiRequest::kSelectFile;
+}
+
+// Selects the first row whose record was loaded from `path` (case ignored) and deselects the rows
+// before it; the rows after it keep their state. False when no row matches (or no path is given).
+bool SelectRowOfLoadedFile(MainDialog& window, const char* path) {
+  const int rows = ListGetRowCount(&window, kDictationListId);
+  for (int row = 0; row < rows; ++row) {
+    const Dictation* record = DictationOfRow(&window, row);
+    char loadFile[kPathSize] = {};
+    if (record)
+      record->GetString(Dictation::kFileSection, "loadfile", "", loadFile);
+    const bool selected = ListIsRowSelected(&window, kDictationListId, row);
+    if (path && *path && *loadFile && strcasecmp(loadFile, path) == 0) {
+      if (!selected)
+        ListSelectRow(&window, kDictationListId, row, true);
+      return true;
+    }
+    if (selected)
+      ListSelectRow(&window, kDictationListId, row, false);
+  }
+  return false;
+}
+
+void SetApiReply(char* reply, size_t size, const char* text) {
+  std::snprintf(reply, size, "%s", text);
+}
+
+}  // namespace
+
+int MainDialog::OnApiCommand(int count,
+                             const char* const* arguments,
+                             char* reply,
+                             size_t replySize) {
+  SetApiReply(reply, replySize, "OK");
+  bool back = false;
+  for (int i = 0; i < count; ++i) {
+    const ApiRequest request = ClassifyApiRequest(arguments[i]);
+    const char* value = nullptr;
+    if (TakesFileValue(request) && i + 1 < count)
+      value = arguments[++i];
+    switch (request) {
+      case ApiRequest::kApiCommand:
+        SetApiReply(reply, replySize, "-apicommand called.");
+        break;
+      case ApiRequest::kBlock:  // the requesting side waits for the reply
+      case ApiRequest::kFront:  // coming to the front is what happens anyway
+      case ApiRequest::kStartupMode:
+        break;
+      case ApiRequest::kBack:
+        back = true;
+        break;
+      case ApiRequest::kExit:
+        if (LWindow::IsEnabled(this))
+          RestoreAndActivate();
+        break;
+      case ApiRequest::kDone:
+        DoneSelected();
+        break;
+      case ApiRequest::kDispatch:
+        DoneOrDispatch(true);
+        break;
+      case ApiRequest::kDelete:
+        DeleteSelected(false);
+        break;
+      case ApiRequest::kDoneFile:
+      case ApiRequest::kDispatchFile:
+      case ApiRequest::kDeleteFile:
+      case ApiRequest::kSelectFile: {
+        const bool found = SelectRowOfLoadedFile(*this, value);
+        SetApiReply(reply, replySize, found ? "SUCCESS" : "FAILURE");
+        if (!found)
+          break;
+        if (request == ApiRequest::kDoneFile)
+          DoneSelected();
+        else if (request == ApiRequest::kDispatchFile)
+          DoneOrDispatch(true);
+        else if (request == ApiRequest::kDeleteFile)
+          DeleteSelected(false);
+        break;
+      }
+      case ApiRequest::kGetDuration:
+      case ApiRequest::kGetPosition: {
+        if (!selectedDictation) {
+          ShowAllWindows();
+          return 0;
+        }
+        const int64_t ms = request == ApiRequest::kGetDuration
+                               ? Dictation::GetDurationMs(selectedDictation)
+                               : position;
+        std::snprintf(reply, replySize, "%lld", static_cast<long long>(ms));
+        break;
+      }
+      case ApiRequest::kFile:
+        QueueManualLoad(arguments[i]);
+        break;
+    }
+  }
+  if (back)
+    MinimizeWindow();
+  else
+    ShowAllWindows();
+  return 0;
+}

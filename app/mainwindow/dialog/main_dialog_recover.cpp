@@ -1,0 +1,41 @@
+// Command 1038: the recover-old-dictations window run from the main window.
+
+#include "app/mainwindow/chrome/main_window_shell.h"
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/recover/recover_window.h"
+#include "core/settings/settings_registry.h"
+#include "gui/hotkeys/hot_key_registration.h"
+
+namespace {
+
+// The main window's side of the recover window: its help-menu pages through the window's own
+// command handling, the shell's about box and the window's thread-message port.
+class MainDialogRecoverOwner : public RecoverWindowOwner {
+ public:
+  explicit MainDialogRecoverOwner(MainDialog* dialog) : dialog_(dialog) {}
+  void OpenMakerPage(uint32_t command) override { dialog_->OnCommand(command, 0); }
+  void ShowAboutBox() override {
+    if (LMainWindowShell* shell = LMainWindowShell::Installed())
+      shell->ShowAboutBox(*dialog_);
+  }
+  LQueuedNotifyDataHandler* const* DictationMessagePort() override {
+    return MainDialog::ThreadMessageTarget();
+  }
+
+ private:
+  MainDialog* dialog_;
+};
+
+}  // namespace
+
+void MainDialog::RecoverOldDictations() {
+  StopWithBackStep();
+  multiChannel.Close();
+  HotKeysPausedForModal pause(this);
+  MainDialogRecoverOwner owner(this);
+  const bool changed = RunRecoverWindow(this, &owner);
+  pause.Resume();
+  ApplyViewSettings(false);
+  if (changed)
+    RefreshDictationList(-1);
+}

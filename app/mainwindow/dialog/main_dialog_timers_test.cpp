@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "core/settings/settings_registry.h"
+#include "platform/appkit/scripted_answers.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/system/os_version.h"
+#include "tests/support/recording_dispatch_dialog_for_testing.h"
+
+namespace {
+
+using tarvel::test::DispatchDialogFixture;
+using TimerLog = std::vector<std::string>;
+
+std::string TimerSetting(const char* name) {
+  char value[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", name, "<none>", value);
+  return value;
+}
+
+std::vector<appkit::AlertRecord> TakeAlerts() {
+  std::vector<appkit::AlertRecord> alerts = appkit::ScriptedAnswers::Get().Alerts();
+  appkit::ScriptedAnswers::Get().Clear();
+  return alerts;
+}
+
+// A preview window double that notes how it was ended.
+class EndRecordingPreview : public TVVideoPreviewDlg {
+ public:
+  explicit EndRecordingPreview(uint32_t* endCode) : endCode_(endCode) {}
+  void SetOutput(const LSoundPlayDevice&, LdB<signed char>) override {}
+  int64_t AttachSources() override { return 0; }
+  void CreatePreviewWindow(LMacWindow*, const char*, int, int, int, int) override {}
+  void EndPreviewWindow(uint32_t code) override { *endCode_ = code; }
+  bool IsRunning() const override { return false; }
+  void SendPreviewCommand(uint32_t) override {}
+  void UpdatePlayer() override {}
+
+ private:
+  uint32_t* endCode_;
+};
+
+// The timers are run through MainDialog::OnTimer itself; the window's own override only records
+// which timers fired.
+class MainDialogTimersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { appkit::ScriptedAnswers::Get().Clear(); }
+  void TearDown() override { appkit::ScriptedAnswers::Get().Clear(); }
+  void Fire(int32_t id) { w_.dialog->MainDialog::OnTimer(id); }
+  // Runs the loop until what is due at `ms` from now has fired.
+  static void AdvanceMs(int64_t ms) {
+    runloop::Main().AdvanceClockForTesting(ms);
+    runloop::Main().RunUntilIdle();
+  }
+
+  DispatchDialogFixture w_;
+};
+
+TEST_F(MainDialogTimersTest, StartTimerRunsTheChecksTheViewAndTheListTimer) {
+  auto& d = *w_.dialog;
+  Fire(1);
+  EXPECT_EQ(d.Take(), TimerLog{"view settings 1"});
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(d.timers, (std::vector<int32_t>{16, 15, 2}));
+
+  Fire(2);
+  const TimerLog& workers = w_.workers.log;
+  for (const char* expected : {"intake priority 4", "status priority 4"})
+    EXPECT_NE(std::find(workers.begin(), workers.end(), expected), workers.end()) << expected;
+}
+
+TEST_F(MainDialogTimersTest, ControllerSpeedStatusAndDataFolderTimers) {
+  auto& d = *w_.dialog;
+  Fire(9);
+  EXPECT_EQ(w_.workers.log, TimerLog{"controllers rescan"});
+
+  // The speed takes effect only on a player that runs.
+  d.pausingPlay = true;
+  Fire(10);
+  EXPECT_EQ(d.Take(), TimerLog{});
+  d.playerGlue.player.playing = true;
+  Fire(10);
+  d.playerGlue.player.playing = false;
+  EXPECT_EQ(d.Take(), TimerLog{"play 1"});
+
+  // The status reset builds the title and its position text again.
+  for (int32_t id : {11, 12}) {
+    Fire(id);
+    EXPECT_EQ(d.Take(), TimerLog{"position display"}) << id;
+  }
+
+  Fire(8);
+  const std::vector<appkit::AlertRecord> alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].messageText, "Invalid data folder");
+  EXPECT_EQ(alerts[0].informativeText.find("The Tarvel data folder could not be found"), 0u);
+  EXPECT_NE(alerts[0].informativeText.find("click on the Disk Usage tab."), std::string::npos);
+
+  // Ids without an action only stop their timer.
+  for (int32_t id : {3, 5, 7, 17}) {
+    Fire(id);
+    EXPECT_EQ(d.Take(), TimerLog{}) << id;
+  }
+  EXPECT_TRUE(TakeAlerts().empty());
+}
+
+TEST_F(MainDialogTimersTest, FunctionKeyCheckFollowsTheFirstRunAndTheSystemVersion) {
+  const struct {
+    const char* firstRun;
+    const char* accessibility;
+    uint8_t major;
+    const char* optionAfter;         // "KeyboardSettingsSystemWideHotkeysOption"
+    const char* accessibilityAfter;  // "SecurityPreferencesAccessibility"
+  } cases[] = {
+      // The script has no answer here: a synchronised option reads -1.
+      {"1", "1", 14, "-1", "0"},
+      {"1", "1", 26, "<none>", "0"},
+      {"1", "0", 14, "<none>", "0"},
+      {"1", nullptr, 14, "<none>", "<none>"},
+      {"0", "1", 14, "-1", "1"},
+      {nullptr, nullptr, 14, "-1", "<none>"},
+      {"0", nullptr, 26, "<none>", "<none>"},
+  };
+  for (const auto& c : cases) {
+    ScopedRestore version = sys::SetOsVersionForTesting(c.major, 0, 0);
+    for (const auto& [name, value] :
+         {std::pair{"FirstRun", c.firstRun},
+          std::pair{"SecurityPreferencesAccessibility", c.accessibility}})
+      if (value)
+        SettingsRegistry::SetUserString("Settings", name, value);
+      else
+        SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Settings", name);
+    SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Settings",
+                                  "KeyboardSettingsSystemWideHotkeysOption");
+    Fire(16);
+    const std::string label = std::string(c.firstRun ? c.firstRun : "-") + "/" +
+                              (c.accessibility ? c.accessibility : "-") + "/" +
+                              std::to_string(c.major);
+    EXPECT_EQ(TimerSetting("KeyboardSettingsSystemWideHotkeysOption"), c.optionAfter) << label;
+    EXPECT_EQ(TimerSetting("SecurityPreferencesAccessibility"), c.accessibilityAfter) << label;
+  }
+}
+
+TEST_F(MainDialogTimersTest, AccessibilityQuestionOnlyWhenNotTrustedAndNotTurnedOff) {
+  // This system always trusts the program: timer 15 leaves everything as it was.
+  Fire(15);
+  EXPECT_EQ(TimerSetting("SecurityPreferencesAccessibility"), "<none>");
+  EXPECT_TRUE(TakeAlerts().empty());
+
+  // Untrusted: the question with its check box, whose state is kept.
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer({0, true, nullptr});
+  w_.dialog->AskForAccessibility();
+  EXPECT_EQ(TimerSetting("SecurityPreferencesAccessibility"), "1");
+  std::vector<appkit::AlertRecord> alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].messageText,
+            "Accessibility Not Allowed. You need to turn on Accessibility to send email");
+  EXPECT_EQ(alerts[0].informativeText,
+            "Please open System Settings and go to Security & Privacy. Select the Privacy tab and "
+            "scroll down the settings list to show Accessibility. Enable the setting for Tarvel "
+            "and then relaunch it.");
+  EXPECT_TRUE(alerts[0].showsSuppressionButton);
+  EXPECT_EQ(alerts[0].suppressionTitle, "Don't show this again");
+  EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(TimerSetting("SecurityPreferencesAccessibilityShowAgain"), "1");
+
+  // Turned off: no question; on a system from version 26 on the setting is "0".
+  ScopedRestore version = sys::SetOsVersionForTesting(26, 0, 0);
+  w_.dialog->AskForAccessibility();
+  EXPECT_TRUE(TakeAlerts().empty());
+  EXPECT_EQ(TimerSetting("SecurityPreferencesAccessibility"), "0");
+
+  SettingsRegistry::SetUserString("Settings", "SecurityPreferencesAccessibilityShowAgain", "0");
+  w_.dialog->AskForAccessibility();
+  EXPECT_EQ(TakeAlerts().size(), 1u);
+  EXPECT_EQ(TimerSetting("SecurityPreferencesAccessibilityShowAgain"), "0");
+}
+
+TEST_F(MainDialogTimersTest, LongErrorShowsOnceUntilTimerFourteenAndShortOnesUseTheNoticeBar) {
+  auto& d = *w_.dialog;
+  const std::string longText = std::string(300, 'e');
+  d.ReportError(longText.c_str());
+  d.ReportError(longText.c_str());
+  std::vector<appkit::AlertRecord> alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].messageText, "Tarvel encountered a problem");
+  EXPECT_EQ(alerts[0].informativeText, longText);
+  EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+  EXPECT_FALSE(d.infoBar.shown);
+
+  // Timer 14 comes 30 s after the box; then the same text shows again.
+  d.timers.clear();
+  AdvanceMs(29999);
+  EXPECT_TRUE(d.timers.empty());
+  AdvanceMs(1);
+  EXPECT_EQ(d.timers, std::vector<int32_t>{14});
+  Fire(14);
+  d.ReportError(longText.c_str());
+  EXPECT_EQ(TakeAlerts().size(), 1u);
+
+  // A short text goes to the free notice bar on one line, in the warning style.
+  d.ReportError("Could not load\r\nthe file");
+  EXPECT_TRUE(TakeAlerts().empty());
+  EXPECT_TRUE(d.infoBar.shown);
+  EXPECT_STREQ(d.infoBar.message, "Could not load  the file");
+  EXPECT_EQ(d.infoBar.style, 2);
+  EXPECT_EQ(d.infoBar.links[0].command, -1);
+
+  // With the bar taken, a short text gets a box.
+  d.ReportError("Second problem");
+  alerts = TakeAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].informativeText, "Second problem");
+  EXPECT_STREQ(d.infoBar.message, "Could not load  the file");
+}
+
+TEST_F(MainDialogTimersTest, ErrorsWaitWhileAManualLoadExpectsFiles) {
+  auto& d = *w_.dialog;
+  d.filesQueued = 2;
+  d.filesLoaded = 1;
+  d.ReportError(std::string(300, 'x').c_str());
+  d.ReportError("short");
+  EXPECT_TRUE(TakeAlerts().empty());
+  EXPECT_FALSE(d.infoBar.shown);
+  EXPECT_EQ(d.Take(), TimerLog{}) << "no status reset either";
+
+  // Once every expected file is in, errors show again; the status is reset after them.
+  d.filesLoaded = 2;
+  d.ReportError("short");
+  EXPECT_TRUE(d.infoBar.shown);
+  EXPECT_EQ(d.Take(), TimerLog{"position display"});
+}
+
+TEST_F(MainDialogTimersTest, VideoPanelEventsReachTheirOperations) {
+  auto& d = *w_.dialog;
+  uint32_t endCode = 0;
+  d.videoPreview = std::make_unique<EndRecordingPreview>(&endCode);
+  d.position = 9000;
+  // The preview's close posts its position; a negative one counts as 0.
+  LMacWindow::PostCommandToSelf(d.GetView(), 20, static_cast<uint64_t>(int64_t{-5}), 0);
+  AdvanceMs(1);
+  EXPECT_EQ(d.position, 0);
+  EXPECT_FALSE(d.videoPreview);
+  EXPECT_EQ(endCode, TVVideoPreviewDlg::kEndCode);
+  TimerLog log = d.Take();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "position display");
+
+  d.HandleMessage(20, 4200, 0);
+  EXPECT_EQ(d.position, 4200);
+
+  d.HandleMessage(18, 0, 0);
+  d.HandleMessage(19, 10, 20);
+  EXPECT_EQ(d.Take(), (TimerLog{"position display", "video preview", "video menu"}));
+
+  SettingsRegistry::SetUserString("Settings", "control", "1");
+  d.HandleMessage(28, 0, 0);
+  EXPECT_EQ(TimerSetting("control"), "0");
+  EXPECT_EQ(d.Take(), TimerLog{"view settings 0"});
+
+  d.HandleMessage(21, 0, 0);
+  EXPECT_EQ(d.Take(), TimerLog{});
+}
+
+TEST_F(MainDialogTimersTest, MinimumSizeIsTheMiniViewsOwnInTheMiniView) {
+  auto& d = *w_.dialog;
+  int width = -1, height = -1;
+  d.GetMinimumClientSize(&width, &height);
+  int windowWidth = -2, windowHeight = -2;
+  d.GetMinSize(&windowWidth, &windowHeight);
+  EXPECT_EQ(width, windowWidth);
+  EXPECT_EQ(height, windowHeight);
+
+  d.ShowMiniView(true);
+  MainDialog::MiniLayout mini;
+  d.MeasureMiniLayout(&mini);
+  ASSERT_GT(mini.width, 0);
+  d.GetMinimumClientSize(&width, &height);
+  EXPECT_EQ(width, mini.width);
+  EXPECT_EQ(height, mini.height);
+  d.ShowStandardView();
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// The main window's transport: play, stop with back-step, winding, the jumps, previous and next
+// dictation, the volume, the transport buttons and the video preview that takes the transport
+// over while it is open. All of it drives the dictation player on the main thread.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialogs/jump_to_time_dialog.h"
+#include "core/files/file_system.h"
+#include "core/files/path.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/settings_registry.h"
+#include "core/threads/lock_object.h"
+#include "dictation/record/dictation.h"
+#include "gui/byid/choice_operations.h"
+#include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
+#include "gui/messages/message_box.h"
+
+namespace {
+
+constexpr char kTransportSettings[] = "Settings";
+constexpr int kVolumeControlId = 1008;
+constexpr int kPlayButtonId = 1054;
+constexpr int kStopButtonId = 1059;
+constexpr int kRewindButtonId = 1061;
+constexpr int kFastForwardButtonId = 1062;
+constexpr int64_t kJumpStepMs = 5000;
+constexpr int64_t kEndBackOffMs = 1000;
+constexpr int kVolumeStepDb = 2;
+
+enum TransportStateValue : int32_t {
+  kStateStopped = 0,
+  kStatePlaying = 1,
+  kStateForwardFromPlaying = 2,
+  kStateForwardFromStopped = 3,
+  kStateRewindFromPlaying = 4,
+  kStateRewindFromStopped = 5,
+};
+
+constexpr char kLoadErrorCaption[] = "Tarvel - File Load Error";
+constexpr char kPlaybackFailedCaption[] = "Playback Failed";
+constexpr char kPlaybackFailedText[] =
+    "Please check that your audio hardware is functioning correctly and that Preferences -> "
+    "Playback -> \"Sound Device\" has been correctly configured.";
+
+int TransportSetting(const char* name, int defaultValue) {
+  return SettingsRegistry::GetUserInt(kTransportSettings, name, defaultValue);
+}
+
+// Where playing is now: the output's played position while the player plays (its source less
+// what waits for the device, taken under the player's lock, which its fill holds), else the
+// processed source's position.
+int64_t LivePositionMs(DictationPlayer& glue) {
+  auto& player = glue.player;
+  if (player.playing) {
+    LAutoLock hold(player.mutex);
+    return FramesToMs(player.output.GetPlayedPosition(), player.source.GetRate());
+  }
+  const LSoundSource& processed = glue.ProcessedSource();
+  return processed.Get() ? FramesToMs(processed->GetPosition(), processed.GetRate()) : 0;
+}
+
+bool IsSoundRunning(DictationPlayer& glue) {
+  return glue.player.playing || glue.Video().IsDisplayRunning();
+}
+
+// The winding stage's start and top speed from the settings: "rwdfwdmode" 1 keeps the start
+// speed all along.
+struct WindingSpeeds {
+  double start;
+  double top;
+};
+WindingSpeeds ReadWindingSpeeds(const char* startName, const char* topName) {
+  const double start = TransportSetting(startName, 150) / 100.0;
+  if (TransportSetting("rwdfwdmode", 0) == 1)
+    return {start, start};
+  return {start, TransportSetting(topName, 800) / 100.0};
+}
+
+}  // namespace
+
+void MainDialog::UpdateTransportButtons() {
+  const int32_t state = transportState;
+  SetCheckButtonState(this, kStopButtonId, state == kStateStopped);
+  SetCheckButtonState(this, kPlayButtonId,
+                      state == kStatePlaying || state == kStateForwardFromPlaying ||
+                          state == kStateRewindFromPlaying);
+  SetCheckButtonState(this, kFastForwardButtonId,
+                      state == kStateForwardFromPlaying || state == kStateForwardFromStopped);
+  SetCheckButtonState(this, kRewindButtonId,
+                      state == kStateRewindFromPlaying || state == kStateRewindFromStopped);
+}
+
+// Starts the player; on failure tells the user and stops. True when it plays.
+static bool StartTransportPlayer(MainDialog& dialog) {
+  if (dialog.playerGlue.Play())
+    return true;
+  ShowMessage(&dialog, kPlaybackFailedText, kPlaybackFailedCaption);
+  dialog.StopWithBackStep();
+  return false;
+}
+
+void MainDialog::Play(bool withPausing) {
+  if (videoPreview) {
+    if (!videoPreview->IsRunning())
+      videoPreview->SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
+    return;
+  }
+  StopWithBackStep();
+  busy = false;
+  Dictation* record = selectedDictation;
+  if (!record)
+    return;
+  if (!record->loadError.IsEmpty()) {
+    ShowMessage(this, record->loadError.c_str(), kLoadErrorCaption);
+    return;
+  }
+  if (IniFile::GetBool(record->path, Dictation::kFileSection, "loadcomplete", false) &&
+      BuildPlaybackChain(false)) {
+    // A stage that cannot be made leaves the chain before it; playing goes on.
+    (void)playerGlue.SetSpeed(speed / 100.0);
+    if (withPausing)
+      (void)playerGlue.EnablePausing();
+  }
+  // At least a second before the end; a dictation shorter than that starts at 0.
+  const int64_t start = position >= 1 ? std::max<int64_t>(std::min(position, length - 1000), 0) : 0;
+  playerGlue.SetPosition(start);
+  if (!StartTransportPlayer(*this))
+    return;
+  transportState = kStatePlaying;
+  UpdateTransportButtons();
+}
+
+void MainDialog::StopWithBackStep() {
+  const int32_t state = transportState;
+  const int64_t backStep =
+      state == kStatePlaying ? std::max(TransportSetting("backstep", 1000), 0) : 0;
+  if (videoPreview) {
+    videoPreview->PauseAndMoveBy(-backStep);
+    return;
+  }
+  if (!IsSoundRunning(playerGlue))
+    return;
+  const int64_t at = std::max<int64_t>(LivePositionMs(playerGlue) - backStep, 0);
+  playerGlue.Stop();
+  playerGlue.SetPosition(at);
+  position = at;
+  RefreshPositionDisplay();
+}
+
+void MainDialog::Rewind() {
+  const int32_t before = transportState;
+  if (before == kStateRewindFromPlaying || before == kStateRewindFromStopped)
+    return;
+  const int64_t step = TransportSetting("rwdstep", 500);
+  const bool fromPlaying = before == kStatePlaying || before == kStateForwardFromPlaying;
+  const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
+  const int64_t target = std::max<int64_t>(current - step, 0);
+  playerGlue.Stop();
+  if (selectedDictation) {
+    (void)BuildPlaybackChain(true);
+    if (target != 0) {
+      const WindingSpeeds speeds = ReadWindingSpeeds("rwdspeed", "rwdspeedmax");
+      (void)playerGlue.SetWindingSpeed(-speeds.start, -speeds.top);
+    }
+    playerGlue.SetPosition(target);
+    if (videoPreview)
+      videoPreview->PauseAndMoveBy(-step);
+    if (target == 0) {
+      EndWinding();
+    } else {
+      if (videoPreview) {
+        if (!videoPreview->IsRunning())
+          videoPreview->SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
+      } else if (!StartTransportPlayer(*this)) {
+        return;
+      }
+      transportState = fromPlaying ? kStateRewindFromPlaying : kStateRewindFromStopped;
+    }
+  }
+  UpdateTransportButtons();
+}
+
+void MainDialog::FastForward() {
+  const int32_t before = transportState;
+  if (before == kStateForwardFromPlaying || before == kStateForwardFromStopped)
+    return;
+  const int64_t step = TransportSetting("fwdstep", 500);
+  const bool fromPlaying = before == kStatePlaying || before == kStateRewindFromPlaying;
+  const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
+  const int64_t target = current + step;
+  playerGlue.Stop();
+  if (selectedDictation) {
+    (void)BuildPlaybackChain(true);
+    const WindingSpeeds speeds = ReadWindingSpeeds("fwdspeed", "fwdspeedmax");
+    (void)playerGlue.SetWindingSpeed(speeds.start, speeds.top);
+    if (target > playerGlue.GetLength()) {
+      JumpToEnd();
+    } else {
+      playerGlue.SetPosition(target);
+      if (videoPreview) {
+        videoPreview->PauseAndMoveBy(step);
+        if (!videoPreview->IsRunning())
+          videoPreview->SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
+      } else if (!StartTransportPlayer(*this)) {
+        return;
+      }
+      transportState = fromPlaying ? kStateForwardFromPlaying : kStateForwardFromStopped;
+    }
+  }
+  UpdateTransportButtons();
+}
+
+void MainDialog::EndWinding() {
+  const int32_t before = transportState;
+  if (before == kStatePlaying)
+    return;
+  StopWithBackStep();
+  // A wind the player ended itself, or one in the preview, leaves no stop notification.
+  transportState = kStateStopped;
+  if (before == kStateRewindFromPlaying || before == kStateForwardFromPlaying)
+    Play(false);
+  UpdateTransportButtons();
+}
+
+void MainDialog::JumpToStart() {
+  if (videoPreview) {
+    videoPreview->JumpToStart();
+    return;
+  }
+  playerGlue.SetPosition(0);
+  if (IsSoundRunning(playerGlue)) {
+    Play(false);
+  } else {
+    position = 0;
+    RefreshPositionDisplay();
+  }
+}
+
+void MainDialog::JumpToEnd() {
+  (void)BuildPlaybackChain(false);
+  const bool resume = IsSoundRunning(playerGlue) || (videoPreview && videoPreview->IsRunning());
+  const int64_t target = playerGlue.GetLength() - (resume ? kEndBackOffMs : 0);
+  playerGlue.SetPosition(target);
+  if (videoPreview)
+    videoPreview->JumpToEnd();
+  if (resume) {
+    Play(false);
+  } else {
+    position = std::max<int64_t>(target, 0);
+    RefreshPositionDisplay();
+  }
+}
+
+void MainDialog::JumpToTime() {
+  if (GetListSelectedCount(this, kDictationListId) != 1 || !selectedDictation)
+    return;
+  int64_t time = position;
+  if (!ShowJumpToTimeDialog(this, &time, selectedDictation, length))
+    return;
+  if (time >= length) {
+    JumpToEnd();
+    return;
+  }
+  playerGlue.SetPosition(time);
+  if (videoPreview)
+    videoPreview->JumpTo(time);
+  if (IsSoundRunning(playerGlue) || (videoPreview && videoPreview->IsRunning()))
+    return;  // playing goes on from there
+  position = std::max<int64_t>(time, 0);
+  RefreshPositionDisplay();
+}
+
+// Moves the position by `deltaMs`: a stopped player (or an open preview) only moves the stored
+// position within the length; a playing one restarts from the live position moved.
+static void JumpTransportBy(MainDialog& dialog, int64_t deltaMs) {
+  DictationPlayer& glue = dialog.playerGlue;
+  if (dialog.videoPreview)
+    dialog.videoPreview->MoveBy(deltaMs);
+  if (dialog.videoPreview || !IsSoundRunning(glue)) {
+    dialog.position =
+        std::clamp<int64_t>(dialog.position + deltaMs, 0, std::max<int64_t>(dialog.length, 0));
+    glue.SetPosition(dialog.position);
+    dialog.RefreshPositionDisplay();
+    return;
+  }
+  int64_t at = LivePositionMs(glue) + deltaMs;
+  at = deltaMs < 0 ? std::max<int64_t>(at, 0) : std::min(at, glue.GetLength());
+  dialog.position = at;
+  glue.Stop();
+  glue.SetPosition(at);
+  if (!StartTransportPlayer(dialog))
+    return;
+  dialog.transportState = kStatePlaying;
+  dialog.UpdateTransportButtons();
+}
+
+void MainDialog::JumpBack() {
+  JumpTransportBy(*this, -kJumpStepMs);
+}
+
+void MainDialog::JumpForward() {
+  JumpTransportBy(*this, kJumpStepMs);
+}
+
+// Selects and loads `row` unless the selection's own command already loaded it.
+static void SelectAndLoadDictationRow(MainDialog& dialog, int row) {
+  ListSelectOnly(&dialog, kDictationListId, row);
+  if (dialog.selectedDictation != DictationOfRow(&dialog, row))
+    dialog.LoadSelectedDictation(false);
+}
+
+void MainDialog::SelectPreviousDictation() {
+  const int row = GetListFirstSelectedRow(this, kDictationListId);
+  if (row > 0)
+    SelectAndLoadDictationRow(*this, row - 1);
+  position = 0;
+  RefreshPositionDisplay();
+}
+
+void MainDialog::SelectNextDictation() {
+  const int row = GetListFirstSelectedRow(this, kDictationListId);
+  if (row + 1 >= ListGetRowCount(this, kDictationListId))
+    return;
+  SelectAndLoadDictationRow(*this, row + 1);
+  position = 0;
+  RefreshPositionDisplay();
+}
+
+void MainDialog::VolumeUp() {
+  const int level = GetDBEditLevel(this, kVolumeControlId) + kVolumeStepDb;
+  SetDBEditLevel(this, kVolumeControlId, std::min(level, 127));
+  ApplyVolumeControl();
+}
+
+void MainDialog::VolumeDown() {
+  const int level = GetDBEditLevel(this, kVolumeControlId) - kVolumeStepDb;
+  SetDBEditLevel(this, kVolumeControlId, level < -126 ? -127 : level);
+  ApplyVolumeControl();
+}
+
+void MainDialog::ApplyVolumeControl() {
+  const int level = GetDBEditLevel(this, kVolumeControlId);
+  SettingsRegistry::SetUserInt(kTransportSettings, "soundoutvolume", level);
+  if (level != volume) {
+    SetDBEditLevel(this, kVolumeControlId, level);
+    volume = static_cast<signed char>(level);
+  }
+  playerGlue.player.output.SetVolume(volume);
+}
+
+// The layout again for the client area as it is.
+static void RefreshMainLayout(MainDialog& dialog) {
+  int width = 0;
+  int height = 0;
+  dialog.GetClientSizePixels(&width, &height);
+  dialog.Layout(width, height);
+}
+
+void MainDialog::OpenVideoPreview() {
+  Dictation* record = selectedDictation;
+  if (!record)
+    return;
+  char media[kPathSize];
+  record->GetMediaPath(media);
+  if (!media[0] || !FileExists(media))
+    return;
+  playerGlue.Stop();
+  char loadFile[kPathSize];
+  record->GetString(Dictation::kFileSection, "loadfile", "", loadFile);
+  char caption[kPathSize];
+  if (!PathGetFileName(caption, loadFile))
+    caption[0] = 0;
+  CloseVideoPreview(false);
+  videoPreview = TVVideoPreviewDlg::Make(playerGlue, caption);
+  if (!videoPreview)
+    return;
+  videoPreview->Open(this, position);
+  RefreshMainLayout(*this);
+}
+
+void MainDialog::CloseVideoPreview(bool refit) {
+  if (!videoPreview)
+    return;
+  if (videoPreview->IsRunning())
+    OnStopped(0);
+  videoPreview->EndPreviewWindow(TVVideoPreviewDlg::kEndCode);
+  videoPreview.reset();
+  if (refit)
+    RefreshMainLayout(*this);
+}

@@ -1,0 +1,106 @@
+// The main window's worker threads: the intake and status threads of the transfer subsystem and
+// the load and speech-to-text queues.
+
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/speech/speech_queue_recognizer.h"
+#include "dictation/dct/dct_dictation_load.h"
+#include "dictation/queue/load_queue.h"
+#include "dictation/queue/speech_queue.h"
+
+namespace {
+
+// The transfer threads' process-wide places (main thread).
+std::unique_ptr<LTransferThread> g_intakeThread;
+std::unique_ptr<LTransferThread> g_statusThread;
+
+constexpr int kWorkerPriority = LThread::kPriorityLow;
+
+}  // namespace
+
+LTransferThread* IntakeThreadInstance() {
+  return g_intakeThread.get();
+}
+
+LTransferThread* StatusThreadInstance() {
+  return g_statusThread.get();
+}
+
+void MainDialog::StartWorkers() {
+  LTransferThreads* transfer = LTransferThreads::Installed();
+  // 1. The intake thread reports to the window's progress interface.
+  if (transfer && !g_intakeThread)
+    g_intakeThread = transfer->MakeIntakeThread();
+  if (g_intakeThread)
+    g_intakeThread->SetNotifyTarget(this);
+  // 2, 3. The queues; after an unclean exit their jobs are stale and go before a worker runs.
+  LoadQueue& load = LoadQueue::Instance();
+  load.SetPort(this);
+  SetDctKeyPromptPort(this);  // an enciphered dictation without a key asks the typist
+  if (!cleanExit)
+    ClearLoadQueueAfterCrash();
+  SpeechQueue& speech = SpeechQueue::Instance();
+  speech.SetPort(this);
+  SpeechRecognizer::Install(&SpeechToTextQueueRecognizer::Instance());
+  if (!cleanExit)
+    ClearSpeechQueueAfterCrash();
+  // 4.
+  if (transfer && !g_statusThread)
+    g_statusThread = transfer->MakeStatusThread();
+  // The queue workers start last, when every queue has been cleared.
+  load.Start();
+  speech.Start();
+  diskSpaceWatch.Start();
+}
+
+void MainDialog::ClearLoadQueueAfterCrash() {
+  LoadQueue::Instance().RemoveAllJobs();
+}
+
+void MainDialog::ClearSpeechQueueAfterCrash() {
+  SpeechQueue::Instance().RemoveAllJobs();
+}
+
+void MainDialog::StopWorkers() {
+  // Every worker is asked first, so they end side by side; then each is waited for in turn.
+  if (g_intakeThread) {
+    g_intakeThread->SetNotifyTarget(nullptr);
+    g_intakeThread->RequestStop();
+  }
+  LoadQueue& load = LoadQueue::Instance();
+  SpeechQueue& speech = SpeechQueue::Instance();
+  load.SetPort(nullptr);
+  SetDctKeyPromptPort(nullptr);
+  load.RequestStop();  // also ends a load's wait for the typist's key
+  speech.SetPort(nullptr);
+  speech.RequestStop();
+  if (g_statusThread)
+    g_statusThread->RequestStop();
+  diskSpaceWatch.RequestStop();
+
+  if (g_intakeThread)
+    g_intakeThread->WaitForEnd();
+  load.StopAndWait();
+  speech.StopAndWait();
+  if (g_statusThread)
+    g_statusThread->WaitForEnd();
+  diskSpaceWatch.WaitForEnd();
+}
+
+void MainDialog::DeleteWorkers() {
+  // The queues are the program's own objects and stay, stopped, for a later window.
+  g_intakeThread.reset();
+  g_statusThread.reset();
+}
+
+void MainDialog::SetWorkerPriorities() {
+  if (g_intakeThread)
+    g_intakeThread->SetPriority(kWorkerPriority);
+  LoadQueue::Instance().SetPriority(kWorkerPriority);
+  SpeechQueue::Instance().SetPriority(kWorkerPriority);
+  LTransferThreads* transfer = LTransferThreads::Installed();
+  if (transfer && !g_statusThread)
+    g_statusThread = transfer->MakeStatusThread();
+  if (g_statusThread)
+    g_statusThread->SetPriority(kWorkerPriority);
+  diskSpaceWatch.SetPriority(kWorkerPriority);
+}

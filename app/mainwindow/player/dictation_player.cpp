@@ -1,0 +1,281 @@
+#include "app/mainwindow/player/dictation_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/mainwindow/player/ffmpeg_video_side.h"
+#include "app/mainwindow/player/multichannel_display.h"
+#include "audio/effects/amplify_effect.h"
+#include "audio/effects/compressor_effect.h"
+#include "audio/effects/fast_speed_effect.h"
+#include "audio/effects/high_pass_effect.h"
+#include "audio/effects/pan_mix_source.h"
+#include "audio/effects/pausing_playback_source.h"
+#include "audio/effects/resample_effect.h"
+#include "audio/effects/variable_speed.h"
+#include "audio/formats/wav_reader.h"
+#include "audio/playback/sound_devices.h"
+#include "core/files/file_system.h"
+#include "core/settings/settings_registry.h"
+#include "dictation/record/dictation.h"
+
+namespace {
+
+constexpr double kEpsilon = 2.220446049250313e-16;
+constexpr char kPlayerSettingsKey[] = "Settings";
+
+// The range compression strengths 1 to 3: strength and threshold.
+struct CompressionStrength {
+  double strength;
+  int thresholdDb;
+};
+constexpr CompressionStrength kCompressionStrengths[] = {
+    {0.333333, -7},   // Weak
+    {0.666666, -10},  // Medium
+    {0.8, -15},       // Strong
+};
+
+// A gain as a whole-dB level byte of the stereo mix: ceil(x - 0.5) of 20 log10(gain), at most
+// 127; no gain or less than -126 dB is off.
+uint8_t GainToLevelByte(double gain) {
+  if (gain <= 0.0)
+    return static_cast<uint8_t>(kLevelSilenceByte);
+  const double db = std::ceil(20.0 * std::log10(gain) - 0.5);
+  if (db < kLevelMinDb)
+    return static_cast<uint8_t>(kLevelSilenceByte);
+  return static_cast<uint8_t>(static_cast<int8_t>(std::min<double>(db, kLevelMaxDb)));
+}
+
+bool Usable(const LSoundSource& source) {
+  return source.GetStatus() == kSourceUsable;
+}
+
+}  // namespace
+
+DictationPlayer::DictationPlayer(std::unique_ptr<DictationVideoSide> video)
+    : video_(video ? std::move(video) : std::make_unique<FfmpegVideoSide>()) {}
+
+DictationPlayer::~DictationPlayer() {
+  Unload();
+}
+
+void DictationPlayer::AttachVideoWindow(LMacWindow* window, LSoundPlayerNotify* target) {
+  player.target = target;
+  video_->AttachVideoWindow(window, kVideoPaneId);
+}
+
+int32_t DictationPlayer::ProcessedRate() const {
+  return processed_.Get() ? processed_.GetRate() : kDefaultSourceRateHz;
+}
+
+int DictationPlayer::Load(LWaitInterface* progress, Dictation* record) {
+  Unload();
+  int result = 2;
+  char path[kPathSize];
+  if (record)
+    record->GetMediaPath(path);
+  if (record && path[0] && FileExists(path)) {
+    if (record->GetInt(Dictation::kFileSection, "mediatype", 0) != 1) {
+      opened_ = OpenWavFile(path);
+      if (Usable(opened_)) {
+        processed_ = opened_;
+        mediaPath_[0] = 0;
+        result = 0;
+      } else {
+        opened_.Reset();
+      }
+    } else {
+      std::memcpy(mediaPath_, path, sizeof mediaPath_);
+      char wav[kPathSize];
+      bool opened = PathChangeExtension(wav, path, ".wav");
+      if (opened) {
+        opened_ = OpenWavFile(wav);
+        opened = Usable(opened_);
+      }
+      if (opened && video_->OpenPicture(path, progress)) {
+        processed_ = opened_;
+        video_->UseOpenedVideo();
+        video_->ClearDisplaySound();
+        video_->SetDisplayVideo();
+        result = 0;
+      } else {
+        opened_.Reset();
+        processed_.Reset();
+        video_->ResetSources();
+      }
+    }
+  }
+  if (progress)
+    progress->SetProgress(1.0);
+  return result;
+}
+
+void DictationPlayer::Unload() {
+  Stop();
+  video_->StopDisplay();
+  opened_.Reset();
+  processed_.Reset();
+  video_->ResetSources();
+}
+
+void DictationPlayer::Stop() {
+  player.Stop();
+  video_->PauseDisplay();
+}
+
+LSoundPlayDevice DictationPlayer::OutputDeviceFromSettings() {
+  char device[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetUserString(kPlayerSettingsKey, "PlayDevice", "", device);
+  if (std::strcmp(device, kDefaultDeviceSetting) == 0)
+    std::strcpy(device, kDefaultPlaybackDeviceName);
+  LSoundPlayDevice output;
+  output.deviceNumber = device[0] ? FindAudioOutputDevice(device) : 0;
+  return output;
+}
+
+LdB<signed char> DictationPlayer::OutputVolumeFromSettings() {
+  const int volume =
+      std::clamp(SettingsRegistry::GetUserInt(kPlayerSettingsKey, "soundoutvolume", 0), -127,
+                 static_cast<int>(kLevelMaxDb));
+  return ClampLevel(volume);
+}
+
+bool DictationPlayer::Play() {
+  // A device that cannot be opened shows when the source is installed.
+  (void)player.SetDevice(OutputDeviceFromSettings());
+  player.output.SetVolume(OutputVolumeFromSettings());
+  if (video_->HasSpeedVideo())
+    video_->StartDisplay();
+  return player.SetSource(processed_, 0);
+}
+
+bool DictationPlayer::SetPosition(LSoundTime ms) {
+  if (video_->HasSpeedVideo()) {
+    if (std::fabs(speed_ - 1.0) <= kEpsilon)
+      video_->SeekDisplay(ms);
+    else if (std::fabs(speed_) <= kEpsilon)
+      return false;
+    else
+      video_->SeekDisplay(ScaleByRationalRate(ms, ProcessedRate(), speed_));
+  }
+  if (player.playing)
+    player.Seek(MsToFrames(ms, player.source.GetRate()));
+  else
+    processed_->Seek(MsToFrames(ms, ProcessedRate()));
+  return true;
+}
+
+LSoundTime DictationPlayer::GetLength() {
+  const LSoundSource& source = player.playing ? player.source : processed_;
+  return FramesToMs(source->GetLength(), source.GetRate());
+}
+
+void DictationPlayer::ResetChain() {
+  processed_ = opened_;
+  if (video_->HasOpenedVideo())
+    video_->UseOpenedVideo();
+  speed_ = 1.0;
+}
+
+void DictationPlayer::FollowSpeedWithVideo() {
+  if (video_->IsDisplayRunning())
+    video_->StopDisplay();
+  if (video_->HasOpenedVideo()) {
+    video_->UseRateFilter(speed_, ProcessedRate());
+    video_->SetDisplayVideo();
+  }
+}
+
+bool DictationPlayer::SetSpeed(double speed) {
+  speed_ = speed;
+  if (speed >= 0.999 && speed <= 1.001) {
+    if (mediaPath_[0]) {
+      if (video_->IsDisplayRunning())
+        video_->StopDisplay();
+      video_->UseOpenedVideo();
+      video_->SetDisplayVideo();
+    }
+    return true;
+  }
+  if (processed_.GetRate() > kStretchRateHz) {
+    ResampleEffect resample(kStretchRateHz);
+    if (!Usable(resample.CreateStream(processed_, processed_)))
+      return false;
+  }
+  LSpeedRequest request;
+  request.speed = speed;
+  if (!Usable(CreateVariableSpeedSource(processed_, request, processed_)))
+    return false;
+  FollowSpeedWithVideo();
+  return true;
+}
+
+bool DictationPlayer::SetWindingSpeed(double start, double top) {
+  speed_ = std::fabs(start) <= kEpsilon ? 1.0 : start;
+  FastSpeedEffect winding = FastSpeedEffect::Ramp(start, top, kWindingRampMs, 0);
+  if (!Usable(winding.CreateStream(processed_, processed_)))
+    return false;
+  AmplifyEffect cut(static_cast<float>(std::pow(10.0, -kWindingCutDb / 20.0)));
+  if (!Usable(cut.CreateStream(processed_, processed_)))
+    return false;
+  FollowSpeedWithVideo();
+  return true;
+}
+
+void DictationPlayer::ChannelMixLevels(uint32_t channels,
+                                       const LMCDisp* levels,
+                                       uint8_t* left,
+                                       uint8_t* right) {
+  left[0] = static_cast<uint8_t>(channels);
+  right[0] = static_cast<uint8_t>(channels);
+  for (uint32_t i = 0; i < channels; ++i) {
+    const bool off =
+        i >= kChannelMixRows || (levels && (i >= levels->channelCount || !levels->rows[i].on));
+    if (off) {
+      left[1 + i] = static_cast<uint8_t>(kLevelSilenceByte);
+      right[1 + i] = static_cast<uint8_t>(kLevelSilenceByte);
+      continue;
+    }
+    const double gain = std::pow(10.0, (levels ? levels->rows[i].level : 0) / 20.0);
+    const double pan = channels > 1 ? static_cast<double>(i) / (channels - 1) : 0.0;
+    left[1 + i] = GainToLevelByte((1.0 - pan) * gain);
+    right[1 + i] = GainToLevelByte(pan * gain);
+  }
+}
+
+bool DictationPlayer::ApplyChannelMix(const LMCDisp* levels) {
+  uint8_t left[1 + LPanMixSource::kMaxInputChannels];
+  uint8_t right[1 + LPanMixSource::kMaxInputChannels];
+  ChannelMixLevels(processed_.GetChannels(), levels, left, right);
+  processed_ = MakeSource<LPanMixSource>(processed_, left, right);
+  return Usable(processed_);
+}
+
+bool DictationPlayer::ApplyHighPass(int hertz) {
+  if (hertz < kLowestHighPassHz)
+    return true;
+  HighPassEffect highPass(hertz, kHighPassStrength);
+  return Usable(highPass.CreateStream(processed_, processed_));
+}
+
+bool DictationPlayer::ApplyRangeCompression() {
+  int value = SettingsRegistry::GetUserInt(kPlayerSettingsKey, "RangeCompressStrength", 1);
+  if (value < 0 || value > 3)
+    value = 1;
+  if (value == 0)
+    return true;
+  const CompressionStrength& chosen = kCompressionStrengths[value - 1];
+  CompressorEffect compressor;
+  compressor.threshold = static_cast<DbLevel>(chosen.thresholdDb);
+  compressor.ratio = static_cast<float>(std::pow(10.0, chosen.strength / -20.0));
+  compressor.attackMs = 200;
+  compressor.releaseMs = 500;
+  compressor.limit = 0;
+  return Usable(compressor.CreateStream(processed_, processed_));
+}
+
+bool DictationPlayer::EnablePausing() {
+  processed_ = MakeSource<PausingPlaybackSource>(processed_, kPausingRate);
+  return Usable(processed_);
+}

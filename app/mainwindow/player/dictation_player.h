@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "app/mainwindow/player/video_side.h"
+#include "audio/effects/db_level.h"
+#include "audio/playback/sound_player_llca.h"
+#include "audio/playback/sound_player_template.h"
+#include "audio/stream/sound_source.h"
+#include "audio/stream/sound_time.h"
+#include "core/files/path.h"
+
+class Dictation;
+class LMCDisp;
+class LMacWindow;
+class LSoundPlayerNotify;
+class LWaitInterface;
+
+// The main window's sound and picture engine: opens the selected dictation's media, builds the
+// processing in front of the player (channel mix, high-pass, range compression, speed, pausing,
+// winding) and plays it, and answers position and length. Positions are measured on the
+// processed source (or, while playing, on the player's installed source). Owned by the main
+// window; main thread only.
+class DictationPlayer {
+ public:
+  static constexpr int kVideoPaneId = 1016;
+  static constexpr int kChannelMixRows = 8;
+  static constexpr int32_t kStretchRateHz = 22050;
+  static constexpr double kPausingRate = 0.5;
+  static constexpr int64_t kWindingRampMs = 6000;
+  static constexpr int kWindingCutDb = 8;
+  static constexpr int kHighPassStrength = 100;
+  static constexpr int kLowestHighPassHz = 31;
+  static constexpr char kDefaultDeviceSetting[] = "[Default Sound Out]";
+
+  // The picture side; the FFmpeg one when none is given.
+  explicit DictationPlayer(std::unique_ptr<DictationVideoSide> video = nullptr);
+  ~DictationPlayer();
+  DictationPlayer(const DictationPlayer&) = delete;
+  DictationPlayer& operator=(const DictationPlayer&) = delete;
+
+  // Gives the player its notify target and binds the video pane to control 1016 of `window`.
+  void AttachVideoWindow(LMacWindow* window, LSoundPlayerNotify* target);
+
+  // Opens the record's media: 0 when it opened, 2 when it did not (silence and no video left).
+  [[nodiscard]] int Load(LWaitInterface* progress, Dictation* record);
+  // Stops, stops the display and forgets every source.
+  void Unload();
+  // Stops the sound and pauses the picture; the sources stay.
+  void Stop();
+  // Plays the processed source on the output device of the settings; true when it started.
+  [[nodiscard]] bool Play();
+  // The output device of Settings "PlayDevice" ("[Default Sound Out]": the default playback
+  // device; empty: the first) and the volume of "soundoutvolume" (-127..127), as Play uses them.
+  static LSoundPlayDevice OutputDeviceFromSettings();
+  static LdB<signed char> OutputVolumeFromSettings();
+  // Moves to `ms`; false only when a video is shown and the speed is 0.
+  bool SetPosition(LSoundTime ms);
+  LSoundTime GetLength();
+
+  // Chain stages; each wraps the processed source and is false when the new source failed.
+  [[nodiscard]] bool SetSpeed(double speed);
+  [[nodiscard]] bool SetWindingSpeed(double start, double top);
+  // Mixes the channels to stereo by `levels` (the channel display's rows), or every channel at
+  // 0 dB when null.
+  [[nodiscard]] bool ApplyChannelMix(const LMCDisp* levels);
+  [[nodiscard]] bool ApplyHighPass(int hertz);
+  [[nodiscard]] bool ApplyRangeCompression();
+  [[nodiscard]] bool EnablePausing();
+
+  // The processed source back to the opened one, the picture to the opened video, speed 1.
+  void ResetChain();
+
+  // Left and right whole-dB levels of each of `channels` source channels (kLevelSilence: off),
+  // as count-prefixed lists for the stereo mix.
+  static void ChannelMixLevels(uint32_t channels,
+                               const LMCDisp* levels,
+                               uint8_t* left,
+                               uint8_t* right);
+
+  const LSoundSource& OpenedSource() const { return opened_; }
+  const LSoundSource& ProcessedSource() const { return processed_; }
+  DictationVideoSide& Video() { return *video_; }
+  const char* MediaPath() const { return mediaPath_; }
+  double Speed() const { return speed_; }
+
+  LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+
+ private:
+  // The processed source's rate, 44100 when there is none.
+  int32_t ProcessedRate() const;
+  // After a speed stage: the display stopped, the picture a rate filter at the stored speed.
+  void FollowSpeedWithVideo();
+
+  LSoundSource opened_;
+  LSoundSource processed_;
+  std::unique_ptr<DictationVideoSide> video_;
+  char mediaPath_[kPathSize] = {};
+  double speed_ = 1.0;
+};

@@ -1,0 +1,236 @@
+#include "app/mainwindow/player/dictation_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/player/ffmpeg_video_side.h"
+#include "app/mainwindow/player/multichannel_display.h"
+#include "app/mainwindow/player/playback_chain.h"
+#include "audio/effects/high_pass_effect.h"
+#include "audio/formats/wav_reader.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/settings_registry.h"
+#include "dictation/record/dictation.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/read_frames.h"
+#include "tests/support/recording_video_side_for_testing.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using tarvel::test::ReadFrames;
+using tarvel::test::RunFfmpeg;
+using tarvel::test::RunSox;
+using tarvel::test::TempPath;
+
+// A record "<temp>/00000001.dat" whose [file] holds the given media type and file name (null:
+// none).
+std::unique_ptr<Dictation> PlayerRecord(int mediaType, const char* mediaFile) {
+  const std::string dat = TempPath("00000001.dat");
+  IniFile::WriteInt(dat.c_str(), "file", "number", 1);
+  IniFile::WriteInt(dat.c_str(), "file", "mediatype", mediaType);
+  // A media file name is taken in the record's folder; none: "<base>.wav".
+  IniFile::WriteString(dat.c_str(), "file", "mediafilename", mediaFile);
+  return std::make_unique<Dictation>(dat.c_str());
+}
+
+// A sox-made WAV "<temp>/<name>" of `seconds` of `synth` at `rateHz` with `channels`.
+std::string PlayerWav(const std::string& name,
+                      int rateHz,
+                      int channels,
+                      const std::vector<std::string>& synth) {
+  const std::string path = TempPath(name);
+  std::vector<std::string> args = {
+      "-n", "-r",   std::to_string(rateHz), "-c", std::to_string(channels), "-b", "16",
+      path, "synth"};
+  args.insert(args.end(), synth.begin(), synth.end());
+  EXPECT_TRUE(RunSox(args)) << name;
+  return path;
+}
+
+class DictationPlayerTest : public ::testing::Test {
+ protected:
+  DictationPlayerTest() {
+    auto video = std::make_unique<RecordingVideoSide>();
+    video_ = video.get();
+    player_ = std::make_unique<DictationPlayer>(std::move(video));
+  }
+  // Loads the WAV as the record's sound and builds the chain.
+  void LoadWav(const std::string& wav, bool winding = false) {
+    std::unique_ptr<Dictation> record = PlayerRecord(0, wav.substr(wav.rfind('/') + 1).c_str());
+    ASSERT_EQ(player_->Load(nullptr, record.get()), 0);
+    HiddenPlaybackChainWindow window;
+    ASSERT_TRUE(BuildPlaybackChain(*player_, channels_, window, winding));
+  }
+  void Set(const char* name, const char* value) {
+    SettingsRegistry::SetUserString("Settings", name, value);
+  }
+
+  RecordingVideoSide* video_;
+  std::unique_ptr<DictationPlayer> player_;
+  LMCDisp channels_;
+};
+
+TEST(DictationPlayerLoad, OpensSoundRecordsAndVideoRecordsWithTheirWav) {
+  FfmpegVideoSide* side = new FfmpegVideoSide;
+  DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+
+  EXPECT_EQ(player.Load(nullptr, PlayerRecord(0, "missing.wav").get()), 2);
+
+  PlayerWav("00000001.wav", 8000, 1, {"1", "sine", "440"});
+  EXPECT_EQ(player.Load(nullptr, PlayerRecord(0, nullptr).get()), 0);
+  EXPECT_EQ(player.OpenedSource().GetStatus(), kSourceUsable);
+  EXPECT_EQ(player.ProcessedSource().Get(), player.OpenedSource().Get());
+  EXPECT_STREQ(player.MediaPath(), "");
+
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "25",
+                         "-c:v", "mpeg4", TempPath("00000001.mp4")}));
+  std::unique_ptr<Dictation> video = PlayerRecord(1, "00000001.mp4");
+  EXPECT_EQ(player.Load(nullptr, video.get()), 0);
+  EXPECT_EQ(player.OpenedSource().GetStatus(), kSourceUsable);
+  ASSERT_TRUE(side->HasOpenedVideo());
+  EXPECT_EQ(side->OpenedVideo().Get()->GetFormat().width, 64);
+  EXPECT_EQ(side->OpenedVideo().Get()->GetFormat().height, 48);
+  EXPECT_STREQ(player.MediaPath(), TempPath("00000001.mp4").c_str());
+
+  ASSERT_EQ(std::remove(TempPath("00000001.wav").c_str()), 0);
+  EXPECT_EQ(player.Load(nullptr, video.get()), 2);
+  EXPECT_EQ(player.OpenedSource().GetStatus(), kSourceSilent);
+  EXPECT_EQ(player.ProcessedSource().GetStatus(), kSourceSilent);
+  EXPECT_FALSE(side->HasOpenedVideo());
+  EXPECT_FALSE(side->HasSpeedVideo());
+}
+
+TEST_F(DictationPlayerTest, CompressionAndHighPassFollowTheirSettings) {
+  const std::string wav = PlayerWav("speech.wav", 22050, 1, {"2", "sine", "150-3000"});
+  struct Case {
+    const char* strength;
+    const char* highpass;
+    const char* sameAs;  // the strength whose chain plays the same, or null
+    bool stages;
+  };
+  const Case cases[] = {
+      {"7", "0", "1", true},
+      {"0", "0", nullptr, false},
+      {"2", "0", nullptr, true},
+  };
+  Set("RangeCompressStrength", "1");
+  Set("highpass", "0");
+  LoadWav(wav);
+  const std::vector<float> weak = ReadFrames(player_->ProcessedSource(), 22050);
+  for (const Case& c : cases) {
+    Set("RangeCompressStrength", c.strength);
+    Set("highpass", c.highpass);
+    LoadWav(wav);
+    EXPECT_EQ(c.stages, player_->ProcessedSource().Get() != player_->OpenedSource().Get())
+        << c.strength;
+    const std::vector<float> out = ReadFrames(player_->ProcessedSource(), 22050);
+    if (c.sameAs) {
+      EXPECT_EQ(out, weak) << c.strength;
+    } else if (c.stages) {
+      EXPECT_NE(out, weak) << c.strength;
+    }
+  }
+
+  // "highpass" 1: the 500 Hz high-pass, and nothing else with compression off.
+  Set("RangeCompressStrength", "0");
+  Set("highpass", "1");
+  LoadWav(wav);
+  const std::vector<float> filtered = ReadFrames(player_->ProcessedSource(), 22050);
+  HighPassEffect expected(500, 100);
+  LSoundSource reference;
+  expected.CreateStream(reference, OpenWavFile(wav.c_str()));
+  EXPECT_EQ(filtered, ReadFrames(reference, 22050));
+}
+
+TEST_F(DictationPlayerTest, ChannelsAreMixedToStereoWhenShownOrMoreThanTwo) {
+  Set("showmc", "0");
+  Set("RangeCompressStrength", "0");
+  // Each channel a tone of its own: channel 0 is heard only on the left, 3 only on the right.
+  LoadWav(PlayerWav("four.wav", 8000, 4,
+                    {"1", "sine", "300", "sine", "500", "sine", "700", "sine", "900"}));
+  EXPECT_EQ(player_->ProcessedSource().GetChannels(), 2);
+
+  uint8_t left[5], right[5];
+  DictationPlayer::ChannelMixLevels(4, nullptr, left, right);
+  const int kOff = -127;
+  const int expectedLeft[] = {0, -4, -10, kOff};
+  const int expectedRight[] = {kOff, -10, -4, 0};
+  EXPECT_EQ(left[0], 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(static_cast<int8_t>(left[1 + i]), expectedLeft[i]) << i;
+    EXPECT_EQ(static_cast<int8_t>(right[1 + i]), expectedRight[i]) << i;
+  }
+  // With the display's rows: off rows, rows beyond its count and beyond eight are off.
+  LMCDisp rows;
+  rows.channelCount = 2;
+  rows.rows[0].on = 0;
+  rows.rows[1].level = 6;
+  uint8_t l10[11], r10[11];
+  DictationPlayer::ChannelMixLevels(10, &rows, l10, r10);
+  EXPECT_EQ(static_cast<int8_t>(l10[1]), kOff);
+  EXPECT_EQ(static_cast<int8_t>(l10[2]), 5);    // 8/9 of +6 dB
+  EXPECT_EQ(static_cast<int8_t>(r10[2]), -13);  // 1/9 of +6 dB
+  for (int i = 2; i < 10; ++i)
+    EXPECT_EQ(static_cast<int8_t>(r10[1 + i]), kOff) << i;
+
+  for (int count : {1, 2}) {
+    LoadWav(PlayerWav("few.wav", 8000, count, {"1", "sine", "300"}));
+    EXPECT_EQ(player_->ProcessedSource().Get(), player_->OpenedSource().Get()) << count;
+  }
+}
+
+TEST_F(DictationPlayerTest, SpeedResamplesAbove22050AndWindingRampsFrom1Point5To8) {
+  Set("RangeCompressStrength", "0");
+  const std::string fast = PlayerWav("48k.wav", 48000, 1, {"2", "sine", "440"});
+  LoadWav(fast);
+  ASSERT_TRUE(player_->SetSpeed(1.0));
+  EXPECT_EQ(player_->ProcessedSource().GetRate(), 48000);
+  LoadWav(fast);
+  ASSERT_TRUE(player_->SetSpeed(1.5));
+  EXPECT_EQ(player_->ProcessedSource().GetRate(), 22050);
+
+  // A steady level (half of full scale) shows the 8 dB cut and that no compressor is there.
+  Set("RangeCompressStrength", "1");
+  const std::string level =
+      PlayerWav("level.wav", 22050, 1, {"100", "square", "0.001", "vol", "0.5"});
+  struct Case {
+    double top;
+    int64_t segmentsBefore;  // segments of 245 output frames played before the one measured
+    int64_t advance;         // source frames that segment moves on
+  };
+  const Case cases[] = {{8.0, 0, 367}, {8.0, 540, 1960}, {1.5, 540, 367}};
+  for (const Case& c : cases) {
+    LoadWav(level, /*winding=*/true);
+    ASSERT_TRUE(player_->SetWindingSpeed(1.5, c.top));
+    const LSoundSource& wound = player_->ProcessedSource();
+    if (c.segmentsBefore)
+      ReadFrames(wound, 245 * c.segmentsBefore);
+    const int64_t before = wound->GetPosition();
+    const std::vector<float> out = ReadFrames(wound, 245);
+    EXPECT_EQ(wound->GetPosition() - before, c.advance) << c.top << " " << c.segmentsBefore;
+    EXPECT_NEAR(20 * std::log10(out[100] / 0.5), -8.0, 0.01);
+  }
+
+  // At speed 0 a video is not moved, and neither is the sound.
+  LoadWav(fast);
+  video_->hasVideo = true;
+  ASSERT_TRUE(player_->SetSpeed(0.0));
+  video_->calls.clear();
+  const int64_t position = player_->ProcessedSource()->GetPosition();
+  EXPECT_FALSE(player_->SetPosition(1000));
+  EXPECT_EQ(player_->ProcessedSource()->GetPosition(), position);
+  EXPECT_TRUE(video_->calls.empty());
+  // At 1.0 the video moves with the sound.
+  LoadWav(fast);
+  video_->hasVideo = true;
+  EXPECT_TRUE(player_->SetPosition(1500));
+  EXPECT_EQ(video_->calls.back(), "seek:1500");
+  EXPECT_EQ(player_->GetLength(), 2000);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "app/mainwindow/player/video_display_control.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gui/paint/gui_color.h"
+#include "image/format/pixel_formats.h"
+
+namespace {
+
+const LGuiColorAlpha kBlack = LGuiColorAlpha::FromBytes(0, 0, 0);
+
+uint8_t ClampByte(int v) {
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+// One 4:2:0 pixel as B, G, R, A (BT.601; video range unless `fullRange`).
+void YuvToBgra(int y, int u, int v, bool fullRange, uint8_t* out) {
+  const int c = fullRange ? y * 256 : (y - 16) * 298;
+  const int d = u - 128;
+  const int e = v - 128;
+  const int r = fullRange ? (c + 359 * e + 128) >> 8 : (c + 409 * e + 128) >> 8;
+  const int g = fullRange ? (c - 88 * d - 183 * e + 128) >> 8 : (c - 100 * d - 208 * e + 128) >> 8;
+  const int b = fullRange ? (c + 454 * d + 128) >> 8 : (c + 516 * d + 128) >> 8;
+  out[0] = ClampByte(b);
+  out[1] = ClampByte(g);
+  out[2] = ClampByte(r);
+  out[3] = 255;
+}
+
+// The intersection of two {left, top, right, bottom} rectangles; false when it is empty.
+bool Intersect(const int32_t a[4], const int b[4], int out[4]) {
+  out[0] = std::max<int>(a[0], b[0]);
+  out[1] = std::max<int>(a[1], b[1]);
+  out[2] = std::min<int>(a[2], b[2]);
+  out[3] = std::min<int>(a[3], b[3]);
+  return out[0] < out[2] && out[1] < out[3];
+}
+
+}  // namespace
+
+bool ScaleVideoPicture(const LImageBuffer& source, int width, int height, LImageBuffer* out) {
+  const LImageFormat& from = source.GetFormat();
+  if (width < 1 || height < 1 || !source.IsValid())
+    return false;
+  const int32_t id = from.formatId;
+  const bool planar = id == kImageFormatYuv420 || id == kImageFormatYuvj420;
+  if (!planar && (id < kImageFormatBgra32 || id > kImageFormatRgb24))
+    return false;
+  const LImageFormat to = LImageFormat::Make(planar ? kImageFormatBgra32 : id, width, height);
+  if (!out->AllocateStore(to, 0, 0, 0))
+    return false;
+  const uint8_t* luma = source.GetPlane();
+  const uint8_t* uPlane = planar ? source.GetPlaneRows(ImagePlane::kU, 0).current : nullptr;
+  const uint8_t* vPlane = planar ? source.GetPlaneRows(ImagePlane::kV, 0).current : nullptr;
+  if (!luma || (planar && (!uPlane || !vPlane)))
+    return false;
+  const uint32_t bytes = ImageFormatAlignedBytesPerPixel(to.formatId);
+  uint8_t* target = out->GetWritablePlane();
+  const uint64_t targetStride = out->GetFormat().rowStride;
+  for (int y = 0; y < height; ++y) {
+    const int sy = static_cast<int>(static_cast<int64_t>(y) * from.height / height);
+    uint8_t* row = target + static_cast<uint64_t>(y) * targetStride;
+    for (int x = 0; x < width; ++x) {
+      const int sx = static_cast<int>(static_cast<int64_t>(x) * from.width / width);
+      if (planar) {
+        const int yv = luma[static_cast<uint64_t>(sy) * from.rowStride + sx];
+        const int uv = uPlane[static_cast<uint64_t>(sy / 2) * from.uStride + sx / 2];
+        const int vv = vPlane[static_cast<uint64_t>(sy / 2) * from.vStride + sx / 2];
+        YuvToBgra(yv, uv, vv, id == kImageFormatYuvj420, row + 4 * x);
+      } else {
+        std::memcpy(
+            row + static_cast<uint64_t>(x) * bytes,
+            luma + static_cast<uint64_t>(sy) * from.rowStride + static_cast<uint64_t>(sx) * bytes,
+            bytes);
+      }
+    }
+  }
+  return true;
+}
+
+void TVVideoDisplayControl::Attach(LMacWindow* window, int id) {
+  LPaintControl::Attach(window, id);
+  attached_ = GetBoundView() != nullptr;
+}
+
+bool TVVideoDisplayControl::PresentFrame(const VideoFrame& frame) {
+  if (!accepting_)
+    return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!pendingFrame_.image.CopyFrom(frame.image))
+    return false;
+  pendingFrame_.time = frame.time;
+  pendingFrame_.tag = frame.tag;
+  pending_ = true;
+  return true;
+}
+
+void TVVideoDisplayControl::RedrawRefit() {
+  refit_ = true;
+  Redraw();
+}
+
+void TVVideoDisplayControl::RedrawPicture() {
+  InvalidateRect(picture_);
+}
+
+void TVVideoDisplayControl::Paint(LPaintContext& context) {
+  if (!attached_)
+    return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (pending_) {
+      (void)current_.image.MoveFrom(pendingFrame_.image);
+      current_.time = pendingFrame_.time;
+      pending_ = false;
+      refit_ = true;
+    }
+  }
+  const LImageFormat& format = current_.image.GetFormat();
+  if (!current_.image.IsValid()) {
+    int w = 0, h = 0;
+    context.GetPixelSize(&w, &h);
+    context.FillRect(0, 0, w, h, kBlack);
+    // A picture rectangle with width but no height is kept.
+    if (!(picture_[2] != picture_[0] && picture_[3] == picture_[1])) {
+      picture_[0] = 0;
+      picture_[1] = 0;
+      picture_[2] = width;
+      picture_[3] = height;
+    }
+    return;
+  }
+  if (format.formatId == kImageFormatNone)
+    return;
+  if (refit_)
+    Refit();
+  int dirty[4];
+  context.GetRect(dirty);
+  if (ComposesOffscreen()) {
+    ComposeOffscreen(context, dirty);
+    return;
+  }
+  FillAroundPicture(context, dirty);
+  int part[4];
+  if (scaled_.IsValid() && Intersect(picture_, dirty, part)) {
+    context.DrawImage(scaled_, part[0], part[1], part[2] - part[0], part[3] - part[1],
+                      part[0] - picture_[0], part[1] - picture_[1]);
+  }
+}
+
+void TVVideoDisplayControl::Refit() {
+  const int64_t cw = width, ch = height;
+  const int64_t w = current_.image.GetFormat().width, h = current_.image.GetFormat().height;
+  if (cw != 0 && ch != 0 && w != 0 && h != 0) {
+    if (w == cw && h == ch) {
+      picture_[0] = 0;
+      picture_[1] = 0;
+      picture_[2] = width;
+      picture_[3] = height;
+    } else {
+      int64_t fw = w * ch / h;
+      int64_t fh = ch;
+      if (fw > cw) {
+        fw = cw;
+        fh = h * cw / w;
+      }
+      picture_[0] = static_cast<int32_t>((cw - fw) / 2);
+      picture_[1] = static_cast<int32_t>((ch - fh) / 2);
+      picture_[2] = static_cast<int32_t>((cw + fw) / 2);
+      picture_[3] = static_cast<int32_t>((ch + fh) / 2);
+    }
+  }
+  (void)ScaleVideoPicture(current_.image, picture_[2] - picture_[0], picture_[3] - picture_[1],
+                          &scaled_);
+  refit_ = false;
+}
+
+void TVVideoDisplayControl::FillAroundPicture(LPaintContext& context, const int dirty[4]) {
+  // Above, below, left and right of the picture, each cut to the dirty rectangle.
+  const int32_t bands[4][4] = {
+      {dirty[0], dirty[1], dirty[2], picture_[1]},
+      {dirty[0], picture_[3], dirty[2], dirty[3]},
+      {dirty[0], picture_[1], picture_[0], picture_[3]},
+      {picture_[2], picture_[1], dirty[2], picture_[3]},
+  };
+  for (const auto& band : bands) {
+    int part[4];
+    if (Intersect(band, dirty, part))
+      context.FillRect(part[0], part[1], part[2] - part[0], part[3] - part[1], kBlack);
+  }
+}
+
+void TVVideoDisplayControl::ComposeOffscreen(LPaintContext& context, const int dirty[4]) {
+  const LImageFormat& scaledFormat = scaled_.GetFormat();
+  if (!scaled_.IsValid())
+    return;
+  const LImageFormat& backFormat = back_.GetFormat();
+  if (!back_.IsValid() || backFormat.formatId != scaledFormat.formatId ||
+      backFormat.width != width || backFormat.height != height) {
+    if (!back_.AllocateStore(LImageFormat::Make(scaledFormat.formatId, width, height), 0, 0, 0))
+      return;
+    back_.Clear();
+  }
+  int part[4];
+  if (Intersect(picture_, dirty, part)) {
+    const uint32_t bytes = ImageFormatAlignedBytesPerPixel(scaledFormat.formatId);
+    const uint8_t* from = scaled_.GetPlane();
+    uint8_t* to = back_.GetWritablePlane();
+    const uint64_t rowBytes = static_cast<uint64_t>(part[2] - part[0]) * bytes;
+    for (int y = part[1]; y < part[3]; ++y) {
+      std::memcpy(to + static_cast<uint64_t>(y) * back_.GetFormat().rowStride +
+                      static_cast<uint64_t>(part[0]) * bytes,
+                  from + static_cast<uint64_t>(y - picture_[1]) * scaledFormat.rowStride +
+                      static_cast<uint64_t>(part[0] - picture_[0]) * bytes,
+                  rowBytes);
+    }
+  }
+  offscreen_.BindImage(&back_);
+  FillAroundPicture(offscreen_, dirty);
+  DrawOverlay(offscreen_, width, height);
+  offscreen_.ReleaseImage();
+  context.DrawImage(back_, dirty[0], dirty[1], dirty[2] - dirty[0], dirty[3] - dirty[1], dirty[0],
+                    dirty[1]);
+}

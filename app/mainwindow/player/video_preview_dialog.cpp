@@ -1,0 +1,85 @@
+#include "app/mainwindow/player/video_preview_dialog.h"
+
+#include <algorithm>
+
+#include "app/mainwindow/player/dictation_player.h"
+#include "gui/window/mac_window.h"
+#include "gui/window/window_content_view.h"
+
+namespace {
+
+TVVideoPreviewDlg::Maker g_previewMaker = nullptr;
+
+// The window's size in dialog units: by default, and at least.
+constexpr int kPreviewWidth = 105;
+constexpr int kPreviewHeight = 45;
+constexpr int kPreviewMinimumHeight = 11;
+// A running preview moved to its end resumes this much before it.
+constexpr int64_t kPreviewEndBackOffMs = 1000;
+
+}  // namespace
+
+void TVVideoPreviewDlg::InstallMaker(Maker maker) {
+  g_previewMaker = maker;
+}
+
+std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::Make(DictationPlayer& player,
+                                                           const char* caption) {
+  return g_previewMaker ? g_previewMaker(player, caption) : nullptr;
+}
+
+void TVVideoPreviewDlg::Open(LMacWindow* parent, int64_t positionMs) {
+  owner_ = parent;
+  SetOutput(DictationPlayer::OutputDeviceFromSettings(),
+            DictationPlayer::OutputVolumeFromSettings());
+  length = AttachSources();
+  CreatePreviewWindow(parent, kPlacementName, kPreviewWidth, kPreviewHeight, kPreviewWidth,
+                      kPreviewMinimumHeight);
+  position = positionMs;
+  UpdatePlayer();
+}
+
+void TVVideoPreviewDlg::SetLimitedPosition(int64_t ms) {
+  position = std::clamp<int64_t>(ms, 0, std::max<int64_t>(length, 0));
+  UpdatePlayer();
+}
+
+void TVVideoPreviewDlg::PauseAndMoveBy(int64_t deltaMs) {
+  if (IsRunning())
+    SendPreviewCommand(kPlayPauseCommand);
+  if (deltaMs != 0)
+    SetLimitedPosition(position + deltaMs);
+}
+
+void TVVideoPreviewDlg::MoveTo(int64_t stoppedMs, int64_t runningMs) {
+  if (!IsRunning()) {
+    SetLimitedPosition(stoppedMs);
+    return;
+  }
+  SendPreviewCommand(kPlayPauseCommand);
+  SetLimitedPosition(runningMs);
+  SendPreviewCommand(kPlayPauseCommand);
+}
+
+void TVVideoPreviewDlg::JumpToStart() {
+  MoveTo(0, 0);
+}
+
+void TVVideoPreviewDlg::JumpTo(int64_t ms) {
+  MoveTo(ms, ms);
+}
+
+void TVVideoPreviewDlg::MoveBy(int64_t deltaMs) {
+  MoveTo(position + deltaMs, position + deltaMs);
+}
+
+void TVVideoPreviewDlg::JumpToEnd() {
+  MoveTo(length, length - kPreviewEndBackOffMs);
+}
+
+bool TVVideoPreviewDlg::OnCloseQuery() {
+  if (owner_)
+    LMacWindow::PostCommandToSelf(owner_->GetView(), kClosedEvent,
+                                  static_cast<uint64_t>(std::max<int64_t>(position, 0)), 0);
+  return true;
+}

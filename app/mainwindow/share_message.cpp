@@ -1,9 +1,0 @@
-#include "app/mainwindow/share_message.h"
-
-#include "app/mainwindow/percent_encoding.h"
-
-std::string ShareMessage(const char* link) {
-  char encoded[kPercentEncodedSize];
-  PercentEncode(kShareMessageText, encoded);
-  return std::string(encoded) + (link ? link : "");
-}

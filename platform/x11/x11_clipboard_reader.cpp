@@ -1,0 +1,155 @@
+#include "platform/x11/x11_clipboard_reader.h"
+
+#include <X11/Xatom.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/appkit/utf8.h"
+#include "platform/x11/x11_connection.h"
+
+namespace appkit {
+namespace {
+
+constexpr char kClipboardSelection[] = "CLIPBOARD";
+constexpr char kReceiveProperty[] = "_TARVEL_CLIPBOARD";
+// How much of a property one XGetWindowProperty reads, in 32-bit units.
+constexpr long kReadChunkLongs = 1 << 20;
+
+// Reads and deletes a whole property; false when it is missing.
+bool TakeProperty(Display* display, ::Window window, Atom property, std::string* out, Atom* type) {
+  out->clear();
+  long offset = 0;
+  for (;;) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, offset, kReadChunkLongs, False,
+                           AnyPropertyType, &actualType, &format, &count, &after,
+                           &data) != Success) {
+      return false;
+    }
+    if (actualType == None) {
+      if (data)
+        XFree(data);
+      return false;
+    }
+    *type = actualType;
+    // Format 32 comes as longs in memory, whatever their size.
+    const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+    if (data && unit)
+      out->append(reinterpret_cast<const char*>(data), count * unit);
+    if (data)
+      XFree(data);
+    if (after == 0 || out->size() > X11ClipboardReader::kMaxBytes)
+      break;
+    offset += static_cast<long>(count * (format / 8)) / 4;
+  }
+  XDeleteProperty(display, window, property);
+  return true;
+}
+
+std::string Latin1ToUtf8(const std::string& latin1) {
+  std::string utf8;
+  for (unsigned char c : latin1)
+    utf8 += EncodeUtf8(c);
+  return utf8;
+}
+
+}  // namespace
+
+std::atomic<int> X11ClipboardReader::incrTransfers_{0};
+
+std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection,
+                                                       Atom target,
+                                                       Atom* type) {
+  Display* display = connection.XDisplay();
+  const ::Window window = connection.UtilityWindow();
+  const Atom property = connection.GetAtom(kReceiveProperty);
+  const Atom clipboard = connection.GetAtom(kClipboardSelection);
+  XDeleteProperty(display, window, property);
+  XConvertSelection(display, clipboard, target, property, window, CurrentTime);
+  XEvent event;
+  if (!connection.WaitForEvent(
+          [window](const XEvent& e) {
+            return e.type == SelectionNotify && e.xselection.requestor == window;
+          },
+          kAnswerTimeoutMs, &event))
+    return std::nullopt;
+  if (event.xselection.property == None)
+    return std::nullopt;
+  std::string data;
+  if (!TakeProperty(display, window, property, &data, type))
+    return std::nullopt;
+  if (*type != connection.GetAtom("INCR"))
+    return data;
+
+  // Taking the INCR property asked the owner to begin; each step arrives as a new value of the
+  // property, and an empty one ends the transfer.
+  std::string whole;
+  for (;;) {
+    if (!connection.WaitForEvent(
+            [window, property](const XEvent& e) {
+              return e.type == PropertyNotify && e.xproperty.window == window &&
+                     e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+            },
+            kAnswerTimeoutMs, &event))
+      return std::nullopt;
+    std::string step;
+    if (!TakeProperty(display, window, property, &step, type))
+      continue;
+    if (step.empty())
+      break;
+    whole += step;
+    if (whole.size() > kMaxBytes)
+      return std::nullopt;
+  }
+  ++incrTransfers_;
+  return whole;
+}
+
+std::optional<std::string> X11ClipboardReader::ReadText() {
+  std::unique_ptr<X11Connection> connection = X11Connection::Open(displayName_.c_str());
+  if (!connection)
+    return std::nullopt;
+  Display* display = connection->XDisplay();
+  if (XGetSelectionOwner(display, connection->GetAtom(kClipboardSelection)) == None)
+    return std::nullopt;
+  const Atom utf8 = connection->GetAtom("UTF8_STRING");
+  const Atom plainUtf8 = connection->GetAtom("text/plain;charset=utf-8");
+  for (Atom target : {utf8, plainUtf8, static_cast<Atom>(XA_STRING)}) {
+    Atom type = None;
+    std::optional<std::string> data = Convert(*connection, target, &type);
+    if (!data)
+      continue;
+    if (type == XA_STRING)
+      return Latin1ToUtf8(*data);
+    return data;
+  }
+  return std::nullopt;
+}
+
+bool X11ClipboardReader::OffersText() {
+  std::unique_ptr<X11Connection> connection = X11Connection::Open(displayName_.c_str());
+  if (!connection)
+    return false;
+  Atom type = None;
+  std::optional<std::string> data = Convert(*connection, connection->GetAtom("TARGETS"), &type);
+  if (!data || type != XA_ATOM)
+    return false;
+  const Atom text[] = {connection->GetAtom("UTF8_STRING"),
+                       connection->GetAtom("text/plain;charset=utf-8"), XA_STRING,
+                       connection->GetAtom("TEXT")};
+  const size_t count = data->size() / sizeof(long);
+  for (size_t i = 0; i < count; ++i) {
+    long atom;
+    memcpy(&atom, data->data() + i * sizeof(long), sizeof atom);
+    for (Atom t : text)
+      if (static_cast<Atom>(atom) == t)
+        return true;
+  }
+  return false;
+}
+
+}  // namespace appkit

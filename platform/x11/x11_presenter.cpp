@@ -1,0 +1,356 @@
+#include "platform/x11/x11_presenter.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/appkit/application.h"
+#include "platform/appkit/main_thread.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_modifiers.h"
+
+namespace appkit {
+namespace {
+
+X11Presenter* running = nullptr;
+
+}  // namespace
+
+bool X11Presenter::Start() {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (running)
+    return true;
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display)
+    return false;
+  // Lives as long as the process: windows, the pasteboard and hot keys may use it until exit.
+  auto* presenter = new X11Presenter();
+  if (!presenter->Connect()) {
+    delete presenter;
+    return false;
+  }
+  running = presenter;
+  return true;
+}
+
+X11Presenter* X11Presenter::Shared() {
+  return running;
+}
+
+bool X11Presenter::Connect() {
+  connection_ = X11Connection::Open(nullptr);
+  if (!connection_)
+    return false;
+  X11Connection::SetMain(connection_.get());
+  connection_->AttachToMainLoop();
+  screens_ = std::make_unique<X11Screens>(*connection_);
+  keyboard_ = std::make_unique<X11Keyboard>(*connection_);
+  cursors_ = std::make_unique<X11Cursors>(*connection_);
+  clipboard_ = std::make_unique<X11Clipboard>(*connection_, DisplayString(connection_->XDisplay()));
+  input_ = std::make_unique<X11Input>(*this);
+  connection_->AddEventHandler([this](XEvent& event) { return HandleEvent(event); });
+  screens_->Start();
+  keyboard_->Start();
+  clipboard_->Start();
+  dnd_ = std::make_unique<X11Dnd>(*this);
+  dnd_->Start();
+  Presenter::Install(this);
+  // Windows that exist already are shown from now on.
+  for (Window* window : Application::Shared().Windows())
+    WindowChanged(*window, WindowChange::kOrder);
+  return true;
+}
+
+::Window X11Presenter::XWindowOf(const Window& window) const {
+  auto it = windows_.find(window.WindowNumber());
+  return it == windows_.end() ? 0 : it->second->XId();
+}
+
+X11Window* X11Presenter::ForXWindow(::Window xid) const {
+  auto it = byXId_.find(xid);
+  return it == byXId_.end() ? nullptr : it->second;
+}
+
+void X11Presenter::Register(X11Window& window) {
+  byXId_[window.XId()] = &window;
+  if (dnd_)
+    dnd_->WindowCreated(window.XId());
+  restackWanted_ = true;
+}
+
+void X11Presenter::Unregister(X11Window& window) {
+  byXId_.erase(window.XId());
+  input_->Forget(window);
+  if (focused_ == window.XId())
+    focused_ = 0;
+  std::erase(stacked_, window.XId());
+}
+
+void X11Presenter::WindowChanged(Window& window, WindowChange change) {
+  std::unique_ptr<X11Window>& slot = windows_[window.WindowNumber()];
+  if (!slot)
+    slot = std::make_unique<X11Window>(*this, window);
+  switch (change) {
+    case WindowChange::kContent:
+      slot->MarkContentChanged();
+      break;
+    case WindowChange::kKey:
+      slot->WantFocus();
+      // Both title bars show the change of key window.
+      for (auto& [number, other] : windows_) {
+        other->MarkTitleBarChanged();
+        other->MarkContentChanged();
+      }
+      break;
+    case WindowChange::kTitle:
+    case WindowChange::kStyle:
+      slot->MarkTitleBarChanged();
+      slot->MarkContentChanged();
+      break;
+    case WindowChange::kOrder:
+    case WindowChange::kLevel:
+    case WindowChange::kParent:
+      restackWanted_ = true;
+      break;
+    case WindowChange::kFrame:
+      break;
+  }
+  ScheduleSync();
+}
+
+void X11Presenter::WindowDestroyed(Window& window) {
+  auto it = windows_.find(window.WindowNumber());
+  if (it != windows_.end())
+    windows_.erase(it);  // its X window goes with it
+}
+
+void X11Presenter::CursorChanged() {
+  Display* display = connection_->XDisplay();
+  const ::Cursor cursor = cursors_->CurrentCursor();
+  for (const auto& [xid, window] : byXId_)
+    XDefineCursor(display, xid, cursor);
+  cursors_->ApplyHidden();
+}
+
+bool X11Presenter::QueryModifierFlags(uint64_t* flags) {
+  *flags = keyboard_->QueryModifierFlags();
+  return true;
+}
+
+bool X11Presenter::QueryMouseLocation(gfx::Point* screenPoint) {
+  ::Window root, child;
+  int rootX, rootY, x, y;
+  unsigned mask;
+  if (!XQueryPointer(connection_->XDisplay(), connection_->Root(), &root, &child, &rootX, &rootY,
+                     &x, &y, &mask))
+    return false;
+  *screenPoint = screens_->ScreenPointFromRootPixels(gfx::Point{double(rootX), double(rootY)});
+  return true;
+}
+
+void X11Presenter::GrabPointerForGlobalEvents(Window* window) {
+  grabWanted_ = window ? window->WindowNumber() : 0;
+  UpdatePointerGrab();
+}
+
+void X11Presenter::UpdatePointerGrab() {
+  Display* display = connection_->XDisplay();
+  const Window* model = grabWanted_ ? Application::Shared().WindowWithNumber(grabWanted_) : nullptr;
+  const ::Window want = model ? XWindowOf(*model) : 0;
+  if (grabbed_ && grabbed_ != want) {
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+    grabbed_ = 0;
+    outsidePressHeld_ = false;
+  }
+  if (!want || grabbed_)
+    return;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, want, &attributes) || attributes.map_state != IsViewable)
+    return;  // tried again once the window is mapped
+  // Owner events: our own windows keep getting their events as they are; the rest come to the
+  // grab window.
+  constexpr unsigned kGrabMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  if (XGrabPointer(display, want, True, kGrabMask, GrabModeAsync, GrabModeAsync, None, None,
+                   CurrentTime) == GrabSuccess) {
+    grabbed_ = want;
+  }
+  XFlush(display);
+}
+
+bool X11Presenter::HandleOutsidePointer(const XEvent& event) {
+  const bool button = event.type == ButtonPress || event.type == ButtonRelease;
+  if (!button && event.type != MotionNotify)
+    return false;
+  const int rootX = button ? event.xbutton.x_root : event.xmotion.x_root;
+  const int rootY = button ? event.xbutton.y_root : event.xmotion.y_root;
+  // Whichever window is under the pointer, down to the deepest: one of ours or not.
+  Display* display = connection_->XDisplay();
+  ::Window at = connection_->Root();
+  for (int depth = 0; at && depth < 32; ++depth) {
+    if (ForXWindow(at))
+      return false;
+    ::Window child = 0;
+    int x, y;
+    if (!XTranslateCoordinates(display, connection_->Root(), at, rootX, rootY, &x, &y, &child))
+      break;
+    at = child;
+  }
+  if (event.type == MotionNotify)
+    return outsidePressHeld_;
+  if (event.type == ButtonRelease) {
+    const bool swallow = outsidePressHeld_;
+    outsidePressHeld_ = false;
+    return swallow;
+  }
+  EventType type;
+  if (event.xbutton.button == Button1)
+    type = EventType::kLeftMouseDown;
+  else if (event.xbutton.button == Button3)
+    type = EventType::kRightMouseDown;
+  else if (event.xbutton.button == Button2)
+    type = EventType::kOtherMouseDown;
+  else
+    return true;  // the wheel of another application
+  outsidePressHeld_ = true;
+  const gfx::Point screenPoint =
+      screens_->ScreenPointFromRootPixels(gfx::Point{double(rootX), double(rootY)});
+  const uint64_t flags = ModifierFlagsFromX11State(event.xbutton.state, keyboard_->Masks());
+  Application::Shared().DispatchGlobalEvent(
+      Event::MouseEvent(type, screenPoint, flags, runloop::Main().NowMs(), nullptr, 1, 1.0f));
+  return true;
+}
+
+void X11Presenter::ScheduleSync() {
+  if (syncPosted_)
+    return;
+  syncPosted_ = true;
+  runloop::Main().Post([this] {
+    syncPosted_ = false;
+    SyncAll();
+  });
+}
+
+void X11Presenter::SyncAll() {
+  // Parents first, so that a child's WM_TRANSIENT_FOR can name its parent's X window.
+  std::vector<std::pair<int, X11Window*>> order;
+  for (Window* window : Application::Shared().Windows()) {
+    auto it = windows_.find(window->WindowNumber());
+    if (it == windows_.end())
+      continue;
+    int depth = 0;
+    for (Window* p = window->ParentWindow(); p; p = p->ParentWindow())
+      ++depth;
+    order.emplace_back(depth, it->second.get());
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Closed windows are no longer listed by the application; their X windows go too.
+  for (auto& [number, window] : windows_)
+    if (window->Model().IsClosed())
+      window->Sync();
+  for (const auto& [depth, window] : order)
+    window->Sync();
+  if (restackWanted_) {
+    restackWanted_ = false;
+    Restack();
+  }
+  if (grabWanted_ && !grabbed_)
+    UpdatePointerGrab();
+}
+
+void X11Presenter::Restack() {
+  std::vector<::Window> stack;
+  for (Window* window : Application::Shared().OrderedWindows()) {
+    ::Window xid = XWindowOf(*window);
+    if (xid)
+      stack.push_back(xid);
+  }
+  if (stack.empty() || stack == stacked_)
+    return;
+  Display* display = connection_->XDisplay();
+  // The front window goes above every other client's; ours keep the model's order below it.
+  if (stacked_.empty() || stack.front() != stacked_.front())
+    XRaiseWindow(display, stack.front());
+  XRestackWindows(display, stack.data(), static_cast<int>(stack.size()));
+  stacked_ = std::move(stack);
+}
+
+bool X11Presenter::HandleEvent(XEvent& event) {
+  X11Window* window = ForXWindow(event.xany.window);
+  if (!window)
+    return false;
+  if (grabbed_ && event.xany.window == grabbed_ && HandleOutsidePointer(event))
+    return true;
+  if (event.type == MapNotify && grabWanted_ && !grabbed_)
+    UpdatePointerGrab();
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+      input_->HandleButton(*window, event.xbutton);
+      return true;
+    case MotionNotify:
+      input_->HandleMotion(*window, event.xmotion);
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      input_->HandleCrossing(*window, event.xcrossing);
+      return true;
+    case KeyPress:
+    case KeyRelease:
+      input_->HandleKey(*window, event.xkey);
+      return true;
+    case FocusIn:
+    case FocusOut:
+      HandleFocus(*window, event.xfocus);
+      return true;
+    default:
+      return window->HandleEvent(event);
+  }
+}
+
+void X11Presenter::HandleFocus(X11Window& window, const XFocusChangeEvent& event) {
+  // Keyboard grabs (a hot key held, a menu of another client) move no focus.
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab)
+    return;
+  if (event.detail == NotifyPointer || event.detail == NotifyInferior)
+    return;
+  input_->ForgetKeys();
+  if (event.type == FocusIn) {
+    focused_ = window.XId();
+    Application& app = Application::Shared();
+    if (!app.IsActive())
+      app.Activate();
+    Window& model = window.Model();
+    if (!model.IsKeyWindow() && model.CanBecomeKeyWindow())
+      model.MakeKeyWindow();
+    if (!model.IsMainWindow() && model.CanBecomeMainWindow())
+      model.MakeMainWindow();
+    return;
+  }
+  if (focused_ == window.XId())
+    focused_ = 0;
+  // Focus that moves between two of our windows leaves one and enters the other in the same
+  // batch of events: decide once those are handled.
+  if (focusCheckPosted_)
+    return;
+  focusCheckPosted_ = true;
+  runloop::Main().Post([this] {
+    focusCheckPosted_ = false;
+    CheckFocusLeft();
+  });
+}
+
+void X11Presenter::CheckFocusLeft() {
+  connection_->DispatchPendingEvents();
+  if (focused_)
+    return;
+  ::Window focus;
+  int revert;
+  XGetInputFocus(connection_->XDisplay(), &focus, &revert);
+  if (ForXWindow(focus))
+    return;
+  Application::Shared().Deactivate();
+}
+
+}  // namespace appkit

@@ -8,6 +8,7 @@
 #include "app/shell/pending_components.h"
 #include "app/shell/process_setup.h"
 #include "app/shell/program_arguments.h"
+#include "app/transfer/transfer_services.h"
 #include "core/log/log.h"
 #include "core/net/network_services.h"
 #include "core/net/plain_http_client.h"
@@ -38,6 +39,7 @@ void StartPlatformServices() {
     (void)appkit::X11Presenter::Start();  // without a server the program runs headless
   NetworkServices::Install(&PlainHttpClient::Instance());
   RegisterFfmpegVideoDecoder();
+  InstallTransferServices();
 }
 
 int RunApplication() {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "app/preferences/preferences_page.h"
 #include "core/files/app_folders.h"
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
@@ -90,17 +91,15 @@ void DockFileTransferDialog::CreateControls(LWindow* window,
   CreateGroupBox(window, kFolderGroupId, "Load audio files from folder", 0, 18, 14, 444, 58);
   CreateTextInput(window, kFolderEditId, LEditFlags{}, 30, 38, 310);
   CreatePushButton(window, kBrowseId, "Browse...", 348, 38, 102, 21);
-  LButtonStyle check;
-  check.checkButton = true;
-  CreateButton(window, kRecursiveId, "Load files from sub-folders", check, 18, 84, 444, 21);
-  CreateButton(window, kDeleteFilesId, "Delete files after loading", check, 18, 108, 444, 21);
-  CreateButton(window, kOnlyNewFilesId, "Only load files newer than those previously loaded", check,
-               18, 132, 444, 21);
+  AddPageCheckBox(window, kRecursiveId, "Load files from sub-folders", 18, 84, 444);
+  AddPageCheckBox(window, kDeleteFilesId, "Delete files after loading", 18, 108, 444);
+  AddPageCheckBox(window, kOnlyNewFilesId, "Only load files newer than those previously loaded", 18,
+                  132, 444);
   CreateStaticText(window, kModifiedLabelId, "Modified since:", LStaticTextFormat{}, 42, 156, 120,
                    21);
   CreateStaticText(window, kModifiedDateId, "", LStaticTextFormat{}, 166, 156, 296, 21);
-  CreateButton(window, kAutoSendId, "Automatically send files to default recipient after loading",
-               check, 18, 184, 444, 21);
+  AddPageCheckBox(window, kAutoSendId,
+                  "Automatically send files to default recipient after loading", 18, 184, 444);
   if (withHelp)
     CreateHelpButton(window, 18, 222);
   CreateCancelButton(window, 248, 222, 100);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/preferences/preferences_page.h"
 #include "audio/codecs/speed_change_sink.h"
 #include "audio/codecs/wav_writers.h"
 #include "audio/playback/sound_devices.h"
@@ -147,8 +148,12 @@ bool DockRecordDialog::OpenModeless(const char* caption, int width, int height) 
   LDialogGenData data;
   data.Set(caption, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
            &DockRecordDialog::CreateControls, 1);
+  isPanel = true;  // a tool window: it never becomes the main window
   CreateFromTemplate(owner_ ? owner_->GetView() : nullptr, data);
-  return ShowAsChild(owner_, 1, true) && IsOpen();
+  if (!ShowAsChild(owner_, 1, true) || !IsOpen())
+    return false;
+  Post(kDockStateMessage, false);  // the Dock button shows pressed while the window is open
+  return true;
 }
 
 void DockRecordDialog::Close() {
@@ -171,13 +176,11 @@ void DockRecordDialog::CreateControls(LWindow* window, intptr_t, intptr_t, intpt
   AddTrackBar(window, kVolumeSliderId, LTrackBarFlags{});
   MoveControl(window, kVolumeSliderId, 206, 102, 324, 24);
   CreatePushButton(window, kSoundSettingsId, "Open System Sound Settings", 206, 102, 324, 24);
-  LButtonStyle check;
-  check.checkButton = true;
-  CreateButton(window, kUseActivationId, "Use audio level activated recording start and stop",
-               check, 30, 138, 500, 21);
+  AddPageCheckBox(window, kUseActivationId, "Use audio level activated recording start and stop",
+                  30, 138, 500);
   CreateStaticText(window, kActivationLabelId, "Activate level:", label, 54, 166, 146, 21);
   CreateUpDownInput(window, kActivationLevelId, LEditFlags{}, 206, 164, 100);
-  CreateButton(window, kHighSpeedId, "Transfer at high speed", check, 30, 198, 500, 21);
+  AddPageCheckBox(window, kHighSpeedId, "Transfer at high speed", 30, 198, 500);
   CreateStaticText(window, kSpeedLabelId, "Speed (%):", label, 54, 226, 146, 21);
   CreateUpDownInput(window, kSpeedPercentId, LEditFlags{}, 206, 224, 100);
   LWindow::CreatePaintControlView(window, kLevelMeterId, 30, 262, 400, 20,

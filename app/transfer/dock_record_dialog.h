@@ -16,10 +16,10 @@ class LQueuedNotifyDataHandler;
 // dictation. On construction the window makes the record ("Dock <number mod 10000>", sender
 // "Dock"); it records into the record's WAV (11025 Hz, mono, 16 bits) from opening on,
 // optionally level-activated and optionally from a recorder playing at high speed, and tells the
-// main window through its message port: 19 when recording first begins, 20 when "Done" completed
-// the dictation, 24 when the window goes. With level activation, the first level that arrives 15 s
-// or more after the last sound ends the recording as "Done" does. Main thread only; the recorder
-// runs on its own thread and reports here on the main thread.
+// main window through its message port: 24 when the window opens and when it goes, 19 when
+// recording first begins, 20 when "Done" completed the dictation. With level activation, the first
+// level that arrives 15 s or more after the last sound ends the recording as "Done" does. Main
+// thread only; the recorder runs on its own thread and reports here on the main thread.
 class DockRecordDialog : public DockAudioRecordDlg,
                          public LTemplateDialogWindow,
                          public LTimerMap,

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
@@ -21,10 +22,12 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
+#include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "platform/appkit/view.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/load_port_for_testing.h"
@@ -177,9 +180,9 @@ TEST_F(DockRecordDialogTest, SpeechThenSilenceRecordsAndEndsFifteenSecondsAfterT
   EXPECT_GE(closedAt - lastSound, DockRecordDialog::kAutoDoneSilenceMs);
   EXPECT_LT(closedAt - lastSound, DockRecordDialog::kAutoDoneSilenceMs + kStepMs);
   port_.Deliver();
-  EXPECT_EQ(MessageIds(), (std::vector<int>{19, 20, 24}));
-  EXPECT_EQ(port_.messages[0].bytes.c_str(), datPath);
+  EXPECT_EQ(MessageIds(), (std::vector<int>{24, 19, 20, 24}));
   EXPECT_EQ(port_.messages[1].bytes.c_str(), datPath);
+  EXPECT_EQ(port_.messages[2].bytes.c_str(), datPath);
 
   EXPECT_EQ(tarvel::test::IniValue(datPath, "file", "loadcomplete"), "true");
   EXPECT_EQ(Setting("Settings", "DockRecord"), "mic");
@@ -229,7 +232,7 @@ TEST_F(DockRecordDialogTest, HighSpeedTransferWritesTheSoundAtNormalSpeed) {
   EXPECT_EQ(info.rateHz, 11025);
   EXPECT_NEAR(static_cast<double>(info.frames) / info.rateHz, 8.0, 0.1);
   port_.Deliver();
-  EXPECT_EQ(MessageIds(), (std::vector<int>{19, 20, 24}));
+  EXPECT_EQ(MessageIds(), (std::vector<int>{24, 19, 20, 24}));
   EXPECT_EQ(Setting("Dock", "HighSpeed"), "1");
   EXPECT_EQ(Setting("Settings", "dockuseactivate"), "0");
 }
@@ -256,7 +259,7 @@ TEST_F(DockRecordDialogTest, ARecordingThatNeverBeganLeavesNoDictation) {
   EXPECT_FALSE(dialog_->IsOpen());
   EXPECT_FALSE(tarvel::test::Exists(datPath));
   port_.Deliver();
-  EXPECT_EQ(MessageIds(), (std::vector<int>{24}));
+  EXPECT_EQ(MessageIds(), (std::vector<int>{24, 24}));
 }
 
 // An input device without channels: the button to the system's sound settings stands in for the
@@ -278,6 +281,39 @@ TEST_F(DockRecordDialogTest, ADeviceWithoutInputChannelsOffersTheSoundSettings) 
   EXPECT_TRUE(WaitUntil([&] { return tarvel::test::Exists(marker); }));
   dialog_->Close();
   EXPECT_FALSE(dialog_->IsOpen());
+}
+
+// The main window's "Audio Cable Method..." opens the recorder through the installed maker; the
+// Dock button shows pressed while the recorder is open and released once "Done" closed it.
+TEST_F(DockRecordDialogTest, TheDockButtonShowsPressedWhileTheRecorderIsOpen) {
+  ASSERT_TRUE(tarvel::test::RunSox(
+      {"-n", "-r", "11025", "-c", "1", "-b", "16", input_, "synth", "3", "sine", "300"}));
+  AddDevice(11025);
+  SettingsRegistry::SetUserString("Settings", "dockuseactivate", "0");
+  DockAudioRecordDlg::InstallMaker(&MakeDockRecordDialog);
+  {
+    tarvel::test::DictationListWindow w;
+    MainDialog& main = *w.dialog;
+    main.OnCommand(1026, 0);  // "Audio Cable Method..."
+    runloop::Main().RunUntilIdle();
+    ASSERT_NE(main.dockRecordingDialog, nullptr);
+    auto* recorder = static_cast<DockRecordDialog*>(main.dockRecordingDialog.get());
+    EXPECT_TRUE(recorder->IsOpen());
+    EXPECT_TRUE(main.largeToolbar.impl->isItemSelected(1014));
+    for (int step = 0; step < 10; ++step) {
+      const int64_t before = recorder->recorder.BlocksReadForTesting();
+      hardware_->Clock().AdvanceMs(kStepMs);
+      ASSERT_TRUE(WaitUntil([&] { return recorder->recorder.BlocksReadForTesting() > before; }));
+      runloop::Main().RunUntilIdle();
+    }
+    EXPECT_EQ(w.RowCount(), 1) << "the dictation is listed once recording began";
+    SendCommandToWindow(recorder, kCommandOk);
+    runloop::Main().RunUntilIdle();
+    EXPECT_FALSE(recorder->IsOpen());
+    EXPECT_FALSE(main.IsDockRecorderShown());
+    EXPECT_FALSE(main.largeToolbar.impl->isItemSelected(1014));
+  }
+  DockAudioRecordDlg::InstallMaker(nullptr);
 }
 
 }  // namespace

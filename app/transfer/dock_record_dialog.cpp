@@ -426,17 +426,15 @@ void DockRecordDialog::Post(int code, bool withPath) {
     LQueuedNotifyDataHandler::PostCode(port_, code);
 }
 
-void DockRecordDialog::SelectedDevice(char (&uid)[260], int32_t* channel) const {
+void DockRecordDialog::SelectedDevice(char (&uid)[260], int32_t* channel) {
   uid[0] = '\0';
-  auto* self = const_cast<DockRecordDialog*>(this);
   uint32_t id = 0;
-  (void)GetAudioInputDevice(self->GetPullDownSelection(kDeviceListId), &id, uid, nullptr);
-  *channel = std::max(0, self->GetPullDownSelection(kChannelListId));
+  (void)GetAudioInputDevice(GetPullDownSelection(kDeviceListId), &id, uid, nullptr);
+  *channel = std::max(0, GetPullDownSelection(kChannelListId));
 }
 
-bool DockRecordDialog::SelectedDeviceHasChannels() const {
-  auto* self = const_cast<DockRecordDialog*>(this);
-  return CountInputChannels(self->GetPullDownSelection(kDeviceListId)) > 0;
+bool DockRecordDialog::SelectedDeviceHasChannels() {
+  return CountInputChannels(GetPullDownSelection(kDeviceListId)) > 0;
 }
 
 void DockRecordDialog::ShowVolumeOrSettingsButton() {

@@ -76,8 +76,8 @@ class DockRecordDialog : public DockAudioRecordDlg,
  private:
   void Post(int code, bool withPath);
   // The selected device's UID and channel, and whether it has input channels.
-  void SelectedDevice(char (&uid)[260], int32_t* channel) const;
-  bool SelectedDeviceHasChannels() const;
+  void SelectedDevice(char (&uid)[260], int32_t* channel);
+  bool SelectedDeviceHasChannels();
   void ShowVolumeOrSettingsButton();
   // A setting changed: restart soon, or ask for "Restart" once recording has begun.
   void SettingChanged();

@@ -194,6 +194,31 @@ std::vector<int> PixelsAround(const tarvel::test::Screenshot& shot, int x, int y
   return pixels;
 }
 
+// A screenshot of the root window; a busy machine may need a few tries.
+tarvel::test::Screenshot Shot() {
+  tarvel::test::Screenshot shot;
+  for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
+    shot = tarvel::test::TakeScreenshot();
+  return shot;
+}
+
+// Waits until the pixels round a root pixel differ from `before` (a menu or window drew there).
+bool WaitForChangeAt(int x, int y, const std::vector<int>& before) {
+  return RunLoopUntil(
+      [&] {
+        const tarvel::test::Screenshot shot = Shot();
+        return !shot.Empty() && PixelsAround(shot, x, y) != before;
+      },
+      kDockProgramWaitMs);
+}
+
+void SaveScreenshot(const std::string& name) {
+  EXPECT_EQ(0,
+            RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)},
+                       kDockProgramWaitMs)
+                .exitStatus);
+}
+
 void StopTarvel(pid_t running) {
   kill(running, SIGTERM);
   int status = 0;
@@ -249,35 +274,45 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   ASSERT_TRUE(FindWindow("Tarvel", &main));
   const int buttonX = static_cast<int>(main.x + at.dockButton.x);
   const int buttonY = static_cast<int>(main.y + at.dockButton.y);
-  const std::vector<int> released = PixelsAround(tarvel::test::TakeScreenshot(), buttonX, buttonY);
+  const tarvel::test::Screenshot start = Shot();
+  ASSERT_FALSE(start.Empty());
+  const std::vector<int> released = PixelsAround(start, buttonX, buttonY);
+  const int cableX = static_cast<int>(main.x + at.cableItem.x);
+  const int cableY = static_cast<int>(main.y + at.cableItem.y);
+  const int transferX = static_cast<int>(main.x + at.transferItem.x);
+  const int transferY = static_cast<int>(main.y + at.transferItem.y);
+  const std::vector<int> noMenu = PixelsAround(start, cableX, cableY);
+  const std::vector<int> noMenuTransfer = PixelsAround(start, transferX, transferY);
 
   // Dock > "Audio Cable Method...": the recorder opens and the Dock button shows pressed.
   ASSERT_TRUE(ClickInWindow(main, at.dockButton));
-  tarvel::test::RunLoopFor(800);
+  ASSERT_TRUE(WaitForChangeAt(cableX, cableY, noMenu)) << "the Dock menu opens";
   ASSERT_TRUE(ClickInWindow(main, at.cableItem));
   RootRect recorder;
   ASSERT_TRUE(RunLoopUntil([&] { return FindWindow("Dock \\(Audio Cable\\)", &recorder); },
                            kDockProgramWaitMs));
   tarvel::test::RunLoopFor(3000);  // the words play into the recording
-  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
-                           tarvel::test::ScreenshotPath("i97-dock-recorder.png")})
-                   .exitStatus);
-  EXPECT_NE(PixelsAround(tarvel::test::TakeScreenshot(), buttonX, buttonY), released)
-      << "the Dock button shows pressed";
+  SaveScreenshot("i97-dock-recorder.png");
+  const tarvel::test::Screenshot open = Shot();
+  ASSERT_FALSE(open.Empty());
+  EXPECT_NE(PixelsAround(open, buttonX, buttonY), released) << "the Dock button shows pressed";
   EXPECT_FALSE(RecordsHolding("name=Dock ").empty()) << "the recorder made its dictation";
 
   // "Done": the dictation is complete, the window goes and the button is released.
   ASSERT_TRUE(ClickInWindow(recorder, at.recorderDone, at.recorderHeight));
-  EXPECT_TRUE(RunLoopUntil([&] {
-    return !FindWindow("Dock \\(Audio Cable\\)", &recorder) &&
-           !RecordsHolding("loadcomplete=true").empty();
-  }));
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return !FindWindow("Dock \\(Audio Cable\\)", &recorder) &&
+               !RecordsHolding("loadcomplete=true").empty();
+      },
+      kDockProgramWaitMs));
   // The pointer rests on the notes pane, so that no hover shows on the toolbar.
   RunProgram({"xdotool", "mousemove", std::to_string(main.x + main.width / 2),
               std::to_string(main.y + main.height - 120)});
   tarvel::test::RunLoopFor(800);
-  EXPECT_EQ(PixelsAround(tarvel::test::TakeScreenshot(), buttonX, buttonY), released)
-      << "the Dock button is released";
+  const tarvel::test::Screenshot closed = Shot();
+  ASSERT_FALSE(closed.Empty());
+  EXPECT_EQ(PixelsAround(closed, buttonX, buttonY), released) << "the Dock button is released";
   const std::vector<std::string> docked = RecordsHolding("name=Dock ");
   ASSERT_EQ(docked.size(), 1u);
   const std::string wav = docked[0].substr(0, docked[0].size() - 4) + ".wav";
@@ -288,16 +323,14 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
 
   // Dock > "Audio File Transfer Method...", then OK: both files of the folder are loaded.
   ASSERT_TRUE(ClickInWindow(main, at.dockButton));
-  tarvel::test::RunLoopFor(800);
+  ASSERT_TRUE(WaitForChangeAt(transferX, transferY, noMenuTransfer)) << "the Dock menu opens";
   ASSERT_TRUE(ClickInWindow(main, at.transferItem));
   RootRect options;
   const bool optionsOpened = RunLoopUntil(
       [&] { return FindWindow("Dock \\(Audio File Transfer\\)", &options); }, kDockProgramWaitMs);
   ASSERT_TRUE(optionsOpened);
   tarvel::test::RunLoopFor(800);
-  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
-                           tarvel::test::ScreenshotPath("i97-dock-options.png")})
-                   .exitStatus);
+  SaveScreenshot("i97-dock-options.png");
   ASSERT_TRUE(ClickInWindow(options, at.optionsOk, at.optionsHeight));
   EXPECT_TRUE(RunLoopUntil(
       [&] {

@@ -10,6 +10,7 @@
 #include "app/shell/process_setup.h"
 #include "app/shell/program_arguments.h"
 #include "app/shell/standard_options.h"
+#include "app/transfer/transfer_services.h"
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "platform/appkit/application.h"
@@ -39,6 +40,7 @@ void StartPlatformServices() {
     (void)appkit::X11Presenter::Start();  // without a server the program runs headless
   TransferNetworkServices::InstallAtStartUp();
   RegisterFfmpegVideoDecoder();
+  InstallTransferServices();
 }
 
 int RunApplication() {

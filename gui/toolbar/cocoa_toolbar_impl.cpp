@@ -163,7 +163,11 @@ void LCocoaToolbarImpl::setItemTooltip(int command, const char* toolTip) {
 
 void LCocoaToolbarImpl::selectItem(int command, bool selected) {
   if (LCocoaToolbarItemImpl* item = FindItem(command)) {
-    toolbar_->SetSelectedItemIdentifier(item->ItemIdentifier());
+    // Clearing the item's selection leaves another item's selection alone.
+    if (selected)
+      toolbar_->SetSelectedItemIdentifier(item->ItemIdentifier());
+    else if (toolbar_->SelectedItemIdentifier() == item->ItemIdentifier())
+      toolbar_->SetSelectedItemIdentifier("");
     if (item->button())
       item->button()->SetState(selected ? appkit::kOnState : appkit::kOffState);
     if (item->itemView)

@@ -281,6 +281,13 @@ TEST_F(ToolBarTest, SelectingACheckItemHighlightsItAndPerItemOperationsFindTheir
   EXPECT_FALSE(toolbar_.impl->isItemSelected(100));
   EXPECT_EQ("LCocoaToolbarCheckItem", std::string(Created(106)->itemView->ClassName()));
   EXPECT_EQ(appkit::kOnState, Created(106)->button()->State());
+  // Clearing another item leaves the selection; clearing the item takes it off.
+  toolbar_.SelectItem(100, false);
+  EXPECT_TRUE(toolbar_.impl->isItemSelected(106));
+  toolbar_.SelectItem(106, false);
+  EXPECT_FALSE(toolbar_.impl->isItemSelected(106));
+  EXPECT_EQ(appkit::kOffState, Created(106)->button()->State());
+  toolbar_.SelectItem(106, true);
   toolbar_.SetItemTooltip(100, "Open a file");
   EXPECT_EQ("Open a file", Created(100)->button()->ToolTip());
   toolbar_.EnableItem(100, false);

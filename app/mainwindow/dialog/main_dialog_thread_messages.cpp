@@ -464,7 +464,7 @@ void MainDialog::OnLowDiskSpace() {
 }
 
 bool MainDialog::IsDockRecorderShown() {
-  return dockRecordingDialog != nullptr;
+  return dockRecordingDialog != nullptr && dockRecordingDialog->IsOpen();
 }
 
 void MainDialog::PlayNoticeSound(const char* path) {

@@ -25,6 +25,8 @@ class DockAudioRecordDlg {
   virtual bool OpenModeless(const char* caption, int width, int height) = 0;
   // Tells the window to close (it stops recording and takes its view down).
   virtual void Close() = 0;
+  // Whether the window is still shown (its view attached); false once it closed itself.
+  virtual bool IsOpen() const { return true; }
 };
 
 // The dock file-transfer options dialog, which stores "Dock" "Folder", "Recursive",

@@ -25,6 +25,8 @@ run=(
   libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
   # desktop notifications on the session bus
   libdbus-1-dev
+  # USB HID devices (foot pedals): arrival and removal events
+  libudev-dev
   # codec libraries that downloadable codec components resolve to
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # archive tools for components

@@ -27,6 +27,8 @@ run=(
   libdbus-1-dev
   # TLS for the network connections (OpenSSL 3), and the system's CAs that verify peers
   libssl-dev ca-certificates
+  # USB HID devices (foot pedals): arrival and removal events
+  libudev-dev
   # codec libraries that downloadable codec components resolve to
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # archive tools for components

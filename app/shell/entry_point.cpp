@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/mainwindow/dialog/main_dialog_parts.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line_modes.h"
 #include "app/shell/later_shell_parts.h"
@@ -11,6 +12,7 @@
 #include "app/shell/program_arguments.h"
 #include "app/shell/standard_options.h"
 #include "app/transfer/transfer_services.h"
+#include "controllers/manager/inp_dev_manager_impl.h"
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "platform/appkit/application.h"
@@ -24,7 +26,8 @@ void CreateProgramWideObjects() {
   // 2. The program log.
   (void)Log::Get();
   // 3, 4. The keyboard-shortcut and controller tables and the component notices belong to parts
-  // that keep them as static data.
+  // that keep them as static data; the main window's controller manager is this program's.
+  LInpDevManager::InstallMaker(MakeControllerManager);
   // 5. The application object with its event handling and main menu.
   (void)appkit::Application::Shared();
   // 6, 7. The run lock belongs to crash handling; the thread-tag table is static data.

@@ -10,24 +10,6 @@ namespace {
 
 const LGuiColorAlpha kBlack = LGuiColorAlpha::FromBytes(0, 0, 0);
 
-uint8_t ClampByte(int v) {
-  return static_cast<uint8_t>(std::clamp(v, 0, 255));
-}
-
-// One 4:2:0 pixel as B, G, R, A (BT.601; video range unless `fullRange`).
-void YuvToBgra(int y, int u, int v, bool fullRange, uint8_t* out) {
-  const int c = fullRange ? y * 256 : (y - 16) * 298;
-  const int d = u - 128;
-  const int e = v - 128;
-  const int r = fullRange ? (c + 359 * e + 128) >> 8 : (c + 409 * e + 128) >> 8;
-  const int g = fullRange ? (c - 88 * d - 183 * e + 128) >> 8 : (c - 100 * d - 208 * e + 128) >> 8;
-  const int b = fullRange ? (c + 454 * d + 128) >> 8 : (c + 516 * d + 128) >> 8;
-  out[0] = ClampByte(b);
-  out[1] = ClampByte(g);
-  out[2] = ClampByte(r);
-  out[3] = 255;
-}
-
 // The intersection of two {left, top, right, bottom} rectangles; false when it is empty.
 bool Intersect(const int32_t a[4], const int b[4], int out[4]) {
   out[0] = std::max<int>(a[0], b[0]);
@@ -44,36 +26,33 @@ bool ScaleVideoPicture(const LImageBuffer& source, int width, int height, LImage
   if (width < 1 || height < 1 || !source.IsValid())
     return false;
   const int32_t id = from.formatId;
-  const bool planar = id == kImageFormatYuv420 || id == kImageFormatYuvj420;
-  if (!planar && (id < kImageFormatBgra32 || id > kImageFormatRgb24))
-    return false;
-  const LImageFormat to = LImageFormat::Make(planar ? kImageFormatBgra32 : id, width, height);
+  if (id < kImageFormatBgra32 || id > kImageFormatRgb24) {
+    // The drawing takes packed RGB pixels only: other pictures (4:2:0, YUYV, NV12) become BGRA
+    // through the image library's conversion first, then scale as BGRA.
+    LImageBuffer packed;
+    if (!packed.AllocateStore(LImageFormat::Make(kImageFormatBgra32, from.width, from.height), 0, 0,
+                              0) ||
+        !packed.ConvertFrom(source))
+      return false;
+    return ScaleVideoPicture(packed, width, height, out);
+  }
+  const LImageFormat to = LImageFormat::Make(id, width, height);
   if (!out->AllocateStore(to, 0, 0, 0))
     return false;
-  const uint8_t* luma = source.GetPlane();
-  const uint8_t* uPlane = planar ? source.GetPlaneRows(ImagePlane::kU, 0).current : nullptr;
-  const uint8_t* vPlane = planar ? source.GetPlaneRows(ImagePlane::kV, 0).current : nullptr;
-  if (!luma || (planar && (!uPlane || !vPlane)))
+  const uint8_t* pixels = source.GetPlane();
+  if (!pixels)
     return false;
-  const uint32_t bytes = ImageFormatAlignedBytesPerPixel(to.formatId);
+  const uint32_t bytes = ImageFormatAlignedBytesPerPixel(id);
   uint8_t* target = out->GetWritablePlane();
   const uint64_t targetStride = out->GetFormat().rowStride;
   for (int y = 0; y < height; ++y) {
     const int sy = static_cast<int>(static_cast<int64_t>(y) * from.height / height);
     uint8_t* row = target + static_cast<uint64_t>(y) * targetStride;
+    const uint8_t* sourceRow = pixels + static_cast<uint64_t>(sy) * from.rowStride;
     for (int x = 0; x < width; ++x) {
       const int sx = static_cast<int>(static_cast<int64_t>(x) * from.width / width);
-      if (planar) {
-        const int yv = luma[static_cast<uint64_t>(sy) * from.rowStride + sx];
-        const int uv = uPlane[static_cast<uint64_t>(sy / 2) * from.uStride + sx / 2];
-        const int vv = vPlane[static_cast<uint64_t>(sy / 2) * from.vStride + sx / 2];
-        YuvToBgra(yv, uv, vv, id == kImageFormatYuvj420, row + 4 * x);
-      } else {
-        std::memcpy(
-            row + static_cast<uint64_t>(x) * bytes,
-            luma + static_cast<uint64_t>(sy) * from.rowStride + static_cast<uint64_t>(sx) * bytes,
-            bytes);
-      }
+      std::memcpy(row + static_cast<uint64_t>(x) * bytes,
+                  sourceRow + static_cast<uint64_t>(sx) * bytes, bytes);
     }
   }
   return true;

@@ -58,7 +58,8 @@ class TVVideoDisplayControl : public LPaintControl {
   LPaintContext offscreen_;
 };
 
-// Scales `source` to width x height pixels by nearest sampling into `out`: packed formats keep
-// their format; planar 4:2:0 pictures become BGRA (the drawing takes packed pixels only). False
-// for another format or a size that is not positive.
+// Scales `source` to width x height pixels by nearest sampling into `out`: packed RGB formats keep
+// their format; every other picture the conversion table takes to BGRA (format 0) becomes BGRA
+// first (the drawing takes packed pixels only). False for a picture without such a route or a
+// size that is not positive.
 bool ScaleVideoPicture(const LImageBuffer& source, int width, int height, LImageBuffer* out);

@@ -2,7 +2,8 @@
 # How often an idle tarvel wakes and how much CPU it takes: the program is started on the virtual
 # audio device with nothing playing (headless and under Xvfb, without and with a dictation loaded),
 # left to settle, then its threads' context switches (voluntary + involuntary, from
-# /proc/PID/task/*/status) and its CPU ticks (/proc/PID/stat) are read over a quiet interval.
+# /proc/PID/task/*/status) and its CPU time (the threads' run time in nanoseconds from
+# /proc/PID/task/*/schedstat: clock ticks are too coarse for 0.1%) are read over a quiet interval.
 # Goal: under 5 wake-ups a second and under 0.1% CPU. Usage: idle_wakeups_bench.sh [TARVEL]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +22,8 @@ switches() {
   done
   echo "$total"
 }
-ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
+# CPU nanoseconds of the live threads (a thread that ended between the two reads drops out).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 
 # Runs the program (with the given leading command, e.g. xvfb-run) and prints one result line.
 measure() {
@@ -49,18 +51,17 @@ measure() {
     kill "$launcher" 2>/dev/null || true
     return
   fi
-  local s0 t0 s1 t1 hz
+  local s0 t0 s1 t1
   s0=$(switches "$pid")
-  t0=$(ticks "$pid")
+  t0=$(cpu_ns "$pid")
   sleep "$span"
   s1=$(switches "$pid")
-  t1=$(ticks "$pid")
-  hz=$(getconf CLK_TCK)
+  t1=$(cpu_ns "$pid")
   kill -TERM "$pid" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
-  awk -v l="$label" -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v span="$span" -v hz="$hz" 'BEGIN {
+  awk -v l="$label" -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v span="$span" 'BEGIN {
     printf "%-34s %8.1f wake-ups/s (goal < 5)   %6.3f%% CPU (goal < 0.1%%)\n", l, s / span,
-      100 * t / hz / span }'
+      100 * t / 1e9 / span }'
 }
 
 unset DISPLAY

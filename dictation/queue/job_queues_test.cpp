@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,8 +126,12 @@ TEST_F(JobQueuesTest, WorkerTakesAJobAddedWhileItSleeps) {
   port.WaitFor(kLoadMsgQueueEmpty);  // the worker has looked and gone to sleep
   LoadJob job;
   snprintf(job.filePath, sizeof job.filePath, "%s", TempPath("missing.wav").c_str());
+  const auto added = std::chrono::steady_clock::now();
   queue.Add(job);
   port.WaitFor(kLoadMsgJobFailed);  // a file that does not exist fails
+  // The Add woke the worker: it did not wait for its next look at the folder.
+  EXPECT_LT(std::chrono::steady_clock::now() - added,
+            std::chrono::milliseconds(LoadQueue::kRescanMs));
   queue.StopAndWait();
   port.Deliver();
   const std::vector<std::string> summary = port.Summary();

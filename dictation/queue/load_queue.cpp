@@ -37,6 +37,7 @@ void LoadQueue::Run() {
   SetCurrentThreadTag(kThreadTag);
   LQueuedNotifyDataHandler* port = port_.load();
   do {
+    folder_.AddedSignal().Reset();
     for (;;) {
       LoadJob job;
       if (IsCancelled() || !PopNext(job))
@@ -46,5 +47,5 @@ void LoadQueue::Run() {
         LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobFailed);
     }
     LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgQueueEmpty);
-  } while (!Sleep(kIdleMs));
+  } while (WaitFd(folder_.AddedSignal(), kRescanMs) != kWaitCancelled);
 }

@@ -10,13 +10,14 @@ class LQueuedNotifyDataHandler;
 
 // The persistent queue of files to load ("QueueLoad" under the data root) and its worker, which
 // takes the jobs one by one and runs ProcessLoadJob with itself as the reporter, telling the main
-// window's load port: 37 a job starts, 34 it failed, 38 the queue is empty. Jobs added while the
-// worker sleeps are taken on its next pass (every 250 ms). Add, PopNext and RemoveManualJobs from
-// any thread; the worker is started and stopped by the main window.
+// window's load port: 37 a job starts, 34 it failed, 38 the queue is empty. A job added while
+// the worker waits wakes it at once; a job the folder gains otherwise (the data folder changed) is
+// found on its next look, kRescanMs later. Add, PopNext and RemoveManualJobs from any thread; the
+// worker is started and stopped by the main window.
 class LoadQueue : public LThread {
  public:
   static constexpr char kFolderName[] = "QueueLoad";
-  static constexpr int kIdleMs = 250;
+  static constexpr int kRescanMs = 5000;
   static constexpr char kThreadTag[] = "ProcessListEx";
 
   static LoadQueue& Instance();

@@ -108,11 +108,12 @@ int SpeechQueue::RunSpeechToTextJob(const SpeechJob& job) {
 void SpeechQueue::Run() {
   SetCurrentThreadTag("ProcessListEx");
   do {
+    folder_.AddedSignal().Reset();
     for (;;) {
       SpeechJob job;
       if (IsCancelled() || !PopNext(job))
         break;
       (void)RunSpeechToTextJob(job);
     }
-  } while (!Sleep(kIdleMs));
+  } while (WaitFd(folder_.AddedSignal(), kRescanMs) != kWaitCancelled);
 }

@@ -12,11 +12,12 @@ class LQueuedNotifyDataHandler;
 
 // The persistent queue of records to turn into text ("QueueSpeechToText" under the data root) and
 // its worker, which runs RunSpeechToTextJob for each and posts 21 (started) and 23 (the text) to
-// the main window's speech port. Add and PopNext from any thread.
+// the main window's speech port. As the load queue's worker, it wakes at once for an added job and
+// otherwise looks again every kRescanMs. Add and PopNext from any thread.
 class SpeechQueue : public LThread {
  public:
   static constexpr char kFolderName[] = "QueueSpeechToText";
-  static constexpr int kIdleMs = 250;
+  static constexpr int kRescanMs = 5000;
 
   static SpeechQueue& Instance();
 

@@ -7,12 +7,6 @@
 #include "dictation/record/store_settings.h"
 #include "platform/runloop/run_loop.h"
 
-namespace {
-
-constexpr int kDiskWatchStopStepMs = 500;
-
-}  // namespace
-
 ThreadFreeDiskSpace::ThreadFreeDiskSpace(LQueuedNotifyDataHandler* const* messageTarget)
     : messageTarget_(messageTarget) {}
 
@@ -33,8 +27,8 @@ void ThreadFreeDiskSpace::Run() {
     LAutoLock hold(timerLock_);
     ArmTimer();
   }
-  while (!Sleep(kDiskWatchStopStepMs)) {
-  }
+  // The checks run on the main loop's timer; the thread only waits, without waking, for its stop.
+  (void)Sleep();
 }
 
 void ThreadFreeDiskSpace::Check() {

@@ -157,8 +157,10 @@ class MainDialog : public LMainWindow,
   void ClearSpeechQueueAfterCrash();
   // Recomputes the title, shows it and puts it with the version in status part 0.
   void UpdateTitle();
-  // Releases the held hot keys whose keys are up; re-arms timer 4.
+  // Releases the held hot keys whose keys are up; re-arms timer 4 while any stays held.
   void PruneHotKeys();
+  // Arms timer 4, the check for held hot keys whose keys went up unseen.
+  void WatchHeldHotKeys();
   // Clamps to 25..300 %, gives the speed to the player and shows it on the slider.
   void ApplySpeed(int percent);
 

@@ -95,6 +95,7 @@ void MainDialog::Pressed(uint32_t hotKeyId) {
   LKey key;
   key.code = HotKeyStore::GetKeyAt(static_cast<int>(hotKeyId));
   heldHotKeys = new HotKeyIDList{heldHotKeys, this, hotKeyId, 0, 0, key};
+  WatchHeldHotKeys();
 }
 
 void MainDialog::Released(uint32_t hotKeyId) {

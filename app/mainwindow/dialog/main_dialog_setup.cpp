@@ -306,7 +306,6 @@ void MainDialog::OnInitDialog() {
 void MainDialog::OnReady(uint32_t command) {
   LMainWindow::OnReady(command);
   SetTimer(kListRefreshTimer, 0);
-  SetTimer(kHotKeyPollTimer, kHotKeyPollMs);
   if (SplitTest::IsOnThunk("Bf6k"))
     SetMenuCommandTitleAndShortcut(kNormalizeMenuCommand, "Normalize");
 }
@@ -353,5 +352,11 @@ void MainDialog::PruneHotKeys() {
       Released(index);
     }
   }
+  // The check runs only while a hot key is held, so an idle program is not woken by it.
+  if (heldHotKeys)
+    WatchHeldHotKeys();
+}
+
+void MainDialog::WatchHeldHotKeys() {
   SetTimer(kHotKeyPollTimer, kHotKeyPollMs);
 }

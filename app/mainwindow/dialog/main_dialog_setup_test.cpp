@@ -175,12 +175,12 @@ TEST_F(MainDialogSetUpTest, CloseStopsEveryWorkerBeforeDeletingAnyAndSavesTheSpe
   auto dialog = std::make_unique<RecordingSetUpDialog>();
   dialog->CreateNativeWindow();
   EXPECT_EQ(MainDialog::kMaximumSpeed, dialog->speed) << "clamped";
-  // Once ready: the list's first refresh at once, the hot-key polling after 250 ms.
+  // Once ready: the list's first refresh at once; no hot-key polling while no hot key is held.
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(std::vector<int32_t>{1}, dialog->timers);
   runloop::Main().AdvanceClockForTesting(250);
   runloop::Main().RunUntilIdle();
-  EXPECT_EQ((std::vector<int32_t>{1, 4}), dialog->timers);
+  EXPECT_EQ(std::vector<int32_t>{1}, dialog->timers);
   const std::vector<std::string> setUp{"controllers load",        "controllers status 3",
                                        "controllers notify 2000", "intake made",
                                        "intake notify set",       "status made"};
@@ -200,7 +200,7 @@ TEST_F(MainDialogSetUpTest, CloseStopsEveryWorkerBeforeDeletingAnyAndSavesTheSpe
   EXPECT_EQ("300", UserSetting("MainWindow", "PlayBackSpeed"));
   runloop::Main().AdvanceClockForTesting(1000);
   runloop::Main().RunUntilIdle();
-  EXPECT_EQ((std::vector<int32_t>{1, 4}), dialog->timers) << "no timer after close";
+  EXPECT_EQ(std::vector<int32_t>{1}, dialog->timers) << "no timer after close";
 }
 
 TEST_F(MainDialogSetUpTest, ChangedDataRootDeletesOnlyThePreviousQueuesAndAnUnusableOneFallsBack) {
@@ -331,11 +331,18 @@ TEST_F(MainDialogSetUpTest, HotKeyPollingReleasesOnlyTheKeysNoLongerDown) {
   EXPECT_EQ(0u, dialog.heldHotKeys->id);
   EXPECT_EQ(nullptr, dialog.heldHotKeys->next);
   CurrentKey().code = 0;
-  // The check repeats four times a second.
+  // The check repeats four times a second while a hot key is held...
   runloop::Main().AdvanceClockForTesting(249);
   runloop::Main().RunUntilIdle();
   EXPECT_TRUE(dialog.timers.empty());
   runloop::Main().AdvanceClockForTesting(1);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(std::vector<int32_t>{4}, dialog.timers);
+  // ...and stops once none is, so an idle program is not woken.
+  dialog.PruneHotKeys();
+  EXPECT_EQ((std::vector<uint32_t>{1, 0}), dialog.released);
+  EXPECT_EQ(nullptr, dialog.heldHotKeys);
+  runloop::Main().AdvanceClockForTesting(1000);
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(std::vector<int32_t>{4}, dialog.timers);
 }

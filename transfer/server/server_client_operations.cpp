@@ -1,8 +1,11 @@
 // The client's operations made of exchanges: log-on and log-off with the session they carry, the
 // requests that show a status line first, and the connection test.
+#include "transfer/server/server_client.h"
+
+#include <utility>
+
 #include "core/net/server_request.h"
 #include "platform/result/operation_result.h"
-#include "transfer/server/server_client.h"
 #include "transfer/server/server_connection.h"
 #include "transfer/server/server_reply.h"
 #include "transfer/server/server_requests.h"
@@ -82,7 +85,7 @@ int ServerClient::Logon(LWaitInterface* progress,
   LLongString session;
   if (!ServerReply::GetSession(request, &session))
     return kResultFailed;
-  connection->session = static_cast<LLongString&&>(session);
+  connection->session = std::move(session);
   return kResultDone;
 }
 

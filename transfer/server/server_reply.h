@@ -95,7 +95,7 @@ class ServerReply {
   // A reply time ("year-month-day hour:minute:second", local time); 0 for an empty text.
   static time_t ParseTime(const char* text);
   // A time as "YYYY-MM-DD hh:mm:ss" in local time into `out` (kTimeTextSize bytes); "" for 0.
-  static constexpr int kTimeTextSize = 32;
+  static constexpr int kTimeTextSize = 80;  // room for any year the clock can give
   static void FormatTime(time_t value, char* out);
 
   // The text of `node`'s text children ("" for none).

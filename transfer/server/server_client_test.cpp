@@ -185,6 +185,17 @@ TEST_F(ServerClientTest, AReplyInManyPiecesEndsOnlyAtItsEndTag) {
   EXPECT_EQ("Could not receive response from server", std::string(trailing.resultText.c_str()));
 }
 
+TEST_F(ServerClientTest, AServerThatNeverAnswersTimesOut) {
+  ServerTimeouts timeouts;
+  timeouts.responseWaitMs = 300;
+  ScopedRestore shorter = SetServerTimeoutsForTesting(timeouts);
+  server_->SetState(ServerState(R"({"silent": ["server-getdetails"]})"));
+  ServerRequest request;
+  server_requests::ServerDetails(&request);
+  EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &request));
+  EXPECT_EQ("Time-out waiting for response", std::string(request.resultText.c_str()));
+}
+
 TEST_F(ServerClientTest, AReplyThatNeverEndsStopsAtTheBound) {
   server_->SetState(ServerState(R"({"endless": true})"));
   ServerRequest request;
@@ -207,6 +218,16 @@ TEST_F(ServerClientTest, DownloadsAreCheckedBeforeTheyAreKept) {
                                          good.expectedFile.byteCount));
   EXPECT_EQ("letter.wav", std::string(good.expectedFile.name.c_str()));
   EXPECT_EQ(std::vector<std::string>{std::string("OK", 3)}, server_->EventsOf("ok"));
+  // The steps in order, the bar full at the end.
+  size_t at = 0;
+  for (const char* step :
+       {"status0:Downloading recording;", "status1:Connecting;", "status1:Sending request;",
+        "status1:Waiting for response;", "status1:Receiving response;", "status1:Parsing response;",
+        "status1:Waiting for file data;", "status1:Downloading;", "status1:Verifying checksum;",
+        "status1:Disconnecting;", "progress:1;"}) {
+    at = wait_.log.find(step, at);
+    EXPECT_NE(std::string::npos, at) << step;
+  }
 
   struct Case {
     const char* faults;

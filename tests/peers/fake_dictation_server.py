@@ -49,7 +49,7 @@ if len(sys.argv) > 4:
     CONTEXT.load_cert_chain(sys.argv[3], sys.argv[4])
 
 LOCK = threading.Lock()
-STATE = {'mtime': None, 'data': {}}
+STATE = {'mtime': None, 'data': {}}  # 'mtime': what identifies the file read last
 SESSIONS = {}  # session id -> e-mail
 MAX_HEAD = 65536
 MAX_BODY = 1 << 24
@@ -64,9 +64,11 @@ def log(kind, data):
 def load_state():
     """The current state, read again when the file changed. Call with LOCK held."""
     try:
-        mtime = os.stat(STATE_PATH).st_mtime_ns
+        info = os.stat(STATE_PATH)
     except OSError:
         return STATE['data']
+    # Every write replaces the file (a new inode), also within one tick of the clock.
+    mtime = (info.st_ino, info.st_mtime_ns, info.st_size)
     if mtime != STATE['mtime']:
         with open(STATE_PATH) as source:
             STATE['data'] = json.load(source)
@@ -80,7 +82,8 @@ def save_state(data):
     with open(temporary, 'w') as out:
         json.dump(data, out, indent=1)
     os.replace(temporary, STATE_PATH)
-    STATE['mtime'] = os.stat(STATE_PATH).st_mtime_ns
+    info = os.stat(STATE_PATH)
+    STATE['mtime'] = (info.st_ino, info.st_mtime_ns, info.st_size)
 
 
 def fault(data, name, command):

@@ -127,7 +127,7 @@ class ServerExchange {
     if (result != kResultDone)
       return Fail(result, kCouldNotConnect);
     // Nothing goes to a server that asked for TLS until its certificate has been verified.
-    if (connection_->tls && !socket_.StartTls(NetSocket::kNoTimeLimit))
+    if (connection_->tls && !socket_.StartTls(timeouts_.handshakeMs))
       return Fail(kResultFailed, kNotSecure);
     return kResultDone;
   }

@@ -12,6 +12,7 @@
 #include "tests/support/fake_dictation_server_for_testing.h"
 #include "tests/support/fake_memory_measures.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/loopback_listener_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "transfer/server/server_connection.h"
@@ -404,6 +405,19 @@ TEST_F(ServerClientTlsTest, OnlyAVerifiedServerIsSpokenTo) {
   EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &other));
   EXPECT_EQ("Connection is not secure", std::string(other.resultText.c_str()));
   EXPECT_TRUE(server_->EventsOf("request").empty());
+}
+
+TEST_F(ServerClientTlsTest, AHandshakeThatNeverEndsStopsAtItsTimeOut) {
+  ServerTimeouts timeouts;
+  timeouts.handshakeMs = 300;
+  ScopedRestore shorter = SetServerTimeoutsForTesting(timeouts);
+  LoopbackListenerForTesting silent;  // connections wait in its queue, never answered
+  snprintf(connection_.host, sizeof connection_.host, "%s", silent.HostPort().c_str());
+  connection_.tls = true;
+  ServerRequest request;
+  server_requests::ServerDetails(&request);
+  EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &request));
+  EXPECT_EQ("Connection is not secure", std::string(request.resultText.c_str()));
 }
 
 }  // namespace

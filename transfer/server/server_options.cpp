@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "transfer/server/server_connection.h"
-
 void ServerOptions::Load(ServerSourceSettings* settings, const char* section) {
   *settings = ServerSourceSettings();
   (void)SettingsRegistry::GetUserString(section, kAddressName, "", settings->address);
-  settings->port = SettingsRegistry::GetUserInt(section, kPortName, kDefaultPort);
+  settings->port = SettingsRegistry::GetUserInt(section, kPortName, ServerConnection::kDefaultPort);
   char flag[SettingsRegistry::kValueSize];
   (void)SettingsRegistry::GetUserString(section, kTlsName, "", flag);
   settings->tls = strcmp(flag, "1") == 0;

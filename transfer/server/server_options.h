@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/settings/settings_registry.h"
-
-struct ServerConnection;
+#include "transfer/server/server_connection.h"
 
 // The dictation-server settings of one receive source, as its section ("Incoming%d") of the
 // current user's settings keeps them.
 struct ServerSourceSettings {
   char address[SettingsRegistry::kValueSize] = {};
-  int port = 99;
+  int port = ServerConnection::kDefaultPort;
   bool tls = false;
   char email[SettingsRegistry::kValueSize] = {};
   char password[SettingsRegistry::kValueSize] = {};  // kept scrambled in the settings
@@ -24,7 +23,6 @@ class ServerOptions {
   static constexpr char kTlsName[] = "VelmoraServerSSLEnabled";
   static constexpr char kEmailName[] = "VelmoraLoginEmail";
   static constexpr char kPasswordName[] = "VelmoraLoginPassword";
-  static constexpr int kDefaultPort = 99;
 
   // Reads the settings of `section`; a missing value gives its default (an empty text, port 99,
   // TLS off; an empty TLS flag counts as off).

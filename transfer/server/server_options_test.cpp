@@ -42,11 +42,9 @@ TEST(ServerOptions, TheFiveKeysOfASourceSection) {
   char address[SettingsRegistry::kValueSize];
   ServerOptions::GetAddress(kSection, address);
   EXPECT_STREQ("dictation.example", address);
-  EXPECT_STREQ("1", [] {
-    static char flag[SettingsRegistry::kValueSize];
-    (void)SettingsRegistry::GetUserString(kSection, ServerOptions::kTlsName, "", flag);
-    return flag;
-  }());
+  char flag[SettingsRegistry::kValueSize];
+  (void)SettingsRegistry::GetUserString(kSection, ServerOptions::kTlsName, "", flag);
+  EXPECT_STREQ("1", flag);
 
   // The log-on request straight from the section.
   ServerRequest request;

@@ -19,6 +19,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
 #include "transfer/net/transfer_network_services.h"
+#include "transfer/server/server_user_agent.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
 void CreateProgramWideObjects() {
@@ -42,6 +43,7 @@ void StartPlatformServices() {
   if (display && display[0])
     (void)appkit::X11Presenter::Start();  // without a server the program runs headless
   TransferNetworkServices::InstallAtStartUp();
+  SetServerProgramVersion(ProgramVersion());  // the dictation server's User-Agent
   RegisterFfmpegVideoDecoder();
   InstallTransferServices();
 }

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "app/shell/entry_point.h"
+#include "app/shell/program_arguments.h"
 #include "core/net/network_services.h"
 #include "tests/support/loopback_listener_for_testing.h"
 #include "transfer/net/net_socket.h"
 #include "transfer/net/transfer_network_services.h"
+#include "transfer/server/server_user_agent.h"
 
 namespace {
 
@@ -33,6 +35,17 @@ TEST(StartPlatformServices, InstallsTheTransferClient) {
                                                    "\n", 5000));
   EXPECT_EQ("first\r\n", std::string(buffer, count));
   close(peer);
+  NetworkServices::Install(nullptr);
+}
+
+// The dictation-server client learns the program's version at start-up ("0.1": major.minor).
+TEST(StartPlatformServices, HandsTheProgramVersionToTheServerClient) {
+  unsetenv("DISPLAY");
+  SetServerProgramVersion("9.9");
+  StartPlatformServices();
+  LLongString agent;
+  GetServerUserAgent(&agent);
+  EXPECT_EQ("Tarvel-Transcription/" + std::string(ProgramVersion()), agent.c_str());
   NetworkServices::Install(nullptr);
 }
 

@@ -32,11 +32,38 @@ class ServerRequest {
  public:
   static constexpr int kMethodGet = 0;
   static constexpr int kMethodPost = 1;
+  // The protocol version every request announces.
+  static constexpr char kSdkVersionName[] = "sdkver";
+  static constexpr char kSdkVersion[] = "4";
+  static constexpr char kSessionName[] = "session";
+  static constexpr char kSuccess[] = "Success";
+  // The largest file AddFile takes: the checksum is computed over a 32-bit length.
+  static constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFu;
 
-  ServerRequest() = default;
+  // A GET with "sdkver" = "4" and the result "Success".
+  ServerRequest();
   ServerRequest(const ServerRequest&) = delete;
   ServerRequest& operator=(const ServerRequest&) = delete;
   ~ServerRequest();
+
+  // Stores (or replaces) a form parameter.
+  void SetParameter(const char* name, const char* value);
+  // The value of parameter `name`, or null.
+  const char* Parameter(const char* name) const;
+  // Adds "session" = `session`.
+  void AddSession(const char* session);
+  // Reads the file at `path` whole (read-only, under a shared lock) into a new file part with its
+  // MD5 and adds "<prefix>name" (`name`, or the path's last component when `name` is null or
+  // empty), "<prefix>size" and "<prefix>md5hash". False, and nothing added, when the file cannot
+  // be opened, locked or read whole, or is larger than kMaxFileBytes.
+  [[nodiscard]] bool AddFile(const char* prefix, const char* path, const char* name);
+  // Replaces the result text with the printf-style `format` and its arguments.
+  void SetResult(const char* format, ...);
+  // "Velmora [<command>]", or "Velmora" when the reply had no command.
+  LLongString DisplayName() const;
+  // The parameters in name order as "name=value" joined by '&', every byte of names and values
+  // URL-encoded, into `out` (replaced).
+  void EncodeParameters(LLongString* out) const;
 
   LLongString path;  // such as "/sdk-logon"
   int method = kMethodGet;

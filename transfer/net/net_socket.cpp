@@ -53,11 +53,12 @@ int NetSocket::ConnectAddress(LWaitInterface* wait,
   return ConnectDescriptor(wait, &descriptor, address, timeoutMs, false);
 }
 
-bool NetSocket::StartTls(uint32_t timeoutMs) {
+bool NetSocket::StartTls(uint32_t timeoutMs, const NetSocket* resumeFrom) {
   const int64_t startMs = NetNowMs();
   if (!IsOpen() || session_)
     return false;
-  session_.reset(tls::Session::CreateClient(descriptor, hostName));
+  session_.reset(tls::Session::CreateClient(
+      descriptor, hostName, resumeFrom ? resumeFrom->session_.get() : nullptr));
   if (!session_)
     return false;
   if (timeoutMs != kNoTimeLimit && NetNowMs() - startMs >= int64_t(timeoutMs))

@@ -44,8 +44,11 @@ class NetSocket {
                                    const sockaddr_in& address,
                                    uint32_t timeoutMs);
   // Starts TLS on the open connection with a verified peer; false when the handshake fails or
-  // takes longer than `timeoutMs`.
-  [[nodiscard]] bool StartTls(uint32_t timeoutMs);
+  // takes longer than `timeoutMs`. With `resumeFrom` (a connection with TLS), offers to resume
+  // its session.
+  [[nodiscard]] bool StartTls(uint32_t timeoutMs, const NetSocket* resumeFrom = nullptr);
+  // Whether the TLS session resumed an earlier one.
+  bool TlsResumed() const { return session_ && session_->WasResumed(); }
   [[nodiscard]] int SendAll(LWaitInterface* wait,
                             const void* bytes,
                             size_t length,

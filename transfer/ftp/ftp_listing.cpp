@@ -125,10 +125,9 @@ bool FtpListing::ParseUnixStrict(const char* line, FtpListLine* out) {
     out->hasTime = true;
     out->year = FtpYearOfUndatedEntry(out->month, out->day);
   }
-  // One separator after the year or time, then the rest of the line is the name.
-  if (line[pos] != ' ' && line[pos] != '\t')
-    return false;
-  ++pos;
+  // The blanks after the year or time, then the rest of the line is the name.
+  while (line[pos] == ' ' || line[pos] == '\t')
+    ++pos;
   size_t end = pos;
   while (line[end] && line[end] != '\r' && line[end] != '\n')
     ++end;

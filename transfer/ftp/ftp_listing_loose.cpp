@@ -333,10 +333,11 @@ bool FtpListing::ParseUnixLoose(const char* line, FtpListLine* out) {
     return false;
   size_t end = pos + strlen(line + pos);
   if (out->isLink) {
-    const char* arrow = strstr(line + pos, " -> ");
+    // From the blank before the name, so that a name that is only an arrow counts as empty.
+    const char* arrow = strstr(line + pos - 1, " -> ");
     if (arrow)
       end = size_t(arrow - line);
-    if (end == pos)
+    if (end <= pos)
       return false;
   }
   while (end > pos && strchr("*/|\r\n", line[end - 1]))

@@ -111,8 +111,8 @@ void FillFromListLine(const FtpListLine& parsed, FtpDirEntry* entry) {
   entry->group = parsed.group;
   entry->hasGroup = !parsed.group.IsEmpty();
   if (parsed.hasDate) {
-    entry->hasTime = MakeTime(entry->modified, parsed.year, parsed.month, parsed.day,
-                              parsed.hour, parsed.minute, 0) != time_t(-1);
+    entry->hasTime = MakeTime(entry->modified, parsed.year, parsed.month, parsed.day, parsed.hour,
+                              parsed.minute, 0) != time_t(-1);
   }
 }
 

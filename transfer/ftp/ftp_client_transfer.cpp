@@ -250,8 +250,7 @@ int FtpClient::Upload(LWaitInterface* wait,
   }
   char command[512];
   char storeCommand[512];
-  if (!FormatCommand(command, sizeof command, append ? "APPE %s\r\n" : "STOR %s\r\n",
-                     remoteName) ||
+  if (!FormatCommand(command, sizeof command, append ? "APPE %s\r\n" : "STOR %s\r\n", remoteName) ||
       !FormatCommand(storeCommand, sizeof storeCommand, "STOR %s\r\n", remoteName)) {
     return kResultFailed;
   }
@@ -354,16 +353,16 @@ int FtpClient::Upload(LWaitInterface* wait,
     }
     return sendResult == kResultCancelled ? kResultCancelled : kResultFailed;
   }
-  data.Close();
-  result = ReadFinalReply(wait, socket, keepAlive.outstanding, timeouts.trailingUploadMs, &code,
-                          &text);
+  data.CloseAfterSending(timeouts.dataSendMs);
+  result =
+      ReadFinalReply(wait, socket, keepAlive.outstanding, timeouts.trailingUploadMs, &code, &text);
   if (result != kResultDone)
     return result;
   bool success = FtpIsPositive(code);
   if (code == kReplyTransferAborted) {
     int64_t remoteSize = -1;
-    success = GetSize(wait, socket, remoteName, &remoteSize) == kResultDone &&
-              remoteSize == localSize;
+    success =
+        GetSize(wait, socket, remoteName, &remoteSize) == kResultDone && remoteSize == localSize;
   }
   if (!success) {
     PassReply(replyText, text);

@@ -67,8 +67,8 @@ int FtpClient::TestConnection(LWaitInterface* wait,
   report->text.clear();
   Step(wait, 0.01, "Testing FTP...");
   Step(wait, 0.1, "Testing Server...");
-  int result = FtpConnectControl(wait, socket, settings.server, settings.secure,
-                                 settings.implicitTls);
+  int result =
+      FtpConnectControl(wait, socket, settings.server, settings.secure, settings.implicitTls);
   if (result != kResultDone) {
     AddLine(report, "Unable to connect to server \"%s\".", settings.server);
     report->outcome = FtpTestReport::kConnectFailed;

@@ -18,6 +18,17 @@ constexpr char kProtectionRefused[] =
     "connections.";
 constexpr uint16_t kProtectionNotSupported = 534;
 
+// After a line that ended in CR, takes the LF of a CR LF pair when it is already there, so that
+// nothing of the line is left before a TLS handshake. (Over TLS the LF would read as an empty
+// line, which every reader skips.)
+void SkipLineFeed(NetSocket* socket) {
+  if (socket->IsTls())
+    return;
+  char next = 0;
+  if (recv(socket->descriptor, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && next == '\n')
+    (void)recv(socket->descriptor, &next, 1, MSG_DONTWAIT);
+}
+
 }  // namespace
 
 int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, uint32_t timeoutMs) {
@@ -48,12 +59,16 @@ int FtpReadLine(LWaitInterface* wait,
     if (result != kResultDone)
       return result;
     total += got;
-    const bool ended = got > 0 && strchr(delimiters, into[got - 1]) != nullptr;
+    const char last = got > 0 ? into[got - 1] : 0;
+    const bool ended = last != 0 && strchr(delimiters, last) != nullptr;
     if (into != scratch)
       *length += ended ? got - 1 : got;
     out[*length] = 0;
-    if (ended)
+    if (ended) {
+      if (last == '\r')
+        SkipLineFeed(socket);
       return kResultDone;
+    }
     if (total > kFtpMaxLineBytes)
       return kResultFailed;
   }

@@ -303,8 +303,7 @@ bool FtpListing::ParseDos(const char* line, FtpListLine* out) {
   size_t pos = 0;
   Token token;
   if (!NextToken(line, &pos, &token) || IsUnixKind(token.text.text[0]) ||
-      FtpAllDigits(token.text) ||
-      !ParseDate(token.text, &out->year, &out->month, &out->day)) {
+      FtpAllDigits(token.text) || !ParseDate(token.text, &out->year, &out->month, &out->day)) {
     return false;
   }
   if (!NextToken(line, &pos, &token) || !ParseTime(token.text, &out->hour, &out->minute))

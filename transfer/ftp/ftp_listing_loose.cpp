@@ -70,8 +70,8 @@ bool ReadGroupAndSize(Reader& reader, bool listedWithFolder, FtpListLine* out, T
   if (!reader.Next(&a))
     return false;
   if (a.text.Length() == 3 && !FtpAllDigits(a.text)) {
-    out->size = StrToInt64(out->group.text[0] >= '0' && out->group.text[0] <= '9' ? out->group.text
-                                                                                   : "0");
+    out->size =
+        StrToInt64(out->group.text[0] >= '0' && out->group.text[0] <= '9' ? out->group.text : "0");
     *date = a;
     return true;
   }
@@ -266,8 +266,8 @@ bool ReadDateAndTime(Reader& reader, const Token& d, FtpListLine* out) {
       return false;
     const char* c = clock.text;
     const bool isClock = clock.text.Length() >= 5 && c[2] == ':' && strchr(c, ':') == c + 2 &&
-                         c[0] >= '0' && c[0] <= '9' && c[1] >= '0' && c[1] <= '9' &&
-                         c[3] >= '0' && c[3] <= '9' && c[4] >= '0' && c[4] <= '9';
+                         c[0] >= '0' && c[0] <= '9' && c[1] >= '0' && c[1] <= '9' && c[3] >= '0' &&
+                         c[3] <= '9' && c[4] >= '0' && c[4] <= '9';
     const int64_t hour = FtpLeadingNumber(c);
     const int64_t minute = isClock ? FtpLeadingNumber(c + 3) : 0;
     if (isClock && hour <= 23 && minute <= 59) {

@@ -15,8 +15,7 @@ int ExpectedYear(int month, int day) {
   const time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  const bool ahead =
-      month > local.tm_mon + 1 || (month == local.tm_mon + 1 && day > local.tm_mday);
+  const bool ahead = month > local.tm_mon + 1 || (month == local.tm_mon + 1 && day > local.tm_mday);
   return local.tm_year + 1900 - (ahead ? 1 : 0);
 }
 
@@ -46,8 +45,8 @@ const LineCase kLineCases[] = {
      FtpListing::ParseUnixStrict, "latest -> target", 7, false, 2024, 3, 5, kNoTime, 0, "g"},
     {"loose, no owner, numeric date", "-rw-r--r-- 1 owner 1234 2024-03-05 10:02 my file",
      FtpListing::ParseLine, "my file", 1234, false, 2024, 3, 5, 10, 2, "owner"},
-    {"loose, size with unit", "-rw-r--r-- 1 owner group 1.5K Mar 5 10:02 a",
-     FtpListing::ParseLine, "a", 1536, false, 0, 3, 5, 10, 2, "owner group"},
+    {"loose, size with unit", "-rw-r--r-- 1 owner group 1.5K Mar 5 10:02 a", FtpListing::ParseLine,
+     "a", 1536, false, 0, 3, 5, 10, 2, "owner group"},
     {"loose, size run into the group", "-rw-r--r-- 1 owner staff1234 Mar 5 10:02 a",
      FtpListing::ParseLine, "a", 1234, false, 0, 3, 5, 10, 2, "owner staff"},
     {"loose, day comma, year and time", "-rw-r--r-- 1 owner group 1234 Mar 5, 2024 10:02 a",
@@ -62,36 +61,36 @@ const LineCase kLineCases[] = {
      FtpListing::ParseLine, "a", 1234, false, 24, 3, 5, 10, 2, nullptr},
     {"loose, mm/dd/yy", "-rw-r--r-- 1 owner group 1234 03/25/24 10:02 a", FtpListing::ParseLine,
      "a", 1234, false, 24, 3, 25, 10, 2, nullptr},
-    {"loose, yyyy/mm/dd", "-rw-r--r-- 1 owner group 1234 2024/03/05 10:02 a",
-     FtpListing::ParseLine, "a", 1234, false, 2024, 3, 5, 10, 2, nullptr},
-    {"loose, yyyy/dd/mm", "-rw-r--r-- 1 owner group 1234 2024/25/03 10:02 a",
-     FtpListing::ParseLine, "a", 1234, false, 2024, 3, 25, 10, 2, nullptr},
+    {"loose, yyyy/mm/dd", "-rw-r--r-- 1 owner group 1234 2024/03/05 10:02 a", FtpListing::ParseLine,
+     "a", 1234, false, 2024, 3, 5, 10, 2, nullptr},
+    {"loose, yyyy/dd/mm", "-rw-r--r-- 1 owner group 1234 2024/25/03 10:02 a", FtpListing::ParseLine,
+     "a", 1234, false, 2024, 3, 25, 10, 2, nullptr},
     {"loose, date then name", "-rw-r--r-- 1 owner group 1234 2024-03-05 notes",
      FtpListing::ParseLine, "notes", 1234, false, 2024, 3, 5, kNoTime, 0, nullptr},
     {"loose, link arrow", "lrwxrwxrwx 1 owner group 7 Mar 5 10:02 latest -> target",
      FtpListing::ParseUnixLoose, "latest", 7, false, 0, 3, 5, 10, 2, nullptr},
-    {"loose, lone kind letter", "d rwxr-xr-x owner group 0 Mar 5 2024 sub",
-     FtpListing::ParseLine, "sub", 0, true, 2024, 3, 5, kNoTime, 0, nullptr},
+    {"loose, lone kind letter", "d rwxr-xr-x owner group 0 Mar 5 2024 sub", FtpListing::ParseLine,
+     "sub", 0, true, 2024, 3, 5, kNoTime, 0, nullptr},
     {"loose, East-Asian month and day signs (Shift-JIS)",
-     "-rw-r--r-- 1 owner group 1234 3\x8c\x8e 5\x93\xfa 10:02 a", FtpListing::ParseLine, "a",
-     1234, false, 0, 3, 5, 10, 2, nullptr},
+     "-rw-r--r-- 1 owner group 1234 3\x8c\x8e 5\x93\xfa 10:02 a", FtpListing::ParseLine, "a", 1234,
+     false, 0, 3, 5, 10, 2, nullptr},
     {"loose, East-Asian month and day signs (Korean)",
-     "-rw-r--r-- 1 owner group 1234 11\xbf\xf9 5\xc0\xcf 2023 a", FtpListing::ParseLine, "a",
-     1234, false, 2023, 11, 5, kNoTime, 0, nullptr},
+     "-rw-r--r-- 1 owner group 1234 11\xbf\xf9 5\xc0\xcf 2023 a", FtpListing::ParseLine, "a", 1234,
+     false, 2023, 11, 5, kNoTime, 0, nullptr},
     {"MS-DOS folder, PM", "03-05-24  10:02PM       <DIR>          Folder One",
      FtpListing::ParseLine, "Folder One", 0, true, 2024, 3, 5, 22, 2, nullptr},
-    {"MS-DOS size with commas", "03-05-24  10:02AM            1,234 a.txt",
-     FtpListing::ParseLine, "a.txt", 1234, false, 2024, 3, 5, 10, 2, nullptr},
-    {"MS-DOS 12:30AM", "03-05-24 12:30AM 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 5,
-     0, 30, nullptr},
-    {"MS-DOS 12:30PM", "03-05-24 12:30PM 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 5,
-     12, 30, nullptr},
-    {"MS-DOS dd.mm.yy", "05.03.24 10:02 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 5,
+    {"MS-DOS size with commas", "03-05-24  10:02AM            1,234 a.txt", FtpListing::ParseLine,
+     "a.txt", 1234, false, 2024, 3, 5, 10, 2, nullptr},
+    {"MS-DOS 12:30AM", "03-05-24 12:30AM 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 5, 0,
+     30, nullptr},
+    {"MS-DOS 12:30PM", "03-05-24 12:30PM 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 5, 12,
+     30, nullptr},
+    {"MS-DOS dd.mm.yy", "05.03.24 10:02 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 5, 10,
+     2, nullptr},
+    {"MS-DOS yyyy-mm-dd", "2024-03-05 10:02 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 5,
      10, 2, nullptr},
-    {"MS-DOS yyyy-mm-dd", "2024-03-05 10:02 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3,
-     5, 10, 2, nullptr},
-    {"MS-DOS dd/mm/yy", "13/03/24 10:02 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 13,
-     10, 2, nullptr},
+    {"MS-DOS dd/mm/yy", "13/03/24 10:02 1 a", FtpListing::ParseLine, "a", 1, false, 2024, 3, 13, 10,
+     2, nullptr},
 };
 
 TEST(FtpListing, EveryLineFormReadsAsListed) {
@@ -153,7 +152,8 @@ TEST(FtpListing, LinesThatAreNoEntryAreRefused) {
     EXPECT_FALSE(FtpListing::ParseLine(text, &line));
   }
   FtpListLine line;
-  EXPECT_FALSE(FtpListing::ParseUnixLoose("lrwxrwxrwx 1 owner group 7 Mar 5 10:02 -> target", &line));
+  EXPECT_FALSE(
+      FtpListing::ParseUnixLoose("lrwxrwxrwx 1 owner group 7 Mar 5 10:02 -> target", &line));
 }
 
 TEST(FtpListing, SizesWithUnits) {
@@ -162,10 +162,12 @@ TEST(FtpListing, SizesWithUnits) {
     bool accepted;
     int64_t size;
   } kCases[] = {
-      {"1234", true, 1234},        {"1.5K", true, 1536},    {"2m", true, 2097152},
-      {"1.25G", true, 1342177280}, {"1T", true, 1LL << 40}, {"K", true, 0},
-      {"", false, 0},              {".5K", false, 0},       {"1.K", false, 0},
-      {"1.5X", false, 0},          {"1a5K", false, 0},      {"99999999999999999999T", false, 0},
+      {"1234", true, 1234},    {"1.5K", true, 1536},
+      {"2m", true, 2097152},   {"1.25G", true, 1342177280},
+      {"1T", true, 1LL << 40}, {"K", true, 0},
+      {"", false, 0},          {".5K", false, 0},
+      {"1.K", false, 0},       {"1.5X", false, 0},
+      {"1a5K", false, 0},      {"99999999999999999999T", false, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.token);

@@ -81,6 +81,10 @@ class NetSocket {
   size_t PendingBytes() const;
   // Ends the TLS session, closes the descriptor and forgets the host name.
   void Close();
+  // The end of an upload: ends the TLS session and the sending side, then reads and drops what
+  // the peer still sends until it closes (at most `drainMs`) before closing, so that bytes left
+  // unread never make the close reset the connection and lose the end of the upload.
+  void CloseAfterSending(uint32_t drainMs);
 
  private:
   bool Handshake(uint32_t timeoutMs, int64_t startMs);

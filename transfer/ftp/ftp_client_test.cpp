@@ -1,12 +1,15 @@
 #include "transfer/ftp/ftp_client.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "core/net/ftp_test_task.h"
+#include "core/net/network_services.h"
 #include "platform/result/operation_result.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
@@ -18,6 +21,7 @@
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_network_services.h"
 
 namespace tarvel::test {
 namespace {
@@ -406,6 +410,89 @@ TEST_F(FtpClientTest, ArgumentsWithLineBreaksSendNothing) {
   EXPECT_EQ(FtpClient::SendCommand(&wait_, &socket, "DELE a\r\nDELE a.txt\r\n"), kResultFailed);
   EXPECT_EQ(peer->Commands().size(), before);
   EXPECT_EQ(ReadFileText(Remote("a.txt")), "a");
+}
+
+TEST_F(FtpClientTest, VsftpdListsAndDownloadsOverProtectedDataByResumingTheSession) {
+  // vsftpd refuses a writable root: the root is read-only, its "upload" folder writable by the
+  // server's "ftp" user.
+  const std::string big = PatternBytes(1000000, 7);
+  WriteFileText(Remote("big.bin"), big, 0644);
+  WriteFileText(Remote("small.txt"), "hello", 0644);
+  mkdir(Remote("upload").c_str(), 0755);
+  ASSERT_EQ(chown(Remote("upload").c_str(), getpwnam("ftp")->pw_uid, 0), 0);
+  ASSERT_EQ(chmod(root_.c_str(), 0555), 0);
+  mkdir(TempPath("certs").c_str(), 0700);
+  ASSERT_TRUE(certificates_.Make(TempPath("certs")));
+  auto trust = TrustCaForTesting(certificates_.caFile);
+  VsftpdPeerForTesting peer(TempPath("vsftpd"), root_, certificates_.host);
+  ASSERT_NE(peer.Port(), 0);
+  NetSocket socket;
+  ASSERT_EQ(FtpClient::Logon(&wait_, &socket, peer.HostPort().c_str(), "anonymous", "", true,
+                             false),
+            kResultDone);
+
+  // vsftpd's LIST lines parse with the names, sizes and kinds put there.
+  FtpReplyLines lines;
+  ASSERT_EQ(FtpClient::ListRaw(&wait_, &socket, "LIST\r\n", &lines), kResultDone);
+  ASSERT_EQ(lines.Count(), 3u);
+  for (const std::string& text : lines.lines) {
+    FtpListLine line;
+    ASSERT_TRUE(FtpListing::ParseLine(text.c_str(), &line)) << text;
+    const std::string name = line.name.c_str();
+    if (name == "upload") {
+      EXPECT_TRUE(line.isDirectory);
+    } else {
+      EXPECT_FALSE(line.isDirectory);
+      EXPECT_EQ(line.size, name == "big.bin" ? int64_t(big.size()) : 5) << name;
+    }
+  }
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "big.bin", Local("big.bin").c_str()),
+            kResultDone);
+  EXPECT_TRUE(ReadFileText(Local("big.bin")) == big);
+  EXPECT_TRUE(FtpClient::ChangeDirectory(&wait_, &socket, "upload"));
+  WriteFileText(Local("up.bin"), big);
+  LShortString reply;
+  ASSERT_EQ(FtpClient::Upload(&wait_, &socket, "up.bin", Local("up.bin").c_str(), &reply, false),
+            kResultDone);
+  EXPECT_TRUE(ReadFileText(Remote("upload/up.bin")) == big);
+  chmod(root_.c_str(), 0700);
+}
+
+TEST_F(FtpClientTest, TheConnectionTestTaskRunsThroughTheInstalledTransferClient) {
+  auto peer = StartPeer();
+  mkdir(Remote("in").c_str(), 0700);
+  WriteFileText(Remote("in/a.wav"), "a");
+  NetworkServices::Install(&TransferNetworkServices::Instance());
+  FtpSettings settings = Settings(*peer);
+  settings.folder.Copy("in");
+  {
+    FtpTestTask task(&settings);
+    RecordingWaitForTesting session;
+    task.AttachSession(&session);
+    EXPECT_EQ(task.Operation(), kResultDone);
+    task.AttachSession(nullptr);
+    EXPECT_NE(session.log.find("Server \"" + peer->HostPort() + "\" is OK."), std::string::npos);
+    EXPECT_NE(session.log.find("Current directory is: /in"), std::string::npos);
+    EXPECT_NE(session.log.find("Contains: a.wav"), std::string::npos);
+    EXPECT_NE(session.log.find("File uploaded OK."), std::string::npos);
+    EXPECT_NE(session.log.find("File deleted OK."), std::string::npos);
+    EXPECT_NE(session.log.find("status0:Upload test..."), std::string::npos);
+    EXPECT_TRUE(peer->Received("STOR _ftptest"));
+    EXPECT_TRUE(peer->Received("DELE _ftptest"));
+    EXPECT_NE(access(Remote("in/_ftptest").c_str(), F_OK), 0);
+    EXPECT_EQ(session.log.find("secret"), std::string::npos);
+  }
+  {
+    settings.password.Copy("wrong");
+    FtpTestTask task(&settings);
+    RecordingWaitForTesting session;
+    task.AttachSession(&session);
+    EXPECT_EQ(task.Operation(), kResultFailed);
+    task.AttachSession(nullptr);
+    EXPECT_NE(session.log.find("Unable to logon with username \"user\" or entered password."),
+              std::string::npos);
+  }
+  NetworkServices::Install(nullptr);
 }
 
 TEST(FtpHostTag, LowerCasesAndJoinsWords) {

@@ -427,9 +427,9 @@ TEST_F(FtpClientTest, VsftpdListsAndDownloadsOverProtectedDataByResumingTheSessi
   VsftpdPeerForTesting peer(TempPath("vsftpd"), root_, certificates_.host);
   ASSERT_NE(peer.Port(), 0);
   NetSocket socket;
-  ASSERT_EQ(FtpClient::Logon(&wait_, &socket, peer.HostPort().c_str(), "anonymous", "", true,
-                             false),
-            kResultDone);
+  ASSERT_EQ(
+      FtpClient::Logon(&wait_, &socket, peer.HostPort().c_str(), "anonymous", "", true, false),
+      kResultDone);
 
   // vsftpd's LIST lines parse with the names, sizes and kinds put there.
   FtpReplyLines lines;
@@ -446,8 +446,7 @@ TEST_F(FtpClientTest, VsftpdListsAndDownloadsOverProtectedDataByResumingTheSessi
       EXPECT_EQ(line.size, name == "big.bin" ? int64_t(big.size()) : 5) << name;
     }
   }
-  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "big.bin", Local("big.bin").c_str()),
-            kResultDone);
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "big.bin", Local("big.bin").c_str()), kResultDone);
   EXPECT_TRUE(ReadFileText(Local("big.bin")) == big);
   EXPECT_TRUE(FtpClient::ChangeDirectory(&wait_, &socket, "upload"));
   WriteFileText(Local("up.bin"), big);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include "tests/support/temp_home.h"
+
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -243,6 +246,38 @@ TEST(FtpListing, EveryMonthNameInItsCodePageGivesItsMonth) {
     EXPECT_STREQ(line.name, "f");
     EXPECT_EQ(FtpListing::MonthFromName(name.c_str()), month);
   }
+}
+
+TEST(FtpListing, LinesOfOtherServersFromTheFixtureParse) {
+  std::ifstream fixture(tarvel::test::SourcePath("transfer/ftp/testdata/listing_lines.txt"));
+  ASSERT_TRUE(fixture.good());
+  std::string text;
+  std::string server;
+  FtpListLine line;
+  int checked = 0;
+  while (std::getline(fixture, text)) {
+    if (text.empty() || text[0] == '#')
+      continue;
+    if (text[0] == '[') {
+      server = text;
+      continue;
+    }
+    SCOPED_TRACE(server + " " + text);
+    if (text.rfind("= ", 0) == 0) {
+      const size_t bar = text.find('|', 2);
+      const size_t bar2 = text.find('|', bar + 1);
+      const std::string kind = text.substr(bar2 + 1);
+      EXPECT_EQ(std::string(line.name.c_str()), text.substr(2, bar - 2));
+      EXPECT_EQ(line.size, std::stoll(text.substr(bar + 1, bar2 - bar - 1)));
+      EXPECT_EQ(line.isDirectory, kind == "folder");
+      EXPECT_EQ(line.isLink, kind == "link");
+      EXPECT_TRUE(line.hasDate);
+      ++checked;
+      continue;
+    }
+    ASSERT_TRUE(FtpListing::ParseLine(text.c_str(), &line));
+  }
+  EXPECT_EQ(checked, 8);
 }
 
 }  // namespace

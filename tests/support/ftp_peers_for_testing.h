@@ -22,7 +22,7 @@ namespace tarvel::test {
 //   begins a FEAT reply and stops; "pasv300" and "pasv0" name a bad port; "endlesslist" sends a
 //   listing that never ends; "selflist" shows one folder that holds itself; "silent" opens RETR's
 //   data connection and sends nothing; "426" answers a completed upload with 426; "mlsdonly"
-//   advertises MLSD alone.
+//   advertises MLSD alone and refuses it without a data connection.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -143,6 +143,8 @@ class Handler(Base):
             return self.push_dtp_data(Endless(), isproducer=True, cmd='MLSD')
         if mode == 'selflist':
             return self.push_dtp_data(b'type=dir;size=0; self\r\n', cmd='MLSD')
+        if mode == 'mlsdonly' and self.data_channel is None and self._dtp_acceptor is None:
+            return self.respond('425 Use PASV or PORT first.')
         return super().ftp_MLSD(path)
     def ftp_CWD(self, path):
         if mode == 'selflist':

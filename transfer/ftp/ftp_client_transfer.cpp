@@ -373,7 +373,7 @@ int FtpClient::Upload(LWaitInterface* wait,
     const time_t modified = info.st_mtime;
     tm utc{};
     gmtime_r(&modified, &utc);
-    char stamp[32];
+    char stamp[96];
     snprintf(stamp, sizeof stamp, "MFMT %04d%02d%02d%02d%02d%02d %%s\r\n", utc.tm_year + 1900,
              utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
     if (FormatCommand(command, sizeof command, stamp, remoteName))

@@ -39,6 +39,15 @@ std::string PatternBytes(size_t count, uint64_t seed) {
   return bytes;
 }
 
+// A wait that asks to stop once the download's data has begun to flow.
+class CancelWhenDownloading : public RecordingWaitForTesting {
+ public:
+  bool IsCancelled() override {
+    return log.find("Downloading file...") != std::string::npos &&
+           log.find("big.bin: ") != std::string::npos;
+  }
+};
+
 // Time-outs short enough that a silent peer costs a test seconds, not minutes.
 FtpTimeouts ShortTimeouts() {
   FtpTimeouts timeouts;
@@ -288,6 +297,22 @@ TEST_F(FtpClientTest, FailedDownloadsLeaveTheLocalFileAsItWas) {
     EXPECT_EQ(FtpClient::Download(&wait_, &socket, "new.txt", Local("new.txt").c_str()),
               kResultFailed);
     EXPECT_NE(access(Local("new.txt").c_str(), F_OK), 0);
+  }
+  {
+    SCOPED_TRACE("a download cancelled while the data flows");
+    WriteFileText(Remote("big.bin"), PatternBytes(kTenMegabytes, 8));
+    auto peer = StartPeer();
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    CancelWhenDownloading cancelling;
+    EXPECT_EQ(FtpClient::Download(&cancelling, &socket, "big.bin", Local("a.txt").c_str()),
+              kResultCancelled);
+    EXPECT_TRUE(peer->Received("ABOR"));
+    EXPECT_EQ(ReadFileText(Local("a.txt")), "before");
+    // The connection stays in step: the next command gets its own reply.
+    LShortString current;
+    EXPECT_EQ(FtpClient::GetCurrentDirectory(&wait_, &socket, &current), kResultDone);
+    EXPECT_STREQ(current, "/");
   }
   {
     SCOPED_TRACE("a missing remote file");

@@ -187,6 +187,28 @@ TEST_F(FtpClientTest, ExplicitTlsWithProtectedDataMovesTenMegabytesBothWays) {
   EXPECT_FALSE(peer->Received("PASS secret") && !peer->Received("AUTH TLS"));
 }
 
+TEST_F(FtpClientTest, KeepAliveNoopsDuringTransfersLeaveTheDataWhole) {
+  FtpTimeouts timeouts;
+  timeouts.keepAliveMs = 0;  // a NOOP after every block
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  const std::string bytes = PatternBytes(100000, 9);
+  WriteFileText(Remote("a.bin"), bytes);
+  WriteFileText(Local("b.bin"), bytes);
+  auto peer = StartPeer();
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "a.bin", Local("a.bin").c_str()), kResultDone);
+  EXPECT_TRUE(ReadFileText(Local("a.bin")) == bytes);
+  LShortString reply;
+  ASSERT_EQ(FtpClient::Upload(&wait_, &socket, "b.bin", Local("b.bin").c_str(), &reply, false),
+            kResultDone);
+  EXPECT_TRUE(ReadFileText(Remote("b.bin")) == bytes);
+  EXPECT_TRUE(peer->Received("NOOP"));
+  LShortString current;
+  EXPECT_EQ(FtpClient::GetCurrentDirectory(&wait_, &socket, &current), kResultDone);
+  EXPECT_STREQ(current, "/");
+}
+
 TEST_F(FtpClientTest, ImplicitTlsLogsOnAndLists) {
   WriteFileText(Remote("a.txt"), "a");
   auto peer = StartPeer("implicit", true);

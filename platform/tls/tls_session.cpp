@@ -177,10 +177,6 @@ int64_t Session::Status(int sslResult) {
   return kStatusIoError;
 }
 
-bool Session::WasResumed() const {
-  return ssl_ && SSL_session_reused(ssl_) == 1;
-}
-
 int Session::Handshake() {
   const int done = SSL_do_handshake(ssl_);
   if (done == 1) {

@@ -34,8 +34,6 @@ class Session {
   [[nodiscard]] static Session* CreateClient(int fd,
                                              const char* hostName,
                                              const Session* resume = nullptr);
-  // Whether the handshake resumed an earlier session.
-  bool WasResumed() const;
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

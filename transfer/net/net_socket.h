@@ -47,8 +47,6 @@ class NetSocket {
   // takes longer than `timeoutMs`. With `resumeFrom` (a connection with TLS), offers to resume
   // its session.
   [[nodiscard]] bool StartTls(uint32_t timeoutMs, const NetSocket* resumeFrom = nullptr);
-  // Whether the TLS session resumed an earlier one.
-  bool TlsResumed() const { return session_ && session_->WasResumed(); }
   [[nodiscard]] int SendAll(LWaitInterface* wait,
                             const void* bytes,
                             size_t length,

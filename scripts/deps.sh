@@ -58,6 +58,8 @@ test=(
   python3
   # TLS test peers and the test CA's certificates, made at test time (openssl s_server, openssl ca)
   openssl
+  # FTP test peers: pyftpdlib (with pyOpenSSL for its TLS handler) and vsftpd for TLS session reuse
+  python3-pyftpdlib python3-openssl vsftpd
 )
 bench=(
   libbenchmark-dev

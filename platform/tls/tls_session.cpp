@@ -120,7 +120,7 @@ void SetExtraCaFile(const char* path) {
   g_contextStale = true;
 }
 
-Session* Session::CreateClient(int fd, const char* hostName) {
+Session* Session::CreateClient(int fd, const char* hostName, const Session* resume) {
   if (fd < 0 || !hostName || !hostName[0] || !SocketMethod())
     return nullptr;
   Session* session = new Session;
@@ -141,6 +141,13 @@ Session* Session::CreateClient(int fd, const char* hostName) {
     ERR_clear_error();
     delete session;
     return nullptr;
+  }
+  if (resume && resume->ssl_) {
+    SSL_SESSION* earlier = SSL_get1_session(resume->ssl_);
+    if (earlier) {
+      SSL_set_session(ssl, earlier);
+      SSL_SESSION_free(earlier);
+    }
   }
   BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(fd)));
   SSL_set_bio(ssl, bio, bio);

@@ -28,8 +28,12 @@ void SetExtraCaFile(const char* path);
 // it and used by one thread at a time.
 class Session {
  public:
-  // Null when the library refuses, the host name is empty, or the CAs cannot be loaded.
-  [[nodiscard]] static Session* CreateClient(int fd, const char* hostName);
+  // Null when the library refuses, the host name is empty, or the CAs cannot be loaded. With
+  // `resume`, the handshake offers that session's parameters for resumption (FTP data connections
+  // resume their control connection's session; some servers demand it).
+  [[nodiscard]] static Session* CreateClient(int fd,
+                                             const char* hostName,
+                                             const Session* resume = nullptr);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -53,11 +53,12 @@ int NetSocket::ConnectAddress(LWaitInterface* wait,
   return ConnectDescriptor(wait, &descriptor, address, timeoutMs, false);
 }
 
-bool NetSocket::StartTls(uint32_t timeoutMs) {
+bool NetSocket::StartTls(uint32_t timeoutMs, const NetSocket* resumeFrom) {
   const int64_t startMs = NetNowMs();
   if (!IsOpen() || session_)
     return false;
-  session_.reset(tls::Session::CreateClient(descriptor, hostName));
+  session_.reset(tls::Session::CreateClient(descriptor, hostName,
+                                            resumeFrom ? resumeFrom->session_.get() : nullptr));
   if (!session_)
     return false;
   if (timeoutMs != kNoTimeLimit && NetNowMs() - startMs >= int64_t(timeoutMs))
@@ -235,6 +236,24 @@ int NetSocket::SendAll(LWaitInterface* wait, const void* bytes, size_t length, u
     if (NetCancelled(wait))
       return kResultCancelled;
   }
+}
+
+void NetSocket::CloseAfterSending(uint32_t drainMs) {
+  if (session_)
+    session_->Close();
+  if (descriptor >= 0 && shutdown(descriptor, SHUT_WR) == 0) {
+    const int64_t startMs = NetNowMs();
+    char scratch[4096];
+    while (NetNowMs() - startMs < int64_t(drainMs)) {
+      pollfd watch = {descriptor, POLLIN, 0};
+      if (poll(&watch, 1, kPollStepMs) < 0 && errno != EINTR)
+        break;
+      const ssize_t got = recv(descriptor, scratch, sizeof scratch, MSG_DONTWAIT);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        break;
+    }
+  }
+  Close();
 }
 
 void NetSocket::Close() {

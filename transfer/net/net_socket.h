@@ -44,8 +44,9 @@ class NetSocket {
                                    const sockaddr_in& address,
                                    uint32_t timeoutMs);
   // Starts TLS on the open connection with a verified peer; false when the handshake fails or
-  // takes longer than `timeoutMs`.
-  [[nodiscard]] bool StartTls(uint32_t timeoutMs);
+  // takes longer than `timeoutMs`. With `resumeFrom` (a connection with TLS), offers to resume
+  // its session.
+  [[nodiscard]] bool StartTls(uint32_t timeoutMs, const NetSocket* resumeFrom = nullptr);
   [[nodiscard]] int SendAll(LWaitInterface* wait,
                             const void* bytes,
                             size_t length,
@@ -78,6 +79,10 @@ class NetSocket {
   size_t PendingBytes() const;
   // Ends the TLS session, closes the descriptor and forgets the host name.
   void Close();
+  // The end of an upload: ends the TLS session and the sending side, then reads and drops what
+  // the peer still sends until it closes (at most `drainMs`) before closing, so that bytes left
+  // unread never make the close reset the connection and lose the end of the upload.
+  void CloseAfterSending(uint32_t drainMs);
 
  private:
   bool Handshake(uint32_t timeoutMs, int64_t startMs);

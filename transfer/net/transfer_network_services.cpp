@@ -4,6 +4,9 @@
 #include "core/settings/settings_registry.h"
 #include "platform/result/operation_result.h"
 #include "platform/tls/tls_session.h"
+#include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_settings.h"
+#include "transfer/ftp/ftp_test_report.h"
 #include "transfer/net/http_client.h"
 #include "transfer/net/http_lines.h"
 #include "transfer/net/http_text.h"
@@ -146,6 +149,15 @@ void TransferNetworkServices::SocketClose(NetSocket* socket) {
   delete socket;
 }
 
-int TransferNetworkServices::FtpUploadTest(LWaitInterface*, const FtpSettings&) {
-  return kResultFailed;
+int TransferNetworkServices::FtpUploadTest(LWaitInterface* wait, const FtpSettings& settings) {
+  NetSocket socket;
+  FtpTestReport report;
+  const int result = FtpClient::UploadTest(wait, &socket, settings, &report);
+  if (socket.IsOpen())
+    (void)FtpClient::SendCommand(nullptr, &socket, "QUIT\r\n");
+  socket.Close();
+  // The report is what the options page shows under its results title.
+  if (wait && !report.text.empty())
+    wait->ReportMessage(report.text.c_str());
+  return result;
 }

@@ -5,7 +5,8 @@
 // The core's network calls on the transfer subsystem's client: downloads and GETs by the URL's
 // scheme ("https://" over TLS with a verified peer; "http://" or none over plain TCP), the plain
 // descriptor calls, and the TLS connection forms on NetSocket. Redirects are followed once. The
-// FTP upload test answers 2 until the FTP client fills it. Stateless; any thread.
+// FTP upload test runs the FTP client's and passes its report text on through ReportMessage.
+// Stateless; any thread.
 class TransferNetworkServices : public NetworkServices {
  public:
   TransferNetworkServices() = default;

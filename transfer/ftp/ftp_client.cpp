@@ -1,0 +1,374 @@
+#include "transfer/ftp/ftp_client.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/result/operation_result.h"
+#include "transfer/ftp/ftp_control.h"
+#include "transfer/ftp/ftp_replies.h"
+#include "transfer/ftp/ftp_settings.h"
+#include "transfer/ftp/ftp_timeouts.h"
+#include "transfer/net/net_address.h"
+#include "transfer/net/net_socket.h"
+
+namespace {
+
+constexpr uint16_t kFtpPort = 21;
+constexpr uint16_t kFtpImplicitTlsPort = 990;
+constexpr uint16_t kReplyTlsAccepted = 234;
+constexpr uint16_t kReplyLoggedOn = 230;
+constexpr uint16_t kReplyNotLoggedOn = 530;
+constexpr uint16_t kReplyUnknownCommand = 500;
+constexpr uint16_t kReplyPassive = 227;
+constexpr uint16_t kReplyFileAction125 = 125;
+constexpr uint16_t kReplyFileStatus150 = 150;
+
+constexpr char kConnecting[] = "Connecting...";
+constexpr char kLoggingOn[] = "Logon...";
+constexpr char kUnableToConnect[] = "Unable to connect to server.";
+constexpr char kUnableToLogOn[] = "Unable to log onto server.";
+
+void Status(LWaitInterface* wait, const char* text, double fraction) {
+  if (!wait)
+    return;
+  wait->SetStatusText(text, 0);
+  wait->SetProgress(fraction);
+}
+
+// One reply line per call, cut at 259 characters.
+int ReadControlLine(LWaitInterface* wait,
+                    NetSocket* socket,
+                    LShortString* line,
+                    uint32_t timeoutMs) {
+  size_t length = 0;
+  return FtpReadLine(wait, socket, "\r\n", line->text, LShortString::kSize, &length, timeoutMs);
+}
+
+// FEAT words, each with its flag.
+struct FeatureWord {
+  const char* word;
+  uint32_t flag;
+};
+constexpr FeatureWord kFeatureWords[] = {
+    {"SIZE", kFtpSize}, {"MDTM", kFtpMdtm}, {"MLSD", kFtpMlsd},
+    {"MFMT", kFtpMfmt}, {"UTF8", kFtpUtf8},
+};
+
+}  // namespace
+
+bool FtpReplyLines::Add(const char* line, size_t length) {
+  if (lines.size() >= kMaxLines)
+    return false;
+  lines.emplace_back(line, length < kMaxLineChars ? length : kMaxLineChars);
+  return true;
+}
+
+bool FtpClient::FormatCommand(char* out, size_t size, const char* format, const char* argument) {
+  out[0] = 0;
+  if (!argument || strpbrk(argument, "\r\n"))
+    return false;
+  const int written = snprintf(out, size, format, argument);
+  if (written < 0 || size_t(written) >= size) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+int FtpClient::ReadReply(LWaitInterface* wait,
+                         NetSocket* socket,
+                         uint32_t timeoutMs,
+                         uint16_t* code,
+                         LShortString* text) {
+  *code = 0;
+  text->Clear();
+  LShortString line;
+  for (uint64_t lines = 0; lines < FtpReplyLines::kMaxLines; ++lines) {
+    const int result = ReadControlLine(wait, socket, &line, timeoutMs);
+    if (result != kResultDone)
+      return result;
+    if (FtpParseReplyLine(line, code, text) == FtpReplyLineKind::kFinal)
+      return kResultDone;
+  }
+  return kResultFailed;  // a reply without an end
+}
+
+int FtpClient::SendCommand(LWaitInterface* wait,
+                           NetSocket* socket,
+                           const char* command,
+                           LShortString* replyText,
+                           uint16_t* replyCode) {
+  const FtpTimeouts timeouts = GetFtpTimeouts();
+  LShortString text;
+  uint16_t code = 0;
+  if (replyCode)
+    *replyCode = 0;
+  int result = FtpSendLine(wait, socket, command, timeouts.sendCommandMs);
+  if (result != kResultDone)
+    return result;
+  result = ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  if (result == kResultCancelled) {
+    // The reply still comes: read it, so that the next command gets its own.
+    (void)ReadReply(nullptr, socket, timeouts.replyLineMs, &code, &text);
+    return kResultCancelled;
+  }
+  if (replyText)
+    *replyText = text;
+  if (replyCode)
+    *replyCode = code;
+  if (result != kResultDone)
+    return result;
+  if (FtpIsPositive(code) || code == kReplyFileAction125 || code == kReplyFileStatus150)
+    return kResultDone;
+  if (code == kReplyUnknownCommand && !(socket->ftpFeatures & kFtpFeaturesAnswered)) {
+    // Some servers answer an unknown command twice.
+    LShortString more;
+    (void)ReadControlLine(wait, socket, &more, timeouts.replyLineMs);
+  }
+  return kResultFailed;
+}
+
+int FtpClient::SendCommandExpectOk(LWaitInterface* wait, NetSocket* socket, const char* command) {
+  const FtpTimeouts timeouts = GetFtpTimeouts();
+  int result =
+      FtpSendLine(wait, socket, command, timeouts.expectOkBaseMs + uint32_t(strlen(command)));
+  if (result != kResultDone)
+    return result;
+  uint16_t code = 0;
+  LShortString text;
+  result = ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  if (result == kResultCancelled)
+    (void)ReadReply(nullptr, socket, timeouts.replyLineMs, &code, &text);
+  if (result != kResultDone)
+    return result;
+  return FtpIsPositive(code) ? kResultDone : kResultFailed;
+}
+
+int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
+                                  NetSocket* socket,
+                                  const char* command,
+                                  FtpReplyLines* lines) {
+  const FtpTimeouts timeouts = GetFtpTimeouts();
+  lines->lines.clear();
+  int result = FtpSendLine(wait, socket, command, timeouts.commandSendMs);
+  if (result != kResultDone)
+    return result;
+  char marker[5] = {};
+  std::string line(FtpReplyLines::kMaxLineChars + 1, '\0');
+  LWaitInterface* reader = wait;
+  bool cancelled = false;
+  for (;;) {
+    size_t length = 0;
+    result = FtpReadLine(reader, socket, "\r\n", line.data(), line.size(), &length,
+                         timeouts.replyLineMs);
+    if (result == kResultCancelled && !cancelled) {
+      cancelled = true;  // read on without the cancel test, so that the connection stays in step
+      reader = nullptr;
+      continue;
+    }
+    if (result != kResultDone)
+      return result;
+    while (length > 0 && static_cast<unsigned char>(line[length - 1]) < '!')
+      --length;
+    if (length == 0)
+      continue;
+    if (!lines->Add(line.data(), length))
+      return kResultFailed;
+    if (!marker[0]) {
+      memcpy(marker, line.data(), length < 3 ? length : 3);
+      marker[3] = ' ';
+    }
+    if (length >= 4 && memcmp(line.data(), marker, 4) == 0)
+      break;
+  }
+  if (cancelled)
+    return kResultCancelled;
+  const int64_t code = atoi(marker);
+  return code >= 200 && code <= 399 ? kResultDone : kResultFailed;
+}
+
+int FtpClient::ReadFeatures(LWaitInterface* wait, NetSocket* socket) {
+  if (socket->ftpFeatures & kFtpFeaturesAnswered)
+    return kResultDone;
+  FtpReplyLines lines;
+  if (ReadMultiLineReply(wait, socket, "FEAT\r\n", &lines) != kResultDone) {
+    socket->ftpFeatures |= kFtpSize;
+    return kResultDone;
+  }
+  uint32_t flags = kFtpFeaturesAnswered;
+  for (const std::string& line : lines.lines) {
+    for (const FeatureWord& feature : kFeatureWords) {
+      if (line.find(feature.word) != std::string::npos)
+        flags |= feature.flag;
+    }
+    if (line.find("MLST") != std::string::npos) {
+      if (line.find("modify*") != std::string::npos)
+        flags |= kFtpMlstModify;
+      if (line.find("size*") != std::string::npos)
+        flags |= kFtpMlstSize;
+      if (line.find("type*") != std::string::npos)
+        flags |= kFtpMlstType;
+    }
+  }
+  socket->ftpFeatures |= flags;
+  return kResultDone;
+}
+
+bool FtpClient::ChangeDirectory(LWaitInterface* wait, NetSocket* socket, const char* folder) {
+  char command[512];
+  return FormatCommand(command, sizeof command, "CWD %s\r\n", folder) &&
+         SendCommand(wait, socket, command) == kResultDone;
+}
+
+int FtpClient::GetCurrentDirectory(LWaitInterface* wait, NetSocket* socket, LShortString* folder) {
+  const FtpTimeouts timeouts = GetFtpTimeouts();
+  folder->Clear();
+  int result = FtpSendLine(wait, socket, "PWD\r\n", timeouts.commandSendMs);
+  if (result != kResultDone)
+    return result;
+  uint16_t code = 0;
+  LShortString text;
+  result = ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  if (result != kResultDone)
+    return result;
+  if (code < 200 || code > 299 || !FtpParseQuotedFolder(text, folder))
+    return kResultFailed;
+  return kResultDone;
+}
+
+int FtpClient::EnterPassive(LWaitInterface* wait,
+                            NetSocket* socket,
+                            LShortString* addressText,
+                            uint16_t* port) {
+  const FtpTimeouts timeouts = GetFtpTimeouts();
+  addressText->Clear();
+  int result = FtpSendLine(wait, socket, "PASV\r\n", timeouts.commandSendMs);
+  if (result != kResultDone)
+    return result;
+  uint16_t code = 0;
+  LShortString text;
+  result = ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  if (result == kResultCancelled)
+    (void)ReadReply(nullptr, socket, timeouts.replyLineMs, &code, &text);
+  if (result != kResultDone)
+    return result;
+  uint8_t address[4];
+  uint16_t dataPort = 0;
+  if (code != kReplyPassive || !FtpParsePassiveReply(text, address, &dataPort))
+    return kResultFailed;
+  addressText->Format("%u.%u.%u.%u:%d", address[0], address[1], address[2], address[3],
+                      int(dataPort));
+  if (port)
+    *port = dataPort;
+  return kResultDone;
+}
+
+int FtpConnectControl(LWaitInterface* wait,
+                      NetSocket* socket,
+                      const char* server,
+                      bool secure,
+                      bool implicitTls) {
+  const FtpTimeouts timeouts = GetFtpTimeouts();
+  socket->ftpFeatures = 0;
+  char host[kNetHostNameSize];
+  NetAddressList addresses;
+  addresses.port =
+      ParseHostPort(server, host, secure && implicitTls ? kFtpImplicitTlsPort : kFtpPort);
+  ResolveHost(host, &addresses);
+  if (addresses.count == 0)
+    return kResultFailed;
+  const int result = socket->Connect(wait, server, addresses, timeouts.connectMs);
+  if (result != kResultDone)
+    return result;
+  if (secure && implicitTls && !socket->StartTls(NetSocket::kNoTimeLimit))
+    return kResultFailed;
+  return kResultDone;
+}
+
+int FtpLogOnConnected(LWaitInterface* wait,
+                      NetSocket* socket,
+                      const char* user,
+                      const char* password,
+                      bool secure,
+                      bool implicitTls) {
+  const FtpTimeouts timeouts = GetFtpTimeouts();
+  uint16_t code = 0;
+  LShortString text;
+  int result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  if (result != kResultDone)
+    return result;
+  if (!FtpIsPositive(code))
+    return kResultFailed;
+  if (secure && !implicitTls) {
+    result = FtpSendLine(wait, socket, "AUTH TLS\r\n", timeouts.commandSendMs);
+    if (result == kResultDone)
+      result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+    if (result != kResultDone)
+      return result;
+    // TLS was asked for: a server that refuses it never sees the user name or the password.
+    if (code != kReplyTlsAccepted || !socket->StartTls(NetSocket::kNoTimeLimit))
+      return kResultFailed;
+  }
+  char command[512];
+  if (!FtpClient::FormatCommand(command, sizeof command, "USER %s\r\n", user))
+    return kResultFailed;
+  result = FtpSendLine(wait, socket, command, timeouts.commandSendMs);
+  if (result == kResultDone)
+    result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  if (result != kResultDone)
+    return result;
+  if (code == kReplyLoggedOn)
+    return kResultDone;
+  if (code == kReplyNotLoggedOn)
+    return kResultFailed;
+  if (!FtpClient::FormatCommand(command, sizeof command, "PASS %s\r\n", password))
+    return kResultFailed;
+  result = FtpClient::SendCommandExpectOk(wait, socket, command);
+  memset(command, 0, sizeof command);  // the password does not linger on the stack
+  return result;
+}
+
+int FtpClient::Logon(LWaitInterface* wait,
+                     NetSocket* socket,
+                     const char* server,
+                     const char* user,
+                     const char* password,
+                     bool secure,
+                     bool implicitTls) {
+  const int result = FtpConnectControl(wait, socket, server, secure, implicitTls);
+  if (result != kResultDone)
+    return result;
+  return FtpLogOnConnected(wait, socket, user, password, secure, implicitTls);
+}
+
+int FtpClient::ConnectAndLogon(LWaitInterface* wait,
+                               NetSocket* socket,
+                               const FtpSettings& settings) {
+  Status(wait, kConnecting, 0.1);
+  char host[kNetHostNameSize];
+  NetAddressList addresses;
+  (void)ParseHostPort(settings.server, host, kFtpPort);
+  ResolveHost(host, &addresses);
+  if (addresses.count == 0) {
+    FtpReportError(wait, kUnableToConnect);
+    return kResultFailed;
+  }
+  Status(wait, kConnecting, 0.33);
+  Status(wait, kLoggingOn, 0.66);
+  const int result = Logon(wait, socket, settings.server, settings.user, settings.password,
+                           settings.secure, settings.implicitTls);
+  if (result == kResultFailed)
+    FtpReportError(wait, socket->IsOpen() ? kUnableToLogOn : kUnableToConnect);
+  return result;
+}
+
+void MakeSafeHostTag(char* text) {
+  for (; *text; ++text) {
+    *text = char(tolower(static_cast<unsigned char>(*text)));
+    if (*text == ' ')
+      *text = '_';
+  }
+}

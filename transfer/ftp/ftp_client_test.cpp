@@ -1,0 +1,551 @@
+#include "transfer/ftp/ftp_client.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/net/ftp_test_task.h"
+#include "core/net/network_services.h"
+#include "platform/result/operation_result.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/ftp_peers_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/tls_peers_for_testing.h"
+#include "transfer/ftp/ftp_dir_entry.h"
+#include "transfer/ftp/ftp_listing.h"
+#include "transfer/ftp/ftp_settings.h"
+#include "transfer/ftp/ftp_timeouts.h"
+#include "transfer/net/net_socket.h"
+#include "transfer/net/transfer_network_services.h"
+
+namespace tarvel::test {
+namespace {
+
+constexpr size_t kTenMegabytes = 10 * 1024 * 1024;
+
+// Bytes that no two positions share by accident: a 64-bit LCG's high byte.
+std::string PatternBytes(size_t count, uint64_t seed) {
+  std::string bytes(count, '\0');
+  uint64_t state = seed;
+  for (char& b : bytes) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    b = char(state >> 56);
+  }
+  return bytes;
+}
+
+// A wait that asks to stop once the download's data has begun to flow.
+class CancelWhenDownloading : public RecordingWaitForTesting {
+ public:
+  bool IsCancelled() override {
+    return log.find("Downloading file...") != std::string::npos &&
+           log.find("big.bin: ") != std::string::npos;
+  }
+};
+
+// Time-outs short enough that a silent peer costs a test seconds, not minutes.
+FtpTimeouts ShortTimeouts() {
+  FtpTimeouts timeouts;
+  timeouts.replyLineMs = 3000;
+  timeouts.dataReceiveMs = 1500;
+  timeouts.listLineMs = 3000;
+  timeouts.rawListLineMs = 3000;
+  timeouts.trailingDownloadMs = 500;
+  return timeouts;
+}
+
+class FtpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = TempPath("root");
+    mkdir(root_.c_str(), 0700);
+  }
+  // A pyftpdlib peer in `mode` serving root_; fails the test when it does not come up.
+  std::unique_ptr<PyFtpPeerForTesting> StartPeer(const std::string& mode = "", bool tls = false) {
+    if (tls && certificates_.caFile.empty()) {
+      mkdir(TempPath("certs").c_str(), 0700);
+      EXPECT_TRUE(certificates_.Make(TempPath("certs")));
+      trust_ = TrustCaForTesting(certificates_.caFile);
+    }
+    auto peer = std::make_unique<PyFtpPeerForTesting>(TempPath("peer"), root_, mode,
+                                                      tls ? &certificates_.host : nullptr);
+    EXPECT_NE(peer->Port(), 0);
+    return peer;
+  }
+  FtpSettings Settings(const PyFtpPeerForTesting& peer, bool secure = false) {
+    FtpSettings settings;
+    settings.server.Copy(peer.HostPort().c_str());
+    settings.user.Copy("user");
+    settings.password.Copy("secret");
+    settings.secure = secure;
+    return settings;
+  }
+  int LogOn(NetSocket* socket, const FtpSettings& settings) {
+    return FtpClient::Logon(&wait_, socket, settings.server, settings.user, settings.password,
+                            settings.secure, settings.implicitTls);
+  }
+  std::string Local(const std::string& name) { return TempPath(name); }
+  std::string Remote(const std::string& name) { return root_ + "/" + name; }
+
+  std::string root_;
+  TestCertificatesForTesting certificates_;
+  ScopedRestore trust_;
+  RecordingWaitForTesting wait_;
+};
+
+TEST_F(FtpClientTest, PlainLogOnListsTransfersTenMegabytesBothWaysAndRemovesTrees) {
+  WriteFileText(Remote("small.txt"), "hello");
+  mkdir(Remote("sub").c_str(), 0700);
+  const std::string big = PatternBytes(kTenMegabytes, 1);
+  WriteFileText(Remote("big.bin"), big);
+  auto peer = StartPeer();
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+
+  // The raw LIST lines of pyftpdlib parse with the names, sizes and kinds put there.
+  FtpReplyLines lines;
+  ASSERT_EQ(FtpClient::ListRaw(&wait_, &socket, "LIST\r\n", &lines), kResultDone);
+  int seen = 0;
+  for (const std::string& text : lines.lines) {
+    FtpListLine line;
+    ASSERT_TRUE(FtpListing::ParseLine(text.c_str(), &line)) << text;
+    const std::string name = line.name.c_str();
+    if (name == "small.txt" || name == "big.bin") {
+      EXPECT_FALSE(line.isDirectory);
+      EXPECT_EQ(line.size, int64_t(name == "small.txt" ? 5 : kTenMegabytes));
+      ++seen;
+    } else {
+      EXPECT_EQ(name, "sub");
+      EXPECT_TRUE(line.isDirectory);
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 3);
+
+  FtpDirListing listing;
+  ASSERT_EQ(FtpClient::ListDirectory(&wait_, &socket, "*.TXT", &listing), kResultDone);
+  ASSERT_EQ(listing.count, 1u);
+  EXPECT_STREQ(listing.Head()->name, "small.txt");
+  EXPECT_TRUE(listing.Head()->kindKnown);
+  EXPECT_EQ(listing.Head()->size, 5);
+  EXPECT_TRUE(listing.Head()->hasTime);
+
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "big.bin", Local("big.bin").c_str()), kResultDone);
+  EXPECT_TRUE(ReadFileText(Local("big.bin")) == big);
+  const std::string upload = PatternBytes(kTenMegabytes, 2);
+  WriteFileText(Local("up.bin"), upload);
+  LShortString reply;
+  ASSERT_EQ(FtpClient::Upload(&wait_, &socket, "up.bin", Local("up.bin").c_str(), &reply, false),
+            kResultDone);
+  EXPECT_TRUE(ReadFileText(Remote("up.bin")) == upload);
+
+  int64_t size = 0;
+  EXPECT_EQ(FtpClient::GetSize(&wait_, &socket, "up.bin", &size), kResultDone);
+  EXPECT_EQ(size, int64_t(kTenMegabytes));
+  uint8_t kind = kFtpKindUnknown;
+  EXPECT_EQ(FtpClient::GetEntryKind(&wait_, &socket, "sub", &kind), kResultDone);
+  EXPECT_EQ(kind, kFtpKindFolder);
+  time_t modified = 0;
+  EXPECT_EQ(FtpClient::GetModifiedTime(&wait_, &socket, "small.txt", &modified), kResultDone);
+  struct stat info {};
+  ASSERT_EQ(stat(Remote("small.txt").c_str(), &info), 0);
+  EXPECT_EQ(modified, info.st_mtime);
+
+  mkdir(Remote("tree").c_str(), 0700);
+  mkdir(Remote("tree/inner").c_str(), 0700);
+  WriteFileText(Remote("tree/a.txt"), "a");
+  WriteFileText(Remote("tree/inner/b.txt"), "b");
+  EXPECT_EQ(FtpClient::DeleteTree(&wait_, &socket, "tree"), kResultDone);
+  EXPECT_NE(access(Remote("tree").c_str(), F_OK), 0);
+  LShortString current;
+  EXPECT_EQ(FtpClient::GetCurrentDirectory(&wait_, &socket, &current), kResultDone);
+  EXPECT_STREQ(current, "/");
+}
+
+TEST_F(FtpClientTest, ExplicitTlsWithProtectedDataMovesTenMegabytesBothWays) {
+  const std::string big = PatternBytes(kTenMegabytes, 3);
+  WriteFileText(Remote("big.bin"), big);
+  auto peer = StartPeer("", true);
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer, true)), kResultDone);
+  EXPECT_TRUE(socket.IsTls());
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "big.bin", Local("big.bin").c_str()), kResultDone);
+  EXPECT_TRUE(ReadFileText(Local("big.bin")) == big);
+  const std::string upload = PatternBytes(kTenMegabytes, 4);
+  WriteFileText(Local("up.bin"), upload);
+  LShortString reply;
+  ASSERT_EQ(FtpClient::Upload(&wait_, &socket, "up.bin", Local("up.bin").c_str(), &reply, false),
+            kResultDone);
+  EXPECT_EQ(ReadFileText(Remote("up.bin")).size(), upload.size());
+  EXPECT_TRUE(ReadFileText(Remote("up.bin")) == upload);
+  EXPECT_TRUE(peer->Received("PROT P"));
+  EXPECT_FALSE(peer->Received("PASS secret") && !peer->Received("AUTH TLS"));
+}
+
+TEST_F(FtpClientTest, KeepAliveNoopsDuringTransfersLeaveTheDataWhole) {
+  FtpTimeouts timeouts;
+  timeouts.keepAliveMs = 0;  // a NOOP after every block
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  const std::string bytes = PatternBytes(100000, 9);
+  WriteFileText(Remote("a.bin"), bytes);
+  WriteFileText(Local("b.bin"), bytes);
+  auto peer = StartPeer();
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "a.bin", Local("a.bin").c_str()), kResultDone);
+  EXPECT_TRUE(ReadFileText(Local("a.bin")) == bytes);
+  LShortString reply;
+  ASSERT_EQ(FtpClient::Upload(&wait_, &socket, "b.bin", Local("b.bin").c_str(), &reply, false),
+            kResultDone);
+  EXPECT_TRUE(ReadFileText(Remote("b.bin")) == bytes);
+  EXPECT_TRUE(peer->Received("NOOP"));
+  LShortString current;
+  EXPECT_EQ(FtpClient::GetCurrentDirectory(&wait_, &socket, &current), kResultDone);
+  EXPECT_STREQ(current, "/");
+}
+
+TEST_F(FtpClientTest, ImplicitTlsLogsOnAndLists) {
+  WriteFileText(Remote("a.txt"), "a");
+  auto peer = StartPeer("implicit", true);
+  NetSocket socket;
+  FtpSettings settings = Settings(*peer, true);
+  settings.implicitTls = true;
+  ASSERT_EQ(LogOn(&socket, settings), kResultDone);
+  FtpDirListing listing;
+  ASSERT_EQ(FtpClient::ListDirectory(&wait_, &socket, "*", &listing), kResultDone);
+  ASSERT_EQ(listing.count, 1u);
+  EXPECT_STREQ(listing.Head()->name, "a.txt");
+  EXPECT_FALSE(peer->Received("AUTH"));
+}
+
+TEST_F(FtpClientTest, LogOnCases) {
+  {
+    SCOPED_TRACE("a refused AUTH TLS sends no user name");
+    auto peer = StartPeer();
+    NetSocket socket;
+    EXPECT_EQ(LogOn(&socket, Settings(*peer, true)), kResultFailed);
+    EXPECT_TRUE(peer->Received("AUTH TLS"));
+    EXPECT_FALSE(peer->Received("USER"));
+    EXPECT_FALSE(peer->Received("PASS"));
+  }
+  {
+    SCOPED_TRACE("USER answered 230");
+    auto peer = StartPeer("user230");
+    NetSocket socket;
+    EXPECT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    EXPECT_TRUE(peer->Received("USER user"));
+    EXPECT_FALSE(peer->Received("PASS"));
+  }
+  {
+    SCOPED_TRACE("a wrong password");
+    auto peer = StartPeer();
+    NetSocket socket;
+    FtpSettings settings = Settings(*peer);
+    settings.password.Copy("wrong");
+    EXPECT_EQ(LogOn(&socket, settings), kResultFailed);
+  }
+}
+
+TEST_F(FtpClientTest, RefusedProtectionGivesTheMessageAndNoTransfer) {
+  WriteFileText(Remote("a.txt"), "a");
+  auto peer = StartPeer("prot534", true);
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer, true)), kResultDone);
+  EXPECT_EQ(FtpClient::Download(&wait_, &socket, "a.txt", Local("a.txt").c_str()), kResultFailed);
+  EXPECT_NE(wait_.log.find("message:This FTP server does not support the required protected mode "
+                           "data transfers for SSL connections.;"),
+            std::string::npos);
+  EXPECT_FALSE(peer->Received("RETR"));
+  EXPECT_NE(access(Local("a.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(FtpClientTest, PassiveConnectsToTheControlPeerWhateverTheReplyNames) {
+  WriteFileText(Remote("a.txt"), "abc");
+  auto peer = StartPeer("masquerade");
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+  LShortString address;
+  ASSERT_EQ(FtpClient::EnterPassive(&wait_, &socket, &address), kResultDone);
+  EXPECT_EQ(std::string(address.c_str()).rfind("127.0.0.2:", 0), 0u);
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "a.txt", Local("a.txt").c_str()), kResultDone);
+  EXPECT_EQ(ReadFileText(Local("a.txt")), "abc");
+}
+
+TEST_F(FtpClientTest, AppendResumesAtTheRemoteSizeAndA426WithTheWholeFileCounts) {
+  const std::string whole = PatternBytes(300000, 5);
+  WriteFileText(Local("whole.bin"), whole);
+  WriteFileText(Remote("whole.bin"), whole.substr(0, whole.size() / 2));
+  {
+    auto peer = StartPeer();
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    LShortString reply;
+    ASSERT_EQ(
+        FtpClient::Upload(&wait_, &socket, "whole.bin", Local("whole.bin").c_str(), &reply, true),
+        kResultDone);
+    EXPECT_TRUE(ReadFileText(Remote("whole.bin")) == whole);
+    EXPECT_TRUE(peer->Received("APPE whole.bin"));
+    EXPECT_FALSE(peer->Received("STOR"));
+  }
+  {
+    auto peer = StartPeer("426");
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    LShortString reply;
+    EXPECT_EQ(
+        FtpClient::Upload(&wait_, &socket, "copy.bin", Local("whole.bin").c_str(), &reply, false),
+        kResultDone);
+    EXPECT_TRUE(ReadFileText(Remote("copy.bin")) == whole);
+  }
+}
+
+TEST_F(FtpClientTest, FailedDownloadsLeaveTheLocalFileAsItWas) {
+  auto restore = SetFtpTimeoutsForTesting(ShortTimeouts());
+  WriteFileText(Remote("a.txt"), PatternBytes(5000, 6));
+  WriteFileText(Local("a.txt"), "before");
+  {
+    SCOPED_TRACE("a silent data connection");
+    auto peer = StartPeer("silent");
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    EXPECT_EQ(FtpClient::Download(&wait_, &socket, "a.txt", Local("a.txt").c_str()), kResultFailed);
+    EXPECT_TRUE(peer->Received("ABOR"));
+    EXPECT_EQ(ReadFileText(Local("a.txt")), "before");
+    EXPECT_EQ(FtpClient::Download(&wait_, &socket, "new.txt", Local("new.txt").c_str()),
+              kResultFailed);
+    EXPECT_NE(access(Local("new.txt").c_str(), F_OK), 0);
+  }
+  {
+    SCOPED_TRACE("a download cancelled while the data flows");
+    WriteFileText(Remote("big.bin"), PatternBytes(kTenMegabytes, 8));
+    auto peer = StartPeer();
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    CancelWhenDownloading cancelling;
+    EXPECT_EQ(FtpClient::Download(&cancelling, &socket, "big.bin", Local("a.txt").c_str()),
+              kResultCancelled);
+    EXPECT_TRUE(peer->Received("ABOR"));
+    EXPECT_EQ(ReadFileText(Local("a.txt")), "before");
+    // The connection stays in step: the next command gets its own reply.
+    LShortString current;
+    EXPECT_EQ(FtpClient::GetCurrentDirectory(&wait_, &socket, &current), kResultDone);
+    EXPECT_STREQ(current, "/");
+  }
+  {
+    SCOPED_TRACE("a missing remote file");
+    auto peer = StartPeer();
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    LShortString reply;
+    EXPECT_EQ(FtpClient::Download(&wait_, &socket, "missing.txt", Local("a.txt").c_str(), &reply),
+              kResultFailed);
+    EXPECT_NE(std::string(reply.c_str()).find("No such file"), std::string::npos);
+    EXPECT_EQ(ReadFileText(Local("a.txt")), "before");
+  }
+}
+
+TEST_F(FtpClientTest, HostileServersAreBounded) {
+  auto restore = SetFtpTimeoutsForTesting(ShortTimeouts());
+  {
+    SCOPED_TRACE("a 100 KB reply line");
+    auto peer = StartPeer("longline");
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    LShortString text;
+    uint16_t code = 0;
+    EXPECT_EQ(FtpClient::SendCommand(&wait_, &socket, "NOOP\r\n", &text, &code), kResultDone);
+    EXPECT_EQ(code, 200);
+    EXPECT_EQ(text.Length(), 255u);  // 259 characters of the line, less the code and blank
+    LShortString current;
+    EXPECT_EQ(FtpClient::GetCurrentDirectory(&wait_, &socket, &current), kResultDone);
+    EXPECT_STREQ(current, "/");
+  }
+  for (const char* mode : {"featbound", "featsilent"}) {
+    SCOPED_TRACE(mode);
+    auto peer = StartPeer(mode);
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    FtpReplyLines lines;
+    EXPECT_EQ(FtpClient::ReadMultiLineReply(&wait_, &socket, "FEAT\r\n", &lines), kResultFailed);
+    EXPECT_LE(lines.Count(), FtpReplyLines::kMaxLines);
+  }
+  for (const char* mode : {"pasv300", "pasv0"}) {
+    SCOPED_TRACE(mode);
+    WriteFileText(Remote("a.txt"), "a");
+    auto peer = StartPeer(mode);
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    EXPECT_EQ(FtpClient::Download(&wait_, &socket, "a.txt", Local("a.txt").c_str()), kResultFailed);
+    EXPECT_FALSE(peer->Received("RETR"));
+  }
+  {
+    SCOPED_TRACE("a listing that never ends");
+    auto peer = StartPeer("endlesslist");
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    FtpDirListing listing;
+    EXPECT_EQ(FtpClient::ListDirectory(&wait_, &socket, "*", &listing), kResultFailed);
+    EXPECT_EQ(listing.count, FtpDirListing::kMaxEntries);
+  }
+  {
+    SCOPED_TRACE("a folder that holds itself");
+    auto peer = StartPeer("selflist");
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    EXPECT_EQ(FtpClient::DeleteTree(&wait_, &socket, "self"), kResultFailed);
+    int descents = 0;
+    for (const std::string& line : peer->Commands())
+      descents += line == "CWD self";
+    EXPECT_EQ(descents, FtpClient::kMaxTreeDepth);
+  }
+}
+
+TEST_F(FtpClientTest, SizeRoutesGoInOrder) {
+  {
+    SCOPED_TRACE("MLST 550 is size 0 without SIZE");
+    auto peer = StartPeer();
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    int64_t size = 7;
+    EXPECT_EQ(FtpClient::GetSize(&wait_, &socket, "missing.wav", &size), kResultDone);
+    EXPECT_EQ(size, 0);
+    EXPECT_TRUE(peer->Received("MLST missing.wav"));
+    EXPECT_FALSE(peer->Received("SIZE"));
+  }
+  {
+    SCOPED_TRACE("MLSD of the parent, then LIST");
+    WriteFileText(Remote("a.wav"), "12345");
+    auto peer = StartPeer("mlsdonly");
+    NetSocket socket;
+    ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+    int64_t size = 0;
+    EXPECT_EQ(FtpClient::GetSize(&wait_, &socket, "a.wav", &size), kResultDone);
+    EXPECT_EQ(size, 5);
+    const std::vector<std::string> commands = peer->Commands();
+    auto at = [&commands](const std::string& line) {
+      for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i] == line)
+          return int(i);
+      }
+      return -1;
+    };
+    EXPECT_GE(at("MLSD "), 0);
+    EXPECT_GT(at("LIST a.wav"), at("MLSD "));
+    EXPECT_EQ(at("SIZE a.wav"), -1);
+  }
+}
+
+TEST_F(FtpClientTest, ArgumentsWithLineBreaksSendNothing) {
+  WriteFileText(Remote("a.txt"), "a");
+  auto peer = StartPeer();
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+  const size_t before = peer->Commands().size();
+  EXPECT_EQ(FtpClient::Download(&wait_, &socket, "a.txt\r\nDELE a.txt", Local("x").c_str()),
+            kResultFailed);
+  EXPECT_FALSE(FtpClient::ChangeDirectory(&wait_, &socket, "sub\nRMD x"));
+  LShortString reply;
+  WriteFileText(Local("up"), "u");
+  EXPECT_EQ(FtpClient::Upload(&wait_, &socket, "b\r\n", Local("up").c_str(), &reply, false),
+            kResultFailed);
+  EXPECT_EQ(FtpClient::DeleteTree(&wait_, &socket, "x\r\nDELE a.txt"), kResultFailed);
+  EXPECT_EQ(FtpClient::SendCommand(&wait_, &socket, "DELE a\r\nDELE a.txt\r\n"), kResultFailed);
+  EXPECT_EQ(peer->Commands().size(), before);
+  EXPECT_EQ(ReadFileText(Remote("a.txt")), "a");
+}
+
+TEST_F(FtpClientTest, VsftpdListsAndDownloadsOverProtectedDataByResumingTheSession) {
+  // vsftpd refuses a writable root: the root is read-only, its "upload" folder writable by the
+  // server's "ftp" user.
+  const std::string big = PatternBytes(1000000, 7);
+  WriteFileText(Remote("big.bin"), big, 0644);
+  WriteFileText(Remote("small.txt"), "hello", 0644);
+  mkdir(Remote("upload").c_str(), 0755);
+  ASSERT_EQ(chown(Remote("upload").c_str(), getpwnam("ftp")->pw_uid, 0), 0);
+  ASSERT_EQ(chmod(root_.c_str(), 0555), 0);
+  mkdir(TempPath("certs").c_str(), 0700);
+  ASSERT_TRUE(certificates_.Make(TempPath("certs")));
+  auto trust = TrustCaForTesting(certificates_.caFile);
+  VsftpdPeerForTesting peer(TempPath("vsftpd"), root_, certificates_.host);
+  ASSERT_NE(peer.Port(), 0);
+  NetSocket socket;
+  ASSERT_EQ(
+      FtpClient::Logon(&wait_, &socket, peer.HostPort().c_str(), "anonymous", "", true, false),
+      kResultDone);
+
+  // vsftpd's LIST lines parse with the names, sizes and kinds put there.
+  FtpReplyLines lines;
+  ASSERT_EQ(FtpClient::ListRaw(&wait_, &socket, "LIST\r\n", &lines), kResultDone);
+  ASSERT_EQ(lines.Count(), 3u);
+  for (const std::string& text : lines.lines) {
+    FtpListLine line;
+    ASSERT_TRUE(FtpListing::ParseLine(text.c_str(), &line)) << text;
+    const std::string name = line.name.c_str();
+    if (name == "upload") {
+      EXPECT_TRUE(line.isDirectory);
+    } else {
+      EXPECT_FALSE(line.isDirectory);
+      EXPECT_EQ(line.size, name == "big.bin" ? int64_t(big.size()) : 5) << name;
+    }
+  }
+  ASSERT_EQ(FtpClient::Download(&wait_, &socket, "big.bin", Local("big.bin").c_str()), kResultDone);
+  EXPECT_TRUE(ReadFileText(Local("big.bin")) == big);
+  EXPECT_TRUE(FtpClient::ChangeDirectory(&wait_, &socket, "upload"));
+  WriteFileText(Local("up.bin"), big);
+  LShortString reply;
+  ASSERT_EQ(FtpClient::Upload(&wait_, &socket, "up.bin", Local("up.bin").c_str(), &reply, false),
+            kResultDone);
+  EXPECT_TRUE(ReadFileText(Remote("upload/up.bin")) == big);
+  chmod(root_.c_str(), 0700);
+}
+
+TEST_F(FtpClientTest, TheConnectionTestTaskRunsThroughTheInstalledTransferClient) {
+  auto peer = StartPeer();
+  mkdir(Remote("in").c_str(), 0700);
+  WriteFileText(Remote("in/a.wav"), "a");
+  NetworkServices::Install(&TransferNetworkServices::Instance());
+  FtpSettings settings = Settings(*peer);
+  settings.folder.Copy("in");
+  {
+    FtpTestTask task(&settings);
+    RecordingWaitForTesting session;
+    task.AttachSession(&session);
+    EXPECT_EQ(task.Operation(), kResultDone);
+    task.AttachSession(nullptr);
+    EXPECT_NE(session.log.find("Server \"" + peer->HostPort() + "\" is OK."), std::string::npos);
+    EXPECT_NE(session.log.find("Current directory is: /in"), std::string::npos);
+    EXPECT_NE(session.log.find("Contains: a.wav"), std::string::npos);
+    EXPECT_NE(session.log.find("File uploaded OK."), std::string::npos);
+    EXPECT_NE(session.log.find("File deleted OK."), std::string::npos);
+    EXPECT_NE(session.log.find("status0:Upload test..."), std::string::npos);
+    EXPECT_TRUE(peer->Received("STOR _ftptest"));
+    EXPECT_TRUE(peer->Received("DELE _ftptest"));
+    EXPECT_NE(access(Remote("in/_ftptest").c_str(), F_OK), 0);
+    EXPECT_EQ(session.log.find("secret"), std::string::npos);
+  }
+  {
+    settings.password.Copy("wrong");
+    FtpTestTask task(&settings);
+    RecordingWaitForTesting session;
+    task.AttachSession(&session);
+    EXPECT_EQ(task.Operation(), kResultFailed);
+    task.AttachSession(nullptr);
+    EXPECT_NE(session.log.find("Unable to logon with username \"user\" or entered password."),
+              std::string::npos);
+  }
+  NetworkServices::Install(nullptr);
+}
+
+TEST(FtpHostTag, LowerCasesAndJoinsWords) {
+  char text[] = "My Server A";
+  MakeSafeHostTag(text);
+  EXPECT_STREQ(text, "my_server_a");
+}
+
+}  // namespace
+}  // namespace tarvel::test

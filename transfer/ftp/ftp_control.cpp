@@ -1,0 +1,116 @@
+#include "transfer/ftp/ftp_control.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include "platform/result/operation_result.h"
+#include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_timeouts.h"
+#include "transfer/net/net_socket.h"
+
+namespace {
+
+constexpr char kProtectionRefused[] =
+    "This FTP server does not support the required protected mode data transfers for SSL "
+    "connections.";
+constexpr uint16_t kProtectionNotSupported = 534;
+
+// After a line that ended in CR, takes the LF of a CR LF pair when it is already there, so that
+// nothing of the line is left before a TLS handshake. (Over TLS the LF would read as an empty
+// line, which every reader skips.)
+void SkipLineFeed(NetSocket* socket) {
+  if (socket->IsTls())
+    return;
+  char next = 0;
+  if (recv(socket->descriptor, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && next == '\n')
+    (void)recv(socket->descriptor, &next, 1, MSG_DONTWAIT);
+}
+
+}  // namespace
+
+int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, uint32_t timeoutMs) {
+  const size_t length = strlen(command);
+  if (length < 2 || command[length - 2] != '\r' || command[length - 1] != '\n' ||
+      strcspn(command, "\r\n") != length - 2) {
+    return kResultFailed;
+  }
+  return socket->SendAll(wait, command, length, timeoutMs);
+}
+
+int FtpReadLine(LWaitInterface* wait,
+                NetSocket* socket,
+                const char* delimiters,
+                char* out,
+                size_t size,
+                size_t* length,
+                uint32_t timeoutMs) {
+  *length = 0;
+  out[0] = 0;
+  size_t total = 0;
+  char scratch[512];
+  for (;;) {
+    char* into = *length + 1 < size ? out + *length : scratch;
+    const size_t room = *length + 1 < size ? size - 1 - *length : sizeof scratch;
+    size_t got = 0;
+    const int result = socket->ReceiveUntil(wait, into, room, &got, delimiters, timeoutMs);
+    if (result != kResultDone)
+      return result;
+    total += got;
+    const char last = got > 0 ? into[got - 1] : 0;
+    const bool ended = last != 0 && strchr(delimiters, last) != nullptr;
+    if (into != scratch)
+      *length += ended ? got - 1 : got;
+    out[*length] = 0;
+    if (ended) {
+      if (last == '\r')
+        SkipLineFeed(socket);
+      return kResultDone;
+    }
+    if (total > kFtpMaxLineBytes)
+      return kResultFailed;
+  }
+}
+
+void FtpReportError(LWaitInterface* wait, const char* text) {
+  if (wait)
+    wait->ReportMessage(text);
+}
+
+int FtpProtectData(LWaitInterface* wait, NetSocket* control) {
+  if (!control->IsTls())
+    return kResultDone;
+  int result = FtpClient::SendCommand(wait, control, "PBSZ 0\r\n");
+  if (result == kResultCancelled)
+    return result;
+  uint16_t code = 0;
+  result = FtpClient::SendCommand(wait, control, "PROT P\r\n", nullptr, &code);
+  if (code == kProtectionNotSupported)
+    FtpReportError(wait, kProtectionRefused);
+  // Without protection the data would cross the network in the clear although TLS was asked.
+  return result;
+}
+
+int FtpOpenData(LWaitInterface* wait, NetSocket* control, NetSocket* data) {
+  LShortString address;
+  uint16_t port = 0;
+  const int result = FtpClient::EnterPassive(wait, control, &address, &port);
+  if (result != kResultDone)
+    return result;
+  sockaddr_in peer{};
+  socklen_t peerLength = sizeof peer;
+  if (getpeername(control->descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+      peer.sin_family != AF_INET) {
+    return kResultFailed;
+  }
+  peer.sin_port = htons(port);
+  return data->ConnectAddress(wait, control->hostName, peer, GetFtpTimeouts().dataConnectMs);
+}
+
+bool FtpStartDataTls(NetSocket* control, NetSocket* data) {
+  if (!control->IsTls())
+    return true;
+  return data->StartTls(GetFtpTimeouts().dataHandshakeMs, control);
+}

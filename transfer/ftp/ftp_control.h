@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/text/short_string.h"
+#include "core/threads/wait_interface.h"
+
+class NetSocket;
+
+// The FTP client's steps below its operations: sending command lines, reading control and data
+// lines, data-channel protection and passive data connections. Results 0, 1, 2 as the client's.
+// One thread at a time per connection.
+
+// A line of peer text may run at most this long before the connection counts as broken.
+inline constexpr size_t kFtpMaxLineBytes = 1 << 20;
+
+// Sends one command line, which must end in CR LF and hold no other CR or LF (else 2, nothing
+// sent).
+[[nodiscard]] int FtpSendLine(LWaitInterface* wait,
+                              NetSocket* socket,
+                              const char* command,
+                              uint32_t timeoutMs);
+// Reads the bytes up to the next CR or LF (`delimiters`) into `out` (cut at `size` - 1; the rest
+// of the line is read and dropped), without the delimiter.
+[[nodiscard]] int FtpReadLine(LWaitInterface* wait,
+                              NetSocket* socket,
+                              const char* delimiters,
+                              char* out,
+                              size_t size,
+                              size_t* length,
+                              uint32_t timeoutMs);
+// The first half of log-on: clears the feature flags, resolves and connects to "host[:port]"
+// (port 21, or 990 for implicit TLS), and starts implicit TLS.
+[[nodiscard]] int FtpConnectControl(LWaitInterface* wait,
+                                    NetSocket* socket,
+                                    const char* server,
+                                    bool secure,
+                                    bool implicitTls);
+// The second half: the greeting, AUTH TLS for explicit TLS, USER and PASS.
+[[nodiscard]] int FtpLogOnConnected(LWaitInterface* wait,
+                                    NetSocket* socket,
+                                    const char* user,
+                                    const char* password,
+                                    bool secure,
+                                    bool implicitTls);
+// Sends the error text through the reporter.
+void FtpReportError(LWaitInterface* wait, const char* text);
+// "PBSZ 0" and "PROT P" on a connection with TLS (nothing on a plain one); 2 when the server
+// refuses protected data connections.
+[[nodiscard]] int FtpProtectData(LWaitInterface* wait, NetSocket* control);
+// PASV and the data connection to the control connection's peer.
+[[nodiscard]] int FtpOpenData(LWaitInterface* wait, NetSocket* control, NetSocket* data);
+// The data connection's TLS handshake on a secure control connection, resuming its session and
+// checking the control connection's host name; true on a plain one.
+[[nodiscard]] bool FtpStartDataTls(NetSocket* control, NetSocket* data);
+// Whether a reply code is a preliminary (1xx) or a positive (200-399) one.
+inline bool FtpIsPreliminary(uint16_t code) {
+  return code >= 100 && code <= 199;
+}
+inline bool FtpIsPositive(uint16_t code) {
+  return code >= 200 && code <= 399;
+}

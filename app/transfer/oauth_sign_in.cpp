@@ -5,6 +5,7 @@
 #include "core/threads/progress_task.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window.h"
+#include "gui/window/window_content_view.h"
 #include "platform/result/operation_result.h"
 #include "transfer/oauth/google_oauth.h"
 #include "transfer/oauth/microsoft_oauth.h"

@@ -55,9 +55,9 @@ TEST(X11OAuthSignInTest, ARealClickOnCancelEndsTheGoogleSignIn) {
     if (!RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 3000))
       SendCommandToWindow(&window, kCommandOk);
   });
-  EXPECT_EQ(GoogleSignIn(nullptr, kGmailAuthCacheKey, kGmailSendScope,
-                         kGoogleEmailAuthorizationTitle),
-            kResultCancelled);
+  EXPECT_EQ(
+      GoogleSignIn(nullptr, kGmailAuthCacheKey, kGmailSendScope, kGoogleEmailAuthorizationTitle),
+      kResultCancelled);
   EXPECT_TRUE(clicked);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_NE(opened[0].find("/o/oauth2/v2/auth?client_id="), std::string::npos);

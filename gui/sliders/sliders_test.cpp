@@ -194,6 +194,9 @@ TEST_F(SlidersTest, TickLinesLieSixPointsBeyondTheBarInGrey64) {
       return false;
     };
     EXPECT_TRUE(grey64Near(local(start + length / 2))) << vertical;
+    // The whole line is drawn: its first and its last pixel.
+    EXPECT_TRUE(grey64Near(local(start + 0.5))) << vertical;
+    EXPECT_TRUE(grey64Near(local(start + length - 0.5))) << vertical;
     EXPECT_FALSE(grey64Near(local(start - 3))) << vertical << ": nothing in the gap";
     EXPECT_FALSE(grey64Near(local(start + length + 0.5))) << vertical << ": nothing beyond";
     slider->RemoveFromSuperview();

@@ -192,6 +192,9 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
       tarvel::test::ClickAtRootPixel(program.x + places.settings.x, program.y + places.settings.y));
   tarvel::test::RunLoopFor(3000);
   SaveScreenshot("icons-settings.png");
+  // Cancel closes the settings (a modal window would hold the program's end back).
+  RunProgram({"xdotool", "key", "Escape"});
+  tarvel::test::RunLoopFor(1000);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ run=(
   fonts-dejavu-core
   # picture files: JPEG and TIFF readers
   libjpeg62-turbo-dev libtiff-dev
+  # the pictures of toolbars and buttons: SVG icons drawn by librsvg, from the desktop's icon theme
+  # with Adwaita (and hicolor) as the fallback
+  librsvg2-dev adwaita-icon-theme hicolor-icon-theme
   # the X11 back end
   libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
   # desktop notifications on the session bus
@@ -48,6 +51,8 @@ test=(
   dbus-daemon
   # icon and cursor files for the picture readers' tests
   icoutils
+  # the desktop entry's check (desktop-file-validate)
+  desktop-file-utils
   # reference tools that make and check sound fixtures at test time
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
   # codec tools that open converted formats (oggenc, speexenc, faad, mpcenc, opusenc)

@@ -8,6 +8,7 @@
 #include "app/shell/command_line_modes.h"
 #include "app/shell/later_shell_parts.h"
 #include "app/shell/pending_components.h"
+#include "app/shell/picture_names.h"
 #include "app/shell/process_setup.h"
 #include "app/shell/program_arguments.h"
 #include "app/shell/standard_options.h"
@@ -42,6 +43,7 @@ void StartPlatformServices() {
   const char* display = getenv("DISPLAY");
   if (display && display[0])
     (void)appkit::X11Presenter::Start();  // without a server the program runs headless
+  InstallIconThemePictures();
   TransferNetworkServices::InstallAtStartUp();
   SetServerProgramVersion(ProgramVersion());  // the dictation server's User-Agent
   RegisterFfmpegVideoDecoder();

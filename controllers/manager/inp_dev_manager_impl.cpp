@@ -11,6 +11,7 @@
 #include "controllers/device/model_factories.h"
 #include "controllers/models/controller_action.h"
 #include "core/settings/settings_registry.h"
+#include "core/text/utf.h"
 #include "gui/byid/window_services.h"
 #include "gui/status/status_bar.h"
 #include "platform/check/check.h"
@@ -153,6 +154,8 @@ void LInpDevManagerImpl::UpdateStatus(LStatusBar* bar, int part) {
     std::snprintf(text, sizeof text, "Controller status: Disabled");
   }
   bar->parts[part].image = *icon;
+  // The part is narrow (its picture and a few letters): the whole text is its tooltip too.
+  CopyUtf8Truncated(bar->parts[part].tooltip, text, sizeof bar->parts[part].tooltip);
   SetStatusPartText(bar, text, part);
 }
 

@@ -152,6 +152,7 @@ TEST_F(PedalWindowTest, StatusLineWhenDisabledAbsentOrClosed) {
   manager.Detach();
   manager.UpdateStatus(&w_->dialog->statusBar, kControllerPart);
   EXPECT_EQ("Foot pedal status: Not open", PartText());
+  EXPECT_STREQ("Foot pedal status: Not open", w_->dialog->statusBar.parts[kControllerPart].tooltip);
   EXPECT_EQ(328, PartIcon());
   // Parts past the bar's eight are ignored.
   manager.UpdateStatus(&w_->dialog->statusBar, 8);

@@ -262,7 +262,15 @@ void LDBEdit::Paint(LPaintContext& context) {
   const LGuiFont previous = context.font;
   context.font = font;
   context.textColour = kTextColour;
-  // The value in the middle of the control, over the bars.
-  context.DrawTextInRect(LevelText().c_str(), 0, 0, width, height, 1, 1, 1, 0);
+  // The value in the middle of the part of the track the knob leaves free (the wider side), so
+  // that the text never covers the knob.
+  const int knobEnd = knobX + knobWidth;
+  const int trackEnd = inset + trackWidth;
+  if (knobX - inset >= trackEnd - knobEnd)
+    context.DrawTextInRect(LevelText().c_str(), inset, 0, std::max(0, knobX - inset), height, 1, 1,
+                           1, 0);
+  else
+    context.DrawTextInRect(LevelText().c_str(), knobEnd, 0, std::max(0, trackEnd - knobEnd), height,
+                           1, 1, 1, 0);
   context.font = previous;
 }

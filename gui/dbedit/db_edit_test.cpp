@@ -11,6 +11,7 @@
 #include "platform/appkit/cursor.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/recording_window_for_testing.h"
 
@@ -102,6 +103,31 @@ TEST_F(DBEditTest, OverTheKnobTheCursorIsTheOpenHand) {
   EXPECT_EQ(appkit::Cursor::Kind::kOpenHand, appkit::Cursor::Current()->GetKind());
   edit->OnMouseMove(edit->knobX - 1, 5);
   EXPECT_EQ(appkit::Cursor::Kind::kArrow, appkit::Cursor::Current()->GetKind());
+}
+
+TEST_F(DBEditTest, TheValueTextLeavesTheKnobFree) {
+  LDBEdit* edit = Make(104);
+  for (int level : {-36, -12, 0, 12}) {
+    SCOPED_TRACE(level);
+    edit->SetLevel(level);
+    window_.window->Display();
+    const gfx::Image picture = window_.window->RenderContent();
+    // The knob's inner colour fills it wholly: no text pixel lies on it.
+    int inner = 0, others = 0;
+    for (int x = edit->knobX + 2; x < edit->knobX + 6; ++x)
+      for (int y = 17; y < 28; ++y) {
+        const gfx::Rgba8 pixel = picture.PixelAt(10 + x, y);
+        (pixel == gfx::Rgba8{118, 214, 255, 255} ? inner : others)++;
+      }
+    EXPECT_GT(inner, 0);
+    EXPECT_EQ(0, others);
+    // The text is drawn: dark pixels exist in the control.
+    int dark = 0;
+    for (int x = 10; x < 114; ++x)
+      for (int y = 10; y < 34; ++y)
+        dark += picture.PixelAt(x, y).r < 60 && picture.PixelAt(x, y).g < 60;
+    EXPECT_GT(dark, 5);
+  }
 }
 
 TEST_F(DBEditTest, ADisabledControlIgnoresThePointerAndTheWheel) {

@@ -49,7 +49,8 @@ bool LGuiImage::LoadResource(const char* name) {
       return LoadFile(path);
   }
   Release();
-  return false;
+  image = LoadSourcePicture(name);
+  return image != nullptr;
 }
 
 bool LGuiImage::LoadResourceNumbered(int id, int width, int height) {

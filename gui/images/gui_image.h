@@ -21,7 +21,7 @@ class LGuiImage {
   // Replaces the image by the picture file's; true when a picture resulted.
   bool LoadFile(const char* path);
   // The first existing "<resources>/<type>/<name>.<type>" for the types bmp, cur, icns, tiff, png
-  // and jpg; true when it loaded.
+  // and jpg, else the picture source's (resource_image.h); true when it loaded.
   bool LoadResource(const char* name);
   // LoadResource of the decimal id, redrawn to exactly width x height pixels; false when the file
   // is missing or a size is not positive.

@@ -1,5 +1,6 @@
 #include "gui/images/resource_image.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +14,18 @@ namespace {
 // The sub-folders and extensions, in the order they are tried.
 constexpr const char* kImageTypes[] = {"tiff", "icns", "png"};
 
+std::atomic<PictureSource> g_pictureSource{nullptr};
+
 }  // namespace
+
+void SetPictureSource(PictureSource source) {
+  g_pictureSource.store(source);
+}
+
+std::shared_ptr<const gfx::Image> LoadSourcePicture(const char* name) {
+  const PictureSource source = g_pictureSource.load();
+  return source && name && *name ? source(name) : nullptr;
+}
 
 bool GetResourceFilePath(const char* folder, const char* name, const char* extension, char* out) {
   out[0] = 0;
@@ -47,7 +59,7 @@ bool GetResourceImagePath(const char* name, char* out) {
 std::shared_ptr<const gfx::Image> LoadResourceImage(const char* name) {
   char path[kPathSize];
   if (!GetResourceImagePath(name, path))
-    return nullptr;
+    return LoadSourcePicture(name);
   gfx::Image image = imageio::LoadImageFile(path);
   if (image.IsEmpty())
     return nullptr;

@@ -17,8 +17,17 @@
                                        const char* name,
                                        const char* extension,
                                        char* out);
-// The image of the first existing file for the name; null when there is none or it cannot be
-// read (no .icns is shipped, and none is read).
+// The image of the first existing file for the name, else the picture source's; null when there
+// is neither or the file cannot be read (no .icns is shipped, and none is read).
 std::shared_ptr<const gfx::Image> LoadResourceImage(const char* name);
 // The image named by the decimal id ("%d").
 std::shared_ptr<const gfx::Image> LoadResourceImageId(int id);
+
+// Where a picture comes from when the resource folder has no file of its name: the program
+// installs one at start-up (the desktop's icon theme); without one such a picture is missing.
+// The source is called from any thread that loads a picture and answers null for names it does
+// not know.
+using PictureSource = std::shared_ptr<const gfx::Image> (*)(const char* name);
+void SetPictureSource(PictureSource source);
+// The picture of the installed source for the name; null without a source or such a picture.
+std::shared_ptr<const gfx::Image> LoadSourcePicture(const char* name);

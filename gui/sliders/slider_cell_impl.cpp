@@ -1,5 +1,6 @@
 #include "gui/sliders/slider_cell_impl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -67,6 +68,11 @@ void LCocoaSliderCellImpl::DrawTickMarks() {
   // The thinnest line the device draws: one device pixel.
   const gfx::AffineTransform t = canvas->GetTransform();
   const double scale = std::sqrt(std::abs(t.a * t.d - t.b * t.c));
+  // The lines stand kTickGap beyond the bar, pulled back towards it where the control is too
+  // short (or narrow) to hold them whole there.
+  const gfx::Rect bounds = ControlView() ? ControlView()->Bounds() : gfx::Rect();
+  const double start = horizontal ? std::min(bar.MaxY() + kTickGap, bounds.MaxY() - kTickLength)
+                                  : std::min(bar.MaxX() + kTickGap, bounds.MaxX() - kTickLength);
   for (int i = 0; i < NumberOfTickMarks(); ++i) {
     const gfx::Rect tick = RectOfTickMarkAtIndex(i);
     canvas->Save();
@@ -76,12 +82,12 @@ void LCocoaSliderCellImpl::DrawTickMarks() {
     canvas->BeginPath();
     if (horizontal) {
       const double x = tick.X() + tick.Width() * 0.5;
-      canvas->MoveTo(gfx::Point{x, bar.Y() + bar.Height() + kTickGap});
-      canvas->LineTo(gfx::Point{x, bar.Y() + bar.Height() + tick.Height() + kTickGap});
+      canvas->MoveTo(gfx::Point{x, start});
+      canvas->LineTo(gfx::Point{x, start + tick.Height()});
     } else {
       const double y = tick.Y() + tick.Height() * 0.5;
-      canvas->MoveTo(gfx::Point{bar.X() + bar.Width() + kTickGap, y});
-      canvas->LineTo(gfx::Point{bar.X() + bar.Width() + tick.Width() + kTickGap, y});
+      canvas->MoveTo(gfx::Point{start, y});
+      canvas->LineTo(gfx::Point{start + tick.Width(), y});
     }
     canvas->StrokePath();
     canvas->Restore();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -156,7 +158,9 @@ TEST_F(SlidersTest, TheBubbleStandsAtTheKnobsFootOnTheScreen) {
 }
 
 TEST_F(SlidersTest, TickLinesLieSixPointsBeyondTheBarInGrey64) {
-  for (const gfx::Rect& frame : {gfx::Rect(20, 40, 214, 20), gfx::Rect(300, 40, 20, 214)}) {
+  // The last frame is too short for the gap: the lines move up to end at its bottom edge, whole.
+  for (const gfx::Rect& frame :
+       {gfx::Rect(20, 40, 214, 20), gfx::Rect(300, 40, 20, 214), gfx::Rect(20, 100, 214, 17)}) {
     LCocoaTrackBarImpl* slider = AddSlider(frame, false);
     ASSERT_EQ(10, slider->NumberOfTickMarks());
     const appkit::SliderCell& cell = slider->Cell();
@@ -165,8 +169,9 @@ TEST_F(SlidersTest, TickLinesLieSixPointsBeyondTheBarInGrey64) {
     // between bar and line, and one just past the line's end.
     const gfx::Rect tick = cell.RectOfTickMarkAtIndex(9);
     const bool vertical = slider->IsVertical();
-    const double start = (vertical ? bar.MaxX() : bar.MaxY()) + 6;
     const double length = vertical ? tick.Width() : tick.Height();
+    const double start = std::min((vertical ? bar.MaxX() : bar.MaxY()) + 6,
+                                  (vertical ? frame.Width() : frame.Height()) - length);
     const double line = vertical ? tick.MidY() : tick.MidX();
     auto local = [&](double across) {
       return vertical ? gfx::Point{across, line} : gfx::Point{line, across};
@@ -189,6 +194,9 @@ TEST_F(SlidersTest, TickLinesLieSixPointsBeyondTheBarInGrey64) {
       return false;
     };
     EXPECT_TRUE(grey64Near(local(start + length / 2))) << vertical;
+    // The whole line is drawn: its first and its last pixel.
+    EXPECT_TRUE(grey64Near(local(start + 0.5))) << vertical;
+    EXPECT_TRUE(grey64Near(local(start + length - 0.5))) << vertical;
     EXPECT_FALSE(grey64Near(local(start - 3))) << vertical << ": nothing in the gap";
     EXPECT_FALSE(grey64Near(local(start + length + 0.5))) << vertical << ": nothing beyond";
     slider->RemoveFromSuperview();

@@ -226,7 +226,8 @@ void Button::DrawBezel(gfx::Canvas& canvas, const gfx::Rect& rect) const {
   const bool pressed =
       highlighted_ || (type_ != ButtonType::kMomentaryLight &&
                        type_ != ButtonType::kMomentaryPushIn && state_ == kOnState);
-  const bool isDefault = keyEquivalent_ == "\r";
+  // A disabled default button looks like any disabled button: the accent marks what Return does.
+  const bool isDefault = keyEquivalent_ == "\r" && IsEnabled();
   canvas.BeginPath();
   canvas.AddRoundedRect(rect.Inset(0.5, 0.5), kCornerRadius, kCornerRadius);
   canvas.SetFillColor(isDefault && !highlighted_ ? GetSystemColor(SystemColor::kControlAccent)
@@ -278,7 +279,7 @@ void Button::DrawMark(gfx::Canvas& canvas, const gfx::Rect& box) const {
 }
 
 void Button::DrawContent(gfx::Canvas& canvas, const gfx::Rect& rect) const {
-  const bool isDefault = keyEquivalent_ == "\r" && bezel_ == BezelStyle::kRounded;
+  const bool isDefault = keyEquivalent_ == "\r" && bezel_ == BezelStyle::kRounded && IsEnabled();
   gfx::Color color = isDefault && !highlighted_ ? gfx::Color{1, 1, 1, 1} : EffectiveTextColor();
   if (!IsEnabled())
     color = GetSystemColor(SystemColor::kDisabledControlText);

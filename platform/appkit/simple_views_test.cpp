@@ -99,6 +99,23 @@ TEST_F(SimpleViewsTest, BorderOnlyWhileThePointerIsInside) {
   EXPECT_EQ(background, Pixel(window_->RenderContent(), 60, 30));
 }
 
+TEST_F(SimpleViewsTest, ADisabledDefaultButtonLooksLikeAnyDisabledButton) {
+  window_->ContentView()->SetFlipped(true);
+  auto plain = std::make_shared<Button>(gfx::Rect(10, 20, 80, 24));
+  auto byDefault = std::make_shared<Button>(gfx::Rect(100, 20, 80, 24));
+  for (const auto& button : {plain, byDefault}) {
+    button->SetTitle("");
+    button->SetBezelStyle(BezelStyle::kRounded);
+    window_->ContentView()->AddSubview(button);
+  }
+  byDefault->SetKeyEquivalent("\r");
+  // Enabled, the default button shows the accent colour.
+  EXPECT_NE(Pixel(window_->RenderContent(), 50, 32), Pixel(window_->RenderContent(), 140, 32));
+  plain->SetEnabled(false);
+  byDefault->SetEnabled(false);
+  EXPECT_EQ(Pixel(window_->RenderContent(), 50, 32), Pixel(window_->RenderContent(), 140, 32));
+}
+
 TEST_F(SimpleViewsTest, APressHighlightsUnlessTheHighlightMaskIsZero) {
   window_->ContentView()->SetFlipped(true);
   for (const int mask : {kPushInCellMask | kChangeGrayCellMask, 0}) {

@@ -1,5 +1,6 @@
 #include "app/mainwindow/chrome/main_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,9 @@ static_assert(kKeyEventsMask == (appkit::kKeyDownMask | appkit::kKeyUpMask));
 // Sizes in dialog units: the minimum and the default of a first start.
 constexpr double kMinimumWidthUnits = 90, kMinimumHeightUnits = 22;
 constexpr double kDefaultWidthUnits = 131, kDefaultHeightUnits = 26;
+// A first start takes at least this share of the screen's width and height (the sizes above
+// give a handful of list rows on a large screen), never more than the screen.
+constexpr double kFirstStartScreenShare = 0.6;
 // The notice bar's strip, in line heights.
 constexpr double kInfoBarStripLines = 2.375;
 
@@ -134,9 +138,21 @@ void LMainWindow::CreateNativeWindow() {
   const int minHeight = DialogUnitsToPixelsY(kMinimumHeightUnits);
   resizeHandler = std::make_unique<LResizable>(this, minWidth, minHeight);
   SetResizableHandler(resizeHandler.get());
-  // 5. The saved placement.
-  RestorePlacement(kMainWindowSection, DialogUnitsToPixelsX(kDefaultWidthUnits),
-                   DialogUnitsToPixelsY(kDefaultHeightUnits), minWidth, minHeight, false);
+  // 5. The saved placement, or the first start's size.
+  int defaultWidth = DialogUnitsToPixelsX(kDefaultWidthUnits);
+  int defaultHeight = DialogUnitsToPixelsY(kDefaultHeightUnits);
+  if (screen) {
+    const gfx::Rect visible = screen->VisibleFrame();
+    defaultWidth =
+        std::min(std::max(defaultWidth,
+                          static_cast<int>(std::ceil(visible.Width() * kFirstStartScreenShare))),
+                 static_cast<int>(visible.Width()));
+    defaultHeight =
+        std::min(std::max(defaultHeight,
+                          static_cast<int>(std::ceil(visible.Height() * kFirstStartScreenShare))),
+                 static_cast<int>(visible.Height()));
+  }
+  RestorePlacement(kMainWindowSection, defaultWidth, defaultHeight, minWidth, minHeight, false);
   // 6. The set-up of the window's controls.
   OnInit();
   SettingsRegistry::SetUserString(kMainSettingsKey, "FirstRun", "1");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/toolbar.h"
 #include "platform/appkit/window.h"
@@ -120,8 +125,15 @@ TEST_F(MainWindowPlatformTest,
     // set-up makes takes its strip from the content here, so it is counted back in.)
     int width = 0, height = 0;
     dialog.GetClientSizePixels(&width, &height);
-    EXPECT_EQ(dialog.DialogUnitsToPixelsX(131), width);
-    EXPECT_EQ(dialog.DialogUnitsToPixelsY(26), height + GetToolbarHeight(dialog.GetView()));
+    // At least 60% of the screen's width and height, and at least 131 x 26 dialog units.
+    const gfx::Rect screen = appkit::Screen::Main()->VisibleFrame();
+    EXPECT_EQ(std::max(dialog.DialogUnitsToPixelsX(131),
+                       static_cast<int>(std::ceil(0.6 * screen.Width()))),
+              width);
+    EXPECT_EQ(std::max(dialog.DialogUnitsToPixelsY(26),
+                       static_cast<int>(std::ceil(0.6 * screen.Height()))),
+              height + GetToolbarHeight(dialog.GetView()));
+    EXPECT_LE(width, screen.Width());
     Native().UserResize(gfx::Size(50, 50));
     EXPECT_EQ(dialog.DialogUnitsToPixelsX(90), static_cast<int>(Native().ContentRect().Width()));
     EXPECT_EQ(dialog.DialogUnitsToPixelsY(22), static_cast<int>(Native().ContentRect().Height()));

@@ -14,10 +14,12 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "gui/controls/button_impl.h"
 #include "gui/listview/list_view.h"
 #include "gui/outline/outline_view_text_field.h"
 #include "gui/textinput/text_input_dialog.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/button.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/table_column.h"
 #include "platform/appkit/text/field_editor.h"
@@ -139,8 +141,15 @@ TEST_F(BookmarksTest, GoToInTheDialogWritesTheChoiceAndJumpsThere) {
   AddAt(3723045, "intro");
   std::string title, timeTitle, shownTime;
   bool goToWithNone = true, removeWithNone = true, goToWithTwo = true, removeWithTwo = false;
+  bool promptIsCheckBox = false, promptChecked = false;
+  SettingsRegistry::SetUserString("Bookmark", "PromptDescription", "1");
   WhileModal([&](LMacWindow& dialog) {
     title = dialog.window->Title();
+    // The prompt option is a check box showing the setting, not a push button.
+    const LCocoaButtonImpl* prompt =
+        AsButtonImpl(GetControlView(&dialog, BookmarksDlg::kPromptCheckId));
+    promptIsCheckBox = prompt && prompt->GetButtonType() == appkit::ButtonType::kSwitch;
+    promptChecked = IsButtonChecked(&dialog, BookmarksDlg::kPromptCheckId);
     LCocoaListViewManager* list = GetListManager(&dialog, BookmarksDlg::kListId);
     ASSERT_NE(list, nullptr);
     timeTitle = list->tableColumnOfDataColumn(0)->Title();
@@ -160,6 +169,8 @@ TEST_F(BookmarksTest, GoToInTheDialogWritesTheChoiceAndJumpsThere) {
   });
   w.dialog->JumpToBookmark();
   EXPECT_EQ(title, "Bookmarks of \"a\"");
+  EXPECT_TRUE(promptIsCheckBox);
+  EXPECT_TRUE(promptChecked);
   EXPECT_EQ(timeTitle, "Time (Elapsed)");
   EXPECT_EQ(shownTime, " 1:02:03.0");
   EXPECT_FALSE(goToWithNone);

@@ -29,5 +29,10 @@ inline constexpr int kStatusBar = 800;
 
 // The six player buttons in the order of their image table.
 inline constexpr int kPlayerButtons[6] = {kPlay, kStop, kToStart, kRewind, kFastForward, kToEnd};
+// Their pictures in the standard and the mini view, in the same order.
+inline constexpr int kStandardButtonImages[6] = {407, 408, 409, 410, 411, 412};
+inline constexpr int kMiniButtonImages[6] = {401, 402, 403, 404, 405, 406};
+// The picture of the mini-view button (1066).
+inline constexpr int kMiniControlImage = 425;
 
 }  // namespace main_controls

@@ -53,8 +53,6 @@ constexpr int kOneDictationControls[] = {kNotes,  kLevelMeter,  kPlay,  kStop,  
                                          kRewind, kFastForward, kToEnd, kTimeText, kPositionSlider};
 
 // The player buttons' images of the standard and the mini view, in kPlayerButtons' order.
-constexpr int kStandardButtonImages[6] = {407, 408, 409, 410, 411, 412};
-constexpr int kMiniButtonImages[6] = {401, 402, 403, 404, 405, 406};
 
 // Whether the selected record's key file exists and its sound finished loading.
 bool RecordReady(const Dictation* record) {

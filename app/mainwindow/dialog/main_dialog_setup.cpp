@@ -8,6 +8,7 @@
 #include "app/mainwindow/chrome/main_toolbar_tables.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog_controls.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
@@ -63,7 +64,6 @@ constexpr int kNotesMaxLength = 10485760;
 constexpr char kNotesPrompt[] = "<Type notes for the currently selected dictation here>";
 constexpr int kNotesDividerDefault = 200;
 
-constexpr int kMiniControlImage = 425;
 constexpr LColour16 kListBackground{0xF400, 0xF400, 0xF400};
 
 // Status bar: five parts, the last one taking the rest; progress in part 1; part 3 (controllers)
@@ -233,7 +233,7 @@ void MainDialog::OnInitDialog() {
     SetButtonBorderOnHover(this, id, true);
   SetButtonCommands(this, kRewindId, kRewindUp, kRewindDown, false);
   SetButtonCommands(this, kFastForwardId, kFastForwardUp, kFastForwardDown, false);
-  SetButtonImage(this, kMiniControlId, kMiniControlImage);
+  SetButtonImage(this, kMiniControlId, main_controls::kMiniControlImage);
   UpdatePlayerControls();
   SetPlayerTooltips();
   // 15.

@@ -111,6 +111,17 @@ TEST_F(MainDialogSetUpTest, FirstStartMakesPrivateFoldersCopiesTheWelcomeDictati
   EXPECT_EQ("0", UserSetting("Settings", "CleanExit")) << "while running";
   EXPECT_EQ(-6, dialog->levelMeter.Threshold());
   EXPECT_NE(nullptr, dialog->levelMeter.DrawingView());
+  // The player's stop takes the level off the meter.
+  LDBDisplayHorizontal::Levels loud;
+  loud.count = 2;
+  loud.levels[0] = -3;
+  loud.levels[1] = -10;
+  dialog->OnLevels(&loud, 0);
+  EXPECT_EQ(-3, dialog->levelMeter.GetLevels().levels[0]);
+  dialog->OnStopped(0);
+  EXPECT_EQ(2, dialog->levelMeter.GetLevels().count);
+  EXPECT_EQ(-127, dialog->levelMeter.GetLevels().levels[0]);
+  EXPECT_EQ(-127, dialog->levelMeter.GetLevels().levels[1]);
 
   dialog->Close();
   EXPECT_EQ("1", UserSetting("Settings", "CleanExit")) << "after close";

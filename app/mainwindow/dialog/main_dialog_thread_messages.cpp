@@ -79,6 +79,8 @@ constexpr char kDiskLowText[] =
     "by deleting unused files.";
 constexpr char kDiskLowCaption[] = "Disk Space";
 constexpr char kDiskWarningImage[] = "caution";
+// The level of silence on the meter.
+constexpr signed char kSilentLevel = -127;
 
 bool IsSettingOn(const char* section, const char* name) {
   char value[SettingsRegistry::kValueSize];
@@ -491,6 +493,11 @@ void MainDialog::OnStopped(int64_t cookie) {
   // The player glue stops once more as the window object goes; the controls are gone then.
   if (cookie == kNoticeSoundCookie || state_ == MainDialogState::kDestroyed)
     return;
+  // A stopped player has no level: the last block's level would otherwise stay on the meter.
+  LDBDisplayHorizontal::Levels silence = levelMeter.GetLevels();
+  for (int i = 0; i < silence.count; ++i)
+    silence.levels[i] = kSilentLevel;
+  levelMeter.SetLevels(silence);
   levelMeter.Invalidate();
   UpdateUI();
   transportState = 0;

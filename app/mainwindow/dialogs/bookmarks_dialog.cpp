@@ -16,11 +16,13 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/commands/command_ids.h"
+#include "gui/controls/button_impl.h"
 #include "gui/listview/list_view_callbacks.h"
 #include "gui/listview/list_view_manager.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/dialog_gen_data.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/control_state.h"
 
 namespace {
 
@@ -70,10 +72,10 @@ void BookmarksDlg::CreateControls(LWindow* window, intptr_t x, intptr_t y, intpt
   const int left = static_cast<int>(x), top = static_cast<int>(y);
   CreateGroupBox(window, kGroupId, "Bookmarks List", 0, left + 18, top + 14, 764, 321);
   CreateListView(window, kListId, LListFlags{}, left + 30, top + 40, 738, 255);
-  LButtonStyle check;
-  check.checkButton = true;
-  CreateButton(window, kPromptCheckId, "Prompt for description when setting bookmark", check,
-               left + 30, top + 305, 738, 21);
+  CreateButton(window, kPromptCheckId, "Prompt for description when setting bookmark",
+               LButtonStyle{}, left + 30, top + 305, 738, 21);
+  if (LCocoaButtonImpl* box = AsButtonImpl(::GetControlView(window, kPromptCheckId)))
+    box->setTypeCheckBox();
   CreatePushButton(window, kRemoveId, "Remove", left + 356, top + 345, 200, 21);
   if (withHelp)
     CreateHelpButton(window, left + 18, top + 345);
@@ -110,7 +112,8 @@ void BookmarksDlg::OnInit() {
     manager->sortRowsUsingColumn(SettingsRegistry::GetUserInt(kSortSection, kSortColumnName, 0),
                                  SettingsRegistry::GetUserInt(kSortSection, kSortAscendingName, 1));
   }
-  SetCheckButtonState(this, kPromptCheckId, PromptsForDescription());
+  SetButtonState(this, kPromptCheckId,
+                 PromptsForDescription() ? appkit::kOnState : appkit::kOffState);
 }
 
 void BookmarksDlg::FillList() {

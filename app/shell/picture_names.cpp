@@ -1,0 +1,164 @@
+#include "app/shell/picture_names.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/files/path.h"
+#include "core/system/main_bundle.h"
+#include "gui/images/resource_image.h"
+#include "platform/icontheme/icon_theme.h"
+
+namespace {
+
+constexpr int kToolbarPx = 32;
+constexpr int kSmallPx = 16;
+constexpr int kPlayerPx = 24;
+constexpr int kMiniPlayerPx = 16;
+
+constexpr PictureName kPictureNames[] = {
+    // The player row of the standard view (play, stop, to start, rewind, fast-forward, to end).
+    {"407", "media-playback-start", kPlayerPx},
+    {"408", "media-playback-stop", kPlayerPx},
+    {"409", "media-skip-backward", kPlayerPx},
+    {"410", "media-seek-backward", kPlayerPx},
+    {"411", "media-seek-forward", kPlayerPx},
+    {"412", "media-skip-forward", kPlayerPx},
+    // The same in the mini view, and its show/hide button.
+    {"401", "media-playback-start", kMiniPlayerPx},
+    {"402", "media-playback-stop", kMiniPlayerPx},
+    {"403", "media-skip-backward", kMiniPlayerPx},
+    {"404", "media-seek-backward", kMiniPlayerPx},
+    {"405", "media-seek-forward", kMiniPlayerPx},
+    {"406", "media-skip-forward", kMiniPlayerPx},
+    {"425", "view-restore", kMiniPlayerPx},
+    // The player window's buttons (to start, forward, to end, pause, play, rewind, stop).
+    {"352", "media-skip-backward", kSmallPx},
+    {"353", "media-seek-forward", kSmallPx},
+    {"354", "media-skip-forward", kSmallPx},
+    {"355", "media-playback-pause", kSmallPx},
+    {"356", "media-playback-start", kSmallPx},
+    {"357", "media-seek-backward", kSmallPx},
+    {"358", "media-playback-stop", kSmallPx},
+    // The video player's buttons (to start, back, forward, to end, pause, play).
+    {"373", "media-skip-backward", kSmallPx},
+    {"374", "media-seek-backward", kSmallPx},
+    {"375", "media-seek-forward", kSmallPx},
+    {"376", "media-skip-forward", kSmallPx},
+    {"377", "media-playback-pause", kSmallPx},
+    {"378", "media-playback-start", kSmallPx},
+    // The volume control's ends.
+    {"385", "audio-volume-low", kSmallPx},
+    {"386", "audio-volume-high", kSmallPx},
+    // The large toolbar.
+    {"418", "view-refresh", kToolbarPx},
+    {"416", "document-open", kToolbarPx},
+    {"417", "document-open-recent", kToolbarPx},
+    {"415", "audio-input-microphone", kToolbarPx},
+    {"393", "mail-send", kToolbarPx},
+    {"422", "object-select", kToolbarPx},
+    {"389", "insert-text", kToolbarPx},
+    {"424", "view-dual", kToolbarPx},
+    {"433", "edit-clear-all", kToolbarPx},
+    {"301", "preferences-system", kToolbarPx},
+    {"302", "help-browser", kToolbarPx},
+    {"324", "send-to", kToolbarPx},
+    {"307", "view-app-grid", kToolbarPx},
+    // The small toolbar above the list.
+    {"391", "dialog-information", kSmallPx},
+    {"303", "document-save-as", kSmallPx},
+    {"419", "document-edit", kSmallPx},
+    {"304", "edit-delete", kSmallPx},
+    {"421", "mail-forward", kSmallPx},
+    {"426", "document-revert", kSmallPx},
+    {"420", "mail-attachment", kSmallPx},
+    {"398", "tarvel-wordprocessor", kSmallPx},
+    // The list's row pictures (sound, with attachments, video, video with attachments, load
+    // error; 414 is also the window's icon) and its picture while empty.
+    {"428", "audio-x-generic", kSmallPx},
+    {"429", "mail-attachment", kSmallPx},
+    {"430", "video-x-generic", kSmallPx},
+    {"431", "video-x-generic", kSmallPx},
+    {"414", "dialog-error", kSmallPx},
+    {"390", "folder-music", 64},
+    // The controller states in the status bar (off, working, not found, another device).
+    {"325", "tarvel-pedal-disabled", kSmallPx},
+    {"326", "tarvel-pedal-ok", kSmallPx},
+    {"327", "tarvel-pedal-missing", kSmallPx},
+    {"328", "tarvel-pedal-other", kSmallPx},
+    // Dialogs: the progress window's default icon, the about box, the low-disk notice, the video
+    // pane's undock link.
+    {"300", "dialog-information", kToolbarPx},
+    {"101", "tarvel", 64},
+    {"caution", "dialog-warning", kSmallPx},
+    {"432", "window-new", kToolbarPx},
+};
+
+std::unique_ptr<icontheme::IconTheme> g_theme;
+std::mutex g_cacheMutex;
+std::map<std::string, std::shared_ptr<const gfx::Image>>* g_cache = nullptr;
+
+std::shared_ptr<const gfx::Image> ThemePicture(const char* resource) {
+  const PictureName* entry = FindPictureName(resource);
+  if (!entry || !g_theme)
+    return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    const auto known = g_cache->find(entry->resource);
+    if (known != g_cache->end())
+      return known->second;
+  }
+  gfx::Image drawn = g_theme->LoadIcon(entry->icon, entry->sizePx);
+  std::shared_ptr<const gfx::Image> picture;
+  if (!drawn.IsEmpty())
+    picture = std::make_shared<const gfx::Image>(std::move(drawn));
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  (*g_cache)[entry->resource] = picture;
+  return picture;
+}
+
+}  // namespace
+
+const PictureName* PictureNameTable(size_t* count) {
+  *count = std::size(kPictureNames);
+  return kPictureNames;
+}
+
+const PictureName* FindPictureName(const char* resource) {
+  if (!resource)
+    return nullptr;
+  for (const PictureName& entry : kPictureNames)
+    if (std::strcmp(entry.resource, resource) == 0)
+      return &entry;
+  return nullptr;
+}
+
+const PictureName* FindPictureName(int id) {
+  char name[16];
+  std::snprintf(name, sizeof(name), "%d", id);
+  return FindPictureName(name);
+}
+
+void InstallIconThemePictures() {
+  char resources[kPathSize];
+  GetResourcesFolderPath(resources, sizeof(resources));
+  std::vector<std::string> own;
+  if (resources[0])
+    own.push_back(std::string(resources) + "/icons");
+  {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    if (!g_cache)
+      g_cache = new std::map<std::string, std::shared_ptr<const gfx::Image>>();  // lives on
+    g_cache->clear();
+  }
+  g_theme = std::make_unique<icontheme::IconTheme>(
+      std::vector<std::string>{icontheme::UserThemeName(), "Adwaita"},
+      icontheme::StandardBaseFolders(), std::move(own));
+  SetPictureSource(ThemePicture);
+}

@@ -1,0 +1,96 @@
+#include "app/shell/picture_names.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/chrome/main_toolbar_tables.h"
+#include "app/mainwindow/dialog/dictation_list_view.h"
+#include "app/mainwindow/dialog/main_dialog_controls.h"
+#include "controllers/manager/inp_dev_manager_impl.h"
+#include "gui/images/gui_image.h"
+#include "gui/images/resource_image.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using tarvel::test::RunTool;
+using tarvel::test::TempPath;
+
+// Every picture id that the toolbars, the player row and the list show.
+std::vector<int> PicturesOfTheMainWindow() {
+  std::vector<int> ids;
+  LToolBar::ToolBarItem large[kLargeToolbarItemCount];
+  FillLargeToolbarTable(large, LargeToolbarVariants{});
+  for (const LToolBar::ToolBarItem& item : large)
+    if (item.icon > 0)
+      ids.push_back(item.icon);
+  const LToolBar::ToolBarItem* small = SmallToolbarTable();
+  for (int i = 0; i < kSmallToolbarItemCount; ++i)
+    if (small[i].icon > 0)
+      ids.push_back(small[i].icon);
+  for (int id : main_controls::kStandardButtonImages)
+    ids.push_back(id);
+  for (int id : main_controls::kMiniButtonImages)
+    ids.push_back(id);
+  ids.push_back(main_controls::kMiniControlImage);
+  for (int id : kDictationRowImages)
+    ids.push_back(id);
+  ids.push_back(kEmptyListImage);
+  for (int id : {LInpDevManagerImpl::kIconDisabled, LInpDevManagerImpl::kIconOk,
+                 LInpDevManagerImpl::kIconNotDetected, LInpDevManagerImpl::kIconOther})
+    ids.push_back(id);
+  return ids;
+}
+
+bool HasInk(const gfx::Image& image) {
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.PixelAt(x, y).a > 0)
+        return true;
+  return false;
+}
+
+TEST(PictureNamesTest, EveryPictureOfTheMainWindowIsDrawnFromTheIconTheme) {
+  // Before the source is installed no picture exists (no resource files ship).
+  EXPECT_EQ(nullptr, LoadResourceImageId(407));
+  InstallIconThemePictures();
+  for (int id : PicturesOfTheMainWindow()) {
+    SCOPED_TRACE(id);
+    const PictureName* entry = FindPictureName(id);
+    ASSERT_NE(nullptr, entry) << "the table names no icon";
+    const std::shared_ptr<const gfx::Image> picture = LoadResourceImageId(id);
+    ASSERT_NE(nullptr, picture) << "no theme has " << entry->icon;
+    EXPECT_EQ(entry->sizePx, picture->Width());
+    EXPECT_TRUE(HasInk(*picture));
+    // Drawn once: the same picture is handed out again.
+    EXPECT_EQ(picture, LoadResourceImageId(id));
+  }
+  LGuiImage caution;
+  EXPECT_TRUE(caution.LoadResource("caution"));
+  EXPECT_EQ(nullptr, LoadResourceImageId(99999));
+  EXPECT_EQ(nullptr, FindPictureName(99999));
+}
+
+TEST(PictureNamesTest, TheUsersIconThemeComesFirst) {
+  const std::string theme = std::string(getenv("XDG_DATA_HOME")) + "/icons/Mine";
+  ASSERT_EQ(0, RunTool({"mkdir", "-p", theme + "/24x24/actions",
+                        std::string(getenv("XDG_CONFIG_HOME")) + "/gtk-3.0"}));
+  std::ofstream(theme + "/index.theme")
+      << "[Icon Theme]\nName=Mine\nDirectories=24x24/actions\n[24x24/actions]\nSize=24\n";
+  std::ofstream(std::string(getenv("XDG_CONFIG_HOME")) + "/gtk-3.0/settings.ini")
+      << "[Settings]\ngtk-icon-theme-name=Mine\n";
+  ASSERT_EQ(0, RunTool({"convert", "-size", "24x24", "xc:rgb(255,0,0)",
+                        theme + "/24x24/actions/media-playback-start.png"}));
+  InstallIconThemePictures();
+  const std::shared_ptr<const gfx::Image> play = LoadResourceImageId(407);
+  ASSERT_NE(nullptr, play);
+  EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), play->PixelAt(12, 12));
+  // What the user's theme lacks comes from the fallback.
+  EXPECT_NE(nullptr, LoadResourceImageId(408));
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+#include "platform/icontheme/icon_theme.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/geometry.h"
+#include "platform/icontheme/svg_image.h"
+
+namespace icontheme {
+namespace {
+
+constexpr char kHicolor[] = "hicolor";
+constexpr char kSymbolicSuffix[] = "-symbolic";
+// The file kinds tried, in order (XPM is not read).
+constexpr const char* kExtensions[] = {".png", ".svg"};
+
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos)
+    return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::vector<std::string> SplitList(const std::string& text, char separator) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string item = Trim(text.substr(start, end - start));
+    if (!item.empty())
+      items.push_back(item);
+    start = end + 1;
+  }
+  return items;
+}
+
+// The key/value pairs of an INI-style file by section ("[Icon Theme]", "[16x16/actions]").
+using IniSections = std::map<std::string, std::map<std::string, std::string>>;
+
+bool ReadIni(const std::string& path, IniSections& sections) {
+  std::ifstream in(path);
+  if (!in)
+    return false;
+  std::string line, section;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#')
+      continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      sections[section][Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
+  }
+  return true;
+}
+
+int IntValue(const std::map<std::string, std::string>& values, const char* key, int fallback) {
+  const auto it = values.find(key);
+  return it == values.end() ? fallback : std::atoi(it->second.c_str());
+}
+
+std::string HomeFolder() {
+  return Environment("HOME");
+}
+
+}  // namespace
+
+std::vector<std::string> StandardBaseFolders() {
+  std::vector<std::string> folders;
+  const std::string home = HomeFolder();
+  if (!home.empty())
+    folders.push_back(home + "/.icons");
+  std::string dataHome = Environment("XDG_DATA_HOME");
+  if (dataHome.empty() && !home.empty())
+    dataHome = home + "/.local/share";
+  if (!dataHome.empty())
+    folders.push_back(dataHome + "/icons");
+  std::string dataDirs = Environment("XDG_DATA_DIRS");
+  if (dataDirs.empty())
+    dataDirs = "/usr/local/share:/usr/share";
+  for (const std::string& folder : SplitList(dataDirs, ':'))
+    folders.push_back(folder + "/icons");
+  folders.push_back("/usr/share/pixmaps");
+  return folders;
+}
+
+std::string UserThemeName() {
+  std::string config = Environment("XDG_CONFIG_HOME");
+  if (config.empty()) {
+    const std::string home = HomeFolder();
+    if (home.empty())
+      return "";
+    config = home + "/.config";
+  }
+  IniSections sections;
+  if (!ReadIni(config + "/gtk-3.0/settings.ini", sections))
+    return "";
+  const auto& settings = sections["Settings"];
+  const auto it = settings.find("gtk-icon-theme-name");
+  return it == settings.end() ? "" : it->second;
+}
+
+bool IconTheme::Directory::MatchesSize(int iconSize) const {
+  if (scale != 1)
+    return false;
+  switch (type) {
+    case DirectoryType::kFixed:
+      return size == iconSize;
+    case DirectoryType::kScalable:
+      return minSize <= iconSize && iconSize <= maxSize;
+    case DirectoryType::kThreshold:
+      return size - threshold <= iconSize && iconSize <= size + threshold;
+  }
+  return false;
+}
+
+int IconTheme::Directory::SizeDistance(int iconSize) const {
+  int low = size, high = size;
+  if (type == DirectoryType::kScalable) {
+    low = minSize;
+    high = maxSize;
+  } else if (type == DirectoryType::kThreshold) {
+    low = size - threshold;
+    high = size + threshold;
+  }
+  if (iconSize < low * scale)
+    return low * scale - iconSize;
+  if (iconSize > high * scale)
+    return iconSize - high * scale;
+  return 0;
+}
+
+IconTheme::IconTheme(std::vector<std::string> themes,
+                     std::vector<std::string> baseFolders,
+                     std::vector<std::string> extraFolders)
+    : baseFolders_(std::move(baseFolders)), extraFolders_(std::move(extraFolders)) {
+  for (std::string& theme : themes)
+    if (!theme.empty() && std::find(themes_.begin(), themes_.end(), theme) == themes_.end())
+      themes_.push_back(std::move(theme));
+}
+
+const IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
+  const auto known = parsed_.find(name);
+  if (known != parsed_.end())
+    return known->second;
+  Theme& theme = parsed_[name];
+  IniSections sections;
+  for (const std::string& base : baseFolders_)
+    if (ReadIni(base + "/" + name + "/index.theme", sections))
+      break;
+  const auto header = sections.find("Icon Theme");
+  if (header == sections.end())
+    return theme;
+  theme.found = true;
+  const auto& values = header->second;
+  const auto inherits = values.find("Inherits");
+  if (inherits != values.end())
+    theme.parents = SplitList(inherits->second, ',');
+  const auto directories = values.find("Directories");
+  if (directories == values.end())
+    return theme;
+  for (const std::string& path : SplitList(directories->second, ',')) {
+    const auto& entry = sections[path];
+    Directory directory;
+    directory.path = path;
+    directory.size = IntValue(entry, "Size", 0);
+    directory.minSize = IntValue(entry, "MinSize", directory.size);
+    directory.maxSize = IntValue(entry, "MaxSize", directory.size);
+    directory.threshold = IntValue(entry, "Threshold", 2);
+    directory.scale = IntValue(entry, "Scale", 1);
+    const auto type = entry.find("Type");
+    if (type != entry.end() && type->second == "Fixed")
+      directory.type = DirectoryType::kFixed;
+    else if (type != entry.end() && type->second == "Scalable")
+      directory.type = DirectoryType::kScalable;
+    if (directory.size > 0)
+      theme.directories.push_back(std::move(directory));
+  }
+  return theme;
+}
+
+std::string IconTheme::LookupIcon(const std::string& icon, int size, const std::string& name) {
+  const Theme& theme = ThemeNamed(name);
+  for (const Directory& directory : theme.directories) {
+    if (!directory.MatchesSize(size))
+      continue;
+    for (const std::string& base : baseFolders_)
+      for (const char* extension : kExtensions) {
+        std::string path = base + "/" + name + "/" + directory.path + "/" + icon + extension;
+        if (IsFile(path))
+          return path;
+      }
+  }
+  std::string closest;
+  int closestDistance = INT_MAX;
+  for (const Directory& directory : theme.directories) {
+    const int distance = directory.SizeDistance(size);
+    if (distance >= closestDistance)
+      continue;
+    for (const std::string& base : baseFolders_)
+      for (const char* extension : kExtensions) {
+        std::string path = base + "/" + name + "/" + directory.path + "/" + icon + extension;
+        if (distance < closestDistance && IsFile(path)) {
+          closest = std::move(path);
+          closestDistance = distance;
+        }
+      }
+  }
+  return closest;
+}
+
+std::string IconTheme::FindInTheme(const std::string& icon,
+                                   int size,
+                                   const std::string& name,
+                                   std::vector<std::string>& visited) {
+  if (std::find(visited.begin(), visited.end(), name) != visited.end())
+    return "";
+  visited.push_back(name);
+  std::string path = LookupIcon(icon, size, name);
+  if (!path.empty())
+    return path;
+  const std::vector<std::string>& parents = ThemeNamed(name).parents;
+  for (const std::string& parent : parents) {
+    path = FindInTheme(icon, size, parent, visited);
+    if (!path.empty())
+      return path;
+  }
+  return "";
+}
+
+std::string IconTheme::LookupLooseIcon(const std::string& icon) const {
+  for (const std::vector<std::string>* folders : {&baseFolders_, &extraFolders_})
+    for (const std::string& folder : *folders)
+      for (const char* extension : kExtensions) {
+        std::string path = folder + "/" + icon + extension;
+        if (IsFile(path))
+          return path;
+      }
+  return "";
+}
+
+std::string IconTheme::FindInChain(const std::string& icon, int size) {
+  std::vector<std::string> visited;
+  // hicolor is every theme's last parent: it is looked at after the whole chain.
+  visited.push_back(kHicolor);
+  for (const std::string& theme : themes_) {
+    std::string path = FindInTheme(icon, size, theme, visited);
+    if (!path.empty())
+      return path;
+  }
+  std::string path = LookupIcon(icon, size, kHicolor);
+  return path.empty() ? LookupLooseIcon(icon) : path;
+}
+
+std::string IconTheme::FindIconFile(const std::string& name, int size) {
+  if (name.empty() || name.find('/') != std::string::npos || size <= 0)
+    return "";
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string path = FindInChain(name, size);
+  if (path.empty())
+    path = FindInChain(name + kSymbolicSuffix, size);
+  return path;
+}
+
+gfx::Image IconTheme::LoadIcon(const std::string& name, int size) {
+  const std::string path = FindIconFile(name, size);
+  if (path.empty())
+    return gfx::Image();
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0)
+    return RenderSvgFile(path, size, size);
+  gfx::Image loaded = gfx::Image::LoadPng(path);
+  if (loaded.IsEmpty() || (loaded.Width() == size && loaded.Height() == size))
+    return loaded;
+  gfx::Image sized = gfx::Image::Create(size, size);
+  if (sized.IsEmpty())
+    return sized;
+  {
+    gfx::Canvas canvas(sized);
+    canvas.DrawImage(loaded, gfx::Rect(0, 0, size, size), gfx::Rect(), 1.0);
+  }
+  return sized;
+}
+
+}  // namespace icontheme

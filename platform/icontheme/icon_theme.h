@@ -1,0 +1,72 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/image.h"
+
+namespace icontheme {
+
+// The folders a desktop keeps icon themes in, in the order they are searched: $HOME/.icons,
+// $XDG_DATA_HOME/icons (default ~/.local/share/icons), "icons" below each folder of $XDG_DATA_DIRS
+// (default /usr/local/share:/usr/share), and /usr/share/pixmaps (which holds loose icons only).
+std::vector<std::string> StandardBaseFolders();
+
+// The icon theme the user chose for the desktop: "gtk-icon-theme-name" of
+// $XDG_CONFIG_HOME/gtk-3.0/settings.ini (default ~/.config); empty when none is named.
+std::string UserThemeName();
+
+// Finds and draws icons by name the way the desktop's icon theme rules say: each theme of the
+// chain with the themes it inherits, then "hicolor", then loose icons in the base folders and the
+// extra folders. Directories of a theme are matched by size (fixed, scalable or threshold) first,
+// then the closest size wins. Parsed theme indexes are kept; any thread (one lock).
+class IconTheme {
+ public:
+  // `themes`: the themes to try before "hicolor", in order (empty names are skipped);
+  // `baseFolders`: where themes live; `extraFolders`: loose icons ("<folder>/<name>.svg") searched
+  // after everything else.
+  IconTheme(std::vector<std::string> themes,
+            std::vector<std::string> baseFolders,
+            std::vector<std::string> extraFolders);
+
+  // The file of the icon `name` for `size` pixels, or of "<name>-symbolic" when no theme has the
+  // name itself; empty when neither is found.
+  std::string FindIconFile(const std::string& name, int size);
+  // The icon drawn at `size` x `size` pixels (SVG through librsvg, PNG scaled); empty when there
+  // is no such icon or its file cannot be read.
+  gfx::Image LoadIcon(const std::string& name, int size);
+
+ private:
+  enum class DirectoryType { kFixed, kScalable, kThreshold };
+  struct Directory {
+    std::string path;  // below the theme's folder
+    DirectoryType type = DirectoryType::kThreshold;
+    int size = 0, minSize = 0, maxSize = 0, threshold = 2, scale = 1;
+    bool MatchesSize(int iconSize) const;
+    int SizeDistance(int iconSize) const;
+  };
+  struct Theme {
+    bool found = false;
+    std::vector<std::string> parents;
+    std::vector<Directory> directories;
+  };
+
+  const Theme& ThemeNamed(const std::string& name);
+  std::string FindInChain(const std::string& icon, int size);
+  std::string FindInTheme(const std::string& icon,
+                          int size,
+                          const std::string& theme,
+                          std::vector<std::string>& visited);
+  std::string LookupIcon(const std::string& icon, int size, const std::string& theme);
+  std::string LookupLooseIcon(const std::string& icon) const;
+
+  std::vector<std::string> themes_;
+  std::vector<std::string> baseFolders_;
+  std::vector<std::string> extraFolders_;
+  std::mutex mutex_;
+  std::map<std::string, Theme> parsed_;
+};
+
+}  // namespace icontheme

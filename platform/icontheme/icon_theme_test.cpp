@@ -1,0 +1,111 @@
+#include "platform/icontheme/icon_theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/graphics/canvas.h"
+#include "platform/icontheme/svg_image.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using tarvel::test::RunTool;
+using tarvel::test::TempPath;
+
+constexpr char kRedSquare[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 16 16\">"
+    "<rect width=\"16\" height=\"16\" fill=\"#ff0000\"/></svg>\n";
+
+// Icon themes written into the test's home: "Mine" inherits "Parent"; "hicolor" and a folder of
+// loose icons come last.
+class IconThemeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = TempPath("icons");
+    extra_ = TempPath("own");
+    Write(base_ + "/Mine/index.theme",
+          "[Icon Theme]\nName=Mine\nInherits=Parent\nDirectories=16x16/actions,48x48/actions\n"
+          "[16x16/actions]\nSize=16\nType=Fixed\n[48x48/actions]\nSize=48\nType=Fixed\n");
+    Write(base_ + "/Parent/index.theme",
+          "[Icon Theme]\nName=Parent\nDirectories=scalable/actions\n"
+          "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    Write(base_ + "/hicolor/index.theme",
+          "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n[32x32/apps]\nSize=32\n");
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    ASSERT_EQ(0, RunTool({"mkdir", "-p", path.substr(0, path.rfind('/'))}));
+    std::ofstream(path) << text;
+  }
+  icontheme::IconTheme Theme() { return icontheme::IconTheme({"Mine"}, {base_}, {extra_}); }
+
+  std::string base_;
+  std::string extra_;
+};
+
+TEST_F(IconThemeTest, LooksThroughSizesParentsHicolorAndLooseIcons) {
+  Write(base_ + "/Mine/16x16/actions/go.svg", kRedSquare);
+  Write(base_ + "/Mine/48x48/actions/go.svg", kRedSquare);
+  Write(base_ + "/Parent/scalable/actions/go.svg", kRedSquare);
+  Write(base_ + "/Parent/scalable/actions/only-parent.svg", kRedSquare);
+  Write(base_ + "/hicolor/32x32/apps/only-hicolor.png", "");
+  Write(base_ + "/Parent/scalable/actions/thing-symbolic.svg", kRedSquare);
+  Write(extra_ + "/loose.svg", kRedSquare);
+  icontheme::IconTheme theme = Theme();
+  // A directory of the exact size wins; without one the closest size of the theme does, before a
+  // parent's scalable one.
+  EXPECT_EQ(base_ + "/Mine/16x16/actions/go.svg", theme.FindIconFile("go", 16));
+  EXPECT_EQ(base_ + "/Mine/48x48/actions/go.svg", theme.FindIconFile("go", 48));
+  EXPECT_EQ(base_ + "/Mine/48x48/actions/go.svg", theme.FindIconFile("go", 40));
+  EXPECT_EQ(base_ + "/Parent/scalable/actions/only-parent.svg",
+            theme.FindIconFile("only-parent", 22));
+  EXPECT_EQ(base_ + "/hicolor/32x32/apps/only-hicolor.png", theme.FindIconFile("only-hicolor", 16));
+  EXPECT_EQ(base_ + "/Parent/scalable/actions/thing-symbolic.svg", theme.FindIconFile("thing", 16));
+  EXPECT_EQ(extra_ + "/loose.svg", theme.FindIconFile("loose", 16));
+  EXPECT_EQ("", theme.FindIconFile("missing", 16));
+  EXPECT_EQ("", theme.FindIconFile("../Mine/16x16/actions/go", 16));
+  EXPECT_EQ("", theme.FindIconFile("go", 0));
+}
+
+TEST_F(IconThemeTest, ThemesThatInheritEachOtherEndTheSearch) {
+  Write(base_ + "/Parent/index.theme", "[Icon Theme]\nName=Parent\nInherits=Mine\nDirectories=\n");
+  icontheme::IconTheme theme = Theme();
+  EXPECT_EQ("", theme.FindIconFile("nowhere", 16));
+}
+
+TEST_F(IconThemeTest, DrawsSvgAndScalesPngToTheAskedSize) {
+  Write(base_ + "/Mine/16x16/actions/red.svg", kRedSquare);
+  Write(base_ + "/Mine/48x48/actions/blue.png", "");
+  ASSERT_EQ(0, RunTool({"convert", "-size", "48x48", "xc:rgb(0,0,255)",
+                        base_ + "/Mine/48x48/actions/blue.png"}));
+  icontheme::IconTheme theme = Theme();
+  gfx::Image red = theme.LoadIcon("red", 32);
+  ASSERT_FALSE(red.IsEmpty());
+  EXPECT_EQ(32, red.Width());
+  EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), red.PixelAt(31, 31));
+  gfx::Image blue = theme.LoadIcon("blue", 24);
+  ASSERT_EQ(24, blue.Width());
+  EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), blue.PixelAt(12, 12));
+  Write(base_ + "/Mine/16x16/actions/broken.svg", "<svg");
+  EXPECT_TRUE(theme.LoadIcon("broken", 16).IsEmpty());
+  EXPECT_TRUE(icontheme::RenderSvgFile(base_ + "/Mine/16x16/actions/red.svg", 0, 4).IsEmpty());
+}
+
+TEST_F(IconThemeTest, FoldersAndTheUsersThemeComeFromTheXdgVariables) {
+  setenv("XDG_DATA_DIRS", "/a:/b", 1);
+  setenv("XDG_DATA_HOME", "/home/data", 1);
+  const std::vector<std::string> folders = icontheme::StandardBaseFolders();
+  const std::vector<std::string> expected = {std::string(getenv("HOME")) + "/.icons",
+                                             "/home/data/icons", "/a/icons", "/b/icons",
+                                             "/usr/share/pixmaps"};
+  EXPECT_EQ(expected, folders);
+  EXPECT_EQ("", icontheme::UserThemeName());
+  Write(std::string(getenv("XDG_CONFIG_HOME")) + "/gtk-3.0/settings.ini",
+        "[Settings]\ngtk-theme-name=X\ngtk-icon-theme-name = Papirus\n");
+  EXPECT_EQ("Papirus", icontheme::UserThemeName());
+}
+
+}  // namespace

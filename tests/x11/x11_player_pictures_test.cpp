@@ -1,0 +1,200 @@
+// The pictures and the player row in the program itself: the built `tarvel` runs on the test's X
+// server with a fresh home, and every transport button must draw its picture. Where the buttons
+// lie is measured on a main window of this process laid out by the same code at the program's
+// size; the pixels are read from the screen.
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog_controls.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/byid/control_access.h"
+#include "gui/commands/command_ids.h"
+#include "gui/commands/message_handlers.h"
+#include "gui/toolbar/cocoa_toolbar_impl.h"
+#include "gui/window/mac_window.h"
+#include "platform/appkit/window.h"
+#include "platform/x11/x11_menu_bar.h"
+#include "platform/x11/x11_presenter.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::TempPath;
+
+constexpr int kPicturesWaitMs = 120000;  // a sanitizer build starting on a busy machine
+
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The first visible X window named `name`, from xdotool.
+bool FindProgramWindow(const std::string& name, WindowGeometry* out) {
+  const tarvel::test::ProgramResult found =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+  if (found.exitStatus != 0 || found.output.empty())
+    return false;
+  const std::string id = found.output.substr(0, found.output.find('\n'));
+  const tarvel::test::ProgramResult geometry =
+      RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
+  std::map<std::string, int> values;
+  std::istringstream lines(geometry.output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+  }
+  *out = {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+  return geometry.exitStatus == 0 && out->width > 0;
+}
+
+// Centres of the six transport buttons and of the Settings toolbar button, in root pixels from
+// the top-left corner of the program's X window (which holds the menu strip above the frame).
+struct Places {
+  std::vector<gfx::Point> buttons;
+  std::vector<gfx::Size> buttonSizes;
+  gfx::Point settings;
+};
+
+Places MeasurePlaces(const WindowGeometry& program) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  const double strip = appkit::X11MenuBar::kHeightPt * s;
+  Places places;
+  tarvel::test::DictationListWindow w;
+  MainDialog& dialog = *w.dialog;
+  appkit::Window& native = *dialog.window;
+  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  const double chromeWidth = frame.Width() - content.Width();
+  const double chromeHeight = frame.Height() - content.Height();
+  LWindow::SetFrameFullScreenAware(&dialog, program.width - chromeWidth,
+                                   program.height - strip - chromeHeight, false);
+  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  tarvel::test::RunLoopFor(300);
+  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  const gfx::Rect contentNow = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  EXPECT_EQ(program.height - strip, frameNow.Height()) << "measured at the program's size";
+  for (int id : main_controls::kPlayerButtons) {
+    appkit::View* button = GetControlView(&dialog, id);
+    EXPECT_NE(nullptr, button) << id;
+    if (!button)
+      continue;
+    const gfx::Point centre = tarvel::test::RootCentreOfViewRect(&native, button, button->Bounds());
+    places.buttons.push_back({centre.x - frameNow.X(), centre.y - frameNow.Y() + strip});
+    places.buttonSizes.push_back({button->Bounds().Width() * s, button->Bounds().Height() * s});
+  }
+  const gfx::Rect settings =
+      dialog.largeToolbar.impl->getDropDownItemBounds(static_cast<int>(kCommandSettings));
+  places.settings = {contentNow.X() + settings.MidX() * s - frameNow.X(),
+                     contentNow.Y() + settings.MidY() * s - frameNow.Y() + strip};
+  return places;
+}
+
+tarvel::test::Screenshot Shot() {
+  tarvel::test::Screenshot shot;
+  for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
+    shot = tarvel::test::TakeScreenshot();
+  return shot;
+}
+
+// Pixels of the square of side 2 * half round (x, y) that differ from `background`.
+int PixelsOtherThan(const tarvel::test::Screenshot& shot,
+                    int x,
+                    int y,
+                    int half,
+                    const std::vector<int>& background) {
+  int count = 0;
+  for (int dy = -half; dy < half; ++dy)
+    for (int dx = -half; dx < half; ++dx)
+      count += shot.At(x + dx, y + dy) != background;
+  return count;
+}
+
+void SaveScreenshot(const std::string& name) {
+  const std::string path = tarvel::test::ScreenshotPath(name);
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", path}).exitStatus);
+}
+
+void StopTarvel(pid_t running) {
+  kill(running, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  RunLoopUntil(
+      [&] {
+        ended = waitpid(running, &status, WNOHANG) == running;
+        return ended;
+      },
+      kPicturesWaitMs);
+  if (!ended) {
+    kill(running, SIGKILL);
+    waitpid(running, &status, 0);
+  }
+}
+
+TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  const std::string letter = TempPath("letter.wav");
+  ASSERT_TRUE(tarvel::test::RunSox(
+      {"-n", "-r", "16000", "-c", "1", "-b", "16", letter, "synth", "2", "sine", "440"}));
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, letter});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() { StopTarvel(pid); }
+  } stopper{running};
+  WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindProgramWindow("Tarvel", &program); }, kPicturesWaitMs));
+  // The first start takes at least 60% of the 1920 x 1080 screen.
+  EXPECT_GE(program.width, 1152);
+  EXPECT_GE(program.height, 648);
+  const Places places = MeasurePlaces(program);
+  ASSERT_EQ(6u, places.buttons.size());
+  RunProgram({"xdotool", "mousemove", "5", "5"});
+  tarvel::test::RunLoopFor(2000);  // the file loads, the program draws
+  ASSERT_TRUE(FindProgramWindow("Tarvel", &program));
+  SaveScreenshot("icons-idle.png");
+
+  const tarvel::test::Screenshot shot = Shot();
+  ASSERT_FALSE(shot.Empty());
+  for (size_t i = 0; i < places.buttons.size(); ++i) {
+    SCOPED_TRACE(main_controls::kPlayerButtons[i]);
+    const int x = program.x + static_cast<int>(places.buttons[i].x);
+    const int y = program.y + static_cast<int>(places.buttons[i].y);
+    // The button's own face, away from its centre where the picture is.
+    const int aside = static_cast<int>(places.buttonSizes[i].width / 2) - 8;
+    ASSERT_GT(aside, 16);
+    const std::vector<int> background = shot.At(x - aside, y);
+    EXPECT_GT(PixelsOtherThan(shot, x, y, 10, background), 20) << "the picture is drawn";
+    // Nothing is drawn beside the picture on the face of the button.
+    EXPECT_EQ(background, shot.At(x + aside, y));
+  }
+
+  // The Settings button opens the settings window.
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(program.x + places.settings.x, program.y + places.settings.y));
+  tarvel::test::RunLoopFor(3000);
+  SaveScreenshot("icons-settings.png");
+  // Cancel closes the settings (a modal window would hold the program's end back).
+  RunProgram({"xdotool", "key", "Escape"});
+  tarvel::test::RunLoopFor(1000);
+}
+
+}  // namespace

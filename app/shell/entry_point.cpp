@@ -10,6 +10,7 @@
 #include "app/shell/pending_components.h"
 #include "app/shell/process_setup.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/sound_only_media_services.h"
 #include "app/shell/standard_options.h"
 #include "app/transfer/transfer_services.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
@@ -43,6 +44,7 @@ void StartPlatformServices() {
     (void)appkit::X11Presenter::Start();  // without a server the program runs headless
   TransferNetworkServices::InstallAtStartUp();
   RegisterFfmpegVideoDecoder();
+  SoundOnlyMediaServices::InstallAtStartUp();
   InstallTransferServices();
 }
 

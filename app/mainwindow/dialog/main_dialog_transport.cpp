@@ -171,6 +171,7 @@ void MainDialog::Rewind() {
   const int32_t before = transportState;
   if (before == kStateRewindFromPlaying || before == kStateRewindFromStopped)
     return;
+  windIsToggle = false;  // a held key's wind, unless the toggle says otherwise
   const int64_t step = TransportSetting("rwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateForwardFromPlaying;
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
@@ -204,6 +205,7 @@ void MainDialog::FastForward() {
   const int32_t before = transportState;
   if (before == kStateForwardFromPlaying || before == kStateForwardFromStopped)
     return;
+  windIsToggle = false;
   const int64_t step = TransportSetting("fwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateRewindFromPlaying;
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
@@ -247,17 +249,21 @@ void MainDialog::ToggleWinding(bool rewind) {
   const bool winding = rewind
                            ? state == kStateRewindFromPlaying || state == kStateRewindFromStopped
                            : state == kStateForwardFromPlaying || state == kStateForwardFromStopped;
-  if (winding)
+  if (winding) {
     EndWinding();
-  else if (rewind)
+    return;
+  }
+  if (rewind)
     Rewind();
   else
     FastForward();
+  windIsToggle = true;
 }
 
 void MainDialog::EndRewindAtTheStart(int64_t positionMs) {
   const int32_t state = transportState;
-  if (positionMs <= 0 && (state == kStateRewindFromPlaying || state == kStateRewindFromStopped))
+  if (windIsToggle && positionMs <= 0 &&
+      (state == kStateRewindFromPlaying || state == kStateRewindFromStopped))
     EndWinding();
 }
 

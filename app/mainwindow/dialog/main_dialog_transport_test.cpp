@@ -483,6 +483,13 @@ TEST_F(WindToggleTest, AMenuWindEndsAtTheStartAndAtTheEnd) {
     EXPECT_FALSE(w_.Playing()) << c.command;
     EXPECT_EQ(d().position, c.endMs) << c.command;
   }
+  // A held key's rewind stays at the start until the key is released.
+  d().position = 1200;
+  d().Rewind();
+  w_.PlayWhilePlaying(2.0);
+  EXPECT_EQ(d().transportState, 5);
+  d().EndWinding();
+  EXPECT_EQ(d().transportState, 0);
 }
 
 }  // namespace

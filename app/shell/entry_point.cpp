@@ -11,6 +11,7 @@
 #include "app/shell/picture_names.h"
 #include "app/shell/process_setup.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/sound_only_media_services.h"
 #include "app/shell/standard_options.h"
 #include "app/transfer/transfer_services.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
@@ -47,6 +48,7 @@ void StartPlatformServices() {
   TransferNetworkServices::InstallAtStartUp();
   SetServerProgramVersion(ProgramVersion());  // the dictation server's User-Agent
   RegisterFfmpegVideoDecoder();
+  SoundOnlyMediaServices::InstallAtStartUp();
   InstallTransferServices();
 }
 

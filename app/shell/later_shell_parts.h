@@ -8,7 +8,9 @@ class LMainWindow;
 // self-installation, related programs, crash handling, the update check and the surveys. Until
 // they land each does the least that lets the start go on, as stated below. Main thread.
 
-// First-run set-up before anything is shown; false ends the launch. Until it lands: true.
+// First-run set-up before anything is shown; false ends the launch. Until it lands: on the first
+// start (Settings "FirstRun" empty or "0") it registers the dictation file types and writes the
+// default hot keys, so that keys play before the first window shows; then true.
 [[nodiscard]] bool RunFirstRunSetup();
 // Adds a Dock tile for the copy that the set-up installed. Until it lands: nothing.
 void FixDockTile();

@@ -27,6 +27,8 @@ int ErrorCollectingWait::WaitFds(LPollSet* set, int ms) {
 void ErrorCollectingWait::ReportMessage(const char* text) {
   if (error.IsEmpty() && text)
     error.AssignCString(text);
+  if (messages_ == Messages::kPassOn && wrapped_)
+    wrapped_->ReportMessage(text);
 }
 
 void ErrorCollectingWait::SetStatusText(const char* text, int line) {

@@ -5,14 +5,18 @@
 
 // Passes title, progress, waits and the cancel question on to the job's reporter and keeps the
 // first error text reported to it instead of showing it, so that a load step can show its own
-// message followed by that text. `wrapped` may be null. One thread.
+// message followed by that text; with Messages::kPassOn the texts are shown as well, and the
+// first is kept as the reason of a failed load. `wrapped` may be null. One thread.
 class ErrorCollectingWait : public LWaitInterface {
  public:
   using LWaitInterface::Sleep;
   using LWaitInterface::WaitFd;
   using LWaitInterface::WaitFds;
 
-  explicit ErrorCollectingWait(LWaitInterface* wrapped) : wrapped_(wrapped) {}
+  enum class Messages { kKeep, kPassOn };
+
+  explicit ErrorCollectingWait(LWaitInterface* wrapped, Messages messages = Messages::kKeep)
+      : wrapped_(wrapped), messages_(messages) {}
 
   bool IsCancelled() override { return wrapped_ && wrapped_->IsCancelled(); }
   bool Sleep(int ms) override;
@@ -31,4 +35,5 @@ class ErrorCollectingWait : public LWaitInterface {
 
  private:
   LWaitInterface* wrapped_;
+  Messages messages_;
 };

@@ -17,6 +17,7 @@
 #include "dictation/dct/dct_dictation_load.h"
 #include "dictation/list/dictation_list.h"
 #include "dictation/load/dss_conversion.h"
+#include "dictation/load/error_collecting_wait.h"
 #include "dictation/load/special_audio_process.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_messages.h"
@@ -174,8 +175,13 @@ bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFil
   return true;
 }
 
-int LoadFileIntoDictation(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
+int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& record) {
+  // What the load tells the user goes on to the job's reporter; the first text is kept as the
+  // record's reason when the load fails.
+  ErrorCollectingWait watched(jobReporter, ErrorCollectingWait::Messages::kPassOn);
+  LWaitInterface* reporter = &watched;
   job.errorText.AssignCString("");
+  record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, nullptr);
   if (reporter) {
     char name[kPathSize];
     (void)PathGetFileName(name, job.filePath);  // shown only
@@ -197,6 +203,8 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* reporter, Dictation& rec
   if (result != 0) {
     if (!shown)
       Report(reporter, job.errorText.IsEmpty() ? kFailedToLoad : job.errorText.c_str());
+    record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey,
+                       watched.error.IsEmpty() ? kFailedToLoad : watched.error.c_str());
     record.Save();
     PostPath(kLoadMsgRecordChanged, record.path);
     return 2;

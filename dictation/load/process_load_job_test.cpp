@@ -117,6 +117,10 @@ TEST_F(ProcessLoadJobTest, FailedLoadLeavesAnIncompleteRecordThatTheNextOfferRes
   EXPECT_EQ(port.Summary(), std::vector<std::string>{"19:" + dat});
   EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "false");
   EXPECT_EQ(Messages().rfind("Opening audio file failed.", 0), 0u) << Messages();
+  // The message shown is kept in the record as its reason (on one line), for the list and Play.
+  const std::string reason = IniValue(dat, "file", "loaderror");
+  EXPECT_EQ(reason.rfind("Opening audio file failed. ", 0), 0u) << reason;
+  EXPECT_EQ(Dictation(dat.c_str()).loadError.c_str(), reason);
 
   char counter[SettingsRegistry::kValueSize];
   SettingsRegistry::GetUserString("Settings", "number", "", counter);
@@ -124,9 +128,30 @@ TEST_F(ProcessLoadJobTest, FailedLoadLeavesAnIncompleteRecordThatTheNextOfferRes
   EXPECT_EQ(Load(source), 0);
   EXPECT_EQ(Records(), std::vector<std::string>{dat});
   EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  EXPECT_EQ(IniValue(dat, "file", "loaderror"), "<none>");
+  EXPECT_TRUE(Dictation(dat.c_str()).loadError.IsEmpty());
   char after[SettingsRegistry::kValueSize];
   SettingsRegistry::GetUserString("Settings", "number", "", after);
   EXPECT_STREQ(counter, after);
+}
+
+// A kilobyte of random bytes named x.wav: the user is told it is corrupt, and so is the record.
+TEST_F(ProcessLoadJobTest, RandomBytesNamedWavAreReportedCorrupt) {
+  const std::string source = TempPath("x.wav");
+  std::string bytes(1024, '\0');
+  uint32_t state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  WriteText(source, bytes);
+  EXPECT_EQ(Load(source), 2);
+  const std::string corrupt = "Cannot open the file \"" + source + "\" because it is corrupt.";
+  EXPECT_NE(Messages().find(corrupt), std::string::npos) << Messages();
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_NE(IniValue(Records()[0], "file", "loaderror").find(corrupt), std::string::npos);
 }
 
 TEST_F(ProcessLoadJobTest, ContainersLoadInAnyCaseAndNoticesPostTheirOwnMessage) {

@@ -1,7 +1,10 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/load_port_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
 
 namespace {
 
@@ -138,6 +142,63 @@ TEST_F(JobQueuesTest, WorkerTakesAJobAddedWhileItSleeps) {
   const auto started = std::find(summary.begin(), summary.end(), "37");
   ASSERT_NE(started, summary.end());
   EXPECT_EQ(*(started + 1), "34");
+}
+
+// A notify target that the worker reports to from its own thread.
+class LockedRecordingWait : public RecordingWaitForTesting {
+ public:
+  void ReportMessage(const char* text) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    RecordingWaitForTesting::ReportMessage(text);
+  }
+  void SetStatusText(const char* text, int line) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    RecordingWaitForTesting::SetStatusText(text, line);
+  }
+  void SetProgress(double fraction) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    RecordingWaitForTesting::SetProgress(fraction);
+  }
+  std::string Log() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return log;
+  }
+  std::mutex mutex;
+};
+
+// What a failed load tells the user reaches the main window's progress interface, and the log;
+// the status line names the file being loaded.
+TEST_F(JobQueuesTest, WorkerReportsReachTheNotifyTargetAndTheLog) {
+  const std::string broken = TempPath("x.wav");
+  WriteText(broken, "RIFF....WAVEnot a wav at all");
+  LoadPortForTesting port;
+  LockedRecordingWait target;
+  LoadQueue& queue = LoadQueue::Instance();
+  queue.SetPort(&port);
+  queue.SetNotifyTarget(&target);
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", broken.c_str());
+  queue.Add(job);
+  queue.Start();
+  port.WaitFor(kLoadMsgJobFailed);
+  queue.StopAndWait();
+  queue.SetNotifyTarget(nullptr);
+  const std::string reports = target.Log();
+  EXPECT_NE(reports.find("status0:x.wav;"), std::string::npos) << reports;
+  const std::string corrupt = "because it is corrupt.";
+  EXPECT_NE(reports.find("message:Opening audio file failed."), std::string::npos) << reports;
+  EXPECT_NE(reports.find(corrupt), std::string::npos) << reports;
+
+  std::string logged;
+  DIR* logs = opendir((std::string(getenv("XDG_DATA_HOME")) + "/Tarvel/Logs").c_str());
+  ASSERT_NE(logs, nullptr);
+  while (const dirent* entry = readdir(logs)) {
+    if (entry->d_name[0] != '.')
+      logged +=
+          ReadFileText(std::string(getenv("XDG_DATA_HOME")) + "/Tarvel/Logs/" + entry->d_name);
+  }
+  closedir(logs);
+  EXPECT_NE(logged.find("Opening audio file failed."), std::string::npos) << logged;
 }
 
 // A recogniser that answers from a script.

@@ -4,17 +4,18 @@
 #include <mutex>
 
 #include "core/files/path.h"
-#include "core/threads/thread.h"
 #include "dictation/queue/job_folder.h"
 #include "dictation/queue/load_job.h"
+#include "dictation/queue/reporting_worker.h"
 
 class LQueuedNotifyDataHandler;
 
 // The persistent queue of records to turn into text ("QueueSpeechToText" under the data root) and
-// its worker, which runs RunSpeechToTextJob for each and posts 21 (started) and 23 (the text) to
-// the main window's speech port. As the load queue's worker, it wakes at once for an added job and
+// its worker, which runs RunSpeechToTextJob for each with itself as the reporter (its reports go
+// to the notify target, ReportingWorker) and posts 21 (started) and 23 (the text) to the main
+// window's speech port. As the load queue's worker, it wakes at once for an added job and
 // otherwise looks again every kRescanMs. Add and PopNext from any thread.
-class SpeechQueue : public LThread {
+class SpeechQueue : public ReportingWorker {
  public:
   static constexpr char kFolderName[] = "QueueSpeechToText";
   static constexpr int kRescanMs = 5000;

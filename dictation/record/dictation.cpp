@@ -48,8 +48,10 @@ void DeleteRecordFiles(const char* datPath) {
 
 Dictation::Dictation(const char* datPath) {
   CopyBounded(path, datPath, sizeof path);
-  if (FileExists(path))
+  if (FileExists(path)) {
     ReloadLists();
+    IniFile::GetStringLong(path, kFileSection, kLoadErrorKey, "", loadError);
+  }
 }
 
 Dictation::~Dictation() = default;

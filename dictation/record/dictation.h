@@ -22,6 +22,8 @@ class Dictation {
   static constexpr char kCounterName[] = "number";
   static constexpr char kTimeModeName[] = "timemode";
   static constexpr int kDefaultPriority = 50;
+  // [file] key: why the last load of the record failed; missing while it loads and once it loaded.
+  static constexpr char kLoadErrorKey[] = "loaderror";
 
   Dictation* next = nullptr;
   char path[kPathSize] = {};  // empty: no record
@@ -30,7 +32,8 @@ class Dictation {
   uint8_t modified = 0;
   uint8_t speech = 1;
   LLongString notes;
-  LLongString loadError;  // why loading the record failed; empty when it loaded
+  LLongString
+      loadError;  // why loading the record failed ([file] "loaderror"); empty when it loaded
   // Speech-to-text text that arrived while the record's notes were not shown, whether it is the
   // final text, and the range of the notes pane's text (edit-view positions) that its block holds.
   LLongString speechText;
@@ -39,7 +42,8 @@ class Dictation {
   uint32_t speechEnd = 0;
 
   Dictation() = default;
-  // A record over an existing key file; its lists are loaded when the file exists.
+  // A record over an existing key file; its lists and its load error are read when the file
+  // exists.
   explicit Dictation(const char* datPath);
   Dictation(const Dictation&) = delete;
   Dictation& operator=(const Dictation&) = delete;

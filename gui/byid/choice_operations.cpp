@@ -205,6 +205,11 @@ void SetTrackBarRange(LMacWindow* window, int id, int minimum, int maximum) {
   }
 }
 
+void SetTrackBarKeyStep(LMacWindow* window, int id, int step) {
+  if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
+    slider->SetKeyStep(step);
+}
+
 void SetTrackBarCommand(LMacWindow* window, int id, uint32_t command) {
   if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
     SetCommandId(*slider, command, &kTrackBarMovingKey);

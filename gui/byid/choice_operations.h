@@ -48,6 +48,8 @@ void AddVolumeSlider(LMacWindow* window, int id);
 void SetTrackBarValue(LMacWindow* window, int id, int value);
 int GetTrackBarValue(LMacWindow* window, int id);
 void SetTrackBarRange(LMacWindow* window, int id, int minimum, int maximum);
+// What one arrow key moves the track bar by, in its own units (0: its tick interval).
+void SetTrackBarKeyStep(LMacWindow* window, int id, int step);
 void SetTrackBarCommand(LMacWindow* window, int id, uint32_t command);
 void SetTrackBarReleaseCommand(LMacWindow* window, int id, uint32_t command);
 void SetTrackBarPressCommand(LMacWindow* window, int id, uint32_t command);

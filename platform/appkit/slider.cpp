@@ -32,6 +32,8 @@ void Slider::SetCell(std::unique_ptr<SliderCell> cell) {
 }
 
 double Slider::KeyStep() const {
+  if (keyStep_ > 0)
+    return keyStep_;
   const double range = MaxValue() - MinValue();
   const int ticks = NumberOfTickMarks();
   return ticks >= 2 ? range / (ticks - 1) : range / kStepsWithoutTicks;

@@ -11,7 +11,8 @@ namespace appkit {
 // (its minimum at the bottom), with optional tick marks. Its cell measures, draws and tracks
 // (slider_cell.h); the range and value calls forward to it. A press runs the cell's tracking loop,
 // which returns when the button goes up; the arrow keys move the value by one step (one tick
-// interval with two or more tick marks, else a twentieth of the range) and send the action.
+// interval with two or more tick marks, else a twentieth of the range, unless a step was set) and
+// send the action.
 // Flipped. Main thread only.
 class Slider : public Control {
  public:
@@ -39,6 +40,8 @@ class Slider : public Control {
   bool IsVertical() const { return cell_->IsVertical(); }
   // What one arrow key moves the value by.
   double KeyStep() const;
+  // Sets that step; 0 or less goes back to the one the tick marks or the range give.
+  void SetKeyStep(double step) { keyStep_ = step; }
 
   bool AcceptsFirstResponder() override { return IsEnabled(); }
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
@@ -47,6 +50,7 @@ class Slider : public Control {
 
  private:
   std::unique_ptr<SliderCell> cell_;
+  double keyStep_ = 0;
 };
 
 }  // namespace appkit

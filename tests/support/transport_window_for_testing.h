@@ -62,21 +62,9 @@ class TransportWindow {
   }
 
   // Plays until `seconds` more were heard, period by period on the device's clock.
-  void PlayFor(double seconds) {
-    auto& state = *hardware.DeviceState(device);
-    const int64_t frames = state.framesPlayed.load() + static_cast<int64_t>(seconds * kRateHz);
-    const int64_t periodUs = (int64_t{kPeriodFrames} * 1000000 + kRateHz - 1) / kRateHz;
-    auto& player = dialog->playerGlue.player;
-    while (state.framesPlayed.load() < frames) {
-      runloop::Main().RunUntilIdle();
-      for (int wait = 0;
-           wait < 500 && !player.fillEnded.IsSet() &&
-           player.output.ring.QueuedSamples() / player.output.ring.channels < kPeriodFrames;
-           ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      hardware.Clock().AdvanceUs(periodUs);
-    }
-  }
+  void PlayFor(double seconds) { Play(seconds, false); }
+  // The same, ending early (with the window's notices handled) when the player stops by itself.
+  void PlayWhilePlaying(double seconds) { Play(seconds, true); }
 
   // Where the player's output is now, in ms: its source less what waits for the device.
   int64_t HeardMs() {
@@ -92,6 +80,24 @@ class TransportWindow {
   MainDialog* dialog = nullptr;
 
  private:
+  void Play(double seconds, bool untilStopped) {
+    auto& state = *hardware.DeviceState(device);
+    const int64_t frames = state.framesPlayed.load() + static_cast<int64_t>(seconds * kRateHz);
+    const int64_t periodUs = (int64_t{kPeriodFrames} * 1000000 + kRateHz - 1) / kRateHz;
+    auto& player = dialog->playerGlue.player;
+    while (state.framesPlayed.load() < frames) {
+      runloop::Main().RunUntilIdle();
+      if (untilStopped && !Playing())
+        return;
+      for (int wait = 0;
+           wait < 500 && !player.fillEnded.IsSet() &&
+           player.output.ring.QueuedSamples() / player.output.ring.channels < kPeriodFrames;
+           ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      hardware.Clock().AdvanceUs(periodUs);
+    }
+  }
+
   ScopedRestore installed_;
 };
 

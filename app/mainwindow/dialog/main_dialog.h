@@ -161,8 +161,12 @@ class MainDialog : public LMainWindow,
   void PruneHotKeys();
   // Arms timer 4, the check for held hot keys whose keys went up unseen.
   void WatchHeldHotKeys();
-  // Clamps to 25..300 %, gives the speed to the player and shows it on the slider.
+  // Clamps to 25..300 %, gives the speed to the player and shows it on the slider, its label
+  // 1009 and its tool tip.
   void ApplySpeed(int percent);
+  // Shows the speed in the label 1009 (" Speed (%d%%):"), the slider's tool tip and, when it shows
+  // another value, the slider 1013.
+  void ShowSpeed();
 
   // --- Layout, views and panes (main_dialog_layout.cpp, main_dialog_views.cpp,
   // main_dialog_panes.cpp, main_dialog_tooltips.cpp).
@@ -286,9 +290,12 @@ class MainDialog : public LMainWindow,
   void ChangeSpeedFromSlider();
   // The multi-channel display's settings changed (2340): playback restarts with them.
   void ChangeMultiChannel();
-  // The rewind (1061, 310) or fast-forward (1062, 312) command: a held button's own id only
-  // releases the button; everything else starts winding.
+  // The rewind (1061, 310) or fast-forward (1062, 312) command of the menu or the player button: a
+  // toggle, winding in that direction starts, or ends when it runs. The button's press (311, 313)
+  // only marks it held; its release (310, 312) toggles, and the button's own id that follows the
+  // release is taken as part of the same click.
   void WindingButtonCommand(uint32_t command);
+  void WindingButtonPressed(uint32_t command);
   // "control" on or off (1066, hot key 25).
   void ToggleMiniControl();
   // "showbuttons2" (default 65533) OR, AND NOT or XOR the mask, kept to 16 bits; then the window
@@ -346,6 +353,13 @@ class MainDialog : public LMainWindow,
   virtual void Rewind();
   virtual void FastForward();
   virtual void EndWinding();
+  // Winding as a toggle (the menu and the player buttons): a wind that runs in that direction
+  // ends, otherwise it starts. It also ends by itself at the start or the end of the sound.
+  void ToggleWinding(bool rewind);
+  // The played position reached `positionMs`: a menu or button rewind that got to the start ends
+  // there (the sound would otherwise stay at the start, winding on); a held key's rewind waits
+  // for the key's release.
+  void EndRewindAtTheStart(int64_t positionMs);
   // Runs the Jump to Time dialog for the one selected record.
   virtual void JumpToTime();
   // 5 seconds back or forward.
@@ -630,6 +644,8 @@ class MainDialog : public LMainWindow,
   int filesQueued = 0;
   // Files loaded of a manual load (raised by the load worker's message 20).
   int filesLoaded = 0;
+  // The "Loading Files" wait of a manual load of several files runs; errors wait meanwhile.
+  bool loadingFilesWaitShown = false;
   LSplitter notesDivider;
   LdB<signed char> volume = 0;
   std::unique_ptr<DockAudioRecordDlg> dockRecordingDialog;
@@ -644,6 +660,8 @@ class MainDialog : public LMainWindow,
   LHelpLinks* helpLinks = nullptr;  // the window's help links; none until they are set
   bool pausingPlay = false;         // play-with-pauses (1057) runs
   bool sliderDragging = false;      // the position slider is being dragged
+  bool windButtonHeld = false;      // a winding button's press came, its own id not yet
+  bool windIsToggle = false;        // the wind running was started by the menu or a button
   bool resumeAfterDrag = false;     // playback was held for the drag
   bool ignoreNextSelection = false;
   int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key

@@ -105,8 +105,7 @@ bool RunControlEvent(MainDialog& d, uint32_t command) {
       return true;
     case 311:
     case 313:
-      d.EndWinding();
-      SetCheckButtonState(&d, command == 311 ? 1061 : 1062, true);
+      d.WindingButtonPressed(command);
       return true;
     default:
       return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow/dialog/dictation_list_view.h"
@@ -13,6 +14,9 @@
 #include "gui/clipboard/clipboard.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/text_static.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/slider.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
@@ -225,30 +229,33 @@ TEST_F(MainDialogCommandsTest, MiniControlTurnsOnOnlyForOneSelectedRow) {
   EXPECT_EQ("0", ViewSetting("control")) << "turning off needs no single row";
 }
 
-TEST_F(MainDialogCommandsTest, WindingButtonsReleaseAHeldButtonAndOtherwiseWind) {
+// The menu's Rewind and Fast Forward and a click on their player buttons (press 311 or 313,
+// release 310 or 312, then the button's own id) start a wind, or end the one that runs that way.
+TEST_F(MainDialogCommandsTest, WindingCommandsAreTogglesOfTheMenuAndTheButtonClick) {
   auto& d = *w_.dialog;
   struct Case {
-    uint32_t command;
-    int button;
-    bool down;
+    const char* name;
+    int32_t state;
+    std::vector<uint32_t> commands;
     Log expected;
-    bool downAfter;
   };
   const Case cases[] = {
-      {1061, 1061, true, {}, false},
-      {1061, 1061, false, {"rewind"}, false},
-      {310, 1061, true, {"rewind"}, true},
-      {1062, 1062, true, {}, false},
-      {1062, 1062, false, {"fast forward"}, false},
-      {312, 1062, false, {"fast forward"}, false},
-      {311, 1061, false, {"end winding"}, true},
-      {313, 1062, false, {"end winding"}, true},
+      {"menu rewind", 0, {1061}, {"rewind"}},
+      {"menu rewind while rewinding", 5, {1061}, {"end winding"}},
+      {"menu rewind while fast-forwarding", 3, {1061}, {"rewind"}},
+      {"menu fast forward while playing", 1, {1062}, {"fast forward"}},
+      {"menu fast forward while fast-forwarding", 2, {1062}, {"end winding"}},
+      {"button rewind", 0, {311, 310, 1061}, {"rewind"}},
+      {"button rewind while rewinding", 4, {311, 310, 1061}, {"end winding"}},
+      {"button fast forward", 1, {313, 312, 1062}, {"fast forward"}},
+      {"button fast forward while fast-forwarding", 3, {313, 312, 1062}, {"end winding"}},
   };
   for (const Case& c : cases) {
-    SetCheckButtonState(&d, c.button, c.down);
-    Send(c.command);
-    EXPECT_EQ(c.expected, d.Take()) << c.command;
-    EXPECT_EQ(c.downAfter, IsButtonControlDown(&d, c.button)) << c.command;
+    d.transportState = c.state;
+    for (uint32_t command : c.commands)
+      Send(command);
+    EXPECT_EQ(c.expected, d.Take()) << c.name;
+    EXPECT_FALSE(d.windButtonHeld) << c.name;
   }
 }
 
@@ -267,6 +274,52 @@ TEST_F(MainDialogCommandsTest, SpeedSliderSetsLabelToolTipAndArmsTheRestartTimer
   runloop::Main().AdvanceClockForTesting(1);
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(std::vector<int32_t>{10}, w_.dialog->timers);
+}
+
+// The label and tool tip name the speed that plays, however it was set: the slider, Play Real
+// Speed, or the speed stored by the last run. An arrow key steps the slider by 5 %.
+TEST_F(MainDialogCommandsTest, TheSpeedLabelNamesTheSpeedThatPlays) {
+  auto speedLabel = [&] {
+    auto* label = static_cast<LCocoaTextStaticImpl*>(GetControlView(w_.dialog.get(), 1009));
+    return label ? label->StringValue() : std::string("<none>");
+  };
+  auto& d = *w_.dialog;
+  w_.AddRecord(1, "true");
+  SelectRows({0});
+  SetTrackBarValue(&d, 1013, 117);
+  Send(1013);
+  EXPECT_EQ(" Speed (117%):", speedLabel());
+  Send(1055);  // Play Real Speed
+  EXPECT_EQ(100, d.speed);
+  EXPECT_EQ(1.0, d.playerGlue.Speed());
+  EXPECT_EQ(" Speed (100%):", speedLabel());
+  EXPECT_EQ("Playback Speed (100%) ", GetControlView(&d, 1013)->ToolTip());
+  EXPECT_EQ(100, GetTrackBarValue(&d, 1013));
+
+  // Arrow keys on the slider: 100 -> 105 -> 100, so every 5 % is in reach.
+  auto* slider = static_cast<appkit::Slider*>(GetControlView(&d, 1013));
+  ASSERT_NE(nullptr, slider);
+  ASSERT_TRUE(d.window->MakeFirstResponder(slider));
+  for (const auto& [key, expected] :
+       {std::pair{appkit::kKeyRightArrow, 105}, std::pair{appkit::kKeyLeftArrow, 100},
+        std::pair{appkit::kKeyLeftArrow, 95}}) {
+    appkit::PostKeyDown(d.window.get(), key);
+    runloop::Main().RunUntilIdle();
+    EXPECT_EQ(expected, d.speed);
+    EXPECT_EQ(" Speed (" + std::to_string(expected) + "%):", speedLabel());
+  }
+
+  // The next run starts with the stored speed named.
+  w_.dialog.reset();
+  runloop::Main().RunUntilIdle();
+  SettingsRegistry::SetUserString("MainWindow", "PlayBackSpeed", "129");
+  w_.dialog = std::make_unique<RecordingDispatchDialog>();
+  w_.dialog->CreateNativeWindow();
+  w_.dialog->Show(0, true);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(129, w_.dialog->speed);
+  EXPECT_EQ(" Speed (129%):", speedLabel());
+  EXPECT_EQ(129, GetTrackBarValue(w_.dialog.get(), 1013));
 }
 
 TEST_F(MainDialogCommandsTest, PlayAtASpeedNeedsACompletelyLoadedSelection) {

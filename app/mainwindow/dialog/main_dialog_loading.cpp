@@ -75,7 +75,10 @@ void MainDialog::LoadFilesCommand(bool deleteAfterLoad) {
 
 bool MainDialog::WaitForLoadingFiles() {
   LoadingFilesWait wait(filesQueued, filesLoaded);
-  if (wait.RunModal(this) == kResultDone)
+  loadingFilesWaitShown = true;
+  const int result = wait.RunModal(this);
+  loadingFilesWaitShown = false;
+  if (result == kResultDone)
     return false;
   // The manual jobs not yet taken go; the worker runs on for the others.
   LoadQueue& queue = LoadQueue::Instance();

@@ -94,6 +94,9 @@ void MainDialog::LoadSelectedDictation(bool restorePosition) {
       (void)playerGlue.Load(this, record);  // a failed open leaves silence to play
       BuildPlaybackChain(false);
       playerGlue.SetPosition(position);
+    } else {
+      // A dictation whose load failed or goes on has no sound yet: the one before leaves too.
+      playerGlue.Unload();
     }
   } else {
     selectedDictation = nullptr;

@@ -46,6 +46,8 @@ constexpr int kVolumeLabelId = 1007;
 constexpr int kVolumeId = 1008;
 constexpr int kSpeedLabelId = 1009;
 constexpr int kSpeedSliderId = 1013;
+constexpr int kSpeedKeyStepPercent = 5;
+constexpr int kPositionKeyStepPercent = 5;
 constexpr int kNotesId = kNotesPaneId;
 constexpr int kVideoId = 1016;
 constexpr int kNotesDividerId = 1053;
@@ -239,6 +241,9 @@ void MainDialog::OnInitDialog() {
   // 15.
   SetTrackBarRange(this, kSpeedSliderId, kMinimumSpeed, kMaximumSpeed);
   SetTrackBarRange(this, kPositionSliderId, 0, 100);
+  // An arrow key steps the speed as the speed hot keys do, and the position by 5 %.
+  SetTrackBarKeyStep(this, kSpeedSliderId, kSpeedKeyStepPercent);
+  SetTrackBarKeyStep(this, kPositionSliderId, kPositionKeyStepPercent);
   // 16. The output volume.
   int stored = SettingsRegistry::GetUserInt(kMainSettingsKey, "soundoutvolume", 0);
   stored = stored < -127 ? -127 : stored > 127 ? 127 : stored;
@@ -329,6 +334,8 @@ void MainDialog::ApplySpeed(int percent) {
   // Without a loaded dictation the player keeps the speed for the next one.
   (void)playerGlue.SetSpeed(speed / 100.0);
   SetTrackBarValue(this, kSpeedSliderId, speed);
+  // The label and tool tip always name the speed that plays.
+  ShowSpeed();
 }
 
 void MainDialog::PruneHotKeys() {

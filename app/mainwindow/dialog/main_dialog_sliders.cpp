@@ -54,6 +54,11 @@ void MainDialog::TrackPositionSlider(bool released) {
 
 void MainDialog::ChangeSpeedFromSlider() {
   speed = GetTrackBarValue(this, kSpeedSliderControl);
+  ShowSpeed();
+  SetTimer(kSliderSpeedRestartTimer, kSliderSpeedRestartMs);
+}
+
+void MainDialog::ShowSpeed() {
   char text[64];
   std::snprintf(text, sizeof text, " Speed (%d%%):", speed);
   SetStaticText(this, kSpeedLabelControl, text);
@@ -65,7 +70,6 @@ void MainDialog::ChangeSpeedFromSlider() {
       shownSpeed = speed;
     }
   }
-  SetTimer(kSliderSpeedRestartTimer, kSliderSpeedRestartMs);
 }
 
 void MainDialog::PlayAtSpeed(PlaySpeed which) {

@@ -229,8 +229,14 @@ int MainDialog::OnNewDictation(const char* path) {
   made->attachments.Load();
   made->bookmarks.Load();
   made->modified = 0;
-  if (const int listed = FindRowOfDictation(made.get()); listed >= 0)
+  if (const int listed = FindRowOfDictation(made.get()); listed >= 0) {
+    // A listed record whose load ended: its reason, when it failed, and the row's image follow.
+    if (Dictation* record = DictationOfRow(this, listed)) {
+      record->loadError.AssignCString(made->loadError.c_str());
+      SetRowIcon(record, listed);
+    }
     return listed;
+  }
   // The window's chain of records owns it from here.
   Dictation* record = made.release();
   Dictation** tail = &dictations.head;
@@ -515,6 +521,7 @@ void MainDialog::OnPosition(LSoundTime* positionMs, int64_t cookie) {
     return;
   position = *positionMs < 0 ? 0 : *positionMs;
   RefreshPositionDisplay();
+  EndRewindAtTheStart(position);
 }
 
 void MainDialog::OnLevels(LDBMultiChannel<LdB<signed char> >* levels, int64_t cookie) {

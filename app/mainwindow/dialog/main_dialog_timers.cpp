@@ -189,8 +189,9 @@ void MainDialog::ReportError(const char* text) {
   if (!text)
     text = "";
   ShowAllWindows();
-  // A manual load's failures lower its expected count (message 34) instead of showing.
-  if (filesQueued > filesLoaded)
+  // The failures of a manual load of several files lower its expected count (message 34) while
+  // its wait runs, instead of showing one after another; a single file's failure shows.
+  if (loadingFilesWaitShown && filesQueued > filesLoaded)
     return;
   if (!miniView) {
     if (std::strlen(text) > kNoticeBarErrorBytes || infoBar.shown) {

@@ -222,6 +222,16 @@ TEST_F(MainDialogTimersTest, LongErrorShowsOnceUntilTimerFourteenAndShortOnesUse
 
 TEST_F(MainDialogTimersTest, ErrorsWaitWhileAManualLoadExpectsFiles) {
   auto& d = *w_.dialog;
+  // A single file's failure shows at once: nothing else is loading.
+  d.filesQueued = 1;
+  d.filesLoaded = 0;
+  d.ReportError("single");
+  EXPECT_TRUE(d.infoBar.shown);
+  d.infoBar.Hide();
+  (void)d.Take();
+
+  // While the "Loading Files" wait runs they wait.
+  d.loadingFilesWaitShown = true;
   d.filesQueued = 2;
   d.filesLoaded = 1;
   d.ReportError(std::string(300, 'x').c_str());

@@ -103,6 +103,20 @@ static bool StartTransportPlayer(MainDialog& dialog) {
   return false;
 }
 
+// A jump ends a wind: the player stops where the wind had got to, without the winding stage,
+// and the jump then acts as when stopped. True when the wind had started from playing, so that
+// playing goes on from the jump's target.
+static bool EndWindForJump(MainDialog& dialog) {
+  const int32_t state = dialog.transportState;
+  if (state < kStateForwardFromPlaying || state > kStateRewindFromStopped || dialog.videoPreview)
+    return false;
+  dialog.StopWithBackStep();  // no back-step: the state is not playing
+  dialog.transportState = kStateStopped;
+  (void)dialog.BuildPlaybackChain(false);
+  dialog.UpdateTransportButtons();
+  return state == kStateForwardFromPlaying || state == kStateRewindFromPlaying;
+}
+
 void MainDialog::Play(bool withPausing) {
   if (videoPreview) {
     if (!videoPreview->IsRunning())
@@ -118,8 +132,10 @@ void MainDialog::Play(bool withPausing) {
     ShowMessage(this, record->loadError.c_str(), kLoadErrorCaption);
     return;
   }
-  if (IniFile::GetBool(record->path, Dictation::kFileSection, "loadcomplete", false) &&
-      BuildPlaybackChain(false)) {
+  // A dictation still loading has nothing to play (the player holds no other's sound either).
+  if (!IniFile::GetBool(record->path, Dictation::kFileSection, "loadcomplete", false))
+    return;
+  if (BuildPlaybackChain(false)) {
     // A stage that cannot be made leaves the chain before it; playing goes on.
     (void)playerGlue.SetSpeed(speed / 100.0);
     if (withPausing)
@@ -155,6 +171,7 @@ void MainDialog::Rewind() {
   const int32_t before = transportState;
   if (before == kStateRewindFromPlaying || before == kStateRewindFromStopped)
     return;
+  windIsToggle = false;  // a held key's wind, unless the toggle says otherwise
   const int64_t step = TransportSetting("rwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateForwardFromPlaying;
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
@@ -188,6 +205,7 @@ void MainDialog::FastForward() {
   const int32_t before = transportState;
   if (before == kStateForwardFromPlaying || before == kStateForwardFromStopped)
     return;
+  windIsToggle = false;
   const int64_t step = TransportSetting("fwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateRewindFromPlaying;
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
@@ -226,13 +244,37 @@ void MainDialog::EndWinding() {
   UpdateTransportButtons();
 }
 
+void MainDialog::ToggleWinding(bool rewind) {
+  const int32_t state = transportState;
+  const bool winding = rewind
+                           ? state == kStateRewindFromPlaying || state == kStateRewindFromStopped
+                           : state == kStateForwardFromPlaying || state == kStateForwardFromStopped;
+  if (winding) {
+    EndWinding();
+    return;
+  }
+  if (rewind)
+    Rewind();
+  else
+    FastForward();
+  windIsToggle = true;
+}
+
+void MainDialog::EndRewindAtTheStart(int64_t positionMs) {
+  const int32_t state = transportState;
+  if (windIsToggle && positionMs <= 0 &&
+      (state == kStateRewindFromPlaying || state == kStateRewindFromStopped))
+    EndWinding();
+}
+
 void MainDialog::JumpToStart() {
   if (videoPreview) {
     videoPreview->JumpToStart();
     return;
   }
+  const bool resume = EndWindForJump(*this);
   playerGlue.SetPosition(0);
-  if (IsSoundRunning(playerGlue)) {
+  if (resume || IsSoundRunning(playerGlue)) {
     Play(false);
   } else {
     position = 0;
@@ -241,8 +283,10 @@ void MainDialog::JumpToStart() {
 }
 
 void MainDialog::JumpToEnd() {
+  const bool woundFromPlaying = EndWindForJump(*this);
   (void)BuildPlaybackChain(false);
-  const bool resume = IsSoundRunning(playerGlue) || (videoPreview && videoPreview->IsRunning());
+  const bool resume =
+      woundFromPlaying || IsSoundRunning(playerGlue) || (videoPreview && videoPreview->IsRunning());
   const int64_t target = playerGlue.GetLength() - (resume ? kEndBackOffMs : 0);
   playerGlue.SetPosition(target);
   if (videoPreview)
@@ -265,6 +309,7 @@ void MainDialog::JumpToTime() {
     JumpToEnd();
     return;
   }
+  const bool resume = EndWindForJump(*this);
   playerGlue.SetPosition(time);
   if (videoPreview)
     videoPreview->JumpTo(time);
@@ -272,6 +317,8 @@ void MainDialog::JumpToTime() {
     return;  // playing goes on from there
   position = std::max<int64_t>(time, 0);
   RefreshPositionDisplay();
+  if (resume)
+    Play(false);
 }
 
 // Moves the position by `deltaMs`: a stopped player (or an open preview) only moves the stored
@@ -280,11 +327,14 @@ static void JumpTransportBy(MainDialog& dialog, int64_t deltaMs) {
   DictationPlayer& glue = dialog.playerGlue;
   if (dialog.videoPreview)
     dialog.videoPreview->MoveBy(deltaMs);
+  const bool resume = EndWindForJump(dialog);
   if (dialog.videoPreview || !IsSoundRunning(glue)) {
     dialog.position =
         std::clamp<int64_t>(dialog.position + deltaMs, 0, std::max<int64_t>(dialog.length, 0));
     glue.SetPosition(dialog.position);
     dialog.RefreshPositionDisplay();
+    if (resume)
+      dialog.Play(false);
     return;
   }
   int64_t at = LivePositionMs(glue) + deltaMs;

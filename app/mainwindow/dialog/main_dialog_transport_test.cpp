@@ -15,6 +15,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/view.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/transport_window_for_testing.h"
 
@@ -367,6 +368,167 @@ TEST_F(TransportTest, JumpToTimeMovesToTheConfirmedTime) {
   d().JumpToTime();
   EXPECT_TRUE(w_.Playing());
   EXPECT_EQ(w_.HeardMs(), 9000);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's Rewind and Fast Forward (and the player buttons) wind until a second press, Play,
+// Stop, a jump, or the start or end of the sound; the held hot key's presses stay as they are.
+class WindToggleTest : public TransportTest {
+ protected:
+  void Command(uint32_t command) { d().OnCommand(command, 0); }
+  void JumpToTimeTyped(const char* typed) {
+    DuringNextModal([typed](LMacWindow& dialog) {
+      SetControlText(&dialog, 101, typed);
+      SendCommandToWindow(&dialog, kCommandOk);
+    });
+    d().JumpToTime();
+  }
+};
+
+TEST_F(WindToggleTest, RewindFromTheMenuThenJumpToTimeHoldsTheTime) {
+  w_.AddSoundRecord(4, {"synth", "90", "sine", "300"});
+  d().RefreshDictationList(0);
+  w_.list->SelectRows({w_.list->RowNamed("dictation 4")});
+  ASSERT_EQ(d().length, 90000);
+  d().position = 30000;
+  Command(1061);
+  ASSERT_EQ(d().transportState, 5);
+  ASSERT_TRUE(w_.Playing());
+  w_.PlayFor(0.5);
+  JumpToTimeTyped("0:01:00");
+  EXPECT_EQ(d().transportState, 0);
+  EXPECT_FALSE(w_.Playing());
+  EXPECT_EQ(d().position, 60000);
+  EXPECT_EQ(ProcessedMs(), 60000);
+  EXPECT_EQ(d().playerGlue.Speed(), 1.0) << "no winding stage is left in the chain";
+}
+
+TEST_F(WindToggleTest, ASecondPressEndsTheWindAndAWindFromPlayingPlaysOn) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> press;  // one press of the menu item or one click of the button
+    bool fromPlaying;
+    int32_t windingState;
+  };
+  const Case cases[] = {
+      {"menu rewind", {1061}, false, 5},
+      {"menu fast forward", {1062}, false, 3},
+      {"menu rewind while playing", {1061}, true, 4},
+      {"button rewind", {311, 310, 1061}, false, 5},
+      {"button fast forward", {313, 312, 1062}, true, 2},
+  };
+  for (const Case& c : cases) {
+    if (c.fromPlaying)
+      PlayFrom(8000);
+    else
+      d().position = 8000;
+    for (uint32_t command : c.press)
+      Command(command);
+    EXPECT_EQ(d().transportState, c.windingState) << c.name;
+    EXPECT_TRUE(w_.Playing()) << c.name;
+    w_.PlayFor(0.3);
+    EXPECT_EQ(d().transportState, c.windingState) << c.name << ": it winds on";
+    for (uint32_t command : c.press)
+      Command(command);
+    EXPECT_EQ(d().transportState, c.fromPlaying ? 1 : 0) << c.name;
+    EXPECT_EQ(w_.Playing(), c.fromPlaying) << c.name;
+    d().StopWithBackStep();
+  }
+}
+
+TEST_F(WindToggleTest, PlayStopAndTheJumpsEndAWind) {
+  struct Case {
+    const char* name;
+    void (MainDialog::*end)();
+  };
+  const Case cases[] = {
+      {"stop", &MainDialog::StopWithBackStep},
+      {"jump back", &MainDialog::JumpBack},
+      {"jump forward", &MainDialog::JumpForward},
+      {"to the start", &MainDialog::JumpToStart},
+  };
+  for (const Case& c : cases) {
+    d().position = 8000;
+    Command(1062);
+    ASSERT_EQ(d().transportState, 3) << c.name;
+    (d().*c.end)();
+    EXPECT_EQ(d().transportState, 0) << c.name;
+    EXPECT_FALSE(w_.Playing()) << c.name;
+  }
+  d().position = 8000;
+  Command(1061);
+  d().Play(false);
+  EXPECT_EQ(d().transportState, 1);
+  EXPECT_EQ(d().playerGlue.Speed(), 1.0);
+  Command(1061);  // winding again from playing
+  EXPECT_EQ(d().transportState, 4);
+}
+
+TEST_F(WindToggleTest, AMenuWindEndsAtTheStartAndAtTheEnd) {
+  struct Case {
+    uint32_t command;
+    int64_t fromMs;
+    int32_t windingState;
+    int64_t endMs;
+  };
+  for (const Case& c : {Case{1061, 1200, 5, 0}, Case{1062, 18800, 3, 20000}}) {
+    d().position = c.fromMs;
+    Command(c.command);
+    ASSERT_EQ(d().transportState, c.windingState) << c.command;
+    w_.PlayWhilePlaying(3.0);
+    EXPECT_EQ(d().transportState, 0) << c.command;
+    EXPECT_FALSE(w_.Playing()) << c.command;
+    EXPECT_EQ(d().position, c.endMs) << c.command;
+  }
+  // A held key's rewind stays at the start until the key is released.
+  d().position = 1200;
+  d().Rewind();
+  w_.PlayWhilePlaying(2.0);
+  EXPECT_EQ(d().transportState, 5);
+  d().EndWinding();
+  EXPECT_EQ(d().transportState, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Selecting a row whose load failed or goes on takes the other dictation's sound out of the
+// player: Play stays off there; the failed one tells its reason, the loading one does nothing.
+TEST_F(TransportTest, ARowWithoutLoadedSoundUnloadsThePlayerAndDoesNotPlay) {
+  constexpr char kReason[] = "Cannot open the file \"x.wav\" because it is corrupt.";
+  const std::string failed = w_.list->AddRecord(3, {{"name", "failed"}});
+  IniFile::WriteString(failed.c_str(), "file", "loadcomplete", "false");
+  IniFile::WriteString(failed.c_str(), "file", Dictation::kLoadErrorKey, kReason);
+  const std::string loading = w_.list->AddRecord(4, {{"name", "loading"}});
+  IniFile::WriteString(loading.c_str(), "file", "loadcomplete", "false");
+  d().RefreshDictationList(0);
+  auto& answers = appkit::ScriptedAnswers::Get();
+  for (const char* name : {"failed", "loading"}) {
+    w_.list->SelectRows({w_.list->RowNamed("dictation 1")});
+    ASSERT_NE(d().playerGlue.OpenedSource().Get(), LSoundSource().Get());
+    w_.list->SelectRows({w_.list->RowNamed(name)});
+    ASSERT_STREQ(d().selectedDictation->path, (name[0] == 'f' ? failed : loading).c_str());
+    EXPECT_EQ(d().playerGlue.OpenedSource().Get(), LSoundSource().Get()) << name;
+    appkit::View* play = GetControlView(&d(), 1054);
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(play->IsEnabled()) << name;
+    const size_t alerts = answers.Alerts().size();
+    d().Play(false);
+    EXPECT_FALSE(w_.Playing()) << name;
+    EXPECT_EQ(d().transportState, 0) << name;
+    if (name[0] == 'f') {
+      EXPECT_STREQ(d().selectedDictation->loadError.c_str(), kReason);
+      ASSERT_EQ(answers.Alerts().size(), alerts + 1);
+      EXPECT_EQ(answers.Alerts().back().messageText, "Tarvel - File Load Error");
+      EXPECT_EQ(answers.Alerts().back().informativeText, kReason);
+    } else {
+      EXPECT_EQ(answers.Alerts().size(), alerts);
+    }
+  }
 }
 
 }  // namespace

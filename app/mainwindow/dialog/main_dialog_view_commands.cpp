@@ -87,14 +87,17 @@ void MainDialog::HideInfoBar() {
 void MainDialog::WindingButtonCommand(uint32_t command) {
   const bool rewind = command == 1061 || command == 310;
   const int button = rewind ? kRewindButton : kFastForwardButton;
-  if (command == static_cast<uint32_t>(button) && IsButtonControlDown(this, button)) {
-    SetCheckButtonState(this, button, false);
+  if (command == static_cast<uint32_t>(button) && windButtonHeld) {
+    // The end of a click on the button, whose release toggled already.
+    windButtonHeld = false;
+    UpdateTransportButtons();
     return;
   }
-  if (rewind)
-    Rewind();
-  else
-    FastForward();
+  ToggleWinding(rewind);
+}
+
+void MainDialog::WindingButtonPressed(uint32_t /*command*/) {
+  windButtonHeld = true;
 }
 
 void MainDialog::ShowAllWindows() {

@@ -35,11 +35,13 @@ void MainDialog::StartWorkers() {
   // 2, 3. The queues; after an unclean exit their jobs are stale and go before a worker runs.
   LoadQueue& load = LoadQueue::Instance();
   load.SetPort(this);
+  load.SetNotifyTarget(this);
   SetDctKeyPromptPort(this);  // an enciphered dictation without a key asks the typist
   if (!cleanExit)
     ClearLoadQueueAfterCrash();
   SpeechQueue& speech = SpeechQueue::Instance();
   speech.SetPort(this);
+  speech.SetNotifyTarget(this);
   SpeechRecognizer::Install(&SpeechToTextQueueRecognizer::Instance());
   if (!cleanExit)
     ClearSpeechQueueAfterCrash();
@@ -69,9 +71,11 @@ void MainDialog::StopWorkers() {
   LoadQueue& load = LoadQueue::Instance();
   SpeechQueue& speech = SpeechQueue::Instance();
   load.SetPort(nullptr);
+  load.SetNotifyTarget(nullptr);
   SetDctKeyPromptPort(nullptr);
   load.RequestStop();  // also ends a load's wait for the typist's key
   speech.SetPort(nullptr);
+  speech.SetNotifyTarget(nullptr);
   speech.RequestStop();
   if (g_statusThread)
     g_statusThread->RequestStop();

@@ -99,6 +99,12 @@ int DictationPlayer::Load(LWaitInterface* progress, Dictation* record) {
         video_->ClearDisplaySound();
         video_->SetDisplayVideo();
         result = 0;
+      } else if (opened) {
+        // A picture that does not open (a file of sound only) leaves the sound to play.
+        video_->ResetSources();
+        processed_ = opened_;
+        mediaPath_[0] = 0;
+        result = 0;
       } else {
         opened_.Reset();
         processed_.Reset();

@@ -1,0 +1,125 @@
+#include "app/shell/sound_only_media_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "core/settings/settings_registry.h"
+#include "dictation/list/dictation_list.h"
+#include "dictation/load/media_services.h"
+#include "dictation/load/process_load_job.h"
+#include "dictation/queue/load_job.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/store_settings.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/sine_fit.h"
+#include "tests/support/transport_window_for_testing.h"
+#include "video/media/ffmpeg_video_decoder.h"
+
+namespace {
+
+using namespace tarvel::test;
+
+constexpr int kToneHz = 440;
+
+// The key file of the only record in the current folder; empty when there is not exactly one.
+std::string OnlyRecord() {
+  DictationList list;
+  list.LoadFromFolder(0);
+  if (!list.head || list.head->next)
+    return "";
+  return list.head->path;
+}
+
+// Video files made by ffmpeg, loaded through the media services the program installs, and
+// played from the main window: what the device hears is the file's tone.
+class SoundOnlyMediaServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<TransportWindow>(capture_);
+    StoreSettings::Instance().BuildFileTypes();
+    SettingsRegistry::SetUserString("Settings", "autospecialproc", "3");
+    // As the program's start-up does: the FFmpeg decoder of the sound opener, then the services.
+    RegisterFfmpegVideoDecoder();
+    SoundOnlyMediaServices::InstallAtStartUp();
+  }
+  void TearDown() override {
+    window_.reset();
+    DictationMediaServices::Install(nullptr);
+  }
+
+  std::string capture_ = TempPath("heard.wav");
+  std::unique_ptr<TransportWindow> window_;
+};
+
+TEST_F(SoundOnlyMediaServicesTest, VideoExtensionsAreVideoAndFfmpegIsThere) {
+  DictationMediaServices& media = DictationMediaServices::Current();
+  for (const char* name : {"/d/a.mp4", "/d/a.MOV", "/d/a.mkv", "/d/a.webm", "/d/a.3gp"})
+    EXPECT_TRUE(media.IsVideoFile(name)) << name;
+  for (const char* name : {"/d/a.wav", "/d/a.mp3", "/d/a.dct", "/d/noextension"})
+    EXPECT_FALSE(media.IsVideoFile(name)) << name;
+  EXPECT_TRUE(media.EnsureFfmpeg(nullptr));
+}
+
+TEST_F(SoundOnlyMediaServicesTest, TheSoundOfAnMp4LoadsAndPlays) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> picture;  // ffmpeg input arguments of a picture; none: sound only
+  };
+  const Case cases[] = {
+      {"with picture.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3"}},
+      {"sound only.mp4", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string mp4 = TempPath(c.name);
+    std::vector<std::string> args = {"-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=44100:duration=3"};
+    args.insert(args.end(), c.picture.begin(), c.picture.end());
+    for (const char* more : {"-c:a", "aac", "-b:a", "128k", "-shortest"})
+      args.push_back(more);
+    args.push_back(mp4);
+    ASSERT_TRUE(RunFfmpeg(args)) << c.name;
+
+    LoadJob job;
+    snprintf(job.filePath, sizeof job.filePath, "%s", mp4.c_str());
+    RecordingWaitForTesting wait;
+    ASSERT_EQ(ProcessLoadJob(&wait, job), 0) << c.name << ": " << wait.log;
+    const std::string dat = OnlyRecord();
+    ASSERT_FALSE(dat.empty()) << c.name;
+    EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true") << c.name;
+    EXPECT_EQ(IniValue(dat, "file", "mediatype"), "1") << c.name;
+
+    MainDialog& d = *window_->dialog;
+    d.RefreshDictationList(0);
+    ASSERT_NE(d.selectedDictation, nullptr) << c.name;
+    EXPECT_NEAR(static_cast<double>(d.length), 3000, 100) << c.name;
+    d.Play(false);
+    ASSERT_TRUE(window_->Playing()) << c.name;
+    window_->PlayFor(1.0);
+    d.StopWithBackStep();
+    window_.reset();  // the device closes: the capture is complete
+
+    const std::vector<double> heard = CapturedChannel0(capture_);
+    ASSERT_GE(heard.size(), 44100u) << c.name;
+    const std::vector<float> samples(heard.begin(), heard.end());
+    double coef[3];
+    FitSine(samples, 1, 0, kToneHz, TransportWindow::kRateHz, 4410, 39690, coef);
+    EXPECT_GT(std::hypot(coef[0], coef[1]), 0.05) << c.name << ": the tone is heard";
+
+    // The next case in a fresh store and window.
+    DictationList list;
+    list.LoadFromFolder(0);
+    for (Dictation* record = list.head; record; record = record->next)
+      record->DeleteFiles();
+    window_ = std::make_unique<TransportWindow>(capture_);
+    StoreSettings::Instance().BuildFileTypes();
+  }
+}
+
+}  // namespace

@@ -3,7 +3,10 @@
 // played at 0.75x, 1.5x and 3x. Each benchmark stretches the whole input in blocks of 4096 frames,
 // as a player's fill thread would, and reports process CPU seconds per minute of input audio
 // (medians of 5 runs); a table of ours / peer CPU follows. Then our FFT against FFTW (estimate
-// plans) at 1024, 2048 and 4096 points, each transform on a fresh copy of the same input.
+// plans) at 1024, 2048 and 4096 points, each transform on a fresh copy of the same input. Before
+// the timings, a table of quality: the sentence spoken once, stretched by each at each speed, with
+// the voicing measure (clearly periodic 20 ms frames per output second), the median fundamental
+// against the input's and clicks per output second, ours and SoundTouch against Rubber Band.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -26,6 +29,8 @@
 
 #include "audio/effects/fft.h"
 #include "audio/effects/time_stretch_source.h"
+#include "audio/effects/voicing_measure_for_testing.h"
+#include "audio/effects/wav16_samples_for_testing.h"
 #include "audio/stream/conform_stream.h"
 #include "audio/stream/sound_source_base.h"
 #include "bench/bench_support.h"
@@ -73,8 +78,8 @@ class MemorySource : public LSoundSourceBase {
   int64_t position_ = 0;
 };
 
-// Speaks kText with espeak-ng (22050 Hz, 16-bit mono) and repeats it to kMinutes minutes.
-std::vector<float> MakeSpeech() {
+// Speaks kText once with espeak-ng (22050 Hz, 16-bit mono).
+std::vector<float> Speak() {
   char folder[] = "/tmp/time_stretch_bench_XXXXXX";
   if (!mkdtemp(folder))
     return {};
@@ -89,52 +94,30 @@ std::vector<float> MakeSpeech() {
     return {};
   int status = 0;
   waitpid(pid, &status, 0);
-  std::vector<unsigned char> bytes;
-  if (FILE* file = fopen(path.c_str(), "rb")) {
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    fclose(file);
-  }
+  std::vector<float> once = ReadWav16Samples(path);
   unlink(path.c_str());
   rmdir(folder);
-  std::vector<float> once;
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    uint32_t size;
-    memcpy(&size, &bytes[at + 4], 4);
-    if (memcmp(&bytes[at], "data", 4) == 0) {
-      for (size_t i = at + 8; i + 1 < bytes.size() && i < at + 8 + size; i += 2) {
-        int16_t v;
-        memcpy(&v, &bytes[i], 2);
-        once.push_back(v / 32768.0f);
-      }
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  if (once.empty())
-    return {};
-  const size_t total = static_cast<size_t>(22050) * 60 * kMinutes;
-  std::vector<float> speech(total);
-  for (size_t i = 0; i < total; ++i)
-    speech[i] = once[i % once.size()];
-  return speech;
+  return once;
 }
 
 struct Inputs {
-  std::vector<float> mono22050;
+  std::vector<float> sentence;   // kText spoken once
+  std::vector<float> mono22050;  // the sentence repeated to kMinutes minutes
   std::vector<float> stereo44100;
 };
 
 const Inputs& GetInputs() {
   static const Inputs* inputs = [] {
     Inputs* made = new Inputs;
-    made->mono22050 = MakeSpeech();
-    if (made->mono22050.empty()) {
+    made->sentence = Speak();
+    if (made->sentence.empty()) {
       fprintf(stderr, "espeak-ng did not produce speech\n");
       exit(1);
     }
+    const size_t total = static_cast<size_t>(22050) * 60 * kMinutes;
+    made->mono22050.resize(total);
+    for (size_t i = 0; i < total; ++i)
+      made->mono22050[i] = made->sentence[i % made->sentence.size()];
     // The same speech conformed to stereo 44100 Hz by our resampler and channel mix.
     LSoundSource source = MakeSource<MemorySource>(&made->mono22050, 22050, 1);
     ConformStream(44100, 2, source);
@@ -151,19 +134,31 @@ const std::vector<float>& Input(int rate) {
   return rate == 22050 ? GetInputs().mono22050 : GetInputs().stereo44100;
 }
 
-int64_t Ours(const std::vector<float>& in, int rate, int channels, double speed) {
+// Each stretch returns the frames it produced and, when `kept` is given, appends them to it.
+int64_t Ours(const std::vector<float>& in,
+             int rate,
+             int channels,
+             double speed,
+             std::vector<float>* kept) {
   LSoundSource source = MakeSource<MemorySource>(&in, rate, channels);
   LTimeStretchSource stretch(source, 1, speed);
   const int64_t frames = stretch.GetLength();
   std::vector<float> out(kBlockFrames * channels);
   for (int64_t done = 0; done < frames; done += kBlockFrames) {
-    stretch.Read(out.data(), std::min(kBlockFrames, frames - done));
+    const int64_t n = std::min(kBlockFrames, frames - done);
+    stretch.Read(out.data(), n);
     benchmark::DoNotOptimize(out.data());
+    if (kept)
+      kept->insert(kept->end(), out.data(), out.data() + n * channels);
   }
   return frames;
 }
 
-int64_t SoundTouch(const std::vector<float>& in, int rate, int channels, double speed) {
+int64_t SoundTouch(const std::vector<float>& in,
+                   int rate,
+                   int channels,
+                   double speed,
+                   std::vector<float>* kept) {
   soundtouch::SoundTouch st;
   st.setSampleRate(rate);
   st.setChannels(channels);
@@ -171,18 +166,27 @@ int64_t SoundTouch(const std::vector<float>& in, int rate, int channels, double 
   const int64_t frames = static_cast<int64_t>(in.size()) / channels;
   std::vector<float> out(kBlockFrames * channels);
   int64_t produced = 0;
+  auto receive = [&] {
+    while (int n = st.receiveSamples(out.data(), kBlockFrames)) {
+      produced += n;
+      if (kept)
+        kept->insert(kept->end(), out.data(), out.data() + n * channels);
+    }
+  };
   for (int64_t done = 0; done < frames; done += kBlockFrames) {
     st.putSamples(in.data() + done * channels, std::min(kBlockFrames, frames - done));
-    while (int n = st.receiveSamples(out.data(), kBlockFrames))
-      produced += n;
+    receive();
   }
   st.flush();
-  while (int n = st.receiveSamples(out.data(), kBlockFrames))
-    produced += n;
+  receive();
   return produced;
 }
 
-int64_t RubberBand(const std::vector<float>& in, int rate, int channels, double speed) {
+int64_t RubberBand(const std::vector<float>& in,
+                   int rate,
+                   int channels,
+                   double speed,
+                   std::vector<float>* kept) {
   using Stretcher = RubberBand::RubberBandStretcher;
   Stretcher rb(rate, channels, Stretcher::OptionProcessRealTime | Stretcher::OptionThreadingNever,
                1.0 / speed);
@@ -205,13 +209,18 @@ int64_t RubberBand(const std::vector<float>& in, int rate, int channels, double 
     while (int available = rb.available()) {
       if (available < 0)
         break;
-      produced += rb.retrieve(outPointers.data(), std::min<int64_t>(available, kBlockFrames));
+      const int64_t n = rb.retrieve(outPointers.data(), std::min<int64_t>(available, kBlockFrames));
+      produced += n;
+      for (int64_t i = 0; kept && i < n; ++i) {
+        for (int c = 0; c < channels; ++c)
+          kept->push_back(outPlanes[c][i]);
+      }
     }
   }
   return produced;
 }
 
-using Stretch = int64_t (*)(const std::vector<float>&, int, int, double);
+using Stretch = int64_t (*)(const std::vector<float>&, int, int, double, std::vector<float>*);
 
 void BM_TimeStretch(benchmark::State& state,
                     Stretch stretch,
@@ -221,7 +230,7 @@ void BM_TimeStretch(benchmark::State& state,
   const std::vector<float>& in = Input(rate);
   int64_t produced = 0;
   for (auto _ : state)
-    produced = stretch(in, rate, channels, speed);
+    produced = stretch(in, rate, channels, speed, nullptr);
   state.counters["out_min"] = static_cast<double>(produced) / rate / 60.0;
 }
 
@@ -249,6 +258,58 @@ void RegisterTimeStretch() {
       }
     }
   }
+}
+
+std::vector<float> FirstChannel(const std::vector<float>& samples, int channels) {
+  std::vector<float> channel(samples.size() / channels);
+  for (size_t i = 0; i < channel.size(); ++i)
+    channel[i] = samples[i * channels];
+  return channel;
+}
+
+// Voicing, pitch and clicks of each stretch of the sentence, against Rubber Band's real-time mode.
+void PrintQuality() {
+  const Inputs& inputs = GetInputs();
+  printf(
+      "Time-stretch quality on the sentence (%.1f s of speech): clearly periodic 20 ms frames per "
+      "output second (autocorrelation >= %.2f), their median F0, clicks per output second\n",
+      static_cast<double>(inputs.sentence.size()) / 22050, voicing_measure::kPeriodicCorrelation);
+  printf("%-12s %6s %-14s %10s %12s %9s %10s %10s\n", "format", "speed", "stretch", "periodic/s",
+         "/rubberband", "F0 Hz", "F0 error", "clicks/s");
+  for (int format = 0; format < 2; ++format) {
+    const int rate = format == 0 ? 22050 : 44100;
+    const int channels = format == 0 ? 1 : 2;
+    const char* formatName = format == 0 ? "mono22050" : "stereo44100";
+    // The stereo input's first part holds the same sentence.
+    const std::vector<float> in =
+        format == 0 ? inputs.sentence
+                    : std::vector<float>(inputs.stereo44100.begin(),
+                                         inputs.stereo44100.begin() + inputs.sentence.size() * 4);
+    const std::vector<float> inChannel = FirstChannel(in, channels);
+    const voicing_measure::Voicing before = voicing_measure::MeasureVoicing(inChannel, rate);
+    printf("%-12s %6s %-14s %10.1f %12s %9.1f %10s %10.2f\n", formatName, "-", "input",
+           before.PeriodicPerSecond(), "", before.medianHz, "",
+           voicing_measure::CountClicks(inChannel, rate) / before.seconds);
+    for (double speed : kSpeeds) {
+      voicing_measure::Voicing measured[3];
+      double clicks[3];
+      for (int p = 0; p < 3; ++p) {
+        std::vector<float> out;
+        kPeers[p].stretch(in, rate, channels, speed, &out);
+        const std::vector<float> outChannel = FirstChannel(out, channels);
+        measured[p] = voicing_measure::MeasureVoicing(outChannel, rate);
+        clicks[p] = voicing_measure::CountClicks(outChannel, rate) / measured[p].seconds;
+      }
+      for (int p = 0; p < 3; ++p) {
+        printf("%-12s %6.2f %-14s %10.1f %11.2fx %9.1f %9.2f%% %10.2f\n", formatName, speed,
+               kPeers[p].name, measured[p].PeriodicPerSecond(),
+               measured[p].PeriodicPerSecond() / measured[2].PeriodicPerSecond(),
+               measured[p].medianHz, 100.0 * (measured[p].medianHz / before.medianHz - 1.0),
+               clicks[p]);
+      }
+    }
+  }
+  fflush(stdout);
 }
 
 void BM_FftOurs(benchmark::State& state) {
@@ -358,6 +419,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
+  PrintQuality();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTables(reporter.cpuSeconds);

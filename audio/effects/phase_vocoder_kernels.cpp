@@ -157,4 +157,11 @@ TARVEL_VECTOR_CLONES void HalfSpectrumOfRealSignal(const double* __restrict re,
   }
 }
 
+TARVEL_VECTOR_CLONES void AddTo(const double* __restrict values,
+                                int64_t count,
+                                double* __restrict sum) {
+  for (int64_t i = 0; i < count; ++i)
+    sum[i] += values[i];
+}
+
 }  // namespace phase_vocoder

@@ -68,4 +68,7 @@ void HalfSpectrumOfRealSignal(const double* re,
                               double* zr,
                               double* zi);
 
+// sum[i] += values[i] for i below `count`.
+void AddTo(const double* values, int64_t count, double* sum);
+
 }  // namespace phase_vocoder

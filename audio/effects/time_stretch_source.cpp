@@ -92,28 +92,34 @@ bool LTimeStretchSource::AllocateBuffers() {
     rampWindow_[i] = hann_[i] * static_cast<double>(i) * scale;
     synthesisWindow_[i] = hann_[i] * outputGain_;
   }
-  // Each output sample mixes the two frames at points where the analysis and synthesis windows
-  // (w^2) weigh them differently, so the plain crossfade would swell and dip at the hop rate. The
-  // crossfade weights of the older and newer frame divide that summed weight out and keep its
-  // mean, the level the gain sets.
-  const uint64_t hop = static_cast<uint64_t>(synthesisHop_);
-  if (!olderWeight_.Allocate(hop) || !newerWeight_.Allocate(hop))
+  // Each output sample adds up every frame that covers it, each weighted by the analysis and
+  // synthesis windows (w^2) at its distance from the frame's centre. Dividing by that summed
+  // weight keeps the level flat across the hop (and right after a restart, while fewer frames have
+  // been made); multiplying by the mean weight over the hop of two neighbouring frames crossfaded
+  // keeps the level that the output gain sets.
+  const int64_t hs = synthesisHop_;
+  overlapFrames_ = (fftSize_ + hs - 1) / hs;
+  lookAheadFrames_ = halfSize_ / hs;
+  if (!overlapScale_.Allocate(static_cast<uint64_t>(overlapFrames_ * hs)) ||
+      !recentHops_.Allocate(static_cast<uint64_t>(lookAheadFrames_ + 1))) {
     return false;
-  double* summedWeight = newerWeight_.Data();  // until the weights replace it
-  double meanWeight = 0.0;
-  for (int64_t i = 0; i < synthesisHop_; ++i) {
-    const double a = static_cast<double>(synthesisHop_ - i) / static_cast<double>(synthesisHop_);
-    const double older = hann_[halfSize_ + synthesisHop_ + i];
-    const double newer = hann_[halfSize_ + i];
-    summedWeight[i] = a * older * older + (1.0 - a) * newer * newer;
-    meanWeight += summedWeight[i];
   }
-  meanWeight /= static_cast<double>(synthesisHop_);
-  for (int64_t i = 0; i < synthesisHop_; ++i) {
-    const double flatten = meanWeight / summedWeight[i];
-    const double a = static_cast<double>(synthesisHop_ - i) / static_cast<double>(synthesisHop_);
-    olderWeight_[i] = a * flatten;
-    newerWeight_[i] = (1.0 - a) * flatten;
+  double level = 0.0;
+  for (int64_t i = 0; i < hs; ++i) {
+    const double a = static_cast<double>(hs - i) / static_cast<double>(hs);
+    const double older = hann_[halfSize_ + hs + i];
+    const double newer = hann_[halfSize_ + i];
+    level += a * older * older + (1.0 - a) * newer * newer;
+  }
+  level /= static_cast<double>(hs);
+  for (int64_t i = 0; i < hs; ++i) {
+    double summed = 0.0;
+    for (int64_t frames = 1; frames <= overlapFrames_; ++frames) {
+      const int64_t at = i + (frames - 1) * hs;
+      if (at < fftSize_)
+        summed += hann_[at] * hann_[at];
+      overlapScale_[(frames - 1) * hs + i] = summed > 0.0 ? level / summed : 0.0;
+    }
   }
 
   // Five seconds of input, but never less than two windows and a hop (very low rates).
@@ -139,7 +145,7 @@ bool LTimeStretchSource::AllocateBuffers() {
         !state.previousAnalysisPhase.Allocate(half) || !state.synthesisPhase.Allocate(half) ||
         !state.storedFrequency.Allocate(half) || !state.storedMagnitude.Allocate(half) ||
         !state.previousPeaks.Allocate(half) || !state.previousOwner.Allocate(half) ||
-        !state.transientMark.Allocate(half)) {
+        !state.transientMark.Allocate(half) || !state.overlap.Allocate(size)) {
       return false;
     }
   }
@@ -181,6 +187,7 @@ void LTimeStretchSource::Restart() {
   for (uint32_t c = 0; c < channels_; ++c) {
     std::memset(channelState_[c].previousAnalysisPhase.Data(), 0,
                 static_cast<uint64_t>(half) * sizeof(double));
+    std::memset(channelState_[c].overlap.Data(), 0, static_cast<uint64_t>(n) * sizeof(double));
   }
   // The input stands N/2 frames ahead of the window centre.
   readAhead_ = half;
@@ -189,6 +196,14 @@ void LTimeStretchSource::Restart() {
   currentHop_ = analysisHop_;
   for (uint32_t c = 0; c < channels_; ++c)
     ProcessChannel(c);
+  framesSinceRestart_ = 1;
+  // An output sample is complete once every frame over it is made: the frames up to N/2 output
+  // frames later. Those are made now, so that the first output still starts one hop after the
+  // first window's centre; the input they read counts as read ahead.
+  for (int64_t k = 0; k <= lookAheadFrames_; ++k)
+    recentHops_[k] = 0;
+  for (int64_t k = 0; k < lookAheadFrames_; ++k)
+    ProcessFrame();
 }
 
 const float* LTimeStretchSource::RestartAndGetWindowForTesting() {
@@ -196,7 +211,7 @@ const float* LTimeStretchSource::RestartAndGetWindowForTesting() {
     return nullptr;
   if (needsRestart_)
     Restart();
-  return ring_.get() + readIndex_ * channels_;
+  return ring_.get() + analysisHop_ * channels_;
 }
 
 void LTimeStretchSource::ProcessFrame() {
@@ -208,6 +223,11 @@ void LTimeStretchSource::ProcessFrame() {
   const int64_t n = fftSize_;
   const int64_t ha = hop;
   currentHop_ = hop;
+  // The read-ahead covers the hops of the frames made after the one now being output.
+  std::memmove(recentHops_.Data(), recentHops_.Data() + 1,
+               static_cast<uint64_t>(lookAheadFrames_) * sizeof(int64_t));
+  recentHops_[lookAheadFrames_] = hop;
+  readAhead_ += hop - recentHops_[0];
   readIndex_ += ha;
   if (readIndex_ + n > ringFrames_) {
     // Keep what the next window shares with the previous one at the ring start.
@@ -230,6 +250,7 @@ void LTimeStretchSource::ProcessFrame() {
 
   for (uint32_t c = 0; c < channels_; ++c)
     ProcessChannel(c);
+  framesSinceRestart_ = std::min(framesSinceRestart_ + 1, overlapFrames_);
 }
 
 void LTimeStretchSource::ProcessChannel(uint32_t channel) {
@@ -277,6 +298,13 @@ void LTimeStretchSource::ProcessChannel(uint32_t channel) {
     re[i] = low * window[i];
     re[i + half] = high * window[i + half];
   }
+  // Add the frame to the sum of the earlier ones, moved on by one hop: the sum then starts at the
+  // new frame's first sample, and its first hop has every frame that covers it.
+  double* overlap = state.overlap.Data();
+  const int64_t hs = synthesisHop_;
+  std::memmove(overlap, overlap + hs, static_cast<uint64_t>(n - hs) * sizeof(double));
+  std::memset(overlap + n - hs, 0, static_cast<uint64_t>(hs) * sizeof(double));
+  phase_vocoder::AddTo(re, n, overlap);
 }
 
 void LTimeStretchSource::InverseOfRealSpectrum(double* re, double* im) {
@@ -434,11 +462,11 @@ void LTimeStretchSource::PeakLockedSynthesis(ChannelState& state, double* re, do
   for (int32_t r = 0; r < count; ++r) {
     const int32_t p = peaks[r];
     if (transient[r] <= kTransientThreshold && mark[p]) {
-      // The attack has passed: start the region's phases afresh.
-      for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j) {
-        synthesis[j] = 0.0;
-        previous[j] = 0.0;
-      }
+      // The attack has passed: the region's phases start afresh from the analysed ones (what
+      // the input has there now). The previous analysis phases stay this frame's, so that the
+      // next frame's frequencies are measured against them.
+      for (int32_t j = bounds[r]; j < bounds[r + 1]; ++j)
+        synthesis[j] = phase[j];
       mark[p] = 0;
     }
   }
@@ -459,8 +487,6 @@ void LTimeStretchSource::Read(float* out, int64_t frames) {
     Restart();
   const int64_t half = halfSize_;
   const int64_t hs = synthesisHop_;
-  const double* olderWeight = olderWeight_.Data();
-  const double* newerWeight = newerWeight_.Data();
   while (frames > 0) {
     if (outputIndex_ >= half) {
       ProcessFrame();
@@ -468,13 +494,12 @@ void LTimeStretchSource::Read(float* out, int64_t frames) {
     }
     const int64_t n = std::min(frames, half - outputIndex_);
     const int64_t first = outputIndex_ - (half - hs);
+    const double* scale = overlapScale_.Data() + (framesSinceRestart_ - 1) * hs;
     for (uint32_t c = 0; c < channels; ++c) {
-      const ChannelState& state = channelState_[c];
-      const double* older = state.frames[state.newer ^ 1].Real() + half + hs;
-      const double* newer = state.frames[state.newer].Real() + half;
+      const double* overlap = channelState_[c].overlap.Data();
       float* sample = out + c;
       for (int64_t i = first; i < first + n; ++i, sample += channels)
-        *sample = static_cast<float>(older[i] * olderWeight[i] + newer[i] * newerWeight[i]);
+        *sample = static_cast<float>(overlap[i] * scale[i]);
     }
     out += n * channels;
     outputIndex_ += n;

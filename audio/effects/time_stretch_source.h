@@ -13,7 +13,9 @@
 // are locked to the nearest spectral peak (so voices keep their shape instead of sounding
 // phasey), with the peaks tracked from frame to frame and attacks held back until they are
 // centred. Frames of N points (N/8 output hop) are analysed every Ha = speed x N/8 input frames;
-// each output hop crossfades the two latest resynthesised frames.
+// each output sample is the weighted mean of every resynthesised frame that covers it (eight at
+// N/8), so that a frame whose phases do not quite continue the last one's is averaged in rather
+// than crossfaded to (a two-frame crossfade turns speech at 3x rough and unvoiced).
 //
 // Positions: with positionsInOutput clear (the player's use) positions and lengths are in frames
 // of the input, so a position display and seeking need no conversion; with it set they are in
@@ -51,8 +53,8 @@ class LTimeStretchSource : public LFilterSource {
   double GetSpeed() const { return speed_; }
   bool IsPositionsInOutput() const { return positionsInOutput_ != 0; }
 
-  // Runs a pending restart without reading, and gives the N frames (interleaved) of the window
-  // last analysed.
+  // Runs a pending restart without reading, and gives the N frames (interleaved) of the first
+  // window analysed after it.
   const float* RestartAndGetWindowForTesting();
 
  private:
@@ -68,6 +70,8 @@ class LTimeStretchSource : public LFilterSource {
     LAlignedArray<int32_t> previousPeaks;
     LAlignedArray<int32_t> previousOwner;
     LAlignedArray<uint8_t> transientMark;
+    // The latest frames added up, from the newer frame's first sample on (N entries).
+    LAlignedArray<double> overlap;
     bool peaksReset = true;
   };
 
@@ -106,9 +110,17 @@ class LTimeStretchSource : public LFilterSource {
   LAlignedArray<double> analysisWindow_;
   LAlignedArray<double> rampWindow_;
   LAlignedArray<double> synthesisWindow_;
-  // Per hop sample: the crossfade weights of the older and newer frame, flattened (Hs entries).
-  LAlignedArray<double> olderWeight_;
-  LAlignedArray<double> newerWeight_;
+  // How many frames cover an output sample, and how many of them lie ahead of it (made before it
+  // is output).
+  int64_t overlapFrames_ = 0;
+  int64_t lookAheadFrames_ = 0;
+  // The hops of the look-ahead frames and of the one before them, oldest first.
+  LAlignedArray<int64_t> recentHops_;
+  // Frames resynthesised since the restart, up to overlapFrames_.
+  int64_t framesSinceRestart_ = 0;
+  // Per count of frames available (1..overlapFrames_) and hop sample: the factor that turns the
+  // frames' sum into the level of one flat frame (overlapFrames_ x Hs entries).
+  LAlignedArray<double> overlapScale_;
 
   std::unique_ptr<float[]> ring_;
   int64_t ringFrames_ = 0;

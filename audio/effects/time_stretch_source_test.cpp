@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "audio/effects/sine_source_for_testing.h"
+#include "audio/effects/speech_for_testing.h"
 #include "audio/effects/tone_analysis_for_testing.h"
+#include "audio/effects/voicing_measure_for_testing.h"
 #include "tests/support/fake_memory_measures.h"
 #include "tests/support/fake_source.h"
 
@@ -103,8 +105,9 @@ TEST(TimeStretchSource, SeekCentresTheFirstWindowOnTheTarget) {
           << "target " << c.target << " window frame " << i;
       ASSERT_FLOAT_EQ(window[i * 2], zero ? 0.0f : FakeSource::Value(frame, 0));
     }
-    // The input stands at the window's end; the stage reports the target.
-    EXPECT_EQ(fake->position, c.target + 512);
+    // The input stands at the end of the fourth window after it (the frames that complete the
+    // first output hop); the stage reports the target.
+    EXPECT_EQ(fake->position, c.target + 512 + 4 * 128);
     EXPECT_EQ(stage.GetPosition(), c.target);
   }
 }
@@ -115,12 +118,13 @@ TEST(TimeStretchSource, PositionsInInputFramesAtNormalSpeed) {
   EXPECT_EQ(stage->GetLength(), 100000);
   EXPECT_EQ(stage->GetPosition(), 0);
   std::vector<float> out = ReadFrames(*stage.Get(), 10000, 1000);
-  EXPECT_EQ(stage->GetPosition(), fake->position - 512);
+  // The input stands N/2 frames past the latest window's centre, which is four hops ahead.
+  EXPECT_EQ(stage->GetPosition(), fake->position - 512 - 4 * 128);
   EXPECT_NEAR(static_cast<double>(stage->GetPosition()), 10000.0, 128.0);
   stage->Seek(50000);
   EXPECT_EQ(stage->GetPosition(), 50000);
   out = ReadFrames(*stage.Get(), 1000);
-  EXPECT_EQ(stage->GetPosition(), fake->position - 512);
+  EXPECT_EQ(stage->GetPosition(), fake->position - 512 - 4 * 128);
   EXPECT_EQ(stage->GetLength(), 100000);
 }
 
@@ -262,6 +266,29 @@ TEST(TimeStretchSource, TonesKeepTheirPitchWithoutClicks) {
             << hz << " Hz at x" << speed << " channel " << c;
       }
     }
+  }
+}
+
+// Speech at 3x stays voiced: the stretched sentence keeps at least 70% of the input's clearly
+// periodic 20 ms frames per second (a two-frame crossfade of the resynthesised frames kept about
+// 45%), its median fundamental within 1% of the input's, and it gains no clicks.
+TEST(TimeStretchSource, SpeechAtThreeTimesStaysVoiced) {
+  const std::vector<float> speech = speech_testing::Speak(
+      "The patient is a fifty two year old woman who was seen in the clinic today for a follow up "
+      "of her blood pressure. She reports that she has been taking her medication as prescribed.");
+  ASSERT_GT(speech.size(), 22050u * 4) << "espeak-ng did not speak";
+  const voicing_measure::Voicing before = voicing_measure::MeasureVoicing(speech, 22050);
+  ASSERT_GT(before.PeriodicPerSecond(), 15.0);
+  for (uint8_t positionsInOutput : {0, 1}) {
+    LSoundSource stage =
+        Stretch(MakeSource<speech_testing::SpeechSource>(speech), 3.0, positionsInOutput);
+    const std::vector<float> out = ReadFrames(*stage.Get(), speech.size() / 3, 735);
+    const voicing_measure::Voicing after = voicing_measure::MeasureVoicing(out, 22050);
+    EXPECT_GT(after.PeriodicPerSecond(), 0.7 * before.PeriodicPerSecond())
+        << after.PeriodicPerSecond() << " against " << before.PeriodicPerSecond();
+    EXPECT_NEAR(after.medianHz, before.medianHz, 0.01 * before.medianHz);
+    EXPECT_LE(voicing_measure::CountClicks(out, 22050),
+              voicing_measure::CountClicks(speech, 22050));
   }
 }
 

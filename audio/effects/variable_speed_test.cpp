@@ -10,6 +10,7 @@
 
 #include "audio/effects/fast_speed_source.h"
 #include "audio/effects/reverse_source.h"
+#include "audio/effects/speech_for_testing.h"
 #include "audio/effects/time_stretch_source.h"
 #include "audio/effects/tone_analysis_for_testing.h"
 #include "tests/support/audio_fixtures.h"
@@ -21,6 +22,8 @@ namespace {
 using spectrum_testing::AverageSpectrum;
 using spectrum_testing::LargestBin;
 using spectrum_testing::ReadFrames;
+using speech_testing::Speak;
+using speech_testing::SpeechSource;
 
 LSoundSource Fake(int64_t length = 200000) {
   return MakeSource<FakeSource>(22050, 2, length);
@@ -59,55 +62,6 @@ TEST(VariableSpeed, OutputMayReplaceItsInput) {
   CreateVariableSpeedSource(io, LSpeedRequest{2.0, 1}, io);
   EXPECT_EQ(io->GetLength(), 11025);
   EXPECT_EQ(io.GetStatus(), kSourceUsable);
-}
-
-// Speech made at test time with espeak-ng (22050 Hz, 16-bit mono WAV).
-class SpeechSource : public LSoundSourceBase {
- public:
-  SpeechSource(std::vector<float> samples)
-      : LSoundSourceBase(22050, 1, 1.0f), samples_(std::move(samples)) {}
-  void Read(float* out, int64_t frames) override {
-    for (int64_t i = 0; i < frames; ++i, ++position_)
-      out[i] = position_ >= 0 && position_ < GetLength() ? samples_[position_] : 0.0f;
-  }
-  int64_t GetPosition() override { return position_; }
-  int64_t GetLength() override { return static_cast<int64_t>(samples_.size()); }
-  void Seek(int64_t frame) override { position_ = frame; }
-
- private:
-  std::vector<float> samples_;
-  int64_t position_ = 0;
-};
-
-std::vector<float> Speak(const std::string& text) {
-  const std::string path = tarvel::test::TempPath("speech.wav");
-  if (tarvel::test::RunTool({"espeak-ng", "-v", "en", "-s", "150", "-w", path, text}) != 0)
-    return {};
-  std::vector<float> samples;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file)
-    return {};
-  std::vector<unsigned char> bytes;
-  unsigned char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  fclose(file);
-  // Walk the chunks to "data"; the samples are 16-bit little-endian.
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    uint32_t size;
-    memcpy(&size, &bytes[at + 4], 4);
-    if (memcmp(&bytes[at], "data", 4) == 0) {
-      for (size_t i = at + 8; i + 1 < bytes.size() && i < at + 8 + size; i += 2) {
-        int16_t v;
-        memcpy(&v, &bytes[i], 2);
-        samples.push_back(v / 32768.0f);
-      }
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return samples;
 }
 
 // The voice's fundamental: the strongest bin from 60 to 300 Hz of the average spectrum (2048-point

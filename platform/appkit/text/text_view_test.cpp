@@ -109,6 +109,25 @@ TEST_F(TextViewTest, KeysEditSelectAndUndo) {
   EXPECT_EQ(view_->String(), "ac\nd");
 }
 
+// The Linux editing keys, Ctrl being the Command flag: Ctrl+Home/End for the text's ends, Ctrl+Left
+// and Ctrl+Right by word, Ctrl+Backspace a word back, Shift+Delete and Shift+Insert.
+TEST_F(TextViewTest, CtrlKeysMoveByWordAndToTheEndsAsOnLinux) {
+  const uint64_t ctrl = kCommandModifier;
+  view_->SetString("one two\nthree");
+  Keys({{kKeyEnd, ctrl}});
+  EXPECT_EQ(view_->SelectedRange(), (TextRange16{13, 0}));
+  Keys({{kKeyHome, ctrl}, {kKeyRightArrow, ctrl}, {kKeyRightArrow, ctrl}});
+  EXPECT_EQ(view_->SelectedRange(), (TextRange16{7, 0}));
+  Keys({{kKeyLeftArrow, ctrl | kShiftModifier}});
+  EXPECT_EQ(view_->SelectedRange(), (TextRange16{4, 3}));
+  Keys({{kKeyForwardDelete, kShiftModifier}});
+  EXPECT_EQ(view_->String(), "one \nthree");
+  Keys({{kKeyEnd, ctrl}, {kKeyHelp, kShiftModifier}});
+  EXPECT_EQ(view_->String(), "one \nthreetwo");
+  Keys({{kKeyDelete, ctrl}});
+  EXPECT_EQ(view_->String(), "one \n");
+}
+
 class RecordingTextViewDelegate : public TextViewDelegate {
  public:
   bool ShouldChangeText(TextView&, TextRange16 range, const std::string& text) override {

@@ -11,6 +11,7 @@
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/pasteboard.h"
+#include "platform/appkit/scroll_view.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/text/link_detection.h"
 #include "platform/appkit/text/rtf.h"
@@ -737,12 +738,29 @@ void TextView::ResizeSubviewsWithOldSize(gfx::Size oldSize) {
   UpdateContainerFromFrame();
 }
 
+void TextView::ViewDidMoveToSuperview() {
+  SizeToFit();
+}
+
+void TextView::ResizeWithOldSuperviewSize(gfx::Size oldSuperviewSize) {
+  View::ResizeWithOldSuperviewSize(oldSuperviewSize);
+  SizeToFit();
+}
+
+double TextView::VisibleHeightInScrollView() {
+  View* clip = Superview();
+  View* scroll = clip ? clip->Superview() : nullptr;
+  ScrollView* scrollView = scroll ? scroll->AsScrollView() : nullptr;
+  return scrollView && scrollView->DocumentView() == this ? clip->Bounds().Height() : 0;
+}
+
 void TextView::SizeToFit() {
   const gfx::Rect used = layout_.UsedRect();
   gfx::Size size = Frame().size;
   if (verticallyResizable_) {
-    size.height = std::clamp(std::ceil(used.MaxY() + 2 * inset_.height), minSize_.height,
-                             std::max(minSize_.height, maxSize_.height));
+    const double least = std::max(minSize_.height, VisibleHeightInScrollView());
+    size.height = std::clamp(std::ceil(used.MaxY() + 2 * inset_.height), least,
+                             std::max(least, maxSize_.height));
   }
   if (horizontallyResizable_) {
     size.width = std::clamp(std::ceil(used.MaxX() + 2 * inset_.width), minSize_.width,

@@ -128,6 +128,32 @@ TEST_F(TextViewTest, CtrlKeysMoveByWordAndToTheEndsAsOnLinux) {
   EXPECT_EQ(view_->String(), "one \n");
 }
 
+// In a scroll view the text view is at least as tall as the visible area, also after the scroll
+// view grew, so a click below the last line reaches it and puts the caret at the end.
+TEST(TextViewInScrollViewTest, TheViewFillsTheVisibleAreaAndAClickBelowTheTextTakesTheCaret) {
+  auto window = std::make_shared<Window>(gfx::Rect(0, 0, 400, 400), kWindowStyleTitled);
+  auto scroll = std::make_shared<ScrollView>(gfx::Rect(0, 0, 300, 120));
+  scroll->SetHasVerticalScroller(true);
+  auto view = std::make_shared<TextView>(gfx::Rect(0, 0, 280, 10));
+  view->SetMinSize(gfx::Size{0, 10});
+  view->SetString("one line");
+  scroll->SetDocumentView(view);
+  window->ContentView()->AddSubview(scroll);
+  window->MakeKeyAndOrderFront();
+  EXPECT_GE(view->Frame().Height(), scroll->ContentSize().height);
+  scroll->SetFrameSize(gfx::Size{300, 300});
+  EXPECT_GE(view->Frame().Height(), scroll->ContentSize().height);
+  EXPECT_GT(view->Frame().Height(), 250);
+
+  const gfx::Point below = view->ConvertPointToView(gfx::Point{100, 240}, nullptr);
+  PostMouseClick(*window, below);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(view.get(), window->FirstResponder());
+  EXPECT_EQ(view->SelectedRange(), (TextRange16{8, 0}));
+  window->Close();
+  runloop::Main().RunUntilIdle();
+}
+
 class RecordingTextViewDelegate : public TextViewDelegate {
  public:
   bool ShouldChangeText(TextView&, TextRange16 range, const std::string& text) override {

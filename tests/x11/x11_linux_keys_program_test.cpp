@@ -62,19 +62,7 @@ TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") == 0; }, kProgramWaitMs));
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
-  int status = 0;
-  bool ended = false;
-  RunLoopUntil(
-      [&] {
-        ended = waitpid(running, &status, WNOHANG) == running;
-        return ended;
-      },
-      kProgramWaitMs);
-  if (!ended) {
-    kill(running, SIGKILL);
-    waitpid(running, &status, 0);
-  }
-  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "Ctrl+Q quits";
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "Ctrl+Q quits";
 }
 
 }  // namespace

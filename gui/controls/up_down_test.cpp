@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_creation.h"
+#include "gui/byid/control_records.h"
 #include "gui/controls/input_up_down.h"
+#include "gui/menus/menu_holder.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/tooltip/tooltip_bubble_tips.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/menu.h"
 #include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -129,6 +133,52 @@ TEST_F(UpDownTest, UpAtTheMaximumGoesBeyondUntilTheEditEnds) {
   ASSERT_TRUE(window_.window->MakeFirstResponder(nullptr));
   EXPECT_EQ("Please input a number between 1 and 10", ShownBubble());
   Control()->setNotify(nullptr);
+}
+
+// A click on a button, a check box or a menu item while the input is being edited ends the edit
+// first: the input's end-of-edit command and its range check come before the clicked command.
+TEST_F(UpDownTest, AClickOnAButtonOrMenuItemEndsTheEditBeforeItsCommand) {
+  constexpr int kPushId = 30, kCheckId = 31, kMenuCommand = 40;
+  CreatePushButton(&window_, kPushId, "Apply", 20, 80, 80, 24);
+  LButtonStyle check;
+  check.checkButton = true;
+  CreateButton(&window_, kCheckId, "Loop", check, 120, 80, 100, 20);
+  LMenu menu;
+  menu.Create(&window_, "Tools");
+  menu.AddItem(kMenuCommand, "Run");
+  runloop::Main().RunUntilIdle();
+  struct Case {
+    const char* typed;
+    std::function<void()> click;
+    uint32_t command;
+  };
+  auto clickAt = [&](int id) {
+    appkit::View* view = window_.GetControlView(id);
+    appkit::PostMouseClick(*window_.window,
+                           view->ConvertPointToView(
+                               gfx::Point{view->Bounds().MidX(), view->Bounds().MidY()}, nullptr));
+  };
+  const Case cases[] = {
+      {"12", [&] { clickAt(kPushId); }, kPushId},
+      {"7", [&] { clickAt(kCheckId); }, kCheckId},
+      {"15", [&] { menu.menu->PerformActionForItemAtIndex(0); }, kMenuCommand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(window_.window->MakeFirstResponder(Control()->textField()));
+    for (const char* d = c.typed; *d; ++d)
+      Key(DigitKey(*d));
+    ASSERT_NE(nullptr, Control()->textField()->CurrentEditor());
+    window_.commands.clear();
+    c.click();
+    runloop::Main().RunUntilIdle();
+    ASSERT_FALSE(window_.commands.empty());
+    EXPECT_EQ(kUpDownInputId, window_.commands.front()) << "the end of the edit comes first";
+    EXPECT_EQ(c.command, window_.commands.back());
+    EXPECT_EQ(nullptr, Control()->textField()->CurrentEditor());
+  }
+  EXPECT_EQ("Please input a number between 1 and 10", ShownBubble());
+  menu.Release();
 }
 
 TEST_F(UpDownTest, DecimalBoundsShowTheirDigitsAndAValueNearABoundIsTheBound) {

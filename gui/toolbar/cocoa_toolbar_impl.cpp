@@ -6,6 +6,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/toolbar/cocoa_drop_down_button.h"
 #include "gui/toolbar/cocoa_toolbar_item_impl.h"
+#include "gui/views/key_equivalents.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/button.h"
@@ -231,6 +232,9 @@ void LCocoaToolbarImpl::handleItemClick(appkit::View* sender, appkit::MenuItem* 
   if (menuSender && !menuSender->IsEnabled())
     return;
   LMacWindow* window = window_;
+  // A pending edit of a field is committed before the command runs.
+  if (window->GetView())
+    LoseEditControlFocus(*window->GetView());
   window->window->MakeFirstResponder(window->GetView());
   if (sender) {
     uint32_t command = static_cast<uint32_t>(sender->Tag());

@@ -7,9 +7,11 @@
 #include "gui/binding/association_keys.h"
 #include "gui/views/view_base.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/control.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/text_field.h"
 #include "platform/appkit/undo_manager.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
@@ -118,9 +120,19 @@ void LoseEditControlFocus(appkit::View& view) {
   appkit::Responder* first = window->FirstResponder();
   if (first && first != window) {
     auto* firstView = static_cast<appkit::View*>(first);
+    appkit::Control* control = firstView->AsControl();
+    appkit::TextField* field = control ? control->AsTextField() : nullptr;
     if (IsClass(*firstView, "LCocoaEditViewImpl") ||
-        IsClass(*firstView, "LCocoaTextInputFieldEditor"))
+        IsClass(*firstView, "LCocoaTextInputFieldEditor")) {
       window->MakeFirstResponder(nullptr);
+    } else if (field && field->CurrentEditor()) {
+      // A single-line field edits in place through the window's field editor while it keeps the
+      // focus: the window takes the focus, which ends the edit (its end-of-edit command, the
+      // formatter's final text, an up-down field's range); when the field refuses, the edit is
+      // ended all the same.
+      if (!window->MakeFirstResponder(nullptr))
+        (void)field->EndEditing();
+    }
   }
   window->SetAssociatedPointer(&kFirstResponderResignKey, window);
   std::weak_ptr<appkit::Window> weak = window->weak_from_this();

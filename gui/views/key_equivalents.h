@@ -15,8 +15,10 @@ class Window;
 // control goes to the window's key commands; otherwise false.
 bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);
 
-// Takes the edit focus from a multi-line edit or a field editor by making the window first
-// responder, at most once per pass of the run loop for a window (mouse-downs call it).
+// Takes the edit focus from a multi-line edit, a field editor or a single-line field that is
+// being edited by making the window first responder (a field that refuses has its edit ended all
+// the same), so that a pending edit is committed before the command of a click runs; at most once
+// per pass of the run loop for a window (mouse-downs, menu items and toolbar items call it).
 void LoseEditControlFocus(appkit::View& view);
 
 // Whether the window's first responder is a text field of any kind (the platform's and the

@@ -8,12 +8,23 @@
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/utf8.h"
 #include "platform/appkit/window.h"
 #include "platform/appkit/window_delegate.h"
 #include "platform/runloop/run_loop.h"
 
 namespace appkit {
 namespace {
+
+// Whether a key-down that the key window did not take goes to the main menu's key equivalents:
+// with Command or Control held, or a function key (F1-F20 and the other keys whose characters
+// lie in the private range U+F700..U+F8FF), which menus may bind without a modifier.
+bool OffersToMainMenu(const Event& event) {
+  if (event.ModifierFlags() & (kCommandModifier | kControlModifier))
+    return true;
+  const char32_t c = FirstCodePoint(event.CharactersIgnoringModifiers());
+  return c >= 0xF700 && c <= 0xF8FF;
+}
 
 void Notify(const char* name) {
   NotificationCenter::Default().Post(name, &Application::Shared());
@@ -38,6 +49,8 @@ void Application::RemoveWindow(Window* window) {
   std::erase(windows_, window);
   std::erase(hiddenWindows_, window);
   std::erase(deactivatedPanels_, window);
+  if (menuBarWindow_ == window)
+    menuBarWindow_ = nullptr;
   for (auto& entry : modal_)
     if (entry->window == window)
       entry->window = nullptr;
@@ -395,7 +408,7 @@ void Application::SendEvent(const Event& incoming) {
       std::shared_ptr<Window> keep = window->weak_from_this().lock();
       if (window->PerformKeyEquivalent(event))
         break;
-      if ((event.ModifierFlags() & kCommandModifier) && mainMenu_) {
+      if (mainMenu_ && OffersToMainMenu(event)) {
         std::shared_ptr<Menu> menu = mainMenu_;
         if (menu->PerformKeyEquivalent(event))
           break;

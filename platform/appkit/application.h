@@ -141,6 +141,11 @@ class Application : public Responder {
   void SetMainMenu(std::shared_ptr<Menu> menu) { mainMenu_ = std::move(menu); }
   Menu* HelpMenu() const { return helpMenu_.get(); }
   void SetHelpMenu(std::shared_ptr<Menu> menu) { helpMenu_ = std::move(menu); }
+  // The one window that shows the main menu where a window system has no menu bar of its own
+  // (the program's main window); dialogs, sheets and panels never show it, even while they are
+  // main. Null (the default, and after the window closed): no window shows it.
+  Window* MenuBarWindow() const { return menuBarWindow_; }
+  void SetMenuBarWindow(Window* window) { menuBarWindow_ = window; }
 
   // The screen list changed: windows take their new screens and scales.
   void ScreensChanged();
@@ -190,6 +195,7 @@ class Application : public Responder {
   int nextWindowNumber_ = 1;
   std::shared_ptr<Menu> mainMenu_;
   std::shared_ptr<Menu> helpMenu_;
+  Window* menuBarWindow_ = nullptr;
 };
 
 // One level of the modal stack.

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
+#include "platform/appkit/event.h"
 #include "platform/appkit/pop_up_button.h"
 #include "platform/appkit/save_panel.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 
@@ -45,6 +48,15 @@ std::string FolderTitle(const std::string& folder) {
   if (slash == std::string::npos || slash + 1 == folder.size())
     return folder.empty() ? "/" : folder;
   return folder.substr(slash + 1);
+}
+
+std::shared_ptr<TextField> MakeLabel(const std::string& text) {
+  auto label = std::make_shared<TextField>();
+  label->SetEditable(false);
+  label->SetBezeled(false);
+  label->SetDrawsBackground(false);
+  label->SetStringValue(text);
+  return label;
 }
 
 std::shared_ptr<Button> MakeButton(const std::string& title, const char* action, Responder* to) {
@@ -115,15 +127,16 @@ FilePanelView::FilePanelView(SavePanel& panel, const FilePanelRecord& shown, gfx
   AddSubview(folders_);
   AddSubview(list_);
   if (!shown_.isOpenPanel) {
-    nameLabel_ = std::make_shared<TextField>();
-    nameLabel_->SetEditable(false);
-    nameLabel_->SetBezeled(false);
-    nameLabel_->SetDrawsBackground(false);
-    nameLabel_->SetStringValue("Save As:");
+    nameLabel_ = MakeLabel("Save As:");
     name_ = std::make_shared<TextField>();
     name_->SetStringValue(shown_.nameFieldValue);
     AddSubview(nameLabel_);
     AddSubview(name_);
+  } else {
+    locationLabel_ = MakeLabel("Location:");
+    location_ = std::make_shared<TextField>();
+    AddSubview(locationLabel_);
+    AddSubview(location_);
   }
   cancel_ = MakeButton("Cancel", kCancelAction, this);
   cancel_->SetKeyEquivalent("\x1B");
@@ -146,9 +159,10 @@ void FilePanelView::Layout(View* accessory) {
   cancel_->SetAutoresizingMask(kViewMinXMargin | kViewMinYMargin);
   const double width = Frame().Width(), height = Frame().Height();
   double y = kPanelMargin;
-  if (name_) {
-    nameLabel_->SetFrame(gfx::Rect(kPanelMargin, y + 3, kNameLabelWidth, 18));
-    name_->SetFrame(gfx::Rect(kPanelMargin + kNameLabelWidth, y, kNameFieldWidth, 22));
+  {
+    TextField& label = name_ ? *nameLabel_ : *locationLabel_;
+    label.SetFrame(gfx::Rect(kPanelMargin, y + 3, kNameLabelWidth, 18));
+    LocationField().SetFrame(gfx::Rect(kPanelMargin + kNameLabelWidth, y, kNameFieldWidth, 22));
     y += 22 + kRowGap;
   }
   folders_->SetFrame(gfx::Rect((width - kPopUpWidth) / 2, y, kPopUpWidth, kPopUpHeight));
@@ -205,6 +219,38 @@ std::string FilePanelView::PathOf(const std::string& name) const {
   return (folder_ == "/" ? "" : folder_) + "/" + name;
 }
 
+void FilePanelView::StartLocation(const std::string& start) {
+  Window* window = GetWindow();
+  TextField& field = LocationField();
+  if (!start.empty())
+    field.SetStringValue(start);
+  if (!window || !window->MakeFirstResponder(&field))
+    return;
+  if (FieldEditor* editor = field.CurrentEditor()) {
+    const size_t length = editor->Text().size();
+    editor->SetSelectedRange(start.empty() ? gfx::TextRange{0, length} : gfx::TextRange{length, 0});
+  }
+}
+
+bool FilePanelView::PerformKeyEquivalent(const Event& event) {
+  Window* window = GetWindow();
+  const uint64_t held = event.ModifierFlags() &
+                        (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
+  const std::string& key = event.CharactersIgnoringModifiers();
+  if (held == kCommandModifier && (key == "l" || key == "L")) {
+    StartLocation("");
+    return true;
+  }
+  // A path typed while the list has the keyboard starts in the location field.
+  const std::string& typed = event.Characters();
+  if (window && window->FirstResponder() == list_.get() &&
+      !(held & (kCommandModifier | kControlModifier)) && (typed == "/" || typed == "~")) {
+    StartLocation(typed);
+    return true;
+  }
+  return View::PerformKeyEquivalent(event);
+}
+
 bool FilePanelView::RespondsToAction(std::string_view action) const {
   return action == kChooseAction || action == kCancelAction || action == kFolderAction;
 }
@@ -221,13 +267,51 @@ void FilePanelView::PerformAction(std::string_view action, Responder*) {
   }
 }
 
+std::string FilePanelView::PathOfLocation(const std::string& typed) const {
+  if (typed == "~" || typed.starts_with("~/")) {
+    const char* home = getenv("HOME");
+    return std::string(home ? home : "") + typed.substr(1);
+  }
+  return typed.front() == '/' ? typed : PathOf(typed);
+}
+
+bool FilePanelView::ChooseLocation(const std::string& typed) {
+  std::string path = PathOfLocation(typed);
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  struct stat info;
+  const bool exists = stat(path.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode) &&
+      !(shown_.isOpenPanel && shown_.canChooseDirectories && typed.back() != '/')) {
+    // A folder is shown; its location is typed no more.
+    ShowFolder(path);
+    LocationField().SetStringValue(name_ ? shown_.nameFieldValue : "");
+    return true;
+  }
+  if (shown_.isOpenPanel) {
+    const bool folder = exists && S_ISDIR(info.st_mode);
+    if (!exists || (folder ? !shown_.canChooseDirectories : !shown_.canChooseFiles))
+      return false;
+  }
+  chosen_ = {path};
+  Finish(kModalResponseOK);
+  return true;
+}
+
 void FilePanelView::Choose() {
   std::vector<std::string> chosen;
   if (name_) {
     const std::string name = name_->StringValue();
     if (name.empty())
       return;
+    if (name.find('/') != std::string::npos || name.front() == '~') {
+      (void)ChooseLocation(name);
+      return;
+    }
     chosen.push_back(PathOf(name));
+  } else if (const std::string typed = location_->StringValue(); !typed.empty()) {
+    (void)ChooseLocation(typed);
+    return;
   } else {
     const std::vector<int>& rows = list_->SelectedRows();
     if (rows.size() == 1 && list_->Entries()[rows.front()].isFolder &&

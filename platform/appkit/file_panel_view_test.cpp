@@ -4,14 +4,19 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/appkit/button.h"
 #include "platform/appkit/event.h"
+#include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/keyboard_layout.h"
 #include "platform/appkit/open_panel.h"
 #include "platform/appkit/text_field.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
 #include "tests/support/temp_home.h"
 
 namespace appkit {
@@ -98,6 +103,75 @@ TEST(FilePanelViewTest, TheDefaultButtonChoosesWhatThePanelMayChoose) {
     EXPECT_EQ(chosen, view.ChosenPaths()) << what;
     EXPECT_EQ(folder + c.shownAfter, view.Folder()) << what;
   }
+}
+
+// A path typed into the location field (the name field of a save panel): a folder is shown, a
+// file chosen; "~" is the home folder and a relative path lies in the shown folder.
+TEST(FilePanelViewTest, ATypedLocationShowsAFolderOrChoosesAFile) {
+  const std::string folder = tarvel::test::TempPath("located");
+  mkdir(folder.c_str(), 0700);
+  mkdir((folder + "/Sub").c_str(), 0700);
+  for (const char* name : {"a.wav", "Sub/c.wav"})
+    std::ofstream(folder + "/" + name) << "x";
+  struct Case {
+    bool open;
+    std::string typed;
+    std::vector<std::string> chosen;
+    std::string shownAfter;
+  } cases[] = {
+      {true, "Sub", {}, "/Sub"},
+      {true, "~/located/Sub/c.wav", {"/Sub/c.wav"}, ""},
+      {true, folder + "/a.wav", {"/a.wav"}, ""},
+      {true, "missing.wav", {}, ""},
+      {false, "~/located/Sub/new.wav", {"/Sub/new.wav"}, ""},
+      {false, "Sub/", {}, "/Sub"},
+  };
+  for (const Case& c : cases) {
+    OpenPanel panel;
+    FilePanelRecord shown;
+    shown.isOpenPanel = c.open;
+    shown.canChooseFiles = true;
+    shown.directory = folder;
+    FilePanelView view(panel, shown, gfx::Size{640, 420});
+    view.LocationField().SetStringValue(c.typed);
+    view.DefaultButton().PerformClick();
+    std::vector<std::string> chosen;
+    for (const std::string& path : c.chosen)
+      chosen.push_back(folder + path);
+    EXPECT_EQ(chosen, view.ChosenPaths()) << c.typed;
+    EXPECT_EQ(folder + c.shownAfter, view.Folder()) << c.typed;
+  }
+}
+
+// Ctrl+L gives the location field the keyboard; "/" or "~" typed in the list starts a path there.
+TEST(FilePanelViewTest, CtrlLAndASlashOrTildeStartTheLocation) {
+  ASSERT_TRUE(KeyboardLayout::Select("us"));
+  OpenPanel panel;
+  FilePanelRecord shown;
+  shown.isOpenPanel = true;
+  shown.canChooseFiles = true;
+  shown.directory = tarvel::test::TempHome();
+  auto window = std::make_shared<Window>(gfx::Rect(0, 0, 640, 420), kWindowStyleTitled);
+  auto view = std::make_shared<FilePanelView>(panel, shown, gfx::Size{640, 420});
+  window->ContentView()->AddSubview(view);
+  window->MakeKeyAndOrderFront();
+  struct Case {
+    uint16_t key;
+    uint64_t flags;
+    std::string text;
+  } cases[] = {
+      {kKeyL, kCommandModifier, ""}, {kKeySlash, 0, "/"}, {kKeyGrave, kShiftModifier, "~"}};
+  for (const Case& c : cases) {
+    view->FocusFirstView();
+    ASSERT_EQ(&view->List(), window->FirstResponder());
+    PostKeyDown(window.get(), c.key, c.flags);
+    runloop::Main().RunUntilIdle();
+    EXPECT_EQ(&view->LocationField(), window->FirstResponder()) << c.text;
+    EXPECT_EQ(c.text, view->LocationField().StringValue());
+    view->LocationField().SetStringValue("");
+  }
+  window->Close();
+  runloop::Main().RunUntilIdle();
 }
 
 TEST(FilePanelViewTest, ArrowsMoveTheSelectionWithinTheRows) {

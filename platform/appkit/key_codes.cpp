@@ -10,7 +10,8 @@ struct KeyPair {
   int evdev;
 };
 
-// Positions of the ANSI/ISO keyboard; keys of the same place share a row.
+// Positions of the ANSI/ISO keyboard; keys of the same place share a row. The Ctrl keys are the
+// Command keys and the Super keys the Control keys, as the modifier flags have them under X11.
 constexpr KeyPair kKeys[] = {
     {kKeyA, KEY_A},
     {kKeyS, KEY_S},
@@ -65,15 +66,15 @@ constexpr KeyPair kKeys[] = {
     {kKeyGrave, KEY_GRAVE},
     {kKeyDelete, KEY_BACKSPACE},
     {kKeyEscape, KEY_ESC},
-    {kKeyRightCommand, KEY_RIGHTMETA},
-    {kKeyCommand, KEY_LEFTMETA},
+    {kKeyRightCommand, KEY_RIGHTCTRL},
+    {kKeyCommand, KEY_LEFTCTRL},
     {kKeyShift, KEY_LEFTSHIFT},
     {kKeyCapsLock, KEY_CAPSLOCK},
     {kKeyOption, KEY_LEFTALT},
-    {kKeyControl, KEY_LEFTCTRL},
+    {kKeyControl, KEY_LEFTMETA},
     {kKeyRightShift, KEY_RIGHTSHIFT},
     {kKeyRightOption, KEY_RIGHTALT},
-    {kKeyRightControl, KEY_RIGHTCTRL},
+    {kKeyRightControl, KEY_RIGHTMETA},
     {kKeyFunction, KEY_FN},
     {kKeyF17, KEY_F17},
     {kKeyKeypadDecimal, KEY_KPDOT},

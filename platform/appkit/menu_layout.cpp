@@ -20,41 +20,42 @@ double TextWidth(const std::string& text, const gfx::Font* font = nullptr) {
       gfx::TextLayout(text, font ? *font : gfx::Font::SystemFont(kMenuFontSizePt)).Measure().width);
 }
 
-// The glyph or name of a key equivalent's character.
+// The name of a key equivalent's character, as Linux desktops write it.
 std::string KeyName(char32_t c) {
   if (c >= 0xF704 && c <= 0xF717)
     return "F" + std::to_string(c - 0xF704 + 1);
   switch (c) {
     case 13:
-      return "\u21A9";  // Return
+    case 3:
+      return "Enter";
     case 8:
-      return "\u232B";  // Delete
+      return "Backspace";
     case 27:
-      return "\u238B";  // Escape
+      return "Esc";
     case 127:
-      return "\u2326";  // Forward Delete
+      return "Delete";
     case 9:
-      return "\u21E5";  // Tab
+      return "Tab";
     case ' ':
       return "Space";
     case 0xF700:
-      return "\u2191";  // arrows
+      return "Up";
     case 0xF701:
-      return "\u2193";
+      return "Down";
     case 0xF702:
-      return "\u2190";
+      return "Left";
     case 0xF703:
-      return "\u2192";
+      return "Right";
     case 0xF729:
-      return "\u2196";  // Home
+      return "Home";
     case 0xF72B:
-      return "\u2198";  // End
+      return "End";
     case 0xF72C:
-      return "\u21DE";  // Page Up
+      return "Page Up";
     case 0xF72D:
-      return "\u21DF";  // Page Down
+      return "Page Down";
     case 0xF746:
-      return "Help";
+      return "Insert";  // the key in the Help position of PC keyboards
     case 0xF735:
       return "Menu";
     default:
@@ -72,15 +73,16 @@ std::string KeyEquivalentGlyphs(const MenuItem& item) {
   const char32_t c = FirstCodePoint(key);
   const uint64_t mask = item.KeyEquivalentModifierMask();
   const bool upperLetter = c >= 'A' && c <= 'Z';
+  // Command is the Ctrl key and Control the Super key under X11 (x11_modifiers.h).
   std::string out;
-  if (mask & kControlModifier)
-    out += "\u2303";
-  if (mask & kOptionModifier)
-    out += "\u2325";
-  if ((mask & kShiftModifier) || upperLetter)
-    out += "\u21E7";
   if (mask & kCommandModifier)
-    out += "\u2318";
+    out += "Ctrl+";
+  if (mask & kOptionModifier)
+    out += "Alt+";
+  if ((mask & kShiftModifier) || upperLetter)
+    out += "Shift+";
+  if (mask & kControlModifier)
+    out += "Super+";
   return out + KeyName(c);
 }
 

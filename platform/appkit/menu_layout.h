@@ -40,9 +40,10 @@ class MenuLayout {
   double titleLeft_ = 0;
 };
 
-// The key equivalent of an item as the menu shows it: modifier glyphs (Control, Option, Shift,
-// Command) then the key (a letter upper case, function keys as "F1", named keys as glyphs).
-// Empty without a key equivalent.
+// The key equivalent of an item as the menu shows it, the way Linux desktops write shortcuts:
+// "Ctrl+", "Alt+", "Shift+", "Super+" (for Command, Option, Shift, Control), then the key (a
+// letter upper case, function keys as "F1", named keys by name: "Ctrl+Q", "Ctrl+Shift+Z",
+// "F9"). Empty without a key equivalent.
 std::string KeyEquivalentGlyphs(const MenuItem& item);
 
 // Metrics shared by the layout and the drawing, in points.

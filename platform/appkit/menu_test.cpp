@@ -7,11 +7,13 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/keyboard_layout.h"
+#include "platform/appkit/menu_layout.h"
 #include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/menu_view.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/system_colors.h"
+#include "platform/appkit/utf8.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/testing_views.h"
@@ -73,6 +75,44 @@ TEST_F(MenuTest, UnhandledCommandKeyRunsTheMenuItemWithTheKeyDownAsCurrentEvent)
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(fired_.size(), 1u);
   EXPECT_EQ(view_->Count(EventType::kKeyDown), 2);
+}
+
+// A function key bound without a modifier fires its item with no modifier held; a plain letter
+// still goes to the first responder.
+TEST_F(MenuTest, AFunctionKeyWithoutAModifierRunsItsItem) {
+  auto play = AddRecordingItem("Play", std::string(EncodeUtf8(0xF70C)));  // F9
+  play->SetKeyEquivalentModifierMask(0);
+  auto letter = AddRecordingItem("Letter", "p");
+  letter->SetKeyEquivalentModifierMask(0);
+  PostKeyDown(window_.get(), kKeyF9, 0);
+  PostKeyDown(window_.get(), kKeyP, 0);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(fired_, std::vector<std::string>{"Play key " + std::to_string(kKeyF9)});
+  EXPECT_EQ(view_->Count(EventType::kKeyDown), 1);
+}
+
+// Shortcuts are written as Linux desktops write them.
+TEST_F(MenuTest, KeyEquivalentsShowTheDesktopsNames) {
+  struct Case {
+    std::string key;
+    uint64_t mask;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"q", kCommandModifier, "Ctrl+Q"},
+      {",", kCommandModifier, "Ctrl+,"},
+      {"Z", kCommandModifier, "Ctrl+Shift+Z"},
+      {"h", kCommandModifier | kOptionModifier, "Ctrl+Alt+H"},
+      {EncodeUtf8(0xF70C), 0, "F9"},
+      {EncodeUtf8(0xF729), kCommandModifier, "Ctrl+Home"},
+      {"\x08", kCommandModifier, "Ctrl+Backspace"},
+      {"k", kControlModifier, "Super+K"},
+  };
+  for (const Case& c : cases) {
+    auto item = MenuItem::Create("Item", nullptr, c.key);
+    item->SetKeyEquivalentModifierMask(c.mask);
+    EXPECT_EQ(c.shown, KeyEquivalentGlyphs(*item)) << c.shown;
+  }
 }
 
 TEST_F(MenuTest, ViewsGetKeyEquivalentsFirstAndDisabledItemsDoNotFire) {

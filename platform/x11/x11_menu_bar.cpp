@@ -51,7 +51,7 @@ std::vector<Cell> Cells(const Window& window) {
 double X11MenuBar::HeightPt(const Window& window) {
   Application& app = Application::Shared();
   const bool titled = window.Frame().Height() - window.ContentRect().Height() > 0;
-  return app.MainMenu() && app.MainWindow() == &window && titled && !window.IsInFullScreen()
+  return app.MainMenu() && app.MenuBarWindow() == &window && titled && !window.IsInFullScreen()
              ? kHeightPt
              : 0;
 }

@@ -8,7 +8,8 @@ namespace appkit {
 class Window;
 
 // The menu bar that the X11 back end shows for the main menu, since X11 has no bar of its own: a
-// strip drawn at the top of the main window, between our title bar and the content, outside the
+// strip drawn at the top of the application's menu-bar window (Application::MenuBarWindow, the
+// program's main window), between our title bar and the content, outside the
 // content view (the X window grows by its height upwards; no window's content geometry changes).
 // It shows the titles of the main menu's items that hold a submenu, dimmed when disabled; a press
 // on a title opens that submenu as a pop-up below it. Other windows show none; their menu keys
@@ -18,8 +19,8 @@ class X11MenuBar {
  public:
   static constexpr double kHeightPt = 22;
 
-  // The strip's height: kHeightPt for the main window while there is a main menu (not in full
-  // screen, titled), 0 otherwise.
+  // The strip's height: kHeightPt for the menu-bar window while there is a main menu (not in
+  // full screen, titled), 0 otherwise: a dialog that is main shows none.
   static double HeightPt(const Window& window);
   // Draws the strip at `scale` device pixels per point into a new image.
   static gfx::Image Draw(const Window& window, double scale);

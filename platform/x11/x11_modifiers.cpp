@@ -14,10 +14,10 @@ struct ModifierRow {
 constexpr ModifierRow kModifierTable[] = {
     {kShiftModifier, kKeyStateShift, &X11ModifierMasks::shift},
     {kCapsLockModifier, kKeyStateCapsLock, &X11ModifierMasks::lock},
-    {kControlModifier, kKeyStateControl, &X11ModifierMasks::control},
+    {kCommandModifier, kKeyStateCommand, &X11ModifierMasks::control},
     {kOptionModifier, kKeyStateOption, &X11ModifierMasks::alt},
     {kOptionModifier, 0, &X11ModifierMasks::levelThree},
-    {kCommandModifier, kKeyStateCommand, &X11ModifierMasks::super},
+    {kControlModifier, kKeyStateControl, &X11ModifierMasks::super},
 };
 
 // Every modifier bit of the core protocol (ShiftMask .. Mod5Mask).

@@ -25,8 +25,10 @@ struct X11ModifierMasks {
   unsigned levelThree = 1u << 7;  // Mod5Mask: ISO_Level3_Shift (AltGr), Mode_switch
 };
 
-// The one table between X modifier state and ours. Shift and Lock stand for themselves, the
-// Control keys give Control, Alt gives Option, Super gives Command. AltGr also gives Option,
+// The one table between X modifier state and ours. Shift and Lock stand for themselves; the
+// Control keys give Command and Alt gives Option, so that every shortcut, editing key and
+// selection click of the program is the one a Linux desktop uses (Ctrl+Q, Ctrl+A, Ctrl-click);
+// Super gives the remaining Control. AltGr also gives Option,
 // since Option is the third-level shift of our layouts (it picks the same characters); a hot key
 // with Option is grabbed with Alt only. Num Lock has no part in either direction.
 //

@@ -22,24 +22,25 @@ TEST(X11Modifiers, OneTableForEventsAndHotKeys) {
   const Row rows[] = {
       {kShift, kShiftModifier},
       {kLock, kCapsLockModifier},
-      {kControl, kControlModifier},
+      {kControl, kCommandModifier},
       {kMod1, kOptionModifier},
       {kMod5, kOptionModifier},
-      {kMod4, kCommandModifier},
+      {kMod4, kControlModifier},
       {kMod2, 0},
       {kMod3, 0},
-      {kShift | kMod4 | kMod2, kShiftModifier | kCommandModifier},
+      {kShift | kControl | kMod2, kShiftModifier | kCommandModifier},
   };
   for (const Row& row : rows)
     EXPECT_EQ(row.flags, ModifierFlagsFromX11State(row.state, masks)) << "state " << row.state;
 
   // Back again: Option is Alt, never AltGr.
-  EXPECT_EQ(kMod1 | kControl, X11StateFromModifierFlags(kOptionModifier | kControlModifier, masks));
+  EXPECT_EQ(kMod1 | kControl, X11StateFromModifierFlags(kOptionModifier | kCommandModifier, masks));
   EXPECT_EQ(
       kShift | kLock | kMod4,
-      X11StateFromModifierFlags(kShiftModifier | kCapsLockModifier | kCommandModifier, masks));
-  EXPECT_EQ(kMod4, X11StateFromKeyState(kKeyStateCommand, masks));
-  EXPECT_EQ(kShift | kLock | kMod1 | kControl,
+      X11StateFromModifierFlags(kShiftModifier | kCapsLockModifier | kControlModifier, masks));
+  // Hot keys stored with Command are grabbed with Ctrl.
+  EXPECT_EQ(kControl, X11StateFromKeyState(kKeyStateCommand, masks));
+  EXPECT_EQ(kShift | kLock | kMod1 | kMod4,
             X11StateFromKeyState(
                 kKeyStateShift | kKeyStateCapsLock | kKeyStateOption | kKeyStateControl, masks));
 }
@@ -49,9 +50,9 @@ TEST(X11Modifiers, ServersOtherModifierRolesAreFollowed) {
   masks.super = kMod3;
   masks.numLock = kMod5;
   masks.levelThree = 0;
-  EXPECT_EQ(kCommandModifier, ModifierFlagsFromX11State(kMod3, masks));
+  EXPECT_EQ(kControlModifier, ModifierFlagsFromX11State(kMod3, masks));
   EXPECT_EQ(0u, ModifierFlagsFromX11State(kMod4 | kMod5, masks));
-  EXPECT_EQ(kMod3, X11StateFromKeyState(kKeyStateCommand, masks));
+  EXPECT_EQ(kMod3, X11StateFromKeyState(kKeyStateControl, masks));
 }
 
 TEST(X11Modifiers, GrabsCoverTheLocksThatDoNotMatter) {

@@ -73,13 +73,19 @@ TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
   // Typing at the end of the notes, then a click on the first row.
   appkit::View* pane = GetControlView(&dialog, kNotesPaneId);
   ASSERT_NE(pane, nullptr);
-  // On the first line of text: the text view is as tall as its text, not as the pane.
+  // Below the middle of the pane, well below the one line of text: the text view fills the pane,
+  // the caret goes to the end, and the typing (letters the list would take for its type-ahead)
+  // goes into the notes while the list's selection stays.
   const gfx::Point notesAt = tarvel::test::RootPixelOfViewPoint(
-      dialog.window.get(), pane, gfx::Point{pane->Bounds().MidX(), 8});
+      dialog.window.get(), pane, gfx::Point{pane->Bounds().MidX(), pane->Bounds().MidY() + 20});
   ASSERT_TRUE(ClickAtRootPixel(notesAt.x, notesAt.y));
+  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", " Letter"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+End"}).exitStatus);
-  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", " Signed."}).exitStatus);
-  ASSERT_TRUE(RunLoopUntil([&] { return w.NotesPane() == notes[1] + " Signed."; }));
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+BackSpace"}).exitStatus);
+  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", "Signed."}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return w.NotesPane() == notes[1] + " Signed."; }))
+      << w.NotesPane();
+  EXPECT_EQ(dialog.selectedDictation, DictationOfRow(&dialog, second));
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i54-main.png")})
                    .exitStatus);

@@ -221,18 +221,7 @@ void SaveScreenshot(const std::string& name) {
 
 void StopTarvel(pid_t running) {
   kill(running, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  RunLoopUntil(
-      [&] {
-        ended = waitpid(running, &status, WNOHANG) == running;
-        return ended;
-      },
-      kDockProgramWaitMs);
-  if (!ended) {
-    kill(running, SIGKILL);
-    waitpid(running, &status, 0);
-  }
+  (void)tarvel::test::WaitForProgramExit(running, kDockProgramWaitMs);
 }
 
 TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {

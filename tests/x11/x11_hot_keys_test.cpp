@@ -44,7 +44,7 @@ class X11HotKeysTest : public ::testing::Test {
                             std::to_string(id.id));
           return kNoErr;
         });
-    ASSERT_EQ(kNoErr, RegisterEventHotKey(appkit::kKeyK, kControlKey | kOptionKey,
+    ASSERT_EQ(kNoErr, RegisterEventHotKey(appkit::kKeyK, kCmdKey | kOptionKey,
                                           {kSignature, kHotKeyId}, &ref_));
   }
   void TearDown() override {
@@ -130,7 +130,7 @@ TEST_F(X11HotKeysTest, UnregisteringRemovesTheGrab) {
   XSync(other, False);
   EventHotKeyRef taken = 0;
   EXPECT_EQ(kEventHotKeyExistsErr,
-            RegisterEventHotKey(appkit::kKeyF6, kControlKey, {kSignature, 4}, &taken));
+            RegisterEventHotKey(appkit::kKeyF6, kCmdKey, {kSignature, 4}, &taken));
   EXPECT_EQ(0u, taken);
   XCloseDisplay(other);
 }

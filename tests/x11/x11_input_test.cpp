@@ -155,8 +155,8 @@ TEST_F(X11InputTest, KeysWithModifiersMatchInjectedEvents) {
   };
   const Case cases[] = {
       {"a", kKeyA, 0, 0, 0},
-      {"ctrl+shift+a", kKeyA, kControlModifier | kShiftModifier, kKeyControl, 2},
-      {"super+k", kKeyK, kCommandModifier, kKeyCommand, 1},
+      {"ctrl+shift+a", kKeyA, kCommandModifier | kShiftModifier, kKeyCommand, 2},
+      {"super+k", kKeyK, kControlModifier, kKeyControl, 1},
       {"alt+e", kKeyE, kOptionModifier, kKeyOption, 1},
       {"shift+Left", kKeyLeftArrow, kShiftModifier, kKeyShift, 1},
       {"F5", kKeyF5, 0, 0, 0},

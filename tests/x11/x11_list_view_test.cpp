@@ -17,6 +17,7 @@
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/x11/x11_test_support.h"

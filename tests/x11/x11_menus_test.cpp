@@ -47,6 +47,7 @@ TEST(X11MenusTest, MenuBarOpensADrawnMenuAndAClickOnAnItemSendsItsCommand) {
   LMenu main;
   main.Create(&window, "");
   appkit::Application::Shared().SetMainMenu(main.menu);
+  appkit::Application::Shared().SetMenuBarWindow(window.window.get());
   const LKeyToCommandMap keys[] = {{{'O' | kKeyCommandBit}, kOpenCommand},
                                    {{'W' | kKeyCommandBit | kKeyShiftBit}, kClose}};
   const LMenuTableRow rows[] = {{-1, "&File", 0},       {kOpenCommand, "Open...", 0},

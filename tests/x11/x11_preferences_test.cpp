@@ -15,6 +15,7 @@
 #include "gui/tooltip/tooltip_bubble_tips.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
@@ -72,6 +73,31 @@ std::string StoredSetting(const char* name) {
   char value[SettingsRegistry::kValueSize];
   SettingsRegistry::GetUserString("Settings", name, "<none>", value);
   return value;
+}
+
+// Ctrl+A in a field selects its whole text, so typing replaces it (the Linux editing keys).
+TEST(X11PreferencesTest, CtrlAThenTypingReplacesTheFieldsText) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  std::string typed;
+  const bool accepted = RunShownPreferences(kPlaybackPreferences, [&](LPropertySheet& sheet) {
+    LPropertyPage& playback = *sheet.tabView()->PageAtIndex(kPlaybackPreferences);
+    ClickPreferencesControl(sheet, playback, kFastSpeedText);
+    EXPECT_TRUE(RunLoopUntil(
+        [&] { return GetFieldEditorOfControl(&playback, kFastSpeedText) != nullptr; }));
+    EXPECT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "End", "ctrl+a"}).exitStatus);
+    EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "175"}).exitStatus);
+    RunLoopUntil([&] {
+      auto* editor =
+          static_cast<appkit::FieldEditor*>(GetFieldEditorOfControl(&playback, kFastSpeedText));
+      typed = editor ? editor->Text() : std::string();
+      return typed.size() >= 3;
+    });
+    ClickPreferencesControl(sheet, sheet, static_cast<int>(kCommandOk));
+  });
+  EXPECT_EQ("175", typed);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ("175", StoredSetting("fastspeed"));
 }
 
 TEST(X11PreferencesTest, TypedFastSpeedIsRefusedThenTimeRemainingIsWritten) {

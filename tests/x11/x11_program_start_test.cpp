@@ -60,18 +60,7 @@ TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver)
   EXPECT_EQ(0, waitpid(running, &status, WNOHANG)) << "the first instance still runs";
 
   ASSERT_EQ(0, kill(running, SIGTERM));
-  bool ended = false;
-  RunLoopUntil(
-      [&] {
-        ended = waitpid(running, &status, WNOHANG) == running;
-        return ended;
-      },
-      kProgramWaitMs);
-  if (!ended) {
-    kill(running, SIGKILL);
-    waitpid(running, &status, 0);
-  }
-  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "quit on SIGTERM";
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "quit on SIGTERM";
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ TEST(X11StoredHotKeysTest, AStoredKeyPressedElsewhereReachesTheWindowWithItsId) 
   const char* store = key.path.c_str();
   SettingsRegistry::SetUserString(store, "MaxID", "3");
   SettingsRegistry::SetUserString((std::string(store) + "/0/").c_str(), "Key",
-                                  std::to_string(0x60000000u | kKeyControlBit).c_str());  // F5
+                                  std::to_string(0x60000000u | kKeyCommandBit).c_str());  // F5
   SettingsRegistry::SetUserString((std::string(store) + "/2/").c_str(), "Key",
-                                  std::to_string('J' | kKeyControlBit | kKeyOptionBit).c_str());
+                                  std::to_string('J' | kKeyCommandBit | kKeyOptionBit).c_str());
   tarvel::test::RecordingHotKeys window;
   LHotKeys::Register(&window);
 

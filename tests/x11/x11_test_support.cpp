@@ -120,6 +120,22 @@ pid_t StartProgram(const std::vector<std::string>& argv) {
   return Spawn(argv, -1);
 }
 
+bool WaitForProgramExit(pid_t pid, int timeoutMs) {
+  int status = 0;
+  bool ended = false;
+  RunLoopUntil(
+      [&] {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        return ended;
+      },
+      timeoutMs);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void StopProgram(pid_t pid) {
   if (pid <= 0)
     return;

@@ -43,6 +43,9 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs = k
 // Starts a program in the background; StopProgram ends it.
 pid_t StartProgram(const std::vector<std::string>& argv);
 void StopProgram(pid_t pid);
+// Waits while the main loop runs until a started program ends; one that is still running after
+// timeoutMs is killed. True when it ended by itself with exit code 0.
+bool WaitForProgramExit(pid_t pid, int timeoutMs);
 
 // Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
 // folder.

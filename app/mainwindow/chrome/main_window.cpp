@@ -126,7 +126,9 @@ void LMainWindow::CreateNativeWindow() {
   // 2. The title.
   SetTitle(kProductName);
   // 3. Menus, status bar, the hidden notice bar, push notifications; the start-up arguments.
+  // The menu strip of a desktop without a menu bar belongs to this window alone.
   CreateMainMenu();
+  appkit::Application::Shared().SetMenuBarWindow(native);
   statusBar.Create(GetView());
   infoBar.AttachDefault(this, kInfoBarControlId);
   ShowControl(this, kInfoBarControlId, false);

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr char kLoadPanelTitle[] = "Locate Wordprocessor Template(s)";
+constexpr char kLoadPanelTitle[] = "Load Dictation File(s)";
 constexpr char kLoadFolderName[] = "LoadFolder";
 constexpr size_t kMostFilesPerLoad = 255;
 constexpr int kLoadFinishedTimer = 12;

@@ -137,7 +137,7 @@ TEST_F(MainDialogLoadingTest, LoadAsksVoxOptionsOnceAndACancelQueuesNoneOfTheRes
   dialog.LoadFilesCommand(true);
   const auto& panels = appkit::ScriptedAnswers::Get().FilePanels();
   ASSERT_EQ(panels.size(), 1u);
-  EXPECT_EQ(panels[0].title, "Locate Wordprocessor Template(s)");
+  EXPECT_EQ(panels[0].title, "Load Dictation File(s)");
   EXPECT_TRUE(panels[0].allowsMultipleSelection);
   EXPECT_EQ(panels[0].directory, TempHome());
   EXPECT_EQ(g_voxDialogRuns, 1);

@@ -10,6 +10,7 @@
 #include "platform/appkit/pasteboard.h"
 #include "platform/appkit/responder.h"
 #include "platform/appkit/system_colors.h"
+#include "platform/appkit/text/word_edges.h"
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/undo_manager.h"
 #include "platform/appkit/window.h"
@@ -41,6 +42,24 @@ size_t PreviousBoundary(const std::string& text, size_t offset) {
   while (offset > 0 && IsContinuation(text[offset]))
     --offset;
   return offset;
+}
+
+// Keys that Ctrl turns into a move or deletion by word, or into the whole line's edge.
+bool IsWordKey(uint16_t keyCode) {
+  switch (keyCode) {
+    case kKeyLeftArrow:
+    case kKeyRightArrow:
+    case kKeyHome:
+    case kKeyEnd:
+    case kKeyUpArrow:
+    case kKeyDownArrow:
+    case kKeyDelete:
+    case kKeyForwardDelete:
+    case kKeyHelp:
+      return true;
+    default:
+      return false;
+  }
 }
 
 size_t CharacterCount(const std::string& text, size_t end) {
@@ -194,7 +213,10 @@ bool FieldEditor::HandleKey(const Event& event) {
   const uint64_t held = event.ModifierFlags() &
                         (kShiftModifier | kControlModifier | kOptionModifier | kCommandModifier);
   const bool extend = (held & kShiftModifier) != 0;
-  if (held & (kCommandModifier | kControlModifier))
+  // Ctrl (the Command flag) with a moving or deleting key works by word, as Linux editing keys
+  // do; Ctrl with anything else is a shortcut for the field or the menus.
+  const bool byWord = (held & ~kShiftModifier) == kCommandModifier;
+  if ((held & (kCommandModifier | kControlModifier)) && !(byWord && IsWordKey(event.KeyCode())))
     return false;
   const gfx::TextRange selection = SelectedRange();
   switch (event.KeyCode()) {
@@ -206,13 +228,19 @@ bool FieldEditor::HandleKey(const Event& event) {
     case kKeyEscape:
       return false;
     case kKeyLeftArrow:
-      MoveCaret(
-          selection.length > 0 && !extend ? selection.location : PreviousBoundary(text_, caret_),
-          extend);
+      if (byWord)
+        MoveCaret(PreviousWordEdge(text_, caret_), extend);
+      else
+        MoveCaret(
+            selection.length > 0 && !extend ? selection.location : PreviousBoundary(text_, caret_),
+            extend);
       return true;
     case kKeyRightArrow:
-      MoveCaret(selection.length > 0 && !extend ? selection.End() : NextBoundary(text_, caret_),
-                extend);
+      if (byWord)
+        MoveCaret(NextWordEdge(text_, caret_), extend);
+      else
+        MoveCaret(selection.length > 0 && !extend ? selection.End() : NextBoundary(text_, caret_),
+                  extend);
       return true;
     case kKeyHome:
     case kKeyUpArrow:
@@ -223,18 +251,29 @@ bool FieldEditor::HandleKey(const Event& event) {
       MoveCaret(text_.size(), extend);
       return true;
     case kKeyDelete:
-      if (selection.length > 0)
+      if (selection.length > 0) {
         (void)ReplaceCharacters(selection, "");
-      else if (caret_ > 0)
-        (void)ReplaceCharacters(gfx::TextRange{PreviousBoundary(text_, caret_),
-                                               caret_ - PreviousBoundary(text_, caret_)},
-                                "");
+      } else if (caret_ > 0) {
+        const size_t from =
+            byWord ? PreviousWordEdge(text_, caret_) : PreviousBoundary(text_, caret_);
+        (void)ReplaceCharacters(gfx::TextRange{from, caret_ - from}, "");
+      }
       return true;
     case kKeyForwardDelete:
-      if (selection.length > 0)
+      if (extend && !byWord) {  // Shift+Delete cuts
+        Cut();
+      } else if (selection.length > 0) {
         (void)ReplaceCharacters(selection, "");
-      else if (caret_ < text_.size())
-        (void)ReplaceCharacters(gfx::TextRange{caret_, NextBoundary(text_, caret_) - caret_}, "");
+      } else if (caret_ < text_.size()) {
+        const size_t to = byWord ? NextWordEdge(text_, caret_) : NextBoundary(text_, caret_);
+        (void)ReplaceCharacters(gfx::TextRange{caret_, to - caret_}, "");
+      }
+      return true;
+    case kKeyHelp:  // the Insert key of PC keyboards: Shift+Insert pastes, Ctrl+Insert copies
+      if (byWord && !extend)
+        Copy();
+      else if (extend && !byWord)
+        Paste();
       return true;
     default:
       break;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/appkit/text/word_edges.h"
+
 namespace appkit {
 namespace {
 
@@ -17,13 +19,6 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
     if (std::tolower(static_cast<unsigned char>(text[at + i])) != prefix[i])
       return false;
   return true;
-}
-
-// Whether a byte continues a word: an ASCII letter or digit, or any byte of a multi-byte
-// character.
-bool IsWordByte(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || std::isalnum(u);
 }
 
 bool EndsWord(char c) {

@@ -11,6 +11,7 @@
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/pasteboard.h"
+#include "platform/appkit/scroll_view.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/text/link_detection.h"
 #include "platform/appkit/text/rtf.h"
@@ -309,40 +310,44 @@ std::string_view TextView::CommandForKey(const Event& event) {
              : shift                   ? "insertLineBreak:"
                                        : "insertNewline:";
     case kKeyTab:
-      if (others == kControlModifier)
+      // Ctrl+Tab leaves the text view, as on the Linux desktops.
+      if (others == kCommandModifier || others == kControlModifier)
         return shift ? "selectPreviousKeyView:" : "selectNextKeyView:";
       if (others == kOptionModifier)
         return "insertTabIgnoringFieldEditor:";
       return shift ? "insertBacktab:" : "insertTab:";
     case kKeyLeftArrow:
-      if (others == kCommandModifier)
-        return shift ? "moveToBeginningOfLineAndModifySelection:" : "moveToBeginningOfLine:";
-      if (others == kOptionModifier)
+      if (others == kCommandModifier || others == kOptionModifier)
         return shift ? "moveWordLeftAndModifySelection:" : "moveWordLeft:";
       return shift ? "moveLeftAndModifySelection:" : "moveLeft:";
     case kKeyRightArrow:
-      if (others == kCommandModifier)
-        return shift ? "moveToEndOfLineAndModifySelection:" : "moveToEndOfLine:";
-      if (others == kOptionModifier)
+      if (others == kCommandModifier || others == kOptionModifier)
         return shift ? "moveWordRightAndModifySelection:" : "moveWordRight:";
       return shift ? "moveRightAndModifySelection:" : "moveRight:";
     case kKeyUpArrow:
+      return shift ? "moveUpAndModifySelection:" : "moveUp:";
+    case kKeyDownArrow:
+      return shift ? "moveDownAndModifySelection:" : "moveDown:";
+    case kKeyHome:
       if (others == kCommandModifier)
         return shift ? "moveToBeginningOfDocumentAndModifySelection:"
                      : "moveToBeginningOfDocument:";
-      return shift ? "moveUpAndModifySelection:" : "moveUp:";
-    case kKeyDownArrow:
-      if (others == kCommandModifier)
-        return shift ? "moveToEndOfDocumentAndModifySelection:" : "moveToEndOfDocument:";
-      return shift ? "moveDownAndModifySelection:" : "moveDown:";
-    case kKeyHome:
       return shift ? "moveToBeginningOfLineAndModifySelection:" : "moveToBeginningOfLine:";
     case kKeyEnd:
+      if (others == kCommandModifier)
+        return shift ? "moveToEndOfDocumentAndModifySelection:" : "moveToEndOfDocument:";
       return shift ? "moveToEndOfLineAndModifySelection:" : "moveToEndOfLine:";
     case kKeyDelete:
-      return others == kOptionModifier ? "deleteWordBackward:" : "deleteBackward:";
+      return others == kCommandModifier || others == kOptionModifier ? "deleteWordBackward:"
+                                                                     : "deleteBackward:";
     case kKeyForwardDelete:
-      return "deleteForward:";
+      if (shift && others == 0)
+        return "cut:";
+      return others == kCommandModifier ? "deleteWordForward:" : "deleteForward:";
+    case kKeyHelp:  // the Insert key of PC keyboards
+      if (shift && others == 0)
+        return "paste:";
+      return others == kCommandModifier ? "copy:" : std::string_view();
     default:
       return {};
   }
@@ -474,13 +479,16 @@ void TextView::PerformCommand(std::string_view command) {
   } else if (command == "insertTab:" || command == "insertTabIgnoringFieldEditor:") {
     InsertText("\t");
   } else if (command == "deleteBackward:" || command == "deleteForward:" ||
-             command == "deleteWordBackward:") {
+             command == "deleteWordBackward:" || command == "deleteWordForward:") {
     TextRange16 range = selection_;
     if (range.length == 0) {
-      const size_t from = command == "deleteForward:"        ? caret
+      const bool forward = command == "deleteForward:" || command == "deleteWordForward:";
+      const size_t from = forward                            ? caret
                           : command == "deleteWordBackward:" ? wordEdge(caret, -1)
                                                              : previous(caret);
-      const size_t to = command == "deleteForward:" ? next(caret) : caret;
+      const size_t to = command == "deleteForward:"       ? next(caret)
+                        : command == "deleteWordForward:" ? wordEdge(caret, 1)
+                                                          : caret;
       range = TextRange16{from, to - from};
     }
     if (range.length > 0)
@@ -730,12 +738,29 @@ void TextView::ResizeSubviewsWithOldSize(gfx::Size oldSize) {
   UpdateContainerFromFrame();
 }
 
+void TextView::ViewDidMoveToSuperview() {
+  SizeToFit();
+}
+
+void TextView::ResizeWithOldSuperviewSize(gfx::Size oldSuperviewSize) {
+  View::ResizeWithOldSuperviewSize(oldSuperviewSize);
+  SizeToFit();
+}
+
+double TextView::VisibleHeightInScrollView() {
+  View* clip = Superview();
+  View* scroll = clip ? clip->Superview() : nullptr;
+  ScrollView* scrollView = scroll ? scroll->AsScrollView() : nullptr;
+  return scrollView && scrollView->DocumentView() == this ? clip->Bounds().Height() : 0;
+}
+
 void TextView::SizeToFit() {
   const gfx::Rect used = layout_.UsedRect();
   gfx::Size size = Frame().size;
   if (verticallyResizable_) {
-    size.height = std::clamp(std::ceil(used.MaxY() + 2 * inset_.height), minSize_.height,
-                             std::max(minSize_.height, maxSize_.height));
+    const double least = std::max(minSize_.height, VisibleHeightInScrollView());
+    size.height = std::clamp(std::ceil(used.MaxY() + 2 * inset_.height), least,
+                             std::max(least, maxSize_.height));
   }
   if (horizontallyResizable_) {
     size.width = std::clamp(std::ceil(used.MaxX() + 2 * inset_.width), minSize_.width,

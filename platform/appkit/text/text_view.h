@@ -138,7 +138,9 @@ class TextView : public View {
   void SetMinSize(gfx::Size size) { minSize_ = size; }
   gfx::Size MaxSize() const { return maxSize_; }
   void SetMaxSize(gfx::Size size) { maxSize_ = size; }
-  // Grows or shrinks the view in its resizable directions to fit the laid-out text.
+  // Grows or shrinks the view in its resizable directions to fit the laid-out text; as the
+  // document of a scroll view it is at least as tall as the visible area, so that a click
+  // anywhere in the scroll view reaches the text.
   void SizeToFit();
 
   // --- View.
@@ -154,7 +156,9 @@ class TextView : public View {
   void PerformAction(std::string_view action, Responder* sender) override;
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   void ResizeSubviewsWithOldSize(gfx::Size oldSize) override;
+  void ResizeWithOldSuperviewSize(gfx::Size oldSuperviewSize) override;
   void ViewDidMoveToWindow() override;
+  void ViewDidMoveToSuperview() override;
   bool IsOpaque() const override { return drawsBackground_; }
 
  protected:
@@ -168,6 +172,8 @@ class TextView : public View {
   // (restoring the old attributed text), replaces, selects after the new text and reports.
   bool UserReplace(TextRange16 range, const gfx::AttributedString& replacement, bool ask);
   void PerformCommand(std::string_view command);
+  // The height of the clip view while the view is the document of a scroll view; else 0.
+  double VisibleHeightInScrollView();
   // Moves the caret (or the selection's moving end with `extend`).
   void MoveTo(size_t index, bool extend);
   size_t LineStart(size_t index);

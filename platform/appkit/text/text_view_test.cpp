@@ -109,6 +109,51 @@ TEST_F(TextViewTest, KeysEditSelectAndUndo) {
   EXPECT_EQ(view_->String(), "ac\nd");
 }
 
+// The Linux editing keys, Ctrl being the Command flag: Ctrl+Home/End for the text's ends, Ctrl+Left
+// and Ctrl+Right by word, Ctrl+Backspace a word back, Shift+Delete and Shift+Insert.
+TEST_F(TextViewTest, CtrlKeysMoveByWordAndToTheEndsAsOnLinux) {
+  const uint64_t ctrl = kCommandModifier;
+  view_->SetString("one two\nthree");
+  Keys({{kKeyEnd, ctrl}});
+  EXPECT_EQ(view_->SelectedRange(), (TextRange16{13, 0}));
+  Keys({{kKeyHome, ctrl}, {kKeyRightArrow, ctrl}, {kKeyRightArrow, ctrl}});
+  EXPECT_EQ(view_->SelectedRange(), (TextRange16{7, 0}));
+  Keys({{kKeyLeftArrow, ctrl | kShiftModifier}});
+  EXPECT_EQ(view_->SelectedRange(), (TextRange16{4, 3}));
+  Keys({{kKeyForwardDelete, kShiftModifier}});
+  EXPECT_EQ(view_->String(), "one \nthree");
+  Keys({{kKeyEnd, ctrl}, {kKeyHelp, kShiftModifier}});
+  EXPECT_EQ(view_->String(), "one \nthreetwo");
+  Keys({{kKeyDelete, ctrl}});
+  EXPECT_EQ(view_->String(), "one \n");
+}
+
+// In a scroll view the text view is at least as tall as the visible area, also after the scroll
+// view grew, so a click below the last line reaches it and puts the caret at the end.
+TEST(TextViewInScrollViewTest, TheViewFillsTheVisibleAreaAndAClickBelowTheTextTakesTheCaret) {
+  auto window = std::make_shared<Window>(gfx::Rect(0, 0, 400, 400), kWindowStyleTitled);
+  auto scroll = std::make_shared<ScrollView>(gfx::Rect(0, 0, 300, 120));
+  scroll->SetHasVerticalScroller(true);
+  auto view = std::make_shared<TextView>(gfx::Rect(0, 0, 280, 10));
+  view->SetMinSize(gfx::Size{0, 10});
+  view->SetString("one line");
+  scroll->SetDocumentView(view);
+  window->ContentView()->AddSubview(scroll);
+  window->MakeKeyAndOrderFront();
+  EXPECT_GE(view->Frame().Height(), scroll->ContentSize().height);
+  scroll->SetFrameSize(gfx::Size{300, 300});
+  EXPECT_GE(view->Frame().Height(), scroll->ContentSize().height);
+  EXPECT_GT(view->Frame().Height(), 250);
+
+  const gfx::Point below = view->ConvertPointToView(gfx::Point{100, 240}, nullptr);
+  PostMouseClick(*window, below);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(view.get(), window->FirstResponder());
+  EXPECT_EQ(view->SelectedRange(), (TextRange16{8, 0}));
+  window->Close();
+  runloop::Main().RunUntilIdle();
+}
+
 class RecordingTextViewDelegate : public TextViewDelegate {
  public:
   bool ShouldChangeText(TextView&, TextRange16 range, const std::string& text) override {

@@ -1,0 +1,68 @@
+// The program's keys as on a Linux desktop: the built `tarvel` runs on the test's X server, and
+// xdotool presses Ctrl+, (Settings...) and Ctrl+Q (Quit) like a user. The settings window opens
+// without a menu strip of its own while the main window keeps its strip.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::TempPath;
+
+constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+
+// The height of the first visible X window whose name matches `name`; 0 when none shows.
+int WindowHeight(const std::string& name) {
+  const tarvel::test::ProgramResult found =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+  if (found.exitStatus != 0 || found.output.empty())
+    return 0;
+  const std::string id = found.output.substr(0, found.output.find('\n'));
+  std::istringstream lines(RunProgram({"xdotool", "getwindowgeometry", "--shell", id}).output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("HEIGHT=", 0) == 0)
+      return std::atoi(line.c_str() + 7);
+  return 0;
+}
+
+TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const std::string wav = TempPath("letter.wav");
+  ASSERT_TRUE(tarvel::test::RunSox(
+      {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1.5", "sine", "440"}));
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, wav});
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Transcription") > 0; }, kProgramWaitMs))
+      << "the main window is on the screen";
+  tarvel::test::RunLoopFor(2000);  // let it take the focus and draw
+  const int mainHeight = WindowHeight("Tarvel Transcription");
+
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") > 0; }, kProgramWaitMs))
+      << "Ctrl+, opens the settings";
+  tarvel::test::RunLoopFor(1000);  // let it draw
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                           tarvel::test::ScreenshotPath("input-dialog.png")})
+                   .exitStatus);
+  EXPECT_EQ(mainHeight, WindowHeight("Tarvel Transcription")) << "the main window keeps its strip";
+
+  // Escape closes the settings; Ctrl+Q then quits the program.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") == 0; }, kProgramWaitMs));
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "Ctrl+Q quits";
+}
+
+}  // namespace

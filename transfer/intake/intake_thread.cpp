@@ -17,6 +17,7 @@
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/ftp_intake.h"
 #include "transfer/intake/incoming_sections.h"
+#include "transfer/intake/server_intake.h"
 #include "transfer/net/net_socket.h"
 
 namespace {
@@ -173,7 +174,7 @@ void IntakeThread::RunPass(time_t now) {
   for (int i = 0; i < count && !IsCancelled(); ++i) {
     const std::string section = IncomingSectionName(i);
     const int type = IncomingSourceType(section.c_str());
-    if (type != kIncomingTypeFolder && type != kIncomingTypeFtp)
+    if (type != kIncomingTypeFolder && type != kIncomingTypeFtp && type != kIncomingTypeServer)
       continue;
     const std::vector<std::string> filter =
         BuildFileTypeFilter(StoreSettings::Instance(), section.c_str());
@@ -186,6 +187,8 @@ void IntakeThread::RunPass(time_t now) {
     } else if (type == kIncomingTypeFtp) {
       const FtpSettings ftp = ReadIncomingFtpSettings(section.c_str());
       result = FtpIntake::Run(this, &ftpSocket, ftp, budget, filter);
+    } else {
+      result = ServerIntake::Run(this, &known, section.c_str(), budget, &completed);
     }
     (void)result;  // a failing source reported itself; the pass goes on with the next
   }

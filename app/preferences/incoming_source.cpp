@@ -38,15 +38,6 @@ std::string FileTypeListKey(const char* section) {
   return std::string(section) + "\\FileTypeList";
 }
 
-// The bits of the older "FileTypes" value and the extensions each stands for.
-struct OldFileTypeBit {
-  unsigned bit;
-  const char* extension;
-};
-constexpr OldFileTypeBit kOldFileTypeBits[] = {
-    {1, ".dct"}, {2, ".wav"}, {4, ".mp3"}, {8, ".aif"}, {8, ".aiff"},
-};
-
 // The option pages when no transfer subsystem is installed: a note in their area, and a refusal.
 class MissingReceiveMethodPages : public ReceiveMethodPages {
  public:
@@ -68,12 +59,6 @@ class MissingReceiveMethodPages : public ReceiveMethodPages {
 };
 
 }  // namespace
-
-std::string IncomingSectionName(int index) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Incoming%d", index);
-  return name;
-}
 
 void IncomingSource::Load(const char* section) {
   switch (SettingsRegistry::GetUserInt(section, kIncomingSourceTypeName, -1)) {
@@ -154,25 +139,6 @@ void ClearIncomingSection(const char* section) {
     SettingsRegistry::DeleteValue(kSettingsCurrentUser, section, name);
   SettingsRegistry::DeleteUserValueAndSecure(section, kFtpPasswordName);
   SettingsRegistry::DeleteKeyTree(kSettingsCurrentUser, FileTypeListKey(section).c_str());
-}
-
-std::vector<std::string> ReadIncomingFileTypes(const StoreSettings& store, const char* section) {
-  std::vector<std::string> extensions;
-  char bits[SettingsRegistry::kValueSize];
-  if (SettingsRegistry::GetUserString(section, kOldFileTypesName, "", bits)) {
-    const unsigned value = static_cast<unsigned>(std::strtoul(bits, nullptr, 10));
-    for (const OldFileTypeBit& type : kOldFileTypeBits)
-      if (value & type.bit)
-        extensions.emplace_back(type.extension);
-    return extensions;
-  }
-  const std::string listKey = FileTypeListKey(section);
-  for (const StoreFileType& type : store.fileTypes) {
-    const std::string key = listKey + "/" + type.name;
-    if (ReadSourceFlag(key.c_str(), kFileTypeEnabledName))
-      extensions.emplace_back(type.extension);
-  }
-  return extensions;
 }
 
 void SaveIncomingFileTypes(const StoreSettings& store,

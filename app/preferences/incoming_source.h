@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/settings/settings_registry.h"
+#include "transfer/intake/incoming_sections.h"
 
 class LWindow;
 struct StoreSettings;
@@ -15,18 +16,6 @@ struct StoreSettings;
 inline constexpr uint32_t kReceiveFromServer = 0;
 inline constexpr uint32_t kReceiveFromFtp = 1;
 inline constexpr uint32_t kReceiveFromFolder = 2;
-
-// The receive sources' sections: "Incoming%d", numbered 0 .. "Count" - 1 of the section
-// "Incoming".
-inline constexpr char kIncomingSourcesSection[] = "Incoming";
-inline constexpr char kIncomingSourceCountName[] = "Count";
-inline constexpr char kIncomingSourceTypeName[] = "Type";
-inline constexpr char kIncomingLoadModeName[] = "LoadMode";
-inline constexpr char kIncomingCheckIntervalName[] = "CheckInterval";
-inline constexpr int kIncomingDefaultCheckInterval = 30;
-
-// The section name of source `index`.
-std::string IncomingSectionName(int index);
 
 // The dictation server's settings of a source.
 struct IncomingServerSettings {
@@ -99,9 +88,6 @@ std::unique_ptr<ReceiveMethodPages> MakeReceiveMethodPages(LWindow* owner,
 // settings, the method fields, the loading mode and the file types deleted.
 void ClearIncomingSection(const char* section);
 
-// The extensions (with the dot, as in the file-type table) that `section` takes: from the older
-// bit set "FileTypes" when it exists, else the types enabled under "<section>\FileTypeList".
-std::vector<std::string> ReadIncomingFileTypes(const StoreSettings& store, const char* section);
 // Writes "Enabled" "1" or "0" for every type of the table, by whether its extension is in
 // `extensions` (any case), under "<section>\FileTypeList/<name>"; deletes "FileTypes".
 void SaveIncomingFileTypes(const StoreSettings& store,

@@ -19,6 +19,7 @@
 #include "gui/sheets/property_sheet.h"
 #include "gui/window/dialog_gen_data.h"
 #include "gui/window/window_content_view.h"
+#include "transfer/intake/intake_thread.h"
 
 namespace {
 
@@ -178,7 +179,8 @@ class SourceFileTypesPage : public PreferencesPage {
     ListSetCheckboxColumn(this, kSourceTypesListId);
     ListShowColumn(this, kSourceTypesListId, kSourceExtensionColumn, false);
     const StoreSettings& store = StoreSettings::Instance();
-    const std::vector<std::string> enabled = ReadIncomingFileTypes(store, context_.section.c_str());
+    const std::vector<std::string> enabled =
+        IntakeThread::BuildFileTypeFilter(store, context_.section.c_str());
     for (const StoreFileType& type : store.fileTypes) {
       const int row = ListAddRow(this, kSourceTypesListId, type.name, -1, 0);
       ListSetItemText(this, kSourceTypesListId, row, 1,

@@ -1,6 +1,7 @@
 #pragma once
 
 // Installs what the dictation-transfer subsystem gives the main window: the dock (audio cable)
-// recording window, the dock file-transfer options dialog and the DCT copy writer. Start-up calls
+// recording window, the dock file-transfer options dialog, the DCT copy writer and the intake and
+// status threads. Start-up calls
 // it once, before the main window is made. Main thread.
 void InstallTransferServices();

@@ -587,7 +587,7 @@ class MainDialog : public LMainWindow,
   // --- Filled by later parts of the window; nothing until they land.
   virtual void HideInfoBar();
   // Asks the status thread to rewrite the status files.
-  virtual void WakeStatusThread() {}
+  virtual void WakeStatusThread();
 
   // --- Members, in their order.
   LHotKeyEventHandlerAppLevel* applicationHotKeyHandler = nullptr;

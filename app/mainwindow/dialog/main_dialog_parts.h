@@ -93,6 +93,8 @@ class LTransferThread {
   virtual void RequestStop() = 0;
   virtual void WaitForEnd() = 0;
   virtual void SetPriority(int priority) = 0;
+  // Wakes the thread for work now (the status thread: a dictation's status changed).
+  virtual void Wake() {}
 };
 class LTransferThreads {
  public:

@@ -54,6 +54,11 @@ void MainDialog::StartWorkers() {
   diskSpaceWatch.Start();
 }
 
+void MainDialog::WakeStatusThread() {
+  if (g_statusThread)
+    g_statusThread->Wake();
+}
+
 void MainDialog::ClearLoadQueueAfterCrash() {
   LoadQueue::Instance().RemoveAllJobs();
 }

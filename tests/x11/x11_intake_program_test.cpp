@@ -1,0 +1,202 @@
+// The intake and status threads in the program itself: the built `tarvel` runs on the test's X
+// server with a folder source and an FTP source (pyftpdlib on the loopback) in its settings. It
+// loads what both hold at start, loads a file dropped later after a real click on Sync, writes the
+// status files and ends cleanly on SIGTERM. Where the Sync button lies is measured on a main
+// window of this process laid out by the same code.
+
+// The FTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
+#include "tests/support/ftp_peers_for_testing.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "core/settings/settings_registry.h"
+#include "gui/commands/message_handlers.h"
+#include "gui/toolbar/cocoa_toolbar_impl.h"
+#include "platform/appkit/window.h"
+#include "platform/x11/x11_menu_bar.h"
+#include "platform/x11/x11_presenter.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::TempHome;
+using tarvel::test::TempPath;
+
+constexpr int kIntakeProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+constexpr int kSyncButtonId = 1021;
+
+// Where the Sync button's centre lies from the top-left corner of the program's X window.
+gfx::Point MeasureSyncButton(int programFrameWidth) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  tarvel::test::DictationListWindow w;
+  MainDialog& dialog = *w.dialog;
+  appkit::Window& native = *dialog.window;
+  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  LWindow::SetFrameFullScreenAware(&dialog, programFrameWidth - (frame.Width() - content.Width()),
+                                   content.Height(), false);
+  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  const gfx::Rect contentNow = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  const gfx::Rect button = dialog.largeToolbar.impl->getDropDownItemBounds(kSyncButtonId);
+  // The program's X window holds the menu strip above the window's frame.
+  const double strip = appkit::X11MenuBar::kHeightPt * s;
+  return {contentNow.X() + button.MidX() * s - frameNow.X(),
+          contentNow.Y() + button.MidY() * s - frameNow.Y() + strip};
+}
+
+// The first visible X window named `name`: its root position and width.
+bool FindProgramWindow(int* x, int* y, int* width) {
+  const tarvel::test::ProgramResult found =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel"});
+  if (found.exitStatus != 0 || found.output.empty())
+    return false;
+  const std::string id = found.output.substr(0, found.output.find('\n'));
+  const tarvel::test::ProgramResult geometry =
+      RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
+  std::map<std::string, int> values;
+  std::istringstream lines(geometry.output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+  }
+  *x = values["X"];
+  *y = values["Y"];
+  *width = values["WIDTH"];
+  return geometry.exitStatus == 0 && *width > 0;
+}
+
+// Key files under the home folder that name `text`.
+bool RecordNames(const std::string& text) {
+  return !RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()}).output.empty();
+}
+
+// The first file under the home folder whose path ends with `tail`.
+std::string FindUnderHome(const std::string& tail) {
+  const std::string found =
+      RunProgram({"find", TempHome(), "-path", "*" + tail, "-type", "f"}).output;
+  return found.substr(0, found.find('\n'));
+}
+
+std::vector<int> PixelsAround(const tarvel::test::Screenshot& shot, int x, int y) {
+  std::vector<int> pixels;
+  for (int dy = -6; dy <= 6; dy += 3) {
+    for (int dx = -12; dx <= 12; dx += 3) {
+      for (int v : shot.At(x + dx, y + dy))
+        pixels.push_back(v);
+    }
+  }
+  return pixels;
+}
+
+std::vector<int> PixelsNow(int x, int y) {
+  tarvel::test::Screenshot shot;
+  for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
+    shot = tarvel::test::TakeScreenshot();
+  return PixelsAround(shot, x, y);
+}
+
+bool MakeWav(const std::string& path) {
+  return tarvel::test::RunSox(
+      {"-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth", "1", "sine", "440"});
+}
+
+TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+
+  const std::string folder = TempPath("recorders");
+  const std::string ftpRoot = TempPath("ftproot");
+  mkdir(folder.c_str(), 0700);
+  mkdir(ftpRoot.c_str(), 0700);
+  ASSERT_TRUE(MakeWav(folder + "/fromfolder.wav"));
+  ASSERT_TRUE(MakeWav(ftpRoot + "/fromftp.wav"));
+  tarvel::test::PyFtpPeerForTesting peer(TempPath("peer"), ftpRoot);
+  ASSERT_NE(peer.Port(), 0);
+  SettingsRegistry::SetUserString("Incoming", "Count", "2");
+  SettingsRegistry::SetUserString("Incoming0", "Type", "0");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
+  SettingsRegistry::SetUserString("Incoming0", "Folder", folder.c_str());
+  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
+  SettingsRegistry::SetUserString("Incoming1", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming1", "LoadMode", "2");
+  SettingsRegistry::SetUserString("Incoming1", "FTPServer", peer.HostPort().c_str());
+  SettingsRegistry::SetUserString("Incoming1", "UserName", "user");
+  SettingsRegistry::SetSecureString("Incoming1", "Password", "secret");
+  SettingsRegistry::SetUserString("Incoming1", "FileTypes", "2");
+
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() {
+      if (pid > 0)
+        tarvel::test::StopProgram(pid);
+    }
+  } stopper{running};
+
+  // Both sources' files load at start, without a click; the folder's file is gone.
+  EXPECT_TRUE(RunLoopUntil([&] { return RecordNames("fromfolder.wav"); }, kIntakeProgramWaitMs));
+  EXPECT_TRUE(RunLoopUntil([&] { return RecordNames("fromftp.wav"); }, kIntakeProgramWaitMs));
+  EXPECT_TRUE(RunLoopUntil([&] { return access((folder + "/fromfolder.wav").c_str(), F_OK) != 0; },
+                           kIntakeProgramWaitMs));
+  EXPECT_TRUE(peer.Received("DELE fromftp.wav"));
+
+  // The list's status reaches the status files: the data root's and the folder source's copy.
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_TRUE(RunLoopUntil([&] { return !FindUnderHome("/Status/s0000000.sta").empty(); },
+                           kIntakeProgramWaitMs));
+  const std::string copy = folder + "/s0000000-" + host + ".sta";
+  EXPECT_TRUE(RunLoopUntil([&] { return access(copy.c_str(), F_OK) == 0; }, kIntakeProgramWaitMs));
+
+  // A file dropped now waits for the next automatic check (30 minutes on): Sync loads it.
+  int x = 0, y = 0, width = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindProgramWindow(&x, &y, &width); }));
+  const gfx::Point sync = MeasureSyncButton(width);
+  RunProgram({"xdotool", "mousemove", "5", "5"});
+  tarvel::test::RunLoopFor(1500);  // let the program draw
+  ASSERT_TRUE(FindProgramWindow(&x, &y, &width));
+  const int syncX = x + sync.x, syncY = y + sync.y;
+  const std::vector<int> released = PixelsNow(syncX, syncY);
+  ASSERT_TRUE(MakeWav(folder + "/later.wav"));
+  tarvel::test::RunLoopFor(1000);
+  EXPECT_FALSE(RecordNames("later.wav"));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(syncX, syncY));
+  EXPECT_TRUE(RunLoopUntil([&] { return RecordNames("later.wav"); }, kIntakeProgramWaitMs));
+  // Message 28 ends the sync: the button reads "Sync" again, as before the click.
+  RunProgram({"xdotool", "mousemove", "5", "5"});
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return PixelsNow(syncX, syncY) == released; }, kIntakeProgramWaitMs));
+
+  // SIGTERM ends the program cleanly, with both threads stopped.
+  kill(running, SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(RunLoopUntil([&] { return waitpid(running, &status, WNOHANG) == running; },
+                           kIntakeProgramWaitMs));
+  stopper.pid = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "transfer/intake/folder_intake.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/files/dir_iterator.h"
+#include "core/files/file_copy.h"
+#include "core/files/file_lock.h"
+#include "core/files/path.h"
+#include "core/threads/wait_interface.h"
+#include "dictation/dct/dct_io.h"
+#include "dictation/queue/load_job.h"
+#include "dictation/queue/load_queue.h"
+#include "platform/result/operation_result.h"
+#include "transfer/intake/local_intake_file.h"
+
+namespace {
+
+// A file of the folder as LoadBest ranks it.
+struct RankedFile {
+  std::string path;
+  std::string name;
+  int64_t score = 0;
+};
+
+// Seconds since the file's modification; 0 for a file without a time or with one in the future.
+int64_t AgeOf(const struct stat& info, time_t now) {
+  const int64_t age = static_cast<int64_t>(now) - static_cast<int64_t>(info.st_mtime);
+  return info.st_mtime > 0 && age > 0 ? age : 0;
+}
+
+bool IsContainerName(const char* name) {
+  char extension[kPathSize];
+  return PathGetExtension(extension, name) && strcasecmp(extension, ".dct") == 0;
+}
+
+bool RegularFileAt(const char* path, struct stat* info) {
+  return stat(path, info) == 0 && S_ISREG(info->st_mode);
+}
+
+}  // namespace
+
+void QueueIntakeFile(const char* path, bool deleteAfterLoad) {
+  LoadJob job;
+  std::snprintf(job.filePath, sizeof job.filePath, "%s", path);
+  job.deleteAfterLoad = deleteAfterLoad;
+  LoadQueue::Instance().Add(job);
+}
+
+int64_t FolderIntake::Score(int64_t ageSeconds, bool isContainer, int priority) {
+  if (!isContainer)
+    return ageSeconds;
+  return ageSeconds * priority / kPriorityDivisor;
+}
+
+int FolderIntake::Run(LWaitInterface* wait,
+                      const char* folder,
+                      uint16_t budget,
+                      const std::vector<std::string>& filter) {
+  wait->SetStatusText(kStatusText, 0);
+  for (const std::string& extension : filter) {
+    const std::string pattern = "*" + extension;
+    if (budget == 1) {
+      bool queued = false;
+      const int result = LoadBest(wait, folder, pattern.c_str(), time(nullptr), &queued);
+      if (result == kResultCancelled)
+        return result;
+      if (queued)
+        break;
+    } else if (LoadAll(wait, folder, pattern.c_str()) == kResultCancelled) {
+      return kResultCancelled;
+    }
+  }
+  return kResultDone;
+}
+
+int FolderIntake::LoadAll(LWaitInterface* wait, const char* folder, const char* pattern) {
+  DirIterator it;
+  for (bool more = it.Open(folder, pattern); more; more = it.NextMatch()) {
+    if (wait->IsCancelled())
+      return kResultCancelled;
+    char path[kPathSize];
+    struct stat info;
+    if (!PathJoin(path, folder, it.Name(), "") || !RegularFileAt(path, &info))
+      continue;
+    QueueIntakeFile(path, true);
+  }
+  return kResultDone;
+}
+
+int FolderIntake::LoadBest(LWaitInterface* wait,
+                           const char* folder,
+                           const char* pattern,
+                           time_t now,
+                           bool* queued) {
+  *queued = false;
+  std::vector<RankedFile> files;
+  DirIterator it;
+  for (bool more = it.Open(folder, pattern); more; more = it.NextMatch()) {
+    RankedFile file;
+    char path[kPathSize];
+    struct stat info;
+    if (!PathJoin(path, folder, it.Name(), "") || !RegularFileAt(path, &info))
+      continue;
+    file.path = path;
+    file.name = it.Name();
+    const int64_t age = AgeOf(info, now);
+    file.score = age;
+    if (IsContainerName(it.Name())) {
+      DctFile header;
+      DctTask task;
+      task.file = &header;
+      std::snprintf(task.path, sizeof task.path, "%s", path);
+      if (LoadDctHeader(nullptr, task) == kDctDone) {
+        if (header.noticeOnly) {
+          // A notice is no dictation to share out: it loads where it is.
+          QueueIntakeFile(path, age > kOldNoticeSeconds);
+          continue;
+        }
+        file.score = Score(age, true, header.priority);
+      }
+    }
+    files.push_back(std::move(file));
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const RankedFile& a, const RankedFile& b) { return a.score > b.score; });
+  for (const RankedFile& file : files) {
+    if (wait->IsCancelled())
+      return kResultCancelled;
+    char local[kPathSize];
+    if (!CreateLocalIntakeFile(file.name.c_str(), local))
+      continue;
+    const int result = MoveToLocal(wait, file.path.c_str(), local);
+    if (result == kResultDone) {
+      QueueIntakeFile(local, true);
+      *queued = true;
+      return kResultDone;
+    }
+    unlink(local);
+    if (result == kResultCancelled)
+      return kResultCancelled;
+  }
+  return kResultDone;
+}
+
+int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const char* localPath) {
+  // Held until the move is over; only this holder removes the lock file.
+  LockFile lock;
+  if (!CreateLockFile(lock, source) || IsFileLocked(source))
+    return kResultFailed;
+  CopyRequest request;
+  request.source.Copy(source);
+  request.destination.Copy(localPath);
+  const int result = CopyFileWithProgress(wait, request);
+  if (result != kResultDone)
+    return result;
+  if (unlink(source) != 0) {
+    unlink(localPath);
+    return kResultFailed;
+  }
+  return kResultDone;
+}

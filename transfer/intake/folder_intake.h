@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+class LWaitInterface;
+
+// The folder source of the intake pass: files of the accepted types in a folder, queued in place
+// (no limit) or, one at a time, the best one moved into the Caches folder first, so that several
+// typists can share the folder. Stateless; runs on the intake thread, reporting through `wait`.
+// Results: 0 done, 1 cancelled, 2 failed.
+class FolderIntake {
+ public:
+  static constexpr char kStatusText[] = "Checking for files to load from specified folder...";
+  // A notice-only container older than this is deleted once it has been loaded.
+  static constexpr int64_t kOldNoticeSeconds = 604800;
+  // The divisor of a container's priority in its score.
+  static constexpr int64_t kPriorityDivisor = 30;
+
+  [[nodiscard]] static int Run(LWaitInterface* wait,
+                               const char* folder,
+                               uint16_t budget,
+                               const std::vector<std::string>& filter);
+  // Ranks the files of `folder` matching `pattern` and moves the best that can be moved into the
+  // Caches folder, queueing the copy. `queued` tells whether a dictation was queued.
+  [[nodiscard]] static int LoadBest(LWaitInterface* wait,
+                                    const char* folder,
+                                    const char* pattern,
+                                    time_t now,
+                                    bool* queued);
+  // Queues every file of `folder` matching `pattern` in place.
+  [[nodiscard]] static int LoadAll(LWaitInterface* wait, const char* folder, const char* pattern);
+  // Moves `source` to `localPath` under its lock file: 2 when another process holds the lock file
+  // or a lock on the source, or when the copy or the source's removal failed (the copy then goes).
+  [[nodiscard]] static int MoveToLocal(LWaitInterface* wait,
+                                       const char* source,
+                                       const char* localPath);
+  // The rank of a file of age `ageSeconds`: its age, for a container times its priority / 30.
+  static int64_t Score(int64_t ageSeconds, bool isContainer, int priority);
+};
+
+// Adds a load job for `path` to the load queue.
+void QueueIntakeFile(const char* path, bool deleteAfterLoad);

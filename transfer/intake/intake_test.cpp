@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_registry.h"
+#include "core/threads/default_wait.h"
+#include "core/threads/queued_notify_data_handler.h"
+#include "dictation/dct/dct_io.h"
+#include "dictation/queue/load_job.h"
+#include "dictation/queue/load_queue.h"
+#include "dictation/record/store_settings.h"
+#include "platform/result/operation_result.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/child_lock_holder_for_testing.h"
+#include "tests/support/dct_bytes_for_testing.h"
+#include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/ftp_peers_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "transfer/ftp/ftp_client.h"
+#include "transfer/intake/folder_intake.h"
+#include "transfer/intake/ftp_intake.h"
+#include "transfer/intake/incoming_sections.h"
+#include "transfer/intake/intake_thread.h"
+#include "transfer/intake/local_intake_file.h"
+#include "transfer/net/net_socket.h"
+
+// The intake pass against real folders, a forked competitor and pyftpdlib on the loopback.
+
+namespace {
+
+using namespace tarvel::test;
+
+void SetSource(int index, const std::vector<std::pair<const char*, std::string>>& values) {
+  const std::string section = IncomingSectionName(index);
+  for (const auto& [name, value] : values)
+    SettingsRegistry::SetUserString(section.c_str(), name, value.c_str());
+  if (IncomingSourceCount() <= index)
+    SettingsRegistry::SetUserString(kIncomingSourcesSection, kIncomingSourceCountName,
+                                    std::to_string(index + 1).c_str());
+}
+
+// Every queued job's file, in queue order (the queue is emptied).
+std::vector<std::string> TakeQueuedFiles() {
+  std::vector<std::string> files;
+  LoadJob job;
+  while (LoadQueue::Instance().PopNext(job)) {
+    files.push_back(job.filePath);
+    EXPECT_TRUE(job.deleteAfterLoad);
+  }
+  return files;
+}
+
+std::string NameOf(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+void SetAge(const std::string& path, int64_t seconds) {
+  const time_t when = time(nullptr) - seconds;
+  struct utimbuf times {
+    when, when
+  };
+  utime(path.c_str(), &times);
+}
+
+// A DCT container with one short channel and `priority`.
+void WriteDct(const std::string& path, uint8_t priority) {
+  DctFile file;
+  file.priority = priority;
+  DctTask task;
+  task.file = &file;
+  snprintf(task.path, sizeof task.path, "%s", path.c_str());
+  const std::vector<uint8_t> wav = PcmWavForTesting(8000, std::vector<int16_t>(80, 100));
+  ASSERT_TRUE(task.AddChannel(wav.data(), wav.size()));
+  ASSERT_EQ(SaveDctFile(nullptr, task), kDctDone);
+}
+
+// A plain wait that keeps the error reports and the first-line status texts.
+class NotingWait : public LDefaultWait {
+ public:
+  void ReportMessage(const char* text) override { messages.push_back(text); }
+  void SetStatusText(const char* text, int line) override {
+    if (line == 0)
+      statusTexts.push_back(text);
+  }
+  std::vector<std::string> messages;
+  std::vector<std::string> statusTexts;
+};
+
+class IntakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StoreSettings& store = StoreSettings::Instance();
+    snprintf(store.dataRoot, sizeof store.dataRoot, "%s", TempHome().c_str());
+    SetUpStoreFoldersForTesting();
+    store.BuildFileTypes();
+    setenv("XDG_CACHE_HOME", TempPath("cache").c_str(), 1);
+    (void)TakeQueuedFiles();
+  }
+  std::string Folder(const char* name) {
+    const std::string path = TempPath(name);
+    mkdir(path.c_str(), 0700);
+    return path;
+  }
+  std::string Caches() { return TempPath("cache"); }
+  NotingWait wait;
+};
+
+TEST_F(IntakeTest, BudgetFollowsLoadModeSyncAndTheCheckWindow) {
+  const time_t now = 1700000000;
+  struct Case {
+    const char* loadMode;
+    const char* interval;  // null: absent
+    const char* lastCheck;
+    bool sync;
+    uint16_t budget;
+    const char* lastCheckAfter;
+  };
+  const Case cases[] = {
+      {"0", nullptr, nullptr, false, 0, "<none>"},
+      {"0", nullptr, nullptr, true, kFetchOne, "<none>"},
+      {"1", nullptr, nullptr, false, 0, "<none>"},
+      {"1", nullptr, nullptr, true, kFetchAll, "<none>"},
+      // Automatic: never checked before (LastCheck 1) is checked now and stamped.
+      {"2", nullptr, nullptr, false, kFetchAll, "1700000000"},
+      {"2", nullptr, nullptr, true, kFetchAll, "<none>"},
+      // Inside the window: skipped; past it: checked.
+      {"2", "30", "1699999000", false, 0, "1699999000"},
+      {"2", "30", "1699998200", false, 0, "1699998200"},
+      {"2", "30", "1699998199", false, kFetchAll, "1700000000"},
+      // An interval of 0: only on sync.
+      {"2", "0", "1", false, 0, "1"},
+      {"2", "0", "1", true, kFetchAll, "1"},
+      // A LastCheck in the future: checked at once and stamped anew.
+      {"2", "30", "1800000000", false, kFetchAll, "1700000000"},
+      // Unknown modes are skipped even on sync.
+      {"3", nullptr, nullptr, true, 0, "<none>"},
+      {"", nullptr, nullptr, true, 0, "<none>"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string section = "Budget" + std::to_string(index++);
+    SettingsRegistry::SetUserString(section.c_str(), kIncomingLoadModeName, c.loadMode);
+    if (c.interval)
+      SettingsRegistry::SetUserString(section.c_str(), kIncomingCheckIntervalName, c.interval);
+    if (c.lastCheck)
+      SettingsRegistry::SetUserString(section.c_str(), kIncomingLastCheckName, c.lastCheck);
+    EXPECT_EQ(IntakeThread::DecideBudget(section.c_str(), c.sync, now), c.budget)
+        << c.loadMode << " " << (c.interval ? c.interval : "-") << " "
+        << (c.lastCheck ? c.lastCheck : "-") << " " << c.sync;
+    char stored[SettingsRegistry::kValueSize];
+    SettingsRegistry::GetUserString(section.c_str(), kIncomingLastCheckName, "<none>", stored);
+    EXPECT_STREQ(stored, c.lastCheckAfter) << section;
+  }
+}
+
+TEST_F(IntakeTest, FileTypeFilterReadsTheOldBitsFirst) {
+  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "10");
+  EXPECT_EQ(IntakeThread::BuildFileTypeFilter(StoreSettings::Instance(), "Incoming0"),
+            (std::vector<std::string>{".wav", ".aif", ".aiff"}));
+  SettingsRegistry::SetUserString("Incoming1\\FileTypeList/WAV", "Enabled", "1");
+  SettingsRegistry::SetUserString("Incoming1\\FileTypeList/DCT", "Enabled", "1");
+  SettingsRegistry::SetUserString("Incoming1\\FileTypeList/MP3", "Enabled", "0");
+  EXPECT_EQ(IntakeThread::BuildFileTypeFilter(StoreSettings::Instance(), "Incoming1"),
+            (std::vector<std::string>{".dct", ".wav"}));
+}
+
+TEST_F(IntakeTest, LocalFilesAreSafeAndNeverOverwrite) {
+  char first[kPathSize], second[kPathSize], unsafe[kPathSize], control[kPathSize];
+  ASSERT_TRUE(CreateLocalIntakeFile("memo.dct", first));
+  ASSERT_TRUE(CreateLocalIntakeFile("memo.dct", second));
+  ASSERT_TRUE(CreateLocalIntakeFile("../x.dct", unsafe));
+  ASSERT_TRUE(
+      CreateLocalIntakeFile("a\x01"
+                            "b.wav",
+                            control));
+  EXPECT_EQ(std::string(first), Caches() + "/memo.dct");
+  EXPECT_EQ(std::string(second), Caches() + "/memo-2.dct");
+  EXPECT_EQ(std::string(unsafe), Caches() + "/x.dct");
+  EXPECT_EQ(std::string(control), Caches() + "/ab.wav");
+  char none[kPathSize];
+  EXPECT_FALSE(CreateLocalIntakeFile("../", none));
+}
+
+TEST_F(IntakeTest, BudgetOneTakesOneFileByTypeOrderThenScore) {
+  const std::string folder = Folder("shared");
+  WriteFileText(folder + "/old.wav", "RIFF");
+  SetAge(folder + "/old.wav", 100000);
+  // A young, urgent container and an older one of low priority: 500 s × 100 / 30 beats
+  // 1000 s × 10 / 30.
+  WriteDct(folder + "/urgent.dct", 100);
+  SetAge(folder + "/urgent.dct", 500);
+  WriteDct(folder + "/slow.dct", 10);
+  SetAge(folder + "/slow.dct", 1000);
+  const std::vector<std::string> filter = {".dct", ".wav"};
+
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/urgent.dct"});
+  EXPECT_FALSE(Exists(folder + "/urgent.dct"));
+  EXPECT_FALSE(Exists(folder + "/urgent.lck"));
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/slow.dct"});
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/old.wav"});
+  EXPECT_EQ(wait.statusTexts.front(), FolderIntake::kStatusText);
+}
+
+TEST_F(IntakeTest, ContainerWithABadHeaderKeepsItsPlainAge) {
+  const std::string folder = Folder("shared");
+  // Priority 100 would triple this one's score, but its header is cut short: its age counts.
+  WriteDct(folder + "/cut.dct", 100);
+  std::vector<uint8_t> bytes = ReadFileBytes(folder + "/cut.dct");
+  bytes.resize(12);
+  ASSERT_TRUE(WriteFileBytes(folder + "/cut.dct", bytes));
+  SetAge(folder + "/cut.dct", 1000);
+  WriteDct(folder + "/normal.dct", 50);
+  SetAge(folder + "/normal.dct", 700);  // 700 × 50 / 30 = 1166 > 1000
+
+  bool queued = false;
+  ASSERT_EQ(FolderIntake::LoadBest(&wait, folder.c_str(), "*.dct", time(nullptr), &queued),
+            kResultDone);
+  EXPECT_TRUE(queued);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/normal.dct"});
+  EXPECT_EQ(FolderIntake::Score(300, false, 100), 300);
+  EXPECT_EQ(FolderIntake::Score(300, true, 100), 1000);
+}
+
+TEST_F(IntakeTest, OtherBudgetsQueueEveryFileInPlace) {
+  const std::string folder = Folder("incoming");
+  WriteFileText(folder + "/a.wav", "RIFF");
+  WriteFileText(folder + "/B.WAV", "RIFF");
+  WriteFileText(folder + "/c.mp3", "ID3");
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  std::vector<std::string> files = TakeQueuedFiles();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{folder + "/B.WAV", folder + "/a.wav"}));
+  EXPECT_TRUE(Exists(folder + "/a.wav"));
+}
+
+TEST_F(IntakeTest, LockHeldElsewhereLeavesFileAndLock) {
+  const std::string folder = Folder("shared");
+  const std::string source = folder + "/memo.wav";
+  WriteFileText(source, "RIFF");
+  char local[kPathSize];
+  ASSERT_TRUE(CreateLocalIntakeFile("memo.wav", local));
+  {
+    ChildLockHolderForTesting holder(folder + "/memo.lck", LOCK_EX);
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(FolderIntake::MoveToLocal(&wait, source.c_str(), local), kResultFailed);
+    EXPECT_TRUE(Exists(folder + "/memo.lck"));  // the holder's lock file stays
+    EXPECT_TRUE(Exists(source));
+  }
+  {
+    ChildLockHolderForTesting holder(source, LOCK_SH);
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(FolderIntake::MoveToLocal(&wait, source.c_str(), local), kResultFailed);
+  }
+  EXPECT_EQ(FolderIntake::MoveToLocal(&wait, source.c_str(), local), kResultDone);
+  EXPECT_EQ(ReadFileText(local), "RIFF");
+  EXPECT_FALSE(Exists(source));
+  EXPECT_FALSE(Exists(folder + "/memo.lck"));
+}
+
+TEST_F(IntakeTest, TwoProcessesCompetingForOneFileHaveOneWinner) {
+  const std::string folder = Folder("shared");
+  const std::string source = folder + "/memo.wav";
+  WriteFileText(source, std::string(200000, 'x'));
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2; ++i) {
+    const std::string local = folder + "/local" + std::to_string(i) + ".wav";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(start[1]);
+      char ignored;
+      while (read(start[0], &ignored, 1) > 0) {
+      }
+      LDefaultWait plain;
+      _exit(FolderIntake::MoveToLocal(&plain, source.c_str(), local.c_str()));
+    }
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  int winners = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    winners += WEXITSTATUS(status) == kResultDone;
+  }
+  EXPECT_EQ(winners, 1);
+  EXPECT_FALSE(Exists(source));
+  EXPECT_FALSE(Exists(folder + "/memo.lck"));
+  EXPECT_NE(Exists(folder + "/local0.wav"), Exists(folder + "/local1.wav"));
+}
+
+class FtpIntakeTest : public IntakeTest {
+ protected:
+  void SetUp() override {
+    IntakeTest::SetUp();
+    root = Folder("ftproot");
+    second = Folder("ftproot/second");
+  }
+  FtpSettings Settings(const std::string& dir = "") {
+    FtpSettings settings;
+    settings.server.Copy(peer.HostPort().c_str());
+    settings.user.Copy("user");
+    settings.password.Copy("secret");
+    settings.folder.Copy(dir.c_str());
+    return settings;
+  }
+  std::string root;
+  std::string second;
+  // The served folder exists before the peer starts.
+  bool rootMade_ = mkdir(TempPath("ftproot").c_str(), 0700) == 0;
+  PyFtpPeerForTesting peer{TempPath("peer"), TempPath("ftproot")};
+  NetSocket socket;
+};
+
+TEST_F(FtpIntakeTest, FetchesEverythingFromTwoSourcesUnderSafeDistinctNames) {
+  ASSERT_NE(peer.Port(), 0);
+  WriteFileText(root + "/memo.wav", "first");
+  WriteFileText(root + "/..x.wav", "dots");
+  WriteFileText(second + "/memo.wav", "second");
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchAll, {".wav"}), kResultDone);
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings("second"), kFetchAll, {".wav"}), kResultDone);
+  std::vector<std::string> names;
+  for (const std::string& file : TakeQueuedFiles()) {
+    EXPECT_EQ(file.rfind(Caches() + "/", 0), 0u) << file;
+    names.push_back(NameOf(file) + "=" + ReadFileText(file));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"memo-2.wav=second", "memo.wav=first", "x.wav=dots"}));
+  EXPECT_FALSE(Exists(root + "/memo.wav"));
+  EXPECT_FALSE(Exists(second + "/memo.wav"));
+}
+
+TEST_F(FtpIntakeTest, ClaimedFileIsLeftToItsClaimerAndTheNextFileIsTaken) {
+  ASSERT_NE(peer.Port(), 0);
+  WriteFileText(root + "/a.wav", "a");
+  WriteFileText(root + "/b.wav", "b");
+  SetAge(root + "/a.wav", 2000);
+  SetAge(root + "/b.wav", 1000);
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".wav"}), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/a.wav"});
+
+  // Another typist claimed c.wav between our listing and our rename: its RNFR fails.
+  NetSocket other;
+  ASSERT_EQ(
+      FtpClient::Logon(&wait, &other, peer.HostPort().c_str(), "user", "secret", false, false),
+      kResultDone);
+  WriteFileText(root + "/c.wav", "c");
+  SetAge(root + "/c.wav", 5000);
+  std::string local;
+  ASSERT_EQ(FtpClient::SendCommandExpectOk(&wait, &other, "RNFR c.wav\r\n"), kResultDone);
+  ASSERT_EQ(FtpClient::SendCommandExpectOk(&wait, &other, "RNTO c_.wav_elsewhere\r\n"),
+            kResultDone);
+  EXPECT_EQ(FtpIntake::ClaimAndFetch(&wait, &other, "c.wav", &local), kResultFailed);
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".wav"}), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/b.wav"});
+  EXPECT_TRUE(Exists(root + "/c_.wav_elsewhere"));
+}
+
+TEST_F(FtpIntakeTest, ClaimLeftByAnInterruptedFetchIsRenamedBackAndFetched) {
+  ASSERT_NE(peer.Port(), 0);
+  const std::string claim = FtpIntake::ClaimName("memo.dct", FtpIntake::HostTag());
+  EXPECT_EQ(claim, "memo_.dct_" + FtpIntake::HostTag());
+  WriteFileText(root + "/" + claim, "claimed");
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".dct"}), kResultDone);
+  const std::vector<std::string> files = TakeQueuedFiles();
+  ASSERT_EQ(files, std::vector<std::string>{Caches() + "/memo.dct"});
+  EXPECT_EQ(ReadFileText(files[0]), "claimed");
+  EXPECT_TRUE(peer.Received("RNTO memo.dct"));
+  EXPECT_FALSE(Exists(root + "/" + claim));
+}
+
+TEST_F(FtpIntakeTest, ServerDownReportsAndThePassGoesOnWithTheNextSource) {
+  ASSERT_NE(peer.Port(), 0);
+  const std::string folder = Folder("incoming");
+  WriteFileText(folder + "/later.wav", "RIFF");
+  SetSource(0, {{"Type", "1"},
+                {"LoadMode", "1"},
+                {"FTPServer", "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting())},
+                {"UserName", "user"},
+                {"FileTypes", "2"}});
+  SetSource(1, {{"Type", "0"}, {"LoadMode", "1"}, {"Folder", folder}, {"FileTypes", "2"}});
+  SetSource(2, {{"Type", "7"}, {"LoadMode", "1"}});
+
+  struct Messages : LQueuedNotifyDataHandler {
+    ~Messages() { DestroyNotify(); }
+    void OnNotifyData(int code, const void*, uint64_t) override { codes.push_back(code); }
+    std::vector<int> codes;
+  } messages;
+  LQueuedNotifyDataHandler* slot = &messages;
+  IntakeThread thread;
+  thread.SetMessageTarget(&slot);
+  thread.SetNotifyTarget(&wait);
+  thread.SyncFlag().store(1);
+  thread.RunPass(time(nullptr));
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(messages.codes, std::vector<int>{IntakeThread::kMsgPassFinished});
+  EXPECT_EQ(thread.SyncFlag().load(), 0);
+  ASSERT_EQ(wait.messages.size(), 1u);
+  EXPECT_NE(wait.messages[0].find("Cannot log onto the FTP server \"127.0.0.1:"),
+            std::string::npos);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{folder + "/later.wav"});
+  thread.SetNotifyTarget(nullptr);
+}
+
+}  // namespace

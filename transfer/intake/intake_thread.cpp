@@ -1,0 +1,208 @@
+#include "transfer/intake/intake_thread.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/settings/ini_file.h"
+#include "core/settings/settings_registry.h"
+#include "core/text/server_id.h"
+#include "core/threads/queued_notify_data_handler.h"
+#include "dictation/list/dictation_list.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/store_settings.h"
+#include "transfer/intake/folder_intake.h"
+#include "transfer/intake/ftp_intake.h"
+#include "transfer/intake/incoming_sections.h"
+#include "transfer/intake/server_intake.h"
+#include "transfer/net/net_socket.h"
+
+namespace {
+
+constexpr char kOldFileTypesName[] = "FileTypes";
+constexpr char kFileTypeEnabledName[] = "Enabled";
+constexpr char kServerSection[] = "Velmora";
+constexpr int kLoadModeOne = 0;
+constexpr int kLoadModeAll = 1;
+constexpr int kLoadModeAutomatic = 2;
+constexpr int64_t kDefaultLastCheck = 1;
+constexpr int64_t kSecondsPerMinute = 60;
+
+// The bits of the older "FileTypes" value and the extensions each stands for.
+struct OldFileTypeBit {
+  unsigned bit;
+  const char* extension;
+};
+constexpr OldFileTypeBit kOldFileTypeBits[] = {
+    {1, ".dct"}, {2, ".wav"}, {4, ".mp3"}, {8, ".aif"}, {8, ".aiff"},
+};
+
+bool ReadEnabledFlag(const char* key) {
+  char value[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetUserString(key, kFileTypeEnabledName, "", value);
+  return value[0] && !(value[0] == '0' && value[1] == '\0');
+}
+
+}  // namespace
+
+IntakeThread& IntakeThread::Instance() {
+  static IntakeThread* instance = new IntakeThread();  // lives as long as the process
+  return *instance;
+}
+
+IntakeThread::~IntakeThread() {
+  StopAndWait();
+}
+
+void IntakeThread::SetNotifyTarget(LWaitInterface* target) {
+  std::lock_guard<std::mutex> hold(targetMutex_);
+  target_ = target;
+}
+
+void IntakeThread::ReportMessage(const char* text) {
+  std::lock_guard<std::mutex> hold(targetMutex_);
+  if (target_)
+    target_->ReportMessage(text);
+}
+
+void IntakeThread::SetStatusText(const char* text, int line) {
+  std::lock_guard<std::mutex> hold(targetMutex_);
+  if (target_)
+    target_->SetStatusText(text, line);
+}
+
+void IntakeThread::SetProgress(double fraction) {
+  std::lock_guard<std::mutex> hold(targetMutex_);
+  if (target_)
+    target_->SetProgress(fraction);
+}
+
+void IntakeThread::PostMessage(int code, const void* bytes, uint64_t length) {
+  if (!messageSlot_)
+    return;
+  if (bytes)
+    LQueuedNotifyDataHandler::PostData(messageSlot_, code, bytes, length);
+  else
+    LQueuedNotifyDataHandler::PostCode(messageSlot_, code);
+}
+
+std::vector<std::string> IntakeThread::BuildFileTypeFilter(const StoreSettings& store,
+                                                           const char* section) {
+  std::vector<std::string> extensions;
+  char bits[SettingsRegistry::kValueSize];
+  if (SettingsRegistry::GetUserString(section, kOldFileTypesName, "", bits)) {
+    const unsigned value = static_cast<unsigned>(std::strtoul(bits, nullptr, 10));
+    for (const OldFileTypeBit& type : kOldFileTypeBits)
+      if (value & type.bit)
+        extensions.emplace_back(type.extension);
+    return extensions;
+  }
+  const std::string listKey = std::string(section) + "\\FileTypeList";
+  for (const StoreFileType& type : store.fileTypes) {
+    const std::string key = listKey + "/" + type.name;
+    if (ReadEnabledFlag(key.c_str()))
+      extensions.emplace_back(type.extension);
+  }
+  return extensions;
+}
+
+uint16_t IntakeThread::DecideBudget(const char* section, bool syncRequested, time_t now) {
+  switch (SettingsRegistry::GetUserInt(section, kIncomingLoadModeName, -1)) {
+    case kLoadModeOne:
+      return syncRequested ? kFetchOne : 0;
+    case kLoadModeAll:
+      return syncRequested ? kFetchAll : 0;
+    case kLoadModeAutomatic:
+      break;
+    default:
+      return 0;
+  }
+  if (syncRequested)
+    return kFetchAll;
+  const int64_t lastCheck =
+      SettingsRegistry::GetUserInt64(section, kIncomingLastCheckName, kDefaultLastCheck);
+  const int64_t interval = SettingsRegistry::GetUserInt(section, kIncomingCheckIntervalName,
+                                                        kIncomingDefaultCheckInterval);
+  const int64_t at = static_cast<int64_t>(now);
+  if (lastCheck != 0 &&
+      (interval < 1 || (at >= lastCheck && at <= lastCheck + interval * kSecondsPerMinute)))
+    return 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(at));
+  SettingsRegistry::SetUserString(section, kIncomingLastCheckName, text);
+  return kFetchAll;
+}
+
+KnownServerDictations IntakeThread::BuildKnownServerDictations() {
+  KnownServerDictations known;
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  for (Dictation* record = list.head; record; record = record->next) {
+    char text[IniFile::kValueSize];
+    IniFile::GetString(record->path, kServerSection, "RecordingID", "", text);
+    ServerId id;
+    id.Assign(text);
+    if (std::strlen(text) == ServerId::kLength && id.IsValid())
+      known[text] = KnownServerDictation{record->path, false};
+  }
+  return known;
+}
+
+void IntakeThread::PostWithdrawn(const KnownServerDictations& known,
+                                 const CompletedServers& completed) {
+  for (const auto& [recordingId, dictation] : known) {
+    if (dictation.seen || access(dictation.recordPath.c_str(), F_OK) != 0)
+      continue;
+    char databaseId[IniFile::kValueSize];
+    IniFile::GetString(dictation.recordPath.c_str(), kServerSection, "DatabaseID", "", databaseId);
+    if (completed.count(databaseId))
+      PostMessage(kMsgDeletedOnServer, dictation.recordPath.c_str(),
+                  dictation.recordPath.size() + 1);
+  }
+}
+
+void IntakeThread::RunPass(time_t now) {
+  wakeSignal_.Reset();
+  KnownServerDictations known = BuildKnownServerDictations();
+  CompletedServers completed;
+  const bool sync = syncFlag_.load() != 0;
+  NetSocket ftpSocket;
+  const int count = IncomingSourceCount();
+  for (int i = 0; i < count && !IsCancelled(); ++i) {
+    const std::string section = IncomingSectionName(i);
+    const int type = IncomingSourceType(section.c_str());
+    if (type != kIncomingTypeFolder && type != kIncomingTypeFtp && type != kIncomingTypeServer)
+      continue;
+    const std::vector<std::string> filter =
+        BuildFileTypeFilter(StoreSettings::Instance(), section.c_str());
+    const uint16_t budget = DecideBudget(section.c_str(), sync, now);
+    if (budget == 0)
+      continue;
+    int result = 0;
+    if (type == kIncomingTypeFolder) {
+      result = FolderIntake::Run(this, ReadIncomingFolder(section.c_str()).c_str(), budget, filter);
+    } else if (type == kIncomingTypeFtp) {
+      const FtpSettings ftp = ReadIncomingFtpSettings(section.c_str());
+      result = FtpIntake::Run(this, &ftpSocket, ftp, budget, filter);
+    } else {
+      result = ServerIntake::Run(this, &known, section.c_str(), budget, &completed);
+    }
+    (void)result;  // a failing source reported itself; the pass goes on with the next
+  }
+  ftpSocket.Close();
+  PostWithdrawn(known, completed);
+  syncFlag_.store(0);
+  PostMessage(kMsgPassFinished, nullptr, 0);
+}
+
+void IntakeThread::Run() {
+  SetCurrentThreadTag(kThreadName);
+  while (!IsCancelled()) {
+    RunPass(time(nullptr));
+    if (WaitFd(wakeSignal_, kPassIntervalMs) == kWaitCancelled)
+      break;
+  }
+}

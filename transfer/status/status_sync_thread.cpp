@@ -1,0 +1,156 @@
+#include "transfer/status/status_sync_thread.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/files/dir_iterator.h"
+#include "core/files/file_copy.h"
+#include "core/files/path.h"
+#include "dictation/record/store_settings.h"
+#include "platform/result/operation_result.h"
+#include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_settings.h"
+#include "transfer/intake/incoming_sections.h"
+#include "transfer/net/net_socket.h"
+#include "transfer/status/status_files.h"
+
+namespace {
+
+// Recorder users of the source read the copies.
+constexpr mode_t kCopyMode = 0644;
+
+std::string HostName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0)
+    host[0] = 0;
+  return host;
+}
+
+// The status folder's files.
+std::vector<std::string> StatusFileNames(const char* statusFolder) {
+  std::vector<std::string> names;
+  DirIterator it;
+  for (bool more = it.Open(statusFolder, "*.sta"); more; more = it.NextMatch())
+    names.emplace_back(it.Name());
+  return names;
+}
+
+}  // namespace
+
+StatusSyncThread& StatusSyncThread::CreateInstance() {
+  static StatusSyncThread* instance = new StatusSyncThread();  // lives as long as the process
+  return *instance;
+}
+
+void StatusSyncThread::Notify() {
+  CreateInstance().changeSignal_.Set();
+}
+
+StatusSyncThread::~StatusSyncThread() {
+  StopAndWait();
+}
+
+int StatusSyncThread::WaitForBurst(LWaitInterface* wait) {
+  for (;;) {
+    const int result = wait->WaitFd(changeSignal_, kIdleSliceMs);
+    if (result == kWaitCancelled)
+      return kResultCancelled;
+    if (result == kWaitReady)
+      break;
+  }
+  for (;;) {
+    changeSignal_.Reset();
+    const int result = wait->WaitFd(changeSignal_, kQuietMs);
+    if (result == kWaitCancelled || wait->IsCancelled())
+      return kResultCancelled;
+    if (result != kWaitReady)
+      return kResultDone;
+  }
+}
+
+void StatusSyncThread::Run() {
+  SetCurrentThreadTag(kThreadName);
+  while (WaitForBurst(this) == kResultDone)
+    (void)WriteAndCopy(this);  // failures wait for the next change
+}
+
+int StatusSyncThread::WriteAndCopy(LWaitInterface* wait) {
+  const char* folder = StoreSettings::Instance().otherFolder;
+  if (!*folder)
+    return kResultFailed;
+  std::vector<StatusSender> senders;
+  if (StatusFiles::CollectStatus(wait, &senders) != kResultDone ||
+      StatusFiles::WriteStatusFiles(wait, folder, senders) != kResultDone)
+    return kResultCancelled;
+  return CopyToSources(wait, folder);
+}
+
+int StatusSyncThread::CopyToSources(LWaitInterface* wait, const char* statusFolder) {
+  const int count = IncomingSourceCount();
+  for (int i = 0; i < count; ++i) {
+    if (wait->IsCancelled())
+      return kResultCancelled;
+    const std::string section = IncomingSectionName(i);
+    switch (IncomingSourceType(section.c_str())) {
+      case kIncomingTypeFolder:
+        CopyToFolder(wait, statusFolder, section.c_str());
+        break;
+      case kIncomingTypeFtp:
+        CopyToFtp(wait, statusFolder, section.c_str());
+        break;
+      default:
+        break;
+    }
+  }
+  return kResultDone;
+}
+
+void StatusSyncThread::CopyToFolder(LWaitInterface* wait,
+                                    const char* statusFolder,
+                                    const char* section) {
+  const std::string target = ReadIncomingFolder(section);
+  if (target.empty())
+    return;
+  const std::string host = HostName();
+  for (const std::string& name : StatusFileNames(statusFolder)) {
+    CopyRequest request;
+    char path[kPathSize];
+    if (!PathJoin(path, statusFolder, name.c_str(), ""))
+      continue;
+    request.source.Copy(path);
+    if (!PathJoin(path, target.c_str(), StatusFiles::CopyName(name.c_str(), host.c_str()).c_str(),
+                  ""))
+      continue;
+    request.destination.Copy(path);
+    unlink(path);
+    if (CopyFileWithProgress(wait, request) == kResultDone)
+      chmod(path, kCopyMode);
+  }
+}
+
+void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
+                                 const char* statusFolder,
+                                 const char* section) {
+  const FtpSettings settings = ReadIncomingFtpSettings(section);
+  NetSocket socket;
+  if (FtpClient::Logon(wait, &socket, settings.server, settings.user, settings.password,
+                       settings.secure, false) != kResultDone)
+    return;
+  if (settings.folder.IsEmpty() || FtpClient::ChangeDirectory(wait, &socket, settings.folder)) {
+    const std::string host = HostName();
+    for (const std::string& name : StatusFileNames(statusFolder)) {
+      char path[kPathSize];
+      if (!PathJoin(path, statusFolder, name.c_str(), ""))
+        continue;
+      const std::string copy = StatusFiles::CopyName(name.c_str(), host.c_str());
+      LShortString reply;
+      if (FtpClient::Upload(wait, &socket, copy.c_str(), path, &reply, false) == kResultCancelled)
+        break;
+    }
+  }
+  (void)FtpClient::SendCommand(wait, &socket, "QUIT\r\n");
+  socket.Close();
+}

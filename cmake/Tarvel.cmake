@@ -133,12 +133,6 @@ function(tarvel_unity_tests binary)
   # A test file's fixtures sit in an anonymous namespace; in a batch the file is an included one,
   # where the compiler would take such a base class for a header's mistake.
   target_compile_options(${binary} PRIVATE -Wno-subobject-linkage)
-  if(TARVEL_TEST_PCH)
-    target_precompile_headers(${binary} REUSE_FROM tarvel_test_support)
-    if(TARVEL_PCH_LAUNCHER)
-      set_target_properties(${binary} PROPERTIES CXX_COMPILER_LAUNCHER "${TARVEL_PCH_LAUNCHER}")
-    endif()
-  endif()
 endfunction()
 
 function(tarvel_subsystem name)

@@ -13,6 +13,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 cd build/test
-# Twice as many tests as cores: many tests wait (X servers, timers, child processes) for part of
-# their run, and on two cores this finished a sample of the suite a quarter to two fifths sooner.
-ctest --output-on-failure -j"$(($(nproc) * 2))"
+ctest --output-on-failure -j"$(nproc)"

@@ -125,11 +125,12 @@ void LoseEditControlFocus(appkit::View& view) {
     if (IsClass(*firstView, "LCocoaEditViewImpl") ||
         IsClass(*firstView, "LCocoaTextInputFieldEditor")) {
       window->MakeFirstResponder(nullptr);
-    } else if (field && field->CurrentEditor()) {
+    } else if (field && field->CurrentEditor() && firstView != &view &&
+               !view.IsDescendantOf(firstView)) {
       // A single-line field edits in place through the window's field editor while it keeps the
       // focus: the window takes the focus, which ends the edit (its end-of-edit command, the
       // formatter's final text, an up-down field's range); when the field refuses, the edit is
-      // ended all the same.
+      // ended all the same. A click on the field's own parts (a combo box's arrow) keeps it.
       if (!window->MakeFirstResponder(nullptr))
         (void)field->EndEditing();
     }

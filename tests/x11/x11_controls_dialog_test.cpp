@@ -138,10 +138,11 @@ TEST(X11ControlsDialogTest, DialogOfEveryControlRendersAndTakesClicksAndTyping) 
   EXPECT_EQ(Rgb(0, 122, 255), pixel(16 + 344 * 0.3, 212));
   EXPECT_NE(Rgb(0, 122, 255), pixel(16 + 344 * 0.8, 212));
 
-  // A click on the check box ticks it and sends its id.
+  // A click on the check box first ends the edit of the field that holds the focus, then ticks
+  // the box and sends its id.
   clickAt(centre(kRemember).x - 40, centre(kRemember).y);
   ASSERT_TRUE(RunLoopUntil([&] { return IsButtonChecked(&dialog, kRemember); }));
-  EXPECT_EQ(std::vector<uint32_t>{kRemember}, dialog.commands);
+  EXPECT_EQ((std::vector<uint32_t>{kNameField, kRemember}), dialog.commands);
   clickAt(centre(kFast).x - 30, centre(kFast).y);
   ASSERT_TRUE(RunLoopUntil([&] { return IsButtonChecked(&dialog, kFast); }));
   EXPECT_FALSE(IsButtonChecked(&dialog, kSafe));

@@ -60,6 +60,8 @@ test=(
   openssl
   # FTP test peers: pyftpdlib (with pyOpenSSL for its TLS handler) and vsftpd for TLS session reuse
   python3-pyftpdlib python3-openssl vsftpd
+  # SMTP test peer: aiosmtpd (STARTTLS, implicit TLS, AUTH)
+  python3-aiosmtpd
 )
 bench=(
   libbenchmark-dev

@@ -11,6 +11,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
 #include "transfer/mail/email_address.h"
+#include "transfer/mail/mail_exchanger.h"
 #include "transfer/mail/smtp_request.h"
 #include "transfer/net/plain_tcp.h"
 
@@ -286,6 +287,100 @@ TEST(EmailAddressTest, RecipientListEndsAtAnythingButAComma) {
   while (NextRecipient(&cursor, address))
     found.push_back(address);
   EXPECT_EQ(found, (std::vector<std::string>{"a@x.org", "b@y.org"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The DNS stand-in (tests/peers/dns_mx_peer.py) with its MX table, made the resolver of MX queries.
+class DnsPeer {
+ public:
+  explicit DnsPeer(const std::vector<std::string>& table) {
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     tarvel::test::SourcePath("tests/peers/dns_mx_peer.py")};
+    argv.insert(argv.end(), table.begin(), table.end());
+    if (process_.Start(argv))
+      port_ = uint16_t(atoi(process_.ReadLine().c_str()));
+    nameserver_ = SetMailNameserverForTesting(htonl(INADDR_LOOPBACK), port_);
+  }
+  uint16_t Port() const { return port_; }
+
+ private:
+  PeerProcessForTesting process_;
+  uint16_t port_ = 0;
+  ScopedRestore nameserver_;
+};
+
+TEST(MailExchangerTest, TheFirstMxRecordNamesTheHostAndBadAnswersFallBackToTheDomain) {
+  DnsPeer dns({"example.org=localhost", "cut.test=!truncated", "lie.test=!lying"});
+  ASSERT_NE(dns.Port(), 0);
+  char host[260];
+  sockaddr_in address = LookUpMailExchanger("example.org", host);
+  EXPECT_STREQ(host, "localhost");
+  EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+  EXPECT_EQ(ntohs(address.sin_port), 25);
+  for (const char* domain : {"cut.test", "lie.test", "none.test"}) {
+    address = LookUpMailExchanger(domain, host);
+    EXPECT_STREQ(host, domain);
+    EXPECT_EQ(address.sin_addr.s_addr, 0u) << domain;
+  }
+  address = LookUpMailExchanger("127.0.0.1:2525", host);
+  EXPECT_EQ(ntohs(address.sin_port), 2525);
+  EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+}
+
+TEST(SmtpDirectTest, TwoDomainsMakeTwoConnectionsOneAfterTheOther) {
+  SmtpPeer peer("smtp-direct", {});
+  ASSERT_NE(peer.Port(), 0);
+  DnsPeer dns({"example.org=localhost", "example.net=localhost"});
+  ASSERT_NE(dns.Port(), 0);
+  ScopedRestore to25 = MapLoopbackPortForTesting(25, peer.Port());
+  SmtpRequest request = Request("", "doctor@example.org, nurse@example.net");
+  request.From = "";
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
+  EXPECT_EQ(peer.Received(1, "to"), "doctor@example.org");
+  EXPECT_EQ(peer.Received(1, "from"), "Tarvel@example.org");
+  EXPECT_EQ(peer.Received(2, "to"), "nurse@example.net");
+  EXPECT_EQ(peer.Received(2, "from"), "Tarvel@example.net");
+}
+
+TEST(SmtpDirectTest, AnyFailedAddressFailsTheSendAndUnresolvedHostsAreNeverConnected) {
+  SmtpPeer peer("smtp-direct-fail", {});
+  ASSERT_NE(peer.Port(), 0);
+  DnsPeer dns({"example.org=localhost", "bad.test=nowhere.invalid"});
+  ASSERT_NE(dns.Port(), 0);
+  ScopedRestore to25 = MapLoopbackPortForTesting(25, peer.Port());
+  SmtpRequest request = Request("", "someone@bad.test, doctor@example.org");
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed) << wait.log;
+  EXPECT_NE(wait.log.find("message:Unable to connect to mail server \"bad.test\".;"),
+            std::string::npos)
+      << wait.log;
+  EXPECT_NE(wait.log.find("sleep:5000;"), std::string::npos);
+  EXPECT_EQ(peer.Received(1, "to"), "doctor@example.org");
+  EXPECT_FALSE(peer.HasMessage(2));
+}
+
+TEST(SmtpDirectTest, AnUnreachableRelayWithSendDirectDeliversToTheExchanger) {
+  SmtpPeer peer("smtp-relay-down", {});
+  ASSERT_NE(peer.Port(), 0);
+  DnsPeer dns({"example.org=localhost"});
+  ASSERT_NE(dns.Port(), 0);
+  ScopedRestore to25 = MapLoopbackPortForTesting(25, peer.Port());
+  const int closed = tarvel::test::FreeLoopbackPortForTesting();
+  SmtpRequest request = Request("127.0.0.1:" + std::to_string(closed), "doctor@example.org");
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed);
+  EXPECT_NE(wait.log.find(
+                "message:Unable to connect to mail server \"127.0.0.1:" + std::to_string(closed) +
+                "\" when sending an email to \"doctor@example.org\".;"),
+            std::string::npos)
+      << wait.log;
+  request.SendDirect = 1;
+  ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
+  EXPECT_EQ(peer.Received(1, "to"), "doctor@example.org");
 }
 
 }  // namespace

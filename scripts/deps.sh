@@ -33,6 +33,8 @@ run=(
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # archive tools for components
   unzip zip
+  # the desktop's mail composer and opener (xdg-email, xdg-open)
+  xdg-utils
   # the speech recogniser component library (tools/macspeechrecognizer3): PocketSphinx to build and
   # run, and its US English model
   libpocketsphinx-dev libsphinxbase-dev libpocketsphinx3 libsphinxbase3 pocketsphinx-en-us

@@ -2,18 +2,24 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/result/operation_result.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/oauth_provider_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
 #include "transfer/mail/email_address.h"
 #include "transfer/mail/mail_exchanger.h"
 #include "transfer/mail/smtp_request.h"
+#include "transfer/net/net_address.h"
 #include "transfer/net/plain_tcp.h"
+#include "transfer/oauth/gmail_send.h"
+#include "transfer/oauth/oauth_tokens.h"
+#include "transfer/oauth/token_cache.h"
 
 namespace {
 
@@ -381,6 +387,48 @@ TEST(SmtpDirectTest, AnUnreachableRelayWithSendDirectDeliversToTheExchanger) {
   request.SendDirect = 1;
   ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
   EXPECT_EQ(peer.Received(1, "to"), "doctor@example.org");
+}
+
+}  // namespace
+
+namespace {
+
+// The OAuth relays, known by their public names, resolved to the aiosmtpd peer on loopback; the
+// OAuth provider stand-in answers the token checks and the Gmail interface.
+class SmtpOAuthRelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(provider_.Port(), 0); }
+  tarvel::test::OAuthProviderForTesting provider_;
+};
+
+TEST_F(SmtpOAuthRelayTest, TheMicrosoftRelayTakesXoauth2WithTheCachedToken) {
+  SmtpPeer peer("smtp-xoauth2", {"--xoauth2", "typist@example.com", "ms-token"});
+  ASSERT_NE(peer.Port(), 0);
+  provider_.SetState(R"({"graph_tokens": ["ms-token"]})");
+  StoreAccessToken(kMicrosoftAuthKey, "ms-token", int64_t(time(nullptr)) + 5000);
+  ScopedRestore resolve = ResolveHostToLoopbackForTesting(kOffice365RelayHost);
+  ScopedRestore to587 = MapLoopbackPortForTesting(587, peer.Port());
+  SmtpRequest request = Request(kOffice365RelayHost, "doctor@example.org");
+  snprintf(request.UserName, sizeof request.UserName, "typist@example.com");
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
+  EXPECT_EQ(peer.Received(1, "auth"), "1");
+  EXPECT_EQ(peer.Received(1, "hello"), "EHLO");
+  EXPECT_EQ(wait.log.find("ms-token"), std::string::npos);
+}
+
+TEST_F(SmtpOAuthRelayTest, TheGmailRelayHandsTheMessageToTheGmailInterface) {
+  SmtpPeer peer("smtp-gmail", {});
+  ASSERT_NE(peer.Port(), 0);
+  StoreAccessToken(kGmailAuthCacheKey, "gmail-token", int64_t(time(nullptr)) + 5000);
+  ScopedRestore resolve = ResolveHostToLoopbackForTesting(kGmailRelayHost);
+  ScopedRestore to587 = MapLoopbackPortForTesting(587, peer.Port());
+  SmtpRequest request = Request(kGmailRelayHost, "doctor@example.org");
+  snprintf(request.UserName, sizeof request.UserName, "typist@example.com");
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
+  EXPECT_EQ(provider_.RequestsTo(kGmailSendPath).size(), 1u);
+  EXPECT_FALSE(peer.HasMessage(1));
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include "app/mainwindow/seams/transfer_interfaces.h"
 #include "app/transfer/dock_options_dialog.h"
 #include "app/transfer/dock_record_dialog.h"
+#include "app/transfer/email_settings_dialog.h"
 #include "transfer/forward/dct_copy_writer.h"
 
 void InstallTransferServices() {
   DockAudioRecordDlg::InstallMaker(&MakeDockRecordDialog);
   DockOptionsDialog::Install(&RunDockOptionsDialog);
   DictationSend::InstallDctWriter(&WriteDictationDctCopy);
+  static EmailSettingsRunner emailSettings;
+  LEmailSettingsDialog::Install(&emailSettings);
 }

@@ -34,8 +34,6 @@ void ApplyEmailFirstUseDefaults() {
   }
 }
 
-namespace DictationSend {
-
 int EmailDictation(LWaitInterface* wait, const EmailMessage& message) {
   char status[300];
   snprintf(status, sizeof status, "To: %s", message.To ? message.To : "");
@@ -63,5 +61,3 @@ int EmailDictation(LWaitInterface* wait, const EmailMessage& message) {
   memset(request.Password, 0, sizeof request.Password);
   return result;
 }
-
-}  // namespace DictationSend

@@ -154,14 +154,14 @@ TEST_F(MailToolStandIns, TheSettingsChooseTheMethod) {
   message.Subject = "Transcript";
   message.Body = "Text";
   // "UseAppleMail" absent: the desktop mail program.
-  ASSERT_EQ(DictationSend::EmailDictation(&wait_, message), kResultDone) << wait_.log;
+  ASSERT_EQ(EmailDictation(&wait_, message), kResultDone) << wait_.log;
   EXPECT_NE(Args("xdg-email"), "");
   EXPECT_EQ(Args("sendmail"), "<missing>");
   EXPECT_NE(wait_.log.find("status0:To: doctor@example.org;status1:Preparing message;"),
             std::string::npos);
   SettingsRegistry::SetUserString("Email", "UseAppleMail", "0");
   SettingsRegistry::SetUserString("Email", "UseSendMail", "1");
-  ASSERT_EQ(DictationSend::EmailDictation(&wait_, message), kResultDone) << wait_.log;
+  ASSERT_EQ(EmailDictation(&wait_, message), kResultDone) << wait_.log;
   EXPECT_EQ(Args("sendmail"), "-oi\n-t\n");
   EXPECT_EQ(SettingsRegistry::GetUserInt("Email", "DefaultsSet", 0), 1);
 }

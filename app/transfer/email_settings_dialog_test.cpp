@@ -13,10 +13,17 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
+#include "gui/placement/window_placement.h"
 #include "platform/appkit/view.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/system/workspace.h"
+#include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
+#include "tests/support/oauth_provider_for_testing.h"
 #include "tests/support/shown_bubble_tip_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "transfer/oauth/google_oauth.h"
+#include "transfer/oauth/token_cache.h"
 
 namespace {
 
@@ -190,6 +197,55 @@ TEST_F(EmailSettingsDialogTest, TheMailApplicationNeedsNoReplyAddress) {
   EXPECT_TRUE(EmailSettingsDialog::Run(nullptr));
   EXPECT_EQ(EmailKey("UseAppleMail"), "1");
   EXPECT_EQ(EmailKey("UseSMTPHost"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// OK with the Gmail relay and no token signs in through the provider stand-in (the browser
+// follows the sign-in address), and only then checks the user name.
+class EmailSettingsSignInTest : public EmailSettingsDialogTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(provider_.Port(), 0);
+    InstallPlacementStore();
+    host_.Install();
+  }
+  void TearDown() override { runloop::Main().RunUntilIdle(); }
+
+  tarvel::test::OAuthProviderForTesting provider_;
+  tarvel::test::CallerProgressHost host_;
+  tarvel::test::PeerProcessForTesting browser_;
+  ScopedRestore opener_ = sys::SetUrlOpenerForTesting([this](const char* url) {
+    browser_.Start({"/usr/bin/python3", tarvel::test::SourcePath("tests/peers/oauth_browser.py"),
+                    url, provider_.CaFile()});
+    return true;
+  });
+};
+
+TEST_F(EmailSettingsSignInTest, AnOAuthRelaySignsInAfterTheReplyCheckAndBeforeTheUserName) {
+  provider_.SetState(R"({"access_token": "g-access", "refresh_token": "g-refresh"})");
+  std::string tip;
+  DuringNextModal([&](LMacWindow& dialog) {
+    ClickButton(dialog, kSmtpId);
+    ComboSelectItem(&dialog, kHostId, PresetIndex("Gmail ["));
+    SetControlText(&dialog, kReplyId, "typist@example.com");
+    SendCommandToWindow(&dialog, kCommandOk);
+    tip = tarvel::test::ShownBubbleTipText(dialog);
+    SendCommandToWindow(&dialog, kCommandCancel);
+  });
+  EXPECT_FALSE(EmailSettingsDialog::Run(nullptr));
+  EXPECT_EQ(tip,
+            "If your SMTP server requires authentication, you must enter a SMTP username to "
+            "connect to your server.");
+  EXPECT_EQ(provider_.RequestsTo(kGoogleTokenPath).size(), 1u);
+  LLongString token;
+  ReadAccessToken(kGmailAuthCacheKey, &token);
+  EXPECT_STREQ(token.c_str(), "g-access") << "a sign-in keeps its tokens";
+  ASSERT_FALSE(host_.titles.empty());
+  EXPECT_EQ(host_.titles[0], "Authenticating User");
+  EXPECT_EQ(EmailKey("MailSMTPHost"), "<none>");
 }
 
 }  // namespace

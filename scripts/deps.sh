@@ -36,6 +36,8 @@ run=(
   libmp3lame0 libopus0 libogg0 libvorbis0a libvorbisenc2
   # archive tools for components
   unzip zip
+  # the desktop's mail composer and opener (xdg-email, xdg-open)
+  xdg-utils
   # the speech recogniser component library (tools/macspeechrecognizer3): PocketSphinx to build and
   # run, and its US English model
   libpocketsphinx-dev libsphinxbase-dev libpocketsphinx3 libsphinxbase3 pocketsphinx-en-us
@@ -65,6 +67,8 @@ test=(
   openssl
   # FTP test peers: pyftpdlib (with pyOpenSSL for its TLS handler) and vsftpd for TLS session reuse
   python3-pyftpdlib python3-openssl vsftpd
+  # SMTP test peer: aiosmtpd (STARTTLS, implicit TLS, AUTH)
+  python3-aiosmtpd
 )
 bench=(
   libbenchmark-dev

@@ -4,6 +4,7 @@
 #include "app/mainwindow/seams/transfer_interfaces.h"
 #include "app/transfer/dock_options_dialog.h"
 #include "app/transfer/dock_record_dialog.h"
+#include "app/transfer/email_settings_dialog.h"
 #include "app/transfer/transfer_threads.h"
 #include "transfer/forward/dct_copy_writer.h"
 
@@ -12,4 +13,6 @@ void InstallTransferServices() {
   DockOptionsDialog::Install(&RunDockOptionsDialog);
   DictationSend::InstallDctWriter(&WriteDictationDctCopy);
   InstallTransferThreads();
+  static EmailSettingsRunner emailSettings;
+  LEmailSettingsDialog::Install(&emailSettings);
 }

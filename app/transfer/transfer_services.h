@@ -1,7 +1,7 @@
 #pragma once
 
 // Installs what the dictation-transfer subsystem gives the main window: the dock (audio cable)
-// recording window, the dock file-transfer options dialog, the DCT copy writer and the intake and
-// status threads. Start-up calls
-// it once, before the main window is made. Main thread.
+// recording window, the dock file-transfer options dialog, the DCT copy writer, the intake and
+// status threads and the e-mail settings dialog. Start-up calls it once, before the main window
+// is made. Main thread.
 void InstallTransferServices();

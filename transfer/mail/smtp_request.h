@@ -21,3 +21,13 @@ struct SmtpRequest : EmailMessage {
   uint8_t SendDirect = 0;
   uint8_t UseSsl = 0;
 };
+
+class LWaitInterface;
+
+// Sends `request` over SMTP: to its relay ("host[:port]", port 587 by default, then 25; 465 with
+// TLS from the start), or straight to each recipient domain's mail exchanger when there is no
+// relay or, with SendDirect, when it cannot be reached. STARTTLS when UseSsl and the server offers
+// it; AUTH LOGIN with a user name, XOAUTH2 for the Microsoft relays, and the Gmail relay's message
+// through the Gmail interface. Results: 0 sent, 1 cancelled, 2 failed (reported through `wait` in
+// the program's words). The password and tokens are never logged. Runs on the sending thread.
+[[nodiscard]] int SmtpSendMail(LWaitInterface* wait, const SmtpRequest& request);

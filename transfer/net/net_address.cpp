@@ -9,6 +9,13 @@
 #include "core/text/short_string.h"
 #include "core/text/text_routines.h"
 
+namespace {
+
+// A host name that tests resolve to 127.0.0.1 (a relay known by its public name); empty for none.
+char gLoopbackHost[kNetHostNameSize] = {};
+
+}  // namespace
+
 sockaddr_in NetAddressList::SocketAddress(uint64_t index) const {
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -29,7 +36,9 @@ uint16_t ParseHostPort(const char* text, char* host, uint16_t defaultPort) {
 void ResolveHost(const char* host, NetAddressList* list) {
   list->count = 0;
   in_addr dotted{};
-  if (inet_pton(AF_INET, host, &dotted) == 1) {
+  if (gLoopbackHost[0] && strcmp(host, gLoopbackHost) == 0)
+    inet_pton(AF_INET, "127.0.0.1", &dotted);
+  if (dotted.s_addr != 0 || inet_pton(AF_INET, host, &dotted) == 1) {
     list->addresses[0] = dotted.s_addr;
     list->count = 1;
     return;
@@ -50,4 +59,9 @@ void ResolveHost(const char* host, NetAddressList* list) {
       list->addresses[list->count++] = address;
   }
   freeaddrinfo(found);
+}
+
+ScopedRestore ResolveHostToLoopbackForTesting(const char* host) {
+  CopyBounded(gLoopbackHost, host, kNetHostNameSize);
+  return ScopedRestore([] { gLoopbackHost[0] = 0; });
 }

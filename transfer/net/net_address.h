@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/testing/scoped_restore.h"
+
 // The IPv4 addresses a host name resolved to, in the resolver's order, and the port to connect
 // to. Plain data.
 struct NetAddressList {
@@ -23,6 +25,8 @@ inline constexpr size_t kNetHostNameSize = 260;
 // Splits "host[:port]": the host (at most 259 characters) into `host`, and the port after a ':'
 // (decimal, taken modulo 65536) or `defaultPort` without one.
 uint16_t ParseHostPort(const char* text, char* host, uint16_t defaultPort);
+// Tests: `host` resolves to 127.0.0.1 until the returned restorer undoes it.
+ScopedRestore ResolveHostToLoopbackForTesting(const char* host);
 // Fills `list` (not its port) with the one address of a dotted IPv4 text, or the first IPv4
 // addresses the resolver gives for a name; count 0 when it cannot be resolved. Thread-safe.
 void ResolveHost(const char* host, NetAddressList* list);

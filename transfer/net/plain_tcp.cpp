@@ -1,5 +1,6 @@
 #include "transfer/net/plain_tcp.h"
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,11 +9,27 @@
 #include <cstring>
 
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 #include "transfer/net/net_address.h"
 
 namespace {
 
 constexpr uint32_t kBroadcastAddress = 0xFFFFFFFF;
+
+// Loopback ports that tests send elsewhere: {from, to} in host order; from 0 ends the table.
+constexpr int kMappedPorts = 8;
+uint16_t gPortMap[kMappedPorts][2] = {};
+
+sockaddr_in MappedAddress(const sockaddr_in& address) {
+  sockaddr_in mapped = address;
+  if (ntohl(address.sin_addr.s_addr) >> 24 != 127)
+    return mapped;
+  for (int i = 0; i < kMappedPorts && gPortMap[i][0] != 0; ++i) {
+    if (gPortMap[i][0] == ntohs(address.sin_port))
+      mapped.sin_port = htons(gPortMap[i][1]);
+  }
+  return mapped;
+}
 
 // One poll of `fd` for `events`, at most one step: the returned events, 0 when none came, -1 on
 // an error other than an interruption.
@@ -73,7 +90,8 @@ int ConnectDescriptor(LWaitInterface* wait,
     CloseDescriptor(fd);
     return kResultFailed;
   }
-  if (connect(made, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+  const sockaddr_in target = MappedAddress(address);
+  if (connect(made, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0)
     return kResultDone;
   if (errno != EINPROGRESS) {
     CloseDescriptor(fd);
@@ -229,4 +247,17 @@ int TcpReceiveUntil(LWaitInterface* wait,
     return kResultFailed;
   *got = take;
   return kResultDone;
+}
+
+ScopedRestore MapLoopbackPortForTesting(uint16_t from, uint16_t to) {
+  int i = 0;
+  while (i < kMappedPorts - 1 && gPortMap[i][0] != 0 && gPortMap[i][0] != from)
+    ++i;
+  const uint16_t old[2] = {gPortMap[i][0], gPortMap[i][1]};
+  gPortMap[i][0] = from;
+  gPortMap[i][1] = to;
+  return ScopedRestore([i, old0 = old[0], old1 = old[1]] {
+    gPortMap[i][0] = old0;
+    gPortMap[i][1] = old1;
+  });
 }

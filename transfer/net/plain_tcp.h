@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/threads/wait_interface.h"
+#include "platform/testing/scoped_restore.h"
 
 // TCP over a bare descriptor, without TLS: the connect, send and receive steps of the HTTP
 // helpers. Every wait runs in steps of kPollStepMs and asks `wait` (may be null) whether to stop
@@ -29,6 +30,9 @@ bool NetCancelled(LWaitInterface* wait);
                                     const sockaddr_in& address,
                                     uint32_t timeoutMs,
                                     bool plainFamily);
+// Tests: connections to `from` on 127.x go to `to` instead (the mail protocols' fixed ports, which
+// tests cannot bind), until the returned restorer undoes it.
+ScopedRestore MapLoopbackPortForTesting(uint16_t from, uint16_t to);
 // Closes `*fd` when open and sets it to -1.
 void CloseDescriptor(int* fd);
 

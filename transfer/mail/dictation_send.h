@@ -1,0 +1,17 @@
+#pragma once
+
+struct EmailMessage;
+class LWaitInterface;
+
+// Sends a message by the method of the "Email" settings: the desktop mail program ("UseAppleMail",
+// on while absent), the sendmail tool ("UseSendMail") or SMTP (the relay of "MailSMTPHost" while
+// "UseSMTPHost" is on, else straight to the recipients' mail exchangers). Results: 0 sent, 1
+// cancelled, 2 failed (reported through `wait`). Runs on the sending thread.
+[[nodiscard]] int EmailDictation(LWaitInterface* wait, const EmailMessage& message);
+
+// The first-use defaults of the "Email" settings, once ("DefaultsSet"): the desktop's own SMTP host
+// and mail account, when it names them, become "MailSMTPHost" and "ReplyToEmail".
+void ApplyEmailFirstUseDefaults();
+
+// Whether an "Email" flag is on: present and not "0", or `whenAbsent` while absent.
+bool EmailSettingOn(const char* name, bool whenAbsent);

@@ -49,10 +49,7 @@ std::string FtpIntake::HostTag() {
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0)
     host[0] = 0;
-  for (char* c = host; *c; ++c) {
-    if (*c == ' ')
-      *c = '_';
-  }
+  MakeSafeHostTag(host);
   return host;
 }
 

@@ -47,7 +47,7 @@ class FtpIntake {
                                          const char* name,
                                          std::string* localPath);
 
-  // The host's name with blanks made '_'.
+  // The host's name as MakeSafeHostTag makes it (lower case, blanks made '_').
   static std::string HostTag();
   // "<name without its extension>_<extension>_<host>"; empty when `name` has no extension.
   static std::string ClaimName(const char* name, const std::string& host);

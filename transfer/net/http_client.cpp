@@ -354,12 +354,22 @@ int ConnectTls(LWaitInterface* wait,
                const char* hostText,
                uint32_t timeoutMs,
                uint32_t handshakeMs) {
+  return ConnectHost(wait, socket, hostText, kHttpsDefaultPort, true, timeoutMs, handshakeMs);
+}
+
+int ConnectHost(LWaitInterface* wait,
+                NetSocket* socket,
+                const char* hostText,
+                uint16_t defaultPort,
+                bool tls,
+                uint32_t connectMs,
+                uint32_t handshakeMs) {
   char host[kNetHostNameSize];
   NetAddressList list;
-  list.port = ParseHostPort(hostText, host, kHttpsDefaultPort);
+  list.port = ParseHostPort(hostText, host, defaultPort);
   ResolveHost(host, &list);
-  int result = socket->Connect(wait, hostText, list, timeoutMs);
-  if (result == kResultDone && !socket->StartTls(handshakeMs))
+  int result = socket->Connect(wait, hostText, list, connectMs);
+  if (result == kResultDone && tls && !socket->StartTls(handshakeMs))
     result = kResultFailed;
   if (result != kResultDone)
     socket->Close();

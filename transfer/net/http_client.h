@@ -57,6 +57,15 @@ inline constexpr int kMaxHeaderLines = 100;
                              const char* hostText,
                              uint32_t timeoutMs,
                              uint32_t handshakeMs);
+// Connects `socket` to "host[:port]" (`defaultPort` without one), starting TLS (a verified peer,
+// the handshake bounded by `handshakeMs`) when `tls` is set. On failure the socket is closed.
+[[nodiscard]] int ConnectHost(LWaitInterface* wait,
+                              NetSocket* socket,
+                              const char* hostText,
+                              uint16_t defaultPort,
+                              bool tls,
+                              uint32_t connectMs,
+                              uint32_t handshakeMs);
 // GET into the file at `path` over plain HTTP or HTTPS. The body goes to a temporary file beside
 // it that replaces it only when complete: a failure or cancel leaves what was there. Any 2xx
 // succeeds; with `follow`, one redirect (3xx with a Location) is followed, never from HTTPS to

@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/result/operation_result.h"
 #include "transfer/net/http_client.h"
 #include "transfer/net/http_text.h"
-#include "transfer/net/net_socket.h"
 #include "transfer/net/plain_tcp.h"
 
 bool HttpAddress::Split(const char* address) {
@@ -54,13 +52,6 @@ int ConnectHttpAddress(LWaitInterface* wait,
                        const HttpAddress& address,
                        uint32_t connectMs,
                        uint32_t handshakeMs) {
-  NetAddressList list;
-  list.port = address.port;
-  ResolveHost(address.host, &list);
-  int result = socket->Connect(wait, address.hostPort, list, connectMs);
-  if (result == kResultDone && address.tls && !socket->StartTls(handshakeMs))
-    result = kResultFailed;
-  if (result != kResultDone)
-    socket->Close();
-  return result;
+  return ConnectHost(wait, socket, address.hostPort, address.port, address.tls, connectMs,
+                     handshakeMs);
 }

@@ -42,11 +42,6 @@ bool ReadWhole(int fd, uint8_t* bytes, uint64_t size) {
   return true;
 }
 
-void AppendEncoded(LLongString* out, const char* text) {
-  for (const char* c = text; *c; ++c)
-    AppendUrlEncodedChar(out, *c);
-}
-
 }  // namespace
 
 ServerRequest::ServerRequest() {
@@ -138,9 +133,9 @@ void ServerRequest::EncodeParameters(LLongString* out) const {
     if (!first)
       out->PushChar('&');
     first = false;
-    AppendEncoded(out, node->Key());
+    AppendFormEncoded(out, node->Key());
     out->PushChar('=');
-    AppendEncoded(out, node->Value() ? node->Value() : "");
+    AppendFormEncoded(out, node->Value());
   }
   out->Terminate();
 }

@@ -41,6 +41,12 @@ void AppendUrlEncodedChar(LLongString* target, char c) {
     target->PushChar(encoded[i]);
 }
 
+void AppendFormEncoded(LLongString* target, const char* text) {
+  for (const char* p = text ? text : ""; *p; ++p)
+    AppendUrlEncodedChar(target, *p);
+  target->Terminate();
+}
+
 uint64_t UrlDecodeBounded(BoundedText* out, const char* text) {
   if (!text)
     return 0;

@@ -15,6 +15,9 @@
 void AppendUrlEncodedChar(LLongString* target, char c);
 // The same escape of `c` written to `out`; answers its length (1 or 3).
 size_t UrlEncodeChar(char c, char (&out)[3]);
+// Appends every byte of the NUL-terminated `text` (null counts as empty) escaped as above, for a
+// form body or query, and terminates `target`. Never cut.
+void AppendFormEncoded(LLongString* target, const char* text);
 
 // Decodes the NUL-terminated percent-escaped `text` into `out`: '+' is a space; '%' and the two
 // characters after it are one byte (each read as a hexadecimal digit, any other character counting

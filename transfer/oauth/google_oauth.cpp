@@ -1,6 +1,7 @@
 #include "transfer/oauth/google_oauth.h"
 
 #include "core/settings/settings_registry.h"
+#include "core/text/url_escape.h"
 #include "platform/result/operation_result.h"
 #include "transfer/oauth/http11_request.h"
 #include "transfer/oauth/oauth_clock.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/text/url_escape.h"
 #include "platform/result/operation_result.h"
 #include "transfer/oauth/http_reply.h"
 #include "transfer/oauth/http_with_headers.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/settings/settings_registry.h"
+#include "core/text/url_escape.h"
 #include "platform/result/operation_result.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/oauth_provider_for_testing.h"

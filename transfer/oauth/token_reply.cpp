@@ -4,7 +4,6 @@
 
 #include "core/json/json_parser.h"
 #include "core/json/json_value.h"
-#include "core/text/url_escape.h"
 #include "platform/result/operation_result.h"
 
 namespace {
@@ -60,10 +59,4 @@ bool ParseTokenReply(const char* text, OAuthTokenReply* reply) {
   TakeText(root, "scope", &reply->scope);
   reply->hasExpiresIn = TakeInteger(root, "expires_in", &reply->expiresIn);
   return true;
-}
-
-void AppendFormEncoded(LLongString* target, const char* text) {
-  for (const char* p = text ? text : ""; *p; ++p)
-    AppendUrlEncodedChar(target, *p);
-  target->Terminate();
 }

@@ -17,9 +17,5 @@ struct OAuthTokenReply {
 // missing or of another type stay empty.
 [[nodiscard]] bool ParseTokenReply(const char* text, OAuthTokenReply* reply);
 
-// Appends `text` to `target` percent-encoded for a form body or query (letters, digits and
-// "!-._~" stay), and terminates it. Never cut.
-void AppendFormEncoded(LLongString* target, const char* text);
-
 // The content type of a form body.
 inline constexpr char kFormContentType[] = "application/x-www-form-urlencoded";

@@ -1,8 +1,6 @@
 #include "app/shell/picture_names.h"
 
-#include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,11 +123,6 @@ std::shared_ptr<const gfx::Image> ThemePicture(const char* resource) {
 
 }  // namespace
 
-const PictureName* PictureNameTable(size_t* count) {
-  *count = std::size(kPictureNames);
-  return kPictureNames;
-}
-
 const PictureName* FindPictureName(const char* resource) {
   if (!resource)
     return nullptr;
@@ -137,12 +130,6 @@ const PictureName* FindPictureName(const char* resource) {
     if (std::strcmp(entry.resource, resource) == 0)
       return &entry;
   return nullptr;
-}
-
-const PictureName* FindPictureName(int id) {
-  char name[16];
-  std::snprintf(name, sizeof(name), "%d", id);
-  return FindPictureName(name);
 }
 
 void InstallIconThemePictures() {

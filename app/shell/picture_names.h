@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 // The program's pictures by resource name (the decimal picture id, or a word such as "caution"):
 // the icon of the desktop's icon theme that stands for each, drawn at the size the control shows
 // it. Names that begin with "tarvel-" are icons of the program's own, installed with it in
@@ -12,11 +10,8 @@ struct PictureName {
   int sizePx;
 };
 
-// The table, `*count` entries.
-const PictureName* PictureNameTable(size_t* count);
-// The entry of a resource name or a picture id; null when the table has none.
+// The entry of a resource name; null when the table has none.
 const PictureName* FindPictureName(const char* resource);
-const PictureName* FindPictureName(int id);
 
 // Makes the desktop's icon theme the toolkit's picture source: the user's theme with the themes it
 // inherits, then Adwaita, then hicolor, then the program's own icons. Pictures are drawn once and

@@ -60,7 +60,7 @@ TEST(PictureNamesTest, EveryPictureOfTheMainWindowIsDrawnFromTheIconTheme) {
   InstallIconThemePictures();
   for (int id : PicturesOfTheMainWindow()) {
     SCOPED_TRACE(id);
-    const PictureName* entry = FindPictureName(id);
+    const PictureName* entry = FindPictureName(std::to_string(id).c_str());
     ASSERT_NE(nullptr, entry) << "the table names no icon";
     const std::shared_ptr<const gfx::Image> picture = LoadResourceImageId(id);
     ASSERT_NE(nullptr, picture) << "no theme has " << entry->icon;
@@ -72,7 +72,7 @@ TEST(PictureNamesTest, EveryPictureOfTheMainWindowIsDrawnFromTheIconTheme) {
   LGuiImage caution;
   EXPECT_TRUE(caution.LoadResource("caution"));
   EXPECT_EQ(nullptr, LoadResourceImageId(99999));
-  EXPECT_EQ(nullptr, FindPictureName(99999));
+  EXPECT_EQ(nullptr, FindPictureName("99999"));
 }
 
 TEST(PictureNamesTest, TheUsersIconThemeComesFirst) {

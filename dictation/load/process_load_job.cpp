@@ -182,11 +182,9 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   LWaitInterface* reporter = &watched;
   job.errorText.AssignCString("");
   record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, nullptr);
-  if (reporter) {
-    char name[kPathSize];
-    (void)PathGetFileName(name, job.filePath);  // shown only
-    reporter->SetStatusText(name, 0);
-  }
+  char name[kPathSize];
+  (void)PathGetFileName(name, job.filePath);  // shown only
+  reporter->SetStatusText(name, 0);
   record.WriteString(Dictation::kFileSection, "loadcomplete", "false");
   record.Save();
   if (!SetMediaFields(record, job.filePath, true))

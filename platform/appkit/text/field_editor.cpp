@@ -22,28 +22,6 @@ namespace {
 
 constexpr char kBullet[] = "\xE2\x80\xA2";  // U+2022, what a secure field shows per character
 
-bool IsContinuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-size_t NextBoundary(const std::string& text, size_t offset) {
-  if (offset >= text.size())
-    return text.size();
-  ++offset;
-  while (offset < text.size() && IsContinuation(text[offset]))
-    ++offset;
-  return offset;
-}
-
-size_t PreviousBoundary(const std::string& text, size_t offset) {
-  if (offset == 0)
-    return 0;
-  --offset;
-  while (offset > 0 && IsContinuation(text[offset]))
-    --offset;
-  return offset;
-}
-
 // Keys that Ctrl turns into a move or deletion by word, or into the whole line's edge.
 bool IsWordKey(uint16_t keyCode) {
   switch (keyCode) {
@@ -65,7 +43,7 @@ bool IsWordKey(uint16_t keyCode) {
 size_t CharacterCount(const std::string& text, size_t end) {
   size_t n = 0;
   for (size_t i = 0; i < end && i < text.size(); ++i)
-    n += !IsContinuation(text[i]);
+    n += !IsContinuationByte(text[i]);
   return n;
 }
 
@@ -231,16 +209,17 @@ bool FieldEditor::HandleKey(const Event& event) {
       if (byWord)
         MoveCaret(PreviousWordEdge(text_, caret_), extend);
       else
-        MoveCaret(
-            selection.length > 0 && !extend ? selection.location : PreviousBoundary(text_, caret_),
-            extend);
+        MoveCaret(selection.length > 0 && !extend ? selection.location
+                                                  : PreviousCharacterEdge(text_, caret_),
+                  extend);
       return true;
     case kKeyRightArrow:
       if (byWord)
         MoveCaret(NextWordEdge(text_, caret_), extend);
       else
-        MoveCaret(selection.length > 0 && !extend ? selection.End() : NextBoundary(text_, caret_),
-                  extend);
+        MoveCaret(
+            selection.length > 0 && !extend ? selection.End() : NextCharacterEdge(text_, caret_),
+            extend);
       return true;
     case kKeyHome:
     case kKeyUpArrow:
@@ -255,7 +234,7 @@ bool FieldEditor::HandleKey(const Event& event) {
         (void)ReplaceCharacters(selection, "");
       } else if (caret_ > 0) {
         const size_t from =
-            byWord ? PreviousWordEdge(text_, caret_) : PreviousBoundary(text_, caret_);
+            byWord ? PreviousWordEdge(text_, caret_) : PreviousCharacterEdge(text_, caret_);
         (void)ReplaceCharacters(gfx::TextRange{from, caret_ - from}, "");
       }
       return true;
@@ -265,7 +244,7 @@ bool FieldEditor::HandleKey(const Event& event) {
       } else if (selection.length > 0) {
         (void)ReplaceCharacters(selection, "");
       } else if (caret_ < text_.size()) {
-        const size_t to = byWord ? NextWordEdge(text_, caret_) : NextBoundary(text_, caret_);
+        const size_t to = byWord ? NextWordEdge(text_, caret_) : NextCharacterEdge(text_, caret_);
         (void)ReplaceCharacters(gfx::TextRange{caret_, to - caret_}, "");
       }
       return true;
@@ -328,7 +307,7 @@ size_t FieldEditor::OffsetAtPoint(gfx::Point local) const {
   for (const gfx::TextLayout::CharacterBox& box : layout.CharacterBoxes()) {
     if (local.x < box.rect.MidX())
       return offset;
-    offset = NextBoundary(text_, offset);
+    offset = NextCharacterEdge(text_, offset);
   }
   return text_.size();
 }

@@ -15,6 +15,7 @@
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/text/link_detection.h"
 #include "platform/appkit/text/rtf.h"
+#include "platform/appkit/text/word_edges.h"
 #include "platform/appkit/undo_manager.h"
 #include "platform/appkit/utf8.h"
 #include "platform/appkit/window.h"
@@ -26,14 +27,6 @@ namespace appkit {
 namespace {
 
 constexpr int64_t kCaretBlinkMs = 500;
-
-// Letters, digits, the underscore and characters beyond ASCII other than spaces and general
-// punctuation (U+2000..U+206F) make words.
-bool IsWordCharacter(char32_t c) {
-  if (c < 0x80)
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  return c != 0xA0 && !(c >= 0x2000 && c <= 0x206F) && c != 0x3000;
-}
 
 // The text as code points, each with the UTF-16 position it starts at.
 struct CodePoints {

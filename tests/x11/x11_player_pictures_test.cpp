@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -107,18 +106,7 @@ void SaveScreenshot(const std::string& name) {
 
 void StopTarvel(pid_t running) {
   kill(running, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  RunLoopUntil(
-      [&] {
-        ended = waitpid(running, &status, WNOHANG) == running;
-        return ended;
-      },
-      kPicturesWaitMs);
-  if (!ended) {
-    kill(running, SIGKILL);
-    waitpid(running, &status, 0);
-  }
+  (void)tarvel::test::WaitForProgramExit(running, kPicturesWaitMs);
 }
 
 TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {

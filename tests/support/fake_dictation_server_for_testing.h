@@ -39,8 +39,7 @@ class FakeDictationServerForTesting {
       argv.push_back(pair->cert);
       argv.push_back(pair->key);
     }
-    if (process_.Start(argv))
-      port_ = atoi(process_.ReadLine().c_str());
+    port_ = process_.StartAndReadPort(argv);
   }
 
   int Port() const { return port_; }
@@ -55,12 +54,9 @@ class FakeDictationServerForTesting {
 
   std::vector<Event> Events() const {
     std::vector<Event> events;
-    const std::string log = ReadFileText(LogPath());
-    size_t start = 0;
-    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-      const std::string line = log.substr(start, end - start);
+    for (const std::string& line : PeerLogLinesForTesting(LogPath())) {
       const size_t blank = line.find(' ');
-      events.push_back({line.substr(0, blank), FromHex(line.substr(blank + 1))});
+      events.push_back({line.substr(0, blank), FromHexForTesting(line.substr(blank + 1))});
     }
     return events;
   }
@@ -76,12 +72,6 @@ class FakeDictationServerForTesting {
 
  private:
   std::string LogPath() const { return folder_ + "/log.txt"; }
-  static std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-      bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-  }
 
   std::string folder_;
   PeerProcessForTesting process_;

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,19 +39,13 @@ class PyFtpPeerForTesting {
       argv.push_back(pair->cert);
       argv.push_back(pair->key);
     }
-    if (process_.Start(argv))
-      port_ = atoi(process_.ReadLine().c_str());
+    port_ = process_.StartAndReadPort(argv);
   }
   int Port() const { return port_; }
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
   // Every command line so far, in order.
   std::vector<std::string> Commands() const {
-    std::vector<std::string> lines;
-    const std::string log = ReadFileText(folder_ + "/commands.txt");
-    size_t start = 0;
-    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
-      lines.push_back(log.substr(start, end - start));
-    return lines;
+    return PeerLogLinesForTesting(folder_ + "/commands.txt");
   }
   // Whether a command line begins with `prefix`.
   bool Received(const std::string& prefix) const {

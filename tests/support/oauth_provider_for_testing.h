@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,10 +38,9 @@ class OAuthProviderForTesting {
     trust_ = TrustCaForTesting(certificates_.caFile);
     SetState(stateJson);
     WriteFileText(LogPath(), "");
-    if (process_.Start({"/usr/bin/python3", SourcePath("tests/peers/oauth_provider.py"),
-                        folder_ + "/state.json", LogPath(), certificates_.host.cert,
-                        certificates_.host.key}))
-      port_ = atoi(process_.ReadLine().c_str());
+    port_ = process_.StartAndReadPort(
+        {"/usr/bin/python3", SourcePath("tests/peers/oauth_provider.py"), folder_ + "/state.json",
+         LogPath(), certificates_.host.cert, certificates_.host.key});
     const std::string host = "localhost:" + std::to_string(port_);
     for (OAuthSetting which :
          {OAuthSetting::kMicrosoftLoginHost, OAuthSetting::kMicrosoftGraphHost,
@@ -60,12 +58,9 @@ class OAuthProviderForTesting {
 
   std::vector<Request> Requests() const {
     std::vector<Request> requests;
-    const std::string log = ReadFileText(LogPath());
-    size_t start = 0;
-    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (const std::string& line : PeerLogLinesForTesting(LogPath())) {
       JsonParser parser;
       JsonValue root;
-      const std::string line = log.substr(start, end - start);
       if (parser.Parse(nullptr, &root, line.c_str()) != kResultDone)
         continue;
       Request request;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -135,6 +136,25 @@ inline bool LoopbackPortAcceptsForTesting(int port) {
   return accepted;
 }
 
+// The complete lines of a peer's log file, each without its LF; a last line without one is left
+// out (the peer may still be writing it).
+inline std::vector<std::string> PeerLogLinesForTesting(const std::string& path) {
+  const std::string log = ReadFileText(path);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(log.substr(start, end - start));
+  return lines;
+}
+
+// The bytes that a peer logged as hex digits, two a byte.
+inline std::string FromHexForTesting(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
 // A child process started with an argument vector, its standard output on a pipe; ended with
 // SIGTERM when this object goes.
 class PeerProcessForTesting {
@@ -163,6 +183,11 @@ class PeerProcessForTesting {
     if (spawned != 0)
       pid_ = -1;
     return pid_ > 0;
+  }
+  // Starts a peer that prints its port as its first line of output; that port, 0 when it did not
+  // come up.
+  int StartAndReadPort(const std::vector<std::string>& argv) {
+    return Start(argv) ? atoi(ReadLine().c_str()) : 0;
   }
   // One line of the child's output without its LF ("" at its end).
   std::string ReadLine() {
@@ -235,8 +260,7 @@ class PythonHttpPeerForTesting {
       argv.push_back(pair->cert);
       argv.push_back(pair->key);
     }
-    if (process_.Start(argv))
-      port_ = atoi(process_.ReadLine().c_str());
+    port_ = process_.StartAndReadPort(argv);
   }
   int Port() const { return port_; }
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -253,10 +277,8 @@ class PythonHttpPeerForTesting {
   // Every request so far, head and body, in arrival order.
   std::vector<std::string> Requests() const {
     std::vector<std::string> requests;
-    const std::string log = ReadFileText(folder_ + "/requests.txt");
-    size_t start = 0;
-    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
-      requests.push_back(FromHex(log.substr(start, end - start)));
+    for (const std::string& line : PeerLogLinesForTesting(folder_ + "/requests.txt"))
+      requests.push_back(FromHexForTesting(line));
     return requests;
   }
 
@@ -329,12 +351,6 @@ while True:
       hex += kDigits[c & 15];
     }
     return hex.empty() ? "e" : hex;  // "e": no bytes
-  }
-  static std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-      bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
   }
   void WriteRoutes() {
     std::string text;

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,37 +39,15 @@
 namespace {
 
 using tarvel::test::ClickAtRootPixel;
+using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::TempHome;
 using tarvel::test::TempPath;
+using tarvel::test::WindowGeometry;
 
 constexpr int kDockProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr int kDockButtonId = 1014;
-
-struct RootRect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The first visible X window whose name matches `name`, from xdotool.
-bool FindWindow(const std::string& name, RootRect* out) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
-  if (found.exitStatus != 0 || found.output.empty())
-    return false;
-  const std::string id = found.output.substr(0, found.output.find('\n'));
-  const tarvel::test::ProgramResult geometry =
-      RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
-  std::map<std::string, int> values;
-  std::istringstream lines(geometry.output);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-  }
-  *out = {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
-  return geometry.exitStatus == 0 && out->width > 0;
-}
 
 // Where things lie, in root pixels from the top-left corner of their window's frame.
 struct Offsets {
@@ -166,7 +143,7 @@ Offsets MeasureOffsets(int programFrameWidth) {
   return offsets;
 }
 
-bool ClickInWindow(const RootRect& window, gfx::Point offset, int frameHeight = 0) {
+bool ClickInWindow(const WindowGeometry& window, gfx::Point offset, int frameHeight = 0) {
   const int strip = frameHeight > 0 ? window.height - frameHeight : 0;
   return ClickAtRootPixel(window.x + offset.x, window.y + strip + offset.y);
 }
@@ -254,13 +231,13 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
     pid_t pid;
     ~Stopper() { StopTarvel(pid); }
   } stopper{running};
-  RootRect main;
-  ASSERT_TRUE(RunLoopUntil([&] { return FindWindow("Tarvel", &main); }, kDockProgramWaitMs));
+  WindowGeometry main;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &main); }, kDockProgramWaitMs));
   const Offsets at = MeasureOffsets(main.width);
   // The pointer leaves the place of the measuring click (a move to where it is never completes).
   RunProgram({"xdotool", "mousemove", "5", "5"});
   tarvel::test::RunLoopFor(1500);  // let the program draw
-  ASSERT_TRUE(FindWindow("Tarvel", &main));
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", &main));
   const int buttonX = static_cast<int>(main.x + at.dockButton.x);
   const int buttonY = static_cast<int>(main.y + at.dockButton.y);
   const tarvel::test::Screenshot start = Shot();
@@ -277,8 +254,8 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   ASSERT_TRUE(ClickInWindow(main, at.dockButton));
   ASSERT_TRUE(WaitForChangeAt(cableX, cableY, noMenu)) << "the Dock menu opens";
   ASSERT_TRUE(ClickInWindow(main, at.cableItem));
-  RootRect recorder;
-  ASSERT_TRUE(RunLoopUntil([&] { return FindWindow("Dock \\(Audio Cable\\)", &recorder); },
+  WindowGeometry recorder;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Dock \\(Audio Cable\\)", &recorder); },
                            kDockProgramWaitMs));
   tarvel::test::RunLoopFor(3000);  // the words play into the recording
   SaveScreenshot("i97-dock-recorder.png");
@@ -291,7 +268,7 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   ASSERT_TRUE(ClickInWindow(recorder, at.recorderDone, at.recorderHeight));
   EXPECT_TRUE(RunLoopUntil(
       [&] {
-        return !FindWindow("Dock \\(Audio Cable\\)", &recorder) &&
+        return !FindVisibleWindow("Dock \\(Audio Cable\\)", &recorder) &&
                !RecordsHolding("loadcomplete=true").empty();
       },
       kDockProgramWaitMs));
@@ -314,9 +291,10 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   ASSERT_TRUE(ClickInWindow(main, at.dockButton));
   ASSERT_TRUE(WaitForChangeAt(transferX, transferY, noMenuTransfer)) << "the Dock menu opens";
   ASSERT_TRUE(ClickInWindow(main, at.transferItem));
-  RootRect options;
-  const bool optionsOpened = RunLoopUntil(
-      [&] { return FindWindow("Dock \\(Audio File Transfer\\)", &options); }, kDockProgramWaitMs);
+  WindowGeometry options;
+  const bool optionsOpened =
+      RunLoopUntil([&] { return FindVisibleWindow("Dock \\(Audio File Transfer\\)", &options); },
+                   kDockProgramWaitMs);
   ASSERT_TRUE(optionsOpened);
   tarvel::test::RunLoopFor(800);
   SaveScreenshot("i97-dock-options.png");

@@ -13,9 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,28 +58,6 @@ gfx::Point MeasureSyncButton(int programFrameWidth) {
   const double strip = appkit::X11MenuBar::kHeightPt * s;
   return {contentNow.X() + button.MidX() * s - frameNow.X(),
           contentNow.Y() + button.MidY() * s - frameNow.Y() + strip};
-}
-
-// The first visible X window named `name`: its root position and width.
-bool FindProgramWindow(int* x, int* y, int* width) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel"});
-  if (found.exitStatus != 0 || found.output.empty())
-    return false;
-  const std::string id = found.output.substr(0, found.output.find('\n'));
-  const tarvel::test::ProgramResult geometry =
-      RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
-  std::map<std::string, int> values;
-  std::istringstream lines(geometry.output);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-  }
-  *x = values["X"];
-  *y = values["Y"];
-  *width = values["WIDTH"];
-  return geometry.exitStatus == 0 && *width > 0;
 }
 
 // Key files under the home folder that name `text`.
@@ -172,13 +147,13 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   EXPECT_TRUE(RunLoopUntil([&] { return access(copy.c_str(), F_OK) == 0; }, kIntakeProgramWaitMs));
 
   // A file dropped now waits for the next automatic check (30 minutes on): Sync loads it.
-  int x = 0, y = 0, width = 0;
-  ASSERT_TRUE(RunLoopUntil([&] { return FindProgramWindow(&x, &y, &width); }));
-  const gfx::Point sync = MeasureSyncButton(width);
+  tarvel::test::WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
+  const gfx::Point sync = MeasureSyncButton(program.width);
   RunProgram({"xdotool", "mousemove", "5", "5"});
   tarvel::test::RunLoopFor(1500);  // let the program draw
-  ASSERT_TRUE(FindProgramWindow(&x, &y, &width));
-  const int syncX = x + sync.x, syncY = y + sync.y;
+  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
+  const int syncX = program.x + sync.x, syncY = program.y + sync.y;
   const std::vector<int> released = PixelsNow(syncX, syncY);
   ASSERT_TRUE(MakeWav(folder + "/later.wav"));
   tarvel::test::RunLoopFor(1000);

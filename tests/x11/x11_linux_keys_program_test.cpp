@@ -3,11 +3,7 @@
 // without a menu strip of its own while the main window keeps its strip.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "tests/support/audio_fixtures.h"
@@ -24,16 +20,8 @@ constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy 
 
 // The height of the first visible X window whose name matches `name`; 0 when none shows.
 int WindowHeight(const std::string& name) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
-  if (found.exitStatus != 0 || found.output.empty())
-    return 0;
-  const std::string id = found.output.substr(0, found.output.find('\n'));
-  std::istringstream lines(RunProgram({"xdotool", "getwindowgeometry", "--shell", id}).output);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("HEIGHT=", 0) == 0)
-      return std::atoi(line.c_str() + 7);
-  return 0;
+  tarvel::test::WindowGeometry window;
+  return tarvel::test::FindVisibleWindow(name, &window) ? window.height : 0;
 }
 
 TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {

@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,35 +28,13 @@
 
 namespace {
 
+using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::TempPath;
+using tarvel::test::WindowGeometry;
 
 constexpr int kPicturesWaitMs = 120000;  // a sanitizer build starting on a busy machine
-
-struct WindowGeometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The first visible X window named `name`, from xdotool.
-bool FindProgramWindow(const std::string& name, WindowGeometry* out) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
-  if (found.exitStatus != 0 || found.output.empty())
-    return false;
-  const std::string id = found.output.substr(0, found.output.find('\n'));
-  const tarvel::test::ProgramResult geometry =
-      RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
-  std::map<std::string, int> values;
-  std::istringstream lines(geometry.output);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-  }
-  *out = {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
-  return geometry.exitStatus == 0 && out->width > 0;
-}
 
 // Centres of the six transport buttons and of the Settings toolbar button, in root pixels from
 // the top-left corner of the program's X window (which holds the menu strip above the frame).
@@ -131,18 +106,7 @@ void SaveScreenshot(const std::string& name) {
 
 void StopTarvel(pid_t running) {
   kill(running, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  RunLoopUntil(
-      [&] {
-        ended = waitpid(running, &status, WNOHANG) == running;
-        return ended;
-      },
-      kPicturesWaitMs);
-  if (!ended) {
-    kill(running, SIGKILL);
-    waitpid(running, &status, 0);
-  }
+  (void)tarvel::test::WaitForProgramExit(running, kPicturesWaitMs);
 }
 
 TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
@@ -161,7 +125,7 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
     ~Stopper() { StopTarvel(pid); }
   } stopper{running};
   WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return FindProgramWindow("Tarvel", &program); }, kPicturesWaitMs));
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kPicturesWaitMs));
   // The first start takes at least 60% of the 1920 x 1080 screen.
   EXPECT_GE(program.width, 1152);
   EXPECT_GE(program.height, 648);
@@ -169,7 +133,7 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
   ASSERT_EQ(6u, places.buttons.size());
   RunProgram({"xdotool", "mousemove", "5", "5"});
   tarvel::test::RunLoopFor(2000);  // the file loads, the program draws
-  ASSERT_TRUE(FindProgramWindow("Tarvel", &program));
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
   SaveScreenshot("icons-idle.png");
 
   const tarvel::test::Screenshot shot = Shot();

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 #include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/panel.h"
@@ -134,6 +136,23 @@ bool WaitForProgramExit(pid_t pid, int timeoutMs) {
     waitpid(pid, &status, 0);
   }
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool FindVisibleWindow(const std::string& name, WindowGeometry* out) {
+  const ProgramResult found = RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+  if (found.exitStatus != 0 || found.output.empty())
+    return false;
+  const std::string id = found.output.substr(0, found.output.find('\n'));
+  const ProgramResult geometry = RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
+  std::map<std::string, int> values;
+  std::istringstream lines(geometry.output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+  }
+  *out = {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+  return geometry.exitStatus == 0 && out->width > 0;
 }
 
 void StopProgram(pid_t pid) {

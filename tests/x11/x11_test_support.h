@@ -47,6 +47,14 @@ void StopProgram(pid_t pid);
 // timeoutMs is killed. True when it ended by itself with exit code 0.
 bool WaitForProgramExit(pid_t pid, int timeoutMs);
 
+// A window's root position and size, in pixels.
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// The first visible X window whose name matches `name` (a regular expression), from xdotool;
+// false when none shows.
+bool FindVisibleWindow(const std::string& name, WindowGeometry* out);
+
 // Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
 // folder.
 std::string ScreenshotPath(const std::string& name);

@@ -37,8 +37,7 @@ class SmtpPeer {
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      tarvel::test::SourcePath("tests/peers/smtp_peer.py"), folder_};
     argv.insert(argv.end(), options.begin(), options.end());
-    if (process_.Start(argv))
-      port_ = uint16_t(atoi(process_.ReadLine().c_str()));
+    port_ = uint16_t(process_.StartAndReadPort(argv));
   }
   uint16_t Port() const { return port_; }
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -306,8 +305,7 @@ class DnsPeer {
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      tarvel::test::SourcePath("tests/peers/dns_mx_peer.py")};
     argv.insert(argv.end(), table.begin(), table.end());
-    if (process_.Start(argv))
-      port_ = uint16_t(atoi(process_.ReadLine().c_str()));
+    port_ = uint16_t(process_.StartAndReadPort(argv));
     nameserver_ = SetMailNameserverForTesting(htonl(INADDR_LOOPBACK), port_);
   }
   uint16_t Port() const { return port_; }

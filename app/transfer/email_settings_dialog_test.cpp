@@ -14,6 +14,8 @@
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
 #include "gui/placement/window_placement.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
@@ -246,6 +248,26 @@ TEST_F(EmailSettingsSignInTest, AnOAuthRelaySignsInAfterTheReplyCheckAndBeforeTh
   ASSERT_FALSE(host_.titles.empty());
   EXPECT_EQ(host_.titles[0], "Authenticating User");
   EXPECT_EQ(EmailKey("MailSMTPHost"), "<none>");
+}
+
+TEST_F(EmailSettingsSignInTest, AFailedSignInKeepsTheDialogOpenAndStoresNothing) {
+  provider_.SetState(R"({"redirect_mode": "error"})");
+  appkit::ScriptedAnswers::Get().Clear();
+  bool openAfterOk = false;
+  DuringNextModal([&](LMacWindow& dialog) {
+    ClickButton(dialog, kSmtpId);
+    ComboSelectItem(&dialog, kHostId, PresetIndex("Gmail ["));
+    SetControlText(&dialog, kReplyId, "typist@example.com");
+    SendCommandToWindow(&dialog, kCommandOk);
+    openAfterOk = appkit::Application::Shared().ModalWindow() == dialog.window.get();
+    SendCommandToWindow(&dialog, kCommandCancel);
+  });
+  EXPECT_FALSE(EmailSettingsDialog::Run(nullptr));
+  EXPECT_TRUE(openAfterOk) << "the dialog stays for another try";
+  ASSERT_EQ(appkit::ScriptedAnswers::Get().Alerts().size(), 1u) << "the failure is shown";
+  EXPECT_TRUE(provider_.RequestsTo(kGoogleTokenPath).empty());
+  EXPECT_EQ(EmailKey("MailSMTPHost"), "<none>");
+  EXPECT_EQ(EmailKey("UseSMTPHost"), "<none>");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The "Email Settings" dialog reached as the user reaches it: a real click on the preferences'
 // "Advanced email dispatch settings..." button opens it, and real clicks and typing choose the
-// SMTP method with a host and a reply address, stored when OK is clicked.
+// SMTP method with a host and a reply address, stored when OK is clicked. Once in this process,
+// and once in the built `tarvel`, whose controls are found where the same windows laid out here
+// put them.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <string>
@@ -22,12 +25,16 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
+#include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+using tarvel::test::WindowGeometry;
+
+constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 
 constexpr int kAdvancedEmailButton = 23607;
 constexpr int kSmtpRadio = 108;
@@ -128,6 +135,144 @@ TEST(X11EmailSettingsTest, TheOtherPageButtonOpensTheDialogAndOkStoresTheSmtpCho
   EXPECT_EQ(EmailSetting("MailSMTPHost"), "mail.example.com");
   EXPECT_EQ(EmailSetting("SMTPUserName"), "typist");
   EXPECT_EQ(EmailSetting("ReplyToEmail"), "typist@example.com");
+}
+
+// A control's centre from the top-left corner of its window's frame, in root pixels.
+struct FrameOffset {
+  int x = 0, y = 0;
+  int frameHeight = 0;  // the frame's height here, to tell a taller X window's strip
+};
+
+FrameOffset OffsetInFrame(LWindow& window, appkit::View* view, const gfx::Rect& rect) {
+  const gfx::Rect frame =
+      appkit::X11Presenter::Shared()->Screens().RootPixelsFromScreenRect(window.window->Frame());
+  const gfx::Point centre = tarvel::test::RootCentreOfViewRect(window.window.get(), view, rect);
+  return {static_cast<int>(centre.x - frame.X()), static_cast<int>(centre.y - frame.Y()),
+          static_cast<int>(frame.Height())};
+}
+
+FrameOffset ControlOffset(LWindow& window, LWindow& owner, int id) {
+  appkit::View* view = owner.GetControlView(id);
+  EXPECT_NE(nullptr, view) << id;
+  return view ? OffsetInFrame(window, view, view->Bounds()) : FrameOffset{};
+}
+
+// Where the settings window's Other tab and e-mail button lie, and the e-mail dialog's controls.
+struct EmailOffsets {
+  FrameOffset otherTab, emailButton;
+  FrameOffset smtpRadio, host, user, password, reply, ok;
+};
+
+// Lays the windows out here, as the program does, and measures them.
+EmailOffsets MeasureEmailOffsets() {
+  EmailOffsets at;
+  EmailSettingsRunner runner;
+  LEmailSettingsDialog::Install(&runner);
+  bool measured = false;
+  runloop::Main().Post([&] {
+    LWindow* shown = ShownEmailModal(nullptr);
+    ASSERT_NE(nullptr, shown);
+    auto& sheet = static_cast<LPropertySheet&>(*shown);
+    LPropertyTabViewImpl* tabs = sheet.tabView();
+    at.otherTab = OffsetInFrame(sheet, tabs, tabs->TabRect(kOtherPreferences));
+    // The sheet takes the size of the page shown: the button is measured on the Other page.
+    ClickEmailPoint(tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs,
+                                                       tabs->TabRect(kOtherPreferences)));
+    ASSERT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == kOtherPreferences; }));
+    tarvel::test::RunLoopFor(300);
+    LPropertyPage& other = *tabs->PageAtIndex(kOtherPreferences);
+    at.emailButton = ControlOffset(sheet, other, kAdvancedEmailButton);
+    DuringNextEmailModal(sheet.window.get(), [&](LWindow& dialog) {
+      at.smtpRadio = ControlOffset(dialog, dialog, kSmtpRadio);
+      at.host = ControlOffset(dialog, dialog, kHostCombo);
+      at.user = ControlOffset(dialog, dialog, kUserInput);
+      at.password = ControlOffset(dialog, dialog, kPasswordInput);
+      at.reply = ControlOffset(dialog, dialog, kReplyInput);
+      at.ok = ControlOffset(dialog, dialog, static_cast<int>(kCommandOk));
+      SendCommandToWindow(&dialog, kCommandCancel);
+      measured = true;
+    });
+    ClickEmailControl(sheet, other, kAdvancedEmailButton);
+    EXPECT_TRUE(RunLoopUntil([&] { return measured; }, 30000));
+    RunLoopUntil([&] { return appkit::Application::Shared().ModalWindow() == sheet.window.get(); });
+    SendCommandToWindow(&sheet, kCommandCancel);
+  });
+  (void)ShowPreferences(nullptr, nullptr, kPlaybackPreferences, false);  // as Ctrl+, opens it
+  LEmailSettingsDialog::Install(nullptr);
+  EXPECT_TRUE(measured);
+  return at;
+}
+
+bool ClickInWindow(const WindowGeometry& window, const FrameOffset& at) {
+  const int strip = window.height - at.frameHeight;  // a menu strip above the frame, if any
+  RunProgram({"xdotool", "mousemove", "1", "1"});
+  return tarvel::test::ClickAtRootPixel(window.x + at.x, window.y + strip + at.y);
+}
+
+bool WaitForWindow(const std::string& name, WindowGeometry* window) {
+  return RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(name, window); },
+                      kProgramWaitMs);
+}
+
+void TypeText(const char* text) {
+  tarvel::test::RunLoopFor(300);
+  EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", text}).exitStatus);
+  tarvel::test::RunLoopFor(300);
+}
+
+TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const EmailOffsets at = MeasureEmailOffsets();
+  ASSERT_EQ(EmailSetting("MailSMTPHost"), "<none>") << "measuring stored nothing";
+
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() {
+      kill(pid, SIGTERM);
+      (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
+    }
+  } stopper{running};
+  WindowGeometry window;
+  ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
+  tarvel::test::RunLoopFor(2000);  // let it take the focus and draw
+
+  // Ctrl+, opens the settings; the Other tab, then "Advanced email dispatch settings...".
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
+  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
+  tarvel::test::RunLoopFor(1000);
+  ASSERT_TRUE(ClickInWindow(window, at.otherTab));
+  tarvel::test::RunLoopFor(1000);
+  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));  // resized to the Other page
+  ASSERT_TRUE(ClickInWindow(window, at.emailButton));
+  ASSERT_TRUE(WaitForWindow("Email Settings", &window)) << "the button opens the e-mail settings";
+  tarvel::test::RunLoopFor(1000);
+
+  ASSERT_TRUE(ClickInWindow(window, at.smtpRadio));
+  ASSERT_TRUE(ClickInWindow(window, at.host));
+  TypeText("smtp.example.org");
+  // The dialog asks for a user name and password with SMTP before it takes OK.
+  ASSERT_TRUE(ClickInWindow(window, at.user));
+  TypeText("typist");
+  ASSERT_TRUE(ClickInWindow(window, at.password));
+  TypeText("secret");
+  ASSERT_TRUE(ClickInWindow(window, at.reply));
+  TypeText("typist@example.org");
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                           tarvel::test::ScreenshotPath("email-settings-program.png")})
+                   .exitStatus);
+  ASSERT_TRUE(ClickInWindow(window, at.ok));
+  EXPECT_TRUE(RunLoopUntil([] { return EmailSetting("MailSMTPHost") == "smtp.example.org"; },
+                           kProgramWaitMs));
+  EXPECT_EQ(EmailSetting("UseSMTPHost"), "1");
+  EXPECT_EQ(EmailSetting("SendDirect"), "0");
+  EXPECT_EQ(EmailSetting("ReplyToEmail"), "typist@example.org");
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return !tarvel::test::FindVisibleWindow("Email Settings", &window); }, kProgramWaitMs))
+      << "OK closes the dialog";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "transfer/mail/mime_message.h"
 #include "transfer/mail/smtp_reply.h"
 #include "transfer/mail/smtp_request.h"
+#include "transfer/mail/smtp_timeouts.h"
 #include "transfer/net/host_queries.h"
 #include "transfer/net/net_address.h"
 #include "transfer/net/net_socket.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kConnectMs = 60000;
-constexpr uint32_t kCommandSendMs = 20000;
-constexpr uint32_t kReplyMs = 90000;
-constexpr uint32_t kStartTlsReplyMs = 40000;
-constexpr uint32_t kTlsHandshakeMs = 40000;
 constexpr int kRetryPauseMs = 5000;
 constexpr uint16_t kSubmissionPort = 587;
 constexpr uint16_t kSmtpPort = 25;
@@ -87,13 +83,15 @@ class SmtpDialogue {
   int Run(bool implicitTls, const char* relayHost, const char* domain);
 
  private:
-  int Command(const char* text, uint32_t replyMs = kReplyMs) {
-    const int sent = socket_->SendAll(wait_, text, strlen(text), kCommandSendMs);
+  int Command(const char* text) { return Command(text, timeouts_.replyMs); }
+  int Command(const char* text, uint32_t replyMs) {
+    const int sent = socket_->SendAll(wait_, text, strlen(text), timeouts_.commandSendMs);
     return sent != kResultDone ? sent : reader_.Read(wait_, replyMs, &reply_);
   }
   int Authenticate(const char* relayHost);
   int AuthLogin();
 
+  const SmtpTimeouts timeouts_ = GetSmtpTimeouts();
   LWaitInterface* wait_;
   const SmtpRequest& request_;
   NetSocket* socket_;
@@ -185,11 +183,11 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
   wait_->SetProgress(0.1);
   wait_->SetStatusText("Connected to server", 1);
   if (implicitTls) {
-    if (!socket_->StartTls(kTlsHandshakeMs))
+    if (!socket_->StartTls(timeouts_.tlsHandshakeMs))
       return kResultFailed;
     tls_ = true;
   }
-  int result = reader_.Read(wait_, kReplyMs, &reply_);
+  int result = reader_.Read(wait_, timeouts_.replyMs, &reply_);
   if (result != kResultDone)
     return result;
   if (reply_.code != 220) {
@@ -199,7 +197,8 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
   char name[256];
   LocalHostName(name, sizeof name);
   snprintf(hello_, sizeof hello_, "%s %s\r\n", request_.UserName[0] ? "EHLO" : "HELO", name);
-  result = Command(hello_, implicitTls || request_.UseSsl ? kStartTlsReplyMs : kReplyMs);
+  result = Command(hello_,
+                   implicitTls || request_.UseSsl ? timeouts_.startTlsReplyMs : timeouts_.replyMs);
   if (result != kResultDone)
     return result;
   if (reply_.code == 504) {
@@ -215,14 +214,14 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
     return kResultFailed;
   }
   if (!tls_ && reply_.offersStartTls && request_.UseSsl) {
-    result = Command("STARTTLS\r\n", kStartTlsReplyMs);
+    result = Command("STARTTLS\r\n", timeouts_.startTlsReplyMs);
     if (result != kResultDone)
       return result;
     if (reply_.code == 220) {
-      if (!socket_->StartTls(kTlsHandshakeMs))
+      if (!socket_->StartTls(timeouts_.tlsHandshakeMs))
         return kResultFailed;
       tls_ = true;
-      result = Command(hello_, kStartTlsReplyMs);
+      result = Command(hello_, timeouts_.startTlsReplyMs);
       if (result != kResultDone)
         return result;
     }
@@ -343,7 +342,7 @@ int SendDirectToOne(LWaitInterface* wait, const SmtpRequest& request) {
       return kResultCancelled;
     // A host that did not resolve is a failed connection, never one to 0.0.0.0.
     if (target.sin_addr.s_addr != 0)
-      connected = socket.ConnectAddress(wait, exchanger, target, kConnectMs);
+      connected = socket.ConnectAddress(wait, exchanger, target, GetSmtpTimeouts().connectMs);
     if (connected == kResultCancelled)
       return kResultCancelled;
   }
@@ -401,12 +400,13 @@ int SmtpSendMail(LWaitInterface* wait, const SmtpRequest& request) {
   ResolveHost(host, &list);
   list.port = port;
   NetSocket socket;
-  int connected = list.count > 0 ? socket.Connect(wait, host, list, kConnectMs) : kResultFailed;
+  int connected = list.count > 0 ? socket.Connect(wait, host, list, GetSmtpTimeouts().connectMs)
+                                 : kResultFailed;
   bool implicitTls = port == kImplicitTlsPort;
   if (connected == kResultFailed && port == kSubmissionPort && list.count > 0) {
     list.port = kSmtpPort;
     implicitTls = false;
-    connected = socket.Connect(wait, host, list, kConnectMs);
+    connected = socket.Connect(wait, host, list, GetSmtpTimeouts().connectMs);
   }
   if (connected == kResultCancelled)
     return kResultCancelled;

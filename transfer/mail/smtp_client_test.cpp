@@ -15,6 +15,7 @@
 #include "transfer/mail/email_address.h"
 #include "transfer/mail/mail_exchanger.h"
 #include "transfer/mail/smtp_request.h"
+#include "transfer/mail/smtp_timeouts.h"
 #include "transfer/net/net_address.h"
 #include "transfer/net/plain_tcp.h"
 #include "transfer/oauth/gmail_send.h"
@@ -234,7 +235,10 @@ TEST(SmtpClientTest, AnUnreachable587FallsBackTo25) {
 }
 
 TEST(SmtpClientTest, HostileServersFail) {
-  for (const char* mode : {"endless", "close-in-data"}) {
+  SmtpTimeouts shortWait;
+  shortWait.replyMs = 1500;  // a greeting that never comes
+  ScopedRestore restore = SetSmtpTimeoutsForTesting(shortWait);
+  for (const char* mode : {"greeting", "endless", "close-in-data"}) {
     SmtpPeer peer(std::string("smtp-hostile-") + mode, {"--hostile", mode});
     ASSERT_NE(peer.Port(), 0);
     SmtpRequest request = Request(peer.HostPort(), "doctor@example.org");

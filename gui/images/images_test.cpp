@@ -10,7 +10,9 @@
 
 #include "core/files/file_lock.h"
 #include "gui/images/cursor_resource.h"
+#include "gui/images/draw_image_scaled.h"
 #include "gui/images/gui_image.h"
+#include "gui/paint/paint_context.h"
 #include "platform/appkit/cursor.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/bundle.h"
@@ -155,6 +157,30 @@ TEST(GuiImageTest, TwoPicturesDrawTheHighResolutionOneWhereItFits) {
   EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), target.PixelAt(14, 4));
   image.DrawInRect(canvas, gfx::Rect(0, 6, 4, 4), gfx::Rect(), 0.5);
   EXPECT_EQ(128, target.PixelAt(2, 8).a);
+}
+
+TEST(GuiImageTest, DrawImageScaledStretchesThePartOrTheWholeImage) {
+  auto picture = std::make_shared<gfx::Image>(gfx::Image::Create(2, 1));
+  {
+    gfx::Canvas paint(*picture);
+    paint.SetFillColor(gfx::Color{1, 0, 0, 1});
+    paint.FillRect(gfx::Rect(0, 0, 1, 1));
+    paint.SetFillColor(gfx::Color{0, 0, 1, 1});
+    paint.FillRect(gfx::Rect(1, 0, 1, 1));
+  }
+  const LGuiImage image = LGuiImage::FromCGImage(picture);
+  gfx::Image target = gfx::Image::Create(20, 6);
+  gfx::Canvas canvas(target);
+  LPaintContext context;
+  context.cg = &canvas;
+  DrawImageScaled(image, context, 0, 0, 6, 6, 1, 0, 1, 1);  // the blue pixel alone
+  DrawImageScaled(image, context, 10, 0, 8, 6, 0, 0, 2, 1);
+  const gfx::Rgba8 red{255, 0, 0, 255};
+  const gfx::Rgba8 blue{0, 0, 255, 255};
+  EXPECT_EQ(blue, target.PixelAt(0, 0));
+  EXPECT_EQ(blue, target.PixelAt(5, 5));
+  EXPECT_EQ(red, target.PixelAt(10, 3));
+  EXPECT_EQ(blue, target.PixelAt(17, 3));
 }
 
 }  // namespace

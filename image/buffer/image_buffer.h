@@ -10,6 +10,7 @@
 #include "image/image_result.h"
 
 class LWaitInterface;
+class SwscaleContextCache;
 
 // A picture or video frame: a pixel-format record and the store that holds its pixels, owned by
 // the buffer alone. A buffer starts empty (format -1, no store); AllocateLike, EnsureStore or an
@@ -167,6 +168,17 @@ class LImageBuffer {
   // buffer becomes format 0 of its size. kFailed for differing formats or sizes, t outside [0, 1],
   // an input that cannot be converted, or a plane whose stride is shorter than its row.
   [[nodiscard]] ImageResult Blend(const LImageBuffer& first, const LImageBuffer& second, float t);
+
+  // --- Scaling (image/scale/) ---
+
+  // Fills this buffer, which keeps its format, size and strides (memory is made when it has none),
+  // with `source`'s whole picture scaled: packed formats (0-6) by nearest neighbour, YUV formats
+  // (8-11) by swscale's bilinear filter with the context in `cache` (may be null). False when the
+  // formats differ, either format is invalid, the source has no store or the scale fails.
+  [[nodiscard]] bool ScaleFrom(const LImageBuffer& source, SwscaleContextCache* cache);
+  // The same with swscale's bicubic filter for YUV formats; this buffer's memory is (re)made for
+  // its format first.
+  [[nodiscard]] bool ScaleFromBicubic(const LImageBuffer& source, SwscaleContextCache* cache);
 
   // The empty format (id -1, all sizes, strides and resolutions 0, aspect 1/1) without a store.
   void MakeEmpty();

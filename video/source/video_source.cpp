@@ -1,11 +1,5 @@
 #include "video/source/video_source.h"
 
-namespace {
-
-LVideoSource::ScaledSourceMaker g_scaledSourceMaker = nullptr;
-
-}  // namespace
-
 LVideoSource::LVideoSource() {
   Attach(nullptr);
 }
@@ -67,17 +61,4 @@ LVideoSource LVideoSource::MakeAspectScaled(const LVideoSource& source,
   if (!result.HasError())  // the shared null source keeps its format
     result.Get()->SetPixelAspect(LRational{1, 1});
   return result;
-}
-
-LVideoSource LVideoSource::CreateScaled(const LVideoSource& source,
-                                        int32_t width,
-                                        int32_t height,
-                                        uint8_t flags) {
-  if (!g_scaledSourceMaker)
-    return LVideoSource();
-  return g_scaledSourceMaker(source, width, height, flags);
-}
-
-void LVideoSource::SetScaledSourceMaker(ScaledSourceMaker maker) {
-  g_scaledSourceMaker = maker;
 }

@@ -42,8 +42,7 @@ class LVideoSource {
   int64_t GetLength() const { return target_->GetLength(); }
   LVideoSourceBase* Get() const { return target_; }
 
-  // The null source when this source is in error, else the image library's scaling source around
-  // it (CreateScaled).
+  // The null source when this source is in error, else the scaling stage around it (CreateScaled).
   LVideoSource MakeScaled(int32_t width, int32_t height, uint8_t flags) const;
 
   // `source` shown with square pixels at display aspect `aspect` (an empty aspect, 0/0: the
@@ -54,8 +53,10 @@ class LVideoSource {
                                        const LRational& aspect,
                                        uint8_t flags);
 
-  // The scaling source around `source` of the image library; the null source until the library
-  // installs its maker (SetScaledSourceMaker).
+  // The scaling stage of the frame pipeline (video/filters/frame_copy_source.h): `source`'s frames
+  // at width x height, odd sizes of YUV sources rounded up to even, YUYV and NV12 frames as planar
+  // 4:2:0 and RGBA as BGRA, rows aligned to 16 bytes. A source in error 6 for a zero size. `flags`
+  // are not used.
   static LVideoSource CreateScaled(const LVideoSource& source,
                                    int32_t width,
                                    int32_t height,
@@ -64,8 +65,18 @@ class LVideoSource {
                                              int32_t width,
                                              int32_t height,
                                              uint8_t flags);
-  // Installs the maker CreateScaled calls (null: none). At start-up, before any use.
-  static void SetScaledSourceMaker(ScaledSourceMaker maker);
+  // Makes CreateScaled answer through `maker` (null: the real stage again).
+  static void SetScaledSourceMakerForTesting(ScaledSourceMaker maker);
+
+  // `source`'s frames unscaled in the centre of a width x height canvas (LVideoConvertFilter); 4-
+  // and 8-bit sources are converted to BGRA first. The null source for a source in error.
+  static LVideoSource MakeConverted(const LVideoSource& source, int32_t width, int32_t height);
+  // `source`'s frames fitted into width x height, aspect kept, on a black canvas
+  // (LVideoResizeFilter); `bicubic` chooses the YUV filter.
+  static LVideoSource MakeResized(const LVideoSource& source,
+                                  int32_t width,
+                                  int32_t height,
+                                  bool bicubic);
 
  private:
   struct Unattached {};

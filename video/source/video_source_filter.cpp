@@ -39,3 +39,9 @@ bool LVideoSourceFilter::SpareOperation2() {
 bool LVideoSourceFilter::Query(int32_t id, void* data) {
   return source_.Get()->Query(id, data);
 }
+
+void LVideoSourceFilter::EnterErrorState(uint8_t code) {
+  error_ = code;
+  format_ = LImageFormat();
+  frameRate_ = 30.0;
+}

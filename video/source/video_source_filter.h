@@ -22,6 +22,8 @@ class LVideoSourceFilter : public LVideoSourceBase {
 
  protected:
   const LVideoSource& Source() const { return source_; }
+  // Puts the filter into a final error state: `code`, the empty format and rate 30.0.
+  void EnterErrorState(uint8_t code);
 
  private:
   LVideoSource source_;

@@ -183,14 +183,12 @@ TEST(VideoSource, MakeScaledGivesTheNullSourceForASourceInError) {
   int destroyed = 0;
   LVideoSource good = LVideoSource::Make<CountingSource>(&destroyed, 1, 40);
   LVideoSource bad = LVideoSource::Make<LVideoErrorSource>(0, 0);
-  // Before the image library installs its scaler, every answer is the null source.
-  EXPECT_EQ(good.MakeScaled(8, 8, 0).Get(), LVideoSourceBase::GetNullSource());
-  LVideoSource::SetScaledSourceMaker(&MakeScaledDouble);
+  LVideoSource::SetScaledSourceMakerForTesting(&MakeScaledDouble);
   EXPECT_EQ(bad.MakeScaled(8, 8, 0).Get(), LVideoSourceBase::GetNullSource());
   EXPECT_EQ(g_scaledWidth, 0);
   EXPECT_EQ(good.MakeScaled(8, 6, 1).Get(), good.Get());
   EXPECT_EQ(g_scaledWidth, 8);
-  LVideoSource::SetScaledSourceMaker(nullptr);
+  LVideoSource::SetScaledSourceMakerForTesting(nullptr);
   g_scaledFrom.Reset();
 }
 
@@ -218,7 +216,7 @@ LVideoSource RecordingScaler(const LVideoSource&, int32_t width, int32_t height,
 }
 
 TEST(VideoSource, MakeAspectScaledWidensOrHeightensToSquarePixels) {
-  LVideoSource::SetScaledSourceMaker(&RecordingScaler);
+  LVideoSource::SetScaledSourceMakerForTesting(&RecordingScaler);
   struct Case {
     int32_t width, height;
     LRational pixelAspect;
@@ -250,7 +248,7 @@ TEST(VideoSource, MakeAspectScaledWidensOrHeightensToSquarePixels) {
   LVideoSource bad = LVideoSource::Make<LVideoErrorSource>(0, 0);
   EXPECT_EQ(LVideoSource::MakeAspectScaled(bad, {0, 0}, 0).Get(),
             LVideoSourceBase::GetNullSource());
-  LVideoSource::SetScaledSourceMaker(nullptr);
+  LVideoSource::SetScaledSourceMakerForTesting(nullptr);
 }
 
 TEST(VideoSourceFilter, ForwardsAndRefusesFramesWithoutPixels) {

@@ -5,6 +5,7 @@
 
 #include "gui/paint/gui_color.h"
 #include "image/format/pixel_formats.h"
+#include "image/scale/scale_nearest.h"
 
 namespace {
 
@@ -39,23 +40,7 @@ bool ScaleVideoPicture(const LImageBuffer& source, int width, int height, LImage
   const LImageFormat to = LImageFormat::Make(id, width, height);
   if (!out->AllocateStore(to, 0, 0, 0))
     return false;
-  const uint8_t* pixels = source.GetPlane();
-  if (!pixels)
-    return false;
-  const uint32_t bytes = ImageFormatAlignedBytesPerPixel(id);
-  uint8_t* target = out->GetWritablePlane();
-  const uint64_t targetStride = out->GetFormat().rowStride;
-  for (int y = 0; y < height; ++y) {
-    const int sy = static_cast<int>(static_cast<int64_t>(y) * from.height / height);
-    uint8_t* row = target + static_cast<uint64_t>(y) * targetStride;
-    const uint8_t* sourceRow = pixels + static_cast<uint64_t>(sy) * from.rowStride;
-    for (int x = 0; x < width; ++x) {
-      const int sx = static_cast<int>(static_cast<int64_t>(x) * from.width / width);
-      std::memcpy(row + static_cast<uint64_t>(x) * bytes,
-                  sourceRow + static_cast<uint64_t>(sx) * bytes, bytes);
-    }
-  }
-  return true;
+  return ScaleImageNearest(*out, source, ScaleCrop::Whole(from)) == ImageResult::kDone;
 }
 
 void TVVideoDisplayControl::Attach(LMacWindow* window, int id) {

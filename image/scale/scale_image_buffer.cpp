@@ -1,0 +1,19 @@
+#include "image/scale/scale_image_buffer.h"
+
+#include "image/buffer/image_buffer.h"
+#include "image/render/image_renderer.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+
+bool ScaleImageBuffer(LImageBuffer& destination, const LImageBuffer& source) {
+  const gfx::Image picture = CreateCGImageFromImageBuffer(source);
+  if (picture.IsEmpty() || !destination.EnsureStore())
+    return false;
+  const LImageFormat& to = destination.GetFormat();
+  ImageRenderer renderer(&destination);
+  if (!renderer.IsValid())
+    return false;
+  renderer.Canvas()->DrawImage(picture, gfx::Rect(0, 0, to.width, to.height), gfx::Rect(), 1.0);
+  return true;
+}

@@ -142,10 +142,14 @@ bool X264ComponentEncoder::Open(const LImageFormat& frameFormat,
 bool X264ComponentEncoder::OpenOnPipesForTesting(const LImageFormat& frameFormat,
                                                  int readFd,
                                                  int writeFd) {
-  if (!failed_ || HasOpenPipes() || !PrepareSharedMemory(frameFormat))
+  if (!failed_ || HasOpenPipes())
     return false;
   readFd_ = readFd;
   writeFd_ = writeFd;
+  if (!PrepareSharedMemory(frameFormat)) {
+    ClosePipes();
+    return false;
+  }
   uint8_t record[kConfigurationBytes] = {};
   Store<uint32_t>(record + 1, uint32_t(frameFormat.width));
   Store<uint32_t>(record + 5, uint32_t(frameFormat.height));

@@ -86,7 +86,8 @@ class X264ComponentEncoder {
 
   // Runs the encoder over descriptors the caller made (the component's output and input), as
   // Open does after starting it: the shared memory for `frameFormat`, the configuration written
-  // and the reply read. For the reply reader's fuzz target.
+  // and the reply read. The encoder owns both descriptors from the call on, whatever its result.
+  // For the reply reader's fuzz target.
   [[nodiscard]] bool OpenOnPipesForTesting(const LImageFormat& frameFormat,
                                            int readFd,
                                            int writeFd);

@@ -65,9 +65,10 @@ double ComponentFramesPerSecond(std::vector<LImageBuffer>& frames) {
 
 double CommandLineFramesPerSecond(const std::string& yuvPath) {
   const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-  std::vector<std::string> args = {"x264", "--preset",  "veryfast", "--bframes",   "0",    "--crf",
-                                   "23",   "--profile", "main",     "--input-res", size,   "--fps",
-                                   "25",   "--quiet",   "-o",       "/dev/null",   yuvPath};
+  std::vector<std::string> args = {"x264",  "--preset",  "veryfast",  "--bframes", "0",
+                                   "--crf", "23",        "--profile", "main",      "--input-res",
+                                   size,    "--fps",     "25",        "--quiet",   "--no-progress",
+                                   "-o",    "/dev/null", yuvPath};
   std::vector<char*> argv;
   for (std::string& arg : args)
     argv.push_back(arg.data());

@@ -22,6 +22,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/tool_folder_for_testing.h"
 #include "tests/support/yuv_frames_for_testing.h"
+#include "video/source/video_sink.h"
 
 namespace {
 
@@ -179,6 +180,10 @@ TEST(X264ComponentEncoder, RealComponentEncodesFullHdFramesThatDecode) {
   char running[64] = {};
   SettingsRegistry::GetUserString("Software", "RunningEncoder", "", running);
   EXPECT_STREQ(running, "X264");
+  // The sink's missing-component message names the component beside the program.
+  char text[260];
+  LVideoSink::GetErrorText(9, text);
+  EXPECT_NE(strstr(text, "/x264enc5 and retry."), nullptr) << text;
 }
 
 TEST(X264ComponentEncoder, FrameRecordsCarryPlanesAndTimeOnce) {

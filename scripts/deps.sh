@@ -14,7 +14,7 @@ run=(
   # system font
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libasound2-dev
   # codec libraries our stand-in codec tools (tools/) are built on
-  libopencore-amrnb-dev libspeex-dev
+  libopencore-amrnb-dev libspeex-dev libx264-dev
   # headers of the codec libraries that components resolve to (the libraries are opened at run time)
   libmp3lame-dev libopus-dev libogg-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
@@ -75,7 +75,7 @@ bench=(
   # peers that the benchmarks compare our resampler, time-stretch and decoders with, and the
   # command lines they time
   libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
-  libgsm1-dev libfftw3-dev flac ffmpeg
+  libgsm1-dev libfftw3-dev flac ffmpeg x264
   # peers of the image conversion benchmark (libswscale comes with the run group)
   libyuv-dev
   # tools that make the benchmarks' input

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <memory>
+#include <cstdint>
 
 #include "audio/processes/audio_encoder_stream.h"
+#include "audio/processes/float_sample_ring.h"
 
 // The export's uncompressed audio stream: float samples pass through a ring of fixed size; a
 // write that does not fit the free space is refused whole, so the export writes the block again
@@ -19,11 +20,8 @@ class UncompressedRingStream : public AudioEncoderStream {
   bool GetPacket(EncodedAudioPacket* packet) override;
 
   // Floats that fit before the ring is full.
-  int64_t FreeSamples() const;
+  int64_t FreeSamples() const { return ring_.FreeSamples(); }
 
  private:
-  int64_t size_;
-  std::unique_ptr<float[]> ring_;
-  int64_t readIndex_ = 0;
-  int64_t writeIndex_ = 0;
+  FloatSampleRing ring_;
 };

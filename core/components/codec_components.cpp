@@ -104,6 +104,7 @@ const CodecComponentContract kContracts[] = {
     {"speexdec3x64", CodecComponentKind::kLibrary, "Speex decoder", kSpeexLibraries, 1},
     {"amrenc3x64", CodecComponentKind::kTool, "AMR-NB encoder", nullptr, 0},
     {"aacenc4", CodecComponentKind::kTool, "AAC encoder", nullptr, 0},
+    {"x264enc5", CodecComponentKind::kTool, "H.264 encoder", nullptr, 0},
     {"amrdec2", CodecComponentKind::kTool, "AMR decoder", nullptr, 0},
     {"aacdec3", CodecComponentKind::kTool, "AAC decoder", nullptr, 0},
     {"a52dec3", CodecComponentKind::kTool, "AC-3 decoder", nullptr, 0},

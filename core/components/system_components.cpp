@@ -43,6 +43,7 @@ const char* const kSpeexDecoderFiles[] = {"speexdec3x64.so"};
 const char* const kSpeechRecognizerFiles[] = {"macspeechrecognizer3.so"};
 const char* const kAmrEncoderFiles[] = {"amrenc3x64"};
 const char* const kAacEncoderFiles[] = {"aacenc4"};
+const char* const kH264EncoderFiles[] = {"x264enc5"};
 const char* const kAmrDecoderFiles[] = {"amrdec2"};
 const char* const kAacDecoderFiles[] = {"aacdec3"};
 const char* const kAc3DecoderFiles[] = {"a52dec3"};
@@ -63,6 +64,7 @@ const SystemComponentRule kRules[] = {
      TARVEL_FILES(kSpeechRecognizerFiles), 0},
     {"amrenc3x64", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAmrEncoderFiles), 0},
     {"aacenc4", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAacEncoderFiles), 0},
+    {"x264enc5", false, ComponentSource::kProgramFolders, TARVEL_FILES(kH264EncoderFiles), 0},
     {"amrdec2", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAmrDecoderFiles), 0},
     {"aacdec3", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAacDecoderFiles), 0},
     {"a52dec3", false, ComponentSource::kProgramFolders, TARVEL_FILES(kAc3DecoderFiles), 0},

@@ -233,19 +233,28 @@ int FfmpegEncodeVideo(AVCodecContext* context, uint8_t* buffer, int size, const 
 int FfmpegEncodeAudio(AVCodecContext* context, uint8_t* buffer, int size, const short* samples) {
   if (!samples)
     return EncodeIntoBuffer(context, buffer, size, nullptr);
-  if (context->sample_fmt != AV_SAMPLE_FMT_S16 || context->frame_size <= 0)
+  const int bytesPerSample = Ff().av_get_bytes_per_sample(context->sample_fmt);
+  const int channels = context->ch_layout.nb_channels;
+  if (bytesPerSample <= 0 || channels <= 0 || context->frame_size <= 0)
     return AVERROR(EINVAL);
   AVFrame* frame = Ff().av_frame_alloc();
   if (!frame)
     return AVERROR(ENOMEM);
-  frame->format = AV_SAMPLE_FMT_S16;
+  frame->format = context->sample_fmt;
   frame->nb_samples = context->frame_size;
   int result = Ff().av_channel_layout_copy(&frame->ch_layout, &context->ch_layout);
   if (result >= 0)
     result = Ff().av_frame_get_buffer(frame, 0);
   if (result >= 0) {
-    memcpy(frame->data[0], samples,
-           static_cast<size_t>(frame->nb_samples) * context->ch_layout.nb_channels * 2);
+    // Planar formats come as one plane after the other, packed ones interleaved.
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(samples);
+    const size_t frameBytes = static_cast<size_t>(frame->nb_samples) * bytesPerSample;
+    if (Ff().av_sample_fmt_is_planar(context->sample_fmt)) {
+      for (int channel = 0; channel < channels; ++channel)
+        memcpy(frame->extended_data[channel], in + channel * frameBytes, frameBytes);
+    } else {
+      memcpy(frame->data[0], in, frameBytes * channels);
+    }
     result = EncodeIntoBuffer(context, buffer, size, frame);
   }
   Ff().av_frame_free(&frame);

@@ -38,7 +38,8 @@ void FfmpegFreePacket(AVPacket* packet);
 // Encoding. EncodeVideo2 sends `frame` (null: drain) and takes at most one packet (*got 1).
 // EncodeVideo and EncodeAudio write that packet's bytes into `buffer` and return their count (0:
 // none yet; an error when it does not fit). EncodeAudio encodes one frame of the context's
-// frame_size interleaved 16-bit samples (null: drain); the context's sample format must be S16.
+// frame_size samples in the context's sample format (null: drain): packed formats interleaved,
+// planar formats as one channel's plane after the other.
 int FfmpegEncodeVideo2(AVCodecContext* context, AVPacket* packet, const AVFrame* frame, int* got);
 int FfmpegEncodeVideo(AVCodecContext* context, uint8_t* buffer, int size, const AVFrame* frame);
 int FfmpegEncodeAudio(AVCodecContext* context, uint8_t* buffer, int size, const short* samples);

@@ -326,7 +326,11 @@ bool Mp4Writer::AddSample(const Sample& sample) {
       sample.presentationTime == kNoPacketTime ? sample.decodingTime : sample.presentationTime;
   if (track.firstTime == kNoPacketTime)
     track.firstTime = presentationTime;
-  track.duration = presentationTime - track.firstTime + track.sampleDuration;
+  // The track lasts until the end of its latest-presented sample, which with reordered frames
+  // need not be the last one stored.
+  const int64_t lastsUntil = presentationTime - track.firstTime + track.sampleDuration;
+  if (lastsUntil > track.duration)
+    track.duration = lastsUntil;
   track.endTime = sample.decodingTime + track.sampleDuration;
   record.compositionOffset = presentationTime - sample.decodingTime;
   if (record.compositionOffset != 0)

@@ -114,37 +114,41 @@ int main() {
   const std::string source = folder + "/tarvel_remux_bench_" + std::to_string(megabytes) + ".mp4";
   struct stat info;
   if (stat(source.c_str(), &info) != 0) {
-    // 40 Mbit/s of 720p H.264: about 200 s for 1 GB.
-    const long seconds = megabytes * 8 / 40 + 1;
+    // Lossless 720p H.264 with B-frames, cut at the size by ffmpeg's -fs.
+    const std::string seconds = std::to_string(megabytes + 10);
+    const std::vector<std::string> make = {
+        "ffmpeg",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        "testsrc2=size=1280x720:rate=25:duration=" + seconds,
+        "-f",
+        "lavfi",
+        "-i",
+        "sine=frequency=440:sample_rate=48000:duration=" + seconds,
+        "-ac",
+        "2",
+        "-c:v",
+        "libx264",
+        "-preset",
+        "ultrafast",
+        "-qp",
+        "0",
+        "-bf",
+        "2",
+        "-c:a",
+        "aac",
+        "-b:a",
+        "128k",
+        "-fs",
+        std::to_string(megabytes * 1024 * 1024),
+        source};
     printf("making %ld MB of H.264 and AAC in %s\n", megabytes, source.c_str());
-    if (!Run({"ffmpeg",
-              "-hide_banner",
-              "-loglevel",
-              "error",
-              "-y",
-              "-f",
-              "lavfi",
-              "-i",
-              "testsrc2=size=1280x720:rate=25:duration=" + std::to_string(seconds),
-              "-f",
-              "lavfi",
-              "-i",
-              "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds),
-              "-ac",
-              "2",
-              "-c:v",
-              "libx264",
-              "-preset",
-              "ultrafast",
-              "-b:v",
-              "40M",
-              "-bf",
-              "2",
-              "-c:a",
-              "aac",
-              "-b:a",
-              "128k",
-              source})) {
+    if (!Run(make)) {
       fprintf(stderr, "ffmpeg could not make the source\n");
       return 1;
     }

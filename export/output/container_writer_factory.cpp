@@ -1,13 +1,24 @@
 #include "export/output/container_writer_factory.h"
 
+#include "export/mp4/mov_writer.h"
+#include "export/mp4/mp4_writer.h"
+
 std::unique_ptr<ContainerWriter> CreateContainerWriter(const WriterSelection& selection,
-                                                       OutputFileHandle* /*handle*/,
-                                                       const ExportSettings& /*settings*/) {
+                                                       OutputFileHandle* handle,
+                                                       const ExportSettings& settings) {
   switch (selection.type) {
-    // None of the program's own container writers is built yet; each joins this switch.
+    case WriterType::kMp4: {
+      auto writer = std::make_unique<Mp4Writer>(handle, settings);
+      writer->SetMoovReserve(selection.moovReserve);
+      return writer;
+    }
+    case WriterType::kMov: {
+      auto writer = std::make_unique<MovWriter>(handle, settings);
+      writer->SetMoovReserve(selection.moovReserve);
+      return writer;
+    }
+    // The other container writers join this switch as they are built.
     case WriterType::kAvi:
-    case WriterType::kMp4:
-    case WriterType::kMov:
     case WriterType::kFfmpegMuxer:
     case WriterType::kVob:
     case WriterType::kM2ts:

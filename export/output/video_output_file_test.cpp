@@ -192,9 +192,11 @@ TEST_F(VideoOutputFileTest, AFullDiskFailsEveryLaterWriteAndTheFinish) {
 }
 
 TEST_F(VideoOutputFileTest, WithoutAWriterOfTheProgramNothingReachesThePath) {
-  // The writer selection names a writer, but none of them is built in yet.
-  auto output = MakeCounted<VideoOutputFile>(Mp4Settings(), true, path.c_str());
-  EXPECT_EQ(SelectContainerWriter(Mp4Settings()).type, WriterType::kMp4);
+  // No writer of the program takes VP9 in MP4: such an export is the FFmpeg encode job's.
+  ExportSettings settings = Mp4Settings();
+  settings.videoCodec = kCodecVp9;
+  auto output = MakeCounted<VideoOutputFile>(settings, true, path.c_str());
+  EXPECT_EQ(SelectContainerWriter(settings).type, WriterType::kNone);
   EXPECT_EQ(output->GetWriterKind(), kWriterKindNone);
   EXPECT_EQ(output->GetWriter(), nullptr);
   EXPECT_TRUE(output->IsMultiThreaded());

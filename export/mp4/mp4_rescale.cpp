@@ -1,0 +1,26 @@
+#include "export/mp4/mp4_rescale.h"
+
+#include "export/output/encoded_packet.h"
+#include "platform/ffmpeg/ffmpeg_api.h"
+
+int64_t Mp4Rescale(int64_t a, int64_t b, int64_t c, Mp4Rounding rounding) {
+  const ffmpeg::Api& api = ffmpeg::SystemApi();
+  if (!api.av_rescale_rnd || c <= 0 || b < 0)
+    return kNoPacketTime;
+  return api.av_rescale_rnd(a, b, c, AVRounding(rounding));
+}
+
+bool Mp4RationalFunctionsAvailable() {
+  const ffmpeg::Api& api = ffmpeg::SystemApi();
+  return api.av_rescale_rnd && api.av_d2q;
+}
+
+bool Mp4DoubleToRational(double value, int32_t limit, int32_t* num, int32_t* den) {
+  const ffmpeg::Api& api = ffmpeg::SystemApi();
+  if (!api.av_d2q)
+    return false;
+  const AVRational q = api.av_d2q(value, limit);
+  *num = q.num;
+  *den = q.den;
+  return true;
+}

@@ -2,8 +2,8 @@
 #
 # One subsystem is one static library, tarvel_NAME, made of every .cpp in its folders except
 # *_test.cpp, *_fuzz.cpp and *_bench.cpp. The *_test.cpp files of each folder become one GoogleTest
-# binary named after the folder (core/text -> core_text_tests), each test registered with CTest on its
-# own so that ctest runs them in parallel.
+# binary named after the folder (core/text -> core_text_tests), each of its test suites registered
+# with CTest on its own so that ctest runs them in parallel.
 #
 # With TARVEL_UNITY_BATCH > 0 (scripts/build.sh test and tsan) a library's files compile up to that
 # many at a time as one unit, never mixing folders: most of a file's compile time is parsing the
@@ -16,19 +16,38 @@
 # includes what it uses.
 
 # Every test stops after this many seconds (the X11 tests, each with an X server of its own, set
-# their own limit).
+# their own limit); a suite, which runs its tests one after another, after this many per test, and
+# never later than the cap.
 set(TARVEL_TEST_TIMEOUT 120)
+set(TARVEL_TEST_SUITE_TIMEOUT_CAP 900)
 
 # Listing a binary's tests (at ctest's start) may take this many seconds: CMake's 5 are too few for
 # a sanitizer binary's start on a loaded machine, where a slow listing drops the binary's tests.
 set(TARVEL_DISCOVERY_TIMEOUT 60)
 
-# Registers the tests of a GoogleTest binary with CTest, each with the time limit, run in the temp
-# HOME that the test main() makes, with the source tree's location. Extra arguments are passed on
-# to gtest_discover_tests.
+# Registers the tests of a GoogleTest binary with CTest: one CTest test per test suite, running the
+# suite's tests in one process (cmake/TarvelTestSuites.cmake lists them when ctest starts), in the
+# temp HOME that the test main() makes, with the source tree's location. Starting a sanitizer
+# process costs more than most tests, so a process per suite rather than per test; the tests of a
+# suite share the process and its HOME, and each still runs alone with --gtest_filter.
+# WORKING_DIRECTORY may be given; it defaults to the binary's build folder.
 function(tarvel_discover_tests binary)
-  gtest_discover_tests(${binary} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${TARVEL_DISCOVERY_TIMEOUT} ${ARGN}
-    PROPERTIES TIMEOUT ${TARVEL_TEST_TIMEOUT} ENVIRONMENT "TARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  cmake_parse_arguments(arg "" "WORKING_DIRECTORY" "" ${ARGN})
+  if(NOT arg_WORKING_DIRECTORY)
+    set(arg_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${binary}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT "\
+set(TARVEL_TEST_BINARY [==[$<TARGET_FILE:${binary}>]==])
+set(TARVEL_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${binary}_suites.cmake]==])
+set(TARVEL_TEST_WORKING_DIR [==[${arg_WORKING_DIRECTORY}]==])
+set(TARVEL_TEST_TIMEOUT ${TARVEL_TEST_TIMEOUT})
+set(TARVEL_TEST_SUITE_TIMEOUT_CAP ${TARVEL_TEST_SUITE_TIMEOUT_CAP})
+set(TARVEL_DISCOVERY_TIMEOUT ${TARVEL_DISCOVERY_TIMEOUT})
+set(TARVEL_SOURCE_DIR [==[${PROJECT_SOURCE_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TarvelTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Unity batches are written by us, not by CMake's UNITY_BUILD: each batch file includes its sources

@@ -48,6 +48,7 @@ class RecordingRecoverOwner : public RecoverWindowOwner, public LQueuedNotifyDat
 
 class RecoverWindowTest : public ::testing::Test {
  protected:
+  void SetUp() override { appkit::ScriptedAnswers::Get().Clear(); }  // an earlier test's alerts
   void TearDown() override { owner_.DestroyNotify(); }
   // An old dictation "<old>/<8 digits>.dat" with its sound and, when given, its notes.
   std::string AddOldRecord(int number, const char* name, const std::string& notes = "") {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kDateChanged = 4100;
 
-class DateTimeTest : public ::testing::Test {
+class DateTimeControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_.CreateNativeWindow(400, 200, appkit::kWindowStyleTitled, false, nullptr);
@@ -50,7 +50,7 @@ class DateTimeTest : public ::testing::Test {
   std::shared_ptr<LCocoaDateTimeImpl> picker_;
 };
 
-TEST_F(DateTimeTest, StartsNowAndAValueFromTheProgramReportsNothing) {
+TEST_F(DateTimeControlTest, StartsNowAndAValueFromTheProgramReportsNothing) {
   EXPECT_LE(std::abs(picker_->DateValue() - time(nullptr)), 5);
   EXPECT_TRUE(picker_->IsBezeled());
   EXPECT_TRUE(picker_->DrawsBackground());
@@ -62,7 +62,7 @@ TEST_F(DateTimeTest, StartsNowAndAValueFromTheProgramReportsNothing) {
   EXPECT_EQ(0, Reports());
 }
 
-TEST_F(DateTimeTest, TypedAndSteppedChangesReportTheDateKey) {
+TEST_F(DateTimeControlTest, TypedAndSteppedChangesReportTheDateKey) {
   picker_->setDateTime(appkit::DateOfLocalComponents(appkit::DateComponents{2020, 5, 1, 8, 0, 0}));
   ClickElement(appkit::DatePicker::kDay);
   EXPECT_EQ(picker_.get(), window_.window->FirstResponder()) << "a click makes it first responder";

@@ -26,14 +26,14 @@ Fixture MakeWindow(const gfx::Rect& rect) {
   return f;
 }
 
-class ModalTest : public ::testing::Test {
+class ApplicationModalTest : public ::testing::Test {
  protected:
   void SetUp() override { virtualClock_ = runloop::Main().UseVirtualClockForTesting(); }
   Application& app_ = Application::Shared();
   ScopedRestore virtualClock_;
 };
 
-TEST_F(ModalTest, RunModalReturnsTheStopCode) {
+TEST_F(ApplicationModalTest, RunModalReturnsTheStopCode) {
   Fixture dialog = MakeWindow(gfx::Rect(0, 0, 200, 100));
   Window* seenModal = nullptr;
   runloop::Main().Post([&] {
@@ -52,7 +52,7 @@ TEST_F(ModalTest, RunModalReturnsTheStopCode) {
   EXPECT_EQ(app_.RunModalForWindow(nullptr), kModalResponseAbort);
 }
 
-TEST_F(ModalTest, WhileModalOtherWindowsLoseClicksButTimersPostsAndPanelsRun) {
+TEST_F(ApplicationModalTest, WhileModalOtherWindowsLoseClicksButTimersPostsAndPanelsRun) {
   Fixture main = MakeWindow(gfx::Rect(0, 0, 300, 300));
   Fixture dialog = MakeWindow(gfx::Rect(400, 0, 200, 100));
   auto panel = std::make_shared<Panel>(gfx::Rect(700, 0, 100, 100), kWindowStyleTitled);
@@ -99,7 +99,7 @@ TEST_F(ModalTest, WhileModalOtherWindowsLoseClicksButTimersPostsAndPanelsRun) {
   EXPECT_EQ(main.view->Count(EventType::kLeftMouseDown), 1);
 }
 
-TEST_F(ModalTest, NestedRunsUnwindInOrder) {
+TEST_F(ApplicationModalTest, NestedRunsUnwindInOrder) {
   Fixture outer = MakeWindow(gfx::Rect(0, 0, 200, 100));
   Fixture inner = MakeWindow(gfx::Rect(300, 0, 200, 100));
   std::vector<std::string> log;
@@ -122,7 +122,7 @@ TEST_F(ModalTest, NestedRunsUnwindInOrder) {
   EXPECT_EQ(app_.ModalDepth(), 0);
 }
 
-TEST_F(ModalTest, ModalSessionsRunOnePassAtATime) {
+TEST_F(ApplicationModalTest, ModalSessionsRunOnePassAtATime) {
   Fixture main = MakeWindow(gfx::Rect(0, 0, 300, 300));
   Fixture dialog = MakeWindow(gfx::Rect(400, 0, 200, 100));
   ModalSession session = app_.BeginModalSession(dialog.window.get());
@@ -148,7 +148,7 @@ TEST_F(ModalTest, ModalSessionsRunOnePassAtATime) {
   EXPECT_EQ(app_.ModalDepth(), 0);
 }
 
-TEST_F(ModalTest, TerminateEndsModalRunsAndRun) {
+TEST_F(ApplicationModalTest, TerminateEndsModalRunsAndRun) {
   Fixture dialog = MakeWindow(gfx::Rect(0, 0, 200, 100));
   int willTerminate = 0;
   ObserverId id =

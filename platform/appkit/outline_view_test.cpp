@@ -50,7 +50,7 @@ class RecordingHeaderCell : public TableHeaderCell {
 
 // An outline view with one column "name" in a scroll view of 300 x 200 points, its rows 19
 // points apart.
-class OutlineViewTest : public ::testing::Test {
+class AppkitOutlineViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_shared<Window>(gfx::Rect(100, 100, 700, 300), kWindowStyleTitled);
@@ -112,7 +112,7 @@ class OutlineViewTest : public ::testing::Test {
   std::shared_ptr<OutlineView> outline_;
 };
 
-TEST_F(OutlineViewTest, RowsFollowExpansionAndTheSelectionFollowsItsItems) {
+TEST_F(AppkitOutlineViewTest, RowsFollowExpansionAndTheSelectionFollowsItsItems) {
   client_.root->AppendChild(OutlineTestNode("P", {"P1", "P2"}));
   client_.root->AppendChild(OutlineTestNode("Q"));
   outline_->ReloadData();
@@ -146,7 +146,7 @@ TEST_F(OutlineViewTest, RowsFollowExpansionAndTheSelectionFollowsItsItems) {
   EXPECT_EQ(outline_->LevelForRow(5), -1);
 }
 
-TEST_F(OutlineViewTest, AClickOnADisclosureTriangleExpandsAndCollapses) {
+TEST_F(AppkitOutlineViewTest, AClickOnADisclosureTriangleExpandsAndCollapses) {
   client_.root->AppendChild(OutlineTestNode("P", {"P1"}));
   client_.root->AppendChild(OutlineTestNode("Q"));
   outline_->ReloadData();
@@ -172,7 +172,7 @@ TEST_F(OutlineViewTest, AClickOnADisclosureTriangleExpandsAndCollapses) {
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"P", "Q"}));
 }
 
-TEST_F(OutlineViewTest, ClicksSelectByTheSelectionRules) {
+TEST_F(AppkitOutlineViewTest, ClicksSelectByTheSelectionRules) {
   struct Step {
     int row;
     uint64_t modifiers;
@@ -220,7 +220,7 @@ TEST_F(OutlineViewTest, ClicksSelectByTheSelectionRules) {
   EXPECT_EQ(outline_->SelectedRowIndexes(), (IndexSet{2}));
 }
 
-TEST_F(OutlineViewTest, TypeSelectFindsTheNextRowByItsFirstLetters) {
+TEST_F(AppkitOutlineViewTest, TypeSelectFindsTheNextRowByItsFirstLetters) {
   auto clock = runloop::Main().UseVirtualClockForTesting(1000);
   SetRows({"apple", "Banana", "cherry", "blueberry"});
   Click(0);
@@ -241,7 +241,7 @@ TEST_F(OutlineViewTest, TypeSelectFindsTheNextRowByItsFirstLetters) {
   EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"apple"}));
 }
 
-TEST_F(OutlineViewTest, ViewsAtPlacesOutsideTheTableAreNull) {
+TEST_F(AppkitOutlineViewTest, ViewsAtPlacesOutsideTheTableAreNull) {
   SetRows({"a", "b"});
   const int outside[][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 2}, {5, 5}};
   for (const auto& place : outside) {
@@ -268,7 +268,7 @@ TEST_F(OutlineViewTest, ViewsAtPlacesOutsideTheTableAreNull) {
   EXPECT_EQ(outline_->ViewAtColumnRow(0, 0, true)->InspectionText(), "a");
 }
 
-TEST_F(OutlineViewTest, ACellTextThatDoesNotFitShowsWholeInATooltip) {
+TEST_F(AppkitOutlineViewTest, ACellTextThatDoesNotFitShowsWholeInATooltip) {
   const std::string longName(80, 'w');
   SetRows({"short", longName});
   EXPECT_EQ(outline_->ViewAtColumnRow(0, 0, true)->ToolTip(), "");
@@ -279,7 +279,7 @@ TEST_F(OutlineViewTest, ACellTextThatDoesNotFitShowsWholeInATooltip) {
   EXPECT_EQ(outline_->ViewAtColumnRow(0, 1, true)->ToolTip(), "");
 }
 
-TEST_F(OutlineViewTest, RemovedItemsTakeTheirRowsAndTheSelectionFollowsTheRest) {
+TEST_F(AppkitOutlineViewTest, RemovedItemsTakeTheirRowsAndTheSelectionFollowsTheRest) {
   client_.root->AppendChild(OutlineTestNode("P", {"P1", "P2"}));
   client_.root->AppendChild(OutlineTestNode("Q"));
   client_.root->AppendChild(OutlineTestNode("R"));
@@ -303,7 +303,7 @@ TEST_F(OutlineViewTest, RemovedItemsTakeTheirRowsAndTheSelectionFollowsTheRest) 
   EXPECT_EQ(client_.told, (std::vector<std::string>{"selection"}));
 }
 
-TEST_F(OutlineViewTest, AClickOnASortableHeaderSortsAndTurnsTheDirection) {
+TEST_F(AppkitOutlineViewTest, AClickOnASortableHeaderSortsAndTurnsTheDirection) {
   auto cell = std::make_shared<RecordingHeaderCell>("Name");
   TableColumn* name = outline_->TableColumns()[0].get();
   name->SetHeaderCell(cell);
@@ -341,7 +341,7 @@ TEST_F(OutlineViewTest, AClickOnASortableHeaderSortsAndTurnsTheDirection) {
   EXPECT_TRUE(otherCell->indicators.empty());
 }
 
-TEST_F(OutlineViewTest, ScrollingBringsARowIntoViewBelowTheHeader) {
+TEST_F(AppkitOutlineViewTest, ScrollingBringsARowIntoViewBelowTheHeader) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i)
     names.push_back("row " + std::to_string(i));
@@ -367,7 +367,7 @@ TEST_F(OutlineViewTest, ScrollingBringsARowIntoViewBelowTheHeader) {
   EXPECT_EQ(outline_->VisibleRect().Y(), 0);
 }
 
-TEST_F(OutlineViewTest, ColumnsShareAWidthChangeByTheAutoresizingStyle) {
+TEST_F(AppkitOutlineViewTest, ColumnsShareAWidthChangeByTheAutoresizingStyle) {
   auto second = std::make_shared<TableColumn>("second");
   second->SetWidth(50);
   outline_->AddTableColumn(second);
@@ -392,7 +392,7 @@ TEST_F(OutlineViewTest, ColumnsShareAWidthChangeByTheAutoresizingStyle) {
   }
 }
 
-TEST_F(OutlineViewTest, ARightClickShowsTheMenuAndEditableCellsTakeTheirClicks) {
+TEST_F(AppkitOutlineViewTest, ARightClickShowsTheMenuAndEditableCellsTakeTheirClicks) {
   SetRows({"a", "b"});
   auto menu = Menu::Create("Rows");
   menu->AddItem(MenuItem::Create("Delete", [](MenuItem&) {}));
@@ -428,7 +428,7 @@ TEST_F(OutlineViewTest, ARightClickShowsTheMenuAndEditableCellsTakeTheirClicks) 
   EXPECT_EQ(outline_->GetFocusRingType(), FocusRingType::kNone);
 }
 
-TEST_F(OutlineViewTest, RowsDraggedToAnotherOutlineStayInTheModel) {
+TEST_F(AppkitOutlineViewTest, RowsDraggedToAnotherOutlineStayInTheModel) {
   OutlineTestClient otherClient;
   std::shared_ptr<OutlineView> other = MakeOutline(otherClient, gfx::Rect(350, 0, 300, 200));
   other->RegisterForDraggedTypes({kOutlineRowType});

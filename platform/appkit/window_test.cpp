@@ -56,7 +56,7 @@ struct RecordingDelegate : WindowDelegate {
   void Cancel(Window&) override { calls.push_back("cancel"); }
 };
 
-class WindowTest : public ::testing::Test {
+class AppkitWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_shared<Window>(gfx::Rect(100, 100, 400, 300), kDocumentStyle);
@@ -67,7 +67,7 @@ class WindowTest : public ::testing::Test {
   RecordingDelegate delegate_;
 };
 
-TEST_F(WindowTest, FrameContentAndStyleConstants) {
+TEST_F(AppkitWindowTest, FrameContentAndStyleConstants) {
   EXPECT_EQ(window_->Frame(), gfx::Rect(100, 100, 400, 300 + kTitleBarHeight));
   EXPECT_EQ(window_->ContentRect(), gfx::Rect(100, 100, 400, 300));
   EXPECT_EQ(window_->ContentView()->Frame(), gfx::Rect(0, 0, 400, 300));
@@ -91,7 +91,7 @@ TEST_F(WindowTest, FrameContentAndStyleConstants) {
   EXPECT_EQ(window_->ConvertPointToScreen({10, 20}), (gfx::Point{110, window_->Frame().Y() + 20}));
 }
 
-TEST_F(WindowTest, KeyAndMainStatusMoveBetweenWindows) {
+TEST_F(AppkitWindowTest, KeyAndMainStatusMoveBetweenWindows) {
   auto other = std::make_shared<Window>(gfx::Rect(0, 0, 100, 100), kDocumentStyle);
   auto borderless = std::make_shared<Window>(gfx::Rect(0, 0, 100, 100), kWindowStyleBorderless);
   auto panel = std::make_shared<Panel>(gfx::Rect(0, 0, 100, 100), kWindowStyleTitled);
@@ -115,7 +115,7 @@ TEST_F(WindowTest, KeyAndMainStatusMoveBetweenWindows) {
   EXPECT_EQ(Application::Shared().Windows().size(), 2u);
 }
 
-TEST_F(WindowTest, ChildWindowsMoveWithTheirParentAndStayAboveIt) {
+TEST_F(AppkitWindowTest, ChildWindowsMoveWithTheirParentAndStayAboveIt) {
   auto child = std::make_shared<Panel>(gfx::Rect(150, 150, 50, 50), kWindowStyleTitled);
   auto unrelated = std::make_shared<Window>(gfx::Rect(0, 0, 50, 50), kDocumentStyle);
   window_->OrderFront();
@@ -149,7 +149,7 @@ TEST_F(WindowTest, ChildWindowsMoveWithTheirParentAndStayAboveIt) {
   EXPECT_EQ(child->ParentWindow(), nullptr);
 }
 
-TEST_F(WindowTest, CloseAsksTheDelegateOnlyThroughPerformClose) {
+TEST_F(AppkitWindowTest, CloseAsksTheDelegateOnlyThroughPerformClose) {
   int willClose = 0;
   ObserverId id = NotificationCenter::Default().AddObserver(
       kWindowWillCloseNotification, window_.get(), [&](const Notification&) { ++willClose; });
@@ -171,7 +171,7 @@ TEST_F(WindowTest, CloseAsksTheDelegateOnlyThroughPerformClose) {
   EXPECT_FALSE(fixed->IsClosed());
 }
 
-TEST_F(WindowTest, MiniaturizeZoomAndOcclusion) {
+TEST_F(AppkitWindowTest, MiniaturizeZoomAndOcclusion) {
   window_->OrderFront();
   delegate_.calls.clear();
   window_->Miniaturize();
@@ -201,7 +201,7 @@ TEST_F(WindowTest, MiniaturizeZoomAndOcclusion) {
   EXPECT_EQ(window_->Frame(), before);
 }
 
-TEST_F(WindowTest, FullScreenTransitionsEndOnALaterPass) {
+TEST_F(AppkitWindowTest, FullScreenTransitionsEndOnALaterPass) {
   window_->OrderFront();
   const gfx::Rect before = window_->Frame();
   delegate_.calls.clear();
@@ -229,7 +229,7 @@ TEST_F(WindowTest, FullScreenTransitionsEndOnALaterPass) {
                                           "did-exit-fs"}));
 }
 
-TEST_F(WindowTest, UserResizeLetsTheDelegateDecideAndAnnounces) {
+TEST_F(AppkitWindowTest, UserResizeLetsTheDelegateDecideAndAnnounces) {
   std::vector<std::string> names;
   ObserverId id = NotificationCenter::Default().AddObserver(
       "", window_.get(), [&](const Notification& n) { names.push_back(n.name); });
@@ -247,7 +247,7 @@ TEST_F(WindowTest, UserResizeLetsTheDelegateDecideAndAnnounces) {
   NotificationCenter::Default().RemoveObserver(id);
 }
 
-TEST_F(WindowTest, EscapeNoViewTakesEndsAsCancelAndFieldEditorsComeFromTheDelegate) {
+TEST_F(AppkitWindowTest, EscapeNoViewTakesEndsAsCancelAndFieldEditorsComeFromTheDelegate) {
   auto view = std::make_shared<RecordingView>(gfx::Rect(0, 0, 50, 50));
   view->acceptsFirstResponder = true;
   window_->ContentView()->AddSubview(view);
@@ -273,7 +273,7 @@ TEST_F(WindowTest, EscapeNoViewTakesEndsAsCancelAndFieldEditorsComeFromTheDelega
   EXPECT_EQ(window_->FieldEditor(nullptr), nullptr);
 }
 
-TEST_F(WindowTest, FirstResponderChangesCanBeRefused) {
+TEST_F(AppkitWindowTest, FirstResponderChangesCanBeRefused) {
   struct Stubborn : RecordingView {
     using RecordingView::RecordingView;
     bool ResignFirstResponder() override { return false; }

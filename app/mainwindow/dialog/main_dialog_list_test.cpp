@@ -20,7 +20,7 @@ namespace {
 
 using namespace tarvel::test;
 
-class DictationListTest : public ::testing::Test {
+class MainDialogListTest : public ::testing::Test {
  protected:
   void SetUp() override { appkit::ScriptedAnswers::Get().Clear(); }
   void TearDown() override { appkit::ScriptedAnswers::Get().Clear(); }
@@ -28,7 +28,7 @@ class DictationListTest : public ::testing::Test {
   DictationListWindow w;
 };
 
-TEST_F(DictationListTest, RowsShowPriorityTagsNotesAndImages) {
+TEST_F(MainDialogListTest, RowsShowPriorityTagsNotesAndImages) {
   const std::string tagged = "<Tag0>abc</Tag0>\tsecond";
   w.AddRecord(1, {{"name", "p33"}, {"priority", "33"}}, &tagged);
   w.AddRecord(2, {{"name", "p34"}, {"priority", "34"}});
@@ -64,7 +64,7 @@ TEST_F(DictationListTest, RowsShowPriorityTagsNotesAndImages) {
   EXPECT_EQ(w.Manager()->getItemImage(w.RowNamed("p34"), 0, false), 0);
 }
 
-TEST_F(DictationListTest, TagNamesLongNotesAndDurationColumns) {
+TEST_F(MainDialogListTest, TagNamesLongNotesAndDurationColumns) {
   SettingsRegistry::SetUserString("Settings", "OtherTag1", "Client");
   const std::string notes = "x<Client id=\"7\">ACME Ltd<br>" + std::string(300, 'n');
   w.AddRecord(1, {{"name", "a"}}, &notes);
@@ -86,7 +86,7 @@ TEST_F(DictationListTest, TagNamesLongNotesAndDurationColumns) {
   EXPECT_EQ(w.Cell(a, kDurationColumn), "01:02:03");
 }
 
-TEST_F(DictationListTest, HiddenColumnsFollowHideColsAndEmptyTagTitles) {
+TEST_F(MainDialogListTest, HiddenColumnsFollowHideColsAndEmptyTagTitles) {
   const struct {
     const char* hideCols;
     int hiddenMask;  // of columns 1 .. 10
@@ -109,7 +109,7 @@ TEST_F(DictationListTest, HiddenColumnsFollowHideColsAndEmptyTagTitles) {
   EXPECT_FALSE(ListIsColumnHidden(w.dialog.get(), kDictationListId, 0));
 }
 
-TEST_F(DictationListTest, RefreshChoosesTheRowToSelect) {
+TEST_F(MainDialogListTest, RefreshChoosesTheRowToSelect) {
   for (int i = 1; i <= 3; ++i)
     w.AddRecord(i, {{"name", "r" + std::to_string(i)}});
   const std::string gone = std::string(StoreSettings::Instance().currentFolder) + "/00000099.dat";
@@ -142,7 +142,7 @@ TEST_F(DictationListTest, RefreshChoosesTheRowToSelect) {
   EXPECT_EQ(w.dialog->position, 0);
 }
 
-TEST_F(DictationListTest, SelectingTwoRowsLeavesNothingSelected) {
+TEST_F(MainDialogListTest, SelectingTwoRowsLeavesNothingSelected) {
   const std::string notes = "first notes";
   w.AddRecord(1, {{"name", "a"}, {"PlaybackPosition", "4200"}}, &notes);
   w.AddRecord(2, {{"name", "b"}});
@@ -157,7 +157,7 @@ TEST_F(DictationListTest, SelectingTwoRowsLeavesNothingSelected) {
   EXPECT_EQ(w.dialog->length, 0);
 }
 
-TEST_F(DictationListTest, NotesAreSavedWhenTheSelectionMoves) {
+TEST_F(MainDialogListTest, NotesAreSavedWhenTheSelectionMoves) {
   const std::string notes = "old";
   const std::string a = w.AddRecord(1, {{"name", "a"}}, &notes);
   w.AddRecord(2, {{"name", "b"}});
@@ -172,7 +172,7 @@ TEST_F(DictationListTest, NotesAreSavedWhenTheSelectionMoves) {
   EXPECT_EQ(w.NotesPane(), "");
 }
 
-TEST_F(DictationListTest, LongNotesBecomeAnAttachmentFromTheLimitOn) {
+TEST_F(MainDialogListTest, LongNotesBecomeAnAttachmentFromTheLimitOn) {
   // Lines of notes, as typed, 102399 and 102400 bytes long.
   std::string shown;
   while (shown.size() < 102399)
@@ -202,7 +202,7 @@ TEST_F(DictationListTest, LongNotesBecomeAnAttachmentFromTheLimitOn) {
   EXPECT_EQ(IniValue(longPath, "attachments", "0"), "long.txt");
 }
 
-TEST_F(DictationListTest, NotesThatCannotMoveAreLeftUntouched) {
+TEST_F(MainDialogListTest, NotesThatCannotMoveAreLeftUntouched) {
   const std::string moved(102400, 'm');
   const std::string path = w.AddRecord(1, {{"name", "long"}}, &moved);
   const std::string base = path.substr(0, path.size() - 4);
@@ -244,7 +244,7 @@ TEST_F(DictationListTest, NotesThatCannotMoveAreLeftUntouched) {
   EXPECT_EQ(ReadFileText(base + "long.txt"), "an older attachment");
 }
 
-TEST_F(DictationListTest, ServerAndSpeechTestsLookAtTheSelectedRows) {
+TEST_F(MainDialogListTest, ServerAndSpeechTestsLookAtTheSelectedRows) {
   w.AddRecord(1, {{"name", "server"}});
   w.AddRecord(2, {{"name", "local"}});
   w.dialog->RefreshDictationList(-1);

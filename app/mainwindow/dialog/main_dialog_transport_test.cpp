@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +27,16 @@ using namespace tarvel::test;
 
 // How far the output's position through a wind's stage may be from the stage's input position.
 constexpr int64_t kWoundSlackMs = 60;
+// The fastest wind (the default "to" speed, 800%), as a factor of real time.
+constexpr int64_t kFastestWindFactor = 8;
+
+// The slack of a wound position looked at `since` the wind began: the output goes on at the wind's
+// speed while the test looks, which on a busy machine takes a while.
+int64_t WoundSlackSinceMs(std::chrono::steady_clock::time_point since) {
+  const auto looked = std::chrono::steady_clock::now() - since;
+  return kWoundSlackMs +
+         kFastestWindFactor * std::chrono::duration_cast<std::chrono::milliseconds>(looked).count();
+}
 
 // A 20 s listed dictation, selected and loaded into the player.
 class TransportTest : public ::testing::Test {
@@ -120,16 +132,17 @@ TEST_F(TransportTest, WindingStartsFromTheStateAndItsReleaseReturnsThere) {
     } else {
       d().position = 8000;
     }
+    const auto wound = std::chrono::steady_clock::now();
     c.forward ? d().FastForward() : d().Rewind();
     EXPECT_TRUE(w_.Playing()) << c.name;
     EXPECT_EQ(d().transportState, c.windingState) << c.name;
     // Through the wind's stage the output's position is known to a fraction of a fill.
-    EXPECT_NEAR(w_.HeardMs(), c.forward ? 8500 : 7500, kWoundSlackMs) << c.name;
+    EXPECT_NEAR(w_.HeardMs(), c.forward ? 8500 : 7500, WoundSlackSinceMs(wound)) << c.name;
     EXPECT_NE(d().playerGlue.Speed(), 1.0) << c.name;
     // A second press while winding changes nothing.
     c.forward ? d().FastForward() : d().Rewind();
     EXPECT_EQ(d().transportState, c.windingState) << c.name;
-    EXPECT_NEAR(w_.HeardMs(), c.forward ? 8500 : 7500, kWoundSlackMs) << c.name;
+    EXPECT_NEAR(w_.HeardMs(), c.forward ? 8500 : 7500, WoundSlackSinceMs(wound)) << c.name;
 
     d().EndWinding();
     EXPECT_EQ(d().transportState, c.releasedState) << c.name;
@@ -137,7 +150,7 @@ TEST_F(TransportTest, WindingStartsFromTheStateAndItsReleaseReturnsThere) {
     if (c.playing)
       EXPECT_EQ(d().playerGlue.Speed(), 1.0) << c.name;  // the speed percent, no wind
     else
-      EXPECT_NEAR(d().position, c.forward ? 8500 : 7500, kWoundSlackMs) << c.name;
+      EXPECT_NEAR(d().position, c.forward ? 8500 : 7500, WoundSlackSinceMs(wound)) << c.name;
     d().StopWithBackStep();
   }
 }

@@ -37,6 +37,20 @@
 
 namespace {
 
+// Selects the row of a dictation that arrived, unless the user turned that off or a dictation
+// plays; a row already selected is left as it is.
+void SelectArrivedRow(MainDialog& window, int row) {
+  if (row < 0 || window.IsDictationPlaying() ||
+      ListGetFirstSelected(&window, kDictationListId) == static_cast<uint32_t>(row))
+    return;
+  char select[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetUserString(kMainSettingsKey, "ArrivedDictSelect", "", select);
+  if (strcmp(select, "0") == 0)
+    return;
+  ListSelectOnly(&window, kDictationListId, row);
+  ListScrollToRow(&window, kDictationListId, row);
+}
+
 constexpr int kFirstThreadMessage = 19;
 constexpr int kLastThreadMessage = 35;
 constexpr int kMsgSpeechText = 22;
@@ -257,17 +271,14 @@ int MainDialog::OnNewDictation(const char* path) {
     SettingsRegistry::GetUserString(kMainSettingsKey, "playsndwav", "", sound);
     PlayNoticeSound(sound);
   }
-  char select[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(kMainSettingsKey, "ArrivedDictSelect", "", select);
-  if (row >= 0 && strcmp(select, "0") != 0 && !IsDictationPlaying()) {
-    ListSelectOnly(this, kDictationListId, row);
-    ListScrollToRow(this, kDictationListId, row);
-  }
+  SelectArrivedRow(*this, row);
   return row;
 }
 
 void MainDialog::OnLoadCompleted(const char* path) {
   const int row = OnNewDictation(path);
+  // A list refresh while it loaded may have listed it already: it arrives now all the same.
+  SelectArrivedRow(*this, row);
   if (Dictation* record = row >= 0 ? DictationOfRow(this, row) : nullptr) {
     const int64_t durationMs = Dictation::GetDurationMs(record);
     char text[kTimeTextSize];

@@ -149,6 +149,24 @@ TEST_F(ThreadMessagesTest, LoadCompleteFillsTheDurationAndQueuesSpeechOnlyWhenEn
   EXPECT_EQ(D().filesLoaded, 1);
 }
 
+// A list refresh while a file loads lists its record early; its completion still selects it, as
+// any arriving dictation, unless arrivals are not to be selected.
+TEST_F(ThreadMessagesTest, ARecordListedWhileLoadingIsSelectedWhenItsLoadCompletes) {
+  for (const char* select : {"", "0"}) {
+    SCOPED_TRACE(select);
+    SettingsRegistry::SetUserString("Settings", "ArrivedDictSelect", select);
+    const std::string first = w.AddRecord(1, {{"name", "first"}});
+    const std::string loading = w.AddRecord(2, {{"name", "loading"}, {"loadcomplete", "false"}});
+    D().RefreshDictationList(0);
+    w.SelectRows({w.RowNamed("first")});
+    ASSERT_EQ(SelectedRow(), w.RowNamed("first"));
+
+    PostPath(kLoadMsgLoadCompleted, loading);
+    EXPECT_EQ(SelectedRow(), w.RowNamed(*select ? "first" : "loading"));
+    EXPECT_EQ(w.RowCount(), 2) << "listed once";
+  }
+}
+
 TEST_F(ThreadMessagesTest, SpeechBlockFollowsTheTypistsEditsAndTheFinalTextIsSaved) {
   appkit::RecordingNotificationServerForTesting server;
   ScopedRestore useServer = appkit::UserNotificationCenter::UseServerForTesting(&server);

@@ -164,9 +164,9 @@ void MainDialog::SaveAsDct() {
     if (!ConfirmCommand(*this, question, "Overwrite File", "Overwrite"))
       return;
   }
+  // The writer replaces the file only with a finished copy: a cancel leaves the old one whole.
   DctCopyTask task(record, path);
-  if (task.RunModal(this) == kResultCancelled && FileExists(path))
-    unlink(path);
+  (void)task.RunModal(this);
 }
 
 void MainDialog::ExportNotes() {

@@ -201,16 +201,18 @@ TEST_F(DictationCommandsTest, SaveAsDctProposesTheSafeNameAndWritesTheChosenDctP
   EXPECT_EQ(HotKeys(), std::vector<uint32_t>{0});
 }
 
-TEST_F(DictationCommandsTest, SaveAsDctAsksBeforeOverwritingAndDropsACancelledFile) {
+TEST_F(DictationCommandsTest, SaveAsDctAsksBeforeOverwritingAndACancelKeepsTheOldFile) {
   w->AddRecord(1, {{"name", "letter"}});
   w->dialog->RefreshDictationList(0);
   const std::string target = TempPath("letter.dct");
   WriteFileText(target, "old");
   int writerResult = kResultDone;
   int writes = 0;
+  // As the DCT writer does, the file is replaced only by a finished copy.
   DictationSend::InstallDctWriter([&](LWaitInterface*, Dictation*, const char* path) {
     ++writes;
-    WriteFileText(path, "partial");
+    if (writerResult != kResultCancelled)
+      WriteFileText(path, "partial");
     return writerResult;
   });
 
@@ -225,17 +227,18 @@ TEST_F(DictationCommandsTest, SaveAsDctAsksBeforeOverwritingAndDropsACancelledFi
   EXPECT_EQ(writes, 0);
   EXPECT_EQ(ReadFileText(target), "old");
 
-  // Overwritten, and the writer cancelled: its partial file goes.
+  // Overwrite confirmed, then the copy cancelled: the old file stays as it was.
   writerResult = kResultCancelled;
   AnswerCommandPanel(target);
   AnswerCommandAlert(0);
   w->dialog->SaveAsDct();
   EXPECT_EQ(writes, 1);
-  EXPECT_FALSE(Exists(target));
+  EXPECT_EQ(ReadFileText(target), "old");
 
   // A failed writer keeps what it wrote; without an installed writer nothing is written.
   writerResult = kResultFailed;
   AnswerCommandPanel(target);
+  AnswerCommandAlert(0);
   w->dialog->SaveAsDct();
   EXPECT_EQ(ReadFileText(target), "partial");
   DictationSend::InstallDctWriter(nullptr);

@@ -1,26 +1,17 @@
 #include "transfer/ftp/ftp_timeouts.h"
 
-#include <mutex>
+#include "platform/testing/test_overridable.h"
 
 namespace {
 
-std::mutex g_timeoutsMutex;
-FtpTimeouts g_timeouts;
+TestOverridable<FtpTimeouts> g_ftpTimeouts;
 
 }  // namespace
 
 FtpTimeouts GetFtpTimeouts() {
-  std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-  return g_timeouts;
+  return g_ftpTimeouts.Get();
 }
 
 ScopedRestore SetFtpTimeoutsForTesting(const FtpTimeouts& timeouts) {
-  {
-    std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-    g_timeouts = timeouts;
-  }
-  return ScopedRestore([] {
-    std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-    g_timeouts = FtpTimeouts();
-  });
+  return g_ftpTimeouts.OverrideForTesting(timeouts);
 }

@@ -1,26 +1,17 @@
 #include "transfer/mail/smtp_timeouts.h"
 
-#include <mutex>
+#include "platform/testing/test_overridable.h"
 
 namespace {
 
-std::mutex g_timeoutsMutex;
-SmtpTimeouts g_timeouts;
+TestOverridable<SmtpTimeouts> g_smtpTimeouts;
 
 }  // namespace
 
 SmtpTimeouts GetSmtpTimeouts() {
-  std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-  return g_timeouts;
+  return g_smtpTimeouts.Get();
 }
 
 ScopedRestore SetSmtpTimeoutsForTesting(const SmtpTimeouts& timeouts) {
-  {
-    std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-    g_timeouts = timeouts;
-  }
-  return ScopedRestore([] {
-    std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-    g_timeouts = SmtpTimeouts();
-  });
+  return g_smtpTimeouts.OverrideForTesting(timeouts);
 }

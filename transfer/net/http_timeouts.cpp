@@ -1,26 +1,17 @@
 #include "transfer/net/http_timeouts.h"
 
-#include <mutex>
+#include "platform/testing/test_overridable.h"
 
 namespace {
 
-std::mutex g_timeoutsMutex;
-HttpTimeouts g_timeouts;
+TestOverridable<HttpTimeouts> g_httpTimeouts;
 
 }  // namespace
 
 HttpTimeouts GetHttpTimeouts() {
-  std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-  return g_timeouts;
+  return g_httpTimeouts.Get();
 }
 
 ScopedRestore SetHttpTimeoutsForTesting(const HttpTimeouts& timeouts) {
-  {
-    std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-    g_timeouts = timeouts;
-  }
-  return ScopedRestore([] {
-    std::lock_guard<std::mutex> lock(g_timeoutsMutex);
-    g_timeouts = HttpTimeouts();
-  });
+  return g_httpTimeouts.OverrideForTesting(timeouts);
 }

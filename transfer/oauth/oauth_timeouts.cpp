@@ -1,26 +1,17 @@
 #include "transfer/oauth/oauth_timeouts.h"
 
-#include <mutex>
+#include "platform/testing/test_overridable.h"
 
 namespace {
 
-std::mutex g_oauthTimeoutsMutex;
-OAuthTimeouts g_oauthTimeouts;
+TestOverridable<OAuthTimeouts> g_oauthTimeouts;
 
 }  // namespace
 
 OAuthTimeouts GetOAuthTimeouts() {
-  std::lock_guard<std::mutex> lock(g_oauthTimeoutsMutex);
-  return g_oauthTimeouts;
+  return g_oauthTimeouts.Get();
 }
 
 ScopedRestore SetOAuthTimeoutsForTesting(const OAuthTimeouts& timeouts) {
-  {
-    std::lock_guard<std::mutex> lock(g_oauthTimeoutsMutex);
-    g_oauthTimeouts = timeouts;
-  }
-  return ScopedRestore([] {
-    std::lock_guard<std::mutex> lock(g_oauthTimeoutsMutex);
-    g_oauthTimeouts = OAuthTimeouts();
-  });
+  return g_oauthTimeouts.OverrideForTesting(timeouts);
 }

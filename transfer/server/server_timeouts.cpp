@@ -1,26 +1,17 @@
 #include "transfer/server/server_timeouts.h"
 
-#include <mutex>
+#include "platform/testing/test_overridable.h"
 
 namespace {
 
-std::mutex g_serverTimeoutsMutex;
-ServerTimeouts g_serverTimeouts;
+TestOverridable<ServerTimeouts> g_serverTimeouts;
 
 }  // namespace
 
 ServerTimeouts GetServerTimeouts() {
-  std::lock_guard<std::mutex> lock(g_serverTimeoutsMutex);
-  return g_serverTimeouts;
+  return g_serverTimeouts.Get();
 }
 
 ScopedRestore SetServerTimeoutsForTesting(const ServerTimeouts& timeouts) {
-  {
-    std::lock_guard<std::mutex> lock(g_serverTimeoutsMutex);
-    g_serverTimeouts = timeouts;
-  }
-  return ScopedRestore([] {
-    std::lock_guard<std::mutex> lock(g_serverTimeoutsMutex);
-    g_serverTimeouts = ServerTimeouts();
-  });
+  return g_serverTimeouts.OverrideForTesting(timeouts);
 }

@@ -39,12 +39,16 @@ void ImageRenderer::SetFormat(int32_t formatId) {
 }
 
 void ImageRenderer::Build() {
-  // The cache starts in the target's format (its pixels copied) and is converted to format 0.
-  if (!target_->IsValid() || !cached_.CopyFrom(*target_)) {
+  // The cache is format 0 with its own default strides, whatever the target's rows look like.
+  const LImageFormat& target = target_->GetFormat();
+  if (!target_->IsValid() ||
+      !cached_.AllocateStore(LImageFormat::Make(kImageFormatBgra32, target.width, target.height), 0,
+                             0, 0) ||
+      !cached_.ConvertFrom(*target_)) {
     cached_.MakeEmpty();
     return;
   }
-  SetFormat(kImageFormatBgra32);
+  AttachCanvas();
 }
 
 void ImageRenderer::Release() {

@@ -327,10 +327,9 @@ void LPaintContext::BindImage(LImageBuffer* buffer) {
 }
 
 void LPaintContext::ReleaseImage() {
-  gfx::Canvas* bound = bitmap_ ? bitmap_->Context().cg : renderer_ ? renderer_->Canvas() : nullptr;
-  if (!bound)
+  if (!bitmap_ && !renderer_)
     return;
-  if (cg == bound)
+  if (cg == (bitmap_ ? bitmap_->Context().cg : renderer_->Canvas()))
     cg = nullptr;
   bitmap_.reset();
   renderer_.reset();

@@ -5,10 +5,13 @@
 
 #include "gui/fonts/character_unit.h"
 #include "gui/images/gui_image.h"
+#include "gui/paint/bitmap_renderer.h"
 #include "gui/paint/fill_brush.h"
 #include "gui/paint/text_manager.h"
 #include "image/buffer/image_buffer.h"
+#include "image/format/pixel_formats.h"
 #include "image/render/image_renderer.h"
+#include "image/render/platform_image_bridge.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/view.h"
 #include "platform/graphics/canvas.h"
@@ -135,7 +138,7 @@ void LPaintContext::DrawImage(const LImageBuffer& image,
                               int sourceY) {
   if (!cg)
     return;
-  const gfx::Image picture = CreateCGImageFromImageBuffer(image);
+  const gfx::Image picture = CreateCGImageFromImageBuffer(image, false);
   if (picture.IsEmpty())
     return;
   // Pictures are upright in this flipped space already; the part is cut only when it is one.
@@ -152,7 +155,7 @@ void LPaintContext::DrawImageAlpha(const LImageBuffer& image,
                                    uint8_t alpha) {
   if (!cg)
     return;
-  const gfx::Image picture = CreateCGImageFromImageBuffer(image);
+  const gfx::Image picture = CreateCGImageFromImageBuffer(image, false);
   if (!picture.IsEmpty())
     cg->DrawImage(picture, gfx::Rect(x, y, w, h), gfx::Rect(), alpha / 255.0);
 }
@@ -302,21 +305,33 @@ void LPaintContext::BindImage(LImageBuffer* buffer) {
   ReleaseImage();
   if (!buffer)
     return;
-  renderer_ = std::make_unique<ImageRenderer>(buffer);
-  if (!renderer_->IsValid()) {
-    renderer_.reset();
-    return;
+  // A format-0 buffer is drawn into in its own memory; any other goes through a converted copy.
+  gfx::Canvas* bound = nullptr;
+  if (buffer->GetFormat().formatId == kImageFormatBgra32) {
+    bitmap_ = std::make_unique<BitmapRenderer>(buffer);
+    bound = bitmap_->Context().cg;
+    if (!bound)
+      bitmap_.reset();
   }
-  cg = renderer_->Canvas();
+  if (!bound) {
+    renderer_ = std::make_unique<ImageRenderer>(buffer);
+    bound = renderer_->Canvas();
+    if (!bound) {
+      renderer_.reset();
+      return;
+    }
+  }
+  cg = bound;
   const LImageFormat& format = buffer->GetFormat();
   rect = gfx::Rect(0, 0, format.width, format.height);
 }
 
 void LPaintContext::ReleaseImage() {
-  if (!renderer_)
+  if (!bitmap_ && !renderer_)
     return;
-  if (cg == renderer_->Canvas())
+  if (cg == (bitmap_ ? bitmap_->Context().cg : renderer_->Canvas()))
     cg = nullptr;
+  bitmap_.reset();
   renderer_.reset();
 }
 

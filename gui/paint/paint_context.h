@@ -15,6 +15,7 @@ class View;
 namespace gfx {
 class Canvas;
 }
+class BitmapRenderer;
 class ImageRenderer;
 class LFillBrush;
 class LGuiImage;
@@ -100,8 +101,9 @@ class LPaintContext {
   // The opacity everything drawn is multiplied by.
   void SetAlpha(double alpha);
 
-  // --- Drawing into an image buffer: the context draws into the buffer's pixels until
-  // ReleaseImage, which writes them back.
+  // --- Drawing into an image buffer until ReleaseImage: a format-0 buffer in its own memory, any
+  // other through a format-0 copy that ReleaseImage writes back. A buffer that cannot be drawn
+  // into binds nothing.
   void BindImage(LImageBuffer* buffer);
   void ReleaseImage();
 
@@ -130,6 +132,7 @@ class LPaintContext {
   void FillBrushShape(const LFillBrush& brush, const gfx::Rect& shape, bool ellipse);
   void FillGradient(const LFillBrush& brush);
 
+  std::unique_ptr<BitmapRenderer> bitmap_;
   std::unique_ptr<ImageRenderer> renderer_;
   LGuiColorAlpha strokeColour_;
   float lineWidth_ = 1.0f;

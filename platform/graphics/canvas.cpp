@@ -102,6 +102,10 @@ void Canvas::SetLineDash(double phase, const std::vector<double>& lengths) {
   cairo_set_dash(cr_, lengths.data(), static_cast<int>(lengths.size()), phase);
 }
 
+void Canvas::SetLineCap(LineCap cap) {
+  cairo_set_line_cap(cr_, cap == LineCap::kSquare ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+}
+
 void Canvas::SetAntialias(bool on) {
   cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }

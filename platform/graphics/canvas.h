@@ -15,6 +15,8 @@ class Image;
 class TextLayout;
 
 enum class FillRule { kNonZero, kEvenOdd };
+// How the ends of stroked lines look: cut at the end point, or extended by half the line width.
+enum class LineCap { kButt, kSquare };
 
 // Draws into an Image through Cairo. The coordinate system starts with its origin at the image's
 // top-left corner, one unit per pixel, y downwards; transforms change it as in any drawing
@@ -49,6 +51,7 @@ class Canvas {
   // Dash lengths alternate on and off; an empty list draws solid lines.
   void SetLineDash(double phase, const std::vector<double>& lengths);
   void SetAntialias(bool on);
+  void SetLineCap(LineCap cap);
 
   // --- Shapes.
   void FillRect(const Rect& r);

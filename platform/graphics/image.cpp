@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,8 +15,13 @@ namespace {
 // Cairo keeps image sizes in ints and strides below 2^31; stay well inside.
 constexpr int kMaxDimension = 32767;
 
-uint8_t Premultiply(uint8_t value, uint8_t alpha) {
-  return static_cast<uint8_t>((value * alpha + 127) / 255);
+uint32_t Premultiply(uint32_t value, uint32_t alpha) {
+  return (value * alpha + 127) / 255;
+}
+
+// The word 0xAARRGGBB of a straight-alpha colour, premultiplied.
+uint32_t PremultipliedWord(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+  return a << 24 | Premultiply(r, a) << 16 | Premultiply(g, a) << 8 | Premultiply(b, a);
 }
 
 }  // namespace
@@ -47,6 +53,19 @@ Image Image::Create(int width, int height) {
   return Image(surface);  // Cairo clears new image surfaces to transparent
 }
 
+Image Image::OverPixels(uint8_t* pixels, int width, int height, int64_t strideBytes) {
+  if (!pixels || width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension ||
+      strideBytes < 4 * int64_t{width} || strideBytes % 4 != 0 || strideBytes > INT32_MAX)
+    return Image();
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      pixels, CAIRO_FORMAT_ARGB32, width, height, static_cast<int>(strideBytes));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return Image();
+  }
+  return Image(surface);
+}
+
 Image Image::FromPixels(const uint8_t* pixels,
                         int width,
                         int height,
@@ -60,20 +79,29 @@ Image Image::FromPixels(const uint8_t* pixels,
   cairo_surface_flush(image.surface_);
   uint8_t* out = cairo_image_surface_get_data(image.surface_);
   const int outStride = cairo_image_surface_get_stride(image.surface_);
+  const size_t rowBytes = 4 * static_cast<size_t>(width);
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = pixels + static_cast<size_t>(y) * strideBytes;
-    uint32_t* dst = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outStride);
-    for (int x = 0; x < width; ++x, src += 4) {
-      if (format == PixelFormat::kPremultipliedNative) {
-        std::memcpy(&dst[x], src, 4);
-        continue;
-      }
-      uint8_t r = format == PixelFormat::kRgba8 ? src[0] : src[2];
-      uint8_t g = src[1];
-      uint8_t b = format == PixelFormat::kRgba8 ? src[2] : src[0];
-      uint8_t a = src[3];
-      dst[x] = (uint32_t{a} << 24) | (uint32_t{Premultiply(r, a)} << 16) |
-               (uint32_t{Premultiply(g, a)} << 8) | Premultiply(b, a);
+    uint8_t* row = out + static_cast<size_t>(y) * outStride;
+    if (format == PixelFormat::kRgba8) {
+      uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+      for (int x = 0; x < width; ++x, src += 4)
+        dst[x] = PremultipliedWord(src[3], src[0], src[1], src[2]);
+      continue;
+    }
+    // The other formats already hold this class's byte order: whole rows are copied, then the
+    // words that are not yet premultiplied and opaque are mended.
+    std::memcpy(row, src, rowBytes);
+    if (format == PixelFormat::kPremultipliedNative)
+      continue;
+    uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t word = dst[x];
+      const uint32_t alpha = word >> 24;
+      if (format == PixelFormat::kBgrx8)
+        dst[x] = word | 0xFF000000u;
+      else if (alpha != 255)
+        dst[x] = PremultipliedWord(alpha, word >> 16 & 0xFF, word >> 8 & 0xFF, word & 0xFF);
     }
   }
   cairo_surface_mark_dirty(image.surface_);

@@ -10,7 +10,8 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace gfx {
 
-// A bitmap of 32-bit pixels (Cairo's native premultiplied ARGB), owned by the object. Images are
+// A bitmap of 32-bit pixels (Cairo's native premultiplied ARGB), owned by the object (or shown
+// over memory of its owner's, OverPixels). Images are
 // what canvases draw into and what they draw; move-only, Clone() copies the pixels. Any thread,
 // one thread at a time per image.
 class Image {
@@ -19,6 +20,7 @@ class Image {
   enum class PixelFormat {
     kRgba8,                // bytes R, G, B, A; straight alpha
     kBgra8,                // bytes B, G, R, A; straight alpha
+    kBgrx8,                // bytes B, G, R and one ignored byte; opaque
     kPremultipliedNative,  // 32-bit words 0xAARRGGBB, premultiplied (the format of this class)
   };
 
@@ -31,6 +33,12 @@ class Image {
 
   // A transparent image; empty when a size is not positive or too large.
   static Image Create(int width, int height);
+  // An image over outside memory: `width` x `height` premultiplied 32-bit words 0xAARRGGBB (bytes
+  // B, G, R, A on this little-endian machine) with rows `strideBytes` apart, drawn into and read
+  // in place. The memory is not owned and must outlive the image and every canvas over it. Empty
+  // for null pixels, a size Create refuses, or a stride that is shorter than a row or not a
+  // multiple of 4 (Cairo addresses rows by whole words).
+  static Image OverPixels(uint8_t* pixels, int width, int height, int64_t strideBytes);
   // Copies a pixel buffer of `width` x `height` with rows `strideBytes` apart.
   static Image FromPixels(const uint8_t* pixels,
                           int width,

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/graphics/canvas.h"
 #include "tests/support/temp_home.h"
 
 namespace gfx {
@@ -39,6 +40,25 @@ TEST(ImageTest, PixelBuffersKeepTheirColoursInEveryByteOrder) {
   }
   // A stride shorter than a row is refused rather than read past the buffer.
   EXPECT_TRUE(Image::FromPixels(rgba, 4, 2, 12, Image::PixelFormat::kRgba8).IsEmpty());
+}
+
+TEST(ImageTest, AnImageOverOutsideMemoryIsDrawnInPlace) {
+  std::vector<uint8_t> memory(3 * 16, 0x55);  // 2 x 3 pixels, rows 16 bytes apart
+  {
+    Image image = Image::OverPixels(memory.data(), 2, 3, 16);
+    ASSERT_FALSE(image.IsEmpty());
+    Canvas canvas(image);
+    canvas.SetFillColor(Color{0, 0, 1, 1});
+    canvas.FillRect(Rect(0, 1, 2, 1));
+  }
+  const std::vector<uint8_t> blue = {255, 0, 0, 255, 255, 0, 0, 255};
+  EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 16, memory.begin() + 24), blue);
+  EXPECT_EQ(memory[24], 0x55);  // the padding is not drawn into
+  EXPECT_EQ(memory[0], 0x55);
+  // Strides shorter than a row or not in whole words are refused.
+  EXPECT_TRUE(Image::OverPixels(memory.data(), 2, 3, 7).IsEmpty());
+  EXPECT_TRUE(Image::OverPixels(memory.data(), 2, 3, 10).IsEmpty());
+  EXPECT_TRUE(Image::OverPixels(nullptr, 2, 3, 16).IsEmpty());
 }
 
 TEST(ImageTest, PngRoundTripAndBadFiles) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/paint/fill_outside_rect.h"
 #include "gui/paint/gui_color.h"
 #include "image/format/pixel_formats.h"
 #include "image/scale/scale_nearest.h"
@@ -105,7 +106,7 @@ void TVVideoDisplayControl::Paint(LPaintContext& context) {
     ComposeOffscreen(context, dirty);
     return;
   }
-  FillAroundPicture(context, dirty);
+  FillOutsideRect(width, height, context, picture_, dirty, kBlack);
   int part[4];
   if (scaled_.IsValid() && Intersect(picture_, dirty, part)) {
     context.DrawImage(scaled_, part[0], part[1], part[2] - part[0], part[3] - part[1],
@@ -140,21 +141,6 @@ void TVVideoDisplayControl::Refit() {
   refit_ = false;
 }
 
-void TVVideoDisplayControl::FillAroundPicture(LPaintContext& context, const int dirty[4]) {
-  // Above, below, left and right of the picture, each cut to the dirty rectangle.
-  const int32_t bands[4][4] = {
-      {dirty[0], dirty[1], dirty[2], picture_[1]},
-      {dirty[0], picture_[3], dirty[2], dirty[3]},
-      {dirty[0], picture_[1], picture_[0], picture_[3]},
-      {picture_[2], picture_[1], dirty[2], picture_[3]},
-  };
-  for (const auto& band : bands) {
-    int part[4];
-    if (Intersect(band, dirty, part))
-      context.FillRect(part[0], part[1], part[2] - part[0], part[3] - part[1], kBlack);
-  }
-}
-
 void TVVideoDisplayControl::ComposeOffscreen(LPaintContext& context, const int dirty[4]) {
   const LImageFormat& scaledFormat = scaled_.GetFormat();
   if (!scaled_.IsValid())
@@ -181,7 +167,7 @@ void TVVideoDisplayControl::ComposeOffscreen(LPaintContext& context, const int d
     }
   }
   offscreen_.BindImage(&back_);
-  FillAroundPicture(offscreen_, dirty);
+  FillOutsideRect(width, height, offscreen_, picture_, dirty, kBlack);
   DrawOverlay(offscreen_, width, height);
   offscreen_.ReleaseImage();
   context.DrawImage(back_, dirty[0], dirty[1], dirty[2] - dirty[0], dirty[3] - dirty[1], dirty[0],

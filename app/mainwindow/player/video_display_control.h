@@ -41,8 +41,6 @@ class TVVideoDisplayControl : public LPaintControl {
  private:
   // Fits the current frame into the control and scales it into scaled_.
   void Refit();
-  // Fills the parts of the dirty rectangle outside the picture rectangle with opaque black.
-  void FillAroundPicture(LPaintContext& context, const int dirty[4]);
   void ComposeOffscreen(LPaintContext& context, const int dirty[4]);
 
   bool attached_ = false;

@@ -2,12 +2,13 @@
 
 #include "image/buffer/image_buffer.h"
 #include "image/render/image_renderer.h"
+#include "image/render/platform_image_bridge.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
 
 bool ScaleImageBuffer(LImageBuffer& destination, const LImageBuffer& source) {
-  const gfx::Image picture = CreateCGImageFromImageBuffer(source);
+  const gfx::Image picture = CreateCGImageFromImageBuffer(source, /*opaque=*/false);
   if (picture.IsEmpty() || !destination.EnsureStore())
     return false;
   const LImageFormat& to = destination.GetFormat();

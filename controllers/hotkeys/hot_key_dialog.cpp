@@ -121,31 +121,31 @@ void HotKeyDialog::SetKey(const LKey& key) {
   ::SetStaticText(this, kKeyTextId, name);
 }
 
+HotKeyDialog::Refusal HotKeyDialog::Check(uint32_t key, int command) const {
+  if (key == 0)
+    return {kChangeKeyId, kNoKeyText};
+  if (key != previousKey_ && (HotKeyStore::IsKeyUsed(key) || IsListed(key, reservedKeys_)))
+    return {kChangeKeyId, kKeyInUseText};
+  if ((key & kModifierOrVirtualKeyMask) == 0)
+    return {kKeyTextId, kNeedsModifierText};
+  if (IsProgramKey(key))
+    return {kKeyTextId, kProgramKeyText};
+  if (HotKeyStore::HasCommand(command) && HotKeyStore::FindByCommand(command) != previousKey_)
+    return {kCommandListId, kCommandTakenText};
+  return {};
+}
+
 bool HotKeyDialog::Validate() {
-  const uint32_t key = key_.code;
   const int item = ::GetPullDownSelection(this, kCommandListId);
   const int command =
       item < 0 ? 0 : static_cast<int>(::GetPullDownItemData(this, kCommandListId, item));
-  int control = 0;
-  const char* refusal = nullptr;
-  if (key == 0) {
-    control = kChangeKeyId, refusal = kNoKeyText;
-  } else if (key != previousKey_ && (HotKeyStore::IsKeyUsed(key) || IsListed(key, reservedKeys_))) {
-    control = kChangeKeyId, refusal = kKeyInUseText;
-  } else if ((key & kModifierOrVirtualKeyMask) == 0) {
-    control = kKeyTextId, refusal = kNeedsModifierText;
-  } else if (IsProgramKey(key)) {
-    control = kKeyTextId, refusal = kProgramKeyText;
-  } else if (HotKeyStore::HasCommand(command) &&
-             HotKeyStore::FindByCommand(command) != previousKey_) {
-    control = kCommandListId, refusal = kCommandTakenText;
-  }
-  if (refusal) {
-    ::ShowBubbleTip(this, &bubbleTip, control, refusal);
+  const Refusal refusal = Check(key_.code, command);
+  if (refusal.text) {
+    ::ShowBubbleTip(this, &bubbleTip, refusal.control, refusal.text);
     return false;
   }
   const int entry = entry_ >= 0 ? entry_ : HotKeyStore::NewEntryIndex();
-  HotKeyStore::Write(entry, command, key);
+  HotKeyStore::Write(entry, command, key_.code);
   return true;
 }
 

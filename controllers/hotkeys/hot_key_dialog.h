@@ -39,6 +39,13 @@ class HotKeyDialog : public LTemplateDialogWindow {
   bool Validate();
 
  private:
+  // A refused choice: the control its text points at and the text; no text when accepted.
+  struct Refusal {
+    int control = 0;
+    const char* text = nullptr;
+  };
+  Refusal Check(uint32_t key, int command) const;
+
   int entry_;
   const char* const* names_;
   int count_;

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
+#include "core/settings/hot_key_store.h"
 #include "core/settings/settings_key.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/open_url.h"
-#include "core/text/short_string.h"
 
 const char* const kHotKeyCommandNames[kHotKeyCommandCount] = {
     "Open Tarvel Transcription",
@@ -82,13 +82,8 @@ const std::array<DefaultHotKey, kDefaultHotKeyCount>& DefaultHotKeys() {
 void WriteDefaultHotKeys() {
   const SettingsKey base = HotKeySettingsKey();
   const std::array<DefaultHotKey, kDefaultHotKeyCount>& table = DefaultHotKeys();
-  for (int n = 0; n < kDefaultHotKeyCount; ++n) {
-    LShortString entry;
-    entry.Format("%s/%d", base.path.c_str(), n);
-    SettingsRegistry::SetString(base.root, entry, "Key", std::to_string(table[n].key).c_str());
-    SettingsRegistry::SetString(base.root, entry, "Command",
-                                std::to_string(table[n].command).c_str());
-  }
+  for (int n = 0; n < kDefaultHotKeyCount; ++n)
+    HotKeyStore::Write(n, table[n].command, table[n].key);
   SettingsRegistry::SetString(base.root, base.path, "MaxID",
                               std::to_string(kDefaultHotKeyCount).c_str());
 }

@@ -8,8 +8,10 @@
 #include "app/preferences/hot_key_commands.h"
 #include "app/preferences/hot_key_page_services.h"
 #include "app/preferences/preferences_sheet_for_testing.h"
+#include "controllers/hotkeys/hot_key_page.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
+#include "gui/byid/choice_operations.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 
@@ -111,6 +113,118 @@ TEST_F(HotKeysPageTest, SetDefaultsAsksThenWritesAndRefillsAndOkWritesEnabled) {
   EXPECT_EQ("Set Default Hot-Keys", alerts[1].messageText);
   EXPECT_EQ((std::vector<std::string>{"Reset", "Cancel"}), alerts[1].buttons);
   EXPECT_EQ("1", HotKeyValue("Hotkey", "Enabled"));
+}
+
+// The Hot-Keys page with the hot-key subsystem's own services installed.
+class HotKeysPageServicesTest : public PreferencesTestBase {
+ protected:
+  void SetUp() override {
+    PreferencesTestBase::SetUp();
+    LHotKeyPageServices::Install(&services_);
+  }
+  void TearDown() override {
+    LHotKeyPageServices::Install(nullptr);
+    PreferencesTestBase::TearDown();
+  }
+  static std::vector<std::string> Rows(LWindow& page) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < ListGetRowCount(&page, kHotKeyListId); ++row) {
+      std::string key, command;
+      ListGetItemText(&page, kHotKeyListId, row, &key);
+      ListGetItemTextAt(&page, kHotKeyListId, row, 1, &command);
+      rows.push_back(key + " " + command + " @" +
+                     std::to_string(ListGetItemData(&page, kHotKeyListId, row)));
+    }
+    return rows;
+  }
+
+  HotKeyPage services_{kHotKeyCommandNames, kHotKeyCommandCount};
+};
+
+TEST_F(HotKeysPageServicesTest, ListShowsEntriesAddOffersEveryCommandAndDeleteAsksFirst) {
+  SettingsRegistry::SetUserString("Hotkey", "MaxID", "4");
+  HotKeyStore::Write(1, 2, 0x65000000);                                       // F9: Play
+  HotKeyStore::Write(3, 16, kKeyCommandBit | kKeyShiftBit | 'B');             // Set Bookmark
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));  // Cancel
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(0));  // Delete
+  std::vector<std::string> shown, afterDelete;
+  std::vector<std::string> offered;
+  EXPECT_TRUE(RunPreferences(kHotKeysPreferences, [&](LPropertySheet& sheet) {
+                auto& page = PreferencesPageAt<LWindow>(sheet, kHotKeysPreferences);
+                shown = Rows(page);
+                DuringNextModal([&](LMacWindow& dialog) {
+                  for (int item = 0; item < GetPullDownItemCount(&dialog, 106); ++item) {
+                    char title[260];
+                    GetPullDownItemTitle(&dialog, 106, item, title);
+                    if (GetPullDownItemData(&dialog, 106, item) == static_cast<uint64_t>(item))
+                      offered.push_back(title);
+                  }
+                  SendCommandToWindow(&dialog, kCommandCancel);
+                });
+                SendCommandToWindow(&page, kHotKeyListControl2Id);  // Add...
+                ListSelectOnly(&page, kHotKeyListId, 0);
+                SendCommandToWindow(&page, kHotKeyAnyRowId);  // cancelled
+                ListSelectOnly(&page, kHotKeyListId, 0);
+                SendCommandToWindow(&page, kHotKeyAnyRowId);
+                afterDelete = Rows(page);
+                PressCancel(sheet);
+              }) == false);
+  EXPECT_EQ((std::vector<std::string>{"F9 Play @1", "Ctrl+Shift+B Set Bookmark @3"}), shown);
+  ASSERT_EQ(static_cast<size_t>(kHotKeyCommandCount), offered.size())
+      << "every name, its index as data";
+  EXPECT_EQ("Copy Duration", offered.back());
+  const std::vector<appkit::AlertRecord>& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(2u, alerts.size());
+  EXPECT_EQ("Delete the selected hot-key(s)?", alerts[1].informativeText);
+  EXPECT_EQ("Delete Hot-Key(s)", alerts[1].messageText);
+  EXPECT_EQ((std::vector<std::string>{"Delete", "Cancel"}), alerts[1].buttons);
+  EXPECT_EQ((std::vector<std::string>{"Ctrl+Shift+B Set Bookmark @3"}), afterDelete);
+  EXPECT_FALSE(SettingsRegistry::KeyExists(kSettingsCurrentUser, "Hotkey/1"));
+}
+
+TEST_F(HotKeysPageServicesTest, OkWritesEnabledAndAsksTheFunctionKeyQuestionUnlessToldNotTo) {
+  struct Case {
+    const char* ask;  // "AskFunctionKeysAsStandard" before; null: missing
+    bool enabled;
+    bool tick;
+    bool asked;
+    const char* askAfter;
+  };
+  const Case cases[] = {
+      {nullptr, true, true, true, "0"},
+      {"1", false, false, true, "1"},
+      {"0", true, false, false, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ask ? c.ask : "missing");
+    appkit::ScriptedAnswers::Get().Clear();
+    if (c.ask)
+      SetPreferencesSetting("AskFunctionKeysAsStandard", c.ask);
+    else
+      SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Settings", "AskFunctionKeysAsStandard");
+    appkit::AlertAnswer enable = AlertButtonForTesting(0);
+    enable.suppression = c.tick;
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(enable);
+    EXPECT_TRUE(RunPreferences(kHotKeysPreferences, [&](LPropertySheet& sheet) {
+      auto& page = PreferencesPageAt<LWindow>(sheet, kHotKeysPreferences);
+      SetButtonCheck(&page, kHotKeysEnabledId, c.enabled);
+      EXPECT_TRUE(PressOk(sheet));
+    }));
+    EXPECT_EQ(c.enabled ? "1" : "0", HotKeyValue("Hotkey", "Enabled"));
+    EXPECT_EQ(c.askAfter, PreferencesSetting("AskFunctionKeysAsStandard"));
+    const std::vector<appkit::AlertRecord>& alerts = appkit::ScriptedAnswers::Get().Alerts();
+    ASSERT_EQ(c.asked ? 1u : 0u, alerts.size());
+    if (!c.asked)
+      continue;
+    EXPECT_EQ(
+        "Enable function keys (F1, F2, etc.) as standard function keys?\r\nIf yes then you will "
+        "need to enable this in System Settings -> Keyboard. Otherwise you will need to press a "
+        "function key together with the Fn key, in order to use the former.",
+        alerts[0].informativeText);
+    EXPECT_EQ("Function keys as standard keys", alerts[0].messageText);
+    EXPECT_EQ((std::vector<std::string>{"Enable", "No"}), alerts[0].buttons);
+    EXPECT_EQ("Do not show this message again.", alerts[0].suppressionTitle);
+  }
 }
 
 }  // namespace

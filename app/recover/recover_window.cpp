@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/mainwindow/dialogs/find_dialog.h"
+#include "app/mainwindow/seams/default_key_table.h"
 #include "app/playerwindow/dictation_play_window.h"
 #include "core/text/long_string.h"
 #include "core/text/short_string.h"
@@ -36,7 +37,6 @@
 #include "gui/placement/window_placement.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "gui/window/window_content_view.h"
-#include "platform/appkit/key_codes.h"
 #include "platform/appkit/window.h"
 
 namespace {
@@ -70,18 +70,6 @@ const LToolBar::ToolBarItem kToolbar[] = {
     {0, RecoverWindow::kDeleteCommand, 0, "Delete", "Delete", "Delete selected dictation(s)"},
     {6, 0, 0, nullptr, nullptr, nullptr},
     {0, RecoverWindow::kFindCommand, 0, "Find", "Find", "Find a dictation"},
-};
-
-constexpr uint32_t VirtualKey(int code) {
-  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
-}
-// The window's five keys.
-const LKeyToCommandMap kRecoverKeys[] = {
-    {{' '}, RecoverWindow::kPlayCommand},
-    {{VirtualKey(appkit::kKeyReturn)}, RecoverWindow::kRecoverCommand},
-    {{kKeyDelete}, RecoverWindow::kDeleteCommand},
-    {{kKeyCommandDelete}, RecoverWindow::kDeleteCommand},
-    {{kKeyCommandBit | 'F'}, RecoverWindow::kFindCommand},
 };
 
 // The maker's pages of the help menu.
@@ -122,8 +110,10 @@ void RecoverWindow::OnInit() {
   SetTitle(kTitle);
   // Making the toolbar must not move or grow the window.
   const gfx::Rect frame = window ? window->Frame() : gfx::Rect();
-  toolbar_.CreateWithHelp(this, kToolbar, static_cast<int>(std::size(kToolbar)), kRecoverKeys,
-                          static_cast<int>(std::size(kRecoverKeys)));
+  size_t keyCount = 0;
+  const LKeyToCommandMap* keys = DefaultKeyTable::Get(KeyTableWindow::kRecoverWindow, &keyCount);
+  toolbar_.CreateWithHelp(this, kToolbar, static_cast<int>(std::size(kToolbar)), keys,
+                          static_cast<int>(keyCount));
   if (window)
     window->SetFrame(frame);
   int x = 0, y = 0, w = 0, h = 0;
@@ -266,15 +256,17 @@ void RecoverWindow::OnHelp(uint32_t /*command*/) {
 }
 
 bool RecoverWindow::OnKey(const LKey& key) {
+  size_t count = 0;
+  const LKeyToCommandMap* keys = DefaultKeyTable::Get(KeyTableWindow::kRecoverWindow, &count);
+  for (size_t i = 0; keys && i < count; ++i) {
+    if (keys[i].key.code == key.code) {
+      OnCommand(keys[i].command, 0);
+      return true;
+    }
+  }
   if (key.code == kKeyEscape || key.code == kCommandWKey) {
     EndDialog(static_cast<int>(kCommandCancel));
     return true;
-  }
-  for (const LKeyToCommandMap& row : kRecoverKeys) {
-    if (row.key.code == key.code) {
-      OnCommand(row.command, 0);
-      return true;
-    }
   }
   return false;
 }

@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "app/mainwindow/dialog/main_dialog_parts.h"
+#include "app/mainwindow/seams/default_key_table.h"
+#include "app/preferences/hot_key_commands.h"
+#include "app/preferences/hot_key_page_services.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line_modes.h"
 #include "app/shell/later_shell_parts.h"
@@ -14,6 +17,8 @@
 #include "app/shell/sound_only_media_services.h"
 #include "app/shell/standard_options.h"
 #include "app/transfer/transfer_services.h"
+#include "controllers/hotkeys/hot_key_page.h"
+#include "controllers/keys/default_key_tables.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
@@ -24,6 +29,28 @@
 #include "transfer/server/server_user_agent.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
+namespace {
+
+// The windows' keyboard shortcuts and the Hot-Keys page's list and dialogs come from the hot-keys
+// subsystem.
+void InstallKeyTablesAndHotKeyPage() {
+  struct {
+    KeyTableWindow window;
+    const LKeyToCommandMap* (*table)(size_t*);
+  } const kTables[] = {{KeyTableWindow::kMainWindow, &DefaultKeyTables::MainWindow},
+                       {KeyTableWindow::kRecoverWindow, &DefaultKeyTables::RecoverWindow},
+                       {KeyTableWindow::kBookmarkList, &DefaultKeyTables::BookmarkList}};
+  for (const auto& entry : kTables) {
+    size_t count = 0;
+    const LKeyToCommandMap* table = entry.table(&count);
+    DefaultKeyTable::Install(entry.window, table, count);
+  }
+  static HotKeyPage page(kHotKeyCommandNames, kHotKeyCommandCount);
+  LHotKeyPageServices::Install(&page);
+}
+
+}  // namespace
+
 void CreateProgramWideObjects() {
   // 1. The audio engine's and the main window's static objects exist with the program image.
   // 2. The program log.
@@ -31,6 +58,7 @@ void CreateProgramWideObjects() {
   // 3, 4. The keyboard-shortcut and controller tables and the component notices belong to parts
   // that keep them as static data; the main window's controller manager is this program's.
   LInpDevManager::InstallMaker(MakeControllerManager);
+  InstallKeyTablesAndHotKeyPage();
   // 5. The application object with its event handling and main menu.
   (void)appkit::Application::Shared();
   // 6, 7. The run lock belongs to crash handling; the thread-tag table is static data.

@@ -1,9 +1,11 @@
 #include "core/settings/hot_key_store.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "core/settings/settings_key.h"
-#include "core/text/short_string.h"
+#include "core/settings/settings_registry.h"
 
 namespace {
 
@@ -15,18 +17,21 @@ long ReadNumber(const char* key, const char* name, long fallback) {
   return std::strtol(value, nullptr, 10);
 }
 
-// Calls `visit` with the key path of each existing entry below "MaxID", in index order, until it
-// answers true.
+// The key path of entry `index`: the base, the index and a closing "/".
+LShortString EntryPath(const SettingsKey& base, int index) {
+  const size_t length = std::strlen(base.path.c_str());
+  const bool slash = length > 0 && base.path.c_str()[length - 1] == '/';
+  LShortString path;
+  path.Format(slash ? "%s%d/" : "%s/%d/", base.path.c_str(), index);
+  return path;
+}
+
+// Calls `visit` with the key path of each existing entry, in index order, until it answers true.
 template <typename Visit>
 void ForEachEntry(Visit visit) {
-  const SettingsKey base = HotKeySettingsKey();
-  const long maxId = ReadNumber(base.path, "MaxID", 0);
-  for (int index = 0; index < maxId; ++index) {
-    LShortString entry;
-    entry.Format("%s/%d", base.path.c_str(), index);
-    if (!SettingsRegistry::KeyExists(kSettingsCurrentUser, entry))
-      continue;  // deleted
-    if (visit(entry))
+  HotKeyStore::Cursor cursor;
+  while (HotKeyStore::Next(cursor)) {
+    if (visit(cursor.path))
       return;
   }
 }
@@ -46,6 +51,36 @@ uint32_t NumberOfEntryAt(int n, const char* name, uint32_t none) {
 }
 
 }  // namespace
+
+bool HotKeyStore::Next(Cursor& cursor) {
+  const SettingsKey base = HotKeySettingsKey();
+  if (cursor.maxId < 0)
+    cursor.maxId = ReadNumber(base.path, "MaxID", 0);
+  while (++cursor.index < cursor.maxId) {
+    cursor.path = EntryPath(base, cursor.index);
+    if (SettingsRegistry::KeyExists(base.root, cursor.path))
+      return true;
+  }
+  return false;
+}
+
+bool HotKeyStore::IsKeyUsed(uint32_t key) {
+  bool used = false;
+  ForEachEntry([&](const LShortString& entry) {
+    used = static_cast<uint32_t>(ReadNumber(entry, "Key", 0)) == key;
+    return used;
+  });
+  return used;
+}
+
+bool HotKeyStore::HasCommand(int command) {
+  bool has = false;
+  ForEachEntry([&](const LShortString& entry) {
+    has = ReadNumber(entry, "Command", 0) == command && ReadNumber(entry, "Key", 0) != 0;
+    return has;
+  });
+  return has;
+}
 
 uint32_t HotKeyStore::FindByCommand(int command) {
   uint32_t key = 0;
@@ -71,7 +106,35 @@ uint32_t HotKeyStore::GetCommandAt(int n) {
 }
 
 uint32_t HotKeyStore::ReadKey(int entry) {
-  LShortString key;
-  key.Format("%s/%d", HotKeySettingsKey().path.c_str(), entry);
-  return static_cast<uint32_t>(ReadNumber(key, "Key", 0));
+  return static_cast<uint32_t>(ReadNumber(EntryPath(HotKeySettingsKey(), entry), "Key", 0));
+}
+
+int HotKeyStore::ReadCommand(int entry) {
+  return static_cast<int>(ReadNumber(EntryPath(HotKeySettingsKey(), entry), "Command", 0));
+}
+
+int HotKeyStore::NewEntryIndex() {
+  const SettingsKey base = HotKeySettingsKey();
+  const int maxId = MaxId();
+  // Entries come in index order: the first gap is the first index the walk skips.
+  int expected = 0;
+  Cursor cursor;
+  while (Next(cursor) && cursor.index == expected)
+    ++expected;
+  if (expected < maxId)
+    return expected;
+  SettingsRegistry::SetString(base.root, base.path, "MaxID", std::to_string(maxId + 1).c_str());
+  return maxId;
+}
+
+void HotKeyStore::Write(int entry, int command, uint32_t key) {
+  const SettingsKey base = HotKeySettingsKey();
+  const LShortString path = EntryPath(base, entry);
+  SettingsRegistry::SetString(base.root, path, "Command", std::to_string(command).c_str());
+  SettingsRegistry::SetString(base.root, path, "Key", std::to_string(key).c_str());
+}
+
+void HotKeyStore::Delete(int entry) {
+  const SettingsKey base = HotKeySettingsKey();
+  SettingsRegistry::DeleteKeyTree(base.root, EntryPath(base, entry));
 }

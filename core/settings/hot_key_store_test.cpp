@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "core/settings/settings_registry.h"
 
 namespace {
@@ -32,6 +34,46 @@ TEST(HotKeyStoreTest, GetCommandAtCountsExistingEntriesOnly) {
   EXPECT_EQ(28u, HotKeyStore::GetCommandAt(0));
   EXPECT_EQ(0u, HotKeyStore::GetCommandAt(1)) << "an entry without a command";
   EXPECT_EQ(0xFFFFFFFFu, HotKeyStore::GetCommandAt(2)) << "no third entry";
+}
+
+// Writes entries with the given indexes (command = index, key = 100 + index) and "MaxID".
+void WriteEntries(std::initializer_list<int> indexes, const char* maxId) {
+  if (maxId)
+    SettingsRegistry::SetUserString("Hotkey", "MaxID", maxId);
+  for (int index : indexes)
+    HotKeyStore::Write(index, index, 100u + static_cast<uint32_t>(index));
+}
+
+TEST(HotKeyStoreTest, NewEntryIndexFillsTheFirstGapElseGrowsMaxId) {
+  WriteEntries({0, 1, 3, 4}, "5");
+  EXPECT_EQ(2, HotKeyStore::NewEntryIndex());
+  EXPECT_EQ(5, HotKeyStore::MaxId()) << "a gap leaves MaxID alone";
+  HotKeyStore::Write(2, 2, 102);
+  EXPECT_EQ(5, HotKeyStore::NewEntryIndex());
+  EXPECT_EQ(6, HotKeyStore::MaxId());
+}
+
+TEST(HotKeyStoreTest, MissingMaxIdCountsAsZero) {
+  WriteEntries({0, 1}, nullptr);  // entries, but no MaxID: none of them counts
+  EXPECT_FALSE(HotKeyStore::IsKeyUsed(100));
+  EXPECT_EQ(0, HotKeyStore::NewEntryIndex());
+  EXPECT_EQ(1, HotKeyStore::MaxId());
+}
+
+TEST(HotKeyStoreTest, KeyAndCommandQueriesSkipDeletedEntries) {
+  WriteEntries({0, 2}, "3");
+  HotKeyStore::Write(1, 7, 0);  // a command without a key
+  EXPECT_TRUE(HotKeyStore::IsKeyUsed(102));
+  EXPECT_FALSE(HotKeyStore::IsKeyUsed(101));
+  EXPECT_TRUE(HotKeyStore::HasCommand(2));
+  EXPECT_FALSE(HotKeyStore::HasCommand(7)) << "its key is 0";
+  HotKeyStore::Delete(2);
+  EXPECT_FALSE(HotKeyStore::IsKeyUsed(102));
+  EXPECT_FALSE(HotKeyStore::HasCommand(2));
+  EXPECT_FALSE(SettingsRegistry::KeyExists(kSettingsCurrentUser, "Hotkey/2"))
+      << "nothing of the entry is left";
+  EXPECT_TRUE(SettingsRegistry::KeyExists(kSettingsCurrentUser, "Hotkey/0"));
+  EXPECT_EQ(2, HotKeyStore::NewEntryIndex());
 }
 
 }  // namespace

@@ -88,21 +88,24 @@ int VirtualKeyForName(uint32_t code) {
   return appkit::KeyboardLayout::Current().KeyCodeForCharacter(CharacterOf(code));
 }
 
+// Key names as Linux desktops write them (the menus use the same words).
 const char* NameOfVirtualKey(int vk) {
   struct Name {
     int key;
     const char* text;
   };
   static constexpr Name kNames[] = {
-      {36, "↩"},         {48, "⇥"},        {49, "␣"},         {51, "⌫"},           {53, "⎋"},
-      {57, "Caps Lock"}, {71, "Num Lock"}, {72, "Volume Up"}, {73, "Volume Down"}, {74, "Mute"},
-      {76, "⌤"},         {110, "Menu"},    {114, "Help"},     {115, "↖"},          {116, "⇞"},
-      {117, "⌦"},        {119, "↘"},       {121, "⇟"},        {123, "←"},          {124, "→"},
-      {125, "↓"},        {126, "↑"},       {122, "F1"},       {120, "F2"},         {99, "F3"},
-      {118, "F4"},       {96, "F5"},       {97, "F6"},        {98, "F7"},          {100, "F8"},
-      {101, "F9"},       {109, "F10"},     {103, "F11"},      {111, "F12"},        {105, "F13"},
-      {107, "F14"},      {113, "F15"},     {106, "F16"},      {64, "F17"},         {79, "F18"},
-      {80, "F19"},       {90, "F20"},
+      {36, "Enter"},       {48, "Tab"},        {49, "Space"},    {51, "Backspace"},
+      {53, "Esc"},         {57, "Caps Lock"},  {71, "Num Lock"}, {72, "Volume Up"},
+      {73, "Volume Down"}, {74, "Mute"},       {76, "Enter"},    {110, "Menu"},
+      {114, "Insert"},     {115, "Home"},      {116, "Page Up"}, {117, "Delete"},
+      {119, "End"},        {121, "Page Down"}, {123, "Left"},    {124, "Right"},
+      {125, "Down"},       {126, "Up"},        {122, "F1"},      {120, "F2"},
+      {99, "F3"},          {118, "F4"},        {96, "F5"},       {97, "F6"},
+      {98, "F7"},          {100, "F8"},        {101, "F9"},      {109, "F10"},
+      {103, "F11"},        {111, "F12"},       {105, "F13"},     {107, "F14"},
+      {113, "F15"},        {106, "F16"},       {64, "F17"},      {79, "F18"},
+      {80, "F19"},         {90, "F20"},
   };
   for (const Name& name : kNames) {
     if (name.key == vk)
@@ -220,25 +223,37 @@ void LKey::GetDisplayName(const LKey& key, std::string* out) {
   const uint32_t c = CharacterOf(code);
   if (code == 0)
     return;
-  if (code & kKeyControlBit)
-    *out += "⌃";
-  if (code & kKeyOptionBit)
-    *out += "⌥";
-  if ((code & kKeyShiftBit) && (c == ' ' || !HasDistinctShiftedForm(key)))
-    *out += "⇧";
+  // Command is the Ctrl key, Option the Alt key and Control the Super key under X11.
+  auto add = [out](const char* part) {
+    if (!out->empty())
+      *out += '+';
+    *out += part;
+  };
   if (code & kKeyCommandBit)
-    *out += "⌘";
+    add("Ctrl");
+  if (code & kKeyOptionBit)
+    add("Alt");
+  if ((code & kKeyShiftBit) && (c == ' ' || !HasDistinctShiftedForm(key)))
+    add("Shift");
+  if (code & kKeyControlBit)
+    add("Super");
   if (c == ' ') {
-    *out += "Space";
+    add("Space");
     return;
   }
   if ((code & ~kKeyModifierMask) == 0)
     return;
   if (IsPrintable(c)) {
-    *out += appkit::EncodeUtf8(appkit::ToUpperKey(Normalize(key)));
+    add(appkit::EncodeUtf8(appkit::ToUpperKey(Normalize(key))).c_str());
     return;
   }
-  *out += NameOfVirtualKey(VirtualKeyForName(code));
+  add(NameOfVirtualKey(VirtualKeyForName(code)));
+}
+
+void LKey::GetText(const LKey& key, char* out) {
+  std::string text;
+  GetDisplayName(key, &text);
+  CopyUtf8Truncated(out, text.c_str(), kTextSize);
 }
 
 bool IsModifierDown(uint32_t modifier) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,9 +35,13 @@ struct LKey {
   void Set(uint32_t newCode, bool newCapsLock);
   // The key's character through the current keyboard layout (lower case unless shifted).
   static char32_t Normalize(const LKey& key);
-  // The text shown for the key in menus and settings: modifier glyphs, then the character or
-  // the key's name.
+  // The text shown for the key in menus and settings, the way Linux desktops write keys: "Ctrl",
+  // "Alt", "Shift", "Super" (for Command, Option, Shift, Control), then the character or the
+  // key's name, joined by "+" ("Ctrl+Shift+P", "F3"); empty for 0.
   static void GetDisplayName(const LKey& key, std::string* out);
+  // GetDisplayName into a buffer of kTextSize bytes (cut at a character boundary).
+  static constexpr size_t kTextSize = 260;
+  static void GetText(const LKey& key, char* out);
 };
 
 // The key of a key event: the low 32 bits are the code, bit 32 the Caps Lock state.

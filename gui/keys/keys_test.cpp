@@ -99,15 +99,23 @@ TEST_F(KeysTest, DisplayNames) {
     uint32_t code;
     const char* name;
   } cases[] = {
-      {0x0003002F, "⌘?"},  // '?' is the shifted form of '/', so no Shift glyph
-      {0x00030041, "⇧⌘A"}, {0x0001002C, "⌘,"},
-      {0x00090048, "⌥⌘H"}, {0x00100061, "⌃A"},
-      {0x20, "Space"},     {0x00120020, "⌃⇧Space"},
-      {0x7A000000, "F1"},  {0x001B0000 | 0x6F000000, "⌃⌥⇧⌘F12"},
-      {0x35000000, "⎋"},   {0x33010000, "⌘⌫"},
-      {0x7E000000, "↑"},   {0x3E000000, "Unknown"},
-      {0x00110000, "⌃⌘"},  // modifiers alone: glyphs only
-      {0x000A0000, "⌥⇧"},  {0, ""},
+      {0x0003002F, "Ctrl+?"},  // '?' is the shifted form of '/', so no Shift
+      {0x00030041, "Ctrl+Shift+A"},
+      {0x0001002C, "Ctrl+,"},
+      {0x00090048, "Ctrl+Alt+H"},
+      {0x00100061, "Super+A"},
+      {0x20, "Space"},
+      {0x00120020, "Shift+Super+Space"},
+      {0x7A000000, "F1"},
+      {0x001B0000 | 0x6F000000, "Ctrl+Alt+Shift+Super+F12"},
+      {0x35000000, "Esc"},
+      {0x33010000, "Ctrl+Backspace"},
+      {0x75000000, "Delete"},
+      {0x7E000000, "Up"},
+      {0x3E000000, "Unknown"},
+      {0x00110000, "Ctrl+Super"},  // modifiers alone: their names only
+      {0x000A0000, "Alt+Shift"},
+      {0, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.name, NameOf(c.code)) << std::hex << c.code;
@@ -117,13 +125,13 @@ TEST_F(KeysTest, DisplayNames) {
 TEST_F(KeysTest, NamesFollowTheSelectedLayout) {
   // On the German layout '#' has a key of its own whose shifted form is '\''; on the US layout
   // it is Shift-3.
-  EXPECT_EQ("⌘#", NameOf(0x00030023));
+  EXPECT_EQ("Ctrl+#", NameOf(0x00030023));
   ASSERT_TRUE(appkit::KeyboardLayout::Select("de"));
-  EXPECT_EQ("⌘'", NameOf(0x00030023));
+  EXPECT_EQ("Ctrl+'", NameOf(0x00030023));
   // The key under the US 'Z' gives 'Y' on the German layout.
   EXPECT_EQ(0x59u, CodeOf(appkit::kKeyZ, 0));
   ASSERT_TRUE(appkit::KeyboardLayout::Select("us"));
-  EXPECT_EQ("⌘#", NameOf(0x00030023));
+  EXPECT_EQ("Ctrl+#", NameOf(0x00030023));
   EXPECT_EQ(0x5Au, CodeOf(appkit::kKeyZ, 0));
 }
 

@@ -6,16 +6,12 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -28,20 +24,6 @@ using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
-
-// The loudest sample the virtual device has captured so far (channel 0 of its 32-bit stereo
-// frames after the 44-byte header, whose sizes are only written when the device closes).
-double LoudestCaptured(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  double loudest = 0;
-  for (size_t at = 44; at + 8 <= bytes.size(); at += 8) {
-    int32_t sample = 0;
-    std::memcpy(&sample, bytes.data() + at, sizeof sample);
-    loudest = std::max(loudest, std::fabs(sample / 2147483648.0));
-  }
-  return loudest;
-}
 
 // True when a record in the home folder was loaded from `source` and its load has ended ("true"
 // or, with a reason, "false").
@@ -77,14 +59,9 @@ int WarningPixels() {
 TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
-  const std::string letter = TempPath("letter.wav");
-  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", letter, "synth",
-                                    "60", "sine", "440", "vol", "0.5"}));
-  const std::string capture = TempPath("heard.wav");
-  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
-  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
-
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, letter});
+  std::string letter, capture;
+  const pid_t running =
+      tarvel::test::StartProgramOnToneDictation(TARVEL_PROGRAM_PATH, &letter, &capture);
   ASSERT_GT(running, 0);
   ASSERT_TRUE(RunLoopUntil(
       [] {
@@ -93,7 +70,9 @@ TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
       },
       kProgramWaitMs));
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(letter, "loadcomplete=true"); }, kProgramWaitMs));
-  tarvel::test::RunLoopFor(1000);  // the list selects the new dictation and loads it
+  // The list selects the new dictation and loads it.
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs));
+  tarvel::test::RunLoopFor(500);
 
   // Another client takes the keyboard focus; F9 is the system-wide Play key.
   const pid_t xlogo = tarvel::test::StartProgram({"xlogo"});
@@ -104,10 +83,11 @@ TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
   }));
   id = id.substr(0, id.find('\n'));
   ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync", id}).exitStatus);
-  EXPECT_EQ(LoudestCaptured(capture), 0.0) << "nothing plays before the key";
+  EXPECT_EQ(tarvel::test::LoudestCaptured(capture), 0.0) << "nothing plays before the key";
   EXPECT_LT(WarningPixels(), 100) << "no warning yet";
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "F9"}).exitStatus);
-  EXPECT_TRUE(RunLoopUntil([&] { return LoudestCaptured(capture) > 0.3; }, kProgramWaitMs))
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.3; }, kProgramWaitMs))
       << "the tone is heard";
   tarvel::test::RunLoopFor(500);
   const std::string shot = tarvel::test::ScreenshotPath("keys-playing.png");

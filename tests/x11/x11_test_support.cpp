@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/system/spawn.h"
 #include "platform/x11/x11_presenter.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {
@@ -225,6 +228,42 @@ void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then) {
     RunLoopFor(300);  // let the server draw
     then(*tracker);
   });
+}
+
+bool ARowShowsSelected() {
+  const Screenshot shot = TakeScreenshot();
+  int count = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::vector<int> rgb = shot.At(x, y);
+      count += std::abs(rgb[0] - 179) <= 2 && std::abs(rgb[1] - 214) <= 2 && rgb[2] >= 253;
+    }
+  }
+  return count > 500;
+}
+
+pid_t StartProgramOnToneDictation(const char* program, std::string* letter, std::string* capture) {
+  *letter = TempPath("letter.wav");
+  *capture = TempPath("heard.wav");
+  if (!RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", *letter, "synth", "60", "sine", "440",
+               "vol", "0.5"}))
+    return -1;
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture->c_str(), 1);
+  return StartProgram({program, *letter});
+}
+
+double LoudestCaptured(const std::string& capture, size_t from) {
+  std::ifstream file(capture, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  double loudest = 0;
+  const size_t first = bytes.size() < from ? 44 : std::max<size_t>(from, 44);
+  for (size_t at = first; at + 8 <= bytes.size(); at += 8) {
+    int32_t sample = 0;
+    std::memcpy(&sample, bytes.data() + at, sizeof sample);
+    loudest = std::max(loudest, std::fabs(sample / 2147483648.0));
+  }
+  return loudest;
 }
 
 }  // namespace tarvel::test

@@ -87,4 +87,15 @@ inline std::vector<int> Rgb(int r, int g, int b) {
   return {r, g, b};
 }
 
+// Whether a list row on the screen shows as selected (the selection's light blue).
+bool ARowShowsSelected();
+// Starts the built program at `program` on a new 60 s tone dictation ("letter.wav" in the test's
+// folder, whose path goes to `letter`), playing on the virtual sound device, which writes what it
+// plays to the WAV file at `capture`. The program's process id; -1 when it did not start.
+pid_t StartProgramOnToneDictation(const char* program, std::string* letter, std::string* capture);
+// The loudest sample of channel 0 that the virtual device wrote to `capture` from byte `from` on
+// (its 32-bit stereo frames after the 44-byte header, whose sizes are only written when the device
+// closes); a file shorter than `from` was begun again and counts whole.
+double LoudestCaptured(const std::string& capture, size_t from = 0);
+
 }  // namespace tarvel::test

@@ -8,6 +8,7 @@
 
 #include "app/mainwindow/chrome/hot_key_index.h"
 #include "app/mainwindow/chrome/main_menu_operations.h"
+#include "controllers/keys/default_key_tables.h"
 #include "core/settings/settings_registry.h"
 #include "gui/keys/key.h"
 #include "gui/keys/key_to_command_map.h"
@@ -17,6 +18,7 @@
 #include "platform/appkit/keyboard_layout.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
+#include "platform/appkit/menu_layout.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -239,6 +241,22 @@ TEST_F(MainMenuBarTest, ShortcutIsTheUserHotKeyWhenEnabledElseTheKeyMapsKey) {
     SCOPED_TRACE(c.command);
     ExpectShortcut(ItemOf(c.command), c.shortcut);
   }
+}
+
+TEST_F(MainMenuBarTest, TheProgramsKeyTableShowsItsKeysAsOnLinux) {
+  size_t count = 0;
+  const LKeyToCommandMap* keys = DefaultKeyTables::MainWindow(&count);
+  MainMenuBar::Rebuild(&window_, keys, count, true);
+  const struct {
+    uint32_t command;
+    const char* shown;
+  } cases[] = {{1019, "Ctrl+L"}, {1020, "Ctrl+Shift+L"}, {1060, "Ctrl+Home"}, {1030, "F2"}};
+  for (const auto& c : cases) {
+    const MenuItem* item = ItemOf(c.command);
+    ASSERT_NE(nullptr, item) << c.command;
+    EXPECT_EQ(c.shown, appkit::KeyEquivalentGlyphs(*item)) << item->Title();
+  }
+  EXPECT_EQ("Load Dictation File(s)...", ItemOf(1019)->Title());
 }
 
 TEST_F(MainMenuBarTest, OperationsChangeItemsByCommand) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/mainwindow/chrome/main_window_shell.h"
+#include "app/mainwindow/seams/default_key_table.h"
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/control_access.h"
@@ -242,8 +243,7 @@ void LMainWindow::CreateLargeToolBar(const LToolBar::ToolBarItem* items,
 }
 
 const LKeyToCommandMap* LMainWindow::KeyMap(size_t* count) const {
-  *count = 0;
-  return nullptr;
+  return DefaultKeyTable::Get(count);
 }
 
 bool LMainWindow::ToolbarVisible() const {

@@ -96,7 +96,7 @@ class LMainWindow : public LClientAreaWindow,
                                   int count,
                                   const LKeyToCommandMap* keys,
                                   int keyCount);
-  // The window's key map (32 entries) and its size; none here.
+  // The window's key map (32 entries) and its size: the installed default key table.
   virtual const LKeyToCommandMap* KeyMap(size_t* count) const;
 
   // --- Menu commands of the main menu, by command id.

@@ -5,11 +5,14 @@
 
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/mainwindow/dialogs/bookmarks_dialog.h"
+#include "app/mainwindow/seams/default_key_table.h"
+#include "controllers/keys/default_key_tables.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
 #include "gui/binding/view_binding.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
+#include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_delivery.h"
@@ -20,10 +23,14 @@
 #include "gui/textinput/text_input_dialog.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/table_column.h"
 #include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 
@@ -225,6 +232,33 @@ TEST_F(BookmarksTest, EditedAndRemovedBookmarksReachTheRecordFile) {
   w.dialog->SaveNotes();  // saves the record
   EXPECT_EQ(IniValue(path, "bookmark", "count"), "1");
   EXPECT_EQ(IniValue(path, "bookmark", "bookmark1data"), "edited");
+}
+
+TEST_F(BookmarksTest, TheProgramsKeysSelectEveryRowAndEditADescription) {
+  AddAt(1000, "one");
+  AddAt(2000, "two");
+  size_t count = 0;
+  const LKeyToCommandMap* keys = DefaultKeyTables::BookmarkList(&count);
+  DefaultKeyTable::Install(KeyTableWindow::kBookmarkList, keys, count);
+  int selectedByCtrlA = 0;
+  bool editing = false;
+  WhileModal([&](LMacWindow& window) {
+    auto& dialog = static_cast<BookmarksDlg&>(static_cast<LWindow&>(window));
+    appkit::PostKeyStroke(dialog.window.get(), appkit::kKeyA, appkit::kCommandModifier);
+    runloop::Main().RunUntilIdle();
+    selectedByCtrlA = GetListSelectedCount(&dialog, BookmarksDlg::kListId);
+    ListSelectOnly(&dialog, BookmarksDlg::kListId, 0);
+    appkit::PostKeyStroke(dialog.window.get(), appkit::kKeyF2);
+    runloop::Main().RunUntilIdle();
+    LCocoaOutlineViewTextField* field = AsOutlineViewTextField(
+        FirstResponderViewIn(GetListViewOfControl(&dialog, BookmarksDlg::kListId)));
+    editing = field && field->CurrentEditor();
+    SendCommandToWindow(&dialog, kCommandCancel);
+  });
+  EXPECT_FALSE(ShowBookmarksDialog(w.dialog.get(), record));
+  DefaultKeyTable::Install(KeyTableWindow::kBookmarkList, nullptr, 0);
+  EXPECT_EQ(2, selectedByCtrlA);
+  EXPECT_TRUE(editing) << "F2 edits the selected row's description";
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "app/mainwindow/chrome/hot_key_index.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
-#include "app/mainwindow/seams/default_key_table.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
 #include "core/time/date_text.h"
@@ -211,12 +210,10 @@ bool MainDialog::OnKeyDown(const LKey& key) {
     return true;
   if (key.code == kKeyDelete)
     return false;
+  // The key map is the installed default key table.
   size_t count = 0;
   const LKeyToCommandMap* keys = KeyMap(&count);
-  if (keys && LKeyToCommandMap::Translate(this, key, keys, count))
-    return true;
-  const LKeyToCommandMap* defaults = DefaultKeyTable::Get(&count);
-  return defaults && LKeyToCommandMap::Translate(this, key, defaults, count);
+  return keys && LKeyToCommandMap::Translate(this, key, keys, count);
 }
 
 bool MainDialog::OnKeyUp(const LKey& key) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/mainwindow/common/time_formats.h"
+#include "app/mainwindow/seams/default_key_table.h"
 #include "core/settings/settings_registry.h"
 #include "core/text/short_string.h"
 #include "core/time/date_text.h"
@@ -17,6 +18,8 @@
 #include "gui/byid/list_operations.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/button_impl.h"
+#include "gui/keys/key_handler.h"
+#include "gui/keys/key_to_command_map.h"
 #include "gui/listview/list_view_callbacks.h"
 #include "gui/listview/list_view_manager.h"
 #include "gui/messages/message_box.h"
@@ -84,8 +87,24 @@ void BookmarksDlg::CreateControls(LWindow* window, intptr_t x, intptr_t y, intpt
   CreateOkButton(window, left + 684, top + 345, 100, "Go To");
 }
 
+// Hands the dialog's keys to the Bookmarks dialog's installed key table.
+class BookmarksDlg::Keys : public LKeyHandler {
+ public:
+  explicit Keys(BookmarksDlg* dialog) : LKeyHandler(dialog), dialog_(dialog) {}
+  bool OnKeyDown(const LKey& key) override {
+    size_t count = 0;
+    const LKeyToCommandMap* keys = DefaultKeyTable::Get(KeyTableWindow::kBookmarkList, &count);
+    return keys && LKeyToCommandMap::Translate(dialog_, key, keys, count);
+  }
+
+ private:
+  BookmarksDlg* dialog_;
+};
+
 BookmarksDlg::BookmarksDlg(Dictation* record)
-    : record_(record), editHandler_(std::make_unique<EditHandler>(this)) {
+    : record_(record),
+      editHandler_(std::make_unique<EditHandler>(this)),
+      keys_(std::make_unique<Keys>(this)) {
   helpTopic = kHelpTopic;
 }
 
@@ -114,6 +133,12 @@ void BookmarksDlg::OnInit() {
   }
   SetButtonState(this, kPromptCheckId,
                  PromptsForDescription() ? appkit::kOnState : appkit::kOffState);
+  (void)keys_->Attach(GetView());
+}
+
+void BookmarksDlg::OnDestroy() {
+  keys_->Detach();
+  LTemplateDialogWindow::OnDestroy();
 }
 
 void BookmarksDlg::FillList() {
@@ -154,6 +179,9 @@ void BookmarksDlg::OnCommand(uint32_t command, uint64_t extraDetail) {
     case kEditDescriptionCommand:
       editedRow_ = GetListFirstSelectedRow(this, kListId);
       ListEditSelectedRow(this, kListId, kDescriptionColumn);
+      break;
+    case kSelectAllCommand:
+      ListSelectAll(this, kListId);
       break;
     case kCommandOk:
     case kCommandCancel:

@@ -20,6 +20,8 @@ class BookmarksDlg : public LTemplateDialogWindow {
   static constexpr int kRemoveId = 104;
   // Starts editing the selected row's description.
   static constexpr uint32_t kEditDescriptionCommand = 1600;
+  // Selects every row.
+  static constexpr uint32_t kSelectAllCommand = 2000;
   static constexpr int kDescriptionColumn = 2;
 
   // Whether setting a bookmark asks for a description: "Bookmark" "PromptDescription" neither
@@ -33,6 +35,7 @@ class BookmarksDlg : public LTemplateDialogWindow {
 
   void OnInit() override;
   void UpdateUI() override;
+  void OnDestroy() override;
   void OnCommand(uint32_t command, uint64_t extraDetail) override;
   // "Go To": the chosen bookmark into the settings; only with exactly one selected row.
   bool CanOK() override;
@@ -44,12 +47,14 @@ class BookmarksDlg : public LTemplateDialogWindow {
 
  private:
   class EditHandler;
+  class Keys;
 
   BookmarkNode* BookmarkOfRow(int row);
   void RemoveSelected();
 
   Dictation* record_;
   std::unique_ptr<EditHandler> editHandler_;
+  std::unique_ptr<Keys> keys_;  // the installed key table's keys
   int editedRow_ = -1;
 };
 

@@ -2,17 +2,24 @@
 
 namespace {
 
-const LKeyToCommandMap* g_defaultKeys = nullptr;
-size_t g_defaultKeyCount = 0;
+struct InstalledTable {
+  const LKeyToCommandMap* table = nullptr;
+  size_t count = 0;
+};
+InstalledTable g_tables[3];
+
+InstalledTable& TableOf(KeyTableWindow window) {
+  return g_tables[static_cast<int>(window)];
+}
 
 }  // namespace
 
-void DefaultKeyTable::Install(const LKeyToCommandMap* table, size_t count) {
-  g_defaultKeys = table;
-  g_defaultKeyCount = table ? count : 0;
+void DefaultKeyTable::Install(KeyTableWindow window, const LKeyToCommandMap* table, size_t count) {
+  TableOf(window) = {table, table ? count : 0};
 }
 
-const LKeyToCommandMap* DefaultKeyTable::Get(size_t* count) {
-  *count = g_defaultKeyCount;
-  return g_defaultKeys;
+const LKeyToCommandMap* DefaultKeyTable::Get(KeyTableWindow window, size_t* count) {
+  const InstalledTable& installed = TableOf(window);
+  *count = installed.count;
+  return installed.table;
 }

@@ -1,0 +1,264 @@
+// The Hot-Keys page in the built program, with real keys and clicks: Ctrl+, opens the settings,
+// the page's "Add..." and the Change dialog's "Change..." take Ctrl+Shift+P for "Play", and that
+// key then plays the dictation while another client has the focus; deleting the entry takes the
+// key away again. Where to click is learnt from the same page and dialog opened in this process
+// first (the same code, fonts and scale), as offsets inside their X windows.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/preferences/hot_key_commands.h"
+#include "app/preferences/preferences_page.h"
+#include "controllers/hotkeys/hot_key_dialog.h"
+#include "controllers/hotkeys/hot_key_page.h"
+#include "core/settings/hot_key_store.h"
+#include "core/settings/settings_registry.h"
+#include "gui/byid/control_access.h"
+#include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
+#include "gui/hotkeypage/hot_key_list_page.h"
+#include "gui/listview/list_view.h"
+#include "gui/sheets/property_tab_view.h"
+#include "platform/appkit/menu_tracker.h"
+#include "platform/appkit/menu_view.h"
+#include "platform/appkit/panel.h"
+#include "tests/support/modal_dialog_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_preferences_sheet.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::FindVisibleWindow;
+using tarvel::test::RunLoopFor;
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::TempHome;
+using tarvel::test::WindowGeometry;
+
+constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+constexpr uint32_t kF4 = 0x76000000;
+constexpr uint32_t kCtrlShiftP = kKeyCommandBit | kKeyShiftBit | 'P';
+constexpr int kPlay = 2;
+constexpr int kStop = 3;
+
+// A point inside an X window, in pixels from its top left corner.
+struct Offset {
+  int x = 0, y = 0;
+};
+
+// Where the test clicks, learnt in this process.
+struct Places {
+  Offset hotKeysTab, add, remove, playRow, settingsOk;  // in the settings window
+  Offset changeKey, commandList, playItem, dialogOk;    // in the Change dialog
+};
+
+WindowGeometry WaitForWindow(const std::string& name) {
+  WindowGeometry geometry;
+  EXPECT_TRUE(RunLoopUntil([&] { return FindVisibleWindow(name, &geometry); }, kProgramWaitMs))
+      << name;
+  return geometry;
+}
+
+bool WaitForWindowGone(const std::string& name) {
+  WindowGeometry ignored;
+  return RunLoopUntil([&] { return !FindVisibleWindow(name, &ignored); }, kProgramWaitMs);
+}
+
+Offset OffsetOf(const WindowGeometry& window, gfx::Point root) {
+  return Offset{static_cast<int>(root.x) - window.x, static_cast<int>(root.y) - window.y};
+}
+
+Offset CentreOf(const WindowGeometry& geometry, LMacWindow& window, LMacWindow& owner, int id) {
+  appkit::View* view = owner.GetControlView(id);
+  EXPECT_NE(nullptr, view) << id;
+  return view ? OffsetOf(geometry, tarvel::test::RootCentreOfViewRect(window.window.get(), view,
+                                                                      view->Bounds()))
+              : Offset{};
+}
+
+void ClickIn(const WindowGeometry& window, Offset at) {
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "1", "1"}).exitStatus);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(window.x + at.x, window.y + at.y));
+  RunLoopFor(400);
+}
+
+void Key(const char* keys) {
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", keys}).exitStatus);
+}
+
+// Gives the keyboard focus to the first X window whose class or name matches.
+void FocusWindow(const char* how, const char* what) {
+  std::string id = RunProgram({"xdotool", "search", "--onlyvisible", how, what}).output;
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty()) << what;
+  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync", id}).exitStatus);
+  RunLoopFor(300);
+}
+
+// Opens the settings and the Change dialog in this process, with the store the program will hold
+// after the key is added (Stop on F4 as entry 0, Play on Ctrl+Shift+P as entry 1), and notes
+// where their controls are.
+Places LearnPlaces() {
+  HotKeyPage services(kHotKeyCommandNames, kHotKeyCommandCount);
+  LHotKeyPageServices::Install(&services);
+  SettingsRegistry::SetUserString("Hotkey", "MaxID", "2");
+  HotKeyStore::Write(0, kStop, kF4);
+  HotKeyStore::Write(1, kPlay, kCtrlShiftP);
+  Places places;
+  tarvel::test::RunShownPreferences(kHotKeysPreferences, [&](LPropertySheet& sheet) {
+    const WindowGeometry settings = WaitForWindow("Tarvel Settings");
+    LPropertyTabViewImpl* tabs = sheet.tabView();
+    places.hotKeysTab =
+        OffsetOf(settings, tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs,
+                                                              tabs->TabRect(kHotKeysPreferences)));
+    auto& page = *static_cast<LWindow*>(tabs->PageAtIndex(kHotKeysPreferences));
+    places.add = CentreOf(settings, sheet, page, kHotKeyListControl2Id);
+    places.remove = CentreOf(settings, sheet, page, kHotKeyAnyRowId);
+    places.settingsOk = CentreOf(settings, sheet, sheet, static_cast<int>(kCommandOk));
+    LCocoaListViewImpl* list = GetListViewOfControl(&page, kHotKeyListId);
+    ASSERT_NE(nullptr, list);
+    for (int row = 0; row < ListGetRowCount(&page, kHotKeyListId); ++row) {
+      if (ListGetItemData(&page, kHotKeyListId, row) == 1) {
+        const gfx::Rect rect = list->RectOfRow(row);
+        places.playRow = OffsetOf(
+            settings, tarvel::test::RootPixelOfViewPoint(sheet.window.get(), list,
+                                                         gfx::Point{rect.X() + 40, rect.MidY()}));
+      }
+    }
+    // The Change dialog of a new entry, and the "Play" row of its opened pull-down.
+    tarvel::test::DuringNextModal([&](LMacWindow& dialog) {
+      const WindowGeometry change = WaitForWindow("Add New Hot-Key");
+      places.changeKey = CentreOf(change, dialog, dialog, HotKeyDialog::kChangeKeyId);
+      places.commandList = CentreOf(change, dialog, dialog, HotKeyDialog::kCommandListId);
+      places.dialogOk = CentreOf(change, dialog, dialog, static_cast<int>(kCommandOk));
+      bool learnt = false;
+      tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
+        const auto& screens = appkit::X11Presenter::Shared()->Screens();
+        const gfx::Rect menu = screens.RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+        const gfx::Rect row = tracker.ViewOfLevel(0)->Layout().Rows()[kPlay].rect;
+        const double s = screens.Scale();
+        places.playItem =
+            OffsetOf(change, gfx::Point{menu.X() + row.MidX() * s, menu.Y() + row.MidY() * s});
+        learnt = true;
+        Key("Escape");
+      });
+      ClickIn(change, places.commandList);
+      EXPECT_TRUE(RunLoopUntil([&] { return learnt && !appkit::MenuTracker::Current(); }));
+      SendCommandToWindow(&dialog, kCommandCancel);
+    });
+    SendCommandToWindow(&page, kHotKeyListControl2Id);
+    SendCommandToWindow(&sheet, kCommandCancel);
+  });
+  LHotKeyPageServices::Install(nullptr);
+  return places;
+}
+
+size_t FileSize(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  return file ? static_cast<size_t>(file.tellg()) : 0;
+}
+
+// Opens the program's settings with Ctrl+, on the Hot-Keys page.
+WindowGeometry OpenHotKeysPage(const Places& places) {
+  FocusWindow("--name", "Tarvel Transcription");
+  Key("ctrl+comma");
+  const WindowGeometry settings = WaitForWindow("Tarvel Settings");
+  RunLoopFor(1000);  // let it draw
+  ClickIn(settings, places.hotKeysTab);
+  return settings;
+}
+
+// Presses the settings' OK and answers the function-key question with its first button.
+void AcceptSettings(const WindowGeometry& settings, const Places& places) {
+  ClickIn(settings, places.settingsOk);
+  RunLoopFor(1000);
+  Key("Return");
+  EXPECT_TRUE(WaitForWindowGone("Tarvel Settings"));
+}
+
+TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const Places places = LearnPlaces();
+  // The program starts with Stop on F4 only.
+  HotKeyStore::Delete(1);
+  SettingsRegistry::SetUserString("Hotkey", "MaxID", "1");
+
+  std::string letter, capture;
+  const pid_t running =
+      tarvel::test::StartProgramOnToneDictation(TARVEL_PROGRAM_PATH, &letter, &capture);
+  ASSERT_GT(running, 0);
+  WaitForWindow("Tarvel Transcription");
+  ASSERT_TRUE(RunLoopUntil(
+      [] {
+        return RunProgram({"grep", "-rlq", "--include=*.dat", "loadcomplete=true", TempHome()})
+                   .exitStatus == 0;
+      },
+      kProgramWaitMs));
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs))
+      << "the new dictation is selected";
+  RunLoopFor(500);
+
+  // Settings, Hot-Keys, "Add...", "Change...", Ctrl+Shift+P, "Play", OK and OK.
+  WindowGeometry settings = OpenHotKeysPage(places);
+  ClickIn(settings, places.add);
+  const WindowGeometry change = WaitForWindow("Add New Hot-Key");
+  RunLoopFor(500);
+  ClickIn(change, places.changeKey);
+  WaitForWindow("Press Key");
+  RunLoopFor(500);
+  Key("ctrl+shift+p");
+  EXPECT_TRUE(WaitForWindowGone("Press Key"));
+  ClickIn(change, places.commandList);
+  RunLoopFor(600);
+  ClickIn(change, places.playItem);
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
+                           tarvel::test::ScreenshotPath("hot-key-change-dialog.png")})
+                   .exitStatus);
+  ClickIn(change, places.dialogOk);
+  EXPECT_TRUE(WaitForWindowGone("Add New Hot-Key"));
+  AcceptSettings(settings, places);
+  EXPECT_EQ(kCtrlShiftP, HotKeyStore::ReadKey(1));
+  EXPECT_EQ(kPlay, HotKeyStore::ReadCommand(1));
+  EXPECT_EQ(kF4, HotKeyStore::ReadKey(0));
+
+  // Another client has the focus: Ctrl+Shift+P plays, F4 stops.
+  const pid_t xlogo = tarvel::test::StartProgram({"xlogo"});
+  ASSERT_TRUE(RunLoopUntil([] {
+    return !RunProgram({"xdotool", "search", "--class", "xlogo"}).output.empty();
+  }));
+  FocusWindow("--class", "xlogo");
+  EXPECT_EQ(0.0, tarvel::test::LoudestCaptured(capture, 0)) << "nothing plays before the key";
+  Key("ctrl+shift+p");
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture, 0) > 0.3; }, kProgramWaitMs))
+      << "the tone is heard";
+  Key("F4");
+  RunLoopFor(1000);
+
+  // The entry deleted: the key does nothing any more.
+  settings = OpenHotKeysPage(places);
+  ClickIn(settings, places.playRow);
+  ClickIn(settings, places.remove);
+  RunLoopFor(500);
+  Key("Return");  // "Delete"
+  RunLoopFor(500);
+  AcceptSettings(settings, places);
+  EXPECT_FALSE(SettingsRegistry::KeyExists(kSettingsCurrentUser, "Hotkey/1"));
+  EXPECT_EQ(kF4, HotKeyStore::ReadKey(0));
+  FocusWindow("--class", "xlogo");
+  const size_t heard = FileSize(capture);
+  Key("ctrl+shift+p");
+  RunLoopFor(2500);
+  EXPECT_EQ(0.0, tarvel::test::LoudestCaptured(capture, heard)) << "nothing plays";
+
+  tarvel::test::StopProgram(xlogo);
+  tarvel::test::StopProgram(running);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/folder_entries.h"
+#include "tests/support/recording_dispatch_dialog_for_testing.h"
 
 namespace {
 
@@ -140,6 +141,33 @@ TEST_F(DictationListTest, RefreshChoosesTheRowToSelect) {
   EXPECT_EQ(0, w.RowCount());
   EXPECT_EQ(w.dialog->selectedDictation, nullptr);
   EXPECT_EQ(w.dialog->position, 0);
+}
+
+// The welcome dictation of a first start is listed beside the numbered ones, and selecting it
+// plays it from the start without pauses.
+TEST(WelcomeDictationTest, TheWelcomeDictationIsListedAndPlayedFromItsStart) {
+  StoreFoldersForTesting folders;
+  const std::string root = TempPath("data");
+  const std::string current = root + "/Current";
+  ASSERT_EQ(0, mkdir(root.c_str(), 0700));
+  ASSERT_EQ(0, mkdir(current.c_str(), 0700));
+  snprintf(StoreSettings::Instance().currentFolder, kPathSize, "%s", current.c_str());
+  SettingsRegistry::SetUserString("Settings", "DataFolderCurrent", root.c_str());
+  auto made = std::make_unique<RecordingDispatchDialog>();
+  RecordingDispatchDialog* dialog = made.get();
+  DictationListWindow w(std::move(made));
+  w.AddRecord(1, {{"name", "Letter"}});
+  WriteText(current + "/Welcome.dat", "[file]\r\nloadcomplete=true\r\nname=Welcome\r\n");
+  w.dialog->RefreshDictationList(-1);
+  ASSERT_EQ(2, w.RowCount());
+  ASSERT_GE(w.RowNamed("Welcome"), 0);
+
+  dialog->Take();
+  w.dialog->SelectWelcomeDictation();
+  ASSERT_NE(w.dialog->selectedDictation, nullptr);
+  EXPECT_EQ(std::string(w.dialog->selectedDictation->path), current + "/Welcome.dat");
+  EXPECT_EQ(GetListFirstSelectedRow(w.dialog.get(), kDictationListId), w.RowNamed("Welcome"));
+  EXPECT_EQ(dialog->TakeActions(), (std::vector<std::string>{"start", "play 0"}));
 }
 
 TEST_F(DictationListTest, SelectingTwoRowsLeavesNothingSelected) {

@@ -190,7 +190,7 @@ void MainDialog::SelectWelcomeDictation() {
   }
   char folder[kPathSize];
   char welcome[kPathSize];
-  if (!PathJoin(folder, root, "Current", "") || !PathJoin(welcome, folder, "Welcome.dat", ""))
+  if (!PathJoin(folder, root, "Current", "") || !PathJoin(welcome, folder, kWelcomeKeyFileName, ""))
     return;
   SettingsRegistry::SetUserString(kMainSettingsKey, kCurrentFileName, welcome);
   Dictation key;
@@ -204,7 +204,7 @@ void MainDialog::SelectWelcomeDictation() {
   (void)playerGlue.Load(this, selectedDictation);  // a failed open leaves silence to play
   LoadSelectedDetails(false);
   JumpToStart();
-  Play(true);
+  Play(false);
   if (!miniView)
     infoBar.Show(kWelcomeTip, nullptr, -1, nullptr, -1, nullptr, -1, 0, 0);
 }

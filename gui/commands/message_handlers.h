@@ -112,11 +112,13 @@ class CommandHandlerRegistration {
 };
 
 // Sends a message to the window whose view is `view` (main thread waits for the handler):
-// kEventIdWindowCommand with a bound view sends data1 as a command with data2 as extra detail.
+// kEventIdWindowCommand with a bound view sends data1 as a command with data2 as extra detail;
+// any other message (or a view without binding) goes to the handler record of the view's window.
 // False when neither path applies.
 bool RouteCommandToView(appkit::View* view, uint32_t eventId, uint64_t data1, uint64_t data2);
 // The posting form (any thread): the command is posted; a message is delivered later (on the
-// main thread without `delayed`: at once).
+// main thread without `delayed`: at once). True only when the view was bound or registered when
+// the message was posted.
 bool PostMessageToView(appkit::View* view,
                        uint32_t eventId,
                        uint64_t data1,

@@ -79,6 +79,22 @@ TEST_F(MessageHandlerTest, EventIdAllOnesBecomesAWindowCommandWithData1) {
   EXPECT_FALSE(RouteCommandToView(loose.get(), kEventIdWindowCommand, 1, 0));
 }
 
+TEST_F(MessageHandlerTest, AWorkersWindowCommandAnswersWhetherTheViewIsBound) {
+  auto loose = std::make_shared<appkit::View>(gfx::Rect());
+  bool bound = false;
+  bool unbound = true;
+  std::thread worker([&] {
+    bound = PostMessageToView(View(), kEventIdWindowCommand, 81, 0, false);
+    unbound = PostMessageToView(loose.get(), kEventIdWindowCommand, 82, 0, false);
+  });
+  worker.join();
+  EXPECT_TRUE(bound);
+  EXPECT_FALSE(unbound);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(std::vector<uint32_t>{81}, window_.commands);
+  EXPECT_TRUE(handler_.received.empty());
+}
+
 TEST_F(MessageHandlerTest, AMessageInFlightToARemovedRecordIsDropped) {
   std::thread worker([&] { EXPECT_TRUE(PostMessageToView(View(), 21, 0, 0, false)); });
   worker.join();

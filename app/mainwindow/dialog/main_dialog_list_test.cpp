@@ -12,7 +12,11 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
+#include "gui/edit/edit_view.h"
+#include "gui/listview/list_view.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/window.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
@@ -183,6 +187,36 @@ TEST_F(DictationListTest, SelectingTwoRowsLeavesNothingSelected) {
   EXPECT_EQ(w.NotesPane(), "");
   EXPECT_EQ(w.dialog->position, 0);
   EXPECT_EQ(w.dialog->length, 0);
+}
+
+TEST_F(DictationListTest, ASelectionChangeKeepsTheWindowOnItsScreenAndFocusesTheList) {
+  w.AddRecord(1, {{"name", "a"}});
+  w.AddRecord(2, {{"name", "b"}});
+  w.dialog->RefreshDictationList(-1);
+  appkit::Window* native = w.dialog->window.get();
+  ASSERT_NE(native, nullptr);
+  ASSERT_NE(native->GetScreen(), nullptr);
+  const gfx::Rect screen = native->GetScreen()->VisibleFrame();
+  gfx::Rect away = native->Frame();
+  away.origin.x = screen.MaxX() + 500;
+  native->SetFrame(away);
+  ASSERT_TRUE(native->MakeFirstResponder(GetEditViewOfControl(w.dialog.get(), kNotesPaneId)));
+
+  w.SelectRows({w.RowNamed("b")});
+  const gfx::Rect frame = native->Frame();
+  EXPECT_GE(frame.MinX(), screen.MinX());
+  EXPECT_LE(frame.MaxX(), screen.MaxX());
+  EXPECT_EQ(native->FirstResponder(), static_cast<appkit::Responder*>(
+                                          GetListViewOfControl(w.dialog.get(), kDictationListId)));
+
+  // In the mini view the window takes the mini layout's size again.
+  w.dialog->ShowMiniView(true);
+  native->SetContentSize(gfx::Size(900, 700));
+  w.SelectRows({w.RowNamed("a")});
+  MainDialog::MiniLayout mini;
+  w.dialog->MeasureMiniLayout(&mini);
+  const double scale = w.dialog->BackingScale();
+  EXPECT_EQ(native->ContentRect().size, gfx::Size(mini.width / scale, mini.height / scale));
 }
 
 TEST_F(DictationListTest, NotesAreSavedWhenTheSelectionMoves) {

@@ -26,8 +26,10 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
+#include "gui/listview/list_view.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/window.h"
 
 namespace {
 
@@ -109,6 +111,13 @@ void MainDialog::LoadSelectedDictation(bool restorePosition) {
   }
   UpdateEmptyListBackground(this);
   UpdatePanes();
+  // A video dictation may change the mini view's height; the list keeps the keyboard.
+  if (miniView)
+    SizeWindowToMiniLayout();
+  FitWindowOnScreen();
+  if (appkit::Window* native = window.get())
+    if (LCocoaListViewImpl* list = GetListViewOfControl(this, kDictationListId))
+      (void)native->MakeFirstResponder(list);
 }
 
 void MainDialog::LoadSelectedDetails(bool restorePosition) {

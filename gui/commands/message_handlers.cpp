@@ -166,12 +166,23 @@ CommandHandlerRegistration::~CommandHandlerRegistration() {
   (void)UnregisterCommandHandlerView(view_);
 }
 
+LInterWinMessageHandler::LInterWinMessageHandler() = default;
+
+LInterWinMessageHandler::~LInterWinMessageHandler() = default;
+
 void LInterWinMessageHandler::Register(LWindow* window, int key) {
   if (key < 0 || window_ || !window)
     return;
+  LCommandHandlerList::Install();
   LIOSEventHandlerRecord* record = LCommandHandlerList::Shared().FindOrAdd(window);
   record->handler = this;
   window_ = window;
+  registration_ = std::make_unique<CommandHandlerRegistration>(window->GetView());
+}
+
+void LInterWinMessageHandler::Unregister() {
+  registration_.reset();
+  window_ = nullptr;
 }
 
 namespace {

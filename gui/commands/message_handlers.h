@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "core/threads/command_handler_views.h"
@@ -79,23 +80,29 @@ class LCommandHandlerList : public LCommandHandlerViewList {
   uint64_t nextSerial_ = 1;
 };
 
-// A handler of messages to one window. Register binds it to the window's record; the holder that
-// owns the registration removes the record (LCommandHandlerList::Remove) when it is destroyed.
-// Main thread.
+class CommandHandlerRegistration;
+
+// A handler of messages to one window. Register binds it to the window's record (installing the
+// list as the core's, so that the core's UnregisterCommandHandlerView reaches it) and keeps a
+// CommandHandlerRegistration of the window's view; Unregister, or the handler's end, takes the
+// record out through it. Main thread.
 class LInterWinMessageHandler {
  public:
-  LInterWinMessageHandler() = default;
-  virtual ~LInterWinMessageHandler() = default;
+  LInterWinMessageHandler();
+  virtual ~LInterWinMessageHandler();
   LInterWinMessageHandler(const LInterWinMessageHandler&) = delete;
   LInterWinMessageHandler& operator=(const LInterWinMessageHandler&) = delete;
 
   virtual void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) = 0;
   // Nothing when `key` is negative or the handler is registered already.
   void Register(LWindow* window, int key);
+  // Takes the window's record out of the list; nothing when not registered.
+  void Unregister();
   LWindow* RegisteredWindow() const { return window_; }
 
  private:
   LWindow* window_ = nullptr;
+  std::unique_ptr<CommandHandlerRegistration> registration_;
 };
 
 // Holds a view's place in the command-handler list: destroying it takes the view out of the

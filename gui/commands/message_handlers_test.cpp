@@ -121,6 +121,27 @@ TEST_F(MessageHandlerTest, AClosingWindowGetsNoMessages) {
   window_.closing = false;
 }
 
+// A window's handler registers through the core's list: Unregister, and the core's unregister of
+// the window's view, take its record out.
+TEST(HandlerRegistrationTest, ARegisteredWindowLeavesTheListThroughTheCoresUnregister) {
+  RecordingWindow window;
+  window.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+  RecordingHandler handler;
+  handler.Register(&window, 1);
+  EXPECT_EQ(LCommandHandlerViewList::Installed(), &LCommandHandlerList::Shared());
+  EXPECT_TRUE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  handler.Unregister();
+  EXPECT_FALSE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  EXPECT_EQ(handler.RegisteredWindow(), nullptr);
+
+  handler.Register(&window, 1);
+  ASSERT_TRUE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  EXPECT_TRUE(UnregisterCommandHandlerView(window.GetView()));
+  EXPECT_FALSE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  window.Destroy();
+  runloop::Main().RunUntilIdle();
+}
+
 TEST(HandlerListTest, RecordsAreFoundOrPushedNewestFirstAndRemovedByWindow) {
   LIOSEventHandlerRecord* head = nullptr;
   RecordingWindow first, second;

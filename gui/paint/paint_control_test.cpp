@@ -98,6 +98,17 @@ TEST_F(PaintControlTest, AttachBindsOnlyToItsKindOfView) {
   EXPECT_EQ(nullptr, control.GetBoundView());
 }
 
+TEST_F(PaintControlTest, AStripIs25PointsHighAndTakesAControl) {
+  appkit::View* strip = CreatePaintControlStrip(&window_, 14, 10, 20, 150);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->Frame(), gfx::Rect(10, 20, 150, 25));
+  EXPECT_EQ(window_.GetControlView(14), strip);
+  SolidControl control;
+  control.Attach(&window_, 14);
+  EXPECT_EQ(static_cast<appkit::View*>(control.GetBoundView()), strip);
+  EXPECT_EQ(25, control.height);
+}
+
 TEST_F(PaintControlTest, ScrollingControlTakesTheScrollViewsFrameAndCommandsReachIt) {
   LPaintControlViewOptions options;
   options.verticalScroller = true;

@@ -180,7 +180,7 @@ void PlayerWindow::OnInit() {
   SetTrackBarRange(this, kPositionSliderId, 0, kSliderMaximum);
   SetTrackBarCommand(this, kPositionSliderId, kSliderMovedCommand);
   SetTrackBarReleaseCommand(this, kPositionSliderId, kSliderReleasedCommand);
-  SetTrackBarPressCommand(this, kPositionSliderId, kSliderPressedCommand);
+  SetTrackBarThirdCommand(this, kPositionSliderId, kSliderPressedCommand);
   Register(this, 0);
   SetKeyHandler(&keyPart_, this);
   SetToolTips();
@@ -259,7 +259,7 @@ void PlayerWindow::OnDestroy() {
   player.Stop();
   KillAll();
   SettingsRegistry::SetUserInt(kSettingsSection, kVolumeName, VolumeDb());
-  LCommandHandlerList::Shared().Remove(this);
+  Unregister();
   playedSource.Reset();
   waveSource.Reset();
   paused = false;

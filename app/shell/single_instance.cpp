@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/dialog/main_dialog.h"
@@ -38,6 +41,7 @@ constexpr char kOsCheckRequired[] = "OSCheckRequired";
 constexpr char kSurveyJob[] = "LikeSurvey";
 constexpr char kSurveyArgument[] = "-surveysched";
 constexpr time_t kSurveyDelaySeconds = 120;
+constexpr char kTestApiArgument[] = "-testapi";
 
 bool IsFlagText(const char* value) {
   return value[0] != 0 && strcmp(value, "0") != 0;
@@ -73,6 +77,26 @@ void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block)
     std::snprintf(block->arguments[i], kArgumentSlotBytes, "%s", argv[i]);
 }
 
+std::vector<std::string> ArgumentsWithAbsolutePaths(int argc,
+                                                    const char* const* argv,
+                                                    const char* workingFolder) {
+  std::vector<std::string> out;
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i];
+    const bool testApiData = i > 1 && strcmp(argv[i - 1], kTestApiArgument) == 0;
+    if (i == 0 || testApiData || argument[0] == 0 || argument[0] == '-' || argument[0] == '/' ||
+        !workingFolder || workingFolder[0] != '/') {
+      out.emplace_back(argument);
+      continue;
+    }
+    const std::string joined = std::string(workingFolder) + "/" + argument;
+    char* resolved = realpath(joined.c_str(), nullptr);
+    out.emplace_back(resolved ? resolved : joined);
+    free(resolved);
+  }
+  return out;
+}
+
 void TerminateArgumentSlots(ArgumentBlock* block) {
   if (block->count > kMaxBlockArguments)
     block->count = kMaxBlockArguments;
@@ -84,7 +108,14 @@ void TerminateArgumentSlots(ArgumentBlock* block) {
 
 void SendArgsToInstanceThread::Run() {
   auto block = std::make_unique<ArgumentBlock>();
-  BuildArgumentBlock(ArgumentCount(), ArgumentList(), block.get());
+  char* workingFolder = getcwd(nullptr, 0);
+  const std::vector<std::string> arguments =
+      ArgumentsWithAbsolutePaths(ArgumentCount(), ArgumentList(), workingFolder);
+  free(workingFolder);
+  std::vector<const char*> pointers;
+  for (const std::string& each : arguments)
+    pointers.push_back(each.c_str());
+  BuildArgumentBlock(static_cast<int>(pointers.size()), pointers.data(), block.get());
   const int fd = *socket_;
   if (fd == -1 || IsCancelled())
     return;

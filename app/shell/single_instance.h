@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/process/pipe_listener_with_threads.h"
 #include "core/threads/detached_thread.h"
@@ -31,6 +33,13 @@ static_assert(sizeof(ArgumentBlock) == kArgumentBlockBytes);
 
 // The block of the first min(argc, 128) arguments, each cut to 259 bytes.
 void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block);
+// The arguments as the running instance must read them: the running instance has a working folder
+// of its own, so every relative path argument (from index 1, not beginning with "-", and not the
+// data of "-testapi") is made absolute against `workingFolder`, resolved when it names an existing
+// file and joined to the folder otherwise. The others stay as they are.
+std::vector<std::string> ArgumentsWithAbsolutePaths(int argc,
+                                                    const char* const* argv,
+                                                    const char* workingFolder);
 // A received block made safe to read: every slot ends in a NUL, and a count above 128 reads as 128.
 void TerminateArgumentSlots(ArgumentBlock* block);
 

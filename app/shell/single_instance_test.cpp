@@ -73,6 +73,35 @@ TEST(SingleInstanceTest, TheBlockHoldsAtMost128ArgumentsEachCutTo259Bytes) {
   EXPECT_EQ(std::string(259, 'y'), block->arguments[127]);
 }
 
+// The running instance has a working folder of its own: the sender makes its relative paths
+// absolute, and leaves options, absolute paths and the data of a test request alone.
+TEST(SingleInstanceTest, RelativePathArgumentsAreMadeAbsoluteAgainstTheSendersFolder) {
+  const std::string home = getenv("HOME");
+  const std::string folder = home + "/sender";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  ASSERT_EQ(0, mkdir((folder + "/sub").c_str(), 0700));
+  const int made = open((folder + "/memo.wav").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(made, 0);
+  close(made);
+  const std::vector<std::string> argv = {"tarvel",          "memo.wav",
+                                         "sub/../memo.wav", "-selectfile",
+                                         "missing.wav",     "/abs/letter.wav",
+                                         "-testapi",        "data",
+                                         "-back",           ""};
+  const std::vector<std::string> expected = {"tarvel",
+                                             folder + "/memo.wav",
+                                             folder + "/memo.wav",
+                                             "-selectfile",
+                                             folder + "/missing.wav",
+                                             "/abs/letter.wav",
+                                             "-testapi",
+                                             "data",
+                                             "-back",
+                                             ""};
+  EXPECT_EQ(expected, ArgumentsWithAbsolutePaths(static_cast<int>(argv.size()),
+                                                 ArgvPointers(argv).data(), folder.c_str()));
+}
+
 TEST(SingleInstanceTest, TheShellAnswersTestAndVersionRequestsAndPassesOthersOn) {
   ShellMainDialog window;
   struct Case {
@@ -216,10 +245,11 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
     return probe >= 0;
   }));
 
+  // Options, so that none is taken for a path and made absolute.
   std::vector<std::string> argv = {TARVEL_PROGRAM_PATH};
   for (int i = 1; i < 200; ++i)
-    argv.push_back("a" + std::to_string(i));
-  argv[5] = std::string(300, 'x');
+    argv.push_back("-a" + std::to_string(i));
+  argv[5] = "-" + std::string(300, 'x');
   std::vector<const char*> pointers = ArgvPointers(argv);
   int output[2];
   ASSERT_EQ(0, pipe2(output, O_CLOEXEC));
@@ -236,11 +266,11 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
   const std::vector<std::string>& got = shell.received[0];
   ASSERT_EQ(128u, got.size());
   EXPECT_EQ(TARVEL_PROGRAM_PATH, got[0]);
-  EXPECT_EQ(std::string(259, 'x'), got[5]);
-  EXPECT_EQ("a127", got[127]);
+  EXPECT_EQ("-" + std::string(258, 'x'), got[5]);
+  EXPECT_EQ("-a127", got[127]);
   ASSERT_EQ(1u, window->requests.size());
   EXPECT_EQ(127u, window->requests[0].size());
-  EXPECT_EQ("a1", window->requests[0][0]);
+  EXPECT_EQ("-a1", window->requests[0][0]);
 
   shell.pipeListener.StopAll();
   window.reset();

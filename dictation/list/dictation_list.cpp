@@ -16,7 +16,7 @@ void DictationList::LoadFromFolder(int mode) {
   Dictation** tail = &head;
   DirIterator it;
   for (bool more = it.Open(folder, "*.dat"); more; more = it.NextMatch()) {
-    if (!IsKeyFileName(it.Name()))
+    if (!IsListedKeyFileName(it.Name()))
       continue;
     char path[kPathSize];
     if (!PathJoin(path, folder, it.Name(), ""))

@@ -24,15 +24,17 @@ TEST(DictationListTest, LoadFromFolderListsOnlyKeyFilesOfTheFolder) {
   SetUpStoreFoldersForTesting();
   std::string current = StoreSettings::Instance().currentFolder;
   std::string old = StoreSettings::Instance().oldFolder;
-  for (const char* name : {"00000001.dat", "00000002.DAT", "0000001.dat", "000000012.dat",
-                           "abcdefgh.dat", "00000003.txt", "00000001Letter.dat"})
+  for (const char* name :
+       {"00000001.dat", "00000002.DAT", "0000001.dat", "000000012.dat", "abcdefgh.dat",
+        "00000003.txt", "00000001Letter.dat", "Welcome.dat", "WelcomeLetter.dat"})
     WriteText(current + "/" + name, "[attachments]\r\ncount=1\r\n0=a.doc\r\n");
   WriteText(old + "/00000009.dat", "");
 
   DictationList list;
   list.LoadFromFolder(0);
   EXPECT_EQ(ListedNames(list),
-            (std::set<std::string>{current + "/00000001.dat", current + "/00000002.DAT"}));
+            (std::set<std::string>{current + "/00000001.dat", current + "/00000002.DAT",
+                                   current + "/Welcome.dat"}));
   ASSERT_NE(list.head->attachments.head(), nullptr);  // the records' lists are loaded
   list.LoadFromFolder(1);
   EXPECT_EQ(ListedNames(list), (std::set<std::string>{old + "/00000009.dat"}));

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -65,6 +66,14 @@ void ShortenName(char* name, size_t room) {
     return;
   }
   memmove(name + room - extension, dot, extension + 1);
+}
+
+// Whether two paths name one file (the same device and inode).
+bool IsSameFile(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -159,7 +168,11 @@ bool AttachmentList::Add(DictationWindowOwner* owner,
     outPath[0] = 0;
     return false;
   }
-  if (AttachmentNode* existing = Find(outPath)) {
+  AttachmentNode* existing = Find(outPath);
+  // The attachment's own file offered again: there is nothing to copy or to ask.
+  if (existing && IsSameFile(sourcePath, outPath))
+    return true;
+  if (existing) {
     int answer =
         owner ? owner->AskMessageBox(kExistsCaption, kExistsText, "Overwrite", "Cancel", nullptr)
               : 0;
@@ -167,12 +180,15 @@ bool AttachmentList::Add(DictationWindowOwner* owner,
       outPath[0] = 0;
       return false;
     }
-    Remove(existing);
   }
+  // The copy is written beside the target and renamed over it, so a failed copy leaves the old
+  // attachment whole.
   if (!CopyOrReplaceFile(sourcePath, outPath)) {
     outPath[0] = 0;
     return false;
   }
+  if (existing)
+    Unlink(existing);  // its file is the new one now
   auto* node = new AttachmentNode;
   CopyBounded(node->name, safeName, sizeof node->name);
   CopyBounded(node->path, outPath, sizeof node->path);
@@ -201,15 +217,22 @@ bool AttachmentList::AddFromMemory(const char* name, const uint8_t* bytes, uint6
 }
 
 void AttachmentList::Remove(AttachmentNode* node) {
+  char path[kPathSize];
+  CopyBounded(path, node->path, sizeof path);
+  if (Unlink(node))
+    unlink(path);
+}
+
+bool AttachmentList::Unlink(AttachmentNode* node) {
   for (AttachmentNode** link = &nodes_.head; *link; link = &(*link)->next) {
     if (*link != node)
       continue;
     *link = node->next;
-    unlink(node->path);
     delete node;
     record_->modified = 1;
-    return;
+    return true;
   }
+  return false;
 }
 
 bool AttachmentList::FitIn(const char* folder) const {

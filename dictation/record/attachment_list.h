@@ -43,8 +43,9 @@ class AttachmentList {
   // The node whose full path is exactly `path`; null when there is none.
   AttachmentNode* Find(const char* path) const;
   // Copies the file `sourcePath` into the record as `name`. An attachment of that name is replaced
-  // only when the user answers "Overwrite". True with the new file's path in `outPath`; false with
-  // `outPath` empty and the record unchanged.
+  // only when the user answers "Overwrite", and only once the copy is complete; the attachment's
+  // own file given as the source changes nothing. True with the new file's path in `outPath`
+  // (the new attachment last in the list); false with `outPath` empty and the record unchanged.
   [[nodiscard]] bool Add(DictationWindowOwner* owner,
                          const char* name,
                          const char* sourcePath,
@@ -66,6 +67,8 @@ class AttachmentList {
 
  private:
   void Append(AttachmentNode* node);
+  // Takes the node out of the list and frees it, leaving its file; false when it is not listed.
+  bool Unlink(AttachmentNode* node);
 
   LList<AttachmentNode> nodes_;
   Dictation* record_;

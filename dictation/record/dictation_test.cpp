@@ -90,6 +90,19 @@ TEST_F(DictationTest, AttachmentIsStoredBesideTheKeyFileAndOverwrittenOnlyWhenCo
   record.Save();
   EXPECT_EQ(IniValue(record.path, "attachments", "count"), "1");
 
+  // The attachment's own file offered again changes nothing and asks nothing.
+  owner.questions.clear();
+  const std::string own = out;
+  ASSERT_TRUE(record.attachments.Add(&owner, "Letter.doc", own.c_str(), out));
+  EXPECT_EQ(ReadFileText(current + "/00000012Letter.doc"), "second");
+  EXPECT_TRUE(owner.questions.empty());
+  // A copy that fails (the source is gone) leaves the old attachment whole.
+  EXPECT_FALSE(record.attachments.Add(&owner, "Letter.doc", TempPath("gone.doc").c_str(), out));
+  EXPECT_EQ(ReadFileText(current + "/00000012Letter.doc"), "second");
+  char kept[kPathSize];
+  ASSERT_TRUE(record.attachments.MakeSafeName("Letter.doc", kept, out));
+  EXPECT_NE(record.attachments.Find(out), nullptr);
+
   Dictation reloaded(record.path);
   ASSERT_NE(reloaded.attachments.head(), nullptr);
   EXPECT_STREQ(reloaded.attachments.head()->name, "Letter.doc");

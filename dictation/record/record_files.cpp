@@ -16,6 +16,10 @@ bool IsKeyFileName(const char* name) {
   return strcasecmp(name + 8, ".dat") == 0;
 }
 
+bool IsListedKeyFileName(const char* name) {
+  return IsKeyFileName(name) || strcmp(name, kWelcomeKeyFileName) == 0;
+}
+
 bool RecordSiblingPath(const char* datPath, const char* suffix, char* out) {
   char base[kPathSize];
   if (!PathChangeExtension(base, datPath, "")) {

@@ -16,9 +16,13 @@ inline constexpr char kAudioSuffix[] = ".wav";
 inline constexpr char kNotesSuffix[] = ".txt";
 inline constexpr char kOriginalAudioSuffix[] = ".orig";
 inline constexpr char kChannelFileFormat[] = "_%d.owf";
+// The key file of the welcome dictation that a first start copies into the data folder.
+inline constexpr char kWelcomeKeyFileName[] = "Welcome.dat";
 
 // True for a name of exactly eight digits followed by ".dat" (any case).
 bool IsKeyFileName(const char* name);
+// True for the key files a dictation list shows: the numbered ones and the welcome dictation's.
+bool IsListedKeyFileName(const char* name);
 
 // out = the .dat path without its extension followed by `suffix`. False (and `out` empty) when the
 // result would not fit 259 characters: a cut path would name another file.

@@ -1,7 +1,9 @@
 #include "gui/binding/view_binding.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "gui/binding/association_keys.h"
 #include "gui/views/view_base.h"
@@ -24,6 +26,17 @@ bool TagMatches(const appkit::View& view, int32_t id) {
   return static_cast<int32_t>(static_cast<uint32_t>(view.Tag())) == id;
 }
 
+// The bound views, for the questions of other threads; a destroyed view's entry has expired.
+struct BoundViews {
+  std::mutex lock;
+  std::map<const appkit::View*, std::weak_ptr<appkit::View>> views;
+};
+
+BoundViews& Bound() {
+  static BoundViews* bound = new BoundViews;  // never destroyed: workers may ask during exit
+  return *bound;
+}
+
 }  // namespace
 
 LMacWindow* WindowOfView(const appkit::View* view) {
@@ -32,6 +45,19 @@ LMacWindow* WindowOfView(const appkit::View* view) {
 
 void BindViewToWindow(appkit::View& view, LMacWindow* window) {
   view.SetAssociatedPointer(&kViewToWindowKey, window);
+  BoundViews& bound = Bound();
+  std::lock_guard<std::mutex> hold(bound.lock);
+  if (window)
+    bound.views[&view] = view.weak_from_this();
+  else
+    bound.views.erase(&view);
+}
+
+bool IsViewBoundToWindow(const appkit::View* view) {
+  BoundViews& bound = Bound();
+  std::lock_guard<std::mutex> hold(bound.lock);
+  auto found = bound.views.find(view);
+  return found != bound.views.end() && !found->second.expired();
 }
 
 LMacWindow* FindWindowForView(const appkit::View* view) {

@@ -13,6 +13,9 @@ class LMacWindow;
 LMacWindow* WindowOfView(const appkit::View* view);
 // Binds (or, with null, unbinds) the view to a window object.
 void BindViewToWindow(appkit::View& view, LMacWindow* window);
+// Any thread: whether the view is bound to a window object now (a view that has since been
+// destroyed is not). For workers, which may not read the binding itself.
+bool IsViewBoundToWindow(const appkit::View* view);
 // The window object of the nearest ancestor (not the view itself) that is bound to one.
 LMacWindow* FindWindowForView(const appkit::View* view);
 

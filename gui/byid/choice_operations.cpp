@@ -220,7 +220,7 @@ void SetTrackBarReleaseCommand(LMacWindow* window, int id, uint32_t command) {
     SetCommandId(*slider, command, &kTrackBarReleasedKey);
 }
 
-void SetTrackBarPressCommand(LMacWindow* window, int id, uint32_t command) {
+void SetTrackBarThirdCommand(LMacWindow* window, int id, uint32_t command) {
   if (LCocoaTrackBarImpl* slider = TrackBar(window, id))
     SetCommandId(*slider, command, &kTrackBarPressKey);
 }

@@ -52,7 +52,8 @@ void SetTrackBarRange(LMacWindow* window, int id, int minimum, int maximum);
 void SetTrackBarKeyStep(LMacWindow* window, int id, int step);
 void SetTrackBarCommand(LMacWindow* window, int id, uint32_t command);
 void SetTrackBarReleaseCommand(LMacWindow* window, int id, uint32_t command);
-void SetTrackBarPressCommand(LMacWindow* window, int id, uint32_t command);
+// The third command key: the command sent when the thumb is pressed.
+void SetTrackBarThirdCommand(LMacWindow* window, int id, uint32_t command);
 // What a volume binding keeps of its control (AttachVolumeSlider).
 struct LVolumeSliderHolder {
   LMacWindow* window = nullptr;

@@ -9,6 +9,7 @@
 #include "gui/layout/layout_cell.h"
 #include "gui/layout/layout_table.h"
 #include "gui/messages/message_box.h"
+#include "gui/scroll/scroll_window.h"
 #include "gui/status/status_bar.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
@@ -16,6 +17,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
 
@@ -92,4 +94,19 @@ LGUILayoutCell* AddLayoutControlCell(LGUILayoutTable* table, int id) {
   cell->maxWidth = cell->maxHeight = kLayoutUnlimited;
   cell->hweight = cell->vweight = kDefaultCellWeight;
   return table->AddCell(std::move(cell));
+}
+
+void SetClientSizeAuto(LMacWindow* window, int width, int height) {
+  if (!window)
+    return;
+  LCocoaWindowContentView* view = window->GetView();
+  LScrollWindow* scroll = view ? view->scrollWindow() : nullptr;
+  if (scroll && scroll->ScrollOwner()) {
+    scroll->SetClientSize(width, height);
+    return;
+  }
+  if (appkit::Window* native = window->window.get()) {
+    const double scale = window->BackingScale();
+    native->SetContentSize(gfx::Size(width / scale, height / scale));
+  }
 }

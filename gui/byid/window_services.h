@@ -33,6 +33,11 @@ void ShowMessageOK(LMacWindow* window,
 void ReportF(LWaitInterface* reporter, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The window's client area becomes `width` x `height` pixels: a window placed in another one's
+// view (a scroll window with its owner) through its own client size, any other through its native
+// window's content size.
+void SetClientSizeAuto(LMacWindow* window, int width, int height);
+
 // The player window's setter of a button's tool tip.
 class LButtonToolTipSetter {
  public:

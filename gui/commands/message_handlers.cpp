@@ -166,12 +166,23 @@ CommandHandlerRegistration::~CommandHandlerRegistration() {
   (void)UnregisterCommandHandlerView(view_);
 }
 
+LInterWinMessageHandler::LInterWinMessageHandler() = default;
+
+LInterWinMessageHandler::~LInterWinMessageHandler() = default;
+
 void LInterWinMessageHandler::Register(LWindow* window, int key) {
   if (key < 0 || window_ || !window)
     return;
+  LCommandHandlerList::Install();
   LIOSEventHandlerRecord* record = LCommandHandlerList::Shared().FindOrAdd(window);
   record->handler = this;
   window_ = window;
+  registration_ = std::make_unique<CommandHandlerRegistration>(window->GetView());
+}
+
+void LInterWinMessageHandler::Unregister() {
+  registration_.reset();
+  window_ = nullptr;
 }
 
 namespace {
@@ -183,10 +194,8 @@ bool RouteOnMain(appkit::View* view,
                  uint64_t data2,
                  bool send,
                  bool delayed) {
-  if (eventId == kEventIdWindowCommand) {
-    LMacWindow* window = WindowOfView(view);
-    if (!window)
-      return false;
+  LMacWindow* window = WindowOfView(view);
+  if (eventId == kEventIdWindowCommand && window) {
     if (send)
       SendCommand(*view, static_cast<uint32_t>(data1), static_cast<uint32_t>(data2), window);
     else
@@ -223,7 +232,7 @@ bool PostMessageToView(appkit::View* view,
     return false;
   if (runloop::IsMainThread())
     return RouteOnMain(view, eventId, data1, data2, /*send=*/false, delayed);
-  if (eventId != kEventIdWindowCommand) {
+  if (eventId != kEventIdWindowCommand || !IsViewBoundToWindow(view)) {
     // Workers resolve the record under the list's lock and post the message.
     const uint64_t serial = LCommandHandlerList::Shared().FindSerialByView(view);
     if (!serial)
@@ -231,7 +240,8 @@ bool PostMessageToView(appkit::View* view,
     LCommandHandlerList::Shared().Deliver(serial, eventId, data1, data2, false, delayed);
     return true;
   }
-  // A window command: the view's binding is read on the main thread.
+  // A window command to a bound view: the window is reached on the main thread, where a view
+  // unbound meanwhile drops it.
   std::weak_ptr<appkit::View> target = view->weak_from_this();
   runloop::Main().Post([target, data1, data2] {
     if (std::shared_ptr<appkit::View> v = target.lock())

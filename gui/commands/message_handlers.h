@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "core/threads/command_handler_views.h"
@@ -79,23 +80,29 @@ class LCommandHandlerList : public LCommandHandlerViewList {
   uint64_t nextSerial_ = 1;
 };
 
-// A handler of messages to one window. Register binds it to the window's record; the holder that
-// owns the registration removes the record (LCommandHandlerList::Remove) when it is destroyed.
-// Main thread.
+class CommandHandlerRegistration;
+
+// A handler of messages to one window. Register binds it to the window's record (installing the
+// list as the core's, so that the core's UnregisterCommandHandlerView reaches it) and keeps a
+// CommandHandlerRegistration of the window's view; Unregister, or the handler's end, takes the
+// record out through it. Main thread.
 class LInterWinMessageHandler {
  public:
-  LInterWinMessageHandler() = default;
-  virtual ~LInterWinMessageHandler() = default;
+  LInterWinMessageHandler();
+  virtual ~LInterWinMessageHandler();
   LInterWinMessageHandler(const LInterWinMessageHandler&) = delete;
   LInterWinMessageHandler& operator=(const LInterWinMessageHandler&) = delete;
 
   virtual void HandleMessage(uint32_t eventId, uint64_t data1, uint64_t data2) = 0;
   // Nothing when `key` is negative or the handler is registered already.
   void Register(LWindow* window, int key);
+  // Takes the window's record out of the list; nothing when not registered.
+  void Unregister();
   LWindow* RegisteredWindow() const { return window_; }
 
  private:
   LWindow* window_ = nullptr;
+  std::unique_ptr<CommandHandlerRegistration> registration_;
 };
 
 // Holds a view's place in the command-handler list: destroying it takes the view out of the
@@ -112,11 +119,13 @@ class CommandHandlerRegistration {
 };
 
 // Sends a message to the window whose view is `view` (main thread waits for the handler):
-// kEventIdWindowCommand with a bound view sends data1 as a command with data2 as extra detail.
+// kEventIdWindowCommand with a bound view sends data1 as a command with data2 as extra detail;
+// any other message (or a view without binding) goes to the handler record of the view's window.
 // False when neither path applies.
 bool RouteCommandToView(appkit::View* view, uint32_t eventId, uint64_t data1, uint64_t data2);
 // The posting form (any thread): the command is posted; a message is delivered later (on the
-// main thread without `delayed`: at once).
+// main thread without `delayed`: at once). True only when the view was bound or registered when
+// the message was posted.
 bool PostMessageToView(appkit::View* view,
                        uint32_t eventId,
                        uint64_t data1,

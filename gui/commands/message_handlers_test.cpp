@@ -79,6 +79,22 @@ TEST_F(MessageHandlerTest, EventIdAllOnesBecomesAWindowCommandWithData1) {
   EXPECT_FALSE(RouteCommandToView(loose.get(), kEventIdWindowCommand, 1, 0));
 }
 
+TEST_F(MessageHandlerTest, AWorkersWindowCommandAnswersWhetherTheViewIsBound) {
+  auto loose = std::make_shared<appkit::View>(gfx::Rect());
+  bool bound = false;
+  bool unbound = true;
+  std::thread worker([&] {
+    bound = PostMessageToView(View(), kEventIdWindowCommand, 81, 0, false);
+    unbound = PostMessageToView(loose.get(), kEventIdWindowCommand, 82, 0, false);
+  });
+  worker.join();
+  EXPECT_TRUE(bound);
+  EXPECT_FALSE(unbound);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(std::vector<uint32_t>{81}, window_.commands);
+  EXPECT_TRUE(handler_.received.empty());
+}
+
 TEST_F(MessageHandlerTest, AMessageInFlightToARemovedRecordIsDropped) {
   std::thread worker([&] { EXPECT_TRUE(PostMessageToView(View(), 21, 0, 0, false)); });
   worker.join();
@@ -103,6 +119,27 @@ TEST_F(MessageHandlerTest, AClosingWindowGetsNoMessages) {
   EXPECT_TRUE(RouteCommandToView(View(), 31, 0, 0));
   EXPECT_TRUE(handler_.received.empty());
   window_.closing = false;
+}
+
+// A window's handler registers through the core's list: Unregister, and the core's unregister of
+// the window's view, take its record out.
+TEST(HandlerRegistrationTest, ARegisteredWindowLeavesTheListThroughTheCoresUnregister) {
+  RecordingWindow window;
+  window.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+  RecordingHandler handler;
+  handler.Register(&window, 1);
+  EXPECT_EQ(LCommandHandlerViewList::Installed(), &LCommandHandlerList::Shared());
+  EXPECT_TRUE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  handler.Unregister();
+  EXPECT_FALSE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  EXPECT_EQ(handler.RegisteredWindow(), nullptr);
+
+  handler.Register(&window, 1);
+  ASSERT_TRUE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  EXPECT_TRUE(UnregisterCommandHandlerView(window.GetView()));
+  EXPECT_FALSE(LCommandHandlerList::Shared().HasRecordForView(window.GetView()));
+  window.Destroy();
+  runloop::Main().RunUntilIdle();
 }
 
 TEST(HandlerListTest, RecordsAreFoundOrPushedNewestFirstAndRemovedByWindow) {

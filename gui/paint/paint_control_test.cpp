@@ -13,8 +13,11 @@
 #include "gui/paint/paint_control_view.h"
 #include "gui/paint/paint_surface_bridge.h"
 #include "gui/views/mouse_capture.h"
+#include "gui/views/view_category.h"
 #include "gui/window/toolkit_services.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/cursor.h"
+#include "platform/appkit/event_injection.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
@@ -96,6 +99,36 @@ TEST_F(PaintControlTest, AttachBindsOnlyToItsKindOfView) {
   EXPECT_EQ(nullptr, plain->paintControl());
   EXPECT_EQ(nullptr, plain->mouseHandler());
   EXPECT_EQ(nullptr, control.GetBoundView());
+}
+
+TEST_F(PaintControlTest, AStripIs25PointsHighAndTakesAControl) {
+  appkit::View* strip = CreatePaintControlStrip(&window_, 14, 10, 20, 150);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->Frame(), gfx::Rect(10, 20, 150, 25));
+  EXPECT_EQ(window_.GetControlView(14), strip);
+  SolidControl control;
+  control.Attach(&window_, 14);
+  EXPECT_EQ(static_cast<appkit::View*>(control.GetBoundView()), strip);
+  EXPECT_EQ(25, control.height);
+}
+
+TEST_F(PaintControlTest, TheDefaultCursorIsTheOneCurrentWhenItWasSetAndShowsOverTheView) {
+  LCocoaPaintControlImpl* view = AddPaintView(15, gfx::Rect(20, 20, 60, 40));
+  appkit::Cursor::PointingHand()->Set();
+  SetDefaultCursor(view, true);
+  appkit::Cursor::Arrow()->Set();
+  appkit::PostMouseMove(*window_.window,
+                        appkit::WindowPointFromTopLeft(*window_.window, gfx::Point(40, 30)));
+  Run();
+  ASSERT_EQ(1u, view->CursorRects().size());
+  EXPECT_EQ(appkit::Cursor::Kind::kPointingHand, view->CursorRects()[0].cursor->GetKind());
+  EXPECT_EQ(appkit::Cursor::Kind::kPointingHand, appkit::Cursor::Current()->GetKind());
+
+  SetDefaultCursor(view, false);
+  appkit::PostMouseMove(*window_.window,
+                        appkit::WindowPointFromTopLeft(*window_.window, gfx::Point(41, 30)));
+  Run();
+  EXPECT_TRUE(view->CursorRects().empty());
 }
 
 TEST_F(PaintControlTest, ScrollingControlTakesTheScrollViewsFrameAndCommandsReachIt) {

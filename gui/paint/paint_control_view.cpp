@@ -166,3 +166,9 @@ appkit::View* LWindow::CreatePaintControlView(LWindow* window,
 appkit::View* AddPaintControlDefault(LWindow* window, int id) {
   return LWindow::CreatePaintControlView(window, id, 0, -300, 500, 30, LPaintControlViewOptions{});
 }
+
+appkit::View* CreatePaintControlStrip(LWindow* window, int id, int x, int y, int width) {
+  constexpr int kStripHeight = 25;
+  return LWindow::CreatePaintControlView(window, id, x, y, width, kStripHeight,
+                                         LPaintControlViewOptions{});
+}

@@ -71,3 +71,5 @@ LCocoaPaintControlImpl* AsPaintControlView(appkit::View* view);
 
 // A paint control at {0, -300, 500, 30} (points) without options; placed later by the layout.
 appkit::View* AddPaintControlDefault(LWindow* window, int id);
+// A paint-control strip 25 points high at (x, y), `width` wide, without options.
+appkit::View* CreatePaintControlStrip(LWindow* window, int id, int x, int y, int width);

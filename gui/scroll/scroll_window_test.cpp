@@ -6,6 +6,7 @@
 
 #include "gui/binding/association_keys.h"
 #include "gui/binding/view_binding.h"
+#include "gui/byid/window_services.h"
 #include "gui/commands/command_ids.h"
 #include "gui/controls/custom_scroll_view.h"
 #include "gui/fullscreen/title_bar_height.h"
@@ -121,6 +122,19 @@ TEST_P(ScrollWindowTest, WithoutScrollFlagsTheWindowsOwnClientSizeAndNoScrollVie
   EXPECT_EQ(Px(250), w);
   EXPECT_EQ(windowW, w);
   EXPECT_EQ(windowH, h);
+}
+
+TEST_P(ScrollWindowTest, ClientSizeAutoSizesAPageInItsOwnerAndAWindowThroughItsNativeWindow) {
+  Page page;
+  page.Create(&parent_);
+  page.LayoutScrollContent(Px(20), Px(30), Px(250), Px(120));
+  const gfx::Rect parentContent = parent_.window->ContentRect();
+  SetClientSizeAuto(&page, Px(180), Px(90));
+  EXPECT_EQ(gfx::Rect(20, 30, 180, 90), page.GetView()->Frame());
+  EXPECT_EQ(parentContent, parent_.window->ContentRect()) << "the owner keeps its size";
+
+  SetClientSizeAuto(&parent_, Px(500), Px(300));
+  EXPECT_EQ(gfx::Size(500, 300), parent_.window->ContentRect().size);
 }
 
 TEST_P(ScrollWindowTest, CreateBindsRegistersAndDestroyUndoesIt) {

@@ -128,7 +128,7 @@ TEST_F(SlidersTest, APressReportsPressThenValuesThenReleaseWithTheBubbleOnlyWhil
     watched_ = AddSlider(gfx::Rect(20, 40, 214, 20), c.bubble);
     watched_->SetEnabled(c.enabled);
     SetTrackBarCommand(&window_, kSliderId, kValueCommand);
-    SetTrackBarPressCommand(&window_, kSliderId, kPressCommand);
+    SetTrackBarThirdCommand(&window_, kSliderId, kPressCommand);
     SetTrackBarReleaseCommand(&window_, kSliderId, kReleaseCommand);
     reports_.clear();
     Drag(*watched_, {50, 75, 75});

@@ -90,7 +90,9 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
     return true;
   }
 
-  if (IsTextControl(view)) {
+  // Text fields of every kind (a combo box is one) and text views let the window's key commands
+  // work while they have the focus.
+  if (IsTextControl(view) || IsClass(view, "LCocoaComboBoxImpl")) {
     LCocoaViewBase* content = ViewBaseOf(window->ContentView());
     return content && content->HandleKeyDown(event);
   }

@@ -12,7 +12,7 @@ class Window;
 // Command-Shift-Z redoes with the view's undo manager. A key without Command or Option is taken
 // (true) and delivered again as a key-down on a later pass, while the view is still first
 // responder; Escape is left (false) to the window's cancel handling. Any other key in a text
-// control goes to the window's key commands; otherwise false.
+// control or a combo box goes to the window's key commands; otherwise false.
 bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);
 
 // Takes the edit focus from a multi-line edit, a field editor or a single-line field that is

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "gui/combo/combo_box.h"
 #include "gui/control_stubs/text_controls.h"
+#include "gui/controls/text_input.h"
 #include "gui/edit/edit_view.h"
+#include "gui/keys/key.h"
+#include "gui/keys/key_handler.h"
+#include "gui/views/view_base.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
@@ -94,6 +102,39 @@ TEST_F(KeyEquivalentsTest, PlainKeysComeBackAsKeyDownsAndEscapeIsLeftToTheWindow
   const appkit::Event escape = appkit::MakeKeyEvent(appkit::EventType::kKeyDown,
                                                     window_.window.get(), appkit::kKeyEscape, 0);
   EXPECT_FALSE(PerformKeyEquivalentCommon(*control_, escape));
+}
+
+// The window's key commands, taken by its content view's key handler.
+class WindowKeys : public LKeyHandler {
+ public:
+  bool OnKeyDown(const LKey& key) override {
+    keys.push_back(key.code);
+    return true;
+  }
+  std::vector<uint32_t> keys;
+};
+
+TEST_F(KeyEquivalentsTest, CommandOptionKeysInATextFieldOrComboBoxReachTheWindowsKeyCommands) {
+  WindowKeys windowKeys;
+  ASSERT_TRUE(windowKeys.Attach(ViewBaseOf(window_.GetView())));
+  auto input = std::make_shared<LCocoaTextInputImpl>(gfx::Rect(10, 40, 80, 20), &window_);
+  auto combo = std::make_shared<LCocoaComboBoxImpl>(gfx::Rect(10, 70, 80, 24), &window_);
+  window_.GetView()->AddSubview(input);
+  window_.GetView()->AddSubview(combo);
+  const uint64_t flags = appkit::kCommandModifier | appkit::kOptionModifier;
+  const appkit::Event event =
+      appkit::MakeKeyEvent(appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyA, flags);
+  const struct {
+    appkit::View* view;
+    bool reaches;
+  } cases[] = {{input.get(), true}, {combo.get(), true}, {control_.get(), false}};
+  for (const auto& c : cases) {
+    windowKeys.keys.clear();
+    ASSERT_TRUE(window_.window->MakeFirstResponder(c.view)) << c.view->ClassName();
+    EXPECT_EQ(c.reaches, PerformKeyEquivalentCommon(*c.view, event)) << c.view->ClassName();
+    EXPECT_EQ(c.reaches, !windowKeys.keys.empty()) << c.view->ClassName();
+  }
+  windowKeys.Detach();
 }
 
 TEST_F(KeyEquivalentsTest, TheEditFocusIsGivenUpOncePerPass) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "gui/binding/association_keys.h"
+#include "platform/appkit/cursor.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
 
 void SetLWindowOrigin(appkit::View* view, double x, double y) {
   if (view)
@@ -40,4 +42,12 @@ void RedrawSubviews(appkit::View* view) {
   const std::vector<std::shared_ptr<appkit::View>> subviews = view->Subviews();
   for (const auto& subview : subviews)
     RedrawSubviews(subview.get());
+}
+
+void SetDefaultCursor(appkit::View* view, bool set) {
+  if (!view)
+    return;
+  view->SetAssociatedObject(&kDefaultCursorKey, set ? appkit::Cursor::Current() : nullptr);
+  if (appkit::Window* window = view->GetWindow())
+    window->InvalidateCursorRectsForView(view);
 }

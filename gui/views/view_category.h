@@ -21,3 +21,6 @@ void SetControlContainer(appkit::View* view, appkit::View* container);
 // Marks the view and every view below it for display; views added or removed meanwhile do not
 // disturb the walk.
 void RedrawSubviews(appkit::View* view);
+// With `set`, the current cursor becomes the view's default cursor (a paint-control view shows
+// it over its bounds); without, the view has none. The window rebuilds its cursor rectangles.
+void SetDefaultCursor(appkit::View* view, bool set);

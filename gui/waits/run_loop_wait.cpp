@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gui/binding/association_keys.h"
+#include "gui/window/window_base.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/event.h"
 #include "platform/appkit/main_thread.h"
@@ -67,4 +68,11 @@ int RunLoopWaitFor(const std::function<bool()>& condition, bool timed, uint32_t 
     if (condition())
       return kWaitConditionMet;
   }
+}
+
+bool WaitWhileViewAttached(LWindowBase* window, uint32_t timeoutMs) {
+  if (!window)
+    return false;
+  (void)RunLoopWaitFor([window] { return !window->IsAlive(); }, true, timeoutMs);
+  return window->IsAlive();
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+class LWindowBase;
+
 // Waiting for something (a device, a window closing) without blocking the user interface: the
 // main run loop keeps running and queued events keep being dispatched. Main thread only.
 
@@ -23,3 +25,7 @@ constexpr int kWaitTimedOut = 2;
 // `timeoutMs` have passed on the run loop's monotonic clock (kWaitTimedOut; the time-out is
 // checked before the condition after each pass). Untimed, it waits for as long as it takes.
 int RunLoopWaitFor(const std::function<bool()>& condition, bool timed, uint32_t timeoutMs);
+
+// Runs the loop (RunLoopWaitFor) until the window's view is gone or detached or the window is
+// closing, at most `timeoutMs`; true when the window is still open afterwards.
+bool WaitWhileViewAttached(LWindowBase* window, uint32_t timeoutMs);

@@ -10,6 +10,7 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/recording_window_for_testing.h"
 #include "tests/support/testing_views.h"
 
 namespace {
@@ -51,6 +52,21 @@ TEST_F(RunLoopWaitTest, TimedWaitsEndOnTheRunLoopClock) {
   met = false;
   AdvanceLater(10000, [&] { met = true; });
   EXPECT_EQ(kWaitConditionMet, RunLoopWaitFor(condition, false, 0));
+}
+
+TEST_F(RunLoopWaitTest, WaitingWhileAWindowIsOpenEndsWhenItCloses) {
+  tarvel::test::RecordingWindow window;
+  window.CreateNativeWindow(200, 100, appkit::kWindowStyleTitled, false, nullptr);
+  window.Show(0, true);
+  runloop::Main().RunUntilIdle();
+  const int64_t start = runloop::Main().NowMs();
+  AdvanceLater(300);
+  EXPECT_TRUE(WaitWhileViewAttached(&window, 300)) << "still open when the time is up";
+  EXPECT_EQ(start + 300, runloop::Main().NowMs());
+
+  AdvanceLater(100, [&] { window.Destroy(); });
+  EXPECT_FALSE(WaitWhileViewAttached(&window, 5000));
+  EXPECT_LT(runloop::Main().NowMs(), start + 5000) << "ended by the close";
 }
 
 TEST_F(RunLoopWaitTest, PumpDropsInputForOtherWindowsWhileModal) {

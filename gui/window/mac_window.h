@@ -137,6 +137,9 @@ class LMacWindow : public LWindowBase {
   int PointsToPixels(double points) const;
   void PointsToPixels(double w, double h, int* wPixels, int* hPixels) const;
   gfx::Point ClientPointToScreen(int x, int y) const;
+  // The top-left corner of one of the window's views, in desktop pixels, through the conversion
+  // the bubble tips use; (0, 0) for a view outside a native window.
+  void ViewOriginToScreenPixels(appkit::View* view, int* x, int* y) const;
   void SetResizableHandler(LResizable* handler);
   // The control with the id (for a scroll container, the view it holds); null when none.
   appkit::View* GetControlView(int32_t id) const;

@@ -66,6 +66,20 @@ gfx::Point LMacWindow::ClientPointToScreen(int x, int y) const {
   return native->ConvertPointToScreen(inWindow);
 }
 
+void LMacWindow::ViewOriginToScreenPixels(appkit::View* view, int* x, int* y) const {
+  *x = 0;
+  *y = 0;
+  if (!view || !view->GetWindow())
+    return;
+  const double scale = BackingScale();
+  const gfx::Rect bounds = view->Bounds();
+  const gfx::Point topLeft{bounds.X() * scale,
+                           (view->IsFlipped() ? bounds.Y() : bounds.MaxY()) * scale};
+  const gfx::Point at = LWindow::GetControlScreenRect(const_cast<LMacWindow*>(this), view, topLeft);
+  *x = static_cast<int>(std::lround(at.x));
+  *y = static_cast<int>(std::lround(at.y));
+}
+
 void LMacWindow::SetResizableHandler(LResizable* handler) {
   if (manager)
     manager->setResizableHandler(handler);

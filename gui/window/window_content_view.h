@@ -34,6 +34,7 @@ class LCocoaWindowContentView : public LCocoaViewBase {
   appkit::View* currentRadioButtonGroup() const { return currentRadioGroup_; }
   // The scroll window that made this view (set by it, cleared when it is destroyed).
   void setScrollWindow(LScrollWindow* window) { scrollWindow_ = window; }
+  LScrollWindow* scrollWindow() const { return scrollWindow_; }
 
  private:
   uint64_t frameObserver_ = 0;

@@ -27,6 +27,7 @@
 #include "platform/appkit/text/field_editor.h"
 #include "platform/appkit/toolbar.h"
 #include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
 
 namespace {
@@ -81,7 +82,8 @@ void LResizable::Resize(appkit::Window& window, const gfx::Rect& previousFrame) 
     gfx::Rect pixels = appkit::ScreenRectToDesktopPixels(window.GetScreen(), window.Frame());
     RouteCommandToView(owner->GetView(), static_cast<uint32_t>(sizingMessageId),
                        static_cast<uint64_t>(edge), reinterpret_cast<uint64_t>(&pixels));
-    const gfx::Rect frame = appkit::DesktopPixelsToScreenRect(pixels, nullptr);
+    const gfx::Rect frame =
+        appkit::FitRectOnScreens(appkit::DesktopPixelsToScreenRect(pixels, nullptr));
     if (!(frame == window.Frame()))
       window.SetFrame(frame);
   }
@@ -175,6 +177,10 @@ void LMacWindowManager::notifySubviewsOfView(appkit::View* view, const char* nam
 }
 
 void LMacWindowManager::Redraw() {
+  if (togglingFullScreenOut_) {
+    redrawWindowOnExitingFullScreen();
+    return;
+  }
   if (llibWindow_ && llibWindow_->GetView())
     llibWindow_->GetView()->SetNeedsDisplay(true);
 }
@@ -431,6 +437,14 @@ void LMacWindowManager::WindowDidResignKey(appkit::Window& window) {
   LCocoaMouseCaptureImpl::sharedMouseCapture().releaseCapture();
 }
 
+void LMacWindowManager::WindowDidEnterFullScreen(appkit::Window&) {
+  std::weak_ptr<bool> alive = alive_;
+  runloop::Main().Post([this, alive] {
+    if (!alive.expired())
+      relayoutControls();
+  });
+}
+
 void LMacWindowManager::WindowWillExitFullScreen(appkit::Window&) {
   togglingFullScreenOut_ = true;
 }
@@ -439,30 +453,49 @@ void LMacWindowManager::WindowDidExitFullScreen(appkit::Window& window) {
   togglingFullScreenOut_ = false;
   if (llibWindow_)
     llibWindow_->OnDidExitFullScreen();
+  // The first pending step is chosen now and runs on a later pass; the window object (and this
+  // manager with it) may be gone by then.
+  std::weak_ptr<bool> alive = alive_;
+  std::weak_ptr<appkit::Window> native = window.weak_from_this();
   if (closeAfterFullScreen_) {
     closeAfterFullScreen_ = false;
-    if (llibWindow_ && llibWindow_->IsAlive()) {
-      llibWindow_->Close();
-    } else {
-      window.SetContentView(std::make_shared<appkit::View>());
-      window.Close();
-    }
+    runloop::Main().Post([this, alive, native] {
+      std::shared_ptr<appkit::Window> w = native.lock();
+      if (!w)
+        return;
+      if (!alive.expired() && llibWindow_ && llibWindow_->IsAlive()) {
+        llibWindow_->Close();
+      } else {
+        w->SetContentView(std::make_shared<appkit::View>());
+        w->Close();
+      }
+    });
     return;
   }
   if (hideAfterFullScreen_) {
     hideAfterFullScreen_ = false;
-    window.OrderOut();
+    runloop::Main().Post([native] {
+      if (std::shared_ptr<appkit::Window> w = native.lock())
+        w->OrderOut();
+    });
     return;
   }
   if (!frameAfterFullScreen_.IsEmpty()) {
-    window.SetFrame(frameAfterFullScreen_);
+    const gfx::Rect frame = frameAfterFullScreen_;
     frameAfterFullScreen_ = gfx::Rect();
+    runloop::Main().Post([native, frame] {
+      if (std::shared_ptr<appkit::Window> w = native.lock())
+        w->SetFrame(frame);
+    });
     return;
   }
   if (redrawAfterFullScreen_) {
     redrawAfterFullScreen_ = false;
-    if (llibWindow_ && llibWindow_->GetView() && window.IsVisible())
-      llibWindow_->GetView()->SetNeedsDisplay(true);
+    runloop::Main().Post([this, alive, native] {
+      std::shared_ptr<appkit::Window> w = native.lock();
+      if (w && !alive.expired() && llibWindow_ && llibWindow_->GetView() && w->IsVisible())
+        llibWindow_->GetView()->SetNeedsDisplay(true);
+    });
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/appkit/notification_center.h"
@@ -121,7 +122,11 @@ class LMacWindowManager : public appkit::WindowDelegate {
   void WindowDidDeminiaturize(appkit::Window&) override;
   void WindowDidBecomeKey(appkit::Window&) override;
   void WindowDidResignKey(appkit::Window&) override;
+  // Entering full screen lays the controls out again on a later pass of the main queue.
+  void WindowDidEnterFullScreen(appkit::Window&) override;
   void WindowWillExitFullScreen(appkit::Window&) override;
+  // Leaving full screen runs the first pending step on a later pass of the main queue: the close,
+  // else the hide, else the stored frame, else the deferred redraw.
   void WindowDidExitFullScreen(appkit::Window&) override;
   void WindowWillClose(appkit::Window&) override;
 
@@ -129,6 +134,8 @@ class LMacWindowManager : public appkit::WindowDelegate {
   // What both key changes do: the bubble tip hidden, UpdateUI and a redraw (`refresh`), the
   // window object's hook, the toolbar validated, the command, the paint control's focus.
   void KeyStatusChanged(appkit::Window& window, bool becameKey, bool refresh);
+  // Marks the window's view for redrawing; while the window leaves full screen the redraw waits
+  // until it has left.
   void Redraw();
   void HideBubbleTip();
   // Stores the command sent on the application's notification, observing it once.
@@ -143,6 +150,8 @@ class LMacWindowManager : public appkit::WindowDelegate {
 
   appkit::Window* window_;
   LMacWindow* llibWindow_;
+  // Lives as long as this manager: work queued on the main queue checks it first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   LResizable* resizable_ = nullptr;
   bool escapeCloses_ = false;
   bool togglingFullScreenOut_ = false;

@@ -215,6 +215,18 @@ TEST_F(WindowManagerTest, UserResizesByEdgeGiveTheSizingMessageItsEdge) {
   }
 }
 
+TEST_F(WindowManagerTest, ARectangleTheSizingMessageMovesOffTheScreensIsPutBackOnThem) {
+  tarvel::test::SizingMessagesForTesting messages(&window_);
+  messages.shiftX = 5000;
+  const gfx::Rect f = Native().Frame();
+  Native().UserResize(gfx::Rect(f.X(), f.Y(), f.Width() + 20, f.Height()));
+  runloop::Main().RunUntilIdle();
+  ASSERT_NE(nullptr, Native().GetScreen());
+  const gfx::Rect visible = Native().GetScreen()->VisibleFrame();
+  EXPECT_EQ(Native().Frame().MaxX(), visible.MaxX());
+  EXPECT_EQ(Native().Frame().Width(), f.Width() + 20);
+}
+
 TEST_F(WindowManagerTest, ATextInputGetsTheSameFieldEditorEachTime) {
   auto input = std::make_shared<LCocoaTextInputImpl>(gfx::Rect(10, 10, 100, 20), &window_);
   window_.GetView()->AddSubview(input);
@@ -446,6 +458,17 @@ TEST_F(WindowManagerTest, AFullScreenWindowClosesOnceItHasLeftFullScreen) {
     parent->Close();
     child->Close();
   }
+}
+
+TEST_F(WindowManagerTest, EnteringFullScreenLaysTheWindowOutAgain) {
+  // A frame that full screen does not change: no resize lays the window out.
+  Native().SetFrame(appkit::Screen::Primary()->Frame());
+  runloop::Main().RunUntilIdle();
+  const int before = window_.arrangeCount;
+  Native().ToggleFullScreen();
+  runloop::Main().RunUntilIdle();
+  ASSERT_TRUE(Native().IsInFullScreen());
+  EXPECT_GT(window_.arrangeCount, before);
 }
 
 TEST_F(WindowManagerTest, UncoveringRedrawsTheSubviewsOnNewerSystems) {

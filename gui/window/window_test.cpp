@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,6 +53,25 @@ class WindowTest : public ::testing::Test {
 };
 
 enum class Ending { kOk, kOtherCode, kCloseBox, kEscape, kCancelCommand };
+
+TEST_F(WindowTest, AViewsOriginOnTheScreenIsItsTopLeftCornerInDesktopPixels) {
+  RecordingWindow window;
+  window.CreateNativeWindow(300, 200, kDialogStyle, false, nullptr);
+  auto control = std::make_shared<appkit::View>(gfx::Rect(30, 40, 50, 20));
+  window.GetView()->AddSubview(control);
+  int x = -1, y = -1;
+  window.ViewOriginToScreenPixels(control.get(), &x, &y);
+  // The window's own client point of the corner, on the screen.
+  const gfx::Point corner = appkit::ScreenPointToDesktopPixels(window.ClientPointToScreen(
+      static_cast<int>(30 * window.BackingScale()), static_cast<int>(40 * window.BackingScale())));
+  EXPECT_EQ(x, static_cast<int>(std::lround(corner.x)));
+  EXPECT_EQ(y, static_cast<int>(std::lround(corner.y)));
+  auto loose = std::make_shared<appkit::View>(gfx::Rect(1, 2, 3, 4));
+  window.ViewOriginToScreenPixels(loose.get(), &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  window.Destroy();
+}
 
 TEST_F(WindowTest, DoModalIsTrueOnlyForOk) {
   const struct {

@@ -1,5 +1,7 @@
 #include "platform/appkit/screen_coordinates.h"
 
+#include <algorithm>
+
 namespace appkit {
 namespace {
 
@@ -112,6 +114,22 @@ gfx::Point ScreenPointToDesktopPixels(gfx::Point point) {
 gfx::Point DesktopPixelsToScreenPoint(gfx::Point pixels) {
   gfx::Rect r = DesktopPixelsToScreenRect(gfx::Rect(pixels, gfx::Size()), nullptr);
   return r.origin;
+}
+
+gfx::Rect FitRectOnScreens(const gfx::Rect& points) {
+  const Screen* screen = Screen::BestForRect(points);
+  if (!screen)
+    screen = Screen::Main();
+  if (!screen)
+    return points;
+  const gfx::Rect visible =
+      screen->VisibleFrame().IsEmpty() ? screen->Frame() : screen->VisibleFrame();
+  gfx::Rect fitted = points;
+  fitted.size.width = std::min(fitted.Width(), visible.Width());
+  fitted.size.height = std::min(fitted.Height(), visible.Height());
+  fitted.origin.x = std::clamp(fitted.X(), visible.X(), visible.MaxX() - fitted.Width());
+  fitted.origin.y = std::clamp(fitted.Y(), visible.Y(), visible.MaxY() - fitted.Height());
+  return fitted;
 }
 
 }  // namespace appkit

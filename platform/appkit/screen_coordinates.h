@@ -24,6 +24,11 @@ gfx::Rect ScreenRectToDesktopPixels(const Screen* screen, const gfx::Rect& point
 // most of it, else the primary. `screenOut` (may be null) receives it.
 gfx::Rect DesktopPixelsToScreenRect(const gfx::Rect& pixels, Screen** screenOut);
 
+// The rectangle (screen points) placed on the screens: on the visible frame of the screen that
+// shares most of it (the main screen when it touches none), shrunk to that frame when larger and
+// moved the least way inside. Unchanged when there is no screen.
+gfx::Rect FitRectOnScreens(const gfx::Rect& points);
+
 gfx::Point ScreenPointToDesktopPixels(gfx::Point point);
 gfx::Point DesktopPixelsToScreenPoint(gfx::Point pixels);
 

@@ -77,6 +77,24 @@ TEST(ScreenCoordinatesTest, ScreensNeverOverlapInDesktopPixels) {
   EXPECT_FALSE(primary.Intersects(left));
 }
 
+TEST(ScreenCoordinatesTest, FitRectOnScreensKeepsARectangleOnTheScreenItMostlyCovers) {
+  TwoScreens();
+  struct Case {
+    gfx::Rect in;
+    gfx::Rect out;
+  } cases[] = {
+      {{100, 100, 400, 300}, {100, 100, 400, 300}},     // already on the primary: unchanged
+      {{1800, 900, 400, 300}, {1520, 755, 400, 300}},   // over the primary's top right
+      {{-1400, -50, 400, 300}, {-1280, 0, 400, 300}},   // off the left screen's bottom left
+      {{-100, 100, 2500, 1200}, {0, 0, 1920, 1055}},    // larger than the primary's frame
+      {{5000, 5000, 100, 100}, {1820, 955, 100, 100}},  // on no screen: the main screen
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitRectOnScreens(c.in), c.out) << c.in.X() << "," << c.in.Y();
+  Screen::SetScreens({});
+  EXPECT_EQ(FitRectOnScreens(gfx::Rect(5, 6, 7, 8)), gfx::Rect(5, 6, 7, 8));
+}
+
 TEST(ScreenCoordinatesTest, NoScreensGiveZeros) {
   Screen::SetScreens({});
   EXPECT_EQ(Screen::Primary(), nullptr);

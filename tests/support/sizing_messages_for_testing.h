@@ -12,7 +12,8 @@ namespace tarvel::test {
 
 // Gives a window a resize handler (100 x 100 pixels at least) that sends it a sizing message on
 // every user resize, and records those messages: the dragged edges in order and the last frame in
-// desktop pixels. Installs the message handler list; clears it and the handler when it goes.
+// desktop pixels (the window may move the rectangle: `shiftX`). Installs the message handler list;
+// clears it and the handler when it goes.
 class SizingMessagesForTesting : public LInterWinMessageHandler {
  public:
   static constexpr uint32_t kSizingMessage = 4711;
@@ -33,11 +34,15 @@ class SizingMessagesForTesting : public LInterWinMessageHandler {
     if (eventId != kSizingMessage)
       return;
     edges.push_back(static_cast<int>(data1));
-    pixels = *reinterpret_cast<gfx::Rect*>(data2);
+    auto* rect = reinterpret_cast<gfx::Rect*>(data2);
+    pixels = *rect;
+    rect->origin.x += shiftX;
   }
 
   std::vector<int> edges;
   gfx::Rect pixels;
+  // How far the window moves the rectangle it is given, in pixels.
+  double shiftX = 0;
 
  private:
   LWindow* window_;

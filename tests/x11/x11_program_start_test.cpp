@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -58,6 +61,39 @@ TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver)
   EXPECT_EQ(0, RunProgram({TARVEL_PROGRAM_PATH}, kProgramWaitMs).exitStatus);
   int status = 0;
   EXPECT_EQ(0, waitpid(running, &status, WNOHANG)) << "the first instance still runs";
+
+  ASSERT_EQ(0, kill(running, SIGTERM));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "quit on SIGTERM";
+}
+
+// Two programs in two working folders, each holding a "memo.wav" of its own: a second launch with
+// the relative name hands over its own file, not the one of the running instance's folder.
+TEST(X11ProgramStartTest, ASecondLaunchWithARelativePathHandsOverItsOwnFile) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  const std::string runningFolder = TempPath("running");
+  const std::string secondFolder = TempPath("second");
+  for (const std::string& folder : {runningFolder, secondFolder}) {
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16",
+                                      folder + "/memo.wav", "synth", "1", "sine", "440"}));
+  }
+
+  const pid_t running =
+      tarvel::test::StartProgram({"env", "-C", runningFolder, TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  tarvel::test::WindowGeometry main;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &main); },
+                           kProgramWaitMs))
+      << "the main window is on the screen";
+
+  EXPECT_EQ(0,
+            RunProgram({"env", "-C", secondFolder, TARVEL_PROGRAM_PATH, "memo.wav"}, kProgramWaitMs)
+                .exitStatus);
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return HasRecordOf(secondFolder + "/memo.wav"); }, kProgramWaitMs));
+  EXPECT_FALSE(HasRecordOf(runningFolder + "/memo.wav"));
 
   ASSERT_EQ(0, kill(running, SIGTERM));
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "quit on SIGTERM";

@@ -33,7 +33,7 @@ void BuildSlidersDialog(RecordingWindow& dialog) {
   dialog.GetControlView(kTrackBar)->SetFrame(gfx::Rect(20, 40, 214, 20));
   SetTrackBarRange(w, kTrackBar, 0, 100);
   SetTrackBarCommand(w, kTrackBar, kMoved);
-  SetTrackBarPressCommand(w, kTrackBar, kPressed);
+  SetTrackBarThirdCommand(w, kTrackBar, kPressed);
   SetTrackBarReleaseCommand(w, kTrackBar, kReleased);
   AddVolumeSlider(w, kVolume);
   LVolumeSliderHolder holder;

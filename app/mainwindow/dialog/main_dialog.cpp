@@ -78,8 +78,7 @@ MainDialog::~MainDialog() {
   }
   notesDivider.Detach();
   RestoreArrowCursor();
-  if (LWindow* registered = RegisteredWindow())
-    LCommandHandlerList::Shared().Remove(registered);
+  Unregister();
   state_ = MainDialogState::kDestroyed;
 }
 

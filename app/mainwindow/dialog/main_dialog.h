@@ -192,6 +192,10 @@ class MainDialog : public LMainWindow,
   virtual void ApplyViewSettings(bool saveMiniPosition);
   // Keeps the window on its screen and lays it out again after its panes changed.
   virtual void RefitWindow();
+  // Moves (and if need be shrinks) the window so that it lies on its screen.
+  void FitWindowOnScreen();
+  // The mini view's client size from its measured layout.
+  void SizeWindowToMiniLayout();
   // Shows or hides every control of a panel.
   void ShowPanel(const LPanel& panel, bool show);
   // By "showvideo": 0 always, 1 never, 2 (and above) for a loaded video dictation.

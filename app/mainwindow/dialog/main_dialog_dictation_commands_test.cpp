@@ -403,7 +403,9 @@ TEST_F(DictationCommandsTest, RenameEditsTheNameOfTheOneSelectedRowOnly) {
   ASSERT_NE(list, nullptr);
   w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
   w->dialog->RenameSelected();
-  EXPECT_EQ(FirstResponderViewIn(list), nullptr);
+  // No cell is edited: the keyboard stays with the list itself.
+  appkit::View* focused = FirstResponderViewIn(list);
+  EXPECT_TRUE(focused == nullptr || focused == list);
 
   const int row = w->RowNamed("r2");
   w->SelectRows({row});

@@ -1,6 +1,7 @@
 // Finishing the selected dictations: Done moves them to the old-dictations folder, Dispatch sends
 // them on through the transfer subsystem's dialogs first; and the information dialog of the
 // selected rows.
+#include <cstdio>
 #include <vector>
 
 #include "app/mainwindow/dialog/dictation_list_view.h"
@@ -15,10 +16,25 @@
 #include "gui/cursors/program_cursor.h"
 #include "gui/hotkeys/hot_key_registration.h"
 #include "gui/images/cursor_resource.h"
+#include "gui/messages/message_box.h"
 
 namespace {
 
 constexpr char kSpeechBusyText[] = "Please wait until Speech To Text has finished processing";
+constexpr char kMessagesCaption[] = "Tarvel Transcription";
+
+// A record whose files could not be moved to the old-dictations folder stays current and keeps its
+// status; the user is told why it is still listed.
+void ShowNotMovedMessage(MainDialog& window, const Dictation& record) {
+  char name[kPathSize];
+  record.GetString(Dictation::kFileSection, "name", "", name);
+  char text[kPathSize + 160];
+  std::snprintf(text, sizeof text,
+                "The dictation \"%s\" could not be marked as done: its files could not be moved to "
+                "the old dictations folder. Another program may be using them.",
+                name);
+  ShowMessage(&window, text, kMessagesCaption);
+}
 
 bool CameFromServer(const Dictation& record) {
   char text[kPathSize];
@@ -72,6 +88,10 @@ void MainDialog::DoneOrDispatch(bool dispatch) {
     const bool moved = record->MoveToFolder(kOldFolderMode);
     RestoreArrowCursor();
     if (!dispatch) {
+      if (!moved) {
+        ShowNotMovedMessage(*this, *record);
+        continue;
+      }
       record->WriteString(Dictation::kFileSection, "status", "Done");
       record->Save();
       continue;

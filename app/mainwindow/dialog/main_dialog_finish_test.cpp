@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -101,6 +104,26 @@ TEST_F(MainDialogFinishTest, DoneMovesTheSelectionToTheOldFolderAndRestoresHotKe
   EXPECT_EQ(GetListFirstSelectedRow(w->dialog.get(), kDictationListId), 0);
   EXPECT_EQ(FinishHotKeyIds(w->dialog.get()), std::vector<uint32_t>{0});
   EXPECT_EQ(dialogs.runs, std::vector<std::string>{});
+}
+
+TEST_F(MainDialogFinishTest, DoneOnADictationThatCannotMoveKeepsItsStatusAndSaysWhy) {
+  AddThree(false);
+  // Another process holds a file of r2's name in the old-dictations folder.
+  const std::string blocker = std::string(StoreSettings::Instance().oldFolder) + "/00000002.dat";
+  const int held = open(blocker.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
+  w->dialog->DoneSelected();
+  close(held);
+  EXPECT_EQ(Where(1), "old:Done");
+  // Still listed, so its status is its list position again, not "Done".
+  EXPECT_EQ(Where(2).rfind("current:List ", 0), 0u);
+  const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].informativeText.find("\"r2\" could not be marked as done"),
+            std::string::npos);
+  EXPECT_EQ(w->RowCount(), 2);
 }
 
 TEST_F(MainDialogFinishTest, DoneDoesNothingWithAServerDictationOrWhileSpeechToTextRuns) {

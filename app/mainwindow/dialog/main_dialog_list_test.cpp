@@ -12,9 +12,14 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
+#include "gui/edit/edit_view.h"
+#include "gui/listview/list_view.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/window.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/folder_entries.h"
+#include "tests/support/recording_dispatch_dialog_for_testing.h"
 
 namespace {
 
@@ -142,6 +147,33 @@ TEST_F(MainDialogListTest, RefreshChoosesTheRowToSelect) {
   EXPECT_EQ(w.dialog->position, 0);
 }
 
+// The welcome dictation of a first start is listed beside the numbered ones, and selecting it
+// plays it from the start without pauses.
+TEST(WelcomeDictationTest, TheWelcomeDictationIsListedAndPlayedFromItsStart) {
+  StoreFoldersForTesting folders;
+  const std::string root = TempPath("data");
+  const std::string current = root + "/Current";
+  ASSERT_EQ(0, mkdir(root.c_str(), 0700));
+  ASSERT_EQ(0, mkdir(current.c_str(), 0700));
+  snprintf(StoreSettings::Instance().currentFolder, kPathSize, "%s", current.c_str());
+  SettingsRegistry::SetUserString("Settings", "DataFolderCurrent", root.c_str());
+  auto made = std::make_unique<RecordingDispatchDialog>();
+  RecordingDispatchDialog* dialog = made.get();
+  DictationListWindow w(std::move(made));
+  w.AddRecord(1, {{"name", "Letter"}});
+  WriteText(current + "/Welcome.dat", "[file]\r\nloadcomplete=true\r\nname=Welcome\r\n");
+  w.dialog->RefreshDictationList(-1);
+  ASSERT_EQ(2, w.RowCount());
+  ASSERT_GE(w.RowNamed("Welcome"), 0);
+
+  dialog->Take();
+  w.dialog->SelectWelcomeDictation();
+  ASSERT_NE(w.dialog->selectedDictation, nullptr);
+  EXPECT_EQ(std::string(w.dialog->selectedDictation->path), current + "/Welcome.dat");
+  EXPECT_EQ(GetListFirstSelectedRow(w.dialog.get(), kDictationListId), w.RowNamed("Welcome"));
+  EXPECT_EQ(dialog->TakeActions(), (std::vector<std::string>{"start", "play 0"}));
+}
+
 TEST_F(MainDialogListTest, SelectingTwoRowsLeavesNothingSelected) {
   const std::string notes = "first notes";
   w.AddRecord(1, {{"name", "a"}, {"PlaybackPosition", "4200"}}, &notes);
@@ -155,6 +187,36 @@ TEST_F(MainDialogListTest, SelectingTwoRowsLeavesNothingSelected) {
   EXPECT_EQ(w.NotesPane(), "");
   EXPECT_EQ(w.dialog->position, 0);
   EXPECT_EQ(w.dialog->length, 0);
+}
+
+TEST_F(MainDialogListTest, ASelectionChangeKeepsTheWindowOnItsScreenAndFocusesTheList) {
+  w.AddRecord(1, {{"name", "a"}});
+  w.AddRecord(2, {{"name", "b"}});
+  w.dialog->RefreshDictationList(-1);
+  appkit::Window* native = w.dialog->window.get();
+  ASSERT_NE(native, nullptr);
+  ASSERT_NE(native->GetScreen(), nullptr);
+  const gfx::Rect screen = native->GetScreen()->VisibleFrame();
+  gfx::Rect away = native->Frame();
+  away.origin.x = screen.MaxX() + 500;
+  native->SetFrame(away);
+  ASSERT_TRUE(native->MakeFirstResponder(GetEditViewOfControl(w.dialog.get(), kNotesPaneId)));
+
+  w.SelectRows({w.RowNamed("b")});
+  const gfx::Rect frame = native->Frame();
+  EXPECT_GE(frame.MinX(), screen.MinX());
+  EXPECT_LE(frame.MaxX(), screen.MaxX());
+  EXPECT_EQ(native->FirstResponder(), static_cast<appkit::Responder*>(
+                                          GetListViewOfControl(w.dialog.get(), kDictationListId)));
+
+  // In the mini view the window takes the mini layout's size again.
+  w.dialog->ShowMiniView(true);
+  native->SetContentSize(gfx::Size(900, 700));
+  w.SelectRows({w.RowNamed("a")});
+  MainDialog::MiniLayout mini;
+  w.dialog->MeasureMiniLayout(&mini);
+  const double scale = w.dialog->BackingScale();
+  EXPECT_EQ(native->ContentRect().size, gfx::Size(mini.width / scale, mini.height / scale));
 }
 
 TEST_F(MainDialogListTest, NotesAreSavedWhenTheSelectionMoves) {

@@ -26,8 +26,10 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
+#include "gui/listview/list_view.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/window.h"
 
 namespace {
 
@@ -109,6 +111,13 @@ void MainDialog::LoadSelectedDictation(bool restorePosition) {
   }
   UpdateEmptyListBackground(this);
   UpdatePanes();
+  // A video dictation may change the mini view's height; the list keeps the keyboard.
+  if (miniView)
+    SizeWindowToMiniLayout();
+  FitWindowOnScreen();
+  if (appkit::Window* native = window.get())
+    if (LCocoaListViewImpl* list = GetListViewOfControl(this, kDictationListId))
+      (void)native->MakeFirstResponder(list);
 }
 
 void MainDialog::LoadSelectedDetails(bool restorePosition) {
@@ -190,7 +199,7 @@ void MainDialog::SelectWelcomeDictation() {
   }
   char folder[kPathSize];
   char welcome[kPathSize];
-  if (!PathJoin(folder, root, "Current", "") || !PathJoin(welcome, folder, "Welcome.dat", ""))
+  if (!PathJoin(folder, root, "Current", "") || !PathJoin(welcome, folder, kWelcomeKeyFileName, ""))
     return;
   SettingsRegistry::SetUserString(kMainSettingsKey, kCurrentFileName, welcome);
   Dictation key;
@@ -204,7 +213,7 @@ void MainDialog::SelectWelcomeDictation() {
   (void)playerGlue.Load(this, selectedDictation);  // a failed open leaves silence to play
   LoadSelectedDetails(false);
   JumpToStart();
-  Play(true);
+  Play(false);
   if (!miniView)
     infoBar.Show(kWelcomeTip, nullptr, -1, nullptr, -1, nullptr, -1, 0, 0);
 }

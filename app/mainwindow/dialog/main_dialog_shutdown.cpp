@@ -41,8 +41,7 @@ void MainDialog::OnClose() {
   SettingsRegistry::SetUserInt(kMainWindowSection, "PlayBackSpeed", speed);
   (void)multiChannel.Save("MCD");
   // 13. The list's column widths are saved as its manager goes.
-  if (LWindow* registered = RegisteredWindow())
-    LCommandHandlerList::Shared().Remove(registered);
+  Unregister();
   ListDestroyManager(this, kDictationListId, kMainListSettingsGroup);
   // 14.
   SettingsRegistry::SetUserString("Settings", "CleanExit", "1");

@@ -96,17 +96,14 @@ void MainDialog::ShowMiniView(bool keepPlacement) {
   ShowNativeToolbar(native, false);
   ShowControl(this, kSmallToolbarStrip, false);
   MainMenuOperations::SetTitle(kCommandToggleToolbar, "Show Toolbar");
-  MiniLayout m;
-  MeasureMiniLayout(&m);
   if (native) {
     // The mini window is smaller than the standard window may be made.
     const gfx::Size minimum = native->MinSize();
     standardMinSize_[0] = minimum.width;
     standardMinSize_[1] = minimum.height;
     native->SetMinSize(gfx::Size(0, 0));
-    const double s = BackingScale();
-    native->SetContentSize(gfx::Size(m.width / s, m.height / s));
   }
+  SizeWindowToMiniLayout();
   SetWindowResizable(native, false);
   ShowControl(this, kStatusBar, false);
   ShowPanel(standardPanel, false);
@@ -222,9 +219,25 @@ void MainDialog::ApplyViewSettings(bool saveMiniPosition) {
   }
 }
 
+void MainDialog::SizeWindowToMiniLayout() {
+  MiniLayout m;
+  MeasureMiniLayout(&m);
+  if (appkit::Window* native = window.get()) {
+    const double s = BackingScale();
+    native->SetContentSize(gfx::Size(m.width / s, m.height / s));
+  }
+}
+
+void MainDialog::FitWindowOnScreen() {
+  appkit::Window* native = window.get();
+  if (!native)
+    return;
+  const gfx::Rect fitted = appkit::FitRectOnScreens(native->Frame());
+  if (!(fitted == native->Frame()))
+    native->SetFrame(fitted);
+}
+
 void MainDialog::RefitWindow() {
-  if (appkit::Window* native = window.get())
-    if (appkit::Screen* screen = native->GetScreen())
-      native->SetFrame(native->ConstrainFrameRect(native->Frame(), screen));
+  FitWindowOnScreen();
   RelayoutControls();
 }

@@ -6,6 +6,7 @@
 
 #include "app/shell/later_shell_parts.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/setup/related_programs.h"
 #include "core/process/built_in_tools.h"
 #include "platform/system/spawn.h"
 

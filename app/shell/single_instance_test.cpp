@@ -23,6 +23,7 @@
 #include "platform/system/os_version.h"
 #include "platform/system/spawn.h"
 #include "tests/support/argv_pointers_for_testing.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
 
 namespace {
@@ -216,6 +217,7 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
     return probe >= 0;
   }));
 
+  tarvel::test::SkipSetupWizardForTesting();
   std::vector<std::string> argv = {TARVEL_PROGRAM_PATH};
   for (int i = 1; i < 200; ++i)
     argv.push_back("a" + std::to_string(i));

@@ -13,6 +13,7 @@
 #include "core/components/component_install.h"
 #include "core/components/component_manifest.h"
 #include "core/components/components.h"
+#include "core/components/maker_hosts.h"
 #include "core/components/zip_extract.h"
 #include "core/files/app_data_folders.h"
 #include "core/files/app_folders.h"
@@ -215,7 +216,7 @@ int DownloadInstallOnDemandApp(LProgressTask* task, const LaunchDescriptor& desc
   task->SetStatusText(appName, 1);
   char path[kPathSize];
   if (!GetApplicationsFolderPath(path, appName)) {
-    const ComponentHosts hosts = GetComponentHosts();
+    const MakerHosts hosts = GetMakerHosts();
     int result = DownloadSiblingImage(task, hosts.web, descriptor);
     if (result == kResultFailed)
       result = DownloadSiblingImage(task, hosts.download, descriptor);

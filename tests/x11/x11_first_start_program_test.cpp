@@ -17,6 +17,7 @@
 
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -84,6 +85,7 @@ TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
 
+  tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, letter});
   ASSERT_GT(running, 0);
   ASSERT_TRUE(RunLoopUntil(

@@ -1,6 +1,8 @@
 #include "core/components/maker_hosts.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -33,4 +35,8 @@ ScopedRestore SetMakerHostsForTesting(const MakerHosts& hosts) {
 
 MakerHosts AllMakerHostsAt(const char* host) {
   return MakerHosts{host, host, host, host, host, host, host, host, host};
+}
+
+void MakerUrl(char* out, size_t size, const char* host, const char* path) {
+  snprintf(out, size, "%s%s%s", strstr(host, "://") ? "" : "http://", host, path);
 }

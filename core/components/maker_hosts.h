@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "platform/testing/scoped_restore.h"
 
 // The one table of the maker's servers that every network service of the program reads its host
@@ -30,6 +32,9 @@ ScopedRestore SetMakerHostsForTesting(const MakerHosts& hosts);
 // A copy of kMakerHosts with every entry set to `host`, for tests that point everything at one
 // loopback peer.
 MakerHosts AllMakerHostsAt(const char* host);
+
+// "<host><path>" into `out` (`size` bytes), "http://" in front of a host without a scheme.
+void MakerUrl(char* out, size_t size, const char* host, const char* path);
 
 // The installers of the program in other languages: language code (upper case), version of that
 // installer ("major.minor"), archive location and fallback location.

@@ -12,8 +12,8 @@
 #include "core/components/maker_hosts.h"
 #include "core/files/app_folders.h"
 #include "core/net/network_services.h"
+#include "core/net/referral_response.h"
 #include "core/settings/settings_registry.h"
-#include "core/text/bounded_text.h"
 #include "core/text/long_string.h"
 #include "core/text/url_escape.h"
 #include "platform/result/operation_result.h"
@@ -21,33 +21,9 @@
 
 namespace {
 
-constexpr char kRefDataTag[] = "refdata=";
-constexpr char kCountryTag[] = "country=";
-constexpr int kHttpOk = 200;
 // The program's installer archives in the order they are looked for in the Downloads folder.
 constexpr const char* kInstallerArchives[] = {"tarvelmaci.zip", "tarvelfmaci.zip", "tarvelmacu.zip",
                                               "tarvelfmacu.zip"};
-
-// The value after `tag` up to '&' (or the end) into `out` (kReferralValueBytes), cut there.
-bool CopyValue(const char* body, const char* tag, char* out, bool decode) {
-  const char* start = strstr(body, tag);
-  if (!start)
-    return false;
-  start += strlen(tag);
-  const size_t length = strcspn(start, "&");
-  char raw[kReferralValueBytes];
-  const size_t kept = length < sizeof raw - 1 ? length : sizeof raw - 1;
-  memcpy(raw, start, kept);
-  raw[kept] = 0;
-  if (!decode) {
-    memcpy(out, raw, kept + 1);
-    return true;
-  }
-  BoundedText text{out, 0, kReferralValueBytes - 1};
-  (void)UrlDecodeBounded(&text, raw);
-  out[text.length] = 0;
-  return true;
-}
 
 int64_t ModifiedTime(const char* path) {
   struct stat info;
@@ -55,21 +31,6 @@ int64_t ModifiedTime(const char* path) {
 }
 
 }  // namespace
-
-int ReadReferralResponse(const char* response, ReferralAnswer* answer) {
-  *answer = ReferralAnswer{};
-  if (strncmp(response, "HTTP/1.", 7) != 0 || strlen(response) < 12 ||
-      atoi(response + 9) != kHttpOk)
-    return kResultFailed;
-  const char* body = strstr(response, "\r\n\r\n");
-  if (!body)
-    return kResultFailed;
-  body += 4;
-  if (!CopyValue(body, kRefDataTag, answer->refData, true))
-    return kResultFailed;
-  (void)CopyValue(body, kCountryTag, answer->country, false);
-  return kResultDone;
-}
 
 void FormatReferralQuery(char* out,
                          size_t size,

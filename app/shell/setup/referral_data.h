@@ -11,18 +11,6 @@
 inline constexpr char kReferralServicePath[] = "/cgi-bin/getrefdata.exe";
 inline constexpr size_t kReferralResponseBytes = 4096;
 inline constexpr int kReferralTimeoutMs = 20000;
-inline constexpr size_t kReferralValueBytes = 260;
-
-// What the service answered.
-struct ReferralAnswer {
-  char refData[kReferralValueBytes] = {};
-  char country[kReferralValueBytes] = {};
-};
-
-// Reads a whole HTTP response (head and body, NUL-terminated): 0 with the values of a 200 answer
-// whose body holds "refdata=", 2 otherwise. The value after "refdata=" up to '&' is URL-decoded;
-// the one after "country=" up to '&' or the end is taken as it stands. Both are cut at 259 bytes.
-[[nodiscard]] int ReadReferralResponse(const char* response, ReferralAnswer* answer);
 
 // The query of the request: the download name (URL-escaped), the install id and, when an
 // installer archive was found, "&age=" and its age in seconds (age < 0: none found).

@@ -117,8 +117,9 @@ int GetRelatedRuns() {
 void RelatedRowPageUrl(char* out, const RelatedProgramRow& row) {
   const MakerHosts hosts = GetMakerHosts();
   const bool second = row.webPage[0] == '+';
-  snprintf(out, kPathSize, "%s/%s/", second ? hosts.secondWeb : hosts.web,
-           row.webPage + (second ? 1 : 0));
+  char path[kPathSize];
+  snprintf(path, sizeof path, "/%s/", row.webPage + (second ? 1 : 0));
+  MakerUrl(out, kPathSize, second ? hosts.secondWeb : hosts.web, path);
 }
 
 int InstallRelatedRow(LProgressTask* task, const RelatedProgramRow& row) {

@@ -112,6 +112,11 @@ void RelatedProgramsPage::OnPageActivate() {
   UpdateNext();
 }
 
+void RelatedProgramsPage::UpdateUI() {
+  if (choice_.Count() > 0)
+    UpdateNext();
+}
+
 void RelatedProgramsPage::UpdateNext() {
   const bool any = choice_.AnyTicked();
   EnableBackAndNext(any);

@@ -58,6 +58,8 @@ class RelatedProgramsPage : public LWizardPage {
  public:
   void OnInit() override;
   void OnPageActivate() override;
+  // Next (and Finish) are enabled only while a row is ticked.
+  void UpdateUI() override;
   void OnCommand(uint32_t command, uint64_t extraDetail) override;
   bool CanOK() override;
 

@@ -115,8 +115,11 @@ bool GetLauncherEntriesFolder(char (&out)[kPathSize]) {
          PathJoin(out, data, "applications", "");
 }
 
-// Whether an entry of ours in `folder` names `applicationPath`.
+// Whether an entry of ours in `folder` names `applicationPath` (as it stands, or as an Exec line
+// quotes it).
 bool HasEntryNaming(const char* folder, const char* applicationPath) {
+  std::string quoted = QuotedExecArgument(applicationPath);
+  quoted = quoted.substr(1, quoted.size() - 2);
   DIR* dir = opendir(folder);
   if (!dir)
     return false;
@@ -127,7 +130,7 @@ bool HasEntryNaming(const char* folder, const char* applicationPath) {
     char path[kPathSize];
     LLongString text;
     if (PathJoin(path, folder, entry->d_name, "") && ReadTextFile(path, text) &&
-        strstr(text.c_str(), applicationPath)) {
+        (strstr(text.c_str(), applicationPath) || strstr(text.c_str(), quoted.c_str()))) {
       found = true;
       break;
     }
@@ -185,6 +188,8 @@ bool SelfInstallToApplications() {
     SetInstalledApplicationPath(target);
     return true;
   }
+  if (!FileExists(applications))
+    (void)CreateFolderPath(applications);  // a failure shows in the copy
   if (CopyAsUser(source, target) && IsFolder(target)) {
     AddExecutableLink(target);
     SetInstalledApplicationPath(target);

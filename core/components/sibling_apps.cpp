@@ -34,10 +34,7 @@
 
 namespace {
 
-constexpr char kProductName[] = "Tarvel";
 constexpr char kSiblingDownloadStatus[] = "Download install-on-demand";
-constexpr char kWaitingFormat[] = "Waiting for %s";
-constexpr char kResumeFormat[] = "%s will resume when %s has exited.";
 constexpr char kUnpackTemplate[] = ".install.XXXXXX";
 constexpr char kSettingsKey[] = "Settings";
 constexpr char kRelatedInstalledName[] = "RelatedProgramsInstalled";
@@ -94,10 +91,6 @@ class RunSiblingTask : public LProgressTask {
     command.Format("\"%s\"", path);
     if (!descriptor_.arguments.IsEmpty())
       command.AppendFormat(" %s", descriptor_.arguments.c_str());
-    if (descriptor_.flag) {
-      WaitInterface::SetStatusFormat(this, 0, kWaitingFormat, appName);
-      WaitInterface::SetStatusFormat(this, 1, kResumeFormat, kProductName, appName);
-    }
     return WaitForApplicationExit(this, ApplicationCommand{command.c_str(), descriptor_.flag != 0});
   }
 

@@ -87,6 +87,10 @@ TEST(X11SetupWizardProgramTest, AFreshHomeShowsTheSetUpWizardAndRealClicksEndIt)
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  // An English system: the wizard has no language page.
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "C.UTF-8", 1);
   const SetupPageOffsets at = MeasureSetupPage();
 
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});

@@ -13,6 +13,7 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/program_arguments.h"
 #include "app/shell/setup/install_id.h"
+#include "app/shell/setup/language_selection_page.h"
 #include "app/shell/setup/referral_data.h"
 #include "app/shell/setup/related_programs.h"
 #include "app/shell/setup/related_programs_page.h"
@@ -26,6 +27,7 @@
 #include "core/settings/shared_settings.h"
 #include "core/system/main_bundle.h"
 #include "core/text/text_routines.h"
+#include "gui/messages/message_box.h"
 #include "gui/wizard/wizard.h"
 #include "platform/system/bundle.h"
 
@@ -38,6 +40,8 @@ constexpr const char* kCheckNames[] = {"VersionCheckAfterCrash", "LastCrashCheck
                                        "NewerVersion", "Thanks"};
 constexpr int kReferralLineBytes = 260;
 constexpr int kSetupThreadPriority = 4;
+constexpr char kCancelSetupText[] = "This will cancel your Tarvel installation.";
+constexpr char kCancelSetupCaption[] = "Exit Setup";
 
 char g_installedPath[kPathSize];
 
@@ -53,6 +57,16 @@ int64_t ExecutableMadeTime() {
     return info.stx_btime.tv_sec;
   return info.stx_mtime.tv_sec;
 }
+
+// The set-up wizard: cancelling it asks first.
+class SetupWizard : public LWizard {
+ public:
+  bool CanCancel(uint32_t command) override {
+    return LMessageBox::ShowWithButtons(nullptr, kCancelSetupText, kCancelSetupCaption,
+                                        "Don't Install", "Continue Install") &&
+           LWizard::CanCancel(command);
+  }
+};
 
 }  // namespace
 
@@ -176,10 +190,17 @@ bool RunFirstRunSetup() {
   UsageCounts::DeleteFile();
 
   bool finished = false;
+  bool languageDownloaded = false;
   if (showWizard) {
-    LWizard wizard;
+    SetupWizard wizard;
+    LanguageSelectionPage languagePage;
     RelatedProgramsPage relatedPage;
     bool pageAdded = false;
+    if (languagePage.HasLanguage()) {
+      wizard.AddPage(&languagePage, kLanguagePageTitle, "", kLanguagePageWidthUnits,
+                     kLanguagePageHeightUnits, false);
+      pageAdded = true;
+    }
     const int rows = CountRelatedProgramsNotInstalled();
     if (rows > 0) {
       AddRelatedProgramsPage(&wizard, &relatedPage, rows);
@@ -190,10 +211,13 @@ bool RunFirstRunSetup() {
       snprintf(title, sizeof title, "%s%s", kSetupWizardTitle, ProgramVersion());
       finished = wizard.Create(nullptr, title);
     }
+    languageDownloaded = languagePage.downloadStarted;
   }
   thread->WaitUntilEnded();
   thread.reset();
 
+  if (languageDownloaded)
+    return false;
   if (finished && RelatedProgramsMask() != 0)
     (void)LaunchRelatedInstaller(RelatedProgramsMask());
   if (copied) {

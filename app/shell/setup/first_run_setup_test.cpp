@@ -47,6 +47,12 @@ std::string Setting(const char* key, const char* name) {
   return value;
 }
 
+void SetEnglishLocaleForTesting() {
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", "C.UTF-8", 1);
+}
+
 // Fails the test when a modal run starts (a wizard or a message box where none may show), and
 // ends that run so that the test goes on.
 void FailOnAnyModal() {
@@ -89,7 +95,10 @@ class ProgramPrefix {
 
 class FirstRunSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override { NetworkServices::Install(&TransferNetworkServices::Instance()); }
+  void SetUp() override {
+    NetworkServices::Install(&TransferNetworkServices::Instance());
+    SetEnglishLocaleForTesting();  // no language page
+  }
   void TearDown() override {
     runloop::Main().RunUntilIdle();
     NetworkServices::Install(nullptr);

@@ -87,7 +87,7 @@ void ShowInstallFailure(const char* titleFormat,
                         const char* bundle,
                         const char* applications) {
   char title[LMessageBox::kTextSize];
-  char text[LMessageBox::kTextSize * 2];
+  char text[kPathSize * 2 + 64];  // the box shows what fits
   snprintf(title, sizeof title, titleFormat, kProductFullName, ProgramVersion());
   snprintf(text, sizeof text, textFormat, bundle, applications);
   LMessageBox box(nullptr, text, title);

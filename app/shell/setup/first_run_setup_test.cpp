@@ -15,6 +15,7 @@
 #include "core/net/network_services.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
+#include "core/settings/shared_settings.h"
 #include "gui/byid/control_access.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
@@ -130,6 +131,34 @@ TEST_F(FirstRunSetupTest, AFirstInstallAndAnUpgradeKeepTheVersionBookkeeping) {
   EXPECT_EQ("1.2", Setting("Settings", "PreviousVersion"));
   EXPECT_EQ("1000", Setting("Settings", "InstallDateFirst"));
   EXPECT_EQ("", Setting("Settings", "OSCheckRequired"));
+  EXPECT_EQ(ProgramVersion(), Setting("Settings", "CurrentVersion"));
+}
+
+// The referral line and the bundle's data reach the shared folder; the user's files there stay,
+// the templates are refreshed, and the folder is open to every account.
+TEST_F(FirstRunSetupTest, TheSharedFolderGetsTheBundlesDataAndTheReferral) {
+  const std::string prefix = TempPath("prefix");
+  ProgramPrefix program(prefix);
+  const std::string install = prefix + "/share/tarvel/install";
+  ASSERT_EQ(0, system(("mkdir -p '" + install + "/Status' '" + install + "/Current'").c_str()));
+  WriteFileText(prefix + "/share/tarvel/ref.txt", "partner-42\nsecond line\n");
+  WriteFileText(install + "/Status/Template.doc", "new template");
+  WriteFileText(install + "/Current/Notes.txt", "bundle notes");
+  const std::string shared = TempHome() + "/.local/share/Tarvel/Shared";
+  ASSERT_EQ(0, system(("mkdir -p '" + shared + "/Status' '" + shared + "/Current'").c_str()));
+  WriteFileText(shared + "/Status/Template.doc", "old template");
+  WriteFileText(shared + "/Current/Notes.txt", "user notes");
+
+  InstallSharedForUser();
+  EXPECT_EQ("partner-42", Setting("Software", "Ref"));
+  char sharedRef[kPathSize] = {};
+  SharedSettings::GetValue("Software", "Ref", "", sharedRef);
+  EXPECT_STREQ("partner-42", sharedRef);
+  EXPECT_EQ("new template", tarvel::test::ReadFileText(shared + "/Status/Template.doc"));
+  EXPECT_EQ("user notes", tarvel::test::ReadFileText(shared + "/Current/Notes.txt"));
+  struct stat info;
+  ASSERT_EQ(0, stat((shared + "/Current").c_str(), &info));
+  EXPECT_EQ(0066u, info.st_mode & 0066u);
   EXPECT_EQ(ProgramVersion(), Setting("Settings", "CurrentVersion"));
 }
 

@@ -92,6 +92,8 @@ TEST(X11SetupWizardProgramTest, AFreshHomeShowsTheSetUpWizardAndRealClicksEndIt)
   unsetenv("LC_MESSAGES");
   setenv("LANG", "C.UTF-8", 1);
   const SetupPageOffsets at = MeasureSetupPage();
+  // Referral data already there: the set-up thread asks no server outside this machine.
+  SettingsRegistry::SetUserString("Software", "RefData", "recorded");
 
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
   ASSERT_GT(running, 0);

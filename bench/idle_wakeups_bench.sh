@@ -31,6 +31,7 @@ measure() {
   shift
   local home="$work/home-$label"
   mkdir -p "$home"
+  bash "$root/scripts/skip_setup_wizard.sh" "$home/.config"  # no one answers a set-up wizard
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
     XDG_CACHE_HOME=$home/.cache TARVEL_AUDIO_BACKEND=virtual "$@" &
   local launcher=$!

@@ -33,6 +33,8 @@ fresh_home() {
   export XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   unset DISPLAY DBUS_SESSION_BUS_ADDRESS
+  # No one answers a set-up wizard here.
+  bash "$root/scripts/skip_setup_wizard.sh" "$XDG_CONFIG_HOME"
 }
 
 # One second of 16 kHz mono 16-bit silence as a WAV file.

@@ -169,7 +169,7 @@ TEST_F(PreferencesWindowTest, EveryPageOpensItsHelpTopic) {
             (std::vector<std::string>{"optionsplay", "options-controller", "optionsin",
                                       "optionsfiletypes", "optionsspeech", "optionsdiskusage",
                                       "optionsdisplay", "optionsother"}));
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://orvanto.example.org/kb/10224.html"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://www.orvanto.com/kb/10224.html"}));
 }
 
 TEST_F(PreferencesWindowTest, TheControlPageRunsTheControllerSideTheManagerMakes) {

@@ -12,6 +12,8 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/later_shell_parts.h"
 #include "app/shell/scheduled_launch.h"
+#include "app/shell/setup/first_run_setup.h"
+#include "app/shell/setup/self_install.h"
 #include "app/shell/single_instance.h"
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
@@ -176,7 +178,7 @@ bool LAppDelegate::ApplicationShouldTerminateAfterLastWindowClosed() {
 
 void LAppDelegate::ApplicationWillTerminate() {
   if (IsSettingsFlagSet("ContinueInstallAtExit")) {
-    FixDockTile();
+    FixDockTile(InstalledApplicationPath());
     SettingsRegistry::SetUserString(kDelegateSettingsKey, "ContinueInstallAtExit", "0");
   }
   if (mainWindow_) {

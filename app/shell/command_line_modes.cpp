@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "app/shell/entry_point.h"
 #include "app/shell/later_shell_parts.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/setup/related_programs.h"
 #include "core/process/built_in_tools.h"
 #include "platform/system/spawn.h"
 
@@ -60,8 +62,11 @@ CommandLineMode RunCommandLineModes(int argc, const char* const* argv) {
     SetInstallerFlag(true);
   if (argc >= 2 && strncmp(argv[1], "-installrelated", kInstallRelatedChars) == 0) {
     SetRelatedProgramsMask(ParseHexMask(argc >= 3 ? argv[2] : nullptr));
-    if (RelatedProgramsMask() != 0)
+    if (RelatedProgramsMask() != 0) {
+      // The install wizard shows on the display and downloads over the network services.
+      StartPlatformServices();
       InstallRelatedPrograms(RelatedProgramsMask());
+    }
     return {true, 0};
   }
   if (argc == 2 && Is(argv[1], "-crashhandler")) {

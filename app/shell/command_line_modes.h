@@ -15,8 +15,7 @@ struct CommandLineMode {
 //   "-elevated" (argc >= 3): ends with 1;
 //   "-installer" (argc >= 2): sets the installer flag and goes on testing;
 //   "-installrelated[...] <hex mask>" (argc >= 2): stores the mask, installs the related programs
-//   it
-//     selects (none for 0) and ends with 0;
+//     it selects (none for 0; the platform services are started first) and ends with 0;
 //   "-crashhandler" (argc exactly 2): the crash handler's process, then 0.
 [[nodiscard]] CommandLineMode RunCommandLineModes(int argc, const char* const* argv);
 

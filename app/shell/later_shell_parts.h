@@ -4,18 +4,9 @@
 
 class LMainWindow;
 
-// The start-up's calls into parts of the application shell that come later: first-run set-up and
-// self-installation, related programs, crash handling, the update check and the surveys. Until
-// they land each does the least that lets the start go on, as stated below. Main thread.
-
-// First-run set-up before anything is shown; false ends the launch. Until it lands: on the first
-// start (Settings "FirstRun" empty or "0") it registers the dictation file types and writes the
-// default hot keys, so that keys play before the first window shows; then true.
-[[nodiscard]] bool RunFirstRunSetup();
-// Adds a Dock tile for the copy that the set-up installed. Until it lands: nothing.
-void FixDockTile();
-// Installs the related programs that the mask selects (bit i: row i). Until it lands: nothing.
-void InstallRelatedPrograms(uint32_t mask);
+// The start-up's calls into parts of the application shell that come later: crash handling, the
+// update check and the surveys. Until they land each does the least that lets the start go on,
+// as stated below. Main thread.
 
 // The crash handling: the exception port that starts the handler when a thread crashes, the
 // handler's own process ("-crashhandler") and the question about a crash of the last run. Until

@@ -23,6 +23,7 @@
 #include "platform/system/os_version.h"
 #include "platform/system/spawn.h"
 #include "tests/support/argv_pointers_for_testing.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
 
 namespace {
@@ -245,6 +246,7 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
     return probe >= 0;
   }));
 
+  tarvel::test::SkipSetupWizardForTesting();
   // Options, so that none is taken for a path and made absolute.
   std::vector<std::string> argv = {TARVEL_PROGRAM_PATH};
   for (int i = 1; i < 200; ++i)

@@ -8,6 +8,7 @@
 
 #include "app/speech/speech_recognition_job.h"
 #include "core/components/component_install.h"
+#include "core/components/maker_hosts.h"
 #include "core/components/system_components.h"
 #include "platform/speech/scripted_recognizer.h"
 #include "platform/system/os_version.h"
@@ -274,7 +275,7 @@ TEST_F(SpeechToTextTest, LanguagesResolveToOfferedLocales) {
 TEST(SpeechComponentTest, MissingComponentCannotBeDownloaded) {
   const char* const none[] = {nullptr};
   ScopedRestore folders = SetComponentSearchFoldersForTesting(none, none);
-  ScopedRestore hosts = SetComponentHostsForTesting({"127.0.0.1:1", "127.0.0.1:1", "127.0.0.1:1"});
+  ScopedRestore hosts = SetMakerHostsForTesting(AllMakerHostsAt("127.0.0.1:1"));
   const std::string lock = "tarvel.test.speech." + std::to_string(getpid());
   ScopedRestore lockName = SetInstallLockNameForTesting(lock.c_str());
   RecordingWaitForTesting wait;

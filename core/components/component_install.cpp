@@ -13,6 +13,7 @@
 
 #include "core/components/component_manifest.h"
 #include "core/components/components.h"
+#include "core/components/maker_hosts.h"
 #include "core/components/zip_extract.h"
 #include "core/files/copy_or_replace_file.h"
 #include "core/files/file_system.h"
@@ -37,8 +38,6 @@ constexpr char kVersionFormat[] = "%.2f";
 constexpr char kInstallerApp[] = "InstallComponent.app";
 constexpr mode_t kDownloadedArchiveMode = 0600;
 
-std::atomic<const ComponentHosts*> g_hosts{&kComponentHosts};
-ComponentHosts g_testHosts;
 LShortString g_testLockName;
 std::atomic<bool> g_useTestLockName{false};
 
@@ -102,16 +101,6 @@ bool ReplaceWithItem(const char* item, const char* target) {
 }
 
 }  // namespace
-
-ComponentHosts GetComponentHosts() {
-  return *g_hosts.load(std::memory_order_acquire);
-}
-
-ScopedRestore SetComponentHostsForTesting(const ComponentHosts& hosts) {
-  g_testHosts = hosts;
-  g_hosts.store(&g_testHosts, std::memory_order_release);
-  return ScopedRestore([] { g_hosts.store(&kComponentHosts, std::memory_order_release); });
-}
 
 int ComputeInstallLockKey(const char* lockName) {
   uint32_t key = uint32_t(kInstallLockKeySeed);
@@ -188,7 +177,7 @@ int DownloadComponent(LWaitInterface* wait, const char* name) {
   char localArchive[kPathSize];
   if (!PathJoin(localArchive, folder, archiveName, ""))
     return kResultFailed;
-  const ComponentHosts hosts = GetComponentHosts();
+  const MakerHosts hosts = GetMakerHosts();
   int result = DownloadFromHost(wait, hosts.download, name, archiveName, localArchive);
   if (result == kResultFailed)
     result = DownloadFromHost(wait, hosts.web, name, archiveName, localArchive);
@@ -274,7 +263,7 @@ void RecordComponentVersion(const char* name) {
   char path[kPathSize];
   snprintf(path, sizeof path, kComponentVersionPathFormat, name);
   char url[kPathSize * 2];
-  snprintf(url, sizeof url, "%s%s", GetComponentHosts().version, path);
+  snprintf(url, sizeof url, "%s%s", GetMakerHosts().version, path);
   char reply[kVersionReplyBytes];
   LDefaultWait wait;
   if (NetworkServices::Get().HttpGetToBuffer(&wait, url, reply, sizeof reply, kVersionTimeoutMs) !=

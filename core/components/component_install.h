@@ -9,11 +9,11 @@
 class LWindow;
 
 // Installing missing components on demand: the archive "<name>i.zip" is fetched from the maker's
-// download host (then its web host), checked against the digest pinned for it in the program
-// (component_manifest.h) before anything of it is unpacked, unpacked into the components folder
-// (zip_extract.h) and its version recorded. Installs of all processes are serialised by a System V
-// semaphore whose undo flag frees it when a holder dies. Results: 0 done, 1 cancelled, 2 failed.
-// Paths are 260-byte buffers. Any thread; the download runs on the caller's thread.
+// download host (then its web host; maker_hosts.h), checked against the digest pinned for it in the
+// program (component_manifest.h) before anything of it is unpacked, unpacked into the components
+// folder (zip_extract.h) and its version recorded. Installs of all processes are serialised by a
+// System V semaphore whose undo flag frees it when a holder dies. Results: 0 done, 1 cancelled, 2
+// failed. Paths are 260-byte buffers. Any thread; the download runs on the caller's thread.
 
 inline constexpr char kInstallOnDemandTitle[] = "Install-on-Demand";
 inline constexpr char kInstallLockName[] = "com.Orvanto.LProcessDownloadAndInstallComponent";
@@ -23,21 +23,6 @@ inline constexpr char kComponentVersionPathFormat[] = "/versions/components/%s_m
 inline constexpr char kComponentVersionsSection[] = "ComponentVersions";
 inline constexpr int kVersionReplyBytes = 2048;
 inline constexpr int kVersionTimeoutMs = 25000;
-
-// The maker's servers ("[scheme://]host[:port]"; without a scheme, plain HTTP). Archives, which
-// are run once installed, come over HTTPS.
-struct ComponentHosts {
-  const char* download;
-  const char* web;
-  const char* version;
-};
-inline constexpr ComponentHosts kComponentHosts = {
-    "https://download.orvanto.com", "https://www.orvanto.com", "versions.orvanto.com"};
-// The hosts in use: kComponentHosts unless a test set others.
-ComponentHosts GetComponentHosts();
-// Replaces the hosts (the texts must outlive their use) until the returned restorer puts back
-// kComponentHosts.
-ScopedRestore SetComponentHostsForTesting(const ComponentHosts& hosts);
 
 // The install semaphore's key for `lockName`: 11223, then key * 32 + each character, in 32 bits.
 int ComputeInstallLockKey(const char* lockName);

@@ -13,6 +13,7 @@
 #include "core/components/component_install.h"
 #include "core/components/component_manifest.h"
 #include "core/components/components.h"
+#include "core/components/maker_hosts.h"
 #include "core/components/zip_extract.h"
 #include "core/files/app_data_folders.h"
 #include "core/files/app_folders.h"
@@ -33,10 +34,7 @@
 
 namespace {
 
-constexpr char kProductName[] = "Tarvel";
 constexpr char kSiblingDownloadStatus[] = "Download install-on-demand";
-constexpr char kWaitingFormat[] = "Waiting for %s";
-constexpr char kResumeFormat[] = "%s will resume when %s has exited.";
 constexpr char kUnpackTemplate[] = ".install.XXXXXX";
 constexpr char kSettingsKey[] = "Settings";
 constexpr char kRelatedInstalledName[] = "RelatedProgramsInstalled";
@@ -93,10 +91,6 @@ class RunSiblingTask : public LProgressTask {
     command.Format("\"%s\"", path);
     if (!descriptor_.arguments.IsEmpty())
       command.AppendFormat(" %s", descriptor_.arguments.c_str());
-    if (descriptor_.flag) {
-      WaitInterface::SetStatusFormat(this, 0, kWaitingFormat, appName);
-      WaitInterface::SetStatusFormat(this, 1, kResumeFormat, kProductName, appName);
-    }
     return WaitForApplicationExit(this, ApplicationCommand{command.c_str(), descriptor_.flag != 0});
   }
 
@@ -215,7 +209,7 @@ int DownloadInstallOnDemandApp(LProgressTask* task, const LaunchDescriptor& desc
   task->SetStatusText(appName, 1);
   char path[kPathSize];
   if (!GetApplicationsFolderPath(path, appName)) {
-    const ComponentHosts hosts = GetComponentHosts();
+    const MakerHosts hosts = GetMakerHosts();
     int result = DownloadSiblingImage(task, hosts.web, descriptor);
     if (result == kResultFailed)
       result = DownloadSiblingImage(task, hosts.download, descriptor);

@@ -1,9 +1,13 @@
 #include "core/system/application_launch.h"
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "core/files/path.h"
@@ -23,6 +27,43 @@ namespace {
 
 constexpr char kLaunchingFormat[] = "Launching %s";
 constexpr char kWaitingFormat[] = "Waiting for %s";
+constexpr char kResumeFormat[] = "%s will resume when %s has exited.";
+constexpr char kMissingFormat[] = "%s doesn't exist";
+constexpr char kNotRunningFormat[] = "%s is not running.";
+constexpr char kProgramName[] = "Tarvel";
+// How long a command line that is not a program folder may run when its end is waited for.
+constexpr int kCommandWaitMs = 7200000;
+
+void ReportFormat(LWaitInterface* wait, const char* format, const char* text) {
+  char message[kPathSize + 64];
+  snprintf(message, sizeof message, format, text);
+  wait->ReportMessage(message);
+}
+
+// Watches a started process: its process descriptor is the wake-up descriptor, readable once the
+// process has ended. Owned by the waiting caller.
+class QuitWatcher {
+ public:
+  QuitWatcher() = default;
+  QuitWatcher(const QuitWatcher&) = delete;
+  QuitWatcher& operator=(const QuitWatcher&) = delete;
+  ~QuitWatcher() { Stop(); }
+
+  // False when the process is gone or cannot be watched.
+  bool Start(pid_t pid) {
+    fd_ = int(syscall(SYS_pidfd_open, pid, 0));
+    return fd_ >= 0;
+  }
+  LPipePair WakeUp() const { return LPipePair{fd_, -1}; }
+  void Stop() {
+    if (fd_ >= 0)
+      close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // Starts the application with the arguments of `argumentText`; its id in `*pid`.
 bool StartApplication(LWaitInterface* wait,
@@ -109,31 +150,48 @@ int LaunchApplication(LWaitInterface* wait,
 }
 
 int WaitForApplicationExit(LProgressTask* task, const ApplicationCommand& command) {
+  LDefaultWait defaultWait;
+  LWaitInterface* wait = task ? static_cast<LWaitInterface*>(task) : &defaultWait;
   CommandLineSplitter splitter(command.command ? command.command : "");
   if (!splitter.NextArg())
     return kResultFailed;
   char applicationPath[kPathSize];
   CopyBounded(applicationPath, splitter.argument.c_str(), sizeof applicationPath);
+  struct stat info;
+  if (stat(applicationPath, &info) != 0) {
+    ReportFormat(wait, kMissingFormat, applicationPath);
+    return kResultFailed;
+  }
+  const bool programFolder = S_ISDIR(info.st_mode) && IsApplicationBundle(applicationPath);
+  char title[kPathSize];
+  (void)PathGetFileTitle(title, applicationPath);  // shown only
   pid_t pid;
-  if (!StartApplication(task, applicationPath, splitter.cursor, &pid))
+  if (!StartApplication(wait, applicationPath, splitter.cursor, &pid))
     return kResultFailed;
   if (!command.wait) {
     sys::ReapInBackground(pid);
-    return kWaitReady;
+    return programFolder ? kWaitReady : kResultDone;
   }
-  char title[kPathSize];
-  (void)PathGetFileTitle(title, applicationPath);  // shown only
-  WaitInterface::SetStatusFormat(task, 0, kWaitingFormat, title);
-  LDefaultWait defaultWait;
-  LWaitInterface* wait = task ? static_cast<LWaitInterface*>(task) : &defaultWait;
-  for (;;) {
-    int status;
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid || (ended < 0 && errno != EINTR))
-      return kWaitReady;
-    if (wait->Sleep(kApplicationExitPollMs)) {
-      sys::ReapInBackground(pid);
-      return kWaitCancelled;
-    }
+  if (programFolder) {
+    WaitInterface::SetStatusFormat(wait, 0, kWaitingFormat, title);
+    WaitInterface::SetStatusFormat(wait, 1, kResumeFormat, kProgramName, title);
   }
+  // The started program is watched through its process descriptor, which becomes readable when
+  // it has ended; a command line has two hours and gives its own result.
+  QuitWatcher watcher;
+  if (!watcher.Start(pid)) {
+    sys::ReapInBackground(pid);
+    ReportFormat(wait, kNotRunningFormat, title);
+    return kResultFailed;
+  }
+  const int waited = wait->WaitFd(watcher.WakeUp(), programFolder ? kWaitForever : kCommandWaitMs);
+  if (waited != kWaitReady) {
+    sys::ReapInBackground(pid);  // it goes on running
+    return waited == kWaitCancelled ? kResultCancelled : kResultFailed;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid)
+    return kResultFailed;
+  return programFolder || (WIFEXITED(status) && WEXITSTATUS(status) == 0) ? kResultDone
+                                                                          : kResultFailed;
 }

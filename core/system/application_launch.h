@@ -9,9 +9,6 @@
 // vectors (platform/system/spawn.h), never through a shell. Any thread; launches block the caller
 // for as long as the wait interface lets them.
 
-// How often a wait for an application to quit looks again.
-inline constexpr int kApplicationExitPollMs = 200;
-
 // True when a process of that command name runs (any user's). Names longer than the kernel keeps
 // (15 characters) are compared with the file name the process was started under.
 bool IsProcessRunning(const char* name);
@@ -37,6 +34,11 @@ struct ApplicationCommand {
   bool wait = false;
 };
 
-// Launches the application of `command` and, with its wait flag, shows "Waiting for %s" and waits
-// until it has quit. 0 done, 1 cancelled (the application goes on running), 2 failed.
+// Runs `command` (a path, in double quotes when it holds blanks, then its arguments) and, with its
+// wait flag, waits until what it started has ended. A program folder of the sibling layout is
+// launched showing "Waiting for %s" and "%s will resume when %s has exited." and waited for
+// without limit; any other path is run with its arguments and waited for up to two hours, its exit
+// status giving the result. A path that does not exist reports "%s doesn't exist". Without the
+// wait flag the program is left running. 0 done, 1 cancelled (the program goes on running), 2
+// failed or a command that did not end with 0.
 [[nodiscard]] int WaitForApplicationExit(LProgressTask* task, const ApplicationCommand& command);

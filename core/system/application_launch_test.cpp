@@ -13,6 +13,7 @@
 #include "core/system/command_text.h"
 #include "core/system/main_bundle.h"
 #include "core/system/privileged_run.h"
+#include "core/threads/progress_task.h"
 #include "platform/system/privileged.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
@@ -56,6 +57,44 @@ TEST(ApplicationLaunchTest, LaunchesWithSplitArgumentsAndWaitsForTheExit) {
   EXPECT_EQ(2, LaunchApplication(&wait, TempPath("missing").c_str(), "", true));
   ApplicationCommand missing{"\"/no/such/app\" arg", true};
   EXPECT_EQ(2, WaitForApplicationExit(nullptr, missing));
+}
+
+// A progress task whose reports and waits go to a recording wait.
+class RecordedTask : public LProgressTask {
+ public:
+  explicit RecordedTask(LWaitInterface* wait) : LProgressTask("Run") { AttachSession(wait); }
+  ~RecordedTask() override { AttachSession(nullptr); }
+  int Operation() override { return 0; }
+};
+
+// A program folder is waited for with the two status lines; a cancel leaves it running and gives
+// 1; a missing path is reported; any other command line gives its exit status's result.
+TEST(ApplicationLaunchTest, WaitForApplicationExitReportsItsRoads) {
+  const std::string app = MakeApplication("Slow App");
+  RecordingWaitForTesting wait;
+  RecordedTask task(&wait);
+  wait.waitResult = kWaitCancelled;
+  const std::string command = "\"" + app + "\" one";
+  EXPECT_EQ(1, WaitForApplicationExit(&task, ApplicationCommand{command.c_str(), true}));
+  EXPECT_NE(std::string::npos, wait.log.find("status0:Waiting for Slow App;status1:Tarvel will "
+                                             "resume when Slow App has exited.;waitfd:-1;"))
+      << wait.log;
+
+  wait.log.clear();
+  EXPECT_EQ(2, WaitForApplicationExit(&task, ApplicationCommand{"\"/no/such app\" x", true}));
+  EXPECT_EQ("message:/no/such app doesn't exist;", wait.log);
+
+  struct Case {
+    const char* command;
+    bool wait;
+    int result;
+  };
+  const Case cases[] = {{"/bin/sh -c \"exit 0\"", true, 0},
+                        {"/bin/sh -c \"exit 3\"", true, 2},
+                        {"/bin/sh -c \"exit 3\"", false, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.result, WaitForApplicationExit(nullptr, ApplicationCommand{c.command, c.wait}))
+        << c.command << c.wait;
 }
 
 TEST(ApplicationLaunchTest, ProcessesByNameAndBundle) {

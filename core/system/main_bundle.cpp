@@ -67,9 +67,13 @@ bool IsInApplicationsFolder() {
   char bundle[kPathSize];
   GetBundleFolderPath(bundle);
   char holder[kPathSize];
+  if (!bundle[0] || !PathGetFolder(holder, bundle))
+    return false;
   char applications[kPathSize];
+  if (GetUserApplicationsFolder(applications) && IsPathInsideFolder(holder, applications))
+    return true;
   GetApplicationsFolder(applications);
-  return bundle[0] && PathGetFolder(holder, bundle) && IsPathInsideFolder(holder, applications);
+  return IsPathInsideFolder(holder, applications);
 }
 
 bool IsApplicationBundle(const char* path) {

@@ -25,7 +25,8 @@ void GetBundleFolderPath(char (&out)[kPathSize]);
 
 // The machine's applications folder: "/Applications" (there is no other local one here).
 void GetApplicationsFolder(char (&out)[kPathSize]);
-// Whether the folder holding the bundle lies inside the applications folder.
+// Whether the folder holding the bundle lies inside the user's applications folder
+// (GetUserApplicationsFolder) or the machine's.
 bool IsInApplicationsFolder();
 
 // Whether `path` is an application: an executable regular file, or a folder holding an executable

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,35 +49,45 @@ void FileMoveJob::Init(std::vector<std::string>* out,
   target_ = targetFolder;
 }
 
-void FileMoveJob::Pass() {
+bool FileMoveJob::Pass() {
   DIR* dir = opendir(source_.c_str());
   if (!dir)
-    return;
+    return false;
+  bool changed = false;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..")
       continue;
     const std::string path = source_ + "/" + name;
-    if (std::find(seen_.begin(), seen_.end(), path) != seen_.end())
-      continue;
-    // A file its writer still holds locked is not complete yet.
+    // A file its writer still holds locked is being written: skipped in this pass.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
       continue;
-    const bool complete = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    struct stat info;
+    const bool readable = flock(fd, LOCK_SH | LOCK_NB) == 0 && fstat(fd, &info) == 0;
     close(fd);
-    if (!complete)
+    if (!readable)
       continue;
-    seen_.push_back(path);
-    SetStatusText(name.c_str(), 1);
+    const auto known = std::find_if(seen_.begin(), seen_.end(),
+                                    [&](const SeenFile& file) { return file.path == path; });
+    if (known == seen_.end()) {
+      seen_.push_back({path, int64_t(info.st_size)});
+      SetStatusText(name.c_str(), 1);
+      changed = true;
+    } else if (int64_t(info.st_size) > known->size) {
+      known->size = int64_t(info.st_size);
+      changed = true;
+    }
   }
   closedir(dir);
+  return changed;
 }
 
 bool FileMoveJob::MoveFiles() {
   SetStatusText("Moving files...", 0);
   bool allMoved = true;
-  for (const std::string& path : seen_) {
+  for (const SeenFile& file : seen_) {
+    const std::string& path = file.path;
     const std::string name = path.substr(path.rfind('/') + 1);
     const std::string target = UniqueTarget(target_, name);
     if (target != target_ + "/" + name)
@@ -99,7 +110,7 @@ bool FileMoveJob::MoveFiles() {
   return allMoved;
 }
 
-int FileMoveJob::Operation() {
+int FileMoveJob::MoveFilesWhenCopied() {
   seen_.clear();
   SetStatusText("Waiting for files to be copied...", 0);
   for (;;) {
@@ -107,10 +118,8 @@ int FileMoveJob::Operation() {
       RemoveFolder(source_);
       return kResultCancelled;
     }
-    // Our sources write each promised file whole before the job starts, and a file still held
-    // locked by its writer is not counted: the expected number present is the end of the wait.
-    Pass();
-    if (seen_.size() >= expected_)
+    const bool changed = Pass();
+    if (!changed && seen_.size() >= expected_)
       break;
     if (seen_.size() >= 2)
       SetProgress(static_cast<double>(seen_.size() - 1) / static_cast<double>(expected_));
@@ -120,7 +129,8 @@ int FileMoveJob::Operation() {
     }
   }
   if (target_.empty()) {
-    out_->insert(out_->end(), seen_.begin(), seen_.end());
+    for (const SeenFile& file : seen_)
+      out_->push_back(file.path);
     return kResultDone;
   }
   const bool allMoved = MoveFiles();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "core/components/maker_hosts.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr char kHelpFolder[] = "help";
-constexpr char kOnlineHelpFormat[] = "http://%s/help/en/%s/mac%s/%s.html";
+constexpr char kOnlineHelpFormat[] = "%s/help/en/%s/mac%s/%s.html";
 constexpr char kHelpProductFolder[] = "tarvel";
 
 class LHelpTopicOpener : public LWindowHelpService {
@@ -38,7 +39,8 @@ void LocalHelpPageUrl(char* url, const char* topic) {
     std::snprintf(url, kHelpUrlSize, "file://%s", page);
     return;
   }
-  std::snprintf(url, kHelpUrlSize, kOnlineHelpFormat, kHelpHost, kHelpProductFolder, "", topic);
+  std::snprintf(url, kHelpUrlSize, kOnlineHelpFormat, GetMakerHosts().help, kHelpProductFolder, "",
+                topic);
 }
 
 void OpenHelpTopic(LMacWindow* /*window*/, const char* topic) {

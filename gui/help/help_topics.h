@@ -8,8 +8,8 @@ class LMacWindow;
 
 // Bytes of a help page URL buffer.
 inline constexpr size_t kHelpUrlSize = 8194;
-// The help host's online pages: "http://<host>/help/en/tarvel/mac/<topic>.html".
-inline constexpr char kHelpHost[] = "help.orvanto.com";
+// The online pages are "<help host>/help/en/tarvel/mac/<topic>.html" (the help host of
+// core/components/maker_hosts.h).
 
 // The local help file "<resources>/help/<topic>.html" as "file://<path>" when it exists, else the
 // topic's online help page. Empty for an empty topic. `url` holds kHelpUrlSize bytes.

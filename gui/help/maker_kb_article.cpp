@@ -2,17 +2,11 @@
 
 #include <cstdio>
 
+#include "core/components/maker_hosts.h"
 #include "core/system/open_url.h"
 
-namespace {
-
-// The maker's web host; the address is a placeholder of this installation.
-constexpr char kMakerWebHost[] = "orvanto.example.org";
-
-}  // namespace
-
 void MakerKbArticleUrl(char* url, int article) {
-  std::snprintf(url, kMakerKbUrlSize, "https://%s/kb/%d.html", kMakerWebHost, article);
+  std::snprintf(url, kMakerKbUrlSize, "%s/kb/%d.html", GetMakerHosts().web, article);
 }
 
 void OpenMakerKbArticle(int article) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The maker's online knowledge base: "https://<web host>/kb/<number>.html".
+// The maker's online knowledge base: "<web host>/kb/<number>.html" (the web host of
+// core/components/maker_hosts.h).
 
 // Bytes of a knowledge-base article URL buffer.
 inline constexpr int kMakerKbUrlSize = 260;

@@ -33,6 +33,7 @@
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -225,6 +226,7 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_INPUT_WAV", input.c_str(), 1);
 
+  tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
   ASSERT_GT(running, 0);
   struct Stopper {

@@ -25,6 +25,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -227,6 +228,7 @@ TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
   ASSERT_EQ(EmailSetting("MailSMTPHost"), "<none>") << "measuring stored nothing";
 
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
   ASSERT_GT(running, 0);
   struct Stopper {

@@ -26,6 +26,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -121,6 +122,7 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   SettingsRegistry::SetSecureString("Incoming1", "Password", "secret");
   SettingsRegistry::SetUserString("Incoming1", "FileTypes", "2");
 
+  tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
   ASSERT_GT(running, 0);
   struct Stopper {

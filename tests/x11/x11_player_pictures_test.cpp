@@ -23,6 +23,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -118,6 +119,7 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
   ASSERT_TRUE(tarvel::test::RunSox(
       {"-n", "-r", "16000", "-c", "1", "-b", "16", letter, "synth", "2", "sine", "440"}));
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, letter});
   ASSERT_GT(running, 0);
   struct Stopper {

@@ -9,6 +9,7 @@
 
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -40,6 +41,7 @@ TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver)
     ASSERT_TRUE(tarvel::test::RunSox(
         {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1.5", "sine", "440"}));
 
+  tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, first});
   ASSERT_GT(running, 0);
   ASSERT_TRUE(RunLoopUntil(
@@ -80,6 +82,7 @@ TEST(X11ProgramStartTest, ASecondLaunchWithARelativePathHandsOverItsOwnFile) {
                                       folder + "/memo.wav", "synth", "1", "sine", "440"}));
   }
 
+  tarvel::test::SkipSetupWizardForTesting();
   const pid_t running =
       tarvel::test::StartProgram({"env", "-C", runningFolder, TARVEL_PROGRAM_PATH});
   ASSERT_GT(running, 0);

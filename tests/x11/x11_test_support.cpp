@@ -24,6 +24,7 @@
 #include "platform/system/spawn.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {
@@ -250,6 +251,7 @@ pid_t StartProgramOnToneDictation(const char* program, std::string* letter, std:
     return -1;
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture->c_str(), 1);
+  SkipSetupWizardForTesting();
   return StartProgram({program, *letter});
 }
 

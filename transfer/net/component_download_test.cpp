@@ -12,6 +12,7 @@
 
 #include "core/components/component_manifest.h"
 #include "core/components/components.h"
+#include "core/components/maker_hosts.h"
 #include "core/components/system_components.h"
 #include "core/components/zip_writer_for_testing.h"
 #include "core/crypto/sha256.h"
@@ -47,8 +48,9 @@ class ComponentInstallTest : public ::testing::Test {
     NetworkServices::Install(&TransferNetworkServices::Instance());
     download_ = first_.HostPort();
     web_ = second_.HostPort();
-    hosts_ = ComponentHosts{download_.c_str(), web_.c_str(), download_.c_str()};
-    restorers_.push_back(SetComponentHostsForTesting(hosts_));
+    hosts_ = AllMakerHostsAt(download_.c_str());
+    hosts_.web = web_.c_str();
+    restorers_.push_back(SetMakerHostsForTesting(hosts_));
     lockName_ = "tarvel.test.lock." + std::to_string(getpid());
     restorers_.push_back(SetInstallLockNameForTesting(lockName_.c_str()));
     const char* const none[] = {nullptr};
@@ -88,7 +90,7 @@ class ComponentInstallTest : public ::testing::Test {
   LoopbackHttpServerForTesting first_;
   LoopbackHttpServerForTesting second_;
   std::string download_, web_, lockName_, folder_, archiveName_, digest_;
-  ComponentHosts hosts_{};
+  MakerHosts hosts_{};
   ComponentManifestEntry entry_{};
   ScopedRestore manifest_;
   std::vector<ScopedRestore> restorers_;
@@ -221,8 +223,9 @@ TEST_F(ComponentInstallTest, DownloadsOverHttpsAndChecksThePin) {
                                               &certificates.host);
   ASSERT_NE(0, peer.Port());
   const std::string https = "https://localhost:" + std::to_string(peer.Port());
-  restorers_.push_back(
-      SetComponentHostsForTesting(ComponentHosts{https.c_str(), https.c_str(), download_.c_str()}));
+  MakerHosts hosts = AllMakerHostsAt(https.c_str());
+  hosts.version = download_.c_str();
+  restorers_.push_back(SetMakerHostsForTesting(hosts));
   using Peer = tarvel::test::PythonHttpPeerForTesting;
   peer.Serve("/components/mac/tool7i.zip", Peer::Reply(200, "", MakeArchive("tool7")));
   RecordingWaitForTesting wait;

@@ -9,6 +9,7 @@
 
 #include "core/components/component_install.h"
 #include "core/components/component_manifest.h"
+#include "core/components/maker_hosts.h"
 #include "core/components/zip_writer_for_testing.h"
 #include "core/crypto/sha256.h"
 #include "core/files/app_folders.h"
@@ -60,8 +61,9 @@ TEST(SiblingInstallTest, ArchiveIsCheckedAndUnpackedIntoTheUserApplications) {
   LoopbackHttpServerForTesting second;
   const std::string webHost = "https://localhost:" + std::to_string(web.Port());
   const std::string secondHost = second.HostPort();
-  const ComponentHosts hosts{secondHost.c_str(), webHost.c_str(), secondHost.c_str()};
-  const ScopedRestore hostsInUse = SetComponentHostsForTesting(hosts);
+  MakerHosts hosts = AllMakerHostsAt(secondHost.c_str());
+  hosts.web = webHost.c_str();
+  const ScopedRestore hostsInUse = SetMakerHostsForTesting(hosts);
   NetworkServices::Install(&TransferNetworkServices::Instance());
 
   ZipWriterForTesting zip;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -13,8 +14,8 @@
 
 #include "core/settings/settings_registry.h"
 #include "core/time/locale_date_order.h"
-#include "gui/byid/list_operations.h"
 #include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/result/operation_result.h"
 #include "tests/support/file_contents.h"
@@ -86,8 +87,8 @@ class FtpExplorerTest : public ::testing::Test {
     root_ = TempPath("root");
     mkdir(root_.c_str(), 0700);
   }
-  void StartPeer() {
-    peer_ = std::make_unique<PyFtpPeerForTesting>(TempPath("peer"), root_);
+  void StartPeer(const std::string& mode = "") {
+    peer_ = std::make_unique<PyFtpPeerForTesting>(TempPath("peer"), root_, mode);
     ASSERT_NE(0, peer_->Port());
   }
   FtpSettings Settings(const char* folder = "/") {
@@ -299,6 +300,37 @@ TEST_F(FtpExplorerTest, ALostConnectionIsMadeAgainInTheSameFolderBeforeTheNextCo
   for (size_t i = secondLogon; i < commands.size(); ++i)
     changedBack = changedBack || commands[i] == "CWD /sub";
   EXPECT_TRUE(changedBack);
+}
+
+TEST_F(FtpExplorerTest, HostileNamesShowAsGivenAndDownloadUnderSafeNamesInsideTheChosenFolder) {
+  StartPeer("hostile");
+  const std::string local = TempPath("downloads");
+  mkdir(local.c_str(), 0700);
+  appkit::FilePanelAnswer answer;
+  answer.ok = true;
+  answer.paths = {local};
+  appkit::ScriptedAnswers::Get().QueueFilePanelAnswer(answer);
+  std::vector<std::string> names;
+  Run(false, [&](W& explorer) {
+    names = Names(explorer);
+    SelectNamed(explorer, names);
+    explorer.OnCommand(W::kDownloadCommand, 0);
+  });
+  EXPECT_EQ((std::vector<std::string>{"../up.txt", "a/b.txt", "ctl\x01name.txt"}), names);
+  for (const char* safe : {"up.txt", "ab.txt", "ctlname.txt"})
+    EXPECT_EQ("hostile", tarvel::test::ReadFileText(local + "/" + safe)) << safe;
+  EXPECT_FALSE(Exists(TempPath("up.txt")));
+  EXPECT_FALSE(Exists(local + "/a"));
+}
+
+TEST_F(FtpExplorerTest, AHundredThousandEntriesShowInTheServersOrder) {
+  StartPeer("huge");
+  std::vector<std::string> names;
+  Run(false, [&](W& explorer) { names = Names(explorer); });
+  ASSERT_EQ(100000u, names.size());
+  EXPECT_EQ("f099999", names.front());
+  EXPECT_EQ("f000000", names.back());
+  EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
 }
 
 }  // namespace

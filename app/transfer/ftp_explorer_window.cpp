@@ -217,8 +217,6 @@ void FtpExplorerWindow::OnInit() {
   std::snprintf(title, sizeof title, "FTP Explorer - %s", settings_.server.c_str());
   SetTitle(title);
   statusBar_.Create(GetView());
-  const int parts[] = {-kConnectionPartWidth, -1};
-  statusBar_.SetParts(2, parts);
   SetStatusPartText(&statusBar_, "Disconnected", 1);
 
   CreateStaticText(this, kFolderTextId, folder_.c_str(), LStaticTextFormat{}, 0, 0, 100, 21);
@@ -268,6 +266,8 @@ void FtpExplorerWindow::RelayoutControls() {
   int x = 0, y = 0, w = 0, h = 0;
   GetClientArea(*this, &x, &y, &w, &h);
   const double s = BackingScale();
+  const int parts[] = {std::max(0, w - static_cast<int>(kConnectionPartWidth * s)), -1};
+  statusBar_.SetParts(2, parts);
   const int margin = static_cast<int>(kMargin * s);
   const int up = static_cast<int>(kUpSize * s);
   int top = y + margin;

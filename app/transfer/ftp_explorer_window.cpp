@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -24,6 +25,7 @@
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
+#include "gui/byid/control_records.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/window_services.h"
@@ -35,6 +37,8 @@
 #include "gui/menus/popup_menu.h"
 #include "gui/messages/bubble_tips.h"
 #include "gui/messages/message_box.h"
+#include "gui/outline/outline_view_manager.h"
+#include "gui/paint/paint_control_view.h"
 #include "gui/panels/file_panels.h"
 #include "gui/placement/client_area.h"
 #include "gui/placement/window_placement.h"

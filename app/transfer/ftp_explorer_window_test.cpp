@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "gui/byid/list_operations.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/result/operation_result.h"
+#include "platform/system/workspace.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
@@ -331,6 +333,30 @@ TEST_F(FtpExplorerTest, AHundredThousandEntriesShowInTheServersOrder) {
   EXPECT_EQ("f099999", names.front());
   EXPECT_EQ("f000000", names.back());
   EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
+}
+
+TEST_F(FtpExplorerTest, ViewDownloadsIntoAPrivateFolderUnderTheSafeName) {
+  tarvel::test::WriteFileText(Remote(".notes.txt"), "to view");
+  StartPeer();
+  std::vector<std::string> urls;
+  const ScopedRestore opener = sys::SetUrlOpenerForTesting([&urls](const char* url) {
+    urls.push_back(url);
+    return true;
+  });
+  std::string opened;
+  Run(false, [&](W& explorer) {
+    SelectNamed(explorer, {".notes.txt"});
+    explorer.OnCommand(W::kViewCommand, 0);
+    opened = explorer.openedPath;
+  });
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ("notes.txt", opened.substr(opened.rfind('/') + 1));
+  EXPECT_EQ("to view", tarvel::test::ReadFileText(opened));
+  struct stat folder;
+  ASSERT_EQ(0, stat(opened.substr(0, opened.rfind('/')).c_str(), &folder));
+  EXPECT_EQ(0700u, folder.st_mode & 0777);
+  ASSERT_EQ(1u, urls.size());
+  EXPECT_EQ("file://" + opened, urls[0]);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ constexpr char kFtpTestResultsTitle[] = "FTP Connection Test Results";
 constexpr int kSecurePort = 444;
 constexpr int kPlainPort = 99;
 constexpr int kHighestPort = 999999;
+constexpr int kHighestTcpPort = 65535;
 constexpr int kFolderMaxChars = 260;
 
 constexpr int kFtpAnonymous = 0;
@@ -183,7 +184,8 @@ class ServerPage : public ReceiveOptionsPage {
     if (chosen) {
       if (address.empty())
         return Refuse(ReceiveMethodPageSet::kServerAddressId, "Invalid address");
-      if (port == 0)
+      // A TCP port above 65535 would wrap round to another port.
+      if (port <= 0 || port > kHighestTcpPort)
         return Refuse(ReceiveMethodPageSet::kServerPortId + 1, "Invalid port");
       if (!EmailPartsValid(email))
         return Refuse(ReceiveMethodPageSet::kServerEmailId, "Invalid email address");
@@ -318,7 +320,8 @@ class FtpPage : public ReceiveOptionsPage {
     record_->ftpSecure = IsButtonChecked(this, ReceiveMethodPageSet::kFtpSecureId);
     record_->ftpLogin = UserAccount();
     CopyText(record_->userName, user);
-    std::string password = TrimmedText(ReceiveMethodPageSet::kFtpPasswordId);
+    std::string password;  // blanks at its ends may belong to it
+    GetTextInputText(this, ReceiveMethodPageSet::kFtpPasswordId, &password);
     CopyText(record_->password, password);
     std::fill(password.begin(), password.end(), '\0');
     CopyText(record_->directory, TrimmedText(ReceiveMethodPageSet::kFtpFolderId));

@@ -134,6 +134,8 @@ TEST_F(ReceiveMethodPagesTest, ServerAndFtpValidationMessages) {
   SetControlText(server, P::kServerAddressId, "dictation.example.com");
   SetUpDownValue(server, P::kServerPortId, 0);
   EXPECT_EQ("Invalid port", TipAfter(kReceiveFromServer, P::kServerEmailId, ""));
+  SetUpDownValue(server, P::kServerPortId, 65536);
+  EXPECT_EQ("Invalid port", TipAfter(kReceiveFromServer, P::kServerEmailId, ""));
   SetUpDownValue(server, P::kServerPortId, 8080);
   EXPECT_EQ("Invalid email address",
             TipAfter(kReceiveFromServer, P::kServerEmailId, "a@example.com, not-an-address"));

@@ -588,7 +588,7 @@ void FtpExplorerWindow::DownloadSelection() {
     char path[kPathSize] = {};
     if (!PathJoin(path, folder, safe, ""))
       return;
-    if (!SaveFilePanelNoTypeIndex(GetView(), path, "Save File As...", folder, "All Files\0*\0\0",
+    if (!SaveFilePanelNoTypeIndex(GetView(), path, "Save File As...", folder, "All Files\0*.*\0\0",
                                   nullptr))
       return;
     jobs.emplace_back(files.front()->name, path);

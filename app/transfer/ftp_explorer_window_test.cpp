@@ -359,4 +359,30 @@ TEST_F(FtpExplorerTest, ViewDownloadsIntoAPrivateFolderUnderTheSafeName) {
   EXPECT_EQ("file://" + opened, urls[0]);
 }
 
+TEST_F(FtpExplorerTest, OneFileIsSavedWhereThePanelSaysAndTheFolderIsRemembered) {
+  tarvel::test::WriteFileText(Remote("letter.txt"), "remote letter");
+  StartPeer();
+  const std::string local = TempPath("saved");
+  mkdir(local.c_str(), 0700);
+  appkit::FilePanelAnswer answer;
+  answer.ok = true;
+  answer.paths = {local + "/copy.txt"};
+  appkit::ScriptedAnswers::Get().QueueFilePanelAnswer(answer);
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(tarvel::test::AlertButtonForTesting(1));
+  Run(false, [&](W& explorer) {
+    SelectNamed(explorer, {"letter.txt"});
+    explorer.OnCommand(W::kDownloadCommand, 0);
+  });
+  EXPECT_EQ("remote letter", tarvel::test::ReadFileText(local + "/copy.txt"));
+  char folder[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", "SaveAsFolder", "", folder);
+  EXPECT_EQ(local, folder);
+  const auto& panels = appkit::ScriptedAnswers::Get().FilePanels();
+  ASSERT_EQ(1u, panels.size());
+  EXPECT_EQ("Save File As...", panels[0].title);
+  const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(1u, alerts.size());
+  EXPECT_EQ("Do you want to open the file now?", alerts[0].informativeText);
+}
+
 }  // namespace

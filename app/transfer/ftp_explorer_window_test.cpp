@@ -19,6 +19,7 @@
 #include "gui/byid/list_operations.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/result/operation_result.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
@@ -335,7 +336,7 @@ TEST_F(FtpExplorerTest, AHundredThousandEntriesShowInTheServersOrder) {
   EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
 }
 
-TEST_F(FtpExplorerTest, ViewDownloadsIntoAPrivateFolderUnderTheSafeName) {
+TEST_F(FtpExplorerTest, TheContextMenuViewsAFileFromAPrivateFolderUnderItsSafeName) {
   tarvel::test::WriteFileText(Remote(".notes.txt"), "to view");
   StartPeer();
   std::vector<std::string> urls;
@@ -344,11 +345,20 @@ TEST_F(FtpExplorerTest, ViewDownloadsIntoAPrivateFolderUnderTheSafeName) {
     return true;
   });
   std::string opened;
+  // Through the context menu, whose entries follow the one selected file.
+  appkit::ScriptedAnswers::Get().QueueMenuAnswer(appkit::MenuAnswer::Title("View or Open File"));
   Run(false, [&](W& explorer) {
     SelectNamed(explorer, {".notes.txt"});
-    explorer.OnCommand(W::kViewCommand, 0);
+    explorer.OnCommand(W::kContextMenu, 0);
+    runloop::Main().RunUntilIdle();
     opened = explorer.openedPath;
   });
+  const auto& menus = appkit::ScriptedAnswers::Get().Menus();
+  ASSERT_EQ(1u, menus.size());
+  EXPECT_EQ((std::vector<std::string>{"Download File (Enter)", "View or Open File",
+                                      "Change Directory (Enter)", "-", "Create new directory",
+                                      "Rename", "Delete"}),
+            menus[0].titles);
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ("notes.txt", opened.substr(opened.rfind('/') + 1));
   EXPECT_EQ("to view", tarvel::test::ReadFileText(opened));

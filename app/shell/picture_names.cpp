@@ -96,6 +96,14 @@ constexpr PictureName kPictureNames[] = {
     {"101", "tarvel", 64},
     {"caution", "dialog-warning", kSmallPx},
     {"432", "window-new", kToolbarPx},
+    // The FTP explorer's toolbar, Up button and row icons.
+    {"440", "document-save", kSmallPx},
+    {"441", "document-open", kSmallPx},
+    {"442", "view-refresh", kSmallPx},
+    {"443", "folder-new", kSmallPx},
+    {"444", "go-up", kSmallPx},
+    {"445", "folder", kSmallPx},
+    {"446", "text-x-generic", kSmallPx},
 };
 
 std::unique_ptr<icontheme::IconTheme> g_theme;

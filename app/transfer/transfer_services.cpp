@@ -5,6 +5,7 @@
 #include "app/transfer/dock_options_dialog.h"
 #include "app/transfer/dock_record_dialog.h"
 #include "app/transfer/email_settings_dialog.h"
+#include "app/transfer/receive_method_pages.h"
 #include "app/transfer/transfer_threads.h"
 #include "transfer/forward/dct_copy_writer.h"
 
@@ -13,6 +14,7 @@ void InstallTransferServices() {
   DockOptionsDialog::Install(&RunDockOptionsDialog);
   DictationSend::InstallDctWriter(&WriteDictationDctCopy);
   InstallTransferThreads();
+  InstallReceiveMethodOptions();
   static EmailSettingsRunner emailSettings;
   LEmailSettingsDialog::Install(&emailSettings);
 }

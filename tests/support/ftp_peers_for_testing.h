@@ -21,7 +21,9 @@ namespace tarvel::test {
 //   begins a FEAT reply and stops; "pasv300" and "pasv0" name a bad port; "endlesslist" sends a
 //   listing that never ends; "selflist" shows one folder that holds itself; "silent" opens RETR's
 //   data connection and sends nothing; "426" answers a completed upload with 426; "mlsdonly"
-//   advertises MLSD alone and refuses it without a data connection.
+//   advertises MLSD alone and refuses it without a data connection; "hostile" lists the names
+//   "../up.txt", "a/b.txt" and "ctl<U+0001>name.txt" and serves "hostile" for any RETR; "huge"
+//   lists 100,000 files "f000000" ... in descending order.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -73,6 +75,19 @@ if tls:
     Base.certfile, Base.keyfile = sys.argv[4], sys.argv[5]
 else:
     Base = FTPHandler
+
+HOSTILE = ['../up.txt', 'a/b.txt', 'ctl\x01name.txt']
+
+def listing(kind):
+    if mode == 'hostile':
+        names = HOSTILE
+    else:
+        names = ['f%06d' % i for i in range(99999, -1, -1)]
+    if kind == 'MLSD':
+        lines = ['type=file;size=7;modify=20240305120000; ' + n for n in names]
+    else:
+        lines = ['-rw-r--r-- 1 o g 7 Mar 5 2024 ' + n for n in names]
+    return ('\r\n'.join(lines) + '\r\n').encode('utf-8')
 
 class Endless:
     def more(self):
@@ -130,12 +145,16 @@ class Handler(Base):
             return self.push_dtp_data(Endless(), isproducer=True, cmd='LIST')
         if mode == 'selflist':
             return self.push_dtp_data(b'drwxr-xr-x 2 o g 0 Mar 5 2024 self\r\n', cmd='LIST')
+        if mode in ('hostile', 'huge'):
+            return self.push_dtp_data(listing('LIST'), cmd='LIST')
         return super().ftp_LIST(path)
     def ftp_MLSD(self, path):
         if mode == 'endlesslist':
             return self.push_dtp_data(Endless(), isproducer=True, cmd='MLSD')
         if mode == 'selflist':
             return self.push_dtp_data(b'type=dir;size=0; self\r\n', cmd='MLSD')
+        if mode in ('hostile', 'huge'):
+            return self.push_dtp_data(listing('MLSD'), cmd='MLSD')
         if mode == 'mlsdonly' and self.data_channel is None and self._dtp_acceptor is None:
             return self.respond('425 Use PASV or PORT first.')
         return super().ftp_MLSD(path)
@@ -150,6 +169,8 @@ class Handler(Base):
     def ftp_RETR(self, file):
         if mode == 'silent':
             return self.respond('150 File status okay. About to open data connection.')
+        if mode == 'hostile':
+            return self.push_dtp_data(b'hostile', cmd='RETR')
         return super().ftp_RETR(file)
 
 if mode == 'masquerade':

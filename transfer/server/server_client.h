@@ -8,6 +8,7 @@
 
 class ServerRequest;
 struct ServerConnection;
+struct ServerDetails;
 
 // The dictation-server client: each request is one HTTP/1.0 exchange on a connection of its own
 // (TLS when the connection says so), answered by an XML reply that ends with "</velmora>", maybe
@@ -64,10 +65,12 @@ class ServerClient {
 
   // Logs on with `email` and `password`, reads the server's details, checks that the user is a
   // typist (servers of SDK 3 and later) and logs off, showing what failed through `progress`.
+  // The server's details go into `details` when given.
   [[nodiscard]] static int TestConnection(LWaitInterface* progress,
                                           ServerConnection* connection,
                                           const char* email,
-                                          const char* password);
+                                          const char* password,
+                                          ServerDetails* details = nullptr);
 
   // Whether `reply` ends exactly with the reply's end tag.
   static bool ReplyComplete(const LLongString& reply);

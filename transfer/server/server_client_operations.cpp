@@ -38,18 +38,20 @@ int Reported(LWaitInterface* progress, int result, const ServerRequest& request)
 }
 
 // Reads the server's details and, for servers that know roles, checks that `email` is a typist.
-int CheckServerAndUser(LWaitInterface* progress, ServerConnection* connection, const char* email) {
+int CheckServerAndUser(LWaitInterface* progress,
+                       ServerConnection* connection,
+                       const char* email,
+                       ServerDetails* details) {
   ServerRequest detailsRequest;
   server_requests::ServerDetails(&detailsRequest);
   int result = ServerClient::GetServerDetails(progress, connection, &detailsRequest);
   if (result != kResultDone)
     return Reported(progress, result, detailsRequest);
-  ServerDetails details;
-  if (!ServerReply::GetServerDetails(&detailsRequest, &details)) {
+  if (!ServerReply::GetServerDetails(&detailsRequest, details)) {
     ShowError(progress, "Couldn't parse server details.");
     return kResultFailed;
   }
-  if (details.sdkVersion < 3)
+  if (details->sdkVersion < 3)
     return kResultDone;  // roles came with SDK 3
   ServerRequest userRequest;
   server_requests::UserDetails(&userRequest, email);
@@ -149,14 +151,16 @@ int ServerClient::UploadTranscript(LWaitInterface* progress,
 int ServerClient::TestConnection(LWaitInterface* progress,
                                  ServerConnection* connection,
                                  const char* email,
-                                 const char* password) {
+                                 const char* password,
+                                 ServerDetails* details) {
   ShowStatus(progress, "Testing connection...");
   ServerRequest logon;
   server_requests::Logon(&logon, email, password);
   const int logonResult = Logon(progress, connection, &logon);
   if (logonResult != kResultDone)
     return Reported(progress, logonResult, logon);
-  int result = CheckServerAndUser(progress, connection, email);
+  ServerDetails ownDetails;
+  int result = CheckServerAndUser(progress, connection, email, details ? details : &ownDetails);
   ShowStatus(progress, "Disconnecting");
   ServerRequest logoff;
   server_requests::Logoff(&logoff);

@@ -24,6 +24,8 @@
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/alert.h"
+#include "platform/appkit/view.h"
+#include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "transfer/dispatch/server_dispatch.h"
 #include "transfer/mail/dictation_send.h"
@@ -84,6 +86,19 @@ class UploadTask : public LProgressTask {
   const char* name_;
 };
 
+constexpr int32_t kFocusTimer = 1;
+
+void FocusControl(LMacWindow* window, int id) {
+  appkit::View* view = GetControlView(window, id);
+  if (appkit::Window* native = view ? view->GetWindow() : nullptr)
+    (void)native->MakeFirstResponder(view);
+}
+
+void SetToolTip(LMacWindow* window, int id, const char* text) {
+  if (appkit::View* view = GetControlView(window, id))
+    view->SetToolTip(text);
+}
+
 void ShowBox(LMacWindow* window, const char* text, const char* caption, uint64_t style) {
   LMessageBox box(window->GetView(), text, caption);
   box.style = style;
@@ -125,6 +140,14 @@ void EmailDispatchDialog::OnInit() {
   (void)record_->LoadNotes(notes);
   SetControlText(this, kDispatchMessageId, notes.c_str());
   FitToVisibleFrame();
+  FocusControl(this, kDispatchSubjectId);
+  SetTimer(kFocusTimer, 0);
+}
+
+void EmailDispatchDialog::OnTimer(int32_t id) {
+  KillTimer(id);
+  if (id == kFocusTimer)
+    FocusControl(this, kDispatchAddressId);
 }
 
 void EmailDispatchDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
@@ -215,8 +238,18 @@ void ServerDispatchDialog::OnInit() {
   SetButtonCheck(this, any ? kServerAttachmentId : kServerNotesId, true);
   if (any)
     ListSelectOnly(this, kServerListId, 0);
+  SetToolTip(this, kServerNotesId, "Upload the dictation notes as the transcript");
+  SetToolTip(this, kServerAttachmentId, "Upload an attachment as the transcript");
   UpdateUI();
   FitToVisibleFrame();
+  SetTimer(kFocusTimer, 0);
+}
+
+void ServerDispatchDialog::OnTimer(int32_t id) {
+  KillTimer(id);
+  if (id == kFocusTimer)
+    FocusControl(this,
+                 IsButtonChecked(this, kServerAttachmentId) ? kServerAttachmentId : kServerNotesId);
 }
 
 void ServerDispatchDialog::UpdateUI() {

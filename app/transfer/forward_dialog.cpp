@@ -24,22 +24,6 @@
 
 namespace {
 
-constexpr int kFwdEmailId = 102;
-constexpr int kFwdEmailToId = 104;
-constexpr int kFwdEmailSettingsId = 105;
-constexpr int kFwdFolderMethodId = 107;
-constexpr int kFwdFolderId = 109;
-constexpr int kFwdBrowseId = 110;
-constexpr int kFwdFtpId = 112;
-constexpr int kFwdSecureId = 113;
-constexpr int kFwdServerId = 114;
-constexpr int kFwdUserId = 116;
-constexpr int kFwdPasswordId = 118;
-constexpr int kFwdDirectoryId = 120;
-constexpr int kFwdReencryptId = 123;
-constexpr int kFwdTemplateId = 127;
-constexpr int kFwdDefaultId = 128;
-
 std::string Trimmed(LMacWindow* window, int id) {
   std::string text;
   GetTextInputText(window, id, &text);
@@ -80,86 +64,85 @@ int ForwardUnderProgress(LWindow* owner, Dictation* record, const char* fileName
 void ForwardDictationsDialog::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t) {
   CreateGroupBox(window, 101, "Forward Method", 0, 14, 10, 612, 330);
   CreateRadioGroup(window);
-  CreateRadioButton(window, kFwdEmailId, "Email attachment", 30, 32, 570, 21);
+  CreateRadioButton(window, kEmailId, "Email attachment", 30, 32, 570, 21);
   CreateStaticText(window, 103, "Email address:", LStaticTextFormat{}, 54, 60, 130, 21);
-  CreateTextInput(window, kFwdEmailToId, LEditFlags{}, 190, 58, 270);
-  CreatePushButton(window, kFwdEmailSettingsId, "Email settings...", 470, 56, 130, 24);
-  CreateRadioButton(window, kFwdFolderMethodId, "Forward to folder on this computer or LAN", 30, 92,
+  CreateTextInput(window, kEmailToId, LEditFlags{}, 190, 58, 270);
+  CreatePushButton(window, kEmailSettingsId, "Email settings...", 470, 56, 130, 24);
+  CreateRadioButton(window, kFolderMethodId, "Forward to folder on this computer or LAN", 30, 92,
                     570, 21);
   CreateStaticText(window, 108, "Folder:", LStaticTextFormat{}, 54, 120, 130, 21);
-  CreateTextInput(window, kFwdFolderId, LEditFlags{}, 190, 118, 270);
-  CreatePushButton(window, kFwdBrowseId, "Browse...", 470, 116, 130, 24);
-  CreateRadioButton(window, kFwdFtpId, "Upload to server (FTP)", 30, 152, 570, 21);
-  AddPageCheckBox(window, kFwdSecureId, "Use secure FTP connection (SSL/TLS)", 54, 180, 546);
+  CreateTextInput(window, kFolderId, LEditFlags{}, 190, 118, 270);
+  CreatePushButton(window, kBrowseId, "Browse...", 470, 116, 130, 24);
+  CreateRadioButton(window, kFtpId, "Upload to server (FTP)", 30, 152, 570, 21);
+  AddPageCheckBox(window, kSecureId, "Use secure FTP connection (SSL/TLS)", 54, 180, 546);
   CreateStaticText(window, 115, "Server name:", LStaticTextFormat{}, 54, 208, 130, 21);
-  CreateTextInput(window, kFwdServerId, LEditFlags{}, 190, 206, 410);
+  CreateTextInput(window, kServerId, LEditFlags{}, 190, 206, 410);
   CreateStaticText(window, 117, "User name:", LStaticTextFormat{}, 54, 236, 130, 21);
-  CreateTextInput(window, kFwdUserId, LEditFlags{}, 190, 234, 410);
+  CreateTextInput(window, kUserId, LEditFlags{}, 190, 234, 410);
   CreateStaticText(window, 119, "Password:", LStaticTextFormat{}, 54, 264, 130, 21);
-  CreateTextInput(window, kFwdPasswordId, LEditFlags::TextInput(true, false, false), 190, 262, 410);
+  CreateTextInput(window, kPasswordId, LEditFlags::TextInput(true, false, false), 190, 262, 410);
   CreateStaticText(window, 121, "Directory:", LStaticTextFormat{}, 54, 292, 130, 21);
-  CreateTextInput(window, kFwdDirectoryId, LEditFlags{}, 190, 290, 410);
+  CreateTextInput(window, kDirectoryId, LEditFlags{}, 190, 290, 410);
   CreateGroupBox(window, 122, "Encryption", 0, 14, 350, 612, 60);
-  AddPageCheckBox(window, kFwdReencryptId, "Re-encrypt dictation", 30, 374, 210);
+  AddPageCheckBox(window, kReencryptId, "Re-encrypt dictation", 30, 374, 210);
   CreateStaticText(window, 124, "(if a key is available for the original sender)",
                    LStaticTextFormat{}, 250, 374, 350, 21);
   CreateGroupBox(window, 126, "File name format", 0, 14, 420, 612, 60);
-  CreateTextInput(window, kFwdTemplateId, LEditFlags{}, 30, 444, 450);
-  CreatePushButton(window, kFwdDefaultId, "Default", 490, 442, 110, 24);
+  CreateTextInput(window, kTemplateId, LEditFlags{}, 30, 444, 450);
+  CreatePushButton(window, kDefaultId, "Default", 490, 442, 110, 24);
   CreateCancelButton(window, 404, 512, 100);
   CreateOkButton(window, 518, 512, 100, "Forward");
 }
 
 void ForwardDictationsDialog::OnInit() {
-  SetControlText(this, kFwdEmailToId, SendValue("EmailTo", "").c_str());
+  SetControlText(this, kEmailToId, SendValue("EmailTo", "").c_str());
   char documents[kPathSize] = {};
   if (!GetDocumentsFolder(documents))
     documents[0] = 0;
-  SetControlText(this, kFwdFolderId, SendValue("Folder", documents).c_str());
-  SetButtonCheck(this, kFwdSecureId, SendValue("FTPSecure", "0") == "1");
-  SetControlText(this, kFwdServerId, SendValue("FtpServer", "").c_str());
-  SetControlText(this, kFwdUserId, SendValue("FtpUserName", "").c_str());
+  SetControlText(this, kFolderId, SendValue("Folder", documents).c_str());
+  SetButtonCheck(this, kSecureId, SendValue("FTPSecure", "0") == "1");
+  SetControlText(this, kServerId, SendValue("FtpServer", "").c_str());
+  SetControlText(this, kUserId, SendValue("FtpUserName", "").c_str());
   char password[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetSecureString(kSendSection, "FtpPassword", password);
-  SetControlText(this, kFwdPasswordId, password);
+  SetControlText(this, kPasswordId, password);
   memset(password, 0, sizeof password);
-  SetControlText(this, kFwdDirectoryId, SendValue("FtpDirectory", "/").c_str());
+  SetControlText(this, kDirectoryId, SendValue("FtpDirectory", "/").c_str());
   char reencrypt[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetUserString("Settings", "Reencrypt", "0", reencrypt);
-  SetButtonCheck(this, kFwdReencryptId, strcmp(reencrypt, "0") != 0 && reencrypt[0]);
-  SetControlText(this, kFwdTemplateId,
-                 SendValue("FileNameFormat", kDefaultForwardNameFormat).c_str());
+  SetButtonCheck(this, kReencryptId, strcmp(reencrypt, "0") != 0 && reencrypt[0]);
+  SetControlText(this, kTemplateId, SendValue("FileNameFormat", kDefaultForwardNameFormat).c_str());
   const int method = SettingsRegistry::GetUserInt(kSendSection, "SendMethod", 0);
   SetButtonCheck(this,
-                 method == kForwardByEmail    ? kFwdEmailId
-                 : method == kForwardToFolder ? kFwdFolderMethodId
-                                              : kFwdFtpId,
+                 method == kForwardByEmail    ? kEmailId
+                 : method == kForwardToFolder ? kFolderMethodId
+                                              : kFtpId,
                  true);
   FitToVisibleFrame();
 }
 
 void ForwardDictationsDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
-  if (command == kFwdEmailSettingsId) {
+  if (command == kEmailSettingsId) {
     (void)EmailSettingsDialog::Run(this);
     return;
   }
-  if (command == kFwdDefaultId) {
-    SetControlText(this, kFwdTemplateId, kDefaultForwardNameFormat);
+  if (command == kDefaultId) {
+    SetControlText(this, kTemplateId, kDefaultForwardNameFormat);
     return;
   }
-  if (command == kFwdBrowseId) {
+  if (command == kBrowseId) {
     char folder[kPathSize] = {};
-    GetControlText(this, kFwdFolderId, folder, sizeof folder);
+    GetControlText(this, kFolderId, folder, sizeof folder);
     if (ChooseFolderPanel(GetView(), folder, "Locate folder:", true, nullptr, nullptr))
-      SetControlText(this, kFwdFolderId, folder);
+      SetControlText(this, kFolderId, folder);
     return;
   }
   LTemplateDialogWindow::OnCommand(command, extraDetail);
 }
 
 bool ForwardDictationsDialog::CanOK() {
-  if (IsButtonChecked(this, kFwdEmailId)) {
-    const std::string to = Trimmed(this, kFwdEmailToId);
+  if (IsButtonChecked(this, kEmailId)) {
+    const std::string to = Trimmed(this, kEmailToId);
     if (to.empty()) {
       ShowMessage(this, "Please enter the recipient's email address.", "Email required");
       return false;
@@ -170,8 +153,8 @@ bool ForwardDictationsDialog::CanOK() {
     }
     Store("EmailTo", to);
     method_ = kForwardByEmail;
-  } else if (IsButtonChecked(this, kFwdFolderMethodId)) {
-    const std::string folder = Trimmed(this, kFwdFolderId);
+  } else if (IsButtonChecked(this, kFolderMethodId)) {
+    const std::string folder = Trimmed(this, kFolderId);
     if (folder.empty()) {
       ShowMessage(this, "Please browse to select the folder you want to save files into.",
                   "Folder location required");
@@ -179,22 +162,22 @@ bool ForwardDictationsDialog::CanOK() {
     }
     Store("Folder", folder);
     method_ = kForwardToFolder;
-  } else if (IsButtonChecked(this, kFwdFtpId)) {
-    const std::string server = Trimmed(this, kFwdServerId);
-    const std::string user = Trimmed(this, kFwdUserId);
+  } else if (IsButtonChecked(this, kFtpId)) {
+    const std::string server = Trimmed(this, kServerId);
+    const std::string user = Trimmed(this, kUserId);
     if (server.empty() || user.empty()) {
       ShowMessage(this, "Please enter the FTP server name, user name, password and directory.",
                   "FTP Server Details Required.");
       return false;
     }
-    std::string directory = Trimmed(this, kFwdDirectoryId);
+    std::string directory = Trimmed(this, kDirectoryId);
     if (directory.empty())
       directory = "/";
-    Store("FTPSecure", IsButtonChecked(this, kFwdSecureId) ? "1" : "0");
+    Store("FTPSecure", IsButtonChecked(this, kSecureId) ? "1" : "0");
     Store("FtpServer", server);
     Store("FtpUserName", user);
     std::string password;
-    GetTextInputText(this, kFwdPasswordId, &password);
+    GetTextInputText(this, kPasswordId, &password);
     SettingsRegistry::SetSecureString(kSendSection, "FtpPassword", password.c_str());
     Store("FtpDirectory", directory);
     method_ = kForwardByFtp;
@@ -204,11 +187,11 @@ bool ForwardDictationsDialog::CanOK() {
   }
   Store("SendMethod", std::to_string(method_));
   SettingsRegistry::SetUserString("Settings", "Reencrypt",
-                                  IsButtonChecked(this, kFwdReencryptId) ? "1" : "0");
-  const std::string format = Trimmed(this, kFwdTemplateId);
+                                  IsButtonChecked(this, kReencryptId) ? "1" : "0");
+  const std::string format = Trimmed(this, kTemplateId);
   Store("FileNameFormat", format);
   if (format.empty()) {
-    ::ShowBubbleTip(this, &bubbleTip, kFwdTemplateId, "Invalid file name format");
+    ::ShowBubbleTip(this, &bubbleTip, kTemplateId, "Invalid file name format");
     return false;
   }
   template_.assign(format.begin(), format.end());

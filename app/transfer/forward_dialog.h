@@ -13,6 +13,23 @@ class LWindow;
 // pressed; then each dictation is forwarded under its own progress window. Main thread.
 class ForwardDictationsDialog : public LTemplateDialogWindow {
  public:
+  // Control ids.
+  static constexpr int kEmailId = 102;
+  static constexpr int kEmailToId = 104;
+  static constexpr int kEmailSettingsId = 105;
+  static constexpr int kFolderMethodId = 107;
+  static constexpr int kFolderId = 109;
+  static constexpr int kBrowseId = 110;
+  static constexpr int kFtpId = 112;
+  static constexpr int kSecureId = 113;
+  static constexpr int kServerId = 114;
+  static constexpr int kUserId = 116;
+  static constexpr int kPasswordId = 118;
+  static constexpr int kDirectoryId = 120;
+  static constexpr int kReencryptId = 123;
+  static constexpr int kTemplateId = 127;
+  static constexpr int kDefaultId = 128;
+
   explicit ForwardDictationsDialog(const std::vector<Dictation*>& records) : records_(records) {}
 
   static void CreateControls(LWindow* window, intptr_t x, intptr_t y, intptr_t withHelp);

@@ -27,18 +27,6 @@ namespace {
 
 using namespace tarvel::test;
 
-constexpr int kFwdEmailId = 102;
-constexpr int kFwdEmailToId = 104;
-constexpr int kFwdFolderMethodId = 107;
-constexpr int kFwdFolderId = 109;
-constexpr int kFwdFtpId = 112;
-constexpr int kFwdServerId = 114;
-constexpr int kFwdUserId = 116;
-constexpr int kFwdPasswordId = 118;
-constexpr int kFwdDirectoryId = 120;
-constexpr int kFwdReencryptId = 123;
-constexpr int kFwdTemplateId = 127;
-
 std::string StoredSendValue(const char* name) {
   char value[SettingsRegistry::kValueSize] = {};
   SettingsRegistry::GetUserString(kSendSection, name, "<none>", value);
@@ -76,16 +64,16 @@ TEST_F(ForwardDialogTest, ABlankTemplateIsRefusedAfterTheFtpSettingsAreStored) {
   const std::vector<Dictation*> one = {pointers_[0]};
   std::string tip, directory;
   DuringNextModal([&](LMacWindow& dialog) {
-    SetButtonCheck(&dialog, kFwdFtpId, true);
-    SetControlText(&dialog, kFwdServerId, peer.HostPort().c_str());
-    SetControlText(&dialog, kFwdUserId, "user");
-    SetControlText(&dialog, kFwdPasswordId, "secret");
-    SetControlText(&dialog, kFwdDirectoryId, "");
-    SetControlText(&dialog, kFwdTemplateId, "   ");
+    SetButtonCheck(&dialog, ForwardDictationsDialog::kFtpId, true);
+    SetControlText(&dialog, ForwardDictationsDialog::kServerId, peer.HostPort().c_str());
+    SetControlText(&dialog, ForwardDictationsDialog::kUserId, "user");
+    SetControlText(&dialog, ForwardDictationsDialog::kPasswordId, "secret");
+    SetControlText(&dialog, ForwardDictationsDialog::kDirectoryId, "");
+    SetControlText(&dialog, ForwardDictationsDialog::kTemplateId, "   ");
     SendCommandToWindow(&dialog, kCommandOk);
     tip = ShownBubbleTipText(dialog);
     directory = StoredSendValue("FtpDirectory");
-    SetControlText(&dialog, kFwdTemplateId, " fwd-%dict-num% ");
+    SetControlText(&dialog, ForwardDictationsDialog::kTemplateId, " fwd-%dict-num% ");
     SendCommandToWindow(&dialog, kCommandOk);
   });
   EXPECT_TRUE(ForwardDictationsDialog::Run(nullptr, one));
@@ -101,10 +89,10 @@ TEST_F(ForwardDialogTest, FolderForwardsStopAtTheFirstFailureWithTheDialogOpen) 
   const std::string folder = TempPath("send");
   mkdir(folder.c_str(), 0700);
   DuringNextModal([&](LMacWindow& dialog) {
-    SetButtonCheck(&dialog, kFwdFolderMethodId, true);
-    SetControlText(&dialog, kFwdFolderId, folder.c_str());
-    SetButtonCheck(&dialog, kFwdReencryptId, true);
-    SetControlText(&dialog, kFwdTemplateId, "fwd-%dict-num%");
+    SetButtonCheck(&dialog, ForwardDictationsDialog::kFolderMethodId, true);
+    SetControlText(&dialog, ForwardDictationsDialog::kFolderId, folder.c_str());
+    SetButtonCheck(&dialog, ForwardDictationsDialog::kReencryptId, true);
+    SetControlText(&dialog, ForwardDictationsDialog::kTemplateId, "fwd-%dict-num%");
     SendCommandToWindow(&dialog, kCommandOk);
     // Still open: a Cancel ends it.
     SendCommandToWindow(&dialog, kCommandCancel);
@@ -128,9 +116,9 @@ TEST_F(ForwardDialogTest, EmailForwardsTryEveryDictationAfterAFailure) {
   records_[0]->WriteString(Dictation::kFileSection, "senderid", "8");
   records_[1]->WriteString(Dictation::kFileSection, "senderid", "7");
   DuringNextModal([&](LMacWindow& dialog) {
-    SetButtonCheck(&dialog, kFwdEmailId, true);
-    SetControlText(&dialog, kFwdEmailToId, "boss@example.org");
-    SetButtonCheck(&dialog, kFwdReencryptId, true);
+    SetButtonCheck(&dialog, ForwardDictationsDialog::kEmailId, true);
+    SetControlText(&dialog, ForwardDictationsDialog::kEmailToId, "boss@example.org");
+    SetButtonCheck(&dialog, ForwardDictationsDialog::kReencryptId, true);
     SendCommandToWindow(&dialog, kCommandOk);
   });
   EXPECT_FALSE(ForwardDictationsDialog::Run(nullptr, pointers_));

@@ -45,11 +45,7 @@ class EmailDispatchDialogTest : public ::testing::Test {
     ASSERT_TRUE(
         record_.attachments.AddFromMemory("memo.txt", reinterpret_cast<const uint8_t*>("memo"), 4));
     record_.Save();
-    for (const char* name : {"UseAppleMail", "UseSendMail", "SendDirect", "UseSSL"})
-      SettingsRegistry::SetUserString("Email", name, "0");
-    SettingsRegistry::SetUserString("Email", "UseSMTPHost", "1");
-    SettingsRegistry::SetUserString("Email", "DefaultsSet", "1");
-    SettingsRegistry::SetUserString("Email", "MailSMTPHost", relay_.HostPort().c_str());
+    UseSmtpRelayForTesting(relay_.HostPort());
     appkit::ScriptedAnswers::Get().Clear();
   }
 

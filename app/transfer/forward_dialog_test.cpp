@@ -107,11 +107,7 @@ TEST_F(ForwardDialogTest, FolderForwardsStopAtTheFirstFailureWithTheDialogOpen) 
 TEST_F(ForwardDialogTest, EmailForwardsTryEveryDictationAfterAFailure) {
   SmtpPeerForTesting relay("smtp", {});
   ASSERT_NE(relay.Port(), 0);
-  for (const char* name : {"UseAppleMail", "UseSendMail", "SendDirect", "UseSSL"})
-    SettingsRegistry::SetUserString("Email", name, "0");
-  SettingsRegistry::SetUserString("Email", "UseSMTPHost", "1");
-  SettingsRegistry::SetUserString("Email", "DefaultsSet", "1");
-  SettingsRegistry::SetUserString("Email", "MailSMTPHost", relay.HostPort().c_str());
+  UseSmtpRelayForTesting(relay.HostPort());
   // The first dictation now has the sender without a key.
   records_[0]->WriteString(Dictation::kFileSection, "senderid", "8");
   records_[1]->WriteString(Dictation::kFileSection, "senderid", "7");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/settings_registry.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
@@ -40,5 +41,15 @@ class SmtpPeerForTesting {
   std::string folder_;
   uint16_t port_ = 0;
 };
+
+// The "Email" settings that send every message through the SMTP relay `hostPort` (plain, no
+// account, never straight to the recipients' exchangers).
+inline void UseSmtpRelayForTesting(const std::string& hostPort) {
+  for (const char* name : {"UseAppleMail", "UseSendMail", "SendDirect", "UseSSL"})
+    SettingsRegistry::SetUserString("Email", name, "0");
+  SettingsRegistry::SetUserString("Email", "UseSMTPHost", "1");
+  SettingsRegistry::SetUserString("Email", "DefaultsSet", "1");
+  SettingsRegistry::SetUserString("Email", "MailSMTPHost", hostPort.c_str());
+}
 
 }  // namespace tarvel::test

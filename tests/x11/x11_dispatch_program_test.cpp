@@ -16,21 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dialog/main_dialog.h"
 #include "app/transfer/dispatch_dialogs.h"
 #include "core/settings/settings_registry.h"
-#include "gui/byid/control_access.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
-#include "gui/dialogs/template_dialog_window.h"
-#include "gui/toolbar/cocoa_toolbar_impl.h"
-#include "gui/window/dialog_gen_data.h"
-#include "platform/appkit/window.h"
-#include "platform/x11/x11_menu_bar.h"
-#include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
-#include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
@@ -42,44 +34,6 @@ using tarvel::test::TempPath;
 
 constexpr int kDispatchProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr int kDispatchButtonId = 1023;
-
-// Where the Dispatch button's centre lies from the top-left corner of the program's X window.
-gfx::Point MeasureDispatchButton(int programFrameWidth) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const double s = presenter.Screens().Scale();
-  tarvel::test::DictationListWindow w;
-  MainDialog& dialog = *w.dialog;
-  appkit::Window& native = *dialog.window;
-  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
-  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
-  LWindow::SetFrameFullScreenAware(&dialog, programFrameWidth - (frame.Width() - content.Width()),
-                                   content.Height(), false);
-  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
-  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
-  const gfx::Rect contentNow = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
-  const gfx::Rect button = dialog.largeToolbar.impl->getDropDownItemBounds(kDispatchButtonId);
-  // The program's X window holds the menu strip above the window's frame.
-  const double strip = appkit::X11MenuBar::kHeightPt * s;
-  return {contentNow.X() + button.MidX() * s - frameNow.X(),
-          contentNow.Y() + button.MidY() * s - frameNow.Y() + strip};
-}
-
-// Where the "Dispatch" dialog's OK button lies from its frame's corner, and the frame's height.
-gfx::Point MeasureDialogOk(int* frameHeight) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  LTemplateDialogWindow probe;
-  LDialogGenData data;
-  data.Set("Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, 0);
-  probe.CreateFromTemplate(nullptr, data);
-  appkit::View* button = GetControlView(&probe, static_cast<int>(kCommandOk));
-  const gfx::Point centre =
-      tarvel::test::RootCentreOfViewRect(probe.window.get(), button, button->Bounds());
-  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(probe.window->Frame());
-  *frameHeight = static_cast<int>(frame.Height());
-  const gfx::Point offset{centre.x - frame.X(), centre.y - frame.Y()};
-  probe.Destroy();
-  return offset;
-}
 
 // Key files under the home folder that hold `text`, one path a line.
 std::string RecordsHolding(const std::string& text) {
@@ -101,11 +55,7 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
 
   tarvel::test::SmtpPeerForTesting relay("smtp", {});
   ASSERT_NE(relay.Port(), 0);
-  for (const char* name : {"UseAppleMail", "UseSendMail", "SendDirect", "UseSSL"})
-    SettingsRegistry::SetUserString("Email", name, "0");
-  SettingsRegistry::SetUserString("Email", "UseSMTPHost", "1");
-  SettingsRegistry::SetUserString("Email", "DefaultsSet", "1");
-  SettingsRegistry::SetUserString("Email", "MailSMTPHost", relay.HostPort().c_str());
+  tarvel::test::UseSmtpRelayForTesting(relay.HostPort());
   SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
   SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
   const std::string folder = TempPath("recorders");
@@ -130,9 +80,11 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
       RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
   tarvel::test::WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
-  const gfx::Point dispatch = MeasureDispatchButton(program.width);
+  const gfx::Point dispatch = tarvel::test::ToolbarButtonOffset(program.width, kDispatchButtonId);
   int dialogHeight = 0;
-  const gfx::Point ok = MeasureDialogOk(&dialogHeight);
+  const gfx::Point ok = tarvel::test::TemplateButtonOffset(
+      "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
+      /*panel=*/false, nullptr, &dialogHeight);
   RunProgram({"xdotool", "mousemove", "5", "5"});
   tarvel::test::RunLoopFor(1500);  // let the program draw
   ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));

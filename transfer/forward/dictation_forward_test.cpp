@@ -175,12 +175,8 @@ TEST_F(DictationForwardTest, EmailForwardAttachesTheDct) {
   SmtpPeerForTesting closing("smtpclose", {"--hostile", "close-in-data"});
   ASSERT_NE(relay.Port(), 0);
   ASSERT_NE(closing.Port(), 0);
-  for (const char* name : {"UseAppleMail", "UseSendMail", "SendDirect", "UseSSL"})
-    SettingsRegistry::SetUserString("Email", name, "0");
-  SettingsRegistry::SetUserString("Email", "UseSMTPHost", "1");
-  SettingsRegistry::SetUserString("Email", "DefaultsSet", "1");
+  UseSmtpRelayForTesting(closing.HostPort());
   SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
-  SettingsRegistry::SetUserString("Email", "MailSMTPHost", closing.HostPort().c_str());
   SetSend("SendMethod", "1");
   SetSend("EmailTo", "boss@example.org");
   EXPECT_EQ(Forward(), kResultFailed);

@@ -35,6 +35,7 @@
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
@@ -64,31 +65,6 @@ struct Offsets {
 
 gfx::Point FrameOffset(const gfx::Rect& frameRoot, gfx::Point root, double extraY = 0) {
   return {root.x - frameRoot.X(), root.y - frameRoot.Y() + extraY};
-}
-
-// The button with `id` of a dialog laid out from its template, from its frame's corner.
-gfx::Point ButtonOffsetInTemplate(const char* title,
-                                  int width,
-                                  int height,
-                                  LDialogGenData::InitFunction init,
-                                  int id,
-                                  bool panel,
-                                  int* frameHeight) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  LTemplateDialogWindow probe;
-  probe.helpTopic = "dock";
-  probe.isPanel = panel;
-  LDialogGenData data;
-  data.Set(title, width, height, init, 0);
-  probe.CreateFromTemplate(nullptr, data);
-  appkit::View* button = GetControlView(&probe, id);
-  const gfx::Point centre =
-      tarvel::test::RootCentreOfViewRect(probe.window.get(), button, button->Bounds());
-  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(probe.window->Frame());
-  *frameHeight = static_cast<int>(frame.Height());
-  const gfx::Point offset = FrameOffset(frame, centre);
-  probe.Destroy();
-  return offset;
 }
 
 // Measures the main window (at the program's window width), its Dock menu and the two dialogs.
@@ -133,13 +109,13 @@ Offsets MeasureOffsets(int programFrameWidth) {
     EXPECT_TRUE(RunLoopUntil([&] { return measured; }));
     RunLoopUntil([] { return appkit::MenuTracker::Current() == nullptr; });
   }
-  offsets.recorderDone =
-      ButtonOffsetInTemplate("Dock (Audio Cable)", 560, 458, &DockRecordDialog::CreateControls,
-                             static_cast<int>(kCommandOk), /*panel=*/true, &offsets.recorderHeight);
-  offsets.optionsOk =
-      ButtonOffsetInTemplate("Dock (Audio File Transfer)", 480, 232,
-                             &DockFileTransferDialog::CreateControls, static_cast<int>(kCommandOk),
-                             /*panel=*/false, &offsets.optionsHeight);
+  offsets.recorderDone = tarvel::test::TemplateButtonOffset(
+      "Dock (Audio Cable)", 560, 458, &DockRecordDialog::CreateControls,
+      static_cast<int>(kCommandOk), /*panel=*/true, "dock", &offsets.recorderHeight);
+  offsets.optionsOk = tarvel::test::TemplateButtonOffset(
+      "Dock (Audio File Transfer)", 480, 232, &DockFileTransferDialog::CreateControls,
+      static_cast<int>(kCommandOk),
+      /*panel=*/false, "dock", &offsets.optionsHeight);
   runloop::Main().RunUntilIdle();
   return offsets;
 }

@@ -16,18 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "gui/commands/message_handlers.h"
-#include "gui/toolbar/cocoa_toolbar_impl.h"
-#include "platform/appkit/window.h"
-#include "platform/x11/x11_menu_bar.h"
-#include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
-#include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
@@ -39,27 +34,6 @@ using tarvel::test::TempPath;
 
 constexpr int kIntakeProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr int kSyncButtonId = 1021;
-
-// Where the Sync button's centre lies from the top-left corner of the program's X window.
-gfx::Point MeasureSyncButton(int programFrameWidth) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const double s = presenter.Screens().Scale();
-  tarvel::test::DictationListWindow w;
-  MainDialog& dialog = *w.dialog;
-  appkit::Window& native = *dialog.window;
-  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
-  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
-  LWindow::SetFrameFullScreenAware(&dialog, programFrameWidth - (frame.Width() - content.Width()),
-                                   content.Height(), false);
-  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
-  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
-  const gfx::Rect contentNow = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
-  const gfx::Rect button = dialog.largeToolbar.impl->getDropDownItemBounds(kSyncButtonId);
-  // The program's X window holds the menu strip above the window's frame.
-  const double strip = appkit::X11MenuBar::kHeightPt * s;
-  return {contentNow.X() + button.MidX() * s - frameNow.X(),
-          contentNow.Y() + button.MidY() * s - frameNow.Y() + strip};
-}
 
 // Key files under the home folder that name `text`.
 bool RecordNames(const std::string& text) {
@@ -151,7 +125,7 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   // A file dropped now waits for the next automatic check (30 minutes on): Sync loads it.
   tarvel::test::WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
-  const gfx::Point sync = MeasureSyncButton(program.width);
+  const gfx::Point sync = tarvel::test::ToolbarButtonOffset(program.width, kSyncButtonId);
   RunProgram({"xdotool", "mousemove", "5", "5"});
   tarvel::test::RunLoopFor(1500);  // let the program draw
   ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));

@@ -39,17 +39,6 @@ constexpr char kTempPattern[] = "0XXXXXX";
 constexpr int kSenderNameField = 0;
 constexpr int kSenderEmailField = 1;
 
-// A failed request: its display name, a blank line and its result text.
-int ReportRequest(LWaitInterface* wait, int result, const ServerRequest& request) {
-  if (result == kResultFailed) {
-    std::string text = request.DisplayName().c_str();
-    text += "\n\n";
-    text += request.resultText.c_str();
-    wait->ReportMessage(text.c_str());
-  }
-  return result;
-}
-
 int Fail(LWaitInterface* wait, const char* text) {
   wait->ReportMessage(text);
   return kResultFailed;
@@ -101,10 +90,10 @@ int ServerIntake::FetchRecording(LWaitInterface* wait,
   server_requests::RecordingDetails(&details, recordingId);
   int result = ServerClient::GetRecordingDetails(wait, connection, &details);
   if (result != kResultDone)
-    return ReportRequest(wait, result, details);
+    return ReportServerRequest(wait, result, details);
   LList<ServerRecording> recordings;
   if (!ServerReply::GetRecordingList(&details, &recordings))
-    return ReportRequest(wait, kResultFailed, details);
+    return ReportServerRequest(wait, kResultFailed, details);
   if (recordings.IsEmpty())
     return Fail(wait, "Recording details not found");
   const ServerRecording& recording = *recordings.head;
@@ -113,7 +102,7 @@ int ServerIntake::FetchRecording(LWaitInterface* wait,
   server_requests::RecordingDownload(&download, recordingId);
   result = ServerClient::DownloadRecording(wait, connection, &download);
   if (result != kResultDone)
-    return ReportRequest(wait, result, download);
+    return ReportServerRequest(wait, result, download);
   // The audio is opened by its extension, which only the recording's name gives.
   char safeName[kPathSize];
   char extension[kPathSize] = {};
@@ -153,16 +142,16 @@ int ServerIntake::FetchRecording(LWaitInterface* wait,
   server_requests::AttachmentDetails(&attachmentDetails, recordingId);
   result = ServerClient::GetAttachmentDetails(wait, connection, &attachmentDetails);
   if (result != kResultDone)
-    return ReportRequest(wait, result, attachmentDetails);
+    return ReportServerRequest(wait, result, attachmentDetails);
   LList<ServerAttachment> attachments;
   if (!ServerReply::GetAttachmentList(&attachmentDetails, &attachments))
-    return ReportRequest(wait, kResultFailed, attachmentDetails);
+    return ReportServerRequest(wait, kResultFailed, attachmentDetails);
   for (ServerAttachment* attachment = attachments.head; attachment; attachment = attachment->next) {
     ServerRequest attachmentDownload;
     server_requests::AttachmentDownload(&attachmentDownload, attachment->id.Text());
     result = ServerClient::DownloadAttachment(wait, connection, &attachmentDownload);
     if (result != kResultDone)
-      return ReportRequest(wait, result, attachmentDownload);
+      return ReportServerRequest(wait, result, attachmentDownload);
     char name[kPathSize];
     if (!PathToSafeFileName(attachment->fileName.c_str(), name) ||
         !header.AddAttachment(name, attachmentDownload.expectedFile.buffer.data,
@@ -186,7 +175,7 @@ int ServerIntake::FetchRecording(LWaitInterface* wait,
   result = ServerClient::SetTranscriptStatus(wait, connection, &status);
   if (result != kResultDone) {
     unlink(dctPath);
-    return ReportRequest(wait, result, status);
+    return ReportServerRequest(wait, result, status);
   }
 
   LoadJob job;
@@ -217,7 +206,7 @@ int ServerIntake::Run(LWaitInterface* wait,
   server_requests::LogonFromSection(&logon, &connection, section);
   int result = ServerClient::Logon(wait, &connection, &logon);
   if (result != kResultDone)
-    return ReportRequest(wait, result, logon);
+    return ReportServerRequest(wait, result, logon);
 
   ServerRequest detailsRequest;
   server_requests::ServerDetails(&detailsRequest);
@@ -232,9 +221,9 @@ int ServerIntake::Run(LWaitInterface* wait,
     result = ServerClient::GetTranscriptDetails(wait, &connection, &transcriptRequest);
     if (result == kResultDone && !ServerReply::GetTranscriptList(&transcriptRequest, &transcripts))
       result = kResultFailed;
-    (void)ReportRequest(wait, result, transcriptRequest);
+    (void)ReportServerRequest(wait, result, transcriptRequest);
   } else {
-    (void)ReportRequest(wait, result, detailsRequest);
+    (void)ReportServerRequest(wait, result, detailsRequest);
   }
 
   bool fetching = true;

@@ -10,6 +10,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/oauth_provider_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/smtp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
 #include "transfer/mail/email_address.h"
@@ -29,33 +30,7 @@ using tarvel::test::ReadFileText;
 using tarvel::test::TempPath;
 using tarvel::test::WriteFileText;
 
-// aiosmtpd (or a hostile raw peer) from tests/peers/smtp_peer.py, with its own output folder.
-class SmtpPeer {
- public:
-  SmtpPeer(const std::string& name, const std::vector<std::string>& options) {
-    folder_ = TempPath(name);
-    mkdir(folder_.c_str(), 0700);
-    std::vector<std::string> argv = {"/usr/bin/python3",
-                                     tarvel::test::SourcePath("tests/peers/smtp_peer.py"), folder_};
-    argv.insert(argv.end(), options.begin(), options.end());
-    port_ = uint16_t(process_.StartAndReadPort(argv));
-  }
-  uint16_t Port() const { return port_; }
-  std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
-  // A file of received message `n` (from 1).
-  std::string Received(int n, const std::string& file) const {
-    return ReadFileText(folder_ + "/m" + std::to_string(n) + "/" + file);
-  }
-  bool HasMessage(int n) const {
-    struct stat info {};
-    return stat((folder_ + "/m" + std::to_string(n)).c_str(), &info) == 0;
-  }
-
- private:
-  PeerProcessForTesting process_;
-  std::string folder_;
-  uint16_t port_ = 0;
-};
+using SmtpPeer = tarvel::test::SmtpPeerForTesting;
 
 SmtpRequest Request(const std::string& host, const char* to) {
   SmtpRequest request;

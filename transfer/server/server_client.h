@@ -78,3 +78,7 @@ class ServerClient {
   // description as the result text, "success", and an announced file, whose buffer is made here.
   [[nodiscard]] static int ParseReply(LWaitInterface* progress, ServerRequest* request);
 };
+
+// A failed request's words through `progress`: its display name, a blank line and its result
+// text; nothing for any other result. Returns `result`.
+int ReportServerRequest(LWaitInterface* progress, int result, const ServerRequest& request);

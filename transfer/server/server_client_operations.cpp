@@ -2,6 +2,7 @@
 // requests that show a status line first, and the connection test.
 #include "transfer/server/server_client.h"
 
+#include <string>
 #include <utility>
 
 #include "core/net/server_request.h"
@@ -168,5 +169,15 @@ int ServerClient::TestConnection(LWaitInterface* progress,
   // A failed log-off matters only when it is the first thing that went wrong.
   if (result == kResultDone)
     result = Reported(progress, logoffResult, logoff);
+  return result;
+}
+
+int ReportServerRequest(LWaitInterface* progress, int result, const ServerRequest& request) {
+  if (result == kResultFailed && progress) {
+    std::string text = request.DisplayName().c_str();
+    text += "\n\n";
+    text += request.resultText.c_str();
+    progress->ReportMessage(text.c_str());
+  }
   return result;
 }

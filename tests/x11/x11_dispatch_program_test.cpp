@@ -1,0 +1,122 @@
+// Dispatch in the program itself: the built `tarvel` runs on the test's X server with a folder
+// source that brings one dictation in and an SMTP relay (aiosmtpd on the loopback) in its e-mail
+// settings. A real click on the Dispatch button opens "Dispatch", a real click on its "Dispatch"
+// button mails the notes to the relay, and the dictation goes to the old-dictations folder marked
+// "Dispatched". Where the buttons lie is measured on windows of this process laid out by the same
+// code at the same sizes.
+
+// The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
+#include "tests/support/smtp_peer_for_testing.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "app/transfer/dispatch_dialogs.h"
+#include "core/settings/settings_registry.h"
+#include "gui/commands/command_ids.h"
+#include "gui/commands/message_handlers.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/setup_wizard_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_program_measures.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::TempHome;
+using tarvel::test::TempPath;
+
+constexpr int kDispatchProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+constexpr int kDispatchButtonId = 1023;
+
+// Key files under the home folder that hold `text`, one path a line.
+std::string RecordsHolding(const std::string& text) {
+  return RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()}).output;
+}
+
+void SaveScreenshot(const std::string& name) {
+  EXPECT_EQ(0,
+            RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)},
+                       kDispatchProgramWaitMs)
+                .exitStatus);
+}
+
+TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+
+  tarvel::test::SmtpPeerForTesting relay("smtp", {});
+  ASSERT_NE(relay.Port(), 0);
+  tarvel::test::UseSmtpRelayForTesting(relay.HostPort());
+  SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
+  SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
+  const std::string folder = TempPath("recorders");
+  mkdir(folder.c_str(), 0700);
+  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16",
+                                    folder + "/letter.wav", "synth", "1", "sine", "440"}));
+  SettingsRegistry::SetUserString("Incoming", "Count", "1");
+  SettingsRegistry::SetUserString("Incoming0", "Type", "0");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
+  SettingsRegistry::SetUserString("Incoming0", "Folder", folder.c_str());
+  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
+
+  tarvel::test::SkipSetupWizardForTesting();
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() { tarvel::test::StopProgram(pid); }
+  } stopper{running};
+
+  // The dictation comes in and is the selected row.
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
+  tarvel::test::WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
+  const gfx::Point dispatch = tarvel::test::ToolbarButtonOffset(program.width, kDispatchButtonId);
+  int dialogHeight = 0;
+  const gfx::Point ok = tarvel::test::TemplateButtonOffset(
+      "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
+      /*panel=*/false, nullptr, &dialogHeight);
+  RunProgram({"xdotool", "mousemove", "5", "5"});
+  tarvel::test::RunLoopFor(1500);  // let the program draw
+  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
+  tarvel::test::WindowGeometry dialog;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
+                           kDispatchProgramWaitMs));
+  tarvel::test::RunLoopFor(800);
+  SaveScreenshot("i98-dispatch.png");
+  const int strip = dialog.height - dialogHeight;
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+
+  // The message reaches the relay; the success box, in the middle of the screen, is answered with
+  // Return (the keys go to the window under the pointer).
+  ASSERT_TRUE(RunLoopUntil([&] { return relay.HasMessage(1); }, kDispatchProgramWaitMs));
+  EXPECT_EQ(relay.Received(1, "to"), "doctor@example.org");
+  EXPECT_NE(relay.Received(1, "subject").find("Dictation ("), std::string::npos);
+  tarvel::test::RunLoopFor(1000);
+  SaveScreenshot("i98-dispatch-sent.png");
+  RunProgram({"xdotool", "mousemove", "960", "540"});
+  tarvel::test::RunLoopFor(300);
+  RunProgram({"xdotool", "key", "Return"});
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        const std::string marked = RecordsHolding("status=Dispatched");
+        return !marked.empty() && marked.find("/Done/") != std::string::npos;
+      },
+      kDispatchProgramWaitMs))
+      << RecordsHolding("letter.wav");
+}
+
+}  // namespace

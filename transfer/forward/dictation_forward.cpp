@@ -1,0 +1,209 @@
+#include "transfer/forward/dictation_forward.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/files/app_data_folders.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_copy.h"
+#include "core/files/path.h"
+#include "core/settings/settings_registry.h"
+#include "core/threads/forwarding_wait.h"
+#include "core/threads/wait_interface.h"
+#include "dictation/record/dictation.h"
+#include "platform/result/operation_result.h"
+#include "transfer/forward/dct_copy_writer.h"
+#include "transfer/ftp/ftp_client.h"
+#include "transfer/mail/dictation_send.h"
+#include "transfer/mail/smtp_request.h"
+#include "transfer/net/net_socket.h"
+#include "transfer/status/status_sync_thread.h"
+
+namespace {
+
+// A copy in a send folder is for another person to pick up.
+constexpr mode_t kSentCopyMode = 0644;
+
+// The FTP conversation reports through this, so that the client's own texts stay out and the
+// failure is reported once, in forwarding's words.
+class QuietWait final : public LForwardingWait {
+ public:
+  using LForwardingWait::Sleep;
+  using LForwardingWait::WaitFd;
+  using LForwardingWait::WaitFds;
+
+  explicit QuietWait(LWaitInterface* wrapped) : LForwardingWait(wrapped) {}
+  bool Sleep(int ms) override { return wrapped_->Sleep(ms); }
+  int WaitFd(LPipePair pair, int ms) override { return wrapped_->WaitFd(pair, ms); }
+  int WaitFds(LPollSet* set, int ms) override { return wrapped_->WaitFds(set, ms); }
+  void ReportMessage(const char*) override {}
+  void SetStatusText(const char* text, int line) override { wrapped_->SetStatusText(text, line); }
+  void SetProgress(double fraction) override { wrapped_->SetProgress(fraction); }
+};
+
+std::string SendString(const char* name, const char* defaultValue) {
+  char value[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString(kSendSection, name, defaultValue, value);
+  return value;
+}
+
+int Fail(LWaitInterface* progress, const std::string& text) {
+  progress->ReportMessage(text.c_str());
+  return kResultFailed;
+}
+
+int ForwardByFtp(LWaitInterface* progress,
+                 const char* path,
+                 const char* fileName,
+                 std::string* destination) {
+  const std::string server = SendString("FtpServer", "");
+  const std::string user = SendString("FtpUserName", "");
+  const std::string directory = SendString("FtpDirectory", "/");
+  char password[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetSecureString(kSendSection, "FtpPassword", password);
+  const bool secure = SendString("FTPSecure", "0") == "1";
+
+  progress->SetStatusText("Connecting to...", 0);
+  QuietWait quiet(progress);
+  NetSocket socket;
+  int result =
+      FtpClient::Logon(&quiet, &socket, server.c_str(), user.c_str(), password, secure, false);
+  memset(password, 0, sizeof password);
+  if (result != kResultDone) {
+    if (result == kResultCancelled)
+      return result;
+    return Fail(progress, "Unable to logon to ftp server \"" + server + "\" with user name \"" +
+                              user + "\" and the entered password.");
+  }
+  if (!FtpClient::ChangeDirectory(&quiet, &socket, directory.c_str())) {
+    socket.Close();
+    if (progress->IsCancelled())
+      return kResultCancelled;
+    return Fail(progress, "FTP upload failed because the directory \"" + directory +
+                              "\" was not found on the server \"" + server + "\".");
+  }
+  std::string remoteName = fileName;
+  for (char& c : remoteName) {
+    if (c == ' ')
+      c = '_';
+  }
+  LShortString reply;
+  result = FtpClient::Upload(&quiet, &socket, remoteName.c_str(), path, &reply, false);
+  if (result == kResultDone)
+    (void)FtpClient::SendCommand(&quiet, &socket, "QUIT\r\n");
+  socket.Close();
+  if (result == kResultCancelled)
+    return result;
+  if (result != kResultDone)
+    return Fail(progress, "FTP upload of file \"" + remoteName + "\" failed.");
+  *destination = server + "/" + directory;
+  return kResultDone;
+}
+
+int ForwardToFolder(LWaitInterface* progress,
+                    const char* path,
+                    const char* fileName,
+                    std::string* destination) {
+  char documents[kPathSize] = {};
+  if (!GetDocumentsFolder(documents))
+    documents[0] = 0;
+  const std::string folder = SendString("Folder", documents);
+  const std::string failure = std::string("Unable to copy the file \"") + fileName +
+                              "\" into the send folder \"" + folder + "\".";
+  CopyRequest request;
+  char target[kPathSize];
+  if (folder.empty() || !PathJoin(target, folder.c_str(), fileName, ""))
+    return Fail(progress, failure);
+  request.source.Copy(path);
+  request.destination.Copy(target);
+  // The copy is written beside the target and renamed over it only when complete.
+  const int result = CopyFileWithProgress(progress, request);
+  if (result == kResultCancelled)
+    return result;
+  if (result != kResultDone)
+    return Fail(progress, failure);
+  chmod(target, kSentCopyMode);
+  *destination = folder;
+  return kResultDone;
+}
+
+int ForwardByEmail(LWaitInterface* progress,
+                   Dictation* record,
+                   const char* path,
+                   const char* fileName,
+                   std::string* destination) {
+  ApplyEmailFirstUseDefaults();
+  const std::string to = SendString("EmailTo", "");
+  char from[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Email", "ReplyToEmail", "", from);
+  char senderName[kPathSize] = {};
+  char senderEmail[kPathSize] = {};
+  record->GetString(Dictation::kFileSection, "sendername", "Unknown", senderName);
+  record->GetString(Dictation::kFileSection, "senderemail", "", senderEmail);
+  const std::string body =
+      std::string("The attached file is a REDIRECT / FORWARD dictation.\r\n\r\nFile:  ") +
+      fileName + "\r\nFrom:  " + senderName + "\r\nEmail:  " + senderEmail +
+      "\r\n\r\nPlease open the attached file to load the file into Tarvel.\r\n\r\nYou must have "
+      "Tarvel installed to open the file. Tarvel can be downloaded free at " +
+      kForwardDownloadAddress + ".";
+  const char* attachments[] = {path};
+  EmailMessage message;
+  message.To = to.c_str();
+  message.From = from;
+  message.Subject = kForwardSubject;
+  message.Body = body.c_str();
+  message.Attachments = attachments;
+  message.AttachmentCount = 1;
+  const int result = EmailDictation(progress, message);
+  if (result == kResultDone)
+    *destination = to;
+  return result;
+}
+
+}  // namespace
+
+bool ForwardFileName(const Dictation& record, const char* fileNameTemplate, char* out) {
+  char expanded[kPathSize] = {};
+  record.ExpandFileNameTemplate(expanded, fileNameTemplate);
+  char safe[kPathSize] = {};
+  if (!PathToSafeFileName(expanded, safe))
+    return false;
+  snprintf(out, kPathSize, "%s", safe);
+  return true;
+}
+
+int ForwardDictation(LWaitInterface* progress, Dictation* record, const char* fileNameTemplate) {
+  char name[kPathSize] = {};
+  char temp[kPathSize] = {};
+  char path[kPathSize] = {};
+  if (!ForwardFileName(*record, fileNameTemplate, name) || !MakeAppDataSubfolder("Temp", temp) ||
+      !PathJoin(path, temp, name, ".dct"))
+    return Fail(progress, kDctCopySaveFailed);
+  int result = WriteDictationDctCopy(progress, record, path);
+  if (result != kResultDone)
+    return result;
+
+  const char* separator = strrchr(path, '/');
+  const char* fileName = separator ? separator + 1 : path;
+  std::string destination;
+  switch (SettingsRegistry::GetUserInt(kSendSection, "SendMethod", 0)) {
+    case kForwardByEmail:
+      result = ForwardByEmail(progress, record, path, fileName, &destination);
+      break;
+    case kForwardToFolder:
+      result = ForwardToFolder(progress, path, fileName, &destination);
+      break;
+    default:
+      result = ForwardByFtp(progress, path, fileName, &destination);
+      break;
+  }
+  if (result != kResultDone)
+    return result;
+  record->WriteString(Dictation::kFileSection, "status", ("Forwarded to " + destination).c_str());
+  record->Save();
+  StatusSyncThread::Notify();
+  return kResultDone;
+}

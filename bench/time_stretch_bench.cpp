@@ -2,12 +2,13 @@
 // of espeak-ng speech (made at start-up; mono 22050 Hz, and the same conformed to stereo 44100 Hz)
 // played at 0.75x, 1.5x and 3x. Each benchmark stretches the whole input in blocks of 4096 frames,
 // as a player's fill thread would, and reports process CPU seconds per minute of input audio
-// (medians of 5 runs); a table of ours / peer CPU follows. Then our FFT against FFTW (estimate
-// plans) at 1024, 2048 and 4096 points in double and in single precision, each transform on a
-// fresh copy of the same input. Before
-// the timings, a table of quality: the sentence spoken once, stretched by each at each speed, with
-// the voicing measure (clearly periodic 20 ms frames per output second), the median fundamental
-// against the input's and clicks per output second, ours and SoundTouch against Rubber Band.
+// (medians of 5 runs); a table of ours / peer CPU follows, with ours against ours with the
+// resynthesis transform in double precision. Then our FFT against FFTW (estimate plans) at 1024,
+// 2048 and 4096 points in double and in single precision, each transform on a fresh copy of the
+// same input. Before the timings, a table of quality: the sentence spoken once, stretched by each
+// at each speed, with the voicing measure (clearly periodic 20 ms frames per output second), the
+// median fundamental against the input's and clicks per output second, ours and SoundTouch against
+// Rubber Band.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -136,13 +137,17 @@ const std::vector<float>& Input(int rate) {
 }
 
 // Each stretch returns the frames it produced and, when `kept` is given, appends them to it.
-int64_t Ours(const std::vector<float>& in,
-             int rate,
-             int channels,
-             double speed,
-             std::vector<float>* kept) {
+// Ours with the resynthesis transform in single (as played) or double precision.
+int64_t OursIn(bool doubleInverse,
+               const std::vector<float>& in,
+               int rate,
+               int channels,
+               double speed,
+               std::vector<float>* kept) {
   LSoundSource source = MakeSource<MemorySource>(&in, rate, channels);
   LTimeStretchSource stretch(source, 1, speed);
+  if (doubleInverse && !stretch.UseDoublePrecisionInverseForTesting())
+    return 0;
   const int64_t frames = stretch.GetLength();
   std::vector<float> out(kBlockFrames * channels);
   for (int64_t done = 0; done < frames; done += kBlockFrames) {
@@ -153,6 +158,22 @@ int64_t Ours(const std::vector<float>& in,
       kept->insert(kept->end(), out.data(), out.data() + n * channels);
   }
   return frames;
+}
+
+int64_t Ours(const std::vector<float>& in,
+             int rate,
+             int channels,
+             double speed,
+             std::vector<float>* kept) {
+  return OursIn(false, in, rate, channels, speed, kept);
+}
+
+int64_t OursDoubleInverse(const std::vector<float>& in,
+                          int rate,
+                          int channels,
+                          double speed,
+                          std::vector<float>* kept) {
+  return OursIn(true, in, rate, channels, speed, kept);
 }
 
 int64_t SoundTouch(const std::vector<float>& in,
@@ -240,13 +261,15 @@ struct Peer {
   Stretch stretch;
 };
 const Peer kPeers[] = {{"ours", Ours}, {"soundtouch", SoundTouch}, {"rubberband_rt", RubberBand}};
+// Ours again with the resynthesis transform in double precision: what the single one saves.
+const Peer kOursDoubleInverse = {"ours_double_inverse", OursDoubleInverse};
 
 void RegisterTimeStretch() {
   for (int format = 0; format < 2; ++format) {
     const int rate = format == 0 ? 22050 : 44100;
     const int channels = format == 0 ? 1 : 2;
     for (double speed : kSpeeds) {
-      for (const Peer& peer : kPeers) {
+      for (const Peer& peer : {kPeers[0], kPeers[1], kPeers[2], kOursDoubleInverse}) {
         char name[128];
         snprintf(name, sizeof name, "stretch/%s/%s/x%.2f", peer.name,
                  format == 0 ? "mono22050" : "stereo44100", speed);
@@ -415,19 +438,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 void PrintTables(const std::map<std::string, double>& cpu) {
   printf("\nTime-stretch, CPU seconds per minute of input audio (%d minutes of speech):\n",
          kMinutes);
-  printf("%-12s %6s %10s %12s %15s %14s %16s\n", "format", "speed", "ours", "soundtouch",
-         "rubberband_rt", "ours/soundtouch", "ours/rubberband");
+  printf("%-12s %6s %10s %12s %15s %14s %16s %16s\n", "format", "speed", "ours", "soundtouch",
+         "rubberband_rt", "ours/soundtouch", "ours/rubberband", "single/double");
   for (const char* format : {"mono22050", "stereo44100"}) {
     for (double speed : kSpeeds) {
-      double s[3];
-      for (int p = 0; p < 3; ++p) {
+      double s[4];
+      for (int p = 0; p < 4; ++p) {
         char name[128];
-        snprintf(name, sizeof name, "stretch/%s/%s/x%.2f", kPeers[p].name, format, speed);
+        snprintf(name, sizeof name, "stretch/%s/%s/x%.2f",
+                 p < 3 ? kPeers[p].name : kOursDoubleInverse.name, format, speed);
         auto it = cpu.find(name);
         s[p] = it == cpu.end() ? NAN : it->second / kMinutes;
       }
-      printf("%-12s %6.2f %10.4f %12.4f %15.4f %14.2fx %15.2fx\n", format, speed, s[0], s[1], s[2],
-             s[0] / s[1], s[0] / s[2]);
+      printf("%-12s %6.2f %10.4f %12.4f %15.4f %14.2fx %15.2fx %15.3fx\n", format, speed, s[0],
+             s[1], s[2], s[0] / s[1], s[0] / s[2], s[0] / s[3]);
     }
   }
   printf("\nFFT, microseconds per forward transform:\n%8s %10s %10s %14s %10s %10s\n", "points",

@@ -2,7 +2,8 @@
 # FFmpeg only when a file needs it: `soundtool info` of a one-hour WAV against `soxi` (median CPU
 # seconds pinned to one core, and callgrind's instructions), and the shared libraries that
 # `soundtool decode` of a WAV loads (counted from the dynamic loader's LD_DEBUG=libs lines) against
-# `sox` doing the same. Fails when a WAV's info or decode loads any of FFmpeg's libraries.
+# `sox` doing the same. Fails when a WAV's info or decode, or the info of an AIFF, FLAC, MP3 or IMA
+# ADPCM WAV file (all of which our own readers decode), loads any of FFmpeg's libraries.
 # Goals: info at most 2x soxi; decode of a WAV at most 12 libraries. Usage:
 # info_and_libraries_bench.sh [SOUNDTOOL]
 source "$(dirname "$0")/process_measures.sh"
@@ -30,3 +31,14 @@ if grep -q libav <<<"$ours$info"; then
   exit 1
 fi
 echo "no FFmpeg library was loaded for a WAV's info or decode"
+sox "$work/short.wav" "$work/short.aiff"
+sox "$work/short.wav" "$work/short.flac"
+sox "$work/short.wav" -e ima-adpcm "$work/ima.wav"
+lame --quiet "$work/short.wav" "$work/short.mp3"
+for f in short.aiff short.flac ima.wav short.mp3; do
+  if loaded "$soundtool" info "$work/$f" | grep libav; then
+    echo "FAIL: FFmpeg was loaded for the info of $f"
+    exit 1
+  fi
+done
+echo "no FFmpeg library was loaded for the info of an AIFF, FLAC, MP3 or IMA ADPCM WAV file"

@@ -2,11 +2,13 @@
 // of espeak-ng speech (made at start-up; mono 22050 Hz, and the same conformed to stereo 44100 Hz)
 // played at 0.75x, 1.5x and 3x. Each benchmark stretches the whole input in blocks of 4096 frames,
 // as a player's fill thread would, and reports process CPU seconds per minute of input audio
-// (medians of 5 runs); a table of ours / peer CPU follows. Then our FFT against FFTW (estimate
-// plans) at 1024, 2048 and 4096 points, each transform on a fresh copy of the same input. Before
-// the timings, a table of quality: the sentence spoken once, stretched by each at each speed, with
-// the voicing measure (clearly periodic 20 ms frames per output second), the median fundamental
-// against the input's and clicks per output second, ours and SoundTouch against Rubber Band.
+// (medians of 5 runs); a table of ours / peer CPU follows, with ours against ours with the
+// resynthesis transform in double precision. Then our FFT against FFTW (estimate plans) at 1024,
+// 2048 and 4096 points in double and in single precision, each transform on a fresh copy of the
+// same input. Before the timings, a table of quality: the sentence spoken once, stretched by each
+// at each speed, with the voicing measure (clearly periodic 20 ms frames per output second), the
+// median fundamental against the input's and clicks per output second, ours and SoundTouch against
+// Rubber Band.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -135,13 +137,17 @@ const std::vector<float>& Input(int rate) {
 }
 
 // Each stretch returns the frames it produced and, when `kept` is given, appends them to it.
-int64_t Ours(const std::vector<float>& in,
-             int rate,
-             int channels,
-             double speed,
-             std::vector<float>* kept) {
+// Ours with the resynthesis transform in single (as played) or double precision.
+int64_t OursIn(bool doubleInverse,
+               const std::vector<float>& in,
+               int rate,
+               int channels,
+               double speed,
+               std::vector<float>* kept) {
   LSoundSource source = MakeSource<MemorySource>(&in, rate, channels);
   LTimeStretchSource stretch(source, 1, speed);
+  if (doubleInverse && !stretch.UseDoublePrecisionInverseForTesting())
+    return 0;
   const int64_t frames = stretch.GetLength();
   std::vector<float> out(kBlockFrames * channels);
   for (int64_t done = 0; done < frames; done += kBlockFrames) {
@@ -152,6 +158,22 @@ int64_t Ours(const std::vector<float>& in,
       kept->insert(kept->end(), out.data(), out.data() + n * channels);
   }
   return frames;
+}
+
+int64_t Ours(const std::vector<float>& in,
+             int rate,
+             int channels,
+             double speed,
+             std::vector<float>* kept) {
+  return OursIn(false, in, rate, channels, speed, kept);
+}
+
+int64_t OursDoubleInverse(const std::vector<float>& in,
+                          int rate,
+                          int channels,
+                          double speed,
+                          std::vector<float>* kept) {
+  return OursIn(true, in, rate, channels, speed, kept);
 }
 
 int64_t SoundTouch(const std::vector<float>& in,
@@ -239,13 +261,15 @@ struct Peer {
   Stretch stretch;
 };
 const Peer kPeers[] = {{"ours", Ours}, {"soundtouch", SoundTouch}, {"rubberband_rt", RubberBand}};
+// Ours again with the resynthesis transform in double precision: what the single one saves.
+const Peer kOursDoubleInverse = {"ours_double_inverse", OursDoubleInverse};
 
 void RegisterTimeStretch() {
   for (int format = 0; format < 2; ++format) {
     const int rate = format == 0 ? 22050 : 44100;
     const int channels = format == 0 ? 1 : 2;
     for (double speed : kSpeeds) {
-      for (const Peer& peer : kPeers) {
+      for (const Peer& peer : {kPeers[0], kPeers[1], kPeers[2], kOursDoubleInverse}) {
         char name[128];
         snprintf(name, sizeof name, "stretch/%s/%s/x%.2f", peer.name,
                  format == 0 ? "mono22050" : "stereo44100", speed);
@@ -312,46 +336,81 @@ void PrintQuality() {
   fflush(stdout);
 }
 
+template <typename Real>
 void BM_FftOurs(benchmark::State& state) {
-  Fft fft;
+  BasicFft<Real> fft;
   if (!fft.Create(static_cast<uint32_t>(state.range(0)))) {
     state.SkipWithError("no memory for the FFT tables");
     return;
   }
   const size_t n = fft.GetSize();
-  std::vector<double> input(n), re(n), im(n);
+  std::vector<Real> input(n), re(n), im(n);
   std::mt19937 random(1);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   for (size_t i = 0; i < n; ++i)
-    input[i] = value(random);
+    input[i] = static_cast<Real>(value(random));
   for (auto _ : state) {
     // A fresh copy each time: transforming the output again would scale it towards zero.
     std::copy(input.begin(), input.end(), re.begin());
-    std::fill(im.begin(), im.end(), 0.0);
+    std::fill(im.begin(), im.end(), Real{0});
     fft.Transform(re.data(), im.data());
     benchmark::DoNotOptimize(re.data());
   }
 }
 
+// FFTW's double (fftw_) or single (fftwf_) interface, picked by the sample type.
+template <typename Real>
+struct Fftw;
+template <>
+struct Fftw<double> {
+  using Complex = fftw_complex;
+  using Plan = fftw_plan;
+  static Complex* Alloc(size_t n) { return fftw_alloc_complex(n); }
+  static Plan PlanForward(int n, Complex* data) {
+    return fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  }
+  static void Execute(Plan plan) { fftw_execute(plan); }
+  static void Destroy(Plan plan, Complex* a, Complex* b) {
+    fftw_destroy_plan(plan);
+    fftw_free(a);
+    fftw_free(b);
+  }
+};
+template <>
+struct Fftw<float> {
+  using Complex = fftwf_complex;
+  using Plan = fftwf_plan;
+  static Complex* Alloc(size_t n) { return fftwf_alloc_complex(n); }
+  static Plan PlanForward(int n, Complex* data) {
+    return fftwf_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  }
+  static void Execute(Plan plan) { fftwf_execute(plan); }
+  static void Destroy(Plan plan, Complex* a, Complex* b) {
+    fftwf_destroy_plan(plan);
+    fftwf_free(a);
+    fftwf_free(b);
+  }
+};
+
+template <typename Real>
 void BM_FftFftwEstimate(benchmark::State& state) {
+  using F = Fftw<Real>;
   const size_t n = size_t{1} << state.range(0);
-  fftw_complex* data = fftw_alloc_complex(n);
-  fftw_complex* input = fftw_alloc_complex(n);
-  fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), data, data, FFTW_FORWARD, FFTW_ESTIMATE);
+  typename F::Complex* data = F::Alloc(n);
+  typename F::Complex* input = F::Alloc(n);
+  typename F::Plan plan = F::PlanForward(static_cast<int>(n), data);
   std::mt19937 random(1);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   for (size_t i = 0; i < n; ++i) {
-    input[i][0] = value(random);
-    input[i][1] = 0.0;
+    input[i][0] = static_cast<Real>(value(random));
+    input[i][1] = 0;
   }
   for (auto _ : state) {
-    memcpy(data, input, n * sizeof(fftw_complex));  // the same copy our transform gets
-    fftw_execute(plan);
+    memcpy(data, input, n * sizeof(typename F::Complex));  // the same copy our transform gets
+    F::Execute(plan);
     benchmark::DoNotOptimize(data);
   }
-  fftw_destroy_plan(plan);
-  fftw_free(input);
-  fftw_free(data);
+  F::Destroy(plan, data, input);
 }
 
 // Prints the runs as usual and keeps their CPU times for the table of ratios.
@@ -379,37 +438,53 @@ class RatioReporter : public benchmark::ConsoleReporter {
 void PrintTables(const std::map<std::string, double>& cpu) {
   printf("\nTime-stretch, CPU seconds per minute of input audio (%d minutes of speech):\n",
          kMinutes);
-  printf("%-12s %6s %10s %12s %15s %14s %16s\n", "format", "speed", "ours", "soundtouch",
-         "rubberband_rt", "ours/soundtouch", "ours/rubberband");
+  printf("%-12s %6s %10s %12s %15s %14s %16s %16s\n", "format", "speed", "ours", "soundtouch",
+         "rubberband_rt", "ours/soundtouch", "ours/rubberband", "single/double");
   for (const char* format : {"mono22050", "stereo44100"}) {
     for (double speed : kSpeeds) {
-      double s[3];
-      for (int p = 0; p < 3; ++p) {
+      double s[4];
+      for (int p = 0; p < 4; ++p) {
         char name[128];
-        snprintf(name, sizeof name, "stretch/%s/%s/x%.2f", kPeers[p].name, format, speed);
+        snprintf(name, sizeof name, "stretch/%s/%s/x%.2f",
+                 p < 3 ? kPeers[p].name : kOursDoubleInverse.name, format, speed);
         auto it = cpu.find(name);
         s[p] = it == cpu.end() ? NAN : it->second / kMinutes;
       }
-      printf("%-12s %6.2f %10.4f %12.4f %15.4f %14.2fx %15.2fx\n", format, speed, s[0], s[1], s[2],
-             s[0] / s[1], s[0] / s[2]);
+      printf("%-12s %6.2f %10.4f %12.4f %15.4f %14.2fx %15.2fx %15.3fx\n", format, speed, s[0],
+             s[1], s[2], s[0] / s[1], s[0] / s[2], s[0] / s[3]);
     }
   }
-  printf("\nFFT, microseconds per forward transform:\n%8s %10s %14s %10s\n", "points", "ours",
-         "fftw_estimate", "ours/fftw");
-  for (int order : {10, 11, 12}) {
-    auto ours = cpu.find("BM_FftOurs/" + std::to_string(order));
-    auto fftw = cpu.find("BM_FftFftwEstimate/" + std::to_string(order));
-    if (ours == cpu.end() || fftw == cpu.end())
-      continue;
-    printf("%8d %10.2f %14.2f %9.2fx\n", 1 << order, ours->second * 1e6, fftw->second * 1e6,
-           ours->second / fftw->second);
+  printf("\nFFT, microseconds per forward transform:\n%8s %10s %10s %14s %10s %10s\n", "points",
+         "precision", "ours", "fftw_estimate", "ours/fftw", "ours/double");
+  for (const char* precision : {"double", "float"}) {
+    for (int order : {10, 11, 12}) {
+      const std::string args = std::string("<") + precision + ">/" + std::to_string(order);
+      auto ours = cpu.find("BM_FftOurs" + args);
+      auto fftw = cpu.find("BM_FftFftwEstimate" + args);
+      auto oursDouble = cpu.find("BM_FftOurs<double>/" + std::to_string(order));
+      if (ours == cpu.end() || fftw == cpu.end() || oursDouble == cpu.end())
+        continue;
+      printf("%8d %10s %10.2f %14.2f %9.2fx %9.2fx\n", 1 << order, precision, ours->second * 1e6,
+             fftw->second * 1e6, ours->second / fftw->second, ours->second / oursDouble->second);
+    }
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_FftOurs)->DenseRange(10, 12)->Repetitions(bench::kRuns)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FftFftwEstimate)
+BENCHMARK_TEMPLATE(BM_FftOurs, double)
+    ->DenseRange(10, 12)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_FftFftwEstimate, double)
+    ->DenseRange(10, 12)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_FftOurs, float)
+    ->DenseRange(10, 12)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_TEMPLATE(BM_FftFftwEstimate, float)
     ->DenseRange(10, 12)
     ->Repetitions(bench::kRuns)
     ->ReportAggregatesOnly(true);

@@ -12,19 +12,20 @@ namespace {
 constexpr uint64_t kSmallestTwiddledQuarter = 4;
 
 // The first stage of an odd order: pairs half a transform apart, the difference turned by w^j.
-inline void Radix2Pairs(double* __restrict re,
-                        double* __restrict im,
-                        double* __restrict br,
-                        double* __restrict bi,
+template <typename Real>
+inline void Radix2Pairs(Real* __restrict re,
+                        Real* __restrict im,
+                        Real* __restrict br,
+                        Real* __restrict bi,
                         uint64_t half,
-                        const double* __restrict cosine,
-                        const double* __restrict sine,
-                        double sineSign) {
+                        const Real* __restrict cosine,
+                        const Real* __restrict sine,
+                        Real sineSign) {
   for (uint64_t j = 0; j < half; ++j) {
-    const double wr = cosine[j];
-    const double wi = sineSign * sine[j];
-    const double dr = re[j] - br[j];
-    const double di = im[j] - bi[j];
+    const Real wr = cosine[j];
+    const Real wi = sineSign * sine[j];
+    const Real dr = re[j] - br[j];
+    const Real di = im[j] - bi[j];
     re[j] += br[j];
     im[j] += bi[j];
     br[j] = dr * wr - di * wi;
@@ -32,57 +33,59 @@ inline void Radix2Pairs(double* __restrict re,
   }
 }
 
-TARVEL_VECTOR_CLONES void Radix2Stage(double* re,
-                                      double* im,
+template <typename Real>
+TARVEL_VECTOR_CLONES void Radix2Stage(Real* re,
+                                      Real* im,
                                       uint64_t half,
-                                      const double* cosine,
-                                      const double* sine,
-                                      double sineSign) {
+                                      const Real* cosine,
+                                      const Real* sine,
+                                      Real sineSign) {
   Radix2Pairs(re, im, re + half, im + half, half, cosine, sine, sineSign);
 }
 
 // One group of two stages at once on 4 x quarter points: the outputs go to the places two radix-2
 // stages would give them (residues 0, 2, 1, 3 of the frequency modulo 4), each turned by its
 // twiddle. The quarters never overlap, which the restrict qualifiers tell the vectoriser.
-inline void Radix4Group(double* __restrict r0,
-                        double* __restrict i0,
-                        double* __restrict r1,
-                        double* __restrict i1,
-                        double* __restrict r2,
-                        double* __restrict i2,
-                        double* __restrict r3,
-                        double* __restrict i3,
+template <typename Real>
+inline void Radix4Group(Real* __restrict r0,
+                        Real* __restrict i0,
+                        Real* __restrict r1,
+                        Real* __restrict i1,
+                        Real* __restrict r2,
+                        Real* __restrict i2,
+                        Real* __restrict r3,
+                        Real* __restrict i3,
                         uint64_t quarter,
-                        const double* __restrict twiddles,
-                        double sineSign) {
-  const double* w1r = twiddles;
-  const double* w1i = w1r + quarter;
-  const double* w2r = w1i + quarter;
-  const double* w2i = w2r + quarter;
-  const double* w3r = w2i + quarter;
-  const double* w3i = w3r + quarter;
+                        const Real* __restrict twiddles,
+                        Real sineSign) {
+  const Real* w1r = twiddles;
+  const Real* w1i = w1r + quarter;
+  const Real* w2r = w1i + quarter;
+  const Real* w2i = w2r + quarter;
+  const Real* w3r = w2i + quarter;
+  const Real* w3i = w3r + quarter;
   for (uint64_t j = 0; j < quarter; ++j) {
-    const double sumEvenR = r0[j] + r2[j];
-    const double sumEvenI = i0[j] + i2[j];
-    const double diffEvenR = r0[j] - r2[j];
-    const double diffEvenI = i0[j] - i2[j];
-    const double sumOddR = r1[j] + r3[j];
-    const double sumOddI = i1[j] + i3[j];
+    const Real sumEvenR = r0[j] + r2[j];
+    const Real sumEvenI = i0[j] + i2[j];
+    const Real diffEvenR = r0[j] - r2[j];
+    const Real diffEvenI = i0[j] - i2[j];
+    const Real sumOddR = r1[j] + r3[j];
+    const Real sumOddI = i1[j] + i3[j];
     // (a1 - a3) times -i (forward) or i (inverse).
-    const double turnedR = -sineSign * (i1[j] - i3[j]);
-    const double turnedI = sineSign * (r1[j] - r3[j]);
+    const Real turnedR = -sineSign * (i1[j] - i3[j]);
+    const Real turnedI = sineSign * (r1[j] - r3[j]);
 
-    const double y1r = sumEvenR - sumOddR;  // frequency residue 2
-    const double y1i = sumEvenI - sumOddI;
-    const double y2r = diffEvenR + turnedR;  // residue 1
-    const double y2i = diffEvenI + turnedI;
-    const double y3r = diffEvenR - turnedR;  // residue 3
-    const double y3i = diffEvenI - turnedI;
+    const Real y1r = sumEvenR - sumOddR;  // frequency residue 2
+    const Real y1i = sumEvenI - sumOddI;
+    const Real y2r = diffEvenR + turnedR;  // residue 1
+    const Real y2i = diffEvenI + turnedI;
+    const Real y3r = diffEvenR - turnedR;  // residue 3
+    const Real y3i = diffEvenI - turnedI;
     r0[j] = sumEvenR + sumOddR;
     i0[j] = sumEvenI + sumOddI;
-    const double c1 = w1r[j], s1 = sineSign * w1i[j];
-    const double c2 = w2r[j], s2 = sineSign * w2i[j];
-    const double c3 = w3r[j], s3 = sineSign * w3i[j];
+    const Real c1 = w1r[j], s1 = sineSign * w1i[j];
+    const Real c2 = w2r[j], s2 = sineSign * w2i[j];
+    const Real c3 = w3r[j], s3 = sineSign * w3i[j];
     r1[j] = y1r * c2 - y1i * s2;
     i1[j] = y1r * s2 + y1i * c2;
     r2[j] = y2r * c1 - y2i * s1;
@@ -93,36 +96,38 @@ inline void Radix4Group(double* __restrict r0,
 }
 
 // Two stages on every group of 4 x quarter points.
-TARVEL_VECTOR_CLONES void Radix4Stage(double* re,
-                                      double* im,
+template <typename Real>
+TARVEL_VECTOR_CLONES void Radix4Stage(Real* re,
+                                      Real* im,
                                       uint64_t size,
                                       uint64_t quarter,
-                                      const double* twiddles,
-                                      double sineSign) {
+                                      const Real* twiddles,
+                                      Real sineSign) {
   for (uint64_t base = 0; base < size; base += 4 * quarter) {
-    double* r = re + base;
-    double* i = im + base;
+    Real* r = re + base;
+    Real* i = im + base;
     Radix4Group(r, i, r + quarter, i + quarter, r + 2 * quarter, i + 2 * quarter, r + 3 * quarter,
                 i + 3 * quarter, quarter, twiddles, sineSign);
   }
 }
 
 // The last radix-4 stage: groups of four neighbouring points, no twiddles.
-inline void LastRadix4Groups(double* __restrict re,
-                             double* __restrict im,
+template <typename Real>
+inline void LastRadix4Groups(Real* __restrict re,
+                             Real* __restrict im,
                              uint64_t size,
-                             double sineSign) {
+                             Real sineSign) {
   for (uint64_t base = 0; base < size; base += 4) {
-    double* r = re + base;
-    double* i = im + base;
-    const double sumEvenR = r[0] + r[2];
-    const double sumEvenI = i[0] + i[2];
-    const double diffEvenR = r[0] - r[2];
-    const double diffEvenI = i[0] - i[2];
-    const double sumOddR = r[1] + r[3];
-    const double sumOddI = i[1] + i[3];
-    const double turnedR = -sineSign * (i[1] - i[3]);
-    const double turnedI = sineSign * (r[1] - r[3]);
+    Real* r = re + base;
+    Real* i = im + base;
+    const Real sumEvenR = r[0] + r[2];
+    const Real sumEvenI = i[0] + i[2];
+    const Real diffEvenR = r[0] - r[2];
+    const Real diffEvenI = i[0] - i[2];
+    const Real sumOddR = r[1] + r[3];
+    const Real sumOddI = i[1] + i[3];
+    const Real turnedR = -sineSign * (i[1] - i[3]);
+    const Real turnedI = sineSign * (r[1] - r[3]);
     r[0] = sumEvenR + sumOddR;
     i[0] = sumEvenI + sumOddI;
     r[1] = sumEvenR - sumOddR;
@@ -134,28 +139,30 @@ inline void LastRadix4Groups(double* __restrict re,
   }
 }
 
-TARVEL_VECTOR_CLONES void LastRadix4Stage(double* re, double* im, uint64_t size, double sineSign) {
+template <typename Real>
+TARVEL_VECTOR_CLONES void LastRadix4Stage(Real* re, Real* im, uint64_t size, Real sineSign) {
   LastRadix4Groups(re, im, size, sineSign);
 }
 
 // Swaps the listed pairs of entries, multiplying every entry by `scale` when it is not 1.
-TARVEL_VECTOR_CLONES void SwapPairs(double* __restrict re,
-                                    double* __restrict im,
+template <typename Real>
+TARVEL_VECTOR_CLONES void SwapPairs(Real* __restrict re,
+                                    Real* __restrict im,
                                     const uint32_t* __restrict pairs,
                                     uint64_t pairCount,
                                     uint64_t size,
-                                    double scale) {
+                                    Real scale) {
   for (uint64_t p = 0; p < pairCount; ++p) {
     const uint32_t a = pairs[2 * p];
     const uint32_t b = pairs[2 * p + 1];
-    const double ar = re[a];
-    const double ai = im[a];
+    const Real ar = re[a];
+    const Real ai = im[a];
     re[a] = re[b];
     im[a] = im[b];
     re[b] = ar;
     im[b] = ai;
   }
-  if (scale != 1.0) {
+  if (scale != Real{1}) {
     for (uint64_t i = 0; i < size; ++i) {
       re[i] *= scale;
       im[i] *= scale;
@@ -178,7 +185,8 @@ uint32_t FftOrderForSize(uint64_t m) {
   return order;
 }
 
-bool Fft::Create(uint32_t order) {
+template <typename Real>
+bool BasicFft<Real>::Create(uint32_t order) {
   order_ = 0;
   size_ = 0;
   pairCount_ = 0;
@@ -212,11 +220,11 @@ bool Fft::Create(uint32_t order) {
     }
     const double angle =
         2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
-    cosine_[i] = std::cos(angle);
-    sine_[i] = std::sin(angle);
+    cosine_[i] = static_cast<Real>(std::cos(angle));
+    sine_[i] = static_cast<Real>(std::sin(angle));
   }
   // A stage of 4q points turns by w = e^(2 pi i / 4q), table index N / 4q per step.
-  double* twiddle = twiddles_.Data();
+  Real* twiddle = twiddles_.Data();
   for (uint64_t q = FirstQuarter(order); q >= kSmallestTwiddledQuarter; q /= 4) {
     const uint64_t step = size / (4 * q);
     for (uint64_t m = 1; m <= 3; ++m) {
@@ -233,33 +241,37 @@ bool Fft::Create(uint32_t order) {
   return true;
 }
 
-void Fft::Transform(double* re, double* im) const {
+template <typename Real>
+void BasicFft<Real>::Transform(Real* re, Real* im) const {
   if (!size_)
     return;
-  Butterflies(re, im, -1.0);
-  Permute(re, im, 1.0 / static_cast<double>(size_));
+  Butterflies(re, im, Real{-1});
+  Permute(re, im, static_cast<Real>(1.0 / static_cast<double>(size_)));
 }
 
-void Fft::TransformUnscaled(double* re, double* im) const {
+template <typename Real>
+void BasicFft<Real>::TransformUnscaled(Real* re, Real* im) const {
   if (!size_)
     return;
-  Butterflies(re, im, -1.0);
-  Permute(re, im, 1.0);
+  Butterflies(re, im, Real{-1});
+  Permute(re, im, Real{1});
 }
 
-void Fft::Inverse(double* re, double* im) const {
+template <typename Real>
+void BasicFft<Real>::Inverse(Real* re, Real* im) const {
   if (!size_)
     return;
-  Butterflies(re, im, 1.0);
-  Permute(re, im, 1.0);
+  Butterflies(re, im, Real{1});
+  Permute(re, im, Real{1});
 }
 
-void Fft::Butterflies(double* re, double* im, double sineSign) const {
+template <typename Real>
+void BasicFft<Real>::Butterflies(Real* re, Real* im, Real sineSign) const {
   if (order_ & 1) {
     // Each half then holds the transform (still to finish) of the even or odd frequencies.
     Radix2Stage(re, im, size_ / 2, cosine_.Data(), sine_.Data(), sineSign);
   }
-  const double* twiddles = twiddles_.Data();
+  const Real* twiddles = twiddles_.Data();
   for (uint64_t q = FirstQuarter(order_); q >= kSmallestTwiddledQuarter; q /= 4) {
     Radix4Stage(re, im, size_, q, twiddles, sineSign);
     twiddles += 6 * q;
@@ -268,6 +280,10 @@ void Fft::Butterflies(double* re, double* im, double sineSign) const {
     LastRadix4Stage(re, im, size_, sineSign);
 }
 
-void Fft::Permute(double* re, double* im, double scale) const {
+template <typename Real>
+void BasicFft<Real>::Permute(Real* re, Real* im, Real scale) const {
   SwapPairs(re, im, swapPairs_.Data(), pairCount_, size_, scale);
 }
+
+template class BasicFft<double>;
+template class BasicFft<float>;

@@ -108,6 +108,41 @@ TEST(Fft, MatchesTheDefinitionOnRandomInput) {
   }
 }
 
+TEST(Fft, SinglePrecisionStaysWithinFloatErrorOfTheDouble) {
+  std::mt19937_64 random(99);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (uint32_t order : {0u, 1u, 2u, 3u, 5u, 8u, 10u, 11u, 12u}) {
+    Fft fft;
+    FftSingle single;
+    ASSERT_TRUE(fft.Create(order));
+    ASSERT_TRUE(single.Create(order));
+    const size_t n = fft.GetSize();
+    std::vector<double> re(n), im(n);
+    std::vector<float> re32(n), im32(n);
+    for (size_t i = 0; i < n; ++i) {
+      re32[i] = static_cast<float>(value(random));
+      im32[i] = static_cast<float>(value(random));
+      re[i] = re32[i];
+      im[i] = im32[i];
+    }
+    const std::vector<float> inRe = re32, inIm = im32;
+    fft.TransformUnscaled(re.data(), im.data());
+    single.TransformUnscaled(re32.data(), im32.data());
+    // Each stage adds about one rounding of float (6e-8) relative to the spectrum's level.
+    double power = 0.0, worst = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+      power += re[k] * re[k] + im[k] * im[k];
+      worst = std::max(worst, std::hypot(re32[k] - re[k], im32[k] - im[k]));
+    }
+    EXPECT_LT(worst, 1e-6 * std::sqrt(power / n)) << "N = " << n;
+    single.Inverse(re32.data(), im32.data());
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_NEAR(re32[i] / n, inRe[i], 1e-6) << "N = " << n << " i = " << i;
+      ASSERT_NEAR(im32[i] / n, inIm[i], 1e-6) << "N = " << n << " i = " << i;
+    }
+  }
+}
+
 TEST(Fft, TablesAndRange) {
   Fft fft;
   ASSERT_TRUE(fft.Create(3));

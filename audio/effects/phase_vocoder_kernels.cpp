@@ -134,13 +134,14 @@ TARVEL_VECTOR_CLONES void PolarToRectangular(double* __restrict phase,
   }
 }
 
+template <typename Real>
 TARVEL_VECTOR_CLONES void HalfSpectrumOfRealSignal(const double* __restrict re,
                                                    const double* __restrict im,
                                                    int64_t half,
                                                    const double* __restrict cosine,
                                                    const double* __restrict sine,
-                                                   double* __restrict zr,
-                                                   double* __restrict zi) {
+                                                   Real* __restrict zr,
+                                                   Real* __restrict zi) {
   const double* mirrorRe = re + half;
   const double* mirrorIm = im + half;
   for (int64_t k = 0; k < half; ++k) {
@@ -152,8 +153,19 @@ TARVEL_VECTOR_CLONES void HalfSpectrumOfRealSignal(const double* __restrict re,
     const double di = ai - bi;
     const double oddRe = dr * cosine[k] - di * sine[k];
     const double oddIm = dr * sine[k] + di * cosine[k];
-    zr[k] = ar + br - oddIm;
-    zi[k] = ai + bi + oddRe;
+    zr[k] = static_cast<Real>(ar + br - oddIm);
+    zi[k] = static_cast<Real>(ai + bi + oddRe);
+  }
+}
+
+template <typename Real>
+TARVEL_VECTOR_CLONES void Interleave(const Real* __restrict even,
+                                     const Real* __restrict odd,
+                                     int64_t half,
+                                     double* __restrict out) {
+  for (int64_t k = 0; k < half; ++k) {
+    out[2 * k] = static_cast<double>(even[k]);
+    out[2 * k + 1] = static_cast<double>(odd[k]);
   }
 }
 
@@ -163,5 +175,22 @@ TARVEL_VECTOR_CLONES void AddTo(const double* __restrict values,
   for (int64_t i = 0; i < count; ++i)
     sum[i] += values[i];
 }
+
+template void HalfSpectrumOfRealSignal(const double*,
+                                       const double*,
+                                       int64_t,
+                                       const double*,
+                                       const double*,
+                                       double*,
+                                       double*);
+template void HalfSpectrumOfRealSignal(const double*,
+                                       const double*,
+                                       int64_t,
+                                       const double*,
+                                       const double*,
+                                       float*,
+                                       float*);
+template void Interleave(const double*, const double*, int64_t, double*);
+template void Interleave(const float*, const float*, int64_t, double*);
 
 }  // namespace phase_vocoder

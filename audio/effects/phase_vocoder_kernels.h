@@ -59,14 +59,21 @@ void PolarToRectangular(double* phase,
 // signal with spectrum re/im (bins 0..half, conjugate-symmetric beyond) as its real part and the
 // odd samples as its imaginary part: z_k = E_k + i O_k with E_k = X_k + X_(k+N/2) and
 // O_k = (X_k - X_(k+N/2)) e^(2 pi i k / N), X_(k+N/2) being the conjugate of X_(N/2-k).
-// `cosine`/`sine` hold cos/sin(2 pi k / N).
+// `cosine`/`sine` hold cos/sin(2 pi k / N). Worked out in double; z is written as `Real`, double
+// or float (the inverse transform's precision), both built.
+template <typename Real>
 void HalfSpectrumOfRealSignal(const double* re,
                               const double* im,
                               int64_t half,
                               const double* cosine,
                               const double* sine,
-                              double* zr,
-                              double* zi);
+                              Real* zr,
+                              Real* zi);
+
+// The real signal back from the half-size inverse transform: out[2k] = even[k] and
+// out[2k + 1] = odd[k] for k below `half`.
+template <typename Real>
+void Interleave(const Real* even, const Real* odd, int64_t half, double* out);
 
 // sum[i] += values[i] for i below `count`.
 void AddTo(const double* values, int64_t count, double* sum);

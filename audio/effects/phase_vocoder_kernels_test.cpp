@@ -86,6 +86,21 @@ TEST(PhaseVocoderKernels, SplitRealSpectraAndHalfSpectrumMatchTheirDefinitions) 
     EXPECT_NEAR(outRe[k], zr[k] + br - oddIm, 1e-15) << k;
     EXPECT_NEAR(outIm[k], zi[k] + bi + oddRe, 1e-15) << k;
   }
+  // The float form rounds the same values once.
+  std::vector<float> singleRe(half), singleIm(half);
+  phase_vocoder::HalfSpectrumOfRealSignal(zr.data(), zi.data(), half, cosine.data(), sine.data(),
+                                          singleRe.data(), singleIm.data());
+  for (int64_t k = 0; k < half; ++k) {
+    EXPECT_EQ(singleRe[k], static_cast<float>(outRe[k])) << k;
+    EXPECT_EQ(singleIm[k], static_cast<float>(outIm[k])) << k;
+  }
+
+  std::vector<double> signal(n);
+  phase_vocoder::Interleave(singleRe.data(), singleIm.data(), half, signal.data());
+  for (int64_t k = 0; k < half; ++k) {
+    EXPECT_EQ(signal[2 * k], singleRe[k]) << k;
+    EXPECT_EQ(signal[2 * k + 1], singleIm[k]) << k;
+  }
 }
 
 TEST(PhaseVocoderKernels, FrequenciesAndResynthesisMatchTheLibrary) {

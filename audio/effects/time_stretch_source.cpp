@@ -4,6 +4,7 @@
 #include "audio/effects/fft_window.h"
 #include "audio/effects/phase_vocoder_kernels.h"
 #include "audio/effects/stage_input.h"
+#include "audio/effects/vector_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,12 @@ LTimeStretchSource::LTimeStretchSource(const LSoundSource& input,
 }
 
 LTimeStretchSource::~LTimeStretchSource() = default;
+
+bool LTimeStretchSource::UseDoublePrecisionInverseForTesting() {
+  const uint64_t half = static_cast<uint64_t>(halfSize_);
+  return ring_ && doubleHalfFft_.Create(halfFft_.GetOrder()) && doubleHalfRe_.Allocate(half) &&
+         doubleHalfIm_.Allocate(half);
+}
 
 bool LTimeStretchSource::AllocateBuffers() {
   const uint64_t size = static_cast<uint64_t>(fftSize_);
@@ -289,7 +296,10 @@ void LTimeStretchSource::ProcessChannel(uint32_t channel) {
     PeakLockedSynthesis(state, re, im);
   }
 
-  InverseOfRealSpectrum(re, im);
+  if (doubleHalfFft_.IsCreated())
+    InverseOfRealSpectrum(doubleHalfFft_, doubleHalfRe_.Data(), doubleHalfIm_.Data(), re, im);
+  else
+    InverseOfRealSpectrum(halfFft_, halfRe_.Data(), halfIm_.Data(), re, im);
   // Swap the halves back and apply the synthesis window with the output gain.
   const double* window = synthesisWindow_.Data();
   for (int64_t i = 0; i < half; ++i) {
@@ -307,21 +317,21 @@ void LTimeStretchSource::ProcessChannel(uint32_t channel) {
   phase_vocoder::AddTo(re, n, overlap);
 }
 
-void LTimeStretchSource::InverseOfRealSpectrum(double* re, double* im) {
+template <typename Real>
+void LTimeStretchSource::InverseOfRealSpectrum(const BasicFft<Real>& halfFft,
+                                               Real* zr,
+                                               Real* zi,
+                                               double* re,
+                                               double* im) {
   // The spectrum is completed by conjugate symmetry (bins 0 and N/2 as analysed), so the signal is
   // real: its even and odd samples come out of one transform of half the size, as the real and
   // imaginary parts of z = inverse(E + i O) with E_k = X_k + X_(k+N/2) and
   // O_k = (X_k - X_(k+N/2)) e^(2 pi i k / N), where X_(k+N/2) = conjugate of X_(N/2-k).
   const int64_t half = halfSize_;
-  double* zr = halfRe_.Data();
-  double* zi = halfIm_.Data();
   phase_vocoder::HalfSpectrumOfRealSignal(re, im, half, fft_.CosineTable(), fft_.SineTable(), zr,
                                           zi);
-  halfFft_.Inverse(zr, zi);
-  for (int64_t k = 0; k < half; ++k) {
-    re[2 * k] = zr[k];
-    re[2 * k + 1] = zi[k];
-  }
+  halfFft.Inverse(zr, zi);
+  phase_vocoder::Interleave(zr, zi, half, re);
 }
 
 void LTimeStretchSource::PickPeaks() {
@@ -368,7 +378,10 @@ void LTimeStretchSource::PlainVocoder(ChannelState& state, double* re, double* i
   std::memcpy(previous + 1, phase + 1, static_cast<uint64_t>(halfSize_ - 1) * sizeof(double));
 }
 
-void LTimeStretchSource::PeakLockedSynthesis(ChannelState& state, double* re, double* im) {
+// Compiled for plain x86-64 and for AVX2/FMA like the per-bin kernels, the processor picks.
+TARVEL_VECTOR_CLONES void LTimeStretchSource::PeakLockedSynthesis(ChannelState& state,
+                                                                  double* re,
+                                                                  double* im) {
   const int64_t half = halfSize_;
   const int32_t count = peakCount_;
   const double* magnitude = magnitude_.Data();

@@ -56,6 +56,13 @@ class LTimeStretchSource : public LFilterSource {
   // Runs a pending restart without reading, and gives the N frames (interleaved) of the first
   // window analysed after it.
   const float* RestartAndGetWindowForTesting();
+  // The analysis transform runs in double precision: its phases and magnitudes pick the peaks,
+  // regions and attacks and feed the running synthesis phases, where one rounding can change a
+  // decision for good. The resynthesis transform only turns each frame back into samples, so it
+  // runs in single precision (twice the values per vector). This switches it to double before
+  // the first read, so that the single path's error can be measured against it; false when the
+  // memory is refused (the source then stays as it was).
+  [[nodiscard]] bool UseDoublePrecisionInverseForTesting();
 
  private:
   // What one channel carries from frame to frame.
@@ -88,14 +95,22 @@ class LTimeStretchSource : public LFilterSource {
   void PlainVocoder(ChannelState& state, double* re, double* im);
   void PeakLockedSynthesis(ChannelState& state, double* re, double* im);
   // Completes the half spectrum X_0..X_(N/2) by conjugate symmetry and transforms it back
-  // (unscaled) into the real signal, left in `re`.
-  void InverseOfRealSpectrum(double* re, double* im);
+  // (unscaled) with `halfFft` on its work arrays zr/zi (N/2 entries each) into the real signal,
+  // left in `re`.
+  template <typename Real>
+  void InverseOfRealSpectrum(const BasicFft<Real>& halfFft,
+                             Real* zr,
+                             Real* zi,
+                             double* re,
+                             double* im);
 
   double speed_;
   uint8_t positionsInOutput_;
 
   Fft fft_;
-  Fft halfFft_;  // N/2 points, for the inverse of the real frames
+  FftSingle halfFft_;  // N/2 points, for the inverse of the real frames
+  // The same in double precision, made only by UseDoublePrecisionInverseForTesting.
+  Fft doubleHalfFft_;
   int64_t fftSize_ = 0;
   int64_t halfSize_ = 0;
   int64_t synthesisHop_ = 0;
@@ -146,9 +161,11 @@ class LTimeStretchSource : public LFilterSource {
   // The time-ramped spectrum (N entries each) the attack measure needs.
   LAlignedArray<double> rampRe_;
   LAlignedArray<double> rampIm_;
-  // The half-size transform's work arrays (N/2 entries each).
-  LAlignedArray<double> halfRe_;
-  LAlignedArray<double> halfIm_;
+  // The half-size transform's work arrays (N/2 entries each), and the double ones for testing.
+  LAlignedArray<float> halfRe_;
+  LAlignedArray<float> halfIm_;
+  LAlignedArray<double> doubleHalfRe_;
+  LAlignedArray<double> doubleHalfIm_;
 
   LArray<ChannelState> channelState_;
 };

@@ -22,6 +22,10 @@ using spectrum_testing::LargestBin;
 using spectrum_testing::LargestStep;
 using spectrum_testing::ReadFrames;
 
+// Largest difference allowed between the stretches with the single- and double-precision inverse
+// transform, relative to the output's peak: a few roundings of float (6e-8 each) per frame.
+constexpr float kSinglePrecisionTolerance = 1e-6f;
+
 LSoundSource Stretch(LSoundSource input, double speed, uint8_t positionsInOutput) {
   return MakeSource<LTimeStretchSource>(input, positionsInOutput, speed);
 }
@@ -289,6 +293,30 @@ TEST(TimeStretchSource, SpeechAtThreeTimesStaysVoiced) {
     EXPECT_NEAR(after.medianHz, before.medianHz, 0.01 * before.medianHz);
     EXPECT_LE(voicing_measure::CountClicks(out, 22050),
               voicing_measure::CountClicks(speech, 22050));
+  }
+}
+
+// The resynthesis transform runs in single precision: speech stretched that way stays within
+// float's rounding of the same stretch with it in double precision, sample by sample, at every
+// speed.
+TEST(TimeStretchSource, SinglePrecisionTransformsStayCloseToDouble) {
+  const std::vector<float> speech = speech_testing::Speak(
+      "Please copy this letter to her general practitioner and to the cardiology department.");
+  ASSERT_GT(speech.size(), 22050u * 2) << "espeak-ng did not speak";
+  for (double speed : {0.75, 1.5, 3.0}) {
+    LTimeStretchSource single(MakeSource<speech_testing::SpeechSource>(speech), 1, speed);
+    LTimeStretchSource twice(MakeSource<speech_testing::SpeechSource>(speech), 1, speed);
+    ASSERT_TRUE(twice.UseDoublePrecisionInverseForTesting());
+    const int64_t frames = single.GetLength();
+    const std::vector<float> a = ReadFrames(single, frames, 735);
+    const std::vector<float> b = ReadFrames(twice, frames, 735);
+    float peak = 0.0f, worst = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) {
+      peak = std::max(peak, std::fabs(b[i]));
+      worst = std::max(worst, std::fabs(a[i] - b[i]));
+    }
+    ASSERT_GT(peak, 0.1f) << "x" << speed;
+    EXPECT_LT(worst, kSinglePrecisionTolerance * peak) << "x" << speed;
   }
 }
 

@@ -278,7 +278,9 @@ TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
 }
 
 // The dynamic loader names every library it loads when LD_DEBUG=files is set: describing and
-// decoding a WAV loads none of FFmpeg's (not even at start), describing an MP3 does.
+// decoding a WAV loads none of FFmpeg's (not even at start), nor does describing the AIFF, FLAC,
+// MP3 and ADPCM WAV files our readers decode; describing a WAV of Microsoft ADPCM, which they
+// leave to FFmpeg, does.
 TEST(Soundtool, FfmpegIsLoadedOnlyForAFileThatNeedsIt) {
   const std::string wav = TempPath("tone.wav");
   const std::string mp3 = TempPath("tone.mp3");
@@ -296,7 +298,26 @@ TEST(Soundtool, FfmpegIsLoadedOnlyForAFileThatNeedsIt) {
   EXPECT_EQ(err.find("libav"), std::string::npos) << err;
   err = loads({"decode", wav, TempPath("out.wav"), "--format", "pcm16"});
   EXPECT_EQ(err.find("libav"), std::string::npos) << err;
-  err = loads({"info", mp3});
+  std::vector<std::string> ours = {mp3};
+  const struct {
+    const char* name;
+    std::vector<std::string> encoding;
+  } converted[] = {{"tone.aiff", {}}, {"tone.flac", {}}, {"ima.wav", {"-e", "ima-adpcm"}}};
+  for (const auto& c : converted) {
+    ours.push_back(TempPath(c.name));
+    std::vector<std::string> sox = {wav};
+    sox.insert(sox.end(), c.encoding.begin(), c.encoding.end());
+    sox.push_back(ours.back());
+    ASSERT_TRUE(RunSox(sox)) << c.name;
+  }
+  for (const std::string& path : ours) {
+    err = loads({"info", path});
+    EXPECT_NE(err.find("libc.so"), std::string::npos) << path;
+    EXPECT_EQ(err.find("libav"), std::string::npos) << path << "\n" << err;
+  }
+  const std::string adpcm = TempPath("ms.wav");
+  ASSERT_TRUE(RunSox({wav, "-e", "ms-adpcm", adpcm}));
+  err = loads({"info", adpcm});
   EXPECT_NE(err.find("libavformat"), std::string::npos) << err;
 }
 

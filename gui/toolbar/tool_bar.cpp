@@ -6,6 +6,7 @@
 #include "gui/byid/control_access.h"
 #include "gui/images/resource_image.h"
 #include "gui/keys/key_to_command_map.h"
+#include "gui/layout/control_geometry.h"
 #include "gui/menus/cocoa_menu_impl.h"
 #include "gui/paint/paint_control_view.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
@@ -328,14 +329,17 @@ void LToolBar::LayoutButtons() {
   gfx::Rect frame = container->Frame();
   frame.size.width = clientWidth / scale;
   container->SetFrame(frame);
+  // The buttons are placed in client pixels, as MoveControl takes them; the container's own frame
+  // is in content points, which leave out a large toolbar above.
+  int left = 0, top = 0, width = 0, containerHeight = 0;
+  GetControlRect(window, containerId, &left, &top, &width, &containerHeight);
   const int buttonWidth = Round(widthFactor * window->charWidthPixels);
   const int gap = Round(gapFactor * window->charWidthPixels);
   const int height = Round(heightFactor * window->charHeightPixels);
-  const int containerHeight = Round(frame.Height() * scale);
-  int y = Round(frame.Y() * scale);
+  int y = top;
   if (containerHeight > height)
     y += (containerHeight - height) / 2;
-  int x = Round(frame.X() * scale) + gap;
+  int x = left + gap;
   for (const ToolBarItem* record : items) {
     if (record->command == 0) {
       x += Round(0.75 * window->charWidthPixels);

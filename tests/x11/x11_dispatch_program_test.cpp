@@ -2,8 +2,9 @@
 // source that brings one dictation in and an SMTP relay (aiosmtpd on the loopback) in its e-mail
 // settings. A real click on the Dispatch button opens "Dispatch", a real click on its "Dispatch"
 // button mails the notes to the relay, and the dictation goes to the old-dictations folder marked
-// "Dispatched". Where the buttons lie is measured on windows of this process laid out by the same
-// code at the same sizes.
+// "Dispatched". Forward, chosen with the small toolbar's button and the dialog's folder method,
+// writes the dictation as a DCT into the chosen folder. Where the buttons lie is measured on
+// windows of this process laid out by the same code at the same sizes.
 
 // The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/smtp_peer_for_testing.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/transfer/dispatch_dialogs.h"
+#include "app/transfer/forward_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
@@ -35,10 +37,26 @@ using tarvel::test::TempPath;
 
 constexpr int kDispatchProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr int kDispatchButtonId = 1023;
+constexpr int kForwardButtonId = 1037;
 
 // Key files under the home folder that hold `text`, one path a line.
 std::string RecordsHolding(const std::string& text) {
   return RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()}).output;
+}
+
+// A folder source holding one second of tone, "letter.wav", which the program loads at its start.
+bool BringInOneDictation() {
+  const std::string folder = TempPath("recorders");
+  mkdir(folder.c_str(), 0700);
+  if (!tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16", folder + "/letter.wav",
+                             "synth", "1", "sine", "440"}))
+    return false;
+  SettingsRegistry::SetUserString("Incoming", "Count", "1");
+  SettingsRegistry::SetUserString("Incoming0", "Type", "0");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
+  SettingsRegistry::SetUserString("Incoming0", "Folder", folder.c_str());
+  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
+  return true;
 }
 
 void SaveScreenshot(const std::string& name) {
@@ -59,15 +77,7 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   tarvel::test::UseSmtpRelayForTesting(relay.HostPort());
   SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
   SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
-  const std::string folder = TempPath("recorders");
-  mkdir(folder.c_str(), 0700);
-  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16",
-                                    folder + "/letter.wav", "synth", "1", "sine", "440"}));
-  SettingsRegistry::SetUserString("Incoming", "Count", "1");
-  SettingsRegistry::SetUserString("Incoming0", "Type", "0");
-  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
-  SettingsRegistry::SetUserString("Incoming0", "Folder", folder.c_str());
-  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
+  ASSERT_TRUE(BringInOneDictation());
 
   tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
@@ -117,6 +127,78 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
       },
       kDispatchProgramWaitMs))
       << RecordsHolding("letter.wav");
+}
+
+// The small toolbar's Forward button opens "Forward Dictation(s)" with e-mail as the stored method;
+// a click on the folder method and one on "Forward" write "dctfwd<sender>-<number>-<name>.dct"
+// into the folder the dialog shows.
+TEST(X11DispatchProgramTest, ForwardToAFolderChosenByClicksWritesTheDct) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  ASSERT_TRUE(BringInOneDictation());
+  const std::string destination = TempPath("colleague");
+  mkdir(destination.c_str(), 0700);
+  SettingsRegistry::SetUserString("Send", "SendMethod", "1");  // e-mail until the click
+  SettingsRegistry::SetUserString("Send", "EmailTo", "colleague@example.org");
+  SettingsRegistry::SetUserString("Send", "Folder", destination.c_str());
+
+  tarvel::test::SkipSetupWizardForTesting();
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() { tarvel::test::StopProgram(pid); }
+  } stopper{running};
+
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
+  tarvel::test::WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
+  const gfx::Point forward =
+      tarvel::test::SmallToolbarButtonOffset(program.width, kForwardButtonId);
+  int dialogHeight = 0;
+  const auto inDialog = [&](int id) {
+    return tarvel::test::TemplateButtonOffset("Forward Dictation(s)", 640, 551,
+                                              &ForwardDictationsDialog::CreateControls, id,
+                                              /*panel=*/false, nullptr, &dialogHeight);
+  };
+  const gfx::Point folderMethod = inDialog(ForwardDictationsDialog::kFolderMethodId);
+  const gfx::Point ok = inDialog(static_cast<int>(kCommandOk));
+  RunProgram({"xdotool", "mousemove", "5", "5"});
+  tarvel::test::RunLoopFor(1500);  // let the program draw
+  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
+  SaveScreenshot("i98-forward-toolbar.png");
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + forward.x, program.y + forward.y));
+  tarvel::test::WindowGeometry dialog;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Forward Dictation", &dialog); },
+                   kDispatchProgramWaitMs));
+  tarvel::test::RunLoopFor(800);
+  const int strip = dialog.height - dialogHeight;
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(dialog.x + folderMethod.x, dialog.y + strip + folderMethod.y));
+  tarvel::test::RunLoopFor(500);
+  SaveScreenshot("i98-forward-folder-chosen.png");
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+
+  std::string written;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        written = RunProgram({"find", destination, "-name", "dctfwd*.dct", "-size", "+1k"}).output;
+        return !written.empty();
+      },
+      kDispatchProgramWaitMs));
+  // The folder method is what the dialog stored; no partial copy stays beside the DCT.
+  char method[SettingsRegistry::kValueSize] = {};
+  tarvel::test::RunLoopUntil([&] {
+    SettingsRegistry::GetUserString("Send", "SendMethod", "", method);
+    return std::string(method) == "2";
+  });
+  EXPECT_STREQ("2", method);
+  EXPECT_EQ(written, RunProgram({"find", destination, "-type", "f"}).output);
 }
 
 }  // namespace

@@ -39,6 +39,30 @@ inline gfx::Point ToolbarButtonOffset(int programFrameWidth, int buttonId) {
           contentNow.Y() + button.MidY() * s - frameNow.Y() + strip};
 }
 
+// The centre of the small toolbar's button `buttonId` (above the list) from the top-left corner of
+// the program's X window, for a program window `programFrameWidth` pixels wide. The main window
+// is made as the program makes it (set up once, shown by its own start).
+inline gfx::Point SmallToolbarButtonOffset(int programFrameWidth, int buttonId) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  auto dialog = std::make_unique<MainDialog>();
+  dialog->CreateNativeWindow();
+  appkit::Window& native = *dialog->window;
+  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  LWindow::SetFrameFullScreenAware(
+      dialog.get(), programFrameWidth - (frame.Width() - content.Width()), content.Height(), false);
+  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  appkit::View* button = GetControlView(dialog.get(), buttonId);
+  const gfx::Point centre = RootCentreOfViewRect(&native, button, button->Bounds());
+  const double strip = appkit::X11MenuBar::kHeightPt * s;
+  const gfx::Point offset{centre.x - frameNow.X(), centre.y - frameNow.Y() + strip};
+  dialog.reset();
+  runloop::Main().RunUntilIdle();
+  return offset;
+}
+
 // The centre of the button `id` of a dialog laid out from its template, from its frame's corner;
 // the frame's height goes to `frameHeight` (the program's X window may be taller by a menu strip).
 inline gfx::Point TemplateButtonOffset(const char* title,

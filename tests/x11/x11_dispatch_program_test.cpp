@@ -59,6 +59,16 @@ bool BringInOneDictation() {
   return true;
 }
 
+// The built program on a fresh home, stopped when the test ends.
+struct ProgramRun {
+  ProgramRun() {
+    tarvel::test::SkipSetupWizardForTesting();
+    pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  }
+  ~ProgramRun() { tarvel::test::StopProgram(pid); }
+  pid_t pid = -1;
+};
+
 void SaveScreenshot(const std::string& name) {
   EXPECT_EQ(0,
             RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)},
@@ -79,13 +89,8 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
   ASSERT_TRUE(BringInOneDictation());
 
-  tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
-  ASSERT_GT(running, 0);
-  struct Stopper {
-    pid_t pid;
-    ~Stopper() { tarvel::test::StopProgram(pid); }
-  } stopper{running};
+  const ProgramRun run;
+  ASSERT_GT(run.pid, 0);
 
   // The dictation comes in and is the selected row.
   ASSERT_TRUE(
@@ -144,13 +149,8 @@ TEST(X11DispatchProgramTest, ForwardToAFolderChosenByClicksWritesTheDct) {
   SettingsRegistry::SetUserString("Send", "EmailTo", "colleague@example.org");
   SettingsRegistry::SetUserString("Send", "Folder", destination.c_str());
 
-  tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
-  ASSERT_GT(running, 0);
-  struct Stopper {
-    pid_t pid;
-    ~Stopper() { tarvel::test::StopProgram(pid); }
-  } stopper{running};
+  const ProgramRun run;
+  ASSERT_GT(run.pid, 0);
 
   ASSERT_TRUE(
       RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));

@@ -17,12 +17,16 @@ struct MakerHosts {
   const char* referral;     // the referral service asked at installation
   const char* report;       // reports sent by the program
   const char* crashUpload;  // crash-report uploads
+  const char* components;   // published notification files
+  const char* socialOne;    // the maker's page on the first social network ("/orvanto")
+  const char* socialTwo;    // the maker's page on the second social network ("/orvanto")
 };
 
 inline constexpr MakerHosts kMakerHosts = {
-    "https://www.orvanto.com", "https://secure.orvanto.com",   "https://www.orvanto.net",
-    "http://help.orvanto.com", "https://download.orvanto.com", "versions.orvanto.com",
-    "https://ref.orvanto.com", "https://report.orvanto.com",   "https://crash.orvanto.com"};
+    "https://www.orvanto.com", "https://secure.orvanto.com",     "https://www.orvanto.net",
+    "http://help.orvanto.com", "https://download.orvanto.com",   "versions.orvanto.com",
+    "https://ref.orvanto.com", "https://report.orvanto.com",     "https://crash.orvanto.com",
+    "components.orvanto.com",  "https://social-one.example.org", "https://social-two.example.org"};
 
 // The hosts in use: kMakerHosts unless a test set others.
 MakerHosts GetMakerHosts();

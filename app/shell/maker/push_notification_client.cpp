@@ -35,6 +35,9 @@
 
 namespace {
 
+std::atomic<int> g_firstWaitMs{300000};
+std::atomic<int> g_retryWaitMs{60000};
+
 // The notification file is small; more than this is not a notification file.
 constexpr off_t kMaxFileBytes = 1 << 20;
 
@@ -128,7 +131,17 @@ bool PollPushNotificationFile(LPushNotificationClient* client, char (&path)[kPat
   return available;
 }
 
-LPushNotificationClient::LPushNotificationClient() = default;
+LPushNotificationClient::LPushNotificationClient()
+    : firstWaitMs_(g_firstWaitMs.load()), retryWaitMs_(g_retryWaitMs.load()) {}
+
+ScopedRestore LPushNotificationClient::SetWaitsForTesting(int firstMs, int retryMs) {
+  const int oldFirst = g_firstWaitMs.exchange(firstMs);
+  const int oldRetry = g_retryWaitMs.exchange(retryMs);
+  return ScopedRestore([oldFirst, oldRetry] {
+    g_firstWaitMs = oldFirst;
+    g_retryWaitMs = oldRetry;
+  });
+}
 
 LPushNotificationClient::~LPushNotificationClient() {
   StopAndWait();

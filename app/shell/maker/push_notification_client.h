@@ -6,6 +6,7 @@
 #include "app/shell/maker/push_notification_data.h"
 #include "core/files/path.h"
 #include "core/threads/thread.h"
+#include "platform/testing/scoped_restore.h"
 
 class LMainWindow;
 
@@ -43,11 +44,9 @@ class LPushNotificationClient : public LThread {
   void MarkViewed();
   void RemindLater();
 
-  // The waits before the first look at the file and between looks for the key window.
-  void SetWaitsForTesting(int firstMs, int retryMs) {
-    firstWaitMs_ = firstMs;
-    retryWaitMs_ = retryMs;
-  }
+  // The waits of the clients made from now on before the first look at the file and between
+  // looks for the key window, until the returned restorer puts back 300000 and 60000 ms.
+  static ScopedRestore SetWaitsForTesting(int firstMs, int retryMs);
   // Asked on the client's thread whether the main window may show a notification now; by default
   // the main thread is asked whether the window is key and does not hold notifications back.
   void SetWindowReadyProbeForTesting(std::function<bool()> probe) { probe_ = std::move(probe); }
@@ -60,8 +59,8 @@ class LPushNotificationClient : public LThread {
   // Hides the notice bar and gives its close cross back its own command.
   void HideBar();
 
-  int firstWaitMs_ = 300000;
-  int retryWaitMs_ = 60000;
+  int firstWaitMs_;
+  int retryWaitMs_;
   std::function<bool()> probe_;
 };
 

@@ -123,6 +123,7 @@ class PushNotificationPollTest : public ::testing::Test {
   void TearDown() override { NetworkServices::Install(nullptr); }
   int Requests() { return server_.RequestCount(kPushNotificationUrlPath); }
 
+  ScopedRestore waits_ = LPushNotificationClient::SetWaitsForTesting(0, 1);
   LoopbackHttpServerForTesting server_;
   std::string host_;
   ScopedRestore hosts_;
@@ -156,7 +157,6 @@ TEST_F(PushNotificationPollTest, ClientStartsAfterTwoRunsAndHandsOverTheFirstFit
   LoopbackHttpServerForTesting::Reply reply;
   reply.body = "id=w&os=win&body=No\nid=b&body=Yes&btn1act=later&btn1label=Later\n";
   server_.Serve(kPushNotificationUrlPath, reply);
-  client_.SetWaitsForTesting(0, 1);
   bool ready = false;
   int asked = 0;
   client_.SetWindowReadyProbeForTesting([&] {

@@ -136,7 +136,7 @@ TEST(QueryStrings, LongTextIsCutAtTheCapacity) {
 
 TEST(MakerLinks, PagesAndLinksMenu) {
   const ScopedRestore hosts = SetMakerHostsForTesting(
-      {"https://web.test", "", "https://second.test", "", "", "", "", "", "", "", "", ""});
+      {"https://web.test", "", "https://second.test", "", "", "", "", "", "", "", "", "", "", ""});
   char url[kMakerPageUrlSize];
   MakeMakerPageUrl(url, "+abc");
   EXPECT_STREQ("https://second.test/abc.html", url);

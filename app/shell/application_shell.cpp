@@ -3,12 +3,25 @@
 #include <memory>
 
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "app/shell/maker/push_notification_client.h"
+#include "app/shell/maker/update_check.h"
 #include "app/shell/program_arguments.h"
 #include "platform/appkit/application.h"
 #include "platform/runloop/run_loop.h"
 
+ApplicationShell::ApplicationShell() {
+  InstallOnlineHelpUrlBuilder();
+}
+
 ApplicationShell::~ApplicationShell() {
   pipeListener.StopAll();
+}
+
+void ApplicationShell::SetWindow(MainDialog* window) {
+  // The shell outlives the window, so the window's links pointer never dangles.
+  window_ = window;
+  if (window_)
+    window_->helpLinks = &helpLinks_;
 }
 
 bool ApplicationShell::SetPendingDocuments(std::vector<std::string> paths) {
@@ -19,9 +32,19 @@ bool ApplicationShell::SetPendingDocuments(std::vector<std::string> paths) {
   return true;
 }
 
-void ApplicationShell::StartPushNotifications(LMainWindow& /*window*/) {}
-void ApplicationShell::StopPushNotifications() {}
-void ApplicationShell::OnPushNotificationCommand(uint32_t /*command*/) {}
+void ApplicationShell::StartPushNotifications(LMainWindow& window) {
+  push_ = std::make_unique<LPushNotificationClient>();
+  push_->Start(&window);
+}
+
+void ApplicationShell::StopPushNotifications() {
+  push_.reset();
+}
+
+void ApplicationShell::OnPushNotificationCommand(uint32_t command) {
+  if (push_)
+    (void)push_->OnCommand(command);
+}
 
 void ApplicationShell::StopPipeListener() {
   pipeListener.StopAll();
@@ -61,11 +84,16 @@ void ApplicationShell::WriteTerminationByte() {
 
 void ApplicationShell::OnThirtyMinuteTimer() {}
 void ApplicationShell::RunFirstRunServices() {}
-void ApplicationShell::CheckForNewVersion() {}
-void ApplicationShell::SignUpToNewsletter() {}
+void ApplicationShell::CheckForNewVersion() {
+  CheckForUpdatesInteractive(window_);
+}
 
-bool ApplicationShell::HandleHelpLink(uint32_t /*command*/) {
-  return false;
+void ApplicationShell::SignUpToNewsletter() {
+  OpenNewsletterPage();
+}
+
+bool ApplicationShell::HandleHelpLink(uint32_t command) {
+  return RunLinkMenuCommand(helpLinks_, command);
 }
 
 std::string ApplicationShell::BugReportQuery() {

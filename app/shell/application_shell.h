@@ -1,30 +1,33 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/chrome/main_window_shell.h"
+#include "app/shell/maker/maker_links.h"
 #include "app/shell/single_instance.h"
 
+class LPushNotificationClient;
 class MainDialog;
 
 // The application shell's side of the main window (LMainWindowShell): the single-instance
 // listener that lives as long as the window, the arguments of a second instance (or the process's
 // own, at start), the pending open-documents request, and the end of the application once the
-// window has shut down. The services of later shell parts (push notifications, the about box,
-// usage counters, the 30-minute prompts, first-run services, version check, newsletter, help
-// links) do nothing until they land. Installed by the application delegate for the life of the
-// main window. Main thread.
+// window has shut down; the push-notification client, the version check, the newsletter page and
+// the window's links menu (empty: the main window has none). The services of later shell parts
+// (the about box, usage counters, the 30-minute prompts, first-run services) do nothing until
+// they land. Installed by the application delegate for the life of the main window. Main thread.
 class ApplicationShell : public LMainWindowShell {
  public:
-  ApplicationShell() = default;
+  ApplicationShell();
   ~ApplicationShell();
   ApplicationShell(const ApplicationShell&) = delete;
   ApplicationShell& operator=(const ApplicationShell&) = delete;
 
   // The main window the shell serves; null when there is none.
-  void SetWindow(MainDialog* window) { window_ = window; }
+  void SetWindow(MainDialog* window);
   MainDialog* Window() const { return window_; }
 
   // --- The open-documents request: one at a time; the window opens it once it is ready.
@@ -69,6 +72,8 @@ class ApplicationShell : public LMainWindowShell {
 
  private:
   MainDialog* window_ = nullptr;
+  std::unique_ptr<LPushNotificationClient> push_;
+  MakerHelpLinks helpLinks_;
   std::vector<std::string> pendingDocuments_;
   bool documentsPending_ = false;
   bool windowReady_ = false;

@@ -8,10 +8,6 @@ void RunCrashHandlerProcess() {}
 
 void AskAboutLastRunCrash(LMainWindow& /*window*/) {}
 
-bool BackgroundVersionCheck(bool /*osCheckRequired*/) {
-  return true;
-}
-
 bool RunScheduledSurvey() {
   return false;
 }

@@ -4,8 +4,8 @@
 
 class LMainWindow;
 
-// The start-up's calls into parts of the application shell that come later: crash handling, the
-// update check and the surveys. Until they land each does the least that lets the start go on,
+// The start-up's calls into parts of the application shell that come later: crash handling and
+// the surveys. Until they land each does the least that lets the start go on,
 // as stated below. Main thread.
 
 // The crash handling: the exception port that starts the handler when a thread crashes, the
@@ -14,9 +14,6 @@ class LMainWindow;
 void InstallCrashExceptionPort();
 void RunCrashHandlerProcess();
 void AskAboutLastRunCrash(LMainWindow& window);
-
-// The start-time version and system check; false ends the launch. Until it lands: true.
-[[nodiscard]] bool BackgroundVersionCheck(bool osCheckRequired);
 
 // The survey's scheduled launch; true when this launch only served the survey (it then ends). Until
 // it lands: false. RunLikeSurvey shows the survey now; until it lands: nothing.

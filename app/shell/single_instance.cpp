@@ -16,6 +16,7 @@
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/later_shell_parts.h"
+#include "app/shell/maker/update_check.h"
 #include "app/shell/program_arguments.h"
 #include "app/shell/scheduled_launch.h"
 #include "core/files/path.h"

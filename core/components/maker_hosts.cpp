@@ -34,7 +34,8 @@ ScopedRestore SetMakerHostsForTesting(const MakerHosts& hosts) {
 }
 
 MakerHosts AllMakerHostsAt(const char* host) {
-  return MakerHosts{host, host, host, host, host, host, host, host, host};
+  return MakerHosts{host, host, host, host, host, host, host,
+                    host, host, host, host, host, host, host};
 }
 
 void MakerUrl(char* out, size_t size, const char* host, const char* path) {

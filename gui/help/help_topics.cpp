@@ -26,7 +26,13 @@ class LHelpTopicOpener : public LWindowHelpService {
   }
 };
 
+OnlineHelpUrlBuilder g_onlineBuilder = nullptr;
+
 }  // namespace
+
+void SetOnlineHelpUrlBuilder(OnlineHelpUrlBuilder builder) {
+  g_onlineBuilder = builder;
+}
 
 void LocalHelpPageUrl(char* url, const char* topic) {
   url[0] = '\0';
@@ -37,6 +43,10 @@ void LocalHelpPageUrl(char* url, const char* topic) {
       PathJoin(folder, resources, kHelpFolder, "") && PathJoin(page, folder, topic, ".html") &&
       FileExists(page)) {
     std::snprintf(url, kHelpUrlSize, "file://%s", page);
+    return;
+  }
+  if (g_onlineBuilder) {
+    g_onlineBuilder(url, topic);
     return;
   }
   std::snprintf(url, kHelpUrlSize, kOnlineHelpFormat, GetMakerHosts().help, kHelpProductFolder, "",

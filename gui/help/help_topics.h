@@ -12,8 +12,15 @@ inline constexpr size_t kHelpUrlSize = 8194;
 // core/components/maker_hosts.h).
 
 // The local help file "<resources>/help/<topic>.html" as "file://<path>" when it exists, else the
-// topic's online help page. Empty for an empty topic. `url` holds kHelpUrlSize bytes.
+// topic's online help page (from the installed builder, which adds the page's query; without one,
+// the bare address). Empty for an empty topic. `url` holds kHelpUrlSize bytes.
 void LocalHelpPageUrl(char* url, const char* topic);
+
+// Builds the online help page of `topic` into `url` (kHelpUrlSize bytes), query included.
+using OnlineHelpUrlBuilder = void (*)(char* url, const char* topic);
+// Installed by the application at start-up, since the page's query is the application's; null
+// restores the bare address. Main thread.
+void SetOnlineHelpUrlBuilder(OnlineHelpUrlBuilder builder);
 
 // Raises "Software"/"HelpOpens" by one and opens the topic's page (LocalHelpPageUrl) in the
 // user's browser. `window` is the window asking (may be null). Main thread.

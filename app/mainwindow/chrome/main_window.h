@@ -152,6 +152,7 @@ class LMainWindow : public LClientAreaWindow,
   std::unique_ptr<LCocoaPasteBoard> pasteboardWatch;
   bool quitInProgress = false;
   bool startupArgumentsDeferred = false;  // 3332 came before the window was shown
+  uint8_t holdPushNotification = 0;       // while set, no push notification is shown
 
  protected:
   // The key filter of every key-down and key-up of the application: true passes the event on.

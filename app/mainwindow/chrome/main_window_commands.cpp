@@ -7,6 +7,7 @@
 #include "app/mainwindow/chrome/main_window.h"
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/chrome/share_message.h"
+#include "core/components/maker_hosts.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/open_url.h"
 #include "gui/binding/view_binding.h"
@@ -21,39 +22,45 @@
 
 namespace {
 
-// The pages the window opens in the browser. The addresses are placeholders of this
-// installation: the pages are the product's and its maker's.
+// The pages the window opens in the browser: a host of the maker's hosts table and a path.
 struct WebPage {
   uint32_t command;
-  const char* url;
+  const char* MakerHosts::*host;
+  const char* path;
 };
 constexpr WebPage kWebPages[] = {
-    {9005, "https://tarvel.example.org/"},
-    {9006, "https://tarvel.example.org/support/"},
-    {9007, "https://tarvel.example.org/suggest/?product=tarvel"},
-    {9008, "https://tarvel.example.org/bugreport/"},
-    {9009, "https://orvanto.example.org/"},
-    {9012, "https://orvanto.example.org/dictation/"},
-    {9014, "https://tarvel.example.org/forum/"},
-    {9015, "https://orvanto.example.org/privacy/"},
-    {9030, "https://social-one.example.org/orvanto"},
-    {9031, "https://social-two.example.org/orvanto"},
-    {9033, "https://apps.example.org/tarvel"},
-    {9320, "https://social-one.example.org/orvanto"},
+    {9005, &MakerHosts::web, "/tarvel/"},
+    {9006, &MakerHosts::web, "/tarvel/support/"},
+    {9007, &MakerHosts::web, "/tarvel/suggest/?product=tarvel"},
+    {9008, &MakerHosts::web, "/tarvel/bugreport/"},
+    {9009, &MakerHosts::web, "/"},
+    {9012, &MakerHosts::web, "/dictation/"},
+    {9014, &MakerHosts::web, "/tarvel/forum/"},
+    {9015, &MakerHosts::web, "/privacy/"},
+    {9030, &MakerHosts::socialOne, "/orvanto"},
+    {9031, &MakerHosts::socialTwo, "/orvanto"},
+    {9033, &MakerHosts::appStore, "/tarvel"},
+    {9320, &MakerHosts::socialOne, "/orvanto"},
 };
 // Sharing the home page: the network's address of a new post, followed by its status text (the
 // share message with the encoded home page).
 constexpr WebPage kSharePages[] = {
-    {9310, "https://social-one.example.org/share?status="},
-    {9311, "https://social-two.example.org/share?status="},
-    {9316, "https://social-three.example.org/share?status="},
+    {9310, &MakerHosts::socialOne, "/share?status="},
+    {9311, &MakerHosts::socialTwo, "/share?status="},
+    {9316, &MakerHosts::socialThree, "/share?status="},
 };
 
-const char* PageOf(const WebPage* pages, size_t count, uint32_t command) {
-  for (size_t i = 0; i < count; ++i)
-    if (pages[i].command == command)
-      return pages[i].url;
-  return nullptr;
+// The page's address; empty when the command has none.
+std::string PageOf(const WebPage* pages, size_t count, uint32_t command) {
+  const MakerHosts hosts = GetMakerHosts();
+  for (size_t i = 0; i < count; ++i) {
+    if (pages[i].command == command) {
+      char url[kOpenUrlBufferSize];
+      MakerUrl(url, sizeof url, hosts.*pages[i].host, pages[i].path);
+      return url;
+    }
+  }
+  return "";
 }
 
 void Open(const std::string& url) {
@@ -145,13 +152,14 @@ void LMainWindow::RestoreAndActivate() {
 }
 
 void LMainWindow::OpenWebPage(uint32_t command, const char* text) {
-  if (const char* share = PageOf(kSharePages, std::size(kSharePages), command)) {
+  if (const std::string share = PageOf(kSharePages, std::size(kSharePages), command);
+      !share.empty()) {
     // A page that cannot be opened is not reported.
-    (void)OpenUrlOrPath((std::string(share) + ShareMessage(web.encodedHomePage)).c_str());
+    (void)OpenUrlOrPath((share + ShareMessage(web.encodedHomePage)).c_str());
     return;
   }
-  const char* page = PageOf(kWebPages, std::size(kWebPages), command);
-  if (!page)
+  const std::string page = PageOf(kWebPages, std::size(kWebPages), command);
+  if (page.empty())
     return;
   std::string url = page;
   if (command == kCommandSuggestion && text && *text) {
@@ -254,8 +262,8 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
       shell->OnPushNotificationCommand(command);
     return;
   }
-  if (PageOf(kWebPages, std::size(kWebPages), command) ||
-      PageOf(kSharePages, std::size(kSharePages), command)) {
+  if (!PageOf(kWebPages, std::size(kWebPages), command).empty() ||
+      !PageOf(kSharePages, std::size(kSharePages), command).empty()) {
     OpenWebPage(command, reinterpret_cast<const char*>(extraDetail));
     return;
   }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/mainwindow/player/video_display_control.h"
+#include "video/display/video_display_control.h"
 #include "gui/images/gui_image.h"
 #include "gui/window/mac_window.h"
 #include "platform/testing/scoped_restore.h"

@@ -24,7 +24,7 @@ class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
   // formats are converted to BGRA with their pixel aspect reduced; an empty frame clears the
   // picture. False when frames are not taken (before Enable, after Shutdown) or the conversion
   // failed.
-  bool PresentFrame(LImageBuffer& frame);
+  virtual bool PresentFrame(LImageBuffer& frame);
   // The repaint after a posted frame (main thread).
   void OnFramePosted() override { RedrawRefit(); }
   // Refits the picture and redraws the whole control.

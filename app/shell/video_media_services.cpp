@@ -2,6 +2,7 @@
 
 #include "audio/stream/sound_source.h"
 #include "core/files/path.h"
+#include "core/threads/wait_interface.h"
 #include "video/open/media_open.h"
 #include "video/source/video_source.h"
 

@@ -57,7 +57,7 @@ void BM_VideoPaneFrame(benchmark::State& state) {
     return;
   }
   FillFrame(frame.image);
-  if (!pane.PresentFrame(frame)) {
+  if (!pane.PresentFrame(frame.image)) {
     state.SkipWithError("the pane took no frame");
     return;
   }

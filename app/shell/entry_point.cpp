@@ -14,8 +14,8 @@
 #include "app/shell/picture_names.h"
 #include "app/shell/process_setup.h"
 #include "app/shell/program_arguments.h"
-#include "app/shell/sound_only_media_services.h"
 #include "app/shell/standard_options.h"
+#include "app/shell/video_media_services.h"
 #include "app/transfer/transfer_services.h"
 #include "controllers/hotkeys/hot_key_page.h"
 #include "controllers/keys/default_key_tables.h"
@@ -76,7 +76,7 @@ void StartPlatformServices() {
   TransferNetworkServices::InstallAtStartUp();
   SetServerProgramVersion(ProgramVersion());  // the dictation server's User-Agent
   RegisterFfmpegVideoDecoder();
-  SoundOnlyMediaServices::InstallAtStartUp();
+  VideoMediaServices::InstallAtStartUp();
   InstallTransferServices();
 }
 

@@ -132,6 +132,11 @@ class LImageBuffer {
   // Takes over `source`'s format and store when the store is transferable, else copies (CopyFrom).
   // The source ends empty either way. False when nothing could be taken or copied.
   bool MoveFrom(LImageBuffer& source);
+  // The hand-over of frames between threads: this buffer and `source` exchange their formats and
+  // stores, so `source` ends with this buffer's former picture. A store of `source` that is not
+  // its own (outside memory) is first copied into an owned store of the same size and strides, so
+  // this buffer always owns what it holds; when that copy fails this buffer ends empty.
+  void MoveOrConvertFrom(LImageBuffer& source);
   // Gives this buffer `source`'s format without copying pixels: a store that owns its memory is
   // kept when it has the same shape and is big enough; otherwise AllocateStore keeps or replaces
   // it. An invalid source or a differing storage mode releases the store (the format is taken all

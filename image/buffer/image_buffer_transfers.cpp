@@ -89,6 +89,24 @@ bool LImageBuffer::MoveFrom(LImageBuffer& source) {
   return moved;
 }
 
+void LImageBuffer::MoveOrConvertFrom(LImageBuffer& source) {
+  if (&source == this)
+    return;
+  if (source.store_ && !source.store_->IsTransferable()) {
+    LImageBuffer own;
+    const bool copied = source.format_.IsValid() &&
+                        own.AllocateStore(source.format_, source.format_.rowStride,
+                                          source.format_.uStride, source.format_.vStride) &&
+                        own.CopyPixels(source);
+    if (!copied)
+      own.MakeEmpty();
+    source.format_ = own.format_;
+    source.store_ = std::move(own.store_);
+  }
+  std::swap(format_, source.format_);
+  std::swap(store_, source.store_);
+}
+
 void LImageBuffer::ReshapeLike(const LImageFormat& source) {
   const bool canKeep = source.IsValid() && format_.storageMode == source.storageMode;
   // As in CanKeepStore, only a store that owns its memory is kept for new pixels.

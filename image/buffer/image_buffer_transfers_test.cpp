@@ -230,3 +230,51 @@ TEST(ImageBufferTransfersTest, AttachingWithoutMemoryLeavesTheBufferEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageBufferTransfersTest, MoveOrConvertFromExchangesAndOwnsWhatItReceives) {
+  LImageBuffer receiver;
+  receiver.AllocateLikeDefault(LImageFormat::Make(kImageFormatRgb24, 2, 2));
+  memset(receiver.GetWritablePlane(), 0x11, receiver.GetByteSize());
+  const LImageBufferStore* formerStore = receiver.GetStore();
+
+  // An owned frame changes places without a copy.
+  LImageBuffer owned;
+  owned.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 4, 3));
+  memset(owned.GetWritablePlane(), 0x22, owned.GetByteSize());
+  const LImageBufferStore* ownedStore = owned.GetStore();
+  receiver.MoveOrConvertFrom(owned);
+  EXPECT_EQ(receiver.GetStore(), ownedStore);
+  EXPECT_EQ(receiver.GetFormat().formatId, kImageFormatBgra32);
+  EXPECT_EQ(owned.GetStore(), formerStore);
+  EXPECT_EQ(owned.GetFormat().formatId, kImageFormatRgb24);
+
+  // A frame over a decoder's memory arrives as the receiver's own copy, with the same strides.
+  constexpr uint64_t kStride = 32;
+  std::vector<uint8_t> decoderBytes(kStride * 3, 0x33);
+  LImageBuffer attached;
+  attached.AttachStore(LImageFormat::Make(kImageFormatBgra32, 4, 3),
+                       LPtr<LImageBufferStore>(
+                           new LOutsideImageBufferStore(decoderBytes.data(), decoderBytes.size())),
+                       kStride);
+  ASSERT_TRUE(attached.IsValid());
+  const LImageBufferStore* previous = receiver.GetStore();
+  receiver.MoveOrConvertFrom(attached);
+  ASSERT_TRUE(receiver.IsValid());
+  EXPECT_TRUE(receiver.GetStore()->IsTransferable());
+  EXPECT_NE(receiver.GetPlane(), decoderBytes.data());
+  EXPECT_EQ(receiver.GetFormat().rowStride, kStride);
+  EXPECT_EQ(receiver.GetPlane()[kStride * 2 + 15], 0x33);
+  EXPECT_EQ(attached.GetStore(), previous);
+  decoderBytes.assign(decoderBytes.size(), 0);  // the decoder reuses its memory
+  EXPECT_EQ(receiver.GetPlane()[0], 0x33);
+
+  // An empty frame empties the receiver.
+  LImageBuffer empty;
+  receiver.MoveOrConvertFrom(empty);
+  EXPECT_FALSE(receiver.IsValid());
+  EXPECT_TRUE(empty.IsValid());
+}
+
+}  // namespace

@@ -65,6 +65,7 @@ TEST(X11VideoPaneAndChannelsTest, AChannelClickTellsTheOwnerAndTheIconUndocksThe
   pane.AttachVideoWindow(&owner, DictationPlayer::kVideoPaneId);
   ASSERT_TRUE(pane.OpenPicture(movie.c_str(), nullptr));
   pane.UseOpenedVideo();
+  pane.SetDisplayVideo();
   pane.StartDisplay();
   RecordingVideoSide preview;
   PaneUndockHandler handler(preview);

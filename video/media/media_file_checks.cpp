@@ -1,6 +1,8 @@
 #include "video/media/media_file_checks.h"
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -36,6 +38,7 @@ class ReadOnlyFile {
     return fd_ >= 0 && ReadFully(fd_, out, count) == int64_t(count);
   }
   bool Skip(uint64_t count) { return fd_ >= 0 && lseek(fd_, off_t(count), SEEK_CUR) >= 0; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_;
@@ -117,4 +120,30 @@ bool FfmpegCanOpenFile(const char* path) {
     return file.Read(start, 4) && start[0] == '.' && (start[1] == 'r' || start[1] == 'R');
   }
   return true;
+}
+
+bool IsOpenDmlAvi(const char* path) {
+  char extension[kPathSize];
+  if (!path || !PathGetExtension(extension, path) || strcasecmp(extension, ".avi") != 0)
+    return false;
+  ReadOnlyFile file(path);
+  struct stat status;
+  if (file.Fd() < 0 || fstat(file.Fd(), &status) != 0)
+    return false;
+  const uint64_t fileSize = uint64_t(status.st_size);
+  uint64_t offset = 0;
+  for (int piece = 0; piece < kOpenDmlMaxPieces && offset + 12 <= fileSize; ++piece) {
+    uint8_t header[12];
+    if (lseek(file.Fd(), off_t(offset), SEEK_SET) < 0 || !file.Read(header, sizeof header) ||
+        !HasTag(header, "RIFF"))
+      return false;
+    if (HasTag(header + 8, "AVIX"))
+      return true;
+    const uint64_t size = LittleEndian32(header + 4);
+    if (size < 5)
+      return false;
+    // The piece is its 8-byte head and `size` bytes: the next one starts past both.
+    offset += 8 + size;
+  }
+  return false;
 }

@@ -23,3 +23,10 @@ void ReadAviHeader(AviHeaderInfo* info, const char* path);
 // a ".ram" only when it is a RealMedia file (first bytes '.' and 'r' or 'R'), not a text pointer;
 // anything else always.
 bool FfmpegCanOpenFile(const char* path);
+
+// Whether `path` (extension ".avi", any case) is an OpenDML AVI: one of its RIFF pieces after the
+// first is an "AVIX" piece. The walk reads each piece's 12-byte header, moves forward by its size
+// (never back), and ends at the file's end, at a piece size below 5, at anything not "RIFF", or
+// after kOpenDmlMaxPieces pieces.
+bool IsOpenDmlAvi(const char* path);
+inline constexpr int kOpenDmlMaxPieces = 4096;

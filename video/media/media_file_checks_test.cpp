@@ -89,4 +89,48 @@ TEST(FfmpegCanOpenFile, RefusesByExtensionAndContent) {
     EXPECT_EQ(FfmpegCanOpenFile(c.path.c_str()), c.expected) << c.path;
 }
 
+// `avi` followed by one more RIFF piece of form type `form` and `size` (the size field).
+std::string AppendRiffPiece(const std::string& avi,
+                            const std::string& name,
+                            const char* form,
+                            uint32_t size) {
+  std::vector<uint8_t> bytes = ReadFileBytes(avi);
+  const uint8_t head[8] = {'R',
+                           'I',
+                           'F',
+                           'F',
+                           uint8_t(size),
+                           uint8_t(size >> 8),
+                           uint8_t(size >> 16),
+                           uint8_t(size >> 24)};
+  bytes.insert(bytes.end(), head, head + 8);
+  bytes.insert(bytes.end(), form, form + 4);
+  bytes.resize(bytes.size() + 16, 0);
+  const std::string path = TempPath(name);
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return path;
+}
+
+TEST(IsOpenDmlAvi, FindsAnAvixPieceAfterTheFirst) {
+  const std::string plain = MakeAvi("plain.avi", "XVID");
+  const std::string tooSmall = TempPath("small.avi");
+  WriteFileBytes(tooSmall, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' ',
+                            'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', 'X'});
+  struct Case {
+    std::string path;
+    bool expected;
+  } cases[] = {
+      {plain, false},
+      {AppendRiffPiece(plain, "open.avi", "AVIX", 20), true},
+      {AppendRiffPiece(plain, "OPEN.AVI", "AVIX", 20), true},
+      {AppendRiffPiece(plain, "open.mp4", "AVIX", 20), false},
+      {AppendRiffPiece(plain, "other.avi", "AVI ", 20), false},
+      // A size below 5 ends the walk before the AVIX piece behind it.
+      {tooSmall, false},
+      {TempPath("missing.avi"), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsOpenDmlAvi(c.path.c_str()), c.expected) << c.path;
+}
+
 }  // namespace

@@ -28,6 +28,7 @@ void MainDialog::OnClose() {
   ClearDragDropHandler();
   // 6.
   playerGlue.Video().StopDisplay();
+  playerGlue.Video().ShutdownDisplay();
   KillAll();
   // 7.
   CloseDockRecorder();

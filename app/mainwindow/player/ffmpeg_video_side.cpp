@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "video/open/media_open.h"
+
 int64_t ScaleByRationalRate(int64_t value, int32_t rate, double speed) {
   if (rate < 1 || !std::isfinite(speed))
     return -1;
@@ -16,6 +18,7 @@ int64_t ScaleByRationalRate(int64_t value, int32_t rate, double speed) {
 }
 
 FfmpegVideoSide::~FfmpegVideoSide() {
+  player_.Stop();
   display_.Detach();
 }
 
@@ -24,14 +27,11 @@ void FfmpegVideoSide::AttachVideoWindow(LMacWindow* window, int id) {
   display_.Attach(window, id);
 }
 
-bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* /*progress*/) {
-  LCountedPtr<FfmpegMediaFile> media = MakeCounted<FfmpegMediaFile>();
-  if (!media->Open(mediaPath))
+bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* progress) {
+  LVideoSource video;
+  OpenVideoSourceOnly(&video, progress, mediaPath, true);
+  if (video.HasError())
     return false;
-  LVideoSource video = media->OpenVideoStream();
-  if (video.HasError() || !media->PrimeDecoder())
-    return false;
-  media_ = media;
   opened_ = video;
   return true;
 }
@@ -39,7 +39,6 @@ bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* /*progr
 void FfmpegVideoSide::ResetSources() {
   opened_.Reset();
   speed_.Reset();
-  media_ = LCountedPtr<FfmpegMediaFile>();
 }
 
 void FfmpegVideoSide::UseRateFilter(double /*speed*/, int32_t /*sampleRateHz*/) {
@@ -47,11 +46,7 @@ void FfmpegVideoSide::UseRateFilter(double /*speed*/, int32_t /*sampleRateHz*/) 
   speed_ = opened_;
 }
 
-void FfmpegVideoSide::ShowFrameAt(int64_t ms) {
-  shownMs_ = ms;
-  if (speed_.HasError() || !speed_.Seek(ms))
-    return;
-  VideoFrame frame;
-  if (speed_.ReadFrame(nullptr, &frame, FfmpegInputFile::kNoLimit) && display_.PresentFrame(frame))
-    display_.RedrawRefit();
+void FfmpegVideoSide::ShutdownDisplay() {
+  player_.Stop();
+  display_.Shutdown();
 }

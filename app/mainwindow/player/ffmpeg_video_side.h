@@ -4,15 +4,14 @@
 
 #include "app/mainwindow/player/undock_link.h"
 #include "app/mainwindow/player/video_side.h"
-#include "core/text/pointers.h"
-#include "video/media/ffmpeg_media_file.h"
+#include "video/display/video_display_player.h"
 #include "video/source/video_source.h"
 
-// The picture side over FFmpeg: the media file's video stream opened as the FFmpeg video source
-// and shown in the video pane's undock-link control. Until the display player and the rate filter
-// exist, the pane shows the frame at the position where the display was started or moved, and the
-// speed source is the opened source at every speed; the preview window is not there either.
-// Main thread only.
+// The picture side over FFmpeg: the media file's picture opened through the video openers (entry
+// checks, rotation) and played in the video pane's undock-link control by the embedded display
+// player, which follows the wall clock from the position where playing started or was moved.
+// Until the rate filter exists, the speed source is the opened source at every speed; the preview
+// window is not there either. Main thread only.
 class FfmpegVideoSide : public DictationVideoSide {
  public:
   FfmpegVideoSide() = default;
@@ -26,26 +25,25 @@ class FfmpegVideoSide : public DictationVideoSide {
   void UseOpenedVideo() override { speed_ = opened_; }
   void UseRateFilter(double speed, int32_t sampleRateHz) override;
 
-  bool IsDisplayRunning() const override { return false; }
-  void StopDisplay() override {}
-  void PauseDisplay() override {}
-  void SetDisplayVideo() override { shownMs_ = 0; }
-  void ClearDisplaySound() override {}
-  void StartDisplay() override { ShowFrameAt(shownMs_); }
-  void SeekDisplay(int64_t ms) override { ShowFrameAt(ms); }
+  bool IsDisplayRunning() const override { return player_.IsStarted(); }
+  void StopDisplay() override { player_.Stop(); }
+  void PauseDisplay() override { player_.Pause(); }
+  void SetDisplayVideo() override { player_.SetVideoSource(speed_); }
+  void ClearDisplaySound() override { player_.ClearSoundSource(); }
+  void StartDisplay() override { (void)player_.Start(); }
+  void SeekDisplay(int64_t ms) override { player_.Seek(ms); }
+  void ShutdownDisplay() override;
 
   bool OpenVideoPreview() override { return false; }
 
   const LVideoSource& OpenedVideo() const { return opened_; }
   UndockLinkControl& Display() { return display_; }
+  TVVideoDisplayPlayer& Player() { return player_; }
 
  private:
-  // Presents the speed source's frame at `ms` in the pane.
-  void ShowFrameAt(int64_t ms);
-
-  LCountedPtr<FfmpegMediaFile> media_;
   LVideoSource opened_;
   LVideoSource speed_;
   UndockLinkControl display_;
-  int64_t shownMs_ = 0;
+  // Declared after the display it presents to, so that it stops first.
+  mutable TVVideoDisplayPlayer player_{&display_, TVVideoDisplayPlayer::Flavour::kEmbedded};
 };

@@ -69,7 +69,7 @@ class UndockLinkTest : public ::testing::Test {
   void ShowFrame(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
     VideoFrame frame;
     SolidFrame(frame, width, height, b, g, r);
-    ASSERT_TRUE(pane_.PresentFrame(frame));
+    ASSERT_TRUE(pane_.PresentFrame(frame.image));
     pane_.RedrawRefit();
     (void)window_.window->RenderContent();
   }

@@ -37,6 +37,8 @@ class DictationVideoSide {
   // Starts the display player on the speed video source.
   virtual void StartDisplay() = 0;
   virtual void SeekDisplay(int64_t ms) = 0;
+  // The window closes: the display player ends and the pane takes no more frames.
+  virtual void ShutdownDisplay() {}
 
   // Moves the video into the independent preview window; false when that cannot be done.
   virtual bool OpenVideoPreview() = 0;

@@ -1,27 +1,32 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include "gui/paint/paint_context.h"
 #include "gui/paint/paint_control.h"
 #include "image/buffer/image_buffer.h"
-#include "video/source/video_frame.h"
+#include "video/display/image_buffer_painter.h"
 
-// The paint control that shows video frames: frames handed to it (PresentFrame) are kept as the
-// pending frame, taken over at the next paint, fitted into the control keeping their shape (the
-// picture rectangle, black around it) and drawn; a derived control may draw an overlay above the
-// picture through off-screen composition. Main thread, except PresentFrame, which any thread may
-// call (the pending frame is guarded by the control's lock).
-class TVVideoDisplayControl : public LPaintControl {
+// The paint control that shows video frames: a frame handed to it (PresentFrame, any thread)
+// waits in the painter's next buffer, is taken over on the main thread, fitted into the control
+// keeping its shape (the picture rectangle, black around it) and drawn; a derived control may
+// draw an overlay above the picture through off-screen composition. Main thread, except
+// PresentFrame.
+class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
  public:
   TVVideoDisplayControl() = default;
+  ~TVVideoDisplayControl() override;
 
-  // Frames handed over before Enable are ignored.
-  void Enable() { accepting_ = true; }
+  // Frames handed over before Enable (LImageBufferPainter) are ignored.
   void Attach(LMacWindow* window, int id);
-  // Keeps a copy of the frame as the pending frame; false when not accepting or not copied.
-  bool PresentFrame(const VideoFrame& frame);
+  // Any thread: takes `frame` as the next picture and asks the main thread to repaint. Packed
+  // frames change places with the next buffer (`frame` ends with its former contents); other
+  // formats are converted to BGRA with their pixel aspect reduced; an empty frame clears the
+  // picture. False when frames are not taken (before Enable, after Shutdown) or the conversion
+  // failed.
+  virtual bool PresentFrame(LImageBuffer& frame);
+  // The repaint after a posted frame (main thread).
+  void OnFramePosted() override { RedrawRefit(); }
   // Refits the picture and redraws the whole control.
   void RedrawRefit();
   // Redraws the picture rectangle only.
@@ -44,11 +49,7 @@ class TVVideoDisplayControl : public LPaintControl {
   void ComposeOffscreen(LPaintContext& context, const int dirty[4]);
 
   bool attached_ = false;
-  bool accepting_ = false;
-  bool pending_ = false;
-  std::mutex lock_;  // guards pendingFrame_ and pending_
-  VideoFrame pendingFrame_;
-  VideoFrame current_;
+  LImageBuffer current_;
   int32_t picture_[4] = {0, 0, 0, 0};
   bool refit_ = false;
   LImageBuffer scaled_;

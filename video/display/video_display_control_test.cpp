@@ -1,4 +1,4 @@
-#include "app/mainwindow/player/video_display_control.h"
+#include "video/display/video_display_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,14 @@
-#include "app/mainwindow/player/video_display_control.h"
+#include "video/display/video_display_control.h"
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "gui/paint/fill_outside_rect.h"
 #include "gui/paint/gui_color.h"
 #include "image/format/pixel_formats.h"
 #include "image/scale/scale_nearest.h"
+#include "platform/runloop/run_loop.h"
 
 namespace {
 
@@ -19,6 +21,14 @@ bool Intersect(const int32_t a[4], const int b[4], int out[4]) {
   out[2] = std::min<int>(a[2], b[2]);
   out[3] = std::min<int>(a[3], b[3]);
   return out[0] < out[2] && out[1] < out[3];
+}
+
+// A pixel aspect reduced by its greatest common divisor; 1/1 when a part is not positive.
+LRational ReducedAspect(const LRational& aspect) {
+  if (aspect.num <= 0 || aspect.den <= 0)
+    return LRational{1, 1};
+  const int64_t divisor = std::gcd(int64_t(aspect.num), int64_t(aspect.den));
+  return LRational{int32_t(aspect.num / divisor), int32_t(aspect.den / divisor)};
 }
 
 }  // namespace
@@ -49,15 +59,44 @@ void TVVideoDisplayControl::Attach(LMacWindow* window, int id) {
   attached_ = GetBoundView() != nullptr;
 }
 
-bool TVVideoDisplayControl::PresentFrame(const VideoFrame& frame) {
-  if (!accepting_)
+TVVideoDisplayControl::~TVVideoDisplayControl() {
+  DestroyNotify();  // no repaint reaches the control once it goes
+}
+
+bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
+  if (!IsAccepting())
     return false;
-  std::lock_guard<std::mutex> hold(lock_);
-  if (!pendingFrame_.image.CopyFrom(frame.image))
-    return false;
-  pendingFrame_.time = frame.time;
-  pendingFrame_.tag = frame.tag;
-  pending_ = true;
+  const LImageFormat& format = frame.GetFormat();
+  if (frame.GetStore() && format.IsValid()) {
+    if (format.formatId >= kImageFormatBgra32 && format.formatId <= kImageFormatOpaque32) {
+      LAutoLock hold(painterLock);
+      next.MoveOrConvertFrom(frame);
+      newFrame = true;
+      Post();
+      return true;
+    }
+    LImageFormat bgra = LImageFormat::Make(kImageFormatBgra32, format.width, format.height);
+    bgra.aspect = ReducedAspect(format.aspect);
+    LImageBuffer converted;
+    if (!converted.AllocateStore(bgra, 0, 0, 0) || !converted.ConvertFrom(frame))
+      return false;
+    {
+      LAutoLock hold(painterLock);
+      next.MoveOrConvertFrom(converted);
+      newFrame = true;
+    }
+    Post();
+    return true;
+  }
+  {
+    LAutoLock hold(painterLock);
+    next.MoveOrConvertFrom(frame);  // next ends empty
+    newFrame = true;
+  }
+  if (runloop::IsMainThread())
+    OnFramePosted();
+  else
+    Post();
   return true;
 }
 
@@ -73,17 +112,10 @@ void TVVideoDisplayControl::RedrawPicture() {
 void TVVideoDisplayControl::Paint(LPaintContext& context) {
   if (!attached_)
     return;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (pending_) {
-      (void)current_.image.MoveFrom(pendingFrame_.image);
-      current_.time = pendingFrame_.time;
-      pending_ = false;
-      refit_ = true;
-    }
-  }
-  const LImageFormat& format = current_.image.GetFormat();
-  if (!current_.image.IsValid()) {
+  if (TakeNextFrame(current_))
+    refit_ = true;
+  const LImageFormat& format = current_.GetFormat();
+  if (!current_.IsValid()) {
     int w = 0, h = 0;
     context.GetPixelSize(&w, &h);
     context.FillRect(0, 0, w, h, kBlack);
@@ -116,7 +148,7 @@ void TVVideoDisplayControl::Paint(LPaintContext& context) {
 
 void TVVideoDisplayControl::Refit() {
   const int64_t cw = width, ch = height;
-  const int64_t w = current_.image.GetFormat().width, h = current_.image.GetFormat().height;
+  const int64_t w = current_.GetFormat().width, h = current_.GetFormat().height;
   if (cw != 0 && ch != 0 && w != 0 && h != 0) {
     if (w == cw && h == ch) {
       picture_[0] = 0;
@@ -136,8 +168,7 @@ void TVVideoDisplayControl::Refit() {
       picture_[3] = static_cast<int32_t>((ch + fh) / 2);
     }
   }
-  (void)ScaleVideoPicture(current_.image, picture_[2] - picture_[0], picture_[3] - picture_[1],
-                          &scaled_);
+  (void)ScaleVideoPicture(current_, picture_[2] - picture_[0], picture_[3] - picture_[1], &scaled_);
   refit_ = false;
 }
 

@@ -1,4 +1,4 @@
-#include "app/shell/sound_only_media_services.h"
+#include "app/shell/video_media_services.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ std::string OnlyRecord() {
 
 // Video files made by ffmpeg, loaded through the media services the program installs, and
 // played from the main window: what the device hears is the file's tone.
-class SoundOnlyMediaServicesTest : public ::testing::Test {
+class VideoMediaServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<TransportWindow>(capture_);
@@ -47,7 +47,7 @@ class SoundOnlyMediaServicesTest : public ::testing::Test {
     SettingsRegistry::SetUserString("Settings", "autospecialproc", "3");
     // As the program's start-up does: the FFmpeg decoder of the sound opener, then the services.
     RegisterFfmpegVideoDecoder();
-    SoundOnlyMediaServices::InstallAtStartUp();
+    VideoMediaServices::InstallAtStartUp();
   }
   void TearDown() override {
     window_.reset();
@@ -58,7 +58,7 @@ class SoundOnlyMediaServicesTest : public ::testing::Test {
   std::unique_ptr<TransportWindow> window_;
 };
 
-TEST_F(SoundOnlyMediaServicesTest, VideoExtensionsAreVideoAndFfmpegIsThere) {
+TEST_F(VideoMediaServicesTest, VideoExtensionsAreVideoAndFfmpegIsThere) {
   DictationMediaServices& media = DictationMediaServices::Current();
   for (const char* name : {"/d/a.mp4", "/d/a.MOV", "/d/a.mkv", "/d/a.webm", "/d/a.3gp"})
     EXPECT_TRUE(media.IsVideoFile(name)) << name;
@@ -67,14 +67,13 @@ TEST_F(SoundOnlyMediaServicesTest, VideoExtensionsAreVideoAndFfmpegIsThere) {
   EXPECT_TRUE(media.EnsureFfmpeg(nullptr));
 }
 
-TEST_F(SoundOnlyMediaServicesTest, TheSoundOfAnMp4LoadsAndPlays) {
+TEST_F(VideoMediaServicesTest, TheSoundOfAnMp4LoadsAndPlays) {
   struct Case {
     const char* name;
     std::vector<std::string> picture;  // ffmpeg input arguments of a picture; none: sound only
   };
   const Case cases[] = {
       {"with picture.mp4", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=3"}},
-      {"sound only.mp4", {}},
   };
   for (const Case& c : cases) {
     const std::string mp4 = TempPath(c.name);
@@ -120,6 +119,19 @@ TEST_F(SoundOnlyMediaServicesTest, TheSoundOfAnMp4LoadsAndPlays) {
     window_ = std::make_unique<TransportWindow>(capture_);
     StoreSettings::Instance().BuildFileTypes();
   }
+}
+
+// A file with a video extension must open as video: one without a picture is refused with the
+// store's message.
+TEST_F(VideoMediaServicesTest, AVideoFileWithoutPictureIsRefused) {
+  const std::string mp4 = TempPath("sound only.mp4");
+  ASSERT_TRUE(
+      RunFfmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", mp4}));
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", mp4.c_str());
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(ProcessLoadJob(&wait, job), 2);
+  EXPECT_NE(wait.log.find("message:Video file open failed.;"), std::string::npos) << wait.log;
 }
 
 }  // namespace

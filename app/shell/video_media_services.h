@@ -1,0 +1,20 @@
+#pragma once
+
+#include "dictation/load/media_services.h"
+
+// The media services the program installs at start-up: a file is video by its extension, the
+// FFmpeg component is installed through the load's wait, the picture opens through the video
+// openers (entry checks, rotation), and the sound is opened alone and written to the record's WAV
+// file. Stateless; any thread (the load calls it on its worker thread).
+class VideoMediaServices final : public DictationMediaServices {
+ public:
+  bool IsVideoFile(const char* path) override;
+  bool EnsureFfmpeg(LWaitInterface* wait) override;
+  bool OpenVideo(const char* path) override;
+  // 0 until the frame index exists: the load needs no second, plain audio load.
+  int Probe(LWaitInterface* wait, const char* path) override;
+  int ExtractAudio(LWaitInterface* wait, const char* mediaPath, const char* wavPath) override;
+
+  // Installs the program's one object (main thread, at start-up).
+  static void InstallAtStartUp();
+};

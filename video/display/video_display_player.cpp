@@ -1,0 +1,253 @@
+#include "video/display/video_display_player.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+
+#include "audio/stream/sound_time.h"
+#include "core/threads/default_wait.h"
+#include "platform/runloop/run_loop.h"
+#include "video/display/video_display_control.h"
+#include "video/source/video_frame.h"
+
+namespace {
+
+// The longest real sleep of one wait step: on the virtual clock time passes only when a test
+// moves it, so the wait looks at the clock this often.
+constexpr int64_t kClockPollMs = 2;
+
+}  // namespace
+
+TVVideoDisplayPlayer::TVVideoDisplayPlayer(TVVideoDisplayControl* display, Flavour flavour)
+    : display_(display), flavour_(flavour) {}
+
+TVVideoDisplayPlayer::~TVVideoDisplayPlayer() {
+  if (IsStarted())
+    Stop();
+  StopAndWait();
+  DestroyNotify();
+}
+
+void TVVideoDisplayPlayer::StartThread() {
+  LThread::Start(GetThreadPriority(pthread_self()));
+}
+
+void TVVideoDisplayPlayer::PauseOutput() {
+  soundPlayer_.output.Pause();
+  soundPlayer_.target->OnPaused(soundPlayer_.cookie);
+}
+
+bool TVVideoDisplayPlayer::Start() {
+  if (IsStarted())
+    return true;
+  if (videoSource_.HasError())
+    return false;
+  if (flavour_ == Flavour::kWindow) {
+    startTogether_ = videoSource_.Seek(0);
+    if (soundSource_.Get())
+      soundSource_->Seek(0);
+  }
+  if (SoundValid()) {
+    if (!soundPlayer_.SetSource(soundSource_, 0))
+      return false;
+    if (flavour_ == Flavour::kEmbedded || startTogether_)
+      PauseOutput();
+  }
+  StartThread();
+  return true;
+}
+
+void TVVideoDisplayPlayer::Stop() {
+  if (IsStarted()) {
+    RequestStop();
+    if (flavour_ == Flavour::kWindow || SoundValid())
+      soundPlayer_.Stop();
+    StopAndWait();
+  }
+  videoSource_ = LVideoSource();
+  soundSource_ = LSoundSource();
+}
+
+void TVVideoDisplayPlayer::Pause() {
+  if (!IsStarted())
+    return;
+  RequestStop();
+  if (flavour_ == Flavour::kWindow || SoundValid())
+    PauseOutput();
+  StopAndWait();
+}
+
+void TVVideoDisplayPlayer::Resume() {
+  if (!IsStarted())
+    StartThread();
+}
+
+void TVVideoDisplayPlayer::Seek(int64_t ms) {
+  const bool wasRunning = IsStarted();
+  if (wasRunning)
+    StopAndWait();
+  (void)videoSource_.Seek(ms);
+  const int32_t rate = soundSource_.Get() ? soundSource_.GetRate() : kDefaultRateHz;
+  const int64_t frames = MsToFrames(ms, rate);
+  if (wasRunning && soundPlayer_.playing &&
+      soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning) {
+    soundPlayer_.Seek(frames);
+    StartThread();
+    return;
+  }
+  if (SoundValid()) {
+    if (flavour_ == Flavour::kWindow && startTogether_ && soundPlayer_.output.flags.load() != 0)
+      PauseOutput();
+    else
+      soundPlayer_.Stop();
+    soundSource_->Seek(frames);
+  }
+  if (!wasRunning)
+    ShowFrameAt(ms);
+  else
+    StartThread();
+}
+
+void TVVideoDisplayPlayer::ShowFrameAt(int64_t ms) {
+  if (IsStarted() || videoSource_.HasError())
+    return;
+  LDefaultWait never;
+  VideoFrame frame;
+  if (!videoSource_.ReadFrame(&never, &frame, kStillReadLimitMs))
+    return;
+  position_ = ms;
+  if (display_)
+    (void)display_->PresentFrame(frame.image);
+  Post();
+}
+
+void TVVideoDisplayPlayer::SetVideoSource(const LVideoSource& source) {
+  if (!videoSource_.HasError())
+    Stop();
+  videoSource_ = source;
+}
+
+void TVVideoDisplayPlayer::SetSoundSource(const LSoundSource& source) {
+  if (SoundValid())
+    Stop();
+  if (source.GetStatus() == kSourceUsable)
+    soundSource_ = source;
+}
+
+bool TVVideoDisplayPlayer::SetSources(const LVideoSource& video, const LSoundSource& sound) {
+  if (IsStarted())
+    Stop();
+  videoSource_ = video;
+  soundSource_ = flavour_ == Flavour::kWindow ? sound : LSoundSource();
+  return Start();
+}
+
+void TVVideoDisplayPlayer::ClearSoundSource() {
+  if (!SoundValid())
+    return;
+  Stop();
+  soundSource_ = LSoundSource();
+}
+
+void TVVideoDisplayPlayer::OnNotifyReset() {
+  notify_ = this;
+  if (IsStarted())
+    Stop();
+}
+
+void TVVideoDisplayPlayer::OnNotify() {
+  if (!notify_)
+    return;
+  const int64_t position = position_.load();
+  if (position != lastPosted_) {
+    lastPosted_ = position;
+    notify_->OnPositionChanged(position, 0);
+  }
+  if (ended_.exchange(false)) {
+    soundPlayer_.Stop();
+    notify_->OnPlaybackFinished(0);
+  }
+}
+
+void TVVideoDisplayPlayer::PostPosition(int64_t ms) {
+  position_ = ms;
+  Post();
+}
+
+bool TVVideoDisplayPlayer::WaitStop(int64_t ms) {
+  runloop::Loop& loop = runloop::Main();
+  const int64_t deadline = loop.NowMs() + ms;
+  for (;;) {
+    if (IsCancelled())
+      return true;
+    const int64_t left = deadline - loop.NowMs();
+    if (left <= 0)
+      return false;
+    if (Sleep(static_cast<int>(std::min(left, kClockPollMs))))
+      return true;
+  }
+}
+
+void TVVideoDisplayPlayer::StartPausedSound() {
+  LSoundPlayerLLCA& output = soundPlayer_.output;
+  output.flags = output.flags & uint16_t(~4u);
+  soundPlayer_.LThread::Start(kPriorityNormal);
+  (void)output.Start();
+}
+
+int64_t TVVideoDisplayPlayer::ClockMs(int32_t rateHz,
+                                      bool* first,
+                                      int64_t* offset,
+                                      int64_t frameMs) {
+  if (SoundValid() && soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning)
+    return FramesToMs(soundPlayer_.output.GetHeardPosition(), rateHz);
+  const int64_t now = runloop::Main().NowMs();
+  if (*first) {
+    *offset = now - frameMs;
+    *first = false;
+  }
+  return now - *offset;
+}
+
+void TVVideoDisplayPlayer::Run() {
+  const bool paused =
+      (soundPlayer_.output.flags.load() & LSoundPlayerLLCA::kPausedBit) != 0 && SoundValid();
+  if (paused && (flavour_ == Flavour::kEmbedded || startTogether_))
+    StartPausedSound();
+  if (flavour_ == Flavour::kEmbedded)
+    (void)videoSource_.Seek(position_.load());
+  int32_t rate = soundPlayer_.output.source.Get() ? soundPlayer_.output.source.GetRate() : 0;
+  if (rate <= 0)
+    rate = kDefaultRateHz;
+
+  VideoFrame frame;
+  bool first = true;
+  int64_t offset = 0;
+  while (!IsCancelled()) {
+    if (!videoSource_.ReadFrame(this, &frame, kReadLimitMs)) {
+      if (!IsCancelled()) {
+        ended_ = true;
+        Post();
+      }
+      break;
+    }
+    const int64_t t = frame.time;
+    for (;;) {
+      const int64_t clock = ClockMs(rate, &first, &offset, t);
+      if (t <= clock)
+        break;
+      const int64_t early = t - clock;
+      if (early < kExactWaitMs) {
+        (void)WaitStop(early);
+        break;
+      }
+      if (WaitStop(kStepWaitMs))
+        break;
+      PostPosition(clock + kStepWaitMs);
+    }
+    if (display_)
+      (void)display_->PresentFrame(frame.image);
+    PostPosition(t);
+  }
+  frame.image.ReleaseStore();
+}

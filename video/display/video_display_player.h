@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "audio/playback/sound_player_llca.h"
+#include "audio/playback/sound_player_template.h"
+#include "audio/stream/sound_source.h"
+#include "core/threads/thread.h"
+#include "core/threads/thread_queued_notify.h"
+#include "video/source/video_source.h"
+
+class TVVideoDisplayControl;
+
+// What a video display player tells its owner, on the main thread. Every operation does nothing
+// here; owners override what they need.
+class LVideoNotify {
+ public:
+  virtual ~LVideoNotify() = default;
+  // The play position changed; `reserved` is always 0.
+  virtual void OnPositionChanged(int64_t positionMs, int reserved) {
+    (void)positionMs;
+    (void)reserved;
+  }
+  // The video has no more frames; `reserved` is always 0.
+  virtual void OnPlaybackFinished(int reserved) { (void)reserved; }
+};
+
+// Plays one video: its thread pulls frames from the video source, keeps them in step with the
+// sound (played by the player's own sound player) or, without sound, with the clock from the
+// first frame, and hands each frame at its time to the display control; the position and the end
+// reach the owner's LVideoNotify on the main thread. Late frames are shown at once, never
+// dropped. The window flavour (preview and player windows) plays the sound itself; the embedded
+// flavour (the main window's video pane) leaves the sound to the main window's own player.
+//
+// Every operation except the thread body runs on the main thread; each one that changes sources
+// or seeks stops the thread first, so the thread never runs while they change. The clock is the
+// main run loop's (virtual in tests).
+class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public LVideoNotify {
+ public:
+  enum class Flavour { kWindow, kEmbedded };
+
+  // Waits: a frame early by less than kExactWaitMs is waited for exactly, a later one in steps of
+  // kStepWaitMs with the position reported after each.
+  static constexpr int64_t kExactWaitMs = 51;
+  static constexpr int64_t kStepWaitMs = 45;
+  static constexpr uint32_t kReadLimitMs = 30000;
+  static constexpr uint32_t kStillReadLimitMs = 2000;
+  static constexpr int32_t kDefaultRateHz = 44100;
+
+  TVVideoDisplayPlayer(TVVideoDisplayControl* display, Flavour flavour);
+  ~TVVideoDisplayPlayer() override;
+
+  // Starts playing; true when the thread runs (also when it already ran). False when the video
+  // source is in error or the sound cannot be played.
+  bool Start();
+  // Ends playing and drops both sources.
+  void Stop();
+  // Ends the thread, keeping sources, position and the paused sound output.
+  void Pause();
+  // Continues after Pause or Seek.
+  void Resume();
+  void Seek(int64_t ms);
+  void SetVideoSource(const LVideoSource& source);
+  void SetSoundSource(const LSoundSource& source);
+  // Window flavour: both sources, then Start. Embedded: the video, the sound dropped, then Start.
+  bool SetSources(const LVideoSource& video, const LSoundSource& sound);
+  // Drops a valid sound source (stopping first).
+  void ClearSoundSource();
+  // While stopped: shows the frame at `ms` and reports the position.
+  void ShowFrameAt(int64_t ms);
+  bool IsRunning() { return IsStarted(); }
+  // Back to the default notify target, and stopped.
+  void OnNotifyReset();
+  // Null: the player's own target, which does nothing.
+  void SetNotify(LVideoNotify* target) { notify_ = target ? target : this; }
+
+  int64_t GetPosition() const { return position_.load(); }
+  const LVideoSource& GetVideoSource() const { return videoSource_; }
+  const LSoundSource& GetSoundSource() const { return soundSource_; }
+  LSoundPlayerTemplate<LSoundPlayerLLCA>& SoundPlayer() { return soundPlayer_; }
+
+  void Run() override;
+  void OnNotify() override;
+
+ private:
+  bool SoundValid() const { return soundSource_.GetStatus() == kSourceUsable; }
+  // Stops the output unit, marks it paused, and tells the sound player's target.
+  void PauseOutput();
+  // The thread's start at the calling thread's priority.
+  void StartThread();
+  // Starts a paused sound output together with the picture (thread).
+  void StartPausedSound();
+  // The time the frames are shown against, in milliseconds (thread).
+  int64_t ClockMs(int32_t rateHz, bool* first, int64_t* offset, int64_t frameMs);
+  // Waits up to `ms` on the run loop's clock; true when a stop was requested.
+  bool WaitStop(int64_t ms);
+  void PostPosition(int64_t ms);
+
+  TVVideoDisplayControl* display_;
+  const Flavour flavour_;
+  LSoundPlayerTemplate<LSoundPlayerLLCA> soundPlayer_;
+  LVideoSource videoSource_;
+  LSoundSource soundSource_;
+  std::atomic<int64_t> position_{0};
+  LVideoNotify* notify_ = this;
+  std::atomic<bool> ended_{false};
+  int64_t lastPosted_ = 0;
+  bool startTogether_ = true;
+};

@@ -1,0 +1,286 @@
+// The display player on the run loop's virtual clock (and the virtual sound output): frames at
+// their times, late frames kept, the end reported once, stops during waits, seeks, and the embedded
+// flavour's handling of the sound.
+#include "video/display/video_display_player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/formats/wav_reader.h"
+#include "image/format/pixel_formats.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/virtual_output_for_testing.h"
+#include "video/display/video_display_control.h"
+#include "video/filters/frame_sources_for_testing.h"
+
+namespace {
+
+using tarvel::test::SyntheticFrames;
+using tarvel::test::TempPath;
+using tarvel::test::VirtualOutputForTesting;
+
+// Frame `index` carries its index in its first byte.
+void MarkIndex(LImageBuffer& image, int index) {
+  image.GetWritablePlane()[0] = uint8_t(index);
+}
+
+// A display that records each frame handed to it: its index and the clock's time.
+class RecordingDisplay : public TVVideoDisplayControl {
+ public:
+  struct Shown {
+    int index;
+    int64_t atMs;
+  };
+  RecordingDisplay() { Enable(); }
+  bool PresentFrame(LImageBuffer& frame) override {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      shown_.push_back({frame.IsValid() ? frame.GetPlane()[0] : -1, runloop::Main().NowMs()});
+    }
+    return TVVideoDisplayControl::PresentFrame(frame);
+  }
+  std::vector<Shown> Frames() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return shown_;
+  }
+  // Waits (in real time, without moving the clock) until `count` frames were shown; false when
+  // they were not within a generous bound.
+  bool WaitForFrames(size_t count) {
+    for (int i = 0; i < 5000; ++i) {
+      if (Frames().size() >= count)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Shown> shown_;
+};
+
+// The owner's notifications in order: "pos:<ms>" and "end".
+class RecordingNotify : public LVideoNotify {
+ public:
+  void OnPositionChanged(int64_t positionMs, int) override {
+    events.push_back("pos:" + std::to_string(positionMs));
+  }
+  void OnPlaybackFinished(int) override { events.push_back("end"); }
+  std::vector<std::string> events;
+};
+
+// Two frames: one at 0 and one far later.
+class FarApartFrames : public LVideoSourceBase {
+ public:
+  bool ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) override {
+    if (next_ > 1 ||
+        !frame->image.AllocateStore(LImageFormat::Make(kImageFormatBgra32, 4, 4), 0, 0, 0))
+      return false;
+    frame->image.GetWritablePlane()[0] = uint8_t(next_);
+    frame->time = next_ == 0 ? 0 : 100000;
+    ++next_;
+    return true;
+  }
+  bool Seek(int64_t ms) override {
+    next_ = ms > 0 ? 1 : 0;
+    return true;
+  }
+
+ private:
+  int next_ = 0;
+};
+
+class VideoDisplayPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clock_ = runloop::Main().UseVirtualClockForTesting(1000); }
+  void TearDown() override { clock_.Restore(); }
+
+  static LVideoSource Frames(int count) {
+    return LVideoSource::Make<SyntheticFrames>(kImageFormatBgra32, 8, 6, count, &MarkIndex);
+  }
+  // Waits until the player's thread has left by itself.
+  static bool WaitForEnd(TVVideoDisplayPlayer& player) {
+    for (int i = 0; i < 5000 && player.IsRunning(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return !player.IsRunning();
+  }
+  // Gives the thread time to act wrongly before a check that it did not.
+  static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+  ScopedRestore clock_;
+  RecordingDisplay display_;
+  RecordingNotify notify_;
+};
+
+TEST_F(VideoDisplayPlayerTest, WithoutSoundFramesFollowTheClockAndLateOnesAreAllShown) {
+  TVVideoDisplayPlayer player(&display_, TVVideoDisplayPlayer::Flavour::kWindow);
+  player.SetNotify(&notify_);
+  ASSERT_TRUE(player.SetSources(Frames(6), LSoundSource()));
+  EXPECT_TRUE(player.Start());  // a second Start changes nothing
+  ASSERT_TRUE(display_.WaitForFrames(1));
+  runloop::Main().AdvanceClockForTesting(39);
+  Settle();
+  EXPECT_EQ(display_.Frames().size(), 1u);
+  runloop::Main().AdvanceClockForTesting(1);
+  ASSERT_TRUE(display_.WaitForFrames(2));
+  // Frames 2 to 5 (80 to 200 ms) are all late at once: each is shown, in order.
+  runloop::Main().AdvanceClockForTesting(300);
+  ASSERT_TRUE(display_.WaitForFrames(6));
+  ASSERT_TRUE(WaitForEnd(player));
+  const std::vector<RecordingDisplay::Shown> shown = display_.Frames();
+  ASSERT_EQ(shown.size(), 6u);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(shown[i].index, i);
+  EXPECT_EQ(shown[0].atMs, 1000);
+  EXPECT_EQ(shown[1].atMs, 1040);
+  for (int i = 2; i < 6; ++i)
+    EXPECT_EQ(shown[i].atMs, 1340);
+
+  runloop::Main().RunUntilIdle();
+  ASSERT_FALSE(notify_.events.empty());
+  EXPECT_EQ(notify_.events.back(), "end");
+  EXPECT_EQ(std::count(notify_.events.begin(), notify_.events.end(), "end"), 1);
+  EXPECT_EQ(notify_.events[notify_.events.size() - 2], "pos:200");
+}
+
+TEST_F(VideoDisplayPlayerTest, StopDuringALongWaitEndsAtOnceAndDropsTheSources) {
+  TVVideoDisplayPlayer player(&display_, TVVideoDisplayPlayer::Flavour::kWindow);
+  ASSERT_TRUE(player.SetSources(LVideoSource::Make<FarApartFrames>(), LSoundSource()));
+  ASSERT_TRUE(display_.WaitForFrames(1));
+  Settle();  // the thread waits for the frame 100 s ahead
+  const int64_t before = runloop::Main().NowMs();
+  player.Stop();
+  EXPECT_FALSE(player.IsRunning());
+  EXPECT_EQ(runloop::Main().NowMs(), before);
+  EXPECT_TRUE(player.GetVideoSource().HasError());
+  EXPECT_FALSE(player.Start());
+  EXPECT_TRUE(player.SetSources(Frames(3), LSoundSource()));
+  player.Stop();
+}
+
+TEST_F(VideoDisplayPlayerTest, SeekWhileStoppedShowsTheFrameAtTheNewTime) {
+  for (auto flavour :
+       {TVVideoDisplayPlayer::Flavour::kWindow, TVVideoDisplayPlayer::Flavour::kEmbedded}) {
+    RecordingDisplay display;
+    RecordingNotify notify;
+    TVVideoDisplayPlayer player(&display, flavour);
+    player.SetNotify(&notify);
+    player.SetVideoSource(Frames(6));
+    player.Seek(120);
+    runloop::Main().RunUntilIdle();
+    ASSERT_EQ(display.Frames().size(), 1u);
+    EXPECT_EQ(display.Frames()[0].index, 3);
+    EXPECT_EQ(notify.events, std::vector<std::string>{"pos:120"});
+    EXPECT_EQ(player.GetPosition(), 120);
+  }
+}
+
+TEST_F(VideoDisplayPlayerTest, SeekWhilePlayingGoesOnFromThere) {
+  TVVideoDisplayPlayer player(&display_, TVVideoDisplayPlayer::Flavour::kWindow);
+  ASSERT_TRUE(player.SetSources(Frames(10), LSoundSource()));
+  ASSERT_TRUE(display_.WaitForFrames(1));
+  player.Seek(200);
+  // The frame the thread waited for may be shown as it stops; then the one at 200 ms.
+  for (int i = 0; i < 5000 && display_.Frames().back().index != 5; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(display_.Frames().back().index, 5);
+  EXPECT_LE(display_.Frames().size(), 3u);
+  EXPECT_TRUE(player.IsRunning());
+  player.Stop();
+}
+
+TEST_F(VideoDisplayPlayerTest, EmbeddedFlavourPausesTheSoundAndStartsAtTheStoredPosition) {
+  VirtualOutputForTesting output;
+  const std::string wav = TempPath("tone.wav");
+  ASSERT_TRUE(
+      tarvel::test::RunSox({"-n", "-r", "44100", "-c", "2", wav, "synth", "1", "sine", "440"}));
+  TVVideoDisplayPlayer player(&display_, TVVideoDisplayPlayer::Flavour::kEmbedded);
+  struct PauseCount : LSoundPlayerNotify {
+    void OnPaused(int64_t) override { ++paused; }
+    int paused = 0;
+  } sound;
+  player.SoundPlayer().target = &sound;
+  player.SetVideoSource(Frames(10));
+  player.SetSoundSource(OpenWavFile(wav.c_str()));
+  ASSERT_EQ(player.GetSoundSource().GetStatus(), kSourceUsable);
+  player.Seek(160);  // shows frame 4 while stopped
+  ASSERT_TRUE(player.Start());
+  EXPECT_EQ(sound.paused, 1);  // paused at once; the thread starts it with the picture
+  // The thread seeks the picture to the stored position: frame 4 again first.
+  ASSERT_TRUE(display_.WaitForFrames(2));
+  EXPECT_EQ(display_.Frames()[1].index, 4);
+  // A seek of a paused player stops the sound, never leaves it paused.
+  player.Pause();
+  EXPECT_EQ(sound.paused, 2);
+  EXPECT_NE(player.SoundPlayer().output.flags.load() & LSoundPlayerLLCA::kPausedBit, 0);
+  player.Seek(80);
+  EXPECT_EQ(player.SoundPlayer().output.flags.load(), LSoundPlayerLLCA::kStopped);
+  player.Stop();
+  runloop::Main().RunUntilIdle();
+  player.SoundPlayer().target = &player.SoundPlayer();
+
+  // SetSources keeps the picture and drops the sound: the main window plays it.
+  ASSERT_TRUE(player.SetSources(Frames(3), OpenWavFile(wav.c_str())));
+  EXPECT_NE(player.GetSoundSource().GetStatus(), kSourceUsable);
+  player.Stop();
+  runloop::Main().RunUntilIdle();
+}
+
+// A display control off the main thread: frames before Enable are ignored, 4:2:0 frames become
+// BGRA with their aspect reduced, packed frames change places, an empty frame clears.
+TEST(VideoDisplayControlPresentTest, FramesFromAWorker) {
+  class Probe : public TVVideoDisplayControl {
+   public:
+    LImageFormat Next() {
+      LAutoLock hold(painterLock);
+      return next.GetFormat();
+    }
+    bool HasNew() {
+      LAutoLock hold(painterLock);
+      return newFrame;
+    }
+  } control;
+  auto present = [&](LImageBuffer& frame) {
+    bool taken = false;
+    std::thread worker([&] { taken = control.PresentFrame(frame); });
+    worker.join();
+    return taken;
+  };
+  LImageFormat yuvFormat = LImageFormat::Make(kImageFormatYuv420, 16, 12);
+  yuvFormat.aspect = LRational{16, 12};
+  LImageBuffer yuv;
+  ASSERT_TRUE(yuv.AllocateStore(yuvFormat, 0, 0, 0));
+  EXPECT_FALSE(present(yuv));
+  EXPECT_FALSE(control.HasNew());
+
+  control.Enable();
+  ASSERT_TRUE(present(yuv));
+  EXPECT_EQ(control.Next().formatId, kImageFormatBgra32);
+  EXPECT_EQ(control.Next().width, 16);
+  EXPECT_EQ(control.Next().aspect.num, 4);
+  EXPECT_EQ(control.Next().aspect.den, 3);
+
+  LImageBuffer packed;
+  ASSERT_TRUE(packed.AllocateStore(LImageFormat::Make(kImageFormatRgb24, 6, 4), 0, 0, 0));
+  const LImageBufferStore* store = packed.GetStore();
+  ASSERT_TRUE(present(packed));
+  EXPECT_EQ(control.Next().formatId, kImageFormatRgb24);
+  EXPECT_EQ(packed.GetFormat().formatId, kImageFormatBgra32);  // the former next came back
+  EXPECT_NE(packed.GetStore(), store);
+
+  LImageBuffer empty;
+  ASSERT_TRUE(present(empty));
+  EXPECT_EQ(control.Next().formatId, kImageFormatNone);
+  control.Shutdown();
+  EXPECT_FALSE(present(packed));
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/crash/bug_report.h"
+#include "app/crash/run_marker.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/program_arguments.h"
 #include "platform/appkit/application.h"
@@ -56,6 +58,7 @@ void ApplicationShell::OpenDocumentsEvent() {
 }
 
 void ApplicationShell::WriteTerminationByte() {
+  ClearRunMarkers();
   runloop::Main().Post([] { appkit::Application::Shared().Terminate(); });
 }
 
@@ -69,7 +72,7 @@ bool ApplicationShell::HandleHelpLink(uint32_t /*command*/) {
 }
 
 std::string ApplicationShell::BugReportQuery() {
-  return "";
+  return BugReportQueryText();
 }
 
 int ApplicationShell::ProcessArgumentCount() {

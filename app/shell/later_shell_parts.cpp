@@ -2,12 +2,6 @@
 
 #include "app/mainwindow/chrome/main_window.h"
 
-void InstallCrashExceptionPort() {}
-
-void RunCrashHandlerProcess() {}
-
-void AskAboutLastRunCrash(LMainWindow& /*window*/) {}
-
 bool BackgroundVersionCheck(bool /*osCheckRequired*/) {
   return true;
 }

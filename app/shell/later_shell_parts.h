@@ -4,16 +4,9 @@
 
 class LMainWindow;
 
-// The start-up's calls into parts of the application shell that come later: crash handling, the
-// update check and the surveys. Until they land each does the least that lets the start go on,
+// The start-up's calls into parts of the application shell that come later: the update check and
+// the surveys. Until they land each does the least that lets the start go on,
 // as stated below. Main thread.
-
-// The crash handling: the exception port that starts the handler when a thread crashes, the
-// handler's own process ("-crashhandler") and the question about a crash of the last run. Until
-// they land: no port, the handler process has nothing to report, and no question.
-void InstallCrashExceptionPort();
-void RunCrashHandlerProcess();
-void AskAboutLastRunCrash(LMainWindow& window);
 
 // The start-time version and system check; false ends the launch. Until it lands: true.
 [[nodiscard]] bool BackgroundVersionCheck(bool osCheckRequired);

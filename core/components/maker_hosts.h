@@ -16,13 +16,13 @@ struct MakerHosts {
   const char* version;      // published version files
   const char* referral;     // the referral service asked at installation
   const char* report;       // reports sent by the program
-  const char* crashUpload;  // crash-report uploads
+  const char* crashUpload;  // crash-report uploads (plain HTTP, port 120)
 };
 
 inline constexpr MakerHosts kMakerHosts = {
     "https://www.orvanto.com", "https://secure.orvanto.com",   "https://www.orvanto.net",
     "http://help.orvanto.com", "https://download.orvanto.com", "versions.orvanto.com",
-    "https://ref.orvanto.com", "https://report.orvanto.com",   "https://crash.orvanto.com"};
+    "https://ref.orvanto.com", "https://report.orvanto.com",   "crash.orvanto.com:120"};
 
 // The hosts in use: kMakerHosts unless a test set others.
 MakerHosts GetMakerHosts();

@@ -20,12 +20,16 @@ WriteThroughNullPointer() {
   *reinterpret_cast<volatile int*>(address) = 1;
 }
 
-// Recurses until the stack is exhausted (SIGSEGV on the guard page).
+// Recurses until the stack is exhausted (SIGSEGV on the guard page); `limit` only hides the
+// endless recursion from the compiler.
 __attribute__((noinline, no_sanitize("address", "undefined"))) inline int OverflowTheStack(
-    int depth) {
+    int depth,
+    long limit = __LONG_MAX__) {
   volatile char frame[512];
   frame[0] = char(depth);
-  return OverflowTheStack(depth + 1) + frame[0];
+  if (depth >= limit)
+    return frame[0];
+  return OverflowTheStack(depth + 1, limit) + frame[0];
 }
 
 // Runs `install` then `crash` in a forked child and returns the child's wait status (the child

@@ -115,8 +115,8 @@ TEST_F(CrashUploadTest, BadAnswersFailAndACancelIsCancelledAndTheReportGoesAnywa
     LDefaultWait plain;
     LWaitInterface* wait = c.cancel ? static_cast<LWaitInterface*>(&cancelled) : &plain;
     int code = -1;
-    EXPECT_EQ(c.result, UploadAndDeleteCrashReport(wait, report_.c_str(), "Mac_Tarvel_x.crash",
-                                                   &code));
+    EXPECT_EQ(c.result,
+              UploadAndDeleteCrashReport(wait, report_.c_str(), "Mac_Tarvel_x.crash", &code));
     EXPECT_EQ(0, code);
     EXPECT_NE(0, access(report_.c_str(), F_OK));
     if (peer.joinable())

@@ -55,7 +55,7 @@ TEST(RunMarkerTest, AFreeLockFileIsTakenAndRemovedAtTheCleanClose) {
   ASSERT_TRUE(record.path[0]);
   EXPECT_FALSE(TakeRunLockOrFindAbnormalEnd(record));
   ASSERT_GE(record.descriptor, 0);
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(0, stat(record.path, &info));
   EXPECT_EQ(0600u, info.st_mode & 0777);
   EXPECT_EQ(off_t(kRunMarkerBytes), info.st_size);
@@ -119,15 +119,15 @@ class RunMarkerProgramTest : public ::testing::Test {
   // Waits for the program's end; its wait status.
   int Reap(pid_t pid) {
     int status = -1;
-    (void)tarvel::test::WaitUntil(
-        [&] { return waitpid(pid, &status, WNOHANG) == pid; }, kProgramWaitMs);
+    (void)tarvel::test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                  kProgramWaitMs);
     return status;
   }
   // The file with its whole marker (it is made first and written next).
   bool LockFileAppears() {
     return tarvel::test::WaitUntil(
         [&] {
-          struct stat info{};
+          struct stat info {};
           return stat(lock_, &info) == 0 && info.st_size == off_t(kRunMarkerBytes);
         },
         kProgramWaitMs);

@@ -33,11 +33,11 @@ struct Marker {
   uint64_t milliseconds;
 };
 
-Marker MarkerNow() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  const uint32_t ms = uint32_t(uint32_t(now.tv_sec) * 1000u + uint32_t(now.tv_usec / 1000));
-  return Marker{int64_t(now.tv_sec), ms};
+Marker ReadMarker(const uint8_t (&bytes)[kRunMarkerBytes]) {
+  Marker marker{};
+  memcpy(&marker.seconds, bytes, 8);
+  memcpy(&marker.milliseconds, bytes + 8, 8);
+  return marker;
 }
 
 // Only the instance that made the file removes it at exit; a second instance, the crash handler
@@ -78,7 +78,11 @@ void MakeRunMarker(int64_t seconds, int64_t microseconds, uint8_t (&out)[kRunMar
 }
 
 bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
-  const Marker now = MarkerNow();
+  timeval clock{};
+  gettimeofday(&clock, nullptr);
+  uint8_t nowBytes[kRunMarkerBytes];
+  MakeRunMarker(clock.tv_sec, clock.tv_usec, nowBytes);
+  const Marker now = ReadMarker(nowBytes);
   if (record.descriptor >= 0) {
     close(record.descriptor);
     record.descriptor = -1;
@@ -92,13 +96,9 @@ bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
       close(made);
       return false;
     }
-    uint8_t marker[kRunMarkerBytes];
-    timeval exact{};
-    gettimeofday(&exact, nullptr);
-    MakeRunMarker(exact.tv_sec, exact.tv_usec, marker);
-    if (write(made, marker, sizeof marker) != ssize_t(sizeof marker)) {
-      // The file is held anyway: it still tells a second instance that this one runs.
-    }
+    // Held even when the marker cannot be written: it still tells a second instance that this
+    // one runs.
+    (void)!write(made, nowBytes, sizeof nowBytes);
     static bool exitHookSet = false;
     if (!exitHookSet) {
       exitHookSet = true;
@@ -120,9 +120,7 @@ bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
   unlink(record.path);
   if (!read)
     return false;
-  Marker stored{};
-  memcpy(&stored.seconds, marker, 8);
-  memcpy(&stored.milliseconds, marker + 8, 8);
+  const Marker stored = ReadMarker(marker);
   const int64_t expected =
       int64_t(stored.milliseconds) + (now.seconds - stored.seconds) * int64_t(1000);
   const int64_t difference = int64_t(now.milliseconds) - expected;

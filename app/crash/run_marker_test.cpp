@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/program_arguments.h"
+#include "core/files/app_folders.h"
 #include "platform/system/spawn.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_contents.h"
@@ -65,9 +67,19 @@ TEST(RunMarkerTest, AFreeLockFileIsTakenAndRemovedAtTheCleanClose) {
   memcpy(&seconds, tarvel::test::ReadFileText(record.path).data(), 8);
   EXPECT_LE(std::llabs(static_cast<long long>(seconds - time(nullptr))), 60);
 
+  // The clean close also removes the two marker files of the application-data folder.
+  char support[kPathSize];
+  ASSERT_TRUE(GetAppSupportFolder(support));
+  const std::vector<std::string> dumps = {
+      std::string(support) + "/Tarvel_IP_" + ProgramVersion() + ".dmp",
+      std::string(support) + "/Tarvel_HM_" + ProgramVersion() + ".dmp"};
+  for (const std::string& dump : dumps)
+    tarvel::test::WriteFileText(dump, "x");
   ClearRunMarkers();
   EXPECT_EQ(-1, record.descriptor);
   EXPECT_FALSE(Exists(record.path));
+  for (const std::string& dump : dumps)
+    EXPECT_FALSE(Exists(dump.c_str())) << dump;
 }
 
 // What a start finds when the last run left its file behind.

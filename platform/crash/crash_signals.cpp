@@ -161,8 +161,13 @@ void WriteReport(int signal, const siginfo_t* info) {
   text.Add(SignalName(signal));
   text.Add(" (");
   text.AddNumber(unsigned(signal), 1);
-  text.Add(") at ");
-  text.AddHex(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
+  if (info && info->si_code <= 0) {  // sent by a process, not raised by a fault
+    text.Add(") sent by process ");
+    text.AddNumber(unsigned(info->si_pid), 1);
+  } else {
+    text.Add(") at ");
+    text.AddHex(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
+  }
   text.Add("\n\nBacktrace:\n");
   WriteAll(fd, lines, text.length);
   void* frames[kBacktraceFrames];

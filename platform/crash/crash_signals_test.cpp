@@ -35,11 +35,14 @@ TEST(CrashSignalsTest, EachCaughtSignalWritesAReportStartsTheHandlerAndStillKill
     const char* name;
     int signal;
     std::function<void()> crash;
+    const char* signalLine;
   } cases[] = {
-      {"null write", SIGSEGV, [] { tarvel::test::WriteThroughNullPointer(); }},
-      {"bus error", SIGBUS, [] { raise(SIGBUS); }},
-      {"illegal instruction", SIGILL, [] { raise(SIGILL); }},
-      {"arithmetic", SIGFPE, [] { raise(SIGFPE); }},
+      {"null write", SIGSEGV, [] { tarvel::test::WriteThroughNullPointer(); },
+       "Signal:          SIGSEGV (11) at 0x0000000000000000\n"},
+      {"bus error", SIGBUS, [] { raise(SIGBUS); }, "Signal:          SIGBUS (7) sent by process "},
+      {"illegal instruction", SIGILL, [] { raise(SIGILL); },
+       "Signal:          SIGILL (4) sent by process "},
+      {"arithmetic", SIGFPE, [] { raise(SIGFPE); }, "Signal:          SIGFPE (8) sent by process "},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -68,6 +71,7 @@ TEST(CrashSignalsTest, EachCaughtSignalWritesAReportStartsTheHandlerAndStillKill
     const std::string text = tarvel::test::ReadFileText(path);
     EXPECT_NE(std::string::npos,
               text.find(std::string("Path:            ") + kCrashedExecutable + "\n"));
+    EXPECT_NE(std::string::npos, text.find(c.signalLine)) << text;
     EXPECT_NE(std::string::npos, text.find("Backtrace:\n")) << text;
     time_t when = 0;
     EXPECT_TRUE(

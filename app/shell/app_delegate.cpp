@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/crash/run_marker.h"
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/dialog/main_dialog.h"
-#include "app/shell/later_shell_parts.h"
 #include "app/shell/scheduled_launch.h"
 #include "app/shell/setup/first_run_setup.h"
 #include "app/shell/setup/self_install.h"

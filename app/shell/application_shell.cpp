@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/crash/bug_report.h"
+#include "app/crash/run_marker.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/maker/push_notification_client.h"
 #include "app/shell/maker/update_check.h"
@@ -79,6 +81,7 @@ void ApplicationShell::OpenDocumentsEvent() {
 }
 
 void ApplicationShell::WriteTerminationByte() {
+  ClearRunMarkers();
   runloop::Main().Post([] { appkit::Application::Shared().Terminate(); });
 }
 
@@ -97,7 +100,7 @@ bool ApplicationShell::HandleHelpLink(uint32_t command) {
 }
 
 std::string ApplicationShell::BugReportQuery() {
-  return "";
+  return BugReportQueryText();
 }
 
 int ApplicationShell::ProcessArgumentCount() {

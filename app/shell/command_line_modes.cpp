@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "app/crash/crash_handler_process.h"
 #include "app/shell/entry_point.h"
-#include "app/shell/later_shell_parts.h"
 #include "app/shell/program_arguments.h"
 #include "app/shell/setup/related_programs.h"
 #include "core/process/built_in_tools.h"
@@ -70,6 +70,7 @@ CommandLineMode RunCommandLineModes(int argc, const char* const* argv) {
     return {true, 0};
   }
   if (argc == 2 && Is(argv[1], "-crashhandler")) {
+    StartPlatformServices();  // its questions show on the display, the upload uses the network
     RunCrashHandlerProcess();
     return {true, 0};
   }

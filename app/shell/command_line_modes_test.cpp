@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/crash/crash_handler_process.h"
 #include "app/shell/program_arguments.h"
+#include "platform/appkit/scripted_answers.h"
+#include "platform/system/workspace.h"
 #include "tests/support/argv_pointers_for_testing.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
@@ -26,6 +29,10 @@ TEST(CommandLineModesTest, TheFirstModeThatMatchesDecidesInTheirOrder) {
     bool installer;
     uint32_t mask;
   };
+  // The crash handler's mode looks for a report without waiting and is answered "No".
+  ScopedRestore pause = SetCrashHandlingPauseForTesting([](int) {});
+  ScopedRestore opener = sys::SetUrlOpenerForTesting([](const char*) { return true; });
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{1, {}, nullptr});
   const Case cases[] = {
       {{"tarvel"}, false, 0, false, 0},
       {{"tarvel", "-exe"}, false, 0, false, 0},  // argc 2: not a tool run
@@ -76,7 +83,8 @@ TEST(CommandLineModesTest, AFinderSerialArgumentIsDroppedOnlyInFirstPosition) {
   EXPECT_TRUE(IsScheduledPromptLaunch());
 }
 
-// The program itself: a mode ends the process before any window, with the mode's status.
+// The program itself: a mode ends the process before any window, with the mode's status. (The
+// crash handler's mode waits for a crash report; the crash program test runs it.)
 TEST(CommandLineModesTest, TheProgramEndsWithEachModesStatus) {
   // A script whose path holds a blank and a quote writes a mark beside it.
   const std::string folder = TempPath("it's here");
@@ -92,7 +100,6 @@ TEST(CommandLineModesTest, TheProgramEndsWithEachModesStatus) {
       {{"-exe", "x"}, 1},
       {{"-elevated", "x"}, 1},
       {{"-installrelated", "0"}, 0},
-      {{"-crashhandler"}, 0},
       {{"-call_launchctl_script", folder + "/missing.sh"}, 0},
       {{"-call_launchctl_script", script}, 0},
   };

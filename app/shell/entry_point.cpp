@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/crash/crash_catching.h"
 #include "app/mainwindow/dialog/main_dialog_parts.h"
 #include "app/mainwindow/seams/default_key_table.h"
 #include "app/preferences/hot_key_commands.h"
 #include "app/preferences/hot_key_page_services.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line_modes.h"
-#include "app/shell/later_shell_parts.h"
 #include "app/shell/pending_components.h"
 #include "app/shell/picture_names.h"
 #include "app/shell/process_setup.h"
@@ -63,7 +63,7 @@ void CreateProgramWideObjects() {
   (void)appkit::Application::Shared();
   // 6, 7. The run lock belongs to crash handling; the thread-tag table is static data.
   // 8. From here on a crash of any thread starts the crash handler.
-  InstallCrashExceptionPort();
+  (void)InstallCrashExceptionPort();  // without it the program runs on, uncaught
   // 9, 10, 11. The settings files' and FFmpeg's locks are static data; the usage counters and
   // the launch-agent tables are made on first use.
 }

@@ -16,7 +16,7 @@ struct MakerHosts {
   const char* version;      // published version files
   const char* referral;     // the referral service asked at installation
   const char* report;       // reports sent by the program
-  const char* crashUpload;  // crash-report uploads
+  const char* crashUpload;  // crash-report uploads (plain HTTP, port 120)
   const char* components;   // published notification files
   const char* socialOne;    // the maker's page on the first social network ("/orvanto")
   const char* socialTwo;    // the maker's page on the second social network ("/orvanto")
@@ -24,14 +24,20 @@ struct MakerHosts {
   const char* appStore;     // the store that lists the program
 };
 
-inline constexpr MakerHosts kMakerHosts = {
-    "https://www.orvanto.com",          "https://secure.orvanto.com",
-    "https://www.orvanto.net",          "http://help.orvanto.com",
-    "https://download.orvanto.com",     "versions.orvanto.com",
-    "https://ref.orvanto.com",          "https://report.orvanto.com",
-    "https://crash.orvanto.com",        "components.orvanto.com",
-    "https://social-one.example.org",   "https://social-two.example.org",
-    "https://social-three.example.org", "https://apps.example.org"};
+inline constexpr MakerHosts kMakerHosts = {"https://www.orvanto.com",
+                                           "https://secure.orvanto.com",
+                                           "https://www.orvanto.net",
+                                           "http://help.orvanto.com",
+                                           "https://download.orvanto.com",
+                                           "versions.orvanto.com",
+                                           "https://ref.orvanto.com",
+                                           "https://report.orvanto.com",
+                                           "crash.orvanto.com:120",
+                                           "components.orvanto.com",
+                                           "https://social-one.example.org",
+                                           "https://social-two.example.org",
+                                           "https://social-three.example.org",
+                                           "https://apps.example.org"};
 
 // The hosts in use: kMakerHosts unless a test set others.
 MakerHosts GetMakerHosts();

@@ -22,6 +22,18 @@ uint8_t HexValue(char c) {
 
 }  // namespace
 
+void AppendUrlEncodedUpTo(LLongString* target, const char* text, uint64_t limit) {
+  for (; text && *text; ++text) {
+    char encoded[3];
+    const size_t length = UrlEncodeChar(*text, encoded);
+    if (target->Length() + length > limit)
+      break;
+    for (size_t i = 0; i < length; ++i)
+      target->PushChar(encoded[i]);
+  }
+  target->Terminate();
+}
+
 size_t UrlEncodeChar(char c, char (&out)[3]) {
   if (IsUnreserved(c)) {
     out[0] = c;

@@ -19,6 +19,9 @@ size_t UrlEncodeChar(char c, char (&out)[3]);
 // form body or query, and terminates `target`. Never cut.
 void AppendFormEncoded(LLongString* target, const char* text);
 
+// Appends `text` escaped as above while the target stays within `limit` bytes; an escape that
+// would pass the limit ends the output (it is never split). Terminates `target`.
+void AppendUrlEncodedUpTo(LLongString* target, const char* text, uint64_t limit);
 // Decodes the NUL-terminated percent-escaped `text` into `out`: '+' is a space; '%' and the two
 // characters after it are one byte (each read as a hexadecimal digit, any other character counting
 // as 0), and a byte 0 made so is dropped; any other byte is copied. A '%' with fewer than two

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/threads/thread_tag_table.h"
+#include "platform/crash/crash_signals.h"
 #include "platform/system/real_time.h"
 
 namespace {
@@ -125,10 +126,16 @@ void* LThread::Entry(void* self) {
 
 void LThread::BeginRun() {
   machThread = gettid();
+  // A crash on this thread, a stack overflow included, reaches the crash handler, and its report
+  // and diagnostic records can name the thread.
+  (void)crash::InstallAlternateStack();
+  (void)ThreadTagTable::Register(nullptr);  // a full table only costs the name
   runningSignal.Set();
 }
 
 void LThread::EndRun() {
+  ThreadTagTable::Unregister();
+  crash::ReleaseAlternateStack();
   lock.Lock();
   pthread_detach(pthread_self());
   Priorities().Forget(pthread_self());

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/log/log.h"
+#include "core/log/diagnostic_record.h"
 #include "export/mp4/h264_nal_units.h"
 #include "export/mp4/mp4_box_buffer.h"
 #include "export/mp4/mp4_rescale.h"
@@ -300,7 +300,7 @@ bool Mp4Writer::AddSample(const Sample& sample) {
   if (sample.size == 0)
     return true;
   if (sample.size > kLargestPacketBytes) {
-    Log::Printf("%s: %d", "PKT_SZ", int(sample.size));
+    LogDiagnosticf("%s: %d", "PKT_SZ", int(sample.size));
     return false;
   }
   if (sample.stream < 0 || sample.stream >= kMp4TrackSlots)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/log/diagnostic_record.h"
+#include "core/settings/settings_registry.h"
 #include "export/mp4/mov_writer.h"
 #include "export/output/output_file_handle.h"
 #include "export/output/video_output_file.h"
@@ -376,11 +378,10 @@ TEST(Mp4WriterTest, RefusedAndIgnoredPackets) {
   EXPECT_EQ(BoxTypes(TopLevelBoxes(file)), "ftyp free mdat moov");
   EXPECT_FALSE(Has(file, "moov/trak"));
 
-  std::string logs;
-  const std::string folder = std::string(getenv("XDG_DATA_HOME")) + "/Tarvel/Logs";
-  for (const std::string& name : FolderEntries(folder))
-    logs += ReadFileText(folder + "/" + name);
-  EXPECT_NE(logs.find("PKT_SZ: 10000001"), std::string::npos) << logs;
+  // The oversized packet is the diagnostic record.
+  char id[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString(kDiagnosticRecordKey, "ID", "", id);
+  EXPECT_STREQ("PKT_SZ: 10000001", id);
 }
 
 TEST(Mp4WriterTest, Mp4RewritesOnVideoPacketsOncePerSecondOfTheClock) {

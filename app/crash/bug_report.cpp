@@ -1,0 +1,126 @@
+#include "app/crash/bug_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/crash/crash_reports.h"
+#include "app/crash/crash_upload.h"
+#include "app/crash/system_details.h"
+#include "app/shell/program_arguments.h"
+#include "app/shell/setup/install_id.h"
+#include "core/components/maker_hosts.h"
+#include "core/files/path.h"
+#include "core/log/diagnostic_record.h"
+#include "core/memory/memory.h"
+#include "core/text/text_routines.h"
+#include "core/text/url_escape.h"
+#include "core/threads/progress_task.h"
+#include "gui/modal/progress_task_host.h"
+#include "platform/system/os_version.h"
+#include "platform/system/workspace.h"
+
+namespace {
+
+constexpr char kUploadTitle[] = "Uploading Crash Dump File";
+constexpr char kUploadText[] = "Uploading crash dump file";
+
+// The escaped data value, without or with an upload name.
+std::string EscapedBugReportData(const char* uploadName) {
+  LLongString data;
+  BuildBugReportExtras(&data, uploadName, GetAvailableMemory() >> 20,
+                       GetFreePhysicalMemory() >> 20);
+  LLongString escaped;
+  AppendUrlEncodedUpTo(&escaped, data.c_str(), kBugPageUrlSize - 1);
+  return escaped.c_str();
+}
+
+std::string InstallIdText() {
+  char id[SettingsRegistry::kValueSize];
+  (void)GetInstallId(id);
+  return id;
+}
+
+// The crash report's upload under a progress window; the report is deleted afterwards.
+class CrashUploadTask : public LProgressTask {
+ public:
+  CrashUploadTask(const char* path, const char* uploadName)
+      : LProgressTask(kUploadTitle), path_(path), uploadName_(uploadName) {}
+  int Operation() override {
+    SetStatusText(kUploadText, 0);
+    int status = 0;
+    // A failed upload is not reported to the user.
+    (void)UploadAndDeleteCrashReport(this, path_, uploadName_, &status);
+    return 0;
+  }
+
+ private:
+  const char* path_;
+  const char* uploadName_;
+};
+
+}  // namespace
+
+void BuildBugReportExtras(LLongString* text,
+                          const char* uploadName,
+                          int64_t availableMb,
+                          int64_t freeMb) {
+  if (uploadName && *uploadName)
+    text->AppendFormat("dump=%s&", uploadName);
+  text->AppendFormat("memfrhp=%lld&memfrlg=%lld", static_cast<long long>(availableMb),
+                     static_cast<long long>(freeMb));
+  BuildSystemDetails(text);
+  if (text->Length() > kBugReportDataLimit) {
+    text->length = kBugReportDataLimit;
+  }
+  text->Terminate();
+}
+
+std::string MakeCrashUploadName() {
+  SeedRandomOnce();
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char name[128];
+  snprintf(name, sizeof name, "Mac_%s_%.4d-%.2d-%.2d-%.2d-%.2d-%.2d-%04d.crash",
+           kCrashReportProduct, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+           local.tm_year % 100, local.tm_mon + 1, local.tm_mday, rand() % 10000);
+  return name;
+}
+
+std::string BuildBugPageUrl(const char* uploadName) {
+  uint8_t major = 0, minor = 0, patch = 0;
+  sys::GetOsVersion(&major, &minor, &patch);
+  char rdf[kDiagnosticQuerySize];
+  BuildDiagnosticRecordQuery(rdf);
+  char page[1024];
+  MakerUrl(page, sizeof page, GetMakerHosts().web, kBugPagePath);
+  char system[16];
+  snprintf(system, sizeof system, "%d%02d", major, minor);
+  std::string url = std::string(page) + "?software=" + kCrashReportProduct +
+                    "&version=" + ProgramVersion() + "&xi=AbTermOrHang-Mac" + system +
+                    "&iid=" + InstallIdText() + "&data=" + EscapedBugReportData(uploadName) +
+                    "&rdf=" + rdf;
+  if (url.size() >= kBugPageUrlSize)
+    url.resize(kBugPageUrlSize - 1);
+  return url;
+}
+
+std::string BugReportQueryText() {
+  char rdf[kDiagnosticQuerySize];
+  BuildDiagnosticRecordQuery(rdf);
+  return "?iid=" + InstallIdText() + "&data=" + EscapedBugReportData(nullptr) + "&rdf=" + rdf;
+}
+
+void SendBugReport(bool lookForReport, LWindow* owner) {
+  char report[kPathSize] = {};
+  std::string uploadName;
+  if (lookForReport && FindNewestCrashReport(report))
+    uploadName = MakeCrashUploadName();
+  (void)sys::OpenUrl(BuildBugPageUrl(uploadName.c_str()).c_str());
+  if (uploadName.empty())
+    return;
+  InstallProgressTaskHost();
+  CrashUploadTask task(report, uploadName.c_str());
+  (void)task.RunModal(owner);
+}

@@ -1,0 +1,61 @@
+#include "app/crash/crash_handler_process.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "app/crash/bug_report.h"
+#include "app/crash/crash_reports.h"
+#include "core/files/path.h"
+#include "gui/messages/message_box.h"
+#include "platform/crash/crash_report_reader.h"
+
+namespace {
+
+constexpr char kAbnormalTerminationText[] =
+    "Oops! Tarvel had an abnormal termination. Help us fix this problem by clicking 'Report Bug' "
+    "below and entering a bug report for our developers.\r\n\r\nWe appreciate your help!";
+
+std::function<void(int)> g_pause;
+
+// A report belongs to this crash when it was made after the handler started, or shortly before.
+bool FindThisCrashReport(time_t start) {
+  char report[kPathSize];
+  if (!FindNewestCrashReport(report))
+    return false;
+  const time_t made = crash::ReportCreationTime(report);
+  return made >= start || start - made < kReportAgeSeconds;
+}
+
+}  // namespace
+
+void PauseForCrashHandling(int ms) {
+  if (g_pause) {
+    g_pause(ms);
+    return;
+  }
+  timespec left{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+ScopedRestore SetCrashHandlingPauseForTesting(std::function<void(int ms)> pause) {
+  g_pause = std::move(pause);
+  return ScopedRestore([] { g_pause = nullptr; });
+}
+
+bool ShowAbnormalTerminationBox(appkit::View* owner) {
+  return LMessageBox::ShowWithButtons(owner, kAbnormalTerminationText, kAbnormalTerminationCaption,
+                                      "Report Bug", "No");
+}
+
+void RunCrashHandlerProcess() {
+  const time_t start = time(nullptr);
+  bool found = false;
+  for (int attempt = 0; attempt < kReportTries && !found; ++attempt) {
+    if (attempt > 0)
+      PauseForCrashHandling(kReportTryPauseMs);
+    found = FindThisCrashReport(start);
+  }
+  if (ShowAbnormalTerminationBox(nullptr))
+    SendBugReport(found, nullptr);
+}

@@ -1,0 +1,138 @@
+#include "app/crash/crash_handler_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/crash/crash_reports.h"
+#include "app/crash/crash_upload.h"
+#include "core/components/maker_hosts.h"
+#include "core/files/path.h"
+#include "core/net/network_services.h"
+#include "core/threads/thread.h"
+#include "platform/appkit/scripted_answers.h"
+#include "platform/crash/crash_signals.h"
+#include "platform/system/workspace.h"
+#include "tests/support/crashing_child_for_testing.h"
+#include "tests/support/folder_entries.h"
+#include "tests/support/loopback_http_server_for_testing.h"
+#include "transfer/net/transfer_network_services.h"
+
+namespace {
+
+// A thread whose run overflows its stack.
+class OverflowingThread : public LThread {
+ public:
+  ~OverflowingThread() override { StopAndWait(); }
+  void Run() override { (void)tarvel::test::OverflowTheStack(0); }
+};
+
+// Installs the program's crash handling in a child (without starting a handler process) and
+// crashes it; the child's wait status.
+int CrashAChild(const std::function<void()>& crash) {
+  return tarvel::test::RunCrashingChild(
+      [] {
+        char folder[kPathSize];
+        if (!GetCrashReportsFolder(folder))
+          return false;
+        crash::CrashHandlerSetup setup{};
+        setup.reportFolder = folder;
+        setup.reportPrefix = kCrashReportProduct;
+        setup.identity = ProgramReportIdentity();
+        return crash::InstallCrashHandler(setup) == 0;
+      },
+      crash);
+}
+
+class CrashHandlerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NetworkServices::Install(&TransferNetworkServices::Instance());
+    server_.Serve(kCrashUploadPath, {200, "ok", "", -1, 0});
+    hostPort_ = server_.HostPort();
+    hosts_ = SetMakerHostsForTesting(AllMakerHostsAt(hostPort_.c_str()));
+    opener_ = sys::SetUrlOpenerForTesting([this](const char* url) {
+      opened_.push_back(url);
+      return true;
+    });
+    pause_ = SetCrashHandlingPauseForTesting([this](int ms) { pausedMs_ += ms; });
+    // "Report Bug"
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{0, {}, nullptr});
+  }
+  void TearDown() override { NetworkServices::Install(nullptr); }
+
+  std::vector<std::string> Reports() {
+    char folder[kPathSize];
+    EXPECT_TRUE(GetCrashReportsFolder(folder));
+    return tarvel::test::FolderEntries(folder);
+  }
+
+  LoopbackHttpServerForTesting server_;
+  std::string hostPort_;
+  ScopedRestore hosts_;
+  ScopedRestore opener_;
+  ScopedRestore pause_;
+  std::vector<std::string> opened_;
+  int pausedMs_ = 0;
+};
+
+// A crash of the main thread or a stack overflow on a worker thread leaves a report that the
+// handler finds at once; "Report Bug" opens the page naming the upload, and the report is
+// uploaded and deleted.
+TEST_F(CrashHandlerProcessTest, ReportBugOpensThePageAndUploadsTheCrashReport) {
+  const struct {
+    const char* name;
+    std::function<void()> crash;
+  } cases[] = {
+      {"null write", [] { tarvel::test::WriteThroughNullPointer(); }},
+      {"stack overflow on a thread",
+       [] {
+         OverflowingThread thread;
+         thread.Start();
+         thread.StopAndWait();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int status = CrashAChild(c.crash);
+    EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
+    ASSERT_EQ(1u, Reports().size());
+    char found[kPathSize];
+    ASSERT_TRUE(FindNewestCrashReport(found));
+
+    opened_.clear();
+    const int before = server_.RequestCount(kCrashUploadPath);
+    RunCrashHandlerProcess();
+    EXPECT_EQ(0, pausedMs_) << "found at the first look";
+    ASSERT_EQ(1u, opened_.size());
+    EXPECT_NE(std::string::npos, opened_[0].find("&xi=AbTermOrHang-Mac1400&")) << opened_[0];
+    EXPECT_NE(std::string::npos, opened_[0].find("&data=dump%3DMac_Tarvel_")) << opened_[0];
+    EXPECT_EQ(before + 1, server_.RequestCount(kCrashUploadPath));
+    EXPECT_TRUE(Reports().empty()) << "the uploaded report is deleted";
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{0, {}, nullptr});
+  }
+}
+
+// Without a report the handler looks for 55 seconds, still asks, and opens the page without an
+// upload.
+TEST_F(CrashHandlerProcessTest, WithoutAReportThePageOpensWithoutDumpAndNothingIsUploaded) {
+  RunCrashHandlerProcess();
+  EXPECT_EQ(55000, pausedMs_);
+  ASSERT_EQ(1u, opened_.size());
+  EXPECT_NE(std::string::npos, opened_[0].find("&xi=AbTermOrHang-Mac1400&")) << opened_[0];
+  EXPECT_EQ(std::string::npos, opened_[0].find("dump")) << opened_[0];
+  EXPECT_EQ(0, server_.TotalRequests());
+}
+
+// "No" ends the mode without opening anything.
+TEST_F(CrashHandlerProcessTest, NoOpensNothing) {
+  appkit::ScriptedAnswers::Get() = appkit::ScriptedAnswers();
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{1, {}, nullptr});
+  RunCrashHandlerProcess();
+  EXPECT_TRUE(opened_.empty());
+}
+
+}  // namespace

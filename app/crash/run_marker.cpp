@@ -1,0 +1,161 @@
+#include "app/crash/run_marker.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/crash/bug_report.h"
+#include "app/crash/crash_handler_process.h"
+#include "app/mainwindow/chrome/main_window.h"
+#include "app/shell/program_arguments.h"
+#include "core/files/app_folders.h"
+#include "core/files/caches_folder.h"
+#include "gui/messages/message_box.h"
+#include "gui/window/window_content_view.h"
+
+namespace {
+
+constexpr char kLastRunQuestion[] =
+    "Did Tarvel hang or crash when last run?\r\n\r\nClick 'It Crashed' if Tarvel failed. Click "
+    "'Something Else' if it was because of something else (a hard logoff for example) or if you "
+    "did not notice anything wrong or don't remember.";
+constexpr int kSecondQuestionPauseMs = 600;
+constexpr int64_t kMarkerToleranceMs = 2000;
+constexpr const char* kDumpMarkerPrefixes[] = {"Tarvel_IP_", "Tarvel_HM_"};
+
+struct Marker {
+  int64_t seconds;
+  uint64_t milliseconds;
+};
+
+Marker ReadMarker(const uint8_t (&bytes)[kRunMarkerBytes]) {
+  Marker marker{};
+  memcpy(&marker.seconds, bytes, 8);
+  memcpy(&marker.milliseconds, bytes + 8, 8);
+  return marker;
+}
+
+// Only the instance that made the file removes it at exit; a second instance, the crash handler
+// and the one-job modes never hold it.
+void CloseProcessRunLockAtExit() {
+  CloseRunLockFile(ProcessRunLock());
+}
+
+}  // namespace
+
+bool BuildRunLockPath(char (&out)[kRunLockPathSize]) {
+  out[0] = 0;
+  const char* user = getenv("LOGNAME");
+  if (!user || !*user)
+    user = getenv("USER");
+  char caches[kPathSize];
+  if (!GetCachesFolder(caches))
+    return false;
+  const int length = snprintf(out, sizeof out, "%s/%s%s", caches, kRunLockPrefix, user ? user : "");
+  if (length < 0 || size_t(length) >= sizeof out || strchr(user ? user : "", '/')) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+RunLockRecord& ProcessRunLock() {
+  static RunLockRecord record;
+  if (!record.path[0])
+    (void)BuildRunLockPath(record.path);
+  return record;
+}
+
+void MakeRunMarker(int64_t seconds, int64_t microseconds, uint8_t (&out)[kRunMarkerBytes]) {
+  const uint64_t ms = uint32_t(uint32_t(seconds) * 1000u + uint32_t(microseconds / 1000));
+  memcpy(out, &seconds, 8);
+  memcpy(out + 8, &ms, 8);
+}
+
+bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
+  timeval clock{};
+  gettimeofday(&clock, nullptr);
+  uint8_t nowBytes[kRunMarkerBytes];
+  MakeRunMarker(clock.tv_sec, clock.tv_usec, nowBytes);
+  const Marker now = ReadMarker(nowBytes);
+  if (record.descriptor >= 0) {
+    close(record.descriptor);
+    record.descriptor = -1;
+  }
+  if (!record.path[0])
+    return false;
+  const int made =
+      open(record.path, O_CREAT | O_EXCL | O_TRUNC | O_RDWR | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (made >= 0) {
+    if (flock(made, LOCK_EX | LOCK_NB) != 0) {
+      close(made);
+      return false;
+    }
+    // Held even when the marker cannot be written: it still tells a second instance that this
+    // one runs.
+    (void)!write(made, nowBytes, sizeof nowBytes);
+    static bool exitHookSet = false;
+    if (!exitHookSet) {
+      exitHookSet = true;
+      atexit(CloseProcessRunLockAtExit);
+    }
+    record.descriptor = made;
+    return false;
+  }
+  const int left = open(record.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (left < 0)
+    return false;
+  if (flock(left, LOCK_SH | LOCK_NB) != 0) {  // another instance runs
+    close(left);
+    return false;
+  }
+  uint8_t marker[kRunMarkerBytes] = {};
+  const bool read = ::read(left, marker, sizeof marker) == ssize_t(sizeof marker);
+  close(left);
+  unlink(record.path);
+  if (!read)
+    return false;
+  const Marker stored = ReadMarker(marker);
+  const int64_t expected =
+      int64_t(stored.milliseconds) + (now.seconds - stored.seconds) * int64_t(1000);
+  const int64_t difference = int64_t(now.milliseconds) - expected;
+  return difference > -kMarkerToleranceMs && difference < kMarkerToleranceMs;
+}
+
+void AskAboutLastRunCrash(LMainWindow& window) {
+  if (!TakeRunLockOrFindAbnormalEnd(ProcessRunLock()))
+    return;
+  appkit::View* owner = window.GetView();
+  if (!LMessageBox::ShowWithButtons(owner, kLastRunQuestion, kAbnormalTerminationCaption,
+                                    "It Crashed", "Something Else")) {
+    return;
+  }
+  PauseForCrashHandling(kSecondQuestionPauseMs);
+  if (ShowAbnormalTerminationBox(owner))
+    SendBugReport(true, &window);
+}
+
+void CloseRunLockFile(RunLockRecord& record) {
+  if (record.descriptor < 0)
+    return;
+  close(record.descriptor);
+  record.descriptor = -1;
+  unlink(record.path);
+}
+
+void ClearRunMarkers() {
+  CloseRunLockFile(ProcessRunLock());
+  char support[kPathSize];
+  if (!GetAppSupportFolder(support))
+    return;
+  for (const char* prefix : kDumpMarkerPrefixes) {
+    char path[kPathSize + 64];
+    snprintf(path, sizeof path, "%s/%s%s.dmp", support, prefix, ProgramVersion());
+    unlink(path);
+  }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class LMainWindow;
+
+// The run marker: while the program runs with its main window it holds a lock file
+// ("_tarvel_rl_<user>", mode 0600, in the user's caches folder) with an exclusive flock and the
+// start time in it. A clean close removes it; a crash or a kill leaves it behind, and the next
+// start then asks whether the program crashed. A second instance finds the file locked and leaves
+// it alone. Main thread.
+
+inline constexpr size_t kRunLockPathSize = 260;
+inline constexpr size_t kRunMarkerBytes = 16;
+inline constexpr char kRunLockPrefix[] = "_tarvel_rl_";
+
+struct RunLockRecord {
+  char path[kRunLockPathSize] = {};
+  int descriptor = -1;  // held only by the instance that made the file
+};
+
+// The process's record, its path made on first use.
+RunLockRecord& ProcessRunLock();
+// The lock file's path: the caches folder joined with "_tarvel_rl_" and LOGNAME (USER when LOGNAME
+// is absent or empty). False when it does not fit or there is no caches folder.
+bool BuildRunLockPath(char (&out)[kRunLockPathSize]);
+
+// The 16-byte marker of a moment: time() seconds, then (seconds x 1000 + microseconds / 1000)
+// computed in 32 bits, each in host byte order.
+void MakeRunMarker(int64_t seconds, int64_t microseconds, uint8_t (&out)[kRunMarkerBytes]);
+
+// Steps of the start's check: takes the lock file when it is free (writing a fresh marker; false),
+// or, when a last run left it behind unlocked, reads and removes it and answers whether its
+// marker is consistent with the clock now (true: ask). A file that another instance holds is left
+// alone (false).
+bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record);
+
+// At the main window's start: TakeRunLockOrFindAbnormalEnd, and on an abnormal end asks whether
+// the program crashed; on "It Crashed" offers the bug report.
+void AskAboutLastRunCrash(LMainWindow& window);
+// Closes the descriptor and removes the lock file, when this process holds it.
+void CloseRunLockFile(RunLockRecord& record);
+// At a clean close: CloseRunLockFile and the removal of the two ".dmp" marker files of the
+// application-data folder.
+void ClearRunMarkers();

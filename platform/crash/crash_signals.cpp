@@ -1,0 +1,343 @@
+#include "platform/crash/crash_signals.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr size_t kAlternateStackBytes = 64 * 1024;
+constexpr int kBacktraceFrames = 64;
+constexpr size_t kPathBytes = 1024;
+constexpr size_t kHeaderBytes = 4096;
+
+// Everything the handler needs, prepared at installation so that the handler only formats numbers
+// and calls async-signal-safe functions.
+struct Prepared {
+  char folder[kPathBytes] = {};
+  char prefix[64] = {};
+  char header[kHeaderBytes] = {};  // the identity lines
+  size_t headerLength = 0;
+  long utcOffsetSeconds = 0;
+  char program[kPathBytes] = {};
+  char argument[64] = {};
+  char* argv[3] = {};
+};
+
+Prepared g_prepared;
+std::atomic<bool> g_installed{false};
+std::atomic<bool> g_handled{false};
+thread_local void* t_ownStack = nullptr;
+
+// A bounded text that signal handlers can fill: appends never run past the buffer.
+struct SafeText {
+  char* data;
+  size_t size;
+  size_t length = 0;
+
+  void Add(const char* text) {
+    while (*text && length + 1 < size)
+      data[length++] = *text++;
+    data[length] = 0;
+  }
+  void AddNumber(unsigned long long value, int minDigits) {
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = char('0' + value % 10);
+      value /= 10;
+    } while (value != 0 && count < 24);
+    while (count < minDigits && count < 24)
+      digits[count++] = '0';
+    while (count > 0 && length + 1 < size)
+      data[length++] = digits[--count];
+    data[length] = 0;
+  }
+  void AddHex(uintptr_t value) {
+    Add("0x");
+    for (int shift = int(sizeof value * 8) - 4; shift >= 0; shift -= 4) {
+      const char text[2] = {"0123456789abcdef"[(value >> shift) & 0xF], 0};
+      Add(text);
+    }
+  }
+};
+
+// The civil date of a count of days since 1970-01-01 (proleptic Gregorian calendar).
+void CivilFromDays(long long days, int* year, int* month, int* day) {
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long dayOfEra = days - era * 146097;
+  const long long yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long monthIndex = (5 * dayOfYear + 2) / 153;
+  *day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  *month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  *year = int(yearOfEra + era * 400 + (*month <= 2 ? 1 : 0));
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGILL:
+      return "SIGILL";
+    case SIGFPE:
+      return "SIGFPE";
+  }
+  return "signal";
+}
+
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t done = write(fd, bytes, length);
+    if (done < 0 && errno == EINTR)
+      continue;
+    if (done <= 0)
+      return;
+    bytes += done;
+    length -= size_t(done);
+  }
+}
+
+void WriteReport(int signal, const siginfo_t* info) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long local = static_cast<long long>(now.tv_sec) + g_prepared.utcOffsetSeconds;
+  long long days = local / 86400;
+  long long secondOfDay = local % 86400;
+  if (secondOfDay < 0) {
+    secondOfDay += 86400;
+    --days;
+  }
+  int year = 0, month = 0, day = 0;
+  CivilFromDays(days, &year, &month, &day);
+  const int hour = int(secondOfDay / 3600);
+  const int minute = int(secondOfDay / 60 % 60);
+  const int second = int(secondOfDay % 60);
+
+  char path[kPathBytes + 128];
+  SafeText pathText{path, sizeof path};
+  pathText.Add(g_prepared.folder);
+  pathText.Add("/");
+  char name[128];
+  crash::FormatReportName(name, sizeof name, g_prepared.prefix, year, month, day, hour, minute,
+                          second);
+  pathText.Add(name);
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  WriteAll(fd, g_prepared.header, g_prepared.headerLength);
+  char lines[512];
+  SafeText text{lines, sizeof lines};
+  text.Add("Date/Time:       ");
+  text.AddNumber(unsigned(year), 4);
+  text.Add("-");
+  text.AddNumber(unsigned(month), 2);
+  text.Add("-");
+  text.AddNumber(unsigned(day), 2);
+  text.Add(" ");
+  text.AddNumber(unsigned(hour), 2);
+  text.Add(":");
+  text.AddNumber(unsigned(minute), 2);
+  text.Add(":");
+  text.AddNumber(unsigned(second), 2);
+  text.Add("\nSignal:          ");
+  text.Add(SignalName(signal));
+  text.Add(" (");
+  text.AddNumber(unsigned(signal), 1);
+  if (info && info->si_code <= 0) {  // sent by a process, not raised by a fault
+    text.Add(") sent by process ");
+    text.AddNumber(unsigned(info->si_pid), 1);
+  } else {
+    text.Add(") at ");
+    text.AddHex(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
+  }
+  text.Add("\n\nBacktrace:\n");
+  WriteAll(fd, lines, text.length);
+  void* frames[kBacktraceFrames];
+  const int count = backtrace(frames, kBacktraceFrames);
+  backtrace_symbols_fd(frames, count, fd);
+  close(fd);
+}
+
+void StartHandlerProgram() {
+  if (!g_prepared.argv[0])
+    return;
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer's vfork does not survive being called from a signal handler: the
+  // sanitizer build makes a plain fork system call (no fork handlers run).
+  const pid_t child = pid_t(syscall(SYS_fork));
+#else
+  const pid_t child = vfork();
+#endif
+  if (child == 0) {
+    execve(g_prepared.argv[0], g_prepared.argv, environ);
+    _exit(127);
+  }
+}
+
+void OnCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
+  if (!g_handled.exchange(true)) {
+    WriteReport(signal, info);
+    StartHandlerProgram();
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);  // delivered with the default action once the handler returns
+}
+
+bool Copy(char* out, size_t size, const char* text) {
+  if (!text)
+    text = "";
+  const size_t length = strlen(text);
+  if (length >= size)
+    return false;
+  memcpy(out, text, length + 1);
+  return true;
+}
+
+bool PrepareHeader(const crash::ReportIdentity& identity) {
+  SafeText header{g_prepared.header, sizeof g_prepared.header};
+  const struct {
+    const char* label;
+    const char* value;
+  } lines[] = {{"Process:         ", identity.process},
+               {"Path:            ", identity.path},
+               {"Identifier:      ", identity.identifier},
+               {"Version:         ", identity.version}};
+  for (const auto& line : lines) {
+    header.Add(line.label);
+    header.Add(line.value ? line.value : "");
+    if (&line == &lines[0]) {
+      header.Add(" [");
+      header.AddNumber(unsigned(getpid()), 1);
+      header.Add("]");
+    }
+    header.Add("\n");
+  }
+  g_prepared.headerLength = header.length;
+  return header.length + 1 < header.size;
+}
+
+}  // namespace
+
+namespace crash {
+
+void FormatReportName(char* out,
+                      size_t size,
+                      const char* prefix,
+                      int year,
+                      int month,
+                      int day,
+                      int hour,
+                      int minute,
+                      int second) {
+  SafeText name{out, size};
+  name.Add(prefix);
+  name.Add("_");
+  name.AddNumber(unsigned(year), 4);
+  name.Add("-");
+  name.AddNumber(unsigned(month), 2);
+  name.Add("-");
+  name.AddNumber(unsigned(day), 2);
+  name.Add("-");
+  name.AddNumber(unsigned(hour), 2);
+  name.AddNumber(unsigned(minute), 2);
+  name.AddNumber(unsigned(second), 2);
+  name.Add(".crash");
+}
+
+int InstallCrashHandler(const CrashHandlerSetup& setup) {
+  if (!Copy(g_prepared.folder, sizeof g_prepared.folder, setup.reportFolder) ||
+      !Copy(g_prepared.prefix, sizeof g_prepared.prefix, setup.reportPrefix) ||
+      !Copy(g_prepared.program, sizeof g_prepared.program, setup.handlerProgram) ||
+      !Copy(g_prepared.argument, sizeof g_prepared.argument, setup.handlerArgument) ||
+      !PrepareHeader(setup.identity)) {
+    return ENAMETOOLONG;
+  }
+  if (mkdir(g_prepared.folder, 0700) != 0 && errno != EEXIST)
+    return errno;
+  // A report's date is local time; localtime is not safe in a signal handler, so the offset is
+  // taken now.
+  const time_t now = time(nullptr);
+  tm local{};
+  if (localtime_r(&now, &local))
+    g_prepared.utcOffsetSeconds = local.tm_gmtoff;
+  g_prepared.argv[0] = setup.handlerProgram ? g_prepared.program : nullptr;
+  g_prepared.argv[1] = setup.handlerArgument ? g_prepared.argument : nullptr;
+  g_prepared.argv[2] = nullptr;
+  // The first backtrace loads the unwinder, which must not happen inside the handler.
+  void* warm[2];
+  (void)backtrace(warm, 2);
+  if (!InstallAlternateStack())
+    return ENOMEM;
+  struct sigaction action {};
+  action.sa_sigaction = OnCrashSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kCaughtSignals) {
+    if (sigaction(signal, &action, nullptr) != 0)
+      return errno;
+  }
+  g_installed.store(true);
+  return 0;
+}
+
+void RemoveCrashHandler() {
+  if (!g_installed.exchange(false))
+    return;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  for (int signal : kCaughtSignals)
+    sigaction(signal, &fallback, nullptr);
+}
+
+bool InstallAlternateStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE))
+    return true;
+  void* memory = mmap(nullptr, kAlternateStackBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (memory == MAP_FAILED)
+    return false;
+  stack_t stack{};
+  stack.ss_sp = memory;
+  stack.ss_size = kAlternateStackBytes;
+  if (sigaltstack(&stack, nullptr) != 0) {
+    munmap(memory, kAlternateStackBytes);
+    return false;
+  }
+  t_ownStack = memory;
+  return true;
+}
+
+void ReleaseAlternateStack() {
+  if (!t_ownStack)
+    return;
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  if (sigaltstack(&off, nullptr) == 0)
+    munmap(t_ownStack, kAlternateStackBytes);
+  t_ownStack = nullptr;
+}
+
+}  // namespace crash

@@ -1,0 +1,93 @@
+#include "platform/crash/crash_signals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/crash/crash_report_reader.h"
+#include "tests/support/crashing_child_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/folder_entries.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+using tarvel::test::TempPath;
+
+constexpr char kCrashedExecutable[] = "/opt/tarvel/bin/tarvel";
+
+crash::ReportIdentity CrashedIdentity() {
+  return crash::ReportIdentity{"Tarvel", kCrashedExecutable, "com.example.tarvel", "3.1"};
+}
+
+// A crash of each caught kind writes one report that the reader takes as this program's, starts
+// the handler program (here `touch`, which leaves its argument behind) and still ends the process
+// by the signal.
+TEST(CrashSignalsTest, EachCaughtSignalWritesAReportStartsTheHandlerAndStillKills) {
+  const struct {
+    const char* name;
+    int signal;
+    std::function<void()> crash;
+    const char* signalLine;
+  } cases[] = {
+      {"null write", SIGSEGV, [] { tarvel::test::WriteThroughNullPointer(); },
+       "Signal:          SIGSEGV (11) at 0x0000000000000000\n"},
+      {"bus error", SIGBUS, [] { raise(SIGBUS); }, "Signal:          SIGBUS (7) sent by process "},
+      {"illegal instruction", SIGILL, [] { raise(SIGILL); },
+       "Signal:          SIGILL (4) sent by process "},
+      {"arithmetic", SIGFPE, [] { raise(SIGFPE); }, "Signal:          SIGFPE (8) sent by process "},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TempPath("reports" + std::to_string(index));
+    const std::string started = TempPath("handler-started" + std::to_string(index++));
+    const int status = tarvel::test::RunCrashingChild(
+        [&] {
+          crash::CrashHandlerSetup setup{};
+          setup.reportFolder = folder.c_str();
+          setup.reportPrefix = "Tarvel";
+          setup.identity = CrashedIdentity();
+          setup.handlerProgram = "/usr/bin/touch";
+          setup.handlerArgument = started.c_str();
+          return crash::InstallCrashHandler(setup) == 0;
+        },
+        c.crash);
+    EXPECT_TRUE(tarvel::test::EndedBySignal(status, c.signal)) << status;
+
+    const std::vector<std::string> reports = tarvel::test::FolderEntries(folder);
+    ASSERT_EQ(1u, reports.size());
+    const std::string path = folder + "/" + reports[0];
+    struct stat info {};
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+    const std::string text = tarvel::test::ReadFileText(path);
+    EXPECT_NE(std::string::npos,
+              text.find(std::string("Path:            ") + kCrashedExecutable + "\n"));
+    EXPECT_NE(std::string::npos, text.find(c.signalLine)) << text;
+    EXPECT_NE(std::string::npos, text.find("Backtrace:\n")) << text;
+    time_t when = 0;
+    EXPECT_TRUE(
+        crash::ReadReportTime(path.c_str(), reports[0].c_str(), "Tarvel", CrashedIdentity(), &when))
+        << text;
+    EXPECT_LE(std::llabs(static_cast<long long>(when - time(nullptr))), 120);
+    EXPECT_TRUE(tarvel::test::WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }, 30000))
+        << "the handler program ran";
+  }
+}
+
+// The report's name carries the local date and time with fixed widths.
+TEST(CrashSignalsTest, ReportNamesHaveFixedWidthDateAndTime) {
+  char name[64];
+  crash::FormatReportName(name, sizeof name, "Tarvel", 2024, 5, 6, 7, 8, 9);
+  EXPECT_STREQ("Tarvel_2024-05-06-070809.crash", name);
+}
+
+}  // namespace

@@ -15,8 +15,10 @@ VideoOutputFile::VideoOutputFile(const ExportSettings& settings,
   (void)handle_.Open(path);
   const WriterSelection selection = SelectContainerWriter(settings_);
   writer_ = CreateContainerWriter(selection, &handle_, settings_);
-  if (writer_)
+  if (writer_) {
     writerKind_ = selection.kind;
+    writerType_ = selection.type;
+  }
 }
 
 VideoOutputFile::~VideoOutputFile() {
@@ -43,6 +45,7 @@ void VideoOutputFile::SetSubtitleEncoder(std::unique_ptr<StreamEncoder> encoder)
 void VideoOutputFile::SetWriterForTesting(std::unique_ptr<ContainerWriter> writer, int32_t kind) {
   writer_ = std::move(writer);
   writerKind_ = writer_ ? kind : kWriterKindNone;
+  writerType_ = WriterType::kNone;
 }
 
 void VideoOutputFile::DrainVideoEncoder() {
@@ -91,4 +94,24 @@ bool VideoOutputFile::Finish() {
     handle_.Abandon();
   }
   return finishResult_;
+}
+
+void VideoOutputFile::AddSink() {
+  std::lock_guard<std::mutex> hold(sinkLock_);
+  ++unfinishedSinks_;
+}
+
+bool VideoOutputFile::FinishSink(bool video) {
+  std::lock_guard<std::mutex> hold(sinkLock_);
+  if (finished_)
+    return finishResult_;
+  if (video)
+    DrainEncoder(videoEncoder_.get(), videoStreamIndex_);
+  else
+    DrainEncoder(soundEncoder_.get(), soundStreamIndex_);
+  if (unfinishedSinks_ > 0)
+    --unfinishedSinks_;
+  if (unfinishedSinks_ > 0)
+    return !handle_.HasError();
+  return Finish();
 }

@@ -180,6 +180,31 @@ TEST_F(ExportOutputTest, OwnWritersMakeFilesThatPlayWhole) {
   }
 }
 
+// The encoder holds the first frames back while it looks ahead: a short export gets them all
+// out at the end.
+TEST_F(ExportOutputTest, AShortExportKeepsEveryFrame) {
+  for (int frames : {1, 3}) {
+    SCOPED_TRACE(frames);
+    path = folder + "/short.mp4";
+    Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
+    ASSERT_FALSE(video.Get()->HasError());
+    WriteFrames(video, frames);
+    WriteSine(sound, frames / kFramesPerSecond);
+    EXPECT_TRUE(video.Get()->Finish());
+    EXPECT_TRUE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
+    std::string out;
+    ASSERT_EQ(
+        RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-count_packets",
+                 "-show_entries", "stream=codec_name,nb_read_packets", "-of", "csv=p=0", path},
+                &out),
+        0);
+    EXPECT_EQ(out, "h264," + std::to_string(frames) + "\n");
+    EXPECT_EQ(DecodeErrors(path), "");
+  }
+}
+
 TEST_F(ExportOutputTest, AComponentThatDoesNotStartLeavesTheSoundWorking) {
   char aac[260];
   ASSERT_TRUE(GetComponentPath("aacenc4", aac));

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "export/output/encoded_packet.h"
 #include "export/output/writer_selection.h"
 
 namespace {
@@ -10,17 +9,6 @@ namespace {
 constexpr uint8_t kSinkWriteFailed = 2;
 
 }  // namespace
-
-bool MoveEncodedPackets(VideoOutputFile* output, StreamEncoder* encoder, int32_t streamIndex) {
-  ContainerWriter* writer = output->GetWriter();
-  for (;;) {
-    EncodedPacket packet;
-    if (!encoder->TakeNextPacket(&packet))
-      return true;
-    if (!writer || !writer->WritePacket(packet, streamIndex))
-      return false;
-  }
-}
 
 OutputFileVideoSink::OutputFileVideoSink(LCountedPtr<VideoOutputFile> output,
                                          const VideoFrameDescription& frameFormat)
@@ -37,7 +25,8 @@ bool OutputFileVideoSink::Encode(const LImageBuffer& frame, int64_t timeMs) {
   StreamEncoder* encoder = output_->GetVideoEncoder();
   if (!encoder || !encoder->EncodeFrame(frame, timeMs))
     return false;
-  if (!MoveEncodedPackets(output_.Get(), encoder, output_->GetVideoStreamIndex())) {
+  output_->NoteVideoFrameTaken();
+  if (!output_->WriteEncoderPackets(encoder, output_->GetVideoStreamIndex())) {
     error_ = kSinkWriteFailed;
     return false;
   }
@@ -85,7 +74,7 @@ void OutputFileAudioSink::Write(const float* in, int64_t frames) {
   }
   StreamEncoder* encoder = output_->GetSoundEncoder();
   if (!encoder || !encoder->EncodeSamples(in, frames) ||
-      !MoveEncodedPackets(output_.Get(), encoder, output_->GetSoundStreamIndex())) {
+      !output_->WriteEncoderPackets(encoder, output_->GetSoundStreamIndex())) {
     error_ = 1;
     return;
   }

@@ -48,9 +48,3 @@ class OutputFileAudioSink : public LSoundSinkBase {
   bool finished_ = false;
   bool finishResult_ = false;
 };
-
-// Moves every packet `encoder` has into the output's writer as stream `streamIndex`; false when
-// the writer refused one.
-[[nodiscard]] bool MoveEncodedPackets(VideoOutputFile* output,
-                                      StreamEncoder* encoder,
-                                      int32_t streamIndex);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "export/output/container_writer_factory.h"
+#include "export/output/encoded_packet.h"
 #include "export/output/writer_selection.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
@@ -52,18 +53,22 @@ void VideoOutputFile::DrainVideoEncoder() {
   DrainEncoder(videoEncoder_.get(), videoStreamIndex_);
 }
 
-void VideoOutputFile::DrainEncoder(StreamEncoder* encoder, int32_t streamIndex) {
-  if (!encoder || !writer_ || !encoder->HasPendingOutput())
-    return;
+bool VideoOutputFile::WriteEncoderPackets(StreamEncoder* encoder, int32_t streamIndex) {
   for (;;) {
     EncodedPacket packet;
     if (!encoder->TakeNextPacket(&packet))
-      return;
-    const bool written = writer_->WritePacket(packet, streamIndex);
-    packet.ownedBuffer.reset();
-    if (!written)
-      return;
+      return true;
+    if (!writer_ || !writer_->WritePacket(packet, streamIndex))
+      return false;
+    if (encoder == videoEncoder_.get())
+      videoPacketWritten_ = true;
   }
+}
+
+void VideoOutputFile::DrainEncoder(StreamEncoder* encoder, int32_t streamIndex) {
+  if (!encoder || !writer_ || !encoder->HasPendingOutput())
+    return;
+  (void)WriteEncoderPackets(encoder, streamIndex);
 }
 
 void VideoOutputFile::CloseEncoder(std::unique_ptr<StreamEncoder>* encoder, int32_t streamIndex) {
@@ -88,7 +93,7 @@ bool VideoOutputFile::Finish() {
   // Without a writer nothing was written that could be the export's file.
   const bool hadWriter = writer_ != nullptr;
   CloseStreams();
-  if (hadWriter) {
+  if (hadWriter && !(videoFrameTaken_ && !videoPacketWritten_)) {
     finishResult_ = handle_.Commit();
   } else {
     handle_.Abandon();
@@ -112,6 +117,6 @@ bool VideoOutputFile::FinishSink(bool video) {
   if (unfinishedSinks_ > 0)
     --unfinishedSinks_;
   if (unfinishedSinks_ > 0)
-    return !handle_.HasError();
+    return !handle_.HasError() && !(video && videoFrameTaken_ && !videoPacketWritten_);
   return Finish();
 }

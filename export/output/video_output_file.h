@@ -51,6 +51,13 @@ class VideoOutputFile : public LRefCounted {
   // one (the rest are dropped).
   void DrainVideoEncoder();
 
+  // Moves every packet `encoder` has now into the writer as stream `streamIndex`; false when
+  // there is no writer or it refused one.
+  [[nodiscard]] bool WriteEncoderPackets(StreamEncoder* encoder, int32_t streamIndex);
+  // Tells that the video encoder took a frame: a video stream that then ends without a single
+  // packet lost its frames, and the output fails rather than keep a file without its video.
+  void NoteVideoFrameTaken() { videoFrameTaken_ = true; }
+
   // Drains and deletes the encoders, lets the writer complete the file, and renames it over the
   // path. False when any write failed, the rename included, or there is no writer: the path then
   // keeps what it held.
@@ -97,4 +104,6 @@ class VideoOutputFile : public LRefCounted {
   bool finishResult_ = false;
   std::mutex sinkLock_;
   int32_t unfinishedSinks_ = 0;
+  bool videoFrameTaken_ = false;
+  bool videoPacketWritten_ = false;
 };

@@ -1,5 +1,6 @@
 #include "export/encoders/sound_stream_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -10,9 +11,21 @@ namespace {
 constexpr size_t kMp3HeaderBytes = 4;
 constexpr size_t kMp3CrcBytes = 2;
 constexpr size_t kMp3TagIdBytes = 4;
+// Samples before the input's first one in a decoded MP3 stream: LAME's encoder delay (its input
+// and output rates being the same) and the delay of the MP3 decoder's synthesis filter.
+constexpr int64_t kLameEncoderDelay = 576;
+constexpr int64_t kMp3DecoderDelay = 529;
 
-// A "Xing" or "Info" frame: the tag that follows the frame's side information.
-bool IsMp3TagFrame(const Mp3FrameHeader& header, const uint8_t* frame, size_t frameBytes) {
+// A "Xing" or "Info" frame: the tag that follows the frame's side information. LAME opens its
+// stream with such a frame left all zeros after the header, to be filled in a file's first bytes
+// once the stream is over; a stream's first frame like that is the tag too.
+bool IsMp3TagFrame(const Mp3FrameHeader& header,
+                   const uint8_t* frame,
+                   size_t frameBytes,
+                   bool firstFrame) {
+  if (firstFrame && std::all_of(frame + kMp3HeaderBytes, frame + frameBytes,
+                                [](uint8_t byte) { return byte == 0; }))
+    return true;
   const size_t at =
       kMp3HeaderBytes + (header.protectedByCrc ? kMp3CrcBytes : 0) + size_t(header.SideInfoBytes());
   if (at + kMp3TagIdBytes > frameBytes)
@@ -34,8 +47,10 @@ bool SoundStreamEncoder::EncodeSamples(const float* samples, int64_t frames) {
     if (!stream_->Write(samples, frames))
       return false;
     GatherPackets();
-    if (stream_->IsBlockDone(frames))
+    if (stream_->IsBlockDone(frames)) {
+      inputFrames_ += frames;
       return true;
+    }
   }
 }
 
@@ -53,6 +68,14 @@ bool SoundStreamEncoder::TakeNextPacket(EncodedPacket* packet) {
     return false;
   *packet = std::move(ready_.front());
   ready_.pop_front();
+  return true;
+}
+
+bool SoundStreamEncoder::GetPlayedRange(int64_t* leadingSamples, int64_t* playedSamples) {
+  if (!mp3Frames_ || !ended_ || inputFrames_ == 0)
+    return false;
+  *leadingSamples = kLameEncoderDelay + kMp3DecoderDelay;
+  *playedSamples = inputFrames_;
   return true;
 }
 
@@ -103,7 +126,9 @@ void SoundStreamEncoder::QueueMp3Frames() {
       break;
     // LAME opens its stream with an empty tag frame meant to be filled in a file's first bytes: in
     // a track it would only play as silence.
-    if (!IsMp3TagFrame(header, mp3Bytes_.data() + at, frameBytes)) {
+    const bool firstFrame = !frameSeen_;
+    frameSeen_ = true;
+    if (!IsMp3TagFrame(header, mp3Bytes_.data() + at, frameBytes, firstFrame)) {
       Queue(mp3Bytes_.data() + at, frameBytes, mp3TimeSamples_, true);
       mp3TimeSamples_ += header.SamplesPerFrame();
     }

@@ -22,6 +22,8 @@ class SoundStreamEncoder : public StreamEncoder {
   bool EncodeSamples(const float* samples, int64_t frames) override;
   bool HasPendingOutput() override;
   bool TakeNextPacket(EncodedPacket* packet) override;
+  // MP3 frames: LAME's encoder delay and the MP3 decoder's delay lead, the input's frames play.
+  bool GetPlayedRange(int64_t* leadingSamples, int64_t* playedSamples) override;
 
  private:
   // Moves the stream's ready packets into the queue.
@@ -37,4 +39,6 @@ class SoundStreamEncoder : public StreamEncoder {
   std::deque<EncodedPacket> ready_;
   std::vector<uint8_t> mp3Bytes_;
   int64_t mp3TimeSamples_ = 0;
+  bool frameSeen_ = false;
+  int64_t inputFrames_ = 0;
 };

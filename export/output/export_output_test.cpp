@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/folder_entries.h"
+#include "tests/support/sine_fit.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tool_folder_for_testing.h"
 #include "tests/support/yuv_frames_for_testing.h"
@@ -28,6 +30,7 @@
 namespace {
 
 using tarvel::test::FileSizeLimitForTesting;
+using tarvel::test::FitSine;
 using tarvel::test::FolderEntries;
 using tarvel::test::PaintMovingYuvFrame;
 using tarvel::test::ReadFileText;
@@ -108,6 +111,25 @@ double FieldAsDouble(const std::string& line, int field) {
   return atof(line.c_str() + at);
 }
 
+// How many samples late the file's sound (decoded by ffmpeg at `rateHz`) has WriteSine's sine,
+// from its phase over the second half-second (within half the sine's period).
+double SineLagSamples(const std::string& path, double rateHz) {
+  std::string bytes;
+  EXPECT_EQ(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac", "1",
+                     "-f", "f32le", "-"},
+                    &bytes),
+            0);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  const int64_t from = int64_t(rateHz / 2);
+  if (int64_t(samples.size()) < 2 * from)
+    return 1e9;
+  double coef[3] = {};
+  FitSine(samples, 1, 0, 440, rateHz, from, 2 * from, coef);
+  // sin(w (n - lag)) = cos(w lag) sin(w n) - sin(w lag) cos(w n)
+  return std::atan2(-coef[1], coef[0]) / (2 * M_PI * 440) * rateHz;
+}
+
 // What `ffmpeg -v error` says while decoding the whole file.
 std::string DecodeErrors(const std::string& path) {
   std::string err;
@@ -171,11 +193,16 @@ TEST_F(ExportOutputTest, OwnWritersMakeFilesThatPlayWhole) {
     EXPECT_EQ(streams[1].rfind(std::string(c.audioCodec) + ",audio," + c.audioRate, 0), 0u)
         << streams[1];
     EXPECT_NEAR(FieldAsDouble(streams[0], 2), 4.0, 1 / kFramesPerSecond) << streams[0];
-    // The sound lasts as long as what went in, give or take the encoder's delay: AAC within one
-    // video frame, MP3 (1105 samples of delay and the flush's padding) within three of its frames.
+    // The sound lasts as long as what went in: AAC within one video frame, MP3 (whose track
+    // skips the encoder's delay and ends before the flush's padding) within one of its frames.
     const double tolerance =
-        std::string(c.audioCodec) == "mp3" ? 3 * 1152.0 / atof(c.audioRate) : 1 / kFramesPerSecond;
+        std::string(c.audioCodec) == "mp3" ? 1152.0 / atof(c.audioRate) : 1 / kFramesPerSecond;
     EXPECT_NEAR(FieldAsDouble(streams[1], 3), 4.0, tolerance) << streams[1];
+    // The MP3 track plays from the input's first sample on: neither the encoder's delay nor
+    // LAME's tag frame is heard before it.
+    if (std::string(c.audioCodec) == "mp3") {
+      EXPECT_NEAR(SineLagSamples(path, atof(c.audioRate)), 0, 2);
+    }
     EXPECT_EQ(DecodeErrors(path), "");
   }
 }

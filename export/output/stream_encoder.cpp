@@ -7,3 +7,7 @@ bool StreamEncoder::EncodeFrame(const LImageBuffer&, int64_t) {
 bool StreamEncoder::EncodeSamples(const float*, int64_t) {
   return false;
 }
+
+bool StreamEncoder::GetPlayedRange(int64_t*, int64_t*) {
+  return false;
+}

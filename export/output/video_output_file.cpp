@@ -66,9 +66,14 @@ bool VideoOutputFile::WriteEncoderPackets(StreamEncoder* encoder, int32_t stream
 }
 
 void VideoOutputFile::DrainEncoder(StreamEncoder* encoder, int32_t streamIndex) {
-  if (!encoder || !writer_ || !encoder->HasPendingOutput())
+  if (!encoder || !writer_)
     return;
-  (void)WriteEncoderPackets(encoder, streamIndex);
+  if (encoder->HasPendingOutput())
+    (void)WriteEncoderPackets(encoder, streamIndex);
+  int64_t leading = 0;
+  int64_t played = 0;
+  if (encoder->GetPlayedRange(&leading, &played))
+    writer_->SetPlayedRange(streamIndex, leading, played);
 }
 
 void VideoOutputFile::CloseEncoder(std::unique_ptr<StreamEncoder>* encoder, int32_t streamIndex) {

@@ -97,14 +97,16 @@ void AppendTkhd(const Mp4Track& track, Mp4BoxBuffer* out) {
 
 // The edit list places the first sample's presentation time on the movie's time line: an empty
 // edit first when the track starts late, or a media time that skips the decoding lead-in of a
-// track whose first decoding time is negative.
+// track whose first decoding time is negative, or that starts with samples that only prime the
+// decoder.
 void AppendEdts(const Mp4Track& track, Mp4BoxBuffer* out) {
   const Mp4SampleRecord& first = track.records[0];
   const int64_t ms = TrackDurationMs(track);
   const int64_t ct = first.compositionOffset;
   const int64_t delay =
       Mp4Rescale(first.decodingTime + ct, kMovieTimescale, track.timeBaseDen, kMp4RoundDown);
-  const bool version1 = delay >= kVersion1TrackDuration || ms >= kVersion1TrackDuration;
+  const bool version1 = delay >= kVersion1TrackDuration || ms >= kVersion1TrackDuration ||
+                        track.leadingUnits >= kVersion1TrackDuration;
   const uint32_t count = delay >= 1 ? 2 : 1;
   const size_t edts = out->BeginBox("edts");
   const size_t elst = out->BeginFullBox("elst", version1 ? 1 : 0, 0);
@@ -118,7 +120,7 @@ void AppendEdts(const Mp4Track& track, Mp4BoxBuffer* out) {
     putEdit(delay, -1);
     putEdit(ms, ct);
   } else {
-    putEdit(ms + delay, first.decodingTime < 0 ? -first.decodingTime : 0);
+    putEdit(ms + delay, first.decodingTime < 0 ? -first.decodingTime : track.leadingUnits);
   }
   out->EndBox(elst);
   out->EndBox(edts);
@@ -390,7 +392,7 @@ void AppendTrak(const Mp4Track& track, const Mp4MovieFacts& facts, Mp4BoxBuffer*
 int64_t TrackDurationMs(const Mp4Track& track) {
   if (track.timeBaseDen <= 0)
     return 0;
-  return Mp4Rescale(track.duration, kMovieTimescale, track.timeBaseDen, kMp4RoundUp);
+  return Mp4Rescale(track.PlayedDuration(), kMovieTimescale, track.timeBaseDen, kMp4RoundUp);
 }
 
 void AppendFtypBox(Mp4Flavour flavour, uint32_t videoCodec, Mp4BoxBuffer* out) {

@@ -1,5 +1,6 @@
 #include "export/mp4/mp4_track.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,4 +65,9 @@ void Mp4Track::SetConfiguration(const uint8_t* bytes, uint64_t length) {
   configuration = std::make_unique<uint8_t[]>(length);
   memcpy(configuration.get(), bytes, length);
   configurationLength = int32_t(length);
+}
+
+int64_t Mp4Track::PlayedDuration() const {
+  const int64_t rest = std::max<int64_t>(duration - leadingUnits, 0);
+  return playedUnits >= 0 ? std::min(playedUnits, rest) : rest;
 }

@@ -66,4 +66,11 @@ struct Mp4Track {
   uint32_t samplesPerFrame = 0;
   uint32_t bitRate = 0;      // bits per second
   uint64_t storedBytes = 0;  // sum of the stored sample sizes
+  // Timescale units at the start that only prime the decoder, and how many play after them
+  // (-1: all the rest). The edit list shows just that part.
+  int64_t leadingUnits = 0;
+  int64_t playedUnits = -1;
+
+  // The part of the media that plays, in timescale units.
+  int64_t PlayedDuration() const;
 };

@@ -206,6 +206,14 @@ void Mp4Writer::SetAudioCodecData(const uint8_t* bytes, uint64_t length) {
   tracks_[audioTrackIndex_].SetConfiguration(bytes, length);
 }
 
+void Mp4Writer::SetPlayedRange(int32_t streamIndex, int64_t leadingSamples, int64_t playedSamples) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (streamIndex < 0 || streamIndex != audioTrackIndex_ || leadingSamples < 0 || playedSamples < 0)
+    return;
+  tracks_[streamIndex].leadingUnits = leadingSamples;
+  tracks_[streamIndex].playedUnits = playedSamples;
+}
+
 bool Mp4Writer::Finish() {
   std::lock_guard<std::mutex> hold(lock_);
   return CompleteFile();

@@ -242,6 +242,39 @@ TEST(Mp4WriterTest, EditListPlacesTheFirstPresentedSample) {
   }
 }
 
+TEST(Mp4WriterTest, EditListShowsOnlyTheSoundThatPlays) {
+  // Ten MP3 frames of 1152 samples at 48 kHz (11520 samples, 240 ms of media).
+  const struct {
+    int64_t leading;
+    int64_t played;
+    uint64_t segmentMs;
+    uint64_t mediaTime;
+  } cases[] = {
+      {1105, 9600, 200, 1105},    // the input's 200 ms after the encoder's delay
+      {1105, 100000, 217, 1105},  // no more than the media holds: 10415 samples, rounded up
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.played);
+    WriterUnderTest w(kContainerMp4, 0, kCodecMp3);
+    ASSERT_TRUE(w.writer->Begin());
+    ASSERT_TRUE(w.Video(0, 0));
+    for (int i = 0; i < 10; ++i)
+      ASSERT_TRUE(w.Audio());
+    w.writer->SetPlayedRange(w.video, 500, 500);  // a video track keeps its edit
+    w.writer->SetPlayedRange(w.audio, c.leading, c.played);
+    const auto bytes = w.Complete();
+    const uint64_t sound = Find(bytes, "moov/trak#1/edts/elst").BodyOffset();
+    ASSERT_EQ(ReadBig(bytes, sound + 4, 4), 1u);
+    EXPECT_EQ(ReadBig(bytes, sound + 8, 4), c.segmentMs);
+    EXPECT_EQ(ReadBig(bytes, sound + 12, 4), c.mediaTime);
+    const uint64_t tkhd = Find(bytes, "moov/trak#1/tkhd").BodyOffset();
+    EXPECT_EQ(ReadBig(bytes, tkhd + 4 + 16, 4), c.segmentMs);  // the track's duration
+    const uint64_t video = Find(bytes, "moov/trak/edts/elst").BodyOffset();
+    EXPECT_EQ(ReadBig(bytes, video + 8, 4), 40u);
+    EXPECT_EQ(ReadBig(bytes, video + 12, 4), 0u);
+  }
+}
+
 TEST(Mp4WriterTest, DecoderConfigurationBoxes) {
   const std::string esds = "moov/trak#1/mdia/minf/stbl/stsd/mp4a/esds";
   {

@@ -11,3 +11,5 @@ bool ContainerWriter::WritePacket(const EncodedPacket& packet, int32_t streamInd
 void ContainerWriter::SetVideoCodecData(const uint8_t*, uint64_t) {}
 
 void ContainerWriter::SetAudioCodecData(const uint8_t*, uint64_t) {}
+
+void ContainerWriter::SetPlayedRange(int32_t, int64_t, int64_t) {}

@@ -36,6 +36,11 @@ class ContainerWriter {
     valueGiven_ = true;
   }
 
+  // Tells that the first `leadingSamples` of stream `streamIndex` (in its packets' time base) only
+  // prime the decoder and that `playedSamples` follow them that play; writers whose container
+  // can say so show just that part, the others ignore it.
+  virtual void SetPlayedRange(int32_t streamIndex, int64_t leadingSamples, int64_t playedSamples);
+
   // Completes the file, for writers that can do so before their destruction.
   [[nodiscard]] virtual bool Finish() = 0;
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "export/output/container_writer_factory.h"
+#include "export/output/encoded_packet.h"
 #include "export/output/writer_selection.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
@@ -15,8 +16,10 @@ VideoOutputFile::VideoOutputFile(const ExportSettings& settings,
   (void)handle_.Open(path);
   const WriterSelection selection = SelectContainerWriter(settings_);
   writer_ = CreateContainerWriter(selection, &handle_, settings_);
-  if (writer_)
+  if (writer_) {
     writerKind_ = selection.kind;
+    writerType_ = selection.type;
+  }
 }
 
 VideoOutputFile::~VideoOutputFile() {
@@ -43,24 +46,34 @@ void VideoOutputFile::SetSubtitleEncoder(std::unique_ptr<StreamEncoder> encoder)
 void VideoOutputFile::SetWriterForTesting(std::unique_ptr<ContainerWriter> writer, int32_t kind) {
   writer_ = std::move(writer);
   writerKind_ = writer_ ? kind : kWriterKindNone;
+  writerType_ = WriterType::kNone;
 }
 
 void VideoOutputFile::DrainVideoEncoder() {
   DrainEncoder(videoEncoder_.get(), videoStreamIndex_);
 }
 
-void VideoOutputFile::DrainEncoder(StreamEncoder* encoder, int32_t streamIndex) {
-  if (!encoder || !writer_ || !encoder->HasPendingOutput())
-    return;
+bool VideoOutputFile::WriteEncoderPackets(StreamEncoder* encoder, int32_t streamIndex) {
   for (;;) {
     EncodedPacket packet;
     if (!encoder->TakeNextPacket(&packet))
-      return;
-    const bool written = writer_->WritePacket(packet, streamIndex);
-    packet.ownedBuffer.reset();
-    if (!written)
-      return;
+      return true;
+    if (!writer_ || !writer_->WritePacket(packet, streamIndex))
+      return false;
+    if (encoder == videoEncoder_.get())
+      videoPacketWritten_ = true;
   }
+}
+
+void VideoOutputFile::DrainEncoder(StreamEncoder* encoder, int32_t streamIndex) {
+  if (!encoder || !writer_)
+    return;
+  if (encoder->HasPendingOutput())
+    (void)WriteEncoderPackets(encoder, streamIndex);
+  int64_t leading = 0;
+  int64_t played = 0;
+  if (encoder->GetPlayedRange(&leading, &played))
+    writer_->SetPlayedRange(streamIndex, leading, played);
 }
 
 void VideoOutputFile::CloseEncoder(std::unique_ptr<StreamEncoder>* encoder, int32_t streamIndex) {
@@ -85,10 +98,30 @@ bool VideoOutputFile::Finish() {
   // Without a writer nothing was written that could be the export's file.
   const bool hadWriter = writer_ != nullptr;
   CloseStreams();
-  if (hadWriter) {
+  if (hadWriter && !(videoFrameTaken_ && !videoPacketWritten_)) {
     finishResult_ = handle_.Commit();
   } else {
     handle_.Abandon();
   }
   return finishResult_;
+}
+
+void VideoOutputFile::AddSink() {
+  std::lock_guard<std::mutex> hold(sinkLock_);
+  ++unfinishedSinks_;
+}
+
+bool VideoOutputFile::FinishSink(bool video) {
+  std::lock_guard<std::mutex> hold(sinkLock_);
+  if (finished_)
+    return finishResult_;
+  if (video)
+    DrainEncoder(videoEncoder_.get(), videoStreamIndex_);
+  else
+    DrainEncoder(soundEncoder_.get(), soundStreamIndex_);
+  if (unfinishedSinks_ > 0)
+    --unfinishedSinks_;
+  if (unfinishedSinks_ > 0)
+    return !handle_.HasError() && !(video && videoFrameTaken_ && !videoPacketWritten_);
+  return Finish();
 }

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "core/text/pointers.h"
 #include "export/output/container_writer.h"
 #include "export/output/output_file_handle.h"
 #include "export/output/stream_encoder.h"
+#include "export/output/writer_selection.h"
 #include "export/settings/export_settings.h"
 
 // The output file of an export that the program writes with one of its own container writers:
@@ -26,6 +28,8 @@ class VideoOutputFile : public LRefCounted {
   const ExportSettings& GetSettings() const { return settings_; }
   bool IsMultiThreaded() const { return multiThreaded_; }
   int32_t GetWriterKind() const { return writerKind_; }
+  // Which writer the output has (kNone for one a test put in place).
+  WriterType GetWriterType() const { return writerType_; }
   ContainerWriter* GetWriter() const { return writer_.get(); }
   OutputFileHandle* GetOutputHandle() { return &handle_; }
 
@@ -47,12 +51,27 @@ class VideoOutputFile : public LRefCounted {
   // one (the rest are dropped).
   void DrainVideoEncoder();
 
+  // Moves every packet `encoder` has now into the writer as stream `streamIndex`; false when
+  // there is no writer or it refused one.
+  [[nodiscard]] bool WriteEncoderPackets(StreamEncoder* encoder, int32_t streamIndex);
+  // Tells that the video encoder took a frame: a video stream that then ends without a single
+  // packet lost its frames, and the output fails rather than keep a file without its video.
+  void NoteVideoFrameTaken() { videoFrameTaken_ = true; }
+
   // Drains and deletes the encoders, lets the writer complete the file, and renames it over the
   // path. False when any write failed, the rename included, or there is no writer: the path then
   // keeps what it held.
   // Call once, after the last frame and sound of the export; a second call answers the first's
   // result.
   [[nodiscard]] bool Finish();
+
+  // The sinks that write into the output register here when they are made; each one's finish step
+  // calls FinishSink, and the last of them finishes the output.
+  void AddSink();
+  // Drains the video (`video`) or sound encoder into the writer; when no other registered sink is
+  // still unfinished, finishes the output. False when any write failed so far (for the last sink:
+  // Finish's result). Any sink thread.
+  [[nodiscard]] bool FinishSink(bool video);
 
   // Puts `writer` (of `kind`) in place of the chosen one.
   void SetWriterForTesting(std::unique_ptr<ContainerWriter> writer, int32_t kind);
@@ -72,6 +91,7 @@ class VideoOutputFile : public LRefCounted {
   ExportSettings settings_;
   bool multiThreaded_;
   int32_t writerKind_ = -1;
+  WriterType writerType_ = WriterType::kNone;
   int32_t encoderThreadCount_ = 1;
   std::unique_ptr<StreamEncoder> videoEncoder_;
   std::unique_ptr<StreamEncoder> soundEncoder_;
@@ -82,4 +102,8 @@ class VideoOutputFile : public LRefCounted {
   OutputFileHandle handle_;
   bool finished_ = false;
   bool finishResult_ = false;
+  std::mutex sinkLock_;
+  int32_t unfinishedSinks_ = 0;
+  bool videoFrameTaken_ = false;
+  bool videoPacketWritten_ = false;
 };

@@ -167,6 +167,30 @@ TEST_F(VideoOutputFileTest, AnOutputReleasedWithoutFinishLeavesThePathAsItWas) {
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"movie.mp4"});
 }
 
+TEST_F(VideoOutputFileTest, AVideoStreamThatTookFramesButGaveNoPacketFailsTheFinish) {
+  const struct {
+    bool frameTaken;
+    int videoPackets;
+    bool finished;
+    const char* atPath;
+  } cases[] = {
+      {true, 0, false, "kept"},
+      {true, 2, true, "vvvvss|end"},
+      {false, 0, true, "ss|end"},  // a sound-only output
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frameTaken << " " << c.videoPackets);
+    WriteFileText(path, "kept");
+    auto output = MakeOutput(c.videoPackets, 1);
+    if (c.frameTaken)
+      output->NoteVideoFrameTaken();
+    EXPECT_EQ(output->Finish(), c.finished);
+    output.Reset();
+    EXPECT_EQ(ReadFileText(path), c.atPath);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"movie.mp4"});
+  }
+}
+
 TEST_F(VideoOutputFileTest, AFullDiskFailsEveryLaterWriteAndTheFinish) {
   WriteFileText(path, "kept");
   {

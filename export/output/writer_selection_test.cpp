@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "export/output/export_components.h"
 #include "export/settings/export_codecs.h"
 #include "export/settings/output_stream_params.h"
 #include "export/settings/rate_tables.h"
@@ -45,54 +46,59 @@ struct SelectionCase {
   ExportSettings settings;
   WriterType type;
   int32_t kind;
+  bool needsFfmpeg;  // the own-writer path still needs the FFmpeg component
 };
 
+// The own-writer questions of the export set-up answer from the same table.
 TEST(SelectContainerWriter, FirstMatchingRuleDecides) {
   const SelectionCase cases[] = {
       {"Blu-ray SD MPEG-2 AC-3", Bluray(false, kCodecMpeg2Video, kCodecAc3), WriterType::kM2ts,
-       kWriterKindM2ts},
+       kWriterKindM2ts, true},
       {"Blu-ray HD H.264 PCM", Bluray(true, kCodecH264, kCodecPcmBluray), WriterType::kM2ts,
-       kWriterKindM2ts},
+       kWriterKindM2ts, true},
       {"Blu-ray HD H.264 AC-3", Bluray(true, kCodecH264, kCodecAc3), WriterType::kFfmpegMuxer,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, true},
       {"Blu-ray SD H.264 PCM", Bluray(false, kCodecH264, kCodecPcmBluray), WriterType::kFfmpegMuxer,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, true},
       {"Blu-ray HD MPEG-2 AC-3", Bluray(true, kCodecMpeg2Video, kCodecAc3), WriterType::kNone,
-       kWriterKindNone},
-      {"AVI H.264", Avi(kAviVideoH264, 0), WriterType::kAvi, kWriterKindAvi},
-      {"AVI MPEG-4", Avi(kAviVideoMpeg4, 0), WriterType::kNone, kWriterKindNone},
-      {"uncompressed AVI", Avi(kAviVideoH264, 1), WriterType::kNone, kWriterKindNone},
+       kWriterKindNone, true},
+      {"AVI H.264", Avi(kAviVideoH264, 0), WriterType::kAvi, kWriterKindAvi, false},
+      {"AVI MPEG-4", Avi(kAviVideoMpeg4, 0), WriterType::kNone, kWriterKindNone, true},
+      {"uncompressed AVI", Avi(kAviVideoH264, 1), WriterType::kNone, kWriterKindNone, false},
       {"MP4 H.264 AAC", General(kContainerMp4, kCodecH264, kCodecAac), WriterType::kMp4,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, false},
       {"MP4 HEVC MP3", General(kContainerMp4, kCodecHevc, kCodecMp3), WriterType::kMp4,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, false},
       {"MP4 H.264 AC-3", General(kContainerMp4, kCodecH264, kCodecAc3), WriterType::kFfmpegMuxer,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, true},
       {"MP4 MPEG-4 AAC", General(kContainerMp4, kCodecMpeg4, kCodecAac), WriterType::kNone,
-       kWriterKindNone},
+       kWriterKindNone, true},
       {"MP4 HEVC AC-3", General(kContainerMp4, kCodecHevc, kCodecAc3), WriterType::kNone,
-       kWriterKindNone},
+       kWriterKindNone, true},
       {"MOV MPEG-4 AAC", General(kContainerMov, kCodecMpeg4, kCodecAac), WriterType::kMov,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, true},
       {"MOV HEVC MP3", General(kContainerMov, kCodecHevc, kCodecMp3), WriterType::kMov,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, false},
       {"MOV H.264 Vorbis", General(kContainerMov, kCodecH264, kCodecVorbis),
-       WriterType::kFfmpegMuxer, kWriterKindMp4Family},
+       WriterType::kFfmpegMuxer, kWriterKindMp4Family, true},
       {"Matroska H.264", General(kContainerMatroska, kCodecH264, kCodecVorbis),
-       WriterType::kFfmpegMuxer, kWriterKindMp4Family},
+       WriterType::kFfmpegMuxer, kWriterKindMp4Family, true},
       {"iPod H.264 AAC", General(kContainerIpod, kCodecH264, kCodecAac), WriterType::kFfmpegMuxer,
-       kWriterKindMp4Family},
+       kWriterKindMp4Family, true},
       {"WebM VP9", General(kContainerWebm, kCodecVp9, kCodecVorbis), WriterType::kNone,
-       kWriterKindNone},
-      {"DVD MPEG-2", Dvd(kCodecMpeg2Video), WriterType::kVob, kWriterKindVob},
-      {"DVD MPEG-1", Dvd(kCodecMpeg1Video), WriterType::kNone, kWriterKindNone},
-      {"container 8", General(8, kCodecH264, kCodecAac), WriterType::kNone, kWriterKindNone},
-      {"container 22", General(22, kCodecH264, kCodecAac), WriterType::kNone, kWriterKindNone},
+       kWriterKindNone, true},
+      {"DVD MPEG-2", Dvd(kCodecMpeg2Video), WriterType::kVob, kWriterKindVob, true},
+      {"DVD MPEG-1", Dvd(kCodecMpeg1Video), WriterType::kNone, kWriterKindNone, true},
+      {"container 8", General(8, kCodecH264, kCodecAac), WriterType::kNone, kWriterKindNone, false},
+      {"container 22", General(22, kCodecH264, kCodecAac), WriterType::kNone, kWriterKindNone,
+       false},
   };
   for (const SelectionCase& c : cases) {
     const WriterSelection selection = SelectContainerWriter(c.settings);
     EXPECT_EQ(selection.type, c.type) << c.what;
     EXPECT_EQ(selection.kind, c.kind) << c.what;
+    EXPECT_EQ(CanUseOwnWriters(c.settings), c.type != WriterType::kNone) << c.what;
+    EXPECT_EQ(NeedsFfmpegComponent(c.settings), c.needsFfmpeg) << c.what;
   }
 }
 

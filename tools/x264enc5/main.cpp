@@ -217,8 +217,15 @@ bool HandleDrain(Encoder& encoder, const Mapping& mapping) {
     return false;
   uint8_t reply[kPacketReplyBytes] = {};
   Store<uint32_t>(reply + 25, kMarker);
-  if (encoder.HasDelayedFrames() && !encoder.Encode(nullptr, mapping.data, mapping.size, reply))
-    return false;
+  // While frames are still in flight in the encoder's threads a call may give nothing: an empty
+  // reply would end the caller's drain with those frames lost, so keep asking until a frame
+  // comes out or none is left.
+  while (encoder.HasDelayedFrames()) {
+    if (!encoder.Encode(nullptr, mapping.data, mapping.size, reply))
+      return false;
+    if (Load<uint64_t>(reply) > 0)
+      break;
+  }
   return WriteExactly(STDOUT_FILENO, reply, sizeof reply);
 }
 

@@ -22,6 +22,12 @@ void LVideoSinkBase::ReleaseReference() {
     delete this;
 }
 
+void LVideoSinkBase::SetValue(int64_t) {}
+
+bool LVideoSinkBase::Finish() {
+  return !HasError();
+}
+
 LVideoSink::LVideoSink(uint8_t code) : sink_(new NullVideoSink(code)) {
   sink_->Retain();
 }

@@ -19,6 +19,17 @@ class LVideoSinkBase {
   virtual uint8_t GetError() const { return error_; }
   // Takes one frame shown at `timeMs`; true when it was taken.
   virtual bool WriteFrame(const LImageBuffer& frame, int64_t timeMs) = 0;
+  // Passes a value on to what the sink writes into (an export's writer takes it as the movie's
+  // duration in milliseconds). Does nothing here.
+  virtual void SetValue(int64_t value);
+  // Completes what the sink writes when no more frames come. True when everything written is whole
+  // and the error is clear; a caller checks it before it reports an output as written. Here: the
+  // error alone.
+  [[nodiscard]] virtual bool Finish();
+
+  // The frames' format and rate that the sink takes.
+  const LImageFormat& GetFormat() const { return format_; }
+  double GetFrameRate() const { return frameRate_; }
 
   void Retain() { refCount_.fetch_add(1, std::memory_order_seq_cst); }
   // Deletes the sink when the count reaches 0.

@@ -1,0 +1,355 @@
+// The export's own-writer outputs end to end: synthetic frames and a sine wave through the real
+// "x264enc5" and "aacenc4" components (beside the test binary), FFmpeg and LAME into MP4 and MOV
+// files that ffprobe and ffmpeg read back.
+
+#include "export/output/export_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/components/components.h"
+#include "core/threads/default_wait.h"
+#include "export/output/stream_openers.h"
+#include "export/settings/export_codecs.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/folder_entries.h"
+#include "tests/support/sine_fit.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/tool_folder_for_testing.h"
+#include "tests/support/yuv_frames_for_testing.h"
+#include "video/ffmpeg/ffmpeg_library.h"
+
+namespace {
+
+using tarvel::test::FileSizeLimitForTesting;
+using tarvel::test::FitSine;
+using tarvel::test::FolderEntries;
+using tarvel::test::PaintMovingYuvFrame;
+using tarvel::test::ReadFileText;
+using tarvel::test::RunTool;
+using tarvel::test::TempPath;
+using tarvel::test::ToolFolder;
+using tarvel::test::WriteFileText;
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+constexpr double kFramesPerSecond = 25;
+constexpr int kFrames = 100;
+constexpr int64_t kSoundBlockFrames = 4096;
+
+ExportSettings Settings(uint32_t container, uint32_t video, uint32_t audio) {
+  ExportSettings settings;
+  settings.containerId = container;
+  settings.videoCodec = video;
+  settings.audioCodec = audio;
+  settings.videoRate.useQuality = 1;
+  settings.videoRate.qualityLevel = 3;
+  settings.audioRate.useQuality = 1;
+  settings.audioRate.qualityLevel = 1;
+  return settings;
+}
+
+VideoFrameDescription FrameFormat() {
+  VideoFrameDescription description;
+  description.format = LImageFormat::Make(9, kWidth, kHeight);
+  description.frameRate = kFramesPerSecond;
+  return description;
+}
+
+// `seconds` of a 440 Hz sine at the sink's rate and channels, in blocks.
+void WriteSine(LSoundSink& sink, double seconds) {
+  const int32_t rate = sink->GetRate();
+  const int channels = sink->GetChannels();
+  const int64_t total = int64_t(seconds * rate);
+  std::vector<float> block(size_t(kSoundBlockFrames * channels));
+  for (int64_t done = 0; done < total;) {
+    const int64_t frames = std::min(kSoundBlockFrames, total - done);
+    for (int64_t i = 0; i < frames; ++i) {
+      const float value = float(0.5 * std::sin(2 * M_PI * 440 * double(done + i) / rate));
+      for (int c = 0; c < channels; ++c)
+        block[size_t(i * channels + c)] = value;
+    }
+    sink->Write(block.data(), frames);
+    done += frames;
+  }
+}
+
+void WriteFrames(LVideoSink& sink, int count) {
+  LImageBuffer frame;
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, i));
+    ASSERT_TRUE(sink.WriteFrame(frame, int64_t(i) * 40)) << "frame " << i;
+  }
+}
+
+// ffprobe's "codec_type,codec_name,sample_rate,duration" lines of the file's streams.
+std::vector<std::string> ProbeStreams(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries",
+                     "stream=codec_type,codec_name,sample_rate,duration", "-of", "csv=p=0", path},
+                    &out),
+            0);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(out.substr(start, end - start));
+  return lines;
+}
+
+double FieldAsDouble(const std::string& line, int field) {
+  size_t at = 0;
+  for (int i = 0; i < field; ++i)
+    at = line.find(',', at) + 1;
+  return atof(line.c_str() + at);
+}
+
+// How many samples late the file's sound (decoded by ffmpeg at `rateHz`) has WriteSine's sine,
+// from its phase over the second half-second (within half the sine's period).
+double SineLagSamples(const std::string& path, double rateHz) {
+  std::string bytes;
+  EXPECT_EQ(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac", "1",
+                     "-f", "f32le", "-"},
+                    &bytes),
+            0);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  const int64_t from = int64_t(rateHz / 2);
+  if (int64_t(samples.size()) < 2 * from)
+    return 1e9;
+  double coef[3] = {};
+  FitSine(samples, 1, 0, 440, rateHz, from, 2 * from, coef);
+  // sin(w (n - lag)) = cos(w lag) sin(w n) - sin(w lag) cos(w n)
+  return std::atan2(-coef[1], coef[0]) / (2 * M_PI * 440) * rateHz;
+}
+
+// What `ffmpeg -v error` says while decoding the whole file.
+std::string DecodeErrors(const std::string& path) {
+  std::string err;
+  RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}, nullptr, &err);
+  return err;
+}
+
+class ExportOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = TempPath("exports");
+    mkdir(folder.c_str(), 0700);
+    codecsBefore = GetFfmpegOpenCodecCount();
+  }
+
+  void Create(const ExportSettings& settings, int32_t rateHz, int32_t channels) {
+    CreateEncoderOutput(&wait, path.c_str(), FrameFormat(), rateHz, channels, settings, &video,
+                        &sound);
+  }
+
+  LDefaultWait wait;
+  std::string folder;
+  std::string path;
+  int32_t codecsBefore = 0;
+  LVideoSink video{kSinkFailed};
+  LSoundSink sound;
+};
+
+TEST_F(ExportOutputTest, OwnWritersMakeFilesThatPlayWhole) {
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    int32_t sourceRate;
+    const char* videoCodec;
+    const char* audioCodec;
+    const char* audioRate;
+  } cases[] = {
+      {"movie.mp4", Settings(kContainerMp4, kCodecH264, kCodecAac), 46050, "h264", "aac", "48000"},
+      {"movie.mov", Settings(kContainerMov, kCodecMpeg4, kCodecAac), 46050, "mpeg4", "aac",
+       "48000"},
+      {"music.mp4", Settings(kContainerMp4, kCodecH264, kCodecMp3), 40000, "h264", "mp3", "44100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path = folder + "/" + c.name;
+    Create(c.settings, c.sourceRate, 2);
+    ASSERT_FALSE(video.Get()->HasError());
+    ASSERT_FALSE(sound->HasError());
+    EXPECT_EQ(video.Get()->GetFrameRate(), kFramesPerSecond);
+    WriteFrames(video, kFrames);
+    WriteSine(sound, 4.0);
+    EXPECT_TRUE(video.Get()->Finish());
+    EXPECT_TRUE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
+    EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+
+    const std::vector<std::string> streams = ProbeStreams(path);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].rfind(std::string(c.videoCodec) + ",video,", 0), 0u) << streams[0];
+    EXPECT_EQ(streams[1].rfind(std::string(c.audioCodec) + ",audio," + c.audioRate, 0), 0u)
+        << streams[1];
+    EXPECT_NEAR(FieldAsDouble(streams[0], 2), 4.0, 1 / kFramesPerSecond) << streams[0];
+    // The sound lasts as long as what went in: AAC within one video frame, MP3 (whose track
+    // skips the encoder's delay and ends before the flush's padding) within one of its frames.
+    const double tolerance =
+        std::string(c.audioCodec) == "mp3" ? 1152.0 / atof(c.audioRate) : 1 / kFramesPerSecond;
+    EXPECT_NEAR(FieldAsDouble(streams[1], 3), 4.0, tolerance) << streams[1];
+    // The MP3 track plays from the input's first sample on: neither the encoder's delay nor
+    // LAME's tag frame is heard before it.
+    if (std::string(c.audioCodec) == "mp3") {
+      EXPECT_NEAR(SineLagSamples(path, atof(c.audioRate)), 0, 2);
+    }
+    EXPECT_EQ(DecodeErrors(path), "");
+  }
+}
+
+// The encoder holds the first frames back while it looks ahead: a short export gets them all
+// out at the end.
+TEST_F(ExportOutputTest, AShortExportKeepsEveryFrame) {
+  for (int frames : {1, 3}) {
+    SCOPED_TRACE(frames);
+    path = folder + "/short.mp4";
+    Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
+    ASSERT_FALSE(video.Get()->HasError());
+    WriteFrames(video, frames);
+    WriteSine(sound, frames / kFramesPerSecond);
+    EXPECT_TRUE(video.Get()->Finish());
+    EXPECT_TRUE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
+    std::string out;
+    ASSERT_EQ(
+        RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-count_packets",
+                 "-show_entries", "stream=codec_name,nb_read_packets", "-of", "csv=p=0", path},
+                &out),
+        0);
+    EXPECT_EQ(out, "h264," + std::to_string(frames) + "\n");
+    EXPECT_EQ(DecodeErrors(path), "");
+  }
+}
+
+TEST_F(ExportOutputTest, AComponentThatDoesNotStartLeavesTheSoundWorking) {
+  char aac[260];
+  ASSERT_TRUE(GetComponentPath("aacenc4", aac));
+  for (const char* body : {"exit 3", "head -c 1 >/dev/null; exit 0"}) {
+    SCOPED_TRACE(body);
+    ToolFolder tools;
+    tools.Install("x264enc5", body);
+    tools.Install("aacenc4", std::string("exec '") + aac + "' \"$@\"");
+    path = folder + "/broken.mp4";
+    Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
+    EXPECT_EQ(video.Get()->GetError(), kSinkComponentBroken);
+    char text[260];
+    LVideoSink::GetErrorText(video.Get()->GetError(), text);
+    char component[260];
+    ASSERT_TRUE(GetComponentPath("x264enc5", component));
+    EXPECT_NE(std::string(text).find(std::string(component) + " and retry."), std::string::npos)
+        << text;
+    ASSERT_FALSE(sound->HasError());
+    WriteSine(sound, 1.0);
+    EXPECT_TRUE(FinishSink(sound));
+    EXPECT_FALSE(video.Get()->Finish());
+    video.Reset();
+    sound.Reset();
+    EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+    const std::vector<std::string> streams = ProbeStreams(path);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].rfind("aac,audio,48000", 0), 0u) << streams[0];
+  }
+}
+
+TEST_F(ExportOutputTest, ALateFirstFrameIsAlsoEncodedAtZero) {
+  path = folder + "/late.mp4";
+  Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
+  ASSERT_FALSE(video.Get()->HasError());
+  LImageBuffer frame;
+  for (int i = 1; i <= kFrames / 4; ++i) {
+    ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, i));
+    ASSERT_TRUE(video.WriteFrame(frame, int64_t(i) * 40));
+  }
+  WriteSine(sound, 1.0);
+  EXPECT_TRUE(video.Get()->Finish());
+  EXPECT_TRUE(FinishSink(sound));
+  video.Reset();
+  sound.Reset();
+  std::string out;
+  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                     "packet=pts_time", "-of", "csv=p=0", path},
+                    &out),
+            0);
+  EXPECT_EQ(out.substr(0, 26), "0.000000\n0.040000\n0.080000") << out;
+}
+
+TEST_F(ExportOutputTest, AFailedWriteFailsTheSinksAndKeepsTheOldFile) {
+  path = folder + "/full.mp4";
+  WriteFileText(path, "the old file");
+  Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
+  ASSERT_FALSE(video.Get()->HasError());
+  {
+    FileSizeLimitForTesting limit(4096);
+    LImageBuffer frame;
+    bool refused = false;
+    for (int i = 0; i < kFrames && !refused; ++i) {
+      ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, i));
+      refused = !video.WriteFrame(frame, int64_t(i) * 40);
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(video.Get()->HasError());
+    ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, 0));
+    EXPECT_FALSE(video.WriteFrame(frame, 10000));
+    WriteSine(sound, 1.0);
+    EXPECT_TRUE(sound->HasError());
+    EXPECT_FALSE(video.Get()->Finish());
+    EXPECT_FALSE(FinishSink(sound));
+  }
+  video.Reset();
+  sound.Reset();
+  EXPECT_EQ(ReadFileText(path), "the old file");
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.mp4"});
+}
+
+TEST_F(ExportOutputTest, ACancelledExportLeavesNothingBehind) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "at a new path");
+    path = folder + "/cancelled.mp4";
+    if (existing)
+      WriteFileText(path, "kept bytes");
+    Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
+    ASSERT_FALSE(video.Get()->HasError());
+    WriteFrames(video, 10);
+    WriteSine(sound, 0.5);
+    video.Reset();
+    sound.Reset();
+    EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+    if (existing) {
+      EXPECT_EQ(ReadFileText(path), "kept bytes");
+      EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"cancelled.mp4"});
+    } else {
+      EXPECT_TRUE(FolderEntries(folder).empty());
+    }
+  }
+}
+
+TEST_F(ExportOutputTest, SettingsWithoutAnOwnWriterOrEncoderGiveNullSinks) {
+  // AVI with a compressor of the user's, and ASF, whose encode job the program does not have.
+  ExportSettings avi = Settings(kContainerAvi, 0, 0);
+  avi.aviCompressorSource = 1;
+  path = folder + "/none.avi";
+  EXPECT_EQ(CreateForOutput(&wait, path.c_str(), FrameFormat(), avi).Get()->GetError(),
+            kSinkFailed);
+  CreateEncoderOutputFor(&wait, path.c_str(), FrameFormat(), avi, &video, &sound);
+  EXPECT_EQ(video.Get()->GetError(), kSinkFailed);
+  EXPECT_TRUE(sound->HasError());
+  CreateEncoderOutput(&wait, path.c_str(), FrameFormat(), 48000, 2,
+                      Settings(kContainerAsf, kCodecWmv2, kCodecWmav2), &video, &sound);
+  EXPECT_EQ(video.Get()->GetError(), kSinkFailed);
+  EXPECT_TRUE(sound->HasError());
+  EXPECT_TRUE(FolderEntries(folder).empty());
+  EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "export/output/stream_openers.h"
+
+#include <memory>
+#include <utility>
+
+#include "audio/codecs/mp3_encoder_settings.h"
+#include "audio/processes/aac_stream_encoder.h"
+#include "audio/processes/mp3_stream_encoder.h"
+#include "core/settings/settings_registry.h"
+#include "export/encoders/mpeg4_stream_encoder.h"
+#include "export/encoders/sound_stream_encoder.h"
+#include "export/encoders/x264_stream_encoder.h"
+#include "export/mp4/mp4_writer.h"
+#include "export/output/encoder_threads.h"
+#include "export/output/output_file_sinks.h"
+#include "export/settings/export_codecs.h"
+#include "export/settings/output_stream_params.h"
+#include "image/format/image_format.h"
+#include "video/ffmpeg/ffmpeg_library.h"
+
+namespace {
+
+constexpr int32_t kPlanarYuv420 = 9;
+constexpr int kCbrChannelModeMono = 3;
+constexpr int kCbrChannelModeJoint = 1;
+// The frame rate a description without one is written at.
+constexpr double kDefaultOutputFrameRate = 30.0;
+
+int32_t RoundUpToEven(int32_t value) {
+  return value + (value & 1);
+}
+
+bool FetchParams(const VideoOutputFile& output, OutputStreamParams* params) {
+  *params = PresetOutputStreamParams();
+  return GetOutputStreamParams(output.GetSettings(), params);
+}
+
+// The MP4 or MOV writer of the output; null for the other writers of kind 1.
+Mp4Writer* Mp4FamilyWriter(VideoOutputFile* output) {
+  const WriterType type = output->GetWriterType();
+  if (type != WriterType::kMp4 && type != WriterType::kMov)
+    return nullptr;
+  return static_cast<Mp4Writer*>(output->GetWriter());
+}
+
+int H264Profile(const ExportSettings& settings) {
+  const bool baseline = settings.containerId == kContainerMp4 && settings.mp4Ipod;
+  return baseline ? X264ComponentEncoder::kProfileBaseline : X264ComponentEncoder::kProfileMain;
+}
+
+}  // namespace
+
+int32_t OpenVideoOutputMp4Encoder(VideoOutputFile* output, VideoFrameDescription* frameFormat) {
+  SettingsRegistry::SetUserString("Software", "RunningEncoder", "");
+  OutputStreamParams params;
+  if (!FetchParams(*output, &params))
+    return -1;
+  LImageFormat& format = frameFormat->format;
+  format.Set(kPlanarYuv420, RoundUpToEven(format.width), RoundUpToEven(format.height));
+  if (!(frameFormat->frameRate > 0))
+    frameFormat->frameRate = kDefaultOutputFrameRate;
+
+  std::unique_ptr<StreamEncoder> encoder;
+  const uint8_t* header = nullptr;
+  uint64_t headerLength = 0;
+  if (params.videoCodec == kCodecMpeg4) {
+    auto mpeg4 = std::make_unique<Mpeg4StreamEncoder>();
+    if (!mpeg4->Codec().Open(*frameFormat) || !format.IsValid())
+      return -1;
+    encoder = std::move(mpeg4);
+  } else if (params.videoCodec == kCodecH264) {
+    auto x264 = std::make_unique<X264StreamEncoder>();
+    X264ComponentEncoder& component = x264->Component();
+    if (!component.Open(format, params.videoRate, uint32_t(output->GetEncoderThreadCount()),
+                        params.globalHeader != 0, false, H264Profile(output->GetSettings()), 0,
+                        0) ||
+        component.IsFailed())
+      return kX264DidNotStart;
+    header = component.GetHeader();
+    headerLength = component.GetHeaderLength();
+    encoder = std::move(x264);
+  } else {
+    return -1;  // no encoder of ours for this codec
+  }
+
+  Mp4Writer* writer = Mp4FamilyWriter(output);
+  if (!writer)
+    return -1;  // the FFmpeg muxer writer's stream set-up comes with that writer
+  const int32_t index = writer->AddVideoTrack(uint32_t(format.width), uint32_t(format.height),
+                                              frameFormat->frameRate);
+  if (index < 0)
+    return -1;
+  if (params.globalHeader && headerLength > 0)
+    writer->SetVideoCodecData(header, headerLength);
+  output->SetVideoEncoder(std::move(encoder), index);
+  return index;
+}
+
+int32_t OpenVideoOutputAacEncoder(VideoOutputFile* output, ExportSoundFormat* soundFormat) {
+  const ExportSoundFormat& format = *soundFormat;
+  OutputStreamParams params;
+  if (!FetchParams(*output, &params))
+    return -1;
+  const bool mp3 = params.audioCodec == kCodecMp3;
+  std::unique_ptr<AudioEncoderStream> stream;
+  const uint8_t* header = nullptr;
+  size_t headerLength = 0;
+  if (mp3) {
+    Mp3EncoderSettings settings = Mp3EncoderSettings::Load();
+    settings.constantBitRate = 1;
+    settings.cbrBitRateKbps = uint16_t(format.kbps);
+    settings.bitRateControlMethod = 1;
+    settings.channelMode = format.channels == 1 ? kCbrChannelModeMono : kCbrChannelModeJoint;
+    bool failed = true;
+    stream = std::make_unique<Mp3StreamEncoder>(format.rateHz, format.channels, format.kbps,
+                                                settings, &failed);
+  } else {
+    auto aac = std::make_unique<AacStreamEncoder>(format.rateHz, format.channels, format.kbps,
+                                                  params.audioGlobalHeader != 0, &headerLength);
+    header = aac->Header();
+    stream = std::move(aac);
+  }
+  if (stream->IsFailed())
+    return -1;
+  Mp4Writer* writer = Mp4FamilyWriter(output);
+  if (!writer)
+    return -1;
+  const int32_t encoderRate =
+      mp3 ? static_cast<Mp3StreamEncoder&>(*stream).Writer().GetRate() : format.rateHz;
+  const int32_t index = writer->AddAudioTrack(uint32_t(encoderRate));
+  if (index < 0)
+    return -1;
+  soundFormat->rateHz = encoderRate;
+  if (!mp3 && params.audioGlobalHeader && headerLength > 0)
+    writer->SetAudioCodecData(header, headerLength);
+  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), mp3), index);
+  return index;
+}
+
+int32_t OpenVideoOutputAviEncoder(VideoOutputFile*, VideoFrameDescription*) {
+  return -1;
+}
+
+int32_t OpenVideoOutputVobEncoder(VideoOutputFile*, VideoFrameDescription*) {
+  return -1;
+}
+
+int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile*, VideoFrameDescription*) {
+  return -1;
+}
+
+int32_t OpenVideoOutputMp3Encoder(VideoOutputFile*, const ExportSoundFormat&) {
+  return -1;
+}
+
+int32_t OpenVideoOutputAc3Encoder(VideoOutputFile*, const ExportSoundFormat&) {
+  return -1;
+}
+
+int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile*, const ExportSoundFormat&) {
+  return -1;
+}
+
+void OpenVideoOutputVideoEncoder(LVideoSink* out,
+                                 const LCountedPtr<VideoOutputFile>& output,
+                                 const VideoFrameDescription& frameFormat) {
+  *out = LVideoSink(kSinkFailed);
+  if (!output->GetWriter())
+    return;
+  VideoFrameDescription format = frameFormat;
+  output->SetEncoderThreadCount(EncoderThreadCount(output->IsMultiThreaded(),
+                                                   ConfiguredProcessors(), format.format.width,
+                                                   format.format.height));
+  int32_t index = output->GetVideoStreamIndex();
+  switch (output->GetWriterKind()) {
+    case kWriterKindAvi:
+      index = OpenVideoOutputAviEncoder(output.Get(), &format);
+      break;
+    case kWriterKindMp4Family:
+      index = OpenVideoOutputMp4Encoder(output.Get(), &format);
+      if (index == kX264DidNotStart) {
+        *out = LVideoSink(kSinkComponentBroken);
+        return;
+      }
+      break;
+    case kWriterKindVob:
+      index = OpenVideoOutputVobEncoder(output.Get(), &format);
+      break;
+    case kWriterKindM2ts:
+      index = OpenVideoOutputM2tsEncoder(output.Get(), &format);
+      break;
+    default:
+      break;
+  }
+  if (index < 0)
+    return;
+  AddFfmpegOpenCodecs(1);
+  *out = LVideoSink(new OutputFileVideoSink(output, format));
+}
+
+void OpenVideoOutputAudioEncoder(LSoundSink* out,
+                                 const LCountedPtr<VideoOutputFile>& output,
+                                 int32_t rateHz,
+                                 int32_t channels) {
+  *out = LSoundSink();
+  OutputStreamParams params;
+  if (!output->GetWriter() || !FetchParams(*output, &params))
+    return;
+  ExportSoundFormat format =
+      ComputeExportSoundFormat(output->GetSettings(), params, rateHz, channels);
+  int32_t index = -1;
+  switch (output->GetWriterKind()) {
+    case kWriterKindAvi:
+      index = OpenVideoOutputMp3Encoder(output.Get(), format);
+      break;
+    case kWriterKindMp4Family:
+      index = OpenVideoOutputAacEncoder(output.Get(), &format);
+      break;
+    case kWriterKindVob:
+      index = OpenVideoOutputAc3Encoder(output.Get(), format);
+      break;
+    case kWriterKindM2ts:
+      index = OpenVideoOutputLpcmEncoder(output.Get(), format);
+      break;
+    default:
+      break;
+  }
+  if (index < 0)
+    return;
+  AddFfmpegOpenCodecs(1);
+  *out = MakeSink<OutputFileAudioSink>(output, format.rateHz, uint8_t(format.channels));
+}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 // The start-up's calls into parts of the application shell that come later: the surveys. Until
 // they land each does the least that lets the start go on, as stated below. Main thread.
 

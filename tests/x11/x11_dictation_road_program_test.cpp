@@ -31,9 +31,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/shell/process_setup.h"
 #include "audio/stream/sound_time.h"
@@ -46,15 +46,16 @@
 #include "dictation/record/dictation.h"
 #include "dictation/record/store_settings.h"
 #include "gui/byid/control_access.h"
-#include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/status/status_bar.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/coreaudio/audio_hardware.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
@@ -145,13 +146,13 @@ std::string StatusEntry(uint32_t number, const char* status) {
 
 class RoadOfOneDictation {
  public:
-  RoadOfOneDictation() : session_(), peer(session_.Address()) {}
+  RoadOfOneDictation() : peer(session.Address()) {}
 
   // The sound card, the pedal, the bus and the settings, as a typist's machine has them.
   void SetUpMachine() {
-    ASSERT_FALSE(session_.Address().empty()) << "dbus-daemon";
+    ASSERT_FALSE(session.Address().empty()) << "dbus-daemon";
     ASSERT_TRUE(peer.Ready());
-    setenv("DBUS_SESSION_BUS_ADDRESS", session_.Address().c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", session.Address().c_str(), 1);
 
     device_ = hardware_.AddDevice(tarvel::test::CaptureOutputConfig(capture, 44100, 512));
     sound_ = coreaudio::InstallHardwareForTesting(&hardware_);
@@ -181,8 +182,9 @@ class RoadOfOneDictation {
     StartPlatformServices();
     delegate_ = std::make_unique<LAppDelegate>();
     delegate_->ApplicationWillFinishLaunching();
+    ASSERT_FALSE(appkit::Application::Shared().IsTerminating());
     ASSERT_NE(nullptr, delegate_->MainWindow());
-    delegate_->ApplicationDidFinishLaunching();
+    runloop::Main().Post([this] { delegate_->ApplicationDidFinishLaunching(); });
     window = delegate_->MainWindow();
     ASSERT_TRUE(RunLoopUntil(
         [&] { return window->window && !window->window->DisplayedContent().IsEmpty(); },
@@ -204,10 +206,12 @@ class RoadOfOneDictation {
   }
   // What the sound card has played, in seconds at the rate it plays (its capture's header).
   double DeviceSeconds() {
-    const std::string header = tarvel::test::ReadFileText(capture).substr(0, 28);
-    uint32_t rate = 0;
-    for (int i = 3; i >= 0 && header.size() == 28; --i)
-      rate = rate << 8 | static_cast<unsigned char>(header[24 + i]);
+    std::ifstream file(capture, std::ios::binary);
+    unsigned char header[28] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header))
+      return 0;
+    const uint32_t rate =
+        header[24] | header[25] << 8 | header[26] << 16 | uint32_t{header[27]} << 24;
     return rate ? static_cast<double>(hardware_.DeviceState(device_)->framesPlayed.load()) / rate
                 : 0;
   }
@@ -235,9 +239,10 @@ class RoadOfOneDictation {
   const std::string capture = TempPath("heard.wav");
   std::shared_ptr<hid::VirtualHidDevice> pedal;
   MainDialog* window = nullptr;
-  tarvel::test::DBusSessionForTesting session_;
+  tarvel::test::DBusSessionForTesting session;
   tarvel::test::NotificationPeerForTesting peer;
 
+ private:
   coreaudio::VirtualHardware hardware_;
   coreaudio::AudioObjectId device_ = 0;
   ScopedRestore sound_;
@@ -372,7 +377,8 @@ TEST(X11DictationRoadTest, OneDictationFromArrivalToDone) {
   const std::string name = record.substr(record.rfind('/'));
   const std::string oldRecord = old + name;
   EXPECT_TRUE(RunLoopUntil([&] { return Exists(oldRecord) && !Exists(record); }, kRoadWaitMs));
-  EXPECT_TRUE(RunLoopUntil([&] { return ListGetRowCount(&window, kDictationListId) == 0; }));
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return ListGetRowCount(&window, kDictationListId) == 0; }, kRoadWaitMs));
   const std::string oldBase = oldRecord.substr(0, oldRecord.size() - 4);
   EXPECT_TRUE(Exists(oldBase + ".wav"));
   EXPECT_FALSE(Exists(base + ".wav"));

@@ -253,6 +253,7 @@ class RoadOfOneDictation {
 TEST(X11DictationRoadTest, OneDictationFromArrivalToDone) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  // 1. The machine and the settings (the folder source, the speed, the pedal), then the start.
   RoadOfOneDictation road;
   road.SetUpMachine();
   if (testing::Test::HasFatalFailure())
@@ -262,14 +263,14 @@ TEST(X11DictationRoadTest, OneDictationFromArrivalToDone) {
     return;
   MainDialog& window = *road.window;
   KeepScreen("road-1-started.png");
+
+  // 2. The recorder drops its file into the shown window's source; a click on Sync (1021) has the
+  // intake thread's pass queue it now, not at the next automatic check. The load worker makes the
+  // record (message 19 lists it, 20 ends its load and fills its duration); the list selects the
+  // new row by itself, the desktop is told, and the source file is gone.
   ASSERT_TRUE(WriteSpokenDct(road.source + "/knee.dct"));
   const gfx::Point sync = road.ToolbarButtonPixel(kSyncButtonId);
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(sync.x, sync.y));
-
-  // 2. The recorder drops its file; a click on Sync (1021) has the intake thread's pass queue it
-  // now, not at the next automatic check. The load worker makes the record
-  // (message 19 lists it, 20 ends its load and fills its duration); the list selects the new row
-  // by itself, the desktop is told, and the source file is gone.
   ASSERT_TRUE(RunLoopUntil(
       [&] {
         std::string duration;
@@ -291,8 +292,7 @@ TEST(X11DictationRoadTest, OneDictationFromArrivalToDone) {
   EXPECT_TRUE(RunLoopUntil(
       [&] {
         for (const auto& notice : road.peer.Notified()) {
-          if (notice.summary.find("You have a new dictation") != std::string::npos ||
-              notice.body.find("You have a new dictation") != std::string::npos)
+          if (notice.body == "You have a new dictation")
             return true;
         }
         return false;

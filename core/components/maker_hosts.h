@@ -24,6 +24,11 @@ inline constexpr MakerHosts kMakerHosts = {
     "http://help.orvanto.com", "https://download.orvanto.com", "versions.orvanto.com",
     "https://ref.orvanto.com", "https://report.orvanto.com",   "https://crash.orvanto.com"};
 
+// The page of recommended foot-pedal suppliers on the web host.
+inline constexpr char kPedalSuppliersPath[] = "/footpedals/suppliers.html";
+// The knowledge-base article on a controller's properties (see gui/help/maker_kb_article.h).
+inline constexpr int kControllerPropertiesKbArticle = 10290;
+
 // The hosts in use: kMakerHosts unless a test set others.
 MakerHosts GetMakerHosts();
 // Replaces the hosts (the texts must outlive their use) until the returned restorer puts back

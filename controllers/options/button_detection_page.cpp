@@ -20,10 +20,9 @@ void ButtonDetectionPage::OnPageActivate() {
   LInpDevDevice& device = *device_;
   const uint64_t count = device.ButtonCount();
   device.customMasks.assign(count, 0);
-  EnableBackAndNext(false);
+  EnableBackAndNext(false);  // Back stays enabled
   // A device that does not open leaves the page waiting; the user may go back.
-  if (!device.Open(true, true))
-    EnableBack(true);
+  (void)device.Open(true, true);
   learner_.Start(count, device.Status().mask);
   active_ = true;
   ShowPrompt();

@@ -33,7 +33,7 @@ bool SettingOn(const char* name, bool unset) {
 }
 
 // Runs a one-page sheet titled `title` with `page` under the tab "label".
-bool RunOnePageSheet(LPropertyPage& owner,
+bool RunOnePageSheet(appkit::View* ownerView,
                      LPropertyPage& page,
                      const char* title,
                      const char* label,
@@ -45,21 +45,21 @@ bool RunOnePageSheet(LPropertyPage& owner,
   data.Set(label, width, height, init, 0);
   sheet.AddPage(&page, data, label);
   page.visited = true;
-  return sheet.Create(owner.GetView(), title, 0);
+  return sheet.Create(ownerView, title, 0);
 }
 
 }  // namespace
 
-bool RunControllerPropertiesSheet(LPropertyPage& owner, std::unique_ptr<LInpDevDevice>& device) {
+bool RunControllerPropertiesSheet(appkit::View* ownerView, std::unique_ptr<LInpDevDevice>& device) {
   ControllerPropertiesPage page(device, ControllerPropertiesPage::Role::kSheet);
-  return RunOnePageSheet(owner, page, "Controller Properties", "Properties",
+  return RunOnePageSheet(ownerView, page, "Controller Properties", "Properties",
                          ControllerPropertiesPage::kWidthDlu, ControllerPropertiesPage::kHeightDlu,
                          &ControllerPropertiesPage::CreateControls);
 }
 
-bool RunControllerCommandMapSheet(LPropertyPage& owner, std::unique_ptr<LInpDevDevice>& device) {
+bool RunControllerCommandMapSheet(appkit::View* ownerView, std::unique_ptr<LInpDevDevice>& device) {
   ControllerCommandMapPage page(device);
-  return RunOnePageSheet(owner, page, "Controller Command Map / Test", "Commands",
+  return RunOnePageSheet(ownerView, page, "Controller Command Map / Test", "Commands",
                          ControllerCommandMapPage::kWidthDlu, ControllerCommandMapPage::kHeightDlu,
                          &ControllerCommandMapPage::CreateControls);
 }
@@ -189,14 +189,14 @@ void ControllerOptionsPage::RunWizard() {
   SetTimer(kRefreshTimer, 0);
 }
 
-void ControllerOptionsPage::RunSheetOnCopy(bool (*run)(LPropertyPage&,
+void ControllerOptionsPage::RunSheetOnCopy(bool (*run)(appkit::View*,
                                                        std::unique_ptr<LInpDevDevice>&)) {
   refreshing_ = false;
   std::unique_ptr<LInpDevDevice> copy = FindModelByKey(device_->Record().key);
   (void)copy->CopyFrom(*device_);  // a holder copies nothing
   copy->customMasks = device_->customMasks;
   copy->customMasksInUse = device_->customMasksInUse;
-  if (run(*page_, copy)) {
+  if (run(page_->GetView(), copy)) {
     device_->Close();
     device_ = std::move(copy);
   }

@@ -8,6 +8,9 @@
 #include "controllers/manager/device_notifications.h"
 #include "gui/timers/timer_map.h"
 
+namespace appkit {
+class View;
+}
 class LInpDevDevice;
 
 // What the preferences' "Control" page does: controllers on or off, the set-up wizard, the
@@ -54,7 +57,7 @@ class ControllerOptionsPage : public LControllerOptions, public LTimerMap {
   // Sets the model and status texts where they changed.
   void Refresh();
   // Runs a sheet on a copy of the page's device; OK makes the copy the page's device.
-  void RunSheetOnCopy(bool (*run)(LPropertyPage&, std::unique_ptr<LInpDevDevice>&));
+  void RunSheetOnCopy(bool (*run)(appkit::View*, std::unique_ptr<LInpDevDevice>&));
   void RunWizard();
 
   bool startWizard_;
@@ -66,6 +69,6 @@ class ControllerOptionsPage : public LControllerOptions, public LTimerMap {
   LDeviceNotifications notifications_;
 };
 
-// The controller sheets on `device`, over the window of `page`; true when they ended with OK.
-bool RunControllerPropertiesSheet(LPropertyPage& page, std::unique_ptr<LInpDevDevice>& device);
-bool RunControllerCommandMapSheet(LPropertyPage& page, std::unique_ptr<LInpDevDevice>& device);
+// The controller sheets on `device`, over the window of `ownerView`; true when they ended with OK.
+bool RunControllerPropertiesSheet(appkit::View* ownerView, std::unique_ptr<LInpDevDevice>& device);
+bool RunControllerCommandMapSheet(appkit::View* ownerView, std::unique_ptr<LInpDevDevice>& device);

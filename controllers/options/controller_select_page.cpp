@@ -123,8 +123,7 @@ void ControllerSelectPage::UpdateUI() {
   bool one = GetListSelectedCount(this, list) == 1;
   if (one && list == kPlugAndPlayListId)
     one = ListGetItemData(this, list, GetListFirstSelectedRow(this, list)) < detected_.size();
-  EnableBackAndNext(one);
-  EnableBack(true);
+  EnableBackAndNext(one);  // Back stays enabled
 }
 
 void ControllerSelectPage::OnCommand(uint32_t command, uint64_t extraDetail) {

@@ -14,7 +14,9 @@
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "controllers/options/controller_properties_page.h"
 #include "core/settings/settings_registry.h"
+#include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/window.h"
 #include "platform/system/workspace.h"
@@ -32,6 +34,19 @@ std::string InputDeviceSetting(const char* name) {
   if (!SettingsRegistry::GetUserString(kInputDeviceSection, name, "<none>", value))
     return "<none>";
   return value;
+}
+
+// Runs `action` with the first modal window other than `current` that runs from now on (it looks
+// every 20 ms); the action ends that window's run.
+void DuringNextModalOver(LMacWindow* current, std::function<void(LMacWindow&)> action) {
+  runloop::Main().PostDelayed(20, [current, action = std::move(action)] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    LMacWindow* window = modal ? WindowOfView(modal->ContentView()) : nullptr;
+    if (window && window != current)
+      action(*window);
+    else
+      DuringNextModalOver(current, action);
+  });
 }
 
 // The Control page with the real controller manager on the virtual HID back end, where a VEC
@@ -171,6 +186,46 @@ TEST_F(ControllerOptionsPageTest, OkWritesTheSwitchesAndTheDeviceAndCancelWrites
   EXPECT_EQ("0", InputDeviceSetting("Enabled"));
   SettingsRegistry::GetUserString(ConfiguredDeviceKey().c_str(), "Device", "", device);
   EXPECT_STRNE("VECInfinityINUSB", device);
+}
+
+TEST_F(ControllerOptionsPageTest, TheButtonsAndTheWizardFlagOpenTheirWindowsOnThePedal) {
+  struct Case {
+    int button;  // 0: none, the page is opened with the wizard flag
+    const char* title;
+  };
+  for (const Case& c :
+       {Case{Options::kWizardId, "Controller Setup Wizard"}, Case{0, "Controller Setup Wizard"},
+        Case{Options::kPropertiesId, "Controller Properties"},
+        Case{Options::kCommandMapId, "Controller Command Map / Test"}}) {
+    std::string title, company;
+    RunPreferences(
+        kControlPreferences,
+        [&](LPropertySheet& sheet) {
+          auto& page = PreferencesPageAt<ControlPage>(sheet, kControlPreferences);
+          DuringNextModalOver(&sheet, [&](LMacWindow& window) {
+            title = window.window->Title();
+            if (c.button == Options::kPropertiesId) {
+              auto& properties = static_cast<LPropertySheet&>(static_cast<LWindow&>(window));
+              company = properties.tabView()
+                            ->PageAtIndex(0)
+                            ->GetControlView(ControllerPropertiesPage::kCompanyId)
+                            ->InspectionText();
+            }
+            SendCommandToWindow(&window, kCommandCancel);
+          });
+          if (c.button) {
+            // The command map is enabled only while the pedal works.
+            ASSERT_TRUE(WaitForStatus(page, "OK"));
+            SendCommandToWindow(&page, static_cast<uint32_t>(c.button));
+          }
+          ASSERT_TRUE(RunMainLoopUntil([&] { return !title.empty(); }));
+          EXPECT_TRUE(WaitForStatus(page, "OK")) << "the page's pedal is open again";
+          PressCancel(sheet);
+        },
+        &manager_, c.button == 0);
+    EXPECT_EQ(c.title, title) << c.button;
+    EXPECT_EQ(c.button == Options::kPropertiesId ? "VEC" : "", company) << c.button;
+  }
 }
 
 TEST_F(ControllerOptionsPageTest, TheSuppliersLinkOpensTheirPageOnTheMakersWebHost) {

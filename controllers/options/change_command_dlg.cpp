@@ -5,6 +5,7 @@
 #include "controllers/options/controller_command_map_page.h"
 #include "controllers/options/controller_messages.h"
 #include "gui/byid/choice_operations.h"
+#include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/window/dialog_gen_data.h"
 

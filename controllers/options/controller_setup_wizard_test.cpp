@@ -17,6 +17,7 @@
 #include "gui/wizard/wizard.h"
 #include "gui/wizard/wizard_tab_view.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/system/workspace.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/virtual_controllers_for_testing.h"
 
@@ -141,6 +142,27 @@ TEST_F(ControllerSelectPageTest, AControllerThatCannotBePreparedKeepsThePage) {
   ASSERT_EQ(1u, alerts.size());
   EXPECT_EQ("Controller initialization failed.", alerts[0].informativeText);
   EXPECT_FALSE(device_->Record().IsConfigured()) << "a cancelled wizard hands nothing back";
+}
+
+TEST_F(ControllerSelectPageTest, TheLinksOpenTheDiagnosticsAndTheCompatiblePedalsTopic) {
+  std::vector<std::string> opened;
+  ScopedRestore opener = sys::SetUrlOpenerForTesting([&](const char* url) {
+    opened.push_back(url);
+    return true;
+  });
+  std::string diagnostics;
+  RunOnSelectPage([&](LWizard& wizard, ControllerSelectPage& page) {
+    DuringNextModal([&](LMacWindow& window) {
+      diagnostics = window.window->Title();
+      SendCommandToWindow(&window, kCommandCancel);
+    });
+    SendCommandToWindow(&page, ControllerSelectPage::kDiagnosticsLinkId);
+    SendCommandToWindow(&page, ControllerSelectPage::kCompatibleLinkId);
+    SendCommandToWindow(&wizard, kCommandCancel);
+  });
+  EXPECT_EQ("Plug and Play Controller Diagnostics", diagnostics);
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_NE(std::string::npos, opened[0].find("inpdev-compatible")) << opened[0];
 }
 
 }  // namespace

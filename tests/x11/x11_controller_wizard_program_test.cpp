@@ -184,6 +184,8 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
     ASSERT_NE(nullptr, w.dialog->controllers);
     WizardWalk walk;
     std::string model, status;
+    std::vector<std::string> commandMapRows;
+    bool timeOutBeforeTapLock = true;
     bool accepted = false, done = false;
     WhenModalWindowShows("Tarvel Settings", [&](LMacWindow& window) {
       auto& sheet = static_cast<LPropertySheet&>(static_cast<LWindow&>(window));
@@ -206,6 +208,22 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
           RunLoopUntil([&] { return Text(page, ControllerOptionsPage::kStatusId) == "OK"; }));
       model = Text(page, ControllerOptionsPage::kModelId);
       status = Text(page, ControllerOptionsPage::kStatusId);
+      // The command map of the working pedal opens over the page, and tap lock with its time-out
+      // is ticked by clicks.
+      ASSERT_TRUE(RunLoopUntil(
+          [&] { return page.GetControlView(ControllerOptionsPage::kCommandMapId)->IsEnabled(); }));
+      WhenModalWindowShows("Controller Command Map / Test", [&](LMacWindow& commandMap) {
+        commandMapRows = ListRows(*static_cast<LPropertySheet&>(static_cast<LWindow&>(commandMap))
+                                       .tabView()
+                                       ->PageAtIndex(0),
+                                  ControllerCommandMapPage::kListId, 1);
+        ClickControl(commandMap, commandMap, static_cast<int>(kCommandCancel));
+      });
+      ClickControl(sheet, page, ControllerOptionsPage::kCommandMapId);
+      timeOutBeforeTapLock =
+          page.GetControlView(ControllerOptionsPage::kTapLockTimeOutId)->IsEnabled();
+      ClickControl(sheet, page, ControllerOptionsPage::kTapLockId);
+      ClickControl(sheet, page, ControllerOptionsPage::kTapLockTimeOutId);
       ClickControl(sheet, sheet, static_cast<int>(kCommandOk));
     });
     runloop::Main().Post([&] {
@@ -232,6 +250,10 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
     EXPECT_EQ(ControllerModelRecordOf(ControllerModel::kVecInfinity).name, model);
     EXPECT_EQ("OK", status);
     EXPECT_TRUE(accepted);
+    EXPECT_EQ(walk.actions, commandMapRows);
+    EXPECT_FALSE(timeOutBeforeTapLock);
+    EXPECT_EQ("1", Setting("InputDevice", "TapLockEnabled"));
+    EXPECT_EQ("750", Setting("InputDevice", "TapLockTimeOutMS"));
 
     const std::string key = ConfiguredDeviceKey();
     EXPECT_EQ("VECInfinityINUSB", Setting(key, "Device"));

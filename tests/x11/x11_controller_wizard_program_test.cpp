@@ -1,8 +1,8 @@
 // The controller set-up in the main window with the real controller manager on the virtual HID
-// back end holding one VEC Infinity pedal: the settings' Control page, its "Controller setup
-// wizard..." button and every page of the wizard are driven with real clicks (xdotool); the pedal
-// is pressed on the learning page through the virtual device. Screenshots of the selection,
-// learning and command-map pages are kept.
+// back end holding one VEC Infinity pedal, driven by real clicks (xdotool): the settings' Control
+// page with its buttons, boxes and link, and every page of the set-up wizard, where the pedal is
+// pressed on the learning page through the virtual device. Screenshots of the selection,
+// learning and command-map pages and of the page with controllers off are kept.
 
 #include "app/mainwindow/dialog/main_dialog.h"
 
@@ -14,6 +14,7 @@
 
 #include "app/preferences/preferences_window.h"
 #include "controllers/device/button_settings.h"
+#include "controllers/device/model_factories.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "controllers/options/button_detection_page.h"
 #include "controllers/options/controller_command_map_page.h"
@@ -33,7 +34,7 @@
 #include "gui/wizard/wizard_tab_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
-#include "platform/system/bundle.h"
+#include "platform/system/workspace.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -265,6 +266,76 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
     // The window's manager took the new set-up and opened the pedal.
     EXPECT_TRUE(RunLoopUntil(
         [&] { return std::string(w.dialog->statusBar.parts[3].text) == "Foot pedal status: OK"; }));
+  }
+  LInpDevManager::InstallMaker(nullptr);
+}
+
+TEST(X11ControllerWizardProgramTest, TheControlPagesControlsActOnTheConfiguredPedalByRealClicks) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::VirtualControllers controllers;
+  controllers.hid.Plug(tarvel::test::VirtualControllers::VecInfinity(kPedalPath));
+  {
+    std::unique_ptr<LInpDevDevice> device = FindModelByKey("VECInfinityINUSB");
+    device->SetPath(kPedalPath);
+    ASSERT_TRUE(ApplyDefaultMap(device.get()));
+    device->SaveButtonSettings();
+  }
+  std::vector<std::string> opened;
+  ScopedRestore opener = sys::SetUrlOpenerForTesting([&](const char* url) {
+    opened.push_back(url);
+    return true;
+  });
+  LInpDevManager::InstallMaker(MakeControllerManager);
+  {
+    tarvel::test::TransportWindow w;
+    std::string propertiesCompany, statusOff;
+    std::vector<int> enabledOff;
+    bool accepted = true, done = false;
+    WhenModalWindowShows("Tarvel Settings", [&](LMacWindow& window) {
+      auto& sheet = static_cast<LPropertySheet&>(static_cast<LWindow&>(window));
+      LPropertyTabViewImpl* tabs = sheet.tabView();
+      const gfx::Point tab = tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs,
+                                                                tabs->TabRect(kControlPreferences));
+      ASSERT_TRUE(tarvel::test::ClickAtRootPixel(tab.x, tab.y));
+      LMacWindow& page = *static_cast<LWindow*>(tabs->PageAtIndex(kControlPreferences));
+      ASSERT_TRUE(
+          RunLoopUntil([&] { return Text(page, ControllerOptionsPage::kStatusId) == "OK"; }));
+      WhenModalWindowShows("Controller Properties", [&](LMacWindow& properties) {
+        propertiesCompany = Text(*static_cast<LPropertySheet&>(static_cast<LWindow&>(properties))
+                                      .tabView()
+                                      ->PageAtIndex(0),
+                                 ControllerPropertiesPage::kCompanyId);
+        ClickControl(properties, properties, static_cast<int>(kCommandCancel));
+      });
+      ClickControl(sheet, page, ControllerOptionsPage::kPropertiesId);
+      ClickControl(sheet, page, ControllerOptionsPage::kSuppliersLinkId);
+      ClickControl(sheet, page, ControllerOptionsPage::kEnabledId);
+      RunLoopFor(300);
+      statusOff = Text(page, ControllerOptionsPage::kStatusId);
+      for (int id : {ControllerOptionsPage::kWizardId, ControllerOptionsPage::kModelLabelId,
+                     ControllerOptionsPage::kModelId, ControllerOptionsPage::kStatusLabelId,
+                     ControllerOptionsPage::kStatusId, ControllerOptionsPage::kCommandMapId,
+                     ControllerOptionsPage::kTapLockId}) {
+        if (page.GetControlView(id)->IsEnabled())
+          enabledOff.push_back(id);
+      }
+      Screenshot("i89-control-page-off.png");
+      ClickControl(sheet, sheet, static_cast<int>(kCommandCancel));
+    });
+    runloop::Main().Post([&] {
+      accepted = w.dialog->OpenPreferences(kControlPreferences, 0) != 0;
+      done = true;
+    });
+    ASSERT_TRUE(RunLoopUntil([&] { return done; }, kWaitMs * 2));
+    EXPECT_EQ("VEC", propertiesCompany);
+    EXPECT_EQ((std::vector<std::string>{"https://www.orvanto.com/footpedals/suppliers.html"}),
+              opened);
+    EXPECT_EQ("Not configured", statusOff);
+    EXPECT_TRUE(enabledOff.empty()) << enabledOff.front();
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ("<none>", Setting("InputDevice", "Enabled")) << "Cancel writes nothing";
   }
   LInpDevManager::InstallMaker(nullptr);
 }

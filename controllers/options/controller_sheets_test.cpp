@@ -19,6 +19,7 @@
 #include "gui/sheets/property_tab_view.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
+#include "platform/system/workspace.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/virtual_controllers_for_testing.h"
 
@@ -174,6 +175,26 @@ TEST_F(ControllerSheetsTest, PropertiesOkNeedsTheDeviceToOpen) {
   EXPECT_EQ("Tarvel", alerts[0].messageText);
   EXPECT_EQ("Controller could not be opened.", alerts[0].informativeText);
   EXPECT_FALSE(pedal->IsOpen()) << "closed again after the check";
+}
+
+TEST_F(ControllerSheetsTest, PropertiesHelpIsTheTopicInTheSheetAndTheArticleInTheWizard) {
+  struct Case {
+    ControllerPropertiesPage::Role role;
+    const char* part;
+  };
+  std::unique_ptr<LInpDevDevice> device = MakeDeviceHolder();
+  for (const Case& c : {Case{ControllerPropertiesPage::Role::kSheet, "options-controller"},
+                        Case{ControllerPropertiesPage::Role::kWizard, "/kb/10290.html"}}) {
+    std::vector<std::string> opened;
+    ScopedRestore opener = sys::SetUrlOpenerForTesting([&](const char* url) {
+      opened.push_back(url);
+      return true;
+    });
+    ControllerPropertiesPage page(device, c.role);
+    page.OnHelp(kCommandHelp);
+    ASSERT_EQ(1u, opened.size()) << c.part;
+    EXPECT_NE(std::string::npos, opened[0].find(c.part)) << opened[0];
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "controllers/device/button_settings.h"
 #include "controllers/device/model_factories.h"
 #include "controllers/models/controller_action.h"
+#include "controllers/options/controller_options_page.h"
 #include "core/settings/settings_registry.h"
 #include "core/text/utf.h"
 #include "gui/byid/window_services.h"
@@ -128,6 +129,10 @@ void LInpDevManagerImpl::Rescan() {
       current_->SetStatusQuietly(kInpDevNotDetected);
     }
   }
+}
+
+std::unique_ptr<LControllerOptions> LInpDevManagerImpl::MakeOptionsPage(bool startWizard) {
+  return std::make_unique<ControllerOptionsPage>(startWizard);
 }
 
 void LInpDevManagerImpl::StartDeviceNotifications(LWindow* window, uint32_t command) {

@@ -36,6 +36,7 @@ class LInpDevManagerImpl : public LInpDevManager, public LQueuedNotifyDataHandle
   void StartDeviceNotifications(LWindow* window, uint32_t command) override;
   void Detach() override;
   void Rescan() override;
+  std::unique_ptr<LControllerOptions> MakeOptionsPage(bool startWizard) override;
 
   void OnNotifyData(int code, const void* bytes, uint64_t length) override;
   // The tap-lock rule over one change of the button mask.

@@ -39,6 +39,11 @@ inline constexpr MakerHosts kMakerHosts = {"https://www.orvanto.com",
                                            "https://social-three.example.org",
                                            "https://apps.example.org"};
 
+// The page of recommended foot-pedal suppliers on the web host.
+inline constexpr char kPedalSuppliersPath[] = "/footpedals/suppliers.html";
+// The knowledge-base article on a controller's properties (see gui/help/maker_kb_article.h).
+inline constexpr int kControllerPropertiesKbArticle = 10290;
+
 // The hosts in use: kMakerHosts unless a test set others.
 MakerHosts GetMakerHosts();
 // Replaces the hosts (the texts must outlive their use) until the returned restorer puts back

@@ -18,6 +18,7 @@ namespace {
 struct Decoder {
   jpeg_decompress_struct info;
   jpeg_error_mgr errors;
+  jpeg_progress_mgr progress;
   std::jmp_buf jump;
   std::vector<uint8_t> rgba;
 };
@@ -34,6 +35,16 @@ void EmitMessage(j_common_ptr info, int level) {
 
 void OutputMessage(j_common_ptr) {}
 
+// A progressive file of a few bytes can hold thousands of tiny scans, each a pass over the whole
+// picture; no real file has more than a few dozen.
+constexpr int kMaxScans = 500;
+
+void CountScans(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMaxScans)
+    ErrorExit(info);
+}
+
 }  // namespace
 
 gfx::Image DecodeJpeg(const uint8_t* data, size_t size) {
@@ -46,6 +57,11 @@ gfx::Image DecodeJpeg(const uint8_t* data, size_t size) {
   d->errors.output_message = OutputMessage;
   d->info.client_data = d.get();
   jpeg_create_decompress(&d->info);
+  // The library's working memory (whole-picture coefficient buffers of progressive files) stays
+  // within the decoders' budget: beyond it the library fails rather than allocating.
+  d->info.mem->max_memory_to_use = kMaxDecoderWorkBytes;
+  d->progress.progress_monitor = CountScans;
+  d->info.progress = &d->progress;
   if (setjmp(d->jump)) {
     jpeg_destroy_decompress(&d->info);
     return gfx::Image();

@@ -63,6 +63,8 @@ gfx::Image DecodeTiff(const uint8_t* data, size_t size) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
+  // No directory, strip or tile that a header declares makes libtiff allocate beyond the budget.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxDecoderWorkBytes);
   TIFF* tif = TIFFClientOpenExt("memory", "rm", &file, Read, Write, Seek, Close, Size, nullptr,
                                 nullptr, options);
   TIFFOpenOptionsFree(options);

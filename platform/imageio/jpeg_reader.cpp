@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -47,9 +48,10 @@ void CountScans(j_common_ptr info) {
 
 }  // namespace
 
-gfx::Image DecodeJpeg(const uint8_t* data, size_t size) {
+bool DecodeJpegPicture(const uint8_t* data, size_t size, DecodedPicture* picture) {
+  *picture = DecodedPicture();
   if (!data || size == 0)
-    return gfx::Image();
+    return false;
   auto d = std::make_unique<Decoder>();
   d->info.err = jpeg_std_error(&d->errors);
   d->errors.error_exit = ErrorExit;
@@ -64,7 +66,7 @@ gfx::Image DecodeJpeg(const uint8_t* data, size_t size) {
   d->info.progress = &d->progress;
   if (setjmp(d->jump)) {
     jpeg_destroy_decompress(&d->info);
-    return gfx::Image();
+    return false;
   }
   jpeg_mem_src(&d->info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&d->info, TRUE);
@@ -74,7 +76,14 @@ gfx::Image DecodeJpeg(const uint8_t* data, size_t size) {
   const int64_t width = d->info.output_width, height = d->info.output_height;
   if (!ImageSizeAllowed(width, height)) {
     jpeg_destroy_decompress(&d->info);
-    return gfx::Image();
+    return false;
+  }
+  // JFIF density: unit 1 is dots per inch, 2 dots per centimetre; 0 gives only the aspect.
+  double dpiX = 0, dpiY = 0;
+  if (d->info.saw_JFIF_marker && (d->info.density_unit == 1 || d->info.density_unit == 2)) {
+    const double scale = d->info.density_unit == 1 ? 1.0 : 2.54;
+    dpiX = d->info.X_density * scale;
+    dpiY = d->info.Y_density * scale;
   }
   jpeg_start_decompress(&d->info);
   d->rgba.resize(static_cast<size_t>(width * height * 4));
@@ -93,8 +102,23 @@ gfx::Image DecodeJpeg(const uint8_t* data, size_t size) {
       d->rgba[i + 3] = 255;
     }
   }
-  return gfx::Image::FromPixels(d->rgba.data(), static_cast<int>(width), static_cast<int>(height),
-                                static_cast<int>(width * 4), gfx::Image::PixelFormat::kRgba8);
+  picture->width = static_cast<int32_t>(width);
+  picture->height = static_cast<int32_t>(height);
+  picture->channels = PictureChannels::kRgba;
+  picture->bytesPerRow = static_cast<uint64_t>(width) * 4;
+  picture->horizontalDpi = dpiX;
+  picture->verticalDpi = dpiY;
+  picture->bytes = std::move(d->rgba);
+  return true;
+}
+
+gfx::Image DecodeJpeg(const uint8_t* data, size_t size) {
+  DecodedPicture picture;
+  if (!DecodeJpegPicture(data, size, &picture))
+    return gfx::Image();
+  return gfx::Image::FromPixels(picture.bytes.data(), picture.width, picture.height,
+                                static_cast<int>(picture.bytesPerRow),
+                                gfx::Image::PixelFormat::kRgba8);
 }
 
 }  // namespace imageio

@@ -135,7 +135,7 @@ inline int MaxChannelDifference(const std::vector<uint32_t>& a, const std::vecto
   return most;
 }
 
-// A `width` x `height` format-0 picture of varied colours: channels that change with x and y, and
+// A `width` x `height` format-0 picture of varied colours: channels that ramp with x and y, and
 // with `alpha` some translucent and one fully transparent pixel.
 inline void MakeTestPicture(LImageBuffer* image, int32_t width, int32_t height, bool alpha) {
   (void)image->AllocateStore(LImageFormat::Make(kImageFormatBgra32, width, height), 0, 0, 0);
@@ -148,8 +148,10 @@ inline void MakeTestPicture(LImageBuffer* image, int32_t width, int32_t height, 
         a = (x + y) % 3 == 0 ? 255 : (x + y) % 3 == 1 ? 128 : 40;
       if (alpha && x == 0 && y == 0)
         a = 0;
-      const uint32_t r = (x * 53 + y * 7) & 0xFF, g = (y * 71 + 30) & 0xFF,
-                     b = (x * 11 + y * 97 + 200) & 0xFF;
+      // Smooth ramps, so that lossy codecs keep them close.
+      const uint32_t r = uint32_t(x * 255 / std::max(1, width - 1)),
+                     g = uint32_t(y * 255 / std::max(1, height - 1)),
+                     b = uint32_t(std::clamp(128 + 2 * (x - y), 0, 255));
       write(row + 4 * x, a << 24 | r << 16 | g << 8 | b);
     }
   }

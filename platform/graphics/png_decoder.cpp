@@ -91,7 +91,7 @@ bool Decode(Decoder* d) {
   if (png_get_valid(png, info, PNG_INFO_tRNS))
     png_set_tRNS_to_alpha(png);
   if (depth == 16)
-    png_set_strip_16(png);
+    png_set_scale_16(png);  // rounded, as every 16-bit reader scales
   if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
     png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // no effect where alpha exists

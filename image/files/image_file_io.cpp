@@ -17,6 +17,7 @@
 #include "core/threads/wait_interface.h"
 #include "image/buffer/image_buffer.h"
 #include "image/codecs/bmp_codec.h"
+#include "image/codecs/gif_encoder.h"
 #include "image/codecs/platform_codecs.h"
 #include "image/files/image_file_types.h"
 
@@ -192,12 +193,18 @@ uint32_t SaveImageToMemory(const LImageBuffer& image,
                            int32_t kind,
                            const ImageSaveOptions* options) {
   const int32_t id = ImageSaveKindToType(kind);
-  if (id < 0)
+  if (id < 0 && kind != kImageSaveKindGif)
     return 0xFFFFFFFFu;
   delete[] block->data;
   block->data = nullptr;
   block->size = 0;
   GrowBuffer output(block);
   LDefaultWait wait;
+  // GIF has no file type: its kind reaches our single-image encoder here only.
+  if (kind == kImageSaveKindGif) {
+    if (!image.IsValid())
+      return static_cast<uint32_t>(ImageResult::kFailed);
+    return static_cast<uint32_t>(EncodeGifImage(&wait, {&image, options, &output}));
+  }
   return static_cast<uint32_t>(EncodeImage(&wait, {&image, id, options, &output}));
 }

@@ -47,8 +47,9 @@ uint32_t LoadImageFileInto(LWaitInterface* wait,
 // valid picture in the destination.
 [[nodiscard]] ImageResult DecodeImageFile(LWaitInterface* wait, ImageFileDecodeRequest* request);
 
-// Saves `image` as save kind `kind` into `block` (emptied first) with a reporter that never stops.
-// 0, 1 or 2 as ImageResult; 0xFFFFFFFF (block untouched) for a kind outside 0-13.
+// Saves `image` as save kind `kind` into `block` (emptied first) with a reporter that never stops;
+// kind 2 writes a single-image GIF87a stream. 0, 1 or 2 as ImageResult; 0xFFFFFFFF (block
+// untouched) for a kind outside 0-13.
 uint32_t SaveImageToMemory(const LImageBuffer& image,
                            LByteBlock* block,
                            int32_t kind,

@@ -102,16 +102,18 @@ inline std::vector<uint32_t> ColoursOf(const LImageBuffer& image) {
   return colours;
 }
 
-// ImageMagick's reading of a picture file as 0xAARRGGBB words (alpha 255 where `opaque`), with
-// its size; empty when ImageMagick cannot read it.
+// ImageMagick's reading of a picture file (its image `index`) as 0xAARRGGBB words (alpha 255
+// where `opaque`), with its size; empty when ImageMagick cannot read it.
 inline std::vector<uint32_t> ReferenceColours(const std::string& path,
                                               int* width,
                                               int* height,
-                                              bool opaque = true) {
-  const std::string size = ShellOutput("identify -format '%w %h' '" + path + "[0]'");
+                                              bool opaque = true,
+                                              int index = 0) {
+  const std::string image = "'" + path + "[" + std::to_string(index) + "]'";
+  const std::string size = ShellOutput("identify -format '%w %h' " + image);
   if (size.empty() || std::sscanf(size.c_str(), "%d %d", width, height) != 2)
     return {};
-  const std::string rgba = ShellOutput("convert '" + path + "[0]' -depth 8 rgba:-");
+  const std::string rgba = ShellOutput("convert " + image + " -depth 8 rgba:-");
   std::vector<uint32_t> colours;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const auto b = [&](size_t k) { return uint32_t(uint8_t(rgba[i + k])); };

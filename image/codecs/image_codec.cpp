@@ -9,6 +9,7 @@
 #include "core/threads/wait_interface.h"
 #include "image/buffer/image_buffer.h"
 #include "image/format/image_format.h"
+#include "image/pixels/pixel_access.h"
 #include "platform/graphics/decode_limits.h"
 
 namespace {
@@ -158,4 +159,17 @@ bool AllocateDecodedImage(LImageBuffer* destination,
   const LImageFormat format =
       LImageFormat::Make(formatId, static_cast<int32_t>(width), static_cast<int32_t>(height));
   return destination->AllocateStore(format, 0, 0, 0);
+}
+
+void ReadRowColours(const LImageBuffer& image, int32_t y, uint32_t* out) {
+  const LImageFormat& format = image.GetFormat();
+  const PixelReadFunction read = GetPixelReadFunction(format.formatId);
+  const uint32_t step = ImageFormatAccessBytes(format.formatId);
+  const uint8_t* row = image.GetPlane() + static_cast<uint64_t>(y) * format.rowStride;
+  for (int32_t x = 0; x < format.width; ++x, row += step)
+    out[x] = read(row);
+}
+
+uint8_t* DecodedRow(LImageBuffer* image, int64_t y) {
+  return image->GetWritablePlane() + static_cast<uint64_t>(y) * image->GetFormat().rowStride;
 }

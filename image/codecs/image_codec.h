@@ -85,6 +85,11 @@ void SetImageResolution(LImageFormat* format, uint32_t horizontal, uint32_t vert
 // 0 without a denominator.
 uint32_t DerivedHorizontalResolution(const LImageFormat& format);
 
+// One row of a picture as colour words 0xAARRGGBB (width of them), through its pixel reader.
+void ReadRowColours(const LImageBuffer& image, int32_t y, uint32_t* out);
+// The start of row `y` of a decoded picture, for writing.
+uint8_t* DecodedRow(LImageBuffer* image, int64_t y);
+
 // Sizes `destination` to format `formatId` of width x height within the decoders' budget; false
 // for a size outside it or memory that could not be had.
 [[nodiscard]] bool AllocateDecodedImage(LImageBuffer* destination,

@@ -19,6 +19,7 @@
 #include "image/codecs/bmp_codec.h"
 #include "image/codecs/gif_encoder.h"
 #include "image/codecs/platform_codecs.h"
+#include "image/codecs/small_codecs.h"
 #include "image/files/image_file_types.h"
 
 namespace {
@@ -28,6 +29,25 @@ using Encoder = ImageResult (*)(LWaitInterface*, const ImageEncodeRequest&);
 
 ImageResult DecodeHeif(LWaitInterface* wait, ImageDecodeRequest* request) {
   return DecodeImageWithImageIO(wait, request);
+}
+
+// The PBM, PGM and PPM types keep the options' plain or raw choice within their own family.
+ImageResult EncodePnmFamily(LWaitInterface* wait, const ImageEncodeRequest& request, int32_t raw) {
+  const ImageSaveOptions defaults;
+  const int32_t asked = (request.options ? *request.options : defaults).pnmKind;
+  return EncodePnmImageOfKind(wait, request, asked == raw - 3 ? asked : raw);
+}
+
+ImageResult EncodePbm(LWaitInterface* wait, const ImageEncodeRequest& request) {
+  return EncodePnmFamily(wait, request, 3);
+}
+
+ImageResult EncodePgm(LWaitInterface* wait, const ImageEncodeRequest& request) {
+  return EncodePnmFamily(wait, request, 4);
+}
+
+ImageResult EncodePpm(LWaitInterface* wait, const ImageEncodeRequest& request) {
+  return EncodePnmFamily(wait, request, 5);
 }
 
 Decoder DecoderOf(int32_t id) {
@@ -44,6 +64,19 @@ Decoder DecoderOf(int32_t id) {
       return DecodePngImage;
     case kImageTypeTiff:
       return DecodeTiffImage;
+    case kImageTypePcx:
+      return DecodePcxImage;
+    case kImageTypePnm:
+    case kImageTypePbm:
+    case kImageTypePgm:
+    case kImageTypePpm:
+      return DecodePnmImage;
+    case kImageTypeSunRaster:
+      return DecodeRasImage;
+    case kImageTypeTga:
+      return DecodeTgaImage;
+    case kImageTypeWbmp:
+      return DecodeWbmpImage;
     default:
       return nullptr;
   }
@@ -61,6 +94,22 @@ Encoder EncoderOf(int32_t id) {
       return EncodePngImage;
     case kImageTypeTiff:
       return EncodeTiffImage;
+    case kImageTypePcx:
+      return EncodePcxImage;
+    case kImageTypePnm:
+      return EncodePnmImage;
+    case kImageTypePbm:
+      return EncodePbm;
+    case kImageTypePgm:
+      return EncodePgm;
+    case kImageTypePpm:
+      return EncodePpm;
+    case kImageTypeSunRaster:
+      return EncodeRasImage;
+    case kImageTypeTga:
+      return EncodeTgaImage;
+    case kImageTypeWbmp:
+      return EncodeWbmpImage;
     default:
       return nullptr;
   }

@@ -19,6 +19,7 @@
 #include "image/codecs/bmp_codec.h"
 #include "image/codecs/gif_encoder.h"
 #include "image/codecs/platform_codecs.h"
+#include "image/codecs/psd_codec.h"
 #include "image/codecs/small_codecs.h"
 #include "image/files/image_file_types.h"
 
@@ -73,6 +74,8 @@ Decoder DecoderOf(int32_t id) {
       return DecodePnmImage;
     case kImageTypeSunRaster:
       return DecodeRasImage;
+    case kImageTypePsd:
+      return DecodePsdImage;
     case kImageTypeTga:
       return DecodeTgaImage;
     case kImageTypeWbmp:
@@ -106,6 +109,8 @@ Encoder EncoderOf(int32_t id) {
       return EncodePpm;
     case kImageTypeSunRaster:
       return EncodeRasImage;
+    case kImageTypePsd:
+      return EncodePsdImage;
     case kImageTypeTga:
       return EncodeTgaImage;
     case kImageTypeWbmp:

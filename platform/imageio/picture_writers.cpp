@@ -1,16 +1,18 @@
 // The JPEG, PNG and TIFF writers of the platform's picture codecs.
-#include <jpeglib.h>
-#include <png.h>
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// After the standard headers: jpeglib.h uses size_t and FILE without including their headers.
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
 
 #include "platform/imageio/picture_file.h"
 

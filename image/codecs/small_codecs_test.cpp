@@ -104,7 +104,7 @@ TEST(SmallCodecsTest, OutsideWritersFilesDecodeToTheirPixels) {
   }
 }
 
-TEST(SmallCodecsTest, WhatWeWriteReadsBackThroughNetpbm) {
+TEST(SmallCodecsTest, WhatWeWriteReadsBackThroughNetpbmAndPillow) {
   LImageBuffer colour, grey;
   MakeTestPicture(&colour, 23, 7, false);
   ASSERT_TRUE(grey.AllocateStore(LImageFormat::Make(kImageFormatBgr24, 9, 4), 0, 0, 0));
@@ -139,6 +139,16 @@ TEST(SmallCodecsTest, WhatWeWriteReadsBackThroughNetpbm) {
     ASSERT_TRUE(Shell("cd " + TempPath("") + " && " + c.reader + " > back.ppm 2>/dev/null"));
     int w = 0, h = 0;
     EXPECT_EQ(ReferenceColours(pnm, &w, &h), ColoursOf(*c.source));
+    // Pillow reads every one of these types too.
+    const std::string rgb = tarvel::test::ShellOutput(
+        "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+        "sys.stdout.buffer.write(Image.open('" +
+        in + "').convert('RGB').tobytes())\"");
+    std::vector<uint32_t> pillow;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+      pillow.push_back(0xFF000000u | uint32_t(uint8_t(rgb[i])) << 16 |
+                       uint32_t(uint8_t(rgb[i + 1])) << 8 | uint8_t(rgb[i + 2]));
+    EXPECT_EQ(pillow, ColoursOf(*c.source));
     LImageBuffer back;
     ASSERT_EQ(DecodeFileForTesting(c.decode, in, &back), ImageResult::kDone);
     EXPECT_EQ(ColoursOf(back), ColoursOf(*c.source));

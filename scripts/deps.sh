@@ -19,8 +19,8 @@ run=(
   libmp3lame-dev libopus-dev libogg-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
-  # picture files: JPEG and TIFF readers
-  libjpeg62-turbo-dev libtiff-dev
+  # picture files: JPEG, TIFF, HEIF (libheif, which encodes through x265) and camera RAW (libraw)
+  libjpeg62-turbo-dev libtiff-dev libheif-dev libraw-dev
   # the pictures of toolbars and buttons: SVG icons drawn by librsvg, from the desktop's icon theme
   # with Adwaita (and hicolor) as the fallback
   librsvg2-dev adwaita-icon-theme hicolor-icon-theme
@@ -51,8 +51,9 @@ test=(
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
   # a session bus of their own for the notification tests (dbus-daemon)
   dbus-daemon
-  # icon and cursor files for the picture readers' tests
-  icoutils
+  # icon and cursor files for the picture readers' tests; reference readers and writers of the
+  # picture codecs' tests (netpbm, Pillow, giftext, heif-convert)
+  icoutils netpbm python3-pil giflib-tools libheif-examples
   # the desktop entry's check (desktop-file-validate)
   desktop-file-utils
   # reference tools that make and check sound fixtures at test time

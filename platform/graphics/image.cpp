@@ -1,6 +1,8 @@
 #include "platform/graphics/image.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,12 +10,17 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
+
+#include "platform/graphics/png_decoder.h"
 
 namespace gfx {
 namespace {
 
 // Cairo keeps image sizes in ints and strides below 2^31; stay well inside.
 constexpr int kMaxDimension = 32767;
+// No PNG file we read comes near this size; larger files are refused before reading.
+constexpr int64_t kMaxPngFileBytes = int64_t{256} << 20;
 
 uint32_t Premultiply(uint32_t value, uint32_t alpha) {
   return (value * alpha + 127) / 255;
@@ -109,43 +116,33 @@ Image Image::FromPixels(const uint8_t* pixels,
 }
 
 Image Image::LoadPng(const std::string& path) {
-  return FromLoadedPng(cairo_image_surface_create_from_png(path.c_str()));
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return Image();
+  std::vector<uint8_t> bytes;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      st.st_size <= kMaxPngFileBytes) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0)
+        break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  close(fd);
+  return DecodePng(bytes.data(), bytes.size());
 }
 
 Image Image::DecodePng(const uint8_t* data, size_t size) {
-  struct Source {
-    const uint8_t* data;
-    size_t left;
-  } source{data, data ? size : 0};
-  auto read = [](void* closure, unsigned char* out, unsigned int length) {
-    Source* s = static_cast<Source*>(closure);
-    if (length > s->left)
-      return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(out, s->data, length);
-    s->data += length;
-    s->left -= length;
-    return CAIRO_STATUS_SUCCESS;
-  };
-  return FromLoadedPng(cairo_image_surface_create_from_png_stream(read, &source));
-}
-
-Image Image::FromLoadedPng(cairo_surface_t* loaded) {
-  if (cairo_surface_status(loaded) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(loaded);
+  PngPixels pixels;
+  if (!DecodePngPixels(data, size, &pixels))
     return Image();
-  }
-  // Normalise every PNG flavour (grey, RGB without alpha) to this class's format.
-  Image image =
-      Create(cairo_image_surface_get_width(loaded), cairo_image_surface_get_height(loaded));
-  if (!image.IsEmpty()) {
-    cairo_t* cr = cairo_create(image.surface_);
-    cairo_set_source_surface(cr, loaded, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-  }
-  cairo_surface_destroy(loaded);
-  return image;
+  return FromPixels(pixels.rgba.data(), pixels.width, pixels.height, 4 * pixels.width,
+                    PixelFormat::kRgba8);
 }
 
 Image Image::Clone() const {

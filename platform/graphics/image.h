@@ -47,7 +47,8 @@ class Image {
                           PixelFormat format);
   // Reads a PNG file; empty when the file is missing or not a readable PNG.
   static Image LoadPng(const std::string& path);
-  // Decodes PNG bytes in memory; empty when they are not a readable PNG.
+  // Decodes PNG bytes in memory with libpng under the decoders' memory budget (png_decoder.h);
+  // empty when they are not a readable PNG or ask for more than the budget.
   static Image DecodePng(const uint8_t* data, size_t size);
 
   Image Clone() const;
@@ -63,8 +64,6 @@ class Image {
 
  private:
   explicit Image(cairo_surface_t* surface) : surface_(surface) {}
-  // Takes a surface Cairo read from a PNG and copies it into this class's format.
-  static Image FromLoadedPng(cairo_surface_t* loaded);
   cairo_surface_t* surface_ = nullptr;
 };
 

@@ -54,8 +54,6 @@ gfx::Image DecodeIcon(const uint8_t* data, size_t size) {
   const uint64_t length = in.U32(e + 8);
   const uint64_t offset = in.U32(e + 12);
   if (IsPng(in, offset)) {
-    if (!PngSizeAllowed(data + offset, length))
-      return gfx::Image();
     return gfx::Image::DecodePng(data + offset, length);
   }
   return DecodeIconDib(data + offset, length);

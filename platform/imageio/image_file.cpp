@@ -46,7 +46,7 @@ ImageFileKind SniffImageKind(const uint8_t* data, size_t size) {
 gfx::Image DecodeImage(const uint8_t* data, size_t size) {
   switch (SniffImageKind(data, size)) {
     case ImageFileKind::kPng:
-      return PngSizeAllowed(data, size) ? gfx::Image::DecodePng(data, size) : gfx::Image();
+      return gfx::Image::DecodePng(data, size);
     case ImageFileKind::kJpeg:
       return DecodeJpeg(data, size);
     case ImageFileKind::kTiff:

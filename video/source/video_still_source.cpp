@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/threads/default_wait.h"
+#include "image/files/image_file_io.h"
 
 namespace {
 
@@ -17,10 +18,12 @@ void LVideoStillSource::SetImageFileLoader(ImageFileLoader loader) {
 }
 
 LVideoStillSource::LVideoStillSource(const char* path, int64_t lengthMs) {
-  if (g_loader) {
-    LDefaultWait wait;
-    (void)g_loader(&wait, &image_, path, kLoaderLockTimeoutMs);  // judged by the picture itself
-  }
+  LDefaultWait wait;
+  // Judged by the picture itself, whatever the loader answers.
+  if (g_loader)
+    (void)g_loader(&wait, &image_, path, kLoaderLockTimeoutMs);
+  else
+    (void)LoadImageFileInto(&wait, &image_, path, kLoaderLockTimeoutMs);
   if (image_.GetStore() && image_.GetFormat().IsValid()) {
     length_ = lengthMs;
     format_ = image_.GetFormat();

@@ -15,14 +15,14 @@ class LVideoStillSource : public LVideoSourceBase {
   bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override;
   bool Seek(int64_t ms) override;
 
-  // The image library's picture-file loader (LoadImageFileInto): loads `path` into `destination`
-  // through `wait` with the loader option (the lock time-out, 3000 here). Until the image codecs
-  // install theirs (SetImageFileLoader), every picture counts as missing.
+  // A picture-file loader in place of the image library's (LoadImageFileInto), for tests: loads
+  // `path` into `destination` through `wait` with the loader option (the lock time-out, 3000
+  // here). Without one the still source loads through the image codecs.
   using ImageFileLoader = int (*)(LWaitInterface* wait,
                                   LImageBuffer* destination,
                                   const char* path,
                                   int32_t option);
-  // At start-up, before any use; null: none.
+  // Before any use; null: the image codecs again.
   static void SetImageFileLoader(ImageFileLoader loader);
 
  private:

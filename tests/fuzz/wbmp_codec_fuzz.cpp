@@ -1,0 +1,11 @@
+// The WBMP reader: multi-byte sizes and rows over arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "image/codecs/small_codecs.h"
+#include "tests/fuzz/image_codec_fuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tarvel::fuzz::RunImageDecoder(DecodeWbmpImage, data, size);
+  return 0;
+}

@@ -58,9 +58,6 @@ FlacFileReader::FlacFileReader(int fd,
     WalkMetadata(nextOffset);
   if (decoder_.IsFailed() && status_ == kSourceUsable)
     status_ = kSourceNoBuffer;
-  // A stream written without seeking back (through a pipe) declares no length.
-  if (info_.totalSamples == 0 && status_ == kSourceUsable)
-    info_.totalSamples = walker_.CountSamplesFromLastFrame(audioStart);
   index_.Start(audioStart);
   decoder_.Restart(fd_, audioStart);
   FlacFrameHeader first;
@@ -69,6 +66,30 @@ FlacFileReader::FlacFileReader(int fd,
   else if (info_.minBlockSize == info_.maxBlockSize)
     fixedBlockSize_ = info_.maxBlockSize;  // the first header is damaged: STREAMINFO's block
   fileEnd_ = FileSizeOf(fd_);
+  if (status_ == kSourceUsable)
+    LimitLengthToFrames();
+}
+
+void FlacFileReader::LimitLengthToFrames() {
+  // The declared length (none in a stream written through a pipe) holds only as far as the
+  // frames bear it out: the last intact frame ends the sound, so a file cut short or a header
+  // that claims more than the file holds never yields made-up silence.
+  const FlacFrameWalker::FramedLength framed =
+      walker_.LengthFromLastFrame(audioStart, fixedBlockSize_);
+  uint64_t bound = framed.samples;
+  if (bound == 0) {
+    if (framed.wholeAudio) {
+      status_ = kSourceBadFormat;  // not one intact frame
+      info_.totalSamples = 0;
+      return;
+    }
+    // No intact frame near the end of a long file: what its bytes could carry at most.
+    bound = uint64_t(MaxSamplesIn(fileEnd_ - audioStart));
+    if (info_.totalSamples == 0)
+      return;
+  }
+  if (info_.totalSamples == 0 || info_.totalSamples > bound)
+    info_.totalSamples = bound;
 }
 
 FlacFileReader::~FlacFileReader() {
@@ -379,6 +400,8 @@ LSoundSource OpenFlacFile(const char* path) {
     return Fail(fd, kSourceBadFormat);
   FlacStreamInfo info;
   info.Parse(body);
+  if (info.sampleRate == 0)
+    return Fail(fd, kSourceBadFormat);
   const int64_t next = offset + kBlockHeaderBytes + BlockLength(firstHeader);
   return MakeSource<FlacFileReader>(fd, firstHeader, info, next);
 }

@@ -71,6 +71,9 @@ class FlacFileReader : public LSoundSourceBase {
   // the footer), each with the largest block. A gap larger than that is not audio the skipped bytes
   // lost but a nonsense number.
   int64_t MaxSamplesIn(int64_t bytes) const;
+  // Cuts the declared length to what the frames at the end of the file show; a file without one
+  // intact frame becomes bad.
+  void LimitLengthToFrames();
   // Accounts for what DecodeNextFrame returned before delivery: silence for damage, the index.
   void AfterDamage();
   void AfterDecode();

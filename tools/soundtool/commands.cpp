@@ -159,9 +159,32 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// Refuses, before any decoding, an output path at which no file may be replaced; 0 when it is
+// free or a file the output may replace.
+int RefuseOutputPath(const char* path) {
+  switch (ReplacementFile::Examine(path, nullptr)) {
+    case ReplacementFile::Destination::kReplaceable:
+      return 0;
+    case ReplacementFile::Destination::kFolder:
+      return Fail("\"%s\" is a folder; name a file for the output", path);
+    case ReplacementFile::Destination::kNotAFile:
+      return Fail("\"%s\" is a device, FIFO or socket; only a file is replaced by the output",
+                  path);
+    case ReplacementFile::Destination::kBrokenLink:
+      return Fail("\"%s\" is a link to a file that does not exist", path);
+    case ReplacementFile::Destination::kOthersFile:
+      return Fail("\"%s\" belongs to another user and may not be written", path);
+    case ReplacementFile::Destination::kUnreachable:
+      break;
+  }
+  return FailWithReason("cannot create", path, errno);
+}
+
 int RunDecode(const char* const* args, const ToolOptions& options) {
   if (SameFile(args[0], args[1]))
     return Fail("\"%s\" is the input file; name another file for the output", args[1]);
+  if (const int refused = RefuseOutputPath(args[1]))
+    return refused;
   LSoundSource source;
   if (!OpenInput(args[0], &source))
     return kExitFailure;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -456,8 +457,6 @@ TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
   ASSERT_TRUE(WriteFileBytes(kept, keptBytes));
   const std::string link = dir + "/link.wav";
   ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
-  const std::string folder = dir + "/folder.wav";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   struct Case {
     std::string output;
     std::string limit;  // a file-size limit in 512-byte blocks, "" for none
@@ -467,7 +466,6 @@ TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
       {kept, "4", "File too large"},
       {link, "4", "File too large"},
       {dir + "/new.wav", "4", "File too large"},
-      {folder, "", "Is a directory"},
   };
   for (const Case& c : cases) {
     const std::string command =
@@ -483,11 +481,66 @@ TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
   EXPECT_EQ(std::string(target), kept);
   struct stat info;
   EXPECT_NE(lstat((dir + "/new.wav").c_str(), &info), 0);
-  ASSERT_EQ(stat(folder.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
   std::string listing;
   ASSERT_EQ(RunTool({"ls", "-A", dir}, &listing), 0);
-  EXPECT_EQ(listing, "folder.wav\nkept.wav\nlink.wav\n");
+  EXPECT_EQ(listing, "kept.wav\nlink.wav\n");
+}
+
+// Only a regular file, or nothing, is replaced by the output; a link is written through to its
+// target. What is refused is refused before any decoding, with a message, and stays as it was.
+TEST(Soundtool, ReplacesOnlyAFileOrNothing) {
+  const std::string in = TempPath("in.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "0.5", "sine", "300"}));
+  const std::string dir = TempPath("paths");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string folder = dir + "/folder.wav";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string fifo = dir + "/fifo.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string target = dir + "/target.wav";
+  ASSERT_TRUE(WriteFileBytes(target, std::vector<uint8_t>(100, 1)));
+  const std::string link = dir + "/link.wav";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::string broken = dir + "/broken.wav";
+  ASSERT_EQ(symlink((dir + "/nowhere.wav").c_str(), broken.c_str()), 0);
+  // A device node of its own where the test may make one (as root), else the null device.
+  std::string device = dir + "/device.wav";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    device = "/dev/null";
+  struct Case {
+    std::string output;
+    mode_t kind;          // what stays at the path (lstat)
+    std::string message;  // "" when the decode succeeds
+  };
+  const Case cases[] = {
+      {folder, S_IFDIR, "is a folder; name a file for the output"},
+      {fifo, S_IFIFO, "is a device, FIFO or socket; only a file is replaced by the output"},
+      {device, S_IFCHR, "is a device, FIFO or socket; only a file is replaced by the output"},
+      {broken, S_IFLNK, "is a link to a file that does not exist"},
+      {link, S_IFLNK, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::string err;
+    const int status = RunSoundtool({"decode", in, c.output}, nullptr, &err);
+    if (c.message.empty()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(err, "soundtool: \"" + c.output + "\" " + c.message + "\n");
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(c.output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.kind);
+  }
+  // Through the link the target was replaced; nothing else appeared.
+  EXPECT_EQ(SoxFrames(target), 4000);
+  std::string listing;
+  ASSERT_EQ(RunTool({"ls", "-A", dir}, &listing), 0);
+  EXPECT_EQ(listing, device == "/dev/null"
+                         ? "broken.wav\nfifo.wav\nfolder.wav\nlink.wav\ntarget.wav\n"
+                         : "broken.wav\ndevice.wav\nfifo.wav\nfolder.wav\nlink.wav\ntarget.wav\n");
 }
 
 TEST(Soundtool, WritesA24BitSourceBackBitForBit) {

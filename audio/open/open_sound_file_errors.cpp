@@ -110,7 +110,7 @@ void ComposeOpenErrorText(LLongString& out,
     char folder[kPathSize];
     if (status == kStatusUnknownCodec)
       ComposeCodecMissing(out, path, tempWavPath);
-    else if (PathGetFolder(folder, tempWavPath) &&
+    else if (tempWavPath[0] && PathGetFolder(folder, tempWavPath) &&
              access(folder, W_OK) != 0)  // only then is the folder the reason
       out.Format(kDecoderFailedText, path, folder);
   } else if (IsOneOf(extension, kPlatformDecodedExtensions)) {

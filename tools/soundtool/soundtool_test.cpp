@@ -543,6 +543,46 @@ TEST(Soundtool, ReplacesOnlyAFileOrNothing) {
                          : "broken.wav\ndevice.wav\nfifo.wav\nfolder.wav\nlink.wav\ntarget.wav\n");
 }
 
+// A FLAC file's declared length holds only as far as its frames: a file cut short gives the sound
+// its frames hold, one without a single intact frame is damaged, and no other decoder pads either
+// to the declared length.
+TEST(Soundtool, DecodesOnlyTheSoundAFlacFileHolds) {
+  const std::string wav = TempPath("tone.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "8000", "-c", "2", "-b", "16", wav, "synth", "1.3", "sine", "440"}));
+  const std::string flac = TempPath("tone.flac");
+  ASSERT_EQ(RunTool({"flac", "-s", "-f", "-b", "4096", wav, "-o", flac}), 0);
+  const std::vector<uint8_t> whole = ReadFileBytes(flac);
+  struct Case {
+    const char* name;
+    size_t keep;     // bytes kept from the start
+    int64_t frames;  // -1: refused as damaged
+  };
+  const Case cases[] = {
+      {"whole.flac", whole.size(), 10400},
+      {"three_quarters.flac", whole.size() * 3 / 4, 4096},  // cut inside its second frame
+      {"half.flac", whole.size() / 2, -1},                  // cut inside its first frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(in, std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep)));
+    const std::string out = TempPath("out.wav");
+    std::string err;
+    const int status = RunSoundtool({"decode", in, out}, nullptr, &err);
+    if (c.frames < 0) {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(
+          err.rfind("soundtool: Cannot open the file \"" + in + "\" because it is corrupt.\n", 0),
+          0u)
+          << err;
+    } else {
+      EXPECT_EQ(status, 0) << err;
+      EXPECT_EQ(SoxFrames(out), c.frames);
+    }
+  }
+}
+
 TEST(Soundtool, WritesA24BitSourceBackBitForBit) {
   const std::string path = TempPath("in24.wav");
   ASSERT_TRUE(RunSox({"-n", "-r", "44100", "-c", "2", "-b", "24", path, "synth", "3", "whitenoise",

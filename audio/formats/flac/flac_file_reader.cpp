@@ -367,28 +367,46 @@ void FlacFileReader::Seek(int64_t frame) {
   Discard(frame - anchor.position);
 }
 
+namespace {
+
+// The offset of the "fLaC" marker in `fd`, after any number of ID3v2 tags (a 10-byte header whose
+// last four bytes give the body size in 7-bit digits, taken as stored); -1 when there is none.
+int64_t FindFlacMarker(int fd) {
+  int64_t offset = 0;
+  uint8_t magic[4];
+  if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+    return -1;
+  while (memcmp(magic, "ID3", 3) == 0) {
+    uint8_t h[kId3HeaderBytes];
+    if (ReadAt(fd, offset, h, sizeof h) != sizeof h)
+      return -1;
+    offset += kId3HeaderBytes + int64_t(h[9]) + (int64_t(h[8]) << 7) + (int64_t(h[7]) << 14) +
+              (int64_t(h[6]) << 21);
+    if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+      return -1;
+  }
+  return memcmp(magic, "fLaC", 4) == 0 ? offset : -1;
+}
+
+}  // namespace
+
+bool IsMarkedAsFlac(const char* path) {
+  const int fd = OpenForReading(path);
+  if (fd < 0)
+    return false;
+  const bool marked = FindFlacMarker(fd) >= 0;
+  close(fd);
+  return marked;
+}
+
 LSoundSource OpenFlacFile(const char* path) {
   const int fd = OpenForReading(path);
   if (fd < 0)
     return LSoundSource(kSourceCannotOpen);
-  int64_t offset = 0;
-  uint8_t magic[4];
-  if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+  int64_t offset = FindFlacMarker(fd);
+  if (offset < 0)
     return Fail(fd, kSourceBadFormat);
-  // Skip any number of ID3v2 tags: a 10-byte header whose last four bytes give the body size in
-  // 7-bit digits (taken as stored).
-  while (memcmp(magic, "ID3", 3) == 0) {
-    uint8_t h[kId3HeaderBytes];
-    if (ReadAt(fd, offset, h, sizeof h) != sizeof h)
-      return Fail(fd, kSourceBadFormat);
-    offset += kId3HeaderBytes + int64_t(h[9]) + (int64_t(h[8]) << 7) + (int64_t(h[7]) << 14) +
-              (int64_t(h[6]) << 21);
-    if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
-      return Fail(fd, kSourceBadFormat);
-  }
-  if (memcmp(magic, "fLaC", 4) != 0)
-    return Fail(fd, kSourceBadFormat);
-  offset += sizeof magic;
+  offset += 4;
 
   uint8_t headerBytes[kBlockHeaderBytes];
   uint8_t body[FlacStreamInfo::kBytes];

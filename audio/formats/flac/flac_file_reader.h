@@ -109,3 +109,7 @@ class FlacFileReader : public LSoundSourceBase {
 // Opens the FLAC file at `path` (after any ID3v2 tags). Never null: a file that cannot be opened
 // gives a silent source with status 4, one without the "fLaC" marker and STREAMINFO status 3.
 LSoundSource OpenFlacFile(const char* path);
+
+// Whether the file at `path` carries the "fLaC" marker (after any ID3v2 tags): a file that does and
+// still does not open is a damaged FLAC file, not a file of another format.
+bool IsMarkedAsFlac(const char* path);

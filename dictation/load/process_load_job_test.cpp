@@ -51,11 +51,9 @@ TEST_F(ProcessLoadJobTest, FileTypeList) {
   EXPECT_EQ(names, (std::vector<std::string>{".aif", ".aiff", ".dct", ".mp3", ".wav", ".wma"}));
 }
 
-TEST_F(ProcessLoadJobTest, UnsupportedTypeAndMissingFileAreRefused) {
+TEST_F(ProcessLoadJobTest, UnsupportedTypeIsRefused) {
   EXPECT_EQ(Load(TempPath("note.xyz")), 2);
   EXPECT_EQ(Messages(), "The .xyz format is not supported by Tarvel.|");
-  EXPECT_EQ(Load(TempPath("missing.wav")), 2);
-  EXPECT_EQ(Messages(), "");
   EXPECT_TRUE(Records().empty());
 }
 
@@ -152,6 +150,51 @@ TEST_F(ProcessLoadJobTest, RandomBytesNamedWavAreReportedCorrupt) {
   EXPECT_NE(Messages().find(corrupt), std::string::npos) << Messages();
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_NE(IniValue(Records()[0], "file", "loaderror").find(corrupt), std::string::npos);
+}
+
+// Files that cannot load each tell the user why (the load queue also logs what it reports). A
+// damaged file leaves a record that carries that reason; a folder or a missing file leaves none.
+TEST_F(ProcessLoadJobTest, EveryBadFileSaysWhy) {
+  std::string noise(1024, '\0');
+  uint32_t state = 88172645u;
+  for (char& byte : noise) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  const std::string folder = TempPath("folder.wav");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string missing = TempPath("missing.wav");
+  const std::string opening = "Opening audio file failed.\n";
+  struct Case {
+    std::string path;
+    const std::string* contents;  // null: made by the case, or missing
+    std::string message;          // the start of what is reported
+    size_t records;
+  };
+  const std::string empty;
+  const Case cases[] = {
+      {TempPath("noise.mp3"), &noise, opening, 1},
+      {TempPath("noise.dct"), &noise, "Unsupported DCT file format version", 1},
+      {TempPath("noise.ds2"), &noise, opening, 1},
+      {TempPath("empty.wav"), &empty, opening, 1},
+      {folder, nullptr, "Cannot open \"" + folder + "\" because it is a folder, not a sound file.",
+       0},
+      {missing, nullptr,
+       "Cannot open the file \"" + missing + "\". Check it exists and you have read access.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.contents)
+      WriteText(c.path, *c.contents);
+    const size_t before = Records().size();
+    EXPECT_EQ(Load(c.path), 2);
+    const std::string messages = Messages();
+    EXPECT_EQ(messages.rfind(c.message, 0), 0u) << messages;
+    ASSERT_EQ(Records().size(), before + c.records);
+    EXPECT_TRUE(c.records == 0 || IniValue(Records().back(), "file", "loaderror") != "<none>");
+  }
 }
 
 TEST_F(ProcessLoadJobTest, ContainersLoadInAnyCaseAndNoticesPostTheirOwnMessage) {

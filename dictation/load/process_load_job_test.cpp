@@ -29,6 +29,19 @@ namespace {
 
 using namespace tarvel::test;
 
+// A kilobyte of random bytes (a fixed xorshift sequence).
+std::string NoiseBytes() {
+  std::string bytes(1024, '\0');
+  uint32_t state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
 TEST_F(ProcessLoadJobTest, FileTypeList) {
   const StoreSettings& store = StoreSettings::Instance();
   int video = 0;
@@ -136,14 +149,7 @@ TEST_F(ProcessLoadJobTest, FailedLoadLeavesAnIncompleteRecordThatTheNextOfferRes
 // A kilobyte of random bytes named x.wav: the user is told it is corrupt, and so is the record.
 TEST_F(ProcessLoadJobTest, RandomBytesNamedWavAreReportedCorrupt) {
   const std::string source = TempPath("x.wav");
-  std::string bytes(1024, '\0');
-  uint32_t state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state);
-  }
+  const std::string bytes = NoiseBytes();
   WriteText(source, bytes);
   EXPECT_EQ(Load(source), 2);
   const std::string corrupt = "Cannot open the file \"" + source + "\" because it is corrupt.";
@@ -155,14 +161,7 @@ TEST_F(ProcessLoadJobTest, RandomBytesNamedWavAreReportedCorrupt) {
 // Files that cannot load each tell the user why (the load queue also logs what it reports). A
 // damaged file leaves a record that carries that reason; a folder or a missing file leaves none.
 TEST_F(ProcessLoadJobTest, EveryBadFileSaysWhy) {
-  std::string noise(1024, '\0');
-  uint32_t state = 88172645u;
-  for (char& byte : noise) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state);
-  }
+  const std::string noise = NoiseBytes();
   const std::string folder = TempPath("folder.wav");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const std::string missing = TempPath("missing.wav");

@@ -449,7 +449,7 @@ TEST(Soundtool, NeverWritesOverItsInput) {
 // output path (a file, a link) as it was, with no temporary file beside it.
 TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
   const std::string in = TempPath("in.wav");
-  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "0.5", "sine", "300"}));
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "3", "sine", "300"}));
   const std::string dir = TempPath("out");
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   const std::string kept = dir + "/kept.wav";
@@ -459,21 +459,20 @@ TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
   ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
   struct Case {
     std::string output;
-    std::string limit;  // a file-size limit in 512-byte blocks, "" for none
-    std::string reason;
+    std::string format;
   };
-  const Case cases[] = {
-      {kept, "4", "File too large"},
-      {link, "4", "File too large"},
-      {dir + "/new.wav", "4", "File too large"},
-  };
+  // Past a file-size limit of 2 KB (4 blocks of 512 bytes), in every output format.
+  std::vector<Case> cases = {{kept, "float"}, {link, "float"}};
+  for (const char* format : {"pcm16", "alaw", "ulaw", "aac", "m4a", "mp3", "amr", "aacenc"})
+    cases.push_back({dir + "/new.wav", format});
   for (const Case& c : cases) {
-    const std::string command =
-        (c.limit.empty() ? "" : "ulimit -f " + c.limit + "; ") + "exec \"$0\" decode \"$1\" \"$2\"";
+    SCOPED_TRACE(c.output + " " + c.format);
     std::string err;
-    EXPECT_EQ(RunTool({"sh", "-c", command, SOUNDTOOL_PATH, in, c.output}, nullptr, &err), 2)
-        << c.output;
-    EXPECT_EQ(err, "soundtool: cannot write \"" + c.output + "\": " + c.reason + "\n");
+    EXPECT_EQ(RunTool({"sh", "-c", "ulimit -f 4; exec \"$0\" decode \"$1\" \"$2\" --format \"$3\"",
+                       SOUNDTOOL_PATH, in, c.output, c.format},
+                      nullptr, &err),
+              2);
+    EXPECT_EQ(err, "soundtool: cannot write \"" + c.output + "\": File too large\n");
   }
   EXPECT_EQ(ReadFileBytes(kept), keptBytes);
   char target[4096] = {};

@@ -4,19 +4,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
 #include "audio/open/open_sound_file.h"
+#include "platform/system/spawn.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace tarvel::test {
 namespace {
@@ -579,6 +583,39 @@ TEST(Soundtool, DecodesOnlyTheSoundAFlacFileHolds) {
       EXPECT_EQ(status, 0) << err;
       EXPECT_EQ(SoxFrames(out), c.frames);
     }
+  }
+}
+
+// Ctrl-C or SIGTERM during a decode ends the tool as the signal does and removes the hidden
+// temporary output it was writing; nothing is left at the output path.
+TEST(Soundtool, AnEndingSignalRemovesTheTemporaryOutput) {
+  const std::string in = TempPath("long.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "600", "sine", "300"}));
+  const std::string dir = TempPath("signalled");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string out = dir + "/out.mp3";
+    const char* argv[] = {SOUNDTOOL_PATH, "decode", in.c_str(), out.c_str(),
+                          "--format",     "mp3",    nullptr};
+    pid_t pid = -1;
+    ASSERT_TRUE(sys::SpawnProcess(argv, &pid));
+    // Once the temporary output has data, the decode is under way.
+    const bool writing = WaitUntil([&] {
+      for (const std::string& name : FolderEntries(dir)) {
+        struct stat info;
+        if (stat((dir + "/" + name).c_str(), &info) == 0 && info.st_size > 0)
+          return true;
+      }
+      return false;
+    });
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(writing);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{});
   }
 }
 

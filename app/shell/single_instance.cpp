@@ -20,6 +20,7 @@
 #include "app/shell/program_arguments.h"
 #include "app/shell/scheduled_launch.h"
 #include "core/files/path.h"
+#include "core/log/log.h"
 #include "core/process/local_socket.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/os_version.h"
@@ -74,8 +75,22 @@ void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block)
   *block = ArgumentBlock{};
   const int count = argc < kMaxBlockArguments ? argc : kMaxBlockArguments;
   block->count = static_cast<uint32_t>(count < 0 ? 0 : count);
-  for (uint32_t i = 0; i < block->count; ++i)
-    std::snprintf(block->arguments[i], kArgumentSlotBytes, "%s", argv[i]);
+  for (uint32_t i = 0; i < block->count; ++i) {
+    // One that does not fit fills its slot without an end, so the receiver refuses the block.
+    const size_t length = strnlen(argv[i], kArgumentSlotBytes);
+    memcpy(block->arguments[i], argv[i], length < kArgumentSlotBytes ? length + 1 : length);
+  }
+}
+
+bool FindUnfitArgument(const ArgumentBlock& block, uint32_t* index) {
+  const uint32_t count = block.count < kMaxBlockArguments ? block.count : kMaxBlockArguments;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!memchr(block.arguments[i], 0, kArgumentSlotBytes)) {
+      *index = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string> ArgumentsWithAbsolutePaths(int argc,
@@ -196,6 +211,18 @@ void DeliverArgumentBlock(const ArgumentBlock& received) {
   if (!window || !shell || !window->GetView() || !IsViewAttached(window->GetView()) ||
       window->IsClosing())
     return;
+  uint32_t unfit = 0;
+  if (FindUnfitArgument(received, &unfit)) {
+    // A cut argument would name another file: the request is refused, never carried out cut.
+    char text[LMessageBox::kTextSize];
+    std::snprintf(text, sizeof text,
+                  "Another launch of %s passed an argument longer than %zu bytes (argument %u, "
+                  "beginning \"%.60s\"); nothing was opened.",
+                  kProductName, kArgumentSlotBytes - 1, unfit, received.arguments[unfit]);
+    Log::Printf("%s", text);
+    ShowMessage(window, text, kProductName);
+    return;
+  }
   auto block = std::make_unique<ArgumentBlock>(received);
   TerminateArgumentSlots(block.get());
   const char* arguments[kMaxBlockArguments];

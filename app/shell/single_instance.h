@@ -31,8 +31,13 @@ struct ArgumentBlock {
 inline constexpr size_t kArgumentBlockBytes = 33284;
 static_assert(sizeof(ArgumentBlock) == kArgumentBlockBytes);
 
-// The block of the first min(argc, 128) arguments, each cut to 259 bytes.
+// The block of the first min(argc, 128) arguments. An argument longer than 259 bytes is never
+// cut to fit: its slot is filled with its first 260 bytes and no NUL, which FindUnfitArgument
+// finds on the other side.
 void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block);
+// True, with its index, when a used slot of `block` holds no NUL: its argument did not fit, and the
+// block is refused (a cut path would name another file).
+[[nodiscard]] bool FindUnfitArgument(const ArgumentBlock& block, uint32_t* index);
 // The arguments as the running instance must read them: the running instance has a working folder
 // of its own, so every relative path argument (from index 1, not beginning with "-", and not the
 // data of "-testapi") is made absolute against `workingFolder`, resolved when it names an existing
@@ -83,7 +88,7 @@ using LMainWindowPipeListener = LPipeListenerWithThreads<LMainWindowPipeListener
 
 // On the main thread: when the main window exists, its view is in a window and it is not closing,
 // the block's arguments go to the application shell's OnInstanceArguments; otherwise the block is
-// dropped.
+// dropped. A block with an argument that did not fit is refused: logged and told in a message.
 void DeliverArgumentBlock(const ArgumentBlock& block);
 
 // The reply buffer of HandleApiCommand.

@@ -55,20 +55,40 @@ bool RunLoopUntil(const std::function<bool()>& done) {
   return done();
 }
 
-TEST(SingleInstanceTest, TheBlockHoldsAtMost128ArgumentsEachCutTo259Bytes) {
+TEST(SingleInstanceTest, TheBlockHoldsAtMost128ArgumentsAndRefusesOneThatDoesNotFit) {
   std::vector<std::string> args;
   for (int i = 0; i < 200; ++i)
     args.push_back("a" + std::to_string(i));
-  args[5] = std::string(300, 'x');
   auto block = std::make_unique<ArgumentBlock>();
   BuildArgumentBlock(200, ArgvPointers(args).data(), block.get());
   EXPECT_EQ(128u, block->count);
-  EXPECT_EQ(std::string(259, 'x'), block->arguments[5]);
   EXPECT_STREQ("a127", block->arguments[127]);
-  // A block from elsewhere may end its slots anywhere: each is made to end in a NUL.
+  uint32_t unfit = 0;
+  EXPECT_FALSE(FindUnfitArgument(*block, &unfit));
+
+  // 259 bytes fit; 260 and more are never cut into a path that names another file.
+  struct Case {
+    size_t length;
+    bool fits;
+  };
+  for (const Case c : {Case{259, true}, Case{260, false}, Case{371, false}}) {
+    SCOPED_TRACE(c.length);
+    args[5] = "/" + std::string(c.length - 1, 'x');
+    BuildArgumentBlock(200, ArgvPointers(args).data(), block.get());
+    EXPECT_EQ(FindUnfitArgument(*block, &unfit), !c.fits);
+    if (c.fits)
+      EXPECT_EQ(args[5], block->arguments[5]);
+    else
+      EXPECT_EQ(5u, unfit);
+  }
+
+  // A block from elsewhere may end its slots anywhere: it is refused, and once refused each slot
+  // reads as ending in a NUL.
   block->count = 100000;
   for (char* slot : block->arguments)
     memset(slot, 'y', kArgumentSlotBytes);
+  EXPECT_TRUE(FindUnfitArgument(*block, &unfit));
+  EXPECT_EQ(0u, unfit);
   TerminateArgumentSlots(block.get());
   EXPECT_EQ(128u, block->count);
   EXPECT_EQ(std::string(259, 'y'), block->arguments[127]);
@@ -251,7 +271,7 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
   std::vector<std::string> argv = {TARVEL_PROGRAM_PATH};
   for (int i = 1; i < 200; ++i)
     argv.push_back("-a" + std::to_string(i));
-  argv[5] = "-" + std::string(300, 'x');
+  argv[5] = "-" + std::string(258, 'x');  // the longest that fits its slot
   std::vector<const char*> pointers = ArgvPointers(argv);
   int output[2];
   ASSERT_EQ(0, pipe2(output, O_CLOEXEC));
@@ -273,6 +293,20 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
   ASSERT_EQ(1u, window->requests.size());
   EXPECT_EQ(127u, window->requests[0].size());
   EXPECT_EQ("-a1", window->requests[0][0]);
+
+  // One byte more does not fit: the block is refused, never cut and used, and a message says so.
+  appkit::ScriptedAnswers& answers = appkit::ScriptedAnswers::Get();
+  const size_t alertsBefore = answers.Alerts().size();
+  argv[5] = "-" + std::string(259, 'x');
+  pointers = ArgvPointers(argv);
+  ASSERT_TRUE(sys::SpawnProcess(pointers.data(), &pid));
+  ASSERT_TRUE(RunLoopUntil([&] { return answers.Alerts().size() > alertsBefore; }));
+  EXPECT_EQ(0, sys::WaitForProcessExit(pid));
+  EXPECT_NE(answers.Alerts().back().informativeText.find("longer than 259 bytes (argument 5"),
+            std::string::npos)
+      << answers.Alerts().back().informativeText;
+  EXPECT_EQ(1u, shell.received.size());
+  EXPECT_EQ(1u, window->requests.size());
 
   shell.pipeListener.StopAll();
   window.reset();

@@ -1,5 +1,7 @@
 #include "audio/codecs/ext_audio_file_writer.h"
 
+#include <cerrno>
+
 #include "audio/formats/ext_audio_file_reader.h"
 
 namespace {
@@ -82,8 +84,9 @@ void ExtAudioFileWriter::Write(const float* in, int64_t frames) {
         plane[i] = block[uint64_t(i) * channels_ + c];
     }
     buffers_.SetFrames(n);
+    errno = 0;  // what the failed write leaves, not an older error
     if (audiofile::Write(file_, n, buffers_.List()) != audiofile::kOk)
-      error_ = 1;
+      FailWithSystemError();  // errno of the failed write, when a file operation failed
     framesWritten_ += n;
     done += n;
   }
@@ -91,8 +94,9 @@ void ExtAudioFileWriter::Write(const float* in, int64_t frames) {
 
 bool ExtAudioFileWriter::Finish() {
   if (file_) {
+    errno = 0;
     if (audiofile::Dispose(file_) != audiofile::kOk)
-      error_ = 1;
+      FailWithSystemError();
     file_ = nullptr;
   }
   return !HasError();

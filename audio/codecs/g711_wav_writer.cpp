@@ -72,7 +72,7 @@ int64_t G711WavWriter::WriteHeader(LRawFileSink* sink, int32_t phase, void* cont
   const bool written = WriteFully(sink->GetDescriptor(), header, sizeof header);
   if (phase == kRawHeaderFinal && !written) {
     // The final phase runs from Finish, while the whole writer exists.
-    static_cast<G711WavWriter*>(sink)->error_ = 1;
+    static_cast<G711WavWriter*>(sink)->FailWithSystemError();
   }
   return written ? kHeaderBytes : -1;
 }
@@ -94,7 +94,7 @@ void G711WavWriter::Write(const float* in, int64_t frames) {
     encode(samples, buffer_.get(), count);
     framesWritten_ += n;
     if (!WriteFully(GetDescriptor(), buffer_.get(), count))
-      error_ = 1;
+      FailWithSystemError();
     done += n;
   }
 }

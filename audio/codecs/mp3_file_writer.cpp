@@ -189,8 +189,10 @@ void Mp3FileWriter::Deliver(size_t bytes) {
     pending_.insert(pending_.end(), output_.get(), output_.get() + bytes);
     return;
   }
-  if (!WriteFully(descriptor_, output_.get(), bytes))
+  if (!WriteFully(descriptor_, output_.get(), bytes)) {
+    FailWithSystemError();
     Fail();
+  }
 }
 
 size_t Mp3FileWriter::TakeEncoded(uint8_t* out, size_t capacity) {
@@ -217,8 +219,10 @@ bool Mp3FileWriter::Finish() {
     handle_ = nullptr;
   }
   if (descriptor_ >= 0) {
-    if (close(descriptor_) != 0)
+    if (close(descriptor_) != 0) {
+      FailWithSystemError();
       Fail();
+    }
     descriptor_ = -1;
   }
   return !HasError();

@@ -50,6 +50,8 @@ int RunOpenSteps(OpenSoundContext& context) {
     if (result != kResultFailed)
       return result;
     context.readerTried = true;
+    if (context.readerFinal)
+      return kResultFailed;
   }
   if (OpenWithPlatformReader(context) == kResultDone)
     return kResultDone;

@@ -54,6 +54,8 @@ struct OpenSoundContext {
   char ffmpegInput[kPathSize] = "";
   // Set when a built-in reader's attempt is in the output.
   bool readerTried = false;
+  // Set when the built-in reader found the file damaged: no other route is tried.
+  bool readerFinal = false;
   // Set while the output reads a file of the private folder.
   bool outputReadsFolder = false;
 };

@@ -1,5 +1,6 @@
 #include "audio/open/open_sound_file_errors.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,33 @@ constexpr const char* kPlatformDecodedExtensions[] = {".aac", ".m4a", ".mp4", ".
 constexpr const char* kNotOnThisSystemExtensions[] = {".dss", ".msv", ".dvf"};
 constexpr const char* kMidiExtensions[] = {".mid", ".midi", ".smf"};
 
+// The bytes a file of each of these types begins with.
+struct TypeMarker {
+  const char* extension;
+  const char* marker;
+};
+constexpr TypeMarker kTypeMarkers[] = {
+    {".ogg", "OggS"}, {".oga", "OggS"}, {".opus", "OggS"}, {".spx", "OggS"},
+    {".au", ".snd"},  {".snd", ".snd"}, {".flac", "fLaC"},
+};
+
+// Whether the file at `path` begins with the marker of its type `extension`.
+bool IsMarkedAs(const char* path, const char* extension) {
+  for (const TypeMarker& type : kTypeMarkers) {
+    if (strcasecmp(extension, type.extension) != 0)
+      continue;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    char start[4];
+    const bool marked = read(fd, start, sizeof start) == sizeof start &&
+                        memcmp(start, type.marker, sizeof start) == 0;
+    close(fd);
+    return marked;
+  }
+  return false;
+}
+
 template <size_t N>
 bool IsOneOf(const char* extension, const char* const (&list)[N]) {
   for (const char* item : list) {
@@ -97,6 +125,10 @@ void ComposeOpenErrorText(LLongString& out,
   char extension[kPathSize];
   if (!PathGetExtension(extension, path))
     extension[0] = 0;  // a cut extension is no known one: the general message stands
+  if ((status == kStatusNoSource || status == kStatusCorrupt) && IsMarkedAs(path, extension)) {
+    out.Format(kCorruptText, path);  // a file of its type that no route could read is damaged
+    return;
+  }
   if (strcasecmp(extension, ".wav") == 0) {
     if (status == kStatusUnknownCodec)
       ComposeCodecMissing(out, path, path);
@@ -110,7 +142,7 @@ void ComposeOpenErrorText(LLongString& out,
     char folder[kPathSize];
     if (status == kStatusUnknownCodec)
       ComposeCodecMissing(out, path, tempWavPath);
-    else if (PathGetFolder(folder, tempWavPath) &&
+    else if (tempWavPath[0] && PathGetFolder(folder, tempWavPath) &&
              access(folder, W_OK) != 0)  // only then is the folder the reason
       out.Format(kDecoderFailedText, path, folder);
   } else if (IsOneOf(extension, kPlatformDecodedExtensions)) {

@@ -24,6 +24,31 @@ namespace {
 
 using Services = FakeServices;
 
+// A file with the FLAC marker that the built-in reader refuses is damaged: no later route (which
+// would pad it to its declared length) is tried. A file without the marker goes on to them.
+TEST(OpenSoundFormats, ADamagedFlacFileIsNotHandedToAnotherDecoder) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int result;
+    bool ffmpegTried;
+  };
+  const Case cases[] = {
+      {"damaged.flac", std::string("fLaC\x80\0\0\x22", 8) + std::string(34, '\x10'), 2, false},
+      {"misnamed.flac", "media 1000 8000 1", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Services services;
+    const std::string path = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())));
+    LSoundSource source;
+    EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, path.c_str(), nullptr, true, ""),
+              c.result);
+    EXPECT_EQ(!services.ffmpeg.LastOpenedPath().empty(), c.ffmpegTried);
+  }
+}
+
 TEST(OpenSoundFormats, CreativeVoiceAndItsComponentFallback) {
   Services services;
   std::string voc = TempPath("talk.VOC");

@@ -51,6 +51,17 @@ int OpenRaw(OpenSoundContext& context) {
   return OpenHeaderless(context, kRawAudioSection, false);
 }
 
+// A file with the FLAC marker that the reader refuses is damaged: no other route decodes it into
+// sound its frames do not hold (they would pad it to its declared length).
+int OpenFlac(OpenSoundContext& context) {
+  context.SetOutput(OpenFlacFile(context.path));
+  if (context.OutputUsable())
+    return kResultDone;
+  if (context.out->GetStatus() == kSourceBadFormat && IsMarkedAsFlac(context.path))
+    context.readerFinal = true;
+  return kResultFailed;
+}
+
 int OpenQcp(OpenSoundContext& context) {
   return OpenWithCopyDecoder(context, DecodeQcpFile);
 }
@@ -64,7 +75,7 @@ constexpr SoundReaderRow kReaderRows[] = {
     {".au", "Sun audio", OpenByPath<OpenSunAudioFile>},
     {".aup", "audio editor project", OpenProjectReader},
     {".gsm", "GSM", OpenByPath<OpenGsmFile>},
-    {".flac", "FLAC", OpenByPath<OpenFlacFile>},
+    {".flac", "FLAC", OpenFlac},
     {".vox", "VOX", OpenVox},
     {".qcp", "QCP", OpenQcp},
     {".voc", "Creative Voice", OpenVocReader},

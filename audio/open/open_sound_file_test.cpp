@@ -280,6 +280,13 @@ TEST(OpenSoundFile, MessagesOfDamagedFilesFoldersAndNamesWithoutExtension) {
   std::vector<uint8_t> wav = ReadFileBytes(tone);
   const std::string flac = TempPath("bad.flac");
   ASSERT_TRUE(WriteFileBytes(flac, {'f', 'L', 'a', 'C', 5, 0, 0, 34, 'x', 'y', 'z'}));
+  // Files that carry their type's marker and still cannot be read are damaged, not unsupported.
+  std::vector<uint8_t> oggBytes = {'O', 'g', 'g', 'S'};
+  oggBytes.resize(300, 0x5A);
+  const std::string ogg = TempPath("bad.ogg");
+  ASSERT_TRUE(WriteFileBytes(ogg, oggBytes));
+  const std::string opus = TempPath("bad.opus");
+  ASSERT_TRUE(WriteFileBytes(opus, oggBytes));
   const std::string mp4 = TempPath("tone.m4a");
   ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", mp4}));
   std::vector<uint8_t> m4a = ReadFileBytes(mp4);
@@ -305,6 +312,8 @@ TEST(OpenSoundFile, MessagesOfDamagedFilesFoldersAndNamesWithoutExtension) {
   };
   const Case cases[] = {
       {flac, {"Cannot open the file \"" + flac + corrupt, "Unable to open file of type '.flac'."}},
+      {ogg, {"Cannot open the file \"" + ogg + corrupt, "Unable to open file of type '.ogg'."}},
+      {opus, {"Cannot open the file \"" + opus + corrupt, "Unable to open file of type '.opus'."}},
       {cutM4a,
        {"Cannot open the file \"" + cutM4a + corrupt, "Unable to open file of type '.m4a'."}},
       {badFloat,

@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/files/stable_file_lock.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -137,6 +141,41 @@ TEST_F(FileLockTest, LockFileThatCannotBeMadeDoesNotBlock) {
   LockFile lock;
   EXPECT_TRUE(CreateLockFile(lock, tarvel::test::TempPath("missing/data.ini").c_str()));
   EXPECT_EQ(-1, lock.fd);
+}
+
+// The INI files' lock is had in turn: with the lock held by a scripted holder in another process, a
+// writer already waiting gets it before a newcomer, however often each polls.
+TEST(StableFileLockTest, AWaitingWriterIsServedBeforeANewcomer) {
+  const std::string target = tarvel::test::TempPath("turns.ini");
+  ChildLockHolderForTesting holder(tarvel::test::TempPath("turns.lck"), LOCK_EX);
+  ASSERT_TRUE(holder.holding());
+  std::atomic<int> served{0};
+  int waiterTurn = 0;
+  int newcomerTurn = 0;
+  auto write = [&](int* turn) {
+    StableFileLock lock;
+    if (lock.Lock(target.c_str(), 60000))
+      *turn = ++served;
+  };
+  std::thread waiter(write, &waiterTurn);
+  // The waiter has lined up once the turnstile (byte 0 of the lock file) is taken.
+  const int probe = open(tarvel::test::TempPath("turns.lck").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_NE(probe, -1);
+  const bool linedUp = tarvel::test::WaitUntil([&] {
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_len = 1;
+    return fcntl(probe, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  });
+  close(probe);
+  std::thread newcomer(write, &newcomerTurn);
+  holder.Release();
+  waiter.join();
+  newcomer.join();
+  ASSERT_TRUE(linedUp);
+  EXPECT_EQ(waiterTurn, 1);
+  EXPECT_EQ(newcomerTurn, 2);
 }
 
 }  // namespace

@@ -19,10 +19,57 @@ constexpr int kMaxTempNameChars = 200;
 
 }  // namespace
 
+ReplacementFile::Destination ReplacementFile::Examine(const char* destination, char* resolved) {
+  if (resolved)
+    snprintf(resolved, PATH_MAX, "%s", destination);
+  struct stat info;
+  if (lstat(destination, &info) != 0)
+    return errno == ENOENT ? Destination::kReplaceable : Destination::kUnreachable;
+  if (S_ISLNK(info.st_mode)) {
+    char target[PATH_MAX];
+    if (!realpath(destination, target))
+      return errno == ENOENT ? Destination::kBrokenLink : Destination::kUnreachable;
+    if (stat(target, &info) != 0)
+      return Destination::kUnreachable;
+    if (resolved)
+      memcpy(resolved, target, strlen(target) + 1);
+  }
+  if (S_ISDIR(info.st_mode))
+    return Destination::kFolder;
+  if (!S_ISREG(info.st_mode))
+    return Destination::kNotAFile;
+  // A rename needs only the folder's permission; a file of another user is replaced only by one
+  // who could also have written it.
+  if (info.st_uid != geteuid() && faccessat(AT_FDCWD, destination, W_OK, AT_EACCESS) != 0)
+    return Destination::kOthersFile;
+  return Destination::kReplaceable;
+}
+
 bool ReplacementFile::Create(const char* destination, mode_t mode) {
   Abandon();
-  if (!destination || !destination[0] ||
-      snprintf(destination_, sizeof destination_, "%s", destination) >= int(sizeof destination_))
+  if (!destination || !destination[0])
+    return false;
+  char resolved[PATH_MAX];
+  switch (Examine(destination, resolved)) {
+    case Destination::kReplaceable:
+      break;
+    case Destination::kFolder:
+      errno = EISDIR;
+      return false;
+    case Destination::kNotAFile:
+      errno = EINVAL;
+      return false;
+    case Destination::kBrokenLink:
+      errno = ENOENT;
+      return false;
+    case Destination::kOthersFile:
+      errno = EACCES;
+      return false;
+    case Destination::kUnreachable:
+      return false;
+  }
+  destination = resolved;
+  if (snprintf(destination_, sizeof destination_, "%s", destination) >= int(sizeof destination_))
     return false;
   // The kernel's folder of the destination: only "/" separates here.
   const char* slash = strrchr(destination, '/');

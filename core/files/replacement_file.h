@@ -10,14 +10,36 @@
 // uncommitted one deletes the temporary file. The temporary files of writers that were killed
 // before they could do so are removed by the next writer of the same file
 // (platform/system/hidden_temp_file.h).
+//
+// Only a regular file, or nothing, is ever replaced. A symbolic link is followed to its target,
+// which is replaced in its own folder (the link stays): the link was made so that writes to its
+// name reach that file, and replacing the link itself would cut it from the file it stood for. A
+// device, FIFO, socket or folder at the path is refused, and so is a link that leads nowhere and
+// another user's file this process may not write.
 class ReplacementFile {
  public:
+  // What stands at a destination path.
+  enum class Destination {
+    kReplaceable,  // nothing, or a regular file (reached through links) this process may write
+    kFolder,       // a folder
+    kNotAFile,     // a device, FIFO or socket
+    kBrokenLink,   // a symbolic link whose target does not exist
+    kOthersFile,   // a file of another user that this process may not write
+    kUnreachable,  // it cannot be examined (errno tells why)
+  };
+  // Examines `destination` (without changing anything): Create refuses all but kReplaceable.
+  // `resolved` (PATH_MAX bytes, may be null) gets the path that is replaced: the link's target.
+  static Destination Examine(const char* destination, char* resolved);
+
   ReplacementFile() = default;
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile() { Abandon(); }
 
-  // Creates the temporary file beside `destination` with `mode`. False when the folder refuses it.
+  // Creates the temporary file beside `destination` (beside its target when it is a link) with
+  // `mode`. False when the folder refuses it or the destination is one Examine refuses (errno
+  // EISDIR for a folder, EINVAL for another kind of file, ENOENT for a broken link, EACCES for
+  // another user's file).
   [[nodiscard]] bool Create(const char* destination, mode_t mode);
   // The temporary file's descriptor (read-write, close-on-exec); -1 before Create.
   int Fd() const { return fd_; }

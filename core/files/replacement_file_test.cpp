@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -82,6 +84,52 @@ TEST(ReplacementFileTest, TheNextWriterRemovesOnlyTheStaleTemporaryFilesOfItsOwn
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
   EXPECT_EQ(ReadFileText(TempPath("elsewhere")), "x");
+}
+
+// Another user's file in a folder both may write is replaced only by one who may write the file
+// itself: the rename needs only the folder. Run where the test can switch users (as root).
+TEST(ReplacementFileTest, AnotherUsersFileIsNotReplacedByOneWhoMayNotWriteIt) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user";
+  char folder[] = "/tmp/replacement_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  ASSERT_EQ(chmod(folder, 0777), 0);
+  const std::string owned = std::string(folder) + "/root.txt";
+  const std::string open = std::string(folder) + "/open.txt";
+  WriteFileText(owned, "root's");
+  WriteFileText(open, "anyone's");
+  ASSERT_EQ(chmod(owned.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+  struct Case {
+    const std::string& path;
+    bool replaced;
+  };
+  const Case cases[] = {{owned, false}, {open, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
+        _exit(3);
+      ReplacementFile file;
+      if (!file.Create(c.path.c_str(), 0644))
+        _exit(errno == EACCES ? 1 : 4);
+      _exit(WriteFully(file.Fd(), "new", 3) && file.Commit() ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 1);
+    EXPECT_EQ(ReadFileText(c.path) == "new", c.replaced);
+  }
+  // The owner itself may replace its read-only file.
+  ASSERT_EQ(chmod(owned.c_str(), 0444), 0);
+  ReplacementFile file;
+  ASSERT_TRUE(file.Create(owned.c_str(), 0444));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(unlink(owned.c_str()) | unlink(open.c_str()) | rmdir(folder), 0);
 }
 
 }  // namespace

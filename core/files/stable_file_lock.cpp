@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/files/file_lock.h"
 #include "core/files/path.h"
 #include "core/text/short_string.h"
+#include "platform/prefs/domain_lock.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ bool StableFileLock::GetLockPath(const char* target, char (&out)[kPathSize]) {
 }
 
 bool StableFileLock::Lock(const char* target, int timeoutMs) {
-  if (OpenLockFile(target) && FlockWithRetry(fd_, LOCK_EX | LOCK_NB, timeoutMs) == 0)
+  // In turn: a writer that lets go and comes straight back queues behind one already waiting.
+  if (OpenLockFile(target) && prefs::LockInTurn(fd_, timeoutMs))
     return true;
   Unlock();
   return false;
@@ -51,7 +52,10 @@ bool StableFileLock::OpenLockFile(const char* target) {
   char lockPath[kPathSize];
   if (!GetLockPath(target, lockPath))
     return false;
-  fd_ = open(lockPath, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kStableLockFileMode);
+  // Read-write where this account may, for the turnstile; read-only is enough for the lock.
+  fd_ = open(lockPath, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kStableLockFileMode);
+  if (fd_ == -1 && errno == EACCES)
+    fd_ = open(lockPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   return fd_ != -1;
 }
 

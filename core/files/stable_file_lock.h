@@ -22,8 +22,9 @@ class StableFileLock {
   // False when that path does not fit.
   [[nodiscard]] static bool GetLockPath(const char* target, char (&out)[kPathSize]);
 
-  // Locks the lock file of `target`, creating it when missing and waiting up to `timeoutMs`
-  // (FlockWithRetry). False when the file cannot be opened or the lock not had in time.
+  // Locks the lock file of `target`, creating it when missing and waiting up to `timeoutMs`, in
+  // turn (prefs::LockInTurn): a waiting writer is served before one that comes later. False when
+  // the file cannot be opened or the lock not had in time.
   [[nodiscard]] bool Lock(const char* target, int timeoutMs);
   // Locks the lock file of `target`, waiting as long as it is held elsewhere, for a last write that
   // must not be dropped (holders keep the lock only for one rewrite). False when the file cannot be

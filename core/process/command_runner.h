@@ -5,8 +5,9 @@
 
 // Runs the program `command` (an argument vector, no shell) to its end on a new detached worker
 // thread, while the caller waits through `wait` (null: a plain wait that is never cancelled). The
-// child's standard input is a pipe that is already closed (it reads end-of-file at once); its
-// standard output and error are the program's own.
+// child's standard input is a pipe that is already closed (it reads end-of-file at once); what it
+// writes on its standard output and error goes to the program's log (core/log/log.h), a line at a
+// time, never to the terminal.
 //
 // `waitMs` 0 does not wait and returns 0; -1 waits without limit. Returns 0 when the command ran
 // (`*exitCode` then holds its exit status 0-255, or -1 when it did not exit normally), 1 when the

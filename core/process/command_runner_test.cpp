@@ -86,6 +86,34 @@ TEST(RunCommandOnThread, ReportsTheExitStatusOfACommandThatRan) {
   }
 }
 
+// What the command prints on its output and error (a decoder's banner and errors) goes to the
+// program's log, line by line, and nothing of it to the terminal.
+TEST(RunCommandOnThread, TheCommandsOutputAndErrorGoToTheLog) {
+  LCommandArgs args;
+  args.Add("sh");
+  args.Add("-c");
+  args.Add("echo 'decoder 1.0 banner'; echo 'ERROR: cannot open input' >&2; printf 'no newline'");
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  int exitCode = -1;
+  EXPECT_EQ(RunCommandOnThread(nullptr, args, kWaitForever, &exitCode), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(exitCode, 0);
+  std::string logged;
+  const std::string folder = std::string(getenv("XDG_DATA_HOME")) + "/Tarvel/Logs";
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.')
+        logged += ReadFileText(folder + "/" + entry->d_name);
+    }
+    closedir(dir);
+  }
+  for (const char* line :
+       {" decoder 1.0 banner\r\n", " ERROR: cannot open input\r\n", " no newline\r\n"})
+    EXPECT_NE(logged.find(line), std::string::npos) << line << " in:\n" << logged;
+}
+
 TEST(RunCommandOnThread, GivesTheCommandAClosedInput) {
   const std::string out = tarvel::test::TempPath("input.txt");
   LCommandArgs args;

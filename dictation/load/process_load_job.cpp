@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "audio/open/open_sound_file_errors.h"
 #include "core/text/short_string.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "core/threads/wait_interface.h"
@@ -243,6 +244,10 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
   }
   struct stat info = {};
   const bool isAiff = strcasecmp(extension, ".aiff") == 0;
+  // A folder or a file that cannot be read is told at once and makes no record. (A CD track is
+  // named by an ".aiff" path that does not exist.)
+  if (!(isAiff && job.ripFromAudioCd) && ReportPathProblem(reporter, job.filePath))
+    return 2;
   if (stat(job.filePath, &info) != 0 && !isAiff)
     return 2;
   const int64_t modified = int64_t(info.st_mtime);

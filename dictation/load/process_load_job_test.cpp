@@ -29,6 +29,19 @@ namespace {
 
 using namespace tarvel::test;
 
+// A kilobyte of random bytes (a fixed xorshift sequence).
+std::string NoiseBytes() {
+  std::string bytes(1024, '\0');
+  uint32_t state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
 TEST_F(ProcessLoadJobTest, FileTypeList) {
   const StoreSettings& store = StoreSettings::Instance();
   int video = 0;
@@ -51,11 +64,9 @@ TEST_F(ProcessLoadJobTest, FileTypeList) {
   EXPECT_EQ(names, (std::vector<std::string>{".aif", ".aiff", ".dct", ".mp3", ".wav", ".wma"}));
 }
 
-TEST_F(ProcessLoadJobTest, UnsupportedTypeAndMissingFileAreRefused) {
+TEST_F(ProcessLoadJobTest, UnsupportedTypeIsRefused) {
   EXPECT_EQ(Load(TempPath("note.xyz")), 2);
   EXPECT_EQ(Messages(), "The .xyz format is not supported by Tarvel.|");
-  EXPECT_EQ(Load(TempPath("missing.wav")), 2);
-  EXPECT_EQ(Messages(), "");
   EXPECT_TRUE(Records().empty());
 }
 
@@ -138,20 +149,51 @@ TEST_F(ProcessLoadJobTest, FailedLoadLeavesAnIncompleteRecordThatTheNextOfferRes
 // A kilobyte of random bytes named x.wav: the user is told it is corrupt, and so is the record.
 TEST_F(ProcessLoadJobTest, RandomBytesNamedWavAreReportedCorrupt) {
   const std::string source = TempPath("x.wav");
-  std::string bytes(1024, '\0');
-  uint32_t state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state);
-  }
+  const std::string bytes = NoiseBytes();
   WriteText(source, bytes);
   EXPECT_EQ(Load(source), 2);
   const std::string corrupt = "Cannot open the file \"" + source + "\" because it is corrupt.";
   EXPECT_NE(Messages().find(corrupt), std::string::npos) << Messages();
   ASSERT_EQ(Records().size(), 1u);
   EXPECT_NE(IniValue(Records()[0], "file", "loaderror").find(corrupt), std::string::npos);
+}
+
+// Files that cannot load each tell the user why (the load queue also logs what it reports). A
+// damaged file leaves a record that carries that reason; a folder or a missing file leaves none.
+TEST_F(ProcessLoadJobTest, EveryBadFileSaysWhy) {
+  const std::string noise = NoiseBytes();
+  const std::string folder = TempPath("folder.wav");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string missing = TempPath("missing.wav");
+  const std::string opening = "Opening audio file failed.\n";
+  struct Case {
+    std::string path;
+    const std::string* contents;  // null: made by the case, or missing
+    std::string message;          // the start of what is reported
+    size_t records;
+  };
+  const std::string empty;
+  const Case cases[] = {
+      {TempPath("noise.mp3"), &noise, opening, 1},
+      {TempPath("noise.dct"), &noise, "Unsupported DCT file format version", 1},
+      {TempPath("noise.ds2"), &noise, opening, 1},
+      {TempPath("empty.wav"), &empty, opening, 1},
+      {folder, nullptr, "Cannot open \"" + folder + "\" because it is a folder, not a sound file.",
+       0},
+      {missing, nullptr,
+       "Cannot open the file \"" + missing + "\". Check it exists and you have read access.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.contents)
+      WriteText(c.path, *c.contents);
+    const size_t before = Records().size();
+    EXPECT_EQ(Load(c.path), 2);
+    const std::string messages = Messages();
+    EXPECT_EQ(messages.rfind(c.message, 0), 0u) << messages;
+    ASSERT_EQ(Records().size(), before + c.records);
+    EXPECT_TRUE(c.records == 0 || IniValue(Records().back(), "file", "loaderror") != "<none>");
+  }
 }
 
 TEST_F(ProcessLoadJobTest, ContainersLoadInAnyCaseAndNoticesPostTheirOwnMessage) {

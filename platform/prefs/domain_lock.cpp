@@ -43,7 +43,9 @@ int SetTurnstile(int fd, short type) {
 }
 
 int TryTurnstile(int fd) {
-  return SetTurnstile(fd, F_WRLCK);
+  const int result = SetTurnstile(fd, F_WRLCK);
+  // A descriptor opened only for reading cannot take a write lock: it waits without a turn.
+  return result < 0 && errno == EBADF ? 1 : result;
 }
 
 // One attempt at the lock itself: 1 had, 0 held elsewhere, -1 error.
@@ -73,17 +75,21 @@ bool Poll(int (*attempt)(int fd), int fd, int timeoutMs, int* waitedMs) {
 
 }  // namespace
 
+bool LockInTurn(int fd, int timeoutMs) {
+  int waitedMs = 0;
+  const bool locked =
+      Poll(TryTurnstile, fd, timeoutMs, &waitedMs) && Poll(TryFlock, fd, timeoutMs, &waitedMs);
+  // The turnstile goes with the lock had (or given up), so the next waiter can line up.
+  (void)SetTurnstile(fd, F_UNLCK);
+  return locked;
+}
+
 bool DomainLock::Acquire(const std::string& lockPath, int timeoutMs) {
   Release();
   fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
   if (fd_ == -1)
     return false;
-  int waitedMs = 0;
-  const bool locked =
-      Poll(TryTurnstile, fd_, timeoutMs, &waitedMs) && Poll(TryFlock, fd_, timeoutMs, &waitedMs);
-  // The turnstile goes with the lock had (or given up), so the next waiter can line up.
-  (void)SetTurnstile(fd_, F_UNLCK);
-  if (locked)
+  if (LockInTurn(fd_, timeoutMs))
     return true;
   Release();
   return false;

@@ -14,6 +14,11 @@ namespace prefs {
 // straight back finds the turnstile held by the one waiting and queues behind it, so one busy
 // process cannot shut the others out. Both waits poll every kPollMs against one time-out counted
 // in those pauses. Owned by one writer, on one thread.
+// Takes the flock of `fd` in turn as DomainLock does, waiting up to `timeoutMs`: the turnstile
+// needs `fd` open for writing; one open only for reading waits for the flock without a turn. True
+// when the lock is had (the caller releases it by closing `fd`).
+[[nodiscard]] bool LockInTurn(int fd, int timeoutMs);
+
 class DomainLock {
  public:
   static constexpr int kPollMs = 2;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -124,12 +125,12 @@ DomainState* FreshDomain(const char* domain) {
   return &state;
 }
 
-bool WritePending(DomainState& state) {
+bool WritePending(DomainState& state, int timeoutMs) {
   size_t slash = state.path.rfind('/');
   if (!MakeFolders(state.path.substr(0, slash)))
     return false;
   DomainLock lock;
-  if (!lock.Acquire(state.lockPath, gLockTimeoutMs))
+  if (!lock.Acquire(state.lockPath, timeoutMs))
     return false;
   // Under the lock nobody else writes: start from the file as it is now, so that what other
   // processes wrote since this copy was read is kept.
@@ -145,6 +146,19 @@ bool WritePending(DomainState& state) {
   state.identity = StatIdentity(state.path);
   state.pending.clear();
   return true;
+}
+
+// At exit, the changes a write left pending (its lock was held elsewhere past the time-out) are
+// written, waiting as long as the lock is held: holders keep it only for one rewrite, and a change
+// a call has returned from must not be lost with the process.
+void WritePendingAtExit() {
+  std::lock_guard<std::mutex> hold(gMutex);
+  if (!gDomains)
+    return;
+  for (auto& [base, state] : *gDomains) {
+    if (!state.pending.empty())
+      (void)WritePending(state, INT_MAX);
+  }
 }
 
 }  // namespace
@@ -166,6 +180,8 @@ bool CopyValue(const char* key, const char* domain, User, std::string* value) {
 void SetValue(const char* key, const char* value, const char* domain, User) {
   if (!key || !key[0])
     return;
+  static const bool flushedAtExit = atexit(WritePendingAtExit) == 0;
+  (void)flushedAtExit;
   std::lock_guard<std::mutex> hold(gMutex);
   DomainState* state = FreshDomain(domain);
   if (!state)
@@ -186,7 +202,7 @@ bool Synchronize(const char* domain, User) {
     return false;
   if (state->pending.empty())
     return true;
-  return WritePending(*state);
+  return WritePending(*state, gLockTimeoutMs);
 }
 
 std::vector<std::string> CopyKeyList(const char* domain, User) {

@@ -40,7 +40,9 @@ void SetValue(const char* key, const char* value, const char* domain, User user)
 
 // Writes the domain's pending changes to its file and takes in what other processes wrote. True
 // when nothing is pending afterwards; false when the lock was not had within kLockTimeoutMs or the
-// file could not be read or written, in which case the changes stay pending for the next call.
+// file could not be read or written, in which case the changes stay pending for the next call;
+// changes still pending when the process ends normally (exit) are written then, waiting for the
+// lock as long as it is held.
 [[nodiscard]] bool Synchronize(const char* domain, User user);
 
 // Every key of the domain, in byte order, as it stands now.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +118,42 @@ TEST(PreferencesTest, ChangesWaitWhileTheLockIsHeldElsewhere) {
   close(held);
   EXPECT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
   EXPECT_EQ(ReadFileText(path), "first=1\nsecond=2\n");
+}
+
+// A change whose write gave up on a lock held elsewhere is written when the process ends, once the
+// scripted holder lets go: the call returned, so the value must not be lost with the process.
+TEST(PreferencesTest, AChangeLeftPendingIsWrittenAtExit) {
+  prefs::SetValue("first", "1", kDomain, prefs::User::kCurrent);
+  ASSERT_TRUE(prefs::Synchronize(kDomain, prefs::User::kCurrent));
+  const std::string path = prefs::DomainFilePath(kDomain);
+  const std::string lockPath = path.substr(0, path.size() - 6) + ".lck";
+  const int held = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_NE(held, -1);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  int gaveUp[2];
+  ASSERT_EQ(pipe(gaveUp), 0);
+  const pid_t writer = fork();
+  ASSERT_NE(writer, -1);
+  if (writer == 0) {
+    close(gaveUp[0]);
+    close(held);  // the lock stays with the parent's descriptor
+    const ScopedRestore noWait = prefs::SetLockTimeoutForTesting(0);
+    prefs::SetValue("late", "2", kDomain, prefs::User::kCurrent);
+    const char answer = prefs::Synchronize(kDomain, prefs::User::kCurrent) ? 'w' : 'p';
+    if (write(gaveUp[1], &answer, 1) != 1)
+      _exit(3);
+    exit(0);  // the process ends normally, with the change pending
+  }
+  close(gaveUp[1]);
+  char answer = 0;
+  EXPECT_EQ(read(gaveUp[0], &answer, 1), 1);
+  close(gaveUp[0]);
+  EXPECT_EQ(answer, 'p') << "the write gave up while the lock was held";
+  EXPECT_EQ(ReadFileText(path), "first=1\n");
+  close(held);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_EQ(ReadFileText(path), "first=1\nlate=2\n");
 }
 
 // A clock for the lock's pauses that runs faster than the real one: each pause counts in full

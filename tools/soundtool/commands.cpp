@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -159,9 +161,64 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// The temporary output of the decode under way, removed when a signal ends the tool: its
+// destructor does not run then, and a hidden file as large as the decode so far would stay.
+std::atomic<const char*> g_liveTempPath{nullptr};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemoveTempAndEnd(int signal) {
+  if (const char* path = g_liveTempPath.exchange(nullptr))
+    unlink(path);
+  ::signal(signal, SIG_DFL);
+  raise(signal);  // ends the tool as the signal would have
+}
+
+// While it lives, a signal that ends the tool first removes `path`.
+class TempRemovedOnSignal {
+ public:
+  explicit TempRemovedOnSignal(const char* path) {
+    g_liveTempPath = path;
+    struct sigaction action = {};
+    action.sa_handler = RemoveTempAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int each : kEndingSignals)
+      sigaction(each, &action, nullptr);
+  }
+  ~TempRemovedOnSignal() {
+    g_liveTempPath = nullptr;
+    for (int each : kEndingSignals)
+      ::signal(each, SIG_DFL);
+  }
+  TempRemovedOnSignal(const TempRemovedOnSignal&) = delete;
+  TempRemovedOnSignal& operator=(const TempRemovedOnSignal&) = delete;
+};
+
+// Refuses, before any decoding, an output path at which no file may be replaced; 0 when it is
+// free or a file the output may replace.
+int RefuseOutputPath(const char* path) {
+  switch (ReplacementFile::Examine(path, nullptr)) {
+    case ReplacementFile::Destination::kReplaceable:
+      return 0;
+    case ReplacementFile::Destination::kFolder:
+      return Fail("\"%s\" is a folder; name a file for the output", path);
+    case ReplacementFile::Destination::kNotAFile:
+      return Fail("\"%s\" is a device, FIFO or socket; only a file is replaced by the output",
+                  path);
+    case ReplacementFile::Destination::kBrokenLink:
+      return Fail("\"%s\" is a link to a file that does not exist", path);
+    case ReplacementFile::Destination::kOthersFile:
+      return Fail("\"%s\" belongs to another user and may not be written", path);
+    case ReplacementFile::Destination::kUnreachable:
+      break;
+  }
+  return FailWithReason("cannot create", path, errno);
+}
+
 int RunDecode(const char* const* args, const ToolOptions& options) {
   if (SameFile(args[0], args[1]))
     return Fail("\"%s\" is the input file; name another file for the output", args[1]);
+  if (const int refused = RefuseOutputPath(args[1]))
+    return refused;
   LSoundSource source;
   if (!OpenInput(args[0], &source))
     return kExitFailure;
@@ -173,6 +230,7 @@ int RunDecode(const char* const* args, const ToolOptions& options) {
   ReplacementFile output;
   if (!output.Create(args[1], NewFileMode()))
     return FailWithReason("cannot create", args[1], errno);
+  const TempRemovedOnSignal removedOnSignal(output.TempPath());
   RenderStreamParams params;
   params.source = source;
   params.sink = FindOutputFormat(options.format)

@@ -31,7 +31,7 @@ class EncodedFileSink : public LSoundSinkBase {
                        channels,
                        open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
     if (descriptor_ < 0)
-      error_ = 1;
+      FailWithSystemError();
   }
   ~EncodedFileSink() override {
     if (descriptor_ >= 0)
@@ -58,7 +58,7 @@ class EncodedFileSink : public LSoundSinkBase {
       if (!error_)
         Collect(true);
       if (descriptor_ >= 0 && close(descriptor_) != 0)
-        error_ = 1;
+        FailWithSystemError();
       descriptor_ = -1;
     }
     return !error_;
@@ -72,7 +72,7 @@ class EncodedFileSink : public LSoundSinkBase {
 
   void Store(const uint8_t* bytes, size_t size) {
     if (!error_ && !WriteFully(descriptor_, bytes, size))
-      error_ = 1;
+      FailWithSystemError();
   }
 
  private:

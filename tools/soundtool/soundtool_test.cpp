@@ -3,19 +3,24 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
 #include "audio/open/open_sound_file.h"
+#include "platform/system/spawn.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace tarvel::test {
 namespace {
@@ -448,7 +453,7 @@ TEST(Soundtool, NeverWritesOverItsInput) {
 // output path (a file, a link) as it was, with no temporary file beside it.
 TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
   const std::string in = TempPath("in.wav");
-  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "0.5", "sine", "300"}));
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "3", "sine", "300"}));
   const std::string dir = TempPath("out");
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   const std::string kept = dir + "/kept.wav";
@@ -456,26 +461,22 @@ TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
   ASSERT_TRUE(WriteFileBytes(kept, keptBytes));
   const std::string link = dir + "/link.wav";
   ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
-  const std::string folder = dir + "/folder.wav";
-  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   struct Case {
     std::string output;
-    std::string limit;  // a file-size limit in 512-byte blocks, "" for none
-    std::string reason;
+    std::string format;
   };
-  const Case cases[] = {
-      {kept, "4", "File too large"},
-      {link, "4", "File too large"},
-      {dir + "/new.wav", "4", "File too large"},
-      {folder, "", "Is a directory"},
-  };
+  // Past a file-size limit of 2 KB (4 blocks of 512 bytes), in every output format.
+  std::vector<Case> cases = {{kept, "float"}, {link, "float"}};
+  for (const char* format : {"pcm16", "alaw", "ulaw", "aac", "m4a", "mp3", "amr", "aacenc"})
+    cases.push_back({dir + "/new.wav", format});
   for (const Case& c : cases) {
-    const std::string command =
-        (c.limit.empty() ? "" : "ulimit -f " + c.limit + "; ") + "exec \"$0\" decode \"$1\" \"$2\"";
+    SCOPED_TRACE(c.output + " " + c.format);
     std::string err;
-    EXPECT_EQ(RunTool({"sh", "-c", command, SOUNDTOOL_PATH, in, c.output}, nullptr, &err), 2)
-        << c.output;
-    EXPECT_EQ(err, "soundtool: cannot write \"" + c.output + "\": " + c.reason + "\n");
+    EXPECT_EQ(RunTool({"sh", "-c", "ulimit -f 4; exec \"$0\" decode \"$1\" \"$2\" --format \"$3\"",
+                       SOUNDTOOL_PATH, in, c.output, c.format},
+                      nullptr, &err),
+              2);
+    EXPECT_EQ(err, "soundtool: cannot write \"" + c.output + "\": File too large\n");
   }
   EXPECT_EQ(ReadFileBytes(kept), keptBytes);
   char target[4096] = {};
@@ -483,11 +484,139 @@ TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
   EXPECT_EQ(std::string(target), kept);
   struct stat info;
   EXPECT_NE(lstat((dir + "/new.wav").c_str(), &info), 0);
-  ASSERT_EQ(stat(folder.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
   std::string listing;
   ASSERT_EQ(RunTool({"ls", "-A", dir}, &listing), 0);
-  EXPECT_EQ(listing, "folder.wav\nkept.wav\nlink.wav\n");
+  EXPECT_EQ(listing, "kept.wav\nlink.wav\n");
+}
+
+// Only a regular file, or nothing, is replaced by the output; a link is written through to its
+// target. What is refused is refused before any decoding, with a message, and stays as it was.
+TEST(Soundtool, ReplacesOnlyAFileOrNothing) {
+  const std::string in = TempPath("in.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "0.5", "sine", "300"}));
+  const std::string dir = TempPath("paths");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string folder = dir + "/folder.wav";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string fifo = dir + "/fifo.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string target = dir + "/target.wav";
+  ASSERT_TRUE(WriteFileBytes(target, std::vector<uint8_t>(100, 1)));
+  const std::string link = dir + "/link.wav";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  const std::string broken = dir + "/broken.wav";
+  ASSERT_EQ(symlink((dir + "/nowhere.wav").c_str(), broken.c_str()), 0);
+  // A device node of its own where the test may make one (as root), else the null device.
+  std::string device = dir + "/device.wav";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    device = "/dev/null";
+  struct Case {
+    std::string output;
+    mode_t kind;          // what stays at the path (lstat)
+    std::string message;  // "" when the decode succeeds
+  };
+  const Case cases[] = {
+      {folder, S_IFDIR, "is a folder; name a file for the output"},
+      {fifo, S_IFIFO, "is a device, FIFO or socket; only a file is replaced by the output"},
+      {device, S_IFCHR, "is a device, FIFO or socket; only a file is replaced by the output"},
+      {broken, S_IFLNK, "is a link to a file that does not exist"},
+      {link, S_IFLNK, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::string err;
+    const int status = RunSoundtool({"decode", in, c.output}, nullptr, &err);
+    if (c.message.empty()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(err, "soundtool: \"" + c.output + "\" " + c.message + "\n");
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(c.output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.kind);
+  }
+  // Through the link the target was replaced; nothing else appeared.
+  EXPECT_EQ(SoxFrames(target), 4000);
+  std::string listing;
+  ASSERT_EQ(RunTool({"ls", "-A", dir}, &listing), 0);
+  EXPECT_EQ(listing, device == "/dev/null"
+                         ? "broken.wav\nfifo.wav\nfolder.wav\nlink.wav\ntarget.wav\n"
+                         : "broken.wav\ndevice.wav\nfifo.wav\nfolder.wav\nlink.wav\ntarget.wav\n");
+}
+
+// A FLAC file's declared length holds only as far as its frames: a file cut short gives the sound
+// its frames hold, one without a single intact frame is damaged, and no other decoder pads either
+// to the declared length.
+TEST(Soundtool, DecodesOnlyTheSoundAFlacFileHolds) {
+  const std::string wav = TempPath("tone.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "8000", "-c", "2", "-b", "16", wav, "synth", "1.3", "sine", "440"}));
+  const std::string flac = TempPath("tone.flac");
+  ASSERT_EQ(RunTool({"flac", "-s", "-f", "-b", "4096", wav, "-o", flac}), 0);
+  const std::vector<uint8_t> whole = ReadFileBytes(flac);
+  struct Case {
+    const char* name;
+    size_t keep;     // bytes kept from the start
+    int64_t frames;  // -1: refused as damaged
+  };
+  const Case cases[] = {
+      {"whole.flac", whole.size(), 10400},
+      {"three_quarters.flac", whole.size() * 3 / 4, 4096},  // cut inside its second frame
+      {"half.flac", whole.size() / 2, -1},                  // cut inside its first frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(in, std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep)));
+    const std::string out = TempPath("out.wav");
+    std::string err;
+    const int status = RunSoundtool({"decode", in, out}, nullptr, &err);
+    if (c.frames < 0) {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(
+          err.rfind("soundtool: Cannot open the file \"" + in + "\" because it is corrupt.\n", 0),
+          0u)
+          << err;
+    } else {
+      EXPECT_EQ(status, 0) << err;
+      EXPECT_EQ(SoxFrames(out), c.frames);
+    }
+  }
+}
+
+// Ctrl-C or SIGTERM during a decode ends the tool as the signal does and removes the hidden
+// temporary output it was writing; nothing is left at the output path.
+TEST(Soundtool, AnEndingSignalRemovesTheTemporaryOutput) {
+  const std::string in = TempPath("long.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "600", "sine", "300"}));
+  const std::string dir = TempPath("signalled");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string out = dir + "/out.mp3";
+    const char* argv[] = {SOUNDTOOL_PATH, "decode", in.c_str(), out.c_str(),
+                          "--format",     "mp3",    nullptr};
+    pid_t pid = -1;
+    ASSERT_TRUE(sys::SpawnProcess(argv, &pid));
+    // Once the temporary output has data, the decode is under way.
+    const bool writing = WaitUntil([&] {
+      for (const std::string& name : FolderEntries(dir)) {
+        struct stat info;
+        if (stat((dir + "/" + name).c_str(), &info) == 0 && info.st_size > 0)
+          return true;
+      }
+      return false;
+    });
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(writing);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{});
+  }
 }
 
 TEST(Soundtool, WritesA24BitSourceBackBitForBit) {

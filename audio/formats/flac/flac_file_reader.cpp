@@ -58,9 +58,6 @@ FlacFileReader::FlacFileReader(int fd,
     WalkMetadata(nextOffset);
   if (decoder_.IsFailed() && status_ == kSourceUsable)
     status_ = kSourceNoBuffer;
-  // A stream written without seeking back (through a pipe) declares no length.
-  if (info_.totalSamples == 0 && status_ == kSourceUsable)
-    info_.totalSamples = walker_.CountSamplesFromLastFrame(audioStart);
   index_.Start(audioStart);
   decoder_.Restart(fd_, audioStart);
   FlacFrameHeader first;
@@ -69,6 +66,30 @@ FlacFileReader::FlacFileReader(int fd,
   else if (info_.minBlockSize == info_.maxBlockSize)
     fixedBlockSize_ = info_.maxBlockSize;  // the first header is damaged: STREAMINFO's block
   fileEnd_ = FileSizeOf(fd_);
+  if (status_ == kSourceUsable)
+    LimitLengthToFrames();
+}
+
+void FlacFileReader::LimitLengthToFrames() {
+  // The declared length (none in a stream written through a pipe) holds only as far as the
+  // frames bear it out: the last intact frame ends the sound, so a file cut short or a header
+  // that claims more than the file holds never yields made-up silence.
+  const FlacFrameWalker::FramedLength framed =
+      walker_.LengthFromLastFrame(audioStart, fixedBlockSize_);
+  uint64_t bound = framed.samples;
+  if (bound == 0) {
+    if (framed.wholeAudio) {
+      status_ = kSourceBadFormat;  // not one intact frame
+      info_.totalSamples = 0;
+      return;
+    }
+    // No intact frame near the end of a long file: what its bytes could carry at most.
+    bound = uint64_t(MaxSamplesIn(fileEnd_ - audioStart));
+    if (info_.totalSamples == 0)
+      return;
+  }
+  if (info_.totalSamples == 0 || info_.totalSamples > bound)
+    info_.totalSamples = bound;
 }
 
 FlacFileReader::~FlacFileReader() {
@@ -346,28 +367,46 @@ void FlacFileReader::Seek(int64_t frame) {
   Discard(frame - anchor.position);
 }
 
+namespace {
+
+// The offset of the "fLaC" marker in `fd`, after any number of ID3v2 tags (a 10-byte header whose
+// last four bytes give the body size in 7-bit digits, taken as stored); -1 when there is none.
+int64_t FindFlacMarker(int fd) {
+  int64_t offset = 0;
+  uint8_t magic[4];
+  if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+    return -1;
+  while (memcmp(magic, "ID3", 3) == 0) {
+    uint8_t h[kId3HeaderBytes];
+    if (ReadAt(fd, offset, h, sizeof h) != sizeof h)
+      return -1;
+    offset += kId3HeaderBytes + int64_t(h[9]) + (int64_t(h[8]) << 7) + (int64_t(h[7]) << 14) +
+              (int64_t(h[6]) << 21);
+    if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+      return -1;
+  }
+  return memcmp(magic, "fLaC", 4) == 0 ? offset : -1;
+}
+
+}  // namespace
+
+bool IsMarkedAsFlac(const char* path) {
+  const int fd = OpenForReading(path);
+  if (fd < 0)
+    return false;
+  const bool marked = FindFlacMarker(fd) >= 0;
+  close(fd);
+  return marked;
+}
+
 LSoundSource OpenFlacFile(const char* path) {
   const int fd = OpenForReading(path);
   if (fd < 0)
     return LSoundSource(kSourceCannotOpen);
-  int64_t offset = 0;
-  uint8_t magic[4];
-  if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
+  int64_t offset = FindFlacMarker(fd);
+  if (offset < 0)
     return Fail(fd, kSourceBadFormat);
-  // Skip any number of ID3v2 tags: a 10-byte header whose last four bytes give the body size in
-  // 7-bit digits (taken as stored).
-  while (memcmp(magic, "ID3", 3) == 0) {
-    uint8_t h[kId3HeaderBytes];
-    if (ReadAt(fd, offset, h, sizeof h) != sizeof h)
-      return Fail(fd, kSourceBadFormat);
-    offset += kId3HeaderBytes + int64_t(h[9]) + (int64_t(h[8]) << 7) + (int64_t(h[7]) << 14) +
-              (int64_t(h[6]) << 21);
-    if (ReadAt(fd, offset, magic, sizeof magic) != sizeof magic)
-      return Fail(fd, kSourceBadFormat);
-  }
-  if (memcmp(magic, "fLaC", 4) != 0)
-    return Fail(fd, kSourceBadFormat);
-  offset += sizeof magic;
+  offset += 4;
 
   uint8_t headerBytes[kBlockHeaderBytes];
   uint8_t body[FlacStreamInfo::kBytes];
@@ -379,6 +418,8 @@ LSoundSource OpenFlacFile(const char* path) {
     return Fail(fd, kSourceBadFormat);
   FlacStreamInfo info;
   info.Parse(body);
+  if (info.sampleRate == 0)
+    return Fail(fd, kSourceBadFormat);
   const int64_t next = offset + kBlockHeaderBytes + BlockLength(firstHeader);
   return MakeSource<FlacFileReader>(fd, firstHeader, info, next);
 }

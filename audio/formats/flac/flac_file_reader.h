@@ -71,6 +71,9 @@ class FlacFileReader : public LSoundSourceBase {
   // the footer), each with the largest block. A gap larger than that is not audio the skipped bytes
   // lost but a nonsense number.
   int64_t MaxSamplesIn(int64_t bytes) const;
+  // Cuts the declared length to what the frames at the end of the file show; a file without one
+  // intact frame becomes bad.
+  void LimitLengthToFrames();
   // Accounts for what DecodeNextFrame returned before delivery: silence for damage, the index.
   void AfterDamage();
   void AfterDecode();
@@ -106,3 +109,7 @@ class FlacFileReader : public LSoundSourceBase {
 // Opens the FLAC file at `path` (after any ID3v2 tags). Never null: a file that cannot be opened
 // gives a silent source with status 4, one without the "fLaC" marker and STREAMINFO status 3.
 LSoundSource OpenFlacFile(const char* path);
+
+// Whether the file at `path` carries the "fLaC" marker (after any ID3v2 tags): a file that does and
+// still does not open is a damaged FLAC file, not a file of another format.
+bool IsMarkedAsFlac(const char* path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,13 +37,13 @@ float Scaled(int32_t sample, int bits) {
   }
 }
 
-// The interleaved samples that `flac -d` decodes from `path`, scaled as the reader scales them.
-std::vector<float> FlacDecoded(const std::string& path, int bits) {
+// The interleaved samples that `flac -d` writes for `path`, scaled as the reader scales them;
+// `status` gets its exit status (it still writes what it decoded before an error it reports).
+std::vector<float> FlacDecodedAnyway(const std::string& path, int bits, int* status) {
   std::string raw;
-  EXPECT_EQ(RunTool({"flac", "-d", "-s", "-c", "--force-raw-format", "--endian=little",
-                     "--sign=signed", path},
-                    &raw),
-            0);
+  *status = RunTool(
+      {"flac", "-d", "-s", "-c", "--force-raw-format", "--endian=little", "--sign=signed", path},
+      &raw);
   const size_t width = size_t(bits / 8);
   std::vector<float> out;
   for (size_t i = 0; i + width <= raw.size(); i += width) {
@@ -52,6 +53,14 @@ std::vector<float> FlacDecoded(const std::string& path, int bits) {
     const uint32_t shift = 32 - uint32_t(bits);
     out.push_back(Scaled(int32_t(word << shift) >> shift, bits));
   }
+  return out;
+}
+
+// The interleaved samples that `flac -d` decodes from `path`, which it must decode without error.
+std::vector<float> FlacDecoded(const std::string& path, int bits) {
+  int status = 0;
+  std::vector<float> out = FlacDecodedAnyway(path, bits, &status);
+  EXPECT_EQ(status, 0);
   return out;
 }
 
@@ -212,10 +221,101 @@ TEST(FlacFileReader, UndeclaredLengthIsFoundFromTheLastFrame) {
   source->Seek(9000);
   const std::vector<float> all = FlacDecoded(path, 16);
   ExpectSamples(ReadFrames(source, 1400), std::vector<float>(all.begin() + 18000, all.end()));
+}
 
-  // With its last frame cut short there is no intact last frame: nothing is made up.
-  bytes.resize(bytes.size() - 100);
-  EXPECT_EQ(OpenBytes("zero_total_cut.flac", bytes)->GetLength(), 0);
+// STREAMINFO's body starts at byte 8: the rate is its 20 bits from body byte 10, then 3 bits of
+// channels less one, 5 of sample size less one and the 36-bit total.
+void SetStreamInfoRate(std::vector<uint8_t>& bytes, uint32_t rate) {
+  bytes[8 + 10] = uint8_t(rate >> 12);
+  bytes[8 + 11] = uint8_t(rate >> 4);
+  bytes[8 + 12] = uint8_t((bytes[8 + 12] & 0x0F) | (rate & 15) << 4);
+}
+
+void SetStreamInfoTotal(std::vector<uint8_t>& bytes, uint64_t total) {
+  bytes[8 + 13] = uint8_t((bytes[8 + 13] & 0xF0) | (total >> 32));
+  for (int i = 0; i < 4; ++i)
+    bytes[size_t(8 + 14 + i)] = uint8_t(total >> (24 - 8 * i));
+}
+
+// A file's declared length holds only as far as its frames bear it out: a length no file can
+// hold, a file cut short, headers that contradict their frames. Each case changes a good file
+// of three frames (4096, 4096 and 2208 samples at 8000 Hz, stereo). The reader gives exactly the
+// sound the frames hold, never silence in place of what is missing, or refuses the file; `flac -d`
+// must agree: it writes the same samples (reporting the length it did not find) or refuses too.
+struct LyingFlacCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>& bytes, const std::vector<size_t>& frameOffsets)> change;
+  int64_t frames;       // what the reader gives; -1: it refuses the file as damaged
+  bool flacDecodesToo;  // whether `flac -d` writes those frames (else it refuses the file)
+};
+
+TEST(FlacFileReader, DeclaredLengthHoldsOnlyAsFarAsTheFrames) {
+  const std::string path = MakeFlac("lying", 16, 2, 8000, 1.3, {"-5"});
+  const std::vector<uint8_t> good = ReadFileBytes(path);
+  const std::vector<size_t> offsets = FrameOffsets(path);
+  ASSERT_EQ(offsets.size(), 3u);
+  const std::vector<float> all = FlacDecoded(path, 16);
+  ASSERT_EQ(all.size(), 10400u * 2);
+  const std::vector<LyingFlacCase> cases = {
+      {"claims 2^36-1 samples",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>&) {
+         SetStreamInfoTotal(b, (uint64_t(1) << 36) - 1);
+       },
+       10400, true},
+      {"cut inside the last frame",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>& o) { b.resize(o[2] + 100); }, 8192,
+       false},
+      {"cut inside the second frame",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>& o) { b.resize(o[1] + 100); }, 4096,
+       false},
+      {"undeclared length, cut inside the last frame",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>& o) {
+         SetStreamInfoTotal(b, 0);
+         b.resize(o[2] + 100);
+       },
+       8192, false},
+      {"the first 100 bytes",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>&) { b.resize(100); }, -1, false},
+      {"no frame after the metadata",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>& o) { b.resize(o[0]); }, -1, false},
+      {"8 channels declared over frames of 2",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>&) {
+         b[8 + 12] = uint8_t((b[8 + 12] & 0xF1) | 7 << 1);
+       },
+       -1, false},
+      {"16000 Hz declared over frames of 8000 Hz",
+       [](std::vector<uint8_t>& b, const std::vector<size_t>&) { SetStreamInfoRate(b, 16000); }, -1,
+       false},
+  };
+  for (const LyingFlacCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.change(bytes, offsets);
+    const std::string changed = TempPath("lying_changed.flac");
+    ASSERT_TRUE(WriteFileBytes(changed, bytes));
+    LSoundSource source = OpenFlacFile(changed.c_str());
+    int status = 0;
+    const std::vector<float> byFlac = FlacDecodedAnyway(changed, 16, &status);
+    if (c.frames < 0) {
+      EXPECT_EQ(source.GetStatus(), kSourceBadFormat);
+      EXPECT_NE(status, 0);
+      EXPECT_TRUE(byFlac.empty());
+      continue;
+    }
+    ASSERT_EQ(source.GetStatus(), kSourceUsable);
+    ASSERT_EQ(source->GetLength(), c.frames);
+    const std::vector<float> read = ReadFrames(source, c.frames, 1000);
+    ExpectSamples(read, std::vector<float>(all.begin(), all.begin() + c.frames * 2));
+    if (c.flacDecodesToo)
+      ExpectSamples(read, byFlac);
+    else
+      EXPECT_NE(status, 0);
+  }
+
+  // A declared rate of 0 cannot be played: the file is damaged (`flac -d` takes the frames' rate).
+  std::vector<uint8_t> noRate = good;
+  SetStreamInfoRate(noRate, 0);
+  EXPECT_EQ(OpenBytes("no_rate.flac", noRate).GetStatus(), kSourceBadFormat);
 }
 
 TEST(FlacFileReader, RefusesFilesThatAreNotFlac) {

@@ -99,6 +99,10 @@ bool ParseFlacFrameHeader(const uint8_t* b,
     at += 2;
     header->sampleRate = rateCode == 13 ? value : value * 10;
   }
+  // A frame of another channel count or rate than the stream's is not one of its frames.
+  if (header->channels != info.channels ||
+      (header->sampleRate != 0 && header->sampleRate != info.sampleRate))
+    return false;
   header->crc8 = b[at];
   header->valid = true;
   return true;

@@ -42,7 +42,8 @@ uint32_t FlacFrameHeaderLength(const uint8_t lead[FlacFrameHeader::kLeadBytes]);
 
 // Parses the `length` bytes of a header (length from FlacFrameHeaderLength) against the stream's
 // STREAMINFO. False for a header the decoder refuses: besides the codes above, block sizes above
-// 65535 and stereo decorrelation in a stream of fewer than two channels. The CRC-8 is not checked
+// 65535, stereo decorrelation in a stream of fewer than two channels, and a channel count or a
+// sample rate (when the header gives one) other than the stream's. The CRC-8 is not checked
 // here; `header->valid` tells the result.
 [[nodiscard]] bool ParseFlacFrameHeader(const uint8_t* bytes,
                                         uint32_t length,

@@ -206,33 +206,63 @@ FlacSeekAnchor FlacFrameWalker::WalkTo(FlacSeekAnchor start, int64_t target, Fla
   return current;
 }
 
-uint64_t FlacFrameWalker::CountSamplesFromLastFrame(int64_t audioStart) const {
-  FlacFrameHeader first;
+FlacFrameWalker::FramedLength FlacFrameWalker::LengthFromLastFrame(int64_t audioStart,
+                                                                   int64_t fixedBlockSize) const {
+  FramedLength result;
   const int64_t end = FileSizeOf(fd_);
-  if (end <= audioStart || !ReadHeader(audioStart, &first))
-    return 0;
+  if (end <= audioStart) {
+    result.wholeAudio = true;
+    return result;
+  }
   const int64_t tailStart = end - audioStart > int64_t(kTailBytes) ? end - kTailBytes : audioStart;
+  result.wholeAudio = tailStart == audioStart;
   const uint64_t tailBytes = uint64_t(end - tailStart);
   uint8_t* tail = NewArrayNoThrow(tailBytes);
-  if (!tail)
-    return 0;
-  uint64_t total = 0;
+  if (!tail) {
+    result.wholeAudio = false;
+    return result;
+  }
+  const int64_t blockSize = fixedBlockSize > 0 ? fixedBlockSize : info_.maxBlockSize;
   if (ReadAt(fd_, tailStart, tail, tailBytes) == tailBytes) {
-    // The last frame is the last header whose frame runs intact to the end of the file: its
-    // CRC-16 (footer included) over the bytes from the header to the end comes to 0.
+    // From the end backwards, the first header whose frame is intact is the last frame: a frame
+    // cut short by the end of the file, or damaged, is passed over.
     for (uint64_t i = tailBytes - 1; i-- > 0;) {
       FlacFrameHeader header;
       if (tail[i] != kWalkerSyncByte ||
           (tail[i + 1] & kWalkerSyncSecondMask) != kWalkerSyncSecond ||
-          !ReadHeader(tailStart + int64_t(i), &header) ||
-          FlacCrc16(tail + i, tailBytes - i, 0) != 0)
+          !HeaderAt(tail + i, tailBytes - i, info_, &header) ||
+          !FrameEndsIntact(tail, tailBytes, i, header))
         continue;
-      // A fixed-blocking stream numbers frames; all but the last have the first one's size.
-      total = header.variableBlocking ? header.number + header.blockSize
-                                      : header.number * first.blockSize + header.blockSize;
+      result.samples = header.variableBlocking
+                           ? header.number + header.blockSize
+                           : header.number * uint64_t(blockSize) + header.blockSize;
       break;
     }
   }
   delete[] tail;
-  return total;
+  return result;
+}
+
+bool FlacFrameWalker::FrameEndsIntact(const uint8_t* bytes,
+                                      uint64_t count,
+                                      uint64_t start,
+                                      const FlacFrameHeader& header) const {
+  const uint64_t limit = std::min<uint64_t>(count, start + MaxFrameBytes(header, info_.channels));
+  uint16_t crc = 0;
+  uint64_t i = start;
+  while (i < limit) {
+    // The bytes up to the next possible sync code belong to the frame.
+    const uint8_t* next =
+        static_cast<const uint8_t*>(memchr(bytes + i + 1, kWalkerSyncByte, limit - i - 1));
+    const uint64_t until = next ? uint64_t(next - bytes) : limit;
+    crc = FlacCrc16(bytes + i, until - i, crc);
+    i = until;
+    if (i == count)
+      return crc == 0;  // the frame runs to the end of the file
+    FlacFrameHeader nextHeader;
+    if (i < limit && crc == 0 && HeaderAt(bytes + i, count - i, info_, &nextHeader) &&
+        nextHeader.number == header.NextNumber())
+      return true;
+  }
+  return false;
 }

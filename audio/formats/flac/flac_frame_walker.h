@@ -44,10 +44,19 @@ class FlacFrameWalker {
   // CRC-8.
   [[nodiscard]] bool ReadHeader(int64_t offset, FlacFrameHeader* header) const;
 
-  // The samples of a stream whose STREAMINFO declares none (it was written as a stream), from its
-  // last frame: the last header in the final kTailBytes of the file whose frame is intact up to the
-  // end of the file. 0 when there is none. `audioStart` is the first frame's offset.
-  uint64_t CountSamplesFromLastFrame(int64_t audioStart) const;
+  // What the frames at the end of the file show of its length, read from its final kTailBytes.
+  struct FramedLength {
+    // The samples up to the end of the last intact frame: the last valid header whose frame's
+    // CRC-16 (footer included) holds up to the header of the frame after it or up to the end of
+    // the file. 0 when no such frame is found.
+    uint64_t samples = 0;
+    // Whether the bytes read reach back to `audioStart`, so that a 0 means the file holds no
+    // intact frame at all.
+    bool wholeAudio = false;
+  };
+  // `fixedBlockSize` is the block size of every frame of a fixed-blocking stream but the last
+  // (0 when unknown: the stream's largest block is taken, an upper bound).
+  FramedLength LengthFromLastFrame(int64_t audioStart, int64_t fixedBlockSize) const;
 
  private:
   static constexpr uint64_t kChunkBytes = 65536;
@@ -64,6 +73,13 @@ class FlacFrameWalker {
   static constexpr uint64_t kFindBytes = 65536;
   static constexpr uint64_t kFindFirstMinBytes = 4096;
   static constexpr uint64_t kMaxHeaderBytes = FlacFrameHeader::kMaxBytes;
+
+  // Whether the frame with `header` at `start` of the `count` bytes is intact: its CRC-16 comes to
+  // 0 where the next frame's header follows or at the end of the bytes (the end of the file).
+  bool FrameEndsIntact(const uint8_t* bytes,
+                       uint64_t count,
+                       uint64_t start,
+                       const FlacFrameHeader& header) const;
 
   enum class Found { kYes, kNo, kUnsettled };
   // FindFrameFrom over `got` bytes read at `from` (`atFileEnd`: the file ends after them). Unless

@@ -1,0 +1,218 @@
+// The FFmpeg encode job end to end: synthetic frames and a sine through Debian's encoders and
+// muxers (and the own sound encoders where FFmpeg has none), read back with ffprobe and ffmpeg.
+
+#include "export/job/ffmpeg_encode_job.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "export/job/ffmpeg_job_rules.h"
+#include "export/output/ffmpeg_job_fallback.h"
+#include "export/settings/export_codecs.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/folder_entries.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/yuv_frames_for_testing.h"
+#include "video/ffmpeg/ffmpeg_library.h"
+
+namespace {
+
+using tarvel::test::FileSizeLimitForTesting;
+using tarvel::test::FolderEntries;
+using tarvel::test::PaintMovingYuvFrame;
+using tarvel::test::RunTool;
+using tarvel::test::TempPath;
+
+constexpr double kFramesPerSecond = 25;
+
+VideoFrameDescription FrameFormat(int32_t width, int32_t height, double rate = kFramesPerSecond) {
+  VideoFrameDescription description;
+  description.format = LImageFormat::Make(kImageFormatYuv420, width, height);
+  description.frameRate = rate;
+  return description;
+}
+
+ExportSettings General(uint32_t container, uint32_t video, uint32_t audio) {
+  ExportSettings settings;
+  settings.containerId = container;
+  settings.videoCodec = video;
+  settings.audioCodec = audio;
+  settings.videoRate.useQuality = 1;
+  settings.videoRate.qualityLevel = 2;
+  settings.audioRate.useQuality = 1;
+  settings.audioRate.qualityLevel = 1;
+  return settings;
+}
+
+// `seconds` of a sine of `amplitude` at 440 Hz, at the sink's rate and channels.
+void WriteSine(LSoundSink& sink, double seconds, float amplitude = 0.5f) {
+  const int32_t rate = sink->GetRate();
+  const int channels = sink->GetChannels();
+  const int64_t total = int64_t(seconds * rate);
+  constexpr int64_t kBlock = 3000;
+  std::vector<float> block(size_t(kBlock * channels));
+  for (int64_t done = 0; done < total;) {
+    const int64_t frames = std::min(kBlock, total - done);
+    for (int64_t i = 0; i < frames; ++i) {
+      const float value = float(amplitude * std::sin(2 * M_PI * 440 * double(done + i) / rate));
+      for (int c = 0; c < channels; ++c)
+        block[size_t(i * channels + c)] = value;
+    }
+    sink->Write(block.data(), frames);
+    done += frames;
+  }
+}
+
+// Frames of the sink's own format, 40 ms apart from `firstMs`; false at the first refused one.
+bool WriteFrames(LVideoSink& sink, int count, int64_t firstMs = 0) {
+  const LImageFormat& format = sink.Get()->GetFormat();
+  LImageBuffer frame;
+  for (int i = 0; i < count; ++i) {
+    if (!PaintMovingYuvFrame(frame, format.width, format.height, i))
+      return false;
+    if (!sink.WriteFrame(frame, firstMs + int64_t(i) * 40))
+      return false;
+  }
+  return true;
+}
+
+// ffprobe's `entries` of the streams `select` ("v", "a", "s") chooses, one line each.
+std::string Probe(const std::string& path, const char* select, const char* entries) {
+  std::string out;
+  RunTool({"ffprobe", "-v", "error", "-select_streams", select, "-show_entries", entries, "-of",
+           "csv=p=0", path},
+          &out);
+  return out;
+}
+
+std::string DecodeErrors(const std::string& path) {
+  std::string err;
+  RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}, nullptr, &err);
+  return err;
+}
+
+class FfmpegEncodeJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = TempPath("exports");
+    mkdir(folder.c_str(), 0700);
+    codecsBefore = GetFfmpegOpenCodecCount();
+  }
+
+  bool Open(const ExportSettings& settings,
+            const std::string& name,
+            const VideoFrameDescription& frames,
+            int32_t rate,
+            int32_t channels) {
+    path = folder + "/" + name;
+    FfmpegJobRequest request;
+    request.path = path.c_str();
+    request.frameFormat = frames;
+    request.settings = &settings;
+    request.withSound = rate > 0;
+    request.sampleRate = rate;
+    request.channels = channels;
+    return OpenFfmpegEncodeJob(request, &video, &sound);
+  }
+
+  bool FinishBoth() {
+    const bool videoDone = video.Get()->Finish();
+    const bool soundDone = FinishSink(sound);
+    video.Reset();
+    sound.Reset();
+    return videoDone && soundDone;
+  }
+
+  std::string folder;
+  std::string path;
+  int32_t codecsBefore = 0;
+  LVideoSink video{uint8_t(2)};
+  LSoundSink sound;
+};
+
+TEST_F(FfmpegEncodeJobTest, EachContainerPlaysWithItsCodecs) {
+  ExportSettings asf;
+  asf.containerId = kContainerAsf;
+  asf.asfVideoBitRate = 800;
+  asf.asfVideoMaxRate = 1600;
+  asf.asfAudioBitRate = 128;
+  ExportSettings mpeg;
+  mpeg.containerId = kContainerMpegProgram;
+  mpeg.mpegVideoCodec = kCodecMpeg1Video;
+  mpeg.mpegVideoBitRate = 1500;
+  mpeg.mpegAudioBitRate = 192;
+  mpeg.mpegSampleRate = 44100;
+  ExportSettings dv;
+  dv.containerId = kContainerDv;
+  dv.dvPal = 1;
+  ExportSettings amv;
+  amv.containerId = kContainerAmv;
+  amv.amvWidth = 160;
+  amv.amvHeight = 120;
+  amv.amvFrameRate = 25;
+  ExportSettings divx;
+  divx.containerId = kContainerDivxAvi;
+  divx.divxProfile = 1;
+  divx.divxAudioBitRate = 192;
+  ExportSettings xvid;
+  xvid.containerId = kContainerXvidAvi;
+  xvid.xvidProfile = 1;
+  xvid.xvidAudioBitRate = 192;
+  ExportSettings mobile;
+  mobile.containerId = kContainerMobile;
+  mobile.mobileVideoCodec = kCodecH263;
+  mobile.mobileH263Width = 176;
+  mobile.mobileH263Height = 144;
+  mobile.mobileAudioCodec = kCodecAmrNb;
+  mobile.mobileAudioBitRate = 12200;
+
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    int32_t width, height, sourceRate;
+    // ffprobe's "codec_name,width,height" and "codec_name,sample_rate,channels".
+    const char* video;
+    const char* audio;
+  } cases[] = {
+      {"movie.asf", asf, 320, 240, 44100, "wmv2,320,240", "wmav2,48000,2"},
+      {"movie.mpg", mpeg, 320, 240, 48000, "mpeg1video,320,240", "mp2,44100,2"},
+      {"movie.flv", General(kContainerFlv, kCodecFlv1, kCodecMp3), 320, 240, 48000, "flv1,320,240",
+       "mp3,44100,2"},
+      {"movie.ogg", General(kContainerOgg, kCodecTheora, kCodecVorbis), 320, 240, 48000,
+       "theora,320,240", "vorbis,44100,2"},
+      {"movie.webm", General(kContainerWebm, kCodecVp8, kCodecVorbis), 320, 240, 48000,
+       "vp8,320,240", "vorbis,44100,2"},
+      {"movie9.webm", General(kContainerWebm, kCodecVp9, kCodecVorbis), 320, 240, 48000,
+       "vp9,320,240", "vorbis,44100,2"},
+      {"movie.dv", dv, 320, 240, 48000, "dvvideo,720,576", "pcm_s16le,48000,2"},
+      {"movie.amv", amv, 320, 240, 44100, "amv,160,120", "adpcm_ima_amv,22050,1"},
+      {"movie.3gp", mobile, 320, 240, 44100, "h263,176,144", "amr_nb,8000,1"},
+      {"divx.avi", divx, 640, 480, 48000, "mpeg4,640,480", "ac3,48000,2"},
+      {"xvid.avi", xvid, 1920, 1080, 48000, "mpeg4,720,406", "ac3,48000,2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Open(c.settings, c.name, FrameFormat(c.width, c.height), c.sourceRate, 2));
+    ASSERT_FALSE(sound->HasError());
+    EXPECT_TRUE(WriteFrames(video, 50));
+    WriteSine(sound, 2.0);
+    EXPECT_TRUE(FinishBoth());
+    EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+    EXPECT_EQ(Probe(path, "v", "stream=codec_name,width,height"), std::string(c.video) + "\n");
+    EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate,channels"),
+              std::string(c.audio) + "\n");
+    EXPECT_EQ(DecodeErrors(path), "");
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{c.name});
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace

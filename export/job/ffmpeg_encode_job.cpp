@@ -305,7 +305,11 @@ void FfmpegEncodeJob::ReadSettings() {
 }
 
 FfmpegEncodeJob::~FfmpegEncodeJob() {
-  (void)Close();
+  // Released without a Close: the export was cancelled, and the path keeps what it held.
+  if (!closed_) {
+    failed_ = true;
+    (void)Close();
+  }
 }
 
 bool FfmpegEncodeJob::SetupContainer(const char* path) {

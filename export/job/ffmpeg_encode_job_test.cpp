@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "export/job/ffmpeg_job_rules.h"
+#include "export/job/ffmpeg_job_sinks.h"
 #include "export/output/ffmpeg_job_fallback.h"
 #include "export/settings/export_codecs.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
@@ -27,8 +29,10 @@ namespace {
 using tarvel::test::FileSizeLimitForTesting;
 using tarvel::test::FolderEntries;
 using tarvel::test::PaintMovingYuvFrame;
+using tarvel::test::ReadFileText;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
+using tarvel::test::WriteFileText;
 
 constexpr double kFramesPerSecond = 25;
 
@@ -119,12 +123,13 @@ class FfmpegEncodeJobTest : public ::testing::Test {
     request.withSound = rate > 0;
     request.sampleRate = rate;
     request.channels = channels;
+    withSound = request.withSound;
     return OpenFfmpegEncodeJob(request, &video, &sound);
   }
 
   bool FinishBoth() {
     const bool videoDone = video.Get()->Finish();
-    const bool soundDone = FinishSink(sound);
+    const bool soundDone = !withSound || FinishSink(sound);
     video.Reset();
     sound.Reset();
     return videoDone && soundDone;
@@ -133,6 +138,7 @@ class FfmpegEncodeJobTest : public ::testing::Test {
   std::string folder;
   std::string path;
   int32_t codecsBefore = 0;
+  bool withSound = true;
   LVideoSink video{uint8_t(2)};
   LSoundSink sound;
 };
@@ -213,6 +219,208 @@ TEST_F(FfmpegEncodeJobTest, EachContainerPlaysWithItsCodecs) {
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{c.name});
     unlink(path.c_str());
   }
+}
+
+// The level of the first channel of a sine decoded back from `path`, in dB relative to
+// `amplitude`, over its second half.
+double DecodedLevelDb(const std::string& path, double amplitude) {
+  std::string bytes;
+  RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-af", "pan=mono|c0=c0",
+           "-f", "f32le", "-"},
+          &bytes);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  if (samples.size() < 1000)
+    return -1000;
+  double sum = 0;
+  const size_t from = samples.size() / 2;
+  for (size_t i = from; i < samples.size(); ++i)
+    sum += double(samples[i]) * samples[i];
+  const double rms = std::sqrt(sum / double(samples.size() - from));
+  return 20 * std::log10(rms / (amplitude / std::sqrt(2.0)));
+}
+
+ExportSettings AviMpeg4Mp3() {
+  ExportSettings settings;
+  settings.containerId = kContainerAvi;
+  settings.aviVideoChoice = kAviVideoMpeg4;
+  settings.aviMpeg4Rate.useQuality = 1;
+  settings.aviMpeg4Rate.qualityLevel = 2;
+  settings.aviAudioBitRate = 192;
+  settings.aviSampleRate = 44100;
+  settings.aviChannels = 2;
+  return settings;
+}
+
+// A job made step by step, for the questions the export's door does not ask.
+LCountedPtr<FfmpegEncodeJob> MakeJob(const ExportSettings& settings,
+                                     const std::string& path,
+                                     const VideoFrameDescription& frames) {
+  LCountedPtr<FfmpegEncodeJob> job = MakeCounted<FfmpegEncodeJob>(settings);
+  EXPECT_TRUE(job->SetupContainer(path.c_str()));
+  EXPECT_TRUE(job->AddVideoStream(frames, 0, nullptr));
+  return job;
+}
+
+TEST_F(FfmpegEncodeJobTest, StreamsFollowTheRatesAndShapesRules) {
+  ExportSettings dvd;
+  dvd.containerId = kContainerDvd;
+  dvd.dvdVideoCodec = kCodecMpeg2Video;
+  dvd.dvdVideoBitRate = 5000;
+  dvd.dvdVideoMaxRate = 8000;
+  dvd.dvdAudioBitRate = 192;
+  {
+    LCountedPtr<FfmpegEncodeJob> job = MakeJob(dvd, folder + "/dvd.vob", FrameFormat(640, 480));
+    AVCodecContext* c = job->GetVideoContext();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->width, 720);
+    EXPECT_EQ(c->height, 480);
+    EXPECT_EQ(c->sample_aspect_ratio.num, 8);
+    EXPECT_EQ(c->sample_aspect_ratio.den, 9);
+    EXPECT_EQ(c->time_base.num, 1001);
+    EXPECT_EQ(c->time_base.den, 30000);
+  }
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    double rate;
+    int num, den;
+  } rates[] = {
+      {"mpeg4.mkv", General(kContainerMatroska, kCodecMpeg4, kCodecNone), 60, 1, 60},
+      {"odd.mkv", General(kContainerMatroska, kCodecMpeg4, kCodecNone), 29.123456, 81, 2359},
+      {"fast.flv", General(kContainerFlv, kCodecFlv1, kCodecMp3), 300, 1, 255},
+  };
+  for (const auto& c : rates) {
+    SCOPED_TRACE(c.name);
+    LCountedPtr<FfmpegEncodeJob> job =
+        MakeJob(c.settings, folder + "/" + c.name, FrameFormat(320, 240, c.rate));
+    ASSERT_NE(job->GetVideoContext(), nullptr);
+    EXPECT_EQ(job->GetVideoContext()->time_base.num, c.num);
+    EXPECT_EQ(job->GetVideoContext()->time_base.den, c.den);
+  }
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    int32_t rate, channels, outRate;
+  } sounds[] = {
+      {"aac.mkv", General(kContainerMatroska, kCodecMpeg4, kCodecAac), 47000, 2, 48000},
+      {"low.swf", General(kContainerGeneral9, kCodecFlv1, kCodecMp3), 8000, 1, 22050},
+  };
+  for (const auto& c : sounds) {
+    SCOPED_TRACE(c.name);
+    LCountedPtr<FfmpegEncodeJob> job =
+        MakeJob(c.settings, folder + "/" + c.name, FrameFormat(320, 240));
+    ASSERT_TRUE(job->AddSoundStream(c.rate, c.channels));
+    EXPECT_EQ(job->GetSoundRate(), c.outRate);
+    ASSERT_NE(job->GetAudioContext(), nullptr);
+    EXPECT_EQ(job->GetAudioContext()->sample_rate, c.outRate);
+  }
+  // None of them began: nothing was written.
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
+  EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+}
+
+TEST_F(FfmpegEncodeJobTest, FullScaleSoundKeepsItsLevelThroughEitherMp3Encoder) {
+  for (bool ownEncoder : {false, true}) {
+    SCOPED_TRACE(ownEncoder ? "LAME" : "FFmpeg");
+    FfmpegEncodeJob::HideFfmpegEncoderForTesting(ownEncoder ? kCodecMp3 : 0);
+    path = folder + "/level.avi";
+    LCountedPtr<FfmpegEncodeJob> job = MakeJob(AviMpeg4Mp3(), path, FrameFormat(320, 240));
+    ASSERT_TRUE(job->AddSoundStream(44100, 2));
+    EXPECT_EQ(job->UsesOwnAudioEncoder(), ownEncoder);
+    ASSERT_TRUE(job->Begin());
+    job->SetSinkCount(2);
+    video = LVideoSink(new FfmpegJobVideoSink(job));
+    sound = MakeSink<FfmpegJobSoundSink>(job);
+    job.Reset();
+    EXPECT_TRUE(WriteFrames(video, 50));
+    WriteSine(sound, 2.0, 1.0f);
+    EXPECT_TRUE(FinishBoth());
+    EXPECT_NEAR(DecodedLevelDb(path, 1.0), 0.0, 1.0);
+    EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate,channels"), "mp3,44100,2\n");
+    EXPECT_EQ(DecodeErrors(path), "");
+  }
+  FfmpegEncodeJob::HideFfmpegEncoderForTesting(0);
+  EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+}
+
+TEST_F(FfmpegEncodeJobTest, AFirstFrameAfterZeroIsAlsoShownAtZero) {
+  ASSERT_TRUE(Open(General(kContainerMatroska, kCodecMpeg4, kCodecNone), "late.mkv",
+                   FrameFormat(320, 240), 0, 0));
+  EXPECT_TRUE(WriteFrames(video, 3, 40));
+  EXPECT_TRUE(FinishBoth());
+  EXPECT_EQ(Probe(path, "v", "packet=pts_time"), "0.000000\n0.040000\n0.080000\n0.120000\n");
+}
+
+uint64_t NoFreeSpace(const char*) {
+  return 1000;
+}
+
+// An output that the file-size limit cuts short fails the frame, the export and its finish; the
+// path keeps what it held and no temporary file stays beside it.
+TEST_F(FfmpegEncodeJobTest, AWriteThatFailsFailsTheExportAndLeavesThePathAsItWas) {
+  const std::string old = "the file that was there";
+  path = folder + "/cut.mkv";
+  WriteFileText(path, old);
+  ASSERT_TRUE(Open(General(kContainerMatroska, kCodecMpeg4, kCodecNone), "cut.mkv",
+                   FrameFormat(320, 240), 0, 0));
+  bool written = true;
+  {
+    FileSizeLimitForTesting limit(40000);
+    LImageBuffer frame;
+    for (int i = 0; i < 300 && written; ++i) {
+      ASSERT_TRUE(PaintMovingYuvFrame(frame, 320, 240, i * 7));
+      written = video.WriteFrame(frame, int64_t(i) * 40);
+    }
+  }
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(video.WriteFrame(LImageBuffer(), 99999));
+  EXPECT_FALSE(FinishBoth());
+  EXPECT_TRUE(ReadFileText(path) == old) << "the path was replaced";
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"cut.mkv"});
+}
+
+// Two frames at one time give H.264 packets that the AVI muxer refuses: passed over while the
+// disk has room, the end of the export when it has none.
+TEST_F(FfmpegEncodeJobTest, AMuxerRefusalFailsOnlyOnAFullDisk) {
+  ExportSettings settings = AviMpeg4Mp3();
+  settings.aviVideoChoice = kAviVideoH264;
+  for (bool fullDisk : {false, true}) {
+    SCOPED_TRACE(fullDisk ? "full disk" : "room left");
+    ASSERT_TRUE(Open(settings, "twice.avi", FrameFormat(320, 240), 0, 0));
+    FfmpegEncodeJob::SetFreeSpaceForTesting(fullDisk ? NoFreeSpace : nullptr);
+    LImageBuffer frame;
+    bool written = true;
+    for (int i = 0; i < 40 && written; ++i) {
+      ASSERT_TRUE(PaintMovingYuvFrame(frame, 320, 240, i));
+      written = video.WriteFrame(frame, int64_t(i / 2) * 40);
+    }
+    const bool finished = FinishBoth();
+    FfmpegEncodeJob::SetFreeSpaceForTesting(nullptr);
+    EXPECT_EQ(written, !fullDisk);
+    EXPECT_EQ(finished, !fullDisk);
+    // The file is there (its decoder misses the packets passed over) or nothing is.
+    if (!fullDisk)
+      EXPECT_EQ(Probe(path, "v", "stream=codec_name"), "h264\n");
+    else
+      EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
+    unlink(path.c_str());
+  }
+}
+
+TEST_F(FfmpegEncodeJobTest, ACancelledExportLeavesThePathAsItWas) {
+  path = folder + "/kept.webm";
+  WriteFileText(path, "kept");
+  ASSERT_TRUE(Open(General(kContainerWebm, kCodecVp8, kCodecVorbis), "kept.webm",
+                   FrameFormat(320, 240), 44100, 2));
+  EXPECT_TRUE(WriteFrames(video, 10));
+  WriteSine(sound, 0.4);
+  // The pipeline lets go of its sinks without finishing them.
+  video.Reset();
+  sound.Reset();
+  EXPECT_TRUE(ReadFileText(path) == "kept") << "the path was replaced";
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"kept.webm"});
+  EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
 }
 
 }  // namespace

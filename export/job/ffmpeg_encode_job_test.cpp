@@ -423,4 +423,64 @@ TEST_F(FfmpegEncodeJobTest, ACancelledExportLeavesThePathAsItWas) {
   EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
 }
 
+FfmpegSubtitleTrack TwoCuesAtOnce(int32_t kind, const char* title) {
+  FfmpegSubtitleTrack track;
+  track.kind = kind;
+  track.title = title;
+  for (int i = 0; i < 2; ++i) {
+    FfmpegSubtitleCue cue;
+    cue.startMs = 0;
+    cue.endMs = 2000;
+    cue.marginLeft = 20;
+    cue.marginTop = 180;
+    cue.text = i == 0 ? "0,0,Default,,0,0,0,,Hello" : "1,0,Default,,0,0,0,,World";
+    if (kind == kSubtitleBitmap) {
+      cue.bitmapWidth = 64;
+      cue.bitmapHeight = 16;
+      cue.pixels.resize(64 * 16);
+      for (size_t p = 0; p < cue.pixels.size(); ++p)
+        cue.pixels[p] = uint8_t((p / 8 + i) % 4);
+    }
+    track.cues.push_back(cue);
+  }
+  return track;
+}
+
+// Every SSA cue due is written at once; a bitmap track writes one cue a frame.
+TEST_F(FfmpegEncodeJobTest, SubtitleTracksIntoMatroska) {
+  const struct {
+    int frames;
+    const char* packets;
+  } cases[] = {
+      {1, "ass,2\ndvd_subtitle,1\n"},
+      {2, "ass,2\ndvd_subtitle,2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    path = folder + "/titled.mkv";
+    LCountedPtr<FfmpegEncodeJob> job =
+        MakeJob(General(kContainerMatroska, kCodecMpeg4, kCodecNone), path, FrameFormat(320, 240));
+    job->AddSubtitleTrack(TwoCuesAtOnce(kSubtitleSsa, "Words"));
+    job->AddSubtitleTrack(TwoCuesAtOnce(kSubtitleBitmap, "Pictures"));
+    ASSERT_TRUE(job->Begin());
+    job->SetSinkCount(1);
+    video = LVideoSink(new FfmpegJobVideoSink(job));
+    job.Reset();
+    EXPECT_TRUE(WriteFrames(video, c.frames));
+    EXPECT_TRUE(video.Get()->Finish());
+    video.Reset();
+    std::string out;
+    RunTool({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "s", "-show_entries",
+             "stream=codec_name,nb_read_packets", "-of", "csv=p=0", path},
+            &out);
+    EXPECT_EQ(out, c.packets);
+    std::string json;
+    ASSERT_EQ(RunTool({"mkvmerge", "-J", path}, &json), 0);
+    EXPECT_NE(json.find("\"track_name\": \"Words\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"track_name\": \"Pictures\""), std::string::npos) << json;
+    EXPECT_EQ(DecodeErrors(path), "");
+  }
+  EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+}
+
 }  // namespace

@@ -627,8 +627,9 @@ bool FfmpegEncodeJob::AddSoundStream(int32_t rateHz, int32_t channels) {
   if (!codec && audioCodecId_ != kCodecAmrNb && audioCodecId_ != kCodecMp3 &&
       audioCodecId_ != kCodecAac)
     return false;
-  audioStream_ = api.avformat_new_stream(formatContext_, nullptr);
-  audioContext_ = audioStream_ ? api.avcodec_alloc_context3(codec) : nullptr;
+  // The stream joins the file only once its encoder is open: a sound stream that fails leaves a
+  // file of video alone.
+  audioContext_ = api.avcodec_alloc_context3(codec);
   if (!audioContext_)
     return false;
   AVCodecContext* c = audioContext_;
@@ -651,8 +652,11 @@ bool FfmpegEncodeJob::AddSoundStream(int32_t rateHz, int32_t channels) {
     c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
   if (!codec) {
-    if (!OpenOwnAudioEncoder(int32_t(audioBitRateKbps_)))
+    if (!OpenOwnAudioEncoder(int32_t(audioBitRateKbps_))) {
+      ownEncoder_.reset();
+      api.avcodec_free_context(&audioContext_);
       return false;
+    }
   } else {
     c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
@@ -676,6 +680,16 @@ bool FfmpegEncodeJob::AddSoundStream(int32_t rateHz, int32_t channels) {
     AddFfmpegOpenCodecs(1);
     audioOpened_ = true;
     frameSamples_ = c->frame_size > 0 ? c->frame_size : kUnfixedFrameSamples;
+  }
+  audioStream_ = api.avformat_new_stream(formatContext_, nullptr);
+  if (!audioStream_) {
+    ownEncoder_.reset();
+    std::lock_guard<std::recursive_mutex> library(FfmpegLibraryMutex);
+    if (audioOpened_ && api.avcodec_close(audioContext_) >= 0)
+      AddFfmpegOpenCodecs(-1);
+    audioOpened_ = false;
+    api.avcodec_free_context(&audioContext_);
+    return false;
   }
   audioStream_->time_base = c->time_base;
   nextFrameLength_ = frameSamples_;

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/threads/default_wait.h"
 #include "export/job/ffmpeg_job_rules.h"
 #include "export/job/ffmpeg_job_sinks.h"
+#include "export/output/export_output.h"
 #include "export/output/ffmpeg_job_fallback.h"
 #include "export/settings/export_codecs.h"
 #include "tests/support/audio_fixtures.h"
@@ -481,6 +483,22 @@ TEST_F(FfmpegEncodeJobTest, SubtitleTracksIntoMatroska) {
     EXPECT_EQ(DecodeErrors(path), "");
   }
   EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+}
+
+// The export's door: a container that none of the program's own writers makes goes to the job.
+TEST_F(FfmpegEncodeJobTest, TheExportOutputFallsBackToTheJob) {
+  path = folder + "/door.ogg";
+  LDefaultWait wait;
+  CreateEncoderOutput(&wait, path.c_str(), FrameFormat(320, 240), 48000, 2,
+                      General(kContainerOgg, kCodecTheora, kCodecVorbis), &video, &sound);
+  ASSERT_FALSE(video.Get()->HasError());
+  ASSERT_FALSE(sound->HasError());
+  EXPECT_EQ(sound->GetRate(), 44100);
+  EXPECT_TRUE(WriteFrames(video, 25));
+  WriteSine(sound, 1.0);
+  EXPECT_TRUE(FinishBoth());
+  EXPECT_EQ(Probe(path, "v", "stream=codec_name"), "theora\n");
+  EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate"), "vorbis,44100\n");
 }
 
 }  // namespace

@@ -322,14 +322,26 @@ TEST_F(FfmpegEncodeJobTest, StreamsFollowTheRatesAndShapesRules) {
   EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
 }
 
-TEST_F(FfmpegEncodeJobTest, FullScaleSoundKeepsItsLevelThroughEitherMp3Encoder) {
-  for (bool ownEncoder : {false, true}) {
-    SCOPED_TRACE(ownEncoder ? "LAME" : "FFmpeg");
-    FfmpegEncodeJob::HideFfmpegEncoderForTesting(ownEncoder ? kCodecMp3 : 0);
-    path = folder + "/level.avi";
-    LCountedPtr<FfmpegEncodeJob> job = MakeJob(AviMpeg4Mp3(), path, FrameFormat(320, 240));
+// FFmpeg's encoders and, with FFmpeg's hidden, the own ones: LAME, and the "aacenc4" tool whose
+// packets come through the job's pump thread.
+TEST_F(FfmpegEncodeJobTest, FullScaleSoundKeepsItsLevelThroughEachEncoder) {
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    uint32_t hidden;
+    const char* audio;
+  } cases[] = {
+      {"ffmpeg.avi", AviMpeg4Mp3(), 0, "mp3,44100,2\n"},
+      {"lame.avi", AviMpeg4Mp3(), kCodecMp3, "mp3,44100,2\n"},
+      {"tool.mkv", General(kContainerMatroska, kCodecMpeg4, kCodecAac), kCodecAac, "aac,44100,2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FfmpegEncodeJob::HideFfmpegEncoderForTesting(c.hidden);
+    path = folder + "/" + c.name;
+    LCountedPtr<FfmpegEncodeJob> job = MakeJob(c.settings, path, FrameFormat(320, 240));
     ASSERT_TRUE(job->AddSoundStream(44100, 2));
-    EXPECT_EQ(job->UsesOwnAudioEncoder(), ownEncoder);
+    EXPECT_EQ(job->UsesOwnAudioEncoder(), c.hidden != 0);
     ASSERT_TRUE(job->Begin());
     job->SetSinkCount(2);
     video = LVideoSink(new FfmpegJobVideoSink(job));
@@ -339,7 +351,7 @@ TEST_F(FfmpegEncodeJobTest, FullScaleSoundKeepsItsLevelThroughEitherMp3Encoder) 
     WriteSine(sound, 2.0, 1.0f);
     EXPECT_TRUE(FinishBoth());
     EXPECT_NEAR(DecodedLevelDb(path, 1.0), 0.0, 1.0);
-    EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate,channels"), "mp3,44100,2\n");
+    EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate,channels"), c.audio);
     EXPECT_EQ(DecodeErrors(path), "");
   }
   FfmpegEncodeJob::HideFfmpegEncoderForTesting(0);

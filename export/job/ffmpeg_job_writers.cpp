@@ -204,7 +204,7 @@ void FfmpegEncodeJob::EncodeSubtitles(size_t index, int64_t timeMs) {
 }
 
 void FfmpegEncodeJob::EncodeSound(const float* samples, int64_t frames) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::unique_lock<std::recursive_mutex> hold(lock_);
   if (notReady_ || failed_ || !begun_ || !audioContext_ || frames <= 0 || !samples)
     return;
   const size_t channels = size_t(soundChannels_);
@@ -218,7 +218,16 @@ void FfmpegEncodeJob::EncodeSound(const float* samples, int64_t frames) {
     if (pending_.size() < wanted)
       break;
     const int32_t length = nextFrameLength_;
-    if (!EncodeSoundFrame(pending_.data(), length)) {
+    bool encoded;
+    if (ownEncoder_) {
+      // A tool's pipe may be full until its pump thread, which writes through the lock, reads.
+      hold.unlock();
+      encoded = EncodeSoundFrame(pending_.data(), length);
+      hold.lock();
+    } else {
+      encoded = EncodeSoundFrame(pending_.data(), length);
+    }
+    if (!encoded) {
       failed_ = true;
       return;
     }

@@ -27,7 +27,8 @@ struct FfmpegJobRequest {
 
 // Opens the FFmpeg encode job for `request` into the sinks (the sound sink only when the request
 // has sound). True when the job's output opened and at least one sink has no error; otherwise the
-// sinks are the null sinks of a failure. The program has no encode job yet: it answers false.
+// sinks are the null sinks of a failure. A sound stream that cannot be made leaves the failed null
+// sound sink beside a working video sink.
 [[nodiscard]] bool OpenFfmpegEncodeJob(const FfmpegJobRequest& request,
                                        LVideoSink* video,
                                        LSoundSink* sound);

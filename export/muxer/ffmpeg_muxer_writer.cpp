@@ -191,8 +191,9 @@ bool FfmpegMuxerWriter::Begin() {
   AVCodecContext* const contexts[2] = {videoContext_, audioContext_};
   AVStream* const streams[2] = {videoStream_, audioStream_};
   for (int i = 0; i < 2; ++i) {
-    if (streams[i] && (!api.avcodec_parameters_from_context ||
-                       api.avcodec_parameters_from_context(streams[i]->codecpar, contexts[i]) < 0)) {
+    if (streams[i] &&
+        (!api.avcodec_parameters_from_context ||
+         api.avcodec_parameters_from_context(streams[i]->codecpar, contexts[i]) < 0)) {
       CloseContext();
       return false;
     }
@@ -200,8 +201,7 @@ bool FfmpegMuxerWriter::Begin() {
   AVDictionary* options = nullptr;
   if (strncmp(outputFormat_->name, "mp4", 3) == 0 && api.av_dict_set)
     api.av_dict_set(&options, "movflags", "faststart", 0);
-  const int result =
-      api.avformat_write_header ? api.avformat_write_header(context_, &options) : -1;
+  const int result = api.avformat_write_header ? api.avformat_write_header(context_, &options) : -1;
   if (api.av_dict_free)
     api.av_dict_free(&options);
   if (result < 0) {

@@ -22,14 +22,17 @@ class FfmpegMuxerWriter : public ContainerWriter {
   ~FfmpegMuxerWriter() override;
 
   // The libavformat format name for `settings`; null when this writer has no format for them.
-  static const char* FormatNameFor(const ExportSettings& settings, const OutputStreamParams& params);
+  static const char* FormatNameFor(const ExportSettings& settings,
+                                   const OutputStreamParams& params);
 
   // Adds the H.264 video stream of `width` x `height` (odd sizes made even) at `framesPerSecond`
   // (30 when not positive). Returns its stream index; -1 without a format context, when the
   // stream exists already or cannot be made.
   [[nodiscard]] int32_t AddVideoStream(int32_t width, int32_t height, double framesPerSecond);
   // Adds the sound stream of `codecId` (FFmpeg's) at `rateHz` with `channels` and `kbps` kbit/s.
-  [[nodiscard]] int32_t AddAudioStream(AVCodecID codecId, int32_t rateHz, int32_t channels,
+  [[nodiscard]] int32_t AddAudioStream(AVCodecID codecId,
+                                       int32_t rateHz,
+                                       int32_t channels,
                                        int32_t kbps);
 
   [[nodiscard]] bool Begin() override;

@@ -40,7 +40,8 @@ class OutputFileHandle {
 
   // Ends the current file and goes on in a new temporary file for `path`, made like the first;
   // the ended files wait beside their paths, and Commit or Abandon treats every part alike. The
-  // byte count runs on; Fd and TempPath answer the new part. False (and the error set) when the new file cannot be made.
+  // byte count runs on; Fd and TempPath answer the new part. False (and the error set) when the new
+  // file cannot be made.
   [[nodiscard]] bool OpenNextPart(const char* path);
 
   // Renames the complete files (the first and every later part) over their paths; false when any
@@ -64,7 +65,9 @@ class OutputFileHandle {
 
   [[nodiscard]] bool CreateFile(ReplacementFile* file, const char* path);
 
-  const ReplacementFile& Current() const { return laterParts_.empty() ? file_ : *laterParts_.back(); }
+  const ReplacementFile& Current() const {
+    return laterParts_.empty() ? file_ : *laterParts_.back();
+  }
 
   ReplacementFile file_;
   // The parts that OpenNextPart made, in order.

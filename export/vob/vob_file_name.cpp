@@ -66,8 +66,8 @@ bool FormatVobFileName(const char* pattern,
     bool zeroPad = false;
     bool leftAlign = false;
     int width = 0;
-    const size_t length = used < 2 ? ParseConversion(pattern + at + 1, &zeroPad, &leftAlign, &width)
-                                   : 0;
+    const size_t length =
+        used < 2 ? ParseConversion(pattern + at + 1, &zeroPad, &leftAlign, &width) : 0;
     if (length == 0) {
       name.push_back(pattern[at++]);
       continue;

@@ -22,11 +22,11 @@ constexpr int64_t kScrPerTick = 300;    // 27 MHz ticks per 90 kHz tick
 // Bits of the video buffer times 90 kHz: the PTS offset is half the time it takes to fill.
 constexpr double kBufferBitTicks = 165150720000.0;
 
-constexpr uint64_t kVideoPesFull = 2028;      // PES length of a full video pack
-constexpr int64_t kVideoPackData = 2025;      // data bytes of a full pack without time stamps
-constexpr int64_t kVideoPaddedMax = 2019;     // data bytes a padded last pack can take
-constexpr uint64_t kNavBodyWritten = 1563;    // from the system header to the sync block's end
-constexpr int64_t kEndPtmBodyOffset = 1065;   // the DSI's VOB video end PTM, in the body
+constexpr uint64_t kVideoPesFull = 2028;     // PES length of a full video pack
+constexpr int64_t kVideoPackData = 2025;     // data bytes of a full pack without time stamps
+constexpr int64_t kVideoPaddedMax = 2019;    // data bytes a padded last pack can take
+constexpr uint64_t kNavBodyWritten = 1563;   // from the system header to the sync block's end
+constexpr int64_t kEndPtmBodyOffset = 1065;  // the DSI's VOB video end PTM, in the body
 constexpr int64_t kFirstSoundData = 2012;
 constexpr int64_t kSoundData = 2015;
 constexpr int64_t kSubPictureFirstData = 2016;
@@ -282,9 +282,8 @@ void VobWriter::SplitWhenFull() {
   char name[kVobFileNameSize];
   char path[PATH_MAX];
   char folder[kVobFileNameSize] = {};
-  const bool named = FormatVobFileName(settings_.dvdFileNamePattern,
-                                       settings_.dvdTitle ? settings_.dvdTitle : 1, fileNumber_,
-                                       name);
+  const bool named = FormatVobFileName(
+      settings_.dvdFileNamePattern, settings_.dvdTitle ? settings_.dvdTitle : 1, fileNumber_, name);
   memcpy(fileName_, name, sizeof name);
   (void)SettingsRegistry::GetUserString("Settings", "VOBFolder", "", folder);
   if (!folder[0]) {
@@ -295,7 +294,8 @@ void VobWriter::SplitWhenFull() {
   }
   const size_t length = strlen(folder);
   const char* separator = length > 0 && folder[length - 1] == '/' ? "" : "/";
-  if (!named || snprintf(path, sizeof path, "%s%s%s", folder, separator, name) >= int(sizeof path) ||
+  if (!named ||
+      snprintf(path, sizeof path, "%s%s%s", folder, separator, name) >= int(sizeof path) ||
       !handle_->OpenNextPart(path)) {
     handle_->SetError();
     return;

@@ -64,8 +64,7 @@ uint32_t Big(const Bytes& bytes, size_t at, int count) {
 
 int64_t TimeStampAt(const Bytes& bytes, size_t at) {
   return (int64_t(bytes[at] & 0x0E) << 29) | (int64_t(bytes[at + 1]) << 22) |
-         (int64_t(bytes[at + 2] >> 1) << 15) | (int64_t(bytes[at + 3]) << 7) |
-         (bytes[at + 4] >> 1);
+         (int64_t(bytes[at + 2] >> 1) << 15) | (int64_t(bytes[at + 3]) << 7) | (bytes[at + 4] >> 1);
 }
 
 bool IsNavPack(const Bytes& file, size_t pack) {
@@ -196,8 +195,7 @@ TEST_F(VobPackTest, VideoObjectUnitsOpenWithFilledNavigationPacks) {
   EXPECT_EQ(Big(file, packs[navPacks[1]] + 69, 4), 0x00000055u);
   EXPECT_EQ(Big(file, packs[navPacks[0]] + 69, 4), 0x00000040u);
   // The first unit's next-VOBU entry points at the second; the last's points nowhere.
-  EXPECT_EQ(Big(file, packs[navPacks[0]] + 1345, 4) & 0x3FFFFFFF,
-            navPacks[1] - navPacks[0]);
+  EXPECT_EQ(Big(file, packs[navPacks[0]] + 1345, 4) & 0x3FFFFFFF, navPacks[1] - navPacks[0]);
   EXPECT_EQ(Big(file, packs[navPacks[1]] + 1265, 4), 0xBFFFFFFFu);
   EXPECT_EQ(Big(file, packs[navPacks[1]] + 1341, 4), 0xBFFFFFFFu);
   EXPECT_EQ(Big(file, packs[navPacks[1]] + 1345, 4), 0xBFFFFFFFu);
@@ -230,12 +228,13 @@ TEST_F(VobPackTest, SubPicturesFillWholePacks) {
     const size_t header = 9 + file[at + 8] + 1;
     const uint32_t data = Big(file, at + 4, 2) + 6 - uint32_t(header);
     const size_t after = at + header + data;
-    const int64_t padding =
-        after < pack + kPack && Big(file, after, 4) == 0x000001BE ? int64_t(Big(file, after + 4, 2)) : -1;
+    const int64_t padding = after < pack + kPack && Big(file, after, 4) == 0x000001BE
+                                ? int64_t(Big(file, after + 4, 2))
+                                : -1;
     shapes.push_back({data, padding, file[pack + 13] & 0x07});
   }
   const std::vector<Shape> expected = {
-      {2016, -1, 0}, {2016, -1, 0}, {1, 2017, 0}, {2015, -1, 1}, {2014, -1, 2},
+      {2016, -1, 0}, {2016, -1, 0}, {1, 2017, 0},  {2015, -1, 1}, {2014, -1, 2},
       {2013, -1, 3}, {2012, -1, 4}, {2011, -1, 5}, {2010, 0, 0},
   };
   EXPECT_EQ(shapes, expected);

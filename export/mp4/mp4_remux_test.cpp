@@ -25,6 +25,7 @@
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/demuxed_media_for_testing.h"
+#include "tests/support/encoded_packet_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/iso_boxes_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -42,6 +43,7 @@ using tarvel::test::ReadFileBytes;
 using tarvel::test::RunFfmpeg;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
+using tarvel::test::ToEncodedPacket;
 using tarvel::test::TopLevelBoxes;
 using tarvel::test::WriteFileBytes;
 using Bytes = std::vector<uint8_t>;
@@ -112,18 +114,6 @@ struct RemuxOptions {
   // Called before packet `index` is written.
   std::function<void(size_t index)> beforePacket;
 };
-
-EncodedPacket ToEncodedPacket(const DemuxedPacket& in) {
-  EncodedPacket packet;
-  packet.presentationTime = in.pts;
-  packet.decodingTime = in.dts;
-  packet.timeBaseNum = in.timeBase.num;
-  packet.timeBaseDen = in.timeBase.den;
-  packet.flags = in.key ? kPacketKeyFrame : 0;
-  packet.data = in.data.data();
-  packet.size = in.data.size();
-  return packet;
-}
 
 // Writes `media` through the export output for `options`; returns the output's path.
 std::string Remux(const DemuxedMedia& media, const RemuxOptions& options) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "core/threads/queued_notify_data_handler.h"
 
@@ -35,14 +36,29 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-bool OutputFileHandle::Open(const char* path) {
-  if (!file_.Create(path, kOutputFileMode & ~CurrentUmask()) ||
-      flock(file_.Fd(), LOCK_SH | LOCK_NB) != 0) {
-    file_.Abandon();
+bool OutputFileHandle::CreateFile(ReplacementFile* file, const char* path) {
+  if (!file->Create(path, kOutputFileMode & ~CurrentUmask()) ||
+      flock(file->Fd(), LOCK_SH | LOCK_NB) != 0) {
+    file->Abandon();
     SetError();
     return false;
   }
   return true;
+}
+
+bool OutputFileHandle::Open(const char* path) {
+  return CreateFile(&file_, path);
+}
+
+bool OutputFileHandle::OpenNextPart(const char* path) {
+  laterParts_.push_back(std::make_unique<ReplacementFile>());
+  return CreateFile(laterParts_.back().get(), path);
+}
+
+void OutputFileHandle::Abandon() {
+  file_.Abandon();
+  for (std::unique_ptr<ReplacementFile>& part : laterParts_)
+    part->Abandon();
 }
 
 bool OutputFileHandle::Write(const void* bytes, uint64_t size) {
@@ -79,12 +95,15 @@ void OutputFileHandle::CountWritten(uint64_t bytes) {
 
 bool OutputFileHandle::Commit() {
   if (HasError()) {
-    file_.Abandon();
+    Abandon();
     return false;
   }
-  if (!file_.Commit()) {
+  bool committed = file_.Commit();
+  for (std::unique_ptr<ReplacementFile>& part : laterParts_)
+    committed = committed && part->Commit();
+  if (!committed) {
     SetError();
-    return false;
+    Abandon();
   }
-  return true;
+  return committed;
 }

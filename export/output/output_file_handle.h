@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/files/replacement_file.h"
 
@@ -36,16 +38,23 @@ class OutputFileHandle {
   void SetError() { error_.store(true); }
   bool HasError() const { return error_.load(); }
 
-  // Renames the complete file over the path; false when any write failed or the rename did (the
-  // temporary file is then removed and the path left as it was).
+  // Ends the current file and goes on in a new temporary file for `path`, made like the first;
+  // the ended files wait beside their paths, and Commit or Abandon treats every part alike. The
+  // byte count runs on; Fd and TempPath answer the new part. False (and the error set) when the new
+  // file cannot be made.
+  [[nodiscard]] bool OpenNextPart(const char* path);
+
+  // Renames the complete files (the first and every later part) over their paths; false when any
+  // write failed or a rename did (the temporary files not yet renamed are then removed and their
+  // paths left as they were).
   [[nodiscard]] bool Commit();
-  // Removes the temporary file, leaving the path as it was.
-  void Abandon() { file_.Abandon(); }
+  // Removes the temporary files, leaving the paths as they were.
+  void Abandon();
 
   // The temporary file's descriptor (-1 when not open) and path, for writers that seek in the file
   // or open it by name.
-  int Fd() const { return file_.Fd(); }
-  const char* TempPath() const { return file_.TempPath(); }
+  int Fd() const { return Current().Fd(); }
+  const char* TempPath() const { return Current().TempPath(); }
 
   uint64_t BytesWritten() const { return bytesWritten_; }
   // Attaches the handler (null detaches) that hears of the progress.
@@ -54,7 +63,15 @@ class OutputFileHandle {
  private:
   void CountWritten(uint64_t bytes);
 
+  [[nodiscard]] bool CreateFile(ReplacementFile* file, const char* path);
+
+  const ReplacementFile& Current() const {
+    return laterParts_.empty() ? file_ : *laterParts_.back();
+  }
+
   ReplacementFile file_;
+  // The parts that OpenNextPart made, in order.
+  std::vector<std::unique_ptr<ReplacementFile>> laterParts_;
   LQueuedNotifyDataHandler* progressHandler_ = nullptr;
   uint64_t bytesWritten_ = 0;
   uint64_t bytesAtLastReport_ = 0;

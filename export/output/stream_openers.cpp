@@ -7,14 +7,18 @@
 #include "audio/processes/aac_stream_encoder.h"
 #include "audio/processes/mp3_stream_encoder.h"
 #include "core/settings/settings_registry.h"
+#include "export/encoders/ffmpeg_ac3_encoder.h"
 #include "export/encoders/mpeg4_stream_encoder.h"
 #include "export/encoders/sound_stream_encoder.h"
 #include "export/encoders/x264_stream_encoder.h"
 #include "export/mp4/mp4_writer.h"
+#include "export/muxer/ffmpeg_muxer_writer.h"
 #include "export/output/encoder_threads.h"
 #include "export/output/output_file_sinks.h"
 #include "export/settings/export_codecs.h"
 #include "export/settings/output_stream_params.h"
+#include "export/vob/ffmpeg_video_encoder.h"
+#include "export/vob/vob_writer.h"
 #include "image/format/image_format.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
@@ -42,6 +46,16 @@ Mp4Writer* Mp4FamilyWriter(VideoOutputFile* output) {
     return nullptr;
   return static_cast<Mp4Writer*>(output->GetWriter());
 }
+
+// The FFmpeg muxer writer of the output; null for the other writers.
+FfmpegMuxerWriter* MuxerWriter(VideoOutputFile* output) {
+  if (output->GetWriterType() != WriterType::kFfmpegMuxer)
+    return nullptr;
+  return static_cast<FfmpegMuxerWriter*>(output->GetWriter());
+}
+
+// The samples of one AC-3 encoder's ring.
+constexpr int64_t kAc3RingSamples = 96001;
 
 int H264Profile(const ExportSettings& settings) {
   const bool baseline = settings.containerId == kContainerMp4 && settings.mp4Ipod;
@@ -84,14 +98,18 @@ int32_t OpenVideoOutputMp4Encoder(VideoOutputFile* output, VideoFrameDescription
   }
 
   Mp4Writer* writer = Mp4FamilyWriter(output);
-  if (!writer)
-    return -1;  // the FFmpeg muxer writer's stream set-up comes with that writer
-  const int32_t index = writer->AddVideoTrack(uint32_t(format.width), uint32_t(format.height),
-                                              frameFormat->frameRate);
+  FfmpegMuxerWriter* muxer = MuxerWriter(output);
+  int32_t index = -1;
+  if (writer) {
+    index = writer->AddVideoTrack(uint32_t(format.width), uint32_t(format.height),
+                                  frameFormat->frameRate);
+  } else if (muxer && params.videoCodec == kCodecH264) {
+    index = muxer->AddVideoStream(format.width, format.height, frameFormat->frameRate);
+  }
   if (index < 0)
     return -1;
   if (params.globalHeader && headerLength > 0)
-    writer->SetVideoCodecData(header, headerLength);
+    output->GetWriter()->SetVideoCodecData(header, headerLength);
   output->SetVideoEncoder(std::move(encoder), index);
   return index;
 }
@@ -123,16 +141,22 @@ int32_t OpenVideoOutputAacEncoder(VideoOutputFile* output, ExportSoundFormat* so
   if (stream->IsFailed())
     return -1;
   Mp4Writer* writer = Mp4FamilyWriter(output);
-  if (!writer)
-    return -1;
+  FfmpegMuxerWriter* muxer = MuxerWriter(output);
   const int32_t encoderRate =
       mp3 ? static_cast<Mp3StreamEncoder&>(*stream).Writer().GetRate() : format.rateHz;
-  const int32_t index = writer->AddAudioTrack(uint32_t(encoderRate));
+  int32_t index = -1;
+  if (writer) {
+    index = writer->AddAudioTrack(uint32_t(encoderRate));
+  } else if (muxer) {
+    // The stream is declared with the codec the encoder really runs.
+    index = muxer->AddAudioStream(mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC, encoderRate,
+                                  format.channels, format.kbps);
+  }
   if (index < 0)
     return -1;
   soundFormat->rateHz = encoderRate;
   if (!mp3 && params.audioGlobalHeader && headerLength > 0)
-    writer->SetAudioCodecData(header, headerLength);
+    output->GetWriter()->SetAudioCodecData(header, headerLength);
   output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), mp3), index);
   return index;
 }
@@ -141,8 +165,15 @@ int32_t OpenVideoOutputAviEncoder(VideoOutputFile*, VideoFrameDescription*) {
   return -1;
 }
 
-int32_t OpenVideoOutputVobEncoder(VideoOutputFile*, VideoFrameDescription*) {
-  return -1;
+int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat) {
+  const ExportSettings& settings = output->GetSettings();
+  auto encoder = std::make_unique<Mpeg2StreamEncoder>();
+  if (!encoder->Codec().Open(*frameFormat, settings.dvdVideoBitRate, settings.dvdVideoMaxRate))
+    return -1;
+  LImageFormat& format = frameFormat->format;
+  format.Set(kPlanarYuv420, format.width, format.height);
+  output->SetVideoEncoder(std::move(encoder), kVobVideoStream);
+  return kVobVideoStream;
 }
 
 int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile*, VideoFrameDescription*) {
@@ -153,8 +184,14 @@ int32_t OpenVideoOutputMp3Encoder(VideoOutputFile*, const ExportSoundFormat&) {
   return -1;
 }
 
-int32_t OpenVideoOutputAc3Encoder(VideoOutputFile*, const ExportSoundFormat&) {
-  return -1;
+int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format) {
+  auto stream = std::make_unique<FfmpegAc3Encoder>(format.rateHz, format.channels, format.kbps,
+                                                   kAc3RingSamples);
+  if (!stream->Open())
+    return -1;
+  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), false),
+                          kVobSoundStream);
+  return kVobSoundStream;
 }
 
 int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile*, const ExportSoundFormat&) {

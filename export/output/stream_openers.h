@@ -40,11 +40,15 @@ int32_t OpenVideoOutputMp4Encoder(VideoOutputFile* output, VideoFrameDescription
 // and `format`'s rate (what the sink takes) become the encoder's.
 int32_t OpenVideoOutputAacEncoder(VideoOutputFile* output, ExportSoundFormat* format);
 
-// The openers of writer kinds 0 (AVI), 2 (VOB) and 3 (M2TS), whose writers the program does not
-// have yet: they answer -1.
-int32_t OpenVideoOutputAviEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
+// Writer kind 2 (VOB): MPEG-2 at the DVD block's bit rate and peak for DVD frames, which become
+// planar 4:2:0; stream 1, or -1 when the encoder refuses the frames or does not open.
 int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
+// Writer kind 2: AC-3 through FFmpeg; stream 2, or -1 when the encoder does not open.
+int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format);
+
+// The openers of writer kinds 0 (AVI) and 3 (M2TS), whose writers the program does not have yet:
+// they answer -1.
+int32_t OpenVideoOutputAviEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
 int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
 int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, const ExportSoundFormat& format);
-int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format);
 int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile* output, const ExportSoundFormat& format);

@@ -145,6 +145,7 @@ struct ExportSettings {
   uint8_t dvdAddMuxerFlags = 0;  // adds the muxer flags 0x20040000
   uint8_t dvdWide = 0;
   uint8_t dvdTitle = 0;  // 0 is read as 1
+  uint8_t dvdVobId = 1;  // the VOB id of the navigation packs (ids count from 1)
   char dvdFileNamePattern[260] = {};
   uint8_t dvdPatternTakesTitleOnly = 0;
 

@@ -59,6 +59,8 @@ test=(
   sox ffmpeg libxml2-utils lame mpg123 flac libgsm-tools espeak-ng
   # readers that check the MP4 and MOV files the export writes (mediainfo, gst-discoverer-1.0)
   mediainfo gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav
+  # the transport-stream checker of the Blu-ray files (m2ts2ts, tsreport)
+  tstools
   # codec tools that open converted formats (oggenc, speexenc, faad, mpcenc, opusenc)
   vorbis-tools speex faad musepack-tools opus-tools
   # RTF oracles: pandoc writes RTF that the text views read, unrtf reads what they write

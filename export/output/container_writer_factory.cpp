@@ -1,5 +1,7 @@
 #include "export/output/container_writer_factory.h"
 
+#include "export/avi/avi_writer.h"
+#include "export/m2ts/m2ts_writer.h"
 #include "export/mp4/mov_writer.h"
 #include "export/mp4/mp4_writer.h"
 
@@ -17,11 +19,13 @@ std::unique_ptr<ContainerWriter> CreateContainerWriter(const WriterSelection& se
       writer->SetMoovReserve(selection.moovReserve);
       return writer;
     }
-    // The other container writers join this switch as they are built.
     case WriterType::kAvi:
+      return std::make_unique<AviWriter>(handle, true);
+    case WriterType::kM2ts:
+      return std::make_unique<M2tsWriter>(handle, settings);
+    // The other container writers join this switch as they are built.
     case WriterType::kFfmpegMuxer:
     case WriterType::kVob:
-    case WriterType::kM2ts:
     case WriterType::kNone:
       return nullptr;
   }

@@ -42,6 +42,7 @@ bool OutputFileHandle::Open(const char* path) {
     SetError();
     return false;
   }
+  path_ = path;
   return true;
 }
 
@@ -77,14 +78,39 @@ void OutputFileHandle::CountWritten(uint64_t bytes) {
   }
 }
 
+bool OutputFileHandle::WriteCompanion(const char* path, const uint8_t* bytes, uint64_t size) {
+  companion_ = std::make_unique<ReplacementFile>();
+  bool written = companion_->Create(path, kOutputFileMode & ~CurrentUmask());
+  for (uint64_t done = 0; written && done < size;) {
+    const ssize_t now = write(companion_->Fd(), bytes + done, size - done);
+    if (now < 0 && errno == EINTR)
+      continue;
+    written = now > 0;
+    if (written)
+      done += uint64_t(now);
+  }
+  if (!written)
+    companion_.reset();
+  return written;
+}
+
 bool OutputFileHandle::Commit() {
   if (HasError()) {
-    file_.Abandon();
+    Abandon();
     return false;
   }
   if (!file_.Commit()) {
     SetError();
+    Abandon();
     return false;
   }
+  if (companion_)
+    (void)companion_->Commit();
+  companion_.reset();
   return true;
+}
+
+void OutputFileHandle::Abandon() {
+  file_.Abandon();
+  companion_.reset();
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "core/files/replacement_file.h"
 
@@ -36,12 +38,21 @@ class OutputFileHandle {
   void SetError() { error_.store(true); }
   bool HasError() const { return error_.load(); }
 
-  // Renames the complete file over the path; false when any write failed or the rename did (the
-  // temporary file is then removed and the path left as it was).
-  [[nodiscard]] bool Commit();
-  // Removes the temporary file, leaving the path as it was.
-  void Abandon() { file_.Abandon(); }
+  // Writes a file that goes with the output (a clip's information beside its stream) to a
+  // temporary file beside `path`; Commit puts it at its path after the output, Abandon removes
+  // it. False, with nothing kept, when it cannot be written whole; the output's error stays
+  // unset, as the output itself is whole without it.
+  [[nodiscard]] bool WriteCompanion(const char* path, const uint8_t* bytes, uint64_t size);
 
+  // Renames the complete file over the path, then a companion file over its own; false when any
+  // write failed or the output's rename did (the temporary files are then removed and the paths
+  // left as they were). A companion that cannot be renamed is left out.
+  [[nodiscard]] bool Commit();
+  // Removes the temporary files, leaving the paths as they were.
+  void Abandon();
+
+  // The path the output goes to ("" when it did not open).
+  const char* Path() const { return path_.c_str(); }
   // The temporary file's descriptor (-1 when not open) and path, for writers that seek in the file
   // or open it by name.
   int Fd() const { return file_.Fd(); }
@@ -55,6 +66,8 @@ class OutputFileHandle {
   void CountWritten(uint64_t bytes);
 
   ReplacementFile file_;
+  std::string path_;
+  std::unique_ptr<ReplacementFile> companion_;
   LQueuedNotifyDataHandler* progressHandler_ = nullptr;
   uint64_t bytesWritten_ = 0;
   uint64_t bytesAtLastReport_ = 0;

@@ -62,6 +62,8 @@ test=(
   mediainfo gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav
   # DVD authoring and reading tools that check the VOB files, and a Matroska reader (mkvmerge -J)
   dvdauthor lsdvd mkvtoolnix
+  # the transport-stream checker of the Blu-ray files (m2ts2ts, tsreport)
+  tstools
   # codec tools that open converted formats (oggenc, speexenc, faad, mpcenc, opusenc)
   vorbis-tools speex faad musepack-tools opus-tools
   # RTF oracles: pandoc writes RTF that the text views read, unrtf reads what they write

@@ -165,4 +165,118 @@ bool FindH265ParameterSets(const uint8_t* data, uint64_t size, uint64_t* begin, 
   return false;
 }
 
+namespace {
+
+constexpr uint8_t kShortStartCode[] = {0, 0, 1};
+constexpr uint8_t kLongStartCode[] = {0, 0, 0, 1};
+constexpr uint64_t kAvcCHeadBytes = 6;
+constexpr uint64_t kHvcCHeadBytes = 23;
+constexpr uint32_t kLargestHevcArrayUnits = 1000;
+constexpr uint8_t kHevcVps = 32;
+constexpr uint8_t kHevcSps = 33;
+constexpr uint8_t kHevcPps = 34;
+
+uint32_t ReadBig16(const uint8_t* at) {
+  return (uint32_t(at[0]) << 8) | at[1];
+}
+
+// Appends `count` units of a configuration record, each after a 16-bit length, from `*at`; false
+// when the record ends inside one.
+bool AppendRecordUnits(const uint8_t* bytes,
+                       uint64_t length,
+                       uint64_t* at,
+                       uint32_t count,
+                       bool appendUnits,
+                       const uint8_t* startCode,
+                       size_t startCodeBytes,
+                       std::vector<uint8_t>* out) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (length - *at < 2)
+      return false;
+    const uint64_t unitBytes = ReadBig16(bytes + *at);
+    if (length - *at - 2 < unitBytes)
+      return false;
+    if (appendUnits) {
+      out->insert(out->end(), startCode, startCode + startCodeBytes);
+      out->insert(out->end(), bytes + *at + 2, bytes + *at + 2 + unitBytes);
+    }
+    *at += 2 + unitBytes;
+  }
+  return true;
+}
+
+}  // namespace
+
+void BuildConfig(int kind,
+                 const uint8_t* bytes,
+                 uint64_t length,
+                 std::vector<uint8_t>* out,
+                 int* nalLengthSize) {
+  out->clear();
+  *nalLengthSize = 0;
+  if (!bytes || length == 0)
+    return;
+  if (bytes[0] != 1) {
+    out->assign(bytes, bytes + length);
+    return;
+  }
+  if (kind == kConfigKindH264 && length > kAvcCHeadBytes) {
+    *nalLengthSize = (bytes[4] & 3) + 1;
+    uint64_t at = kAvcCHeadBytes - 1;
+    const uint32_t sequenceSets = bytes[at++] & 0x1F;
+    if (!AppendRecordUnits(bytes, length, &at, sequenceSets, true, kShortStartCode,
+                           sizeof kShortStartCode, out) ||
+        at >= length) {
+      return;
+    }
+    const uint32_t pictureSets = bytes[at++];
+    (void)AppendRecordUnits(bytes, length, &at, pictureSets, true, kShortStartCode,
+                            sizeof kShortStartCode, out);
+  } else if (kind == kConfigKindHevc && length >= kHvcCHeadBytes) {
+    *nalLengthSize = (bytes[21] & 3) + 1;
+    const uint32_t arrays = bytes[22];
+    uint64_t at = kHvcCHeadBytes;
+    for (uint32_t i = 0; i < arrays; ++i) {
+      if (length - at < 3)
+        return;
+      const uint8_t type = bytes[at] & 0x3F;
+      const uint32_t units = ReadBig16(bytes + at + 1);
+      at += 3;
+      const bool parameterSets = type == kHevcVps || type == kHevcSps || type == kHevcPps;
+      if (!AppendRecordUnits(bytes, length, &at, units,
+                             parameterSets && units <= kLargestHevcArrayUnits, kLongStartCode,
+                             sizeof kLongStartCode, out)) {
+        return;
+      }
+    }
+  }
+}
+
+bool WalkLengthPrefixedNals(const uint8_t* sample,
+                            uint64_t size,
+                            int nalLengthSize,
+                            const std::vector<uint8_t>& parameterSets,
+                            bool keyFrame,
+                            std::vector<uint8_t>* out) {
+  if (nalLengthSize < 1 || nalLengthSize > 4)
+    return false;
+  if (keyFrame)
+    out->insert(out->end(), parameterSets.begin(), parameterSets.end());
+  const uint64_t prefix = uint64_t(nalLengthSize);
+  for (uint64_t at = 0; at < size;) {
+    if (size - at < prefix)
+      return false;
+    uint64_t unitBytes = 0;
+    for (uint64_t i = 0; i < prefix; ++i)
+      unitBytes = (unitBytes << 8) | sample[at + i];
+    at += prefix;
+    if (unitBytes == 0 || unitBytes > size - at)
+      return false;
+    out->insert(out->end(), kLongStartCode, kLongStartCode + sizeof kLongStartCode);
+    out->insert(out->end(), sample + at, sample + at + unitBytes);
+    at += unitBytes;
+  }
+  return true;
+}
+
 }  // namespace H264

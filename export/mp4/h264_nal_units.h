@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Byte-stream ("Annex B") handling of H.264 and H.265 data for the MP4, MOV and M2TS writers:
 // start-code delimited NAL units, their 4-byte length-prefixed form, and the parameter sets at the
@@ -43,5 +44,33 @@ bool FindH264ParameterSets(const uint8_t* data, uint64_t size, uint64_t* begin, 
 // H.265: 4-byte start codes only; the video, sequence and picture parameter sets (header bytes
 // 0x40, 0x42, 0x44) both begin and carry on.
 bool FindH265ParameterSets(const uint8_t* data, uint64_t size, uint64_t* begin, uint64_t* end);
+
+// Kinds of decoder configuration records that BuildConfig reads.
+inline constexpr int kConfigKindH264 = 1;   // avcC
+inline constexpr int kConfigKindHevc = 20;  // hvcC
+
+// The parameter sets of a decoder configuration in start-code form, for writers of byte-stream
+// containers. Bytes that do not begin with 1 are start-code bytes already and are copied, with
+// a NAL length size of 0. An avcC record (kind 1, 7 bytes or more) gives each sequence and
+// picture parameter set after 00 00 01, and the size of its samples' length prefixes; an hvcC
+// record (kind 20, 23 bytes or more) the units of its video, sequence and picture parameter set
+// arrays after 00 00 00 01 (at most 1000 a array). A record that ends early gives the units it
+// holds whole. Other kinds and short records give nothing, with a size of 0.
+void BuildConfig(int kind,
+                 const uint8_t* bytes,
+                 uint64_t length,
+                 std::vector<uint8_t>* out,
+                 int* nalLengthSize);
+
+// The start-code form of a sample of length-prefixed units (`nalLengthSize` bytes, big-endian,
+// 1 to 4): for a key frame `parameterSets` first, then each unit after 00 00 00 01, appended to
+// `out`. False, with `out` holding what came before, on a zero length, a length past the end of
+// the sample, a sample that ends inside a length, or a length size outside 1 to 4.
+[[nodiscard]] bool WalkLengthPrefixedNals(const uint8_t* sample,
+                                          uint64_t size,
+                                          int nalLengthSize,
+                                          const std::vector<uint8_t>& parameterSets,
+                                          bool keyFrame,
+                                          std::vector<uint8_t>* out);
 
 }  // namespace H264

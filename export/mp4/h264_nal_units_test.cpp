@@ -87,4 +87,76 @@ TEST(H264NalUnitsTest, ParameterSetsAtTheHeadOfAKeyFrame) {
                 false, 0, 0, "3-byte SEI and slice");
 }
 
+TEST(H264NalUnitsTest, BuildConfigGivesStartCodeParameterSets) {
+  struct Case {
+    const char* name;
+    int kind;
+    Bytes in;
+    Bytes out;
+    int nalLengthSize;
+  } cases[] = {
+      {"start-code bytes are copied", 1, {0, 0, 0, 1, 0x67, 7}, {0, 0, 0, 1, 0x67, 7}, 0},
+      {"avcC: its sets after short start codes, 2-byte lengths",
+       1,
+       {1, 0x4D, 0, 0x1E, 0xFD, 0xE1, 0, 2, 0x67, 7, 1, 0, 1, 0x68},
+       {0, 0, 1, 0x67, 7, 0, 0, 1, 0x68},
+       2},
+      {"avcC ending inside a set keeps the whole ones",
+       1,
+       {1, 0x4D, 0, 0x1E, 0xFF, 0xE2, 0, 1, 0x67, 0, 5, 0x67},
+       {0, 0, 1, 0x67},
+       4},
+      {"avcC under 7 bytes gives nothing", 1, {1, 0x4D, 0, 0x1E, 0xFF, 0xE1}, {}, 0},
+      {"hvcC: parameter-set arrays after long start codes, others skipped",
+       20,
+       {1, 0, 0, 0,    0, 0,    0, 0, 0, 0, 0,    0, 0,    0, 0, 0, 0, 0,
+        0, 0, 0, 0x0F, 2, 0x20, 0, 1, 0, 2, 0x40, 1, 0x27, 0, 1, 0, 1, 0x4E},
+       {0, 0, 0, 1, 0x40, 1},
+       4},
+      {"unknown kind gives nothing", 7, {1, 2, 3, 4, 5, 6, 7, 8}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out = {9};
+    int size = -1;
+    H264::BuildConfig(c.kind, c.in.data(), c.in.size(), &out, &size);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(size, c.nalLengthSize);
+  }
+}
+
+TEST(H264NalUnitsTest, WalkLengthPrefixedNals) {
+  const Bytes sets = {0, 0, 1, 0x67};
+  struct Case {
+    const char* name;
+    Bytes sample;
+    int lengthSize;
+    bool keyFrame;
+    bool walked;
+    Bytes out;
+  } cases[] = {
+      {"key frame: sets first",
+       {0, 2, 0x65, 1, 0, 1, 0x41},
+       2,
+       true,
+       true,
+       {0, 0, 1, 0x67, 0, 0, 0, 1, 0x65, 1, 0, 0, 0, 1, 0x41}},
+      {"other frame: no sets", {1, 0x41}, 1, false, true, {0, 0, 0, 1, 0x41}},
+      {"zero length", {0, 0, 0, 0}, 4, false, false, {}},
+      {"length past the end", {0, 0, 0, 5, 0x41}, 4, false, false, {}},
+      {"ends inside a length", {0, 1, 0x41, 0}, 2, false, false, {}},
+      {"length size outside 1 to 4", {1, 0x41}, 5, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out;
+    EXPECT_EQ(H264::WalkLengthPrefixedNals(c.sample.data(), c.sample.size(), c.lengthSize, sets,
+                                           c.keyFrame, &out),
+              c.walked);
+    if (c.walked) {
+      EXPECT_EQ(out, c.out);
+    }
+  }
+}
+
 }  // namespace

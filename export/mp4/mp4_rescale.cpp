@@ -1,5 +1,7 @@
 #include "export/mp4/mp4_rescale.h"
 
+#include <cmath>
+
 #include "export/output/encoded_packet.h"
 #include "platform/ffmpeg/ffmpeg_api.h"
 
@@ -23,4 +25,19 @@ bool Mp4DoubleToRational(double value, int32_t limit, int32_t* num, int32_t* den
   *num = q.num;
   *den = q.den;
   return true;
+}
+
+bool VideoFrameTimeBase(double framesPerSecond, int32_t* num, int32_t* den) {
+  constexpr int32_t kTermLimit = 1001000;
+  constexpr int32_t kRefinedDenominator = 65536;
+  if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond))
+    return false;
+  if (!Mp4DoubleToRational(1 / framesPerSecond, kTermLimit, num, den))
+    return false;
+  if (*den >= kRefinedDenominator) {
+    const double rounded = std::round(framesPerSecond * 100) / 100;
+    if (!(rounded > 0) || !Mp4DoubleToRational(1 / rounded, kTermLimit, num, den))
+      return false;
+  }
+  return *num > 0 && *den > 0;
 }

@@ -19,3 +19,9 @@ bool Mp4RationalFunctionsAvailable();
 // The rational nearest to `value` whose terms stay within `limit`, by libavutil's av_d2q; false
 // without FFmpeg.
 bool Mp4DoubleToRational(double value, int32_t limit, int32_t* num, int32_t* den);
+
+// The time base of video frames at `framesPerSecond`: the rational nearest to 1 / the rate with
+// terms within 1001000, taken again from the rate rounded to two decimals when its denominator
+// reaches 65536. False without FFmpeg, for a rate that is not positive and finite, and when the
+// terms do not come out positive.
+bool VideoFrameTimeBase(double framesPerSecond, int32_t* num, int32_t* den);

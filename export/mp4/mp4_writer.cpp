@@ -20,8 +20,6 @@ constexpr uint64_t kZeroPiece = 4096;
 constexpr uint64_t kBoxHeaderBytes = 8;
 constexpr uint64_t kLargestBoxSize = 0xFFFFFFFF;
 constexpr uint64_t kLargestPacketBytes = 10000000;
-constexpr int32_t kFrameRateTermLimit = 1001000;
-constexpr int32_t kRefinedDenominator = 65536;
 constexpr int32_t kSmallestVideoTimescale = 10000;
 constexpr int64_t kMillisecondsPerSecond = 1000;
 // A video sample in byte-stream form shorter than this holds no unit worth storing.
@@ -96,18 +94,9 @@ int32_t Mp4Writer::AddVideoTrack(uint32_t width, uint32_t height, double framesP
     code = FourCc("avc1");
   else if (settings_.videoCodec == kCodecHevc)
     code = FourCc("hvc1");
-  if (code == 0 || !(framesPerSecond > 0) || !std::isfinite(framesPerSecond))
-    return -1;
   int32_t num = 0;
   int32_t den = 0;
-  if (!Mp4DoubleToRational(1 / framesPerSecond, kFrameRateTermLimit, &num, &den))
-    return -1;
-  if (den >= kRefinedDenominator) {
-    const double rounded = std::round(framesPerSecond * 100) / 100;
-    if (!(rounded > 0) || !Mp4DoubleToRational(1 / rounded, kFrameRateTermLimit, &num, &den))
-      return -1;
-  }
-  if (num <= 0 || den <= 0)
+  if (code == 0 || !VideoFrameTimeBase(framesPerSecond, &num, &den))
     return -1;
   int64_t timescale = den;
   while (timescale < kSmallestVideoTimescale)

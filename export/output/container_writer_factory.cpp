@@ -1,5 +1,7 @@
 #include "export/output/container_writer_factory.h"
 
+#include "export/avi/avi_writer.h"
+#include "export/m2ts/m2ts_writer.h"
 #include "export/mp4/mov_writer.h"
 #include "export/mp4/mp4_writer.h"
 #include "export/muxer/ffmpeg_muxer_writer.h"
@@ -23,9 +25,10 @@ std::unique_ptr<ContainerWriter> CreateContainerWriter(const WriterSelection& se
       return std::make_unique<FfmpegMuxerWriter>(handle, settings);
     case WriterType::kVob:
       return std::make_unique<VobWriter>(handle, settings);
-    // The other container writers join this switch as they are built.
     case WriterType::kAvi:
+      return std::make_unique<AviWriter>(handle, true);
     case WriterType::kM2ts:
+      return std::make_unique<M2tsWriter>(handle, settings);
     case WriterType::kNone:
       return nullptr;
   }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +56,23 @@ ExportSettings Settings(uint32_t container, uint32_t video, uint32_t audio) {
   settings.videoRate.qualityLevel = 3;
   settings.audioRate.useQuality = 1;
   settings.audioRate.qualityLevel = 1;
+  return settings;
+}
+
+ExportSettings AviSettings() {
+  ExportSettings settings = Settings(kContainerAvi, 0, 0);
+  settings.aviVideoChoice = kAviVideoH264;
+  settings.aviH264Rate = settings.videoRate;
+  settings.aviAudioBitRate = 128;
+  return settings;
+}
+
+ExportSettings BluraySettings() {
+  ExportSettings settings = Settings(kContainerBluray, 0, 0);
+  settings.blurayHd = 1;
+  settings.blurayVideoCodec = kCodecH264;
+  settings.blurayAudioCodec = kCodecPcmBluray;
+  settings.blurayRate = settings.videoRate;
   return settings;
 }
 
@@ -207,6 +226,64 @@ TEST_F(ExportOutputTest, OwnWritersMakeFilesThatPlayWhole) {
   }
 }
 
+// AVI with MP3 and Blu-ray with LPCM: every frame and the whole sound reach the file, which
+// ffmpeg decodes without a complaint.
+TEST_F(ExportOutputTest, AviAndBlurayWritersMakeFilesThatPlayWhole) {
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    int32_t sourceRate;
+    const char* streams;
+    double soundRateHz;
+    // Seconds of sound past the input's: LAME's delay and the last frame's padding, which AVI
+    // cannot mark as not played; the last LPCM frame's padding.
+    double soundExcess;
+  } cases[] = {
+      {"movie.avi", AviSettings(), 40000, "h264\nmp3,44100\n", 44100, 3 * 1152.0 / 44100},
+      {"00001.m2ts", BluraySettings(), 48000, "h264\npcm_bluray,96000\n", 96000, 480.0 / 96000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path = folder + "/" + c.name;
+    Create(c.settings, c.sourceRate, 2);
+    ASSERT_FALSE(video.Get()->HasError());
+    ASSERT_FALSE(sound->HasError());
+    WriteFrames(video, kFrames);
+    WriteSine(sound, 4.0);
+    EXPECT_TRUE(video.Get()->Finish());
+    EXPECT_TRUE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
+    EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+
+    std::string out;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                       "stream=codec_name,sample_rate", "-of", "csv=p=0", "-show_entries",
+                       "program=", path},
+                      &out),
+              0);
+    EXPECT_EQ(out.substr(0, strlen(c.streams)), c.streams);
+    std::string packets;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-count_packets",
+                       "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path},
+                      &packets),
+              0);
+    EXPECT_EQ(packets.substr(0, packets.find('\n')), std::to_string(kFrames));
+    std::string samples;
+    ASSERT_EQ(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac", "1",
+                       "-f", "f32le", "-"},
+                      &samples),
+              0);
+    const double soundSeconds = double(samples.size() / sizeof(float)) / c.soundRateHz;
+    EXPECT_GE(soundSeconds, 4.0);
+    EXPECT_LE(soundSeconds, 4.0 + c.soundExcess);
+    EXPECT_EQ(DecodeErrors(path), "");
+  }
+  std::vector<std::string> entries = FolderEntries(folder);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"00001.clpi", "00001.m2ts", "movie.avi"}));
+}
+
 // The encoder holds the first frames back while it looks ahead: a short export gets them all
 // out at the end.
 TEST_F(ExportOutputTest, AShortExportKeepsEveryFrame) {
@@ -285,40 +362,59 @@ TEST_F(ExportOutputTest, ALateFirstFrameIsAlsoEncodedAtZero) {
 }
 
 TEST_F(ExportOutputTest, AFailedWriteFailsTheSinksAndKeepsTheOldFile) {
-  path = folder + "/full.mp4";
-  WriteFileText(path, "the old file");
-  Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
-  ASSERT_FALSE(video.Get()->HasError());
-  {
-    FileSizeLimitForTesting limit(4096);
-    LImageBuffer frame;
-    bool refused = false;
-    for (int i = 0; i < kFrames && !refused; ++i) {
-      ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, i));
-      refused = !video.WriteFrame(frame, int64_t(i) * 40);
+  const struct {
+    const char* name;
+    ExportSettings settings;
+  } cases[] = {{"full.mp4", Settings(kContainerMp4, kCodecH264, kCodecAac)},
+               {"full.avi", AviSettings()},
+               {"full.m2ts", BluraySettings()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path = folder + "/" + c.name;
+    WriteFileText(path, "the old file");
+    Create(c.settings, 48000, 2);
+    ASSERT_FALSE(video.Get()->HasError());
+    {
+      FileSizeLimitForTesting limit(4096);
+      LImageBuffer frame;
+      bool refused = false;
+      for (int i = 0; i < kFrames && !refused; ++i) {
+        ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, i));
+        refused = !video.WriteFrame(frame, int64_t(i) * 40);
+      }
+      EXPECT_TRUE(refused);
+      EXPECT_TRUE(video.Get()->HasError());
+      ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, 0));
+      EXPECT_FALSE(video.WriteFrame(frame, 10000));
+      WriteSine(sound, 1.0);
+      EXPECT_TRUE(sound->HasError());
+      EXPECT_FALSE(video.Get()->Finish());
+      EXPECT_FALSE(FinishSink(sound));
     }
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(video.Get()->HasError());
-    ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, 0));
-    EXPECT_FALSE(video.WriteFrame(frame, 10000));
-    WriteSine(sound, 1.0);
-    EXPECT_TRUE(sound->HasError());
-    EXPECT_FALSE(video.Get()->Finish());
-    EXPECT_FALSE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
+    EXPECT_EQ(ReadFileText(path), "the old file");
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{c.name});
+    unlink(path.c_str());
   }
-  video.Reset();
-  sound.Reset();
-  EXPECT_EQ(ReadFileText(path), "the old file");
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.mp4"});
 }
 
 TEST_F(ExportOutputTest, ACancelledExportLeavesNothingBehind) {
-  for (bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "over an existing file" : "at a new path");
-    path = folder + "/cancelled.mp4";
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    bool existing;
+  } cases[] = {{"cancelled.mp4", Settings(kContainerMp4, kCodecH264, kCodecAac), false},
+               {"cancelled.mp4", Settings(kContainerMp4, kCodecH264, kCodecAac), true},
+               {"cancelled.m2ts", BluraySettings(), false},
+               {"cancelled.m2ts", BluraySettings(), true}};
+  for (const auto& c : cases) {
+    const bool existing = c.existing;
+    SCOPED_TRACE(std::string(c.name) + (existing ? " over an existing file" : " at a new path"));
+    path = folder + "/" + c.name;
     if (existing)
       WriteFileText(path, "kept bytes");
-    Create(Settings(kContainerMp4, kCodecH264, kCodecAac), 48000, 2);
+    Create(c.settings, 48000, 2);
     ASSERT_FALSE(video.Get()->HasError());
     WriteFrames(video, 10);
     WriteSine(sound, 0.5);
@@ -327,7 +423,8 @@ TEST_F(ExportOutputTest, ACancelledExportLeavesNothingBehind) {
     EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
     if (existing) {
       EXPECT_EQ(ReadFileText(path), "kept bytes");
-      EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"cancelled.mp4"});
+      EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{c.name});
+      unlink(path.c_str());
     } else {
       EXPECT_TRUE(FolderEntries(folder).empty());
     }

@@ -47,7 +47,10 @@ bool OutputFileHandle::CreateFile(ReplacementFile* file, const char* path) {
 }
 
 bool OutputFileHandle::Open(const char* path) {
-  return CreateFile(&file_, path);
+  if (!CreateFile(&file_, path))
+    return false;
+  path_ = path;
+  return true;
 }
 
 bool OutputFileHandle::OpenNextPart(const char* path) {
@@ -59,6 +62,7 @@ void OutputFileHandle::Abandon() {
   file_.Abandon();
   for (std::unique_ptr<ReplacementFile>& part : laterParts_)
     part->Abandon();
+  companion_.reset();
 }
 
 bool OutputFileHandle::Write(const void* bytes, uint64_t size) {
@@ -93,6 +97,22 @@ void OutputFileHandle::CountWritten(uint64_t bytes) {
   }
 }
 
+bool OutputFileHandle::WriteCompanion(const char* path, const uint8_t* bytes, uint64_t size) {
+  companion_ = std::make_unique<ReplacementFile>();
+  bool written = companion_->Create(path, kOutputFileMode & ~CurrentUmask());
+  for (uint64_t done = 0; written && done < size;) {
+    const ssize_t now = write(companion_->Fd(), bytes + done, size - done);
+    if (now < 0 && errno == EINTR)
+      continue;
+    written = now > 0;
+    if (written)
+      done += uint64_t(now);
+  }
+  if (!written)
+    companion_.reset();
+  return written;
+}
+
 bool OutputFileHandle::Commit() {
   if (HasError()) {
     Abandon();
@@ -104,6 +124,10 @@ bool OutputFileHandle::Commit() {
   if (!committed) {
     SetError();
     Abandon();
+    return false;
   }
-  return committed;
+  if (companion_)
+    (void)companion_->Commit();
+  companion_.reset();
+  return true;
 }

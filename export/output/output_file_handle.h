@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/files/replacement_file.h"
@@ -44,13 +45,22 @@ class OutputFileHandle {
   // file cannot be made.
   [[nodiscard]] bool OpenNextPart(const char* path);
 
-  // Renames the complete files (the first and every later part) over their paths; false when any
-  // write failed or a rename did (the temporary files not yet renamed are then removed and their
-  // paths left as they were).
+  // Writes a file that goes with the output (a clip's information beside its stream) to a
+  // temporary file beside `path`; Commit puts it at its path after the output, Abandon removes
+  // it. False, with nothing kept, when it cannot be written whole; the output's error stays
+  // unset, as the output itself is whole without it.
+  [[nodiscard]] bool WriteCompanion(const char* path, const uint8_t* bytes, uint64_t size);
+
+  // Renames the complete files (the first and every later part) over their paths, then a companion
+  // file over its own; false when any write failed or a part's rename did (the temporary files not
+  // yet renamed are then removed and their paths left as they were). A companion that cannot be
+  // renamed is left out.
   [[nodiscard]] bool Commit();
   // Removes the temporary files, leaving the paths as they were.
   void Abandon();
 
+  // The path the output (its first part) goes to ("" when it did not open).
+  const char* Path() const { return path_.c_str(); }
   // The temporary file's descriptor (-1 when not open) and path, for writers that seek in the file
   // or open it by name.
   int Fd() const { return Current().Fd(); }
@@ -72,6 +82,8 @@ class OutputFileHandle {
   ReplacementFile file_;
   // The parts that OpenNextPart made, in order.
   std::vector<std::unique_ptr<ReplacementFile>> laterParts_;
+  std::string path_;
+  std::unique_ptr<ReplacementFile> companion_;
   LQueuedNotifyDataHandler* progressHandler_ = nullptr;
   uint64_t bytesWritten_ = 0;
   uint64_t bytesAtLastReport_ = 0;

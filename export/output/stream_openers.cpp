@@ -2,15 +2,19 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "audio/codecs/mp3_encoder_settings.h"
 #include "audio/processes/aac_stream_encoder.h"
 #include "audio/processes/mp3_stream_encoder.h"
 #include "core/settings/settings_registry.h"
+#include "export/avi/avi_writer.h"
 #include "export/encoders/ffmpeg_ac3_encoder.h"
+#include "export/encoders/lpcm_frame_encoder.h"
 #include "export/encoders/mpeg4_stream_encoder.h"
 #include "export/encoders/sound_stream_encoder.h"
 #include "export/encoders/x264_stream_encoder.h"
+#include "export/m2ts/m2ts_writer.h"
 #include "export/mp4/mp4_writer.h"
 #include "export/muxer/ffmpeg_muxer_writer.h"
 #include "export/output/encoder_threads.h"
@@ -56,6 +60,37 @@ FfmpegMuxerWriter* MuxerWriter(VideoOutputFile* output) {
 
 // The samples of one AC-3 encoder's ring.
 constexpr int64_t kAc3RingSamples = 96001;
+AviWriter* OwnAviWriter(VideoOutputFile* output) {
+  if (output->GetWriterType() != WriterType::kAvi)
+    return nullptr;
+  return static_cast<AviWriter*>(output->GetWriter());
+}
+
+M2tsWriter* OwnM2tsWriter(VideoOutputFile* output) {
+  if (output->GetWriterType() != WriterType::kM2ts)
+    return nullptr;
+  return static_cast<M2tsWriter*>(output->GetWriter());
+}
+
+// Planar 4:2:0 with even width and height, at the frame rate given or the default.
+void ToEncoderFrameFormat(VideoFrameDescription* frameFormat) {
+  LImageFormat& format = frameFormat->format;
+  format.Set(kPlanarYuv420, RoundUpToEven(format.width), RoundUpToEven(format.height));
+  if (!(frameFormat->frameRate > 0))
+    frameFormat->frameRate = kDefaultOutputFrameRate;
+}
+
+// LAME at a constant bit rate of `format` (the "MP3Encoder" settings otherwise).
+std::unique_ptr<Mp3StreamEncoder> MakeConstantRateMp3(const ExportSoundFormat& format) {
+  Mp3EncoderSettings settings = Mp3EncoderSettings::Load();
+  settings.constantBitRate = 1;
+  settings.cbrBitRateKbps = uint16_t(format.kbps);
+  settings.bitRateControlMethod = 1;
+  settings.channelMode = format.channels == 1 ? kCbrChannelModeMono : kCbrChannelModeJoint;
+  bool failed = true;
+  return std::make_unique<Mp3StreamEncoder>(format.rateHz, format.channels, format.kbps, settings,
+                                            &failed);
+}
 
 int H264Profile(const ExportSettings& settings) {
   const bool baseline = settings.containerId == kContainerMp4 && settings.mp4Ipod;
@@ -69,10 +104,8 @@ int32_t OpenVideoOutputMp4Encoder(VideoOutputFile* output, VideoFrameDescription
   OutputStreamParams params;
   if (!FetchParams(*output, &params))
     return -1;
-  LImageFormat& format = frameFormat->format;
-  format.Set(kPlanarYuv420, RoundUpToEven(format.width), RoundUpToEven(format.height));
-  if (!(frameFormat->frameRate > 0))
-    frameFormat->frameRate = kDefaultOutputFrameRate;
+  ToEncoderFrameFormat(frameFormat);
+  const LImageFormat& format = frameFormat->format;
 
   std::unique_ptr<StreamEncoder> encoder;
   const uint8_t* header = nullptr;
@@ -124,14 +157,7 @@ int32_t OpenVideoOutputAacEncoder(VideoOutputFile* output, ExportSoundFormat* so
   const uint8_t* header = nullptr;
   size_t headerLength = 0;
   if (mp3) {
-    Mp3EncoderSettings settings = Mp3EncoderSettings::Load();
-    settings.constantBitRate = 1;
-    settings.cbrBitRateKbps = uint16_t(format.kbps);
-    settings.bitRateControlMethod = 1;
-    settings.channelMode = format.channels == 1 ? kCbrChannelModeMono : kCbrChannelModeJoint;
-    bool failed = true;
-    stream = std::make_unique<Mp3StreamEncoder>(format.rateHz, format.channels, format.kbps,
-                                                settings, &failed);
+    stream = MakeConstantRateMp3(format);
   } else {
     auto aac = std::make_unique<AacStreamEncoder>(format.rateHz, format.channels, format.kbps,
                                                   params.audioGlobalHeader != 0, &headerLength);
@@ -161,8 +187,26 @@ int32_t OpenVideoOutputAacEncoder(VideoOutputFile* output, ExportSoundFormat* so
   return index;
 }
 
-int32_t OpenVideoOutputAviEncoder(VideoOutputFile*, VideoFrameDescription*) {
-  return -1;
+int32_t OpenVideoOutputAviEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat) {
+  OutputStreamParams params;
+  AviWriter* writer = OwnAviWriter(output);
+  if (!writer || !FetchParams(*output, &params))
+    return -1;
+  ToEncoderFrameFormat(frameFormat);
+  const LImageFormat& format = frameFormat->format;
+  auto x264 = std::make_unique<X264StreamEncoder>();
+  X264ComponentEncoder& component = x264->Component();
+  if (!component.Open(format, params.videoRate, uint32_t(output->GetEncoderThreadCount()), false,
+                      false, X264ComponentEncoder::kProfileMain, 0, 0) ||
+      component.IsFailed()) {
+    return -1;
+  }
+  const std::vector<uint8_t> header = AviWriter::H264BitmapInfoHeader(format.width, format.height);
+  const int32_t index = writer->SetVideoFormat(header.data(), frameFormat->frameRate);
+  if (index < 0)
+    return -1;
+  output->SetVideoEncoder(std::move(x264), index);
+  return index;
 }
 
 int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat) {
@@ -176,12 +220,45 @@ int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription
   return kVobVideoStream;
 }
 
-int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile*, VideoFrameDescription*) {
-  return -1;
+int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat) {
+  OutputStreamParams params;
+  M2tsWriter* writer = OwnM2tsWriter(output);
+  // Blu-ray without the HD flag is MPEG-2, whose encoder the program does not have yet.
+  if (!writer || !output->GetSettings().blurayHd || !FetchParams(*output, &params))
+    return -1;
+  ToEncoderFrameFormat(frameFormat);
+  auto x264 = std::make_unique<X264StreamEncoder>();
+  X264ComponentEncoder& component = x264->Component();
+  if (!component.Open(frameFormat->format, params.videoRate,
+                      uint32_t(output->GetEncoderThreadCount()), params.globalHeader != 0, true,
+                      X264ComponentEncoder::kProfileMain, 0, 0) ||
+      component.IsFailed()) {
+    return -1;
+  }
+  writer->SetVideoFrameRate(frameFormat->frameRate);
+  if (params.globalHeader && component.GetHeaderLength() > 0)
+    writer->SetVideoCodecData(component.GetHeader(), component.GetHeaderLength());
+  output->SetVideoEncoder(std::move(x264), M2tsWriter::kVideoStream);
+  return M2tsWriter::kVideoStream;
 }
 
-int32_t OpenVideoOutputMp3Encoder(VideoOutputFile*, const ExportSoundFormat&) {
-  return -1;
+int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, ExportSoundFormat* soundFormat) {
+  AviWriter* writer = OwnAviWriter(output);
+  if (!writer)
+    return -1;
+  std::unique_ptr<Mp3StreamEncoder> stream = MakeConstantRateMp3(*soundFormat);
+  if (stream->IsFailed())
+    return -1;
+  // LAME writes at the rate it chooses from its table: the stream and the sink take that rate.
+  const int32_t encoderRate = stream->Writer().GetRate();
+  const std::vector<uint8_t> waveFormat =
+      AviWriter::Mp3WaveFormat(soundFormat->channels, encoderRate, soundFormat->kbps);
+  const int32_t index = writer->SetSoundFormat(waveFormat.data(), uint32_t(waveFormat.size()));
+  if (index < 0)
+    return -1;
+  soundFormat->rateHz = encoderRate;
+  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), false), index);
+  return index;
 }
 
 int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format) {
@@ -194,8 +271,19 @@ int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundForm
   return kVobSoundStream;
 }
 
-int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile*, const ExportSoundFormat&) {
-  return -1;
+int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile* output, const ExportSoundFormat& format) {
+  constexpr int kLpcmBits = 24;
+  constexpr int64_t kLpcmRingSamples = 384001;
+  const bool supported =
+      (format.channels == 1 || format.channels == 2) &&
+      (format.rateHz == 48000 || format.rateHz == 96000 || format.rateHz == 192000);
+  if (!OwnM2tsWriter(output) || !output->GetSettings().blurayHd || !supported)
+    return -1;
+  auto stream = std::make_unique<LpcmFrameEncoder>(format.rateHz, format.channels, kLpcmBits, true,
+                                                   kLpcmRingSamples);
+  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), false),
+                          M2tsWriter::kSoundStream);
+  return M2tsWriter::kSoundStream;
 }
 
 void OpenVideoOutputVideoEncoder(LVideoSink* out,
@@ -248,7 +336,7 @@ void OpenVideoOutputAudioEncoder(LSoundSink* out,
   int32_t index = -1;
   switch (output->GetWriterKind()) {
     case kWriterKindAvi:
-      index = OpenVideoOutputMp3Encoder(output.Get(), format);
+      index = OpenVideoOutputMp3Encoder(output.Get(), &format);
       break;
     case kWriterKindMp4Family:
       index = OpenVideoOutputAacEncoder(output.Get(), &format);

@@ -46,9 +46,18 @@ int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription
 // Writer kind 2: AC-3 through FFmpeg; stream 2, or -1 when the encoder does not open.
 int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format);
 
-// The openers of writer kinds 0 (AVI) and 3 (M2TS), whose writers the program does not have yet:
-// they answer -1.
+// Writer kind 0 (AVI): H.264 through the component, stream 0. `frameFormat` becomes planar 4:2:0
+// with even width and height.
 int32_t OpenVideoOutputAviEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
+// Writer kind 0: MP3 through LAME at a constant bit rate, stream 1; the stream and `format`'s
+// rate become the one LAME chose.
+int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, ExportSoundFormat* format);
+// Writer kind 3 (M2TS) with the HD flag: H.264 through the component in start-code form, stream
+// 1, and 24-bit LPCM (1 or 2 channels at 48000, 96000 or 192000 Hz), stream 2. Without the HD
+// flag, whose MPEG-2 and AC-3 encoders the program does not have yet, they answer -1.
 int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
-int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, const ExportSoundFormat& format);
 int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile* output, const ExportSoundFormat& format);
+
+// The openers of writer kind 2 (VOB), whose writer the program does not have yet: they answer -1.
+int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
+int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format);

@@ -8,11 +8,11 @@
 
 #include "app/shell/program_arguments.h"
 #include "core/settings/shared_settings.h"
+#include "gui/binding/view_binding.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/control_records.h"
-#include "gui/binding/view_binding.h"
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_ids.h"
 #include "gui/fonts/gui_font.h"
@@ -125,7 +125,8 @@ std::string DistributorLink(const char* url) {
 }
 
 void LAboutBox::DoModal(appkit::View* owner) {
-  CreateNativeWindow(RoundAbout(kAboutWidth * charWidthPixels), RoundAbout(kAboutHeight * charHeightPixels),
+  CreateNativeWindow(RoundAbout(kAboutWidth * charWidthPixels),
+                     RoundAbout(kAboutHeight * charHeightPixels),
                      appkit::kWindowStyleTitled | appkit::kWindowStyleClosable, false, owner);
   (void)LWindow::DoModal(static_cast<LWindow*>(WindowOfView(owner)), 2);
 }

@@ -171,6 +171,13 @@ bool RunLikeSurvey() {
   return likePage.runAgainNow;
 }
 
+bool SendSurveyComment(const std::string& text) {
+  if (text.size() < kShortestCommentSent)
+    return false;
+  SendCommentReport(text.c_str());
+  return true;
+}
+
 void SurveyLikePage::OnInit() {
   askNextTime = IsSet(kSoftware, kShowSurveyNow);
   SettingsRegistry::DeleteValue(kSettingsCurrentUser, kSoftware, kShowSurveyNow);
@@ -191,9 +198,9 @@ void SurveyLikePage::OnInit() {
   } buttons[] = {
       {kSurveyLikedId, "Yes, I liked Tarvel."},
       {kSurveyNotLikedId, "No, I did not like it or had problems."},
-      askNextTime ? decltype(buttons[0]){kSurveyAskNextTimeId, "Ask me next time."}
-                  : decltype(buttons[0]){kSurveyRunAgainId,
-                                         "I don't remember (run it for me again now)."},
+      askNextTime
+          ? decltype(buttons[0]){kSurveyAskNextTimeId, "Ask me next time."}
+          : decltype(buttons[0]){kSurveyRunAgainId, "I don't remember (run it for me again now)."},
   };
   for (const auto& button : buttons) {
     CreateCommandLinkButton(this, button.id, button.title, "");
@@ -287,7 +294,6 @@ void SurveyCommentPage::OnPageDeactivate() {
 bool SurveyCommentPage::CanOK() {
   std::string text;
   GetTextInputText(this, kSurveyCommentId, &text);
-  if (text.size() >= kShortestCommentSent)
-    SendCommentReport(text.c_str());
+  (void)SendSurveyComment(text);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
 #include "gui/wizard/wizard_page.h"
 
@@ -39,6 +40,10 @@ void ShowThanksForTheWeekPage();
 // Removes the survey's agent and runs the wizard; true when the user asked to run the program
 // now.
 bool RunLikeSurvey();
+
+// Sends the survey's comment as a COMMENT report when it is at least 11 bytes long; true when it
+// was sent.
+bool SendSurveyComment(const std::string& text);
 
 // The first page: liked, did not like, and "Ask me next time." (when the survey was taken up by
 // a running program) or "run it for me again now".

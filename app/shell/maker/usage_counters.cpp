@@ -75,14 +75,16 @@ const char* HostWithoutScheme(const char* host) {
 
 void UpdateDaysUsed() {
   const time_t now = MakerNow();
-  const time_t last = time_t(SettingsRegistry::GetUserInt64(kCountersSection, "DayFirstRunDate", 0));
+  const time_t last =
+      time_t(SettingsRegistry::GetUserInt64(kCountersSection, "DayFirstRunDate", 0));
   LShortString lastDay, today;
   FormatDate(last, lastDay);
   FormatDate(now, today);
   if (strcmp(lastDay.c_str(), today.c_str()) == 0)
     return;
-  SettingsRegistry::SetUserInt(kCountersSection, "DaysUsedProgram",
-                               SettingsRegistry::GetUserInt(kCountersSection, "DaysUsedProgram", 0) + 1);
+  SettingsRegistry::SetUserInt(
+      kCountersSection, "DaysUsedProgram",
+      SettingsRegistry::GetUserInt(kCountersSection, "DaysUsedProgram", 0) + 1);
   char value[32];
   std::snprintf(value, sizeof value, "%lld", static_cast<long long>(now));
   SettingsRegistry::SetUserString(kCountersSection, "DayFirstRunDate", value);
@@ -113,9 +115,9 @@ bool ShowLongTermThanksPage() {
 void CountRun(LWindow* parent) {
   const int runs = SettingsRegistry::GetUserInt(kCountersSection, "Runs", 0) + 1;
   SettingsRegistry::SetUserInt(kCountersSection, "Runs", runs);
-  SettingsRegistry::SetUserInt(kCountersSection, "RunsSinceLastInstall",
-                               SettingsRegistry::GetUserInt(kCountersSection, "RunsSinceLastInstall", 0) +
-                                   1);
+  SettingsRegistry::SetUserInt(
+      kCountersSection, "RunsSinceLastInstall",
+      SettingsRegistry::GetUserInt(kCountersSection, "RunsSinceLastInstall", 0) + 1);
   if (runs == kRatingRunCount)
     ShowRatingPrompt(parent);
 }
@@ -253,7 +255,8 @@ void RefDataValue(const char* data, const char* key, char (&out)[260]) {
 
 const char* SelectMakerHostByRefData() {
   LLongString data;
-  (void)SettingsRegistry::GetStringLong(kSettingsCurrentUser, kSoftwareSection, "RefData", "", data);
+  (void)SettingsRegistry::GetStringLong(kSettingsCurrentUser, kSoftwareSection, "RefData", "",
+                                        data);
   char ref[260], refDate[260];
   RefDataValue(data.c_str(), "ref", ref);
   RefDataValue(data.c_str(), "refdate", refDate);

@@ -13,6 +13,7 @@
 #include "app/shell/program_arguments.h"
 #include "app/shell/usage_counts.h"
 #include "gui/commands/command_ids.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
 #include "platform/runloop/run_loop.h"
 

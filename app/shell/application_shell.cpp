@@ -5,9 +5,15 @@
 #include "app/crash/bug_report.h"
 #include "app/crash/run_marker.h"
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "app/shell/about_box.h"
+#include "app/shell/maker/like_survey.h"
 #include "app/shell/maker/push_notification_client.h"
 #include "app/shell/maker/update_check.h"
+#include "app/shell/maker/usage_counters.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/usage_counts.h"
+#include "gui/commands/command_ids.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
 #include "platform/runloop/run_loop.h"
 
@@ -52,13 +58,28 @@ void ApplicationShell::StopPipeListener() {
   pipeListener.StopAll();
 }
 
-void ApplicationShell::ShowAboutBox(LMainWindow& /*window*/) {}
-bool ApplicationShell::IsAboutBoxShown() {
-  return false;
+void ApplicationShell::ShowAboutBox(LMainWindow& window) {
+  ::ShowAboutBox(window.GetView());
 }
-void ApplicationShell::CloseAboutBox() {}
-void ApplicationShell::LoadUsageCounts() {}
-void ApplicationShell::SaveUsageCounts() {}
+
+bool ApplicationShell::IsAboutBoxShown() {
+  return ShownAboutBox() != nullptr;
+}
+
+void ApplicationShell::CloseAboutBox() {
+  if (LAboutBox* box = ShownAboutBox())
+    box->EndDialog(static_cast<int>(kCommandCancel));
+}
+
+void ApplicationShell::LoadUsageCounts() {
+  UsageCounts::Load();
+}
+
+void ApplicationShell::SaveUsageCounts() {
+  // The main window has no setting that holds the closing prompts back: they always run.
+  UsageCounters::OnClose(nullptr);
+  UsageCounts::Save();
+}
 
 void ApplicationShell::OnInstanceArguments(int count, const char* const* arguments) {
   if (!window_)
@@ -85,8 +106,14 @@ void ApplicationShell::WriteTerminationByte() {
   runloop::Main().Post([] { appkit::Application::Shared().Terminate(); });
 }
 
-void ApplicationShell::OnThirtyMinuteTimer() {}
-void ApplicationShell::RunFirstRunServices() {}
+void ApplicationShell::OnThirtyMinuteTimer() {
+  ShowThanksForTheWeekPage();
+}
+
+void ApplicationShell::RunFirstRunServices() {
+  ShowFirstRunThanksPage();
+}
+
 void ApplicationShell::CheckForNewVersion() {
   CheckForUpdatesInteractive(window_);
 }

@@ -16,9 +16,9 @@ class MainDialog;
 // listener that lives as long as the window, the arguments of a second instance (or the process's
 // own, at start), the pending open-documents request, and the end of the application once the
 // window has shut down; the push-notification client, the version check, the newsletter page and
-// the window's links menu (empty: the main window has none). The services of later shell parts
-// (the about box, usage counters, the 30-minute prompts, first-run services) do nothing until
-// they land. Installed by the application delegate for the life of the main window. Main thread.
+// the window's links menu (empty: the main window has none); the about box, the usage counters
+// with the closing prompts, the week thanks page on the 30-minute timer and the first-run thanks
+// page. Installed by the application delegate for the life of the main window. Main thread.
 class ApplicationShell : public LMainWindowShell {
  public:
   ApplicationShell();

@@ -31,6 +31,17 @@ const char* ProgramVersion() {
   return TARVEL_VERSION_TEXT;
 }
 
+namespace {
+
+void RebuildPointers(ProgramValues& values) {
+  values.pointers.clear();
+  for (const std::string& argument : values.arguments)
+    values.pointers.push_back(argument.c_str());
+  values.pointers.push_back(nullptr);
+}
+
+}  // namespace
+
 void StoreArguments(int argc, const char* const* argv) {
   ProgramValues& values = Values();
   values.arguments.clear();
@@ -39,10 +50,15 @@ void StoreArguments(int argc, const char* const* argv) {
       continue;
     values.arguments.emplace_back(argv[i]);
   }
-  values.pointers.clear();
-  for (const std::string& argument : values.arguments)
-    values.pointers.push_back(argument.c_str());
-  values.pointers.push_back(nullptr);
+  RebuildPointers(values);
+}
+
+void RemoveArgument(int index) {
+  ProgramValues& values = Values();
+  if (index < 0 || index >= int(values.arguments.size()))
+    return;
+  values.arguments.erase(values.arguments.begin() + index);
+  RebuildPointers(values);
 }
 
 int ArgumentCount() {

@@ -16,6 +16,9 @@ void StoreArguments(int argc, const char* const* argv);
 // The kept arguments and their number (0 and an empty list before StoreArguments).
 int ArgumentCount();
 const char* const* ArgumentList();
+// Removes the kept argument at `index` (the later ones move down); nothing for an index outside
+// the list.
+void RemoveArgument(int index);
 
 // Set by "-installer"; read by the first-run set-up.
 bool InstallerFlag();

@@ -15,7 +15,7 @@
 
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/dialog/main_dialog.h"
-#include "app/shell/later_shell_parts.h"
+#include "app/shell/maker/like_survey.h"
 #include "app/shell/maker/update_check.h"
 #include "app/shell/program_arguments.h"
 #include "app/shell/scheduled_launch.h"
@@ -276,7 +276,7 @@ int OnInstanceArguments(MainDialog& window, int count, const char* const* argume
   if (count == 2 && strcmp(arguments[1], kSurveyArgument) == 0) {
     appkit::Window* modal = appkit::Application::Shared().ModalWindow();
     if (modal && modal->ContentView() == window.GetView()) {
-      RunLikeSurvey();
+      (void)RunLikeSurvey();
       return 0;
     }
     ScheduledLaunch::RemoveSchedule(kSurveyJob);
@@ -306,7 +306,8 @@ bool StartupChecks(MainDialog& window, LMainWindowPipeListener& listener) {
     return false;
   SettingsRegistry::DeleteUserValueAndSecure(kStartSettingsKey, kOsCheckRequired);
   appkit::Application::Shared().Activate();
-  if (RunScheduledSurvey())
+  bool surveyShown = false;
+  if (RunScheduledSurvey(surveyShown))
     return false;
   return true;
 }

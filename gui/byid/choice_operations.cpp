@@ -453,6 +453,17 @@ void TabSetSelectedCommand(LMacWindow* window, int id, int command) {
     tabs->setSelectedCmd(command);
 }
 
+void TabRemove(LMacWindow* window, int id, int index) {
+  LCocoaTabViewImpl* tabs = TabView(window, id);
+  if (tabs && index >= 0 && index < tabs->count())
+    tabs->removeTab(index);
+}
+
+int TabCount(LMacWindow* window, int id) {
+  LCocoaTabViewImpl* tabs = TabView(window, id);
+  return tabs ? tabs->count() : 0;
+}
+
 void RemoveAllTabs(LMacWindow* window, int id) {
   if (LCocoaTabViewImpl* tabs = TabView(window, id))
     while (tabs->count() > 0)

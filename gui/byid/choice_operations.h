@@ -128,5 +128,9 @@ int TabGetCurrent(LMacWindow* window, int id);
 // The command sent after the selected tab changed; -1: none.
 void TabSetSelectedCommand(LMacWindow* window, int id, int command);
 void RemoveAllTabs(LMacWindow* window, int id);
+// Removes the tab at `index` with its page; nothing without that tab.
+void TabRemove(LMacWindow* window, int id, int index);
+// The number of tabs; 0 without a tab view.
+int TabCount(LMacWindow* window, int id);
 // `buffer` holds 260 bytes; "" without a tab view or tab.
 void GetTabLabel(LMacWindow* window, int id, int index, char* buffer);

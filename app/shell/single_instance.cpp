@@ -35,7 +35,7 @@
 namespace {
 
 constexpr int kForwardWaitMs = 50000;
-constexpr char kProductName[] = "Tarvel";
+constexpr char kProgramName[] = "Tarvel";
 constexpr uint8_t kMinimumMajor = 10;
 constexpr uint8_t kMinimumMinor = 9;
 constexpr char kStartSettingsKey[] = "Settings";
@@ -56,7 +56,7 @@ bool RefuseOldSystem(MainDialog& window) {
   if (major > kMinimumMajor || (major == kMinimumMajor && minor >= kMinimumMinor))
     return false;
   char text[LMessageBox::kTextSize];
-  std::snprintf(text, sizeof text, "%s requires OS X version %d.%d or later.", kProductName,
+  std::snprintf(text, sizeof text, "%s requires OS X version %d.%d or later.", kProgramName,
                 kMinimumMajor, kMinimumMinor);
   LMessageBox box(window.GetView(), text, "Unsupported macOS version");
   CopyMessageBoxText(box.button1, "Quit");
@@ -218,9 +218,9 @@ void DeliverArgumentBlock(const ArgumentBlock& received) {
     std::snprintf(text, sizeof text,
                   "Another launch of %s passed an argument longer than %zu bytes (argument %u, "
                   "beginning \"%.60s\"); nothing was opened.",
-                  kProductName, kArgumentSlotBytes - 1, unfit, received.arguments[unfit]);
+                  kProgramName, kArgumentSlotBytes - 1, unfit, received.arguments[unfit]);
     Log::Printf("%s", text);
-    ShowMessage(window, text, kProductName);
+    ShowMessage(window, text, kProgramName);
     return;
   }
   auto block = std::make_unique<ArgumentBlock>(received);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -43,7 +44,6 @@ constexpr int32_t kDvdRcBuffer = 1835008;
 constexpr int64_t kDvdMuxRate = 10080000;
 constexpr int kDvdPacketSize = 2048;
 constexpr int kFlvMaxFrameRate = 255;
-constexpr int kStatsBufferBytes = 30720;
 constexpr int kAmvAudioRate = 22050;
 constexpr int32_t kUnfixedFrameSamples = 1024;
 constexpr uint64_t kMinimumFreeBytes = 102400;
@@ -497,7 +497,10 @@ bool FfmpegEncodeJob::AddVideoStream(const VideoFrameDescription& frameFormat,
   c->flags |= TakesFourMotionVectors(codec->id) ? kBaseCodecFlags : AV_CODEC_FLAG_UNALIGNED;
   if (passMode == 1) {
     c->flags |= AV_CODEC_FLAG_PASS1;
-    (void)kStatsBufferBytes;
+    if (passData) {
+      *passData = static_cast<char*>(calloc(kPassStatisticsBytes, 1));
+      passData_ = passData;
+    }
   } else if (passMode == 2 && passData && *passData) {
     c->flags |= AV_CODEC_FLAG_PASS2;
     c->stats_in = *passData;

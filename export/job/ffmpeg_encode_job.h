@@ -54,6 +54,9 @@ using FreeSpaceFunction = uint64_t (*)(const char* folder);
 // pump thread.
 class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
  public:
+  // The first pass's statistics buffer, as handed out (it grows when they outgrow it).
+  static constexpr size_t kPassStatisticsBytes = 30720;
+
   explicit FfmpegEncodeJob(const ExportSettings& settings);
   ~FfmpegEncodeJob() override;
 
@@ -62,8 +65,11 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   // Chooses the muxer for `path` and makes the format context. False when not ready, already set
   // up, or FFmpeg refuses.
   [[nodiscard]] bool SetupContainer(const char* path);
-  // The video stream for frames of `frameFormat`. `passMode` 0 single pass, 1 first pass (the
-  // statistics come back through *passData), 2 second pass (from *passData). False on failure.
+  // The video stream for frames of `frameFormat`. `passMode` 0 single pass; 1 first pass, which
+  // writes no video packets: *passData gets a statistics buffer at once (malloc'd, the caller frees
+  // it), filled with the rate statistics when the job closes (grown, and *passData moved, when
+  // they outgrow it: `passData` must stay valid until then); 2 second pass, from *passData (the
+  // first pass's text). False on failure.
   [[nodiscard]] bool AddVideoStream(const VideoFrameDescription& frameFormat,
                                     int passMode,
                                     char** passData);
@@ -125,6 +131,8 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   bool OpenOwnAudioEncoder(int32_t kbps);
   bool EncodeOneFrame(const LImageBuffer& frame, int64_t timeMs);
   bool ReceiveVideoPackets();
+  // The first pass's statistics into the caller's buffer; false when it could not grow.
+  bool HandOverPassStatistics();
   bool WriteVideoPacket(AVPacket* packet);
   bool EncodeSoundFrame(const float* samples, int32_t frameSamples);
   bool ReceiveAudioPackets();
@@ -171,6 +179,8 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   bool dvdWide_ = false;
   bool dvOutput_ = false;
   int passMode_ = 0;
+  char** passData_ = nullptr;   // where the first pass's statistics go
+  std::string passStatistics_;  // what the encoder reported on the first pass so far
 
   AVStream* videoStream_ = nullptr;
   AVCodecContext* videoContext_ = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -364,6 +365,43 @@ TEST_F(FfmpegEncodeJobTest, AFirstFrameAfterZeroIsAlsoShownAtZero) {
   EXPECT_TRUE(WriteFrames(video, 3, 40));
   EXPECT_TRUE(FinishBoth());
   EXPECT_EQ(Probe(path, "v", "packet=pts_time"), "0.000000\n0.040000\n0.080000\n0.120000\n");
+}
+
+// The first pass writes no video and hands over the encoder's rate statistics; the second pass
+// reads them and writes the whole clip.
+TEST_F(FfmpegEncodeJobTest, TwoPassesCarryTheRateStatisticsFromTheFirstToTheSecond) {
+  ExportSettings settings = General(kContainerMatroska, kCodecMpeg4, kCodecNone);
+  settings.videoRate.useQuality = 0;
+  settings.videoRate.bitRateKbps = 400;
+  constexpr int kFrames = 50;
+  const auto encode = [&](int passMode, char** statistics, const std::string& name) {
+    path = folder + "/" + name;
+    LCountedPtr<FfmpegEncodeJob> job = MakeCounted<FfmpegEncodeJob>(settings);
+    EXPECT_TRUE(job->SetupContainer(path.c_str()));
+    EXPECT_TRUE(job->AddVideoStream(FrameFormat(320, 240), passMode, statistics));
+    EXPECT_TRUE(job->Begin());
+    LImageBuffer frame;
+    for (int i = 0; i < kFrames; ++i) {
+      EXPECT_TRUE(PaintMovingYuvFrame(frame, 320, 240, i * 5));
+      EXPECT_TRUE(job->EncodeVideoFrame(frame, int64_t(i) * 40));
+    }
+    return job->Close();
+  };
+  char* statistics = nullptr;
+  ASSERT_TRUE(encode(1, &statistics, "first.mkv"));
+  ASSERT_NE(statistics, nullptr);
+  const std::string firstPass = statistics;
+  // One line of statistics per frame.
+  EXPECT_EQ(std::count(firstPass.begin(), firstPass.end(), '\n'), kFrames) << firstPass;
+  EXPECT_EQ(Probe(path, "v", "packet=pts_time"), "");
+
+  ASSERT_TRUE(encode(2, &statistics, "second.mkv"));
+  EXPECT_EQ(Probe(path, "v", "stream=codec_name"), "mpeg4\n");
+  const std::string packets = Probe(path, "v", "packet=pts_time");
+  EXPECT_EQ(std::count(packets.begin(), packets.end(), '\n'), kFrames);
+  EXPECT_EQ(DecodeErrors(path), "");
+  free(statistics);
+  EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
 }
 
 uint64_t NoFreeSpace(const char*) {

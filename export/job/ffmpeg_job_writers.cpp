@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -91,11 +92,28 @@ bool FfmpegEncodeJob::ReceiveVideoPackets() {
     if (result < 0)
       return false;
     // The first pass only gathers the rate statistics.
-    if (passMode_ == 1)
+    if (passMode_ == 1) {
+      if (videoContext_->stats_out)
+        passStatistics_ += videoContext_->stats_out;
       continue;
+    }
     if (!WriteVideoPacket(packet_))
       return false;
   }
+}
+
+bool FfmpegEncodeJob::HandOverPassStatistics() {
+  if (passMode_ != 1 || !passData_ || !*passData_)
+    return true;
+  const size_t size = passStatistics_.size() + 1;
+  if (size > kPassStatisticsBytes) {
+    char* grown = static_cast<char*>(realloc(*passData_, size));
+    if (!grown)
+      return false;
+    *passData_ = grown;
+  }
+  memcpy(*passData_, passStatistics_.c_str(), size);
+  return true;
 }
 
 bool FfmpegEncodeJob::WriteVideoPacket(AVPacket* packet) {
@@ -340,6 +358,7 @@ bool FfmpegEncodeJob::Close() {
     }
     if (videoContext_ && !failed_) {
       ok = api.avcodec_send_frame(videoContext_, nullptr) >= 0 && ReceiveVideoPackets() && ok;
+      ok = HandOverPassStatistics() && ok;
     }
     ok = !failed_ && api.av_write_trailer(formatContext_) >= 0 && ok;
   } else {

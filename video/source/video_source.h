@@ -5,6 +5,8 @@
 
 #include "video/source/video_source_base.h"
 
+struct VideoFrameIndex;
+
 // The handle through which everything outside the sources holds one: never empty (a handle with
 // nothing to show points at the shared null source) and holding one reference. Handles retain
 // before they release, so assigning a handle to itself or to another handle of the same source
@@ -73,6 +75,10 @@ class LVideoSource {
   static LVideoSource MakeConverted(const LVideoSource& source, int32_t width, int32_t height);
   // `source`'s frames fitted into width x height, aspect kept, on a black canvas
   // (LVideoResizeFilter); `bicubic` chooses the YUV filter.
+  // The picture of `path` read through the FFmpeg frame reader over `index` (frame-exact seeks),
+  // turned upright when the stream carries a rotation; the null source on any failure. Made in
+  // video/open.
+  static LVideoSource OpenFfmpegFile(const char* path, const VideoFrameIndex& index);
   // A rate filter (video/filters/video_rate_filter.h) playing `source` at `rate` in step with
   // sound at `sampleRateHz`; `blend` is taken only for |rate| < 1.
   static LVideoSource MakeRateFilter(const LVideoSource& source,

@@ -20,6 +20,8 @@
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "video/ffmpeg/ffmpeg_library.h"
+#include "video/media/ffmpeg_input_file.h"
+#include "video/media/ffmpeg_video_source.h"
 #include "video/media/media_fixtures_for_testing.h"
 #include "video/source/video_source.h"
 
@@ -270,6 +272,71 @@ TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
           << (bFrames ? "B-frames " : "") << target << " wants " << shown->first << ", got "
           << frame.time;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int (*realSeek)(AVFormatContext*, int, int64_t, int) = nullptr;
+int seekFailures = 0;
+int seeksMade = 0;
+
+int FailingSeek(AVFormatContext* format, int stream, int64_t time, int flags) {
+  ++seeksMade;
+  if (seekFailures > 0) {
+    --seekFailures;
+    return -1;
+  }
+  return realSeek(format, stream, time, flags);
+}
+
+// The read position of the reader's input.
+int64_t InputPosition(const LVideoSource& video) {
+  const AVFormatContext* format =
+      static_cast<FfmpegVideoSource*>(video.Get())->GetFile()->GetFormatContext();
+  return format->pb->pos - (format->pb->buf_end - format->pb->buf_ptr);
+}
+
+TEST(IndexedVideoSource, SeekToTheCurrentFrameReadsNothingAndAFailedSeekFallsBackEarly) {
+  const std::string clip = H264Clip("fallback.mp4", 4, false);
+  const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+  LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
+  ASSERT_FALSE(video.HasError());
+  VideoFrame frame;
+  ASSERT_TRUE(video.Seek(2000));
+  ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+  ASSERT_EQ(frame.time, 2000);
+  const int64_t position = InputPosition(video);
+  ASSERT_TRUE(video.Seek(2010));  // still the frame at 2,000 ms
+  EXPECT_EQ(InputPosition(video), position);
+  ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+  EXPECT_EQ(frame.time, 2000);
+  EXPECT_EQ(InputPosition(video), position);
+
+  FfmpegLibrary& lib = *FfmpegLibrary::Instance();
+  realSeek = lib.av_seek_frame;
+  lib.av_seek_frame = &FailingSeek;
+  ScopedRestore restore([&lib] { lib.av_seek_frame = realSeek; });
+  struct Case {
+    int64_t target;
+    bool found;
+  } cases[] = {{800, true}, {1500, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(video.Seek(2000));
+    ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+    seekFailures = 1;
+    seeksMade = 0;
+    EXPECT_EQ(video.Seek(c.target), c.found) << c.target;
+    if (!c.found)
+      continue;
+    EXPECT_EQ(seeksMade, 2);  // the failed one, then the first entry
+    ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+    EXPECT_EQ(frame.time, c.target);
+    EXPECT_EQ(PictureCrc(frame.image), crcs.at(c.target));
   }
 }
 

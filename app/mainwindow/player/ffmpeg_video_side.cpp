@@ -1,6 +1,8 @@
 #include "app/mainwindow/player/ffmpeg_video_side.h"
 
+#include "video/media/video_frame_index.h"
 #include "video/open/media_open.h"
+#include "video/open/video_frame_index_builder.h"
 
 FfmpegVideoSide::~FfmpegVideoSide() {
   player_.Stop();
@@ -14,7 +16,14 @@ void FfmpegVideoSide::AttachVideoWindow(LMacWindow* window, int id) {
 
 bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* progress) {
   LVideoSource video;
-  OpenVideoSourceOnly(&video, progress, mediaPath, true);
+  // The picture is read through its frame index, so that every move lands on the exact frame; a
+  // file that cannot be indexed is still shown through the plain opener.
+  VideoFrameIndex index;
+  if (PassesMediaEntryChecks(mediaPath) &&
+      BuildVideoFrameIndex(progress, mediaPath, &index) == FrameIndexResult::kDone)
+    video = LVideoSource::OpenFfmpegFile(mediaPath, index);
+  if (video.HasError())
+    OpenVideoSourceOnly(&video, progress, mediaPath, true);
   if (video.HasError())
     return false;
   opened_ = video;

@@ -88,9 +88,9 @@ void ShortenPathMiddle(const char* path, char* out, size_t size) {
   memcpy(out + head + 3, path + tailStart, length - tailStart + 1);
 }
 
-FrameIndexResult BuildVideoFrameIndex(LWaitInterface* progress,
-                                      const char* path,
-                                      VideoFrameIndex* index) {
+namespace {
+
+FrameIndexResult BuildIndex(LWaitInterface* progress, const char* path, VideoFrameIndex* index) {
   char shortPath[51];
   ShortenPathMiddle(path, shortPath, sizeof shortPath);
   if (progress)
@@ -282,4 +282,18 @@ FrameIndexResult BuildVideoFrameIndex(LWaitInterface* progress,
   if (lib.av_seek_frame(read.format, streamIndex, toStream(-offsetUs), AVSEEK_FLAG_ANY) < 0)
     return FrameIndexResult::kFailed;
   return FrameIndexResult::kDone;
+}
+
+}  // namespace
+
+FrameIndexResult BuildVideoFrameIndex(LWaitInterface* progress,
+                                      const char* path,
+                                      VideoFrameIndex* index) {
+  const FrameIndexResult result = BuildIndex(progress, path, index);
+  if (result != FrameIndexResult::kDone) {
+    // A cancelled or failed build hands back nothing, and frees what it had taken.
+    index->entries = LVector<VideoFrameIndexEntry>();
+    index->durationMs = 0;
+  }
+  return result;
 }

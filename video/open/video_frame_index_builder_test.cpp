@@ -166,6 +166,7 @@ TEST(BuildVideoFrameIndex, CancelAnswersOneAndLeavesNoDescriptorOpen) {
     EXPECT_EQ(BuildVideoFrameIndex(&cancel, clip.c_str(), &index), FrameIndexResult::kCancelled)
         << cancelAt;
     EXPECT_EQ(OpenDescriptors(), before) << cancelAt;
+    EXPECT_EQ(index.entries.count, 0u) << cancelAt;
   }
   EXPECT_EQ(BuildVideoFrameIndex(nullptr, TempPath("none.mp4").c_str(), &index),
             FrameIndexResult::kFailed);

@@ -3,7 +3,9 @@
 #include "audio/stream/sound_source.h"
 #include "core/files/path.h"
 #include "core/threads/wait_interface.h"
+#include "video/media/video_frame_index.h"
 #include "video/open/media_open.h"
+#include "video/open/video_frame_index_builder.h"
 #include "video/source/video_source.h"
 
 bool VideoMediaServices::IsVideoFile(const char* path) {
@@ -22,8 +24,9 @@ bool VideoMediaServices::OpenVideo(const char* path) {
   return !video.HasError();
 }
 
-int VideoMediaServices::Probe(LWaitInterface* /*wait*/, const char* /*path*/) {
-  return 0;
+int VideoMediaServices::Probe(LWaitInterface* wait, const char* path) {
+  VideoFrameIndex index;
+  return static_cast<int>(BuildVideoFrameIndex(wait, path, &index));
 }
 
 int VideoMediaServices::ExtractAudio(LWaitInterface* wait,

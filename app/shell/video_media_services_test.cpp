@@ -15,11 +15,13 @@
 #include "dictation/queue/load_job.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/store_settings.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/sine_fit.h"
 #include "tests/support/transport_window_for_testing.h"
+#include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
 namespace {
@@ -132,6 +134,38 @@ TEST_F(VideoMediaServicesTest, AVideoFileWithoutPictureIsRefused) {
   RecordingWaitForTesting wait;
   EXPECT_EQ(ProcessLoadJob(&wait, job), 2);
   EXPECT_NE(wait.log.find("message:Video file open failed.;"), std::string::npos) << wait.log;
+}
+
+int FailingSeek(AVFormatContext*, int, int64_t, int) {
+  return -1;
+}
+
+// Probing builds the frame index: an MPEG-2 program stream indexes; a file whose index cannot be
+// built (FFmpeg cannot seek back at its end) answers 2 and still loads, by the second, plain load
+// of its sound.
+TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
+  const std::string mpg = TempPath("program.mpg");
+  ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=2", "-f",
+                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video",
+                         "-c:a", "mp2", "-f", "vob", mpg}));
+  DictationMediaServices& media = DictationMediaServices::Current();
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(media.Probe(&wait, mpg.c_str()), 0) << wait.log;
+  const size_t status = wait.log.find("status0:");
+  ASSERT_NE(status, std::string::npos) << wait.log;
+  EXPECT_EQ(wait.log.compare(wait.log.find(';', status) - 11, 11, "program.mpg"), 0) << wait.log;
+
+  FfmpegLibrary& lib = *FfmpegLibrary::Instance();
+  auto* realSeek = lib.av_seek_frame;
+  lib.av_seek_frame = &FailingSeek;
+  ScopedRestore restore([&lib, realSeek] { lib.av_seek_frame = realSeek; });
+  EXPECT_EQ(media.Probe(nullptr, mpg.c_str()), 2);
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", mpg.c_str());
+  ASSERT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
+  const std::string dat = OnlyRecord();
+  ASSERT_FALSE(dat.empty());
+  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/buffer/image_buffer.h"
@@ -47,6 +48,37 @@ class SyntheticFrames : public LVideoSourceBase {
   int count_;
   Paint paint_;
   int next_ = 0;
+};
+
+// A source of 4x4 BGRA frames at the given times (ms), frame i painted with blue byte 7 x i (mod
+// 256) and tagged i; its length is `lengthMs`. Seek goes to the last frame not after the time.
+class TimedFrames : public LVideoSourceBase {
+ public:
+  TimedFrames(std::vector<int64_t> times, int64_t lengthMs) : times_(std::move(times)) {
+    format_ = LImageFormat::Make(kImageFormatBgra32, 4, 4);
+    length_ = lengthMs;
+  }
+  bool ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) override {
+    if (next_ >= times_.size() || !AllocateForTesting(frame->image, kImageFormatBgra32, 4, 4, 16))
+      return false;
+    if (frame->image.Fill(nullptr, 0xFF000000u | uint32_t((next_ * 7) & 0xff)) !=
+        ImageResult::kDone)
+      return false;
+    frame->time = times_[next_];
+    frame->tag = uint32_t(next_);
+    ++next_;
+    return true;
+  }
+  bool Seek(int64_t ms) override {
+    next_ = 0;
+    while (next_ + 1 < times_.size() && times_[next_ + 1] <= ms)
+      ++next_;
+    return true;
+  }
+
+ private:
+  std::vector<int64_t> times_;
+  size_t next_ = 0;
 };
 
 // A file made by ffmpeg from `args`, opened with its video stream primed; the file stays open as

@@ -39,3 +39,9 @@ void LookAheadVideoSource::DropHeld() {
   held_.time = 0;
   held_.tag = 0;
 }
+
+LVideoSource LVideoSource::MakeLookAhead(const LVideoSource& source) {
+  if (source.Get()->Query(kVideoQueryCanReportNextTime, nullptr))
+    return source;
+  return LVideoSource::Make<LookAheadVideoSource>(source);
+}

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr AVRational kSeekMicroseconds = {1, 1000000};
+
 FfmpegLibrary& Library() {
   return *FfmpegLibrary::Instance();
 }
@@ -16,6 +18,7 @@ FfmpegFrameReader::~FfmpegFrameReader() {
   FfmpegLibrary& lib = Library();
   if (packet_ && lib.api.av_packet_free)
     lib.api.av_packet_free(&packet_);
+  FreePrivateCopy();
   if (extraFrame_ && lib.avcodec_free_frame)
     lib.avcodec_free_frame(&extraFrame_);
 }
@@ -51,8 +54,193 @@ bool FfmpegFrameReader::ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) 
   return true;
 }
 
-bool FfmpegFrameReader::Seek(int64_t) {
-  return false;
+bool FfmpegFrameReader::PrimeAndRewind() {
+  if (indexDurationMs_ > 0)
+    durationMs_ = indexDurationMs_;
+  return PrimeDecoder() && Seek(0);
+}
+
+int64_t FfmpegFrameReader::StreamToMsUp(int64_t time) const {
+  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
+  return Library().av_rescale_rnd(time, int64_t(base.num) * 1000, base.den, AV_ROUND_UP);
+}
+
+bool FfmpegFrameReader::SeekToEntry(uint64_t k, bool raise) {
+  FfmpegLibrary& lib = Library();
+  const VideoFrameIndexEntry entry = indexEntries_[k];
+  if (byteSeek_)
+    return lib.av_seek_frame(format_, videoStreamIndex_, entry.position,
+                             AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE) >= 0;
+  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
+  int64_t time = entry.decodeTime - lib.av_rescale_q(startOffsetUs_, kSeekMicroseconds, base);
+  if (raise && time < 0)
+    time = 0;
+  return lib.av_seek_frame(format_, videoStreamIndex_, time, AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+void FfmpegFrameReader::FreePrivateCopy() {
+  if (copyBuffer_ && Library().av_free)
+    Library().av_free(copyBuffer_);
+  copyBuffer_ = nullptr;
+  copyMs_ = -1;
+}
+
+bool FfmpegFrameReader::KeepPrivateCopy(int64_t ms) {
+  FfmpegLibrary& lib = Library();
+  const AVFrame* picture = CurrentFrame();
+  auto getSize = reinterpret_cast<int (*)(AVPixelFormat, int, int)>(
+      lib.LookUp(ffmpeg::kAvCodec, "avpicture_get_size"));
+  if (!picture || !getSize || !lib.avpicture_fill || !lib.av_picture_copy || !lib.api.av_malloc)
+    return false;
+  const AVPixelFormat pixelFormat = AVPixelFormat(picture->format);
+  const int width = outputFormat_.width;
+  const int height = outputFormat_.height;
+  const int size = getSize(pixelFormat, width, height);
+  if (size <= 0)
+    return false;
+  if (!extraFrame_ && !(extraFrame_ = lib.avcodec_alloc_frame()))
+    return false;
+  FreePrivateCopy();
+  copyBuffer_ = static_cast<uint8_t*>(lib.api.av_malloc(size_t(size)));
+  if (!copyBuffer_)
+    return false;
+  auto* copy = reinterpret_cast<FfmpegPicture*>(extraFrame_);
+  if (lib.avpicture_fill(copy, copyBuffer_, pixelFormat, width, height) < 0) {
+    FreePrivateCopy();
+    return false;
+  }
+  extraFrame_->format = pixelFormat;
+  extraFrame_->width = width;
+  extraFrame_->height = height;
+  lib.av_picture_copy(copy, reinterpret_cast<const FfmpegPicture*>(picture), pixelFormat, width,
+                      height);
+  copyMs_ = ms;
+  return true;
+}
+
+// Seeking through the index. The target is the entry whose decoding time is the last one not
+// after the requested time; when it lies in the current group of pictures the reader decodes
+// forwards from where it is, otherwise it seeks back to the key frame before it. Each decode
+// pass reads until the frame of the target time comes out. A pass that overshoots (the key frame
+// lay after frames shown before it) seeks one entry further back and tries again; the third pass
+// takes the last frame before the target from a private copy.
+bool FfmpegFrameReader::Seek(int64_t ms) {
+  endOfStream_ = false;
+  FfmpegLibrary& lib = Library();
+  if (!videoContext_ || !format_ || indexEntries_.count == 0 || !lib.av_rescale ||
+      !lib.av_rescale_rnd || !lib.av_rescale_q || !lib.av_seek_frame)
+    return false;
+  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
+  const int64_t targetUs = lib.av_rescale(ms, 1000000, 1000);
+  const int64_t target =
+      lib.av_rescale_rnd(targetUs, base.den, int64_t(base.num) * 1000000, AV_ROUND_DOWN);
+  const uint64_t a = FindIndexEntry(indexEntries_, target, 0);
+  const uint64_t c = FindIndexEntry(indexEntries_, currentStreamTime_, 0);
+  const int64_t targetDts = indexEntries_[a].decodeTime;
+  if (a == c && decoded_) {
+    frameReady_ = true;
+    pendingSeekMs_ = currentTimeMs_;
+    return true;
+  }
+  bool forwardRoad = false;
+  if (currentStreamTime_ >= 0 && a > c) {
+    forwardRoad = true;
+    for (uint64_t i = c + 1; i < a; ++i)
+      if (indexEntries_[i].keyFrame)
+        forwardRoad = false;
+  }
+  if (forwardRoad)
+    pendingSeekMs_ = StreamToMsUp(targetDts);
+  uint64_t k = FindIndexEntry(indexEntries_, targetDts, kIndexBackToKeyFrame);
+  const int64_t present = indexEntries_[k].presentTime;
+  if (present != AV_NOPTS_VALUE && present > targetDts)
+    k = FindIndexEntry(indexEntries_, indexEntries_[k].decodeTime - 1, kIndexBackToKeyFrame);
+  if (indexEntries_[k].presentTime == AV_NOPTS_VALUE)
+    k = FindIndexEntry(indexEntries_, indexEntries_[k].decodeTime - 1, kIndexBackToKeyFrame);
+  if (!forwardRoad) {
+    if (!SeekToEntry(k, true)) {
+      if (ms > 1000)
+        return false;
+      if (currentTimeMs_ >= ms)
+        (void)SeekToEntry(0, true);
+    }
+    RestartTiming();
+    pendingSeekMs_ = StreamToMsUp(targetDts);
+  }
+  return DecodeToPending(k, forwardRoad, targetDts);
+}
+
+void FfmpegFrameReader::RestartTiming() {
+  FfmpegLibrary& lib = Library();
+  if (lib.avcodec_flush_buffers)
+    lib.avcodec_flush_buffers(videoContext_);
+  // Pictures decoded after the seek are timed afresh and none is held back as earlier.
+  expectedTimeUs_ = AV_NOPTS_VALUE;
+  currentTimeUs_ = AV_NOPTS_VALUE;
+  referenceTimeMs_ = INT64_MIN;
+  packetPending_ = false;
+  draining_ = false;
+}
+
+bool FfmpegFrameReader::DecodeToPending(uint64_t k, bool forwardRoad, int64_t targetDts) {
+  FfmpegLibrary& lib = Library();
+  if (!packet_ && !(packet_ = lib.api.av_packet_alloc()))
+    return false;
+  int tries = 0;
+  for (;;) {
+    frameReady_ = false;
+    decoded_ = false;
+    currentTimeMs_ = 0;
+    lib.api.av_packet_unref(packet_);
+    const bool read = lib.av_read_frame(format_, packet_) >= 0;
+    if (read && packet_->stream_index != videoStreamIndex_)
+      continue;
+    if (!read)
+      packet_->stream_index = videoStreamIndex_;
+    int64_t forced = -1;
+    if (byteSeek_ && read)
+      forced =
+          indexEntries_[FindIndexEntry(indexEntries_, packet_->pos, kIndexByPosition)].decodeTime;
+    (void)DecodePacket(packet_, byteSeek_, true, nullptr, forced);
+    if (!frameReady_) {
+      if (!read) {
+        endOfStream_ = true;
+        return false;
+      }
+      continue;
+    }
+    NoteDecodedFrame();
+    if (!CurrentFrame())
+      continue;
+    const int64_t f = currentTimeMs_;
+    const int64_t p = pendingSeekMs_;
+    if (f < p) {
+      if (tries == 2)
+        (void)KeepPrivateCopy(f);
+      continue;
+    }
+    if (f == p || (k == 0 && !forwardRoad)) {
+      pendingSeekMs_ = f;
+      return true;
+    }
+    if (tries == 2) {
+      // The copy itself becomes the current picture: the decoder's own pictures stay untouched.
+      if (copyMs_ >= 0) {
+        currentFrame_ = extraFrame_;
+        currentTimeMs_ = copyMs_;
+      }
+      pendingSeekMs_ = currentTimeMs_;
+      return true;
+    }
+    if (tries == 0 && !forwardRoad && k > 0)
+      --k;
+    if (!SeekToEntry(k, false))
+      return false;
+    RestartTiming();
+    pendingSeekMs_ = StreamToMsUp(targetDts);
+    ++tries;
+    forwardRoad = false;
+  }
 }
 
 bool FfmpegFrameReader::DecodeNextFrame() {
@@ -89,5 +277,13 @@ bool FfmpegFrameReader::DecodeNextFrame() {
     if (used < 0)
       packetPending_ = false;
   }
+  NoteDecodedFrame();
   return true;
+}
+
+void FfmpegFrameReader::NoteDecodedFrame() {
+  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
+  currentStreamTime_ =
+      Library().av_rescale_rnd(currentTimeMs_, base.den, int64_t(base.num) * 1000, AV_ROUND_DOWN);
+  decoded_ = true;
 }

@@ -20,8 +20,16 @@ class FfmpegFrameReader : public FfmpegInputFile {
   // waiting) into `frame`, whose picture borrows the frame's planes until the next decode.
   bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override;
   using FfmpegInputFile::ReadFrame;
-  // Seeking goes through the frame index, which this reader does not use yet: always false.
+  // Makes the next ReadFrame hand out the frame shown at `ms`, found through the frame index:
+  // forwards within the current group of pictures without seeking, else from the key frame
+  // before the target, decoding forwards up to three times. False when the file is not open, the
+  // end is reached or FFmpeg cannot seek.
   bool Seek(int64_t ms) override;
+  // The video source takes the index's duration as its length, the decoder is primed and the
+  // reader goes back to 0.
+  [[nodiscard]] bool PrimeAndRewind();
+  // Seeks by byte position instead of time (files whose time stamps cannot be trusted).
+  void SetByteSeek(bool byteSeek) { byteSeek_ = byteSeek; }
   // Reads packets of the video stream and decodes them until a picture is ready; at the end of
   // the file the decoder is drained. False, with the end flag set, when no picture comes.
   bool DecodeNextFrame() override;
@@ -30,7 +38,25 @@ class FfmpegFrameReader : public FfmpegInputFile {
   uint64_t GetIndexEntryCount() const { return indexEntries_.count; }
 
  private:
+  // Seeks to entry `k` (backward; in time mode a negative time is raised to 0 when `raise`).
+  bool SeekToEntry(uint64_t k, bool raise);
+  // Stream units of the video stream to milliseconds, rounding up.
+  int64_t StreamToMsUp(int64_t time) const;
+  // Copies the current picture into the private copy; false when that cannot be done.
+  bool KeepPrivateCopy(int64_t ms);
+  void FreePrivateCopy();
+  // The current frame's time in stream units (for the index) after a decoded picture.
+  void NoteDecodedFrame();
+  // Flushes the decoder and forgets the running times after a seek.
+  void RestartTiming();
+  // The decode-forward part of Seek; see the .cpp.
+  bool DecodeToPending(uint64_t k, bool forwardRoad, int64_t targetDts);
+
   int64_t indexDurationMs_ = 0;
+  int64_t currentStreamTime_ = -1;
+  bool decoded_ = false;
+  uint8_t* copyBuffer_ = nullptr;  // av_malloc'ed, with extraFrame_ over it
+  int64_t copyMs_ = -1;
   LVector<VideoFrameIndexEntry> indexEntries_;
   bool byteSeek_ = false;
   int64_t pendingSeekMs_ = -1;

@@ -22,3 +22,14 @@ struct VideoFrameIndex {
   int64_t durationMs = 0;
   LVector<VideoFrameIndexEntry> entries;
 };
+
+// Modes of FindIndexEntry, combinable.
+inline constexpr int kIndexBackToKeyFrame = 1;
+inline constexpr int kIndexForwardToKeyFrame = 2;
+inline constexpr int kIndexByPosition = 4;
+
+// The entry for `value` (a decoding time, or a byte position with kIndexByPosition) by binary
+// search: the last entry whose value is not larger, entry 0 when all others are larger; then back
+// to the nearest key frame at or before it, or forward to the first key frame after it (the last
+// entry when there is none). 0 for an empty array.
+uint64_t FindIndexEntry(const LVector<VideoFrameIndexEntry>& entries, int64_t value, int mode);

@@ -17,6 +17,7 @@
 #include "platform/runloop/run_loop.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/filters/rotating_video_source.h"
+#include "video/media/ffmpeg_frame_reader.h"
 #include "video/media/ffmpeg_media_file.h"
 #include "video/media/ffmpeg_stream_facts.h"
 #include "video/media/media_file_checks.h"
@@ -61,7 +62,7 @@ bool FinishSoundSetUp(FfmpegMediaFile* media) {
 
 // Turns the picture upright when the stream carries a rotation: square pixels first, then the
 // quarter turns.
-LVideoSource Upright(FfmpegMediaFile* media, const LVideoSource& video) {
+LVideoSource Upright(FfmpegInputFile* media, const LVideoSource& video) {
   const int angle = GetStreamRotation(media->GetFormatContext(), media->GetVideoStreamIndex());
   if (angle == 0)
     return video;
@@ -179,6 +180,22 @@ void OpenFfmpegVideoFile(LVideoSource* video, const char* path) {
   picture = Upright(media.Get(), picture);
   if (!picture.HasError())
     *video = picture;
+}
+
+LVideoSource LVideoSource::OpenFfmpegFile(const char* path, const VideoFrameIndex& index) {
+  LCountedPtr<FfmpegFrameReader> reader = MakeCounted<FfmpegFrameReader>();
+  char extension[kPathSize];
+  if (PathGetExtension(extension, path) &&
+      (strcasecmp(extension, ".vob") == 0 || strcasecmp(extension, ".rm") == 0 ||
+       strcasecmp(extension, ".rmvb") == 0))
+    reader->SetByteSeek(true);
+  if (!reader->OpenWithIndex(path, index))
+    return LVideoSource();
+  LVideoSource picture = reader->OpenVideoStream();
+  if (picture.HasError() || !reader->PrimeAndRewind())
+    return LVideoSource();
+  picture = Upright(reader.Get(), picture);
+  return picture.HasError() ? LVideoSource() : picture;
 }
 
 void OpenFfmpegVideoSource(LVideoSource* video, LWaitInterface* progress, const char* path) {

@@ -5,6 +5,8 @@
 
 #include "video/source/video_source_base.h"
 
+struct VideoFrameIndex;
+
 // The handle through which everything outside the sources holds one: never empty (a handle with
 // nothing to show points at the shared null source) and holding one reference. Handles retain
 // before they release, so assigning a handle to itself or to another handle of the same source
@@ -73,6 +75,28 @@ class LVideoSource {
   static LVideoSource MakeConverted(const LVideoSource& source, int32_t width, int32_t height);
   // `source`'s frames fitted into width x height, aspect kept, on a black canvas
   // (LVideoResizeFilter); `bicubic` chooses the YUV filter.
+  // The picture of `path` read through the FFmpeg frame reader over `index` (frame-exact seeks),
+  // turned upright when the stream carries a rotation; the null source on any failure. Made in
+  // video/open.
+  static LVideoSource OpenFfmpegFile(const char* path, const VideoFrameIndex& index);
+  // A rate filter (video/filters/video_rate_filter.h) playing `source` at `rate` in step with
+  // sound at `sampleRateHz`; `blend` is taken only for |rate| < 1.
+  static LVideoSource MakeRateFilter(const LVideoSource& source,
+                                     bool blend,
+                                     int32_t sampleRateHz,
+                                     double rate);
+  // `source` itself when it can tell its next frame's time, else a look-ahead filter around it.
+  static LVideoSource MakeLookAhead(const LVideoSource& source);
+  // At most `frameRate` frames a second of `source`; `source` is first replaced by its look-ahead
+  // form. The null source for a source in error.
+  static LVideoSource WithRate(LVideoSource* source, double frameRate);
+  // Frames of `source` at a constant `frameRate` while the output time is in [rangeStartMs,
+  // rangeEndMs); `source` is first replaced by its look-ahead form. The null source for a source in
+  // error.
+  static LVideoSource WrapFiltered(LVideoSource* source,
+                                   int64_t rangeStartMs,
+                                   int64_t rangeEndMs,
+                                   double frameRate);
   static LVideoSource MakeResized(const LVideoSource& source,
                                   int32_t width,
                                   int32_t height,

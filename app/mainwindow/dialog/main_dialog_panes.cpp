@@ -133,8 +133,13 @@ void MainDialog::UpdatePanes() {
     MainMenuOperations::EnableCommand(kNotesCutCommand, false);
     MainMenuOperations::EnableCommand(kNotesCopyCommand, false);
   }
-  // 6. The video panel and the player buttons.
-  ShowControl(this, kVideo, IsVideoShown() && !videoPreview);
+  // 6. The video panel and the player buttons. A panel that comes or goes takes or gives back
+  // its room beside the notes, which only the layout hands out.
+  const bool videoShown = IsVideoShown() && !videoPreview;
+  const appkit::View* videoView = ::GetControlView(this, kVideo);
+  if (videoView && videoView->IsHidden() == videoShown)
+    RelayoutControls();
+  ShowControl(this, kVideo, videoShown);
   EnableControl(this, kPlayerSeparator, true);
   UpdatePlayerControls();
   UpdateTransportButtons();

@@ -152,6 +152,11 @@ void MainDialog::OnInitDialog() {
   AddTrackBar(this, kSpeedSliderId, LTrackBarFlags{});
   AddTrackBar(this, kPositionSliderId, LTrackBarFlags{});
   LWindow::CreatePaintControlView(this, kLevelMeterId, 0, 0, 1, 1, LPaintControlViewOptions{});
+  // The video pane: the player's display draws the picture into it (step 13 binds it); hidden
+  // until a video dictation is selected.
+  LWindow::CreatePaintControlView(this, main_controls::kVideo, 0, 0, 1, 1,
+                                  LPaintControlViewOptions{});
+  ShowControl(this, main_controls::kVideo, false);
   levelMeter.SetTransparent(this, kLevelMeterId);
   levelMeter.SetThreshold(-6);  // red from -6 dB (the byte 250)
   AddStaticLabel(this, kVolumeLabelId, "Volume:");

@@ -19,6 +19,7 @@
 #include "core/files/file_system.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
+#include "video/filters/video_rate_filter.h"
 
 namespace {
 

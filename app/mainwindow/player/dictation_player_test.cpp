@@ -231,6 +231,11 @@ TEST_F(DictationPlayerTest, SpeedResamplesAbove22050AndWindingRampsFrom1Point5To
   EXPECT_TRUE(player_->SetPosition(1500));
   EXPECT_EQ(video_->calls.back(), "seek:1500");
   EXPECT_EQ(player_->GetLength(), 2000);
+  // At 1.3 the picture's time is the sound's divided by the speed as the rate filter realises it
+  // at the processed 22,050 Hz (166 / 128): 13,000 ms of sound are 10,024 ms of the picture.
+  ASSERT_TRUE(player_->SetSpeed(1.3));
+  EXPECT_TRUE(player_->SetPosition(13000));
+  EXPECT_EQ(video_->calls.back(), "seek:10024");
 }
 
 }  // namespace

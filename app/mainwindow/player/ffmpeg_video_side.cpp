@@ -1,21 +1,8 @@
 #include "app/mainwindow/player/ffmpeg_video_side.h"
 
-#include <cmath>
-#include <limits>
-
+#include "video/media/video_frame_index.h"
 #include "video/open/media_open.h"
-
-int64_t ScaleByRationalRate(int64_t value, int32_t rate, double speed) {
-  if (rate < 1 || !std::isfinite(speed))
-    return -1;
-  const double numerator = std::round(speed * rate);
-  if (std::fabs(numerator) > static_cast<double>(std::numeric_limits<int64_t>::max() / 2))
-    return -1;
-  const __int128 scaled = static_cast<__int128>(value) * static_cast<int64_t>(numerator) / rate;
-  if (scaled > std::numeric_limits<int64_t>::max() || scaled < std::numeric_limits<int64_t>::min())
-    return -1;
-  return static_cast<int64_t>(scaled);
-}
+#include "video/open/video_frame_index_builder.h"
 
 FfmpegVideoSide::~FfmpegVideoSide() {
   player_.Stop();
@@ -29,7 +16,14 @@ void FfmpegVideoSide::AttachVideoWindow(LMacWindow* window, int id) {
 
 bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* progress) {
   LVideoSource video;
-  OpenVideoSourceOnly(&video, progress, mediaPath, true);
+  // The picture is read through its frame index, so that every move lands on the exact frame; a
+  // file that cannot be indexed is still shown through the plain opener.
+  VideoFrameIndex index;
+  if (PassesMediaEntryChecks(mediaPath) &&
+      BuildVideoFrameIndex(progress, mediaPath, &index) == FrameIndexResult::kDone)
+    video = LVideoSource::OpenFfmpegFile(mediaPath, index);
+  if (video.HasError())
+    OpenVideoSourceOnly(&video, progress, mediaPath, true);
   if (video.HasError())
     return false;
   opened_ = video;
@@ -41,9 +35,8 @@ void FfmpegVideoSide::ResetSources() {
   speed_.Reset();
 }
 
-void FfmpegVideoSide::UseRateFilter(double /*speed*/, int32_t /*sampleRateHz*/) {
-  // No rate filter yet: the pane shows the opened source's frames.
-  speed_ = opened_;
+void FfmpegVideoSide::UseRateFilter(double speed, int32_t sampleRateHz) {
+  speed_ = LVideoSource::MakeRateFilter(opened_, false, sampleRateHz, speed);
 }
 
 void FfmpegVideoSide::ShutdownDisplay() {

@@ -43,7 +43,3 @@ class DictationVideoSide {
   // Moves the video into the independent preview window; false when that cannot be done.
   virtual bool OpenVideoPreview() = 0;
 };
-
-// `value` x `speed`, the speed taken as the exact fraction round(speed x rate) / rate; -1 when
-// the result does not fit or the rate is below 1.
-int64_t ScaleByRationalRate(int64_t value, int32_t rate, double speed);

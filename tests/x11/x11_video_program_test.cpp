@@ -1,0 +1,211 @@
+// A video dictation in the program itself: the built `tarvel` starts on an ffmpeg-made clip of
+// solid colours (a new colour every second) with a 1 kHz tone, on the test's X server and the
+// virtual sound device. A real click on the list row and on Play plays it: the tone reaches the
+// device and the picture pane moves on from one colour to the next. Where the row and the button
+// lie is measured on a main window of this process laid out by the same code at the program's
+// size.
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog_controls.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gui/byid/control_access.h"
+#include "gui/commands/message_handlers.h"
+#include "gui/listview/list_view.h"
+#include "gui/window/mac_window.h"
+#include "platform/appkit/window.h"
+#include "platform/x11/x11_menu_bar.h"
+#include "platform/x11/x11_presenter.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/setup_wizard_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::FindVisibleWindow;
+using tarvel::test::RunLoopFor;
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::TempHome;
+using tarvel::test::TempPath;
+using tarvel::test::WindowGeometry;
+
+constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+
+// The clip's colours, one a second, in order (none of them a colour of the window's own).
+constexpr int kColourCount = 12;
+constexpr std::array<std::array<int, 3>, kColourCount> kColours = {{{255, 0, 0},
+                                                                    {0, 255, 0},
+                                                                    {0, 0, 255},
+                                                                    {255, 255, 0},
+                                                                    {255, 0, 255},
+                                                                    {0, 255, 255},
+                                                                    {128, 0, 255},
+                                                                    {255, 128, 0},
+                                                                    {0, 128, 255},
+                                                                    {128, 255, 0},
+                                                                    {255, 0, 128},
+                                                                    {0, 255, 128}}};
+
+std::string ColourName(int c) {
+  char name[16];
+  snprintf(name, sizeof name, "0x%02X%02X%02X", kColours[c][0], kColours[c][1], kColours[c][2]);
+  return name;
+}
+
+std::string MakeColourClip() {
+  std::string graph;
+  for (int i = 0; i < kColourCount; ++i)
+    graph += "color=c=" + ColourName(i) + ":s=160x120:r=25:d=1[c" + std::to_string(i) + "];";
+  for (int i = 0; i < kColourCount; ++i)
+    graph += "[c" + std::to_string(i) + "]";
+  graph += "concat=n=" + std::to_string(kColourCount) + ":v=1:a=0,format=yuv420p[v]";
+  const std::string clip = TempPath("clip.mp4");
+  EXPECT_TRUE(tarvel::test::RunFfmpeg(
+      {"-filter_complex", graph, "-f", "lavfi", "-i", "sine=frequency=1000:duration=12", "-map",
+       "[v]", "-map", "0:a", "-c:v", "libx264", "-c:a", "aac", "-shortest", clip}));
+  return clip;
+}
+
+// Places from the top-left corner of the program's X window (which holds the menu strip above
+// the frame): the first list row and the Play button.
+struct Places {
+  gfx::Point firstRow;
+  gfx::Point play;
+};
+
+Places MeasurePlaces(const WindowGeometry& program) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  const double strip = appkit::X11MenuBar::kHeightPt * s;
+  tarvel::test::DictationListWindow w;
+  MainDialog& dialog = *w.dialog;
+  appkit::Window& native = *dialog.window;
+  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  LWindow::SetFrameFullScreenAware(&dialog, program.width - (frame.Width() - content.Width()),
+                                   program.height - strip - (frame.Height() - content.Height()),
+                                   false);
+  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  RunLoopFor(300);
+  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  Places places;
+  auto fromCorner = [&](gfx::Point root) {
+    return gfx::Point{root.x - frameNow.X(), root.y - frameNow.Y() + strip};
+  };
+  appkit::View* play = GetControlView(&dialog, main_controls::kPlay);
+  EXPECT_NE(nullptr, play);
+  if (play)
+    places.play = fromCorner(tarvel::test::RootCentreOfViewRect(&native, play, play->Bounds()));
+  LCocoaListViewImpl* list = GetListViewOfControl(&dialog, main_controls::kList);
+  EXPECT_NE(nullptr, list);
+  if (list)
+    places.firstRow = fromCorner(
+        tarvel::test::RootPixelOfViewPoint(&native, list, gfx::Point{60, list->RowHeight() / 2}));
+  return places;
+}
+
+// Whether the dictation record made from `source` has `needle` in its key file.
+bool RecordOf(const std::string& source, const char* needle) {
+  const tarvel::test::ProgramResult found =
+      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
+  if (found.exitStatus != 0 || found.output.empty())
+    return false;
+  const std::string dat = found.output.substr(0, found.output.find('\n'));
+  return tarvel::test::ReadFileText(dat).find(needle) != std::string::npos;
+}
+
+// The clip colour covering most pixels of the program's window (within 8 per channel), and how
+// many; -1 when none covers 400.
+int ShownColour(const WindowGeometry& program, int* pixels) {
+  tarvel::test::Screenshot shot;
+  for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
+    shot = tarvel::test::TakeScreenshot();
+  std::array<int, kColourCount> counts{};
+  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
+    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
+      const std::vector<int> pixel = shot.At(x, y);
+      for (int c = 0; c < kColourCount; ++c) {
+        if (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
+            std::abs(pixel[2] - kColours[c][2]) <= 8)
+          ++counts[c];
+      }
+    }
+  }
+  int best = -1;
+  for (int c = 0; c < kColourCount; ++c)
+    if (counts[c] >= 400 && (best < 0 || counts[c] > counts[best]))
+      best = c;
+  *pixels = best < 0 ? 0 : counts[best];
+  return best;
+}
+
+void SaveScreenshot(const std::string& name) {
+  EXPECT_EQ(0,
+            RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)})
+                .exitStatus);
+}
+
+TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  const std::string clip = MakeColourClip();
+  const std::string capture = TempPath("heard.wav");
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() {
+      kill(pid, SIGTERM);
+      (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
+    }
+  } stopper{running};
+  WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
+  const Places places = MeasurePlaces(program);
+  ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs))
+      << "the clip is listed as a dictation";
+  EXPECT_TRUE(RecordOf(clip, "mediatype=1")) << "as a video";
+  RunLoopFor(1000);
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
+
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(program.x + places.firstRow.x, program.y + places.firstRow.y));
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs));
+  RunLoopFor(1000);
+  SaveScreenshot("video-selected.png");
+  EXPECT_EQ(tarvel::test::LoudestCaptured(capture), 0.0) << "nothing plays before Play";
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.1; }, kProgramWaitMs))
+      << "the tone reaches the sound device";
+  int firstPixels = 0, secondPixels = 0;
+  const int first = ShownColour(program, &firstPixels);
+  SaveScreenshot("video-playing-1.png");
+  RunLoopFor(1000);
+  const int second = ShownColour(program, &secondPixels);
+  SaveScreenshot("video-playing-2.png");
+  ASSERT_GE(first, 0) << "the pane shows a colour of the clip";
+  ASSERT_GE(second, 0) << "the pane shows a colour of the clip";
+  EXPECT_NE(first, second) << ColourName(first) << " stays: the picture does not move";
+  EXPECT_GT(second, first) << ColourName(first) << " then " << ColourName(second);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "video/media/video_frame_index.h"
+
+class LWaitInterface;
+
+// Results of BuildVideoFrameIndex.
+enum class FrameIndexResult : int { kDone = 0, kCancelled = 1, kFailed = 2 };
+
+// Reads the whole video stream of `path` once, packet by packet without decoding, into `index`:
+// one entry per video packet from the first key frame on, with times made continuous across
+// clock jumps of formats that declare them, trailing entries for presentation times beyond the
+// last decoding time, and the stream's true duration. `progress` (may be null) shows the path and
+// the fraction read and is asked every 2,048 packets whether the user cancelled. The input is
+// closed on every answer.
+[[nodiscard]] FrameIndexResult BuildVideoFrameIndex(LWaitInterface* progress,
+                                                    const char* path,
+                                                    VideoFrameIndex* index);
+
+// `path` cut to at most `size` - 1 bytes by replacing its middle with "...", never inside a UTF-8
+// sequence.
+void ShortenPathMiddle(const char* path, char* out, size_t size);

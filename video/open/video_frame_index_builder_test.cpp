@@ -1,0 +1,344 @@
+// The frame index of ffmpeg-made files and the frame-exact seeks of the indexed reader, checked
+// against ffmpeg's own reading of the same files (ffprobe's packets, framecrc's frame checksums).
+#include "video/open/video_frame_index_builder.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/buffer/image_buffer.h"
+#include "platform/testing/scoped_restore.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "video/ffmpeg/ffmpeg_library.h"
+#include "video/media/ffmpeg_input_file.h"
+#include "video/media/ffmpeg_video_source.h"
+#include "video/media/media_fixtures_for_testing.h"
+#include "video/source/video_source.h"
+
+namespace {
+
+using tarvel::test::MakeMediaFile;
+using tarvel::test::ReadFileBytes;
+using tarvel::test::RunTool;
+using tarvel::test::TempPath;
+using tarvel::test::WriteFileBytes;
+
+// A 64x48 H.264 clip of `seconds` at 25 fps with a key frame every 50 frames; `bFrames` x264's
+// default B-frames, else none.
+std::string H264Clip(const std::string& name, int seconds, bool bFrames) {
+  return MakeMediaFile(
+      name, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=" + std::to_string(seconds),
+             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "50", "-bf", bFrames ? "3" : "0"});
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dir && readdir(dir))
+    ++count;
+  if (dir)
+    closedir(dir);
+  return count;
+}
+
+// Cancels from its `cancelAt`-th question on (1 = the first); counts the questions.
+class CancelAtCall : public RecordingWaitForTesting {
+ public:
+  explicit CancelAtCall(int cancelAt) : cancelAt_(cancelAt) {}
+  bool IsCancelled() override { return ++calls >= cancelAt_ && cancelAt_ > 0; }
+  int calls = 0;
+
+ private:
+  int cancelAt_;
+};
+
+TEST(BuildVideoFrameIndex, BFramesGetTrailingEntriesBeyondTheLastDecodeTime) {
+  const std::string clip = H264Clip("bframes.mp4", 2, true);
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+  ASSERT_GT(index.entries.count, 10u);
+  uint64_t trailing = 0;
+  int64_t lastRealDts = INT64_MIN;
+  for (uint64_t i = 0; i < index.entries.count; ++i) {
+    const VideoFrameIndexEntry e = index.entries[i];
+    if (e.position == -1) {
+      ++trailing;
+      EXPECT_GT(e.presentTime, lastRealDts);
+      EXPECT_EQ(e.decodeTime, e.presentTime);
+    } else {
+      EXPECT_EQ(trailing, 0u) << "trailing entries come last";
+      EXPECT_GT(e.decodeTime, lastRealDts);
+      lastRealDts = e.decodeTime;
+    }
+  }
+  EXPECT_GT(trailing, 0u);
+  EXPECT_EQ(index.entries[0].keyFrame, 1);
+  EXPECT_NEAR(double(index.durationMs), 2000.0, 40.0);
+}
+
+TEST(BuildVideoFrameIndex, TransportStreamClockJumpOfAnHourIsMadeContinuous) {
+  const std::vector<std::string> source = {
+      "-f",   "lavfi",      "-i", "testsrc=size=64x48:rate=25:duration=2",
+      "-c:v", "mpeg2video", "-f", "mpegts"};
+  std::vector<std::string> first = source;
+  first.insert(first.end(), {"-output_ts_offset", "10"});
+  std::vector<std::string> second = source;
+  second.insert(second.end(), {"-output_ts_offset", "3610"});
+  std::vector<uint8_t> joined = ReadFileBytes(MakeMediaFile("one.ts", first));
+  const std::vector<uint8_t> later = ReadFileBytes(MakeMediaFile("two.ts", second));
+  joined.insert(joined.end(), later.begin(), later.end());
+  const std::string path = TempPath("joined.ts");
+  ASSERT_TRUE(WriteFileBytes(path, joined));
+
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, path.c_str(), &index), FrameIndexResult::kDone);
+  ASSERT_GT(index.entries.count, 90u);
+  EXPECT_LT(std::llabs(index.entries[0].decodeTime), 90000);  // starts about 0 (90 kHz)
+  for (uint64_t i = 1; i < index.entries.count; ++i) {
+    const int64_t step = index.entries[i].decodeTime - index.entries[i - 1].decodeTime;
+    if (index.entries[i].position == -1)
+      continue;
+    EXPECT_GT(step, 0) << i;
+    EXPECT_LE(step, 2 * 3600) << i;  // about one frame of 40 ms
+  }
+  EXPECT_NEAR(double(index.durationMs), 4000.0, 120.0);
+
+  // Cut in the middle of a packet: what it holds is indexed.
+  joined.resize(joined.size() / 3 + 17);
+  const std::string cut = TempPath("cut.ts");
+  ASSERT_TRUE(WriteFileBytes(cut, joined));
+  VideoFrameIndex part;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, cut.c_str(), &part), FrameIndexResult::kDone);
+  EXPECT_GT(part.entries.count, 10u);
+  EXPECT_LT(part.entries.count, index.entries.count);
+}
+
+TEST(BuildVideoFrameIndex, ProgramStreamDurationIsTheLargestDecodeTime) {
+  const std::string path = MakeMediaFile(
+      "program.mpg", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=3", "-f", "lavfi",
+                      "-i", "sine=duration=5", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, path.c_str(), &index), FrameIndexResult::kDone);
+  // ffprobe's largest video decoding time of a packet with a byte position (the packets without
+  // one are parser leftovers), from the file's start time.
+  std::string out;
+  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "packet=dts_time,pos", "-of", "csv=p=0", path},
+                    &out),
+            0);
+  std::istringstream lines(out);
+  std::string line;
+  double largest = 0;
+  while (std::getline(lines, line)) {
+    double dts = 0;
+    long long pos = 0;
+    if (sscanf(line.c_str(), "%lf,%lld", &dts, &pos) == 2)
+      largest = std::max(largest, dts);
+  }
+  std::string start;
+  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of",
+                     "csv=p=0", path},
+                    &start),
+            0);
+  EXPECT_EQ(index.durationMs, int64_t(std::ceil((largest - std::stod(start)) * 1000.0 - 1e-6)));
+  EXPECT_LT(index.durationMs, 4000);  // not the container's 5 s of sound
+}
+
+TEST(BuildVideoFrameIndex, CancelAnswersOneAndLeavesNoDescriptorOpen) {
+  const std::string clip = H264Clip("cancel.mp4", 1, false);
+  CancelAtCall counting(0);
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(&counting, clip.c_str(), &index), FrameIndexResult::kDone);
+  // The last two questions of a short file: right after the open, and before packet 0.
+  for (int cancelAt : {counting.calls - 1, counting.calls}) {
+    const int before = OpenDescriptors();
+    CancelAtCall cancel(cancelAt);
+    EXPECT_EQ(BuildVideoFrameIndex(&cancel, clip.c_str(), &index), FrameIndexResult::kCancelled)
+        << cancelAt;
+    EXPECT_EQ(OpenDescriptors(), before) << cancelAt;
+    EXPECT_EQ(index.entries.count, 0u) << cancelAt;
+  }
+  EXPECT_EQ(BuildVideoFrameIndex(nullptr, TempPath("none.mp4").c_str(), &index),
+            FrameIndexResult::kFailed);
+}
+
+TEST(ShortenPathMiddle, KeepsBothEndsAndWholeCharacters) {
+  char out[51];
+  ShortenPathMiddle("/short/path.mp4", out, sizeof out);
+  EXPECT_STREQ(out, "/short/path.mp4");
+  const std::string longPath = "/home/typist/" + std::string(60, 'a') + "/clip.mp4";
+  ShortenPathMiddle(longPath.c_str(), out, sizeof out);
+  EXPECT_EQ(strlen(out), 50u);
+  EXPECT_EQ(std::string(out).substr(0, 13), "/home/typist/");
+  EXPECT_NE(std::string(out).find("..."), std::string::npos);
+  EXPECT_EQ(std::string(out).substr(41), "/clip.mp4");
+  // A two-byte character across the cut is left out whole.
+  const std::string accents = std::string(22, 'x') + "\xC3\xA9\xC3\xA9" + std::string(40, 'y');
+  ShortenPathMiddle(accents.c_str(), out, sizeof out);
+  for (const char* p = out; *p; ++p) {
+    if ((uint8_t(*p) & 0xC0) == 0xC0) {
+      EXPECT_EQ(uint8_t(p[1]) & 0xC0, 0x80);
+    }
+  }
+  EXPECT_LE(strlen(out), 50u);
+}
+
+// --- The indexed reader ---
+
+uint32_t Adler32(uint32_t adler, const uint8_t* data, uint64_t n) {
+  uint32_t a = adler & 0xffff, b = adler >> 16;
+  for (uint64_t i = 0; i < n; ++i) {
+    a = (a + data[i]) % 65521;
+    b = (b + a) % 65521;
+  }
+  return b << 16 | a;
+}
+
+// The framecrc checksum of a 4:2:0 picture: its planes' rows without padding.
+uint32_t PictureCrc(const LImageBuffer& image) {
+  const LImageFormat& format = image.GetFormat();
+  uint32_t crc = 0;  // framecrc starts its Adler-32 at 0
+  const struct {
+    ImagePlane plane;
+    int width, height;
+  } planes[] = {{ImagePlane::kMain, format.width, format.height},
+                {ImagePlane::kU, (format.width + 1) / 2, (format.height + 1) / 2},
+                {ImagePlane::kV, (format.width + 1) / 2, (format.height + 1) / 2}};
+  for (const auto& p : planes) {
+    LConstRowIterator rows = image.GetPlaneRows(p.plane, 0);
+    for (int y = 0; y < p.height; ++y)
+      crc = Adler32(crc, rows.first + uint64_t(y) * rows.stride, uint64_t(p.width));
+  }
+  return crc;
+}
+
+// ffmpeg's frames of `path`: presentation time in ms -> checksum.
+std::map<int64_t, uint32_t> FrameCrcs(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(
+      RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "framecrc", "-"}, &out),
+      0);
+  std::map<int64_t, uint32_t> crcs;
+  std::istringstream lines(out);
+  std::string line;
+  int64_t num = 1, den = 1;
+  while (std::getline(lines, line)) {
+    long long n = 0, d = 0;
+    if (sscanf(line.c_str(), "#tb 0: %lld/%lld", &n, &d) == 2) {
+      num = n;
+      den = d;
+      continue;
+    }
+    if (line.empty() || line[0] == '#')
+      continue;
+    long long stream = 0, dts = 0, pts = 0, duration = 0, size = 0;
+    unsigned crc = 0;
+    if (sscanf(line.c_str(), "%lld, %lld, %lld, %lld, %lld, 0x%x", &stream, &dts, &pts, &duration,
+               &size, &crc) == 6)
+      crcs[pts * num * 1000 / den] = crc;
+  }
+  return crcs;
+}
+
+TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
+  for (bool bFrames : {false, true}) {
+    const std::string clip = H264Clip(bFrames ? "seek_b.mp4" : "seek.mp4", 10, bFrames);
+    const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
+    ASSERT_EQ(crcs.size(), 250u);
+    VideoFrameIndex index;
+    ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+    LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
+    ASSERT_FALSE(video.HasError());
+    EXPECT_NEAR(double(video.GetLength()), 10000.0, 40.0);
+    std::mt19937 random(bFrames ? 7 : 11);
+    std::uniform_int_distribution<int64_t> anywhere(0, 9999);
+    for (int i = 0; i < 200; ++i) {
+      const int64_t target = anywhere(random);
+      auto shown = crcs.upper_bound(target);
+      --shown;
+      ASSERT_TRUE(video.Seek(target)) << target;
+      VideoFrame frame;
+      ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target;
+      EXPECT_EQ(PictureCrc(frame.image), shown->second)
+          << (bFrames ? "B-frames " : "") << target << " wants " << shown->first << ", got "
+          << frame.time;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int (*realSeek)(AVFormatContext*, int, int64_t, int) = nullptr;
+int seekFailures = 0;
+int seeksMade = 0;
+
+int FailingSeek(AVFormatContext* format, int stream, int64_t time, int flags) {
+  ++seeksMade;
+  if (seekFailures > 0) {
+    --seekFailures;
+    return -1;
+  }
+  return realSeek(format, stream, time, flags);
+}
+
+// The read position of the reader's input.
+int64_t InputPosition(const LVideoSource& video) {
+  const AVFormatContext* format =
+      static_cast<FfmpegVideoSource*>(video.Get())->GetFile()->GetFormatContext();
+  return format->pb->pos - (format->pb->buf_end - format->pb->buf_ptr);
+}
+
+TEST(IndexedVideoSource, SeekToTheCurrentFrameReadsNothingAndAFailedSeekFallsBackEarly) {
+  const std::string clip = H264Clip("fallback.mp4", 4, false);
+  const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+  LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
+  ASSERT_FALSE(video.HasError());
+  VideoFrame frame;
+  ASSERT_TRUE(video.Seek(2000));
+  ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+  ASSERT_EQ(frame.time, 2000);
+  const int64_t position = InputPosition(video);
+  ASSERT_TRUE(video.Seek(2010));  // still the frame at 2,000 ms
+  EXPECT_EQ(InputPosition(video), position);
+  ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+  EXPECT_EQ(frame.time, 2000);
+  EXPECT_EQ(InputPosition(video), position);
+
+  FfmpegLibrary& lib = *FfmpegLibrary::Instance();
+  realSeek = lib.av_seek_frame;
+  lib.av_seek_frame = &FailingSeek;
+  ScopedRestore restore([&lib] { lib.av_seek_frame = realSeek; });
+  struct Case {
+    int64_t target;
+    bool found;
+  } cases[] = {{800, true}, {1500, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(video.Seek(2000));
+    ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+    seekFailures = 1;
+    seeksMade = 0;
+    EXPECT_EQ(video.Seek(c.target), c.found) << c.target;
+    if (!c.found)
+      continue;
+    EXPECT_EQ(seeksMade, 2);  // the failed one, then the first entry
+    ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+    EXPECT_EQ(frame.time, c.target);
+    EXPECT_EQ(PictureCrc(frame.image), crcs.at(c.target));
+  }
+}
+
+}  // namespace

@@ -266,6 +266,33 @@ TEST(ExportPipelineTest, AClipConvertsToMp4WithItsSizeRateAndPicture) {
   EXPECT_GT(atof(err.c_str() + at + 8), 28.0) << err.substr(at, 40);
 }
 
+TEST(ExportPipelineTest, APalWideDvdExportHasDvdFramesWithTheirPixelAspect) {
+  const std::string clipPath = MakeClip("dvd-source.mp4", 25, 1);
+  ExportSettings settings;
+  settings.containerId = kContainerDvd;
+  settings.dvdVideoCodec = kCodecMpeg2Video;
+  settings.dvdVideoBitRate = 6000;
+  settings.dvdVideoMaxRate = 9000;
+  settings.dvdAudioBitRate = 192;
+  settings.dvdPal = 1;
+  settings.dvdWide = 1;
+  settings.dvdTitle = 1;
+  const std::string out = TempPath("movie.vob");
+  {
+    PipelineRun run;
+    ASSERT_TRUE(run.Build(clipPath, out, settings));
+    const LImageFormat& format = run.source.Get()->GetFormat();
+    EXPECT_EQ(format.width, 720);
+    EXPECT_EQ(format.height, 576);
+    EXPECT_EQ(format.aspect.num, 64);
+    EXPECT_EQ(format.aspect.den, 45);
+    CopyAll(run.source, run.sink, run.sound, 0);
+    EXPECT_TRUE(run.sink.Get()->Finish());
+  }
+  EXPECT_EQ(Probe(out, "stream=codec_name,width,height,sample_aspect_ratio"),
+            "mpeg2video,720,576,64:45");
+}
+
 TEST(ExportPipelineTest, AnimatedGifOutputKeepsEveryFrameAndFailsWithoutHarm) {
   const std::string clipPath = MakeClip("three.mp4", 10, 0.3);
   ExportSettings settings;

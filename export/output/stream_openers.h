@@ -55,8 +55,7 @@ int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, ExportSoundFormat* fo
 // Writer kind 3 (M2TS), stream 1. With the HD flag: H.264 through the component in start-code
 // form. Without it: MPEG-2 at the Blu-ray block's bit rate, peaking at 40000 kbit/s (or that bit
 // rate when above), and the frame rate MPEG-2 allows nearest to the frames', which `frameFormat`
-// takes. `frameFormat` becomes planar
-// 4:2:0 with even width and height.
+// takes. `frameFormat` becomes planar 4:2:0 with even width and height.
 int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
 // Writer kind 3, stream 2. With the HD flag: 24-bit LPCM (1 or 2 channels at 48000, 96000 or
 // 192000 Hz). Without it: AC-3 through FFmpeg at 48000 Hz stereo, which `format` takes, at its

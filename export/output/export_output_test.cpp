@@ -76,10 +76,21 @@ ExportSettings BluraySettings() {
   return settings;
 }
 
-VideoFrameDescription FrameFormat() {
+// Blu-ray without the HD flag: MPEG-2 at 8000 kbit/s and AC-3.
+ExportSettings StandardBluraySettings() {
+  ExportSettings settings = Settings(kContainerBluray, 0, 0);
+  settings.blurayVideoCodec = kCodecMpeg2Video;
+  settings.blurayAudioCodec = kCodecAc3;
+  settings.blurayRate.bitRateKbps = 8000;
+  return settings;
+}
+
+VideoFrameDescription FrameFormat(int32_t width = kWidth,
+                                  int32_t height = kHeight,
+                                  double framesPerSecond = kFramesPerSecond) {
   VideoFrameDescription description;
-  description.format = LImageFormat::Make(9, kWidth, kHeight);
-  description.frameRate = kFramesPerSecond;
+  description.format = LImageFormat::Make(9, width, height);
+  description.frameRate = framesPerSecond;
   return description;
 }
 
@@ -120,6 +131,17 @@ std::vector<std::string> ProbeStreams(const std::string& path) {
   size_t start = 0;
   for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(out.substr(start, end - start));
+  return lines;
+}
+
+// The lines of `text` that are not empty.
+std::vector<std::string> NonEmptyLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (end > start)
+      lines.push_back(text.substr(start, end - start));
+  }
   return lines;
 }
 
@@ -284,6 +306,91 @@ TEST_F(ExportOutputTest, AviAndBlurayWritersMakeFilesThatPlayWhole) {
   EXPECT_EQ(entries, (std::vector<std::string>{"00001.clpi", "00001.m2ts", "movie.avi"}));
 }
 
+// Blu-ray without the HD flag: MPEG-2 at the frame rate MPEG-2 allows nearest to the frames',
+// with a group of pictures of 15 frames at 25 fps and 18 otherwise, and AC-3 at 48000 Hz stereo,
+// in plain 188-byte packets without clip information.
+TEST_F(ExportOutputTest, StandardBlurayWritesMpeg2AndAc3InPlainPackets) {
+  const struct {
+    int32_t width;
+    double framesPerSecond;
+    const char* frameRate;
+    const char* keyFrames;
+  } cases[] = {
+      {1440, 25, "25/1", "0 15 30 "},
+      {1920, 29.5, "30000/1001", "0 18 "},
+  };
+  constexpr int kStandardFrames = 36;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameRate);
+    path = folder + "/00002.m2ts";
+    const VideoFrameDescription format = FrameFormat(c.width, 1080, c.framesPerSecond);
+    CreateEncoderOutput(&wait, path.c_str(), format, 44100, 1, StandardBluraySettings(), &video,
+                        &sound);
+    ASSERT_FALSE(video.Get()->HasError());
+    ASSERT_FALSE(sound->HasError());
+    EXPECT_EQ(sound->GetRate(), 48000);
+    EXPECT_EQ(sound->GetChannels(), 2);
+    LImageBuffer frame;
+    for (int i = 0; i < kStandardFrames; ++i) {
+      ASSERT_TRUE(PaintMovingYuvFrame(frame, c.width, 1080, i));
+      ASSERT_TRUE(video.WriteFrame(frame, int64_t(i * 1000 / c.framesPerSecond))) << i;
+    }
+    const double seconds = kStandardFrames / c.framesPerSecond;
+    WriteSine(sound, seconds);
+    EXPECT_TRUE(video.Get()->Finish());
+    EXPECT_TRUE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
+    EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"00002.m2ts"});
+    const std::string bytes = ReadFileText(path);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.size() % 188, 0u);
+    for (size_t at = 0; at < bytes.size(); at += 188)
+      ASSERT_EQ(bytes[at], 0x47) << "packet at " << at;
+
+    std::string out;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries",
+                       "stream=codec_name,width,height,r_frame_rate,sample_rate,channels", "-of",
+                       "csv=p=0", path},
+                      &out),
+              0);
+    std::vector<std::string> streams = NonEmptyLines(out);
+    ASSERT_GE(streams.size(), 2u) << out;
+    // In the order ffprobe met them.
+    std::sort(streams.begin(), streams.begin() + 2);
+    EXPECT_EQ(streams[0], "ac3,48000,2,0/0");
+    const std::string video =
+        "mpeg2video," + std::to_string(c.width) + ",1080," + c.frameRate + ",";
+    EXPECT_EQ(streams[1].substr(0, video.size()), video);
+    std::string flags;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                       "packet=flags", "-of", "csv=p=0", path},
+                      &flags),
+              0);
+    const std::vector<std::string> packets = NonEmptyLines(flags);
+    std::string keyFrames;
+    for (size_t i = 0; i < packets.size(); ++i) {
+      if (packets[i][0] == 'K')
+        keyFrames += std::to_string(i) + " ";
+    }
+    EXPECT_EQ(packets.size(), size_t(kStandardFrames));
+    EXPECT_EQ(keyFrames, c.keyFrames);
+    std::string samples;
+    ASSERT_EQ(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac", "1",
+                       "-f", "f32le", "-"},
+                      &samples),
+              0);
+    // The last AC-3 frame of 1536 samples is padded.
+    const double soundSeconds = double(samples.size() / sizeof(float)) / 48000;
+    EXPECT_GE(soundSeconds, seconds);
+    EXPECT_LE(soundSeconds, seconds + 1536.0 / 48000);
+    EXPECT_EQ(DecodeErrors(path), "");
+    unlink(path.c_str());
+  }
+}
+
 // The encoder holds the first frames back while it looks ahead: a short export gets them all
 // out at the end.
 TEST_F(ExportOutputTest, AShortExportKeepsEveryFrame) {
@@ -367,7 +474,8 @@ TEST_F(ExportOutputTest, AFailedWriteFailsTheSinksAndKeepsTheOldFile) {
     ExportSettings settings;
   } cases[] = {{"full.mp4", Settings(kContainerMp4, kCodecH264, kCodecAac)},
                {"full.avi", AviSettings()},
-               {"full.m2ts", BluraySettings()}};
+               {"full.m2ts", BluraySettings()},
+               {"standard.m2ts", StandardBluraySettings()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     path = folder + "/" + c.name;

@@ -1,5 +1,6 @@
 #include "export/output/stream_openers.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,6 +91,34 @@ std::unique_ptr<Mp3StreamEncoder> MakeConstantRateMp3(const ExportSoundFormat& f
   bool failed = true;
   return std::make_unique<Mp3StreamEncoder>(format.rateHz, format.channels, format.kbps, settings,
                                             &failed);
+}
+
+// An MPEG-2 encoder for `frameFormat`, which becomes planar 4:2:0, as the output's video encoder
+// of stream `index`; -1 when it does not open.
+int32_t OpenMpeg2Encoder(VideoOutputFile* output,
+                         VideoFrameDescription* frameFormat,
+                         uint32_t kbps,
+                         uint32_t maxKbps,
+                         FfmpegVideoEncoder::Use use,
+                         int32_t index) {
+  auto encoder = std::make_unique<Mpeg2StreamEncoder>();
+  if (!encoder->Codec().Open(*frameFormat, kbps, maxKbps, use))
+    return -1;
+  LImageFormat& format = frameFormat->format;
+  format.Set(kPlanarYuv420, format.width, format.height);
+  output->SetVideoEncoder(std::move(encoder), index);
+  return index;
+}
+
+// The FFmpeg AC-3 encoder at `format` as the output's sound encoder of stream `index`; -1 when it
+// does not open.
+int32_t OpenAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format, int32_t index) {
+  auto stream = std::make_unique<FfmpegAc3Encoder>(format.rateHz, format.channels, format.kbps,
+                                                   kAc3RingSamples);
+  if (!stream->Open())
+    return -1;
+  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), false), index);
+  return index;
 }
 
 int H264Profile(const ExportSettings& settings) {
@@ -211,22 +240,29 @@ int32_t OpenVideoOutputAviEncoder(VideoOutputFile* output, VideoFrameDescription
 
 int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat) {
   const ExportSettings& settings = output->GetSettings();
-  auto encoder = std::make_unique<Mpeg2StreamEncoder>();
-  if (!encoder->Codec().Open(*frameFormat, settings.dvdVideoBitRate, settings.dvdVideoMaxRate))
-    return -1;
-  LImageFormat& format = frameFormat->format;
-  format.Set(kPlanarYuv420, format.width, format.height);
-  output->SetVideoEncoder(std::move(encoder), kVobVideoStream);
-  return kVobVideoStream;
+  return OpenMpeg2Encoder(output, frameFormat, settings.dvdVideoBitRate, settings.dvdVideoMaxRate,
+                          FfmpegVideoEncoder::Use::kDvd, kVobVideoStream);
 }
 
 int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat) {
   OutputStreamParams params;
   M2tsWriter* writer = OwnM2tsWriter(output);
-  // Blu-ray without the HD flag is MPEG-2, whose encoder the program does not have yet.
-  if (!writer || !output->GetSettings().blurayHd || !FetchParams(*output, &params))
+  if (!writer || !FetchParams(*output, &params))
     return -1;
   ToEncoderFrameFormat(frameFormat);
+  if (!output->GetSettings().blurayHd) {
+    const AVRational rate = FfmpegVideoEncoder::NearestFrameRate(frameFormat->frameRate);
+    frameFormat->frameRate = double(rate.num) / rate.den;
+    // The peak is the highest MPEG-2 rate a Blu-ray player takes, or the average above it.
+    constexpr uint32_t kBlurayMpeg2PeakKbps = 40000;
+    const uint32_t kbps = params.videoRate.bitRateKbps;
+    const int32_t index =
+        OpenMpeg2Encoder(output, frameFormat, kbps, std::max(kbps, kBlurayMpeg2PeakKbps),
+                         FfmpegVideoEncoder::Use::kAnyFrame, M2tsWriter::kVideoStream);
+    if (index >= 0)
+      writer->SetVideoFrameRate(frameFormat->frameRate);
+    return index;
+  }
   auto x264 = std::make_unique<X264StreamEncoder>();
   X264ComponentEncoder& component = x264->Component();
   if (!component.Open(frameFormat->format, params.videoRate,
@@ -262,22 +298,32 @@ int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, ExportSoundFormat* so
 }
 
 int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format) {
-  auto stream = std::make_unique<FfmpegAc3Encoder>(format.rateHz, format.channels, format.kbps,
-                                                   kAc3RingSamples);
-  if (!stream->Open())
-    return -1;
-  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), false),
-                          kVobSoundStream);
-  return kVobSoundStream;
+  return OpenAc3Encoder(output, format, kVobSoundStream);
 }
 
-int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile* output, const ExportSoundFormat& format) {
+int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile* output, ExportSoundFormat* soundFormat) {
   constexpr int kLpcmBits = 24;
   constexpr int64_t kLpcmRingSamples = 384001;
+  // AC-3 has no 96000 Hz, the container's rate: the sound without the HD flag is resampled.
+  constexpr int32_t kAc3RateHz = 48000;
+  constexpr int32_t kAc3Channels = 2;
+  // The Blu-ray settings have no sound bit rate of their own: without one, AC-3's usual stereo
+  // rate.
+  constexpr int32_t kAc3DefaultKbps = 192;
+  if (!OwnM2tsWriter(output))
+    return -1;
+  if (!output->GetSettings().blurayHd) {
+    soundFormat->rateHz = kAc3RateHz;
+    soundFormat->channels = kAc3Channels;
+    if (soundFormat->kbps <= 0)
+      soundFormat->kbps = kAc3DefaultKbps;
+    return OpenAc3Encoder(output, *soundFormat, M2tsWriter::kSoundStream);
+  }
+  const ExportSoundFormat& format = *soundFormat;
   const bool supported =
       (format.channels == 1 || format.channels == 2) &&
       (format.rateHz == 48000 || format.rateHz == 96000 || format.rateHz == 192000);
-  if (!OwnM2tsWriter(output) || !output->GetSettings().blurayHd || !supported)
+  if (!supported)
     return -1;
   auto stream = std::make_unique<LpcmFrameEncoder>(format.rateHz, format.channels, kLpcmBits, true,
                                                    kLpcmRingSamples);
@@ -345,7 +391,7 @@ void OpenVideoOutputAudioEncoder(LSoundSink* out,
       index = OpenVideoOutputAc3Encoder(output.Get(), format);
       break;
     case kWriterKindM2ts:
-      index = OpenVideoOutputLpcmEncoder(output.Get(), format);
+      index = OpenVideoOutputLpcmEncoder(output.Get(), &format);
       break;
     default:
       break;

@@ -52,12 +52,12 @@ int32_t OpenVideoOutputAviEncoder(VideoOutputFile* output, VideoFrameDescription
 // Writer kind 0: MP3 through LAME at a constant bit rate, stream 1; the stream and `format`'s
 // rate become the one LAME chose.
 int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, ExportSoundFormat* format);
-// Writer kind 3 (M2TS) with the HD flag: H.264 through the component in start-code form, stream
-// 1, and 24-bit LPCM (1 or 2 channels at 48000, 96000 or 192000 Hz), stream 2. Without the HD
-// flag, whose MPEG-2 and AC-3 encoders the program does not have yet, they answer -1.
+// Writer kind 3 (M2TS), stream 1. With the HD flag: H.264 through the component in start-code
+// form. Without it: MPEG-2 at the Blu-ray block's bit rate, peaking at 40000 kbit/s (or that bit
+// rate when above), and the frame rate MPEG-2 allows nearest to the frames', which `frameFormat`
+// takes. `frameFormat` becomes planar 4:2:0 with even width and height.
 int32_t OpenVideoOutputM2tsEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
-int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile* output, const ExportSoundFormat& format);
-
-// The openers of writer kind 2 (VOB), whose writer the program does not have yet: they answer -1.
-int32_t OpenVideoOutputVobEncoder(VideoOutputFile* output, VideoFrameDescription* frameFormat);
-int32_t OpenVideoOutputAc3Encoder(VideoOutputFile* output, const ExportSoundFormat& format);
+// Writer kind 3, stream 2. With the HD flag: 24-bit LPCM (1 or 2 channels at 48000, 96000 or
+// 192000 Hz). Without it: AC-3 through FFmpeg at 48000 Hz stereo, which `format` takes, at its
+// bit rate or 192 kbit/s when it has none.
+int32_t OpenVideoOutputLpcmEncoder(VideoOutputFile* output, ExportSoundFormat* format);

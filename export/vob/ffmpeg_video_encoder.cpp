@@ -1,5 +1,6 @@
 #include "export/vob/ffmpeg_video_encoder.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,19 +19,39 @@ constexpr int kMpeg2BufferBits = 1835008;
 constexpr int kMpeg2InitialOccupancy = 0x150000;
 constexpr int kPalGopFrames = 15;
 constexpr int kNtscGopFrames = 18;
+constexpr AVRational kMpeg2FrameRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                           {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
 }  // namespace
 
+AVRational FfmpegVideoEncoder::NearestFrameRate(double framesPerSecond) {
+  AVRational best = kMpeg2FrameRates[0];
+  for (const AVRational& rate : kMpeg2FrameRates) {
+    if (std::abs(double(rate.num) / rate.den - framesPerSecond) <
+        std::abs(double(best.num) / best.den - framesPerSecond)) {
+      best = rate;
+    }
+  }
+  return best;
+}
+
 bool FfmpegVideoEncoder::Open(const VideoFrameDescription& description,
                               uint32_t kbps,
-                              uint32_t maxKbps) {
-  if (GetCodecContext() || maxKbps > kMaxDvdKbps)
+                              uint32_t maxKbps,
+                              Use use) {
+  const bool dvd = use == Use::kDvd;
+  if (GetCodecContext() || (dvd && maxKbps > kMaxDvdKbps))
     return false;
   const LImageFormat& format = description.format;
-  const AVRational timeBase = FfmpegMpeg4Encoder::TimeBaseForRate(description.frameRate);
-  const bool pal = format.height == kPalHeight && timeBase.num == 1 && timeBase.den == 25;
+  AVRational timeBase = FfmpegMpeg4Encoder::TimeBaseForRate(description.frameRate);
+  if (!dvd) {
+    const AVRational rate = NearestFrameRate(description.frameRate);
+    timeBase = {rate.den, rate.num};
+  }
+  const bool at25 = timeBase.num == 1 && timeBase.den == 25;
+  const bool pal = format.height == kPalHeight && at25;
   const bool ntsc = format.height == kNtscHeight && timeBase.num == 1001 && timeBase.den == 30000;
-  if (format.width != kDvdWidth || !(pal || ntsc))
+  if (dvd && (format.width != kDvdWidth || !(pal || ntsc)))
     return false;
   const ffmpeg::Api& api = FfmpegLibrary::Instance()->api;
   if (!api.avcodec_find_encoder || !api.avcodec_alloc_context3 || !api.avcodec_open2)
@@ -50,7 +71,7 @@ bool FfmpegVideoEncoder::Open(const VideoFrameDescription& description,
   context->rc_max_rate = int64_t(maxKbps) * 1000;
   context->rc_buffer_size = kMpeg2BufferBits;
   context->rc_initial_buffer_occupancy = kMpeg2InitialOccupancy;
-  context->gop_size = pal ? kPalGopFrames : kNtscGopFrames;
+  context->gop_size = at25 ? kPalGopFrames : kNtscGopFrames;
 
   std::lock_guard<std::recursive_mutex> lock(FfmpegLibraryMutex);
   context->thread_count = ExportEncoderThreadRule();

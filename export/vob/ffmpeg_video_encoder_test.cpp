@@ -1,4 +1,4 @@
-// The DVD MPEG-2 encoder: which frames and rates it takes, and the picture types of its packets.
+// The MPEG-2 encoder: which frames and rates it takes, and the picture types of its packets.
 
 #include "export/vob/ffmpeg_video_encoder.h"
 
@@ -47,6 +47,42 @@ TEST_F(FfmpegVideoEncoderTest, TakesDvdFramesOnly) {
     FfmpegVideoEncoder encoder;
     EXPECT_EQ(encoder.Open(Frames(c.width, c.height, c.rate), 6000, c.maxKbps), c.opens)
         << c.width << "x" << c.height << " at " << c.rate << ", peak " << c.maxKbps;
+  }
+}
+
+// Outside DVD use, any frame size and peak, at the nearest MPEG-2 frame rate.
+TEST_F(FfmpegVideoEncoderTest, AnyFrameUseTakesOtherFramesAndPeaks) {
+  const struct {
+    int32_t width;
+    double rate;
+    uint32_t maxKbps;
+    FfmpegVideoEncoder::Use use;
+    bool opens;
+  } cases[] = {
+      {1440, 25, 40000, FfmpegVideoEncoder::Use::kAnyFrame, true},
+      {1920, 29.5, 9000, FfmpegVideoEncoder::Use::kAnyFrame, true},
+      {1440, 25, 9000, FfmpegVideoEncoder::Use::kDvd, false},
+  };
+  for (const auto& c : cases) {
+    FfmpegVideoEncoder encoder;
+    EXPECT_EQ(encoder.Open(Frames(c.width, 1080, c.rate), 8000, c.maxKbps, c.use), c.opens)
+        << c.width << " at " << c.rate << ", peak " << c.maxKbps;
+  }
+}
+
+TEST(FfmpegVideoEncoderRates, NearestFrameRateIsOneMpeg2Allows) {
+  const struct {
+    double framesPerSecond;
+    int num;
+    int den;
+  } cases[] = {
+      {0, 24000, 1001}, {23.98, 24000, 1001}, {24.2, 24, 1},     {25, 25, 1},  {29.5, 30000, 1001},
+      {30.1, 30, 1},    {45, 50, 1},          {55, 60000, 1001}, {120, 60, 1},
+  };
+  for (const auto& c : cases) {
+    const AVRational rate = FfmpegVideoEncoder::NearestFrameRate(c.framesPerSecond);
+    EXPECT_EQ(rate.num, c.num) << c.framesPerSecond;
+    EXPECT_EQ(rate.den, c.den) << c.framesPerSecond;
   }
 }
 

@@ -148,7 +148,12 @@ RequestHead ReadRequestHead(const std::string& received, std::string* target) {
   if (method != "GET" || second == std::string::npos)
     return RequestHead::kBad;
   *target = line.substr(first + 1, second - first - 1);
-  if (target->empty() || (*target)[0] != '/') {
+  // A bare line feed or another control character would carry the rest of the head into the
+  // target.
+  const bool control = std::any_of(target->begin(), target->end(), [](char c) {
+    return static_cast<unsigned char>(c) < ' ' || c == 0x7F;
+  });
+  if (target->empty() || (*target)[0] != '/' || control) {
     target->clear();
     return RequestHead::kBad;
   }

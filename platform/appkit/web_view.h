@@ -25,7 +25,8 @@ class WebPolicyDelegate {
 enum class RequestHead {
   kIncomplete,  // the head has not ended yet
   kTooLarge,    // no end of the head within the limit
-  kBad,         // not "GET <target> HTTP/1.x" with a target that begins with "/"
+  kBad,         // not "GET <target> HTTP/1.x" with a target that begins with "/" and holds no
+                // control character
   kTarget,      // `target` holds the request's origin-form target
 };
 RequestHead ReadRequestHead(const std::string& received, std::string* target);

@@ -49,6 +49,10 @@ int ReadTocPlist(int drive, CdToc* toc) {
   char path[kPathSize];
   if (!PathJoin(path, volume, kTocPlistName, ""))
     return kResultFailed;
+  return ReadTocPlistFile(path, toc);
+}
+
+int ReadTocPlistFile(const char* path, CdToc* toc) {
   PropertyList plist;
   if (!ReadPropertyListFile(&plist, path))
     return kResultFailed;

@@ -27,6 +27,9 @@ inline constexpr char kTocPlistName[] = ".TOC.plist";
 // Reads the ".TOC.plist" of drive `drive`'s mounted volume into `toc`: 0, or 2 when there is no
 // volume, no file or no session. At most 255 tracks.
 [[nodiscard]] int ReadTocPlist(int drive, CdToc* toc);
+// Reads the ".TOC.plist" file at `path` into `toc`: 0, or 2 when it cannot be read or has no
+// session.
+[[nodiscard]] int ReadTocPlistFile(const char* path, CdToc* toc);
 
 // Opens `device` for exclusive use: when another user holds it, the system's hold is cycled and
 // the open tried once more; when that fails too the medium is ejected. 0 opened, 1 cancelled,

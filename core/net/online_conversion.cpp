@@ -269,18 +269,39 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   return answer->IsEmpty() ? kResultFailed : kResultDone;
 }
 
+bool OnlineConversion::ResultPathIn(const char* folder,
+                                    const char* answer,
+                                    char (&out)[kPathSize]) {
+  char safeName[kPathSize];
+  if (!PathToSafeFileName(AfterLastSeparator(answer), safeName) ||
+      !PathJoin(out, folder, safeName, "")) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+bool OnlineConversion::ResultAddress(const char* answer, LLongString* out) {
+  LLongString encoded;
+  for (const char* c = answer; *c; ++c)
+    AppendUrlEncodedChar(&encoded, *c);
+  encoded.Terminate();
+  // Over TLS, unless a test allowed plain connections.
+  out->AssignCString(g_allowPlain.load(std::memory_order_acquire) ? "" : kServiceScheme);
+  out->Append(GetOnlineConversionHost());
+  out->AppendFormat(kDownloadPathFormat, encoded.c_str());
+  return out->length < kPathSize;  // a cut address would name another file
+}
+
 int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
   bool chosen = false;
   if (!destinationPath[0]) {
     char caches[kPathSize];
     if (!GetCachesFolder(caches))
       return kResultFailed;
-    char safeName[kPathSize];
-    bool haveName = PathToSafeFileName(AfterLastSeparator(answer), safeName);
-    if (haveName) {
-      // A name that does not fit whole falls back to a made-up one, as one that exists does.
-      haveName = PathJoin(destinationPath, caches, safeName, "") && !FileExists(destinationPath);
-    }
+    // A name that does not fit whole falls back to a made-up one, as one that exists does.
+    const bool haveName =
+        ResultPathIn(caches, answer, destinationPath) && !FileExists(destinationPath);
     if (!haveName) {
       char pattern[kPathSize * 3];
       const int length =
@@ -301,16 +322,9 @@ int OnlineConversion::Download(LWaitInterface* wait, const char* answer) {
   wait->SetStatusText(kDownloading, 0);
   wait->SetStatusText(name, 1);
 
-  LLongString encoded;
-  for (const char* c = answer; *c; ++c)
-    AppendUrlEncodedChar(&encoded, *c);
-  encoded.Terminate();
-  // Over TLS, unless a test allowed plain connections.
-  LLongString address(g_allowPlain.load(std::memory_order_acquire) ? "" : kServiceScheme);
-  address.Append(GetOnlineConversionHost());
-  address.AppendFormat(kDownloadPathFormat, encoded.c_str());
+  LLongString address;
   int result = kResultFailed;
-  if (address.length < kPathSize)  // a cut address would name another file
+  if (ResultAddress(answer, &address))
     result = NetworkServices::Get().DownloadUrlToFile(wait, address.c_str(), destinationPath, 0);
   if (result != kResultDone && chosen)
     unlink(destinationPath);

@@ -62,6 +62,15 @@ class OnlineConversion {
   // Run, then the usage statistics: a success counted, a failure and its reason recorded.
   [[nodiscard]] static int RunAndRecord(LWaitInterface* wait, OnlineConversion* job);
 
+  // Where the result named `answer` goes in `folder`: the answer's last path component made a
+  // safe file name. False (and `out` empty) when nothing of it is usable or the path does not fit.
+  [[nodiscard]] static bool ResultPathIn(const char* folder,
+                                         const char* answer,
+                                         char (&out)[kPathSize]);
+  // The address of the result named `answer` on the service (the name URL-encoded); false when it
+  // does not fit a path's room.
+  [[nodiscard]] static bool ResultAddress(const char* answer, LLongString* out);
+
   // The result name of a source of `fileSize` bytes: the SHA-256 of the fixed number and the size
   // (as a signed 32-bit number) in decimal, as 64 hexadecimal digits.
   static void MakeResultName(int64_t fileSize, char* out);

@@ -65,20 +65,24 @@ bool ReadLabel(const PropertyList& plist, LLongString* label) {
 
 }  // namespace
 
-int LoadAgentFile(const char* file) {
+bool ReadAgentFile(const char* file, launch::AgentJob* job) {
   PropertyList plist;
   if (!ReadPropertyListFile(&plist, file))
-    return launch::kLaunchctlFailed;
-  launch::AgentJob job;
+    return false;
   LLongString text;
   if (!ReadLabel(plist, &text))
-    return launch::kLaunchctlFailed;
-  job.label = text.c_str();
+    return false;
+  job->label = text.c_str();
   for (int i = 0; plist.GetArrayString(kProgramArgumentsKey, i, &text); ++i)
-    job.programArguments.push_back(text.c_str());
-  plist.GetBool(kRunAtLoadKey, &job.runAtLoad);
-  plist.GetBool(kKeepAliveKey, &job.keepAlive);
-  if (!ReadCalendar(plist, &job))
+    job->programArguments.push_back(text.c_str());
+  plist.GetBool(kRunAtLoadKey, &job->runAtLoad);
+  plist.GetBool(kKeepAliveKey, &job->keepAlive);
+  return ReadCalendar(plist, job);
+}
+
+int LoadAgentFile(const char* file) {
+  launch::AgentJob job;
+  if (!ReadAgentFile(file, &job))
     return launch::kLaunchctlFailed;
   return launch::Load(file, job);
 }

@@ -107,6 +107,6 @@ void SetClientSizeAuto(LMacWindow* window, int width, int height) {
   }
   if (appkit::Window* native = window->window.get()) {
     const double scale = window->BackingScale();
-    native->SetContentSize(gfx::Size(width / scale, height / scale));
+    native->SetContentSize(gfx::Size{width / scale, height / scale});
   }
 }

@@ -266,7 +266,7 @@ TEST(PasteboardItemsTest, NamedPasteboardsItemsAndPasteLocation) {
 TEST(FileUrlTest, PathsAndUrls) {
   EXPECT_EQ("file:///tmp/a%20b/%C3%A9.wav", FileUrlFromPath("/tmp/a b/\xC3\xA9.wav"));
   struct Case {
-    const char* url;
+    std::string url;
     std::optional<std::string> path;
   };
   const Case cases[] = {
@@ -276,10 +276,18 @@ TEST(FileUrlTest, PathsAndUrls) {
       {"http://localhost/x", std::nullopt},
       {"file:///bad%2", std::nullopt},
       {"file:///nul%00", std::nullopt},
+      {std::string("file:///raw\0nul", 15), std::nullopt},
       {"file://", std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.path, PathFromFileUrl(c.url)) << c.url;
+}
+
+TEST(FileUrlTest, UriListKeepsFilesOfThisHost) {
+  using namespace std::string_literals;
+  const std::string list =
+      "# dropped\r\nfile:///a%20b\r\nhttp://x/y\n\nfile://elsewhere.example/z\nfile:///c \0\r\nfile:///d"s;
+  EXPECT_EQ((std::vector<std::string>{"/a b", "/c", "/d"}), PathsFromUriList(list));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <climits>
+#include <utility>
 
 namespace appkit {
 namespace {
@@ -50,7 +51,9 @@ std::string FileUrlFromPath(const std::string& path) {
 
 std::optional<std::string> PathFromFileUrl(const std::string& url) {
   const size_t schemeLength = sizeof kScheme - 1;
-  if (url.size() <= schemeLength || url.compare(0, schemeLength, kScheme) != 0)
+  // A NUL, raw or escaped, would cut the path short and name another file.
+  if (url.size() <= schemeLength || url.compare(0, schemeLength, kScheme) != 0 ||
+      url.find('\0') != std::string::npos)
     return std::nullopt;
   const size_t slash = url.find('/', schemeLength);
   if (slash == std::string::npos || !IsThisHost(url.substr(schemeLength, slash - schemeLength)))
@@ -69,6 +72,25 @@ std::optional<std::string> PathFromFileUrl(const std::string& url) {
     i += 2;
   }
   return path;
+}
+
+std::vector<std::string> PathsFromUriList(const std::string& text) {
+  std::vector<std::string> paths;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\0' || line.back() == ' '))
+      line.pop_back();
+    if (line.empty() || line[0] == '#')
+      continue;
+    if (std::optional<std::string> path = PathFromFileUrl(line))
+      paths.push_back(std::move(*path));
+  }
+  return paths;
 }
 
 }  // namespace appkit

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/appkit/web_view.h"
+
 namespace {
 
 using appkit::ParseWebAddress;
@@ -73,6 +75,34 @@ TEST(WebAddressTest, SamePlaceComparesSchemeHostPortAndPathNotAPrefix) {
   ASSERT_TRUE(ParseWebAddress("http://localhost:5000", root));
   ASSERT_TRUE(ParseWebAddress("http://localhost:5000/?code=1", slash));
   EXPECT_TRUE(SameWebPlace(root, slash));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WebRequestHeadTest, TargetOfTheRequestLine) {
+  using appkit::RequestHead;
+  struct Case {
+    std::string received;
+    RequestHead head;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"GET /cb?code=1 HTTP/1.1\r\nHost: x\r\n\r\n", RequestHead::kTarget, "/cb?code=1"},
+      {"GET /cb HTTP/1.1\r\nHost: x", RequestHead::kIncomplete, ""},
+      {"POST /cb HTTP/1.1\r\n\r\n", RequestHead::kBad, ""},
+      {"GET http://x/cb HTTP/1.1\r\n\r\n", RequestHead::kBad, ""},
+      {"GET /cb\r\n\r\n", RequestHead::kBad, ""},
+      // A bare line feed inside the request line.
+      {"GET /cb/1\nHost: 127. .0.1\r\n\r\n", RequestHead::kBad, ""},
+      {std::string(20000, 'a'), RequestHead::kTooLarge, ""},
+  };
+  for (const Case& c : cases) {
+    std::string target = "left over";
+    EXPECT_EQ(c.head, appkit::ReadRequestHead(c.received, &target)) << c.received.substr(0, 40);
+    EXPECT_EQ(c.target, target) << c.received.substr(0, 40);
+  }
 }
 
 }  // namespace

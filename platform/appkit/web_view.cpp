@@ -135,6 +135,31 @@ void WebView::Accept() {
   connections_.push_back(std::move(connection));
 }
 
+RequestHead ReadRequestHead(const std::string& received, std::string* target) {
+  target->clear();
+  const size_t headEnd = received.find("\r\n\r\n");
+  if (headEnd == std::string::npos)
+    return received.size() > kMaxRequestBytes ? RequestHead::kTooLarge : RequestHead::kIncomplete;
+  // "GET <origin-form target> HTTP/1.x"
+  const std::string line = received.substr(0, received.find("\r\n"));
+  const size_t first = line.find(' ');
+  const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+  const std::string method = line.substr(0, first);
+  if (method != "GET" || second == std::string::npos)
+    return RequestHead::kBad;
+  *target = line.substr(first + 1, second - first - 1);
+  // A bare line feed or another control character would carry the rest of the head into the
+  // target.
+  const bool control = std::any_of(target->begin(), target->end(), [](char c) {
+    return static_cast<unsigned char>(c) < ' ' || c == 0x7F;
+  });
+  if (target->empty() || (*target)[0] != '/' || control) {
+    target->clear();
+    return RequestHead::kBad;
+  }
+  return RequestHead::kTarget;
+}
+
 void WebView::ReadFrom(Connection& connection) {
   char buffer[2048];
   const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
@@ -145,25 +170,20 @@ void WebView::ReadFrom(Connection& connection) {
     return;
   }
   connection.received.append(buffer, size_t(got));
-  const size_t headEnd = connection.received.find("\r\n\r\n");
-  if (headEnd == std::string::npos) {
-    if (connection.received.size() > kMaxRequestBytes) {
+  std::string target;
+  switch (ReadRequestHead(connection.received, &target)) {
+    case RequestHead::kIncomplete:
+      return;
+    case RequestHead::kTooLarge:
       SendAll(connection.fd, Response(431, "Request Header Fields Too Large", ""));
       Drop(connection);
-    }
-    return;
-  }
-  // "GET <origin-form target> HTTP/1.x"
-  const std::string line = connection.received.substr(0, connection.received.find("\r\n"));
-  const size_t first = line.find(' ');
-  const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-  const std::string method = line.substr(0, first);
-  const std::string target =
-      second == std::string::npos ? std::string() : line.substr(first + 1, second - first - 1);
-  if (method != "GET" || target.empty() || target[0] != '/') {
-    SendAll(connection.fd, Response(400, "Bad Request", ""));
-    Drop(connection);
-    return;
+      return;
+    case RequestHead::kBad:
+      SendAll(connection.fd, Response(400, "Bad Request", ""));
+      Drop(connection);
+      return;
+    case RequestHead::kTarget:
+      break;
   }
   Navigate(connection, target);
 }

@@ -21,6 +21,16 @@ class WebPolicyDelegate {
   ~WebPolicyDelegate() = default;
 };
 
+// What the bytes received so far of a browser's request on the redirect listener ask for.
+enum class RequestHead {
+  kIncomplete,  // the head has not ended yet
+  kTooLarge,    // no end of the head within the limit
+  kBad,         // not "GET <target> HTTP/1.x" with a target that begins with "/" and holds no
+                // control character
+  kTarget,      // `target` holds the request's origin-form target
+};
+RequestHead ReadRequestHead(const std::string& received, std::string* target);
+
 // The web view of sign-in pages. Pages are shown by the user's browser: a loaded request opens
 // there (the URL as one argument of the system's opener) and becomes the main frame's URL. The
 // browser comes back through a redirect to a loopback address on which the view listens; each

@@ -296,22 +296,10 @@ void X11Dnd::OnDropDataStep() {
 void X11Dnd::DeliverDrop(const std::string& text) {
   // One item per file of this host; other lines (comments, other hosts, other schemes) go.
   std::vector<std::shared_ptr<PasteboardItem>> items;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\0' || line.back() == ' '))
-      line.pop_back();
-    if (line.empty() || line[0] == '#')
-      continue;
-    if (std::optional<std::string> path = PathFromFileUrl(line)) {
-      auto item = std::make_shared<PasteboardItem>();
-      item->SetData(kPasteboardTypeFileUrl, FileUrlFromPath(*path));
-      items.push_back(item);
-    }
+  for (const std::string& path : PathsFromUriList(text)) {
+    auto item = std::make_shared<PasteboardItem>();
+    item->SetData(kPasteboardTypeFileUrl, FileUrlFromPath(path));
+    items.push_back(item);
   }
   Pasteboard& pasteboard = Pasteboard::WithName(kPasteboardNameDrag);
   (void)pasteboard.ClearContents();

@@ -133,7 +133,7 @@ void MainDialog::LayoutMini() {
     const gfx::Rect content = native->ContentRect();
     if (LayoutRound(content.Width() * s) != m.width ||
         LayoutRound(content.Height() * s) != m.height)
-      native->SetContentSize(gfx::Size(m.width / s, m.height / s));
+      native->SetContentSize(gfx::Size{m.width / s, m.height / s});
   }
   const int inner = m.width - 2 * kMiniMargin;
   MoveControl(this, kVideo, kMiniMargin, m.videoTop, inner, m.videoHeight);

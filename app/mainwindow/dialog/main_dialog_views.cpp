@@ -101,7 +101,7 @@ void MainDialog::ShowMiniView(bool keepPlacement) {
     const gfx::Size minimum = native->MinSize();
     standardMinSize_[0] = minimum.width;
     standardMinSize_[1] = minimum.height;
-    native->SetMinSize(gfx::Size(0, 0));
+    native->SetMinSize(gfx::Size{0, 0});
   }
   SizeWindowToMiniLayout();
   SetWindowResizable(native, false);
@@ -127,7 +127,7 @@ void MainDialog::ShowStandardView() {
   SetWindowResizable(native, true);
   SetTitle(kStandardTitle);
   if (native && (standardMinSize_[0] > 0 || standardMinSize_[1] > 0))
-    native->SetMinSize(gfx::Size(standardMinSize_[0], standardMinSize_[1]));
+    native->SetMinSize(gfx::Size{standardMinSize_[0], standardMinSize_[1]});
   // The saved frame holds the toolbar's strip, which lies inside the content here: the placement
   // is restored before the toolbar shows, and showing it keeps the frame.
   int minWidth = 0, minHeight = 0;
@@ -224,7 +224,7 @@ void MainDialog::SizeWindowToMiniLayout() {
   MeasureMiniLayout(&m);
   if (appkit::Window* native = window.get()) {
     const double s = BackingScale();
-    native->SetContentSize(gfx::Size(m.width / s, m.height / s));
+    native->SetContentSize(gfx::Size{m.width / s, m.height / s});
   }
 }
 

@@ -43,7 +43,7 @@ class CdDriveScan : public LProgressTask {
 
 // The dialog's key table: the select-all key selects every track.
 const LKeyToCommandMap kCdTrackKeys[] = {
-    {LKey('A' | kKeyCommandBit), CdTracksDlg::kSelectAllCommand},
+    {LKey{'A' | kKeyCommandBit}, CdTracksDlg::kSelectAllCommand},
 };
 
 }  // namespace

@@ -191,6 +191,20 @@ TEST_F(DictationPlayWindowTest, FastForwardPastTheEndThenReleaseLeavesTheLength)
   EXPECT_TRUE(window_->paused) << "a wind from a stopped player ends paused";
 }
 
+TEST_F(DictationPlayWindowTest, AWindStartedBeforeTheStartTimerFiresEndsTheTimer) {
+  Open(PlayerWindowRequest::kDictation);
+  window_->position = kSoundMs - 300;
+  window_->OnCommand(PlayerWindow::kFastForwardButtonId, 0);
+  ASSERT_TRUE(window_->fastForwarding);
+  Advance(0);  // the start timer's moment: it must not restart playing under the wind
+  EXPECT_TRUE(window_->fastForwarding);
+  EXPECT_NE(window_->player.output.source.Get(), window_->playedSource.Get())
+      << "the player still plays the winding source";
+  ASSERT_TRUE(PlayUntil([&] { return !window_->player.playing; }));
+  window_->OnCommand(PlayerWindow::kForwardReleasedCommand, 0);
+  EXPECT_EQ(window_->position, kSoundMs);
+}
+
 TEST_F(DictationPlayWindowTest, StoredDevicesAndVolumesAreReadAndWrittenBack) {
   struct Case {
     const char* stored;

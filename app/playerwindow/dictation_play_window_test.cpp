@@ -196,10 +196,11 @@ TEST_F(DictationPlayWindowTest, AWindStartedBeforeTheStartTimerFiresEndsTheTimer
   window_->position = kSoundMs - 300;
   window_->OnCommand(PlayerWindow::kFastForwardButtonId, 0);
   ASSERT_TRUE(window_->fastForwarding);
-  Advance(0);  // the start timer's moment: it must not restart playing under the wind
+  // The start timer's moment: a start now would play from the beginning (the position is within
+  // the restart margin of the end) under the wind.
+  Advance(0);
   EXPECT_TRUE(window_->fastForwarding);
-  EXPECT_NE(window_->player.output.source.Get(), window_->playedSource.Get())
-      << "the player still plays the winding source";
+  EXPECT_GE(window_->position, kSoundMs - 300);
   ASSERT_TRUE(PlayUntil([&] { return !window_->player.playing; }));
   window_->OnCommand(PlayerWindow::kForwardReleasedCommand, 0);
   EXPECT_EQ(window_->position, kSoundMs);

@@ -191,6 +191,21 @@ TEST_F(DictationPlayWindowTest, FastForwardPastTheEndThenReleaseLeavesTheLength)
   EXPECT_TRUE(window_->paused) << "a wind from a stopped player ends paused";
 }
 
+TEST_F(DictationPlayWindowTest, AWindStartedBeforeTheStartTimerFiresEndsTheTimer) {
+  Open(PlayerWindowRequest::kDictation);
+  window_->position = kSoundMs - 300;
+  window_->OnCommand(PlayerWindow::kFastForwardButtonId, 0);
+  ASSERT_TRUE(window_->fastForwarding);
+  // The start timer's moment: a start now would play from the beginning (the position is within
+  // the restart margin of the end) under the wind.
+  Advance(0);
+  EXPECT_TRUE(window_->fastForwarding);
+  EXPECT_GE(window_->position, kSoundMs - 300);
+  ASSERT_TRUE(PlayUntil([&] { return !window_->player.playing; }));
+  window_->OnCommand(PlayerWindow::kForwardReleasedCommand, 0);
+  EXPECT_EQ(window_->position, kSoundMs);
+}
+
 TEST_F(DictationPlayWindowTest, StoredDevicesAndVolumesAreReadAndWrittenBack) {
   struct Case {
     const char* stored;

@@ -505,6 +505,8 @@ void PlayerWindow::StartPlayback() {
   }
   if (position + kRestartWithinMs > length)
     position = 0;
+  // The player thread reads the shared source until it stops.
+  StopPlayer();
   playedSource->Seek(MsToFrames(position, PlayedRate()));
   sampleRate = static_cast<uint32_t>(PlayedRate());
   (void)player.SetSource(playedSource, 0);
@@ -568,6 +570,8 @@ void PlayerWindow::StartForward() {
 void PlayerWindow::StartWind(bool forward) {
   if (forward ? fastForwarding : rewinding)
     return;
+  // A wind before the opening's start timer fired replaces that start.
+  KillTimer(kStartTimerId);
   if (forward ? rewinding : fastForwarding)
     EndWinding();
   if (OutputRuns()) {

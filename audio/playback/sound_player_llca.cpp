@@ -331,7 +331,8 @@ bool LSoundPlayerLLCA::HasConsumed() {
     int result = owner->WaitFd(static_cast<LPipePair>(report), kHasConsumedSliceMs);
     if (result == kWaitCancelled)
       return false;
-    if (result == kWaitReady) {
+    // The wait polls the pipe only; IsSet orders the device thread's report before our reads.
+    if (result == kWaitReady && report.IsSet()) {
       report.Reset();
       return true;
     }

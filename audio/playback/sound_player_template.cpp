@@ -65,7 +65,9 @@ void LSoundPlayerTemplate<T>::PauseBetweenPasses(int ms) {
 
 template <typename T>
 void LSoundPlayerTemplate<T>::WaitForDevice(int ms) {
-  WaitFd(static_cast<LPipePair>(consumed), ms);
+  // The wait polls the pipe only; IsSet orders the device's reads before our next writes.
+  if (WaitFd(static_cast<LPipePair>(consumed), ms) == kWaitReady)
+    (void)consumed.IsSet();
   consumed.Reset();
 }
 

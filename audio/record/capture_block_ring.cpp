@@ -76,7 +76,10 @@ CaptureBlock* CaptureBlockRing::WaitFilled(LWaitInterface& wait, int timeoutMs) 
   if (count_ == 0)
     return nullptr;
   CaptureBlock& block = blocks_[readIndex_];
-  if (timeoutMs == 0 ? !block.filled.IsSet() : wait.WaitFd(block.filled, timeoutMs) != kWaitReady)
+  // The wait polls the pipe only; IsSet then orders the device thread's fill before our reads.
+  if (timeoutMs != 0 && wait.WaitFd(block.filled, timeoutMs) != kWaitReady)
+    return nullptr;
+  if (!block.filled.IsSet())
     return nullptr;
   return &block;
 }

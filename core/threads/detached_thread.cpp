@@ -33,6 +33,8 @@ int LDetachedThread::Start(LDetachedThreadRegistry* registry, int newPriority) {
     return kStartFailed;
   if (WaitFd(static_cast<LPipePair>(runningSignal)) == kWaitCancelled)
     return kStartStopped;
+  // The wait polls the pipe only; IsSet orders the new thread's start before what follows.
+  (void)runningSignal.IsSet();
   SetPriority(newPriority);
   return kStarted;
 }

@@ -111,7 +111,9 @@ void LThread::Start(int newPriority) {
     return;
   }
   // The new thread takes the lock only after Run, so waiting under it cannot deadlock.
-  WaitFd(static_cast<LPipePair>(runningSignal));
+  // The wait polls the pipe only; IsSet orders the new thread's start before what follows.
+  if (WaitFd(static_cast<LPipePair>(runningSignal)) == kWaitReady)
+    (void)runningSignal.IsSet();
   lock.Unlock();
   SetPriority(newPriority);
 }

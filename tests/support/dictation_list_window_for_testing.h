@@ -32,7 +32,6 @@ class DictationListWindow {
     dialog->CreateNativeWindow();
     MainDialog* d = dialog.get();
     ListAttachSorter(d, d, kDictationListId);  // the window sorts its list by name
-    d->Show(0, true);
     runloop::Main().RunUntilIdle();
     // The program ships no row artwork, so set-up's images are empty: give the list five
     // distinct ones, so a row's image index can be read back.

@@ -32,6 +32,16 @@ struct StoreFoldersForTesting {
   StoreFoldersForTesting() { SetUpStoreFoldersForTesting(); }
 };
 
+// Points the store's data root at the test's home and builds its file types when made: a member
+// placed before a main window, whose set-up starts the workers that read both.
+struct StoreRootForTesting {
+  StoreRootForTesting() {
+    StoreSettings& store = StoreSettings::Instance();
+    snprintf(store.dataRoot, sizeof store.dataRoot, "%s", TempHome().c_str());
+    store.BuildFileTypes();
+  }
+};
+
 inline std::string IniValue(const std::string& path, const char* section, const char* key) {
   char out[IniFile::kValueSize];
   IniFile::GetString(path.c_str(), section, key, "<none>", out);

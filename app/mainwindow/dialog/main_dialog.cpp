@@ -83,6 +83,10 @@ MainDialog::~MainDialog() {
 }
 
 void MainDialog::OnInit() {
+  // Showing the created window asks again: the set-up runs once, as its workers already read the
+  // settings it writes.
+  if (state_ != MainDialogState::kConstructed)
+    return;
   OnInitDialog();
 }
 

@@ -315,7 +315,6 @@ TEST_F(MainDialogCommandsTest, TheSpeedLabelNamesTheSpeedThatPlays) {
   SettingsRegistry::SetUserString("MainWindow", "PlayBackSpeed", "129");
   w_.dialog = std::make_unique<RecordingDispatchDialog>();
   w_.dialog->CreateNativeWindow();
-  w_.dialog->Show(0, true);
   runloop::Main().RunUntilIdle();
   EXPECT_EQ(129, w_.dialog->speed);
   EXPECT_EQ(" Speed (129%):", speedLabel());

@@ -75,8 +75,6 @@ class KeyPromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     appkit::ScriptedAnswers::Get().Clear();
-    snprintf(StoreSettings::Instance().dataRoot, kPathSize, "%s", TempHome().c_str());
-    StoreSettings::Instance().BuildFileTypes();
     // The window's set-up started the program's own queue: this test's queue takes the jobs.
     LoadQueue::Instance().StopAndWait();
     queue.SetPort(&port);
@@ -113,6 +111,7 @@ class KeyPromptTest : public ::testing::Test {
     return std::find(messages.begin(), messages.end(), text) != messages.end();
   }
 
+  StoreRootForTesting root;
   StoreFoldersForTesting folders;
   DictationListWindow w;
   KeyPromptPort port{w.dialog.get()};

@@ -62,7 +62,6 @@ class MainDialogLoadingTest : public ::testing::Test {
     StoreSettings::Instance().BuildFileTypes();
     appkit::ScriptedAnswers::Get().Clear();
     dialog.CreateNativeWindow();
-    dialog.Show(0, true);
     runloop::Main().RunUntilIdle();
     // The set-up started the load worker; here the queued jobs stay in the queue.
     LoadQueue::Instance().StopAndWait();

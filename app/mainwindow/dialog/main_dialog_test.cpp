@@ -117,4 +117,19 @@ TEST_F(MainDialogObjectTest, ThreadMessagesAndPaneUpdatesWaitForTheSetUp) {
   EXPECT_EQ(std::vector<int>{19}, dialog->messages) << "after close";
 }
 
+TEST_F(MainDialogObjectTest, ShowingTheCreatedWindowDoesNotRunTheSetUpAgain) {
+  // The set-up marks the run unfinished and remembers whether the last one finished: a second
+  // set-up would read its own mark.
+  SettingsRegistry::SetUserString(kMainSettingsKey, "CleanExit", "1");
+  int destroyed = 0;
+  auto dialog = std::make_unique<CountedMainDialog>(&destroyed);
+  dialog->CreateNativeWindow();
+  ASSERT_TRUE(dialog->cleanExit);
+  dialog->Show(0, true);
+  runloop::Main().RunUntilIdle();
+  EXPECT_TRUE(dialog->cleanExit);
+  EXPECT_EQ(MainDialogState::kInitialised, dialog->State());
+  dialog->Close();
+}
+
 }  // namespace

@@ -39,10 +39,7 @@ constexpr char kAnalyzing[] = "[ Analyzing audio, this may take a minute, please
 
 class ThreadMessagesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    appkit::ScriptedAnswers::Get().Clear();
-    snprintf(StoreSettings::Instance().dataRoot, kPathSize, "%s", TempHome().c_str());
-  }
+  void SetUp() override { appkit::ScriptedAnswers::Get().Clear(); }
   void TearDown() override {
     appkit::ScriptedAnswers::Get().Clear();
     SpeechQueue::Instance().RemoveAllJobs();
@@ -73,6 +70,7 @@ class ThreadMessagesTest : public ::testing::Test {
     return texts;
   }
 
+  StoreRootForTesting root;
   StoreFoldersForTesting folders;
   DictationListWindow w;
 };

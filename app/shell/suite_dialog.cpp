@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "gui/messages/message_box.h"
 #include "gui/paint/gui_color.h"
 #include "gui/paint/paint_context.h"
+#include "gui/window/window_content_view.h"
 #include "platform/appkit/window_constants.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"

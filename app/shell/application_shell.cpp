@@ -11,6 +11,7 @@
 #include "app/shell/maker/update_check.h"
 #include "app/shell/maker/usage_counters.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/suite_dialog.h"
 #include "app/shell/usage_counts.h"
 #include "gui/commands/command_ids.h"
 #include "gui/window/window_content_view.h"
@@ -69,6 +70,10 @@ bool ApplicationShell::IsAboutBoxShown() {
 void ApplicationShell::CloseAboutBox() {
   if (LAboutBox* box = ShownAboutBox())
     box->EndDialog(static_cast<int>(kCommandCancel));
+}
+
+void ApplicationShell::ShowSuiteDialog(LMainWindow& window) {
+  ::ShowSuiteDialog(&window, nullptr);
 }
 
 void ApplicationShell::LoadUsageCounts() {

@@ -51,6 +51,7 @@ class ApplicationShell : public LMainWindowShell {
   void ShowAboutBox(LMainWindow& window) override;
   bool IsAboutBoxShown() override;
   void CloseAboutBox() override;
+  void ShowSuiteDialog(LMainWindow& window) override;
   void LoadUsageCounts() override;
   void SaveUsageCounts() override;
   // LMainWindow::OnInstanceArguments: the request's reply is not sent anywhere.

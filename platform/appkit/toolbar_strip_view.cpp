@@ -122,4 +122,11 @@ void ToolbarStripView::MouseDown(const Event& event) {
     (void)toolbar_->PopUpOverflowMenu();
 }
 
+gfx::Rect ToolbarStripView::PlacedRect(const ToolbarItem* item) const {
+  for (const Placed& placed : placed_)
+    if (placed.item == item)
+      return placed.rect;
+  return gfx::Rect();
+}
+
 }  // namespace appkit

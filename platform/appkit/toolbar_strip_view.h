@@ -30,6 +30,8 @@ class ToolbarStripView : public View {
   const std::vector<ToolbarItem*>& OverflowItems() const { return overflow_; }
   // Where the chevron is drawn; empty when nothing overflows.
   const gfx::Rect& ChevronRect() const { return chevron_; }
+  // Where the item is placed; empty when it is not on the strip.
+  gfx::Rect PlacedRect(const ToolbarItem* item) const;
 
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
   void MouseDown(const Event& event) override;

@@ -24,6 +24,7 @@ class RecordingMainWindowShell : public LMainWindowShell {
   void ShowAboutBox(LMainWindow&) override { calls.push_back("about"); }
   bool IsAboutBoxShown() override { return false; }
   void CloseAboutBox() override { calls.push_back("close about"); }
+  void ShowSuiteDialog(LMainWindow&) override { calls.push_back("suite"); }
   void LoadUsageCounts() override { calls.push_back("load usage"); }
   void SaveUsageCounts() override { calls.push_back("save usage"); }
   void OnInstanceArguments(int count, const char* const* arguments) override {

@@ -1,8 +1,11 @@
 // The application's own start-up (delegate, shell, main window) with real clicks: the menu's
 // "About Tarvel" opens the About box, whose "License Terms" tab shows the libraries' notices; the
-// ninth counted run asks for a rating as it quits, and "I Love It" opens the rating page.
+// ninth counted run asks for a rating as it quits, and "I Love It" opens the rating page; the
+// toolbar's "Orvanto Suite" opens the suite dialog on its stored tab.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -14,14 +17,20 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/about_box.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/suite_dialog.h"
+#include "core/components/components.h"
 #include "core/components/maker_hosts.h"
+#include "core/files/app_data_folders.h"
 #include "core/settings/settings_registry.h"
+#include "core/system/main_bundle.h"
 #include "gui/binding/view_binding.h"
+#include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_ids.h"
 #include "gui/messages/choice_dialog.h"
 #include "gui/tabs/tab_view_impl.h"
+#include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
@@ -30,12 +39,16 @@
 #include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/menu_view.h"
 #include "platform/appkit/panel.h"
+#include "platform/appkit/toolbar.h"
+#include "platform/appkit/toolbar_item.h"
+#include "platform/appkit/toolbar_strip_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -203,6 +216,121 @@ TEST_F(X11UsagePromptsTest, QuittingTheNinthRunAsksForARatingAndILoveItOpensTheR
   EXPECT_EQ(0u, ratings[0].find("http://127.0.0.1:1/software/rateit.html?software=Tarvel"))
       << ratings[0];
   EXPECT_NE(std::string::npos, ratings[0].find("&rating=1&")) << ratings[0];
+}
+
+// Puts an executable of this product into the user's applications folder, so it counts as
+// installed.
+void InstallThisProduct() {
+  char folder[kPathSize];
+  ASSERT_TRUE(GetUserApplicationsFolder(folder));
+  ASSERT_TRUE(CreateFolderPath(folder));
+  tarvel::test::WriteFileText(std::string(folder) + "/Tarvel", "#!/bin/sh\n", 0700);
+}
+
+// The program keys of a pane's groups, in order.
+std::vector<std::string> GroupKeys(const SuitePane& pane) {
+  std::vector<std::string> keys;
+  for (const SuitePane::Group& group : pane.groups)
+    keys.push_back(group.program->key);
+  return keys;
+}
+
+TEST_F(X11UsagePromptsTest, TheToolbarsSuiteItemOpensTheSuiteDialogOnItsStoredTab) {
+  InstallThisProduct();
+  SettingsRegistry::SetUserInt("Settings", "Runs", 2);
+  SettingsRegistry::SetUserString("Settings", "SelectedTab", "dictation");
+  LAppDelegate delegate;
+  delegate.ApplicationWillFinishLaunching();
+  delegate.ApplicationDidFinishLaunching();
+  MainDialog& dialog = *delegate.MainWindow();
+  appkit::Window& native = *dialog.window;
+  ASSERT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }));
+  tarvel::test::RunLoopFor(500);
+  ASSERT_TRUE(dialog.largeToolbar.impl && native.GetToolbar() && native.GetToolbar()->IsVisible());
+  const auto* strip = static_cast<const appkit::ToolbarStripView*>(
+      dialog.largeToolbar.impl->toolbar()->StripView());
+  // The suite item: its identifier ends with its command.
+  const appkit::ToolbarItem* suiteItem = nullptr;
+  for (const auto& each : dialog.largeToolbar.impl->toolbar()->Items()) {
+    const std::string& id = each->ItemIdentifier();
+    if (id.size() > 3 && id.compare(id.size() - 3, 3, "_98") == 0)
+      suiteItem = each.get();
+  }
+  const gfx::Rect item = strip->PlacedRect(suiteItem);
+  ASSERT_FALSE(item.IsEmpty());
+
+  bool checked = false;
+  WhenReady(
+      [] {
+        SuiteDialog* suite = ShownSuiteDialog();
+        return suite && suite->window && !suite->window->DisplayedContent().IsEmpty() &&
+               appkit::X11Presenter::Shared()->HoldsFocus();
+      },
+      [&] {
+        tarvel::test::RunLoopFor(300);
+        SuiteDialog& suite = *ShownSuiteDialog();
+        EXPECT_EQ("Orvanto Suite", suite.window->Title());
+        EXPECT_EQ("Dictation", suite.CurrentTab());
+        // With a parent window this product's own tasks stay out of the panes.
+        EXPECT_EQ(std::vector<std::string>{"DictaPad"}, GroupKeys(suite.allTasks));
+        EXPECT_EQ(std::vector<std::string>{"DictaPad"}, GroupKeys(suite.featured));
+        Screenshot("i115-suite-dialog.png");
+        suite.EndDialog(static_cast<int>(kCommandCancel));
+        checked = true;
+      });
+  const gfx::Point at = tarvel::test::RootCentreOfViewRect(
+      &native, const_cast<appkit::ToolbarStripView*>(strip), item);
+  ASSERT_TRUE(ClickAtRootPixel(at.x, at.y));
+  ASSERT_TRUE(RunLoopUntil([&] { return checked && !ShownSuiteDialog(); }));
+  EXPECT_EQ(1, SettingsRegistry::GetUserInt("SuiteUsage", "oi", 0));
+  EXPECT_EQ(0, SettingsRegistry::GetUserInt("SuiteUsage", "oe", 0));
+  char tab[SettingsRegistry::kValueSize];
+  SettingsRegistry::GetUserString("Settings", "SelectedTab", "", tab);
+  EXPECT_STREQ("Dictation", tab);
+  delegate.ApplicationWillTerminate();
+}
+
+// Without a parent the dialog lists this product's tasks too; without the product installed the
+// stored "Dictation" tab is not listed and the tab list keeps its own choice.
+TEST_F(X11UsagePromptsTest, TheSuiteDialogWithoutAParentListsThisProductsTasks) {
+  struct Case {
+    bool installed;
+    bool dictationListed;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.installed);
+    if (c.installed)
+      InstallThisProduct();
+    bool checked = false;
+    WhenReady(
+        [] {
+          SuiteDialog* suite = ShownSuiteDialog();
+          return suite && suite->window && !suite->window->DisplayedContent().IsEmpty();
+        },
+        [&] {
+          SuiteDialog& suite = *ShownSuiteDialog();
+          if (c.dictationListed) {
+            EXPECT_EQ("Dictation", suite.CurrentTab());
+            EXPECT_EQ((std::vector<std::string>{"Tarvel", "DictaPad"}), GroupKeys(suite.allTasks));
+            ASSERT_EQ(2u, suite.allTasks.groups[0].items.size());
+            EXPECT_TRUE(suite.allTasks.groups[0].installed);
+            EXPECT_FALSE(suite.allTasks.groups[1].installed);
+          } else {
+            EXPECT_NE("Dictation", suite.CurrentTab());
+            EXPECT_EQ(8, TabCount(&suite, kSuiteTabsId));
+          }
+          suite.EndDialog(static_cast<int>(kCommandCancel));
+          checked = true;
+        });
+    ShowSuiteDialog(nullptr, c.installed ? nullptr : "Dictation");
+    EXPECT_TRUE(checked);
+    if (c.installed) {
+      char folder[kPathSize];
+      ASSERT_TRUE(GetUserApplicationsFolder(folder));
+      ASSERT_EQ(0, unlink((std::string(folder) + "/Tarvel").c_str()));
+    }
+  }
+  EXPECT_EQ(2, SettingsRegistry::GetUserInt("SuiteUsage", "oe", 0));
 }
 
 }  // namespace

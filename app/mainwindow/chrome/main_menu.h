@@ -10,6 +10,8 @@ struct LKeyToCommandMap;
 
 // Commands of the application and Window menus beside those of gui/commands/command_ids.h.
 constexpr uint32_t kCommandAbout = FourCharCode("abou");
+// The toolbar's "Orvanto Suite".
+constexpr uint32_t kCommandSuite = 98;
 constexpr uint32_t kCommandMaximize = FourCharCode("maxi");
 constexpr uint32_t kCommandBringAllToFront = FourCharCode("bfrt");
 constexpr uint32_t kCommandArrangeInFront = FourCharCode("frnt");

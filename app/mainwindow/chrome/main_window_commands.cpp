@@ -186,6 +186,10 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
       if (shell)
         shell->ShowAboutBox(*this);
       return;
+    case kCommandSuite:
+      if (shell)
+        shell->ShowSuiteDialog(*this);
+      return;
     case kCommandHelp:
     case kCommandHelpContents:
       OnHelp(command);

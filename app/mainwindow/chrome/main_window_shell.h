@@ -27,6 +27,8 @@ class LMainWindowShell {
   virtual void ShowAboutBox(LMainWindow& window) = 0;
   virtual bool IsAboutBoxShown() = 0;
   virtual void CloseAboutBox() = 0;
+  // The maker's suite dialog over the window (command 98).
+  virtual void ShowSuiteDialog(LMainWindow& window) = 0;
   // The usage counters, loaded when the window object is made and saved at shutdown.
   virtual void LoadUsageCounts() = 0;
   virtual void SaveUsageCounts() = 0;

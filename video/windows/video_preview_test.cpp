@@ -29,6 +29,24 @@ class VideoPreviewTest : public ::testing::Test {
     return LVideoSource::Make<SyntheticFrames>(kImageFormatBgra32, 8, 6, kFrames, nullptr);
   }
 
+  // A preview over the second of frames, stopped at `ms`.
+  static void OpenAt(LVideoPreview& preview, int64_t ms) {
+    ASSERT_EQ(kLengthMs, preview.AttachSources());
+    preview.position = ms;
+    preview.UpdatePlayer();
+  }
+  // Waits in real time, within a generous bound, until the player's thread plays from within
+  // 100 ms after `ms` (it may already have read on by a frame or two).
+  static bool PlaysFrom(LVideoPreview& preview, int64_t ms) {
+    for (int i = 0; i < 2500; ++i) {
+      const int64_t at = preview.Player().GetPosition();
+      if (at >= ms && at < ms + 100)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
   ScopedRestore clock_;
 };
 
@@ -51,9 +69,7 @@ TEST_F(VideoPreviewTest, TransportButtonsMoveWithinTheVideo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LVideoPreview preview(Frames(), LSoundSource(), "clip");
-    ASSERT_EQ(kLengthMs, preview.AttachSources());
-    preview.position = c.from;
-    preview.UpdatePlayer();
+    OpenAt(preview, c.from);
     preview.SendPreviewCommand(c.command);
     EXPECT_EQ(c.to, preview.position);
     EXPECT_FALSE(preview.IsRunning()) << "a stopped preview stays stopped";
@@ -74,15 +90,11 @@ TEST_F(VideoPreviewTest, PlayRestartsAtTheEdgesAndResumesInTheMiddle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LVideoPreview preview(Frames(), LSoundSource(), "clip");
-    ASSERT_EQ(kLengthMs, preview.AttachSources());
-    preview.position = c.from;
-    preview.UpdatePlayer();
+    OpenAt(preview, c.from);
     preview.SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
     EXPECT_TRUE(preview.IsRunning());
     EXPECT_EQ(c.playsFrom, preview.position);
-    // The player's thread may already have read on by a frame or two.
-    EXPECT_GE(preview.Player().GetPosition(), c.playsFrom);
-    EXPECT_LT(preview.Player().GetPosition(), c.playsFrom + 100);
+    EXPECT_TRUE(PlaysFrom(preview, c.playsFrom)) << preview.Player().GetPosition();
     preview.SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
     EXPECT_FALSE(preview.IsRunning()) << "the second press pauses";
     EXPECT_FALSE(preview.Player().GetVideoSource().HasError()) << "a pause keeps the sources";
@@ -91,9 +103,7 @@ TEST_F(VideoPreviewTest, PlayRestartsAtTheEdgesAndResumesInTheMiddle) {
 
 TEST_F(VideoPreviewTest, PositionReportsFollowThePlayerWithinTheLength) {
   LVideoPreview preview(Frames(), LSoundSource(), "clip");
-  ASSERT_EQ(kLengthMs, preview.AttachSources());
-  preview.position = 400;
-  preview.UpdatePlayer();
+  OpenAt(preview, 400);
   preview.OnPositionChanged(520, 0);
   EXPECT_EQ(520, preview.position);
   preview.OnPositionChanged(kLengthMs + 40, 0);

@@ -5,6 +5,7 @@
 
 #include "app/crash/crash_catching.h"
 #include "app/mainwindow/dialog/main_dialog_parts.h"
+#include "app/mainwindow/player/video_preview_dialog.h"
 #include "app/mainwindow/seams/default_key_table.h"
 #include "app/preferences/hot_key_commands.h"
 #include "app/preferences/hot_key_page_services.h"
@@ -77,6 +78,7 @@ void StartPlatformServices() {
   SetServerProgramVersion(ProgramVersion());  // the dictation server's User-Agent
   RegisterFfmpegVideoDecoder();
   VideoMediaServices::InstallAtStartUp();
+  TVVideoPreviewDlg::InstallMaker(TVVideoPreviewDlg::MakeWindow);
   InstallTransferServices();
 }
 

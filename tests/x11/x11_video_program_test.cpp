@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/player/undock_link.h"
+#include "core/settings/settings_registry.h"
+#include "core/settings/split_test_flags.h"
 #include "gui/byid/control_access.h"
 #include "gui/commands/message_handlers.h"
 #include "gui/listview/list_view.h"
@@ -83,6 +88,7 @@ std::string MakeColourClip() {
 struct Places {
   gfx::Point firstRow;
   gfx::Point play;
+  double charWidth = 0;  // pixels
 };
 
 Places MeasurePlaces(const WindowGeometry& program) {
@@ -101,6 +107,7 @@ Places MeasurePlaces(const WindowGeometry& program) {
   RunLoopFor(300);
   const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
   Places places;
+  places.charWidth = dialog.charWidthPixels;
   auto fromCorner = [&](gfx::Point root) {
     return gfx::Point{root.x - frameNow.X(), root.y - frameNow.Y() + strip};
   };
@@ -206,6 +213,107 @@ TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
   ASSERT_GE(second, 0) << "the pane shows a colour of the clip";
   EXPECT_NE(first, second) << ColourName(first) << " stays: the picture does not move";
   EXPECT_GT(second, first) << ColourName(first) << " then " << ColourName(second);
+}
+
+// Whether the pixel is black (the pane around the picture) or of clip colour `c`.
+bool PaneOrColour(const std::vector<int>& pixel, int c) {
+  const bool black = pixel[0] <= 8 && pixel[1] <= 8 && pixel[2] <= 8;
+  return black ||
+         (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
+          std::abs(pixel[2] - kColours[c][2]) <= 8);
+}
+
+// The root pixel at the centre of the undock icon of the video pane that shows clip colour `c`
+// inside the program's window: the pane's top-right corner is found by walking from the
+// picture's centre through the picture and the black around it; the icon is 2.5 character widths
+// square, half a character width inside that corner.
+bool UndockIconCentre(const WindowGeometry& program, int c, double charWidth, gfx::Point* out) {
+  const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+  if (shot.Empty())
+    return false;
+  int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
+    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
+      const std::vector<int> pixel = shot.At(x, y);
+      if (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
+          std::abs(pixel[2] - kColours[c][2]) <= 8) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  if (right < 0)
+    return false;
+  const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+  int paneRight = cx;
+  while (paneRight + 1 < shot.width && PaneOrColour(shot.At(paneRight + 1, cy), c))
+    ++paneRight;
+  int paneTop = cy;
+  while (paneTop > 0 && PaneOrColour(shot.At(cx, paneTop - 1), c))
+    --paneTop;
+  const double inset = static_cast<int>(1.75 * charWidth);
+  *out = gfx::Point{paneRight - inset, paneTop + inset};
+  return true;
+}
+
+TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  const std::string clip = MakeColourClip();
+  const std::string capture = TempPath("heard.wav");
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  // The pane's undock icon is shown only to the users of this split test.
+  SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName,
+                                  UndockLinkControl::kFeature);
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() {
+      kill(pid, SIGTERM);
+      (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
+    }
+  } stopper{running};
+  WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
+  const Places places = MeasurePlaces(program);
+  ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs));
+  RunLoopFor(1000);
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(program.x + places.firstRow.x, program.y + places.firstRow.y));
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs));
+  // The pane shows the clip's first picture.
+  gfx::Point icon;
+  ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
+                           kProgramWaitMs))
+      << "the pane shows the first colour";
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  WindowGeometry preview;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs))
+      << "the preview window opens under the file's name";
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.1; }, kProgramWaitMs))
+      << "the preview plays the tone";
+  int pixels = 0;
+  int first = -1;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return (first = ShownColour(preview, &pixels)) >= 0; }, kProgramWaitMs))
+      << "the preview shows a colour of the clip";
+  SaveScreenshot("video-preview-1.png");
+  int later = -1;
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return (later = ShownColour(preview, &pixels)) > first; }, kProgramWaitMs))
+      << ColourName(first) << " stays: the preview's picture does not move";
+  SaveScreenshot("video-preview-2.png");
 }
 
 }  // namespace

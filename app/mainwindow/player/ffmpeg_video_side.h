@@ -35,6 +35,7 @@ class FfmpegVideoSide : public DictationVideoSide {
   void ShutdownDisplay() override;
 
   bool OpenVideoPreview() override { return false; }
+  LVideoSource SpeedVideo() const override { return speed_; }
 
   const LVideoSource& OpenedVideo() const { return opened_; }
   UndockLinkControl& Display() { return display_; }

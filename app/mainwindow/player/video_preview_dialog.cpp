@@ -28,6 +28,12 @@ std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::Make(DictationPlayer& play
   return g_previewMaker ? g_previewMaker(player, caption) : nullptr;
 }
 
+std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::MakeWindow(DictationPlayer& player,
+                                                                 const char* caption) {
+  return std::make_unique<TVVideoPreviewDlg>(player.Video().SpeedVideo(), player.ProcessedSource(),
+                                             caption);
+}
+
 void TVVideoPreviewDlg::Open(LMacWindow* parent, int64_t positionMs) {
   owner_ = parent;
   SetOutput(DictationPlayer::OutputDeviceFromSettings(),

@@ -5,49 +5,22 @@
 
 #include "audio/effects/db_level.h"
 #include "audio/playback/sound_player_llca.h"
+#include "video/windows/video_preview.h"
 
 class DictationPlayer;
 class LMacWindow;
-
-// The separate video preview window: a resizable window of its own with a timeline and an
-// embedded display player that plays the video with its sound. The window itself is made by the
-// video subsystem; this is what the main window's glue asks of it. Positions are milliseconds on
-// the preview's timeline. Main thread only.
-class LVideoPreview {
- public:
-  // Toggles the preview between playing and paused.
-  static constexpr uint32_t kPlayPauseCommand = 3004;
-
-  virtual ~LVideoPreview() = default;
-
-  // The embedded display player's output device and volume.
-  virtual void SetOutput(const LSoundPlayDevice& device, LdB<signed char> volume) = 0;
-  // Hands the video and the sound source to the embedded display player; the video's length.
-  virtual int64_t AttachSources() = 0;
-  // Makes the window over `parent`, resizable, its placement kept under `placementName`, with
-  // a default and a least size in dialog units.
-  virtual void CreatePreviewWindow(LMacWindow* parent,
-                                   const char* placementName,
-                                   int width,
-                                   int height,
-                                   int minimumWidth,
-                                   int minimumHeight) = 0;
-  // Ends the window with `code`.
-  virtual void EndPreviewWindow(uint32_t code) = 0;
-  virtual bool IsRunning() const = 0;
-  // Sends a command to the window; returns once it was handled.
-  virtual void SendPreviewCommand(uint32_t command) = 0;
-  // Moves the display player and the timeline to `position`.
-  virtual void UpdatePlayer() = 0;
-
-  int64_t position = 0;
-  int64_t length = 0;
-};
 
 // The main window's preview: takes over the transport while it is open, and tells the main
 // window where it was when it closes.
 class TVVideoPreviewDlg : public LVideoPreview {
  public:
+  TVVideoPreviewDlg() = default;
+  TVVideoPreviewDlg(const LVideoSource& video, const LSoundSource& sound, const char* caption)
+      : LVideoPreview(video, sound, caption) {}
+  // The maker that the application installs: a preview over the player's speed video and
+  // processed sound.
+  static std::unique_ptr<TVVideoPreviewDlg> MakeWindow(DictationPlayer& player,
+                                                       const char* caption);
   static constexpr char kPlacementName[] = "LVideoPreview";
   // Posted to the owner's event handler at close, with the position (ms) as the first value.
   static constexpr uint32_t kClosedEvent = 20;
@@ -72,7 +45,7 @@ class TVVideoPreviewDlg : public LVideoPreview {
   void MoveBy(int64_t deltaMs);
   void JumpToEnd();
   // The window is about to close: the owner gets event 20 with the position; always allowed.
-  bool OnCloseQuery();
+  bool OnCloseQuery() override;
 
  private:
   // Moves to `ms` (within 0..length), pausing and resuming a running preview around the move.

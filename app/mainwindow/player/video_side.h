@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "video/source/video_source.h"
+
 class LMacWindow;
 class LWaitInterface;
 
@@ -42,4 +44,6 @@ class DictationVideoSide {
 
   // Moves the video into the independent preview window; false when that cannot be done.
   virtual bool OpenVideoPreview() = 0;
+  // The source the picture plays from (an error source when there is none).
+  virtual LVideoSource SpeedVideo() const { return LVideoSource(); }
 };

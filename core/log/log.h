@@ -48,6 +48,9 @@ class Log {
   // Stops logging and closes the file; later entries are dropped.
   void Close();
 
+  // The folder the log files go to ("" when it could not be made): fixed when the log is made.
+  const char* Folder() const { return folder; }
+
   // Replaces the clock (null restores time()). Set before logging starts.
   void SetClockForTesting(Clock clock) { clock_ = clock; }
 

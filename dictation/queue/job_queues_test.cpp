@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/queue/item_queue.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_messages.h"
@@ -189,13 +190,14 @@ TEST_F(JobQueuesTest, WorkerReportsReachTheNotifyTargetAndTheLog) {
   EXPECT_NE(reports.find("message:Opening audio file failed."), std::string::npos) << reports;
   EXPECT_NE(reports.find(corrupt), std::string::npos) << reports;
 
+  // The program-wide log keeps the folder of the first test that logged.
   std::string logged;
-  DIR* logs = opendir((std::string(getenv("XDG_DATA_HOME")) + "/Tarvel/Logs").c_str());
-  ASSERT_NE(logs, nullptr);
+  const std::string folder = Log::Get().Folder();
+  DIR* logs = opendir(folder.c_str());
+  ASSERT_NE(logs, nullptr) << folder;
   while (const dirent* entry = readdir(logs)) {
     if (entry->d_name[0] != '.')
-      logged +=
-          ReadFileText(std::string(getenv("XDG_DATA_HOME")) + "/Tarvel/Logs/" + entry->d_name);
+      logged += ReadFileText(folder + "/" + entry->d_name);
   }
   closedir(logs);
   EXPECT_NE(logged.find("Opening audio file failed."), std::string::npos) << logged;

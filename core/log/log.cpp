@@ -121,6 +121,14 @@ void Log::OpenDayFile(const struct tm& date) {
   }
 }
 
+void Log::SetFolderForTesting(const char* path) {
+  LAutoLock hold(lock);
+  if (fd >= 0)
+    close(fd);
+  fd = -1;
+  snprintf(folder, sizeof folder, "%s", path ? path : "");
+}
+
 void Log::Close() {
   open = false;
   LAutoLock hold(lock);

@@ -48,8 +48,9 @@ class Log {
   // Stops logging and closes the file; later entries are dropped.
   void Close();
 
-  // The folder the log files go to ("" when it could not be made): fixed when the log is made.
-  const char* Folder() const { return folder; }
+  // Points the log at `path` from its next entry on, for a test that reads what was logged (the
+  // program-wide log keeps the folder of the environment it was first used in).
+  void SetFolderForTesting(const char* path);
 
   // Replaces the clock (null restores time()). Set before logging starts.
   void SetClockForTesting(Clock clock) { clock_ = clock; }

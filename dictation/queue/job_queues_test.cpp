@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/app_data_folders.h"
 #include "core/log/log.h"
 #include "core/queue/item_queue.h"
 #include "dictation/queue/load_job.h"
@@ -172,6 +173,10 @@ class LockedRecordingWait : public RecordingWaitForTesting {
 TEST_F(JobQueuesTest, WorkerReportsReachTheNotifyTargetAndTheLog) {
   const std::string broken = TempPath("x.wav");
   WriteText(broken, "RIFF....WAVEnot a wav at all");
+  char folderPath[kPathSize];
+  ASSERT_TRUE(MakeAppDataSubfolder("Logs", folderPath));
+  const std::string folder = folderPath;
+  Log::Get().SetFolderForTesting(folder.c_str());
   LoadPortForTesting port;
   LockedRecordingWait target;
   LoadQueue& queue = LoadQueue::Instance();
@@ -190,9 +195,7 @@ TEST_F(JobQueuesTest, WorkerReportsReachTheNotifyTargetAndTheLog) {
   EXPECT_NE(reports.find("message:Opening audio file failed."), std::string::npos) << reports;
   EXPECT_NE(reports.find(corrupt), std::string::npos) << reports;
 
-  // The program-wide log keeps the folder of the first test that logged.
   std::string logged;
-  const std::string folder = Log::Get().Folder();
   DIR* logs = opendir(folder.c_str());
   ASSERT_NE(logs, nullptr) << folder;
   while (const dirent* entry = readdir(logs)) {

@@ -5,11 +5,9 @@
 namespace tarvel::test {
 
 // Before a test starts the program on its fresh HOME: the first start then runs its set-up without
-// the set-up wizard, which nobody would answer, and opens the main window at once; nor does it open
-// the first run's thanks page in a web browser.
+// the set-up wizard, which nobody would answer, and opens the main window at once.
 inline void SkipSetupWizardForTesting() {
   SettingsRegistry::SetUserString("Settings", "ShowSetupWizard", "0");
-  SettingsRegistry::SetUserString("Settings", "Thanks", "1");
 }
 
 }  // namespace tarvel::test

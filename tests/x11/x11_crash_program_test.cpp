@@ -100,6 +100,9 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &main); },
                            kProgramWaitMs));
   ASSERT_TRUE(RunLoopUntil(lockHeld, kProgramWaitMs));
+  // The first run opens its thanks page; the pages the crash leads to come after it.
+  EXPECT_NE(std::string::npos, opener.WaitForArguments().find("/software/thanks.html"));
+  opener.Clear();
 
   ASSERT_EQ(0, kill(running, SIGSEGV));
   int status = 0;

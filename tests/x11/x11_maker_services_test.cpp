@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -116,7 +117,9 @@ TEST(X11MakerServicesTest, NotificationBarAndVersionCheckAgainstTheMakersHosts) 
   }));
   std::vector<std::string> opened;
   const ScopedRestore opener = sys::SetUrlOpenerForTesting([&](const char* url) {
-    opened.push_back(url);
+    // The first run's thanks page is not one of the pages under test.
+    if (!strstr(url, "/software/thanks.html"))
+      opened.push_back(url);
     return true;
   });
   const ScopedRestore waits = LPushNotificationClient::SetWaitsForTesting(0, 200);

@@ -207,7 +207,7 @@ TEST_F(X11UsagePromptsTest, QuittingTheNinthRunAsksForARatingAndILoveItOpensTheR
   EXPECT_TRUE(clicked);
   EXPECT_EQ("Enjoying Tarvel?", heading);
   EXPECT_EQ(9, SettingsRegistry::GetUserInt("Settings", "Runs", 0));
-  // The rating page, once.
+  // The fresh installation's first run also opened the thanks page; the rating page once.
   std::vector<std::string> ratings;
   for (const std::string& url : opened_)
     if (url.find("/software/rateit.html") != std::string::npos)

@@ -37,8 +37,8 @@ if(NOT EXISTS "${TARVEL_TEST_LIST}" OR NOT "${TARVEL_TEST_LIST}" IS_NEWER_THAN "
         "add_test([==[${suite}]==] [==[${TARVEL_TEST_BINARY}]==] [==[--gtest_filter=${suite}.*]==])\n"
         "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TARVEL_TEST_WORKING_DIR}]==]"
         " TIMEOUT ${timeout} ENVIRONMENT [==[TARVEL_SOURCE_DIR=${TARVEL_SOURCE_DIR}]==]"
-        # A suite whose every test was skipped reports no test passed.
-        " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==])\n")
+        # A suite whose every test was skipped ends with code 77 (tests/support/test_main.cpp).
+        " SKIP_RETURN_CODE 77)\n")
     endif()
   endmacro()
   foreach(line IN LISTS lines)

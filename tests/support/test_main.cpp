@@ -18,6 +18,9 @@
 
 namespace {
 
+// The exit code of a run whose every test was skipped (CTest's SKIP_RETURN_CODE).
+constexpr int kAllTestsSkippedCode = 77;
+
 // fontconfig keeps its configuration for the life of the process and links the values inside its
 // patterns by offsets, which the leak checker cannot follow: at exit it finds blocks of that
 // configuration unreferenced. Matching them against the suppression (tests/lsan.supp) has the
@@ -53,5 +56,11 @@ int main(int argc, char** argv) {
   tarvel::test::InstallTempHomeListener();
   // After the home listener, so that fontconfig reads the test's HOME.
   ::testing::UnitTest::GetInstance()->listeners().Append(new FontConfigurationListener);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // A run in which every test was skipped (no X server of its own, a tool missing) tells CTest so
+  // by its code; a run with a failure never does.
+  const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+  if (result == 0 && run.successful_test_count() == 0 && run.skipped_test_count() > 0)
+    return kAllTestsSkippedCode;
+  return result;
 }

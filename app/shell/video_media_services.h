@@ -11,7 +11,8 @@ class VideoMediaServices final : public DictationMediaServices {
   bool IsVideoFile(const char* path) override;
   bool EnsureFfmpeg(LWaitInterface* wait) override;
   bool OpenVideo(const char* path) override;
-  // 0 until the frame index exists: the load needs no second, plain audio load.
+  // Builds the file's frame index: 0 when it was built, 1 when cancelled, 2 when it could not be
+  // (the load then takes the sound with a second, plain audio load).
   int Probe(LWaitInterface* wait, const char* path) override;
   int ExtractAudio(LWaitInterface* wait, const char* mediaPath, const char* wavPath) override;
 

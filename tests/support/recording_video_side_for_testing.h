@@ -40,18 +40,12 @@ class RecordingVideoSide : public DictationVideoSide {
     running = true;
   }
   void SeekDisplay(int64_t ms) override { Log("seek:" + std::to_string(ms)); }
-  bool OpenVideoPreview() override {
-    Log("preview");
-    ++previews;
-    return true;
-  }
 
   void Log(const std::string& what) { calls.push_back(what); }
 
   bool opens = true;
   bool hasVideo = false;
   bool running = false;
-  int previews = 0;
   std::vector<std::string> calls;
 };
 

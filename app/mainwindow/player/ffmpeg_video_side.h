@@ -9,9 +9,9 @@
 
 // The picture side over FFmpeg: the media file's picture opened through the video openers (entry
 // checks, rotation) and played in the video pane's undock-link control by the embedded display
-// player, which follows the wall clock from the position where playing started or was moved.
-// Until the rate filter exists, the speed source is the opened source at every speed; the preview
-// window is not there either. Main thread only.
+// player, which follows the wall clock from the position where playing started or was moved. The
+// speed source is the opened source at 100 % and the rate filter over it at other speeds; the
+// preview window plays the speed source (`SpeedVideo`). Main thread only.
 class FfmpegVideoSide : public DictationVideoSide {
  public:
   FfmpegVideoSide() = default;
@@ -34,7 +34,6 @@ class FfmpegVideoSide : public DictationVideoSide {
   void SeekDisplay(int64_t ms) override { player_.Seek(ms); }
   void ShutdownDisplay() override;
 
-  bool OpenVideoPreview() override { return false; }
   LVideoSource SpeedVideo() const override { return speed_; }
 
   const LVideoSource& OpenedVideo() const { return opened_; }

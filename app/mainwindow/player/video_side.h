@@ -42,8 +42,6 @@ class DictationVideoSide {
   // The window closes: the display player ends and the pane takes no more frames.
   virtual void ShutdownDisplay() {}
 
-  // Moves the video into the independent preview window; false when that cannot be done.
-  virtual bool OpenVideoPreview() = 0;
   // The source the picture plays from (an error source when there is none).
   virtual LVideoSource SpeedVideo() const { return LVideoSource(); }
 };

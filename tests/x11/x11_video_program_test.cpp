@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/mainwindow/player/undock_link.h"
+#include "app/shell/setup/first_run_setup.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "gui/byid/control_access.h"
@@ -203,16 +204,18 @@ TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
   EXPECT_TRUE(
       RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.1; }, kProgramWaitMs))
       << "the tone reaches the sound device";
-  int firstPixels = 0, secondPixels = 0;
-  const int first = ShownColour(program, &firstPixels);
+  // Each shot is waited for: on a busy machine a screenshot may catch the pane between paints.
+  int pixels = 0;
+  int first = -1;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return (first = ShownColour(program, &pixels)) >= 0; }, kProgramWaitMs))
+      << "the pane shows a colour of the clip";
   SaveScreenshot("video-playing-1.png");
-  RunLoopFor(1000);
-  const int second = ShownColour(program, &secondPixels);
+  int later = -1;
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return (later = ShownColour(program, &pixels)) > first; }, kProgramWaitMs))
+      << ColourName(first) << " stays: the picture does not move";
   SaveScreenshot("video-playing-2.png");
-  ASSERT_GE(first, 0) << "the pane shows a colour of the clip";
-  ASSERT_GE(second, 0) << "the pane shows a colour of the clip";
-  EXPECT_NE(first, second) << ColourName(first) << " stays: the picture does not move";
-  EXPECT_GT(second, first) << ColourName(first) << " then " << ColourName(second);
 }
 
 // Whether the pixel is black (the pane around the picture) or of clip colour `c`.
@@ -268,7 +271,10 @@ TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
   tarvel::test::SkipSetupWizardForTesting();
-  // The pane's undock icon is shown only to the users of this split test.
+  // The pane's undock icon is shown only to the users of this split test. A fresh install's first
+  // start draws its split tests anew, so the install is recorded as done before the decision is
+  // set.
+  RecordVersionInstall();
   SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName,
                                   UndockLinkControl::kFeature);
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});

@@ -267,8 +267,13 @@ TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
                            tarvel::test::ScreenshotPath("email-settings-program.png")})
                    .exitStatus);
   ASSERT_TRUE(ClickInWindow(window, at.ok));
-  EXPECT_TRUE(RunLoopUntil([] { return EmailSetting("MailSMTPHost") == "smtp.example.org"; },
-                           kProgramWaitMs));
+  // OK stores the values one by one, each written through to the file: wait for the last of them.
+  EXPECT_TRUE(RunLoopUntil(
+      [] {
+        return EmailSetting("MailSMTPHost") == "smtp.example.org" &&
+               EmailSetting("ReplyToEmail") == "typist@example.org";
+      },
+      kProgramWaitMs));
   EXPECT_EQ(EmailSetting("UseSMTPHost"), "1");
   EXPECT_EQ(EmailSetting("SendDirect"), "0");
   EXPECT_EQ(EmailSetting("ReplyToEmail"), "typist@example.org");

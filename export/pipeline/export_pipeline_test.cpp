@@ -329,4 +329,59 @@ TEST(ExportPipelineTest, AnimatedGifOutputKeepsEveryFrameAndFailsWithoutHarm) {
   EXPECT_TRUE(ReadFileText(out) == kept);
 }
 
+// MP4 and iPod exports without sound whose PSP flag is set still carry a sound track: 8192 frames
+// of stereo silence at 24000 Hz.
+TEST(ExportPipelineTest, PspFlaggedExportsWithoutSoundGetASilentTrack) {
+  const std::string clipPath = MakeClip("psp-source.mp4", 25, 1);
+  ExportSettings mp4 = DefaultConversionSettings();
+  mp4.mp4Psp = 1;
+  ExportSettings ipod = DefaultConversionSettings();
+  ipod.containerId = kContainerIpod;
+  ipod.ipodPsp = 1;
+  const struct {
+    const char* name;
+    ExportSettings settings;
+  } cases[] = {{"psp.mp4", mp4}, {"psp-ipod.m4v", ipod}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = TempPath(c.name);
+    {
+      PipelineRun run;
+      ASSERT_TRUE(run.Build(clipPath, out, c.settings));
+      ASSERT_FALSE(run.sound->HasError());
+      EXPECT_EQ(run.sound->GetRate(), 24000);
+      CopyAll(run.source, run.sink, run.sound, 0);
+      EXPECT_TRUE(run.sink.Get()->Finish());
+      EXPECT_TRUE(FinishSink(run.sound));
+    }
+    std::string audio;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                       "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", out},
+                      &audio),
+              0);
+    EXPECT_EQ(audio, "aac,24000,2\n");
+    // The frames decoded: the 8192 written, with the AAC encoder's one frame of delay at most.
+    std::string frames;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                       "frame=nb_samples", "-of", "csv=p=0", out},
+                      &frames),
+              0);
+    int64_t samples = 0;
+    for (const char* at = frames.c_str(); at && *at; at = strchr(at, '\n')) {
+      if (*at == '\n')
+        ++at;
+      samples += atoll(at);
+    }
+    EXPECT_GE(samples, 8192) << frames;
+    EXPECT_LE(samples, 8192 + 1024) << frames;
+    std::string err;
+    RunTool(
+        {"ffmpeg", "-nostdin", "-i", out, "-map", "0:a", "-af", "volumedetect", "-f", "null", "-"},
+        nullptr, &err);
+    const size_t at = err.find("max_volume:");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_LT(atof(err.c_str() + at + 11), -80.0) << err.substr(at, 30);
+  }
+}
+
 }  // namespace

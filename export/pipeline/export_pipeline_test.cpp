@@ -81,9 +81,11 @@ std::vector<ShownFrame> ReadAll(LVideoSource& source) {
   return frames;
 }
 
-std::string Probe(const std::string& path, const std::string& entries) {
+std::string Probe(const std::string& path,
+                  const std::string& entries,
+                  const std::string& stream = "v:0") {
   std::string out;
-  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", entries,
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries,
                      "-of", "csv=p=0", path},
                     &out),
             0);
@@ -251,12 +253,7 @@ TEST(ExportPipelineTest, AClipConvertsToMp4WithItsSizeRateAndPicture) {
 
   EXPECT_EQ(Probe(out, "stream=codec_name,width,height,r_frame_rate"), "h264,320,240,30/1");
   EXPECT_NEAR(atof(Probe(out, "stream=duration").c_str()), 2.0, 1.0 / 30);
-  std::string audio;
-  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                     "stream=codec_name", "-of", "csv=p=0", out},
-                    &audio),
-            0);
-  EXPECT_EQ(audio, "aac\n");
+  EXPECT_EQ(Probe(out, "stream=codec_name", "a:0"), "aac");
   std::string err;
   RunTool({"ffmpeg", "-nostdin", "-i", out, "-i", clipPath, "-lavfi", "[0:v][1:v]psnr", "-f",
            "null", "-"},
@@ -354,18 +351,9 @@ TEST(ExportPipelineTest, PspFlaggedExportsWithoutSoundGetASilentTrack) {
       EXPECT_TRUE(run.sink.Get()->Finish());
       EXPECT_TRUE(FinishSink(run.sound));
     }
-    std::string audio;
-    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                       "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", out},
-                      &audio),
-              0);
-    EXPECT_EQ(audio, "aac,24000,2\n");
+    EXPECT_EQ(Probe(out, "stream=codec_name,sample_rate,channels", "a:0"), "aac,24000,2");
     // The frames decoded: the 8192 written, with the AAC encoder's one frame of delay at most.
-    std::string frames;
-    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                       "frame=nb_samples", "-of", "csv=p=0", out},
-                      &frames),
-              0);
+    const std::string frames = Probe(out, "frame=nb_samples", "a:0");
     int64_t samples = 0;
     for (const char* at = frames.c_str(); at && *at; at = strchr(at, '\n')) {
       if (*at == '\n')

@@ -286,7 +286,11 @@ std::vector<std::pair<uint64_t, uint64_t>> ProbeVideoPackets(const std::string& 
 class DvdExportTest : public DvdPackOutputTest {
  protected:
   // A PAL DVD export of `frames` moving frames with a sine, into `pattern` in the folder.
-  bool Export(const char* pattern, int frames, std::vector<DvdVobuRecord>* table) {
+  // Without `close` the job is released unclosed: the export is cancelled.
+  bool Export(const char* pattern,
+              int frames,
+              std::vector<DvdVobuRecord>* table,
+              bool close = true) {
     ExportSettings settings = Settings(pattern, false, 1);
     settings.dvdVideoCodec = kCodecMpeg2Video;
     settings.dvdVideoBitRate = 6000;
@@ -313,7 +317,7 @@ class DvdExportTest : public DvdPackOutputTest {
         sound[s] = float(0.3 * std::sin(2 * M_PI * 440 * double(i * 1920 + int(s / 2)) / 48000));
       job->EncodeSound(sound.data(), 1920);
     }
-    return job->Close();
+    return close && job->Close();
   }
 };
 
@@ -395,13 +399,17 @@ TEST_F(DvdExportTest, WritesPartsThatPlayerToolsReadWithAVobuTable) {
   }
 }
 
-// A write cut short by the file-size limit fails the export and leaves no part behind.
-TEST_F(DvdExportTest, FailedExportLeavesNoPart) {
+// A write cut short by the file-size limit fails the export, and a cancel ends it; neither
+// leaves a part behind.
+TEST_F(DvdExportTest, FailedOrCancelledExportLeavesNoPart) {
+  const ScopedRestore split = DvdPackOutput::SetSplitBytesForTesting(100 * kPack);
   std::vector<DvdVobuRecord> table;
   {
-    FileSizeLimitForTesting limit(300000);
+    FileSizeLimitForTesting limit(150000);
     EXPECT_FALSE(Export("cut%d_%d.vob", 50, &table));
   }
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
+  EXPECT_FALSE(Export("cancelled%d_%d.vob", 50, &table, false));
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
 }
 

@@ -49,7 +49,8 @@ using FreeSpaceFunction = uint64_t (*)(const char* folder);
 
 // Encodes a whole export through FFmpeg's encoders and muxers when the program's own writers do
 // not serve: one video stream, an optional sound stream and subtitle streams, written into a
-// temporary file beside the path that a completed Close renames over it. Counted: the video and
+// temporary file beside the path that a completed Close renames over it (DVD: into the numbered
+// parts of a DvdPackOutput in the path's folder, committed the same way). Counted: the video and
 // sound sinks hold it. The pipeline's thread feeds frames, the sound sink's caller sound; every
 // muxer write goes through WritePacket under the job's lock, also from an own audio encoder's
 // pump thread.

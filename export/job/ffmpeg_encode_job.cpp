@@ -832,7 +832,10 @@ bool FfmpegEncodeJob::Begin() {
     if (!avi)
       audioStream_->codecpar->codec_tag = 0;
   }
-  if (ok && !(outputFormat_->flags & AVFMT_NOFILE)) {
+  if (ok && dvdMode_) {
+    ok = OpenDvdOutput();
+    outputOpened_ = ok;
+  } else if (ok && !(outputFormat_->flags & AVFMT_NOFILE)) {
     ok = output_.Create(path_.c_str(), 0666) && api.avio_open &&
          api.avio_open(&formatContext_->pb, output_.TempPath(), AVIO_FLAG_WRITE) >= 0;
     outputOpened_ = ok;
@@ -855,13 +858,55 @@ bool FfmpegEncodeJob::Begin() {
   if (!ok) {
     failed_ = true;
     if (outputOpened_)
-      api.avio_closep(&formatContext_->pb);
+      (void)CloseOutputContext();
     outputOpened_ = false;
     output_.Abandon();
+    if (dvdOutput_)
+      dvdOutput_->Abandon();
     return false;
   }
   begun_ = true;
   return true;
+}
+
+void FfmpegEncodeJob::SetDvdVobuTable(std::vector<DvdVobuRecord>* table, int64_t endTimeMs) {
+  dvdTable_ = table;
+  dvdEndTimeMs_ = endTimeMs;
+}
+
+bool FfmpegEncodeJob::OpenDvdOutput() {
+  const ffmpeg::Api& api = FfmpegLibrary::Instance()->api;
+  if (!api.av_malloc || !api.av_free || !api.avio_alloc_context || !api.avio_flush ||
+      !api.avio_close)
+    return false;
+  dvdOutput_ = std::make_unique<DvdPackOutput>(settings_, path_);
+  dvdOutput_->SetVobuTable(dvdTable_);
+  auto* buffer = static_cast<unsigned char*>(api.av_malloc(kDvdPacketSize));
+  if (!buffer)
+    return false;
+  AVIOContext* io = api.avio_alloc_context(buffer, kDvdPacketSize, 1, dvdOutput_.get(), nullptr,
+                                           &DvdPackOutput::WriteCallback, nullptr);
+  if (!io) {
+    api.av_free(buffer);
+    return false;
+  }
+  formatContext_->pb = io;
+  formatContext_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
+}
+
+bool FfmpegEncodeJob::CloseOutputContext() {
+  const ffmpeg::Api& api = FfmpegLibrary::Instance()->api;
+  if (!dvdOutput_)
+    return api.avio_closep(&formatContext_->pb) >= 0;
+  // The custom output has no file of its own: its last packs go to the parts first.
+  AVIOContext* io = formatContext_->pb;
+  api.avio_flush(io);
+  const bool ok = io->error >= 0;
+  io->opaque = nullptr;
+  api.avio_close(io);
+  formatContext_->pb = nullptr;
+  return ok;
 }
 
 int FfmpegEncodeJob::WritePacket(AVPacket* packet) {
@@ -874,7 +919,17 @@ int FfmpegEncodeJob::WritePacket(AVPacket* packet) {
   auto* write = library->api.av_interleaved_write_frame;
   if (!write)
     return -1;
-  return write(formatContext_, packet);
+  if (!dvdOutput_)
+    return write(formatContext_, packet);
+  // The muxer takes the packet over: what it was is read first.
+  const bool referencePicture = packet && videoStream_ &&
+                                packet->stream_index == videoStream_->index &&
+                                !(packet->flags & AV_PKT_FLAG_KEY);
+  const uint32_t packsBefore = dvdOutput_->PackCount();
+  const int result = write(formatContext_, packet);
+  if (referencePicture && dvdOutput_->PackCount() != packsBefore)
+    dvdOutput_->NoteReferencePicture();
+  return result;
 }
 
 bool FfmpegEncodeJob::OutputIsBroken(int result) const {

@@ -9,6 +9,7 @@
 #include "audio/processes/audio_encoder_thread.h"
 #include "core/files/replacement_file.h"
 #include "core/text/pointers.h"
+#include "export/dvd/dvd_pack_output.h"
 #include "export/encoders/ffmpeg_mpeg4_encoder.h"
 #include "export/settings/export_settings.h"
 #include "image/buffer/image_buffer.h"
@@ -48,7 +49,8 @@ using FreeSpaceFunction = uint64_t (*)(const char* folder);
 
 // Encodes a whole export through FFmpeg's encoders and muxers when the program's own writers do
 // not serve: one video stream, an optional sound stream and subtitle streams, written into a
-// temporary file beside the path that a completed Close renames over it. Counted: the video and
+// temporary file beside the path that a completed Close renames over it (DVD: into the numbered
+// parts of a DvdPackOutput in the path's folder, committed the same way). Counted: the video and
 // sound sinks hold it. The pipeline's thread feeds frames, the sound sink's caller sound; every
 // muxer write goes through WritePacket under the job's lock, also from an own audio encoder's
 // pump thread.
@@ -77,6 +79,10 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   [[nodiscard]] bool AddSoundStream(int32_t rateHz, int32_t channels);
   // A subtitle track, before Begin.
   void AddSubtitleTrack(FfmpegSubtitleTrack track);
+  // DVD: the caller's table of video object units, filled as the packs are written and complete
+  // after Close; the last unit ends at `endTimeMs` (below 0: one frame after the last frame).
+  // Before Begin. The table must outlive the job's output.
+  void SetDvdVobuTable(std::vector<DvdVobuRecord>* table, int64_t endTimeMs);
   // Opens the output and writes the header. False (the output closed) on failure.
   [[nodiscard]] bool Begin();
 
@@ -128,6 +134,10 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
 
   void ReadSettings();
   bool OpenVideoEncoder(const AVCodec* codec);
+  // DVD: FFmpeg writes its packs through a custom output into the split parts.
+  bool OpenDvdOutput();
+  // Closes the file output or the DVD's custom output; false when that failed.
+  bool CloseOutputContext();
   bool OpenOwnAudioEncoder(int32_t kbps);
   bool EncodeOneFrame(const LImageBuffer& frame, int64_t timeMs);
   bool ReceiveVideoPackets();
@@ -178,6 +188,9 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   bool dvdPal_ = false;
   bool dvdWide_ = false;
   bool dvOutput_ = false;
+  std::unique_ptr<DvdPackOutput> dvdOutput_;
+  std::vector<DvdVobuRecord>* dvdTable_ = nullptr;
+  int64_t dvdEndTimeMs_ = -1;
   int passMode_ = 0;
   char** passData_ = nullptr;   // where the first pass's statistics go
   std::string passStatistics_;  // what the encoder reported on the first pass so far

@@ -368,14 +368,21 @@ bool FfmpegEncodeJob::Close() {
   if (outputOpened_ && formatContext_->pb) {
     if (formatContext_->pb->error < 0)
       ok = false;
-    if (api.avio_closep(&formatContext_->pb) < 0)
+    if (!CloseOutputContext())
       ok = false;
   }
   outputOpened_ = false;
-  if (ok && begun_ && !(outputFormat_->flags & AVFMT_NOFILE))
+  if (dvdOutput_) {
+    const int64_t endMs =
+        dvdEndTimeMs_ >= 0 ? dvdEndTimeMs_ : lastFrameMs_ + int64_t(1000.0 / frameRate_ + 0.5);
+    ok = ok && begun_ && dvdOutput_->Finish(endMs);
+    if (!ok)
+      dvdOutput_->Abandon();
+  } else if (ok && begun_ && !(outputFormat_->flags & AVFMT_NOFILE)) {
     ok = output_.Commit();
-  else
+  } else {
     output_.Abandon();
+  }
   FreeAll();
   closeResult_ = ok && begun_;
   return closeResult_;

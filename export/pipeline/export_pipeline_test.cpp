@@ -81,9 +81,11 @@ std::vector<ShownFrame> ReadAll(LVideoSource& source) {
   return frames;
 }
 
-std::string Probe(const std::string& path, const std::string& entries) {
+std::string Probe(const std::string& path,
+                  const std::string& entries,
+                  const std::string& stream = "v:0") {
   std::string out;
-  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", entries,
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries,
                      "-of", "csv=p=0", path},
                     &out),
             0);
@@ -251,12 +253,7 @@ TEST(ExportPipelineTest, AClipConvertsToMp4WithItsSizeRateAndPicture) {
 
   EXPECT_EQ(Probe(out, "stream=codec_name,width,height,r_frame_rate"), "h264,320,240,30/1");
   EXPECT_NEAR(atof(Probe(out, "stream=duration").c_str()), 2.0, 1.0 / 30);
-  std::string audio;
-  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                     "stream=codec_name", "-of", "csv=p=0", out},
-                    &audio),
-            0);
-  EXPECT_EQ(audio, "aac\n");
+  EXPECT_EQ(Probe(out, "stream=codec_name", "a:0"), "aac");
   std::string err;
   RunTool({"ffmpeg", "-nostdin", "-i", out, "-i", clipPath, "-lavfi", "[0:v][1:v]psnr", "-f",
            "null", "-"},
@@ -327,6 +324,52 @@ TEST(ExportPipelineTest, AnimatedGifOutputKeepsEveryFrameAndFailsWithoutHarm) {
     EXPECT_FALSE(run.sink.WriteFrame(LImageBuffer(), 100));
   }
   EXPECT_TRUE(ReadFileText(out) == kept);
+}
+
+// MP4 and iPod exports without sound whose PSP flag is set still carry a sound track: 8192 frames
+// of stereo silence at 24000 Hz.
+TEST(ExportPipelineTest, PspFlaggedExportsWithoutSoundGetASilentTrack) {
+  const std::string clipPath = MakeClip("psp-source.mp4", 25, 1);
+  ExportSettings mp4 = DefaultConversionSettings();
+  mp4.mp4Psp = 1;
+  ExportSettings ipod = DefaultConversionSettings();
+  ipod.containerId = kContainerIpod;
+  ipod.ipodPsp = 1;
+  const struct {
+    const char* name;
+    ExportSettings settings;
+  } cases[] = {{"psp.mp4", mp4}, {"psp-ipod.m4v", ipod}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = TempPath(c.name);
+    {
+      PipelineRun run;
+      ASSERT_TRUE(run.Build(clipPath, out, c.settings));
+      ASSERT_FALSE(run.sound->HasError());
+      EXPECT_EQ(run.sound->GetRate(), 24000);
+      CopyAll(run.source, run.sink, run.sound, 0);
+      EXPECT_TRUE(run.sink.Get()->Finish());
+      EXPECT_TRUE(FinishSink(run.sound));
+    }
+    EXPECT_EQ(Probe(out, "stream=codec_name,sample_rate,channels", "a:0"), "aac,24000,2");
+    // The frames decoded: the 8192 written, with the AAC encoder's one frame of delay at most.
+    const std::string frames = Probe(out, "frame=nb_samples", "a:0");
+    int64_t samples = 0;
+    for (const char* at = frames.c_str(); at && *at; at = strchr(at, '\n')) {
+      if (*at == '\n')
+        ++at;
+      samples += atoll(at);
+    }
+    EXPECT_GE(samples, 8192) << frames;
+    EXPECT_LE(samples, 8192 + 1024) << frames;
+    std::string err;
+    RunTool(
+        {"ffmpeg", "-nostdin", "-i", out, "-map", "0:a", "-af", "volumedetect", "-f", "null", "-"},
+        nullptr, &err);
+    const size_t at = err.find("max_volume:");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_LT(atof(err.c_str() + at + 11), -80.0) << err.substr(at, 30);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/about_box.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/picture_names.h"
 #include "app/shell/suite_dialog.h"
 #include "core/components/components.h"
 #include "core/components/maker_hosts.h"
@@ -33,6 +35,7 @@
 #include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/image_view.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/menu_layout.h"
@@ -44,8 +47,10 @@
 #include "platform/appkit/toolbar_strip_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/file_contents.h"
@@ -92,6 +97,7 @@ class X11UsagePromptsTest : public ::testing::Test {
     if (!tarvel::test::StartX11BackEnd())
       GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
     tarvel::test::SkipSetupWizardForTesting();
+    InstallIconThemePictures();  // the program's pictures, as its start-up installs them
     hosts_ = SetMakerHostsForTesting(AllMakerHostsAt("127.0.0.1:1"));
     opener_ = sys::SetUrlOpenerForTesting([this](const char* url) {
       opened_.push_back(url);
@@ -172,6 +178,57 @@ TEST_F(X11UsagePromptsTest, TheMenusAboutTarvelOpensTheAboutBoxWithTheNotices) {
   ASSERT_TRUE(ClickAtRootPixel(content.X() + 20 * s, barTop + 11 * s));
   ASSERT_TRUE(RunLoopUntil([&] { return checked && !ShownAboutBox(); }));
   delegate.ApplicationWillTerminate();
+}
+
+// The About page shows the program's icon; the tabs follow the texts: the notices join the
+// licence, and with neither notices nor a licence text no tab shows at all.
+TEST_F(X11UsagePromptsTest, TheAboutBoxShowsTheIconAndOnlyTheTabsWithText) {
+  struct Case {
+    const char* what;
+    bool notices;
+    const char* licence;
+    int tabs;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"notices and a licence", true, "The licence.", 2, true},
+      {"a licence alone", false, "The licence.", 2, false},
+      {"neither", false, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedRestore licence = SetLicenseAgreementForTesting(c.licence);
+    ScopedRestore notices = c.notices ? ScopedRestore() : SetComponentNoticesForTesting();
+    int tabs = -1;
+    std::string licenceText;
+    bool iconShown = false, iconInked = false;
+    WhenReady(
+        [] {
+          LAboutBox* box = ShownAboutBox();
+          return box && box->window && !box->window->DisplayedContent().IsEmpty();
+        },
+        [&] {
+          LAboutBox& box = *ShownAboutBox();
+          tabs = box.TabCount();
+          licenceText = box.licenseText;
+          auto* icon = static_cast<appkit::ImageView*>(box.GetControlView(kAboutIconId));
+          iconShown = icon && !icon->IsHidden();
+          const std::shared_ptr<const gfx::Image> picture = icon ? icon->GetImage() : nullptr;
+          for (int y = 0; picture && y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+              iconInked = iconInked || picture->PixelAt(x, y).a > 0;
+          if (c.tabs == 0) {
+            tarvel::test::RunLoopFor(300);
+            Screenshot("i115-about-box-without-tabs.png");
+          }
+          box.EndDialog(static_cast<int>(kCommandCancel));
+        });
+    ShowAboutBox(nullptr);
+    EXPECT_EQ(c.tabs, tabs);
+    EXPECT_EQ(c.joined, licenceText.find(kNoticeSeparator) != std::string::npos) << licenceText;
+    EXPECT_TRUE(iconShown);
+    EXPECT_TRUE(iconInked) << "the program's icon";
+  }
 }
 
 TEST_F(X11UsagePromptsTest, QuittingTheNinthRunAsksForARatingAndILoveItOpensTheRatingPage) {

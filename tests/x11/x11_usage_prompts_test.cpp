@@ -23,6 +23,7 @@
 #include "core/components/components.h"
 #include "core/components/maker_hosts.h"
 #include "core/files/app_data_folders.h"
+#include "core/net/network_services.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/main_bundle.h"
 #include "gui/binding/view_binding.h"
@@ -56,6 +57,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/x11/x11_test_support.h"
+#include "transfer/net/transfer_network_services.h"
 
 namespace {
 
@@ -388,6 +390,97 @@ TEST_F(X11UsagePromptsTest, TheSuiteDialogWithoutAParentListsThisProductsTasks) 
     }
   }
   EXPECT_EQ(2, SettingsRegistry::GetUserInt("SuiteUsage", "oe", 0));
+}
+
+// The texts of a view and the views inside it, one per line.
+void CollectTexts(const appkit::View* view, std::string* out) {
+  if (!view->InspectionText().empty())
+    *out += view->InspectionText() + "\n";
+  for (const auto& sub : view->Subviews())
+    CollectTexts(sub.get(), out);
+}
+
+appkit::View* ViewShowing(appkit::View* view, const std::string& text) {
+  if (view->InspectionText() == text)
+    return view;
+  for (const auto& sub : view->Subviews())
+    if (appkit::View* found = ViewShowing(sub.get(), text))
+      return found;
+  return nullptr;
+}
+
+// Answers each message that shows over `below` from now on with a real click on its "OK",
+// keeping its texts in `texts`, until one of them holds `last`; then sets `done`.
+void AnswerMessagesUntil(appkit::Window* below,
+                         const std::string& last,
+                         std::vector<std::string>* texts,
+                         bool* done) {
+  runloop::Main().PostDelayed(50, [=] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    appkit::View* ok = modal && modal != below ? ViewShowing(modal->ContentView(), "OK") : nullptr;
+    if (!ok || modal->DisplayedContent().IsEmpty() ||
+        !appkit::X11Presenter::Shared()->HoldsFocus()) {
+      AnswerMessagesUntil(below, last, texts, done);
+      return;
+    }
+    tarvel::test::RunLoopFor(300);
+    std::string shown;
+    CollectTexts(modal->ContentView(), &shown);
+    texts->push_back(shown);
+    const bool found = shown.find(last) != std::string::npos;
+    if (found)
+      Screenshot("i115-suite-install-failed.png");
+    const gfx::Point at = tarvel::test::RootCentreOfViewRect(modal, ok->Superview(), ok->Frame());
+    ASSERT_TRUE(ClickAtRootPixel(at.x, at.y));
+    if (found)
+      *done = true;
+    else
+      AnswerMessagesUntil(below, last, texts, done);
+  });
+}
+
+// A real click on the task of a program that is not installed tries to install it; the maker's
+// hosts do not answer, and the message says where to get the program.
+TEST_F(X11UsagePromptsTest, ATaskOfAProgramThatCannotBeInstalledSaysWhereToGetIt) {
+  NetworkServices::Install(&TransferNetworkServices::Instance());
+  std::vector<std::string> messages;
+  bool answered = false, clicked = false;
+  WhenReady(
+      [] {
+        SuiteDialog* suite = ShownSuiteDialog();
+        return suite && suite->window && !suite->window->DisplayedContent().IsEmpty() &&
+               appkit::X11Presenter::Shared()->HoldsFocus();
+      },
+      [&] {
+        tarvel::test::RunLoopFor(300);
+        SuiteDialog& suite = *ShownSuiteDialog();
+        const SuitePane::Item* task = nullptr;
+        for (const SuitePane::Group& group : suite.allTasks.groups)
+          if (!group.installed && !group.items.empty() && !task)
+            task = &group.items[0];
+        ASSERT_NE(nullptr, task) << "a program to install";
+        int rect[4] = {};
+        ASSERT_TRUE(suite.allTasks.EntryRect(task->task, task->program, rect));
+        appkit::View* pane = suite.GetControlView(kSuiteAllTasksId);
+        ASSERT_NE(nullptr, pane);
+        const double s = suite.BackingScale();
+        const gfx::Rect line(rect[0] / s, rect[1] / s, (rect[2] - rect[0]) / s,
+                             (rect[3] - rect[1]) / s);
+        AnswerMessagesUntil(suite.window.get(), kSuiteInstallFailedMessage, &messages, &answered);
+        const gfx::Point at = tarvel::test::RootCentreOfViewRect(suite.window.get(), pane, line);
+        clicked = ClickAtRootPixel(at.x, at.y);
+        ASSERT_TRUE(RunLoopUntil([&] { return answered; }));
+        suite.EndDialog(static_cast<int>(kCommandCancel));
+      });
+  ShowSuiteDialog(nullptr, nullptr);
+  NetworkServices::Install(nullptr);
+  EXPECT_TRUE(clicked);
+  ASSERT_TRUE(answered);
+  EXPECT_NE(std::string::npos,
+            messages.back().find(std::string(kSuiteInstallFailedMessage) +
+                                 "http://127.0.0.1:1/software/index.html to download it and try "
+                                 "again."))
+      << messages.back();
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 // "Submit" does; "run it for me again now" drops the first argument and the start goes on. Then
 // the built program started as the survey's scheduled launch on a fresh HOME: with the survey
 // marked to follow it records the request and ends; without, it shows the survey, and a real
-// click on "Yes, I liked Tarvel." removes the agent, records the answer and ends the process.
+// click on "Yes, I liked Tarvel." removes the agent, records the answer and ends the process, and
+// one on "run it for me again now" goes on to the main window.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,31 +193,52 @@ TEST_F(X11LikeSurveyTest, RunItForMeAgainNowDropsTheFirstArgumentAndTheStartGoes
   EXPECT_EQ("<none>", Setting("Software", "ShowSurvey"));
 }
 
-// Where "Yes, I liked Tarvel." lies from the survey window's corner: the same wizard made here.
-gfx::Point MeasureLikedButton() {
+// Where the survey's first-page buttons `ids` lie from its window's corner: the same wizard made
+// here.
+std::vector<gfx::Point> MeasureSurveyButtons(std::initializer_list<int> ids) {
   appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  gfx::Point offset;
+  std::vector<gfx::Point> offsets;
   WhenSurveyShows([&](LWizard& wizard) {
     LWizardPage& page = *wizard.CurrentPage();
-    appkit::View* view = page.GetControlView(kSurveyLikedId);
     const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(wizard.window->Frame());
-    const gfx::Point centre =
-        tarvel::test::RootCentreOfViewRect(wizard.window.get(), view, view->Bounds());
-    offset = {centre.x - frame.X(), centre.y - frame.Y()};
+    for (int id : ids) {
+      appkit::View* view = page.GetControlView(id);
+      const gfx::Point centre =
+          tarvel::test::RootCentreOfViewRect(wizard.window.get(), view, view->Bounds());
+      offsets.push_back({centre.x - frame.X(), centre.y - frame.Y()});
+    }
     page.OnCommand(kSurveyRunAgainId, 0);
   });
   (void)RunLikeSurvey();
   runloop::Main().RunUntilIdle();
-  return offset;
+  return offsets;
 }
 
-// The scheduled launch of the built program on a fresh HOME ends by itself both ways.
+// Starts the program as the survey's scheduled launch and clicks the survey's button at
+// `offset` once it shows; the process id, or -1.
+pid_t StartSurveyLaunchAndClick(gfx::Point offset) {
+  const pid_t survey =
+      tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, "-scheduled_launch", "-surveysched"});
+  tarvel::test::WindowGeometry window;
+  if (survey <= 0 ||
+      !RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Rate Tarvel$", &window); },
+                    kProgramWaitMs)) {
+    ADD_FAILURE() << "the survey shows";
+    return survey;
+  }
+  RunLoopFor(1000);  // let it draw
+  EXPECT_TRUE(ClickAtRootPixel(window.x + offset.x, window.y + offset.y));
+  return survey;
+}
+
+// The scheduled launch of the built program on a fresh HOME ends by itself both ways; asked to
+// run the program again, it starts it.
 TEST_F(X11LikeSurveyTest, TheProgramsScheduledSurveyLaunchEnds) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   tarvel::test::SkipSetupWizardForTesting();
   // Referral data already there: the set-up thread asks no server outside this machine.
   SettingsRegistry::SetUserString("Software", "RefData", "recorded");
-  const gfx::Point liked = MeasureLikedButton();
+  const std::vector<gfx::Point> buttons = MeasureSurveyButtons({kSurveyLikedId, kSurveyRunAgainId});
   tarvel::test::RecordingProgram browser("xdg-open");
 
   // Marked to follow a running program: the request is recorded for a later start, no survey.
@@ -240,19 +264,23 @@ TEST_F(X11LikeSurveyTest, TheProgramsScheduledSurveyLaunchEnds) {
   const std::string agent = std::string(agents) + "/com.orvanto.tarvel.schedule.LikeSurvey.plist";
   ASSERT_EQ(0, access(agent.c_str(), F_OK));
 
-  const pid_t survey =
-      tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, "-scheduled_launch", "-surveysched"});
+  const pid_t survey = StartSurveyLaunchAndClick(buttons[0]);
   ASSERT_GT(survey, 0);
-  tarvel::test::WindowGeometry window;
-  ASSERT_TRUE(RunLoopUntil(
-      [&] { return tarvel::test::FindVisibleWindow("^Rate Tarvel$", &window); }, kProgramWaitMs))
-      << "the survey shows";
-  RunLoopFor(1000);  // let it draw
-  ASSERT_TRUE(ClickAtRootPixel(window.x + liked.x, window.y + liked.y));
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(survey, kProgramWaitMs)) << "ended with status 0";
   EXPECT_NE(0, access(agent.c_str(), F_OK)) << "the agent is removed";
   EXPECT_EQ("0", Setting("Software", "ShowSurvey"));
   EXPECT_NE(std::string::npos, browser.WaitForArguments().find("/software/likeit.html?"));
+
+  // "Run it for me again now": the same process goes on to the main window.
+  const pid_t again = StartSurveyLaunchAndClick(buttons[1]);
+  ASSERT_GT(again, 0);
+  tarvel::test::WindowGeometry main;
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel Transcription$", &main); },
+                   kProgramWaitMs))
+      << "the program starts";
+  ASSERT_EQ(0, kill(again, SIGTERM));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(again, kProgramWaitMs)) << "quit on SIGTERM";
 }
 
 }  // namespace

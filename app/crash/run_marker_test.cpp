@@ -189,8 +189,9 @@ TEST_F(RunMarkerProgramTest, ASecondInstanceNeitherAsksNorRemovesTheLock) {
   opener_.Clear();
   pid_t second = Start();
   ASSERT_GT(second, 0);
+  // Handing the arguments over is the second instance's whole job: done, it ends with status 0.
   const int handedOver = Reap(second);
-  EXPECT_TRUE(WIFEXITED(handedOver)) << handedOver;
+  EXPECT_TRUE(WIFEXITED(handedOver) && WEXITSTATUS(handedOver) == 0) << handedOver;
   EXPECT_TRUE(Exists(lock_)) << "the running instance's file stays";
   ChildLockHolderForTesting probe(lock_, LOCK_SH | LOCK_NB);
   EXPECT_FALSE(probe.holding()) << "still locked by the first instance";

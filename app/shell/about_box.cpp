@@ -75,6 +75,7 @@ constexpr char kLicenseAgreement[] =
 constexpr char kDefaultDistributorUrl[] = "www.orvanto.com/tarvel/index.html";
 constexpr double kAboutWidth = 42.5, kAboutHeight = 15;
 constexpr double kTextWidth = 62.5, kTextHeight = 35.3;
+constexpr double kAboutIconPoints = 64;
 constexpr int kTabChangedCommand = 5012;
 constexpr int kPageControls[] = {kAboutIconId,        kAboutNameId, kAboutVersionId,
                                  kAboutDistributorId, kAboutLinkId, kAboutExtraLineId};
@@ -82,6 +83,7 @@ constexpr int kPageControls[] = {kAboutIconId,        kAboutNameId, kAboutVersio
 enum TabKind { kAboutTab, kLicenseTab, kCreditsTab };
 
 LAboutBox* g_shown = nullptr;
+const char* g_licenseAgreement = kLicenseAgreement;
 
 int RoundAbout(double value) {
   return static_cast<int>(std::lround(value));
@@ -117,6 +119,11 @@ ScopedRestore SetComponentNoticesForTesting() {
   return ScopedRestore([saved] { NoticeHead() = std::move(*saved); });
 }
 
+ScopedRestore SetLicenseAgreementForTesting(const char* text) {
+  const char* saved = std::exchange(g_licenseAgreement, text);
+  return ScopedRestore([saved] { g_licenseAgreement = saved; });
+}
+
 std::string DistributorLink(const char* url) {
   // An address with any scheme is kept; only one without gets "http://".
   if (strstr(url, "://"))
@@ -144,8 +151,10 @@ void LAboutBox::OnInit() {
   TabSetSelectedCommand(this, kAboutTabsId, kTabChangedCommand);
 
   int y = RoundAbout(2.2 * charHeightPixels);
-  const int icon = RoundAbout(4 * charWidthPixels);
+  // The program's icon, drawn by the picture source at its 64-pixel size.
+  const int icon = RoundAbout(kAboutIconPoints * scale);
   CreateImageControl(this, kAboutIconId, (width - icon) / 2, y, icon, icon);
+  SetImageResource(this, kAboutIconId, kAboutIconId);
   y += icon + lineGap;
   LStaticTextFormat centred;
   centred.alignment = 1;
@@ -181,7 +190,7 @@ void LAboutBox::OnInit() {
   CreateEditView(this, kAboutTextId, flags, margin, 0, 10, 10);
   ShowControl(this, kAboutTextId, false);
 
-  licenseText = kLicenseAgreement;
+  licenseText = g_licenseAgreement;
   JoinComponentNotices(licenseText, creditsText);
   // The texts without content lose their tabs; a lone tab goes too.
   if (creditsText.empty())

@@ -32,6 +32,9 @@ void JoinComponentNotices(std::string& first, std::string& second);
 // Empties the list until the returned restorer puts the old one back (tests).
 class ScopedRestore;
 ScopedRestore SetComponentNoticesForTesting();
+// Gives the box the licence agreement `text` until the returned restorer puts the program's back
+// (tests).
+ScopedRestore SetLicenseAgreementForTesting(const char* text);
 
 // The distributor's link: its URL with "http://" in front when the URL names no scheme.
 std::string DistributorLink(const char* url);

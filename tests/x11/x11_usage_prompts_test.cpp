@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +18,12 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/about_box.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/picture_names.h"
 #include "app/shell/suite_dialog.h"
 #include "core/components/components.h"
 #include "core/components/maker_hosts.h"
 #include "core/files/app_data_folders.h"
+#include "core/net/network_services.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/main_bundle.h"
 #include "gui/binding/view_binding.h"
@@ -33,6 +36,7 @@
 #include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "gui/window/mac_window.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/image_view.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/menu_layout.h"
@@ -44,13 +48,16 @@
 #include "platform/appkit/toolbar_strip_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/x11/x11_test_support.h"
+#include "transfer/net/transfer_network_services.h"
 
 namespace {
 
@@ -92,6 +99,7 @@ class X11UsagePromptsTest : public ::testing::Test {
     if (!tarvel::test::StartX11BackEnd())
       GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
     tarvel::test::SkipSetupWizardForTesting();
+    InstallIconThemePictures();  // the program's pictures, as its start-up installs them
     hosts_ = SetMakerHostsForTesting(AllMakerHostsAt("127.0.0.1:1"));
     opener_ = sys::SetUrlOpenerForTesting([this](const char* url) {
       opened_.push_back(url);
@@ -172,6 +180,57 @@ TEST_F(X11UsagePromptsTest, TheMenusAboutTarvelOpensTheAboutBoxWithTheNotices) {
   ASSERT_TRUE(ClickAtRootPixel(content.X() + 20 * s, barTop + 11 * s));
   ASSERT_TRUE(RunLoopUntil([&] { return checked && !ShownAboutBox(); }));
   delegate.ApplicationWillTerminate();
+}
+
+// The About page shows the program's icon; the tabs follow the texts: the notices join the
+// licence, and with neither notices nor a licence text no tab shows at all.
+TEST_F(X11UsagePromptsTest, TheAboutBoxShowsTheIconAndOnlyTheTabsWithText) {
+  struct Case {
+    const char* what;
+    bool notices;
+    const char* licence;
+    int tabs;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"notices and a licence", true, "The licence.", 2, true},
+      {"a licence alone", false, "The licence.", 2, false},
+      {"neither", false, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedRestore licence = SetLicenseAgreementForTesting(c.licence);
+    ScopedRestore notices = c.notices ? ScopedRestore() : SetComponentNoticesForTesting();
+    int tabs = -1;
+    std::string licenceText;
+    bool iconShown = false, iconInked = false;
+    WhenReady(
+        [] {
+          LAboutBox* box = ShownAboutBox();
+          return box && box->window && !box->window->DisplayedContent().IsEmpty();
+        },
+        [&] {
+          LAboutBox& box = *ShownAboutBox();
+          tabs = box.TabCount();
+          licenceText = box.licenseText;
+          auto* icon = static_cast<appkit::ImageView*>(box.GetControlView(kAboutIconId));
+          iconShown = icon && !icon->IsHidden();
+          const std::shared_ptr<const gfx::Image> picture = icon ? icon->GetImage() : nullptr;
+          for (int y = 0; picture && y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+              iconInked = iconInked || picture->PixelAt(x, y).a > 0;
+          if (c.tabs == 0) {
+            tarvel::test::RunLoopFor(300);
+            Screenshot("i115-about-box-without-tabs.png");
+          }
+          box.EndDialog(static_cast<int>(kCommandCancel));
+        });
+    ShowAboutBox(nullptr);
+    EXPECT_EQ(c.tabs, tabs);
+    EXPECT_EQ(c.joined, licenceText.find(kNoticeSeparator) != std::string::npos) << licenceText;
+    EXPECT_TRUE(iconShown);
+    EXPECT_TRUE(iconInked) << "the program's icon";
+  }
 }
 
 TEST_F(X11UsagePromptsTest, QuittingTheNinthRunAsksForARatingAndILoveItOpensTheRatingPage) {
@@ -331,6 +390,97 @@ TEST_F(X11UsagePromptsTest, TheSuiteDialogWithoutAParentListsThisProductsTasks) 
     }
   }
   EXPECT_EQ(2, SettingsRegistry::GetUserInt("SuiteUsage", "oe", 0));
+}
+
+// The texts of a view and the views inside it, one per line.
+void CollectTexts(const appkit::View* view, std::string* out) {
+  if (!view->InspectionText().empty())
+    *out += view->InspectionText() + "\n";
+  for (const auto& sub : view->Subviews())
+    CollectTexts(sub.get(), out);
+}
+
+appkit::View* ViewShowing(appkit::View* view, const std::string& text) {
+  if (view->InspectionText() == text)
+    return view;
+  for (const auto& sub : view->Subviews())
+    if (appkit::View* found = ViewShowing(sub.get(), text))
+      return found;
+  return nullptr;
+}
+
+// Answers each message that shows over `below` from now on with a real click on its "OK",
+// keeping its texts in `texts`, until one of them holds `last`; then sets `done`.
+void AnswerMessagesUntil(appkit::Window* below,
+                         const std::string& last,
+                         std::vector<std::string>* texts,
+                         bool* done) {
+  runloop::Main().PostDelayed(50, [=] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    appkit::View* ok = modal && modal != below ? ViewShowing(modal->ContentView(), "OK") : nullptr;
+    if (!ok || modal->DisplayedContent().IsEmpty() ||
+        !appkit::X11Presenter::Shared()->HoldsFocus()) {
+      AnswerMessagesUntil(below, last, texts, done);
+      return;
+    }
+    tarvel::test::RunLoopFor(300);
+    std::string shown;
+    CollectTexts(modal->ContentView(), &shown);
+    texts->push_back(shown);
+    const bool found = shown.find(last) != std::string::npos;
+    if (found)
+      Screenshot("i115-suite-install-failed.png");
+    const gfx::Point at = tarvel::test::RootCentreOfViewRect(modal, ok->Superview(), ok->Frame());
+    ASSERT_TRUE(ClickAtRootPixel(at.x, at.y));
+    if (found)
+      *done = true;
+    else
+      AnswerMessagesUntil(below, last, texts, done);
+  });
+}
+
+// A real click on the task of a program that is not installed tries to install it; the maker's
+// hosts do not answer, and the message says where to get the program.
+TEST_F(X11UsagePromptsTest, ATaskOfAProgramThatCannotBeInstalledSaysWhereToGetIt) {
+  NetworkServices::Install(&TransferNetworkServices::Instance());
+  std::vector<std::string> messages;
+  bool answered = false, clicked = false;
+  WhenReady(
+      [] {
+        SuiteDialog* suite = ShownSuiteDialog();
+        return suite && suite->window && !suite->window->DisplayedContent().IsEmpty() &&
+               appkit::X11Presenter::Shared()->HoldsFocus();
+      },
+      [&] {
+        tarvel::test::RunLoopFor(300);
+        SuiteDialog& suite = *ShownSuiteDialog();
+        const SuitePane::Item* task = nullptr;
+        for (const SuitePane::Group& group : suite.allTasks.groups)
+          if (!group.installed && !group.items.empty() && !task)
+            task = &group.items[0];
+        ASSERT_NE(nullptr, task) << "a program to install";
+        int rect[4] = {};
+        ASSERT_TRUE(suite.allTasks.EntryRect(task->task, task->program, rect));
+        appkit::View* pane = suite.GetControlView(kSuiteAllTasksId);
+        ASSERT_NE(nullptr, pane);
+        const double s = suite.BackingScale();
+        const gfx::Rect line(rect[0] / s, rect[1] / s, (rect[2] - rect[0]) / s,
+                             (rect[3] - rect[1]) / s);
+        AnswerMessagesUntil(suite.window.get(), kSuiteInstallFailedMessage, &messages, &answered);
+        const gfx::Point at = tarvel::test::RootCentreOfViewRect(suite.window.get(), pane, line);
+        clicked = ClickAtRootPixel(at.x, at.y);
+        ASSERT_TRUE(RunLoopUntil([&] { return answered; }));
+        suite.EndDialog(static_cast<int>(kCommandCancel));
+      });
+  ShowSuiteDialog(nullptr, nullptr);
+  NetworkServices::Install(nullptr);
+  EXPECT_TRUE(clicked);
+  ASSERT_TRUE(answered);
+  EXPECT_NE(std::string::npos,
+            messages.back().find(std::string(kSuiteInstallFailedMessage) +
+                                 "http://127.0.0.1:1/software/index.html to download it and try "
+                                 "again."))
+      << messages.back();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "app/shell/maker/like_survey.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -66,6 +68,20 @@ int PageWidth(LWizardPage& page) {
 void ShowPageControls(LWizardPage& page, const int* ids, size_t count, bool show) {
   for (size_t i = 0; i < count; ++i)
     ShowControl(&page, ids[i], show);
+}
+
+struct ButtonTitle {
+  uint32_t command;
+  const char* title;
+};
+
+// Gives the wizard's buttons the page's titles and lays out the button row again, so that each
+// button is wide enough for its title.
+void RetitleWizardButtons(LWizard& wizard, std::initializer_list<ButtonTitle> titles) {
+  for (const ButtonTitle& each : titles)
+    SetButtonText(&wizard, static_cast<int>(each.command), each.title);
+  wizard.LayoutButtons(0, 0, static_cast<int>(wizard.totalWidth),
+                       static_cast<int>(wizard.totalHeight));
 }
 
 }  // namespace
@@ -215,9 +231,10 @@ void SurveyLikePage::ShowControls(bool show) {
 }
 
 void SurveyLikePage::OnPageActivate() {
-  if (wizard && wizard->IsLive()) {
+  // The first page is activated before the wizard's window shows: its buttons exist by then.
+  if (wizard) {
     EnableControl(wizard, static_cast<int>(kCommandCancel), false);
-    SetControlText(wizard, static_cast<int>(kCommandFinish), "Ask Me Later");
+    RetitleWizardButtons(*wizard, {{kCommandFinish, "Ask Me Later"}});
   }
   ShowFinishOnly();
   ShowControls(true);
@@ -280,9 +297,9 @@ void SurveyCommentPage::OnInit() {
 }
 
 void SurveyCommentPage::OnPageActivate() {
-  if (wizard && wizard->IsLive()) {
-    SetControlText(wizard, static_cast<int>(kCommandFinish), "Submit");
-    SetControlText(wizard, static_cast<int>(kCommandCancel), "I don't want to tell you");
+  if (wizard) {
+    RetitleWizardButtons(
+        *wizard, {{kCommandFinish, "Submit"}, {kCommandCancel, "I don't want to tell you"}});
     EnableControl(wizard, static_cast<int>(kCommandCancel), true);
   }
   ShowPageControls(*this, kCommentControls, std::size(kCommentControls), true);

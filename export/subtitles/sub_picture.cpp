@@ -21,6 +21,15 @@ constexpr uint8_t kCommandFieldOffsets = 0x06;
 constexpr uint8_t kCommandEnd = 0xFF;
 constexpr uint8_t kPadByte = 0xFF;
 
+// Pixel value p is coded as colour 3 - p. Each colour shows palette entry p, the grey level of its
+// value, so the palette command names the entries of colours 3, 2, 1, 0 in turn: 0, 1, 2, 3.
+constexpr uint8_t kPaletteHigh = 0x01;
+constexpr uint8_t kPaletteLow = 0x23;
+// The contrast (opacity 0-15) of colours 3, 2, 1, 0: value 0 (colour 3) is the transparent
+// background, so that a cleared bitmap shows nothing over the picture; values 1-3 are opaque ink.
+constexpr uint8_t kContrastHigh = 0x0F;
+constexpr uint8_t kContrastLow = 0xFF;
+
 // Nibbles packed high first into a bounded buffer.
 class NibbleWriter {
  public:
@@ -147,11 +156,11 @@ int32_t EncodeSubPicture(uint8_t* buffer,
       uint8_t(control),
       kCommandForcedStart,
       kCommandPalette,
-      0x00,
-      0x00,
+      kPaletteHigh,
+      kPaletteLow,
       kCommandContrast,
-      0x00,
-      0x00,
+      kContrastHigh,
+      kContrastLow,
       kCommandDisplayArea,
       uint8_t(x1 >> 4),
       uint8_t(((x1 << 4) | ((x2 >> 8) & 0xF)) & 0xFF),

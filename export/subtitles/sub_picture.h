@@ -26,10 +26,11 @@ int32_t EncodeSubPictureRows(uint8_t* cursor,
 
 // Writes one DVD sub-picture unit for the single rectangle of `rects` into `buffer`: size and
 // control offset, the top field (even rows) and the bottom field (odd rows), then the one control
-// sequence (forced start, palette and contrast 0, display area, field addresses). The unit's
-// length (made even), or -1 without exactly one rectangle with pixels, for an empty or oversized
-// rectangle, or when length + width x height / 2 + 21 exceeds `capacity`. Nothing is written past
-// `capacity` bytes.
+// sequence (forced start, palette, contrast, display area, field addresses). Value 0 is the
+// transparent background, values 1-3 opaque ink, each in the grey level of its palette entry. The
+// unit's length (made even), or -1 without exactly one rectangle with pixels, for an empty or
+// oversized rectangle, or when length + width x height / 2 + 21 exceeds `capacity`. Nothing is
+// written past `capacity` bytes.
 int32_t EncodeSubPicture(uint8_t* buffer,
                          int32_t capacity,
                          const SubPictureRect* rects,

@@ -17,6 +17,13 @@ constexpr AVRational kProgramStreamClock = {1, 90000};
 
 }  // namespace
 
+bool GetSubtitleBand(int32_t frameHeight, int32_t bitmapHeight, int32_t* startY, int32_t* endY) {
+  *startY = SettingsRegistry::GetUserInt("VideoOutput", "SubtitleStartY", 0);
+  *endY = std::min({SettingsRegistry::GetUserInt("VideoOutput", "SubtitleEndY", frameHeight),
+                    frameHeight, bitmapHeight});
+  return *startY >= 0 && *endY > *startY;
+}
+
 SubtitleEncoder::SubtitleEncoder(const ExportSubtitleSource* source)
     : source_(source), packetBuffer_(new (std::nothrow) uint8_t[kPacketBufferBytes]) {
   failed_ = !packetBuffer_;
@@ -69,16 +76,16 @@ int32_t SubtitleEncoder::EncodeBitmap(const ExportSubtitleItem& item) {
   const uint8_t* pixels = item.bitmap->GetPlane();
   if (!item.bitmap->IsValid() || format.formatId != kImageFormat8Bit || !pixels)
     return -1;
-  // The band the subtitles may cover, within the frame and within the bitmap.
-  const int32_t startY = SettingsRegistry::GetUserInt("VideoOutput", "SubtitleStartY", 0);
-  const int32_t endY =
-      SettingsRegistry::GetUserInt("VideoOutput", "SubtitleEndY", int32_t(frameHeight_));
+  int32_t startY = 0;
+  int32_t endY = 0;
+  if (!GetSubtitleBand(int32_t(frameHeight_), format.height, &startY, &endY))
+    return -1;
   SubPictureRect rect;
   rect.x = 0;
   rect.y = startY;
   rect.width = std::min(int32_t(frameWidth_), format.width);
-  rect.height = std::min({endY, int32_t(frameHeight_), format.height}) - startY;
-  if (startY < 0 || rect.height <= 0 || rect.width <= 0)
+  rect.height = endY - startY;
+  if (rect.width <= 0)
     return -1;
   rect.pitch = int32_t(format.rowStride);
   rect.pixels = pixels + int64_t(startY) * rect.pitch;

@@ -61,3 +61,11 @@ class SubtitleEncoder {
 [[nodiscard]] bool OpenSubtitleMuxer(int32_t frameWidth,
                                      int32_t frameHeight,
                                      SubtitleEncoder* encoder);
+
+// The rows [*startY, *endY) of a frame `frameHeight` high (and of a bitmap `bitmapHeight` high)
+// that subtitle pictures cover: the user's "SubtitleStartY" and "SubtitleEndY", by default the
+// whole frame. False when they leave no row.
+[[nodiscard]] bool GetSubtitleBand(int32_t frameHeight,
+                                   int32_t bitmapHeight,
+                                   int32_t* startY,
+                                   int32_t* endY);

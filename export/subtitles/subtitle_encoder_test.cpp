@@ -216,4 +216,38 @@ TEST_F(SubtitleEncoderTest, ADvdExportCarriesTheSubPictures) {
   EXPECT_EQ(boxes, (std::vector<Box>{{100, 500, 200, 30}, {300, 520, 50, 10}}));
 }
 
+// A container the program's own writers do not make: the encode job takes the tracks over.
+TEST_F(SubtitleEncoderTest, TheEncodeJobTakesTheTracksOver) {
+  const std::string path = TempPath("titled.mkv");
+  VideoFrameDescription format;
+  format.format = LImageFormat::Make(kImageFormatYuv420, kWidth, kHeight);
+  format.frameRate = 25;
+  ExportSettings settings;
+  settings.containerId = kContainerMatroska;
+  settings.videoCodec = kCodecMpeg4;
+  settings.audioCodec = kCodecNone;
+  settings.videoRate.useQuality = 1;
+  settings.videoRate.qualityLevel = 2;
+  LDefaultWait wait;
+  LVideoSink video{kSinkFailed};
+  LSoundSink sound;
+  CreateEncoderOutput(&wait, path.c_str(), format, 48000, 2, settings, &video, &sound, nullptr,
+                      &source);
+  ASSERT_FALSE(video.Get()->HasError());
+  LImageBuffer frame;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(PaintMovingYuvFrame(frame, kWidth, kHeight, i));
+    ASSERT_TRUE(video.WriteFrame(frame, i * 40));
+  }
+  EXPECT_TRUE(video.Get()->Finish());
+  (void)FinishSink(sound);  // a sound stream the settings leave out, when there is one
+  video.Reset();
+  sound.Reset();
+  std::string out;
+  RunTool({"ffprobe", "-v", "error", "-count_packets", "-select_streams", "s", "-show_entries",
+           "stream=codec_name,nb_read_packets", "-of", "csv=p=0", path},
+          &out);
+  EXPECT_EQ(out, "dvd_subtitle,2\nsubrip,1\n");
+}
+
 }  // namespace

@@ -79,6 +79,7 @@ DecodedSubPicture DecodeSubPictureForTesting(std::vector<uint8_t> unit) {
     decoded.y = rect->y;
     decoded.width = rect->w;
     decoded.height = rect->h;
+    decoded.endMs = subtitle.end_display_time;
     for (int row = 0; row < rect->h; ++row)
       decoded.indexes.insert(decoded.indexes.end(), rect->data[0] + row * rect->linesize[0],
                              rect->data[0] + row * rect->linesize[0] + rect->w);
@@ -122,7 +123,7 @@ TEST(SubPictureTest, AUnitDecodesToItsRectangleAndPixels) {
     }
   SubPictureRect rect{16, 400, kWidth, kHeight, bitmap.data(), kPitch};
   std::vector<uint8_t> buffer(20000);
-  const int32_t length = EncodeSubPicture(buffer.data(), int32_t(buffer.size()), &rect, 1);
+  const int32_t length = EncodeSubPicture(buffer.data(), int32_t(buffer.size()), &rect, 1, 2000);
   ASSERT_GT(length, 0);
   EXPECT_EQ(length % 2, 0);
   EXPECT_EQ(buffer[0] << 8 | buffer[1], length);
@@ -136,6 +137,8 @@ TEST(SubPictureTest, AUnitDecodesToItsRectangleAndPixels) {
   EXPECT_TRUE(decoded.indexes == expected);
   // Value 0 (colour 3) is transparent, the ink opaque.
   EXPECT_EQ(decoded.alphas, (std::array<uint8_t, 4>{0xFF, 0xFF, 0xFF, 0x00}));
+  // The display stops at the first tick of the sequence clock (1024/90 ms) from 2 s on.
+  EXPECT_EQ(decoded.endMs, 2002u);
 }
 
 // Only the ink shows: a cleared bitmap gives nothing to see over the picture.

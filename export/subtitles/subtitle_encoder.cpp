@@ -89,7 +89,8 @@ int32_t SubtitleEncoder::EncodeBitmap(const ExportSubtitleItem& item) {
     return -1;
   rect.pitch = int32_t(format.rowStride);
   rect.pixels = pixels + int64_t(startY) * rect.pitch;
-  return EncodeSubPicture(packetBuffer_.get(), int32_t(kPacketBufferBytes), &rect, 1);
+  return EncodeSubPicture(packetBuffer_.get(), int32_t(kPacketBufferBytes), &rect, 1,
+                          std::max<int64_t>(0, item.endMs - item.startMs));
 }
 
 bool SubtitleEncoder::EncodeAt(size_t trackIndex, int64_t timeMs, EncodedPacket* packetOut) {

@@ -67,9 +67,8 @@ ExportSubtitleItem TextItem(int64_t startMs, int64_t endMs, const char* text) {
   return item;
 }
 
-Box DecodePacket(const EncodedPacket& packet) {
-  return VisibleSubPictureBox(
-      DecodeSubPictureForTesting(std::vector<uint8_t>(packet.data, packet.data + packet.size)));
+DecodedSubPicture DecodePacket(const EncodedPacket& packet) {
+  return DecodeSubPictureForTesting(std::vector<uint8_t>(packet.data, packet.data + packet.size));
 }
 
 class SubtitleEncoderTest : public ::testing::Test {
@@ -108,13 +107,16 @@ TEST_F(SubtitleEncoderTest, ItemsBecomePacketsOnceTheyAreDue) {
     EXPECT_EQ(packet.timeBaseDen, 90000);
     EXPECT_EQ(packet.presentationTime, 9000);
     EXPECT_EQ(packet.flags, kPacketKeyFrame);
-    EXPECT_EQ(DecodePacket(packet), (Box{100, 500, 200, 30}));
+    const DecodedSubPicture first = DecodePacket(packet);
+    EXPECT_EQ(VisibleSubPictureBox(first), (Box{100, 500, 200, 30}));
+    // Shown for the item's 800 ms, to the sequence clock's next tick.
+    EXPECT_EQ(first.endMs, 807u);
     // Done: the same time gives nothing more.
     EXPECT_FALSE(encoder.EncodeAt(0, 100, &packet));
     // The done item and the item without a bitmap are passed over to the track's third item.
     ASSERT_TRUE(encoder.EncodeAt(0, 1300, &packet));
     EXPECT_EQ(packet.presentationTime, 1200 * 90);
-    EXPECT_EQ(DecodePacket(packet), (Box{300, 520, 50, 10}));
+    EXPECT_EQ(VisibleSubPictureBox(DecodePacket(packet)), (Box{300, 520, 50, 10}));
     EXPECT_FALSE(encoder.EncodeAt(0, 5000, &packet));
     // Text items give no packet; tracks beyond the source give none either.
     EXPECT_FALSE(encoder.EncodeAt(1, 600, &packet));
@@ -132,8 +134,7 @@ TEST_F(SubtitleEncoderTest, TheSettingsChooseTheBand) {
   ASSERT_TRUE(OpenSubtitleMuxer(kWidth, kHeight, &encoder));
   EncodedPacket packet;
   ASSERT_TRUE(encoder.EncodeAt(0, 100, &packet));
-  const DecodedSubPicture decoded =
-      DecodeSubPictureForTesting(std::vector<uint8_t>(packet.data, packet.data + packet.size));
+  const DecodedSubPicture decoded = DecodePacket(packet);
   EXPECT_EQ((Box{decoded.x, decoded.y, decoded.width, decoded.height}), (Box{0, 510, kWidth, 50}));
   EXPECT_EQ(VisibleSubPictureBox(decoded), (Box{100, 510, 200, 20}));
 }
@@ -205,15 +206,20 @@ TEST_F(SubtitleEncoderTest, ADvdExportCarriesTheSubPictures) {
                     &units),
             0);
   std::vector<Box> boxes;
+  std::vector<uint32_t> ends;
   for (size_t at = 0; at + 2 <= units.size();) {
     const size_t length = size_t(uint8_t(units[at])) << 8 | uint8_t(units[at + 1]);
     ASSERT_GT(length, 0u);
     ASSERT_LE(at + length, units.size());
-    boxes.push_back(VisibleSubPictureBox(DecodeSubPictureForTesting(
-        std::vector<uint8_t>(units.begin() + long(at), units.begin() + long(at + length)))));
+    const DecodedSubPicture decoded = DecodeSubPictureForTesting(
+        std::vector<uint8_t>(units.begin() + long(at), units.begin() + long(at + length)));
+    boxes.push_back(VisibleSubPictureBox(decoded));
+    ends.push_back(decoded.endMs);
     at += length;
   }
   EXPECT_EQ(boxes, (std::vector<Box>{{100, 500, 200, 30}, {300, 520, 50, 10}}));
+  // Each shows for its item's 800 ms.
+  EXPECT_EQ(ends, (std::vector<uint32_t>{807, 807}));
 }
 
 // A container the program's own writers do not make: the encode job takes the tracks over.

@@ -97,9 +97,9 @@ bool SubtitleEncoder::EncodeAt(size_t trackIndex, int64_t timeMs, EncodedPacket*
   if (failed_ || !source_ || trackIndex >= streams_.size())
     return false;
   TrackStream& track = streams_[trackIndex];
-  const ExportSubtitleTrack& items = source_->tracks[track.trackIndex];
-  for (size_t i = 0; i < items.items.size() && i < track.done.size(); ++i) {
-    const ExportSubtitleItem& item = items.items[i];
+  const ExportSubtitleTrack& subtitles = source_->tracks[track.trackIndex];
+  for (size_t i = 0; i < subtitles.items.size() && i < track.done.size(); ++i) {
+    const ExportSubtitleItem& item = subtitles.items[i];
     if (item.startMs > timeMs)
       return false;
     // Done items, and items without an end, are passed over: stopping at them would hold back
@@ -107,7 +107,7 @@ bool SubtitleEncoder::EncodeAt(size_t trackIndex, int64_t timeMs, EncodedPacket*
     if (track.done[i] || item.endMs < 0)
       continue;
     track.done[i] = true;
-    if (items.kind != kSubtitleBitmap)
+    if (subtitles.kind != kSubtitleBitmap)
       return false;
     if (!item.hasBitmap || !item.bitmap)
       continue;

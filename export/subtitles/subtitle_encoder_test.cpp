@@ -169,7 +169,7 @@ TEST_F(SubtitleEncoderTest, ADvdExportCarriesTheSubPictures) {
   sound.Reset();
 
   std::string out;
-  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,start_time",
+  ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,id,start_time",
                      "-of", "csv=p=0", path},
                     &out),
             0);
@@ -178,8 +178,9 @@ TEST_F(SubtitleEncoderTest, ADvdExportCarriesTheSubPictures) {
   std::istringstream streams(out);
   for (std::string line; std::getline(streams, line);) {
     if (line.rfind("mpeg2video,", 0) == 0)
-      videoStart = atof(line.c_str() + strlen("mpeg2video,"));
-    subtitleStreams += line.rfind("dvd_subtitle", 0) == 0 ? 1 : 0;
+      videoStart = atof(line.c_str() + line.find(',', strlen("mpeg2video,")) + 1);
+    // Sub-pictures ride in private stream 1 as its sub-stream 0x20.
+    subtitleStreams += line.rfind("dvd_subtitle,0x20,", 0) == 0 ? 1 : 0;
   }
   ASSERT_EQ(subtitleStreams, 1) << out;
   ASSERT_GE(videoStart, 0) << out;

@@ -22,6 +22,7 @@
 #include "export/settings/device_profiles.h"
 #include "export/settings/export_codecs.h"
 #include "export/settings/rate_tables.h"
+#include "export/subtitles/subtitle_codec.h"
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/format/pixel_formats.h"
 #include "video/ffmpeg/ffmpeg_codec_ids.h"
@@ -88,16 +89,6 @@ bool Lists(const AVPixelFormat* list, AVPixelFormat format) {
   }
   return false;
 }
-
-// The minimal script header of a text track that brings none.
-constexpr char kDefaultSsaHeader[] =
-    "[Script Info]\r\nScriptType: v4.00+\r\nPlayResX: 384\r\nPlayResY: 288\r\n\r\n"
-    "[V4+ Styles]\r\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
-    "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
-    "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\r\n"
-    "Style: Default,Arial,16,&Hffffff,&Hffffff,&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0\r\n"
-    "\r\n[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
-    "Text\r\n";
 
 }  // namespace
 
@@ -760,43 +751,17 @@ bool FfmpegEncodeJob::Begin() {
     return false;
   bool ok = true;
   for (SubtitleStream& sub : subtitles_) {
-    const AVCodecID id = sub.track.kind == kSubtitleSsa    ? AV_CODEC_ID_ASS
-                         : sub.track.kind == kSubtitleText ? AV_CODEC_ID_TEXT
-                                                           : AV_CODEC_ID_DVD_SUBTITLE;
-    const AVCodec* codec = api.avcodec_find_encoder(id);
-    sub.stream = codec ? api.avformat_new_stream(formatContext_, nullptr) : nullptr;
-    sub.context = sub.stream ? api.avcodec_alloc_context3(codec) : nullptr;
+    sub.stream = api.avformat_new_stream(formatContext_, nullptr);
+    sub.context = sub.stream ? OpenSubtitleCodec(sub.track.kind, sub.track.header,
+                                                 videoContext_ ? videoContext_->width : 0,
+                                                 videoContext_ ? videoContext_->height : 0)
+                             : nullptr;
     if (!sub.context) {
       ok = false;
       break;
     }
     if (!sub.track.title.empty())
       api.av_dict_set(&sub.stream->metadata, "title", sub.track.title.c_str(), 0);
-    std::string header = sub.track.header;
-    if (header.empty() && sub.track.kind != kSubtitleBitmap)
-      header = kDefaultSsaHeader;
-    if (!header.empty()) {
-      sub.context->subtitle_header = static_cast<uint8_t*>(api.av_malloc(header.size() + 1));
-      if (!sub.context->subtitle_header) {
-        ok = false;
-        break;
-      }
-      memcpy(sub.context->subtitle_header, header.c_str(), header.size() + 1);
-      sub.context->subtitle_header_size = int(header.size());
-    }
-    sub.context->time_base = kJobMilliseconds;
-    sub.context->thread_count = 1;
-    if (videoContext_) {
-      sub.context->width = videoContext_->width;
-      sub.context->height = videoContext_->height;
-    }
-    std::lock_guard<std::recursive_mutex> library(FfmpegLibraryMutex);
-    if (api.avcodec_open2(sub.context, codec, nullptr) < 0) {
-      api.avcodec_free_context(&sub.context);
-      ok = false;
-      break;
-    }
-    AddFfmpegOpenCodecs(1);
     sub.stream->time_base = kJobMilliseconds;
     if (api.avcodec_parameters_from_context(sub.stream->codecpar, sub.context) < 0) {
       ok = false;

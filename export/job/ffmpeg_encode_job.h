@@ -12,13 +12,9 @@
 #include "export/dvd/dvd_pack_output.h"
 #include "export/encoders/ffmpeg_mpeg4_encoder.h"
 #include "export/settings/export_settings.h"
+#include "export/subtitles/subtitle_tracks.h"
 #include "image/buffer/image_buffer.h"
 #include "platform/ffmpeg/ffmpeg_api.h"
-
-// Kinds of subtitle track the job encodes.
-inline constexpr int32_t kSubtitleBitmap = 1;
-inline constexpr int32_t kSubtitleText = 2;
-inline constexpr int32_t kSubtitleSsa = 3;
 
 // One cue of a subtitle track, in time order within its track.
 struct FfmpegSubtitleCue {

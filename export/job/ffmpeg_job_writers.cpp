@@ -12,6 +12,7 @@
 #include "export/job/ffmpeg_encode_job.h"
 #include "export/job/ffmpeg_job_rules.h"
 #include "export/settings/export_codecs.h"
+#include "export/subtitles/subtitle_codec.h"
 #include "image/buffer/plane_layout.h"
 #include "image/format/pixel_formats.h"
 #include "video/ffmpeg/ffmpeg_library.h"
@@ -402,13 +403,8 @@ void FfmpegEncodeJob::CloseCodecs() {
       AddFfmpegOpenCodecs(-1);
     api.avcodec_free_context(&audioContext_);
   }
-  for (SubtitleStream& sub : subtitles_) {
-    if (sub.context) {
-      if (api.avcodec_close(sub.context) >= 0)
-        AddFfmpegOpenCodecs(-1);
-      api.avcodec_free_context(&sub.context);
-    }
-  }
+  for (SubtitleStream& sub : subtitles_)
+    CloseSubtitleCodec(&sub.context);
 }
 
 void FfmpegEncodeJob::FreeAll() {

@@ -1,5 +1,6 @@
 #include "export/output/export_output.h"
 
+#include "core/log/log.h"
 #include "core/text/pointers.h"
 #include "export/output/encoder_threads.h"
 #include "export/output/export_components.h"
@@ -7,8 +8,13 @@
 #include "export/output/ffmpeg_job_fallback.h"
 #include "export/output/stream_openers.h"
 #include "export/output/video_output_file.h"
+#include "export/output/writer_selection.h"
 #include "export/settings/output_stream_params.h"
+#include "export/subtitles/subtitle_encoder.h"
 #include "platform/result/operation_result.h"
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,6 +34,19 @@ bool HasFfmpegWhereNeeded(LWaitInterface* progress, const ExportSettings& settin
 LCountedPtr<VideoOutputFile> MakeOutputFile(const ExportSettings& settings, const char* path) {
   const bool multiThreaded = ExportEncoderThreadRule() >= 2;
   return MakeCounted<VideoOutputFile>(settings, multiThreaded, path);
+}
+
+// A VOB output carries the bitmap subtitles as DVD sub-pictures. An encoder that cannot be set up
+// is left out: the export goes on without its subtitles.
+void AttachSubtitleEncoder(VideoOutputFile* output,
+                           const ExportSubtitleSource& subtitles,
+                           const VideoFrameDescription& frameFormat) {
+  auto encoder = std::make_unique<SubtitleEncoder>(&subtitles);
+  if (!OpenSubtitleMuxer(frameFormat.format.width, frameFormat.format.height, encoder.get())) {
+    Log::Printf("Export: the subtitle encoder did not open");
+    return;
+  }
+  output->SetSubtitleEncoder(std::move(encoder));
 }
 
 bool BeginsWriting(const VideoOutputFile& output) {
@@ -129,7 +148,8 @@ void CreateEncoderOutput(LWaitInterface* progress,
       soundOut->Reset();
       return;
     }
-    // A VOB output's DVD subtitle encoder joins here with the subtitle pipeline.
+    if (subtitles && output->GetWriterKind() == kWriterKindVob)
+      AttachSubtitleEncoder(output.Get(), *subtitles, frameFormat);
     if (BeginsWriting(*output))
       return;
     // The sinks let go of the output: the FFmpeg job takes over.

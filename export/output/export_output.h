@@ -43,7 +43,9 @@ void CreateEncoderOutputFor(LWaitInterface* progress,
                             LSoundSink* soundOut);
 
 // The video-and-sound output for a source of `sampleRate` and `channels`. The sinks' own format
-// and rate are what the pipeline converts to.
+// and rate are what the pipeline converts to. With `subtitles`, which the caller keeps until the
+// sinks are finished, a VOB output writes the bitmap items as DVD sub-pictures (its writer
+// carries the first track's) and the encode job writes every track as a subtitle stream.
 void CreateEncoderOutput(LWaitInterface* progress,
                          const char* path,
                          const VideoFrameDescription& frameFormat,

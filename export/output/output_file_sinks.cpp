@@ -26,7 +26,8 @@ bool OutputFileVideoSink::Encode(const LImageBuffer& frame, int64_t timeMs) {
   if (!encoder || !encoder->EncodeFrame(frame, timeMs))
     return false;
   output_->NoteVideoFrameTaken();
-  if (!output_->WriteEncoderPackets(encoder, output_->GetVideoStreamIndex())) {
+  if (!output_->WriteEncoderPackets(encoder, output_->GetVideoStreamIndex()) ||
+      !output_->WriteSubtitlePackets(timeMs)) {
     error_ = kSinkWriteFailed;
     return false;
   }

@@ -5,7 +5,15 @@
 #include "export/output/container_writer_factory.h"
 #include "export/output/encoded_packet.h"
 #include "export/output/writer_selection.h"
+#include "export/subtitles/subtitle_encoder.h"
 #include "video/ffmpeg/ffmpeg_library.h"
+
+namespace {
+
+// The writers' stream number of the first subtitle track (video 1, sound 2).
+constexpr int32_t kFirstSubtitleStream = 3;
+
+}  // namespace
 
 VideoOutputFile::VideoOutputFile(const ExportSettings& settings,
                                  bool multiThreaded,
@@ -39,8 +47,20 @@ void VideoOutputFile::SetSoundEncoder(std::unique_ptr<StreamEncoder> encoder, in
   soundStreamIndex_ = streamIndex;
 }
 
-void VideoOutputFile::SetSubtitleEncoder(std::unique_ptr<StreamEncoder> encoder) {
+void VideoOutputFile::SetSubtitleEncoder(std::unique_ptr<SubtitleEncoder> encoder) {
   subtitleEncoder_ = std::move(encoder);
+}
+
+bool VideoOutputFile::WriteSubtitlePackets(int64_t timeMs) {
+  if (!subtitleEncoder_)
+    return true;
+  for (size_t i = 0; i < subtitleEncoder_->GetTrackCount(); ++i) {
+    EncodedPacket packet;
+    if (subtitleEncoder_->EncodeAt(i, timeMs, &packet) &&
+        (!writer_ || !writer_->WritePacket(packet, kFirstSubtitleStream + int32_t(i))))
+      return false;
+  }
+  return true;
 }
 
 void VideoOutputFile::SetWriterForTesting(std::unique_ptr<ContainerWriter> writer, int32_t kind) {

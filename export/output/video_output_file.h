@@ -11,6 +11,8 @@
 #include "export/output/writer_selection.h"
 #include "export/settings/export_settings.h"
 
+class SubtitleEncoder;
+
 // The output file of an export that the program writes with one of its own container writers:
 // it opens the output (a hidden temporary file beside the path), chooses the writer from the
 // settings, and owns the video, sound and subtitle encoders that feed the writer. Counted: made
@@ -40,8 +42,11 @@ class VideoOutputFile : public LRefCounted {
   // it among the open FFmpeg codecs; the output takes it off that count when it deletes it.
   void SetVideoEncoder(std::unique_ptr<StreamEncoder> encoder, int32_t streamIndex);
   void SetSoundEncoder(std::unique_ptr<StreamEncoder> encoder, int32_t streamIndex);
-  // Replaces the subtitle encoder (not counted).
-  void SetSubtitleEncoder(std::unique_ptr<StreamEncoder> encoder);
+  // Replaces the subtitle encoder (its codecs are counted by the encoder itself).
+  void SetSubtitleEncoder(std::unique_ptr<SubtitleEncoder> encoder);
+  // Writes the subtitle packet each track has due at `timeMs` as stream 3, 4, ...; false when the
+  // writer refused one. True without a subtitle encoder.
+  [[nodiscard]] bool WriteSubtitlePackets(int64_t timeMs);
   StreamEncoder* GetVideoEncoder() const { return videoEncoder_.get(); }
   StreamEncoder* GetSoundEncoder() const { return soundEncoder_.get(); }
   int32_t GetVideoStreamIndex() const { return videoStreamIndex_; }
@@ -95,7 +100,7 @@ class VideoOutputFile : public LRefCounted {
   int32_t encoderThreadCount_ = 1;
   std::unique_ptr<StreamEncoder> videoEncoder_;
   std::unique_ptr<StreamEncoder> soundEncoder_;
-  std::unique_ptr<StreamEncoder> subtitleEncoder_;
+  std::unique_ptr<SubtitleEncoder> subtitleEncoder_;
   std::unique_ptr<ContainerWriter> writer_;
   int32_t videoStreamIndex_ = -1;
   int32_t soundStreamIndex_ = -1;

@@ -1,5 +1,7 @@
 #include "export/subtitles/sub_picture.h"
 
+#include <algorithm>
+
 namespace {
 
 // Largest run one code carries; longer runs that do not end the row are cut.
@@ -18,8 +20,21 @@ constexpr uint8_t kCommandPalette = 0x03;
 constexpr uint8_t kCommandContrast = 0x04;
 constexpr uint8_t kCommandDisplayArea = 0x05;
 constexpr uint8_t kCommandFieldOffsets = 0x06;
+constexpr uint8_t kCommandStopDisplay = 0x02;
 constexpr uint8_t kCommandEnd = 0xFF;
+// A sequence's delay counts units of 1024 ticks of the 90 kHz clock.
+constexpr int64_t kDelayTicksPerMs = 90;
+constexpr int64_t kDelayUnit = 1024;
 constexpr uint8_t kPadByte = 0xFF;
+
+// Pixel value p is coded as colour 3 - p. Each colour shows palette entry p, the grey level of its
+// value, so the palette command names the entries of colours 3, 2, 1, 0 in turn: 0, 1, 2, 3.
+constexpr uint8_t kPaletteHigh = 0x01;
+constexpr uint8_t kPaletteLow = 0x23;
+// The contrast (opacity 0-15) of colours 3, 2, 1, 0: value 0 (colour 3) is the transparent
+// background, so that a cleared bitmap shows nothing over the picture; values 1-3 are opaque ink.
+constexpr uint8_t kContrastHigh = 0x0F;
+constexpr uint8_t kContrastLow = 0xFF;
 
 // Nibbles packed high first into a bounded buffer.
 class NibbleWriter {
@@ -112,7 +127,8 @@ int32_t EncodeSubPictureRows(uint8_t* cursor,
 int32_t EncodeSubPicture(uint8_t* buffer,
                          int32_t capacity,
                          const SubPictureRect* rects,
-                         int32_t rectCount) {
+                         int32_t rectCount,
+                         int64_t displayMs) {
   if (!buffer || !rects || rectCount != 1 || !rects[0].pixels)
     return -1;
   const SubPictureRect& rect = rects[0];
@@ -140,18 +156,29 @@ int32_t EncodeSubPicture(uint8_t* buffer,
   const int32_t x1 = rect.x, x2 = rect.x + rect.width - 1;
   const int32_t y1 = rect.y, y2 = rect.y + rect.height - 1;
   const int32_t control = length;
-  const uint8_t sequence[] = {
+  // With a display time a second sequence follows the first and ends the display; without one
+  // the first is the last, and the sub-picture shows until the next one.
+  constexpr int32_t kFirstSequenceBytes = 24;
+  const bool stops = displayMs >= 0;
+  const int32_t next = stops ? control + kFirstSequenceBytes : control;
+  const int64_t delay =
+      std::min<int64_t>((displayMs * kDelayTicksPerMs + kDelayUnit - 1) / kDelayUnit, 0xFFFF);
+  const uint8_t stop[] = {
+      uint8_t(delay >> 8), uint8_t(delay),      uint8_t(next >> 8),
+      uint8_t(next),       kCommandStopDisplay, kCommandEnd,
+  };
+  const uint8_t sequence[kFirstSequenceBytes] = {
       0x00,
       0x00,
-      uint8_t(control >> 8),
-      uint8_t(control),
+      uint8_t(next >> 8),
+      uint8_t(next),
       kCommandForcedStart,
       kCommandPalette,
-      0x00,
-      0x00,
+      kPaletteHigh,
+      kPaletteLow,
       kCommandContrast,
-      0x00,
-      0x00,
+      kContrastHigh,
+      kContrastLow,
       kCommandDisplayArea,
       uint8_t(x1 >> 4),
       uint8_t(((x1 << 4) | ((x2 >> 8) & 0xF)) & 0xFF),
@@ -166,11 +193,14 @@ int32_t EncodeSubPicture(uint8_t* buffer,
       uint8_t(bottomOffset),
       kCommandEnd,
   };
-  const int32_t unit = length + int32_t(sizeof sequence) + 1;  // room for a pad byte
+  const int32_t stopBytes = stops ? int32_t(sizeof stop) : 0;
+  const int32_t unit = length + int32_t(sizeof sequence) + stopBytes + 1;  // room for a pad byte
   if (unit > capacity || unit > 0xFFFF)
     return -1;
   for (uint8_t byte : sequence)
     buffer[length++] = byte;
+  for (int32_t i = 0; i < stopBytes; ++i)
+    buffer[length++] = stop[i];
   if (length & 1)
     buffer[length++] = kPadByte;
   PutWord(buffer, length);

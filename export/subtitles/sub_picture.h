@@ -25,12 +25,16 @@ int32_t EncodeSubPictureRows(uint8_t* cursor,
                              int32_t rows);
 
 // Writes one DVD sub-picture unit for the single rectangle of `rects` into `buffer`: size and
-// control offset, the top field (even rows) and the bottom field (odd rows), then the one control
-// sequence (forced start, palette and contrast 0, display area, field addresses). The unit's
-// length (made even), or -1 without exactly one rectangle with pixels, for an empty or oversized
-// rectangle, or when length + width x height / 2 + 21 exceeds `capacity`. Nothing is written past
-// `capacity` bytes.
+// control offset, the top field (even rows) and the bottom field (odd rows), then the control
+// sequence that starts the display (forced start, palette, contrast, display area, field
+// addresses) and, with a `displayMs` of 0 or more, one that stops it that long after (rounded up
+// to the sequence clock's 1024/90 ms, at most about 745 s); without one the sub-picture shows
+// until the next. Value 0 is the transparent background, values 1-3 opaque ink, each in the grey
+// level of its palette entry. The unit's length (made even), or -1 without exactly one rectangle
+// with pixels, for an empty or oversized rectangle, or when length + width x height / 2 + 21
+// exceeds `capacity`. Nothing is written past `capacity` bytes.
 int32_t EncodeSubPicture(uint8_t* buffer,
                          int32_t capacity,
                          const SubPictureRect* rects,
-                         int32_t rectCount);
+                         int32_t rectCount,
+                         int64_t displayMs = -1);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <string>
 #include <vector>
 
+#include "export/subtitles/sub_picture_decoder_for_testing.h"
 #include "platform/ffmpeg/ffmpeg_api.h"
 
 namespace {
@@ -49,16 +53,11 @@ TEST(SubPictureRowsTest, RunsBecomeTheirNibbleCodes) {
   EXPECT_EQ(EncodeSubPictureRows(out, 4, stripes.data(), 8, 8, 1), 4);
 }
 
-// The one rectangle libavcodec's DVD subtitle decoder reads from `unit`, as colour indexes.
-struct Decoded {
-  bool got = false;
-  int x = 0, y = 0, width = 0, height = 0;
-  std::vector<uint8_t> indexes;
-};
+}  // namespace
 
-Decoded DecodeUnit(std::vector<uint8_t> unit) {
+DecodedSubPicture DecodeSubPictureForTesting(std::vector<uint8_t> unit) {
   const ffmpeg::Api& api = ffmpeg::SystemApi();
-  Decoded decoded;
+  DecodedSubPicture decoded;
   if (!api.IsComplete()) {
     ADD_FAILURE() << "FFmpeg is not installed";
     return decoded;
@@ -75,16 +74,42 @@ Decoded DecodeUnit(std::vector<uint8_t> unit) {
   EXPECT_GE(api.avcodec_decode_subtitle2(context, &subtitle, &got, packet), 0);
   if (got && subtitle.num_rects == 1) {
     const AVSubtitleRect* rect = subtitle.rects[0];
-    decoded = {true, rect->x, rect->y, rect->w, rect->h, {}};
+    decoded.got = true;
+    decoded.x = rect->x;
+    decoded.y = rect->y;
+    decoded.width = rect->w;
+    decoded.height = rect->h;
+    decoded.endMs = subtitle.end_display_time;
     for (int row = 0; row < rect->h; ++row)
       decoded.indexes.insert(decoded.indexes.end(), rect->data[0] + row * rect->linesize[0],
                              rect->data[0] + row * rect->linesize[0] + rect->w);
+    const auto* palette = reinterpret_cast<const uint32_t*>(rect->data[1]);
+    for (int i = 0; i < 4 && i < rect->nb_colors; ++i)
+      decoded.alphas[size_t(i)] = uint8_t(palette[i] >> 24);
   }
   api.avsubtitle_free(&subtitle);
   api.av_packet_free(&packet);
   api.avcodec_free_context(&context);
   return decoded;
 }
+
+std::array<int, 4> VisibleSubPictureBox(const DecodedSubPicture& decoded) {
+  int left = decoded.width, top = decoded.height, right = -1, bottom = -1;
+  for (int y = 0; y < decoded.height; ++y)
+    for (int x = 0; x < decoded.width; ++x) {
+      if (decoded.alphas[decoded.indexes[size_t(y * decoded.width + x)] & 3] == 0)
+        continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  if (right < 0)
+    return {0, 0, 0, 0};
+  return {decoded.x + left, decoded.y + top, right - left + 1, bottom - top + 1};
+}
+
+namespace {
 
 TEST(SubPictureTest, AUnitDecodesToItsRectangleAndPixels) {
   constexpr int kWidth = 100, kHeight = 40, kPitch = 128;
@@ -98,22 +123,43 @@ TEST(SubPictureTest, AUnitDecodesToItsRectangleAndPixels) {
     }
   SubPictureRect rect{16, 400, kWidth, kHeight, bitmap.data(), kPitch};
   std::vector<uint8_t> buffer(20000);
-  const int32_t length = EncodeSubPicture(buffer.data(), int32_t(buffer.size()), &rect, 1);
+  const int32_t length = EncodeSubPicture(buffer.data(), int32_t(buffer.size()), &rect, 1, 2000);
   ASSERT_GT(length, 0);
   EXPECT_EQ(length % 2, 0);
   EXPECT_EQ(buffer[0] << 8 | buffer[1], length);
-  std::vector<uint8_t> unit(buffer.begin(), buffer.begin() + length);
-  // The unit's contrast is 0 (transparent), which the decoder crops away: the copy is made opaque.
-  const int control = unit[2] << 8 | unit[3];
-  ASSERT_EQ(unit[size_t(control + 8)], 0x04);
-  unit[size_t(control + 9)] = unit[size_t(control + 10)] = 0xFF;
-  const Decoded decoded = DecodeUnit(unit);
+  const DecodedSubPicture decoded =
+      DecodeSubPictureForTesting(std::vector<uint8_t>(buffer.begin(), buffer.begin() + length));
   ASSERT_TRUE(decoded.got);
   EXPECT_EQ(decoded.x, 16);
   EXPECT_EQ(decoded.y, 400);
   EXPECT_EQ(decoded.width, kWidth);
   EXPECT_EQ(decoded.height, kHeight);
   EXPECT_TRUE(decoded.indexes == expected);
+  // Value 0 (colour 3) is transparent, the ink opaque.
+  EXPECT_EQ(decoded.alphas, (std::array<uint8_t, 4>{0xFF, 0xFF, 0xFF, 0x00}));
+  // The display stops at the first tick of the sequence clock (1024/90 ms) from 2 s on.
+  EXPECT_EQ(decoded.endMs, 2002u);
+}
+
+// Only the ink shows: a cleared bitmap gives nothing to see over the picture.
+TEST(SubPictureTest, OnlyTheInkShows) {
+  constexpr int kWidth = 720, kHeight = 100;
+  std::vector<uint8_t> bitmap(size_t(kWidth * kHeight), 0);
+  SubPictureRect rect{0, 476, kWidth, kHeight, bitmap.data(), kWidth};
+  std::vector<uint8_t> buffer(100000);
+  const auto decode = [&] {
+    const int32_t length = EncodeSubPicture(buffer.data(), int32_t(buffer.size()), &rect, 1);
+    EXPECT_GT(length, 0);
+    const DecodedSubPicture decoded = DecodeSubPictureForTesting(
+        std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::max(length, 0)));
+    EXPECT_TRUE(decoded.got);
+    return VisibleSubPictureBox(decoded);
+  };
+  EXPECT_EQ(decode(), (std::array<int, 4>{0, 0, 0, 0}));
+  for (int y = 30; y < 50; ++y)
+    for (int x = 200; x < 300; ++x)
+      bitmap[size_t(y * kWidth + x)] = uint8_t(1 + x % 3);
+  EXPECT_EQ(decode(), (std::array<int, 4>{200, 476 + 30, 100, 20}));
 }
 
 TEST(SubPictureTest, UnitsThatCannotBeMadeAreRefused) {

@@ -21,6 +21,7 @@
 #include "export/output/stream_openers.h"
 #include "export/output/video_output_file.h"
 #include "export/settings/export_codecs.h"
+#include "export/vob/dvd_settings_for_testing.h"
 #include "export/vob/vob_file_name.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
@@ -41,19 +42,6 @@ using tarvel::test::TempPath;
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kPack = 2048;
-
-ExportSettings DvdSettings() {
-  ExportSettings settings;
-  settings.containerId = kContainerDvd;
-  settings.dvdVideoCodec = kCodecMpeg2Video;
-  settings.dvdVideoBitRate = 8000;
-  settings.dvdVideoMaxRate = 9000;
-  settings.dvdAudioBitRate = 192;
-  settings.dvdPal = 1;
-  settings.dvdTitle = 1;
-  strcpy(settings.dvdFileNamePattern, "VTS_%02d_%d.VOB");
-  return settings;
-}
 
 uint32_t Big(const Bytes& bytes, size_t at, int count) {
   uint32_t value = 0;
@@ -108,7 +96,7 @@ class VobPackTest : public ::testing::Test {
   void SetUp() override {
     path = TempPath("packs.vob");
     ASSERT_TRUE(handle.Open(path.c_str()));
-    writer = std::make_unique<VobWriter>(&handle, DvdSettings());
+    writer = std::make_unique<VobWriter>(&handle, DvdSettingsForTesting());
   }
 
   void Video(size_t size, int64_t frame, uint32_t flags) {
@@ -335,7 +323,7 @@ class VobExportTest : public ::testing::Test {
   }
 
   // Opens the output at `name` in the folder, its streams and writer.
-  void Open(const char* name, const ExportSettings& settings = DvdSettings()) {
+  void Open(const char* name, const ExportSettings& settings = DvdSettingsForTesting()) {
     path = folder + "/" + name;
     output = MakeCounted<VideoOutputFile>(settings, false, path.c_str());
     ASSERT_EQ(output->GetWriterKind(), kWriterKindVob);

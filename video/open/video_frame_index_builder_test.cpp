@@ -3,11 +3,14 @@
 #include "video/open/video_frame_index_builder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <sstream>
@@ -262,6 +265,65 @@ TEST(BuildVideoFrameIndex, CancelAnswersOneAndLeavesNoDescriptorOpen) {
   }
   EXPECT_EQ(BuildVideoFrameIndex(nullptr, TempPath("none.mp4").c_str(), &index),
             FrameIndexResult::kFailed);
+}
+
+int (*realReadFrame)(AVFormatContext*, AVPacket*) = nullptr;
+int (*realSeekForKept)(AVFormatContext*, int, int64_t, int) = nullptr;
+int packetsRead = 0;
+
+int CountingReadFrame(AVFormatContext* format, AVPacket* packet) {
+  ++packetsRead;
+  return realReadFrame(format, packet);
+}
+
+bool SameIndex(const VideoFrameIndex& a, const VideoFrameIndex& b) {
+  return a.durationMs == b.durationMs && a.entries.count == b.entries.count &&
+         memcmp(a.entries.data, b.entries.data, a.entries.count * sizeof(VideoFrameIndexEntry)) ==
+             0;
+}
+
+// The kept index: handed out for its unchanged file without a packet read; a file changed since,
+// another file's build, or a failed build of the same file make the next one read the file again.
+TEST(ReuseOrBuildVideoFrameIndex, HandsOutTheKeptIndexOfTheUnchangedFileOnly) {
+  const std::string clip = H264Clip("kept.mp4", 2, true);
+  const std::string other = H264Clip("other.mp4", 1, false);
+  FfmpegLibrary& lib = *FfmpegLibrary::Instance();
+  realReadFrame = lib.av_read_frame;
+  lib.av_read_frame = &CountingReadFrame;
+  ScopedRestore restore([&lib] { lib.av_read_frame = realReadFrame; });
+  VideoFrameIndex built;
+  ASSERT_EQ(BuildAndKeepVideoFrameIndex(nullptr, clip.c_str(), &built), FrameIndexResult::kDone);
+  ASSERT_GT(built.entries.count, 50u);
+
+  // Each step: what happens first, then whether the next reuse reads the file.
+  enum Step { kNothing, kTouch, kOtherFile, kFailedBuild };
+  const struct {
+    Step step;
+    bool reads;
+  } cases[] = {{kNothing, false},  {kNothing, false}, {kTouch, true},      {kNothing, false},
+               {kOtherFile, true}, {kNothing, false}, {kFailedBuild, true}};
+  for (const auto& c : cases) {
+    VideoFrameIndex scratch;
+    if (c.step == kTouch) {
+      const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, clip.c_str(), later, 0), 0);
+    } else if (c.step == kOtherFile) {
+      ASSERT_EQ(ReuseOrBuildVideoFrameIndex(nullptr, other.c_str(), &scratch),
+                FrameIndexResult::kDone);
+    } else if (c.step == kFailedBuild) {
+      realSeekForKept = lib.av_seek_frame;
+      lib.av_seek_frame = [](AVFormatContext*, int, int64_t, int) { return -1; };
+      const FrameIndexResult failed = BuildAndKeepVideoFrameIndex(nullptr, clip.c_str(), &scratch);
+      lib.av_seek_frame = realSeekForKept;
+      ASSERT_EQ(failed, FrameIndexResult::kFailed);
+    }
+    packetsRead = 0;
+    VideoFrameIndex index;
+    ASSERT_EQ(ReuseOrBuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone)
+        << c.step;
+    EXPECT_EQ(packetsRead > 0, c.reads) << c.step;
+    EXPECT_TRUE(SameIndex(index, built)) << c.step;
+  }
 }
 
 TEST(ShortenPathMiddle, KeepsBothEndsAndWholeCharacters) {

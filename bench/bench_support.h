@@ -2,16 +2,24 @@
 
 // Timing helpers shared by the benchmarks: CPU time of the whole process (every thread, so that a
 // peer's worker threads count), medians of repeated runs, and latency percentiles.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace bench {
 
@@ -56,6 +64,60 @@ inline double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const size_t rank = std::min(values.size() - 1, size_t(double(values.size()) * fraction));
   return values[rank];
+}
+
+// Seconds of the monotonic clock.
+inline double WallSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Starts `args` (looked up in PATH) with its standard streams on /dev/null; its process id, -1 when
+// it could not start.
+inline pid_t SpawnQuietly(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+// Runs `args` as SpawnQuietly starts them; true when it exited 0.
+inline bool RunQuietly(const std::vector<std::string>& args) {
+  const pid_t pid = SpawnQuietly(args);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// The folder of the benchmarks' inputs: $TMPDIR, else /tmp.
+inline std::string TempFolder() {
+  const char* tmp = getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Makes `path` by running `maker` (whose last argument it is) unless it exists from an earlier
+// run, saying so with `what`; false when it could not be made.
+inline bool MakeOnce(const std::string& path,
+                     const std::vector<std::string>& maker,
+                     const char* what) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0)
+    return true;
+  printf("making %s in %s\n", what, path.c_str());
+  if (RunQuietly(maker))
+    return true;
+  fprintf(stderr, "%s could not make %s\n", maker[0].c_str(), what);
+  return false;
 }
 
 // Waits for child `pid`; returns the CPU seconds it used (user + system), -1 when it failed.

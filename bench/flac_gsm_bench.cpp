@@ -62,21 +62,8 @@ std::string FixtureDir() {
 // Runs a program (looked up in PATH) with its output discarded; returns the CPU seconds it used,
 // -1 when it could not start or did not exit 0.
 double RunQuiet(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
-    return -1.0;
-  return bench::WaitChildCpuSeconds(pid);
+  const pid_t pid = bench::SpawnQuietly(argv);
+  return pid < 0 ? -1.0 : bench::WaitChildCpuSeconds(pid);
 }
 
 bool Exists(const std::string& path) {

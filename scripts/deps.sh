@@ -82,7 +82,7 @@ bench=(
   # peers that the benchmarks compare our resampler, time-stretch and decoders with, and the
   # command lines they time
   libsoxr-dev libsamplerate0-dev libsoundtouch-dev librubberband-dev libmpg123-dev libflac-dev
-  libgsm1-dev libfftw3-dev flac ffmpeg x264
+  libgsm1-dev libfftw3-dev flac ffmpeg x264 ffmsindex
   # peers of the image conversion benchmark (libswscale comes with the run group)
   libyuv-dev
   # tools that make the benchmarks' input

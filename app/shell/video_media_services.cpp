@@ -26,7 +26,7 @@ bool VideoMediaServices::OpenVideo(const char* path) {
 
 int VideoMediaServices::Probe(LWaitInterface* wait, const char* path) {
   VideoFrameIndex index;
-  return static_cast<int>(BuildVideoFrameIndex(wait, path, &index));
+  return static_cast<int>(BuildAndKeepVideoFrameIndex(wait, path, &index));
 }
 
 int VideoMediaServices::ExtractAudio(LWaitInterface* wait,

@@ -12,7 +12,8 @@ class VideoMediaServices final : public DictationMediaServices {
   bool EnsureFfmpeg(LWaitInterface* wait) override;
   bool OpenVideo(const char* path) override;
   // Builds the file's frame index: 0 when it was built, 1 when cancelled, 2 when it could not be
-  // (the load then takes the sound with a second, plain audio load).
+  // (the load then takes the sound with a second, plain audio load). The index is kept for the
+  // picture side, which then opens the file without reading it again.
   int Probe(LWaitInterface* wait, const char* path) override;
   int ExtractAudio(LWaitInterface* wait, const char* mediaPath, const char* wavPath) override;
 

@@ -1,6 +1,8 @@
 #include "app/shell/video_media_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/player/ffmpeg_video_side.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/list/dictation_list.h"
 #include "dictation/load/media_services.h"
@@ -166,6 +169,41 @@ TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
   const std::string dat = OnlyRecord();
   ASSERT_FALSE(dat.empty());
   EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+}
+
+int (*realReadFrame)(AVFormatContext*, AVPacket*) = nullptr;
+int packetsRead = 0;
+
+int CountingReadFrame(AVFormatContext* format, AVPacket* packet) {
+  ++packetsRead;
+  return realReadFrame(format, packet);
+}
+
+// The picture side opens a probed file through the probe's index, reading only what its first
+// picture takes; a file changed since the probe is indexed again. The picture is the same.
+TEST_F(VideoMediaServicesTest, ThePictureSideOpensThroughTheProbesIndex) {
+  const std::string clip = TempPath("probed.mp4");
+  ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=10",
+                         "-c:v", "libx264", "-g", "50", clip}));
+  ASSERT_EQ(DictationMediaServices::Current().Probe(nullptr, clip.c_str()), 0);
+  FfmpegLibrary& lib = *FfmpegLibrary::Instance();
+  realReadFrame = lib.av_read_frame;
+  lib.av_read_frame = &CountingReadFrame;
+  ScopedRestore restore([&lib] { lib.av_read_frame = realReadFrame; });
+
+  FfmpegVideoSide probed;
+  packetsRead = 0;
+  ASSERT_TRUE(probed.OpenPicture(clip.c_str(), nullptr));
+  const int probedReads = packetsRead;
+  const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, clip.c_str(), later, 0), 0);
+  FfmpegVideoSide changed;
+  packetsRead = 0;
+  ASSERT_TRUE(changed.OpenPicture(clip.c_str(), nullptr));
+  EXPECT_GE(packetsRead, 250);  // every packet of the clip
+  EXPECT_LT(probedReads, 25) << "the clip is read again";
+  EXPECT_EQ(probed.OpenedVideo().GetLength(), changed.OpenedVideo().GetLength());
+  EXPECT_NEAR(double(probed.OpenedVideo().GetLength()), 10000.0, 40.0);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "video/open/video_frame_index_builder.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
+#include "core/files/path.h"
 #include "core/threads/wait_interface.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
@@ -296,4 +301,93 @@ FrameIndexResult BuildVideoFrameIndex(LWaitInterface* progress,
     index->durationMs = 0;
   }
   return result;
+}
+
+namespace {
+
+// What tells a file apart from its later versions: the file itself, its size and its
+// modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modifiedNs = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentifyFile(const char* path, FileIdentity* out) {
+  struct stat st;
+  if (stat(path, &st) != 0)
+    return false;
+  out->device = st.st_dev;
+  out->inode = st.st_ino;
+  out->size = st.st_size;
+  out->modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool CopyIndex(const VideoFrameIndex& from, VideoFrameIndex* to) {
+  to->entries.Clear();
+  if (!to->entries.Reserve(from.entries.count))
+    return false;
+  if (from.entries.count)
+    memcpy(to->entries.data, from.entries.data, from.entries.count * sizeof(VideoFrameIndexEntry));
+  to->entries.count = from.entries.count;
+  to->durationMs = from.durationMs;
+  return true;
+}
+
+// The one kept index, for the file it was built of.
+struct KeptIndex {
+  std::mutex lock;
+  bool valid = false;
+  char path[kPathSize] = {};
+  FileIdentity identity;
+  VideoFrameIndex index;
+};
+
+KeptIndex& Kept() {
+  static KeptIndex kept;
+  return kept;
+}
+
+}  // namespace
+
+FrameIndexResult BuildAndKeepVideoFrameIndex(LWaitInterface* progress,
+                                             const char* path,
+                                             VideoFrameIndex* index) {
+  FileIdentity before, after;
+  const bool identified = IdentifyFile(path, &before);
+  const FrameIndexResult result = BuildVideoFrameIndex(progress, path, index);
+  // Kept only when the file did not change while it was read.
+  VideoFrameIndex copy;
+  const bool keep = result == FrameIndexResult::kDone && identified && strlen(path) < kPathSize &&
+                    IdentifyFile(path, &after) && after == before && CopyIndex(*index, &copy);
+  KeptIndex& kept = Kept();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (keep) {
+    kept.index = std::move(copy);
+    memcpy(kept.path, path, strlen(path) + 1);
+    kept.identity = before;
+    kept.valid = true;
+  } else if (kept.valid && strcmp(kept.path, path) == 0) {
+    kept.valid = false;
+    kept.index = VideoFrameIndex();
+  }
+  return result;
+}
+
+FrameIndexResult ReuseOrBuildVideoFrameIndex(LWaitInterface* progress,
+                                             const char* path,
+                                             VideoFrameIndex* index) {
+  FileIdentity now;
+  if (IdentifyFile(path, &now)) {
+    KeptIndex& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.valid && strcmp(kept.path, path) == 0 && kept.identity == now &&
+        CopyIndex(kept.index, index))
+      return FrameIndexResult::kDone;
+  }
+  return BuildAndKeepVideoFrameIndex(progress, path, index);
 }

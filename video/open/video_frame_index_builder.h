@@ -17,6 +17,19 @@ enum class FrameIndexResult : int { kDone = 0, kCancelled = 1, kFailed = 2 };
                                                     const char* path,
                                                     VideoFrameIndex* index);
 
+// BuildVideoFrameIndex, keeping a copy of a successful result for `path` (the process keeps one,
+// the last; a failed or cancelled build of the same path drops it). Any thread.
+[[nodiscard]] FrameIndexResult BuildAndKeepVideoFrameIndex(LWaitInterface* progress,
+                                                           const char* path,
+                                                           VideoFrameIndex* index);
+
+// The kept index of `path` when the file is unchanged since it was built (same file, size and
+// modification time): copied into `index` with kDone, without reading the file. Otherwise
+// BuildAndKeepVideoFrameIndex. Any thread.
+[[nodiscard]] FrameIndexResult ReuseOrBuildVideoFrameIndex(LWaitInterface* progress,
+                                                           const char* path,
+                                                           VideoFrameIndex* index);
+
 // `path` cut to at most `size` - 1 bytes by replacing its middle with "...", never inside a UTF-8
 // sequence.
 void ShortenPathMiddle(const char* path, char* out, size_t size);

@@ -3,11 +3,14 @@
 #include "video/open/video_frame_index_builder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <sstream>
@@ -154,6 +157,98 @@ TEST(BuildVideoFrameIndex, ProgramStreamDurationIsTheLargestDecodeTime) {
   EXPECT_LT(index.durationMs, 4000);  // not the container's 5 s of sound
 }
 
+// ffprobe's video packets of `path` in file order, in stream units; a missing time is
+// AV_NOPTS_VALUE.
+struct ProbedPacket {
+  int64_t pts, dts;
+};
+std::vector<ProbedPacket> ProbePackets(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "packet=pts,dts", "-of", "csv=p=0", path},
+                    &out),
+            0);
+  std::vector<ProbedPacket> packets;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos)
+      continue;
+    auto time = [](const std::string& text) {
+      return text.rfind("N/A", 0) == 0 ? int64_t(AV_NOPTS_VALUE) : int64_t(std::stoll(text));
+    };
+    packets.push_back({time(line.substr(0, comma)), time(line.substr(comma + 1))});
+  }
+  return packets;
+}
+
+int (*realFindStreamInfo)(AVFormatContext*, AVDictionary**) = nullptr;
+
+// The stream facts as ffmpeg finds them, without the file's start time.
+int FindStreamInfoWithoutStartTime(AVFormatContext* format, AVDictionary** options) {
+  const int found = realFindStreamInfo(format, options);
+  format->start_time = AV_NOPTS_VALUE;
+  return found;
+}
+
+TEST(BuildVideoFrameIndex, AFirstPacketMoreThan20SecondsInStartsAtZeroWithoutAStartTime) {
+  FfmpegLibrary& lib = *FfmpegLibrary::Instance();
+  realFindStreamInfo = lib.api.avformat_find_stream_info;
+  lib.api.avformat_find_stream_info = &FindStreamInfoWithoutStartTime;
+  ScopedRestore restore([&lib] { lib.api.avformat_find_stream_info = realFindStreamInfo; });
+  struct Case {
+    const char* offset;  // seconds, the first packet's stamp
+    bool fromZero;
+  } cases[] = {{"20", false}, {"20.04", true}, {"30", true}};
+  for (const Case& c : cases) {
+    const std::string clip =
+        MakeMediaFile(std::string("late") + c.offset + ".nut",
+                      {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1", "-c:v",
+                       "libx264", "-bf", "0", "-output_ts_offset", c.offset});
+    const std::vector<ProbedPacket> packets = ProbePackets(clip);
+    ASSERT_GE(packets.size(), 25u) << c.offset;
+    VideoFrameIndex index;
+    ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone)
+        << c.offset;
+    ASSERT_EQ(index.entries.count, packets.size()) << c.offset;
+    const int64_t shift = c.fromZero ? packets[0].dts : 0;
+    ASSERT_GT(packets[0].dts, 0) << c.offset;
+    for (uint64_t i = 0; i < index.entries.count; ++i) {
+      const int64_t dts = index.entries[i].decodeTime, pts = index.entries[i].presentTime;
+      EXPECT_EQ(dts, packets[i].dts - shift) << c.offset << " " << i;
+      EXPECT_EQ(pts, packets[i].pts - shift) << c.offset << " " << i;
+    }
+  }
+}
+
+TEST(BuildVideoFrameIndex, MatroskaPacketsWithoutDecodeTimeAtTheStartTakeTheirPresentTime) {
+  // x264's B-frames in Matroska: the file keeps presentation times only, and ffmpeg gives the
+  // first packets no decoding time until the reordering is known.
+  const std::string clip =
+      MakeMediaFile("bframes.mkv", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=2",
+                                    "-c:v", "libx264", "-bf", "3", "-g", "25"});
+  const std::vector<ProbedPacket> packets = ProbePackets(clip);
+  ASSERT_GE(packets.size(), 50u);
+  size_t withoutDts = 0;
+  while (withoutDts < packets.size() && packets[withoutDts].dts == AV_NOPTS_VALUE)
+    ++withoutDts;
+  ASSERT_GE(withoutDts, 1u) << "the fixture starts without decoding times";
+  ASSERT_EQ(packets[0].pts, 0);
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+  // Every packet has its entry: those of the first stretch by their presentation time.
+  ASSERT_GE(index.entries.count, packets.size());
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const int64_t wanted = i < withoutDts ? packets[i].pts : packets[i].dts;
+    const int64_t dts = index.entries[i].decodeTime, pts = index.entries[i].presentTime,
+                  position = index.entries[i].position;
+    EXPECT_EQ(dts, wanted) << i;
+    EXPECT_EQ(pts, packets[i].pts) << i;
+    EXPECT_NE(position, -1) << i;
+  }
+}
+
 TEST(BuildVideoFrameIndex, CancelAnswersOneAndLeavesNoDescriptorOpen) {
   const std::string clip = H264Clip("cancel.mp4", 1, false);
   CancelAtCall counting(0);
@@ -170,6 +265,65 @@ TEST(BuildVideoFrameIndex, CancelAnswersOneAndLeavesNoDescriptorOpen) {
   }
   EXPECT_EQ(BuildVideoFrameIndex(nullptr, TempPath("none.mp4").c_str(), &index),
             FrameIndexResult::kFailed);
+}
+
+int (*realReadFrame)(AVFormatContext*, AVPacket*) = nullptr;
+int (*realSeekForKept)(AVFormatContext*, int, int64_t, int) = nullptr;
+int packetsRead = 0;
+
+int CountingReadFrame(AVFormatContext* format, AVPacket* packet) {
+  ++packetsRead;
+  return realReadFrame(format, packet);
+}
+
+bool SameIndex(const VideoFrameIndex& a, const VideoFrameIndex& b) {
+  return a.durationMs == b.durationMs && a.entries.count == b.entries.count &&
+         memcmp(a.entries.data, b.entries.data, a.entries.count * sizeof(VideoFrameIndexEntry)) ==
+             0;
+}
+
+// The kept index: handed out for its unchanged file without a packet read; a file changed since,
+// another file's build, or a failed build of the same file make the next one read the file again.
+TEST(ReuseOrBuildVideoFrameIndex, HandsOutTheKeptIndexOfTheUnchangedFileOnly) {
+  const std::string clip = H264Clip("kept.mp4", 2, true);
+  const std::string other = H264Clip("other.mp4", 1, false);
+  FfmpegLibrary& lib = *FfmpegLibrary::Instance();
+  realReadFrame = lib.av_read_frame;
+  lib.av_read_frame = &CountingReadFrame;
+  ScopedRestore restore([&lib] { lib.av_read_frame = realReadFrame; });
+  VideoFrameIndex built;
+  ASSERT_EQ(BuildAndKeepVideoFrameIndex(nullptr, clip.c_str(), &built), FrameIndexResult::kDone);
+  ASSERT_GT(built.entries.count, 50u);
+
+  // Each step: what happens first, then whether the next reuse reads the file.
+  enum Step { kNothing, kTouch, kOtherFile, kFailedBuild };
+  const struct {
+    Step step;
+    bool reads;
+  } cases[] = {{kNothing, false},  {kNothing, false}, {kTouch, true},      {kNothing, false},
+               {kOtherFile, true}, {kNothing, false}, {kFailedBuild, true}};
+  for (const auto& c : cases) {
+    VideoFrameIndex scratch;
+    if (c.step == kTouch) {
+      const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, clip.c_str(), later, 0), 0);
+    } else if (c.step == kOtherFile) {
+      ASSERT_EQ(ReuseOrBuildVideoFrameIndex(nullptr, other.c_str(), &scratch),
+                FrameIndexResult::kDone);
+    } else if (c.step == kFailedBuild) {
+      realSeekForKept = lib.av_seek_frame;
+      lib.av_seek_frame = [](AVFormatContext*, int, int64_t, int) { return -1; };
+      const FrameIndexResult failed = BuildAndKeepVideoFrameIndex(nullptr, clip.c_str(), &scratch);
+      lib.av_seek_frame = realSeekForKept;
+      ASSERT_EQ(failed, FrameIndexResult::kFailed);
+    }
+    packetsRead = 0;
+    VideoFrameIndex index;
+    ASSERT_EQ(ReuseOrBuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone)
+        << c.step;
+    EXPECT_EQ(packetsRead > 0, c.reads) << c.step;
+    EXPECT_TRUE(SameIndex(index, built)) << c.step;
+  }
 }
 
 TEST(ShortenPathMiddle, KeepsBothEndsAndWholeCharacters) {

@@ -2,23 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow/player/ffmpeg_video_side.h"
 #include "app/mainwindow/player/multichannel_display.h"
 #include "app/mainwindow/player/playback_chain.h"
+#include "app/mainwindow/player/undock_link.h"
 #include "audio/effects/high_pass_effect.h"
 #include "audio/formats/wav_reader.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
+#include "core/threads/lock_object.h"
 #include "dictation/record/dictation.h"
+#include "platform/coreaudio/hardware_virtual.h"
+#include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/read_frames.h"
 #include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_capture_for_testing.h"
 
 namespace {
 
@@ -236,6 +245,173 @@ TEST_F(DictationPlayerTest, SpeedResamplesAbove22050AndWindingRampsFrom1Point5To
   ASSERT_TRUE(player_->SetSpeed(1.3));
   EXPECT_TRUE(player_->SetPosition(13000));
   EXPECT_EQ(video_->calls.back(), "seek:10024");
+}
+
+// --- The picture of a video record through the real picture side ---
+
+// A 64x48 H.264 clip of `seconds` at 25 fps with B-frames whose frame N is a flat grey of luma
+// 16 + (37 N mod 220): neighbouring frames lie far apart in brightness.
+bool MakeGreyStepClip(const std::string& path, int seconds) {
+  return RunFfmpeg({"-f", "lavfi", "-i",
+                    "color=c=black:s=64x48:r=25:d=" + std::to_string(seconds) +
+                        ",format=yuv420p,geq=lum='16+mod(N*37\\,220)':cb=128:cr=128",
+                    "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "3", "-g", "50", path});
+}
+
+// ffmpeg's frames of `path` in presentation order: time in ms and the mean green byte of the
+// frame as ffmpeg converts it to BGRA.
+std::vector<std::pair<int64_t, double>> FfmpegFrameGreens(const std::string& path) {
+  std::string crcs, raw;
+  EXPECT_EQ(tarvel::test::RunTool({"ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough",
+                                   "-f", "framecrc", "-"},
+                                  &crcs),
+            0);
+  EXPECT_EQ(tarvel::test::RunTool({"ffmpeg", "-v", "error", "-i", path, "-fps_mode", "passthrough",
+                                   "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
+                                  &raw),
+            0);
+  std::vector<std::pair<int64_t, double>> frames;
+  std::istringstream lines(crcs);
+  std::string line;
+  long long num = 1, den = 1;
+  constexpr size_t kFrameBytes = 64 * 48 * 4;
+  while (std::getline(lines, line)) {
+    long long n = 0, d = 0, stream = 0, dts = 0, pts = 0;
+    if (sscanf(line.c_str(), "#tb 0: %lld/%lld", &n, &d) == 2) {
+      num = n;
+      den = d;
+    } else if (line[0] != '#' &&
+               sscanf(line.c_str(), "%lld, %lld, %lld", &stream, &dts, &pts) == 3) {
+      const size_t at = frames.size() * kFrameBytes;
+      if (at + kFrameBytes > raw.size())
+        break;
+      double green = 0;
+      for (size_t i = 1; i < kFrameBytes; i += 4)
+        green += static_cast<uint8_t>(raw[at + i]);
+      frames.push_back({pts * num * 1000 / den, green / (kFrameBytes / 4)});
+    }
+  }
+  return frames;
+}
+
+// The green of the frame ffmpeg shows at `ms`: the last one whose time is not after it.
+double FfmpegGreenAt(const std::vector<std::pair<int64_t, double>>& frames, int64_t ms) {
+  double green = -1;
+  for (const auto& frame : frames)
+    if (frame.first <= ms)
+      green = frame.second;
+  return green;
+}
+
+// The frame last handed to a video pane and not yet taken by its repaint (the run loop has not
+// run since): the mean green byte of its BGRA picture, -1 when there is none.
+struct PresentedFrame : UndockLinkControl {
+  static double Green(UndockLinkControl& pane) {
+    LAutoLock hold(pane.*(&PresentedFrame::painterLock));
+    const LImageBuffer& next = pane.*(&PresentedFrame::next);
+    if (!(pane.*(&PresentedFrame::newFrame)) || !next.IsValid())
+      return -1;
+    const LImageFormat& format = next.GetFormat();
+    const LConstRowIterator rows = next.GetPlaneRows(ImagePlane::kMain, 0);
+    double green = 0;
+    for (int y = 0; y < format.height; ++y)
+      for (int x = 0; x < format.width; ++x)
+        green += rows.first[uint64_t(y) * rows.stride + uint64_t(x) * 4 + 1];
+    return green / (double(format.width) * format.height);
+  }
+};
+
+TEST(DictationPlayerVideo, SetPositionAtASpeedPresentsTheFrameOfThatTime) {
+  const std::string clip = TempPath("00000001.mp4");
+  ASSERT_TRUE(MakeGreyStepClip(clip, 14));
+  PlayerWav("00000001.wav", 22050, 1, {"14", "sine", "440"});
+  const std::vector<std::pair<int64_t, double>> frames = FfmpegFrameGreens(clip);
+  ASSERT_EQ(frames.size(), 350u);
+  FfmpegVideoSide* side = new FfmpegVideoSide;
+  DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+  side->Display().Enable();
+  ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
+  ASSERT_TRUE(player.SetSpeed(1.3));
+  ASSERT_TRUE(player.SetPosition(12340));
+  const double shown = PresentedFrame::Green(side->Display());
+  // ffmpeg's frame at 12.34 s, not its neighbours.
+  EXPECT_NEAR(shown, FfmpegGreenAt(frames, 12340), 3.0);
+  EXPECT_GT(std::fabs(shown - FfmpegGreenAt(frames, 12340 - 40)), 20.0);
+  EXPECT_GT(std::fabs(shown - FfmpegGreenAt(frames, 12340 + 40)), 20.0);
+  runloop::Main().RunUntilIdle();
+}
+
+// Plays a video record at 150 % on a virtual output whose clock, and the run loop's, move together
+// in steps of 20 ms: after 4.5 s of played sound the pane shows the clip's frame at 6.75 s, and
+// what was last heard is the sound at about 6.75 s (a rising sweep, read by its pitch).
+TEST(DictationPlayerVideo, At150PercentThePaneFollowsTheSound) {
+  constexpr int kRateHz = 22050;           // the device follows the sound's rate
+  constexpr uint32_t kPeriodFrames = 441;  // 20 ms
+  const std::string capture = TempPath("heard.wav");
+  coreaudio::VirtualHardware hardware;
+  const coreaudio::AudioObjectId device =
+      hardware.AddDevice(tarvel::test::CaptureOutputConfig(capture, kRateHz, kPeriodFrames));
+  ScopedRestore installed = coreaudio::InstallHardwareForTesting(&hardware);
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(1000);
+  SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
+
+  const std::string clip = TempPath("00000001.mp4");
+  ASSERT_TRUE(MakeGreyStepClip(clip, 10));
+  // 100 Hz at 0 s rising by 100 Hz a second.
+  PlayerWav("00000001.wav", kRateHz, 1, {"10", "sine", "100:1100", "vol", "0.5"});
+  const std::vector<std::pair<int64_t, double>> frames = FfmpegFrameGreens(clip);
+  {
+    FfmpegVideoSide* side = new FfmpegVideoSide;
+    DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+    side->Display().Enable();
+    ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
+    ASSERT_TRUE(player.SetSpeed(1.5));
+    ASSERT_TRUE(player.Play());
+    auto waitForGreen = [&](double green) {
+      for (int i = 0; i < 5000; ++i) {
+        if (std::fabs(PresentedFrame::Green(side->Display()) - green) <= 3.0)
+          return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return false;
+    };
+    ASSERT_TRUE(waitForGreen(FfmpegGreenAt(frames, 0))) << "the first frame is shown";
+
+    auto& state = *hardware.DeviceState(device);
+    const int64_t end = state.framesPlayed.load() + kRateHz * 9 / 2;
+    while (state.framesPlayed.load() < end) {
+      for (int wait = 0;
+           wait < 500 && !player.player.fillEnded.IsSet() &&
+           player.player.output.ring.QueuedSamples() / player.player.output.ring.channels <
+               kPeriodFrames;
+           ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      hardware.Clock().AdvanceMs(20);
+      runloop::Main().AdvanceClockForTesting(20);
+    }
+    const double wanted = FfmpegGreenAt(frames, 6750);
+    EXPECT_TRUE(waitForGreen(wanted))
+        << PresentedFrame::Green(side->Display()) << " for " << wanted;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no frame after it comes
+    EXPECT_NEAR(PresentedFrame::Green(side->Display()), wanted, 3.0);
+    player.Stop();
+    runloop::Main().RunUntilIdle();
+  }
+  // The pitch of the last 100 ms heard: the sweep's at about 6.7 s of the recording.
+  const std::vector<double> heard = tarvel::test::CapturedChannel0(capture);
+  ASSERT_GE(heard.size(), size_t{kRateHz} * 9 / 2);
+  int64_t firstCross = -1, lastCross = -1, crossings = 0;
+  for (size_t i = heard.size() - kRateHz / 10; i < heard.size(); ++i) {
+    if (heard[i - 1] < 0 && heard[i] >= 0) {
+      if (firstCross < 0)
+        firstCross = int64_t(i);
+      lastCross = int64_t(i);
+      ++crossings;
+    }
+  }
+  ASSERT_GE(crossings, 10);
+  const double hz = (crossings - 1) * double(kRateHz) / double(lastCross - firstCross);
+  EXPECT_NEAR(hz, 100.0 + 100.0 * 6.7, 25.0);
 }
 
 }  // namespace

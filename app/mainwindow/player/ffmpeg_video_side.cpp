@@ -16,11 +16,12 @@ void FfmpegVideoSide::AttachVideoWindow(LMacWindow* window, int id) {
 
 bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* progress) {
   LVideoSource video;
-  // The picture is read through its frame index, so that every move lands on the exact frame; a
-  // file that cannot be indexed is still shown through the plain opener.
+  // The picture is read through its frame index, so that every move lands on the exact frame (the
+  // index the load's probe built, when the file has not changed since); a file that cannot be
+  // indexed is still shown through the plain opener.
   VideoFrameIndex index;
   if (PassesMediaEntryChecks(mediaPath) &&
-      BuildVideoFrameIndex(progress, mediaPath, &index) == FrameIndexResult::kDone)
+      ReuseOrBuildVideoFrameIndex(progress, mediaPath, &index) == FrameIndexResult::kDone)
     video = LVideoSource::OpenFfmpegFile(mediaPath, index);
   if (video.HasError())
     OpenVideoSourceOnly(&video, progress, mediaPath, true);

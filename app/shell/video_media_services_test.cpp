@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/sine_fit.h"
 #include "tests/support/transport_window_for_testing.h"
+#include "video/convert/probe_with_conversion.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
@@ -140,9 +144,61 @@ int FailingSeek(AVFormatContext*, int, int64_t, int) {
   return -1;
 }
 
+// The index build of a file that cannot be indexed: every MPEG program stream fails, other files
+// index.
+FrameIndexResult MpgFailsToIndex(LWaitInterface* progress,
+                                 const char* path,
+                                 VideoFrameIndex* index) {
+  const std::string name = path;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mpg") == 0)
+    return FrameIndexResult::kFailed;
+  return BuildVideoFrameIndex(progress, path, index);
+}
+
+// The names in the folder of `path` that end in `extension`.
+std::vector<std::string> NamesBeside(const std::string& path, const char* extension) {
+  std::vector<std::string> names;
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const size_t length = strlen(extension);
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > length && name.compare(name.size() - length, length, extension) == 0)
+        names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+// A video whose frame index cannot be built is converted into an indexed copy beside the record's
+// media file: the probe answers 0, so the load keeps the video (no second, sound-only load).
+TEST_F(VideoMediaServicesTest, AVideoThatCannotBeIndexedIsProbedThroughItsCopy) {
+  const std::string mpg = TempPath("program.mpg");
+  ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
+                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video",
+                         "-c:a", "mp2", "-f", "vob", mpg}));
+  SetFrameIndexBuilderForTesting(MpgFailsToIndex);
+  ScopedRestore indexing([] { SetFrameIndexBuilderForTesting(nullptr); });
+  DictationMediaServices& media = DictationMediaServices::Current();
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(media.Probe(&wait, mpg.c_str()), 0) << wait.log;
+  EXPECT_EQ(NamesBeside(mpg, ".mp4"), std::vector<std::string>{"program.mp4"});
+
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", mpg.c_str());
+  ASSERT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
+  const std::string dat = OnlyRecord();
+  ASSERT_FALSE(dat.empty());
+  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  EXPECT_NE(wait.log.find("Converting video file..."), std::string::npos) << wait.log;
+  // The record's media file and its copy, both among the record's files.
+  EXPECT_EQ(NamesBeside(dat, ".mp4").size(), 1u);
+}
+
 // Probing builds the frame index: an MPEG-2 program stream indexes; a file whose index cannot be
-// built (FFmpeg cannot seek back at its end) answers 2 and still loads, by the second, plain load
-// of its sound.
+// built, nor that of its copy (FFmpeg cannot seek back at its end), answers 2 and still loads, by
+// the second, plain load of its sound.
 TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
   const std::string mpg = TempPath("program.mpg");
   ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=2", "-f",

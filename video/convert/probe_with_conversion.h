@@ -18,7 +18,8 @@ class LWaitInterface;
 
 // The probe of a record's media file as the program runs it: a copy, when one is needed, is made
 // beside the media file (in the record's own folder, named from the media file's title, so that it
-// is one of the record's files) as MP4 with H.264, which indexes.
+// is one of the record's files) as MP4 with H.264, which indexes. A copy that an earlier probe made
+// is indexed instead of converting again.
 [[nodiscard]] FrameIndexResult ProbeRecordMediaFile(LWaitInterface* progress,
                                                     const char* mediaPath,
                                                     char (&indexedPath)[kPathSize],

@@ -171,13 +171,34 @@ std::vector<std::string> NamesBeside(const std::string& path, const char* extens
   return names;
 }
 
+// A 2-second MPEG-2 program stream of `size` with a tone.
+std::string MakeProgramStream(const char* size) {
+  const std::string mpg = TempPath("program.mpg");
+  EXPECT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                         std::string("testsrc=size=") + size + ":rate=25:duration=2", "-f", "lavfi",
+                         "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
+                         "-f", "vob", mpg}));
+  return mpg;
+}
+
+// Loads `path` as a new record and answers the key file of the only record, whose load completed;
+// empty when the load failed.
+std::string LoadAsOnlyRecord(RecordingWaitForTesting& wait, const std::string& path) {
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", path.c_str());
+  EXPECT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
+  const std::string dat = OnlyRecord();
+  EXPECT_FALSE(dat.empty());
+  if (!dat.empty()) {
+    EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  }
+  return dat;
+}
+
 // A video whose frame index cannot be built is converted into an indexed copy beside the record's
 // media file: the probe answers 0, so the load keeps the video (no second, sound-only load).
 TEST_F(VideoMediaServicesTest, AVideoThatCannotBeIndexedIsProbedThroughItsCopy) {
-  const std::string mpg = TempPath("program.mpg");
-  ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-f",
-                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video",
-                         "-c:a", "mp2", "-f", "vob", mpg}));
+  const std::string mpg = MakeProgramStream("160x120");
   SetFrameIndexBuilderForTesting(MpgFailsToIndex);
   ScopedRestore indexing([] { SetFrameIndexBuilderForTesting(nullptr); });
   DictationMediaServices& media = DictationMediaServices::Current();
@@ -185,14 +206,9 @@ TEST_F(VideoMediaServicesTest, AVideoThatCannotBeIndexedIsProbedThroughItsCopy) 
   EXPECT_EQ(media.Probe(&wait, mpg.c_str()), 0) << wait.log;
   EXPECT_EQ(NamesBeside(mpg, ".mp4"), std::vector<std::string>{"program.mp4"});
 
-  LoadJob job;
-  snprintf(job.filePath, sizeof job.filePath, "%s", mpg.c_str());
-  ASSERT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
-  const std::string dat = OnlyRecord();
-  ASSERT_FALSE(dat.empty());
-  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  const std::string dat = LoadAsOnlyRecord(wait, mpg);
   EXPECT_NE(wait.log.find("Converting video file..."), std::string::npos) << wait.log;
-  // The record's media file and its copy, both among the record's files.
+  // The record's copy of the media file, converted beside it among the record's files.
   EXPECT_EQ(NamesBeside(dat, ".mp4").size(), 1u);
 }
 
@@ -200,10 +216,7 @@ TEST_F(VideoMediaServicesTest, AVideoThatCannotBeIndexedIsProbedThroughItsCopy) 
 // built, nor that of its copy (FFmpeg cannot seek back at its end), answers 2 and still loads, by
 // the second, plain load of its sound.
 TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
-  const std::string mpg = TempPath("program.mpg");
-  ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=2", "-f",
-                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video",
-                         "-c:a", "mp2", "-f", "vob", mpg}));
+  const std::string mpg = MakeProgramStream("64x48");
   DictationMediaServices& media = DictationMediaServices::Current();
   RecordingWaitForTesting wait;
   EXPECT_EQ(media.Probe(&wait, mpg.c_str()), 0) << wait.log;
@@ -216,12 +229,7 @@ TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
   lib.av_seek_frame = &FailingSeek;
   ScopedRestore restore([&lib, realSeek] { lib.av_seek_frame = realSeek; });
   EXPECT_EQ(media.Probe(nullptr, mpg.c_str()), 2);
-  LoadJob job;
-  snprintf(job.filePath, sizeof job.filePath, "%s", mpg.c_str());
-  ASSERT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
-  const std::string dat = OnlyRecord();
-  ASSERT_FALSE(dat.empty());
-  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  EXPECT_FALSE(LoadAsOnlyRecord(wait, mpg).empty());
 }
 
 }  // namespace

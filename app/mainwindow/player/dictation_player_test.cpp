@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/read_frames.h"
 #include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "video/convert/probe_with_conversion.h"
 
 namespace {
 
@@ -50,6 +53,16 @@ std::string PlayerWav(const std::string& name,
   args.insert(args.end(), synth.begin(), synth.end());
   EXPECT_TRUE(RunSox(args)) << name;
   return path;
+}
+
+// The index build of a file that cannot be indexed: every ".mov" fails, other files index.
+FrameIndexResult MovFailsToIndex(LWaitInterface* progress,
+                                 const char* path,
+                                 VideoFrameIndex* index) {
+  const std::string name = path;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mov") == 0)
+    return FrameIndexResult::kFailed;
+  return BuildVideoFrameIndex(progress, path, index);
 }
 
 class DictationPlayerTest : public ::testing::Test {
@@ -103,6 +116,29 @@ TEST(DictationPlayerLoad, OpensSoundRecordsAndVideoRecordsWithTheirWav) {
   EXPECT_EQ(player.ProcessedSource().GetStatus(), kSourceSilent);
   EXPECT_FALSE(side->HasOpenedVideo());
   EXPECT_FALSE(side->HasSpeedVideo());
+}
+
+// A video record whose media file cannot be indexed shows its picture from the indexed copy made
+// beside it, with exact seeking, in step with the record's sound.
+TEST(DictationPlayerLoad, APictureThatCannotBeIndexedOpensFromItsCopy) {
+  FfmpegVideoSide* side = new FfmpegVideoSide;
+  DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+  PlayerWav("00000001.wav", 8000, 1, {"2", "sine", "440"});
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v",
+                         "mpeg4", TempPath("00000001.mov")}));
+  SetFrameIndexBuilderForTesting(MovFailsToIndex);
+  ScopedRestore indexing([] { SetFrameIndexBuilderForTesting(nullptr); });
+
+  EXPECT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mov").get()), 0);
+  ASSERT_TRUE(side->HasOpenedVideo());
+  EXPECT_TRUE(std::ifstream(TempPath("00000001.mp4")).good());
+  LVideoSource picture = side->OpenedVideo();
+  EXPECT_EQ(picture.Get()->GetFormat().width, 160);
+  EXPECT_NEAR(double(picture.GetLength()), 2000.0, 100.0);
+  ASSERT_TRUE(picture.Seek(1000));
+  VideoFrame frame;
+  ASSERT_TRUE(picture.ReadFrame(nullptr, &frame, 0xffffffffu));
+  EXPECT_EQ(frame.time, 1000);
 }
 
 TEST_F(DictationPlayerTest, CompressionAndHighPassFollowTheirSettings) {

@@ -24,7 +24,7 @@
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/sine_fit.h"
 #include "tests/support/transport_window_for_testing.h"
-#include "video/convert/probe_with_conversion.h"
+#include "video/convert/unindexable_files_for_testing.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
@@ -144,17 +144,6 @@ int FailingSeek(AVFormatContext*, int, int64_t, int) {
   return -1;
 }
 
-// The index build of a file that cannot be indexed: every MPEG program stream fails, other files
-// index.
-FrameIndexResult MpgFailsToIndex(LWaitInterface* progress,
-                                 const char* path,
-                                 VideoFrameIndex* index) {
-  const std::string name = path;
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mpg") == 0)
-    return FrameIndexResult::kFailed;
-  return BuildVideoFrameIndex(progress, path, index);
-}
-
 // The names in the folder of `path` that end in `extension`.
 std::vector<std::string> NamesBeside(const std::string& path, const char* extension) {
   std::vector<std::string> names;
@@ -199,8 +188,7 @@ std::string LoadAsOnlyRecord(RecordingWaitForTesting& wait, const std::string& p
 // media file: the probe answers 0, so the load keeps the video (no second, sound-only load).
 TEST_F(VideoMediaServicesTest, AVideoThatCannotBeIndexedIsProbedThroughItsCopy) {
   const std::string mpg = MakeProgramStream("160x120");
-  SetFrameIndexBuilderForTesting(MpgFailsToIndex);
-  ScopedRestore indexing([] { SetFrameIndexBuilderForTesting(nullptr); });
+  const UnindexableFilesForTesting unindexable(".mpg");
   DictationMediaServices& media = DictationMediaServices::Current();
   RecordingWaitForTesting wait;
   EXPECT_EQ(media.Probe(&wait, mpg.c_str()), 0) << wait.log;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <string>
 
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "video/convert/unindexable_files_for_testing.h"
 #include "video/media/media_fixtures_for_testing.h"
 
 namespace {
@@ -15,20 +15,9 @@ namespace {
 using tarvel::test::MakeMediaFile;
 using tarvel::test::TempPath;
 
-// The index build of a file that cannot be indexed: every ".mov" fails, other files index.
-FrameIndexResult MovFailsToIndex(LWaitInterface* progress,
-                                 const char* path,
-                                 VideoFrameIndex* index) {
-  const size_t length = strlen(path);
-  if (length > 4 && strcmp(path + length - 4, ".mov") == 0)
-    return FrameIndexResult::kFailed;
-  return BuildVideoFrameIndex(progress, path, index);
-}
-
 class ProbeWithConversionTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetFrameIndexBuilderForTesting(MovFailsToIndex); }
-  void TearDown() override { SetFrameIndexBuilderForTesting(nullptr); }
+  const tarvel::test::UnindexableFilesForTesting unindexable_{".mov"};
 
   static std::string MakeRecordClip(const std::string& folder, const std::string& name) {
     mkdir(TempPath(folder).c_str(), 0700);

@@ -16,12 +16,11 @@
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/record/dictation.h"
-#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/read_frames.h"
 #include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/temp_home.h"
-#include "video/convert/probe_with_conversion.h"
+#include "video/convert/unindexable_files_for_testing.h"
 
 namespace {
 
@@ -53,16 +52,6 @@ std::string PlayerWav(const std::string& name,
   args.insert(args.end(), synth.begin(), synth.end());
   EXPECT_TRUE(RunSox(args)) << name;
   return path;
-}
-
-// The index build of a file that cannot be indexed: every ".mov" fails, other files index.
-FrameIndexResult MovFailsToIndex(LWaitInterface* progress,
-                                 const char* path,
-                                 VideoFrameIndex* index) {
-  const std::string name = path;
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mov") == 0)
-    return FrameIndexResult::kFailed;
-  return BuildVideoFrameIndex(progress, path, index);
 }
 
 class DictationPlayerTest : public ::testing::Test {
@@ -126,8 +115,7 @@ TEST(DictationPlayerLoad, APictureThatCannotBeIndexedOpensFromItsCopy) {
   PlayerWav("00000001.wav", 8000, 1, {"2", "sine", "440"});
   ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v",
                          "mpeg4", TempPath("00000001.mov")}));
-  SetFrameIndexBuilderForTesting(MovFailsToIndex);
-  ScopedRestore indexing([] { SetFrameIndexBuilderForTesting(nullptr); });
+  const tarvel::test::UnindexableFilesForTesting unindexable(".mov");
 
   EXPECT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mov").get()), 0);
   ASSERT_TRUE(side->HasOpenedVideo());

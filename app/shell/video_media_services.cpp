@@ -3,7 +3,7 @@
 #include "audio/stream/sound_source.h"
 #include "core/files/path.h"
 #include "core/threads/wait_interface.h"
-#include "video/media/video_frame_index.h"
+#include "video/convert/probe_with_conversion.h"
 #include "video/open/media_open.h"
 #include "video/open/video_frame_index_builder.h"
 #include "video/source/video_source.h"
@@ -25,8 +25,10 @@ bool VideoMediaServices::OpenVideo(const char* path) {
 }
 
 int VideoMediaServices::Probe(LWaitInterface* wait, const char* path) {
-  VideoFrameIndex index;
-  return static_cast<int>(BuildAndKeepVideoFrameIndex(wait, path, &index));
+  // A video that cannot be indexed is converted into an indexed copy beside it, which the main
+  // window's picture side then finds and shows.
+  char indexedPath[kPathSize];
+  return static_cast<int>(ProbeRecordMediaFile(wait, path, indexedPath, nullptr));
 }
 
 int VideoMediaServices::ExtractAudio(LWaitInterface* wait,

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <dirent.h>
+
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/sine_fit.h"
 #include "tests/support/transport_window_for_testing.h"
+#include "video/convert/unindexable_files_for_testing.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
@@ -143,14 +147,67 @@ int FailingSeek(AVFormatContext*, int, int64_t, int) {
   return -1;
 }
 
-// Probing builds the frame index: an MPEG-2 program stream indexes; a file whose index cannot be
-// built (FFmpeg cannot seek back at its end) answers 2 and still loads, by the second, plain load
-// of its sound.
-TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
+// The names in the folder of `path` that end in `extension`.
+std::vector<std::string> NamesBeside(const std::string& path, const char* extension) {
+  std::vector<std::string> names;
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const size_t length = strlen(extension);
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > length && name.compare(name.size() - length, length, extension) == 0)
+        names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+// A 2-second MPEG-2 program stream of `size` with a tone.
+std::string MakeProgramStream(const char* size) {
   const std::string mpg = TempPath("program.mpg");
-  ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=2", "-f",
-                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video",
-                         "-c:a", "mp2", "-f", "vob", mpg}));
+  EXPECT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                         std::string("testsrc=size=") + size + ":rate=25:duration=2", "-f", "lavfi",
+                         "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
+                         "-f", "vob", mpg}));
+  return mpg;
+}
+
+// Loads `path` as a new record and answers the key file of the only record, whose load completed;
+// empty when the load failed.
+std::string LoadAsOnlyRecord(RecordingWaitForTesting& wait, const std::string& path) {
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", path.c_str());
+  EXPECT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
+  const std::string dat = OnlyRecord();
+  EXPECT_FALSE(dat.empty());
+  if (!dat.empty()) {
+    EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  }
+  return dat;
+}
+
+// A video whose frame index cannot be built is converted into an indexed copy beside the record's
+// media file: the probe answers 0, so the load keeps the video (no second, sound-only load).
+TEST_F(VideoMediaServicesTest, AVideoThatCannotBeIndexedIsProbedThroughItsCopy) {
+  const std::string mpg = MakeProgramStream("160x120");
+  const UnindexableFilesForTesting unindexable(".mpg");
+  DictationMediaServices& media = DictationMediaServices::Current();
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(media.Probe(&wait, mpg.c_str()), 0) << wait.log;
+  EXPECT_EQ(NamesBeside(mpg, ".mp4"), std::vector<std::string>{"program.mp4"});
+
+  const std::string dat = LoadAsOnlyRecord(wait, mpg);
+  EXPECT_NE(wait.log.find("Converting video file..."), std::string::npos) << wait.log;
+  // The record's copy of the media file, converted beside it among the record's files.
+  EXPECT_EQ(NamesBeside(dat, ".mp4").size(), 1u);
+}
+
+// Probing builds the frame index: an MPEG-2 program stream indexes; a file whose index cannot be
+// built, nor that of its copy (FFmpeg cannot seek back at its end), answers 2 and still loads, by
+// the second, plain load of its sound.
+TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
+  const std::string mpg = MakeProgramStream("64x48");
   DictationMediaServices& media = DictationMediaServices::Current();
   RecordingWaitForTesting wait;
   EXPECT_EQ(media.Probe(&wait, mpg.c_str()), 0) << wait.log;
@@ -163,12 +220,7 @@ TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
   lib.av_seek_frame = &FailingSeek;
   ScopedRestore restore([&lib, realSeek] { lib.av_seek_frame = realSeek; });
   EXPECT_EQ(media.Probe(nullptr, mpg.c_str()), 2);
-  LoadJob job;
-  snprintf(job.filePath, sizeof job.filePath, "%s", mpg.c_str());
-  ASSERT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
-  const std::string dat = OnlyRecord();
-  ASSERT_FALSE(dat.empty());
-  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  EXPECT_FALSE(LoadAsOnlyRecord(wait, mpg).empty());
 }
 
 int (*realReadFrame)(AVFormatContext*, AVPacket*) = nullptr;

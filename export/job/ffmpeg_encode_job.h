@@ -108,6 +108,7 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   AVCodecContext* GetVideoContext() const { return videoContext_; }
   AVCodecContext* GetAudioContext() const { return audioContext_; }
   AVRational GetVideoStreamTimeBase() const;
+  int GetVideoStreamIndex() const { return videoStream_ ? videoStream_->index : -1; }
   const LImageFormat& GetSinkFormat() const { return sinkFormat_; }
   double GetFrameRate() const { return frameRate_; }
   int32_t GetSoundRate() const { return soundRate_; }

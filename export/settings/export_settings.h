@@ -108,6 +108,7 @@ struct ExportSettings {
   uint32_t asfVideoBitRate = 0;
   uint32_t asfVideoMaxRate = 0;
   uint32_t asfAudioBitRate = 0;
+  uint8_t asfVariant = 0;  // 1: the file is named ".asf", else ".wmv"
 
   // MPEG program stream.
   uint32_t mpegVideoCodec = 0;

@@ -7,3 +7,6 @@
 
 // The id of an FFmpeg channel-layout mask; -1 for a mask without an id.
 int32_t FfmpegChannelLayoutToIndex(uint64_t mask);
+
+// The FFmpeg channel-layout mask of id `code`; 0 for a code outside 0 to 26.
+uint64_t ChannelLayoutMaskFromCode(int32_t code);

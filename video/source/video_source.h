@@ -97,6 +97,15 @@ class LVideoSource {
                                    int64_t rangeStartMs,
                                    int64_t rangeEndMs,
                                    double frameRate);
+  // `source` prepared for frames of `target` (format id, size, pixel aspect): pixels that are not
+  // square made square at the target's display aspect first (unless `flags` holds
+  // kExportKeepPixelAspect), the picture fitted inside the target keeping its aspect, converted to
+  // the target's format and centred on a canvas of the target's size. The null source for a source
+  // in error. Made in video/convert.
+  static constexpr uint8_t kExportKeepPixelAspect = 1;
+  static LVideoSource MakeForExport(const LVideoSource& source,
+                                    const LImageFormat& target,
+                                    uint8_t flags);
   static LVideoSource MakeResized(const LVideoSource& source,
                                   int32_t width,
                                   int32_t height,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@
 #include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_capture_for_testing.h"
+#include "video/convert/unindexable_files_for_testing.h"
 
 namespace {
 
@@ -112,6 +114,28 @@ TEST(DictationPlayerLoad, OpensSoundRecordsAndVideoRecordsWithTheirWav) {
   EXPECT_EQ(player.ProcessedSource().GetStatus(), kSourceSilent);
   EXPECT_FALSE(side->HasOpenedVideo());
   EXPECT_FALSE(side->HasSpeedVideo());
+}
+
+// A video record whose media file cannot be indexed shows its picture from the indexed copy made
+// beside it, with exact seeking, in step with the record's sound.
+TEST(DictationPlayerLoad, APictureThatCannotBeIndexedOpensFromItsCopy) {
+  FfmpegVideoSide* side = new FfmpegVideoSide;
+  DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+  PlayerWav("00000001.wav", 8000, 1, {"2", "sine", "440"});
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-c:v",
+                         "mpeg4", TempPath("00000001.mov")}));
+  const tarvel::test::UnindexableFilesForTesting unindexable(".mov");
+
+  EXPECT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mov").get()), 0);
+  ASSERT_TRUE(side->HasOpenedVideo());
+  EXPECT_TRUE(std::ifstream(TempPath("00000001.mp4")).good());
+  LVideoSource picture = side->OpenedVideo();
+  EXPECT_EQ(picture.Get()->GetFormat().width, 160);
+  EXPECT_NEAR(double(picture.GetLength()), 2000.0, 100.0);
+  ASSERT_TRUE(picture.Seek(1000));
+  VideoFrame frame;
+  ASSERT_TRUE(picture.ReadFrame(nullptr, &frame, 0xffffffffu));
+  EXPECT_EQ(frame.time, 1000);
 }
 
 TEST_F(DictationPlayerTest, CompressionAndHighPassFollowTheirSettings) {

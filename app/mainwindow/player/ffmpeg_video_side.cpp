@@ -1,5 +1,7 @@
 #include "app/mainwindow/player/ffmpeg_video_side.h"
 
+#include "core/files/path.h"
+#include "video/convert/probe_with_conversion.h"
 #include "video/media/video_frame_index.h"
 #include "video/open/media_open.h"
 #include "video/open/video_frame_index_builder.h"
@@ -16,13 +18,14 @@ void FfmpegVideoSide::AttachVideoWindow(LMacWindow* window, int id) {
 
 bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* progress) {
   LVideoSource video;
-  // The picture is read through its frame index, so that every move lands on the exact frame (the
-  // index the load's probe built, when the file has not changed since); a file that cannot be
-  // indexed is still shown through the plain opener.
+  // The picture is read through its frame index, so that every move lands on the exact frame: a
+  // file that cannot be indexed is shown from its indexed copy beside it (made now, or by the
+  // load). When even that fails, the plain opener still shows it.
   VideoFrameIndex index;
+  char indexedPath[kPathSize];
   if (PassesMediaEntryChecks(mediaPath) &&
-      ReuseOrBuildVideoFrameIndex(progress, mediaPath, &index) == FrameIndexResult::kDone)
-    video = LVideoSource::OpenFfmpegFile(mediaPath, index);
+      ProbeRecordMediaFile(progress, mediaPath, indexedPath, &index) == FrameIndexResult::kDone)
+    video = LVideoSource::OpenFfmpegFile(indexedPath, index);
   if (video.HasError())
     OpenVideoSourceOnly(&video, progress, mediaPath, true);
   if (video.HasError())

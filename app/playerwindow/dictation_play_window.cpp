@@ -26,7 +26,7 @@ constexpr char kOpenLanguage[] = "en";
 
 // The video player window's keys: Space plays and pauses, Escape and Ctrl+W close it.
 const LKeyToCommandMap kVideoPlayerKeys[] = {
-    {{KeyCode(appkit::kKeySpace)}, LVideoPlayer::kPlayPauseId},
+    {{' '}, LVideoPlayer::kPlayPauseId},
     {{KeyCode(appkit::kKeyEscape)}, LVideoPlayer::kCloseCommand},
     {{kKeyCommandBit | 'W'}, LVideoPlayer::kCloseCommand},
 };

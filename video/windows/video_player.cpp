@@ -101,9 +101,11 @@ void LVideoPlayer::OnInit() {
   const gfx::Rect visible = VisibleFrameOf(*this);
   const int64_t visibleWidth = std::lround(visible.Width());
   const int64_t visibleHeight = std::lround(visible.Height());
-  const int width = static_cast<int>(std::min(frameWidth + 2 * margin, visibleWidth));
-  const int height =
-      static_cast<int>(std::min(frameHeight + row + 3 * gap, visibleHeight - kScreenHeightMargin));
+  // Never below the least size, also on a screen too small for it.
+  const int width = static_cast<int>(
+      std::max<int64_t>(std::min(frameWidth + 2 * margin, visibleWidth), kMinimumSize));
+  const int height = static_cast<int>(std::max<int64_t>(
+      std::min(frameHeight + row + 3 * gap, visibleHeight - kScreenHeightMargin), kMinimumSize));
 
   SetKeyHandler(&keyPart_, this);
   SetResizableHandler(&resizable_);

@@ -73,7 +73,7 @@ class LVideoPlayer : public LWindow, public LVideoNotify {
   void OnPlaybackFinished(int reserved) override;
 
   TVVideoDisplayPlayer& Player() { return player_; }
-  const LVideoPlayerDisplay& Display() const { return display_; }
+  LVideoPlayerDisplay& Display() { return display_; }
   const LSoundSource& SoundSource() const { return sound_; }
 
   int64_t length = 0;

@@ -15,10 +15,12 @@
 #include "image/format/pixel_formats.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/color.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/fake_source.h"
 #include "tests/support/modal_dialog_for_testing.h"
+#include "tests/support/paint_picture_for_testing.h"
 #include "video/filters/frame_sources_for_testing.h"
 
 namespace {
@@ -118,6 +120,21 @@ TEST_F(VideoPlayerTest, TheWindowFitsItsVideoWithinTheScreen) {
       EXPECT_EQ(std::string(LVideoPlayer::kTitle), shown.window->Title());
     });
   }
+}
+
+TEST_F(VideoPlayerTest, ASourceInErrorWritesItsMessageOverTheBlackArea) {
+  LVideoPlayer player;
+  RunShown(player, LVideoSource(), [](LVideoPlayer& shown) {
+    tarvel::test::PaintPicture picture(320, 60);
+    shown.Display().Paint(picture.context);
+    int light = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 320; ++x)
+        light += picture.image.PixelAt(x, y).g > 128;
+    EXPECT_GT(light, 20) << "the message is written";
+    const gfx::Rgba8 corner = picture.image.PixelAt(0, 0);
+    EXPECT_EQ(0, corner.r + corner.g + corner.b) << "around it the area is black";
+  });
 }
 
 TEST_F(VideoPlayerTest, ANotSeekableVideoShowsOnlyItsPictureAndIgnoresPlay) {

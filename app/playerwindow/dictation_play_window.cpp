@@ -2,20 +2,34 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/playerwindow/player_layout.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_views.h"
+#include "gui/keys/key_to_command_map.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/key_codes.h"
+#include "video/open/media_open.h"
+#include "video/windows/video_player.h"
 
 namespace {
 
 constexpr uint32_t KeyCode(int virtualKey) {
   return static_cast<uint32_t>(virtualKey) << kKeyVirtualKeyShift;
 }
+
+// The language handed to the media opener (which does not use it).
+constexpr char kOpenLanguage[] = "en";
+
+// The video player window's keys: Space plays and pauses, Escape and Ctrl+W close it.
+const LKeyToCommandMap kVideoPlayerKeys[] = {
+    {{' '}, LVideoPlayer::kPlayPauseId},
+    {{KeyCode(appkit::kKeyEscape)}, LVideoPlayer::kCloseCommand},
+    {{kKeyCommandBit | 'W'}, LVideoPlayer::kCloseCommand},
+};
 
 void Place(LMacWindow* window, int id, const PlayerLayout::Box& box) {
   MoveControl(window, id, box.x, box.y, box.width, box.height);
@@ -120,6 +134,15 @@ int DictationPlayerOpener::AskMessageBox(const char* caption,
   CopyMessageBoxText(box.button2, button2 ? button2 : "");
   CopyMessageBoxText(box.button3, button3 ? button3 : "");
   return box.Run();
+}
+
+void DictationPlayerOpener::OpenVideoPlayerWindow(const char* mediaPath, const char* /*title*/) {
+  LVideoPlayer player;
+  LVideoSource video;
+  LSoundSource sound;
+  OpenMediaSources(nullptr, mediaPath, &video, &sound, kOpenLanguage, true);
+  player.SetKeyTable(kVideoPlayerKeys, std::size(kVideoPlayerKeys));
+  player.SetSources(video, parent_, sound);
 }
 
 void DictationPlayerOpener::RunAudioPlayerDialog(const char* wavPath,

@@ -37,8 +37,7 @@ int32_t RunDictationPlayWindow(LWindow* parent,
                                const PlayerDialogLayout& layout);
 
 // Opens the record player windows of the dictation store (PlayDictationInWindow) over a window:
-// sound records in the player window; the video player window is not part of this program yet,
-// so a video record opens nothing.
+// sound records in the player window, video records in the video player window.
 class DictationPlayerOpener : public DictationWindowOwner {
  public:
   explicit DictationPlayerOpener(LWindow* parent) : parent_(parent) {}
@@ -47,7 +46,8 @@ class DictationPlayerOpener : public DictationWindowOwner {
                     const char* button1,
                     const char* button2,
                     const char* button3) override;
-  void OpenVideoPlayerWindow(const char* /*mediaPath*/, const char* /*title*/) override {}
+  // Opens the file's picture and sound and runs the video player window on them modally.
+  void OpenVideoPlayerWindow(const char* mediaPath, const char* title) override;
   bool PlayerWindowHasWaveDisplay() override { return true; }
   void RunAudioPlayerDialog(const char* wavPath,
                             const char* title,

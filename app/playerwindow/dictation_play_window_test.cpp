@@ -10,15 +10,19 @@
 #include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_output_for_testing.h"
 #include "tests/support/wait_until.h"
+#include "video/windows/video_player.h"
 
 namespace {
 
@@ -292,3 +296,29 @@ TEST_F(DictationPlayWindowTest, WithoutAnOutputDeviceNothingPlays) {
 }
 
 }  // namespace
+
+// A video record opens the video player window over the file's picture and sound: a 6-channel
+// clip made by ffmpeg plays as 2 channels, and Escape (the opener's keys) closes the window.
+TEST(DictationPlayerOpenerTest, AVideoOpensInTheVideoPlayerWithItsSoundMixedToTwoChannels) {
+  tarvel::test::VirtualOutputForTesting output;
+  const std::string clip = tarvel::test::TempPath("six.mp4");
+  ASSERT_TRUE(tarvel::test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:d=2",
+                                       "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-af",
+                                       "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:v",
+                                       "mpeg4", "-c:a", "aac", "-shortest", clip}));
+  bool shown = false;
+  tarvel::test::DuringNextModal([&](LMacWindow& modal) {
+    shown = true;
+    auto& player = static_cast<LVideoPlayer&>(modal);
+    EXPECT_EQ(std::string(LVideoPlayer::kTitle), player.window->Title());
+    EXPECT_FALSE(player.Player().GetVideoSource().HasError());
+    EXPECT_NEAR(2000, player.length, 100);
+    EXPECT_EQ(2, player.SoundSource().GetChannels());
+    EXPECT_EQ(nullptr, player.Display().Message());
+    appkit::Application::Shared().SendEvent(appkit::MakeKeyEvent(
+        appkit::EventType::kKeyDown, player.window.get(), appkit::kKeyEscape, 0));
+  });
+  DictationPlayerOpener opener(nullptr);
+  opener.OpenVideoPlayerWindow(clip.c_str(), "Six channels");
+  EXPECT_TRUE(shown);
+}

@@ -78,6 +78,10 @@ class LWindow : public LMacWindow, public LPullDownWindow {
   // Runs the window modally over the window bound to `parentView` (centre mode 2) in a new native
   // window (titled, closable) of width x height dialog units.
   bool DoModalWithDialogUnits(appkit::View* parentView, int width, int height);
+  // Runs `window` modally over `parent` (may be null) in a new resizable native window whose
+  // content is width x height pixels; its OnInit may size and place it anew. True exactly when
+  // the code was 'ok  '.
+  static bool RunModalFixedSize(LWindow* window, LWindow* parent, int width, int height);
   // Without an owner window: centred on its screen. Otherwise centred over the owner (restored
   // first when miniaturised; placedBy 1) and then moved inside the screen's visible frame.
   void FitToVisibleFrame();

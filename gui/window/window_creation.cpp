@@ -62,6 +62,15 @@ bool LWindow::DoModalWithDialogUnits(appkit::View* parentView, int width, int he
   return DoModal(static_cast<LWindow*>(WindowOfView(parentView)), 2);
 }
 
+bool LWindow::RunModalFixedSize(LWindow* window, LWindow* parent, int width, int height) {
+  APPKIT_CHECK_MAIN_THREAD();
+  if (!window || window->GetView())
+    return false;
+  window->CreateNativeWindow(width, height, kResizableDialogStyle, /*isPanel=*/false,
+                             parent ? parent->GetView() : nullptr);
+  return window->DoModal(parent, 0);
+}
+
 void LWindow::FitToVisibleFrame() {
   APPKIT_CHECK_MAIN_THREAD();
   LMacWindow* owner = OwnerWindow();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/chrome/main_window.h"
 #include "app/mainwindow/player/undock_link.h"
 #include "app/shell/setup/first_run_setup.h"
 #include "core/settings/settings_registry.h"
@@ -323,3 +324,78 @@ TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
 }
 
 }  // namespace
+
+// The recover window's Play on a video record runs the video player window over the clip: it
+// plays the tone and shows the clip; Space pauses it and plays it on; Escape closes it.
+TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  const std::string clip = MakeColourClip();
+  const std::string root = TempPath("data");
+  const std::string old = root + "/Done";
+  ASSERT_EQ(0, RunProgram({"mkdir", "-p", old}).exitStatus);
+  ASSERT_EQ(0, RunProgram({"cp", clip, old + "/clip.mp4"}).exitStatus);
+  tarvel::test::WriteText(old + "/00000001.dat",
+                          "[file]\r\nname=Colour clip\r\nmediatype=1\r\nmediafilename=clip.mp4\r\n"
+                          "date=1765000000\r\n");
+  SettingsRegistry::SetUserString(kMainSettingsKey, "DataFolderCurrent", root.c_str());
+  SettingsRegistry::SetUserString(kMainSettingsKey, "DataFolderPrevious", root.c_str());
+  const std::string capture = TempPath("heard.wav");
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() {
+      kill(pid, SIGTERM);
+      (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
+    }
+  } stopper{running};
+  WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
+  RunLoopFor(1000);
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+r"}).exitStatus);
+  WindowGeometry recover;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^Recover Old", &recover); }, kProgramWaitMs));
+  RunLoopFor(500);
+  SaveScreenshot("video-recover.png");
+  // The first row is selected when the window opens; Ctrl+P plays it.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+p"}).exitStatus);
+  WindowGeometry player;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^Video Player$", &player); }, kProgramWaitMs))
+      << "the video player window opens";
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.1; }, kProgramWaitMs))
+      << "the player plays the tone";
+  int pixels = 0;
+  int first = -1;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return (first = ShownColour(player, &pixels)) >= 0; }, kProgramWaitMs))
+      << "the player shows a colour of the clip";
+  SaveScreenshot("video-player-1.png");
+  // Space pauses: the picture stays for longer than a colour lasts.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  RunLoopFor(500);
+  const int paused = ShownColour(player, &pixels);
+  RunLoopFor(1500);
+  EXPECT_EQ(paused, ShownColour(player, &pixels)) << "the picture stands while paused";
+  SaveScreenshot("video-player-paused.png");
+  // Space again plays on from there.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return ShownColour(player, &pixels) > paused; }, kProgramWaitMs))
+      << ColourName(paused) << " stays: the picture does not move on after the pause";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow("^Video Player$", &player); }, kProgramWaitMs))
+      << "Escape closes the player";
+  EXPECT_TRUE(FindVisibleWindow("^Recover Old", &recover)) << "back in the recover window";
+  // A program inside a modal run does not end on SIGTERM: the recover window closes first.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow("^Recover Old", &recover); }, kProgramWaitMs));
+}

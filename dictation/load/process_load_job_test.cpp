@@ -101,10 +101,11 @@ TEST_F(ProcessLoadJobTest, WorkerLoadsAWavIntoARecord) {
   EXPECT_FALSE(Exists(base + ".orig"));  // no special processing in mode 3 with all off
 }
 
-// A name with a line break and bytes that are not UTF-8: the record keeps the path's bytes, so
-// the same file offered again is known, and shows the name as well-formed text.
+// A name with a line break, an escape-like "%0A" and bytes that are not UTF-8: the record keeps
+// the path's bytes, so the same file offered again is known, and shows the name as well-formed
+// text.
 TEST_F(ProcessLoadJobTest, AStrangeNameKeepsItsBytesAndIsShownAsText) {
-  const std::string source = TempPath("two\nlines \xFF\xFE.wav");
+  const std::string source = TempPath("two\nlines 100%0A \xFF\xFE.wav");
   WriteFileBytes(source, PcmWavForTesting(8000, {1, 2, 3, 4}));
   ASSERT_EQ(Load(source), 0);
   ASSERT_EQ(Records().size(), 1u);
@@ -113,7 +114,7 @@ TEST_F(ProcessLoadJobTest, AStrangeNameKeepsItsBytesAndIsShownAsText) {
   char loadFile[kPathSize];
   record.GetLoadFile(loadFile);
   EXPECT_EQ(std::string(loadFile), source);
-  EXPECT_EQ(IniValue(dat, "file", "name"), "two lines \xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(IniValue(dat, "file", "name"), "two lines 100%0A \xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(Load(source), 2);  // already in the list
   EXPECT_EQ(Records().size(), 1u);
 }

@@ -1,7 +1,9 @@
 #include "audio/formats/sun_audio_reader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "audio/formats/format_bytes.h"
@@ -92,8 +94,12 @@ LSoundSource OpenSunAudioFile(const char* path) {
   PcmFormat format;
   if (!EncodingFormat(blockFile, encoding, &format))
     return FailSunFile(fd, kSourceUnknownCodec);
-  if (lseek(fd, off_t(dataOffset), SEEK_SET) < 0)
+  // Data that would start past the end of the file: a damaged header, not an empty sound.
+  struct stat info;
+  if (fstat(fd, &info) != 0 || int64_t(dataOffset) > int64_t(info.st_size) ||
+      lseek(fd, off_t(dataOffset), SEEK_SET) < 0) {
     return FailSunFile(fd, kSourceBadFormat);
+  }
   return CreatePcmSampleStream(fd, format, rateHz > INT32_MAX ? 0 : int32_t(rateHz),
                                uint8_t(channels & 0xFF), dataBytes);
 }

@@ -299,6 +299,10 @@ TEST(OpenSoundFile, MessagesOfDamagedFilesFoldersAndNamesWithoutExtension) {
   wav[20] = 0xFE, wav[21] = 0xFF;  // extensible without its extension
   const std::string badExtensible = TempPath("short_extensible.wav");
   ASSERT_TRUE(WriteFileBytes(badExtensible, wav));
+  // A Sun audio header whose data would begin past the end of its 28 bytes.
+  const std::string au = TempPath("offset.au");
+  ASSERT_TRUE(WriteFileBytes(au, {'.', 's', 'n', 'd', 0,    0,    0x10, 0, 0, 0, 0, 4, 0, 0,
+                                  0,   3,   0,   0,   0x1F, 0x40, 0,    0, 0, 1, 1, 2, 3, 4}));
   const std::string folder = TempPath("folder.wav");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const std::string text = TempPath("notes");
@@ -321,6 +325,7 @@ TEST(OpenSoundFile, MessagesOfDamagedFilesFoldersAndNamesWithoutExtension) {
       {badExtensible,
        {"Cannot open the file \"" + badExtensible + corrupt,
         "Unable to open file of type '.wav'."}},
+      {au, {"Cannot open the file \"" + au + corrupt, "Unable to open file of type '.au'."}},
       {folder, {"Cannot open \"" + folder + "\" because it is a folder, not a sound file."}},
       {TempHome(),
        {"Cannot open \"" + TempHome() + "\" because it is a folder, not a sound file."}},

@@ -285,3 +285,23 @@ size_t Utf8Truncate(const char* text, size_t n) {
   size_t count = 0;
   return text ? StepCharacters(text, n, &count) : 0;
 }
+
+void FileNameForDisplay(char* out, const char* name, size_t size) {
+  if (!out || size == 0)
+    return;
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(name ? name : "");
+  size_t used = 0;
+  while (*text) {
+    uint32_t codePoint = 0;
+    const int length = DecodeOne(text, &codePoint);
+    const char* bytes = length ? reinterpret_cast<const char*>(text) : kReplacement;
+    const size_t count = length ? size_t(length) : sizeof kReplacement - 1;
+    if (size - 1 - used < count)
+      break;
+    memcpy(out + used, bytes, count);
+    used += count;
+    text += length ? length : 1;
+  }
+  out[used] = 0;
+}

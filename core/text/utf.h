@@ -66,3 +66,10 @@ size_t Utf8CharCount(const char* text);
 // The byte count of the first `n` characters of the NUL-terminated text: fewer when the text ends
 // first, 0 for n = 0 or an empty text. A character cut by the end of the text is left out.
 size_t Utf8Truncate(const char* text, size_t n);
+
+// The file-name display conversion: copies the bytes of a file name (or any text from outside)
+// into `out` of `size` bytes as well-formed UTF-8. Well-formed characters stay as they are; each
+// byte that does not begin a well-formed sequence is shown as U+FFFD. The output ends at a
+// character boundary when it does not fit. A size of 0 writes nothing. The name itself (a path
+// to open) keeps its bytes: this is for showing it only.
+void FileNameForDisplay(char* out, const char* name, size_t size);

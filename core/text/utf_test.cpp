@@ -212,6 +212,32 @@ TEST(CopyUtf8Truncated, CutsOnlyAtACharacterBoundary) {
   }
 }
 
+// Names from outside are shown as well-formed UTF-8, every byte that begins no character as
+// U+FFFD; a name that does not fit ends before a whole character.
+TEST(FileNameForDisplay, ShowsInvalidBytesAsReplacementCharacters) {
+  struct Case {
+    const char* name;
+    size_t size;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9 memo", 32, "caf\xC3\xA9 memo"},                  // well-formed as it is
+      {"a\nb\xFF.wav", 32, "a\nb\xEF\xBF\xBD.wav"},                  // a line break is a byte of it
+      {"\xC3(", 32, "\xEF\xBF\xBD("},                                // a lead without continuation
+      {"\xC0\xAF", 32, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong '/'
+      {"\xED\xA0\x80", 32, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // an encoded surrogate
+      {"ab\xFF", 4, "ab"},                                           // U+FFFD does not fit
+      {"ab\xFF", 6, "ab\xEF\xBF\xBD"},
+      {"x", 1, ""},
+  };
+  for (const Case& c : cases) {
+    char out[32];
+    memset(out, 0x7F, sizeof out);
+    FileNameForDisplay(out, c.name, c.size);
+    EXPECT_STREQ(out, c.shown) << c.name << " " << c.size;
+  }
+}
+
 }  // namespace
 
 TEST(Utf8TruncateTest, CountsWholeCharactersFromLeadBytes) {

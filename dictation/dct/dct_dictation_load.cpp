@@ -199,7 +199,7 @@ int LoadDctDictation(LWaitInterface* reporter, DctLoadContext& context) {
   DctFile file;
   DctTask task;
   task.file = &file;
-  record.GetString(Dictation::kFileSection, "loadfile", "", task.path);
+  record.GetLoadFile(task.path);
   reporter->SetStatusText(kDctLoadTitle, 0);
 
   ProgressRangeWait readPart(reporter, 0.0, 0.25);

@@ -1,4 +1,5 @@
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "audio/open/open_sound_file.h"
 #include "core/files/file_copy.h"
 #include "core/text/short_string.h"
+#include "core/text/utf.h"
 #include "dictation/load/error_collecting_wait.h"
 #include "dictation/load/media_services.h"
 #include "dictation/load/process_load_job.h"
@@ -20,6 +22,19 @@ namespace {
 constexpr int kWavBits = 16;
 constexpr int32_t kCdRateHz = 44100;
 constexpr uint8_t kCdChannels = 2;
+
+// Ends a render into the record's sound at `wavPath`: a cancelled or failed one (the program
+// quitting mid-load among them) removes what it wrote, which would otherwise stay in the data
+// folder as large as the decode had come. The next offer of the file writes it anew.
+int EndRender(int result, LSoundSink& sink, const char* wavPath) {
+  if (result == 0 && !FinishSink(sink))
+    result = 2;
+  if (result != 0) {
+    sink = LSoundSink();
+    unlink(wavPath);
+  }
+  return result;
+}
 
 // Stores `message` (with the collected text) as the job's error text; returns 2.
 int Fail(LoadJob& job, const ErrorCollectingWait& collector, const char* message) {
@@ -38,9 +53,7 @@ int RipCdTrack(LoadJob& job, LWaitInterface* reporter, const char* wavPath) {
     params.title = kRippingTitle;
     params.source = track;
     params.sink = CreateWavWriter(wavPath, kCdRateHz, kCdChannels, kWavBits, 0);
-    result = RenderStreamToSink(&collector, params);
-    if (result == 0 && !FinishSink(params.sink))
-      result = 2;
+    result = EndRender(RenderStreamToSink(&collector, params), params.sink, wavPath);
   }
   return result == 2 ? Fail(job, collector, kRippingFailed) : result;
 }
@@ -58,9 +71,11 @@ int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
     return RipCdTrack(job, reporter, wavPath);
 
   ErrorCollectingWait collector(reporter);
+  char fileName[kPathSize];
+  (void)PathGetFileName(fileName, job.filePath);
   char name[kPathSize];
+  FileNameForDisplay(name, fileName, sizeof name);  // shown only
   LLongString title;
-  (void)PathGetFileName(name, job.filePath);  // shown only
   title.Format("%s: %s", kLoadingAudioTitle, name);
   collector.SetStatusText(title.c_str(), 0);
   DictationMediaServices& media = DictationMediaServices::Current();
@@ -80,9 +95,7 @@ int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   params.name = name;
   params.source = source;
   params.sink = CreateWavWriter(wavPath, source.GetRate(), source.GetChannels(), kWavBits, 0);
-  int result = RenderSoundToFile(&collector, params);
-  if (result == 0 && !FinishSink(params.sink))
-    result = 2;
+  const int result = EndRender(RenderSoundToFile(&collector, params), params.sink, wavPath);
   return result == 2 ? Fail(job, collector, kConvertingFailed) : result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "audio/open/open_sound_file_errors.h"
 #include "core/text/short_string.h"
+#include "core/text/utf.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "core/threads/wait_interface.h"
 #include "dictation/dct/dct_dictation_load.h"
@@ -108,8 +109,10 @@ int LoadContent(LoadJob& job,
   }
 
   char title[kPathSize];
-  (void)PathGetFileTitle(title, job.filePath);  // a name to show, not a path
-  record.WriteString(Dictation::kFileSection, "name", title);
+  (void)PathGetFileTitle(title, job.filePath);
+  char shownTitle[kPathSize];
+  FileNameForDisplay(shownTitle, title, sizeof shownTitle);  // a name to show, not a path
+  record.WriteString(Dictation::kFileSection, "name", shownTitle);
   WriteInt64(record, "date",
              IsExtension(job.filePath, ".aiff") ? int64_t(time(nullptr)) : BirthTime(job.filePath));
   record.Save();
@@ -169,8 +172,8 @@ bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFil
   const int length = snprintf(name, sizeof name, "%s%s%s", title, tag, suffix);
   if (length < 0 || size_t(length) >= sizeof name)
     return false;  // a cut name would name another file
-  if (writeLoadFile)
-    record.WriteString(Dictation::kFileSection, "loadfile", sourcePath);
+  if (writeLoadFile && !record.SetLoadFile(sourcePath))
+    return false;
   record.WriteInt(Dictation::kFileSection, "mediatype", int(type->kind));
   record.WriteString(Dictation::kFileSection, "mediafilename", name);
   return true;
@@ -184,8 +187,10 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   job.errorText.AssignCString("");
   record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, nullptr);
   char name[kPathSize];
-  (void)PathGetFileName(name, job.filePath);  // shown only
-  reporter->SetStatusText(name, 0);
+  (void)PathGetFileName(name, job.filePath);
+  char shownName[kPathSize];
+  FileNameForDisplay(shownName, name, sizeof shownName);
+  reporter->SetStatusText(shownName, 0);
   record.WriteString(Dictation::kFileSection, "loadcomplete", "false");
   record.Save();
   if (!SetMediaFields(record, job.filePath, true))
@@ -256,7 +261,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
   list.LoadFromFolder(kCurrentFolderMode);
   char value[kPathSize];
   for (Dictation* record = list.head; record; record = record->next) {
-    record->GetString(Dictation::kFileSection, "loadfile", "", value);
+    record->GetLoadFile(value);
     if (strcmp(value, job.filePath) != 0)
       continue;
     record->GetString(Dictation::kFileSection, "loadcomplete", "", value);

@@ -101,6 +101,42 @@ TEST_F(ProcessLoadJobTest, WorkerLoadsAWavIntoARecord) {
   EXPECT_FALSE(Exists(base + ".orig"));  // no special processing in mode 3 with all off
 }
 
+// A name with a line break, an escape-like "%0A" and bytes that are not UTF-8: the record keeps
+// the path's bytes, so the same file offered again is known, and shows the name as well-formed
+// text.
+TEST_F(ProcessLoadJobTest, AStrangeNameKeepsItsBytesAndIsShownAsText) {
+  const std::string source = TempPath("two\nlines 100%0A \xFF\xFE.wav");
+  WriteFileBytes(source, PcmWavForTesting(8000, {1, 2, 3, 4}));
+  ASSERT_EQ(Load(source), 0);
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string dat = Records()[0];
+  Dictation record(dat.c_str());
+  char loadFile[kPathSize];
+  record.GetLoadFile(loadFile);
+  EXPECT_EQ(std::string(loadFile), source);
+  EXPECT_EQ(IniValue(dat, "file", "name"), "two lines 100%0A \xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(Load(source), 2);  // already in the list
+  EXPECT_EQ(Records().size(), 1u);
+}
+
+// A load cancelled while it writes the record's sound (the program quitting mid-load) leaves no
+// partial sound in the data folder; the record stays for the next offer, which loads it whole.
+TEST_F(ProcessLoadJobTest, ACancelledLoadLeavesNoPartialSound) {
+  const std::string source = TempPath("cut short.wav");
+  WriteFileBytes(source, PcmWavForTesting(8000, std::vector<int16_t>(80000, 1000)));
+  wait.cancelled = true;
+  EXPECT_EQ(Load(source), 1);
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string dat = Records()[0];
+  EXPECT_FALSE(Exists(Base(dat) + ".wav"));
+  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "false");
+  wait.cancelled = false;
+  EXPECT_EQ(Load(source), 0);
+  EXPECT_EQ(Records(), std::vector<std::string>{dat});
+  const Dictation record(dat.c_str());
+  EXPECT_EQ(Dictation::GetDurationMs(&record), 10000);
+}
+
 TEST_F(ProcessLoadJobTest, SameFileTwiceIsRefusedUnlessItChanged) {
   const std::string source = TempPath("twice.wav");
   WriteFileBytes(source, PcmWavForTesting(8000, {1, 2, 3, 4}));

@@ -17,6 +17,7 @@
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "core/text/long_string.h"
+#include "core/text/utf.h"
 #include "core/threads/wait_interface.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/record_files.h"
@@ -140,11 +141,13 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
   if (reporter) {
     char loadFile[kPathSize];
     char name[kPathSize];
-    record.GetString(Dictation::kFileSection, "loadfile", "", loadFile);
+    record.GetLoadFile(loadFile);
     // Only the file name is shown: a missing one leaves the line with the title alone.
     (void)PathGetFileName(name, loadFile);
+    char shownName[kPathSize];
+    FileNameForDisplay(shownName, name, sizeof shownName);
     LLongString title;
-    title.Format("%s: %s", kSpecialProcessTitle, name);
+    title.Format("%s: %s", kSpecialProcessTitle, shownName);
     reporter->SetStatusText(title.c_str(), 0);
   }
   char wavPath[kPathSize];

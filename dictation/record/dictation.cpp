@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "core/files/app_folders.h"
@@ -42,6 +44,48 @@ void DeleteRecordFiles(const char* datPath) {
     if (PathJoin(file, folder, name, ""))
       unlink(file);
   }
+}
+
+// `path` with '%', CR and LF escaped (%25, %0D, %0A) into `out` of IniFile::kValueSize bytes;
+// false when it does not fit.
+bool EscapeLineBreaks(const char* path, char* out) {
+  size_t used = 0;
+  for (const char* c = path; *c; ++c) {
+    char escape[4] = {*c, 0};
+    if (*c == '%' || *c == '\r' || *c == '\n')
+      snprintf(escape, sizeof escape, "%%%02X", unsigned(uint8_t(*c)));
+    const size_t length = strlen(escape);
+    if (used + length >= IniFile::kValueSize)
+      return false;
+    memcpy(out + used, escape, length);
+    used += length;
+  }
+  out[used] = 0;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// The reverse of EscapeLineBreaks; a '%' not followed by two upper-case hexadecimal digits stays.
+void UnescapeLineBreaks(const char* text, char (&out)[kPathSize]) {
+  size_t used = 0;
+  for (const char* c = text; *c && used + 1 < sizeof out; ++c) {
+    const int high = *c == '%' ? HexDigit(c[1]) : -1;
+    const int low = high >= 0 ? HexDigit(c[2]) : -1;
+    if (low >= 0 && (high | low) != 0) {
+      out[used++] = char(high * 16 + low);
+      c += 2;
+    } else {
+      out[used++] = *c;
+    }
+  }
+  out[used] = 0;
 }
 
 }  // namespace
@@ -171,6 +215,29 @@ int64_t Dictation::GetDisplayTime(int64_t positionMs, int64_t lengthMs) const {
     shown -= int64_t{SecondsSinceMidnight(date)} * 1000;
   }
   return shown;
+}
+
+bool Dictation::SetLoadFile(const char* sourcePath) {
+  if (!strpbrk(sourcePath, "\r\n")) {
+    WriteString(kFileSection, kLoadFileKey, sourcePath);
+    WriteString(kFileSection, kLoadFileBytesKey, nullptr);
+    return true;
+  }
+  char escaped[IniFile::kValueSize];
+  if (!EscapeLineBreaks(sourcePath, escaped))
+    return false;
+  WriteString(kFileSection, kLoadFileKey, sourcePath);  // the line breaks written as blanks
+  WriteString(kFileSection, kLoadFileBytesKey, escaped);
+  return true;
+}
+
+void Dictation::GetLoadFile(char (&out)[kPathSize]) const {
+  char escaped[IniFile::kValueSize];
+  GetString(kFileSection, kLoadFileBytesKey, "", escaped);
+  if (*escaped)
+    UnescapeLineBreaks(escaped, out);
+  else
+    GetString(kFileSection, kLoadFileKey, "", out);
 }
 
 void Dictation::GetString(const char* section,

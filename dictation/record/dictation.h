@@ -24,6 +24,11 @@ class Dictation {
   static constexpr int kDefaultPriority = 50;
   // [file] key: why the last load of the record failed; missing while it loads and once it loaded.
   static constexpr char kLoadErrorKey[] = "loaderror";
+  // [file] key: the path the record was loaded from, as "loadfile", and beside it, when the path
+  // holds a line break (which a key-file line cannot), "loadfilebytes": the path with '%', CR and
+  // LF written as %25, %0D and %0A. "loadfile" then holds blanks for the line breaks.
+  static constexpr char kLoadFileKey[] = "loadfile";
+  static constexpr char kLoadFileBytesKey[] = "loadfilebytes";
 
   Dictation* next = nullptr;
   char path[kPathSize] = {};  // empty: no record
@@ -69,6 +74,11 @@ class Dictation {
   bool RestoreOriginalAudio();
   // The notes file "<base>.txt" whole; false (and `out` empty) when there is none.
   bool LoadNotes(LLongString& out) const;
+  // Stores `sourcePath` as the path the record was loaded from, its bytes kept. False, storing
+  // nothing, when its escaped form would not fit a value.
+  [[nodiscard]] bool SetLoadFile(const char* sourcePath);
+  // The path the record was loaded from, byte for byte as stored; empty when there is none.
+  void GetLoadFile(char (&out)[kPathSize]) const;
   // [file] address1 .. address4 into four 260-byte buffers.
   void GetAddress(char* a1, char* a2, char* a3, char* a4) const;
   // [file] mediafilename in the key file's folder when set, else "<base>.wav".

@@ -71,4 +71,36 @@ char32_t ToUpperKey(char32_t c) {
   return c;
 }
 
+std::string Latin1ToUtf8(std::string_view latin1) {
+  std::string utf8;
+  for (unsigned char c : latin1)
+    utf8 += EncodeUtf8(c);
+  return utf8;
+}
+
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (length == 2 && i + 1 < utf8.size() && c >= 0xC2) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
+      const unsigned code = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
+      out += (next & 0xC0) == 0x80 && code <= 0xFF ? static_cast<char>(code) : '?';
+    } else {
+      out += '?';
+    }
+    // Skip the continuation bytes of the character (or a stray one).
+    i += 1;
+    while (length > 1 && i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) {
+      ++i;
+      --length;
+    }
+  }
+  return out;
+}
+
 }  // namespace appkit

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/appkit/utf8.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_clipboard_reader.h"
 
@@ -18,32 +19,6 @@ int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// UTF-8 to Latin-1; a character outside Latin-1, or a malformed sequence, becomes '?'.
-std::string Utf8ToLatin1(const std::string& utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (length == 2 && i + 1 < utf8.size() && c >= 0xC2) {
-      const unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
-      const unsigned code = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
-      out += (next & 0xC0) == 0x80 && code <= 0xFF ? static_cast<char>(code) : '?';
-    } else {
-      out += '?';
-    }
-    // Skip the continuation bytes of the character (or a stray one).
-    i += 1;
-    while (length > 1 && i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) {
-      ++i;
-      --length;
-    }
-  }
-  return out;
 }
 
 }  // namespace

@@ -50,13 +50,6 @@ bool TakeProperty(Display* display, ::Window window, Atom property, std::string*
   return true;
 }
 
-std::string Latin1ToUtf8(const std::string& latin1) {
-  std::string utf8;
-  for (unsigned char c : latin1)
-    utf8 += EncodeUtf8(c);
-  return utf8;
-}
-
 }  // namespace
 
 std::atomic<int> X11ClipboardReader::incrTransfers_{0};

@@ -13,14 +13,22 @@
 #include "tests/fuzz/fuzz_temp_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A new record name for every input, so the INI store's cache never serves an older input.
-  static unsigned counter = 0;
+  // One record name for every input, so the INI store's cache holds one file and stays small: a
+  // cache that gained a file per input made every input end with more memory held than it began
+  // with, and the leak check that follows such an input scans the whole heap. The store reloads a
+  // file whose inode changed, and the last input's file is held open until the new one exists, so
+  // the new one never gets its inode and the cache never serves an older input.
+  static int previous = -1;
   char path[kPathSize];
-  snprintf(path, sizeof path, "%s/%.8u.dat", FuzzTempFolder().c_str(), ++counter % 100000000u);
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  snprintf(path, sizeof path, "%s/00000001.dat", FuzzTempFolder().c_str());
+  unlink(path);  // a new file, never the last one rewritten in place
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd == -1 || write(fd, data, size) != static_cast<ssize_t>(size))
     abort();
   close(fd);
+  if (previous != -1)
+    close(previous);
+  previous = open(path, O_RDONLY | O_CLOEXEC);
 
   Dictation record(path);
   char out[kPathSize];

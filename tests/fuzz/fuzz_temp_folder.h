@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +10,18 @@
 
 #include "core/files/folder_tree.h"
 
-// A private folder for a fuzz target's files, made on first use below $TMPDIR (else /tmp) and
-// removed with its contents when the process exits.
+// A private folder for a fuzz target's files, made on first use below $TMPDIR, else in the memory
+// file system /dev/shm when there is one, else /tmp; removed with its contents when the process
+// exits. The file writers under test flush every file they replace to the disk (fsync); on a disk
+// that costs far more than the parsing, and the memory file system makes it free without changing
+// what runs.
 inline const std::string& FuzzTempFolder() {
   static const std::string folder = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string made = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvel_fuzz_XXXXXX";
+    const char* base = getenv("TMPDIR");
+    struct stat shm;
+    if (!base || !*base)
+      base = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) ? "/dev/shm" : "/tmp";
+    std::string made = std::string(base) + "/tarvel_fuzz_XXXXXX";
     if (!mkdtemp(made.data()))
       abort();
     return made;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "audio/stream/sound_source.h"
 
@@ -45,22 +45,26 @@ class MemoryFile {
 // Reads the source in blocks up to a budget, then seeks before, into and past it and reads around
 // those points. A usable source must move its position by exactly what was read.
 inline void ExerciseSource(const LSoundSource& source, uint32_t seed) {
-  constexpr int64_t kMaxBlockFrames = 8192;
   constexpr int64_t kBudgetFrames = 40000;
   const bool usable = source.GetStatus() == 0;
-  std::vector<float> buffer(size_t(kMaxBlockFrames) * source.GetChannels());
+  const int64_t block = 1 + int64_t(seed % 3000);
+  constexpr int64_t kMaxProbeFrames = 17;
+  // Room for the largest read only, and left unset: the reads write it. A buffer zeroed at the
+  // largest block for every channel count cost more than most inputs' parsing.
+  const size_t bufferFrames = size_t(block > kMaxProbeFrames ? block : kMaxProbeFrames);
+  const size_t channels = source.GetChannels() > 0 ? size_t(source.GetChannels()) : 1;
+  std::unique_ptr<float[]> buffer(new float[bufferFrames * channels]);
   const int64_t length = source->GetLength();
   source->IsGrowing();
 
   auto read = [&](int64_t frames) {
     int64_t before = source->GetPosition();
-    source->Read(buffer.data(), frames);
+    source->Read(buffer.get(), frames);
     if (usable && source->GetPosition() != before + frames)
       abort();
   };
 
   int64_t budget = kBudgetFrames;
-  int64_t block = 1 + int64_t(seed % 3000);
   for (int64_t done = 0; done < length && budget > 0; done += block, budget -= block)
     read(block < length - done ? block : length - done);
 
@@ -70,7 +74,7 @@ inline void ExerciseSource(const LSoundSource& source, uint32_t seed) {
     source->Seek(target);
     if (usable && source->GetPosition() != target)
       abort();
-    read(1 + int64_t(seed % 17));
+    read(1 + int64_t(seed % kMaxProbeFrames));
   }
   source->GetLength();
 }

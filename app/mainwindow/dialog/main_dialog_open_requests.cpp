@@ -105,7 +105,7 @@ bool SelectRowOfLoadedFile(MainDialog& window, const char* path) {
     const Dictation* record = DictationOfRow(&window, row);
     char loadFile[kPathSize] = {};
     if (record)
-      record->GetString(Dictation::kFileSection, "loadfile", "", loadFile);
+      record->GetLoadFile(loadFile);
     const bool selected = ListIsRowSelected(&window, kDictationListId, row);
     if (path && *path && *loadFile && strcasecmp(loadFile, path) == 0) {
       if (!selected)

@@ -12,6 +12,7 @@
 #include "core/files/path.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
+#include "core/text/utf.h"
 #include "core/threads/lock_object.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/choice_operations.h"
@@ -420,10 +421,12 @@ void MainDialog::OpenVideoPreview() {
     return;
   playerGlue.Stop();
   char loadFile[kPathSize];
-  record->GetString(Dictation::kFileSection, "loadfile", "", loadFile);
+  record->GetLoadFile(loadFile);
+  char name[kPathSize];
+  if (!PathGetFileName(name, loadFile))
+    name[0] = 0;
   char caption[kPathSize];
-  if (!PathGetFileName(caption, loadFile))
-    caption[0] = 0;
+  FileNameForDisplay(caption, name, sizeof caption);
   CloseVideoPreview(false);
   videoPreview = TVVideoPreviewDlg::Make(playerGlue, caption);
   if (!videoPreview)

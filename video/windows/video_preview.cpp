@@ -119,6 +119,7 @@ void LVideoPreview::UpdatePlayer() {
   } else {
     player_.ShowFrameAt(position);
   }
+  SetPosition(position);
 }
 
 void LVideoPreview::SetKeyTable(const LKeyToCommandMap* table, size_t count) {
@@ -401,6 +402,7 @@ void LVideoPreview::OnCommand(uint32_t command, uint64_t extraDetail) {
     case kFullScreenCommand:
       fullScreen_ = !fullScreen_;
       BuildContextMenu();
+      SetDefaultButton(this, kVideoId);
       SetFullScreen(fullScreen_);
       return;
     case kContextMenuCommand:

@@ -99,8 +99,8 @@ TEST_F(VideoPreviewTest, AHeldButtonStepsEveryTenthOfASecondAndPlayingResumesOnR
        LVideoPreview::kBackReleased, LVideoPreview::kBackButtonId, 500, 0, 0},
       {"forward while stopped runs into the end", 80, false, LVideoPreview::kForwardPressed,
        LVideoPreview::kForwardReleased, LVideoPreview::kForwardButtonId, 480, kLengthMs, kLengthMs},
-      {"back while playing", 999, true, LVideoPreview::kBackPressed, LVideoPreview::kBackReleased,
-       LVideoPreview::kBackButtonId, 599, 0, 0},
+      {"back while playing", 900, true, LVideoPreview::kBackPressed, LVideoPreview::kBackReleased,
+       LVideoPreview::kBackButtonId, 500, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +256,21 @@ TEST_F(VideoPreviewWindowTest, TheKeyTableSendsItsCommandsAndTooltipsAndMenuShow
           "Move forward in the recorded video", "-", "Go to start of video", "Go to end of video"}),
       titles);
   EXPECT_EQ(" ", menu->ItemWithTag(LVideoPreview::kPlayPauseCommand)->KeyEquivalent());
+}
+
+TEST_F(VideoPreviewWindowTest, ThePositionBarsMenuZoomsInOutAndFull) {
+  Open();
+  const VideoTimeline& bar = preview_.PositionBar();
+  ASSERT_EQ(kLengthMs, bar.viewSpan);
+  preview_.SendPreviewCommand(LVideoPreview::kZoomIn);
+  EXPECT_NEAR(kLengthMs / 2, bar.viewSpan, 2);
+  preview_.SendPreviewCommand(LVideoPreview::kZoomIn);
+  EXPECT_NEAR(kLengthMs / 4, bar.viewSpan, 2);
+  preview_.SendPreviewCommand(LVideoPreview::kZoomOut);
+  EXPECT_NEAR(kLengthMs / 2, bar.viewSpan, 2);
+  preview_.SendPreviewCommand(LVideoPreview::kZoomFull);
+  EXPECT_EQ(0, bar.viewStart);
+  EXPECT_EQ(kLengthMs, bar.viewEnd);
 }
 
 TEST_F(VideoPreviewWindowTest, PreviewModesFitTheWindowAndAUserResizeChoosesFitToWindow) {

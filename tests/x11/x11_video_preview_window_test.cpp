@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+// The window's headers name members that Xlib.h defines as macros (DestroyNotify): they come
+// before the back end's.
+#include "audio/effects/sine_source_for_testing.h"
+#include "image/format/pixel_formats.h"
+#include "platform/appkit/window.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+#include "video/filters/frame_sources_for_testing.h"
+#include "video/windows/video_preview.h"
+// (the back end's after them)
+#include "platform/x11/x11_presenter.h"
+// (Xutil.h needs Xlib.h first)
+#include <X11/Xutil.h>
+
+namespace {
+
+// Every frame one green: BGRA bytes 40, 200, 60.
+void PaintGreen(LImageBuffer& image, int /*index*/) {
+  LRowIterator rows = image.GetMainPlaneRows(0);
+  const LImageFormat& format = image.GetFormat();
+  for (int y = 0; y < format.height; ++y) {
+    uint8_t* row = rows.first + uint64_t(y) * rows.stride;
+    for (int x = 0; x < format.width; ++x) {
+      row[4 * x + 0] = 40;
+      row[4 * x + 1] = 200;
+      row[4 * x + 2] = 60;
+      row[4 * x + 3] = 255;
+    }
+  }
+}
+
+// A pixel of an X window as 0xRRGGBB; 0 when it cannot be read.
+unsigned long PixelOf(Display* display, ::Window xid, int x, int y) {
+  XImage* image = XGetImage(display, xid, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image)
+    return 0;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return pixel & 0xffffff;
+}
+
+// The window opens playing a video with sound from the middle (as the main window opens it): the
+// first time the server shows the window drawn, its picture is already there.
+TEST(X11VideoPreviewWindowTest, TheFirstDrawingOfTheWindowShowsThePicture) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  setenv("TARVEL_VIRTUAL_AUDIO_WAV", tarvel::test::TempPath("heard.wav").c_str(), 1);
+  LVideoPreview preview(LVideoSource::Make<tarvel::test::SyntheticFrames>(kImageFormatBgra32, 320,
+                                                                          240, 250, &PaintGreen),
+                        LSoundSource::Adopt(new SineSource(44100, 2, 440, 441000)), "preview");
+  ASSERT_EQ(10000, preview.AttachSources());
+  preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
+  preview.position = 4000;
+  preview.UpdatePlayer();
+
+  appkit::X11Presenter& x11 = *appkit::X11Presenter::Shared();
+  Display* display = x11.Connection().XDisplay();
+  XWindowAttributes attributes{};
+  auto viewable = [&] {
+    const ::Window xid = x11.XWindowOf(*preview.window);
+    return xid && XGetWindowAttributes(display, xid, &attributes) &&
+           attributes.map_state == IsViewable;
+  };
+  ASSERT_TRUE(tarvel::test::RunLoopUntil(viewable));
+  // Until its first drawing the window shows the server's black root; the drawing fills the
+  // window's background at the bottom corner and the picture in the middle at once.
+  const ::Window xid = x11.XWindowOf(*preview.window);
+  unsigned long corner = 0, middle = 0;
+  ASSERT_TRUE(tarvel::test::RunLoopUntil([&] {
+    middle = PixelOf(display, xid, attributes.width / 2, attributes.height / 3);
+    corner = PixelOf(display, xid, 2, attributes.height - 3);
+    return corner != 0;
+  }));
+  EXPECT_EQ(0x3cc828u, middle) << std::hex << middle << ", window background " << corner;
+  EXPECT_TRUE(preview.IsRunning());
+  preview.Destroy();
+}
+
+}  // namespace

@@ -683,13 +683,13 @@ void LVideoPreview::FitWindow(int width, int height) {
   programmaticResize_ = true;
   window->SetFrame(target);
   const gfx::Rect placed = window->Frame();
-  fitted_[0] = static_cast<int>(std::lround(placed.X()));
-  fitted_[1] = static_cast<int>(std::lround(placed.Y()));
-  fitted_[2] = static_cast<int>(std::lround(placed.Width()));
-  fitted_[3] = static_cast<int>(std::lround(placed.Height()));
-  static constexpr const char* kNames[] = {"X", "Y", "Width", "Height"};
-  for (int i = 0; i < 4; ++i)
-    SettingsRegistry::SetUserInt(kSettingsSection, kNames[i], fitted_[i]);
+  fittedWidth_ = std::lround(placed.Width());
+  fittedHeight_ = std::lround(placed.Height());
+  // The fitted frame as the placement keeps frames (desktop pixels).
+  for (const LPlacementValue& value : PlacementValues(*this, false)) {
+    if (std::strcmp(value.name, "Maximized") != 0)
+      SettingsRegistry::SetUserString(kSettingsSection, value.name, value.text.c_str());
+  }
   programmaticResize_ = false;
 }
 
@@ -699,7 +699,7 @@ void LVideoPreview::OnResize() {
   if (mode_ != kFitToScreen && mode_ != kActualSize)
     return;
   const gfx::Rect frame = window->Frame();
-  if (std::lround(frame.Width()) == fitted_[2] && std::lround(frame.Height()) == fitted_[3])
+  if (std::lround(frame.Width()) == fittedWidth_ && std::lround(frame.Height()) == fittedHeight_)
     return;
   // The user sized the window: it keeps the size they chose.
   mode_ = kFitToWindow;

@@ -211,8 +211,9 @@ class LVideoPreview : public LWindow,
   LFullScreenState fullScreenState_;
   int mode_ = -1;
   bool programmaticResize_ = false;
-  // The frame FitWindow set last (native window coordinates); empty until then.
-  int fitted_[4] = {0, 0, 0, 0};
+  // The size of the frame FitWindow set last (points); 0 until then.
+  long fittedWidth_ = 0;
+  long fittedHeight_ = 0;
   int modeListWidth_ = 0;
   bool holdDown_[2] = {false, false};
   Display display_{this};

@@ -192,6 +192,13 @@ TEST_F(VideoPreviewTest, ThePositionBarAndIndicatorFollowThePlayerAndTheBarSeeks
   EXPECT_EQ(kLengthMs, preview.PositionBar().position);
   EXPECT_EQ(kLengthMs, preview.FurthestPosition());
 
+  // A step back from the end that the player answers with its end once more goes back further.
+  preview.SendPreviewCommand(LVideoPreview::kBackButtonId);
+  EXPECT_EQ(kLengthMs - 400, preview.position);
+  preview.OnPlaybackFinished(0);
+  EXPECT_EQ(0, preview.position) << "1200 ms further back, not below the start";
+  EXPECT_EQ(0, preview.PositionBar().position);
+
   // A click on the bar moves the player there.
   preview.PositionBar().position = 320;
   preview.OnUserPositionChange(LVideoPreview::kPositionBarId);

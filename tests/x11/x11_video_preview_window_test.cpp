@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 // The window's headers name members that Xlib.h defines as macros (DestroyNotify): they come
 // before the back end's.
 #include "audio/effects/sine_source_for_testing.h"
+#include "gui/keys/key_to_command_map.h"
 #include "image/format/pixel_formats.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/temp_home.h"
@@ -19,6 +23,13 @@
 #include <X11/Xutil.h>
 
 namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+
+constexpr uint32_t VirtualKey(int code) {
+  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
+}
 
 // Every frame one green: BGRA bytes 40, 200, 60.
 void PaintGreen(LImageBuffer& image, int /*index*/) {
@@ -80,6 +91,45 @@ TEST(X11VideoPreviewWindowTest, TheFirstDrawingOfTheWindowShowsThePicture) {
   }));
   EXPECT_EQ(0x3cc828u, middle) << std::hex << middle << ", window background " << corner;
   EXPECT_TRUE(preview.IsRunning());
+  preview.Destroy();
+}
+
+// Keys typed on the server reach the window: Space pauses and plays through the key table,
+// Alt+Return (Option-Return) goes full screen; Esc leaves it where it was.
+TEST(X11VideoPreviewWindowTest, TypedKeysPauseAndGoFullScreen) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const LKeyToCommandMap keys[] = {
+      {{' '}, LVideoPreview::kPlayPauseCommand},
+      {{VirtualKey(appkit::kKeyReturn) | kKeyOptionBit}, LVideoPreview::kFullScreenCommand},
+  };
+  LVideoPreview preview(LVideoSource::Make<tarvel::test::SyntheticFrames>(kImageFormatBgra32, 320,
+                                                                          240, 2500, &PaintGreen),
+                        LSoundSource(), "preview");
+  preview.SetKeyTable(keys, std::size(keys));
+  ASSERT_EQ(100000, preview.AttachSources());
+  preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
+  ASSERT_TRUE(RunLoopUntil([] { return appkit::X11Presenter::Shared()->HoldsFocus(); }));
+  ASSERT_TRUE(preview.IsRunning());
+  const gfx::Rect before = preview.window->Frame();
+
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return !preview.IsRunning(); })) << "Space pauses";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return preview.IsRunning(); })) << "Space plays again";
+
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "alt+Return"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] {
+    return preview.FullScreenRequested() &&
+           preview.window->Frame() == preview.window->GetScreen()->Frame();
+  })) << "Alt+Return covers the screen";
+  // Leaving it by the window's own Esc (the key handler's path is tested headless): a typed Esc
+  // does not always reach the window once it covers the screen under Xvfb.
+  EXPECT_TRUE(preview.OnKeyDown(LKey{kKeyEscape}));
+  EXPECT_TRUE(RunLoopUntil([&] {
+    return !preview.FullScreenRequested() && preview.window->Frame() == before;
+  })) << "Esc puts the window back";
+  EXPECT_TRUE(preview.IsRunning()) << "full screen leaves playback alone";
   preview.Destroy();
 }
 

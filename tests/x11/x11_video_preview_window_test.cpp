@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 
 // The window's headers name members that Xlib.h defines as macros (DestroyNotify): they come
 // before the back end's.
@@ -11,6 +12,7 @@
 #include "image/format/pixel_formats.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/screen.h"
+#include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/temp_home.h"
@@ -130,6 +132,40 @@ TEST(X11VideoPreviewWindowTest, TypedKeysPauseAndGoFullScreen) {
     return !preview.FullScreenRequested() && preview.window->Frame() == before;
   })) << "Esc puts the window back";
   EXPECT_TRUE(preview.IsRunning()) << "full screen leaves playback alone";
+  preview.Destroy();
+}
+
+// A real press on the back button steps back every 100 ms until it is released; the release
+// makes one more step and playback goes on from there.
+TEST(X11VideoPreviewWindowTest, HoldingTheBackButtonStepsBackUntilReleased) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LVideoPreview preview(LVideoSource::Make<tarvel::test::SyntheticFrames>(kImageFormatBgra32, 320,
+                                                                          240, 2500, &PaintGreen),
+                        LSoundSource(), "preview");
+  ASSERT_EQ(100000, preview.AttachSources());
+  preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
+  ASSERT_TRUE(RunLoopUntil([] { return appkit::X11Presenter::Shared()->HoldsFocus(); }));
+  tarvel::test::RunLoopFor(300);  // let the server place and draw it
+  preview.position = 50000;
+  preview.UpdatePlayer();
+  appkit::View* back = preview.GetControlView(LVideoPreview::kBackButtonId);
+  ASSERT_NE(nullptr, back);
+  const gfx::Point at =
+      tarvel::test::RootCentreOfViewRect(preview.window.get(), back, back->Bounds());
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(at.x)),
+                           std::to_string(static_cast<int>(at.y))})
+                   .exitStatus);
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousedown", "1"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return preview.position <= 50000 - 3 * 400; }))
+      << "the hold steps on: " << preview.position;
+  EXPECT_FALSE(preview.IsRunning()) << "the hold pauses";
+  ASSERT_EQ(0, RunProgram({"xdotool", "mouseup", "1"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return preview.IsRunning(); })) << "playing again after it";
+  const int64_t released = preview.position;
+  tarvel::test::RunLoopFor(300);
+  EXPECT_GE(preview.position, released) << "the hold's timer ended with the release";
+  EXPECT_GT(released, 0);
   preview.Destroy();
 }
 

@@ -1,10 +1,12 @@
 #include "app/mainwindow/player/video_preview_dialog.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/mainwindow/player/dictation_player.h"
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/key_codes.h"
 
 namespace {
 
@@ -17,7 +19,20 @@ constexpr int kPreviewMinimumHeight = 11;
 // A running preview moved to its end resumes this much before it.
 constexpr int64_t kPreviewEndBackOffMs = 1000;
 
+constexpr uint32_t VirtualKey(int code) {
+  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
+}
+
 }  // namespace
+
+const LKeyToCommandMap TVVideoPreviewDlg::kPlayerKeys[6] = {
+    {{' '}, kPlayPauseCommand},
+    {{VirtualKey(appkit::kKeyLeftArrow)}, kBackButtonId},
+    {{VirtualKey(appkit::kKeyRightArrow)}, kForwardButtonId},
+    {{VirtualKey(appkit::kKeyHome)}, kStartButtonId},
+    {{VirtualKey(appkit::kKeyEnd)}, kEndButtonId},
+    {{VirtualKey(appkit::kKeyReturn) | kKeyOptionBit}, kFullScreenCommand},
+};
 
 void TVVideoPreviewDlg::InstallMaker(Maker maker) {
   g_previewMaker = maker;
@@ -30,8 +45,10 @@ std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::Make(DictationPlayer& play
 
 std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::MakeWindow(DictationPlayer& player,
                                                                  const char* caption) {
-  return std::make_unique<TVVideoPreviewDlg>(player.Video().SpeedVideo(), player.ProcessedSource(),
-                                             caption);
+  auto preview = std::make_unique<TVVideoPreviewDlg>(player.Video().SpeedVideo(),
+                                                     player.ProcessedSource(), caption);
+  preview->SetKeyTable(kPlayerKeys, std::size(kPlayerKeys));
+  return preview;
 }
 
 void TVVideoPreviewDlg::Open(LMacWindow* parent, int64_t positionMs) {

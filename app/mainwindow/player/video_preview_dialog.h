@@ -5,6 +5,7 @@
 
 #include "audio/effects/db_level.h"
 #include "audio/playback/sound_player_llca.h"
+#include "gui/keys/key_to_command_map.h"
 #include "video/windows/video_preview.h"
 
 class DictationPlayer;
@@ -22,6 +23,10 @@ class TVVideoPreviewDlg : public LVideoPreview {
   static std::unique_ptr<TVVideoPreviewDlg> MakeWindow(DictationPlayer& player,
                                                        const char* caption);
   static constexpr char kPlacementName[] = "LVideoPreview";
+  // The player keys the preview translates and shows in its tooltips and context menu: Space
+  // plays and pauses, the arrows step, Home and End go to the ends, Option-Return toggles full
+  // screen.
+  static const LKeyToCommandMap kPlayerKeys[6];
   // Posted to the owner's event handler at close, with the position (ms) as the first value.
   static constexpr uint32_t kClosedEvent = 20;
   static constexpr uint32_t kEndCode = 0x6f6b2020;  // 'ok  '

@@ -219,6 +219,9 @@ TEST_F(VideoMediaServicesTest, ProbeBuildsTheFrameIndex) {
   auto* realSeek = lib.av_seek_frame;
   lib.av_seek_frame = &FailingSeek;
   ScopedRestore restore([&lib, realSeek] { lib.av_seek_frame = realSeek; });
+  // Changed since the first probe, the file is indexed again rather than through the kept index.
+  const struct timespec later[2] = {{UTIME_OMIT, UTIME_OMIT}, {time(nullptr) + 5, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, mpg.c_str(), later, 0), 0);
   EXPECT_EQ(media.Probe(nullptr, mpg.c_str()), 2);
   EXPECT_FALSE(LoadAsOnlyRecord(wait, mpg).empty());
 }

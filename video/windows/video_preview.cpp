@@ -13,6 +13,7 @@
 #include "gui/byid/control_creation.h"
 #include "gui/byid/window_services.h"
 #include "gui/commands/command_delivery.h"
+#include "gui/commands/command_ids.h"
 #include "gui/menus/popup_menu.h"
 #include "gui/messages/message_box.h"
 #include "gui/paint/paint_context.h"
@@ -71,6 +72,7 @@ LVideoPreview::~LVideoPreview() {
   player_.SetNotify(nullptr);
   player_.Stop();
   display_.Shutdown();
+  DeleteTempAudio();
 }
 
 void LVideoPreview::SetOutput(const LSoundPlayDevice& device, LdB<signed char> volume) {
@@ -82,8 +84,8 @@ int64_t LVideoPreview::AttachSources() {
   player_.Stop();
   player_.SetVideoSource(video_);
   player_.SetSoundSource(sound_);
-  length = video_.HasError() ? 0 : std::max<int64_t>(video_.GetLength(), 0);
-  noSeek_ = length <= 0;
+  length = video_.HasError() || isoFile_ ? 0 : std::max<int64_t>(video_.GetLength(), 0);
+  noSeek_ = length <= 0 || swfOrWebp_;
   return length;
 }
 
@@ -180,6 +182,12 @@ void LVideoPreview::OnInit() {
   BuildContextMenu();
   SetKeyHandler(&keyPart_, this);
   player_.SetNotify(this);
+  // A window over its own files opens them once it stands (at 'wrdy').
+  if (!files_.empty()) {
+    RelayoutControls();
+    return;
+  }
+  (void)OpenVideo(this);
   // The preview mode applies once the window stands.
   SetTimer(kModeTimer, 0);
   // The window opens playing, from the start of the sources; the glue moves it afterwards.
@@ -188,12 +196,76 @@ void LVideoPreview::OnInit() {
   RelayoutControls();
 }
 
+bool LVideoPreview::SetUpPlayback() {
+  if (!files_.empty()) {
+    if (current_ >= files_.size() || files_[current_].empty()) {
+      OnCommand(kCancelCommand, 0);
+      return false;
+    }
+    std::snprintf(caption_, sizeof caption_, "%s", files_[current_].c_str());
+  }
+  SetTitle(caption_);
+  BuildContextMenu();
+  AttachSources();
+  bar_.length = std::max<int64_t>(length, 0);
+  bar_.SetSelection(0, bar_.length);
+  bar_.SetPosition(0, false, false);
+  position = 0;
+  furthest_ = 0;
+  indicator_.length = bar_.length;
+  SetStaticText(this, kStatusId, noSeek_ ? kNoSeekText : "");
+  SetTimer(kModeTimer, 0);
+  for (const TransportButton& button : kTransportButtons)
+    SetButtonImage(this, button.id, button.image);
+  RelayoutControls();
+  if (!player_.Start()) {
+    LMessageBox box(GetView(),
+                    "Audio playback could not be started.\n\nPlease check that your sound playback "
+                    "device is correctly configured, and that your speakers or headphones are "
+                    "connected.",
+                    "Tarvel Transcription");
+    box.Run();
+    OnCommand(kCancelCommand, 0);
+    return false;
+  }
+  ShowPlayImage(true);
+  return true;
+}
+
+void LVideoPreview::CloseVideo() {
+  player_.Stop();
+  player_.SetVideoSource(LVideoSource());
+  player_.SetSoundSource(LSoundSource());
+  video_.Reset();
+  sound_.Reset();
+}
+
+void LVideoPreview::StepFile(int delta) {
+  const size_t next = current_ + static_cast<size_t>(delta);
+  if (files_.empty() || (delta < 0 && current_ == 0) || next >= files_.size())
+    return;
+  current_ = next;
+  CloseVideo();
+  player_.SetNotify(this);
+  if (OpenVideo(this))
+    (void)SetUpPlayback();
+}
+
+void LVideoPreview::NextVideo() {
+  StepFile(1);
+}
+
+void LVideoPreview::PreviousVideo() {
+  StepFile(-1);
+}
+
 void LVideoPreview::OnDestroy() {
   KillAll();
   if (fullScreenState_.active)
     LeaveFullScreenMode(fullScreenState_);
   player_.SetNotify(nullptr);
-  player_.Stop();
+  CloseVideo();
+  DeleteTempAudio();
   keyPart_.Detach();
   menu_.Release();
   if (!Name().empty())
@@ -242,6 +314,9 @@ void LVideoPreview::ArrangeControls(int x, int y, int width, int height) {
               std::max(listY - rowY, 1));
   ShowControl(this, kModeListId, true);
   ShowControl(this, kModeLabelId, true);
+  // A still picture has nothing to move through.
+  if (isStillImage_)
+    ShowControlRange(this, kPositionBarId, kEscapeCommand, false);
 }
 
 void LVideoPreview::ShowPlayImage(bool playing) {
@@ -272,10 +347,12 @@ void LVideoPreview::PlayPause() {
     player_.Seek(position);
     player_.Resume();
   } else {
-    // At the start or the end: play from the beginning again.
+    // At the start or the end: play from the beginning again, of the file opened anew.
     position = 0;
     atStart_ = true;
     SetPosition(0);
+    if (!files_.empty() && !OpenVideo(this))
+      return;
     player_.Stop();
     (void)player_.SetSources(video_, sound_);
   }
@@ -292,6 +369,11 @@ void LVideoPreview::Step(uint32_t command) {
   }
   switch (command) {
     case kStartButtonId:
+      if (multiFile_) {
+        holding_ = false;
+        PreviousVideo();
+        return;
+      }
       MoveTo(0);
       return;
     case kBackButtonId:
@@ -304,6 +386,10 @@ void LVideoPreview::Step(uint32_t command) {
         holding_ = false;  // nothing moves, so no report is stale
       return;
     case kEndButtonId:
+      if (multiFile_) {
+        NextVideo();
+        return;
+      }
       MoveTo(length);
       return;
     default:
@@ -427,6 +513,13 @@ void LVideoPreview::OnCommand(uint32_t command, uint64_t extraDetail) {
     case kModeListId:
     case kModeLabelId:
       return;
+    case kCommandReady:
+      // A window over its own files opens the current one now that it stands.
+      if (!files_.empty() && video_.HasError()) {
+        if (!OpenVideo(this) || !SetUpPlayback())
+          return;
+      }
+      break;
     case kCancelCommand:
     case kOkCommand:
       if (!OnCloseQuery())
@@ -496,12 +589,13 @@ void LVideoPreview::SetToolTips() {
       view->SetToolTip(tip);
     }
   };
-  static constexpr LButtonToolTipEntry kTips[] = {
-      {kStartButtonId, "Return to the start of the recorded video"},
+  const LButtonToolTipEntry kTips[] = {
+      {kStartButtonId,
+       multiFile_ ? "Skip to previous video" : "Return to the start of the recorded video"},
       {kBackButtonId, "Move back in the recorded video"},
       {kPlayPauseCommand, "Play/Pause the recorded video"},
       {kForwardButtonId, "Move forward in the recorded video"},
-      {kEndButtonId, "Go to the end of the recorded video"},
+      {kEndButtonId, multiFile_ ? "Skip to next video" : "Go to the end of the recorded video"},
   };
   ToolTipSetter setter;
   setter.preview = this;
@@ -514,14 +608,16 @@ void LVideoPreview::BuildContextMenu() {
   menu_.keyCount = keyCount_;
   menu_.Create(this, "");
   menu_.AddItem(kFullScreenCommand, fullScreen_ ? "Exit Full Screen" : "Toggle Full Screen");
+  if (isStillImage_)
+    return;
   menu_.AddSeparator();
   menu_.AddItem(kPlayPauseCommand, "Play/pause");
   menu_.AddSeparator();
   menu_.AddItem(kBackButtonId, "Move back in the recorded video");
   menu_.AddItem(kForwardButtonId, "Move forward in the recorded video");
   menu_.AddSeparator();
-  menu_.AddItem(kStartButtonId, "Go to start of video");
-  menu_.AddItem(kEndButtonId, "Go to end of video");
+  menu_.AddItem(kStartButtonId, multiFile_ ? "Skip to previous video" : "Go to start of video");
+  menu_.AddItem(kEndButtonId, multiFile_ ? "Skip to next video" : "Go to end of video");
 }
 
 void LVideoPreview::ShowContextMenu() {

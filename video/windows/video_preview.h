@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "audio/effects/db_level.h"
 #include "audio/playback/sound_player_llca.h"
@@ -15,6 +17,7 @@
 #include "gui/window/window.h"
 #include "video/display/video_display_control.h"
 #include "video/display/video_display_player.h"
+#include "video/media/video_frame_index.h"
 #include "video/source/video_source.h"
 
 // The window that shows a dictation's video while it plays: the picture (control 3000), a
@@ -74,6 +77,17 @@ class LVideoPreview : public LWindow,
   static constexpr int kPauseImage = 377;
   static constexpr int kPlayImage = 378;
   static constexpr char kNoSeekText[] = "This video format doesn't support seek/pause";
+  // The progress windows of an open.
+  static constexpr char kOpeningTitle[] = "Opening the video file to display...";
+  static constexpr char kIndexingTitle[] = "Indexing the video";
+  static constexpr char kIndexingVideoText[] = "Indexing the video track";
+  static constexpr char kIndexingTimeText[] = "This will take some time";
+  static constexpr char kIndexingAudioText[] = "Indexing the audio track";
+  static constexpr char kOpenFailedText[] = "Could not open the video file.";
+  static constexpr char kDvdFailedText[] =
+      "Could not open file, it may be a DVD menu or the DVD is probably encrypted.";
+  // How long a still picture is shown.
+  static constexpr int64_t kStillLengthMs = 1000;
 
   LVideoPreview() = default;
   LVideoPreview(const LVideoSource& video, const LSoundSource& sound, const char* caption);
@@ -100,6 +114,28 @@ class LVideoPreview : public LWindow,
   virtual void UpdatePlayer();
   // The window is about to close; false keeps it open.
   virtual bool OnCloseQuery() { return true; }
+
+  // The files the window opens itself in place of the sources given at construction, the first
+  // current; with `multiFile` the start and end buttons step between them. Before the window is
+  // made: it opens the current file once it stands.
+  void SetFileList(std::vector<std::string> paths, bool multiFile);
+  // Opens the current file under progress windows over `owner`: a still picture as a still source,
+  // an MPEG-family file (or one of unknown length) through its frame index with its sound written
+  // to a private temporary WAV in the caches folder, anything else as it is. A failure is told
+  // (unless cancelled), recorded in "UsageStats" and closes the window. Without a file list: true
+  // when the given video can be shown.
+  bool OpenVideo(LWindow* owner);
+  // After a successful open: the title, menu, position bar and mode set for the current file, and
+  // the player started over its sources; false (and the window closed) when it cannot play.
+  bool SetUpPlayback();
+  // The next or previous file of the list (no wrap), opened and played.
+  void NextVideo();
+  void PreviousVideo();
+  // Lets a subclass wrap the video it opened; the video itself here.
+  virtual LVideoSource WrapOpenedVideo(const LVideoSource& video) { return video; }
+  bool IsStillImage() const { return isStillImage_; }
+  // The temporary WAV that holds the sound of the indexed video; empty when none.
+  const std::string& TempAudioPath() const { return tempAudioPath_; }
 
   // The player key table (its creator's): the keys of commands 3002-3006 and 3008, shown in the
   // tooltips and the context menu, and the keys the window translates. Kept, not copied.
@@ -159,6 +195,15 @@ class LVideoPreview : public LWindow,
   void StoreMode(int mode);
   // The key-table key of `command`; false when it has none.
   bool KeyOf(uint32_t command, LKey* key) const;
+  // The player stopped and its sources let go.
+  void CloseVideo();
+  void DeleteTempAudio();
+  // Opens the file list's current file into video_ and sound_: 0 done, 1 cancelled, 2 unusable.
+  int OpenFile(LWindow* owner, const std::string& path);
+  // Adds one to "UsageStats"/`key`; records `key` as the last failure.
+  static void CountUse(const char* key);
+  static void MarkFailure(const char* key);
+  void StepFile(int delta);
 
   // The small paint control that shows how far the video has played and where it is now.
   class ProgressIndicator : public LPaintControl {
@@ -190,6 +235,14 @@ class LVideoPreview : public LWindow,
 
   LVideoSource video_;
   LSoundSource sound_;
+  std::vector<std::string> files_;
+  size_t current_ = 0;
+  bool multiFile_ = false;
+  bool isStillImage_ = false;
+  bool swfOrWebp_ = false;
+  bool isoFile_ = false;
+  VideoFrameIndex frameIndex_;
+  std::string tempAudioPath_;
   char caption_[260] = {};
   bool noSeek_ = false;
   bool atStart_ = false;

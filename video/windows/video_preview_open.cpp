@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +18,9 @@
 #include "core/threads/progress_task.h"
 #include "gui/commands/command_ids.h"
 #include "gui/messages/message_box.h"
+#include "gui/window/window_content_view.h"
 #include "image/files/image_file_types.h"
+#include "platform/result/operation_result.h"
 #include "video/open/media_open.h"
 #include "video/open/video_frame_index_builder.h"
 #include "video/source/video_still_source.h"

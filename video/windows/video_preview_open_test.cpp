@@ -256,6 +256,32 @@ TEST_F(VideoPreviewOpenTest, AFileThatCannotBeOpenedIsToldRecordedAndClosesTheWi
   }
 }
 
+TEST_F(VideoPreviewOpenTest, TheStartAndEndButtonsOfAListStepBetweenItsFiles) {
+  const std::string mpg = MakeClip("clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"});
+  const std::string png = MakePicture("still.png");
+  preview_.SetFileList({mpg, png}, true);
+  preview_.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
+  runloop::Main().RunUntilIdle();
+  ASSERT_NE(nullptr, preview_.window);
+  ASSERT_FALSE(host_.log.empty());
+  EXPECT_EQ(Opening(), host_.log.front()) << "a file of a list is opened as it is";
+  EXPECT_FALSE(host_.Logged(Indexing()));
+  EXPECT_EQ("Skip to next video",
+            GetControlView(&preview_, LVideoPreview::kEndButtonId)->ToolTip());
+  preview_.SendPreviewCommand(LVideoPreview::kStartButtonId);
+  EXPECT_STREQ(mpg.c_str(), preview_.Caption()) << "no step before the first file";
+  preview_.SendPreviewCommand(LVideoPreview::kEndButtonId);
+  EXPECT_STREQ(png.c_str(), preview_.Caption());
+  EXPECT_TRUE(preview_.IsStillImage());
+  EXPECT_TRUE(preview_.IsRunning());
+  preview_.SendPreviewCommand(LVideoPreview::kEndButtonId);
+  EXPECT_STREQ(png.c_str(), preview_.Caption()) << "no wrap after the last file";
+  preview_.SendPreviewCommand(LVideoPreview::kStartButtonId);
+  EXPECT_STREQ(mpg.c_str(), preview_.Caption());
+  EXPECT_FALSE(preview_.IsStillImage());
+  EXPECT_TRUE(preview_.IsRunning());
+}
+
 TEST_F(VideoPreviewOpenTest, ASwfPlaysWithoutTransportButtons) {
   Open(MakeClip("clip.swf", {"-c:v", "flv1", "-c:a", "mp3", "-ar", "44100"}));
   ASSERT_NE(nullptr, preview_.window);

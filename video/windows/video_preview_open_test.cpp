@@ -136,12 +136,15 @@ class VideoPreviewOpenTest : public ::testing::Test {
     clock_.Restore();
   }
 
-  // Makes the window over `path`, which it opens once it stands.
-  void Open(const std::string& path) {
-    preview_.SetFileList({path}, false);
-    preview_.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
+  // Makes the window of `preview` over `paths`; it opens the first once it stands.
+  static void OpenIn(LVideoPreview& preview,
+                     const std::vector<std::string>& paths,
+                     bool multiFile = false) {
+    preview.SetFileList(paths, multiFile);
+    preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
     runloop::Main().RunUntilIdle();
   }
+  void Open(const std::string& path) { OpenIn(preview_, {path}); }
   bool Shown(int id) {
     appkit::View* view = GetControlView(&preview_, id);
     return view && !view->IsHidden();
@@ -243,9 +246,7 @@ TEST_F(VideoPreviewOpenTest, AFileThatCannotBeOpenedIsToldRecordedAndClosesTheWi
     auto& answers = appkit::ScriptedAnswers::Get();
     answers.Clear();
     LVideoPreview preview;
-    preview.SetFileList({c.path}, false);
-    preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
-    runloop::Main().RunUntilIdle();
+    OpenIn(preview, {c.path});
     ASSERT_EQ(1u, answers.Alerts().size());
     EXPECT_EQ("Error", answers.Alerts()[0].messageText);
     EXPECT_EQ(c.text, answers.Alerts()[0].informativeText);
@@ -259,9 +260,7 @@ TEST_F(VideoPreviewOpenTest, AFileThatCannotBeOpenedIsToldRecordedAndClosesTheWi
 TEST_F(VideoPreviewOpenTest, TheStartAndEndButtonsOfAListStepBetweenItsFiles) {
   const std::string mpg = MakeClip("clip.mpg", {"-c:v", "mpeg1video", "-c:a", "mp2"});
   const std::string png = MakePicture("still.png");
-  preview_.SetFileList({mpg, png}, true);
-  preview_.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
-  runloop::Main().RunUntilIdle();
+  OpenIn(preview_, {mpg, png}, true);
   ASSERT_NE(nullptr, preview_.window);
   ASSERT_FALSE(host_.log.empty());
   EXPECT_EQ(Opening(), host_.log.front()) << "a file of a list is opened as it is";
@@ -304,9 +303,7 @@ TEST_F(VideoPreviewOpenTest, ACancelledOpenWaitsForItsWorkerAndLeavesNoTemporary
     host_.log.clear();
     host_.cancelAt = cancelAt;
     LVideoPreview preview;
-    preview.SetFileList({mpg}, false);
-    preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
-    runloop::Main().RunUntilIdle();
+    OpenIn(preview, {mpg});
     EXPECT_TRUE(host_.Logged("Waiting for the process to stop")) << "the window waited";
     EXPECT_FALSE(host_.Logged(Opening())) << "a cancel opens nothing further";
     EXPECT_TRUE(appkit::ScriptedAnswers::Get().Alerts().empty()) << "a cancel is not an error";
@@ -320,9 +317,7 @@ TEST_F(VideoPreviewOpenTest, StillPicturesHideTheTransportAndAGifPlaysAsVideo) {
   for (const char* name : {"still.jpg", "still.png"}) {
     SCOPED_TRACE(name);
     LVideoPreview preview;
-    preview.SetFileList({MakePicture(name)}, false);
-    preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
-    runloop::Main().RunUntilIdle();
+    OpenIn(preview, {MakePicture(name)});
     ASSERT_NE(nullptr, preview.window);
     EXPECT_TRUE(preview.IsStillImage());
     EXPECT_TRUE(host_.log.empty()) << "a picture needs no progress window";

@@ -264,7 +264,11 @@ void LVideoPreview::OnDestroy() {
   if (fullScreenState_.active)
     LeaveFullScreenMode(fullScreenState_);
   player_.SetNotify(nullptr);
-  CloseVideo();
+  // The sources given at construction stay with the object; the files it opened go.
+  if (files_.empty())
+    player_.Stop();
+  else
+    CloseVideo();
   DeleteTempAudio();
   keyPart_.Detach();
   menu_.Release();

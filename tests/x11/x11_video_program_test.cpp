@@ -4,167 +4,42 @@
 // device and the picture pane moves on from one colour to the next. Where the row and the button
 // lie is measured on a main window of this process laid out by the same code at the program's
 // size.
-#include "app/mainwindow/dialog/main_dialog.h"
-#include "app/mainwindow/dialog/main_dialog_controls.h"
+#include "tests/x11/x11_colour_clip.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/mainwindow/chrome/main_window.h"
 #include "app/mainwindow/player/undock_link.h"
 #include "app/shell/setup/first_run_setup.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
-#include "gui/byid/control_access.h"
 #include "gui/commands/message_handlers.h"
-#include "gui/listview/list_view.h"
-#include "gui/window/mac_window.h"
-#include "platform/appkit/window.h"
-#include "platform/x11/x11_menu_bar.h"
-#include "platform/x11/x11_presenter.h"
-#include "tests/support/audio_fixtures.h"
-#include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
-#include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
-#include "tests/support/temp_home.h"
-#include "tests/x11/x11_test_support.h"
 
 namespace {
 
+using tarvel::test::ColourName;
 using tarvel::test::FindVisibleWindow;
+using tarvel::test::IsColour;
+using tarvel::test::MakeColourClip;
+using tarvel::test::MeasurePlaces;
+using tarvel::test::Places;
+using tarvel::test::RecordOf;
 using tarvel::test::RunLoopFor;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-using tarvel::test::TempHome;
+using tarvel::test::SaveScreenshot;
+using tarvel::test::ShownColour;
 using tarvel::test::TempPath;
 using tarvel::test::WindowGeometry;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
-
-// The clip's colours, one a second, in order (none of them a colour of the window's own).
-constexpr int kColourCount = 12;
-constexpr std::array<std::array<int, 3>, kColourCount> kColours = {{{255, 0, 0},
-                                                                    {0, 255, 0},
-                                                                    {0, 0, 255},
-                                                                    {255, 255, 0},
-                                                                    {255, 0, 255},
-                                                                    {0, 255, 255},
-                                                                    {128, 0, 255},
-                                                                    {255, 128, 0},
-                                                                    {0, 128, 255},
-                                                                    {128, 255, 0},
-                                                                    {255, 0, 128},
-                                                                    {0, 255, 128}}};
-
-std::string ColourName(int c) {
-  char name[16];
-  snprintf(name, sizeof name, "0x%02X%02X%02X", kColours[c][0], kColours[c][1], kColours[c][2]);
-  return name;
-}
-
-std::string MakeColourClip() {
-  std::string graph;
-  for (int i = 0; i < kColourCount; ++i)
-    graph += "color=c=" + ColourName(i) + ":s=160x120:r=25:d=1[c" + std::to_string(i) + "];";
-  for (int i = 0; i < kColourCount; ++i)
-    graph += "[c" + std::to_string(i) + "]";
-  graph += "concat=n=" + std::to_string(kColourCount) + ":v=1:a=0,format=yuv420p[v]";
-  const std::string clip = TempPath("clip.mp4");
-  EXPECT_TRUE(tarvel::test::RunFfmpeg(
-      {"-filter_complex", graph, "-f", "lavfi", "-i", "sine=frequency=1000:duration=12", "-map",
-       "[v]", "-map", "0:a", "-c:v", "libx264", "-c:a", "aac", "-shortest", clip}));
-  return clip;
-}
-
-// Places from the top-left corner of the program's X window (which holds the menu strip above
-// the frame): the first list row and the Play button.
-struct Places {
-  gfx::Point firstRow;
-  gfx::Point play;
-  double charWidth = 0;  // pixels
-};
-
-Places MeasurePlaces(const WindowGeometry& program) {
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  const double s = presenter.Screens().Scale();
-  const double strip = appkit::X11MenuBar::kHeightPt * s;
-  tarvel::test::DictationListWindow w;
-  MainDialog& dialog = *w.dialog;
-  appkit::Window& native = *dialog.window;
-  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
-  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
-  LWindow::SetFrameFullScreenAware(&dialog, program.width - (frame.Width() - content.Width()),
-                                   program.height - strip - (frame.Height() - content.Height()),
-                                   false);
-  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
-  RunLoopFor(300);
-  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
-  Places places;
-  places.charWidth = dialog.charWidthPixels;
-  auto fromCorner = [&](gfx::Point root) {
-    return gfx::Point{root.x - frameNow.X(), root.y - frameNow.Y() + strip};
-  };
-  appkit::View* play = GetControlView(&dialog, main_controls::kPlay);
-  EXPECT_NE(nullptr, play);
-  if (play)
-    places.play = fromCorner(tarvel::test::RootCentreOfViewRect(&native, play, play->Bounds()));
-  LCocoaListViewImpl* list = GetListViewOfControl(&dialog, main_controls::kList);
-  EXPECT_NE(nullptr, list);
-  if (list)
-    places.firstRow = fromCorner(
-        tarvel::test::RootPixelOfViewPoint(&native, list, gfx::Point{60, list->RowHeight() / 2}));
-  return places;
-}
-
-// Whether the dictation record made from `source` has `needle` in its key file.
-bool RecordOf(const std::string& source, const char* needle) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
-  if (found.exitStatus != 0 || found.output.empty())
-    return false;
-  const std::string dat = found.output.substr(0, found.output.find('\n'));
-  return tarvel::test::ReadFileText(dat).find(needle) != std::string::npos;
-}
-
-// The clip colour covering most pixels of the program's window (within 8 per channel), and how
-// many; -1 when none covers 400.
-int ShownColour(const WindowGeometry& program, int* pixels) {
-  tarvel::test::Screenshot shot;
-  for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
-    shot = tarvel::test::TakeScreenshot();
-  std::array<int, kColourCount> counts{};
-  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
-    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
-      const std::vector<int> pixel = shot.At(x, y);
-      for (int c = 0; c < kColourCount; ++c) {
-        if (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
-            std::abs(pixel[2] - kColours[c][2]) <= 8)
-          ++counts[c];
-      }
-    }
-  }
-  int best = -1;
-  for (int c = 0; c < kColourCount; ++c)
-    if (counts[c] >= 400 && (best < 0 || counts[c] > counts[best]))
-      best = c;
-  *pixels = best < 0 ? 0 : counts[best];
-  return best;
-}
-
-void SaveScreenshot(const std::string& name) {
-  EXPECT_EQ(0,
-            RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)})
-                .exitStatus);
-}
 
 TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
   if (!tarvel::test::StartX11BackEnd())
@@ -222,9 +97,7 @@ TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
 // Whether the pixel is black (the pane around the picture) or of clip colour `c`.
 bool PaneOrColour(const std::vector<int>& pixel, int c) {
   const bool black = pixel[0] <= 8 && pixel[1] <= 8 && pixel[2] <= 8;
-  return black ||
-         (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
-          std::abs(pixel[2] - kColours[c][2]) <= 8);
+  return black || IsColour(pixel, c);
 }
 
 // The root pixel at the centre of the undock icon of the video pane that shows clip colour `c`
@@ -239,8 +112,7 @@ bool UndockIconCentre(const WindowGeometry& program, int c, double charWidth, gf
   for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
     for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
       const std::vector<int> pixel = shot.At(x, y);
-      if (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
-          std::abs(pixel[2] - kColours[c][2]) <= 8) {
+      if (IsColour(pixel, c)) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);

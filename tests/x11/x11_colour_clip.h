@@ -1,0 +1,166 @@
+#pragma once
+
+// A video dictation in the program itself: an ffmpeg-made clip of solid colours (a new colour
+// every second) with a 1 kHz tone, where the program's list row and Play button lie, and which
+// clip colour its window shows.
+#include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/mainwindow/chrome/main_window.h"
+#include "gui/byid/control_access.h"
+#include "gui/listview/list_view.h"
+#include "gui/window/mac_window.h"
+#include "platform/appkit/window.h"
+#include "platform/x11/x11_menu_bar.h"
+#include "platform/x11/x11_presenter.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/dictation_list_window_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace tarvel::test {
+
+// The clip's colours, one a second, in order (none of them a colour of the window's own).
+inline constexpr int kColourCount = 12;
+inline constexpr std::array<std::array<int, 3>, kColourCount> kColours = {{{255, 0, 0},
+                                                                           {0, 255, 0},
+                                                                           {0, 0, 255},
+                                                                           {255, 255, 0},
+                                                                           {255, 0, 255},
+                                                                           {0, 255, 255},
+                                                                           {128, 0, 255},
+                                                                           {255, 128, 0},
+                                                                           {0, 128, 255},
+                                                                           {128, 255, 0},
+                                                                           {255, 0, 128},
+                                                                           {0, 255, 128}}};
+
+inline std::string ColourName(int c) {
+  if (c < 0)
+    return "no colour";
+  char name[16];
+  snprintf(name, sizeof name, "0x%02X%02X%02X", kColours[c][0], kColours[c][1], kColours[c][2]);
+  return name;
+}
+
+// Whether `pixel` is clip colour `c` (within 8 per channel).
+inline bool IsColour(const std::vector<int>& pixel, int c) {
+  return std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
+         std::abs(pixel[2] - kColours[c][2]) <= 8;
+}
+
+// The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container).
+inline std::string MakeColourClip(const std::string& name = "clip.mp4") {
+  std::string graph;
+  for (int i = 0; i < kColourCount; ++i)
+    graph += "color=c=" + ColourName(i) + ":s=160x120:r=25:d=1[c" + std::to_string(i) + "];";
+  for (int i = 0; i < kColourCount; ++i)
+    graph += "[c" + std::to_string(i) + "]";
+  graph += "concat=n=" + std::to_string(kColourCount) + ":v=1:a=0,format=yuv420p[v]";
+  const std::string clip = TempPath(name);
+  EXPECT_TRUE(RunFfmpeg({"-filter_complex", graph, "-f", "lavfi", "-i",
+                         "sine=frequency=1000:duration=12", "-map", "[v]", "-map", "0:a", "-c:v",
+                         "libx264", "-c:a", "aac", "-shortest", clip}));
+  return clip;
+}
+
+// Places from the top-left corner of the program's X window (which holds the menu strip above
+// the frame): the first list row and the Play button.
+struct Places {
+  gfx::Point firstRow;
+  gfx::Point play;
+  double charWidth = 0;  // pixels
+};
+
+// Measured on a main window of this process laid out by the same code at the program's size.
+inline Places MeasurePlaces(const WindowGeometry& program) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  const double strip = appkit::X11MenuBar::kHeightPt * s;
+  DictationListWindow w;
+  MainDialog& dialog = *w.dialog;
+  appkit::Window& native = *dialog.window;
+  const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  LWindow::SetFrameFullScreenAware(&dialog, program.width - (frame.Width() - content.Width()),
+                                   program.height - strip - (frame.Height() - content.Height()),
+                                   false);
+  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  RunLoopFor(300);
+  const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
+  Places places;
+  places.charWidth = dialog.charWidthPixels;
+  auto fromCorner = [&](gfx::Point root) {
+    return gfx::Point{root.x - frameNow.X(), root.y - frameNow.Y() + strip};
+  };
+  appkit::View* play = GetControlView(&dialog, main_controls::kPlay);
+  EXPECT_NE(nullptr, play);
+  if (play)
+    places.play = fromCorner(RootCentreOfViewRect(&native, play, play->Bounds()));
+  LCocoaListViewImpl* list = GetListViewOfControl(&dialog, main_controls::kList);
+  EXPECT_NE(nullptr, list);
+  if (list)
+    places.firstRow =
+        fromCorner(RootPixelOfViewPoint(&native, list, gfx::Point{60, list->RowHeight() / 2}));
+  return places;
+}
+
+// The key file of the dictation record made from `source`; empty when there is none yet.
+inline std::string RecordKeyFileOf(const std::string& source) {
+  const ProgramResult found =
+      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
+  if (found.exitStatus != 0 || found.output.empty())
+    return "";
+  return found.output.substr(0, found.output.find('\n'));
+}
+
+// Whether the dictation record made from `source` has `needle` in its key file.
+inline bool RecordOf(const std::string& source, const char* needle) {
+  const std::string dat = RecordKeyFileOf(source);
+  return !dat.empty() && ReadFileText(dat).find(needle) != std::string::npos;
+}
+
+// The clip colour covering most pixels of the window at `program` in `shot`, and how many; -1
+// when none covers 400.
+inline int ColourIn(const Screenshot& shot, const WindowGeometry& program, int* pixels) {
+  std::array<int, kColourCount> counts{};
+  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
+    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
+      const std::vector<int> pixel = shot.At(x, y);
+      for (int c = 0; c < kColourCount; ++c) {
+        if (IsColour(pixel, c))
+          ++counts[c];
+      }
+    }
+  }
+  int best = -1;
+  for (int c = 0; c < kColourCount; ++c)
+    if (counts[c] >= 400 && (best < 0 || counts[c] > counts[best]))
+      best = c;
+  *pixels = best < 0 ? 0 : counts[best];
+  return best;
+}
+
+// The same on a screenshot taken now.
+inline int ShownColour(const WindowGeometry& program, int* pixels) {
+  Screenshot shot;
+  for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
+    shot = TakeScreenshot();
+  return ColourIn(shot, program, pixels);
+}
+
+inline void SaveScreenshot(const std::string& name) {
+  EXPECT_EQ(0,
+            RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)}).exitStatus);
+}
+
+}  // namespace tarvel::test

@@ -211,8 +211,11 @@ bool X264ComponentEncoder::EncodeFrame(const LImageBuffer& frame, int64_t timeMs
         int64_t(rowCount) > geometry.rows || bytes >= sharedMemory_.size - total ||
         bytes > UINT32_MAX)
       return false;
-    for (uint64_t row = 0; row < rowCount; ++row, rows.Next())
+    for (uint64_t row = 0; row < rowCount; ++row, rows.Next()) {
+      if (!rows.HasRow())
+        return false;
       memcpy(memory + total + row * stride, rows.current, size_t(rowBytes));
+    }
     Store<uint32_t>(record + 4 * i, uint32_t(total));
     Store<uint32_t>(record + 12 + 4 * i, uint32_t(bytes));
     Store<uint32_t>(record + 24 + 4 * i, uint32_t(stride));

@@ -229,19 +229,17 @@ bool FfmpegMuxerWriter::WriteStreamPacket(const EncodedPacket& packet, int32_t s
   if (!api.av_packet_alloc)
     return false;
   const AVRational from = {packet.timeBaseNum, packet.timeBaseDen};
-  auto rescale = [&](int64_t time, AVRational base = {0, 1}) {
+  auto rescale = [&](int64_t time, AVRational base) {
     if (time == kNoPacketTime)
       return int64_t(AV_NOPTS_VALUE);
-    return library->av_rescale_q
-               ? library->av_rescale_q(time, base.num ? base : from, stream->time_base)
-               : 0;
+    return library->av_rescale_q ? library->av_rescale_q(time, base, stream->time_base) : 0;
   };
   AVPacket* out = api.av_packet_alloc();
   if (!out)
     return false;
   out->stream_index = streamIndex;
-  out->pts = rescale(packet.presentationTime);
-  out->dts = rescale(packet.decodingTime);
+  out->pts = rescale(packet.presentationTime, from);
+  out->dts = rescale(packet.decodingTime, from);
   // Sound: each packet is one frame of the codec, placed after the samples of those before it (as
   // the own MP4 writer places them). The sound encoders stamp packets by the bytes delivered, which
   // is no time for AAC, whose frames vary in size.

@@ -27,6 +27,11 @@ constexpr uint32_t kRowAlignment = 16;
 constexpr uint32_t kTimeBaseDen = 1000;
 constexpr size_t kProfileBytes = 20;
 
+// The bytes of a row of `bytes` in the shared memory: rounded up to 16.
+uint64_t SharedRowBytes(uint64_t bytes) {
+  return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+}
+
 template <typename T>
 void Store(uint8_t* at, T value) {
   memcpy(at, &value, sizeof value);
@@ -74,13 +79,11 @@ const char* X264ComponentEncoder::ProfileName(int profileIdc) {
 bool X264ComponentEncoder::PrepareSharedMemory(const LImageFormat& frameFormat) {
   // The frame's bytes with every row rounded up to 16 bytes: luma, then two chroma planes of half
   // the width and (rounded up) half the rows.
-  auto aligned = [](uint64_t bytes) {
-    return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-  };
   const int64_t width = frameFormat.width > 0 ? frameFormat.width : 0;
   const int64_t height = frameFormat.height > 0 ? frameFormat.height : 0;
-  const uint64_t frameBytes = aligned(uint64_t(width)) * uint64_t(height) +
-                              2 * aligned(uint64_t(width + 1) / 2) * uint64_t((height + 1) / 2);
+  const uint64_t frameBytes =
+      SharedRowBytes(uint64_t(width)) * uint64_t(height) +
+      2 * SharedRowBytes(uint64_t(width + 1) / 2) * uint64_t((height + 1) / 2);
   const bool created = frameBytes > 0 && sharedMemory_.Create(frameBytes * 2);
   // A file made for a mapping that then failed goes with the object too.
   sharedMemory_.removeOnDestroy = sharedMemory_.path[0] != 0;
@@ -190,23 +193,32 @@ bool X264ComponentEncoder::EncodeFrame(const LImageBuffer& frame, int64_t timeMs
   if (timeMs <= lastFrameNumber_)
     return true;
 
-  // Y, then U and V with half the rows, one after another from the start of the shared memory.
+  // Y, then U and V with half the width and rows, one after another from the start of the shared
+  // memory, each row at the shared memory's own stride: the frame's rows may be padded far wider
+  // (a decoder's 128 bytes for 64 pixels), which would leave no room for the packet after them.
   const ImagePlane planes[3] = {ImagePlane::kMain, ImagePlane::kU, ImagePlane::kV};
   uint8_t record[kFrameRecordBytes] = {};
   uint8_t* memory = static_cast<uint8_t*>(sharedMemory_.address);
   uint64_t total = 0;
   for (int i = 0; i < 3; ++i) {
-    const LConstRowIterator rows = frame.GetPlaneRows(planes[i], 0);
+    LConstRowIterator rows = frame.GetPlaneRows(planes[i], 0);
     const PlaneGeometry geometry = GetPlaneGeometry(format, planes[i]);
     const uint64_t rowCount = i == 0 ? uint64_t(format.height) : uint64_t(format.height) / 2;
-    const uint64_t bytes = SaturatingMultiply(geometry.stride, int64_t(rowCount));
-    if (!rows.HasRow() || rows.stride != geometry.stride || int64_t(rowCount) > geometry.rows ||
-        bytes >= sharedMemory_.size - total || bytes > UINT32_MAX)
+    const uint64_t rowBytes = i == 0 ? uint64_t(format.width) : uint64_t(format.width) / 2;
+    const uint64_t stride = SharedRowBytes(rowBytes);
+    const uint64_t bytes = SaturatingMultiply(stride, int64_t(rowCount));
+    if (!rows.HasRow() || rows.stride != geometry.stride || geometry.stride < rowBytes ||
+        int64_t(rowCount) > geometry.rows || bytes >= sharedMemory_.size - total ||
+        bytes > UINT32_MAX)
       return false;
-    memcpy(memory + total, rows.first, size_t(bytes));
+    for (uint64_t row = 0; row < rowCount; ++row, rows.Next()) {
+      if (!rows.HasRow())
+        return false;
+      memcpy(memory + total + row * stride, rows.current, size_t(rowBytes));
+    }
     Store<uint32_t>(record + 4 * i, uint32_t(total));
     Store<uint32_t>(record + 12 + 4 * i, uint32_t(bytes));
-    Store<uint32_t>(record + 24 + 4 * i, uint32_t(geometry.stride));
+    Store<uint32_t>(record + 24 + 4 * i, uint32_t(stride));
     total += bytes;
   }
   Store<uint32_t>(record + 36, uint32_t(total));

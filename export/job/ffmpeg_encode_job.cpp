@@ -56,6 +56,20 @@ constexpr int kInterlacedFlags = AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_IN
 constexpr uint32_t kLevelBitRates[] = {64, 128, 160, 192, 320};
 constexpr int32_t kBytesPerOwnSample[] = {1, 2, 4, 4};
 
+// Names the output file `path` in `context`: the name by which the muxer opens what it has written
+// once more (the "faststart" pass of MP4 reads it back to move the index before the data). The
+// copy is libavutil's, freed with the context.
+bool SetOutputUrl(AVFormatContext* context, const char* path) {
+  const FfmpegLibrary* library = FfmpegLibrary::Instance();
+  auto strdup =
+      reinterpret_cast<char* (*)(const char*)>(library->LookUp(ffmpeg::kAvUtil, "av_strdup"));
+  if (!strdup || !library->api.av_freep)
+    return false;
+  library->api.av_freep(&context->url);
+  context->url = strdup(path);
+  return context->url != nullptr;
+}
+
 std::atomic<uint32_t> hiddenEncoder{0};
 std::atomic<FreeSpaceFunction> freeSpaceFunction{nullptr};
 
@@ -801,8 +815,9 @@ bool FfmpegEncodeJob::Begin() {
     ok = OpenDvdOutput();
     outputOpened_ = ok;
   } else if (ok && !(outputFormat_->flags & AVFMT_NOFILE)) {
-    ok = output_.Create(path_.c_str(), 0666) && api.avio_open &&
-         api.avio_open(&formatContext_->pb, output_.TempPath(), AVIO_FLAG_WRITE) >= 0;
+    ok = output_.Create(path_.c_str(), 0666) && SetOutputUrl(formatContext_, output_.TempPath()) &&
+         api.avio_open &&
+         api.avio_open(&formatContext_->pb, formatContext_->url, AVIO_FLAG_WRITE) >= 0;
     outputOpened_ = ok;
   }
   if (ok) {

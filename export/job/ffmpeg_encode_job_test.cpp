@@ -192,6 +192,8 @@ TEST_F(FfmpegEncodeJobTest, EachContainerPlaysWithItsCodecs) {
   } cases[] = {
       {"movie.asf", asf, 320, 240, 44100, "wmv2,320,240", "wmav2,48000,2"},
       {"movie.mpg", mpeg, 320, 240, 48000, "mpeg1video,320,240", "mp2,44100,2"},
+      {"movie.mp4", General(kContainerMp4, kCodecMpeg4, kCodecAac), 320, 240, 48000,
+       "mpeg4,320,240", "aac,48000,2"},
       {"movie.flv", General(kContainerFlv, kCodecFlv1, kCodecMp3), 320, 240, 48000, "flv1,320,240",
        "mp3,44100,2"},
       {"movie.ogg", General(kContainerOgg, kCodecTheora, kCodecVorbis), 320, 240, 48000,

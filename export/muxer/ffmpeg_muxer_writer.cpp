@@ -229,22 +229,25 @@ bool FfmpegMuxerWriter::WriteStreamPacket(const EncodedPacket& packet, int32_t s
   if (!api.av_packet_alloc)
     return false;
   const AVRational from = {packet.timeBaseNum, packet.timeBaseDen};
-  auto rescale = [&](int64_t time) {
+  auto rescale = [&](int64_t time, AVRational base) {
     if (time == kNoPacketTime)
       return int64_t(AV_NOPTS_VALUE);
-    return library->av_rescale_q ? library->av_rescale_q(time, from, stream->time_base) : 0;
+    return library->av_rescale_q ? library->av_rescale_q(time, base, stream->time_base) : 0;
   };
   AVPacket* out = api.av_packet_alloc();
   if (!out)
     return false;
   out->stream_index = streamIndex;
-  out->pts = rescale(packet.presentationTime);
-  out->dts = rescale(packet.decodingTime);
-  // Sound: its presentation time is its decoding time, which libavformat checks it against.
+  out->pts = rescale(packet.presentationTime, from);
+  out->dts = rescale(packet.decodingTime, from);
+  // Sound: each packet is one frame of the codec, placed after the samples of those before it (as
+  // the own MP4 writer places them). The sound encoders stamp packets by the bytes delivered, which
+  // is no time for AAC, whose frames vary in size.
   if (stream == audioStream_) {
-    if (out->dts == AV_NOPTS_VALUE)
-      out->dts = out->pts;
-    out->pts = out->dts;
+    const AVRational samples = {1, audioContext_->sample_rate};
+    out->pts = out->dts = rescale(audioSamples_, samples);
+    out->duration = rescale(audioContext_->frame_size, samples);
+    audioSamples_ += audioContext_->frame_size;
   }
   out->pos = -1;
   out->flags = (packet.flags & kPacketKeyFrame) ? AV_PKT_FLAG_KEY : 0;

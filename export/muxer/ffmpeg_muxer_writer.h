@@ -68,5 +68,6 @@ class FfmpegMuxerWriter : public ContainerWriter {
   AVCodecContext* audioContext_ = nullptr;
   int32_t videoIndex_ = -1;
   int32_t audioIndex_ = -1;
+  int64_t audioSamples_ = 0;  // the sound samples of the packets written so far
   bool headerWritten_ = false;
 };

@@ -362,6 +362,15 @@ TEST(ExportPipelineTest, PspFlaggedExportsWithoutSoundGetASilentTrack) {
     }
     EXPECT_GE(samples, 8192) << frames;
     EXPECT_LE(samples, 8192 + 1024) << frames;
+    // Each AAC packet lasts its 1024 samples and starts where the one before it ends.
+    const std::string packets = Probe(out, "packet=pts,duration", "a:0");
+    std::string expected;
+    for (int64_t i = 0; i < samples / 1024; ++i)
+      expected += std::to_string(i * 1024) + ",1024\n";
+    expected.pop_back();
+    EXPECT_EQ(packets, expected);
+    EXPECT_EQ(Probe(out, "stream=time_base,duration", "a:0"),
+              "1/24000," + std::to_string(samples / 24000.0));
     std::string err;
     RunTool(
         {"ffmpeg", "-nostdin", "-i", out, "-map", "0:a", "-af", "volumedetect", "-f", "null", "-"},

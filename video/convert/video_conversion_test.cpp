@@ -176,6 +176,25 @@ TEST(ConvertVideoFile, PicturesGoOnAloneAfterTheSoundEnds) {
   EXPECT_NEAR(atof(Probe(out, "a", "duration").c_str()), 0.5, 0.1);
 }
 
+// A decoder pads the rows of a small picture far wider than the picture (128 bytes for 64 pixels):
+// the frames still reach the H.264 encoder whole.
+TEST(ConvertVideoFile, ASmallMpeg2PictureBecomesH264OfItsSize) {
+  const std::string clip = MakeMediaFile(
+      "small.mkv",
+      {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1", "-c:v", "mpeg2video"});
+  std::string out;
+  ASSERT_EQ(Convert(clip, DefaultConversionSettings(), &out), ConversionResult::kDone);
+  EXPECT_EQ(Probe(out, "v", "codec_name,width,height,nb_frames"), "h264,64,48,25");
+  // The pictures are the source's, not rows taken at the wrong stride.
+  std::string err;
+  RunTool(
+      {"ffmpeg", "-nostdin", "-i", out, "-i", clip, "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"},
+      nullptr, &err);
+  const size_t at = err.find("average:");
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_GT(atof(err.c_str() + at + 8), 28.0) << err.substr(at, 40);
+}
+
 // Cancels at the `after`-th question.
 class CancellingWait : public RecordingWaitForTesting {
  public:

@@ -116,7 +116,9 @@ GifSequenceWriter::~GifSequenceWriter() {
     return;
   if (!pending_.data.empty() && !WritePending(1000))
     failed_ = true;
-  if (failed_ || !Write(";", 1) || !file_.Commit())
+  // A writer that took no frame (an export that failed or was cancelled before its first) has no
+  // picture to keep: the file at the path stays as it was.
+  if (failed_ || !firstWritten_ || !Write(";", 1) || !file_.Commit())
     file_.Abandon();
   fd_ = -1;
 }

@@ -11,8 +11,8 @@
 // single-image GIF stream through the image saver (save kind 2) and its pieces reassembled: the
 // first frame's screen descriptor and colour table become the file's, later frames carry theirs as
 // local tables. The file is written under a hidden temporary name beside the path and renamed over
-// it when the writer goes, so a writer that could not start, or whose frame failed, leaves what
-// was at the path. One thread at a time.
+// it when the writer goes, so a writer that could not start, took no frame, or whose frame
+// failed, leaves what was at the path. One thread at a time.
 class GifSequenceWriter : public LVideoSinkBase {
  public:
   // `formatId` is the export's picture format (above 7 becomes 0). A path whose temporary file

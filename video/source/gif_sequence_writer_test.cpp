@@ -60,10 +60,17 @@ TEST(GifSequenceWriterTest, TwoFramesLoopWithTheirDelays) {
 }
 
 TEST(GifSequenceWriterTest, WhatIsLeftAtThePath) {
-  // No frame: the header and the trailer.
+  // No frame (an export that ended before its first): no new file, an existing one untouched.
   const std::string empty = TempPath("empty.gif");
   { GifSequenceWriter writer(0, empty.c_str()); }
-  EXPECT_EQ(ReadFileText(empty), "GIF89a;");
+  EXPECT_EQ(ReadFileText(empty), "<missing>");
+  const std::string kept = TempPath("kept.gif");
+  tarvel::test::WriteFileText(kept, "earlier export");
+  {
+    GifSequenceWriter writer(0, kept.c_str());
+    EXPECT_FALSE(writer.HasError());
+  }
+  EXPECT_EQ(ReadFileText(kept), "earlier export");
 
   // A path that cannot be made: error 2, no frame taken, nothing written.
   const std::string nowhere = TempPath("no/such/folder/x.gif");

@@ -29,9 +29,15 @@ namespace {
 
 constexpr char kDelegateSettingsKey[] = "Settings";
 
-// The session-end signals reach the main loop through a pipe: the handler only writes the
-// signal's number.
+// The quitting signals reach the main loop through a pipe: the handler only writes the signal's
+// number.
 int g_signalPipe[2] = {-1, -1};
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The delegate that hears the signals, while it does: a quit waiting for modal runs to return
+// looks again through it.
+LAppDelegate* g_signalDelegate = nullptr;
+// How long a quit waits before it looks again whether the aborted modal runs have returned.
+constexpr int64_t kModalEndRetryMs = 20;
 
 void OnSessionEndSignal(int number) {
   const int saved = errno;
@@ -208,30 +214,55 @@ int LAppDelegate::HandleEvent(const AppEvent& event) {
 void LAppDelegate::InstallSessionEndSignals() {
   if (g_signalPipe[0] >= 0 || pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
     return;
+  g_signalDelegate = this;
   watch_ = runloop::Main().AddFdWatch(g_signalPipe[0], POLLIN, [this](int fd, short) {
     unsigned char byte = 0;
-    while (read(fd, &byte, 1) == 1) {
-      AppEvent quit;
-      quit.eventId = kQuitApplicationEvent;
-      quit.quitReason = byte == SIGHUP ? kQuitReasonLogOut : kQuitReasonShutDown;
-      (void)HandleEvent(quit);
-    }
+    while (read(fd, &byte, 1) == 1)
+      signalQuitReason_ = byte == SIGHUP ? kQuitReasonLogOut : kQuitReasonShutDown;
+    QuitOnSignal();
   });
   struct sigaction action {};
   action.sa_handler = OnSessionEndSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  for (int number : kQuitSignals)
+    sigaction(number, &action, nullptr);
 }
 
 void LAppDelegate::RemoveSessionEndSignals() {
   if (g_signalPipe[0] < 0)
     return;
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
+  for (int number : kQuitSignals)
+    signal(number, SIG_DFL);
+  g_signalDelegate = nullptr;
   runloop::Main().RemoveFdWatch(watch_);
   close(g_signalPipe[0]);
   close(g_signalPipe[1]);
   g_signalPipe[0] = g_signalPipe[1] = -1;
+}
+
+void LAppDelegate::QuitOnSignal() {
+  appkit::Application& app = appkit::Application::Shared();
+  if (!signalQuitReason_ || app.IsTerminating())
+    return;
+  if (app.ModalDepth() > 0) {
+    // Each modal run returns once what it dispatches has returned, its dialog cancelled; the
+    // quit looks again until none is left (a dialog that opens another gets it aborted too).
+    app.AbortModalRuns();
+    if (!signalQuitRetryPosted_) {
+      signalQuitRetryPosted_ = true;
+      runloop::Main().PostDelayed(kModalEndRetryMs, [] {
+        if (g_signalDelegate) {
+          g_signalDelegate->signalQuitRetryPosted_ = false;
+          g_signalDelegate->QuitOnSignal();
+        }
+      });
+    }
+    return;
+  }
+  AppEvent quit;
+  quit.eventId = kQuitApplicationEvent;
+  quit.quitReason = *signalQuitReason_;
+  signalQuitReason_.reset();
+  (void)HandleEvent(quit);
 }

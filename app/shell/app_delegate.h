@@ -55,7 +55,8 @@ class LAppDelegate {
   LAppDelegate& operator=(const LAppDelegate&) = delete;
 
   // First-run set-up (false terminates the application), the main window object, the event
-  // handlers: the system's session end (SIGTERM, SIGHUP) arrives as a quit with a system reason.
+  // handlers: the system's session end (SIGTERM, SIGHUP) and an interrupt (SIGINT) arrive as a
+  // quit with a system reason, after every modal window has ended.
   void ApplicationWillFinishLaunching();
   // The start checks (false terminates), then the main window is built and shown.
   void ApplicationDidFinishLaunching();
@@ -81,10 +82,15 @@ class LAppDelegate {
  private:
   void InstallSessionEndSignals();
   void RemoveSessionEndSignals();
+  // The quit a signal asked for: the modal runs end first (a quit inside one would destroy the
+  // main window under it), then the main window quits as it does for the system.
+  void QuitOnSignal();
 
   ApplicationShell shell_;
   std::unique_ptr<MainDialog> mainWindow_;
   WindowMaker maker_ = nullptr;
   uint64_t watch_ = 0;
+  std::optional<uint32_t> signalQuitReason_;
+  bool signalQuitRetryPosted_ = false;
   uint64_t observers_[3] = {};
 };

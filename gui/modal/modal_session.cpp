@@ -105,8 +105,10 @@ bool LModalSession::Poll() {
   APPKIT_CHECK_MAIN_THREAD();
   if (done_)
     return true;
-  if (session_)
-    (void)appkit::Application::Shared().RunModalSession(session_->session);
+  // A session the application ended (a quit aborts every modal run) is done as a cancel is.
+  if (session_ && appkit::Application::Shared().RunModalSession(session_->session) !=
+                      appkit::kModalResponseContinue)
+    done_ = true;
   return done_;
 }
 

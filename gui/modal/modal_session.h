@@ -44,7 +44,7 @@ class LModalSession : public LWaitInterface {
   // Not done again (an object whose done flag is its owner's cancel flag clears it).
   void ClearDone() { done_ = false; }
 
-  // One pass of the session; true when done.
+  // One pass of the session; true when done, also when the application ended the session.
   bool Poll();
   // Passes until done (true) or until `ms` passed (false); ms < 0 waits without limit.
   bool WaitFor(int ms);

@@ -125,6 +125,17 @@ TEST_F(ModalTest, WaitsReportReadyDoneOrTimeOutOnTheLoopsClock) {
   close(fds[1]);
 }
 
+// A quit aborts every modal run: a wait on the main thread under a session ends as a cancel.
+TEST_F(ModalTest, AnAbortOfTheModalRunsCancelsASessionsWait) {
+  LModalSession session(&window_);
+  session.Begin();
+  runloop::Main().Post([] { appkit::Application::Shared().AbortModalRuns(); });
+  EXPECT_TRUE(session.WaitFor(5000));
+  EXPECT_TRUE(session.IsCancelled());
+  session.End();
+  EXPECT_EQ(0, appkit::Application::Shared().ModalDepth());
+}
+
 // An operation on the main thread that reports, then waits until cancelled.
 class PumpingTask : public LProgressTask {
  public:

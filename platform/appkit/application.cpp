@@ -222,12 +222,7 @@ void Application::Terminate() {
     return;
   Notify(kApplicationWillTerminateNotification);
   terminating_ = true;
-  for (auto& entry : modal_) {
-    if (!entry->stopped) {
-      entry->stopped = true;
-      entry->code = kModalResponseAbort;
-    }
-  }
+  AbortModalRuns();
   runloop::Main().Stop();
 }
 
@@ -260,6 +255,16 @@ void Application::StopModalWithCode(int code) {
 
 void Application::AbortModal() {
   StopModalWithCode(kModalResponseAbort);
+}
+
+void Application::AbortModalRuns() {
+  APPKIT_CHECK_MAIN_THREAD();
+  for (auto& entry : modal_) {
+    if (!entry->stopped) {
+      entry->stopped = true;
+      entry->code = kModalResponseAbort;
+    }
+  }
 }
 
 ModalSession Application::BeginModalSession(Window* window) {

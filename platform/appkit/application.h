@@ -100,6 +100,9 @@ class Application : public Responder {
   void StopModal();
   void StopModalWithCode(int code);
   void AbortModal();
+  // Ends every modal run and session, the outer ones too, with kModalResponseAbort; each run
+  // returns once the work it is dispatching has returned, innermost first.
+  void AbortModalRuns();
   ModalSession BeginModalSession(Window* window);
   // One pass of the loop for the session: kModalResponseContinue while it runs, else its code.
   int RunModalSession(ModalSession session);

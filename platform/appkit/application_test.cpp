@@ -169,6 +169,31 @@ TEST_F(ApplicationModalTest, TerminateEndsModalRunsAndRun) {
   NotificationCenter::Default().RemoveObserver(id);
 }
 
+// Aborting the modal runs ends the outer ones too, each once the inner ones have returned, and
+// a session under them; the application does not terminate.
+TEST_F(ApplicationModalTest, AbortModalRunsEndsEveryLevel) {
+  Fixture outer = MakeWindow(gfx::Rect(0, 0, 200, 100));
+  Fixture inner = MakeWindow(gfx::Rect(300, 0, 200, 100));
+  Fixture progress = MakeWindow(gfx::Rect(600, 0, 200, 100));
+  ModalSession session = nullptr;
+  int innerCode = 0;
+  int sessionCode = 0;
+  runloop::Main().Post([&] {
+    session = app_.BeginModalSession(progress.window.get());
+    runloop::Main().Post([&] { app_.AbortModalRuns(); });
+    innerCode = app_.RunModalForWindow(inner.window.get());
+    sessionCode = app_.RunModalSession(session);
+    app_.EndModalSession(session);
+  });
+  EXPECT_EQ(app_.RunModalForWindow(outer.window.get()), kModalResponseAbort);
+  EXPECT_EQ(innerCode, kModalResponseAbort);
+  EXPECT_EQ(sessionCode, kModalResponseAbort);
+  EXPECT_EQ(app_.ModalDepth(), 0);
+  EXPECT_FALSE(app_.IsTerminating());
+  runloop::Main().Post([&] { app_.StopModalWithCode(5); });
+  EXPECT_EQ(app_.RunModalForWindow(outer.window.get()), 5);
+}
+
 TEST(ApplicationTest, EventQueueMatchingMonitorsAndCurrentEvent) {
   Application& app = Application::Shared();
   Fixture f = MakeWindow(gfx::Rect(100, 100, 200, 200));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/settings/settings_registry.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::TempHome;
@@ -37,10 +39,25 @@ std::string LoadedRecordOf(const std::string& source) {
   return std::string();
 }
 
-// The program quits (SIGTERM, the end of the session) while it decodes a long file given on its
-// command line into its data folder: the partial sound does not stay there, and the record waits,
-// unfinished, for the next offer of the file.
-TEST(X11LoadQuitProgramTest, QuittingMidLoadLeavesNoPartialSound) {
+// The main window's toolbar state in the settings ("1": shown); empty while none is stored.
+std::string ToolbarState() {
+  char value[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("ToolBarState", "Main", "", value);
+  return value;
+}
+
+std::string SignalName(const ::testing::TestParamInfo<int>& info) {
+  return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+}
+
+// The signals that end the program as a quit does: the end of the session (SIGTERM) and Ctrl-C in
+// its terminal (SIGINT).
+class X11SignalQuitProgramTest : public ::testing::TestWithParam<int> {};
+
+// The program quits on the signal while it decodes a long file given on its command line into its
+// data folder: the partial sound does not stay there, and the record waits, unfinished, for the
+// next offer of the file.
+TEST_P(X11SignalQuitProgramTest, QuittingMidLoadLeavesNoPartialSound) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
@@ -62,10 +79,43 @@ TEST(X11LoadQuitProgramTest, QuittingMidLoadLeavesNoPartialSound) {
   const std::string wav = dat.substr(0, dat.size() - 4) + ".wav";
   ASSERT_TRUE(RunLoopUntil([&] { return access(wav.c_str(), F_OK) == 0; }, kLoadQuitWaitMs))
       << "the decode has begun";
-  ASSERT_EQ(0, kill(running, SIGTERM));
-  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kLoadQuitWaitMs)) << "quit on SIGTERM";
+  // On a busy machine the decode may end before the wait saw it begin: that is no quit mid-load.
+  ASSERT_NE(tarvel::test::ReadFileText(dat).find("loadcomplete=false"), std::string::npos)
+      << "the decode ended before the signal";
+  ASSERT_EQ(0, kill(running, GetParam()));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kLoadQuitWaitMs)) << "quit, exit code 0";
   EXPECT_NE(0, access(wav.c_str(), F_OK)) << wav;
-  EXPECT_NE(tarvel::test::ReadFileText(dat).find("loadcomplete=false"), std::string::npos);
+  const std::string record = tarvel::test::ReadFileText(dat);
+  EXPECT_NE(record.find("loadcomplete=false"), std::string::npos) << record;
 }
+
+// The signal quits the program also while a modal window (the recover window) runs: the window
+// ends, the main window quits as it always does and writes its settings, and the program exits
+// with 0.
+TEST_P(X11SignalQuitProgramTest, ASignalQuitsThroughAnOpenModalWindow) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  tarvel::test::WindowGeometry window;
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &window); }, kLoadQuitWaitMs));
+  tarvel::test::RunLoopFor(1000);
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+r"}).exitStatus);
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^Recover Old", &window); }, kLoadQuitWaitMs));
+  // The main window writes its toolbar's state as it quits; nothing has written it yet.
+  EXPECT_EQ("", ToolbarState());
+
+  ASSERT_EQ(0, kill(running, GetParam()));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kLoadQuitWaitMs)) << "quit, exit code 0";
+  EXPECT_EQ("1", ToolbarState());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals,
+                         X11SignalQuitProgramTest,
+                         ::testing::Values(SIGTERM, SIGINT),
+                         SignalName);
 
 }  // namespace

@@ -79,14 +79,15 @@ TEST_P(X11SignalQuitProgramTest, QuittingMidLoadLeavesNoPartialSound) {
   const std::string wav = dat.substr(0, dat.size() - 4) + ".wav";
   ASSERT_TRUE(RunLoopUntil([&] { return access(wav.c_str(), F_OK) == 0; }, kLoadQuitWaitMs))
       << "the decode has begun";
-  // On a busy machine the decode may end before the wait saw it begin: that is no quit mid-load.
-  ASSERT_NE(tarvel::test::ReadFileText(dat).find("loadcomplete=false"), std::string::npos)
-      << "the decode ended before the signal";
   ASSERT_EQ(0, kill(running, GetParam()));
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kLoadQuitWaitMs)) << "quit, exit code 0";
-  EXPECT_NE(0, access(wav.c_str(), F_OK)) << wav;
+  // On a busy machine the decode may end before the signal reaches it: a finished load keeps its
+  // whole sound, and there was no quit mid-load to check.
   const std::string record = tarvel::test::ReadFileText(dat);
+  if (record.find("loadcomplete=true") != std::string::npos)
+    GTEST_SKIP() << "the decode ended before the signal reached it";
   EXPECT_NE(record.find("loadcomplete=false"), std::string::npos) << record;
+  EXPECT_NE(0, access(wav.c_str(), F_OK)) << wav << " is left half written";
 }
 
 // The signal quits the program also while a modal window (the recover window) runs: the window

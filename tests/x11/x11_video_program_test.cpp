@@ -266,7 +266,7 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
       RunLoopUntil([&] { return !FindVisibleWindow("^Video Player$", &player); }, kProgramWaitMs))
       << "Escape closes the player";
   EXPECT_TRUE(FindVisibleWindow("^Recover Old", &recover)) << "back in the recover window";
-  // A program inside a modal run does not end on SIGTERM: the recover window closes first.
+  // Escape closes the recover window too.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
   EXPECT_TRUE(
       RunLoopUntil([&] { return !FindVisibleWindow("^Recover Old", &recover); }, kProgramWaitMs));

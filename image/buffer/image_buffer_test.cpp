@@ -62,6 +62,31 @@ TEST(ImageBufferTest, StoreIsAlignedTo64Bytes) {
   }
 }
 
+// A store of memory of its own that says when it is deleted: whether a buffer kept or replaced its
+// store, which a comparison of addresses cannot tell once the old store is freed (the allocator may
+// give its address to the new one).
+class WatchedStore : public LImageBufferStore {
+ public:
+  WatchedStore(uint64_t size, bool* deleted)
+      : LImageBufferStore(kKindOwned, new uint8_t[size], size), deleted_(deleted) {}
+  ~WatchedStore() override {
+    delete[] data_;
+    *deleted_ = true;
+  }
+  bool CanReuse(uint32_t, uint64_t) const override { return false; }
+
+ private:
+  bool* deleted_;
+};
+
+// Gives `buffer` `format` on a watched store of the format's size; `deleted` is set when the buffer
+// lets the store go.
+void AllocateWatched(LImageBuffer* buffer, const LImageFormat& format, bool* deleted) {
+  buffer->AllocateLikeDefault(format);
+  *deleted = false;
+  buffer->SetStore(LPtr<LImageBufferStore>(new WatchedStore(buffer->GetByteSize(), deleted)));
+}
+
 TEST(ImageBufferTest, AllocateLikeKeepsTheStoreWithinHalfToWhole) {
   struct Case {
     int32_t height;
@@ -72,29 +97,33 @@ TEST(ImageBufferTest, AllocateLikeKeepsTheStoreWithinHalfToWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
     LImageBuffer buffer;
-    buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 4, 100));
+    bool deleted = false;
+    AllocateWatched(&buffer, LImageFormat::Make(kImageFormatBgra32, 4, 100), &deleted);
     ASSERT_TRUE(buffer.IsValid());
-    const LImageBufferStore* before = buffer.GetStore();
     memset(buffer.GetWritablePlane(), 0x5A, buffer.GetByteSize());
     buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 4, c.height));
     ASSERT_TRUE(buffer.IsValid());
     EXPECT_EQ(buffer.GetFormat().height, c.height);
-    EXPECT_EQ(buffer.GetStore() == before, c.kept);
+    EXPECT_EQ(deleted, !c.kept);
     if (c.kept) {
       EXPECT_EQ(buffer.GetPlane()[buffer.GetByteSize() - 1], 0x5A);  // old pixels stay
+    } else {
+      EXPECT_EQ(buffer.GetStore()->GetKind(), LImageBufferStore::kKindOwned);
+      EXPECT_GE(buffer.GetStore()->GetSize(), buffer.GetByteSize());
     }
   }
 }
 
 TEST(ImageBufferTest, StoreIsNotKeptForAShapeWhoseChromaDoesNotFit) {
   LImageBuffer buffer;
-  buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 4, 8));  // 128 bytes, no chroma
-  const LImageBufferStore* before = buffer.GetStore();
+  bool deleted = false;
+  // 128 bytes, no chroma.
+  AllocateWatched(&buffer, LImageFormat::Make(kImageFormatBgra32, 4, 8), &deleted);
   const LImageFormat nv12 = Nv12(16, 8, 16);  // the same 128-byte main plane, and 64 of chroma
   EXPECT_FALSE(buffer.CanKeepStore(nv12, 16, 0, 0));
   buffer.AllocateLikeDefault(nv12);
   ASSERT_TRUE(buffer.IsValid());
-  EXPECT_NE(buffer.GetStore(), before);
+  EXPECT_TRUE(deleted);
   EXPECT_GE(buffer.GetStore()->GetSize(), 192u);
 
   // Planar: the chroma planes together must fit as well.

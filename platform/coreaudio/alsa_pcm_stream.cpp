@@ -1,6 +1,7 @@
 #include "platform/coreaudio/alsa_pcm_stream.h"
 
 #include <alsa/asoundlib.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -53,13 +54,14 @@ void AlsaPcmStream::Close() {
   pollFds_.clear();
 }
 
-bool AlsaPcmStream::StartThread(void* (*entry)(void*), void* argument) {
+bool AlsaPcmStream::StartThread(void* (*entry)(void*), void* argument, const char* name) {
   if (!pcm_ || threadRunning_)
     return false;
   DrainEventFd(stopFd_);
   stopping_ = false;
   if (pthread_create(&thread_, nullptr, entry, argument) != 0)
     return false;
+  pthread_setname_np(thread_, name);
   threadRunning_ = true;
   return true;
 }

@@ -28,8 +28,9 @@ class AlsaPcmStream {
   void Close();
   snd_pcm_t* Pcm() const { return pcm_; }
 
-  // Starts the serving thread on `entry`.
-  [[nodiscard]] bool StartThread(void* (*entry)(void*), void* argument);
+  // Starts the serving thread on `entry`, named `name` (at most 15 characters) for debuggers and
+  // the process's thread list.
+  [[nodiscard]] bool StartThread(void* (*entry)(void*), void* argument, const char* name);
   pthread_t Thread() const { return thread_; }
   // Ends the serving thread, then drops what the device still holds and prepares it again.
   void StopThread();

@@ -99,7 +99,7 @@ OSStatus AlsaInputUnit::StartDevice() {
     return kErrDeviceFailed;
   if (snd_pcm_start(pcm) < 0)
     return kErrDeviceFailed;
-  if (!stream_.StartThread(&AlsaInputUnit::CaptureEntry, this)) {
+  if (!stream_.StartThread(&AlsaInputUnit::CaptureEntry, this, "AlsaCapture")) {
     snd_pcm_drop(pcm);
     return kErrDeviceFailed;
   }

@@ -89,7 +89,7 @@ OSStatus AlsaOutputUnit::StartDevice() {
     return kErrUninitialized;
   if (snd_pcm_state(pcm) != SND_PCM_STATE_PREPARED && snd_pcm_prepare(pcm) < 0)
     return kErrDeviceFailed;
-  if (!stream_.StartThread(&AlsaOutputUnit::RenderEntry, this))
+  if (!stream_.StartThread(&AlsaOutputUnit::RenderEntry, this, "AlsaRender"))
     return kErrDeviceFailed;
   // Without a real-time grant the thread renders on the ordinary schedule, as it was made.
   (void)sys::SetRealTimeSchedule(stream_.Thread());

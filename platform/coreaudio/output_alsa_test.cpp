@@ -120,8 +120,8 @@ TEST_F(AlsaOutputTest, PlaysOneSecondOnTheNullDevice) {
             unit->GetProperty(kUnitPropertyStreamFormat, Scope::kOutput, 0, &device, &size));
   EXPECT_EQ(2u, device.channelsPerFrame);
 
-  const int threadsBefore = tarvel::test::ThreadCount();
   ASSERT_EQ(kNoErr, unit->Start());
+  EXPECT_EQ(1, tarvel::test::ThreadsNamed("AlsaRender"));
   // The null device takes periods as fast as they come; wait until a second has gone through.
   EXPECT_TRUE(tarvel::test::WaitUntil([&] { return counter.frames >= kRateHz; }));
   unit->Stop();
@@ -130,7 +130,7 @@ TEST_F(AlsaOutputTest, PlaysOneSecondOnTheNullDevice) {
   EXPECT_EQ(0u, played % period);  // whole periods only
   // Stop has ended the render thread, so nothing can render after it (the virtual output's test
   // shows the same on its clock).
-  EXPECT_EQ(threadsBefore, tarvel::test::ThreadCount());
+  EXPECT_EQ(0, tarvel::test::ThreadsNamed("AlsaRender"));
 
   // A second run on the same unit.
   ASSERT_EQ(kNoErr, unit->Start());

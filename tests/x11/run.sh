@@ -6,10 +6,23 @@
 #   tests/x11/run.sh <command> [args...]   the command under its own server (what ctest does for
 #                                          every X11 test)
 #   tests/x11/run.sh [build-dir]           every X11 test of a build (default build/test)
+#   tests/x11/run.sh --time-limit=S <command> [args...]
+#                                          the command ended after S seconds (what ctest asks,
+#                                          below its own time-out)
 #
 # The command learns through TARVEL_X11_TESTS=1 that the server is its own.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+
+# A command that overruns its limit is ended by `timeout` inside xvfb-run, which then stops its
+# server and removes its files as after any end; ctest's own time-out kills the runner outright and
+# leaves the server's lock file and socket behind.
+limit=()
+if [[ "${1:-}" == --time-limit=* ]]; then
+  limit=(timeout --kill-after=5 "${1#--time-limit=}")
+  shift
+fi
+
 # The caches of third-party libraries that LeakSanitizer would report (as ./test.sh sets it).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../lsan.supp}"
 
@@ -34,4 +47,4 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
 fi
 
 exec xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" \
-  env TARVEL_X11_TESTS=1 "$@"
+  env TARVEL_X11_TESTS=1 "${limit[@]}" "$@"

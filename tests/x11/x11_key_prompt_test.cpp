@@ -47,14 +47,15 @@ void KeyPromptClick(appkit::Window* window, appkit::View* view) {
   EXPECT_TRUE(tarvel::test::ClickAtRootPixel(p.x, p.y));
 }
 
-// Runs `action` once a modal window other than `after` is drawn and focused; polls from the run
-// loop, so that it works while the window's own modal run is the innermost loop.
-void WhenModalShown(appkit::Window* after, std::function<void(appkit::Window*)> action) {
-  runloop::Main().PostDelayed(50, [after, action] {
+// Runs `action` once a modal window numbered above `afterNumber` is drawn and focused; polls from
+// the run loop, so that it works while the window's own modal run is the innermost loop. Window
+// numbers are never given twice, where a freed window's address may come back for the next one.
+void WhenModalShown(int afterNumber, std::function<void(appkit::Window*)> action) {
+  runloop::Main().PostDelayed(50, [afterNumber, action] {
     appkit::Window* modal = appkit::Application::Shared().ModalWindow();
-    if (!modal || modal == after || modal->DisplayedContent().IsEmpty() ||
+    if (!modal || modal->WindowNumber() <= afterNumber || modal->DisplayedContent().IsEmpty() ||
         !appkit::X11Presenter::Shared()->HoldsFocus()) {
-      WhenModalShown(after, action);
+      WhenModalShown(afterNumber, action);
       return;
     }
     tarvel::test::RunLoopFor(300);  // let the server draw
@@ -74,12 +75,12 @@ TEST(X11KeyPromptTest, SetKeyInTheQuestionAndTheKeyDialogLoadsTheDictation) {
   ASSERT_EQ(dialog->State(), MainDialogState::kInitialised);
 
   std::vector<std::string> steps;
-  WhenModalShown(nullptr, [&](appkit::Window* question) {
+  WhenModalShown(0, [&](appkit::Window* question) {
     steps.push_back("question");
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                              tarvel::test::ScreenshotPath("msgs-key-prompt.png")})
                      .exitStatus);
-    WhenModalShown(question, [&](appkit::Window* keyDialog) {
+    WhenModalShown(question->WindowNumber(), [&](appkit::Window* keyDialog) {
       steps.push_back(keyDialog->Title());
       LMacWindow* window = WindowOfView(keyDialog->ContentView());
       ASSERT_NE(window, nullptr);

@@ -59,10 +59,11 @@ bool TVVideoDisplayPlayer::Start() {
 
 void TVVideoDisplayPlayer::Stop() {
   if (IsStarted()) {
-    RequestStop();
+    // The thread reads the sound player's source and may start its paused output: it ends before
+    // the sound player is stopped and lets go of the source.
+    StopAndWait();
     if (flavour_ == Flavour::kWindow || SoundValid())
       soundPlayer_.Stop();
-    StopAndWait();
   }
   videoSource_ = LVideoSource();
   soundSource_ = LSoundSource();

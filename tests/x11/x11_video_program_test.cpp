@@ -152,14 +152,18 @@ int ShownColour(const WindowGeometry& program, int* pixels) {
   tarvel::test::Screenshot shot;
   for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
     shot = tarvel::test::TakeScreenshot();
+  // The bytes are read in place: a screen's worth of pixels one by one is slow under the
+  // sanitizers, and the picture moves on meanwhile.
   std::array<int, kColourCount> counts{};
-  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
-    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
-      const std::vector<int> pixel = shot.At(x, y);
+  for (int y = std::max(program.y, 0); y < program.y + program.height && y < shot.height; ++y) {
+    for (int x = std::max(program.x, 0); x < program.x + program.width && x < shot.width; ++x) {
+      const unsigned char* pixel = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
       for (int c = 0; c < kColourCount; ++c) {
         if (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
-            std::abs(pixel[2] - kColours[c][2]) <= 8)
+            std::abs(pixel[2] - kColours[c][2]) <= 8) {
           ++counts[c];
+          break;
+        }
       }
     }
   }
@@ -384,6 +388,24 @@ std::string CachedWavs() {
   return names;
 }
 
+// The colour that `window` shows in two screenshots a second apart (a window may show nothing
+// while it redraws); -1 when none stands within the program's wait.
+int StandingColour(const WindowGeometry& window) {
+  int pixels = 0;
+  int last = -1;
+  int now = -1;
+  const bool stands = RunLoopUntil(
+      [&] {
+        RunLoopFor(1000);
+        now = ShownColour(window, &pixels);
+        const bool same = now >= 0 && now == last;
+        last = now;
+        return same;
+      },
+      kProgramWaitMs);
+  return stands ? now : -1;
+}
+
 // Each colour of the clip that the preview test steps through lasts long enough for a busy
 // machine's screenshots to see it before it changes.
 constexpr int kSlowColourSeconds = 4;
@@ -407,11 +429,8 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
   ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) >= 2; }, kProgramWaitMs));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
-  RunLoopFor(1000);
-  const int stopped = ShownColour(program, &pixels);
-  RunLoopFor(1000);
-  ASSERT_EQ(stopped, ShownColour(program, &pixels)) << "the pane stands after Stop";
-  ASSERT_GE(stopped, 1);
+  const int stopped = StandingColour(program);
+  ASSERT_GE(stopped, 1) << "the pane stands after Stop, past the first colour";
   gfx::Point icon;
   ASSERT_TRUE(UndockIconCentre(program, stopped, places.charWidth, &icon));
 
@@ -428,17 +447,16 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
 
   // Space (the player key table's play/pause key) pauses: the picture stands.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
-  RunLoopFor(500);
-  const int paused = ShownColour(preview, &pixels);
-  RunLoopFor(kSlowColourSeconds * 1000 + 500);
-  EXPECT_EQ(paused, ShownColour(preview, &pixels)) << "the picture stands while paused";
+  const int paused = StandingColour(preview);
+  ASSERT_GE(paused, 0) << "the picture stands once paused";
+  RunLoopFor(kSlowColourSeconds * 1000);
+  EXPECT_EQ(paused, StandingColour(preview)) << "the picture stands while paused";
   // Space again plays on from there; a third time pauses at a later colour.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) > paused; }, kProgramWaitMs))
       << ColourName(paused) << " stays: Space does not play on";
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
-  RunLoopFor(500);
-  const int standing = ShownColour(preview, &pixels);
+  const int standing = StandingColour(preview);
   ASSERT_GT(standing, stopped);
 
   // Alt+Return covers the screen with the picture; Esc puts the window back where it was, still
@@ -465,8 +483,7 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
       kProgramWaitMs))
       << "Esc puts the window back: " << preview.x << "," << preview.y << " " << preview.width
       << "x" << preview.height;
-  RunLoopFor(1000);
-  EXPECT_EQ(standing, ShownColour(preview, &pixels)) << "still paused on the same picture";
+  EXPECT_EQ(standing, StandingColour(preview)) << "still paused on the same picture";
   SaveScreenshot("video-preview-back.png");
 
   gfx::Point close;

@@ -100,6 +100,8 @@ class LVideoPreview : public LWindow,
   virtual void UpdatePlayer();
   // The window is about to close; false keeps it open.
   virtual bool OnCloseQuery() { return true; }
+  // The close box and a cancel ask the close query.
+  bool CanCancel(uint32_t command) override;
 
   // The player key table (its creator's): the keys of commands 3002-3006 and 3008, shown in the
   // tooltips and the context menu, and the keys the window translates. Kept, not copied.

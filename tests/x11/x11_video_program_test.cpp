@@ -408,7 +408,7 @@ int StandingColour(const WindowGeometry& window) {
 
 // Each colour of the clip that the preview test steps through lasts long enough for a busy
 // machine's screenshots to see it before it changes.
-constexpr int kSlowColourSeconds = 4;
+constexpr int kSlowColourSeconds = 8;
 
 // The preview opened from the pane takes the clip over where the main window stopped; the typed
 // play/pause key pauses and plays it, full screen and Esc leave it paused where it was, and the

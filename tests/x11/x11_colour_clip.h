@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -58,26 +59,31 @@ inline bool IsColour(const std::vector<int>& pixel, int c) {
          std::abs(pixel[2] - kColours[c][2]) <= 8;
 }
 
-// The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container).
-inline std::string MakeColourClip(const std::string& name = "clip.mp4") {
+// The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container),
+// each colour `secondsEach` seconds long.
+inline std::string MakeColourClip(const std::string& name = "clip.mp4", int secondsEach = 1) {
+  const std::string each = std::to_string(secondsEach);
   std::string graph;
   for (int i = 0; i < kColourCount; ++i)
-    graph += "color=c=" + ColourName(i) + ":s=160x120:r=25:d=1[c" + std::to_string(i) + "];";
+    graph +=
+        "color=c=" + ColourName(i) + ":s=160x120:r=25:d=" + each + "[c" + std::to_string(i) + "];";
   for (int i = 0; i < kColourCount; ++i)
     graph += "[c" + std::to_string(i) + "]";
   graph += "concat=n=" + std::to_string(kColourCount) + ":v=1:a=0,format=yuv420p[v]";
   const std::string clip = TempPath(name);
-  EXPECT_TRUE(RunFfmpeg({"-filter_complex", graph, "-f", "lavfi", "-i",
-                         "sine=frequency=1000:duration=12", "-map", "[v]", "-map", "0:a", "-c:v",
-                         "libx264", "-c:a", "aac", "-shortest", clip}));
+  EXPECT_TRUE(RunFfmpeg(
+      {"-filter_complex", graph, "-f", "lavfi", "-i",
+       "sine=frequency=1000:duration=" + std::to_string(kColourCount * secondsEach), "-map", "[v]",
+       "-map", "0:a", "-c:v", "libx264", "-c:a", "aac", "-shortest", clip}));
   return clip;
 }
 
 // Places from the top-left corner of the program's X window (which holds the menu strip above
-// the frame): the first list row and the Play button.
+// the frame): the first list row and the Play and Stop buttons.
 struct Places {
   gfx::Point firstRow;
   gfx::Point play;
+  gfx::Point stop;
   double charWidth = 0;  // pixels
 };
 
@@ -106,6 +112,10 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
   EXPECT_NE(nullptr, play);
   if (play)
     places.play = fromCorner(RootCentreOfViewRect(&native, play, play->Bounds()));
+  appkit::View* stop = GetControlView(&dialog, main_controls::kStop);
+  EXPECT_NE(nullptr, stop);
+  if (stop)
+    places.stop = fromCorner(RootCentreOfViewRect(&native, stop, stop->Bounds()));
   LCocoaListViewImpl* list = GetListViewOfControl(&dialog, main_controls::kList);
   EXPECT_NE(nullptr, list);
   if (list)
@@ -132,13 +142,18 @@ inline bool RecordOf(const std::string& source, const char* needle) {
 // The clip colour covering most pixels of the window at `program` in `shot`, and how many; -1
 // when none covers 400.
 inline int ColourIn(const Screenshot& shot, const WindowGeometry& program, int* pixels) {
+  // The bytes are read in place: a screen's worth of pixels one by one is slow under the
+  // sanitizers, and the picture moves on meanwhile.
   std::array<int, kColourCount> counts{};
-  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
-    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
-      const std::vector<int> pixel = shot.At(x, y);
+  for (int y = std::max(program.y, 0); y < program.y + program.height && y < shot.height; ++y) {
+    for (int x = std::max(program.x, 0); x < program.x + program.width && x < shot.width; ++x) {
+      const unsigned char* pixel = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
       for (int c = 0; c < kColourCount; ++c) {
-        if (IsColour(pixel, c))
+        if (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
+            std::abs(pixel[2] - kColours[c][2]) <= 8) {
           ++counts[c];
+          break;
+        }
       }
     }
   }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <climits>
@@ -20,6 +21,8 @@
 #include "core/settings/split_test_flags.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/setup_wizard_for_testing.h"
 
 namespace {
@@ -41,6 +44,17 @@ using tarvel::test::WindowGeometry;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 
+// Ends the started program when the test ends, however it ends.
+struct ProgramStopper {
+  pid_t pid;
+  ~ProgramStopper() {
+    if (pid <= 0)
+      return;
+    kill(pid, SIGTERM);
+    (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
+  }
+};
+
 TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -53,13 +67,7 @@ TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
   tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
   ASSERT_GT(running, 0);
-  struct Stopper {
-    pid_t pid;
-    ~Stopper() {
-      kill(pid, SIGTERM);
-      (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
-    }
-  } stopper{running};
+  const ProgramStopper stopper{running};
   WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
   const Places places = MeasurePlaces(program);
@@ -134,15 +142,21 @@ bool UndockIconCentre(const WindowGeometry& program, int c, double charWidth, gf
   return true;
 }
 
-TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
-  if (!tarvel::test::StartX11BackEnd())
-    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+// Starts the program on the colour clip (each colour `secondsEach` long) with the video pane's
+// undock icon shown, waits for the clip to load and selects its row with a real click: `program` is
+// the main window, `places` the places measured on it, `capture` where the virtual sound device
+// writes.
+void StartOnTheClipWithTheUndockIcon(int secondsEach,
+                                     ProgramStopper* stopper,
+                                     WindowGeometry* program,
+                                     Places* places,
+                                     std::string* capture) {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
-  const std::string clip = MakeColourClip();
-  const std::string capture = TempPath("heard.wav");
+  const std::string clip = MakeColourClip("clip.mp4", secondsEach);
+  *capture = TempPath("heard.wav");
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
-  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
+  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture->c_str(), 1);
   tarvel::test::SkipSetupWizardForTesting();
   // The pane's undock icon is shown only to the users of this split test. A fresh install's first
   // start draws its split tests anew, so the install is recorded as done before the decision is
@@ -150,24 +164,29 @@ TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
   RecordVersionInstall();
   SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName,
                                   UndockLinkControl::kFeature);
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
-  ASSERT_GT(running, 0);
-  struct Stopper {
-    pid_t pid;
-    ~Stopper() {
-      kill(pid, SIGTERM);
-      (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
-    }
-  } stopper{running};
-  WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
-  const Places places = MeasurePlaces(program);
+  stopper->pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
+  ASSERT_GT(stopper->pid, 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kProgramWaitMs));
+  *places = MeasurePlaces(*program);
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs));
   RunLoopFor(1000);
-  ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
-  ASSERT_TRUE(
-      tarvel::test::ClickAtRootPixel(program.x + places.firstRow.x, program.y + places.firstRow.y));
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", program));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program->x + places->firstRow.x,
+                                             program->y + places->firstRow.y));
   EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs));
+}
+
+TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  // Three seconds a colour: on a busy machine a screenshot can take seconds, and the preview must
+  // not reach the clip's end before the first is taken.
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(3, &stopper, &program, &places, &capture));
   // The pane shows the clip's first picture.
   gfx::Point icon;
   ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
@@ -195,6 +214,155 @@ TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
   SaveScreenshot("video-preview-2.png");
 }
 
+// The root pixel at the middle of the close box of the title bar drawn at the top of `window`:
+// the box shows in its own red while the window is key.
+bool CloseBoxCentre(const WindowGeometry& window, gfx::Point* out) {
+  const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+  long sumX = 0, sumY = 0, count = 0;
+  for (int y = window.y; y < window.y + 40 && y < window.y + window.height && y < shot.height;
+       ++y) {
+    for (int x = window.x; x < window.x + 60 && x < shot.width; ++x) {
+      const std::vector<int> pixel = shot.At(x, y);
+      if (std::abs(pixel[0] - 0xEC) <= 8 && std::abs(pixel[1] - 0x5F) <= 8 &&
+          std::abs(pixel[2] - 0x56) <= 8) {
+        sumX += x;
+        sumY += y;
+        ++count;
+      }
+    }
+  }
+  if (count < 20)
+    return false;
+  *out = gfx::Point{static_cast<double>(sumX / count), static_cast<double>(sumY / count)};
+  return true;
+}
+
+bool SameGeometry(const WindowGeometry& a, const WindowGeometry& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The names of the WAV files in the caches folder.
+std::string CachedWavs() {
+  std::string names;
+  for (const std::string& name : tarvel::test::FolderEntries(tarvel::test::CachesFolderPath()))
+    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".wav") == 0)
+      names += name + ";";
+  return names;
+}
+
+// The colour that `window` shows in two screenshots a second apart (a window may show nothing
+// while it redraws); -1 when none stands within the program's wait.
+int StandingColour(const WindowGeometry& window) {
+  int pixels = 0;
+  int last = -1;
+  int now = -1;
+  const bool stands = RunLoopUntil(
+      [&] {
+        RunLoopFor(1000);
+        now = ShownColour(window, &pixels);
+        const bool same = now >= 0 && now == last;
+        last = now;
+        return same;
+      },
+      kProgramWaitMs);
+  return stands ? now : -1;
+}
+
+// Each colour of the clip that the preview test steps through lasts long enough for a busy
+// machine's screenshots to see it before it changes.
+constexpr int kSlowColourSeconds = 8;
+
+// The preview opened from the pane takes the clip over where the main window stopped; the typed
+// play/pause key pauses and plays it, full screen and Esc leave it paused where it was, and the
+// close box hands the position back to the main window, whose pane shows that picture again.
+TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  int pixels = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) == 0; }, kProgramWaitMs));
+  // Played in the main window to the third colour or later, then stopped (a stop steps back a
+  // second): the pane stands on a colour past the first.
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) >= 2; }, kProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
+  const int stopped = StandingColour(program);
+  ASSERT_GE(stopped, 1) << "the pane stands after Stop, past the first colour";
+  gfx::Point icon;
+  ASSERT_TRUE(UndockIconCentre(program, stopped, places.charWidth, &icon));
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  WindowGeometry preview;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs))
+      << "the preview window opens under the file's name";
+  int first = -1;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return (first = ShownColour(preview, &pixels)) >= 0; }, kProgramWaitMs));
+  EXPECT_GE(first, stopped) << "the preview starts where the pane stood, not at the start";
+  SaveScreenshot("video-preview-opened.png");
+
+  // Space (the player key table's play/pause key) pauses: the picture stands.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  const int paused = StandingColour(preview);
+  ASSERT_GE(paused, 0) << "the picture stands once paused";
+  RunLoopFor(kSlowColourSeconds * 1000);
+  EXPECT_EQ(paused, StandingColour(preview)) << "the picture stands while paused";
+  // Space again plays on from there; a third time pauses at a later colour.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) > paused; }, kProgramWaitMs))
+      << ColourName(paused) << " stays: Space does not play on";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  const int standing = StandingColour(preview);
+  ASSERT_GT(standing, stopped);
+
+  // Alt+Return covers the screen with the picture; Esc puts the window back where it was, still
+  // paused on the same picture.
+  WindowGeometry before;
+  ASSERT_TRUE(FindVisibleWindow("^clip\\.mp4$", &before));
+  const tarvel::test::Screenshot screen = tarvel::test::TakeScreenshot();
+  ASSERT_FALSE(screen.Empty());
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "alt+Return"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return FindVisibleWindow("^clip\\.mp4$", &preview) &&
+               SameGeometry(preview, {0, 0, screen.width, screen.height});
+      },
+      kProgramWaitMs))
+      << "Alt+Return covers the screen: " << preview.x << "," << preview.y << " " << preview.width
+      << "x" << preview.height;
+  EXPECT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) == standing; }))
+      << "full screen shows the paused picture";
+  SaveScreenshot("video-preview-full-screen.png");
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return FindVisibleWindow("^clip\\.mp4$", &preview) && SameGeometry(preview, before); },
+      kProgramWaitMs))
+      << "Esc puts the window back: " << preview.x << "," << preview.y << " " << preview.width
+      << "x" << preview.height;
+  EXPECT_EQ(standing, StandingColour(preview)) << "still paused on the same picture";
+  SaveScreenshot("video-preview-back.png");
+
+  gfx::Point close;
+  ASSERT_TRUE(RunLoopUntil([&] { return CloseBoxCentre(preview, &close); }))
+      << "the preview's close box shows";
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(close.x, close.y));
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs))
+      << "the close box closes the preview";
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return ShownColour(program, &pixels) == standing; }, kProgramWaitMs))
+      << "the pane shows the picture where the preview stood, not "
+      << ColourName(ShownColour(program, &pixels));
+  SaveScreenshot("video-preview-closed.png");
+  EXPECT_EQ("", CachedWavs()) << "no temporary sound file is left";
+}
+
 }  // namespace
 
 // The recover window's Play on a video record runs the video player window over the clip: it
@@ -219,13 +387,7 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
   ASSERT_GT(running, 0);
-  struct Stopper {
-    pid_t pid;
-    ~Stopper() {
-      kill(pid, SIGTERM);
-      (void)tarvel::test::WaitForProgramExit(pid, kProgramWaitMs);
-    }
-  } stopper{running};
+  const ProgramStopper stopper{running};
   WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
   RunLoopFor(1000);

@@ -526,7 +526,8 @@ void LVideoPreview::OnCommand(uint32_t command, uint64_t extraDetail) {
       break;
     case kCancelCommand:
     case kOkCommand:
-      if (!OnCloseQuery())
+      // A cancel asks through CanCancel below, as the close box does.
+      if (command == kOkCommand && !OnCloseQuery())
         return;
       KillAll();
       player_.SetNotify(nullptr);
@@ -536,6 +537,10 @@ void LVideoPreview::OnCommand(uint32_t command, uint64_t extraDetail) {
       break;
   }
   LWindow::OnCommand(command, extraDetail);
+}
+
+bool LVideoPreview::CanCancel(uint32_t /*command*/) {
+  return OnCloseQuery();
 }
 
 bool LVideoPreview::OnKeyDown(const LKey& key) {

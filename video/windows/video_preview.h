@@ -114,6 +114,8 @@ class LVideoPreview : public LWindow,
   virtual void UpdatePlayer();
   // The window is about to close; false keeps it open.
   virtual bool OnCloseQuery() { return true; }
+  // The close box and a cancel ask the close query.
+  bool CanCancel(uint32_t command) override;
 
   // The files the window opens itself in place of the sources given at construction, the first
   // current; with `multiFile` the start and end buttons step between them. Before the window is

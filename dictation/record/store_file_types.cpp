@@ -2,19 +2,11 @@
 
 #include <cstring>
 
+#include "core/files/video_file_extensions.h"
 #include "core/text/short_string.h"
 #include "dictation/record/store_settings.h"
 
 namespace {
-
-constexpr const char* kVideoExtensions[] = {
-    ".264",  ".3g2",   ".3gp",   ".3gpp", ".amv",    ".asf", ".asx", ".avi",  ".bik",  ".dat",
-    ".dav",  ".div",   ".divx",  ".dv",   ".dvr-ms", ".evo", ".f4v", ".flc",  ".flv",  ".gif",
-    ".h264", ".hevc",  ".hdmov", ".k3g",  ".kmv",    ".m1v", ".m2p", ".m2t",  ".m2ts", ".m2v",
-    ".m4v",  ".mjpeg", ".mkv",   ".mod",  ".moov",   ".mov", ".mp4", ".mp4v", ".mpe",  ".mpeg",
-    ".mpg",  ".mqv",   ".mts",   ".mtv",  ".mxf",    ".nsv", ".nut", ".ogg",  ".ogm",  ".ogv",
-    ".rm",   ".rmvb",  ".rv",    ".swf",  ".thp",    ".tod", ".ts",  ".ts4",  ".vob",  ".vro",
-    ".webm", ".wmv",   ".wtv",   ".xmv",  ".xvid",   ".y4m"};
 
 constexpr const char* kAudioExtensions[] = {
     ".wav", ".mp3",  ".flac", ".mp1", ".mp2", ".mpga", ".aif",  ".aiff", ".aifc", ".au",  ".aup",
@@ -79,7 +71,7 @@ void StoreSettings::BuildFileTypes() {
     node->kind = kind;
     fileTypes.InsertSorted(node);
   };
-  for (const char* extension : kVideoExtensions)
+  for (const char* extension : kVideoFileExtensions)
     insert(extension, kFileKindVideo);
   for (const char* extension : kAudioExtensions) {
     if (!Contains(kExcludedAudio, extension) && !FindType(extension))

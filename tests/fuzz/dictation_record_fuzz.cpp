@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One record name for every input, so the INI store's cache holds one file and stays small: a
   // cache that gained a file per input made every input end with more memory held than it began
   // with, and the leak check that follows such an input scans the whole heap. The store reloads a
-  // file whose inode changed, and the last input's file is held open until the new one exists, so
-  // the new one never gets its inode and the cache never serves an older input.
+  // file whose inode changed, and the last input's file is held open while the next is created, so
+  // the next never gets its inode and the cache never serves an older input.
   static int previous = -1;
   char path[kPathSize];
   snprintf(path, sizeof path, "%s/00000001.dat", FuzzTempFolder().c_str());

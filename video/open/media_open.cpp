@@ -13,6 +13,7 @@
 #include "audio/stream/sound_sink.h"
 #include "core/components/component_install.h"
 #include "core/components/components.h"
+#include "core/files/video_file_extensions.h"
 #include "core/text/pointers.h"
 #include "platform/runloop/run_loop.h"
 #include "video/ffmpeg/ffmpeg_library.h"
@@ -26,15 +27,6 @@ namespace {
 
 constexpr const char* kRefusedExtensions[] = {".com", ".dll", ".exe", ".pdf",
                                               ".spj", ".txt", ".vpj"};
-
-constexpr const char* kVideoExtensions[] = {
-    ".264",  ".3g2",   ".3gp",   ".3gpp", ".amv",    ".asf", ".asx", ".avi",  ".bik",  ".dat",
-    ".dav",  ".div",   ".divx",  ".dv",   ".dvr-ms", ".evo", ".f4v", ".flc",  ".flv",  ".gif",
-    ".h264", ".hevc",  ".hdmov", ".k3g",  ".kmv",    ".m1v", ".m2p", ".m2t",  ".m2ts", ".m2v",
-    ".m4v",  ".mjpeg", ".mkv",   ".mod",  ".moov",   ".mov", ".mp4", ".mp4v", ".mpe",  ".mpeg",
-    ".mpg",  ".mqv",   ".mts",   ".mtv",  ".mxf",    ".nsv", ".nut", ".ogg",  ".ogm",  ".ogv",
-    ".rm",   ".rmvb",  ".rv",    ".swf",  ".thp",    ".tod", ".ts",  ".ts4",  ".vob",  ".vro",
-    ".webm", ".wmv",   ".wtv",   ".xmv",  ".xvid",   ".y4m"};
 
 // The error code of a picture that is protected content.
 constexpr uint8_t kVideoErrorProtected = 10;
@@ -83,8 +75,8 @@ void ShowProtectedContent(LWaitInterface* progress, const char* path) {
 }  // namespace
 
 bool IsVideoFileExtension(const char* extension) {
-  return extension &&
-         InList(extension, kVideoExtensions, sizeof kVideoExtensions / sizeof *kVideoExtensions);
+  return extension && InList(extension, kVideoFileExtensions,
+                             sizeof kVideoFileExtensions / sizeof *kVideoFileExtensions);
 }
 
 bool PassesMediaEntryChecks(const char* path) {

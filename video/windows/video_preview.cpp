@@ -566,6 +566,20 @@ bool LVideoPreview::OnKeyDown(const LKey& key) {
   return keys_ && LKeyToCommandMap::Translate(this, key, keys_, keyCount_);
 }
 
+// A held key's repeats add nothing: an arrow's hold steps on its own timer, and a repeated
+// play/pause or full-screen key would switch on and off for as long as the key is held.
+bool LVideoPreview::OnKeyRepeat(const LKey& key) {
+  const uint32_t code = key.code & ~kKeyModifierMask;
+  if ((key.code & kKeyModifierMask) == 0 &&
+      (code == VirtualKey(appkit::kKeyLeftArrow) || code == VirtualKey(appkit::kKeyRightArrow)))
+    return OnKeyDown(key);
+  for (size_t i = 0; i < keyCount_; ++i) {
+    if (keys_[i].key.code == key.code)
+      return true;
+  }
+  return false;
+}
+
 bool LVideoPreview::OnKeyUp(const LKey& key) {
   const uint32_t code = key.code & ~kKeyModifierMask;
   if (noSeek_ || (key.code & kKeyModifierMask) != 0)
@@ -645,8 +659,10 @@ void LVideoPreview::SetFullScreen(bool on) {
   if (!on) {
     LeaveFullScreen();
   } else {
+    // A stopped player's frame is redrawn as it stands: reading another one would step the
+    // picture a frame on at each change.
     if (!player_.IsRunning())
-      player_.ShowFrameAt(position);
+      display_.RedrawRefit();
     fullScreenState_.window = this;
     ToggleFullScreenMode(fullScreenState_);
   }
@@ -657,7 +673,7 @@ void LVideoPreview::LeaveFullScreen() {
   fullScreen_ = false;
   LeaveFullScreenMode(fullScreenState_);
   if (!player_.IsRunning())
-    player_.ShowFrameAt(position);
+    display_.RedrawRefit();
 }
 
 void LVideoPreview::SetPosition(int64_t ms) {

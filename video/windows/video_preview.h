@@ -151,6 +151,7 @@ class LVideoPreview : public LWindow,
   // The keys of the window's view (the arrow keys hold, Esc leaves full screen, the rest go
   // through the key table); true when taken.
   bool OnKeyDown(const LKey& key);
+  bool OnKeyRepeat(const LKey& key);
   bool OnKeyUp(const LKey& key);
 
   void OnInit() override;
@@ -228,7 +229,7 @@ class LVideoPreview : public LWindow,
    public:
     explicit KeyPart(LVideoPreview* owner) : owner_(owner) {}
     bool OnKeyDown(const LKey& key) override { return owner_->OnKeyDown(key); }
-    bool OnKeyRepeat(const LKey& key) override { return owner_->OnKeyDown(key); }
+    bool OnKeyRepeat(const LKey& key) override { return owner_->OnKeyRepeat(key); }
     bool OnKeyUp(const LKey& key) override { return owner_->OnKeyUp(key); }
 
    private:

@@ -237,9 +237,13 @@ class VideoPreviewWindowTest : public VideoPreviewTest {
   static gfx::Rect Visible() { return appkit::Screen::Main()->VisibleFrame(); }
   appkit::View* Control(int id) { return GetControlView(&preview_, id); }
 
+  // Counts the frames read from the source.
+  static void CountFrame(LImageBuffer& /*image*/, int /*index*/) { ++framesRead; }
+  static inline int framesRead = 0;
+
   // A 320 x 240 picture.
   LVideoPreview preview_{
-      LVideoSource::Make<SyntheticFrames>(kImageFormatBgra32, 320, 240, kFrames, nullptr),
+      LVideoSource::Make<SyntheticFrames>(kImageFormatBgra32, 320, 240, kFrames, CountFrame),
       LSoundSource(), "clip"};
 };
 
@@ -248,6 +252,10 @@ TEST_F(VideoPreviewWindowTest, TheKeyTableSendsItsCommandsAndTooltipsAndMenuShow
   ASSERT_TRUE(preview_.IsRunning());
   EXPECT_TRUE(preview_.OnKeyDown(kSpace));
   EXPECT_FALSE(preview_.IsRunning()) << "Space pauses through the key table";
+  EXPECT_TRUE(preview_.OnKeyRepeat(kSpace));
+  EXPECT_FALSE(preview_.IsRunning()) << "a held Space does not play on with its repeats";
+  EXPECT_TRUE(preview_.OnKeyRepeat(LKey{VirtualKey(appkit::kKeyReturn) | kKeyOptionBit}));
+  EXPECT_FALSE(preview_.FullScreenRequested()) << "nor does a held Alt+Return";
   EXPECT_EQ("Move back in the recorded video (Left)",
             Control(LVideoPreview::kBackButtonId)->ToolTip());
   EXPECT_EQ("Play/Pause the recorded video (Space)",
@@ -324,6 +332,9 @@ TEST_F(VideoPreviewWindowTest, AVideoLargerThanTheScreenFallsBackToFitToScreen) 
 
 TEST_F(VideoPreviewWindowTest, FullScreenShowsOnlyThePictureAndEscapeLeavesIt) {
   Open();
+  preview_.SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
+  ASSERT_FALSE(preview_.IsRunning());
+  const int read = framesRead;
   const gfx::Rect before = Frame();
   preview_.SendPreviewCommand(LVideoPreview::kFullScreenCommand);
   runloop::Main().RunUntilIdle();
@@ -339,6 +350,7 @@ TEST_F(VideoPreviewWindowTest, FullScreenShowsOnlyThePictureAndEscapeLeavesIt) {
   EXPECT_EQ(before, Frame());
   EXPECT_FALSE(Control(LVideoPreview::kPositionBarId)->IsHidden());
   EXPECT_FALSE(preview_.OnKeyDown(LKey{kKeyEscape})) << "Esc outside full screen is not taken";
+  EXPECT_EQ(read, framesRead) << "the paused picture is redrawn, not stepped on a frame";
 }
 
 TEST_F(VideoPreviewTest, TransportButtonsMoveWithinTheVideo) {

@@ -61,9 +61,9 @@ TEST(BufferDrawingTest, ARectangleLandsInExactlyItsPixelsInEveryFormat) {
 // A format-0 buffer is drawn into in its own memory: the same store, changed while bound.
 TEST(BufferDrawingTest, AFormatZeroBufferIsDrawnInItsOwnMemory) {
   LImageBuffer buffer;
-  ASSERT_TRUE(AllocateForTesting(buffer, kImageFormatBgra32, 6, 4));
+  bool deleted = false;
+  tarvel::test::AllocateWatched(&buffer, LImageFormat::Make(kImageFormatBgra32, 6, 4), &deleted);
   buffer.Clear();
-  const LImageBufferStore* store = buffer.GetStore();
   const uint8_t* pixels = buffer.GetPlane();
   LPaintContext context;
   context.BindImage(&buffer);
@@ -73,7 +73,7 @@ TEST(BufferDrawingTest, AFormatZeroBufferIsDrawnInItsOwnMemory) {
   EXPECT_EQ(PixelBytes(buffer, 3, 1), (std::vector<uint8_t>{0, 0, 0, 0}));
   context.ReleaseImage();
   EXPECT_EQ(context.cg, nullptr);
-  EXPECT_EQ(buffer.GetStore(), store);
+  EXPECT_FALSE(deleted) << "the buffer keeps its store";
   EXPECT_EQ(buffer.GetPlane(), pixels);
 }
 

@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "tests/support/fake_memory_measures.h"
+#include "tests/support/image_buffers_for_testing.h"
 
 namespace {
+
+using tarvel::test::AllocateWatched;
 
 // A format-11 shape with the stride it must always be given.
 LImageFormat Nv12(int32_t width, int32_t height, uint64_t stride) {
@@ -60,31 +63,6 @@ TEST(ImageBufferTest, StoreIsAlignedTo64Bytes) {
     ASSERT_TRUE(buffer.IsValid());
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.GetPlane()) % 64, 0u);
   }
-}
-
-// A store of memory of its own that says when it is deleted: whether a buffer kept or replaced its
-// store, which a comparison of addresses cannot tell once the old store is freed (the allocator may
-// give its address to the new one).
-class WatchedStore : public LImageBufferStore {
- public:
-  WatchedStore(uint64_t size, bool* deleted)
-      : LImageBufferStore(kKindOwned, new uint8_t[size], size), deleted_(deleted) {}
-  ~WatchedStore() override {
-    delete[] data_;
-    *deleted_ = true;
-  }
-  bool CanReuse(uint32_t, uint64_t) const override { return false; }
-
- private:
-  bool* deleted_;
-};
-
-// Gives `buffer` `format` on a watched store of the format's size; `deleted` is set when the buffer
-// lets the store go.
-void AllocateWatched(LImageBuffer* buffer, const LImageFormat& format, bool* deleted) {
-  buffer->AllocateLikeDefault(format);
-  *deleted = false;
-  buffer->SetStore(LPtr<LImageBufferStore>(new WatchedStore(buffer->GetByteSize(), deleted)));
 }
 
 TEST(ImageBufferTest, AllocateLikeKeepsTheStoreWithinHalfToWhole) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/buffer/image_buffer.h"
+#include "tests/support/image_buffers_for_testing.h"
 
 namespace {
 
@@ -183,15 +184,16 @@ TEST(ImageBufferTransfersTest, MoveFromHandsOwnedStoresOverAndCopiesAttachedOnes
 
 TEST(ImageBufferTransfersTest, ReshapeLikeKeepsAStoreThatIsLargeEnough) {
   LImageBuffer buffer;
-  buffer.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, 8, 8));
-  const LImageBufferStore* store = buffer.GetStore();
+  bool deleted = false;
+  tarvel::test::AllocateWatched(&buffer, LImageFormat::Make(kImageFormatBgra32, 8, 8), &deleted);
   buffer.ReshapeLike(LImageFormat::Make(kImageFormatBgra32, 8, 8));
-  EXPECT_EQ(buffer.GetStore(), store);
+  EXPECT_FALSE(deleted);
   buffer.ReshapeLike(
       LImageFormat::Make(kImageFormatBgra32, 8, 5));  // within half to whole: reshaped in place
-  EXPECT_EQ(buffer.GetStore(), store);
+  EXPECT_FALSE(deleted);
   EXPECT_EQ(buffer.GetFormat().height, 5);
   buffer.ReshapeLike(LImageFormat::Make(kImageFormatBgra32, 16, 16));  // too small: a new one
+  EXPECT_TRUE(deleted);
   EXPECT_NE(buffer.GetStore(), nullptr);
   EXPECT_GE(buffer.GetStore()->GetSize(), 64u * 16);
   EXPECT_TRUE(buffer.IsValid());

@@ -64,4 +64,29 @@ inline void SetPlaneRowBytes(LImageBuffer& buffer,
     std::copy(bytes.begin() + int64_t(at), bytes.begin() + int64_t(at + rowBytes), rows.current);
 }
 
+// A store of memory of its own that says when it is deleted: whether a buffer kept or replaced its
+// store, which a comparison of addresses cannot tell once the old store is freed (the allocator may
+// give its address to the new one).
+class WatchedStore : public LImageBufferStore {
+ public:
+  WatchedStore(uint64_t size, bool* deleted)
+      : LImageBufferStore(kKindOwned, new uint8_t[size], size), deleted_(deleted) {}
+  ~WatchedStore() override {
+    delete[] data_;
+    *deleted_ = true;
+  }
+  bool CanReuse(uint32_t, uint64_t) const override { return false; }
+
+ private:
+  bool* deleted_;
+};
+
+// Gives `buffer` `format` on a watched store of the format's size; `deleted` is set when the buffer
+// lets the store go.
+inline void AllocateWatched(LImageBuffer* buffer, const LImageFormat& format, bool* deleted) {
+  buffer->AllocateLikeDefault(format);
+  *deleted = false;
+  buffer->SetStore(LPtr<LImageBufferStore>(new WatchedStore(buffer->GetByteSize(), deleted)));
+}
+
 }  // namespace tarvel::test

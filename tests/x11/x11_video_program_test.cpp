@@ -412,10 +412,11 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
       RunLoopUntil([&] { return (first = ShownColour(player, &pixels)) >= 0; }, kProgramWaitMs))
       << "the player shows a colour of the clip";
   SaveScreenshot("video-player-1.png");
-  // Space pauses: the picture stays for longer than a colour lasts.
+  // Space pauses: the picture stays for longer than a colour lasts (on a busy machine the key can
+  // take a while to arrive, so the test waits for the picture to stand first).
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
-  RunLoopFor(500);
-  const int paused = ShownColour(player, &pixels);
+  const int paused = StandingColour(player);
+  ASSERT_GE(paused, 0) << "the picture stands once paused";
   RunLoopFor(1500);
   EXPECT_EQ(paused, ShownColour(player, &pixels)) << "the picture stands while paused";
   SaveScreenshot("video-player-paused.png");

@@ -145,6 +145,10 @@ bool LInpDevDevice::NeedsModelRequest() const {
 bool LInpDevDevice::Open(bool query, bool flag) {
   if (!path[0])
     return false;
+  // Opened again while open (a cancelled properties sheet does so): the reader ends before its
+  // channel goes, and the old channel lets the device go before the new one seizes it.
+  StopAndWait();
+  channel.reset();
   hid::DeviceInfo info;
   channel = hid::Installed().Open(path, GrabsInput(), &info);
   if (!channel) {

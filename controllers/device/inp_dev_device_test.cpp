@@ -139,6 +139,18 @@ TEST_F(VirtualDeviceTest, ABurstGivesOneChangeWithTheLastMaskAndAnUnchangedMaskN
   EXPECT_EQ(kInpDevNotOpen, device_->Status().code);
 }
 
+// Opening an open device again, as a cancelled properties sheet does, keeps it seized and read.
+TEST_F(VirtualDeviceTest, OpeningAnOpenDeviceAgainKeepsItSeizedAndRead) {
+  ASSERT_TRUE(device_->Open(true, true));
+  EXPECT_TRUE(v_.hid.GrabbedForTesting("1-2:1.0")) << "the second open got the device's grab";
+  plugged_->Feed({0x01});
+  ASSERT_TRUE(RunMainLoopUntil([&] {
+    return !recorder_.changes.empty() && recorder_.changes.back().newStatus.mask == 0x1u;
+  }));
+  device_->Close();
+  EXPECT_FALSE(plugged_->IsOpen());
+}
+
 TEST(VirtualDeviceShortReportTest, BytesPastAShortReportReadAsZeros) {
   VirtualControllers v;
   auto plugged = v.hid.Plug(VirtualControllers::Info(0x04B4, 0x5555, "vp"));

@@ -70,14 +70,20 @@ void VirtualHidDevice::WakeLocked() {
 // answered.
 class VirtualChannel : public Channel {
  public:
-  explicit VirtualChannel(std::shared_ptr<VirtualHidDevice> device) : device_(std::move(device)) {
+  VirtualChannel(std::shared_ptr<VirtualHidDevice> device, bool grab) : device_(std::move(device)) {
     std::lock_guard<std::mutex> hold(device_->mutex_);
     ++device_->openCount_;
+    grab_ = grab && !device_->grabbed_;
+    if (grab_)
+      device_->grabbed_ = true;
   }
   ~VirtualChannel() override {
     std::lock_guard<std::mutex> hold(device_->mutex_);
     --device_->openCount_;
+    if (grab_)
+      device_->grabbed_ = false;
   }
+  bool Grabbed() const { return grab_; }
 
   int PollFd() const override { return device_->wakeFd_; }
 
@@ -119,6 +125,7 @@ class VirtualChannel : public Channel {
 
  private:
   std::shared_ptr<VirtualHidDevice> device_;
+  bool grab_ = false;
 };
 
 // Plug and unplug events, one eventfd count per waiting batch.
@@ -196,10 +203,11 @@ std::unique_ptr<Channel> VirtualHid::Open(const std::string& path, bool grab, De
   for (const auto& device : devices_) {
     if (device->Info().path != path)
       continue;
-    grabs_.emplace_back(path, grab);
+    auto channel = std::make_unique<VirtualChannel>(device, grab);
+    grabs_.emplace_back(path, channel->Grabbed());
     if (info)
       *info = device->Info();
-    return std::make_unique<VirtualChannel>(device);
+    return channel;
   }
   return nullptr;
 }

@@ -48,6 +48,7 @@ class VirtualHidDevice {
   bool failWrites_ = false;
   bool removed_ = false;
   int openCount_ = 0;
+  bool grabbed_ = false;  // an open channel holds the device's grab, as one process can
   int wakeFd_ = -1;  // eventfd: non-zero while a report or the removal waits
 };
 
@@ -71,7 +72,8 @@ class VirtualHid : public Backend {
   bool IsUsbDevicePresent(uint16_t vendorId, uint16_t productId) override;
   std::unique_ptr<Monitor> StartMonitor() override;
 
-  // Whether the last Open of the path asked for a grab.
+  // Whether the last Open of the path got the grab it asked for: as on a real device, a second grab
+  // is refused while another open channel holds one.
   bool GrabbedForTesting(const std::string& path);
 
  private:

@@ -1,6 +1,7 @@
 #include "audio/cd/cd_toc.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "audio/cd/cd_drives.h"
 #include "core/files/path.h"
@@ -27,9 +28,12 @@ uint32_t BigEndian32(const uint8_t* p) {
 // fits 32 bits.
 bool BlockValue(const XmlNode* value, int64_t origin, uint32_t* out) {
   int64_t block = 0;
-  if (!PropertyList::IntegerValue(value, &block))
+  int64_t relative = 0;
+  if (!PropertyList::IntegerValue(value, &block) ||
+      __builtin_sub_overflow(block, origin, &relative) || relative < INT32_MIN ||
+      relative > int64_t{UINT32_MAX})
     return false;
-  *out = static_cast<uint32_t>(block - origin);
+  *out = static_cast<uint32_t>(relative);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "audio/cd/cd_drives.h"
 #include "audio/cd/cd_toc.h"
 #include "platform/disc/disc_virtual.h"
+#include "platform/result/operation_result.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -67,6 +68,25 @@ TEST_F(CdTrackListTest, VolumeTableGivesAtMost255TracksWithLengthsInWholeSeconds
   EXPECT_EQ(list_.firstBlock[0][254], 254u * 299);
   EXPECT_EQ(list_.audio[0][0], 1);
   EXPECT_EQ(list_.audio[0][1], 0);
+}
+
+// Block numbers far outside a disc's range are ignored (the track starts at 0), never computed
+// with an overflow.
+TEST_F(CdTrackListTest, ATocPlistWithBlocksBeyondAnyDiscIsReadWithoutOverflow) {
+  const std::string plist =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      "<key>Sessions</key><array><dict><key>Leadout Block</key>"
+      "<integer>-9223372036854775805</integer><key>Track Array</key><array>"
+      "<dict><key>Data</key><false/><key>Start Block</key><integer>1766497989</integer></dict>"
+      "<dict><key>Data</key><true/><key>Start Block</key>"
+      "<integer>-9223372036854775806</integer></dict></array></dict></array></dict></plist>\n";
+  const std::string path = TempPath("huge.TOC.plist");
+  ASSERT_TRUE(WriteFileBytes(path, std::vector<uint8_t>(plist.begin(), plist.end())));
+  CdToc toc;
+  ASSERT_EQ(kResultDone, ReadTocPlistFile(path.c_str(), &toc));
+  ASSERT_EQ(2, toc.trackCount);
+  EXPECT_EQ(0u, toc.tracks[0].start);
+  EXPECT_EQ(0u, toc.tracks[1].start) << "a start no disc can have counts as none";
 }
 
 TEST_F(CdTrackListTest, ReadTocAnswersAreParsedAndBoundedByWhatCame) {

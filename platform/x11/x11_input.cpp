@@ -156,6 +156,18 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
   }
   if (button != kButtonLeft && button != kButtonMiddle && button != kButtonRight)
     return;
+  // Without a window manager nothing gives a clicked window the keyboard: a press in one of ours
+  // while none of them holds the focus takes it for the window (the modal window, when one runs),
+  // as a window manager's click-to-focus would.
+  if (press && !presenter_.HoldsFocus() && !presenter_.Connection().HasWindowManager()) {
+    X11Window* target = &window;
+    if (const Window* modal = Application::Shared().ModalWindow()) {
+      if (X11Window* shown = presenter_.ForXWindow(presenter_.XWindowOf(*modal)))
+        target = shown;
+    }
+    if (target->IsMappedOnScreen())
+      target->RequestFocus();
+  }
 
   // Our own frame: title bar and resize corner.
   const double scale = window.Scale();

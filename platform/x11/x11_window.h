@@ -44,6 +44,8 @@ class X11Window {
 
   void Sync();
   bool HandleEvent(XEvent& event);
+  // Asks for the keyboard focus at once: through the window manager when one runs, else directly.
+  void RequestFocus();
   // Draws title bar and content into the X window.
   void Paint();
 
@@ -68,7 +70,6 @@ class X11Window {
   void SetSizeHints();
   void SetTransientFor();
   void SyncStates();
-  void RequestFocus();
   void ExternalConfigure(const gfx::Rect& rootPixels);
   void ReadWmState();
   // Empties the input shape of a window that ignores mouse events (and restores it).

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "platform/appkit/menu_tracker.h"
@@ -157,6 +158,20 @@ bool FindVisibleWindow(const std::string& name, WindowGeometry* out) {
   }
   *out = {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
   return geometry.exitStatus == 0 && out->width > 0;
+}
+
+bool HasKeyboardFocus(const std::string& name) {
+  const ProgramResult focused = RunProgram({"xdotool", "getwindowfocus", "-f"});
+  const ProgramResult named = RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+  if (focused.exitStatus != 0 || named.exitStatus != 0)
+    return false;
+  const std::string id = focused.output.substr(0, focused.output.find('\n'));
+  std::istringstream lines(named.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == id)
+      return true;
+  }
+  return false;
 }
 
 void StopProgram(pid_t pid) {

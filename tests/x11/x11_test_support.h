@@ -54,6 +54,10 @@ struct WindowGeometry {
 // The first visible X window whose name matches `name` (a regular expression), from xdotool;
 // false when none shows.
 bool FindVisibleWindow(const std::string& name, WindowGeometry* out);
+// Whether the window holding the keyboard focus has a name matching `name` (a regular
+// expression, as for FindVisibleWindow). Keys typed before a new window takes the focus go to the
+// window that had it.
+bool HasKeyboardFocus(const std::string& name);
 
 // Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
 // folder.

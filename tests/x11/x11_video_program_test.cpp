@@ -29,6 +29,7 @@ namespace {
 
 using tarvel::test::ColourName;
 using tarvel::test::FindVisibleWindow;
+using tarvel::test::HasKeyboardFocus;
 using tarvel::test::IsColour;
 using tarvel::test::MakeColourClip;
 using tarvel::test::MeasurePlaces;
@@ -301,6 +302,8 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs))
       << "the preview window opens under the file's name";
+  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^clip\\.mp4$"); }, kProgramWaitMs))
+      << "the preview takes the keyboard";
   int first = -1;
   ASSERT_TRUE(
       RunLoopUntil([&] { return (first = ShownColour(preview, &pixels)) >= 0; }, kProgramWaitMs));
@@ -390,12 +393,12 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   const ProgramStopper stopper{running};
   WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
-  RunLoopFor(1000);
+  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("Tarvel"); }, kProgramWaitMs));
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+r"}).exitStatus);
   WindowGeometry recover;
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^Recover Old", &recover); }, kProgramWaitMs));
-  RunLoopFor(500);
+  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^Recover Old"); }, kProgramWaitMs));
   SaveScreenshot("video-recover.png");
   // The first row is selected when the window opens; Ctrl+P plays it.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+p"}).exitStatus);
@@ -403,6 +406,8 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^Video Player$", &player); }, kProgramWaitMs))
       << "the video player window opens";
+  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^Video Player$"); }, kProgramWaitMs))
+      << "the player takes the keyboard";
   EXPECT_TRUE(
       RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.1; }, kProgramWaitMs))
       << "the player plays the tone";

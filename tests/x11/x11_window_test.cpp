@@ -170,5 +170,29 @@ TEST_F(X11WindowTest, WindowManagerCloseRequestAsksTheModelAndMovesFollowTheMode
   XCloseDisplay(other);
 }
 
+// Without a window manager, focus that another client takes (here to the root window) leaves the
+// application inactive; a click in its window takes the keyboard back, so typed keys reach it.
+TEST_F(X11WindowTest, AClickTakesBackTheFocusThatAnotherClientTook) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return Presenter().HoldsFocus(); }));
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, other);
+  XSetInputFocus(other, DefaultRootWindow(other), RevertToParent, CurrentTime);
+  XFlush(other);
+  EXPECT_TRUE(RunLoopUntil([] { return !Application::Shared().IsActive(); }));
+  EXPECT_FALSE(Presenter().HoldsFocus());
+
+  const gfx::Point origin = ContentOrigin();
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(origin.x + 150, origin.y + 100));
+  EXPECT_TRUE(RunLoopUntil([&] { return Presenter().HoldsFocus(); }))
+      << "the click gives the window the keyboard";
+  EXPECT_TRUE(Application::Shared().IsActive());
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(other, &focus, &revert);
+  EXPECT_EQ(Presenter().XWindowOf(*window_), focus);
+  XCloseDisplay(other);
+}
+
 }  // namespace
 }  // namespace appkit

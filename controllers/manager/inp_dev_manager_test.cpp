@@ -268,7 +268,9 @@ TEST(InpDevManagerTest, StatusChangesReachOnlyTheListenerOfTheCurrentDevice) {
   LInpDevDevice* mine = &manager.CurrentDevice();
   ASSERT_TRUE(ApplyDefaultMap(mine));
   listener.log.clear();
-  LInpDevStatusChange other = change(current, kInpDevNotDetected, kInpDevOk, 0b010);
+  // A device that is not the current one (alive, so that its address cannot be the current's).
+  const std::unique_ptr<LInpDevDevice> stranger = FindModelByKey("VECInfinityINUSB");
+  LInpDevStatusChange other = change(stranger.get(), kInpDevNotDetected, kInpDevOk, 0b010);
   manager.OnNotifyData(kInpDevStatusChangeCode, &other, sizeof other);
   EXPECT_TRUE(listener.log.empty());
   const LInpDevStatusChange steps[] = {

@@ -13,6 +13,7 @@ namespace {
 
 using tarvel::test::AllocateForTesting;
 using tarvel::test::FillStoreRandom;
+using tarvel::test::PlaneRowBytes;
 using tarvel::test::StoreBytes;
 
 // The conversion table by source (rows) and destination (columns): '=' a copy, 'R' and 'Y' a
@@ -96,7 +97,9 @@ TEST(ConverterTableTest, TheRouteThroughFormatZeroGivesTheTwoStepsResult) {
   ASSERT_TRUE(bgra.ConvertFrom(yuyv));
   ASSERT_TRUE(viaBgra.ConvertFrom(bgra));
   ASSERT_TRUE(direct.ConvertFrom(yuyv));
-  EXPECT_EQ(StoreBytes(direct), StoreBytes(viaBgra));
+  // The rows only: the padding after them is not written.
+  EXPECT_EQ(PlaneRowBytes(direct, ImagePlane::kMain, 7 * 3),
+            PlaneRowBytes(viaBgra, ImagePlane::kMain, 7 * 3));
 }
 
 TEST(ConverterTableTest, RefusesOtherSizesAndInvalidBuffersWithoutTouchingTheDestination) {

@@ -49,7 +49,7 @@ class VirtualHidDevice {
   bool removed_ = false;
   int openCount_ = 0;
   bool grabbed_ = false;  // an open channel holds the device's grab, as one process can
-  int wakeFd_ = -1;  // eventfd: non-zero while a report or the removal waits
+  int wakeFd_ = -1;       // eventfd: non-zero while a report or the removal waits
 };
 
 // The virtual back end: devices plugged in and out by the test, USB devices that are merely

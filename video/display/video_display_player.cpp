@@ -6,6 +6,7 @@
 
 #include "audio/stream/sound_time.h"
 #include "core/threads/default_wait.h"
+#include "core/threads/lock_object.h"
 #include "platform/runloop/run_loop.h"
 #include "video/display/video_display_control.h"
 #include "video/source/video_frame.h"
@@ -101,6 +102,8 @@ void TVVideoDisplayPlayer::Seek(int64_t ms) {
       PauseOutput();
     else
       soundPlayer_.Stop();
+    // A paused output's fill thread still reads the source, under the sound player's lock.
+    LAutoLock hold(soundPlayer_.mutex);
     soundSource_->Seek(frames);
   }
   if (!wasRunning)

@@ -8,7 +8,7 @@ namespace {
 
 using tarvel::test::kNoLimit;
 using tarvel::test::OpenClip;
-using tarvel::test::StoreBytes;
+using tarvel::test::PlaneRowBytes;
 using tarvel::test::SyntheticFrames;
 
 TEST(CreateScaled, RefusesAZeroSizeAndEvensYuvSizes) {
@@ -75,7 +75,8 @@ TEST(FrameCopySource, PassesFramesOfItsShapeAndScalesOthers) {
   LVideoSource passing = LVideoSource::Make<FrameCopySource>(source, same);
   VideoFrame frame;
   ASSERT_TRUE(passing.ReadFrame(nullptr, &frame, kNoLimit));
-  EXPECT_EQ(StoreBytes(frame.image), StoreBytes(direct.image));
+  EXPECT_EQ(PlaneRowBytes(frame.image, ImagePlane::kMain, 10 * 4),
+            PlaneRowBytes(direct.image, ImagePlane::kMain, 10 * 4));
 
   VideoStageDescription bigger{LImageFormat::Make(kImageFormatBgra32, 20, 3), 25.0, 25.0};
   bigger.format.SetStrideAlignment(64);

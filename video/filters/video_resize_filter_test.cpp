@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "video/filters/frame_sources_for_testing.h"
 #include "video/filters/video_convert_filter.h"
 
@@ -11,6 +13,12 @@ using tarvel::test::kNoLimit;
 using tarvel::test::OpenClip;
 using tarvel::test::PlaneByte;
 using tarvel::test::SyntheticFrames;
+
+// Bytes of their own in every frame, so that a frame passed on can be told by its content.
+void PaintRandom(LImageBuffer& image, int index) {
+  std::mt19937 random(static_cast<uint32_t>(index) + 1);
+  tarvel::test::FillStoreRandom(image, random);
+}
 
 // White (Y 235) over the whole luma plane.
 void PaintWhiteLuma(LImageBuffer& image, int) {
@@ -54,7 +62,7 @@ TEST(LVideoResizeFilter, SnapsANearFitAndPassesFramesOfItsSize) {
   EXPECT_EQ(PlaneByte(frame.image, ImagePlane::kMain, 0, 0), 235);
 
   for (int32_t id : {kImageFormatYuyv422, kImageFormatBgr24}) {
-    LVideoSource same = LVideoSource::Make<SyntheticFrames>(id, 64, 48, 1, nullptr);
+    LVideoSource same = LVideoSource::Make<SyntheticFrames>(id, 64, 48, 1, PaintRandom);
     VideoFrame direct;
     ASSERT_TRUE(same.ReadFrame(nullptr, &direct, kNoLimit));
     ASSERT_TRUE(same.Seek(0));

@@ -147,7 +147,7 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
 
   bool videoEnded_ = false;
   bool soundEnded_ = false;
-  bool endOfFile_ = false;
+  std::atomic<bool> endOfFile_{false};  // set by whichever thread reads the last packet
   bool timeRepair_ = true;
 
   // Pictures: the private picture of a layout change, the deinterlaced picture, and the line

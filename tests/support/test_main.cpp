@@ -16,6 +16,14 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// Some tests fork a child that starts a thread (the crash tests crash one on a thread of its own);
+// ThreadSanitizer refuses that after a fork of a threaded process unless it is told to allow it.
+extern "C" const char* __tsan_default_options() {
+  return "die_after_fork=0";
+}
+#endif
+
 namespace {
 
 // The exit code of a run whose every test was skipped (CTest's SKIP_RETURN_CODE).

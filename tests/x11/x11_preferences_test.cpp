@@ -111,7 +111,10 @@ TEST(X11PreferencesTest, TypedFastSpeedIsRefusedThenTimeRemainingIsWritten) {
     LPropertyPage& playback = *sheet.tabView()->PageAtIndex(kPlaybackPreferences);
     TypeIntoField(sheet, playback, kFastSpeedText, "400");
     ClickPreferencesControl(sheet, sheet, static_cast<int>(kCommandOk));
-    RunLoopUntil([&] { return !tarvel::test::ShownBubbleTipText(playback).empty(); }, 3000);
+    // The field's own range message can show first, at the press that ends its editing; OK's
+    // refusal replaces it at the release.
+    RunLoopUntil([&] { return tarvel::test::ShownBubbleTipText(playback) == "Invalid speed"; },
+                 3000);
     bubble = tarvel::test::ShownBubbleTipText(playback);
     closedAfterRefusal = sheet.closing;
     tabAfterRefusal = sheet.tabView()->getCurrentTab();

@@ -374,7 +374,8 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   LCommandHandlerList::Install();
-  const std::string clip = MakeColourClip();
+  // Three seconds a colour: on a slow machine the pause must land before the clip's end.
+  const std::string clip = MakeColourClip("clip.mp4", 3);
   const std::string root = TempPath("data");
   const std::string old = root + "/Done";
   ASSERT_EQ(0, RunProgram({"mkdir", "-p", old}).exitStatus);
@@ -422,7 +423,7 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
   const int paused = StandingColour(player);
   ASSERT_GE(paused, 0) << "the picture stands once paused";
-  RunLoopFor(1500);
+  RunLoopFor(3500);
   EXPECT_EQ(paused, ShownColour(player, &pixels)) << "the picture stands while paused";
   SaveScreenshot("video-player-paused.png");
   // Space again plays on from there.

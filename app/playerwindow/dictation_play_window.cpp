@@ -17,17 +17,13 @@
 
 namespace {
 
-constexpr uint32_t KeyCode(int virtualKey) {
-  return static_cast<uint32_t>(virtualKey) << kKeyVirtualKeyShift;
-}
-
 // The language handed to the media opener (which does not use it).
 constexpr char kOpenLanguage[] = "en";
 
 // The video player window's keys: Space plays and pauses, Escape and Ctrl+W close it.
 const LKeyToCommandMap kVideoPlayerKeys[] = {
     {{' '}, LVideoPlayer::kPlayPauseId},
-    {{KeyCode(appkit::kKeyEscape)}, LVideoPlayer::kCloseCommand},
+    {{VirtualKeyCode(appkit::kKeyEscape)}, LVideoPlayer::kCloseCommand},
     {{kKeyCommandBit | 'W'}, LVideoPlayer::kCloseCommand},
 };
 
@@ -77,13 +73,15 @@ void DictationPlayWindow::Layout(int width, int height) {
 
 bool DictationPlayWindow::OnKey(const LKey& key) {
   const uint16_t options = request ? request->options : 0;
-  if (key.code == KeyCode(appkit::kKeyF5))
+  if (key.code == VirtualKeyCode(appkit::kKeyF5))
     return true;
-  if ((options & PlayerWindowRequest::kNextTrack) && key.code == KeyCode(appkit::kKeyPageDown)) {
+  if ((options & PlayerWindowRequest::kNextTrack) &&
+      key.code == VirtualKeyCode(appkit::kKeyPageDown)) {
     EndWithTrack(kNextTrackResult);
     return true;
   }
-  if ((options & PlayerWindowRequest::kPreviousTrack) && key.code == KeyCode(appkit::kKeyPageUp)) {
+  if ((options & PlayerWindowRequest::kPreviousTrack) &&
+      key.code == VirtualKeyCode(appkit::kKeyPageUp)) {
     EndWithTrack(kPreviousTrackResult);
     return true;
   }
@@ -92,10 +90,10 @@ bool DictationPlayWindow::OnKey(const LKey& key) {
 
 void DictationPlayWindow::OnKeyUp(const LKey& key) {
   const uint32_t code = key.code & ~kKeyModifierMask;
-  if (code == KeyCode(appkit::kKeyRightArrow)) {
+  if (code == VirtualKeyCode(appkit::kKeyRightArrow)) {
     SetCheckButtonState(this, kFastForwardButtonId, false);
     OnCommand(kForwardReleasedCommand, 0);
-  } else if (code == KeyCode(appkit::kKeyLeftArrow)) {
+  } else if (code == VirtualKeyCode(appkit::kKeyLeftArrow)) {
     SetCheckButtonState(this, kRewindButtonId, false);
     OnCommand(kRewindReleasedCommand, 0);
   }

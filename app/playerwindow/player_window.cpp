@@ -29,10 +29,6 @@
 
 namespace {
 
-constexpr uint32_t VirtualKey(int code) {
-  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
-}
-
 // The window's keys, searched first to last; the second and third Space rows only give the Play
 // and Pause buttons' tips their key.
 const LKeyToCommandMap kPlayerKeys[] = {
@@ -40,12 +36,12 @@ const LKeyToCommandMap kPlayerKeys[] = {
     {{' '}, PlayerWindow::kPauseButtonId},
     {{' '}, PlayerWindow::kPlayButtonId},
     {{kKeyEscape}, PlayerWindow::kCloseCommand},
-    {{VirtualKey(appkit::kKeyLeftArrow)}, PlayerWindow::kRewindButtonId},
-    {{VirtualKey(appkit::kKeyRightArrow)}, PlayerWindow::kFastForwardButtonId},
-    {{VirtualKey(appkit::kKeyHome)}, PlayerWindow::kGoToStartButtonId},
-    {{VirtualKey(appkit::kKeyEnd)}, PlayerWindow::kGoToEndButtonId},
+    {{VirtualKeyCode(appkit::kKeyLeftArrow)}, PlayerWindow::kRewindButtonId},
+    {{VirtualKeyCode(appkit::kKeyRightArrow)}, PlayerWindow::kFastForwardButtonId},
+    {{VirtualKeyCode(appkit::kKeyHome)}, PlayerWindow::kGoToStartButtonId},
+    {{VirtualKeyCode(appkit::kKeyEnd)}, PlayerWindow::kGoToEndButtonId},
     {{kKeyCommandBit | 'W'}, PlayerWindow::kCloseCommand},
-    {{VirtualKey(appkit::kKeyReturn)}, PlayerWindow::kCloseCommand},
+    {{VirtualKeyCode(appkit::kKeyReturn)}, PlayerWindow::kCloseCommand},
 };
 
 struct ButtonRecord {
@@ -394,7 +390,8 @@ void PlayerWindow::OnKeyUp(const LKey& /*key*/) {}
 
 bool PlayerWindow::WantsKeyUp(const LKey& key) {
   const uint32_t code = key.code & ~kKeyModifierMask;
-  return code == VirtualKey(appkit::kKeyLeftArrow) || code == VirtualKey(appkit::kKeyRightArrow);
+  return code == VirtualKeyCode(appkit::kKeyLeftArrow) ||
+         code == VirtualKeyCode(appkit::kKeyRightArrow);
 }
 
 void PlayerWindow::OnTimer(int32_t id) {

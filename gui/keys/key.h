@@ -21,6 +21,10 @@ constexpr uint32_t kKeyModifierMask = 0x001F0000;
 constexpr uint32_t kKeyCharacterMask = 0x0000FFFF;
 constexpr int kKeyVirtualKeyShift = 24;
 constexpr uint32_t kKeyVirtualKeyMask = 0x7F000000;
+// The code of a virtual key (appkit::kKey...) without modifiers.
+constexpr uint32_t VirtualKeyCode(int virtualKey) {
+  return static_cast<uint32_t>(virtualKey) << kKeyVirtualKeyShift;
+}
 // Keys the toolkit names in tables.
 constexpr uint32_t kKeyDelete = 0x33000000;
 constexpr uint32_t kKeyCommandDelete = 0x33010000;

@@ -173,9 +173,4 @@ inline int ShownColour(const WindowGeometry& program, int* pixels) {
   return ColourIn(shot, program, pixels);
 }
 
-inline void SaveScreenshot(const std::string& name) {
-  EXPECT_EQ(0,
-            RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)}).exitStatus);
-}
-
 }  // namespace tarvel::test

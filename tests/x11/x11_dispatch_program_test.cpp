@@ -32,6 +32,7 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+using tarvel::test::SaveScreenshot;
 using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 
@@ -68,13 +69,6 @@ struct ProgramRun {
   ~ProgramRun() { tarvel::test::StopProgram(pid); }
   pid_t pid = -1;
 };
-
-void SaveScreenshot(const std::string& name) {
-  EXPECT_EQ(0,
-            RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)},
-                       kDispatchProgramWaitMs)
-                .exitStatus);
-}
 
 TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) {
   if (!tarvel::test::StartX11BackEnd())

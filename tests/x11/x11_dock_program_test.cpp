@@ -44,6 +44,7 @@ using tarvel::test::ClickAtRootPixel;
 using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+using tarvel::test::SaveScreenshot;
 using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 using tarvel::test::WindowGeometry;
@@ -164,13 +165,6 @@ bool WaitForChangeAt(int x, int y, const std::vector<int>& before) {
         return !shot.Empty() && PixelsAround(shot, x, y) != before;
       },
       kDockProgramWaitMs);
-}
-
-void SaveScreenshot(const std::string& name) {
-  EXPECT_EQ(0,
-            RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)},
-                       kDockProgramWaitMs)
-                .exitStatus);
 }
 
 void StopTarvel(pid_t running) {

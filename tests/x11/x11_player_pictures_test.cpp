@@ -32,6 +32,7 @@ namespace {
 using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
+using tarvel::test::SaveScreenshot;
 using tarvel::test::TempPath;
 using tarvel::test::WindowGeometry;
 
@@ -98,11 +99,6 @@ int PixelsOtherThan(const tarvel::test::Screenshot& shot,
     for (int dx = -half; dx < half; ++dx)
       count += shot.At(x + dx, y + dy) != background;
   return count;
-}
-
-void SaveScreenshot(const std::string& name) {
-  const std::string path = tarvel::test::ScreenshotPath(name);
-  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", path}).exitStatus);
 }
 
 void StopTarvel(pid_t running) {

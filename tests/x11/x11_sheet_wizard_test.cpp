@@ -28,7 +28,7 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-using tarvel::test::ScreenshotPath;
+using tarvel::test::SaveScreenshot;
 
 // Runs `during` inside the next modal run, once its window is drawn, shown and focused.
 void WhileSheetOrWizardRuns(std::function<void(appkit::Window*)> during) {
@@ -55,11 +55,6 @@ void ClickControlOf(appkit::Window* window, LWindow* owner, uint32_t id) {
   appkit::View* view = owner->GetControlView(static_cast<int>(id));
   ASSERT_NE(nullptr, view);
   ClickAtRoot(tarvel::test::RootCentreOfViewRect(window, view, view->Bounds()));
-}
-
-void SaveScreenshot(const std::string& name) {
-  EXPECT_EQ(0,
-            RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)}).exitStatus);
 }
 
 constexpr int kPageTextId = 10;

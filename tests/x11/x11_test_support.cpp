@@ -1,5 +1,7 @@
 #include "tests/x11/x11_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -209,6 +211,14 @@ Screenshot TakeScreenshot() {
 std::string ScreenshotPath(const std::string& name) {
   const char* dir = std::getenv("TARVEL_SCREENSHOT_DIR");
   return dir ? std::string(dir) + "/" + name : TempPath(name.c_str());
+}
+
+void SaveScreenshot(const std::string& name) {
+  // A sanitizer build on a busy machine can take a while to grab the screen.
+  constexpr int kScreenshotWaitMs = 120000;
+  EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", ScreenshotPath(name)},
+                          kScreenshotWaitMs)
+                   .exitStatus);
 }
 
 bool ClickAtRootPixel(double x, double y) {

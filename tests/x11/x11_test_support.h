@@ -62,6 +62,8 @@ bool HasKeyboardFocus(const std::string& name);
 // Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
 // folder.
 std::string ScreenshotPath(const std::string& name);
+// Saves the whole screen there (a failing save fails the test).
+void SaveScreenshot(const std::string& name);
 
 // The root pixel at the centre of `rect` (points, in `view`'s coordinates) of a view of `window`.
 // The root pixel of a point of a view of the window (below a shown toolbar's strip).

@@ -29,10 +29,6 @@ namespace {
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
-constexpr uint32_t VirtualKey(int code) {
-  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
-}
-
 // Every frame one green: BGRA bytes 40, 200, 60.
 void PaintGreen(LImageBuffer& image, int /*index*/) {
   LRowIterator rows = image.GetMainPlaneRows(0);
@@ -103,7 +99,7 @@ TEST(X11VideoPreviewWindowTest, TypedKeysPauseAndGoFullScreen) {
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   const LKeyToCommandMap keys[] = {
       {{' '}, LVideoPreview::kPlayPauseCommand},
-      {{VirtualKey(appkit::kKeyReturn) | kKeyOptionBit}, LVideoPreview::kFullScreenCommand},
+      {{VirtualKeyCode(appkit::kKeyReturn) | kKeyOptionBit}, LVideoPreview::kFullScreenCommand},
   };
   LVideoPreview preview(LVideoSource::Make<tarvel::test::SyntheticFrames>(kImageFormatBgra32, 320,
                                                                           240, 2500, &PaintGreen),

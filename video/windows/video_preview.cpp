@@ -35,10 +35,6 @@ struct TransportButton {
   int image;
 };
 
-constexpr uint32_t VirtualKey(int code) {
-  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
-}
-
 constexpr const char* kModeNames[] = {"Fit to window", "Fit to screen", "Actual size", nullptr};
 constexpr char kModeSetting[] = "PreviewMode";
 constexpr char kWarningSetting[] = "PreviewModeWarning";
@@ -550,17 +546,17 @@ bool LVideoPreview::OnKeyDown(const LKey& key) {
     OnCommand(kFullScreenCommand, 0);
     return true;
   }
-  if (!modifiers &&
-      (code == VirtualKey(appkit::kKeyLeftArrow) || code == VirtualKey(appkit::kKeyRightArrow))) {
+  if (!modifiers && (code == VirtualKeyCode(appkit::kKeyLeftArrow) ||
+                     code == VirtualKeyCode(appkit::kKeyRightArrow))) {
     if (noSeek_)
       return false;
     // The key's own repeat adds nothing: the hold's timer steps.
-    const bool back = code == VirtualKey(appkit::kKeyLeftArrow);
+    const bool back = code == VirtualKeyCode(appkit::kKeyLeftArrow);
     if (!holdDown_[back ? 0 : 1])
       OnCommand(back ? kBackPressed : kForwardPressed, 0);
     return true;
   }
-  const bool optionReturn = key.code == (VirtualKey(appkit::kKeyReturn) | kKeyOptionBit);
+  const bool optionReturn = key.code == (VirtualKeyCode(appkit::kKeyReturn) | kKeyOptionBit);
   if (noSeek_ && !optionReturn)
     return false;
   return keys_ && LKeyToCommandMap::Translate(this, key, keys_, keyCount_);
@@ -569,26 +565,22 @@ bool LVideoPreview::OnKeyDown(const LKey& key) {
 // A held key's repeats add nothing: an arrow's hold steps on its own timer, and a repeated
 // play/pause or full-screen key would switch on and off for as long as the key is held.
 bool LVideoPreview::OnKeyRepeat(const LKey& key) {
-  const uint32_t code = key.code & ~kKeyModifierMask;
-  if ((key.code & kKeyModifierMask) == 0 &&
-      (code == VirtualKey(appkit::kKeyLeftArrow) || code == VirtualKey(appkit::kKeyRightArrow)))
+  if (key.code == VirtualKeyCode(appkit::kKeyLeftArrow) ||
+      key.code == VirtualKeyCode(appkit::kKeyRightArrow))
     return OnKeyDown(key);
-  for (size_t i = 0; i < keyCount_; ++i) {
-    if (keys_[i].key.code == key.code)
-      return true;
-  }
-  return false;
+  return std::any_of(keys_, keys_ + keyCount_,
+                     [&](const LKeyToCommandMap& entry) { return entry.key.code == key.code; });
 }
 
 bool LVideoPreview::OnKeyUp(const LKey& key) {
   const uint32_t code = key.code & ~kKeyModifierMask;
   if (noSeek_ || (key.code & kKeyModifierMask) != 0)
     return false;
-  if (code == VirtualKey(appkit::kKeyLeftArrow)) {
+  if (code == VirtualKeyCode(appkit::kKeyLeftArrow)) {
     OnCommand(kBackReleased, 0);
     return true;
   }
-  if (code == VirtualKey(appkit::kKeyRightArrow)) {
+  if (code == VirtualKeyCode(appkit::kKeyRightArrow)) {
     OnCommand(kForwardReleased, 0);
     return true;
   }

@@ -32,11 +32,8 @@ using tarvel::test::SyntheticFrames;
 constexpr int kFrames = 25;
 constexpr int64_t kLengthMs = kFrames * 40;
 
-constexpr uint32_t VirtualKey(int code) {
-  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
-}
-const LKey kLeft{VirtualKey(appkit::kKeyLeftArrow)};
-const LKey kRight{VirtualKey(appkit::kKeyRightArrow)};
+const LKey kLeft{VirtualKeyCode(appkit::kKeyLeftArrow)};
+const LKey kRight{VirtualKeyCode(appkit::kKeyRightArrow)};
 const LKey kSpace{' '};
 
 // A player key table as the window's creator hands it.
@@ -44,9 +41,9 @@ const LKeyToCommandMap kKeys[] = {
     {kSpace, LVideoPreview::kPlayPauseCommand},
     {kLeft, LVideoPreview::kBackButtonId},
     {kRight, LVideoPreview::kForwardButtonId},
-    {{VirtualKey(appkit::kKeyHome)}, LVideoPreview::kStartButtonId},
-    {{VirtualKey(appkit::kKeyEnd)}, LVideoPreview::kEndButtonId},
-    {{VirtualKey(appkit::kKeyReturn) | kKeyOptionBit}, LVideoPreview::kFullScreenCommand},
+    {{VirtualKeyCode(appkit::kKeyHome)}, LVideoPreview::kStartButtonId},
+    {{VirtualKeyCode(appkit::kKeyEnd)}, LVideoPreview::kEndButtonId},
+    {{VirtualKeyCode(appkit::kKeyReturn) | kKeyOptionBit}, LVideoPreview::kFullScreenCommand},
 };
 
 class VideoPreviewTest : public ::testing::Test {
@@ -254,7 +251,7 @@ TEST_F(VideoPreviewWindowTest, TheKeyTableSendsItsCommandsAndTooltipsAndMenuShow
   EXPECT_FALSE(preview_.IsRunning()) << "Space pauses through the key table";
   EXPECT_TRUE(preview_.OnKeyRepeat(kSpace));
   EXPECT_FALSE(preview_.IsRunning()) << "a held Space does not play on with its repeats";
-  EXPECT_TRUE(preview_.OnKeyRepeat(LKey{VirtualKey(appkit::kKeyReturn) | kKeyOptionBit}));
+  EXPECT_TRUE(preview_.OnKeyRepeat(LKey{VirtualKeyCode(appkit::kKeyReturn) | kKeyOptionBit}));
   EXPECT_FALSE(preview_.FullScreenRequested()) << "nor does a held Alt+Return";
   EXPECT_EQ("Move back in the recorded video (Left)",
             Control(LVideoPreview::kBackButtonId)->ToolTip());

@@ -19,19 +19,15 @@ constexpr int kPreviewMinimumHeight = 11;
 // A running preview moved to its end resumes this much before it.
 constexpr int64_t kPreviewEndBackOffMs = 1000;
 
-constexpr uint32_t VirtualKey(int code) {
-  return static_cast<uint32_t>(code) << kKeyVirtualKeyShift;
-}
-
 }  // namespace
 
 const LKeyToCommandMap TVVideoPreviewDlg::kPlayerKeys[6] = {
     {{' '}, kPlayPauseCommand},
-    {{VirtualKey(appkit::kKeyLeftArrow)}, kBackButtonId},
-    {{VirtualKey(appkit::kKeyRightArrow)}, kForwardButtonId},
-    {{VirtualKey(appkit::kKeyHome)}, kStartButtonId},
-    {{VirtualKey(appkit::kKeyEnd)}, kEndButtonId},
-    {{VirtualKey(appkit::kKeyReturn) | kKeyOptionBit}, kFullScreenCommand},
+    {{VirtualKeyCode(appkit::kKeyLeftArrow)}, kBackButtonId},
+    {{VirtualKeyCode(appkit::kKeyRightArrow)}, kForwardButtonId},
+    {{VirtualKeyCode(appkit::kKeyHome)}, kStartButtonId},
+    {{VirtualKeyCode(appkit::kKeyEnd)}, kEndButtonId},
+    {{VirtualKeyCode(appkit::kKeyReturn) | kKeyOptionBit}, kFullScreenCommand},
 };
 
 void TVVideoPreviewDlg::InstallMaker(Maker maker) {

@@ -220,14 +220,21 @@ RunResult Loop::RunInternal(int64_t timeoutMs, bool returnAfterSource) {
 
 int Loop::DispatchReady(int limit, const Frame& frame) {
   const int64_t nowMs = NowMs();
-  uint64_t passSeq;
-  {
+  // A run that returns after one source leaves the rest of its pass to the next run: a new pass,
+  // and with it a poll for the descriptors, begins only once every part of the last one is done.
+  // Otherwise blocks posted faster than they run (a picture drawn slower than its frames come)
+  // would keep input waiting for ever.
+  uint64_t passSeq = openPassSeq_;
+  if (passSeq == 0) {
     std::lock_guard<std::mutex> hold(mutex_);
     passSeq = nextSeq_;
   }
+  openPassSeq_ = passSeq;
   int handled = 0;
 
-  while (handled < limit) {
+  for (;;) {
+    if (handled >= limit)
+      return handled;
     Task task;
     {
       std::lock_guard<std::mutex> hold(mutex_);
@@ -242,7 +249,9 @@ int Loop::DispatchReady(int limit, const Frame& frame) {
       return handled;
   }
 
-  while (handled < limit) {
+  for (;;) {
+    if (handled >= limit)
+      return handled;
     TimerId id;
     std::shared_ptr<TimerCallback> callback;
     {
@@ -256,7 +265,9 @@ int Loop::DispatchReady(int limit, const Frame& frame) {
       return handled;
   }
 
-  while (handled < limit && !readyWatches_.empty()) {
+  while (!readyWatches_.empty()) {
+    if (handled >= limit)
+      return handled;
     ReadyWatch ready = readyWatches_.front();
     readyWatches_.pop_front();
     int fd;
@@ -274,6 +285,7 @@ int Loop::DispatchReady(int limit, const Frame& frame) {
     if (frame.stopped)
       return handled;
   }
+  openPassSeq_ = 0;
   return handled;
 }
 

@@ -38,7 +38,9 @@ enum class RunResult {
 //
 // One pass of a run first runs the blocks posted before the pass began, then the timers that were
 // due and armed before it began, then the call-backs of descriptors that the last poll found ready;
-// what a pass itself posts or arms waits for the next pass.
+// what a pass itself posts or arms waits for the next pass. A run that returns after one source
+// leaves the rest of its pass to the next run, so blocks posted without end cannot keep a ready
+// descriptor waiting.
 //
 // Time comes from the monotonic clock, or from a virtual clock that only tests move: with it the
 // loop never wakes for a timer by itself; AdvanceClockForTesting wakes it, and timers fire exactly
@@ -142,6 +144,7 @@ class Loop {
   uint64_t nextSeq_ = 1;  // orders posts and timer arming against passes
 
   // Owning thread only.
+  uint64_t openPassSeq_ = 0;  // the pass that a run returning after one source left unfinished
   std::deque<ReadyWatch> readyWatches_;
   std::vector<Frame*> frames_;
   std::vector<std::pair<HookId, std::shared_ptr<Task>>> beforeWaitHooks_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -151,6 +152,44 @@ TEST_F(LoopTest, FdWatchOnAPipeWakesTheLoop) {
   loop.Run();  // returns only through the watch's Stop
   writer.join();
   EXPECT_EQ('x', got);
+  loop.RemoveFdWatch(watch);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// A block that posts itself again keeps the queue from ever emptying (a picture drawn slower than
+// its frames arrive); a descriptor made ready meanwhile is still served within a few runs, as the
+// application's event loop runs them: one source each.
+TEST_F(LoopTest, BlocksPostedWithoutEndDoNotKeepAReadyDescriptorWaiting) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  bool read = false;
+  WatchId watch = loop.AddFdWatch(fds[0], POLLIN, [&](int fd, short) {
+    char got;
+    ASSERT_EQ(1, ::read(fd, &got, 1));
+    read = true;
+  });
+  int blocks = 0;
+  bool flooding = true;
+  std::function<void()> again = [&] {
+    ++blocks;
+    if (!flooding)
+      return;
+    loop.Post(again);
+    loop.Post(again);  // more come than run
+  };
+  loop.Post(again);
+  for (int i = 0; i < 5; ++i)
+    (void)loop.RunFor(kForever, /*returnAfterSource=*/true);
+  ASSERT_EQ(1, write(fds[1], "x", 1));
+  int runs = 0;
+  while (!read && runs < 1000) {
+    (void)loop.RunFor(kForever, /*returnAfterSource=*/true);
+    ++runs;
+  }
+  EXPECT_TRUE(read) << "the pipe waited through " << runs << " runs of " << blocks << " blocks";
+  flooding = false;
+  (void)loop.RunUntilIdle();
   loop.RemoveFdWatch(watch);
   close(fds[0]);
   close(fds[1]);

@@ -90,17 +90,6 @@ bool FindToneStart(const std::string& path, size_t* offset, uint32_t* rate) {
   return false;
 }
 
-// The 8-bit value of the colour bits of `pixel` under `mask`.
-int Channel(unsigned long pixel, unsigned long mask) {
-  if (mask == 0)
-    return 0;
-  int shift = 0;
-  while (!((mask >> shift) & 1))
-    ++shift;
-  const unsigned long top = mask >> shift;
-  return int(((pixel & mask) >> shift) * 255 / top);
-}
-
 // The clip colour of the root pixel at `at`, read from the deepest window there (in its own
 // visual); -1 when it is none.
 int ColourAt(Display* display, gfx::Point at) {
@@ -127,9 +116,9 @@ int ColourAt(Display* display, gfx::Point at) {
   const unsigned long pixel = XGetPixel(image, 0, 0);
   XDestroyImage(image);
   const Visual* visual = attributes.visual;
-  const std::vector<int> rgb = {Channel(pixel, visual->red_mask),
-                                Channel(pixel, visual->green_mask),
-                                Channel(pixel, visual->blue_mask)};
+  const std::vector<int> rgb = {tarvel::test::MaskedChannel(pixel, visual->red_mask),
+                                tarvel::test::MaskedChannel(pixel, visual->green_mask),
+                                tarvel::test::MaskedChannel(pixel, visual->blue_mask)};
   for (int c = 0; c < tarvel::test::kColourCount; ++c)
     if (tarvel::test::IsColour(rgb, c))
       return c;

@@ -30,13 +30,15 @@
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 
+// Last: Xlib's macros would rename members of the application's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace tarvel::test {
 namespace {
 
 // Set by tests/x11/run.sh for the command it runs under its own server.
 constexpr char kOwnServerVariable[] = "TARVEL_X11_TESTS";
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -191,20 +193,46 @@ std::vector<int> Screenshot::At(int x, int y) const {
   return {rgb[i], rgb[i + 1], rgb[i + 2]};
 }
 
+int MaskedChannel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0)
+    return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1))
+    ++shift;
+  const unsigned long top = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
+}
+
 Screenshot TakeScreenshot() {
+  // A connection of its own, apart from the back end's, read straight from the server: a
+  // screenshot program run for each look took seconds in a sanitizer build, long enough for a
+  // playing clip to run on past what a test looks for.
+  static Display* const display = XOpenDisplay(nullptr);
   Screenshot shot;
-  const std::string path = TempPath("screen.rgb");
-  if (RunProgram({"import", "-silent", "-window", "root", "-depth", "8", "rgb:" + path})
-          .exitStatus != 0)
+  if (!display)
     return shot;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  if (bytes.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight * 3)
+  const ::Window root = DefaultRootWindow(display);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, root, &attributes))
     return shot;
-  shot.width = kScreenWidth;
-  shot.height = kScreenHeight;
-  shot.rgb = std::move(bytes);
+  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image)
+    return shot;
+  const Visual* visual = attributes.visual;
+  shot.width = attributes.width;
+  shot.height = attributes.height;
+  shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+  unsigned char* out = shot.rgb.data();
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      *out++ = static_cast<unsigned char>(MaskedChannel(pixel, visual->red_mask));
+      *out++ = static_cast<unsigned char>(MaskedChannel(pixel, visual->green_mask));
+      *out++ = static_cast<unsigned char>(MaskedChannel(pixel, visual->blue_mask));
+    }
+  }
+  XDestroyImage(image);
   return shot;
 }
 
@@ -222,9 +250,14 @@ void SaveScreenshot(const std::string& name) {
 }
 
 bool ClickAtRootPixel(double x, double y) {
-  return RunProgram({"xdotool", "mousemove", "--sync", std::to_string(static_cast<int>(x)),
-                     std::to_string(static_cast<int>(y))})
-                 .exitStatus == 0 &&
+  const std::string column = std::to_string(static_cast<int>(x));
+  const std::string row = std::to_string(static_cast<int>(y));
+  // A synchronous move waits for the pointer to move, so it would wait for ever when the pointer
+  // already stands there (a second click at one place).
+  const std::string location = RunProgram({"xdotool", "getmouselocation", "--shell"}).output;
+  const bool there = location.find("X=" + column + "\n") != std::string::npos &&
+                     location.find("Y=" + row + "\n") != std::string::npos;
+  return (there || RunProgram({"xdotool", "mousemove", "--sync", column, row}).exitStatus == 0) &&
          RunProgram({"xdotool", "click", "1"}).exitStatus == 0;
 }
 

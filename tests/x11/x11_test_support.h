@@ -77,7 +77,7 @@ bool ClickAtRootPixel(double x, double y);
 // every 50 ms from now on); `then` ends the menu itself, by a click or a cancel.
 void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then);
 
-// The root window as 8-bit RGB pixels, row by row (import); empty on failure.
+// The root window as 8-bit RGB pixels, row by row, read from the server; empty on failure.
 struct Screenshot {
   int width = 0;
   int height = 0;
@@ -87,6 +87,8 @@ struct Screenshot {
   std::vector<int> At(int x, int y) const;
 };
 Screenshot TakeScreenshot();
+// The 8-bit value of the colour bits of an X pixel under one of its visual's masks.
+int MaskedChannel(unsigned long pixel, unsigned long mask);
 
 // A pixel's red, green and blue as the screenshots' pixel queries give them.
 inline std::vector<int> Rgb(int r, int g, int b) {

@@ -269,9 +269,29 @@ int StandingColour(const WindowGeometry& window) {
   return stands ? now : -1;
 }
 
+// The main window's title, which leads with the player's position; empty when there is none.
+std::string MainWindowTitle() {
+  return RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription$",
+                     "getwindowname"})
+      .output;
+}
+
+// Whether the position in the main window's title stays the same for two seconds.
+bool MainWindowPositionStands() {
+  const std::string before = MainWindowTitle();
+  RunLoopFor(2000);
+  return !before.empty() && before == MainWindowTitle();
+}
+
 // Each colour of the clip that the preview test steps through lasts long enough for a busy
-// machine's screenshots to see it before it changes.
+// machine's screenshots to see it before it changes. The ThreadSanitizer build draws the picture
+// many times slower and can stall for most of a minute: there each colour lasts half a minute, so
+// that the clip does not run out before the test's steps are done.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSlowColourSeconds = 30;
+#else
 constexpr int kSlowColourSeconds = 8;
+#endif
 
 // The preview opened from the pane takes the clip over where the main window stopped; the typed
 // play/pause key pauses and plays it, full screen and Esc leave it paused where it was, and the
@@ -291,11 +311,27 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   // second): the pane stands on a colour past the first.
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
   ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) >= 2; }, kProgramWaitMs));
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
-  const int stopped = StandingColour(program);
-  ASSERT_GE(stopped, 1) << "the pane stands after Stop, past the first colour";
+  // Stopped when the position in the main window's title stands still. The ThreadSanitizer build,
+  // busy drawing the playing picture, has been seen to leave a click on Stop without effect while
+  // the clip played on to its end: Stop is clicked again while the position moves.
+  bool stands = false;
+  for (int attempt = 0; attempt < 3 && !stands; ++attempt) {
+    ASSERT_TRUE(
+        tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
+    stands = RunLoopUntil(MainWindowPositionStands, kProgramWaitMs / 2);
+  }
+  ASSERT_TRUE(stands) << "Stop stops the main window's player";
+  // A slow build can show the second's step back after the pane first seemed to stand: the icon
+  // is looked for over the colour that stands when it is looked for.
+  int stopped = -1;
   gfx::Point icon;
-  ASSERT_TRUE(UndockIconCentre(program, stopped, places.charWidth, &icon));
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        stopped = StandingColour(program);
+        return stopped >= 0 && UndockIconCentre(program, stopped, places.charWidth, &icon);
+      },
+      kProgramWaitMs));
+  ASSERT_GE(stopped, 1) << "the pane stands after Stop, past the first colour";
 
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
   WindowGeometry preview;

@@ -220,11 +220,12 @@ RunResult Loop::RunInternal(int64_t timeoutMs, bool returnAfterSource) {
 
 int Loop::DispatchReady(int limit, const Frame& frame) {
   const int64_t nowMs = NowMs();
-  // A run that returns after one source leaves the rest of its pass to the next run: a new pass,
-  // and with it a poll for the descriptors, begins only once every part of the last one is done.
-  // Otherwise blocks posted faster than they run (a picture drawn slower than its frames come)
-  // would keep input waiting for ever.
-  uint64_t passSeq = openPassSeq_;
+  // A run that returns after one source leaves the rest of its pass to the next such run: a new
+  // pass, and with it a poll for the descriptors, begins only once every part of the last one is
+  // done. Otherwise blocks posted faster than they run (a picture drawn slower than its frames
+  // come) would keep input waiting for ever. A run of whole passes starts a pass of its own.
+  const bool oneSource = limit == 1;
+  uint64_t passSeq = oneSource ? openPassSeq_ : 0;
   if (passSeq == 0) {
     std::lock_guard<std::mutex> hold(mutex_);
     passSeq = nextSeq_;

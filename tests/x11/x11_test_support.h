@@ -21,8 +21,13 @@ namespace tarvel::test {
 // depth 24, no window manager) for it. Every wait is bounded, so a misbehaving server or tool
 // fails the test instead of hanging it.
 
-// Generous bound of one wait for the server or a tool.
+// Generous bound of one wait for the server or a tool; the ThreadSanitizer build runs several
+// times slower, and its suite runs beside the program tests.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kX11WaitMs = 30000;
+#else
 constexpr int kX11WaitMs = 10000;
+#endif
 
 // Starts the back end; false when the test does not run under tests/x11/run.sh (the test then
 // skips: it must never touch the display of a user's session).

@@ -109,7 +109,8 @@ TEST(LanguageSelectionTest, OnlyThePinnedInstallerIsUnpackedAndStarted) {
       EXPECT_EQ("<missing>", tarvel::test::ReadFileText(started)) << c.name;
     }
   }
-  for (int i = 0; i < 300 && tarvel::test::ReadFileText(started) == "<missing>"; ++i)
+  // The started script makes its file before it writes to it: wait for the words.
+  for (int i = 0; i < 300 && tarvel::test::ReadFileText(started) != "ran\n"; ++i)
     usleep(20000);
   EXPECT_EQ("ran\n", tarvel::test::ReadFileText(started));
   NetworkServices::Install(nullptr);

@@ -109,15 +109,16 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   const int strip = dialog.height - dialogHeight;
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
 
-  // The message reaches the relay; the success box, in the middle of the screen, is answered with
-  // Return (the keys go to the window under the pointer).
+  // The message reaches the relay; the success box, once it holds the keyboard, is answered with
+  // Return.
   ASSERT_TRUE(RunLoopUntil([&] { return relay.HasMessage(1); }, kDispatchProgramWaitMs));
   EXPECT_EQ(relay.Received(1, "to"), "doctor@example.org");
   EXPECT_NE(relay.Received(1, "subject").find("Dictation ("), std::string::npos);
-  tarvel::test::RunLoopFor(1000);
+  // The success box is an alert, a window without a name.
+  ASSERT_TRUE(
+      RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("^$"); }, kDispatchProgramWaitMs))
+      << "the success box takes the keyboard";
   SaveScreenshot("i98-dispatch-sent.png");
-  RunProgram({"xdotool", "mousemove", "960", "540"});
-  tarvel::test::RunLoopFor(300);
   RunProgram({"xdotool", "key", "Return"});
   EXPECT_TRUE(RunLoopUntil(
       [&] {

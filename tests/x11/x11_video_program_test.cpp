@@ -311,16 +311,11 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   // second): the pane stands on a colour past the first.
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
   ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) >= 2; }, kProgramWaitMs));
-  // Stopped when the position in the main window's title stands still. The ThreadSanitizer build,
-  // busy drawing the playing picture, has been seen to leave a click on Stop without effect while
-  // the clip played on to its end: Stop is clicked again while the position moves.
-  bool stands = false;
-  for (int attempt = 0; attempt < 3 && !stands; ++attempt) {
-    ASSERT_TRUE(
-        tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
-    stands = RunLoopUntil(MainWindowPositionStands, kProgramWaitMs / 2);
-  }
-  ASSERT_TRUE(stands) << "Stop stops the main window's player";
+  // Stopped when the position in the main window's title stands still: one click, which must not
+  // be lost however busy the program is drawing the playing picture.
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
+  ASSERT_TRUE(RunLoopUntil(MainWindowPositionStands, kProgramWaitMs))
+      << "Stop stops the main window's player";
   // A slow build can show the second's step back after the pane first seemed to stand: the icon
   // is looked for over the colour that stands when it is looked for.
   int stopped = -1;

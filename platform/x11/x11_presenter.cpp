@@ -79,11 +79,17 @@ void X11Presenter::Register(X11Window& window) {
 }
 
 void X11Presenter::Unregister(X11Window& window) {
+  WindowLeavesScreen(window);
   byXId_.erase(window.XId());
   input_->Forget(window);
   if (focused_ == window.XId())
     focused_ = 0;
   std::erase(stacked_, window.XId());
+}
+
+void X11Presenter::WindowLeavesScreen(const X11Window& window) {
+  if (focused_ != 0 && focused_ == window.XId())
+    focusPassesOn_ = true;
 }
 
 void X11Presenter::WindowChanged(Window& window, WindowChange change) {
@@ -318,6 +324,7 @@ void X11Presenter::HandleFocus(X11Window& window, const XFocusChangeEvent& event
   input_->ForgetKeys();
   if (event.type == FocusIn) {
     focused_ = window.XId();
+    focusPassesOn_ = false;
     Application& app = Application::Shared();
     if (!app.IsActive())
       app.Activate();
@@ -350,6 +357,20 @@ void X11Presenter::CheckFocusLeft() {
   XGetInputFocus(connection_->XDisplay(), &focus, &revert);
   if (ForXWindow(focus))
     return;
+  // The server sends the focus of a window that leaves the screen back to the root (a window
+  // manager may too). Nobody else took it: it passes on to our key window, and the application
+  // stays active, so the next window that becomes key (a message box) gets the keyboard too.
+  const bool passesOn = focusPassesOn_;
+  focusPassesOn_ = false;
+  if (passesOn && (focus == None || focus == PointerRoot || focus == connection_->Root())) {
+    for (const auto& [number, window] : windows_) {
+      if (window->Model().IsKeyWindow() && window->IsMappedOnScreen()) {
+        window->RequestFocus();
+        break;
+      }
+    }
+    return;
+  }
   Application::Shared().Deactivate();
 }
 

@@ -58,6 +58,8 @@ class X11Presenter : public Presenter {
   void Register(X11Window& window);
   void Unregister(X11Window& window);
   void ScheduleSync();
+  // The window is about to leave the screen (unmapped, withdrawn, iconified or destroyed).
+  void WindowLeavesScreen(const X11Window& window);
 
  private:
   X11Presenter() = default;
@@ -88,6 +90,9 @@ class X11Presenter : public Presenter {
   std::vector<::Window> stacked_;
   ::Window focused_ = 0;
   bool focusCheckPosted_ = false;
+  // Our focused window left the screen: the focus that the server sends back to the root passes
+  // on to our key window instead of leaving the application.
+  bool focusPassesOn_ = false;
   // The model window (number) the pointer is to be grabbed for; 0 for none.
   int grabWanted_ = 0;
   ::Window grabbed_ = 0;

@@ -300,6 +300,7 @@ void X11Window::Sync() {
     mapRequested_ = true;
     iconifyRequested_ = false;
   } else if (!wantMapped && mapRequested_) {
+    presenter_.WindowLeavesScreen(*this);
     if (model_.IsMiniaturized() && wm) {
       XIconifyWindow(display, xid_, presenter_.Connection().ScreenNumber());
       iconifyRequested_ = true;

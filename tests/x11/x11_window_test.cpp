@@ -194,5 +194,53 @@ TEST_F(X11WindowTest, AClickTakesBackTheFocusThatAnotherClientTook) {
   XCloseDisplay(other);
 }
 
+// Without a window manager the server sends the focus of a window that leaves the screen back to
+// the root. Nobody else took it, so the application stays active and the window that becomes key
+// next gets the keyboard: a message box that follows a closed dialog takes typed keys.
+TEST_F(X11WindowTest, TheFocusOfAWindowThatLeavesTheScreenStaysWithTheApplication) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  Display* display = Presenter().Connection().XDisplay();
+  auto xFocus = [&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+  };
+  auto showKey = [&](const char* title) {
+    auto window = std::make_shared<Window>(gfx::Rect(340, 240, 160, 100), kDocumentStyle);
+    window->SetTitle(title);
+    window->SetContentView(std::make_shared<RecordingView>(gfx::Rect(0, 0, 160, 100)));
+    window->MakeKeyAndOrderFront();
+    return window;
+  };
+  // No other window of ours is left on the screen to take the key when the dialog goes.
+  window_->OrderOut();
+  for (const bool close : {true, false}) {
+    SCOPED_TRACE(close ? "the dialog closes" : "the dialog is ordered out");
+    std::shared_ptr<Window> dialog = showKey("Dialog");
+    ASSERT_TRUE(RunLoopUntil([&] {
+      const ::Window x = Presenter().XWindowOf(*dialog);
+      return x != 0 && xFocus() == x;
+    }));
+    if (close)
+      dialog->Close();
+    else
+      dialog->OrderOut();
+    ASSERT_TRUE(RunLoopUntil([&] { return !Presenter().HoldsFocus(); }));
+    tarvel::test::RunLoopFor(300);  // the focus change's events are handled
+    EXPECT_TRUE(Application::Shared().IsActive());
+
+    std::shared_ptr<Window> box = showKey("Box");
+    EXPECT_TRUE(RunLoopUntil([&] {
+      const ::Window x = Presenter().XWindowOf(*box);
+      return x != 0 && xFocus() == x;
+    })) << "the next key window gets the keyboard";
+    box->Close();
+    if (!close)
+      dialog->Close();
+    ASSERT_TRUE(RunLoopUntil([&] { return !Presenter().HoldsFocus(); }));
+  }
+}
+
 }  // namespace
 }  // namespace appkit

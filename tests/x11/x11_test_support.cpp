@@ -178,6 +178,23 @@ bool HasKeyboardFocus(const std::string& name) {
   return false;
 }
 
+std::string KeyboardFocusReport() {
+  auto nameOf = [](const std::string& id) {
+    std::string name = RunProgram({"xdotool", "getwindowname", id}).output;
+    if (!name.empty() && name.back() == '\n')
+      name.pop_back();
+    return id + " \"" + name + "\"";
+  };
+  std::string focused = RunProgram({"xdotool", "getwindowfocus", "-f"}).output;
+  focused = focused.substr(0, focused.find('\n'));
+  std::string report = "keyboard: " + (focused.empty() ? "none" : nameOf(focused)) + "; shown:";
+  std::istringstream lines(
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
+  for (std::string line; std::getline(lines, line);)
+    report += " " + nameOf(line) + ",";
+  return report;
+}
+
 void StopProgram(pid_t pid) {
   if (pid <= 0)
     return;

@@ -63,6 +63,8 @@ bool FindVisibleWindow(const std::string& name, WindowGeometry* out);
 // expression, as for FindVisibleWindow). Keys typed before a new window takes the focus go to the
 // window that had it.
 bool HasKeyboardFocus(const std::string& name);
+// What holds the keyboard and which windows are shown, with their names: for a failure's message.
+std::string KeyboardFocusReport();
 
 // Where a screenshot goes: TARVEL_SCREENSHOT_DIR when set (to keep it), else the test's temp
 // folder.

@@ -363,11 +363,10 @@ void X11Presenter::CheckFocusLeft() {
   const bool passesOn = focusPassesOn_;
   focusPassesOn_ = false;
   if (passesOn && (focus == None || focus == PointerRoot || focus == connection_->Root())) {
-    for (const auto& [number, window] : windows_) {
-      if (window->Model().IsKeyWindow() && window->IsMappedOnScreen()) {
-        window->RequestFocus();
-        break;
-      }
+    if (const Window* key = Application::Shared().KeyWindow()) {
+      X11Window* shown = ForXWindow(XWindowOf(*key));
+      if (shown && shown->IsMappedOnScreen())
+        shown->RequestFocus();
     }
     return;
   }

@@ -64,6 +64,14 @@ pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd) {
   return pid;
 }
 
+// The X id of the window holding the keyboard focus, as xdotool writes it; empty when unknown.
+std::string FocusedWindowId() {
+  const ProgramResult focused = RunProgram({"xdotool", "getwindowfocus", "-f"});
+  if (focused.exitStatus != 0)
+    return "";
+  return focused.output.substr(0, focused.output.find('\n'));
+}
+
 }  // namespace
 
 bool StartX11BackEnd() {
@@ -165,11 +173,10 @@ bool FindVisibleWindow(const std::string& name, WindowGeometry* out) {
 }
 
 bool HasKeyboardFocus(const std::string& name) {
-  const ProgramResult focused = RunProgram({"xdotool", "getwindowfocus", "-f"});
+  const std::string id = FocusedWindowId();
   const ProgramResult named = RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
-  if (focused.exitStatus != 0 || named.exitStatus != 0)
+  if (id.empty() || named.exitStatus != 0)
     return false;
-  const std::string id = focused.output.substr(0, focused.output.find('\n'));
   std::istringstream lines(named.output);
   for (std::string line; std::getline(lines, line);) {
     if (line == id)
@@ -185,8 +192,7 @@ std::string KeyboardFocusReport() {
       name.pop_back();
     return id + " \"" + name + "\"";
   };
-  std::string focused = RunProgram({"xdotool", "getwindowfocus", "-f"}).output;
-  focused = focused.substr(0, focused.find('\n'));
+  const std::string focused = FocusedWindowId();
   std::string report = "keyboard: " + (focused.empty() ? "none" : nameOf(focused)) + "; shown:";
   std::istringstream lines(
       RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);

@@ -88,8 +88,14 @@ void X11Presenter::Unregister(X11Window& window) {
 }
 
 void X11Presenter::WindowLeavesScreen(const X11Window& window) {
-  if (focused_ != 0 && focused_ == window.XId())
-    focusPassesOn_ = true;
+  // A window that leaves before its FocusIn is handled (a progress window that shows and goes at
+  // once) took the focus all the same, and the server sends it back to the root.
+  const ::Window xid = window.XId();
+  if (xid == 0 || (xid != focused_ && xid != focusRequested_))
+    return;
+  focusPassesOn_ = true;
+  if (xid == focusRequested_)
+    focusRequested_ = 0;
 }
 
 void X11Presenter::WindowChanged(Window& window, WindowChange change) {
@@ -324,6 +330,8 @@ void X11Presenter::HandleFocus(X11Window& window, const XFocusChangeEvent& event
   input_->ForgetKeys();
   if (event.type == FocusIn) {
     focused_ = window.XId();
+    if (focused_ == focusRequested_)
+      focusRequested_ = 0;
     focusPassesOn_ = false;
     Application& app = Application::Shared();
     if (!app.IsActive())

@@ -60,6 +60,8 @@ class X11Presenter : public Presenter {
   void ScheduleSync();
   // The window is about to leave the screen (unmapped, withdrawn, iconified or destroyed).
   void WindowLeavesScreen(const X11Window& window);
+  // The window asked the server for the keyboard focus; its FocusIn may not have come yet.
+  void FocusRequested(const X11Window& window) { focusRequested_ = window.XId(); }
 
  private:
   X11Presenter() = default;
@@ -89,9 +91,11 @@ class X11Presenter : public Presenter {
   bool restackWanted_ = false;
   std::vector<::Window> stacked_;
   ::Window focused_ = 0;
+  // The window last asked to take the focus, until its FocusIn comes or it leaves the screen.
+  ::Window focusRequested_ = 0;
   bool focusCheckPosted_ = false;
-  // Our focused window left the screen: the focus that the server sends back to the root passes
-  // on to our key window instead of leaving the application.
+  // Our focused window (or the one about to be) left the screen: the focus that the server sends
+  // back to the root passes on to our key window instead of leaving the application.
   bool focusPassesOn_ = false;
   // The model window (number) the pointer is to be grabbed for; 0 for none.
   int grabWanted_ = 0;

@@ -344,6 +344,7 @@ void X11Window::SyncInputShape() {
 }
 
 void X11Window::RequestFocus() {
+  presenter_.FocusRequested(*this);
   X11Connection& c = presenter_.Connection();
   Display* display = c.XDisplay();
   if (c.HasWindowManager()) {

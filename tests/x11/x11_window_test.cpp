@@ -56,6 +56,35 @@ class X11WindowTest : public ::testing::Test {
     X11Window* x = Presenter().ForXWindow(Presenter().XWindowOf(*window_));
     return x && x->IsMappedOnScreen() && !window_->DisplayedContent().IsEmpty();
   }
+  // A small titled window in front, the key window when `key`.
+  static std::shared_ptr<Window> ShowSmallWindow(const char* title, bool key) {
+    auto window = std::make_shared<Window>(gfx::Rect(340, 240, 160, 100), kDocumentStyle);
+    window->SetTitle(title);
+    window->SetContentView(std::make_shared<RecordingView>(gfx::Rect(0, 0, 160, 100)));
+    if (key)
+      window->MakeKeyAndOrderFront();
+    else
+      window->OrderFront();
+    return window;
+  }
+  // Once the focus change's events are handled, the application is still active and the next
+  // window that becomes key gets the keyboard.
+  void ExpectTheApplicationKeepsTheKeyboard() {
+    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(Application::Shared().IsActive());
+    std::shared_ptr<Window> box = ShowSmallWindow("Box", /*key=*/true);
+    EXPECT_TRUE(RunLoopUntil([&] { return HasServerFocus(*box); }))
+        << "the next key window gets the keyboard";
+    box->Close();
+  }
+  // Whether the server gives the keyboard to the window (whatever events are still on their way).
+  bool HasServerFocus(const Window& window) {
+    const ::Window x = Presenter().XWindowOf(window);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Presenter().Connection().XDisplay(), &focus, &revert);
+    return x != 0 && focus == x;
+  }
 
   std::shared_ptr<Window> window_;
 };
@@ -199,47 +228,48 @@ TEST_F(X11WindowTest, AClickTakesBackTheFocusThatAnotherClientTook) {
 // next gets the keyboard: a message box that follows a closed dialog takes typed keys.
 TEST_F(X11WindowTest, TheFocusOfAWindowThatLeavesTheScreenStaysWithTheApplication) {
   ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
-  Display* display = Presenter().Connection().XDisplay();
-  auto xFocus = [&] {
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    return focus;
-  };
-  auto showKey = [&](const char* title) {
-    auto window = std::make_shared<Window>(gfx::Rect(340, 240, 160, 100), kDocumentStyle);
-    window->SetTitle(title);
-    window->SetContentView(std::make_shared<RecordingView>(gfx::Rect(0, 0, 160, 100)));
-    window->MakeKeyAndOrderFront();
-    return window;
-  };
   // No other window of ours is left on the screen to take the key when the dialog goes.
   window_->OrderOut();
   for (const bool close : {true, false}) {
     SCOPED_TRACE(close ? "the dialog closes" : "the dialog is ordered out");
-    std::shared_ptr<Window> dialog = showKey("Dialog");
-    ASSERT_TRUE(RunLoopUntil([&] {
-      const ::Window x = Presenter().XWindowOf(*dialog);
-      return x != 0 && xFocus() == x;
-    }));
+    std::shared_ptr<Window> dialog = ShowSmallWindow("Dialog", /*key=*/true);
+    ASSERT_TRUE(RunLoopUntil([&] { return HasServerFocus(*dialog); }));
     if (close)
       dialog->Close();
     else
       dialog->OrderOut();
     ASSERT_TRUE(RunLoopUntil([&] { return !Presenter().HoldsFocus(); }));
-    tarvel::test::RunLoopFor(300);  // the focus change's events are handled
-    EXPECT_TRUE(Application::Shared().IsActive());
-
-    std::shared_ptr<Window> box = showKey("Box");
-    EXPECT_TRUE(RunLoopUntil([&] {
-      const ::Window x = Presenter().XWindowOf(*box);
-      return x != 0 && xFocus() == x;
-    })) << "the next key window gets the keyboard";
-    box->Close();
+    ExpectTheApplicationKeepsTheKeyboard();
     if (!close)
       dialog->Close();
     ASSERT_TRUE(RunLoopUntil([&] { return !Presenter().HoldsFocus(); }));
   }
+}
+
+// A progress window that shows, takes the keyboard and goes again before its FocusIn is handled:
+// the server sends the focus back to the root, and it passes on to our key window as it would had
+// the FocusIn come first.
+TEST_F(X11WindowTest, AWindowThatGoesBeforeItsFocusComesLeavesTheFocusWithTheApplication) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  std::shared_ptr<Window> dialog = ShowSmallWindow("Dialog", /*key=*/true);
+  ASSERT_TRUE(RunLoopUntil([&] { return HasServerFocus(*dialog); }));
+  tarvel::test::RunLoopFor(300);  // the dialog's FocusIn is handled
+
+  std::shared_ptr<Window> progress = ShowSmallWindow("Progress", /*key=*/false);
+  X11Window* shown = nullptr;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    shown = Presenter().ForXWindow(Presenter().XWindowOf(*progress));
+    return shown && shown->IsMappedOnScreen();
+  }));
+  const ::Window progressX = Presenter().XWindowOf(*progress);
+  // The request and the window's end leave together: no event comes in between.
+  shown->RequestFocus();
+  progress->Close();
+  progress.reset();
+  ASSERT_EQ(Presenter().ForXWindow(progressX), nullptr) << "the X window went at once";
+
+  ExpectTheApplicationKeepsTheKeyboard();
+  dialog->Close();
 }
 
 }  // namespace

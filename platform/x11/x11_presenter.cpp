@@ -337,6 +337,10 @@ void X11Presenter::HandleFocus(X11Window& window, const XFocusChangeEvent& event
     if (!app.IsActive())
       app.Activate();
     Window& model = window.Model();
+    // The key moved on to a window that asks for the focus once it shows: this FocusIn answers
+    // an older request and leaves the key where it is.
+    if (KeyWindowWaitsForTheFocus(model))
+      return;
     if (!model.IsKeyWindow() && model.CanBecomeKeyWindow())
       model.MakeKeyWindow();
     if (!model.IsMainWindow() && model.CanBecomeMainWindow())
@@ -354,6 +358,14 @@ void X11Presenter::HandleFocus(X11Window& window, const XFocusChangeEvent& event
     focusCheckPosted_ = false;
     CheckFocusLeft();
   });
+}
+
+bool X11Presenter::KeyWindowWaitsForTheFocus(const Window& focused) const {
+  const Window* key = Application::Shared().KeyWindow();
+  if (!key || key == &focused || !key->IsVisible())
+    return false;
+  const auto it = windows_.find(key->WindowNumber());
+  return it != windows_.end() && it->second->WaitsToAskForFocus();
 }
 
 void X11Presenter::CheckFocusLeft() {

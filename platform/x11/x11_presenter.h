@@ -69,6 +69,9 @@ class X11Presenter : public Presenter {
   bool HandleEvent(XEvent& event);
   void HandleFocus(X11Window& window, const XFocusChangeEvent& event);
   void CheckFocusLeft();
+  // Whether the key window is another one than `focused`, shown or about to be, that has yet to
+  // ask for the focus.
+  bool KeyWindowWaitsForTheFocus(const Window& focused) const;
   void SyncAll();
   void Restack();
   // Takes or gives up the pointer grab as grabWanted_ asks (once the window is shown).

@@ -39,6 +39,8 @@ class X11Window {
   bool IsMappedOnScreen() const { return viewable_; }
   // The model asked for the keyboard focus (it became key); granted on the next Sync once mapped.
   void WantFocus() { wantsFocus_ = true; }
+  // Became key and asks for the focus once it is on the screen.
+  bool WaitsToAskForFocus() const { return wantsFocus_; }
   void MarkContentChanged() { contentChanged_ = true; }
   void MarkTitleBarChanged() { titleBarImage_ = gfx::Image(); }
 

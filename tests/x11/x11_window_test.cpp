@@ -272,5 +272,23 @@ TEST_F(X11WindowTest, AWindowThatGoesBeforeItsFocusComesLeavesTheFocusWithTheApp
   dialog->Close();
 }
 
+// The main window asked for the keyboard, and a dialog became key before that FocusIn came: the
+// FocusIn leaves the key with the dialog, which takes the keyboard once it shows.
+TEST_F(X11WindowTest, AFocusInThatComesAfterTheKeyMovedOnLeavesTheKeyWhereItIs) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  std::shared_ptr<Window> other = ShowSmallWindow("Other", /*key=*/true);
+  ASSERT_TRUE(RunLoopUntil([&] { return HasServerFocus(*other); }));
+  tarvel::test::RunLoopFor(300);  // its FocusIn is handled
+
+  Presenter().ForXWindow(Presenter().XWindowOf(*window_))->RequestFocus();
+  XSync(Presenter().Connection().XDisplay(), False);  // the FocusIn waits, not yet handled
+  std::shared_ptr<Window> dialog = ShowSmallWindow("Dialog", /*key=*/true);
+  EXPECT_TRUE(RunLoopUntil([&] { return HasServerFocus(*dialog); }))
+      << "the dialog takes the keyboard once it shows";
+  EXPECT_TRUE(dialog->IsKeyWindow());
+  dialog->Close();
+  other->Close();
+}
+
 }  // namespace
 }  // namespace appkit

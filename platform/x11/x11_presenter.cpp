@@ -62,8 +62,13 @@ bool X11Presenter::Connect() {
 }
 
 ::Window X11Presenter::XWindowOf(const Window& window) const {
+  const X11Window* x = ForModel(window);
+  return x ? x->XId() : 0;
+}
+
+X11Window* X11Presenter::ForModel(const Window& window) const {
   auto it = windows_.find(window.WindowNumber());
-  return it == windows_.end() ? 0 : it->second->XId();
+  return it == windows_.end() ? nullptr : it->second.get();
 }
 
 X11Window* X11Presenter::ForXWindow(::Window xid) const {
@@ -247,13 +252,13 @@ void X11Presenter::SyncAll() {
   // Parents first, so that a child's WM_TRANSIENT_FOR can name its parent's X window.
   std::vector<std::pair<int, X11Window*>> order;
   for (Window* window : Application::Shared().Windows()) {
-    auto it = windows_.find(window->WindowNumber());
-    if (it == windows_.end())
+    X11Window* x = ForModel(*window);
+    if (!x)
       continue;
     int depth = 0;
     for (Window* p = window->ParentWindow(); p; p = p->ParentWindow())
       ++depth;
-    order.emplace_back(depth, it->second.get());
+    order.emplace_back(depth, x);
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -364,8 +369,8 @@ bool X11Presenter::KeyWindowWaitsForTheFocus(const Window& focused) const {
   const Window* key = Application::Shared().KeyWindow();
   if (!key || key == &focused || !key->IsVisible())
     return false;
-  const auto it = windows_.find(key->WindowNumber());
-  return it != windows_.end() && it->second->WaitsToAskForFocus();
+  const X11Window* x = ForModel(*key);
+  return x && x->WaitsToAskForFocus();
 }
 
 void X11Presenter::CheckFocusLeft() {
@@ -384,7 +389,7 @@ void X11Presenter::CheckFocusLeft() {
   focusPassesOn_ = false;
   if (passesOn && (focus == None || focus == PointerRoot || focus == connection_->Root())) {
     if (const Window* key = Application::Shared().KeyWindow()) {
-      X11Window* shown = ForXWindow(XWindowOf(*key));
+      X11Window* shown = ForModel(*key);
       if (shown && shown->IsMappedOnScreen())
         shown->RequestFocus();
     }

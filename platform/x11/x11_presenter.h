@@ -43,6 +43,8 @@ class X11Presenter : public Presenter {
   // The X window of a model window; 0 when it has none (yet). For tests and diagnostics.
   ::Window XWindowOf(const Window& window) const;
   X11Window* ForXWindow(::Window xid) const;
+  // The X side of a model window; null before its first change reaches the back end.
+  X11Window* ForModel(const Window& window) const;
   // Whether one of our windows has the keyboard focus.
   bool HoldsFocus() const { return focused_ != 0; }
 

@@ -52,7 +52,7 @@ TEST(X11TooltipTest, BubbleIsAnOverrideRedirectPopUpThatClicksPassThrough) {
   tip->show();
   ASSERT_EQ(kPlaceBelowRight, tip->getTooltipPlace());
   ASSERT_TRUE(RunLoopUntil([&] {
-    appkit::X11Window* x = presenter.ForXWindow(presenter.XWindowOf(*tip));
+    appkit::X11Window* x = presenter.ForModel(*tip);
     return x && x->IsMappedOnScreen() && !tip->DisplayedContent().IsEmpty();
   }));
 

@@ -53,7 +53,7 @@ class X11WindowTest : public ::testing::Test {
     return gfx::Point{content.X(), content.Y()};
   }
   bool Shown() {
-    X11Window* x = Presenter().ForXWindow(Presenter().XWindowOf(*window_));
+    X11Window* x = Presenter().ForModel(*window_);
     return x && x->IsMappedOnScreen() && !window_->DisplayedContent().IsEmpty();
   }
   // A small titled window in front, the key window when `key`.
@@ -258,7 +258,7 @@ TEST_F(X11WindowTest, AWindowThatGoesBeforeItsFocusComesLeavesTheFocusWithTheApp
   std::shared_ptr<Window> progress = ShowSmallWindow("Progress", /*key=*/false);
   X11Window* shown = nullptr;
   ASSERT_TRUE(RunLoopUntil([&] {
-    shown = Presenter().ForXWindow(Presenter().XWindowOf(*progress));
+    shown = Presenter().ForModel(*progress);
     return shown && shown->IsMappedOnScreen();
   }));
   const ::Window progressX = Presenter().XWindowOf(*progress);
@@ -280,7 +280,7 @@ TEST_F(X11WindowTest, AFocusInThatComesAfterTheKeyMovedOnLeavesTheKeyWhereItIs) 
   ASSERT_TRUE(RunLoopUntil([&] { return HasServerFocus(*other); }));
   tarvel::test::RunLoopFor(300);  // its FocusIn is handled
 
-  Presenter().ForXWindow(Presenter().XWindowOf(*window_))->RequestFocus();
+  Presenter().ForModel(*window_)->RequestFocus();
   XSync(Presenter().Connection().XDisplay(), False);  // the FocusIn waits, not yet handled
   std::shared_ptr<Window> dialog = ShowSmallWindow("Dialog", /*key=*/true);
   EXPECT_TRUE(RunLoopUntil([&] { return HasServerFocus(*dialog); }))

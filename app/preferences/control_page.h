@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/preferences/controller_options.h"
 #include "app/preferences/preferences_page.h"
+#include "controllers/manager/controller_options.h"
 
 // The "Control" page: foot-pedal controllers and tap lock. The page holds the layout; what the
 // controls do is the controller subsystem's (LControllerOptions). Main thread only.

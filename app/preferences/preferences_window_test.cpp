@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/mainwindow/dialog/main_dialog_parts.h"
-#include "app/preferences/controller_options.h"
 #include "app/preferences/preferences_sheet_for_testing.h"
+#include "controllers/manager/controller_options.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/text_operations.h"
 #include "gui/window/toolkit_services.h"

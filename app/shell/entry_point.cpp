@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/controllers/controller_options_page.h"
+#include "app/controllers/hot_key_page.h"
 #include "app/crash/crash_catching.h"
 #include "app/mainwindow/dialog/main_dialog_parts.h"
 #include "app/mainwindow/player/video_preview_dialog.h"
@@ -18,7 +20,6 @@
 #include "app/shell/standard_options.h"
 #include "app/shell/video_media_services.h"
 #include "app/transfer/transfer_services.h"
-#include "controllers/hotkeys/hot_key_page.h"
 #include "controllers/keys/default_key_tables.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "core/log/log.h"
@@ -59,6 +60,7 @@ void CreateProgramWideObjects() {
   // 3, 4. The keyboard-shortcut and controller tables and the component notices belong to parts
   // that keep them as static data; the main window's controller manager is this program's.
   LInpDevManager::InstallMaker(MakeControllerManager);
+  LControllerOptions::InstallMaker(MakeControllerOptionsPage);
   InstallKeyTablesAndHotKeyPage();
   // 5. The application object with its event handling and main menu.
   (void)appkit::Application::Shared();

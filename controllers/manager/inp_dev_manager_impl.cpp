@@ -10,7 +10,6 @@
 #include "controllers/device/button_settings.h"
 #include "controllers/device/model_factories.h"
 #include "controllers/models/controller_action.h"
-#include "controllers/options/controller_options_page.h"
 #include "core/settings/settings_registry.h"
 #include "core/text/utf.h"
 #include "gui/byid/window_services.h"
@@ -132,7 +131,7 @@ void LInpDevManagerImpl::Rescan() {
 }
 
 std::unique_ptr<LControllerOptions> LInpDevManagerImpl::MakeOptionsPage(bool startWizard) {
-  return std::make_unique<ControllerOptionsPage>(startWizard);
+  return LControllerOptions::Make(startWizard);
 }
 
 void LInpDevManagerImpl::StartDeviceNotifications(LWindow* window, uint32_t command) {

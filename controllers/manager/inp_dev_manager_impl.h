@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/mainwindow/dialog/main_dialog_parts.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/manager/device_notifications.h"
+#include "controllers/manager/inp_dev_manager.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "gui/images/gui_image.h"
 #include "platform/testing/scoped_restore.h"

@@ -20,6 +20,7 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/disc/disc_virtual.h"
 #include "platform/runloop/run_loop.h"
@@ -53,16 +54,6 @@ bool MoveTo(gfx::Point root) {
              .exitStatus == 0;
 }
 
-// The first view below `view` whose inspection text is `text`.
-appkit::View* ViewWithText(appkit::View* view, const std::string& text) {
-  if (view->InspectionText() == text)
-    return view;
-  for (const auto& sub : view->Subviews())
-    if (appkit::View* found = ViewWithText(sub.get(), text))
-      return found;
-  return nullptr;
-}
-
 // Waits until the window is drawn, then saves the screen.
 void SaveDialogScreenshot(LMacWindow& dialog, const char* name) {
   EXPECT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
@@ -77,7 +68,8 @@ void SaveDialogScreenshot(LMacWindow& dialog, const char* name) {
 void ClickRemoveWhenAsked() {
   runloop::Main().PostDelayed(50, [] {
     appkit::Window* alert = appkit::Application::Shared().ModalWindow();
-    appkit::View* button = alert ? ViewWithText(alert->ContentView(), "Remove") : nullptr;
+    appkit::View* button =
+        alert ? appkit::FindViewWithText(alert->ContentView(), "Remove") : nullptr;
     if (!button || alert->DisplayedContent().IsEmpty()) {
       ClickRemoveWhenAsked();
       return;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "app/controllers/button_detection_page.h"
+#include "app/controllers/controller_command_map_page.h"
+#include "app/controllers/controller_options_page.h"
+#include "app/controllers/controller_properties_page.h"
+#include "app/controllers/controller_select_page.h"
 #include "app/preferences/preferences_window.h"
 #include "controllers/device/button_settings.h"
 #include "controllers/device/model_factories.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
-#include "controllers/options/button_detection_page.h"
-#include "controllers/options/controller_command_map_page.h"
-#include "controllers/options/controller_options_page.h"
-#include "controllers/options/controller_properties_page.h"
-#include "controllers/options/controller_select_page.h"
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
 #include "gui/byid/list_access.h"
@@ -180,6 +180,7 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
   tarvel::test::VirtualControllers controllers;
   auto pedal = controllers.hid.Plug(tarvel::test::VirtualControllers::VecInfinity(kPedalPath));
   LInpDevManager::InstallMaker(MakeControllerManager);
+  LControllerOptions::InstallMaker(MakeControllerOptionsPage);
   {
     tarvel::test::TransportWindow w;
     ASSERT_NE(nullptr, w.dialog->controllers);
@@ -268,6 +269,7 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
         [&] { return std::string(w.dialog->statusBar.parts[3].text) == "Foot pedal status: OK"; }));
   }
   LInpDevManager::InstallMaker(nullptr);
+  LControllerOptions::InstallMaker(nullptr);
 }
 
 TEST(X11ControllerWizardProgramTest, TheControlPagesControlsActOnTheConfiguredPedalByRealClicks) {
@@ -288,6 +290,7 @@ TEST(X11ControllerWizardProgramTest, TheControlPagesControlsActOnTheConfiguredPe
     return true;
   });
   LInpDevManager::InstallMaker(MakeControllerManager);
+  LControllerOptions::InstallMaker(MakeControllerOptionsPage);
   {
     tarvel::test::TransportWindow w;
     std::string propertiesCompany, statusOff;
@@ -338,6 +341,7 @@ TEST(X11ControllerWizardProgramTest, TheControlPagesControlsActOnTheConfiguredPe
     EXPECT_EQ("<none>", Setting("InputDevice", "Enabled")) << "Cancel writes nothing";
   }
   LInpDevManager::InstallMaker(nullptr);
+  LControllerOptions::InstallMaker(nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gui/commands/message_handlers.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
@@ -20,17 +21,6 @@ namespace {
 
 using tarvel::test::DictationListWindow;
 using tarvel::test::RunLoopUntil;
-
-// The view of the window's content tree that shows `text`; null when none.
-appkit::View* ViewShowingText(appkit::View* view, const std::string& text) {
-  if (view->InspectionText() == text)
-    return view;
-  for (const auto& sub : view->Subviews()) {
-    if (appkit::View* found = ViewShowingText(sub.get(), text))
-      return found;
-  }
-  return nullptr;
-}
 
 // The Delete confirmation of the main window answered by a real click on its "Cancel" button:
 // every file of the selected dictations stays.
@@ -60,10 +50,11 @@ TEST(X11DictationCommandsTest, DeleteConfirmationCancelledByAClickKeepsTheFiles)
              appkit::X11Presenter::Shared()->HoldsFocus();
     }));
     tarvel::test::RunLoopFor(300);  // let the server draw
-    heading = ViewShowingText(alert->ContentView(), "Confirm Delete") ? "Confirm Delete" : "";
+    heading =
+        appkit::FindViewWithText(alert->ContentView(), "Confirm Delete") ? "Confirm Delete" : "";
     (void)tarvel::test::RunProgram({"import", "-silent", "-window", "root",
                                     tarvel::test::ScreenshotPath("cmdA-delete-confirmation.png")});
-    appkit::View* cancel = ViewShowingText(alert->ContentView(), "Cancel");
+    appkit::View* cancel = appkit::FindViewWithText(alert->ContentView(), "Cancel");
     ASSERT_NE(cancel, nullptr);
     const gfx::Point at = tarvel::test::RootCentreOfViewRect(alert, cancel, cancel->Bounds());
     clicked = tarvel::test::ClickAtRootPixel(at.x, at.y);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/controllers/hot_key_dialog.h"
+#include "app/controllers/hot_key_page.h"
 #include "app/preferences/hot_key_commands.h"
 #include "app/preferences/preferences_page.h"
-#include "controllers/hotkeys/hot_key_dialog.h"
-#include "controllers/hotkeys/hot_key_page.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/control_access.h"

@@ -16,6 +16,7 @@
 #include "gui/window/mac_window.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
@@ -30,16 +31,6 @@ using tarvel::test::RunProgram;
 
 constexpr char kSendersKey[] = "seven";
 constexpr int kKeyInputControl = 105;
-
-// The view of the window's content whose text is `text`.
-appkit::View* KeyPromptViewWithText(appkit::View* view, const std::string& text) {
-  if (view->InspectionText() == text)
-    return view;
-  for (const auto& sub : view->Subviews())
-    if (appkit::View* found = KeyPromptViewWithText(sub.get(), text))
-      return found;
-  return nullptr;
-}
 
 void KeyPromptClick(appkit::Window* window, appkit::View* view) {
   ASSERT_NE(view, nullptr);
@@ -89,7 +80,7 @@ TEST(X11KeyPromptTest, SetKeyInTheQuestionAndTheKeyDialogLoadsTheDictation) {
       tarvel::test::RunLoopFor(200);
       KeyPromptClick(keyDialog, window->GetControlView(static_cast<int>(kCommandOk)));
     });
-    KeyPromptClick(question, KeyPromptViewWithText(question->ContentView(), "Set Key"));
+    KeyPromptClick(question, appkit::FindViewWithText(question->ContentView(), "Set Key"));
   });
 
   const std::string dct = tarvel::test::TempPath("arrived.dct");

@@ -26,6 +26,7 @@
 #include "gui/layout/control_geometry.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
@@ -55,29 +56,19 @@ int FreePort() {
   return ok ? ntohs(address.sin_port) : -1;
 }
 
-// The view of the window's content tree that shows `text`; null when none does.
-appkit::View* ViewWithText(appkit::View* view, const std::string& text) {
-  if (view->InspectionText() == text)
-    return view;
-  for (const auto& sub : view->Subviews())
-    if (appkit::View* found = ViewWithText(sub.get(), text))
-      return found;
-  return nullptr;
-}
-
 // Looks every 50 ms for the modal alert that shows `heading`; once it is drawn and focused, clicks
 // its `button`.
 void ClickInAlert(const std::string& heading, const std::string& button, bool* clicked) {
   runloop::Main().PostDelayed(50, [=] {
     appkit::Window* alert = appkit::Application::Shared().ModalWindow();
     if (!alert || alert->DisplayedContent().IsEmpty() ||
-        !ViewWithText(alert->ContentView(), heading) ||
+        !appkit::FindViewWithText(alert->ContentView(), heading) ||
         !appkit::X11Presenter::Shared()->HoldsFocus()) {
       ClickInAlert(heading, button, clicked);
       return;
     }
     tarvel::test::RunLoopFor(300);
-    appkit::View* view = ViewWithText(alert->ContentView(), button);
+    appkit::View* view = appkit::FindViewWithText(alert->ContentView(), button);
     ASSERT_NE(nullptr, view) << button;
     const gfx::Point at =
         tarvel::test::RootCentreOfViewRect(alert, view->Superview(), view->Frame());

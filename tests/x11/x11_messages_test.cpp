@@ -16,6 +16,7 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
@@ -59,15 +60,7 @@ void ClickAt(gfx::Point root) {
 
 // The centre of the view of the content tree whose text is `text`, in root pixels.
 gfx::Point CentreOf(appkit::Window* window, const std::string& text) {
-  std::function<appkit::View*(appkit::View*)> find = [&](appkit::View* view) -> appkit::View* {
-    if (view->InspectionText() == text)
-      return view;
-    for (const auto& sub : view->Subviews())
-      if (appkit::View* found = find(sub.get()))
-        return found;
-    return nullptr;
-  };
-  appkit::View* view = find(window->ContentView());
+  appkit::View* view = appkit::FindViewWithText(window->ContentView(), text);
   EXPECT_NE(nullptr, view) << text;
   if (!view)
     return {};

@@ -47,6 +47,7 @@
 #include "platform/appkit/toolbar_item.h"
 #include "platform/appkit/toolbar_strip_view.h"
 #include "platform/appkit/view.h"
+#include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
@@ -400,15 +401,6 @@ void CollectTexts(const appkit::View* view, std::string* out) {
     CollectTexts(sub.get(), out);
 }
 
-appkit::View* ViewShowing(appkit::View* view, const std::string& text) {
-  if (view->InspectionText() == text)
-    return view;
-  for (const auto& sub : view->Subviews())
-    if (appkit::View* found = ViewShowing(sub.get(), text))
-      return found;
-  return nullptr;
-}
-
 // Answers each message that shows over `below` from now on with a real click on its "OK",
 // keeping its texts in `texts`, until one of them holds `last`; then sets `done`.
 void AnswerMessagesUntil(appkit::Window* below,
@@ -417,7 +409,8 @@ void AnswerMessagesUntil(appkit::Window* below,
                          bool* done) {
   runloop::Main().PostDelayed(50, [=] {
     appkit::Window* modal = appkit::Application::Shared().ModalWindow();
-    appkit::View* ok = modal && modal != below ? ViewShowing(modal->ContentView(), "OK") : nullptr;
+    appkit::View* ok =
+        modal && modal != below ? appkit::FindViewWithText(modal->ContentView(), "OK") : nullptr;
     if (!ok || modal->DisplayedContent().IsEmpty() ||
         !appkit::X11Presenter::Shared()->HoldsFocus()) {
       AnswerMessagesUntil(below, last, texts, done);

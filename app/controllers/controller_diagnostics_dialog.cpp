@@ -1,4 +1,4 @@
-#include "controllers/options/controller_diagnostics_dialog.h"
+#include "app/controllers/controller_diagnostics_dialog.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "app/controllers/change_command_dlg.h"
+#include "app/controllers/controller_command_map_page.h"
+#include "app/controllers/controller_options_page.h"
+#include "app/controllers/controller_properties_page.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
-#include "controllers/options/change_command_dlg.h"
-#include "controllers/options/controller_command_map_page.h"
-#include "controllers/options/controller_options_page.h"
-#include "controllers/options/controller_properties_page.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"

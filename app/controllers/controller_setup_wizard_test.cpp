@@ -1,4 +1,4 @@
-#include "controllers/options/controller_setup_wizard.h"
+#include "app/controllers/controller_setup_wizard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/controllers/button_mask_learner.h"
+#include "app/controllers/controller_select_page.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
-#include "controllers/options/button_mask_learner.h"
-#include "controllers/options/controller_select_page.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/commands/command_delivery.h"

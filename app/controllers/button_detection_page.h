@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "controllers/options/button_mask_learner.h"
+#include "app/controllers/button_mask_learner.h"
 #include "gui/timers/timer_map.h"
 #include "gui/wizard/wizard_page.h"
 

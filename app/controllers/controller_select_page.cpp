@@ -1,13 +1,13 @@
-#include "controllers/options/controller_select_page.h"
+#include "app/controllers/controller_select_page.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "app/controllers/controller_diagnostics_dialog.h"
+#include "app/controllers/controller_messages.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
-#include "controllers/options/controller_diagnostics_dialog.h"
-#include "controllers/options/controller_messages.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/preferences/controller_options.h"
+#include "controllers/manager/controller_options.h"
 #include "controllers/manager/device_notifications.h"
 #include "gui/timers/timer_map.h"
 
@@ -72,3 +72,7 @@ class ControllerOptionsPage : public LControllerOptions, public LTimerMap {
 // The controller sheets on `device`, over the window of `ownerView`; true when they ended with OK.
 bool RunControllerPropertiesSheet(appkit::View* ownerView, std::unique_ptr<LInpDevDevice>& device);
 bool RunControllerCommandMapSheet(appkit::View* ownerView, std::unique_ptr<LInpDevDevice>& device);
+
+// The Control page's controller side for one run of the preferences: the maker the application
+// installs (LControllerOptions::InstallMaker) at start-up.
+std::unique_ptr<LControllerOptions> MakeControllerOptionsPage(bool startWizard);

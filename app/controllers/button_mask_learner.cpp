@@ -1,4 +1,4 @@
-#include "controllers/options/button_mask_learner.h"
+#include "app/controllers/button_mask_learner.h"
 
 void ButtonMaskLearner::Start(uint64_t count, uint64_t baseline) {
   masks_.assign(count, 0);

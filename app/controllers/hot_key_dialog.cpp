@@ -1,4 +1,4 @@
-#include "controllers/hotkeys/hot_key_dialog.h"
+#include "app/controllers/hot_key_dialog.h"
 
 #include "core/settings/hot_key_store.h"
 #include "gui/byid/control_access.h"

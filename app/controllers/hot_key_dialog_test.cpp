@@ -1,4 +1,4 @@
-#include "controllers/hotkeys/hot_key_dialog.h"
+#include "app/controllers/hot_key_dialog.h"
 
 #include <gtest/gtest.h>
 

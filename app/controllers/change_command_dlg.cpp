@@ -1,9 +1,9 @@
-#include "controllers/options/change_command_dlg.h"
+#include "app/controllers/change_command_dlg.h"
 
+#include "app/controllers/controller_command_map_page.h"
+#include "app/controllers/controller_messages.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/models/controller_action.h"
-#include "controllers/options/controller_command_map_page.h"
-#include "controllers/options/controller_messages.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"

@@ -1,10 +1,10 @@
-#include "controllers/options/controller_command_map_page.h"
+#include "app/controllers/controller_command_map_page.h"
 
+#include "app/controllers/change_command_dlg.h"
+#include "app/controllers/controller_messages.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
 #include "controllers/models/controller_action.h"
-#include "controllers/options/change_command_dlg.h"
-#include "controllers/options/controller_messages.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"

@@ -1,10 +1,10 @@
-#include "controllers/options/controller_properties_page.h"
+#include "app/controllers/controller_properties_page.h"
 
 #include <cstdio>
 
+#include "app/controllers/controller_messages.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
-#include "controllers/options/controller_messages.h"
 #include "core/components/maker_hosts.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"

@@ -1,4 +1,4 @@
-#include "controllers/options/controller_options_page.h"
+#include "app/controllers/controller_options_page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/controllers/controller_properties_page.h"
 #include "app/preferences/control_page.h"
 #include "app/preferences/preferences_sheet_for_testing.h"
 #include "controllers/device/button_settings.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
-#include "controllers/options/controller_properties_page.h"
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
@@ -60,6 +60,11 @@ class ControllerOptionsPageTest : public PreferencesTestBase {
     ASSERT_TRUE(ApplyDefaultMap(device.get()));
     device->SaveButtonSettings();
     pedal_ = v_.hid.Plug(VirtualControllers::VecInfinity(kPedalPath));
+    LControllerOptions::InstallMaker(MakeControllerOptionsPage);
+  }
+  void TearDown() override {
+    LControllerOptions::InstallMaker(nullptr);
+    PreferencesTestBase::TearDown();
   }
 
   // Runs the preferences on the Control page; `action` gets the page and its controller side.

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class LPropertyPage;
 
 // The controller subsystem's side of the "Control" page of the preferences: loading and saving
 // the controller settings, the set-up wizard, the properties and command-map dialogs and the
-// live status. The controller manager makes one for each run of the preferences
-// (LInpDevManager::MakeOptionsPage); the page owns it and calls it with itself. Without one the
-// page shows its controls only. Main thread only.
+// live status. Its windows belong to the application, which installs their maker at start-up; the
+// controller manager makes one for each run of the preferences (LInpDevManager::MakeOptionsPage)
+// and the page owns it and calls it with itself. Without one the page shows its controls only.
+// Main thread only.
 class LControllerOptions {
  public:
+  using Maker = std::unique_ptr<LControllerOptions> (*)(bool startWizard);
+  static void InstallMaker(Maker maker);
+  // A new controller side from the installed maker (with `startWizard` it starts the set-up
+  // wizard at once); null when none is installed.
+  static std::unique_ptr<LControllerOptions> Make(bool startWizard);
+
   virtual ~LControllerOptions() = default;
   // The page's controls exist: fill them (the intro text 7600 and the links 7622, 7623 too) and
   // start watching the devices.

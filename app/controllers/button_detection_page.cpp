@@ -1,4 +1,4 @@
-#include "controllers/options/button_detection_page.h"
+#include "app/controllers/button_detection_page.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "controllers/hotkeys/hot_key_page.h"
+#include "app/controllers/hot_key_page.h"
 
 #include <cstdlib>
 #include <vector>
 
-#include "controllers/hotkeys/hot_key_dialog.h"
+#include "app/controllers/hot_key_dialog.h"
 #include "core/settings/hot_key_store.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/open_url.h"

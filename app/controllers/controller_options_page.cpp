@@ -1,14 +1,14 @@
-#include "controllers/options/controller_options_page.h"
+#include "app/controllers/controller_options_page.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "app/controllers/controller_command_map_page.h"
+#include "app/controllers/controller_properties_page.h"
+#include "app/controllers/controller_setup_wizard.h"
 #include "controllers/device/button_settings.h"
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
-#include "controllers/options/controller_command_map_page.h"
-#include "controllers/options/controller_properties_page.h"
-#include "controllers/options/controller_setup_wizard.h"
 #include "core/components/maker_hosts.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
@@ -225,4 +225,8 @@ void ControllerOptionsPage::Close(LPropertyPage&) {
     device_->Close();
   device_.reset();
   page_ = nullptr;
+}
+
+std::unique_ptr<LControllerOptions> MakeControllerOptionsPage(bool startWizard) {
+  return std::make_unique<ControllerOptionsPage>(startWizard);
 }

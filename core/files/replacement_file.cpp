@@ -17,9 +17,34 @@ namespace {
 // length every Linux file system accepts.
 constexpr int kMaxTempNameChars = 200;
 
-}  // namespace
+constexpr mode_t kKeptModeBits = 01777;  // a replaced file's own bits, less set-ID
+constexpr mode_t kPrivateUmask = 077;    // when the umask cannot be read
 
-ReplacementFile::Destination ReplacementFile::Examine(const char* destination, char* resolved) {
+// The process's umask, read without changing it: umask() would have to set it, which races with
+// other threads creating files.
+mode_t ProcessUmask() {
+  FILE* status = fopen("/proc/self/status", "re");
+  if (!status)
+    return kPrivateUmask;
+  mode_t mask = kPrivateUmask;
+  char line[256];
+  while (fgets(line, sizeof line, status)) {
+    unsigned value = 0;
+    if (sscanf(line, "Umask: %o", &value) == 1) {
+      mask = mode_t(value) & 0777;
+      break;
+    }
+  }
+  fclose(status);
+  return mask;
+}
+
+// Examine, also giving what stands at the path (st_mode 0 when nothing does).
+ReplacementFile::Destination ExamineDestination(const char* destination,
+                                                char* resolved,
+                                                struct stat* found) {
+  using Destination = ReplacementFile::Destination;
+  *found = {};
   if (resolved)
     snprintf(resolved, PATH_MAX, "%s", destination);
   struct stat info;
@@ -39,20 +64,48 @@ ReplacementFile::Destination ReplacementFile::Examine(const char* destination, c
   if (!S_ISREG(info.st_mode))
     return Destination::kNotAFile;
   // A rename needs only the folder's permission; a file of another user is replaced only by one
-  // who could also have written it.
+  // who could also have written it, and the user's own read-only file only when asked. Read-only
+  // is the file's own mark, so it holds for the super-user too.
   if (info.st_uid != geteuid() && faccessat(AT_FDCWD, destination, W_OK, AT_EACCESS) != 0)
     return Destination::kOthersFile;
+  *found = info;
+  if (info.st_uid == geteuid() && !(info.st_mode & S_IWUSR))
+    return Destination::kReadOnly;
   return Destination::kReplaceable;
 }
 
-bool ReplacementFile::Create(const char* destination, mode_t mode) {
+// Gives the temporary file the permissions (and, where it may, the owner and group) of the file it
+// replaces, or `newFileMode` less the umask when it replaces none. The owner goes first: changing
+// it clears the set-ID bits.
+bool TakeModeOf(int fd, const struct stat& replaced, mode_t newFileMode) {
+  if (!S_ISREG(replaced.st_mode))
+    return fchmod(fd, newFileMode & ~ProcessUmask() & 0777) == 0;
+  if (fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+    (void)fchown(fd, uid_t(-1), replaced.st_gid);  // a group of this user's may still be given
+  return fchmod(fd, replaced.st_mode & kKeptModeBits) == 0;
+}
+
+}  // namespace
+
+ReplacementFile::Destination ReplacementFile::Examine(const char* destination, char* resolved) {
+  struct stat found;
+  return ExamineDestination(destination, resolved, &found);
+}
+
+bool ReplacementFile::Create(const char* destination, mode_t newFileMode, ReadOnlyFile readOnly) {
   Abandon();
   if (!destination || !destination[0])
     return false;
   char resolved[PATH_MAX];
-  switch (Examine(destination, resolved)) {
+  struct stat replaced;
+  switch (ExamineDestination(destination, resolved, &replaced)) {
     case Destination::kReplaceable:
       break;
+    case Destination::kReadOnly:
+      if (readOnly == ReadOnlyFile::kReplace)
+        break;
+      errno = EACCES;
+      return false;
     case Destination::kFolder:
       errno = EISDIR;
       return false;
@@ -86,7 +139,7 @@ bool ReplacementFile::Create(const char* destination, mode_t mode) {
     tempPath_[0] = 0;
     return false;
   }
-  if (fchmod(fd_, mode) != 0) {
+  if (!TakeModeOf(fd_, replaced, newFileMode)) {
     Abandon();
     return false;
   }

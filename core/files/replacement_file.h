@@ -15,7 +15,12 @@
 // which is replaced in its own folder (the link stays): the link was made so that writes to its
 // name reach that file, and replacing the link itself would cut it from the file it stood for. A
 // device, FIFO, socket or folder at the path is refused, and so is a link that leads nowhere and
-// another user's file this process may not write.
+// another user's file this process may not write; the user's own read-only file is refused unless
+// the writer asks to replace it, as a copy onto it would be.
+//
+// A new file gets the mode asked for less the process's umask. A replaced file keeps its own
+// permissions (less set-user-ID and set-group-ID), and its owner and group where this process may
+// give them: the writer changes the file's content, not who may read it.
 class ReplacementFile {
  public:
   // What stands at a destination path.
@@ -25,8 +30,11 @@ class ReplacementFile {
     kNotAFile,     // a device, FIFO or socket
     kBrokenLink,   // a symbolic link whose target does not exist
     kOthersFile,   // a file of another user that this process may not write
+    kReadOnly,     // a file of this user without write permission
     kUnreachable,  // it cannot be examined (errno tells why)
   };
+  // Whether Create replaces the user's own read-only file (keeping it read-only).
+  enum class ReadOnlyFile { kRefuse, kReplace };
   // Examines `destination` (without changing anything): Create refuses all but kReplaceable.
   // `resolved` (PATH_MAX bytes, may be null) gets the path that is replaced: the link's target.
   static Destination Examine(const char* destination, char* resolved);
@@ -36,11 +44,14 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile() { Abandon(); }
 
-  // Creates the temporary file beside `destination` (beside its target when it is a link) with
-  // `mode`. False when the folder refuses it or the destination is one Examine refuses (errno
-  // EISDIR for a folder, EINVAL for another kind of file, ENOENT for a broken link, EACCES for
-  // another user's file).
-  [[nodiscard]] bool Create(const char* destination, mode_t mode);
+  // Creates the temporary file beside `destination` (beside its target when it is a link) with the
+  // mode of the file it replaces, or `newFileMode` less the umask when there is none. False when
+  // the folder refuses it or the destination is one Examine refuses (errno EISDIR for a folder,
+  // EINVAL for another kind of file, ENOENT for a broken link, EACCES for another user's file or,
+  // unless `readOnly` is kReplace, a read-only one).
+  [[nodiscard]] bool Create(const char* destination,
+                            mode_t newFileMode,
+                            ReadOnlyFile readOnly = ReadOnlyFile::kRefuse);
   // The temporary file's descriptor (read-write, close-on-exec); -1 before Create.
   int Fd() const { return fd_; }
   // The temporary file's path, for a writer that opens the file by name; "" before Create.

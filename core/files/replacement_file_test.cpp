@@ -124,12 +124,95 @@ TEST(ReplacementFileTest, AnotherUsersFileIsNotReplacedByOneWhoMayNotWriteIt) {
     EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 1);
     EXPECT_EQ(ReadFileText(c.path) == "new", c.replaced);
   }
-  // The owner itself may replace its read-only file.
+  // The owner itself replaces its read-only file only when it asks to.
   ASSERT_EQ(chmod(owned.c_str(), 0444), 0);
   ReplacementFile file;
-  ASSERT_TRUE(file.Create(owned.c_str(), 0444));
+  EXPECT_FALSE(file.Create(owned.c_str(), 0644));
+  ASSERT_TRUE(file.Create(owned.c_str(), 0644, ReplacementFile::ReadOnlyFile::kReplace));
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(unlink(owned.c_str()) | unlink(open.c_str()) | rmdir(folder), 0);
+}
+
+// The mode of what is written: a new file gets the mode asked for less the umask (never more); a
+// replaced file keeps its own permissions (less set-ID); the user's read-only file is refused, and
+// when the writer asks to replace it, it stays read-only.
+TEST(ReplacementFileTest, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+  constexpr mode_t kNone = 0;
+  using ReadOnly = ReplacementFile::ReadOnlyFile;
+  struct Case {
+    mode_t existing;  // kNone: no file there
+    mode_t mask;
+    mode_t asked;
+    ReadOnly readOnly;
+    bool created;
+    mode_t result;  // the mode after the commit (the old one when refused)
+  };
+  const Case cases[] = {
+      {kNone, 077, 0666, ReadOnly::kRefuse, true, 0600},
+      {kNone, 022, 0666, ReadOnly::kRefuse, true, 0644},
+      {kNone, 022, 0600, ReadOnly::kRefuse, true, 0600},
+      {kNone, 0, 0640, ReadOnly::kRefuse, true, 0640},
+      {0600, 022, 0666, ReadOnly::kRefuse, true, 0600},
+      {0640, 077, 0666, ReadOnly::kRefuse, true, 0640},
+      {0666, 077, 0600, ReadOnly::kRefuse, true, 0666},
+      {06755, 022, 0644, ReadOnly::kRefuse, true, 0755},
+      {0444, 077, 0666, ReadOnly::kRefuse, false, 0444},
+      {0400, 022, 0666, ReadOnly::kRefuse, false, 0400},
+      {0444, 077, 0666, ReadOnly::kReplace, true, 0444},
+  };
+  const std::string folder = TempPath("modes");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/mode.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << std::oct << "existing " << c.existing << " umask " << c.mask << " asked "
+                 << c.asked << " forced " << (c.readOnly == ReadOnly::kReplace));
+    unlink(path.c_str());
+    if (c.existing != kNone) {
+      WriteFileText(path, "old");
+      ASSERT_EQ(chmod(path.c_str(), c.existing), 0);
+      EXPECT_EQ(ReplacementFile::Examine(path.c_str(), nullptr),
+                c.existing & S_IWUSR ? ReplacementFile::Destination::kReplaceable
+                                     : ReplacementFile::Destination::kReadOnly);
+    }
+    const mode_t old = umask(c.mask);
+    ReplacementFile file;
+    errno = 0;
+    const bool created = file.Create(path.c_str(), c.asked, c.readOnly);
+    const int reason = errno;
+    umask(old);
+    ASSERT_EQ(created, c.created);
+    if (created) {
+      ASSERT_TRUE(WriteFully(file.Fd(), "new", 3));
+      ASSERT_TRUE(file.Commit());
+    } else {
+      EXPECT_EQ(reason, EACCES);
+    }
+    EXPECT_EQ(ReadFileText(path), created ? "new" : "old");
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.result);
+  }
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"mode.txt"});
+}
+
+// A replaced file keeps its owner and group where the writer may give them (here as root).
+TEST(ReplacementFileTest, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to give a file to another user";
+  const std::string path = TempPath("owned.txt");
+  WriteFileText(path, "old");
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  ReplacementFile file;
+  ASSERT_TRUE(file.Create(path.c_str(), 0600));
+  ASSERT_TRUE(file.Commit());
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
 }
 
 }  // namespace

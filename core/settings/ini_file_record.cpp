@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr mode_t kPermissionBits = 07777;
-
 template <typename Node>
 void AppendNode(LList<Node>& list, Node* node) {
   Node** link = &list.head;
@@ -103,23 +101,6 @@ bool SectionNamed(const IniSection& section, const char* name) {
 
 bool ChangeOfSection(const IniChange& change, const char* name) {
   return strcasecmp(change.section, name) == 0;
-}
-
-// The mode for the file at `path`: that of the file there now, else that of a new file made with
-// kNewFileMode under the umask (made empty here so that the umask decides, as for any new file).
-bool ModeForRewrite(const char* path, mode_t* mode) {
-  struct stat info;
-  if (stat(path, &info) != 0) {
-    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, IniFileRecord::kNewFileMode);
-    if (fd == -1 && errno != EEXIST)
-      return false;
-    if (fd != -1)
-      close(fd);
-    if (stat(path, &info) != 0)
-      return false;
-  }
-  *mode = info.st_mode & kPermissionBits;
-  return true;
 }
 
 }  // namespace
@@ -244,13 +225,10 @@ bool IniFileRecord::Rewrite(LockWait wait) {
     return false;
   for (IniChange* change = pending_.head; change; change = change->next)
     ApplyOne(*change);
-  mode_t mode = 0;
-  if (!ModeForRewrite(path, &mode))
-    return false;
   LLongString text;
   Serialize(&text);
   ReplacementFile file;
-  if (!file.Create(path, mode) || !WriteFully(file.Fd(), text.c_str(), text.Length()) ||
+  if (!file.Create(path, kNewFileMode) || !WriteFully(file.Fd(), text.c_str(), text.Length()) ||
       !file.Commit()) {
     stamp = IniFileStamp();  // the next read takes the file as it is
     return false;

@@ -32,13 +32,15 @@ bool MachineFolderWritable() {
 bool WriteLocked(const XmlNode& root, const char* path) {
   LLongString text;
   XmlDocument::Write(root, &text);
-  const mode_t mode =
-      strncmp(path, SharedSettings::kMachineFolder, strlen(SharedSettings::kMachineFolder)) == 0
-          ? kMachineFileMode
-          : kUserFileMode;
+  const bool machine =
+      strncmp(path, SharedSettings::kMachineFolder, strlen(SharedSettings::kMachineFolder)) == 0;
+  // Every account must be able to change a new machine file, whatever this process's umask; one
+  // already there keeps the mode its administrator gave it.
+  const bool newMachineFile = machine && access(path, F_OK) != 0;
   ReplacementFile file;
-  return file.Create(path, mode) && WriteFully(file.Fd(), text.c_str(), text.Length()) &&
-         file.Commit();
+  return file.Create(path, machine ? kMachineFileMode : kUserFileMode) &&
+         (!newMachineFile || fchmod(file.Fd(), kMachineFileMode) == 0) &&
+         WriteFully(file.Fd(), text.c_str(), text.Length()) && file.Commit();
 }
 
 XmlNode* FindOrAppend(XmlNode& parent, const char* name) {

@@ -1,6 +1,8 @@
 #include "dictation/dct/dct_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -351,6 +353,37 @@ TEST(DctIoTest, EncipheredPayloadsAreBlowfishEcbUnderTheKey) {
     ASSERT_GE(deciphered.size(), plain.size());
     deciphered.resize(plain.size());
     EXPECT_EQ(deciphered, plain);
+  }
+}
+
+// A saved container over a file keeps that file's mode; a read-only file is refused and stays.
+TEST(DctIoTest, ASaveOverAFileKeepsItsModeAndARefusedReadOnlyFileStays) {
+  const struct {
+    mode_t existing;
+    int result;
+  } kCases[] = {{0644, kDctDone}, {0600, kDctDone}, {0444, kDctFailed}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.existing);
+    const std::string path = TempPath("out.dct");
+    unlink(path.c_str());
+    WriteText(path, "old contents");
+    ASSERT_EQ(chmod(path.c_str(), c.existing), 0);
+    DctFile file;
+    FillFile(file);
+    DctTask task;
+    task.file = &file;
+    ASSERT_TRUE(task.AddChannel(kChannelA.data(), kChannelA.size()));
+    const mode_t mask = umask(077);
+    Saved saved = Save(task);
+    umask(mask);
+    EXPECT_EQ(saved.result, c.result);
+    if (c.result == kDctFailed) {
+      EXPECT_NE(saved.log.find("message:File could not be opened;"), std::string::npos);
+      EXPECT_EQ(ReadFileText(path), "old contents");
+    }
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.existing);
   }
 }
 

@@ -222,6 +222,25 @@ TEST_F(DvdPackOutputTest, SplitsIntoNamedFilesAndLocatesEveryNavigationPack) {
   }
 }
 
+// Under umask 077 every part is the user's alone.
+TEST_F(DvdPackOutputTest, PartsArePrivateUnderUmask077) {
+  const ScopedRestore split = DvdPackOutput::SetSplitBytesForTesting(2 * kPack);
+  const mode_t mask = umask(077);
+  bool finished = false;
+  {
+    DvdPackOutput output(Settings("private.vob"), folder + "/x");
+    WriteSequence(output, "NVNV");
+    finished = output.Finish(1000);
+  }
+  umask(mask);
+  ASSERT_TRUE(finished);
+  for (const char* name : {"private.vob", "private_2.vob"}) {
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/" + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << name;
+  }
+}
+
 TEST_F(DvdPackOutputTest, KeepsWholePacksAndUnitsLargerThanTheBuffer) {
   // A call with a partial pack keeps its whole packs; a unit of more packs than the buffer holds
   // arrives whole and in order.

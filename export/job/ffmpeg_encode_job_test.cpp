@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/threads/default_wait.h"
@@ -535,6 +536,25 @@ TEST_F(FfmpegEncodeJobTest, SubtitleTracksIntoMatroska) {
     EXPECT_EQ(DecodeErrors(path), "");
   }
   EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
+}
+
+// Under umask 077 a new export is the user's alone; an export over a file keeps that file's mode.
+TEST_F(FfmpegEncodeJobTest, ANewExportIsPrivateUnderUmask077AndAReplacedOneKeepsItsMode) {
+  WriteFileText(folder + "/kept.mkv", "old", 0640);
+  for (const auto& [name, mode] : {std::pair{"new.mkv", 0600u}, std::pair{"kept.mkv", 0640u}}) {
+    SCOPED_TRACE(name);
+    const mode_t mask = umask(077);
+    const bool opened = Open(General(kContainerMatroska, kCodecMpeg4, kCodecNone), name,
+                             FrameFormat(320, 240), 0, 0);
+    umask(mask);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(WriteFrames(video, 5));
+    ASSERT_TRUE(FinishBoth());
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(Probe(path, "v", "stream=codec_name"), "mpeg4\n");
+  }
 }
 
 // The export's door: a container that none of the program's own writers makes goes to the job.

@@ -12,33 +12,12 @@
 
 namespace {
 
-constexpr mode_t kOutputFileMode = 0666;
-constexpr mode_t kPrivateUmask = 077;  // when the umask cannot be read
-
-// The process's umask, read without changing it (umask() would have to set it, which races with
-// other threads creating files).
-mode_t CurrentUmask() {
-  FILE* status = fopen("/proc/self/status", "re");
-  if (!status)
-    return kPrivateUmask;
-  mode_t mask = kPrivateUmask;
-  char line[256];
-  while (fgets(line, sizeof line, status)) {
-    unsigned value = 0;
-    if (sscanf(line, "Umask: %o", &value) == 1) {
-      mask = mode_t(value) & 0777;
-      break;
-    }
-  }
-  fclose(status);
-  return mask;
-}
+constexpr mode_t kOutputFileMode = 0666;  // for a new file, less the umask
 
 }  // namespace
 
 bool OutputFileHandle::CreateFile(ReplacementFile* file, const char* path) {
-  if (!file->Create(path, kOutputFileMode & ~CurrentUmask()) ||
-      flock(file->Fd(), LOCK_SH | LOCK_NB) != 0) {
+  if (!file->Create(path, kOutputFileMode) || flock(file->Fd(), LOCK_SH | LOCK_NB) != 0) {
     file->Abandon();
     SetError();
     return false;
@@ -99,7 +78,7 @@ void OutputFileHandle::CountWritten(uint64_t bytes) {
 
 bool OutputFileHandle::WriteCompanion(const char* path, const uint8_t* bytes, uint64_t size) {
   companion_ = std::make_unique<ReplacementFile>();
-  bool written = companion_->Create(path, kOutputFileMode & ~CurrentUmask());
+  bool written = companion_->Create(path, kOutputFileMode);
   for (uint64_t done = 0; written && done < size;) {
     const ssize_t now = write(companion_->Fd(), bytes + done, size - done);
     if (now < 0 && errno == EINTR)

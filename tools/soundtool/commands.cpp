@@ -154,12 +154,8 @@ bool SameFile(const char* a, const char* b) {
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The mode a newly created file gets: read-write for all, less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
+// The mode a new output gets, less the umask; a replaced one keeps its own.
+constexpr mode_t kNewOutputMode = 0666;
 
 // The temporary output of the decode under way, removed when a signal ends the tool: its
 // destructor does not run then, and a hidden file as large as the decode so far would stay.
@@ -194,11 +190,13 @@ class TempRemovedOnSignal {
 };
 
 // Refuses, before any decoding, an output path at which no file may be replaced; 0 when it is
-// free or a file the output may replace.
-int RefuseOutputPath(const char* path) {
+// free or a file the output may replace (a read-only one only when forced).
+int RefuseOutputPath(const char* path, bool force) {
   switch (ReplacementFile::Examine(path, nullptr)) {
     case ReplacementFile::Destination::kReplaceable:
       return 0;
+    case ReplacementFile::Destination::kReadOnly:
+      return force ? 0 : Fail("\"%s\" is read-only; --force replaces it", path);
     case ReplacementFile::Destination::kFolder:
       return Fail("\"%s\" is a folder; name a file for the output", path);
     case ReplacementFile::Destination::kNotAFile:
@@ -217,7 +215,7 @@ int RefuseOutputPath(const char* path) {
 int RunDecode(const char* const* args, const ToolOptions& options) {
   if (SameFile(args[0], args[1]))
     return Fail("\"%s\" is the input file; name another file for the output", args[1]);
-  if (const int refused = RefuseOutputPath(args[1]))
+  if (const int refused = RefuseOutputPath(args[1], options.force))
     return refused;
   LSoundSource source;
   if (!OpenInput(args[0], &source))
@@ -228,7 +226,9 @@ int RunDecode(const char* const* args, const ToolOptions& options) {
   // The output is written beside the target and renamed over it only when complete, so a failure
   // never leaves a cut-short file and never touches an existing one.
   ReplacementFile output;
-  if (!output.Create(args[1], NewFileMode()))
+  if (!output.Create(args[1], kNewOutputMode,
+                     options.force ? ReplacementFile::ReadOnlyFile::kReplace
+                                   : ReplacementFile::ReadOnlyFile::kRefuse))
     return FailWithReason("cannot create", args[1], errno);
   const TempRemovedOnSignal removedOnSignal(output.TempPath());
   RenderStreamParams params;

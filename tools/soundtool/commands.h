@@ -12,6 +12,7 @@ struct ToolOptions {
   int32_t channels = 0;          // --channels: conform to this channel count
   double speedPercent = 0;       // --speed: variable speed, 100 = normal; lengths in output frames
   const char* format = "float";  // --format: the sample format of the output
+  bool force = false;            // --force: replace a read-only output
 };
 
 class LSoundSource;

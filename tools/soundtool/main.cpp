@@ -3,10 +3,12 @@
 //   soundtool info FILE
 //   soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT]
 //                   [--format pcm8|pcm16|pcm24|pcm32|float|alaw|ulaw|aac|m4a|mp3|amr|aacenc]
+//                   [--force]
 //   soundtool play FILE
 //   soundtool --help
 //
-// Options (--name=value or --name value) may stand anywhere among the arguments.
+// Options (--name=value or --name value, or --name alone for a switch) may stand anywhere among the
+// arguments.
 
 #include <csignal>
 #include <cstdio>
@@ -35,8 +37,9 @@ constexpr Command kCommands[] = {
 // whose name is null.
 struct Option {
   const char* name;
-  bool (*apply)(ToolOptions* options, const char* value);
-  const char* allowed;  // the values the option takes, for the message of a refused one
+  bool (*apply)(ToolOptions* options, const char* value);  // value null for a switch
+  const char* allowed;  // the values the option takes, for the message of a refused one; null for
+                        // a switch, which takes none
 };
 
 // Reads a whole decimal number in [1, limit].
@@ -80,6 +83,7 @@ const Option kOptions[] = {
        return true;
      },
      OutputFormatNames()},
+    {"force", [](ToolOptions* o, const char*) { return o->force = true; }, nullptr},
     {nullptr, nullptr, nullptr},
 };
 
@@ -87,10 +91,12 @@ constexpr int kMaxArguments = 16;
 
 constexpr char kUsage[] =
     "usage: soundtool info FILE\n"
-    "       soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT] [--format F]\n"
+    "       soundtool decode IN OUT [--rate R] [--channels C] [--speed PCT] [--format F] "
+    "[--force]\n"
     "       soundtool play FILE\n"
     "       soundtool --help\n"
-    "--format F: one of %s (default float)\n";
+    "--format F: one of %s (default float)\n"
+    "--force: replace OUT even when it is read-only\n";
 
 int Usage() {
   fprintf(stderr, kUsage, OutputFormatNames());
@@ -106,6 +112,14 @@ bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions*
   for (const Option* option = kOptions; option->name; ++option) {
     if (strlen(option->name) != nameLength || strncmp(option->name, name, nameLength) != 0)
       continue;
+    if (!option->allowed) {
+      *usedNext = false;
+      if (equals) {
+        Fail("option --%s takes no value", option->name);
+        return false;
+      }
+      return option->apply(options, nullptr);
+    }
     const char* value = equals ? equals + 1 : next;
     *usedNext = !equals;
     if (!value) {

@@ -363,6 +363,7 @@ TEST(Soundtool, HelpAndOptionMessages) {
        "768000\n"},
       {{"--channels"}, "soundtool: option --channels needs a value: a whole number from 1 to 32\n"},
       {{"--loud=1"}, "soundtool: unknown option \"--loud\" (soundtool --help lists the options)\n"},
+      {{"--force=yes"}, "soundtool: option --force takes no value\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"decode", path, TempPath("x.wav")};
@@ -442,11 +443,54 @@ TEST(Soundtool, NeverWritesOverItsInput) {
   std::string listing;
   ASSERT_EQ(RunTool({"ls", "-A", TempPath("")}, &listing), 0);
   EXPECT_EQ(listing.find(".existing"), std::string::npos) << listing;
-  struct stat info;
-  ASSERT_EQ(stat(existing.c_str(), &info), 0);
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+// The output's permissions: a new file gets read-write for all less the umask (only the user's
+// under 077); a replaced file keeps its own; a read-only one is refused, as a copy onto it would
+// be, and replaced (still read-only) only with --force.
+TEST(Soundtool, ANewOutputFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+  const std::string in = TempPath("in.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", in, "synth", "0.5", "sine", "300"}));
+  const std::vector<uint8_t> old(100, 0x11);
+  constexpr mode_t kNone = 0;
+  struct Case {
+    const char* name;
+    mode_t existing;  // kNone: no file there
+    bool force;
+    int status;
+    mode_t mode;  // afterwards
+  };
+  const Case cases[] = {
+      {"new.wav", kNone, false, 0, 0600},   {"private.wav", 0600, false, 0, 0600},
+      {"shared.wav", 0664, false, 0, 0664}, {"readonly.wav", 0444, false, 2, 0444},
+      {"forced.wav", 0444, true, 0, 0444},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = TempPath(c.name);
+    if (c.existing != kNone) {
+      ASSERT_TRUE(WriteFileBytes(out, old));
+      ASSERT_EQ(chmod(out.c_str(), c.existing), 0);
+    }
+    std::vector<std::string> args = {"decode", in, out};
+    if (c.force)
+      args.push_back("--force");
+    std::string err;
+    const mode_t mask = umask(077);  // the tool inherits it
+    const int status = RunSoundtool(args, nullptr, &err);
+    umask(mask);
+    EXPECT_EQ(status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(SoxFrames(out), 4000);
+    } else {
+      EXPECT_EQ(err, "soundtool: \"" + out + "\" is read-only; --force replaces it\n");
+      EXPECT_EQ(ReadFileBytes(out), old);
+    }
+    struct stat info;
+    ASSERT_EQ(stat(out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+  }
 }
 
 // Failures while writing: the tool ends with a message that says why and leaves what was at the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/net/ftp_test_task.h"
@@ -539,6 +540,27 @@ TEST_F(FtpClientTest, TheConnectionTestTaskRunsThroughTheInstalledTransferClient
               std::string::npos);
   }
   NetworkServices::Install(nullptr);
+}
+
+// Under umask 077 a downloaded file is the user's alone; one it replaces keeps its own mode.
+TEST_F(FtpClientTest, ADownloadIsPrivateUnderUmask077AndAReplacedFileKeepsItsMode) {
+  WriteFileText(Remote("a.txt"), "remote", 0644);
+  WriteFileText(Local("kept.txt"), "before", 0640);
+  auto peer = StartPeer();
+  NetSocket socket;
+  ASSERT_EQ(LogOn(&socket, Settings(*peer)), kResultDone);
+  const mode_t mask = umask(077);
+  const int made = FtpClient::Download(&wait_, &socket, "a.txt", Local("new.txt").c_str());
+  const int replaced = FtpClient::Download(&wait_, &socket, "a.txt", Local("kept.txt").c_str());
+  umask(mask);
+  ASSERT_EQ(made, kResultDone);
+  ASSERT_EQ(replaced, kResultDone);
+  for (const auto& [name, mode] : {std::pair{"new.txt", 0600u}, std::pair{"kept.txt", 0640u}}) {
+    EXPECT_EQ(ReadFileText(Local(name)), "remote") << name;
+    struct stat info;
+    ASSERT_EQ(stat(Local(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << name;
+  }
 }
 
 TEST(FtpHostTag, LowerCasesAndJoinsWords) {

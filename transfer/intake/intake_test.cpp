@@ -343,6 +343,22 @@ TEST_F(FtpIntakeTest, FetchesEverythingFromTwoSourcesUnderSafeDistinctNames) {
   EXPECT_FALSE(Exists(second + "/memo.wav"));
 }
 
+// The fetched file replaces the intake's placeholder and is the user's alone under umask 077.
+TEST_F(FtpIntakeTest, AFetchedFileIsPrivateUnderUmask077) {
+  ASSERT_NE(peer.Port(), 0);
+  WriteFileText(root + "/memo.wav", "first", 0644);
+  const mode_t mask = umask(077);
+  const int result = FtpIntake::Run(&wait, &socket, Settings(), kFetchAll, {".wav"});
+  umask(mask);
+  ASSERT_EQ(result, kResultDone);
+  const std::vector<std::string> files = TakeQueuedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadFileText(files[0]), "first");
+  struct stat info;
+  ASSERT_EQ(stat(files[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 TEST_F(FtpIntakeTest, ClaimedFileIsLeftToItsClaimerAndTheNextFileIsTaken) {
   ASSERT_NE(peer.Port(), 0);
   WriteFileText(root + "/a.wav", "a");

@@ -25,6 +25,9 @@ enum SourceStatus : int32_t {
 // Query code: `io` points to an int64_t frame count measured at a stage's output, which the stage
 // converts in place into the matching count at its input.
 inline constexpr int32_t kQueryInputFrames = 6;
+// Query code: `io` points to a bool that a reader whose length is an estimate (refined as it is
+// read) sets to true.
+inline constexpr int32_t kQueryLengthEstimated = 7;
 
 // What a source falls back to when it is given an impossible format.
 inline constexpr int32_t kDefaultSourceRateHz = 44100;

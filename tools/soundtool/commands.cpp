@@ -116,10 +116,14 @@ int RunInfo(const char* const* args, const ToolOptions&) {
   const int32_t rate = source.GetRate();
   printf("rate: %d Hz\n", rate);
   printf("channels: %d\n", source.GetChannels());
-  printf("frames: %lld\n", static_cast<long long>(frames));
+  // A length that the reader could only estimate (a long MP3 without a frame count) says so.
+  bool estimated = false;
+  source->Query(kQueryLengthEstimated, &estimated);
+  const char* estimateNote = estimated ? " (estimated)" : "";
+  printf("frames: %lld%s\n", static_cast<long long>(frames), estimateNote);
   const int64_t ms = rate > 0 ? int64_t((__int128(frames) * 1000 + rate / 2) / rate) : 0;
-  printf("duration: %lld:%02d:%02d.%03d\n", static_cast<long long>(ms / 3600000),
-         int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+  printf("duration: %lld:%02d:%02d.%03d%s\n", static_cast<long long>(ms / 3600000),
+         int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000), estimateNote);
   if (description.bitRate > 0)
     printf("bit rate: %lld kbit/s\n", static_cast<long long>((description.bitRate + 500) / 1000));
   return kExitOk;

@@ -280,6 +280,22 @@ TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
   ASSERT_EQ(RunSoundtool({"info", mp3}, &out), 0);
   EXPECT_NE(out.find("codec: MP3 (MPEG audio layer 3)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("bit rate: 64 kbit/s\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("estimated"), std::string::npos) << out;
+
+  // An MP3 without a frame count, too long to count at open (copies of one VBR stream without
+  // tags, over 8 MB): its length is an estimate, and says so.
+  const std::string bare = TempPath("bare.mp3");
+  ASSERT_EQ(RunTool({"lame", "--quiet", "-t", "-V", "0", wav, bare}), 0);
+  const std::vector<uint8_t> once = ReadFileBytes(bare);
+  std::vector<uint8_t> joined;
+  while (joined.size() <= (9u << 20))
+    joined.insert(joined.end(), once.begin(), once.end());
+  const std::string longMp3 = TempPath("long.mp3");
+  ASSERT_TRUE(WriteFileBytes(longMp3, joined));
+  out.clear();
+  ASSERT_EQ(RunSoundtool({"info", longMp3}, &out), 0);
+  EXPECT_NE(out.find(" (estimated)\nduration: "), std::string::npos) << out;
+  EXPECT_NE(out.find(" (estimated)\nbit rate: "), std::string::npos) << out;
 }
 
 // The dynamic loader names every library it loads when LD_DEBUG=files is set: describing and
@@ -375,7 +391,7 @@ TEST(Soundtool, HelpAndOptionMessages) {
 }
 
 // An MP3 without a frame count, encoded at a variable bit rate from audio whose first seconds are
-// much quieter or louder than the rest, so that the length measured at open is far off.
+// much quieter or louder than the rest, so that a length measured from its first frames is far off.
 TEST(Soundtool, DecodesAVbrMp3WithoutFrameCountToItsTrueEnd) {
   const std::string quiet = TempPath("quiet.wav");
   const std::string loud = TempPath("loud.wav");
@@ -389,10 +405,6 @@ TEST(Soundtool, DecodesAVbrMp3WithoutFrameCountToItsTrueEnd) {
     ASSERT_TRUE(RunSox({loudFirst ? loud : quiet, loudFirst ? quiet : loud, wav}));
     const std::string mp3 = TempPath("vbr.mp3");
     ASSERT_EQ(RunTool({"lame", "--quiet", "-t", "-V", "2", wav, mp3}), 0);
-    // What the open estimated is far from the 12 s (529,200 frames) the file holds.
-    const int64_t estimated = OpenLikeTheTool(mp3)->GetLength();
-    EXPECT_GT(std::abs(estimated - 529200), 44100) << estimated;
-
     const std::string out = TempPath("out.wav");
     ASSERT_EQ(RunSoundtool({"decode", mp3, out}), 0);
     // Every frame the file holds and nothing more: without an encoder tag the output keeps the
@@ -400,6 +412,11 @@ TEST(Soundtool, DecodesAVbrMp3WithoutFrameCountToItsTrueEnd) {
     const int64_t frames = SoxFrames(out);
     EXPECT_GE(frames, 529200);
     EXPECT_LT(frames, 529200 + 2 * 1152 + 576) << frames;
+    // A measure of the first frames' bit rates would be far off; the short file's frames are
+    // counted, so that its info tells the length the decode gives.
+    std::string info;
+    ASSERT_EQ(RunSoundtool({"info", mp3}, &info), 0);
+    EXPECT_NE(info.find("frames: " + std::to_string(frames) + "\n"), std::string::npos) << info;
     // The last second is the end of the second part, not silence or the cut-off first part.
     std::vector<float> samples = SoxFloatSamples(out, 32);
     ASSERT_EQ(int64_t(samples.size()), frames);

@@ -17,12 +17,17 @@ constexpr int kTagBytes = 4;
 constexpr int kCrcBytes = 2;
 constexpr int kHeaderBytes = 4;
 constexpr int kVbriSkipBytes = 10;
+// A "Xing" or "Info" header's flags say which of its optional fields follow them; the "LAME" tag
+// comes right after the last one present.
 constexpr uint32_t kXingFramesFlag = 1;
-// "LAME" follows the frame count of a "Xing" header, or the tag name of an "Info" header, after
-// these many bytes (the byte count, the table of contents and the quality).
-constexpr int64_t kLameAfterXingCount = 108;
-constexpr int64_t kLameAfterInfoName = 116;
-constexpr int64_t kMinLameTagOffset = 120;
+constexpr uint32_t kXingBytesFlag = 2;
+constexpr uint32_t kXingTocFlag = 4;
+constexpr uint32_t kXingQualityFlag = 8;
+constexpr int64_t kXingFieldBytes = 4;
+constexpr int64_t kXingTocBytes = 100;
+// A stream of up to this many bytes without a frame count from its header has its frames counted
+// at open (a walk over its headers); a longer one has its length estimated.
+constexpr int64_t kCountedStreamBytes = 8 << 20;
 // A "Xing" frame count is believed when it implies between 8 and 360 kbit/s over the file.
 constexpr int64_t kMaxBytesPerSecond = 45000;
 constexpr int64_t kMinBytesPerSecond = 1000;
@@ -96,27 +101,30 @@ void Mp3FileReader::Open(bool scanAll) {
       totalFrames_ = LoadBE32(vbri + kVbriSkipBytes);
       haveCount = true;
     }
-  } else if (haveTag && memcmp(tag, "Xing", kTagBytes) == 0) {
-    uint8_t xing[8];
-    if (scanner_.Read(xing, sizeof xing) == sizeof xing) {
-      const uint32_t flags = LoadBE32(xing);
-      const int64_t count = LoadBE32(xing + 4);
-      const int64_t afterCount = scanner_.Tell();
-      if (flags & kXingFramesFlag) {
-        const int64_t remaining = dataEnd_ - afterCount;
+  } else if (haveTag &&
+             (memcmp(tag, "Xing", kTagBytes) == 0 || memcmp(tag, "Info", kTagBytes) == 0)) {
+    // "Info" is the same header written for a constant bit rate; its frame count is not used.
+    const bool xing = tag[0] == 'X';
+    uint8_t fields[2 * kXingFieldBytes];
+    if (scanner_.Read(fields, sizeof fields) == sizeof fields) {
+      const uint32_t flags = LoadBE32(fields);
+      const int64_t afterFlags = scanner_.Tell() - kXingFieldBytes;
+      if (xing && (flags & kXingFramesFlag)) {
+        const int64_t count = LoadBE32(fields + kXingFieldBytes);
+        const int64_t remaining = dataEnd_ - (afterFlags + kXingFieldBytes);
         const int64_t lowest = remaining / kMaxBytesPerSecond * rate_ / spf_;
         const int64_t highest = rate_ * (remaining / kMinBytesPerSecond) / spf_;
         if (count >= lowest && count <= highest) {
           totalFrames_ = count;
           haveCount = true;
-          ParseLameTagAt(afterCount + kLameAfterXingCount);
         }
-      } else {
-        ParseLameTagAt(afterCount + kLameAfterXingCount);
       }
+      const int64_t fieldBytes = ((flags & kXingFramesFlag) ? kXingFieldBytes : 0) +
+                                 ((flags & kXingBytesFlag) ? kXingFieldBytes : 0) +
+                                 ((flags & kXingTocFlag) ? kXingTocBytes : 0) +
+                                 ((flags & kXingQualityFlag) ? kXingFieldBytes : 0);
+      ParseLameTagAt(afterFlags + fieldBytes);
     }
-  } else if (haveTag && memcmp(tag, "Info", kTagBytes) == 0) {
-    ParseLameTagAt(scanner_.Tell() + kLameAfterInfoName);
   }
 
   const int slotFactor = first_.SlotFactor();
@@ -169,10 +177,18 @@ void Mp3FileReader::Open(bool scanAll) {
   // rate after the measured frames), and the seek would land on the wrong samples.
   index_.Allocate(countFromHeader_ ? totalFrames_ : 2 * totalFrames_);
   decoder_.Open({first_.versionIndex, first_.sampleRateIndex, channels_});
-  if (scanAll && indexed_) {
+  // An estimate from the first frames' bit rates can be far off (a quiet start of a VBR stream);
+  // counting the frames of a short stream costs one read of it.
+  const bool countFrames = !countFromHeader_ && dataEnd_ - audioStart_ <= kCountedStreamBytes;
+  lengthEstimated_ = !countFromHeader_;
+  if ((scanAll && indexed_) || countFrames) {
     scanner_.Seek(audioStart_);
     scanFrame_ = 0;
     while (WalkFrame()) {
+    }
+    if (lengthEstimated_) {
+      totalFrames_ = scanFrame_;
+      lengthEstimated_ = false;
     }
   }
   scanner_.Seek(audioStart_);
@@ -183,8 +199,6 @@ void Mp3FileReader::Open(bool scanAll) {
 }
 
 void Mp3FileReader::ParseLameTagAt(int64_t offset) {
-  if (offset < kMinLameTagOffset)
-    return;
   uint8_t bytes[kMp3LameTagBytes];
   if (scanner_.ReadAt(offset - 1, bytes, kMp3LameTagBytes) != kMp3LameTagBytes)
     return;
@@ -220,7 +234,7 @@ void Mp3FileReader::IndexFrame(int64_t fileFrame, int64_t offset, int64_t nextOf
   if (!index_.Add(fileFrame, offset))
     return;
   // Only a variable-bit-rate estimate is refined.
-  if (!indexed_ || countFromHeader_ || fileFrame < nextEstimate_)
+  if (!indexed_ || !lengthEstimated_ || fileFrame < nextEstimate_)
     return;
   const double bytesPerFrame = double(nextOffset - audioStart_) / double(fileFrame + 1);
   if (!(bytesPerFrame > 0))
@@ -299,6 +313,13 @@ int64_t Mp3FileReader::GetLength() {
   const int64_t length =
       EndFrame() * spf_ - (gapless_ ? encoder_.encoderDelay + encoder_.encoderPadding : 0);
   return length > 0 ? length : 0;
+}
+
+int32_t Mp3FileReader::Query(int32_t code, void* io) {
+  if (code != kQueryLengthEstimated || !io)
+    return 0;
+  *static_cast<bool*>(io) = lengthEstimated_;
+  return 1;
 }
 
 void Mp3FileReader::Read(float* out, int64_t frames) {

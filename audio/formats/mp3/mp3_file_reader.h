@@ -14,9 +14,10 @@
 // Reads an MPEG audio Layer III stream (an ".mp3" file, or the data of a WAV file with format tag
 // 85) as a source of float frames. Around the frame decoder it finds and resynchronises frames,
 // skips ID3 tags, reads the "Xing", "Info", "VBRI" and "LAME" headers, removes the encoder delay
-// and padding when gapless, estimates the length of streams without a frame count, keeps a seek
-// index for variable bit rates and seeks sample-exactly with up to 23 frames of pre-roll. Owns its
-// file descriptor. Owned through LSoundSource handles; one thread at a time.
+// and padding when gapless, counts the frames of short streams without a frame count and
+// estimates the length of long ones, keeps a seek index for variable bit rates and seeks
+// sample-exactly with up to 23 frames of pre-roll. Owns its file descriptor. Owned through
+// LSoundSource handles; one thread at a time.
 class Mp3FileReader : public LSoundSourceBase {
  public:
   // Samples the decoder's filter banks delay the signal by.
@@ -51,6 +52,11 @@ class Mp3FileReader : public LSoundSourceBase {
   int64_t GetEncoderPadding() const { return encoder_.encoderPadding; }
   bool IsIndexed() const { return indexed_; }
   bool HasCountFromHeader() const { return countFromHeader_; }
+  // True while the length is an estimate that reading refines (no usable frame count, too long to
+  // count at open).
+  bool IsLengthEstimated() const { return lengthEstimated_; }
+  // Answers kQueryLengthEstimated.
+  int32_t Query(int32_t code, void* io) override;
   int64_t GetTotalFrames() const { return totalFrames_; }
   [[nodiscard]] int SamplesPerFrame() const { return int(spf_); }
 
@@ -95,6 +101,7 @@ class Mp3FileReader : public LSoundSourceBase {
   bool stereo_ = false;
   bool indexed_ = false;
   bool countFromHeader_ = false;
+  bool lengthEstimated_ = true;
   bool paddingSeen_ = false;
 
   int fd_ = -1;

@@ -256,43 +256,91 @@ TEST_F(Mp3Reader, SkipsId3Tags) {
   EXPECT_EQ(ReadFrames(source, source->GetLength()), ReadFrames(plain, plain->GetLength()));
 }
 
-// A "Xing" frame count implying more than 360 or less than 8 kbit/s is not believed: the length is
-// estimated (and refined while reading) and the LAME tag behind the count is not used.
-TEST_F(Mp3Reader, ImplausibleXingCountsAreIgnored) {
-  MakeVbr();
-  LSoundSource good = OpenMp3File(vbr_.c_str(), false);
-  const int64_t frames = Reader(good)->GetTotalFrames();
-  const int64_t delay = Reader(good)->GetEncoderDelay();
-  const std::vector<float> reference = ReadFrames(good, good->GetLength());
-  const int64_t xing = Find(bytes_, "Xing");
-  ASSERT_GT(xing, 0);
-  for (uint32_t count : {uint32_t(frames * 40), 1u}) {
-    std::vector<uint8_t> bytes = bytes_;
-    bytes[size_t(xing) + 8] = uint8_t(count >> 24);
-    bytes[size_t(xing) + 9] = uint8_t(count >> 16);
-    bytes[size_t(xing) + 10] = uint8_t(count >> 8);
-    bytes[size_t(xing) + 11] = uint8_t(count);
-    const std::string path = TempPath("bogus.mp3");
-    ASSERT_TRUE(WriteFileBytes(path, bytes));
-    LSoundSource source = OpenMp3File(path.c_str(), false);
-    ASSERT_EQ(source.GetStatus(), kSourceUsable);
-    EXPECT_FALSE(Reader(source)->HasCountFromHeader());
-    EXPECT_TRUE(Reader(source)->IsIndexed());
-    EXPECT_EQ(Reader(source)->GetEncoderDelay(), 0);
-    EXPECT_NEAR(double(source->GetLength()), double(frames * 1152), frames * 1152 * 0.1);
-    std::vector<float> all;
-    std::vector<float> block(2 * 4096);
-    while (source->GetPosition() < source->GetLength()) {
-      const int64_t n = std::min<int64_t>(4096, source->GetLength() - source->GetPosition());
-      source->Read(block.data(), n);
-      all.insert(all.end(), block.begin(), block.begin() + 2 * n);
-    }
-    EXPECT_EQ(source->GetLength(), frames * 1152);
-    ASSERT_GE(all.size(), reference.size() + size_t(2 * delay));
-    EXPECT_EQ(
-        std::vector<float>(all.begin() + 2 * delay, all.begin() + 2 * delay + reference.size()),
-        reference);
+// The bytes of a "Xing" header whose frame count is `count`, or without the count field (its flag
+// cleared and the fields behind it moved up, the frame keeping its size).
+std::vector<uint8_t> WithXingCount(std::vector<uint8_t> bytes, int64_t count) {
+  const int64_t xing = Find(bytes, "Xing");
+  EXPECT_GT(xing, 0);
+  if (count >= 0) {
+    for (int i = 0; i < 4; ++i)
+      bytes[size_t(xing + 8 + i)] = uint8_t(count >> (24 - 8 * i));
+    return bytes;
   }
+  bytes[size_t(xing) + 7] &= ~1;
+  bytes.erase(bytes.begin() + xing + 8, bytes.begin() + xing + 12);
+  // The LAME tag's 36 bytes end well before the frame does.
+  const int64_t lameEnd = Find(bytes, "LAME") + 36;
+  bytes.insert(bytes.begin() + lameEnd, 4, 0);
+  return bytes;
+}
+
+// A "Xing" frame count that is missing, or that implies more than 360 or less than 8 kbit/s over
+// the file, gives no length: the frames of a short stream are counted instead, and the LAME tag,
+// found behind the fields that the header's flags announce, still trims the delay and padding.
+TEST_F(Mp3Reader, CountsTheFramesOfAStreamWithoutABelievableXingCount) {
+  constexpr int64_t kMissing = -1;
+  struct Source {
+    int rateHz;
+    int channels;
+    double seconds;
+    std::vector<int64_t> counts;  // besides 40 times the true count
+  };
+  const Source sources[] = {{44100, 2, 3.0, {1, 0xFFFFFFFF, kMissing}},
+                            {16000, 1, 1.0, {0xFFFFFFFF, kMissing}}};
+  for (const Source& s : sources) {
+    SCOPED_TRACE(s.rateHz);
+    const std::string wav = MakeSignal("in.wav", s.rateHz, s.channels, s.seconds);
+    const std::string vbr = Lame(wav, "vbr.mp3", {"-V", "2"});
+    LSoundSource good = OpenMp3File(vbr.c_str(), false);
+    ASSERT_TRUE(Reader(good)->HasCountFromHeader());
+    const int64_t length = int64_t(Mpg123(vbr).size()) / s.channels;
+    ASSERT_EQ(good->GetLength(), length);
+    const std::vector<float> reference = ReadAll(good);
+    std::vector<int64_t> counts = s.counts;
+    counts.push_back(Reader(good)->GetTotalFrames() * 40);
+    for (int64_t count : counts) {
+      SCOPED_TRACE(count);
+      const std::string path = TempPath("patched.mp3");
+      ASSERT_TRUE(WriteFileBytes(path, WithXingCount(ReadFileBytes(vbr), count)));
+      LSoundSource source = OpenMp3File(path.c_str(), false);
+      ASSERT_EQ(source.GetStatus(), kSourceUsable);
+      EXPECT_FALSE(Reader(source)->HasCountFromHeader());
+      EXPECT_FALSE(Reader(source)->IsLengthEstimated());
+      EXPECT_EQ(Reader(source)->GetEncoderDelay(), Reader(good)->GetEncoderDelay());
+      EXPECT_EQ(Reader(source)->GetEncoderPadding(), Reader(good)->GetEncoderPadding());
+      EXPECT_EQ(source->GetLength(), length);
+      EXPECT_EQ(ReadAll(source), reference);
+    }
+  }
+}
+
+// A stream too long to count at open, without a frame count: its length is estimated, says so,
+// and is refined while reading, which ends with the stream's last frame.
+TEST_F(Mp3Reader, EstimatesTheLengthOfALongStreamWithoutCount) {
+  MakeVbr();
+  const std::string barePath = Lame(wav_, "bare.mp3", {"-t", "-V", "2"});
+  const std::vector<uint8_t> bare = ReadFileBytes(barePath);
+  std::vector<uint8_t> joined;
+  int copies = 0;
+  for (; joined.size() <= (9u << 20); ++copies)
+    joined.insert(joined.end(), bare.begin(), bare.end());
+  const std::string path = TempPath("long.mp3");
+  ASSERT_TRUE(WriteFileBytes(path, joined));
+  LSoundSource one = OpenMp3File(barePath.c_str(), false);
+  LSoundSource source = OpenMp3File(path.c_str(), false);
+  ASSERT_EQ(source.GetStatus(), kSourceUsable);
+  EXPECT_TRUE(Reader(source)->IsLengthEstimated());
+  bool estimated = false;
+  EXPECT_EQ(source->Query(kQueryLengthEstimated, &estimated), 1);
+  EXPECT_TRUE(estimated);
+  EXPECT_FALSE(Reader(one)->IsLengthEstimated());
+  const int64_t frames = Reader(one)->GetTotalFrames() * copies;
+  std::vector<float> block(2 * 8192);
+  while (source->GetPosition() < source->GetLength()) {
+    const int64_t n = std::min<int64_t>(8192, source->GetLength() - source->GetPosition());
+    source->Read(block.data(), n);
+  }
+  EXPECT_EQ(source->GetLength(), frames * 1152);
 }
 
 // Free-format frames (bit-rate index 0) are not headers, so such a stream does not open.

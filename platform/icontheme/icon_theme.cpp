@@ -1,5 +1,6 @@
 #include "platform/icontheme/icon_theme.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -166,9 +167,15 @@ const IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
     return known->second;
   Theme& theme = parsed_[name];
   IniSections sections;
-  for (const std::string& base : baseFolders_)
-    if (ReadIni(base + "/" + name + "/index.theme", sections))
-      break;
+  for (const std::string& base : baseFolders_) {
+    std::string folder = base + "/" + name;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    if (sections.empty())
+      ReadIni(folder + "/index.theme", sections);
+    theme.folders.push_back(std::move(folder));
+  }
   const auto header = sections.find("Icon Theme");
   if (header == sections.end())
     return theme;
@@ -205,12 +212,11 @@ std::string IconTheme::LookupIcon(const std::string& icon, int size, const std::
   for (const Directory& directory : theme.directories) {
     if (!directory.MatchesSize(size))
       continue;
-    for (const std::string& base : baseFolders_)
-      for (const char* extension : kExtensions) {
-        std::string path = base + "/" + name + "/" + directory.path + "/" + icon + extension;
-        if (IsFile(path))
-          return path;
-      }
+    for (const std::string& folder : theme.folders) {
+      std::string path = FindInFolder(folder + "/" + directory.path, icon);
+      if (!path.empty())
+        return path;
+    }
   }
   std::string closest;
   int closestDistance = INT_MAX;
@@ -218,16 +224,46 @@ std::string IconTheme::LookupIcon(const std::string& icon, int size, const std::
     const int distance = directory.SizeDistance(size);
     if (distance >= closestDistance)
       continue;
-    for (const std::string& base : baseFolders_)
-      for (const char* extension : kExtensions) {
-        std::string path = base + "/" + name + "/" + directory.path + "/" + icon + extension;
-        if (distance < closestDistance && IsFile(path)) {
-          closest = std::move(path);
-          closestDistance = distance;
-        }
+    for (const std::string& folder : theme.folders) {
+      std::string path = FindInFolder(folder + "/" + directory.path, icon);
+      if (!path.empty()) {
+        closest = std::move(path);
+        closestDistance = distance;
+        break;
       }
+    }
   }
   return closest;
+}
+
+const std::unordered_set<std::string>& IconTheme::FolderNames(const std::string& folder) {
+  const auto known = folderNames_.find(folder);
+  if (known != folderNames_.end())
+    return known->second;
+  std::unordered_set<std::string>& names = folderNames_[folder];
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (entry->d_type != DT_DIR)
+        names.insert(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+std::string IconTheme::FindInFolder(const std::string& folder, const std::string& icon) {
+  const std::unordered_set<std::string>& names = FolderNames(folder);
+  if (names.empty())
+    return "";
+  for (const char* extension : kExtensions) {
+    std::string file = icon + extension;
+    // A listed name may be a link or of an unknown type: only a regular file is an icon.
+    if (names.count(file) != 0) {
+      std::string path = folder + "/" + file;
+      if (IsFile(path))
+        return path;
+    }
+  }
+  return "";
 }
 
 std::string IconTheme::FindInTheme(const std::string& icon,
@@ -249,14 +285,13 @@ std::string IconTheme::FindInTheme(const std::string& icon,
   return "";
 }
 
-std::string IconTheme::LookupLooseIcon(const std::string& icon) const {
+std::string IconTheme::LookupLooseIcon(const std::string& icon) {
   for (const std::vector<std::string>* folders : {&baseFolders_, &extraFolders_})
-    for (const std::string& folder : *folders)
-      for (const char* extension : kExtensions) {
-        std::string path = folder + "/" + icon + extension;
-        if (IsFile(path))
-          return path;
-      }
+    for (const std::string& folder : *folders) {
+      std::string path = FindInFolder(folder, icon);
+      if (!path.empty())
+        return path;
+    }
   return "";
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/image.h"
@@ -21,7 +22,8 @@ std::string UserThemeName();
 // Finds and draws icons by name the way the desktop's icon theme rules say: each theme of the
 // chain with the themes it inherits, then "hicolor", then loose icons in the base folders and the
 // extra folders. Directories of a theme are matched by size (fixed, scalable or threshold) first,
-// then the closest size wins. Parsed theme indexes are kept; any thread (one lock).
+// then the closest size wins. Parsed theme indexes and the names each icon folder holds are read
+// once and kept (files added later are not seen by this object); any thread (one lock).
 class IconTheme {
  public:
   // `themes`: the themes to try before "hicolor", in order (empty names are skipped);
@@ -49,6 +51,7 @@ class IconTheme {
   };
   struct Theme {
     bool found = false;
+    std::vector<std::string> folders;  // "<base>/<name>" of each base folder that has the theme
     std::vector<std::string> parents;
     std::vector<Directory> directories;
   };
@@ -60,13 +63,19 @@ class IconTheme {
                           const std::string& theme,
                           std::vector<std::string>& visited);
   std::string LookupIcon(const std::string& icon, int size, const std::string& theme);
-  std::string LookupLooseIcon(const std::string& icon) const;
+  std::string LookupLooseIcon(const std::string& icon);
+  // "<folder>/<icon><extension>" for the first extension the folder holds as a file; empty when
+  // it holds none.
+  std::string FindInFolder(const std::string& folder, const std::string& icon);
+  // The names in `folder`, listed once; empty when it cannot be read.
+  const std::unordered_set<std::string>& FolderNames(const std::string& folder);
 
   std::vector<std::string> themes_;
   std::vector<std::string> baseFolders_;
   std::vector<std::string> extraFolders_;
   std::mutex mutex_;
   std::map<std::string, Theme> parsed_;
+  std::map<std::string, std::unordered_set<std::string>> folderNames_;
 };
 
 }  // namespace icontheme

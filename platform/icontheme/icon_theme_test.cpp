@@ -54,6 +54,11 @@ TEST_F(IconThemeTest, LooksThroughSizesParentsHicolorAndLooseIcons) {
   Write(base_ + "/hicolor/32x32/apps/only-hicolor.png", "");
   Write(base_ + "/Parent/scalable/actions/thing-symbolic.svg", kRedSquare);
   Write(extra_ + "/loose.svg", kRedSquare);
+  // A folder named like an icon is passed over; a link to an icon file is an icon.
+  ASSERT_EQ(0, RunTool({"mkdir", "-p", base_ + "/Mine/16x16/actions/folder.svg"}));
+  Write(base_ + "/Parent/scalable/actions/folder.svg", kRedSquare);
+  ASSERT_EQ(0, RunTool({"ln", "-s", base_ + "/Parent/scalable/actions/go.svg",
+                        base_ + "/Mine/16x16/actions/linked.svg"}));
   icontheme::IconTheme theme = Theme();
   // A directory of the exact size wins; without one the closest size of the theme does, before a
   // parent's scalable one.
@@ -65,6 +70,8 @@ TEST_F(IconThemeTest, LooksThroughSizesParentsHicolorAndLooseIcons) {
   EXPECT_EQ(base_ + "/hicolor/32x32/apps/only-hicolor.png", theme.FindIconFile("only-hicolor", 16));
   EXPECT_EQ(base_ + "/Parent/scalable/actions/thing-symbolic.svg", theme.FindIconFile("thing", 16));
   EXPECT_EQ(extra_ + "/loose.svg", theme.FindIconFile("loose", 16));
+  EXPECT_EQ(base_ + "/Parent/scalable/actions/folder.svg", theme.FindIconFile("folder", 16));
+  EXPECT_EQ(base_ + "/Mine/16x16/actions/linked.svg", theme.FindIconFile("linked", 16));
   EXPECT_EQ("", theme.FindIconFile("missing", 16));
   EXPECT_EQ("", theme.FindIconFile("../Mine/16x16/actions/go", 16));
   EXPECT_EQ("", theme.FindIconFile("go", 0));
@@ -78,6 +85,7 @@ TEST_F(IconThemeTest, ThemesThatInheritEachOtherEndTheSearch) {
 
 TEST_F(IconThemeTest, DrawsSvgAndScalesPngToTheAskedSize) {
   Write(base_ + "/Mine/16x16/actions/red.svg", kRedSquare);
+  Write(base_ + "/Mine/16x16/actions/broken.svg", "<svg");
   Write(base_ + "/Mine/48x48/actions/blue.png", "");
   ASSERT_EQ(0, RunTool({"convert", "-size", "48x48", "xc:rgb(0,0,255)",
                         base_ + "/Mine/48x48/actions/blue.png"}));
@@ -89,7 +97,7 @@ TEST_F(IconThemeTest, DrawsSvgAndScalesPngToTheAskedSize) {
   gfx::Image blue = theme.LoadIcon("blue", 24);
   ASSERT_EQ(24, blue.Width());
   EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), blue.PixelAt(12, 12));
-  Write(base_ + "/Mine/16x16/actions/broken.svg", "<svg");
+  ASSERT_FALSE(theme.FindIconFile("broken", 16).empty());
   EXPECT_TRUE(theme.LoadIcon("broken", 16).IsEmpty());
   EXPECT_TRUE(icontheme::RenderSvgFile(base_ + "/Mine/16x16/actions/red.svg", 0, 4).IsEmpty());
 }

@@ -5,20 +5,23 @@
 #include "audio/stream/cross_fade_stage.h"
 #include "core/memory/memory.h"
 
-LCrossFadeSource::LCrossFadeSource() : history_(AllocFloatArray(kHistorySamples)) {
-  Clear();
-}
+LCrossFadeSource::LCrossFadeSource() = default;
 
 LCrossFadeSource::~LCrossFadeSource() = default;
 
 void LCrossFadeSource::Clear() {
-  if (history_)
+  if (history_ && historyWritten_)
     std::memset(history_.get(), 0, kHistorySamples * sizeof(float));
+  historyWritten_ = false;
   historyIndex_ = 0;
 }
 
 LSoundSource LCrossFadeSource::Wrap(const LSoundSource& source) {
-  if (!history_)
-    return LSoundSource();
+  if (!history_) {
+    history_.reset(AllocFloatArray(kHistorySamples));
+    if (!history_)
+      return LSoundSource();
+    std::memset(history_.get(), 0, kHistorySamples * sizeof(float));
+  }
   return MakeSource<LCrossFadeStage>(source, this);
 }

@@ -16,8 +16,7 @@ class LCrossFadeSource {
   // Samples in the history ring (8 MiB of floats); a power of two so indices wrap with a mask.
   static constexpr uint64_t kHistorySamples = uint64_t{1} << 21;
 
-  // Allocates the zeroed history ring; when memory is short the ring is missing and Wrap gives the
-  // shared silent source.
+  // The history ring is allocated, zeroed, by the first Wrap: a player that never plays holds none.
   LCrossFadeSource();
   ~LCrossFadeSource();
   LCrossFadeSource(const LCrossFadeSource&) = delete;
@@ -28,7 +27,8 @@ class LCrossFadeSource {
   // Non-zero: the next Read of the stage fades from the history to the new audio.
   void SetActive(int32_t active) { active_ = active; }
   int32_t IsActive() const { return active_; }
-  // A new crossfade stage around `source`, or the shared silent source when there is no history.
+  // A new crossfade stage around `source`; the shared silent source when memory is short for the
+  // history ring.
   LSoundSource Wrap(const LSoundSource& source);
 
  private:
@@ -36,6 +36,8 @@ class LCrossFadeSource {
 
   int32_t active_ = 0;
   std::unique_ptr<float[]> history_;
+  // False while the ring holds only zeroes, so that a clear of an unused ring touches no memory.
+  bool historyWritten_ = false;
   // Next sample of the ring to write, 0 .. kHistorySamples - 1.
   uint64_t historyIndex_ = 0;
 };

@@ -86,4 +86,5 @@ void LCrossFadeStage::AppendToHistory(const float* samples, uint64_t count) {
   std::memcpy(history + index, samples, first * sizeof(float));
   std::memcpy(history, samples + first, (count - first) * sizeof(float));
   owner_->historyIndex_ = (index + count) & kHistoryMask;
+  owner_->historyWritten_ = true;
 }

@@ -25,6 +25,7 @@
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "platform/appkit/application.h"
+#include "platform/prefs/preferences.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
 #include "transfer/net/transfer_network_services.h"
@@ -98,6 +99,8 @@ int RunApplication() {
 int TarvelMain(int argc, char** argv) {
   if (RunStandardOptions(argc, argv, stdout))
     return 0;
+  // Settings changed in a burst (a first start stores dozens) are written to disk once.
+  prefs::BatchWrites();
   CreateProgramWideObjects();
   InitProcess(argc, argv);
   UpdateInstallerKeys();

@@ -41,7 +41,7 @@ bool BeginsWithNoCase(const std::string& text, const std::string& prefix) {
 
 void Store(SettingsRoot root, const char* entryKey, const char* value) {
   prefs::SetValue(entryKey, value, AppDomain(), root);
-  (void)prefs::Synchronize(AppDomain(), root);  // best effort: the value is kept in memory
+  prefs::SynchronizeSoon(AppDomain(), root);
 }
 
 void SecretTwinName(const char* name, LShortString& out) {
@@ -158,7 +158,7 @@ bool SettingsRegistry::CreateKeyPath(SettingsRoot root, const char* path) {
     }
   }
   if (created)
-    (void)prefs::Synchronize(AppDomain(), root);  // best effort: the value is kept in memory
+    prefs::SynchronizeSoon(AppDomain(), root);
   return true;
 }
 
@@ -174,7 +174,7 @@ void SettingsRegistry::DeleteKeyTree(SettingsRoot root, const char* path) {
     }
   }
   if (removed)
-    (void)prefs::Synchronize(AppDomain(), root);  // best effort: the value is kept in memory
+    prefs::SynchronizeSoon(AppDomain(), root);
 }
 
 bool SettingsRegistry::NextSubName(SettingsRoot root,
@@ -343,7 +343,7 @@ void SettingsRegistry::SetOtherAppString(SettingsRoot root,
   char entryKey[kEntryKeySize];
   BuildEntryKey(key, name, entryKey);
   prefs::SetValue(entryKey, value ? value : "", domain, root);
-  (void)prefs::Synchronize(domain, root);  // best effort: the value is kept in memory
+  prefs::SynchronizeSoon(domain, root);
 }
 
 void SettingsRegistry::SetOtherAppUserString(const char* appName,

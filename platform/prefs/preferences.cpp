@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/prefs/domain_lock.h"
 #include "platform/prefs/host_id.h"
@@ -41,6 +44,16 @@ std::mutex gMutex;
 // By the domain file's path without extension; guarded by gMutex, never freed.
 std::map<std::string, DomainState>* gDomains = nullptr;
 int gLockTimeoutMs = kLockTimeoutMs;  // guarded by gMutex
+
+// The batched writes' state, guarded by gMutex. The writer thread and its condition are never
+// ended or freed: the thread may still wait on them while the process exits.
+using BatchClock = std::chrono::steady_clock;
+bool gBatching = false;
+bool gWriterStarted = false;
+bool gExiting = false;  // set by the exit hook, which writes what is left itself
+int gBatchDelayMs = kBatchDelayMs;
+std::optional<BatchClock::time_point> gWriteDue;  // when the writer next writes
+std::condition_variable* gWriteWanted = nullptr;
 
 std::string PreferencesFolder() {
   const char* config = getenv("XDG_CONFIG_HOME");
@@ -153,12 +166,49 @@ bool WritePending(DomainState& state, int timeoutMs) {
 // a call has returned from must not be lost with the process.
 void WritePendingAtExit() {
   std::lock_guard<std::mutex> hold(gMutex);
+  gExiting = true;
   if (!gDomains)
     return;
   for (auto& [base, state] : *gDomains) {
     if (!state.pending.empty())
       (void)WritePending(state, INT_MAX);
   }
+}
+
+// Writes every domain's pending changes; false when some stay pending. Called with gMutex held.
+bool WriteAllPending(int timeoutMs) {
+  bool allWritten = true;
+  if (gDomains) {
+    for (auto& [base, state] : *gDomains) {
+      if (!state.pending.empty() && !WritePending(state, timeoutMs))
+        allWritten = false;
+    }
+  }
+  return allWritten;
+}
+
+void RunBatchWriter() {
+  std::unique_lock<std::mutex> hold(gMutex);
+  for (;;) {
+    if (gExiting)
+      return;
+    if (!gWriteDue) {
+      gWriteWanted->wait(hold);
+      continue;
+    }
+    if (BatchClock::now() < *gWriteDue) {
+      gWriteWanted->wait_until(hold, *gWriteDue);
+      continue;
+    }
+    gWriteDue.reset();
+    if (!WriteAllPending(gLockTimeoutMs))
+      gWriteDue = BatchClock::now() + std::chrono::milliseconds(gBatchDelayMs);
+  }
+}
+
+void RegisterExitWrite() {
+  static const bool registered = atexit(WritePendingAtExit) == 0;
+  (void)registered;
 }
 
 }  // namespace
@@ -180,8 +230,7 @@ bool CopyValue(const char* key, const char* domain, User, std::string* value) {
 void SetValue(const char* key, const char* value, const char* domain, User) {
   if (!key || !key[0])
     return;
-  static const bool flushedAtExit = atexit(WritePendingAtExit) == 0;
-  (void)flushedAtExit;
+  RegisterExitWrite();
   std::lock_guard<std::mutex> hold(gMutex);
   DomainState* state = FreshDomain(domain);
   if (!state)
@@ -205,6 +254,37 @@ bool Synchronize(const char* domain, User) {
   return WritePending(*state, gLockTimeoutMs);
 }
 
+void BatchWrites() {
+  std::lock_guard<std::mutex> hold(gMutex);
+  gBatching = true;
+}
+
+void SynchronizeSoon(const char* domain, User user) {
+  {
+    std::lock_guard<std::mutex> hold(gMutex);
+    if (gBatching && !gExiting) {
+      if (!gWriterStarted) {
+        gWriteWanted = new std::condition_variable();
+        std::thread(RunBatchWriter).detach();
+        gWriterStarted = true;
+      }
+      if (!gWriteDue) {
+        gWriteDue = BatchClock::now() + std::chrono::milliseconds(gBatchDelayMs);
+        gWriteWanted->notify_one();
+      }
+      return;
+    }
+  }
+  (void)Synchronize(domain, user);  // best effort: the value is kept in memory
+}
+
+bool FlushPending() {
+  std::unique_lock<std::mutex> hold(gMutex, std::try_to_lock);
+  if (!hold.owns_lock())
+    return false;
+  return WriteAllPending(gLockTimeoutMs);
+}
+
 std::vector<std::string> CopyKeyList(const char* domain, User) {
   std::lock_guard<std::mutex> hold(gMutex);
   std::vector<std::string> keys;
@@ -220,6 +300,16 @@ std::vector<std::string> CopyKeyList(const char* domain, User) {
 std::string DomainFilePath(const char* domain) {
   std::string base = DomainBasePath(domain);
   return base.empty() ? base : base + kFileExtension;
+}
+
+ScopedRestore SetBatchDelayForTesting(int delayMs) {
+  std::lock_guard<std::mutex> hold(gMutex);
+  const int before = gBatchDelayMs;
+  gBatchDelayMs = delayMs;
+  return ScopedRestore([before] {
+    std::lock_guard<std::mutex> restoring(gMutex);
+    gBatchDelayMs = before;
+  });
 }
 
 ScopedRestore SetLockTimeoutForTesting(int timeoutMs) {

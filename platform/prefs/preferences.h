@@ -45,11 +45,29 @@ void SetValue(const char* key, const char* value, const char* domain, User user)
 // lock as long as it is held.
 [[nodiscard]] bool Synchronize(const char* domain, User user);
 
+// Batching of writes: while it is off (the default), SynchronizeSoon writes at once as Synchronize
+// does. BatchWrites turns it on for the rest of the process: SynchronizeSoon then leaves the write
+// to a writer thread that waits kBatchDelayMs after the first change of a burst, so that the burst
+// (a first start stores dozens of values) costs one rewrite of the file, not one per change. A
+// write that fails is tried again after another delay; what is still pending at a normal exit is
+// written then.
+inline constexpr int kBatchDelayMs = 1000;
+void BatchWrites();
+void SynchronizeSoon(const char* domain, User user);
+
+// Writes the pending changes of every domain now. False when some stay pending: a write failed,
+// or another thread of this process was inside the preferences (the lock is only tried, so a call
+// from a crash handler that interrupted such a thread does not hang).
+[[nodiscard]] bool FlushPending();
+
 // Every key of the domain, in byte order, as it stands now.
 std::vector<std::string> CopyKeyList(const char* domain, User user);
 
 // The path of the domain's file; empty when the domain cannot name a file or no home is known.
 std::string DomainFilePath(const char* domain);
+
+// Replaces kBatchDelayMs until the returned restorer puts back the delay before.
+ScopedRestore SetBatchDelayForTesting(int delayMs);
 
 // Replaces kLockTimeoutMs until the returned restorer puts back the timeout before; for tests that
 // meet a held lock.

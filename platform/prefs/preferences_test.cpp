@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -154,6 +157,62 @@ TEST(PreferencesTest, AChangeLeftPendingIsWrittenAtExit) {
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   EXPECT_EQ(ReadFileText(path), "first=1\nlate=2\n");
+}
+
+// Runs `work` in a forked child (batching stays on for the rest of a process) and says whether it
+// returned true and the child ended normally.
+bool InBatchingChild(const std::function<bool()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    prefs::BatchWrites();
+    exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  return child != -1 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A burst of changes is written once, by FlushPending; what a burst leaves pending is written at
+// exit; and without a flush the writer thread writes it after the delay.
+TEST(PreferencesTest, BatchedChangesAreWrittenOnceByFlushWriterOrExit) {
+  const std::string path = prefs::DomainFilePath(kDomain);
+  EXPECT_TRUE(InBatchingChild([&] {
+    const ScopedRestore never = prefs::SetBatchDelayForTesting(3600 * 1000);
+    for (int i = 0; i < 40; ++i) {
+      prefs::SetValue(std::to_string(i).c_str(), "v", kDomain, prefs::User::kCurrent);
+      prefs::SynchronizeSoon(kDomain, prefs::User::kCurrent);
+    }
+    struct stat before;
+    if (stat(path.c_str(), &before) == 0)
+      return false;  // nothing may be written before the flush
+    if (!prefs::FlushPending())
+      return false;
+    struct stat written;
+    return stat(path.c_str(), &written) == 0 && Value("39") == "v";
+  }));
+  EXPECT_NE(ReadFileText(path).find("39=v\n"), std::string::npos);
+
+  EXPECT_TRUE(InBatchingChild([&] {
+    const ScopedRestore never = prefs::SetBatchDelayForTesting(3600 * 1000);
+    prefs::SetValue("atexit", "1", kDomain, prefs::User::kCurrent);
+    prefs::SynchronizeSoon(kDomain, prefs::User::kCurrent);
+    return ReadFileText(path).find("atexit") == std::string::npos;
+  }));
+  EXPECT_NE(ReadFileText(path).find("atexit=1\n"), std::string::npos);
+
+  EXPECT_TRUE(InBatchingChild([&] {
+    const ScopedRestore soon = prefs::SetBatchDelayForTesting(10);
+    prefs::SetValue("writer", "1", kDomain, prefs::User::kCurrent);
+    prefs::SynchronizeSoon(kDomain, prefs::User::kCurrent);
+    // The writer thread's write, awaited for up to a minute.
+    for (int waited = 0; waited < 60000; waited += 10) {
+      if (ReadFileText(path).find("writer=1\n") != std::string::npos)
+        return true;
+      usleep(10000);
+    }
+    fprintf(stderr, "the writer thread did not write \"writer=1\" within a minute\n");
+    return false;
+  }));
 }
 
 // A clock for the lock's pauses that runs faster than the real one: each pause counts in full

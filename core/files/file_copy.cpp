@@ -21,6 +21,9 @@ namespace {
 
 constexpr uint64_t kProgressPieceBytes = 10240;
 constexpr uint64_t kCopyPieceBytes = 32768;
+// What the kernel copies in one call between two looks at cancel and progress: large enough that
+// a copy costs almost no CPU, small enough for a progress bar to move.
+constexpr uint64_t kKernelCopyPieceBytes = uint64_t{4} << 20;
 constexpr int kCopyLockTimeoutMs = 1000;
 constexpr int kShownNameChars = 50;
 constexpr double kProgressStep = 0.01;
@@ -54,16 +57,55 @@ bool LockExistingDestination(const char* path, int* fd, mode_t* mode) {
   return true;
 }
 
+// Copies `count` bytes at the files' positions in the kernel (copy_file_range: no copy through
+// the process, and a shared extent where the file system can make one). False on an error or a
+// source that ends early; true with `*unsupported` set, and nothing copied, when these two files
+// cannot be copied that way.
+bool CopyInKernel(int from, int to, uint64_t count, bool* unsupported) {
+  uint64_t done = 0;
+  while (done < count) {
+    const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, count - done, 0);
+    if (copied < 0 && errno == EINTR)
+      continue;
+    if (copied < 0 && done == 0 &&
+        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+         errno == EBADF)) {
+      *unsupported = true;
+      return true;
+    }
+    if (copied <= 0)
+      return false;
+    done += uint64_t(copied);
+  }
+  return true;
+}
+
 int CopyPieces(LWaitInterface* wait, int from, int to, uint64_t size) {
-  LArray<uint8_t> piece(kCopyPieceBytes);
+  LArray<uint8_t> piece;  // for files the kernel cannot copy between
+  bool inKernel = true;
   uint64_t done = 0;
   double reported = 0.0;
   while (done < size) {
     if (Cancelled(wait))
       return kResultCancelled;
-    uint64_t count = size - done < kCopyPieceBytes ? size - done : kCopyPieceBytes;
-    if (ReadFully(from, piece.data, count) != int64_t(count) || !WriteFully(to, piece.data, count))
-      return kResultFailed;
+    uint64_t count = 0;
+    if (inKernel) {
+      count = size - done < kKernelCopyPieceBytes ? size - done : kKernelCopyPieceBytes;
+      bool unsupported = false;
+      if (!CopyInKernel(from, to, count, &unsupported))
+        return kResultFailed;
+      if (unsupported) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (!piece.data && !piece.Allocate(kCopyPieceBytes))
+        return kResultFailed;
+      count = size - done < kCopyPieceBytes ? size - done : kCopyPieceBytes;
+      if (ReadFully(from, piece.data, count) != int64_t(count) ||
+          !WriteFully(to, piece.data, count))
+        return kResultFailed;
+    }
     done += count;
     double fraction = double(done) / double(size);
     if (fraction - reported >= kProgressStep) {

@@ -72,7 +72,8 @@ class FileCopyTest : public ::testing::Test {
     folder_ = TempPath("dest");
     ASSERT_EQ(0, mkdir(folder_.c_str(), 0700));
     source_ = TempPath("source.bin");
-    content_ = Pattern(100000);
+    // Three pieces of a copy: two of 4 MiB and a short one.
+    content_ = Pattern(2 * (4 << 20) + 100000);
     WriteFileText(source_, content_);
     const timespec times[2] = {{1000, 0}, {1234567890, 987654321}};
     ASSERT_EQ(0, utimensat(AT_FDCWD, source_.c_str(), times, 0));
@@ -94,7 +95,7 @@ TEST_F(FileCopyTest, CopiesWithStatusAndProgress) {
                     "progress:0;"))
       << wait.log;
   EXPECT_NE(std::string::npos, wait.log.find("progress:1;"));
-  EXPECT_EQ(4, wait.calls);  // one cancel question per 32768-byte piece
+  EXPECT_EQ(3, wait.calls);  // one cancel question per piece
   struct stat info;
   ASSERT_EQ(0, stat(destination_.c_str(), &info));
   EXPECT_EQ(1234567890, info.st_mtim.tv_sec);

@@ -13,6 +13,7 @@
 #include "dictation/dct/dct_io.h"
 #include "dictation/list/dictation_list.h"
 #include "dictation/load/media_services.h"
+#include "dictation/load/special_audio_process.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_messages.h"
 #include "dictation/queue/load_queue.h"
@@ -308,6 +309,38 @@ TEST_F(ProcessLoadJobTest, CompressedFilesLoadWithTheirLengths) {
     EXPECT_EQ(loaded.rateHz, 22050);
     EXPECT_NEAR(double(loaded.frames), 44100.0, 2200.0);
   }
+}
+
+// With the volume boost as the automatic process, a load backs its decode up to ".orig" and
+// processes the WAV from there. Both files equal byte for byte what the plain road gives: the
+// decode of a load without processing, copied through the process's memory and processed.
+TEST_F(ProcessLoadJobTest, BoostedLoadKeepsItsDecodeAsTheBackupAndProcessesIt) {
+  const std::string source = TempPath("quiet memo.mp3");
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=3:sample_rate=16000",
+                         "-af", "volume=0.05", source}));
+  SettingsRegistry::SetUserString("Settings", "autospecialproc", "1");
+  ASSERT_EQ(Load(source), 0) << wait.log;
+  const std::string fast = Base(Records().back());
+
+  SettingsRegistry::SetUserString("Settings", "autospecialproc", "3");
+  const std::string again = TempPath("quiet memo again.mp3");
+  ASSERT_TRUE(WriteFileBytes(again, ReadFileBytes(source)));
+  ASSERT_EQ(Load(again), 0) << wait.log;
+  std::string plain = Base(Records().back());
+  if (plain == fast)
+    plain = Base(Records().front());
+  ASSERT_FALSE(Exists(plain + ".orig"));
+  const std::vector<uint8_t> decoded = ReadFileBytes(plain + ".wav");
+  ASSERT_GT(decoded.size(), 44u);
+  EXPECT_EQ(ReadFileBytes(fast + ".orig"), decoded);
+
+  ASSERT_TRUE(WriteFileBytes(plain + ".orig", decoded));
+  Dictation record;
+  snprintf(record.path, sizeof record.path, "%s.dat", plain.c_str());
+  ASSERT_EQ(ApplySpecialAudioProcess(nullptr, {&record, kSpecialProcessVolumeBoost, 1}), 0);
+  const std::vector<uint8_t> processed = ReadFileBytes(fast + ".wav");
+  EXPECT_NE(processed, decoded);
+  EXPECT_EQ(processed, ReadFileBytes(plain + ".wav"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "dictation/queue/job_folder.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
@@ -9,8 +11,47 @@
 namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
+// What can add an item to a job folder, and the folder itself going or moving away.
+constexpr uint32_t kJobFolderEvents =
+    IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr size_t kInotifyReadBytes = 4096;
 
 }  // namespace
+
+JobFolder::~JobFolder() {
+  if (watchFd_ >= 0)
+    close(watchFd_);
+}
+
+bool JobFolder::MayHoldItems(const char* folder) {
+  if (watchFd_ < 0)
+    watchFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watchFd_ < 0)
+    return true;  // without inotify every look lists the folder
+  // Any event, or a queue overflow, means a look is due; a folder gone or moved needs a new watch.
+  alignas(inotify_event) char events[kInotifyReadBytes];
+  for (ssize_t got; (got = read(watchFd_, events, sizeof events)) > 0;) {
+    seenEmpty_ = false;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW))
+        watchedPath_.clear();
+      at += ssize_t(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (watchedPath_ != folder) {
+    // A new folder (the data folder changed, or this one was made again): watch it, then list it.
+    seenEmpty_ = false;
+    watchedPath_.clear();
+    if (watchId_ >= 0)
+      inotify_rm_watch(watchFd_, watchId_);
+    watchId_ = inotify_add_watch(watchFd_, folder, kJobFolderEvents | IN_ONLYDIR);
+    if (watchId_ >= 0)
+      watchedPath_ = folder;
+    return true;
+  }
+  return !seenEmpty_;
+}
 
 bool JobFolder::MakeFolder(char (&out)[kPathSize]) {
   if (!PathJoin(out, StoreSettings::Instance().dataRoot, name_, ""))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "core/files/path.h"
 #include "core/queue/item_queue.h"
@@ -10,10 +11,14 @@
 // guards every access to it in this process. Jobs are written by SaveToItem and read by
 // LoadFromItem. The folder is private to the user (0700): a load job can delete files, so no
 // other user may drop one. Add sets the added signal, on which the queue's worker waits while it
-// has nothing to do. Any thread.
+// has nothing to do. A folder found empty is not listed again until inotify reports a change in
+// it, so an idle worker's rescans cost next to nothing. Any thread.
 class JobFolder {
  public:
   explicit JobFolder(const char* name) : name_(name) {}
+  ~JobFolder();
+  JobFolder(const JobFolder&) = delete;
+  JobFolder& operator=(const JobFolder&) = delete;
 
   // Writes the job as a new item.
   template <class Job>
@@ -34,12 +39,14 @@ class JobFolder {
   bool PopNext(Job& job) {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
     char folder[kPathSize];
-    if (!MakeFolder(folder))
+    if (!MakeFolder(folder) || !MayHoldItems(folder))
       return false;
     QueueItem item;
     ItemQueueIterator iterator;
-    if (!ItemQueue::OpenItem(folder, item, iterator))
+    if (!ItemQueue::OpenItem(folder, item, iterator)) {
+      seenEmpty_ = true;
       return false;
+    }
     job.LoadFromItem(item);
     (void)ItemQueue::DeleteItem(folder, item.name);
     item.Clear();
@@ -56,7 +63,15 @@ class JobFolder {
   LSignalObject& AddedSignal() { return added_; }
 
  private:
+  // False when `folder` was found empty by the last look and nothing changed in it since (inotify
+  // watches it from the first call); true when it has to be looked at. Under the lock.
+  bool MayHoldItems(const char* folder);
+
   const char* name_;
   std::recursive_mutex mutex_;
   LSignalObject added_;
+  int watchFd_ = -1;  // inotify, made on first use; -1 when the system gave none
+  int watchId_ = -1;
+  std::string watchedPath_;  // the folder the watch is on; empty when there is no watch
+  bool seenEmpty_ = false;
 };

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -122,6 +123,37 @@ TEST_F(JobQueuesTest, RemoveManualJobsKeepsTheOthers) {
   struct stat info;
   ASSERT_EQ(stat(TempPath(LoadQueue::kFolderName).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// A folder found empty is not listed again until something changes in it: items another writer
+// puts there, and the folder of a new data root, are still found.
+TEST_F(JobQueuesTest, ItemsWrittenBehindTheQueuesBackAfterAnEmptyLookAreFound) {
+  LoadQueue& queue = LoadQueue::Instance();
+  LoadJob job;
+  EXPECT_FALSE(queue.PopNext(job));
+  EXPECT_FALSE(queue.PopNext(job));
+  const auto writeBehind = [](const std::string& root, const char* path) {
+    char folder[kPathSize];
+    snprintf(folder, sizeof folder, "%s/%s", root.c_str(), LoadQueue::kFolderName);
+    mkdir(folder, 0700);
+    LoadJob other;
+    snprintf(other.filePath, sizeof other.filePath, "%s", path);
+    QueueItem item;
+    ItemQueue::AttachStore(folder, item);
+    other.SaveToItem(item);
+    item.Reset();
+  };
+  writeBehind(TempHome(), "/in/behind.wav");
+  ASSERT_TRUE(queue.PopNext(job));
+  EXPECT_STREQ(job.filePath, "/in/behind.wav");
+  EXPECT_FALSE(queue.PopNext(job));
+
+  const std::string otherRoot = TempPath("other root");
+  ASSERT_EQ(mkdir(otherRoot.c_str(), 0700), 0);
+  writeBehind(otherRoot, "/in/other.wav");
+  snprintf(StoreSettings::Instance().dataRoot, kPathSize, "%s", otherRoot.c_str());
+  ASSERT_TRUE(queue.PopNext(job));
+  EXPECT_STREQ(job.filePath, "/in/other.wav");
 }
 
 TEST_F(JobQueuesTest, WorkerTakesAJobAddedWhileItSleeps) {

@@ -4,7 +4,8 @@
 # left to settle, then its threads' context switches (voluntary + involuntary, from
 # /proc/PID/task/*/status) and its CPU time (the threads' run time in nanoseconds from
 # /proc/PID/task/*/schedstat: clock ticks are too coarse for 0.1%) are read over a quiet interval.
-# Goal: under 5 wake-ups a second and under 0.1% CPU. Usage: idle_wakeups_bench.sh [TARVEL]
+# Goal: under 0.5 wake-ups a second and under 0.05% CPU, with or without an hour's dictation
+# loaded. Usage: idle_wakeups_bench.sh [TARVEL]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tarvel=${1:-$root/build/bench/bin/tarvel}
@@ -12,7 +13,7 @@ settle=${IDLE_SETTLE_SECONDS:-5}
 span=${IDLE_SPAN_SECONDS:-10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sox -n -r 16000 -c 1 -b 16 "$work/dictation.wav" synth 60 sine 300
+sox -n -r 16000 -c 1 -b 16 "$work/dictation.wav" synth 3600 sine 300
 
 switches() {
   local total=0 n
@@ -61,12 +62,12 @@ measure() {
   kill -TERM "$pid" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
   awk -v l="$label" -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v span="$span" 'BEGIN {
-    printf "%-34s %8.1f wake-ups/s (goal < 5)   %6.3f%% CPU (goal < 0.1%%)\n", l, s / span,
+    printf "%-36s %8.2f wake-ups/s (goal < 0.5)   %6.3f%% CPU (goal < 0.05%%)\n", l, s / span,
       100 * t / 1e9 / span }'
 }
 
 unset DISPLAY
 measure "headless, nothing loaded" "$tarvel"
-measure "headless, a dictation loaded" "$tarvel" "$work/dictation.wav"
+measure "headless, an hour's dictation loaded" "$tarvel" "$work/dictation.wav"
 measure "Xvfb, nothing loaded" xvfb-run -a "$tarvel"
-measure "Xvfb, a dictation loaded" xvfb-run -a "$tarvel" "$work/dictation.wav"
+measure "Xvfb, an hour's dictation loaded" xvfb-run -a "$tarvel" "$work/dictation.wav"

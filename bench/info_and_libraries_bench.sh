@@ -4,7 +4,7 @@
 # `soundtool decode` of a WAV loads (counted from the dynamic loader's LD_DEBUG=libs lines) against
 # `sox` doing the same. Fails when a WAV's info or decode, or the info of an AIFF, FLAC, MP3 or IMA
 # ADPCM WAV file (all of which our own readers decode), loads any of FFmpeg's libraries.
-# Goals: info at most 2x soxi; decode of a WAV at most 12 libraries. Usage:
+# Goals: info at most 1.0x soxi; decode of a WAV at most 12 libraries. Usage:
 # info_and_libraries_bench.sh [SOUNDTOOL]
 source "$(dirname "$0")/process_measures.sh"
 soundtool=${1:-$bench_root/build/bench/bin/soundtool}
@@ -15,7 +15,7 @@ oc=$(cpu_median "$soundtool" info "$work/hour.wav")
 pc=$(cpu_median soxi "$work/hour.wav")
 oi=$(instructions "$soundtool" info "$work/hour.wav")
 pi=$(instructions soxi "$work/hour.wav")
-printf 'info of a one-hour WAV   CPU %6.3f s / %6.3f s = %s   instructions %s / %s = %s   (goal <= 2)\n' \
+printf 'info of a one-hour WAV   CPU %6.3f s / %6.3f s = %s   instructions %s / %s = %s   (goal <= 1.0)\n' \
   "$oc" "$pc" "$(ratio "$oc" "$pc")" "$oi" "$pi" "$(ratio "$oi" "$pi")"
 
 # Libraries a command loads, one name a line.

@@ -1,5 +1,6 @@
 #include "export/m2ts/m2ts_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,10 +14,20 @@ namespace {
 constexpr int64_t kTicksPerSecond = 90000;
 constexpr int64_t kHdClockStart = 54000000;
 constexpr int64_t kStandardClockStart = 63000;
-constexpr int64_t kClockTicksPerTick = 300;       // 27 MHz per 90 kHz
-constexpr int64_t kPcrLead = 13500000;            // half a second at 27 MHz
-constexpr int64_t kPcrStepTicks = 8100;           // a PCR every 0.09 s
-constexpr uint64_t kArrivalTicksPerPacket = 846;  // 27 MHz ticks between source packets
+constexpr int64_t kClockTicksPerTick = 300;  // 27 MHz per 90 kHz
+constexpr int64_t kPcrLead = 13500000;       // half a second at 27 MHz
+constexpr int64_t kPcrStepTicks = 8100;      // a PCR every 0.09 s
+// 27 MHz ticks between source packets at the highest rate a Blu-ray transport stream may have.
+constexpr uint64_t kFastestArrivalTicks = 846;
+constexpr uint64_t kSourcePacketBits = 192 * 8;
+constexpr uint64_t kClockTicksPerSecond = 27000000;
+// The stream's bytes grow beyond the codecs' rates by the packet and PES headers and the tables;
+// the arrival clock runs this much faster than the codecs' sum so that peaks keep their lead.
+constexpr double kArrivalRateHeadroom = 1.5;
+constexpr uint64_t kLpcmRateHz = 96000;  // the rate the tables declare
+constexpr uint64_t kLpcmSampleBits = 24;
+constexpr uint64_t kLpcmChannels = 2;
+constexpr uint64_t kAc3Kbps = 192;
 constexpr uint64_t kSourcePacketsPerUnit = 32;
 constexpr uint8_t kVideoStreamId = 0xE0;
 constexpr uint8_t kPrivateStream1 = 0xBD;
@@ -70,6 +81,19 @@ uint8_t VideoFormatByte(double framesPerSecond) {
   return uint8_t((format << 4) | rateCode);
 }
 
+// 27 MHz ticks between source packets at the rate of the stream `settings` describe: its
+// video's bit rate and its sound's, with headroom; the fastest rate when the video has none.
+uint64_t ArrivalTicksPerPacket(const ExportSettings& settings, bool hd) {
+  const uint64_t videoBits = uint64_t(settings.blurayRate.bitRateKbps) * 1000;
+  if (videoBits == 0)
+    return kFastestArrivalTicks;
+  const uint64_t soundBits = hd ? kLpcmSampleBits * kLpcmChannels * kLpcmRateHz : kAc3Kbps * 1000;
+  const double bitsPerSecond = double(videoBits + soundBits) * kArrivalRateHeadroom;
+  const auto ticks =
+      uint64_t(double(kSourcePacketBits) * double(kClockTicksPerSecond) / bitsPerSecond);
+  return std::max(ticks, kFastestArrivalTicks);
+}
+
 }  // namespace
 
 M2tsWriter::M2tsWriter(OutputFileHandle* handle, const ExportSettings& settings)
@@ -77,6 +101,7 @@ M2tsWriter::M2tsWriter(OutputFileHandle* handle, const ExportSettings& settings)
       settings_(settings),
       hd_(settings.blurayHd != 0),
       clockStart_(hd_ ? kHdClockStart : kStandardClockStart),
+      arrivalStep_(ArrivalTicksPerPacket(settings, hd_)),
       pat_(hd_),
       pmt_(hd_),
       sit_(hd_) {
@@ -84,7 +109,6 @@ M2tsWriter::M2tsWriter(OutputFileHandle* handle, const ExportSettings& settings)
   lastTablesTime_ = lastWrittenTime_;
   nextPcrTime_ = lastWrittenTime_;
   largestPts_ = lastWrittenTime_;
-  pcr_ = uint64_t(lastWrittenTime_ * kClockTicksPerTick);
 }
 
 M2tsWriter::~M2tsWriter() {
@@ -161,9 +185,8 @@ bool M2tsWriter::WriteStreamPacket(const EncodedPacket& packet, int32_t streamIn
     largestPts_ = pts;
   if (!firstPacketSeen_) {
     firstPacketSeen_ = true;
-    pcr_ = uint64_t(pts * kClockTicksPerTick - kPcrLead);
     nextPcrTime_ = pts;
-    arrivalClock_ = pcr_;
+    arrivalClock_ = uint64_t(pts * kClockTicksPerTick - kPcrLead);
   }
   if (hd_ && !video && pts >= lastWrittenTime_) {
     QueuedPes queued{pts, {}};
@@ -199,27 +222,25 @@ bool M2tsWriter::WriteStreamPacket(const EncodedPacket& packet, int32_t streamIn
 }
 
 void M2tsWriter::WriteTables(int64_t decodingTime) {
-  const uint32_t arrival = uint32_t(arrivalClock_);
-  pat_.SetArrivalTime(arrival);
-  pmt_.SetArrivalTime(arrival);
-  sit_.SetArrivalTime(arrival);
   pat_.SetContinuityCounter(psiCounter_);
   pmt_.SetContinuityCounter(psiCounter_);
   sit_.SetContinuityCounter(uint8_t(psiCounter_ + 1));
-  WriteTsPacket(pat_);
-  WriteTsPacket(pmt_);
-  WriteTsPacket(sit_);
+  WriteTsPacket(&pat_);
+  WriteTsPacket(&pmt_);
+  WriteTsPacket(&sit_);
   psiCounter_ = uint8_t((psiCounter_ + 1) & 0x0F);
   lastTablesTime_ = decodingTime;
   tablesWritten_ = true;
 }
 
 void M2tsWriter::WritePcrPacket() {
+  // The clock reads half a second before the stream's time at this point, unless the bytes before
+  // it took longer to arrive: then it reads their arrival, so that it never runs back.
+  const uint64_t due = uint64_t(nextPcrTime_ * kClockTicksPerTick - kPcrLead);
+  arrivalClock_ = std::max(arrivalClock_, due);
   TsPacket packet(hd_);
-  packet.InitPcr(kPcrPid, pcr_);
-  packet.SetArrivalTime(uint32_t(pcr_));
-  WriteTsPacket(packet);
-  pcr_ += uint64_t(kPcrStepTicks * kClockTicksPerTick);
+  packet.InitPcr(kPcrPid, arrivalClock_);
+  WriteTsPacket(&packet);
   nextPcrTime_ += kPcrStepTicks;
 }
 
@@ -265,10 +286,7 @@ void M2tsWriter::WritePes(const std::vector<uint8_t>& pes,
     packet.SetPayloadUnitStart(at == 0);
     at += packet.SetPayload(pes.data() + at, uint32_t(pes.size() - at), pid, *continuityCounter);
     *continuityCounter = uint8_t((*continuityCounter + 1) & 0x0F);
-    if (hd_) {
-      packet.SetArrivalTime(uint32_t(arrivalClock_));
-      arrivalClock_ += kArrivalTicksPerPacket;
-    }
+    StampArrival(&packet);
     uint8_t bytes[TsPacket::kSourcePacketBytes];
     const uint32_t length = packet.Write(bytes);
     out.insert(out.end(), bytes, bytes + length);
@@ -277,9 +295,15 @@ void M2tsWriter::WritePes(const std::vector<uint8_t>& pes,
   (void)handle_->Write(out.data(), out.size());
 }
 
-void M2tsWriter::WriteTsPacket(const TsPacket& packet) {
+void M2tsWriter::StampArrival(TsPacket* packet) {
+  packet->SetArrivalTime(uint32_t(arrivalClock_));
+  arrivalClock_ += arrivalStep_;
+}
+
+void M2tsWriter::WriteTsPacket(TsPacket* packet) {
+  StampArrival(packet);
   uint8_t bytes[TsPacket::kSourcePacketBytes];
-  const uint32_t length = packet.Write(bytes);
+  const uint32_t length = packet->Write(bytes);
   (void)handle_->Write(bytes, length);
   ++sourcePackets_;
 }
@@ -295,9 +319,7 @@ bool M2tsWriter::Finish() {
     while (sourcePackets_ % kSourcePacketsPerUnit != 0) {
       TsPacket null(true);
       null.InitNull();
-      null.SetArrivalTime(uint32_t(arrivalClock_));
-      arrivalClock_ += kArrivalTicksPerPacket;
-      WriteTsPacket(null);
+      WriteTsPacket(&null);
     }
     if (!handle_->HasError())
       WriteClipInformation();

@@ -74,7 +74,9 @@ class M2tsWriter : public ContainerWriter {
                std::vector<uint8_t>* out) const;
   // Cuts a PES packet into transport packets on `pid`.
   void WritePes(const std::vector<uint8_t>& pes, uint16_t pid, uint8_t* continuityCounter);
-  void WriteTsPacket(const TsPacket& packet);
+  // Gives the packet the arrival clock's time; the clock then moves on by one packet's time.
+  void StampArrival(TsPacket* packet);
+  void WriteTsPacket(TsPacket* packet);
   void WriteClipInformation();
   void BuildClipInformation(Mp4BoxBuffer* out) const;
   int64_t ToTicks(int64_t time, int32_t num, int32_t den) const;
@@ -85,14 +87,17 @@ class M2tsWriter : public ContainerWriter {
   double frameRate_ = 0;
   uint64_t sourcePackets_ = 0;
   int64_t clockStart_;
+  // 27 MHz ticks that one source packet takes to arrive at the stream's rate.
+  uint64_t arrivalStep_;
   int64_t startOffset_ = 0;
   int64_t lastWrittenTime_ = 0;
   int64_t lastTablesTime_ = 0;
   bool tablesWritten_ = false;
   int64_t nextPcrTime_ = 0;
   int64_t largestPts_ = 0;
+  // 27 MHz: the arrival time of the next source packet, which every PCR packet carries as its
+  // clock reference.
   uint64_t arrivalClock_ = 0;
-  uint64_t pcr_ = 0;
   bool firstPacketSeen_ = false;
   uint8_t psiCounter_ = 0;
   uint8_t videoCounter_ = 0;

@@ -208,10 +208,34 @@ TEST(M2tsWriterTest, HdStreamPlaysWithItsClipInformation) {
   EXPECT_EQ(count % 32, 0u);
   const std::vector<TsView> packets = Packets(out.file, TsPacket::kSourcePacketBytes);
   for (const TsView& packet : packets) {
-    if (packet.pid == TsPacket::kPatPid || packet.pid == TsPacket::kPmtPid) {
+    if (packet.pid == TsPacket::kPatPid || packet.pid == TsPacket::kPmtPid ||
+        packet.pid == TsPacket::kSitPid) {
       EXPECT_TRUE(SectionCrcHolds(out.file, packet)) << packet.pid;
     }
   }
+  EXPECT_GE(CountPid(packets, TsPacket::kSitPid), 4u);
+  // Arrival times (27 MHz, 30 bits) never fall, and the video arrives over about as long as it
+  // plays: the two seconds of pictures, within the half second the clock runs ahead.
+  const uint32_t kArrivalWrap = 1u << 30;
+  uint64_t arrival = 0;
+  uint64_t firstVideo = 0;
+  uint64_t lastVideo = 0;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const uint8_t* header = out.file.data() + i * TsPacket::kSourcePacketBytes;
+    const uint32_t stamp = ((uint32_t(header[0]) << 24) | (uint32_t(header[1]) << 16) |
+                            (uint32_t(header[2]) << 8) | header[3]) &
+                           (kArrivalWrap - 1);
+    const uint32_t step = i == 0 ? 0 : (stamp - uint32_t(arrival)) & (kArrivalWrap - 1);
+    ASSERT_LT(step, kArrivalWrap / 2) << "arrival time falls at packet " << i;
+    arrival = i == 0 ? stamp : arrival + step;
+    if (packets[i].pid == M2tsWriter::kVideoPid) {
+      firstVideo = firstVideo == 0 ? arrival : firstVideo;
+      lastVideo = arrival;
+    }
+  }
+  const double videoArrivalSeconds = double(lastVideo - firstVideo) / 27e6;
+  EXPECT_GT(videoArrivalSeconds, 1.4);
+  EXPECT_LT(videoArrivalSeconds, 2.5);
   EXPECT_GE(CountPid(packets, TsPacket::kPatPid), 4u);
   EXPECT_GE(CountPid(packets, M2tsWriter::kPcrPid), 20u);
 

@@ -1,6 +1,7 @@
 #include "export/m2ts/ts_packet.h"
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -18,9 +19,11 @@ constexpr uint8_t kPcrFlag = 0x10;
 constexpr uint32_t kPcrBaseDivisor = 300;
 constexpr uint32_t kCrcBytes = 4;
 constexpr uint32_t kArrivalTimeMask = 0x3FFFFFFF;
-constexpr uint8_t kSitSection[] = {0x7F, 0xF0, 0x19, 0xFF, 0xFF, 0xC1, 0x00, 0x00, 0xF0, 0x0A,
-                                   0x63, 0x08, 0xC1, 0x5A, 0xAE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                   0x00, 0x01, 0x00, 0x80, 0x34, 0x1E, 0xE7, 0x4E};
+// The selection information section without its CRC: one partial transport stream descriptor
+// (maximum rate all ones) and service 1 in the running state.
+constexpr uint8_t kSitSection[] = {0x7F, 0xF0, 0x19, 0xFF, 0xFF, 0xC1, 0x00, 0x00,
+                                   0xF0, 0x0A, 0x63, 0x08, 0xC1, 0x5A, 0xAE, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x80};
 
 void PutBig16(std::vector<uint8_t>* out, uint32_t value) {
   out->push_back(uint8_t(value >> 8));
@@ -101,14 +104,7 @@ void TsPacket::InitPmt(const uint8_t* programDescriptors, uint32_t length, uint1
 }
 
 void TsPacket::InitSit() {
-  Reset();
-  pid_ = kSitPid;
-  payloadUnitStart_ = true;
-  payloadPresent_ = true;
-  memset(payload_, 0xFF, sizeof payload_);
-  payload_[0] = 0;  // pointer field
-  memcpy(payload_ + 1, kSitSection, sizeof kSitSection);
-  payloadLength_ = kPayloadRoom;
+  SetSection(kSitPid, std::vector<uint8_t>(std::begin(kSitSection), std::end(kSitSection)));
 }
 
 void TsPacket::InitPcr(uint16_t pid, uint64_t pcr) {

@@ -198,8 +198,17 @@ bool DvdPackOutput::Finish(int64_t endTimeMs) {
   FlushPackBuffer();
   finished_ = true;
   ++packCount_;
-  if (DvdVobuRecord* record = CurrentRecord())
-    record->lastVideoPts = uint64_t(endTimeMs) * 90;
+  if (DvdVobuRecord* record = CurrentRecord()) {
+    constexpr uint64_t kDvdTicksPerMs = 90;
+    // The stream's times start where the first picture shows (the muxer's lead before it), which
+    // is the export's time 0.
+    const uint64_t firstPts = (*table_)[0].firstVideoPts;
+    const uint64_t streamStart = firstPts == kDvdPtsUnset ? 0 : firstPts;
+    uint64_t end = streamStart + uint64_t(std::max<int64_t>(endTimeMs, 0)) * kDvdTicksPerMs;
+    if (record->firstVideoPts != kDvdPtsUnset)
+      end = std::max(end, record->firstVideoPts);
+    record->lastVideoPts = end;
+  }
   if (failed_ || parts_.empty()) {
     failed_ = true;
     Abandon();

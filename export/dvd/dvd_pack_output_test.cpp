@@ -261,8 +261,9 @@ TEST_F(DvdPackOutputTest, KeepsWholePacksAndUnitsLargerThanTheBuffer) {
   }
   EXPECT_TRUE(ReadFileBytes(folder + "/big.vob") == all);
   EXPECT_EQ(table[1].navSector, DvdPackOutput::kPackBufferBytes / kPack + 21);
-  EXPECT_EQ(table[1].lastVideoPts, 2000u * 90);
+  // The end time counts from the stream's first picture.
   EXPECT_EQ(table[0].firstVideoPts, 9000u);
+  EXPECT_EQ(table[1].lastVideoPts, 9000u + 2000u * 90);
 }
 
 // A part that cannot be opened ends the output; an output never finished leaves nothing.
@@ -413,7 +414,10 @@ TEST_F(DvdExportTest, WritesPartsThatPlayerToolsReadWithAVobuTable) {
     }
     ASSERT_FALSE(pts.empty());
     EXPECT_EQ(r.firstVideoPts, pts.front());
-    EXPECT_EQ(r.lastVideoPts, i + 1 < navPacks.size() ? pts.back() : 75u * 40 * 90);
+    // The last unit ends with the export, on the stream's clock: after its start.
+    EXPECT_EQ(r.lastVideoPts,
+              i + 1 < navPacks.size() ? pts.back() : table[0].firstVideoPts + 75u * 40 * 90);
+    EXPECT_GT(r.lastVideoPts, r.firstVideoPts);
     EXPECT_NE(r.firstRefEnd, 0u);
   }
 }

@@ -301,6 +301,7 @@ void VobWriter::SplitWhenFull() {
     return;
   }
   // The positions of the ended file's packs mean nothing in the new one.
+  endAddressPatchable_ = false;
   endTimePlaces_.clear();
   firstUnpatched_ = 0;
 }
@@ -330,7 +331,19 @@ void VobWriter::WriteVideo(const EncodedPacket& packet) {
   PackVideo(packet);
 }
 
+void VobWriter::PatchVobuEndAddress(uint32_t lastPack) {
+  // A unit that began in a file already closed by a split is out of reach.
+  if (!endAddressPatchable_)
+    return;
+  uint8_t address[4];
+  PutU32(address, lastPack - navBlock_);
+  WriteAt(bodyPlace_ + int64_t(Body(1039)), address, sizeof address);
+}
+
 void VobWriter::OpenVobu(const EncodedPacket& packet) {
+  // The pack header just written opens the new unit: the ended unit's last pack is the one before.
+  PatchVobuEndAddress(packCounter_ - 1);
+  endAddressPatchable_ = true;
   memset(body_, 0, sizeof body_);
   memset(referenceEnds_, 0, sizeof referenceEnds_);
   vobuStartPts90_ = To90k(packet.presentationTime, packet.timeBaseNum, packet.timeBaseDen);
@@ -513,7 +526,9 @@ void VobWriter::WriteSoundPack() {
 }
 
 void VobWriter::WriteSubPicture(const EncodedPacket& packet) {
-  const int64_t pts90 = LargestPts90() + ptsOffset_;
+  // The sub-picture shows at its own time, which the video's times may not have reached yet.
+  const int64_t pts90 =
+      To90k(packet.presentationTime, packet.timeBaseNum, packet.timeBaseDen) + ptsOffset_;
   const uint8_t* next = packet.data;
   int64_t left = int64_t(packet.size);
   for (bool first = true; left > 0; first = false) {

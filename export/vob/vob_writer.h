@@ -71,6 +71,9 @@ class VobWriter : public ContainerWriter {
   // Writes the buffered video bytes alone into the pack begun.
   void CloseBufferedVideo();
   void OpenVobu(const EncodedPacket& packet);
+  // Writes the relative address of `lastPack`, the ended unit's last pack, into its navigation
+  // pack: the unit's packs are not all written when that pack is filled.
+  void PatchVobuEndAddress(uint32_t lastPack);
   void NoteReferenceFrameEnd();
   void WriteVideoTimeStamps(const EncodedPacket& packet, bool first);
 
@@ -107,6 +110,7 @@ class VobWriter : public ContainerWriter {
   size_t firstUnpatched_ = 0;
   bool firstNavPackPending_ = true;
   bool navPackFilled_ = false;
+  bool endAddressPatchable_ = true;  // the current unit's navigation pack is in the open file
   bool noSoundPackYet_ = true;
   bool firstKeyFramePending_ = true;
   bool timeStampedPesWritten_ = false;

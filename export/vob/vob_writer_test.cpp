@@ -107,8 +107,8 @@ class VobPackTest : public ::testing::Test {
     TestPacket p(size, sample, 48000, kPacketKeyFrame, 0x22);
     EXPECT_TRUE(writer->WritePacket(p.packet, kVobSoundStream));
   }
-  void SubPicture(size_t size) {
-    TestPacket p(size, 0, 25, kPacketKeyFrame, 0x33);
+  void SubPicture(size_t size, int64_t time90k = 0) {
+    TestPacket p(size, time90k, 90000, kPacketKeyFrame, 0x33);
     EXPECT_TRUE(writer->WritePacket(p.packet, kVobSubPictureStream));
   }
   Bytes Written() const { return ReadFileBytes(handle.TempPath()); }
@@ -154,6 +154,11 @@ TEST_F(VobPackTest, VideoObjectUnitsOpenWithFilledNavigationPacks) {
     const size_t pack = packs[i];
     if (IsNavPack(file, pack)) {
       navPacks.push_back(i);
+      // The unit's end address is its last pack: the one before the next navigation pack.
+      size_t next = i + 1;
+      while (next < packs.size() && !IsNavPack(file, packs[next]))
+        ++next;
+      EXPECT_EQ(Big(file, pack + 1039, 4), next - 1 - i) << "end address of pack " << i;
       // Every VOB video start PTM is twice the offset; every VOBU's end time was patched in:
       // the last picture (29) plus one, in 90 kHz, plus the offset.
       EXPECT_EQ(Big(file, pack + 1075, 4), 20642u);
@@ -226,6 +231,21 @@ TEST_F(VobPackTest, SubPicturesFillWholePacks) {
       {2013, -1, 3}, {2012, -1, 4}, {2011, -1, 5}, {2010, 0, 0},
   };
   EXPECT_EQ(shapes, expected);
+}
+
+// A sub-picture shows at its own time, not at the latest picture's.
+TEST_F(VobPackTest, SubPicturesCarryTheirOwnTime) {
+  Video(6000, 0, kPacketKeyFrame);
+  Video(2500, 1, kVideoPacketP);
+  SubPicture(100, 135000);
+  const Bytes file = Complete();
+  std::vector<int64_t> times;
+  for (size_t pack : Packs(file)) {
+    const size_t at = PacketStart(file, pack);
+    if (Big(file, at, 4) == 0x000001BD && file[at + 9 + file[at + 8]] == 0x20)
+      times.push_back(TimeStampAt(file, at + 9) - 10321);  // less the settings' PTS offset
+  }
+  EXPECT_EQ(times, std::vector<int64_t>{135000});
 }
 
 TEST_F(VobPackTest, SoundPacksFollowTheBuffer) {

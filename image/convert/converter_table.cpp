@@ -1,8 +1,9 @@
 // The 14 x 14 table of converters, rows by source format and columns by destination format.
 // Every pair among the packed RGB formats 0-6 converts directly; YUYV (8) converts into 0-4 and
 // 9; the planar formats 9 and 10 convert into 0-4 and into each other, 9 also into 8; NV12 (11)
-// converts into 9 only; formats 7, 12 and 13 only copy into themselves. Other pairs are empty and
-// go through format 0 when both halves exist (LImageBuffer::ConvertFrom).
+// converts into 9 only; formats 7, 12 and 13 convert into 0, so that frames of every format reach
+// the encoders. Other pairs are empty and go through format 0 when both halves exist
+// (LImageBuffer::ConvertFrom).
 
 #include <array>
 #include <cstddef>
@@ -31,8 +32,10 @@ ConverterTable BuildConverterTable() {
         converter = toYuv;
       else if (ImageConverter toRgb = GetYuvToRgbConverter(from, to))
         converter = toRgb;
+      else if (ImageConverter repack = GetYuvRepackConverter(from, to))
+        converter = repack;
       else
-        converter = GetYuvRepackConverter(from, to);
+        converter = GetUninterpretedToBgraConverter(from, to);
       table[size_t(from)][size_t(to)] = converter;
     }
   }

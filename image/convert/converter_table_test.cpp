@@ -16,7 +16,7 @@ using tarvel::test::FillStoreRandom;
 using tarvel::test::PlaneRowBytes;
 using tarvel::test::StoreBytes;
 
-// The conversion table by source (rows) and destination (columns): '=' a copy, 'R' and 'Y' a
+// The conversion table by source (rows) and destination (columns): '=' a copy, 'R', 'Y' and 'B' a
 // converter, '-' empty.
 constexpr const char* kCells[kImageFormatCount] = {
     "=RRRRRR-YYY---",  // 0
@@ -26,13 +26,13 @@ constexpr const char* kCells[kImageFormatCount] = {
     "RRRR=RR-YYY---",  // 4
     "RRRRR=R-YYY---",  // 5
     "RRRRRR=-YYY---",  // 6
-    "-------=------",  // 7
+    "B------=------",  // 7
     "YYYYY---=Y----",  // 8
     "YYYYY---Y=Y---",  // 9
     "YYYYY----Y=---",  // 10
     "---------Y-=--",  // 11
-    "------------=-",  // 12
-    "-------------=",  // 13
+    "B-----------=-",  // 12
+    "B------------=",  // 13
 };
 
 bool HasCell(int from, int to) {
@@ -70,7 +70,9 @@ TEST(ConverterTableTest, NamedRoutes) {
       {kImageFormatNv12, kImageFormatYuv420, true},
       {kImageFormatBgra32, kImageFormatNv12, false},
       {kImageFormatBgra32, kImageFormatOpaque32, false},
-      {kImageFormat8Bit, kImageFormatBgra32, false},
+      {kImageFormat8Bit, kImageFormatBgra32, true},
+      {kImageFormat4Bit, kImageFormatYuv420, true},  // 12 -> 0 -> 9
+      {kImageFormatBgra32, kImageFormat8Bit, false},
       {kImageFormat4Bit, kImageFormat4Bit, true},
   };
   for (const Case& c : cases) {

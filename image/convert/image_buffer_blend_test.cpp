@@ -130,10 +130,10 @@ TEST(ImageBufferBlendTest, RefusesOtherWeightsFormatsAndSizes) {
   ASSERT_TRUE(AllocateForTesting(rgbaOut, kImageFormatRgba32, 4, 4));
   EXPECT_EQ(rgbaOut.Blend(rgba, rgbaSmaller, 0.5f), ImageResult::kFailed);
   // A format that has no way into format 0 cannot be blended.
-  LImageBuffer opaque[3];
-  for (LImageBuffer& buffer : opaque)
-    ASSERT_TRUE(AllocateForTesting(buffer, kImageFormatOpaque32, 4, 4));
-  EXPECT_EQ(opaque[0].Blend(opaque[1], opaque[2], 0.5f), ImageResult::kFailed);
+  LImageBuffer nv12[3];
+  for (LImageBuffer& buffer : nv12)
+    ASSERT_TRUE(AllocateForTesting(buffer, kImageFormatNv12, 4, 4));
+  EXPECT_EQ(nv12[0].Blend(nv12[1], nv12[2], 0.5f), ImageResult::kFailed);
 }
 
 }  // namespace

@@ -39,6 +39,10 @@ ImageConverter GetYuvToRgbConverter(int32_t from, int32_t to);
 // (yuv_repack_converters.cpp); null for any other pair.
 ImageConverter GetYuvRepackConverter(int32_t from, int32_t to);
 
+// Formats 7 (opaque words), 12 and 13 (4-bit and 8-bit grey levels) into BGRA, format 0
+// (uninterpreted_to_bgra_converters.cpp); null for any other pair.
+ImageConverter GetUninterpretedToBgraConverter(int32_t from, int32_t to);
+
 // The cell [from][to] of the 14 x 14 conversion table: a converter, the same-format copy on the
 // diagonal, or null for an empty cell or an id outside 0-13.
 ImageConverter GetImageConverter(int32_t from, int32_t to);

@@ -83,9 +83,10 @@ TEST(ImageRendererTest, SetFormatConvertsTheCache) {
   }
   EXPECT_EQ(PlaneRowBytes(target, ImagePlane::kMain, 10), before);
 
-  LImageBuffer uninterpreted;
-  ASSERT_TRUE(AllocateForTesting(uninterpreted, kImageFormatOpaque32, 2, 2));
-  EXPECT_FALSE(ImageRenderer(&uninterpreted).IsValid());
+  // A target whose pixels have no way into format 0.
+  LImageBuffer twoPlane;
+  ASSERT_TRUE(AllocateForTesting(twoPlane, kImageFormatNv12, 2, 2));
+  EXPECT_FALSE(ImageRenderer(&twoPlane).IsValid());
   LImageBuffer empty;
   EXPECT_FALSE(ImageRenderer(&empty).IsValid());
 }

@@ -43,5 +43,8 @@ bool AacStreamEncoder::GetPacket(EncodedAudioPacket* packet) {
   if (bytes == 0)
     return false;
   StampPacket(packet, bytes);
+  // The frames vary in size, each of the same length: a packet's time is the frames before it.
+  packet->timeStampSamples = packetsDelivered_ * kFrameSamples;
+  ++packetsDelivered_;
   return true;
 }

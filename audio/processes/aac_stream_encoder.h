@@ -12,6 +12,11 @@
 class AacStreamEncoder : public AudioEncoderStream {
  public:
   static constexpr size_t kMaxPacketBytes = 65536;
+  // Samples that each packet decodes to.
+  static constexpr int64_t kFrameSamples = 1024;
+  // Samples of silence that the decoded stream has before the input's first one: the encoder's
+  // first frame only primes the decoder.
+  static constexpr int64_t kPrimingSamples = 1024;
 
   // Starts the tool; the stream has failed when it did not start. `headerBytes` (may be null)
   // gets the size of the codec configuration (2).
@@ -28,4 +33,5 @@ class AacStreamEncoder : public AudioEncoderStream {
   AacEncoderProcess process_;
   uint8_t header_[kCodecHeaderBytes] = {};
   std::vector<int16_t> pcm_;
+  int64_t packetsDelivered_ = 0;
 };

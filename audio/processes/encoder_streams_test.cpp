@@ -145,13 +145,12 @@ TEST(AacStreamEncoder, PacketsOfOurToolDecodeAgain) {
   constexpr int kFrames = 44100;
   std::vector<float> samples = Sine(44100, 2, kFrames, 0.3f);
   std::vector<std::vector<uint8_t>> packets;
-  int64_t bytesBefore = 0;
   EncodedAudioPacket packet;
+  // Every packet is one frame of 1024 samples, whatever its size: its time counts the frames.
   auto collect = [&] {
     while (stream.GetPacket(&packet)) {
-      EXPECT_EQ(packet.timeStampSamples, 44100 * bytesBefore / (128 * 125));
+      EXPECT_EQ(packet.timeStampSamples, int64_t(packets.size()) * AacStreamEncoder::kFrameSamples);
       packets.emplace_back(packet.data, packet.data + packet.size);
-      bytesBefore += int64_t(packet.size);
     }
   };
   for (int at = 0; at < kFrames; at += 1024) {

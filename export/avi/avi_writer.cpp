@@ -133,6 +133,15 @@ int32_t AviWriter::SetVideoFormat(const uint8_t* bitmapInfoHeader, double frames
   return kVideo;
 }
 
+int64_t AviWriter::DelayVideoForSoundLead(int64_t leadingSamples, int32_t rateHz) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!videoConfigured_ || begun_ || leadingSamples <= 0 || rateHz <= 0)
+    return 0;
+  const double frameSamples = double(rateHz) * scale_ / rate_;
+  videoStartFrames_ = uint32_t(std::ceil(double(leadingSamples) / frameSamples));
+  return std::llround(videoStartFrames_ * frameSamples) - leadingSamples;
+}
+
 int32_t AviWriter::SetSoundFormat(const uint8_t* waveFormat, uint32_t length) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (soundConfigured_ || begun_ || length < kWaveFormatBytes)
@@ -479,7 +488,7 @@ void AviWriter::WriteHeaderArea() {
   area.Put32(0);                                       // initial frames
   area.Put32(scale_);
   area.Put32(rate_);
-  area.Put32(0);  // start
+  area.Put32(videoStartFrames_);  // start
   area.Put32(Capped(uint64_t(video.chunks)));
   area.Put32(video.largestChunk);
   area.Put32(0);  // quality

@@ -41,6 +41,11 @@ class AviWriter : public ContainerWriter {
   // Sets up the sound stream with a WAVEFORMATEX and its extra bytes: stream index 1, or -1 when
   // the sound is set up already or the format is short. MP3 is cut into chunks of its block size.
   [[nodiscard]] int32_t SetSoundFormat(const uint8_t* waveFormat, uint32_t length);
+  // The sound's decoded stream has `leadingSamples` (at `rateHz`) before its first played one,
+  // which AVI cannot mark. The picture starts that much later instead, in whole frames: the
+  // answer is the silence (in samples) to put before the sound so that it fills the rest of
+  // those frames. 0, and no change, without a video stream. Before Begin.
+  [[nodiscard]] int64_t DelayVideoForSoundLead(int64_t leadingSamples, int32_t rateHz);
 
   [[nodiscard]] bool Begin() override;
   // Codec bytes after the BITMAPINFOHEADER.
@@ -122,6 +127,7 @@ class AviWriter : public ContainerWriter {
   std::vector<RiffPiece> laterPieces_;
   uint32_t scale_ = 1;
   uint32_t rate_ = 1;
+  uint32_t videoStartFrames_ = 0;
   int64_t frameDuration100ns_ = 0;
   StreamIndex streams_[2];
   uint64_t soundBytesIndexed_ = 0;

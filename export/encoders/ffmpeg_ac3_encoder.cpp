@@ -86,5 +86,8 @@ bool FfmpegAc3Encoder::GetPacket(EncodedAudioPacket* packet) {
     return false;
   memcpy(packet->Reserve(size_t(bytes)), output_.get(), size_t(bytes));
   StampPacket(packet, size_t(bytes));
+  // The decoded frames begin with the encoder's delay: each packet plays that much earlier than
+  // the samples before it would say.
+  packet->timeStampSamples -= kAc3EncoderDelaySamples;
   return true;
 }

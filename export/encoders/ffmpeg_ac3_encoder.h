@@ -9,10 +9,14 @@
 
 // The AC-3 sound encoder of the DVD and Blu-ray writers, over FFmpeg's AC-3 encoder at a constant
 // bit rate. Interleaved float samples go into a ring (a block that does not fit is refused whole);
-// each packet is one AC-3 frame, stamped with the time of the bytes before it. One thread.
+// each packet is one AC-3 frame, stamped with the time at which its sound plays: the time of the
+// bytes before it less the encoder's delay. One thread.
 class FfmpegAc3Encoder : public AudioEncoderStream {
  public:
   static constexpr size_t kOutputBytes = 16384;
+  // Samples that the decoded stream has before the input's first one: the encoder's first block
+  // of 256 samples only overlaps the transform of the next (FFmpeg does not report it).
+  static constexpr int64_t kAc3EncoderDelaySamples = 256;
 
   // A ring of `ringSamples` floats for `channels` (1 or 2) channels at `rateHz`, `kbps` kbit/s.
   FfmpegAc3Encoder(int32_t rateHz, int channels, int kbps, int64_t ringSamples);

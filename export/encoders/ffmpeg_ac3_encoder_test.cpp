@@ -60,8 +60,10 @@ TEST(FfmpegAc3Encoder, StereoStreamDecodesToItsInput) {
   take();
   // The last 48000 - 31 x 1536 frames come out padded to a whole AC-3 frame.
   EXPECT_EQ(packets, (kFrames + kFrameSamples - 1) / kFrameSamples);
-  EXPECT_EQ(firstTwo[0].timeStampSamples, 0);
-  EXPECT_EQ(firstTwo[1].timeStampSamples, int64_t(2 * firstTwo[0].size));
+  // Each packet plays at the time of the bytes before it, less the encoder's delay.
+  constexpr int64_t kDelay = FfmpegAc3Encoder::kAc3EncoderDelaySamples;
+  EXPECT_EQ(firstTwo[0].timeStampSamples, -kDelay);
+  EXPECT_EQ(firstTwo[1].timeStampSamples, int64_t(2 * firstTwo[0].size) - kDelay);
 
   const std::string path = TempPath("tone.ac3");
   ASSERT_TRUE(tarvel::test::WriteFileBytes(path, stream));

@@ -36,8 +36,12 @@ bool IsMp3TagFrame(const Mp3FrameHeader& header,
 
 }  // namespace
 
-SoundStreamEncoder::SoundStreamEncoder(std::unique_ptr<AudioEncoderStream> stream, bool mp3Frames)
-    : stream_(std::move(stream)), mp3Frames_(mp3Frames) {}
+SoundStreamEncoder::SoundStreamEncoder(std::unique_ptr<AudioEncoderStream> stream,
+                                       bool mp3Frames,
+                                       int64_t primingSamples)
+    : stream_(std::move(stream)),
+      mp3Frames_(mp3Frames),
+      primingSamples_(mp3Frames ? kLameEncoderDelay + kMp3DecoderDelay : primingSamples) {}
 
 bool SoundStreamEncoder::EncodeSamples(const float* samples, int64_t frames) {
   if (ended_ || stream_->IsFailed())
@@ -52,6 +56,16 @@ bool SoundStreamEncoder::EncodeSamples(const float* samples, int64_t frames) {
       return true;
     }
   }
+}
+
+bool SoundStreamEncoder::EncodeLeadInSilence(int64_t frames, int channels) {
+  if (frames <= 0)
+    return true;
+  const std::vector<float> silence(size_t(frames) * size_t(channels), 0.0f);
+  const int64_t counted = inputFrames_;
+  const bool encoded = EncodeSamples(silence.data(), frames);
+  inputFrames_ = counted;
+  return encoded;
 }
 
 bool SoundStreamEncoder::HasPendingOutput() {
@@ -72,10 +86,10 @@ bool SoundStreamEncoder::TakeNextPacket(EncodedPacket* packet) {
 }
 
 bool SoundStreamEncoder::GetPlayedRange(int64_t* leadingSamples, int64_t* playedSamples) {
-  if (!mp3Frames_ || !ended_ || inputFrames_ == 0)
+  if (primingSamples_ == 0 || (ended_ && inputFrames_ == 0))
     return false;
-  *leadingSamples = kLameEncoderDelay + kMp3DecoderDelay;
-  *playedSamples = inputFrames_;
+  *leadingSamples = primingSamples_;
+  *playedSamples = ended_ ? inputFrames_ : -1;
   return true;
 }
 

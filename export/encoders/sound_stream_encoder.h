@@ -12,17 +12,23 @@
 // output. Each block is driven to the end (prepared, written until the stream takes it whole, its
 // packets gathered) and its packets wait here until taken: times in samples, time base 1/the
 // stream's rate. With `mp3Frames`, the stream's bytes are cut into whole MP3 frames, one a packet,
-// as the MP4 and MOV sound tracks count one frame per sample. Owned by its output file.
+// as the MP4 and MOV sound tracks count one frame per sample, and LAME's tag frame is left out.
+// `primingSamples` are the samples that the decoded stream has before the input's first one
+// (for MP3 frames LAME's and the decoder's delays, whatever is given). Owned by its output file.
 class SoundStreamEncoder : public StreamEncoder {
  public:
-  SoundStreamEncoder(std::unique_ptr<AudioEncoderStream> stream, bool mp3Frames);
+  SoundStreamEncoder(std::unique_ptr<AudioEncoderStream> stream,
+                     bool mp3Frames,
+                     int64_t primingSamples = 0);
 
   AudioEncoderStream& Stream() { return *stream_; }
 
   bool EncodeSamples(const float* samples, int64_t frames) override;
+  // Encodes `frames` of silence of `channels` before the input, which do not count as played.
+  bool EncodeLeadInSilence(int64_t frames, int channels);
   bool HasPendingOutput() override;
   bool TakeNextPacket(EncodedPacket* packet) override;
-  // MP3 frames: LAME's encoder delay and the MP3 decoder's delay lead, the input's frames play.
+  // The priming leads, the input's frames play.
   bool GetPlayedRange(int64_t* leadingSamples, int64_t* playedSamples) override;
 
  private:
@@ -34,6 +40,7 @@ class SoundStreamEncoder : public StreamEncoder {
 
   std::unique_ptr<AudioEncoderStream> stream_;
   const bool mp3Frames_;
+  const int64_t primingSamples_;
   bool ended_ = false;
   EncodedAudioPacket audioPacket_;
   std::deque<EncodedPacket> ready_;

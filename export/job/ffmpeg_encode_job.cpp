@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,11 +19,13 @@
 #include "core/log/log.h"
 #include "core/memory/memory.h"
 #include "core/threads/thread.h"
+#include "export/encoders/ffmpeg_ac3_encoder.h"
 #include "export/job/ffmpeg_job_rules.h"
 #include "export/settings/device_profiles.h"
 #include "export/settings/export_codecs.h"
 #include "export/settings/rate_tables.h"
 #include "export/subtitles/subtitle_codec.h"
+#include "image/convert/image_converter.h"
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/format/pixel_formats.h"
 #include "video/ffmpeg/ffmpeg_codec_ids.h"
@@ -533,6 +536,11 @@ bool FfmpegEncodeJob::AddVideoStream(const VideoFrameDescription& frameFormat,
 
   sourcePixelFormat_ =
       AvPixelFormatFromFfmpeg2Number(ImageFormatToFfmpegPixelFormat(videoFormat_.formatId));
+  // A format FFmpeg has no pixel format for reaches it as BGRA, converted by the image library.
+  framesToBgra_ = sourcePixelFormat_ == AV_PIX_FMT_NONE &&
+                  GetImageConverter(videoFormat_.formatId, kImageFormatBgra32) != nullptr;
+  if (framesToBgra_)
+    sourcePixelFormat_ = AV_PIX_FMT_BGRA;
   if (sourcePixelFormat_ == AV_PIX_FMT_NONE)
     return false;
   c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
@@ -835,6 +843,8 @@ bool FfmpegEncodeJob::Begin() {
     converted_.resize(size_t(frameSamples_ + samplesPerVideoFrame_) * soundChannels_ *
                       sizeof(float));
   }
+  if (ok)
+    PlaceSoundDelay(avi);
   if (!ok) {
     failed_ = true;
     if (outputOpened_)
@@ -846,7 +856,45 @@ bool FfmpegEncodeJob::Begin() {
     return false;
   }
   begun_ = true;
-  return true;
+  if (leadInSilence_ > 0) {
+    const std::vector<float> silence(size_t(leadInSilence_) * size_t(soundChannels_), 0.0f);
+    EncodeSound(silence.data(), leadInSilence_);
+  }
+  return !failed_;
+}
+
+void FfmpegEncodeJob::PlaceSoundDelay(bool avi) {
+  if (!audioContext_ || ownEncoder_)
+    return;
+  // FFmpeg's AC-3 encoder leaves its delay out of its packets' times; the others start them
+  // before 0 by theirs.
+  const int64_t unreported =
+      audioContext_->codec_id == AV_CODEC_ID_AC3 && audioContext_->initial_padding == 0
+          ? FfmpegAc3Encoder::kAc3EncoderDelaySamples
+          : 0;
+  const int64_t delay = audioContext_->initial_padding + unreported;
+  soundTimeShift_ = -unreported;
+  if (delay <= 0 || (outputFormat_->flags & AVFMT_TS_NEGATIVE))
+    return;
+  // The format cannot start the sound before 0: every stream starts later by the delay.
+  soundTimeShift_ = audioContext_->initial_padding;
+  if (!videoContext_ || !videoStream_)
+    return;
+  if (!avi) {
+    videoStreamShift_ = FfmpegLibrary::Instance()->api.av_rescale_q(delay, {1, soundRate_},
+                                                                    videoStream_->time_base);
+    return;
+  }
+  // AVI plays its sound from the first chunk on and its frames from the first frame: the picture
+  // starts whole frames later (the time base is one frame), and silence before the sound fills
+  // the rest of those frames.
+  const AVRational frame = videoContext_->time_base;
+  if (frame.num <= 0 || frame.den <= 0)
+    return;
+  const double frameSamples = double(soundRate_) * frame.num / frame.den;
+  const auto frames = int64_t(std::ceil(double(delay) / frameSamples));
+  aviVideoLeadTicks_ = frames;
+  leadInSilence_ = std::llround(double(frames) * frameSamples) - delay;
 }
 
 void FfmpegEncodeJob::SetDvdVobuTable(std::vector<DvdVobuRecord>* table, int64_t endTimeMs) {

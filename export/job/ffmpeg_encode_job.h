@@ -144,6 +144,10 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   bool EncodeSoundFrame(const float* samples, int32_t frameSamples);
   bool ReceiveAudioPackets();
   bool OutputIsBroken(int result) const;
+  // The sound encoder's delay (the samples its decoded stream has before the first input sample)
+  // placed: the sound's times start before 0 by it where the format allows that, otherwise every
+  // stream starts later by it (in AVI by whole frames of the picture).
+  void PlaceSoundDelay(bool avi);
   void CloseCodecs();
   void FreeAll();
 
@@ -198,6 +202,9 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   AVFrame* convertedFrame_ = nullptr;
   SwsContext* scaler_ = nullptr;
   AVPixelFormat sourcePixelFormat_ = AV_PIX_FMT_NONE;
+  bool framesToBgra_ = false;  // the frames' format has no FFmpeg pixel format
+  LImageBuffer bgraFrame_;     // each frame converted, then
+
   AVPacket* packet_ = nullptr;
   bool firstFrame_ = true;
   int64_t lastFrameMs_ = -1;
@@ -213,7 +220,11 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   int32_t samplesPerVideoFrame_ = 0;  // AMV
   std::vector<float> pending_;        // interleaved, fewer than one frame
   std::vector<uint8_t> converted_;
-  int64_t audioClock_ = 0;  // samples encoded
+  int64_t audioClock_ = 0;         // samples encoded
+  int64_t aviVideoLeadTicks_ = 0;  // added to the video's times (codec time base)
+  int64_t videoStreamShift_ = 0;   // added to the video's times (stream time base)
+  int64_t soundTimeShift_ = 0;     // added to the sound's times (codec time base)
+  int64_t leadInSilence_ = 0;      // samples of silence encoded before the sound
   std::unique_ptr<AudioEncoderThread> ownEncoder_;
   int ownSampleFormat_ = 0;
 

@@ -20,6 +20,8 @@
 #include "export/output/export_output.h"
 #include "export/output/ffmpeg_job_fallback.h"
 #include "export/settings/export_codecs.h"
+#include "export/settings/quality_settings_for_testing.h"
+#include "image/format/pixel_formats.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
@@ -48,15 +50,7 @@ VideoFrameDescription FrameFormat(int32_t width, int32_t height, double rate = k
 }
 
 ExportSettings General(uint32_t container, uint32_t video, uint32_t audio) {
-  ExportSettings settings;
-  settings.containerId = container;
-  settings.videoCodec = video;
-  settings.audioCodec = audio;
-  settings.videoRate.useQuality = 1;
-  settings.videoRate.qualityLevel = 2;
-  settings.audioRate.useQuality = 1;
-  settings.audioRate.qualityLevel = 1;
-  return settings;
+  return QualitySettingsForTesting(container, video, audio);
 }
 
 // `seconds` of a sine of `amplitude` at 440 Hz, at the sink's rate and channels.
@@ -555,6 +549,95 @@ TEST_F(FfmpegEncodeJobTest, ANewExportIsPrivateUnderUmask077AndAReplacedOneKeeps
     EXPECT_EQ(info.st_mode & 07777, mode);
     EXPECT_EQ(Probe(path, "v", "stream=codec_name"), "mpeg4\n");
   }
+}
+
+// Frames of formats FFmpeg has no pixel format for (grey levels of 4 and 8 bits, uninterpreted
+// words) are encoded after the image library turns them into BGRA.
+TEST_F(FfmpegEncodeJobTest, FramesWithoutAnFfmpegPixelFormatGoThroughBgra) {
+  const struct {
+    int32_t format;
+    uint8_t byte;  // every byte of the frame
+    int grey;      // the picture's level
+  } cases[] = {
+      {kImageFormat8Bit, 200, 200},
+      {kImageFormat4Bit, 0x99, 0x99},
+      {kImageFormatOpaque32, 0x40, 0x40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    path = folder + "/grey.mkv";
+    VideoFrameDescription frames = FrameFormat(64, 48);
+    frames.format = LImageFormat::Make(c.format, 64, 48);
+    LCountedPtr<FfmpegEncodeJob> job =
+        MakeJob(General(kContainerMatroska, kCodecMpeg4, kCodecNone), path, frames);
+    ASSERT_TRUE(job->Begin());
+    job->SetSinkCount(1);
+    video = LVideoSink(new FfmpegJobVideoSink(job));
+    job.Reset();
+    LImageBuffer frame;
+    ASSERT_TRUE(frame.AllocateStore(frames.format, 0, 0, 0));
+    memset(frame.GetWritablePlane(), c.byte, frame.GetByteSize());
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(video.WriteFrame(frame, i * 40));
+    EXPECT_TRUE(video.Get()->Finish());
+    video.Reset();
+    const std::string grey = TempPath("grey.gray");
+    ASSERT_EQ(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-frames:v", "1",
+                       "-f", "rawvideo", "-pix_fmt", "gray", grey}),
+              0);
+    const std::string pixels = ReadFileText(grey);
+    ASSERT_EQ(pixels.size(), 64u * 48);
+    EXPECT_NEAR(int(uint8_t(pixels[24 * 64 + 32])), c.grey, 6);
+    unlink(path.c_str());
+  }
+}
+
+// A bitmap cue's background (pixel value 0) lets the picture through; only its drawn pixels cover
+// it.
+TEST_F(FfmpegEncodeJobTest, BitmapSubtitlesShowThePictureAroundTheirPixels) {
+  path = folder + "/see-through.mkv";
+  LCountedPtr<FfmpegEncodeJob> job =
+      MakeJob(General(kContainerMatroska, kCodecMpeg4, kCodecNone), path, FrameFormat(320, 240));
+  FfmpegSubtitleTrack track;
+  track.kind = kSubtitleBitmap;
+  FfmpegSubtitleCue cue;
+  cue.startMs = 0;
+  cue.endMs = 2000;
+  cue.marginLeft = 0;
+  cue.marginTop = 100;
+  cue.bitmapWidth = 320;
+  cue.bitmapHeight = 40;
+  cue.pixels.assign(320 * 40, 0);
+  for (int y = 10; y < 30; ++y)  // a drawn block at x 10-49
+    memset(cue.pixels.data() + y * 320 + 10, 3, 40);
+  track.cues.push_back(cue);
+  job->AddSubtitleTrack(track);
+  ASSERT_TRUE(job->Begin());
+  job->SetSinkCount(1);
+  video = LVideoSink(new FfmpegJobVideoSink(job));
+  job.Reset();
+  EXPECT_TRUE(WriteFrames(video, 2));
+  EXPECT_TRUE(video.Get()->Finish());
+  video.Reset();
+  const std::string plain = TempPath("plain.gray");
+  const std::string covered = TempPath("covered.gray");
+  ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-f",
+                       "rawvideo", "-pix_fmt", "gray", plain}) == 0);
+  ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-filter_complex",
+                       "[0:v][0:s]overlay", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray",
+                       covered}) == 0);
+  const std::string a = ReadFileText(plain);
+  const std::string b = ReadFileText(covered);
+  ASSERT_EQ(a.size(), 320u * 240);
+  ASSERT_EQ(b.size(), a.size());
+  auto at = [](const std::string& picture, int x, int y) {
+    return int(uint8_t(picture[y * 320 + x]));
+  };
+  // Beside the block, inside the cue's rectangle: the picture, untouched.
+  for (int x : {100, 200, 300})
+    EXPECT_NEAR(at(b, x, 120), at(a, x, 120), 4) << x;
+  // In the block: the cue's own colour.
+  EXPECT_GT(std::abs(at(b, 30, 120) - at(a, 30, 120)), 20);
 }
 
 // The export's door: a container that none of the program's own writers makes goes to the job.

@@ -41,10 +41,20 @@ bool FfmpegEncodeJob::EncodeOneFrame(const LImageBuffer& frame, int64_t timeMs) 
   const ffmpeg::Api& api = FfmpegLibrary::Instance()->api;
   if (notReady_ || failed_ || !begun_ || !videoContext_ || !formatContext_ || !sourceFrame_)
     return false;
-  const LImageFormat& format = frame.GetFormat();
-  if (!frame.IsValid() || format.formatId != sinkFormat_.formatId ||
-      format.width != videoContext_->width || format.height != videoContext_->height)
+  if (!frame.IsValid() || frame.GetFormat().formatId != sinkFormat_.formatId ||
+      frame.GetFormat().width != videoContext_->width ||
+      frame.GetFormat().height != videoContext_->height)
     return false;
+  const LImageBuffer* picture = &frame;
+  if (framesToBgra_) {
+    if (!bgraFrame_.IsValid())
+      bgraFrame_.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, frame.GetFormat().width,
+                                                        frame.GetFormat().height));
+    if (!bgraFrame_.ConvertFrom(frame))
+      return false;
+    picture = &bgraFrame_;
+  }
+  const LImageFormat& format = picture->GetFormat();
   const ImagePlane planes[3] = {ImagePlane::kMain, ImagePlane::kU, ImagePlane::kV};
   const int planeCount = IsPlanarImageFormat(format.formatId) ? 3 : 1;
   for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
@@ -53,7 +63,7 @@ bool FfmpegEncodeJob::EncodeOneFrame(const LImageBuffer& frame, int64_t timeMs) 
   }
   for (int i = 0; i < planeCount; ++i) {
     // The rows lie inside the image's store, or there are none.
-    const LConstRowIterator rows = frame.GetPlaneRows(planes[i], 0);
+    const LConstRowIterator rows = picture->GetPlaneRows(planes[i], 0);
     if (!rows.HasRow())
       return false;
     sourceFrame_->data[i] = const_cast<uint8_t*>(rows.first);
@@ -119,7 +129,15 @@ bool FfmpegEncodeJob::HandOverPassStatistics() {
 
 bool FfmpegEncodeJob::WriteVideoPacket(AVPacket* packet) {
   const ffmpeg::Api& api = FfmpegLibrary::Instance()->api;
+  if (packet->pts != AV_NOPTS_VALUE)
+    packet->pts += aviVideoLeadTicks_;
+  if (packet->dts != AV_NOPTS_VALUE)
+    packet->dts += aviVideoLeadTicks_;
   api.av_packet_rescale_ts(packet, videoContext_->time_base, videoStream_->time_base);
+  if (packet->pts != AV_NOPTS_VALUE)
+    packet->pts += videoStreamShift_;
+  if (packet->dts != AV_NOPTS_VALUE)
+    packet->dts += videoStreamShift_;
   packet->stream_index = videoStream_->index;
   const int result = WritePacket(packet);
   if (result >= 0)
@@ -182,6 +200,8 @@ void FfmpegEncodeJob::EncodeSubtitles(size_t index, int64_t timeMs) {
         continue;
       for (int i = 0; i < kPaletteEntries; ++i)
         palette[i] = 0xFF000000u + 15u * uint32_t(i);
+      // Pixel value 0 is the cue's background: see-through, not a black box over the picture.
+      palette[0] = 0;
       rect.type = SUBTITLE_BITMAP;
       rect.nb_colors = kBitmapColours;
       rect.data[0] = cue.pixels.data();
@@ -317,6 +337,10 @@ bool FfmpegEncodeJob::ReceiveAudioPackets() {
       ok = false;
       break;
     }
+    if (packet->pts != AV_NOPTS_VALUE)
+      packet->pts += soundTimeShift_;
+    if (packet->dts != AV_NOPTS_VALUE)
+      packet->dts += soundTimeShift_;
     api.av_packet_rescale_ts(packet, audioContext_->time_base, audioStream_->time_base);
     packet->stream_index = audioStream_->index;
     const int written = WritePacket(packet);

@@ -197,10 +197,10 @@ void Mp4Writer::SetAudioCodecData(const uint8_t* bytes, uint64_t length) {
 
 void Mp4Writer::SetPlayedRange(int32_t streamIndex, int64_t leadingSamples, int64_t playedSamples) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (streamIndex < 0 || streamIndex != audioTrackIndex_ || leadingSamples < 0 || playedSamples < 0)
+  if (streamIndex < 0 || streamIndex != audioTrackIndex_ || leadingSamples < 0)
     return;
   tracks_[streamIndex].leadingUnits = leadingSamples;
-  tracks_[streamIndex].playedUnits = playedSamples;
+  tracks_[streamIndex].playedUnits = playedSamples < 0 ? -1 : playedSamples;
 }
 
 bool Mp4Writer::Finish() {

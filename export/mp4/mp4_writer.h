@@ -44,7 +44,7 @@ class Mp4Writer : public ContainerWriter {
   void SetVideoCodecData(const uint8_t* bytes, uint64_t length) override;
   void SetAudioCodecData(const uint8_t* bytes, uint64_t length) override;
   // For the sound track (whose time scale is its packets' rate): its edit list then skips the
-  // leading samples and ends after the played ones.
+  // leading samples and ends after the played ones (with the track when `playedSamples` is -1).
   void SetPlayedRange(int32_t streamIndex, int64_t leadingSamples, int64_t playedSamples) override;
   // Writes the final `moov` (once; later calls answer the first's result). False when a write
   // of the file failed.

@@ -238,17 +238,27 @@ bool FfmpegMuxerWriter::WriteStreamPacket(const EncodedPacket& packet, int32_t s
   if (!out)
     return false;
   out->stream_index = streamIndex;
+  // The sound's priming: a negative start where the format has an edit list for it, else a later
+  // start of every stream.
+  const bool negativeStart = (outputFormat_->flags & AVFMT_TS_NEGATIVE) != 0;
+  const int64_t leading = audioStream_ ? audioLeading_ : 0;
+  const AVRational samples = {1, audioContext_ ? audioContext_->sample_rate : 1};
+  const int64_t shift = negativeStart || leading == 0 ? 0 : rescale(leading, samples);
   out->pts = rescale(packet.presentationTime, from);
   out->dts = rescale(packet.decodingTime, from);
+  if (out->pts != AV_NOPTS_VALUE)
+    out->pts += shift;
+  if (out->dts != AV_NOPTS_VALUE)
+    out->dts += shift;
   // Sound: each packet is one frame of the codec, placed after the samples of those before it (as
-  // the own MP4 writer places them). The sound encoders stamp packets by the bytes delivered, which
-  // is no time for AAC, whose frames vary in size.
+  // the own MP4 writer places them).
   if (stream == audioStream_) {
-    const AVRational samples = {1, audioContext_->sample_rate};
-    out->pts = out->dts = rescale(audioSamples_, samples);
+    const int64_t start = audioSamples_ - (negativeStart ? leading : 0);
+    out->pts = out->dts = rescale(start, samples);
     out->duration = rescale(audioContext_->frame_size, samples);
     audioSamples_ += audioContext_->frame_size;
   }
+  packetWritten_ = true;
   out->pos = -1;
   out->flags = (packet.flags & kPacketKeyFrame) ? AV_PKT_FLAG_KEY : 0;
   out->data = const_cast<uint8_t*>(packet.data);
@@ -263,6 +273,12 @@ bool FfmpegMuxerWriter::WriteStreamPacket(const EncodedPacket& packet, int32_t s
   out->size = 0;
   api.av_packet_free(&out);
   return result == 0;
+}
+
+void FfmpegMuxerWriter::SetPlayedRange(int32_t streamIndex, int64_t leadingSamples, int64_t) {
+  // Once a packet is written the streams' times are set.
+  if (streamIndex == audioIndex_ && audioIndex_ >= 0 && !packetWritten_ && leadingSamples >= 0)
+    audioLeading_ = leadingSamples;
 }
 
 void FfmpegMuxerWriter::SetCodecData(AVCodecContext* context,

@@ -40,6 +40,10 @@ class FfmpegMuxerWriter : public ContainerWriter {
   void SetAudioCodecData(const uint8_t* bytes, uint64_t length) override;
   // The trailer is written by the destructor.
   [[nodiscard]] bool Finish() override { return true; }
+  // For the sound stream, before its first packet: the leading samples only prime the decoder.
+  // Formats with an edit list skip them; in the others every stream starts that much later, so
+  // the sound's first played sample meets the first picture.
+  void SetPlayedRange(int32_t streamIndex, int64_t leadingSamples, int64_t playedSamples) override;
 
   // The output format's name ("" without one).
   const char* GetFormatName() const;
@@ -69,5 +73,7 @@ class FfmpegMuxerWriter : public ContainerWriter {
   int32_t videoIndex_ = -1;
   int32_t audioIndex_ = -1;
   int64_t audioSamples_ = 0;  // the sound samples of the packets written so far
+  int64_t audioLeading_ = 0;  // the sound's priming samples
+  bool packetWritten_ = false;
   bool headerWritten_ = false;
 };

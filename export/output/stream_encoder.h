@@ -30,8 +30,8 @@ class StreamEncoder {
   // Fills `packet` with the next encoded packet; false when there is none.
   virtual bool TakeNextPacket(EncodedPacket* packet) = 0;
 
-  // Once the input is over: the samples at the start of the packets that only prime the decoder
-  // and the number that play after them (the input's length), in the packets' time base. False
-  // when the packets play whole.
+  // The samples at the start of the packets that only prime the decoder (known from the start)
+  // and the number that play after them (the input's length, once the input is over; -1 before),
+  // in the packets' time base. False when the packets play whole.
   virtual bool GetPlayedRange(int64_t* leadingSamples, int64_t* playedSamples);
 };

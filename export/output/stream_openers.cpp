@@ -212,7 +212,9 @@ int32_t OpenVideoOutputAacEncoder(VideoOutputFile* output, ExportSoundFormat* so
   soundFormat->rateHz = encoderRate;
   if (!mp3 && params.audioGlobalHeader && headerLength > 0)
     output->GetWriter()->SetAudioCodecData(header, headerLength);
-  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), mp3), index);
+  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(
+                              std::move(stream), mp3, mp3 ? 0 : AacStreamEncoder::kPrimingSamples),
+                          index);
   return index;
 }
 
@@ -293,7 +295,17 @@ int32_t OpenVideoOutputMp3Encoder(VideoOutputFile* output, ExportSoundFormat* so
   if (index < 0)
     return -1;
   soundFormat->rateHz = encoderRate;
-  output->SetSoundEncoder(std::make_unique<SoundStreamEncoder>(std::move(stream), false), index);
+  // Whole frames without LAME's tag frame; the delay of the encoder and of the decoder is made up
+  // by a later start of the picture.
+  auto encoder = std::make_unique<SoundStreamEncoder>(std::move(stream), true);
+  int64_t leading = 0;
+  int64_t played = 0;
+  if (encoder->GetPlayedRange(&leading, &played)) {
+    const int64_t silence = writer->DelayVideoForSoundLead(leading, encoderRate);
+    if (!encoder->EncodeLeadInSilence(silence, soundFormat->channels))
+      return -1;
+  }
+  output->SetSoundEncoder(std::move(encoder), index);
   return index;
 }
 

@@ -45,6 +45,15 @@ void VideoOutputFile::SetVideoEncoder(std::unique_ptr<StreamEncoder> encoder, in
 void VideoOutputFile::SetSoundEncoder(std::unique_ptr<StreamEncoder> encoder, int32_t streamIndex) {
   soundEncoder_ = std::move(encoder);
   soundStreamIndex_ = streamIndex;
+  // Writers that place the sound as its packets come learn its priming before the first one.
+  TellPlayedRange(soundEncoder_.get(), streamIndex);
+}
+
+void VideoOutputFile::TellPlayedRange(StreamEncoder* encoder, int32_t streamIndex) {
+  int64_t leading = 0;
+  int64_t played = 0;
+  if (encoder && writer_ && encoder->GetPlayedRange(&leading, &played))
+    writer_->SetPlayedRange(streamIndex, leading, played);
 }
 
 void VideoOutputFile::SetSubtitleEncoder(std::unique_ptr<SubtitleEncoder> encoder) {
@@ -90,10 +99,7 @@ void VideoOutputFile::DrainEncoder(StreamEncoder* encoder, int32_t streamIndex) 
     return;
   if (encoder->HasPendingOutput())
     (void)WriteEncoderPackets(encoder, streamIndex);
-  int64_t leading = 0;
-  int64_t played = 0;
-  if (encoder->GetPlayedRange(&leading, &played))
-    writer_->SetPlayedRange(streamIndex, leading, played);
+  TellPlayedRange(encoder, streamIndex);
 }
 
 void VideoOutputFile::CloseEncoder(std::unique_ptr<StreamEncoder>* encoder, int32_t streamIndex) {

@@ -90,6 +90,8 @@ class VideoOutputFile : public LRefCounted {
   // Drains, deletes and uncounts one encoder.
   void CloseEncoder(std::unique_ptr<StreamEncoder>* encoder, int32_t streamIndex);
   void DrainEncoder(StreamEncoder* encoder, int32_t streamIndex);
+  // Hands the encoder's played range, when it has one, to the writer.
+  void TellPlayedRange(StreamEncoder* encoder, int32_t streamIndex);
   // Drains and deletes the encoders and the writer, whose destructor completes the file.
   void CloseStreams();
 

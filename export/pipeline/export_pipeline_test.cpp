@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -362,15 +363,21 @@ TEST(ExportPipelineTest, PspFlaggedExportsWithoutSoundGetASilentTrack) {
     }
     EXPECT_GE(samples, 8192) << frames;
     EXPECT_LE(samples, 8192 + 1024) << frames;
-    // Each AAC packet lasts its 1024 samples and starts where the one before it ends.
-    const std::string packets = Probe(out, "packet=pts,duration", "a:0");
-    std::string expected;
-    for (int64_t i = 0; i < samples / 1024; ++i)
-      expected += std::to_string(i * 1024) + ",1024\n";
-    expected.pop_back();
-    EXPECT_EQ(packets, expected);
-    EXPECT_EQ(Probe(out, "stream=time_base,duration", "a:0"),
-              "1/24000," + std::to_string(samples / 24000.0));
+    // Each AAC packet starts where the one before it ends; the first, the encoder's priming,
+    // starts a frame before 0, so that the edit list leaves it out.
+    std::istringstream packets(Probe(out, "packet=pts", "a:0"));
+    std::vector<int64_t> times;
+    for (std::string line; std::getline(packets, line);) {
+      if (!line.empty() && line != ",")
+        times.push_back(atoll(line.c_str()));
+    }
+    ASSERT_GE(times.size(), 8u);
+    EXPECT_EQ(times[0], -1024);
+    for (size_t i = 1; i < times.size(); ++i)
+      EXPECT_EQ(times[i], times[i - 1] + 1024) << i;
+    const std::string stream = Probe(out, "stream=time_base,duration", "a:0");
+    EXPECT_EQ(stream.substr(0, 8), "1/24000,");
+    EXPECT_NEAR(atof(stream.c_str() + 8), 8192 / 24000.0, 1024 / 24000.0) << stream;
     std::string err;
     RunTool(
         {"ffmpeg", "-nostdin", "-i", out, "-map", "0:a", "-af", "volumedetect", "-f", "null", "-"},

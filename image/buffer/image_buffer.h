@@ -107,7 +107,8 @@ class LImageBuffer {
   // Fills with `colour`. Packed formats: written with the format's pixel writer, or zeroed when the
   // colour is 0 or has no alpha to keep and black R, G, B; `progress` (may be null) is asked to
   // stop every max(500, height / 100) rows, and a stop leaves the rest unfilled (kCancelled). YUV
-  // formats get the colour's Y, U and V (video range for 8, 9, 11; full range for 10). kFailed
+  // formats get the colour's Y, U and V (video range for 8, 9, 11; full range for 10) in the
+  // buffer's matrix. kFailed
   // for an invalid buffer.
   [[nodiscard]] ImageResult Fill(LWaitInterface* progress, uint32_t colour);
   // Black: zero bytes for formats 0-7, Fill with 0 otherwise (YUV black is 16/128/128 or
@@ -159,12 +160,13 @@ class LImageBuffer {
   // --- Conversion (image/convert/) ---
 
   // Fills this buffer, which keeps its format, size and strides, with `source`'s picture in this
-  // buffer's pixel format: the converter of the pair [source format][this format], or, for an
-  // empty cell, the source's converter into format 0 followed by format 0's into this format,
-  // through a temporary picture. The current format first gets memory (AllocateLike with its own
-  // strides). False, with nothing converted, when the source has no store or an invalid format,
-  // the sizes differ, this format is invalid, or no route exists (7, 12 and 13 convert only to
-  // themselves; 11 only to 9).
+  // buffer's pixel format (RGB into YUV with this buffer's matrix, YUV into RGB with the source's;
+  // YUV into YUV keeps the source's matrix, which this buffer takes): the converter of the pair
+  // [source format][this format], or, for an empty cell, the source's converter into format 0
+  // followed by format 0's into this format, through a temporary picture. The current format first
+  // gets memory (AllocateLike with its own strides). False, with nothing converted, when the source
+  // has no store or an invalid format, the sizes differ, this format is invalid, or no route exists
+  // (7, 12 and 13 convert only to themselves; 11 only to 9).
   [[nodiscard]] bool ConvertFrom(const LImageBuffer& source);
 
   // This buffer becomes (1 - t) x first + t x second, byte by byte in single precision, truncated.
@@ -184,6 +186,13 @@ class LImageBuffer {
   // The same with swscale's bicubic filter for YUV formats; this buffer's memory is (re)made for
   // its format first.
   [[nodiscard]] bool ScaleFromBicubic(const LImageBuffer& source, SwscaleContextCache* cache);
+
+  // Tags the buffer's YUV pixels with the matrix they were made with (image/format/yuv_matrix.h);
+  // the YUV conversions and fills read it.
+  void SetYuvMatrix(YuvMatrix matrix) { format_.yuvMatrix = matrix; }
+  // For a YUV `source`: takes its resolved matrix, so that a copy of another size or shape (scaled,
+  // cropped, repacked) still reads with the matrix its samples were made with.
+  void KeepYuvMatrixOf(const LImageBuffer& source);
 
   // The empty format (id -1, all sizes, strides and resolutions 0, aspect 1/1) without a store.
   void MakeEmpty();

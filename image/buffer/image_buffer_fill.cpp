@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/threads/wait_interface.h"
+#include "image/convert/yuv_formulas.h"
 #include "image/pixels/pixel_access.h"
 
 namespace {
@@ -16,23 +17,13 @@ struct YuvColour {
   uint8_t v;
 };
 
-// Arithmetic shift right (floor), as the fixed-point formulas mean it for negative sums.
-int32_t ShiftRight10(int32_t value) {
-  return value >> 10;
-}
-
-// BT.601 in video range (Y 16-235, chroma 16-240), for formats 8, 9 and 11.
-YuvColour VideoRangeYuv(int32_t r, int32_t g, int32_t b) {
-  return {uint8_t(ShiftRight10(263 * r + 516 * g + 100 * b + 16896)),
-          uint8_t(ShiftRight10(-152 * r - 298 * g + 450 * b + 511) + 128),
-          uint8_t(ShiftRight10(450 * r - 377 * g - 73 * b + 511) + 128)};
-}
-
-// BT.601 in full range (0-255), for format 10.
-YuvColour FullRangeYuv(int32_t r, int32_t g, int32_t b) {
-  return {uint8_t(ShiftRight10(306 * r + 601 * g + 117 * b + 512)),
-          uint8_t(ShiftRight10(-173 * r - 339 * g + 512 * b + 511) + 128),
-          uint8_t(ShiftRight10(512 * r - 429 * g - 83 * b + 511) + 128)};
+// One pixel's Y, U and V in the format's range and matrix.
+YuvColour YuvOfColour(const LImageFormat& format, int32_t r, int32_t g, int32_t b) {
+  const YuvRange range =
+      format.formatId == kImageFormatYuvj420 ? YuvRange::kFull : YuvRange::kVideo;
+  const YuvCoefficients& k = YuvCoefficientsFor({format.ResolvedYuvMatrix(), range});
+  const ChromaPair chroma = ChromaFromSums(k, 1, r, g, b);
+  return {LumaFromRgb(k, r, g, b), chroma.u, chroma.v};
 }
 
 void FillRows(LRowIterator rows, uint8_t value) {
@@ -50,10 +41,8 @@ ImageResult LImageBuffer::Fill(LWaitInterface* progress, uint32_t colour) {
   const int32_t g = int32_t((colour >> 8) & 0xFF);
   const int32_t b = int32_t(colour & 0xFF);
 
-  if (id == kImageFormatYuyv422 || id == kImageFormatYuv420 || id == kImageFormatYuvj420 ||
-      id == kImageFormatNv12) {
-    const YuvColour yuv =
-        id == kImageFormatYuvj420 ? FullRangeYuv(r, g, b) : VideoRangeYuv(r, g, b);
+  if (IsYuvImageFormat(id)) {
+    const YuvColour yuv = YuvOfColour(format_, r, g, b);
     if (id == kImageFormatYuyv422) {
       const uint8_t pair[4] = {yuv.y, yuv.u, yuv.y, yuv.v};
       const int64_t pairs = (int64_t(format_.width) + 1) / 2;

@@ -3,6 +3,7 @@
 #include "image/buffer/image_buffer.h"
 #include "image/convert/convert_planes.h"
 #include "image/convert/image_converter.h"
+#include "image/format/pixel_formats.h"
 
 bool LImageBuffer::ConvertFrom(const LImageBuffer& source) {
   if (!source.store_ || !source.format_.IsValid())
@@ -19,6 +20,9 @@ bool LImageBuffer::ConvertFrom(const LImageBuffer& source) {
   const int32_t to = format_.formatId;
   if (from < 0 || from >= kImageFormatCount || to < 0 || to >= kImageFormatCount)
     return false;
+  // Among YUV formats the samples keep their meaning, and so their matrix.
+  if (IsYuvImageFormat(to))
+    KeepYuvMatrixOf(source);
   if (ImageConverter direct = GetImageConverter(from, to))
     return direct(*this, source);
   // No direct cell: through a temporary picture of format 0, when both halves exist.

@@ -60,15 +60,15 @@ bool ConvertPacked(LImageBuffer& destination, const LImageBuffer& source) {
 // YUYV rows: each pair Y0, U, Y1, V gives two pixels with the pair's chroma. At an odd width the
 // last pixel is the first half of an incomplete pair; its luma is read at byte 2 of that pair,
 // where every writer of this library puts the same luma as at byte 0.
-template <int32_t To>
+template <int32_t To, const YuvCoefficients& K>
 void YuyvRowKernel(uint8_t* to, const uint8_t* from, int64_t count) {
   const uint8_t* clamp = YuvClampTable::Get();
   constexpr uint64_t kToBytes = kPackedPixelBytes<To>;
   for (int64_t x = 0; x < count; x += 2) {
     const uint8_t* pair = from + uint64_t(x) * 2;
-    const ChromaTerms chroma = ChromaTermsFor(YuvRange::kVideo, pair[1], pair[3]);
-    const RgbBytes left = RgbFromTerms(clamp, LumaTerm(YuvRange::kVideo, pair[0]), chroma);
-    const RgbBytes right = RgbFromTerms(clamp, LumaTerm(YuvRange::kVideo, pair[2]), chroma);
+    const ChromaTerms chroma = ChromaTermsFor(K, pair[1], pair[3]);
+    const RgbBytes left = RgbFromTerms(clamp, LumaTerm(K, pair[0]), chroma);
+    const RgbBytes right = RgbFromTerms(clamp, LumaTerm(K, pair[2]), chroma);
     if (x + 1 < count) {
       WritePackedPixel<To>(to + uint64_t(x) * kToBytes, {left.r, left.g, left.b, 255});
       WritePackedPixel<To>(to + uint64_t(x + 1) * kToBytes, {right.r, right.g, right.b, 255});
@@ -91,8 +91,12 @@ bool ConvertYuyv(LImageBuffer& destination, const LImageBuffer& source) {
       !GetWritePlane(destination, ImagePlane::kMain, uint64_t(in.width) * kPackedPixelBytes<To>,
                      in.height, &destinationRows))
     return false;
-  for (int64_t y = 0; y < in.height; ++y)
-    YuyvRowKernel<To>(destinationRows.Row(y), sourceRows.Row(y), in.width);
+  WithYuvMatrix(in.ResolvedYuvMatrix(), [&]<YuvMatrix Matrix>() {
+    for (int64_t y = 0; y < in.height; ++y) {
+      YuyvRowKernel<To, YuvCoefficientsOf<Matrix, YuvRange::kVideo>()>(destinationRows.Row(y),
+                                                                       sourceRows.Row(y), in.width);
+    }
+  });
   return true;
 }
 

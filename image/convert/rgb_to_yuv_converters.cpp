@@ -1,5 +1,6 @@
 // Converters from the packed RGB formats 0-6 into YUYV (format 8, video range) and the planar
-// 4:2:0 formats 9 (video range) and 10 (full range). Luma is per pixel; chroma is computed once per
+// 4:2:0 formats 9 (video range) and 10 (full range), with the destination's matrix (BT.601 or
+// BT.709). Luma is per pixel; chroma is computed once per
 // block from the sums of its pixels: 2 x 2 blocks for 4:2:0 (2 x 1, 1 x 2 or 1 x 1 at an odd right
 // or bottom edge), pixel pairs for YUYV (one pixel at an odd width, whose luma is then written
 // twice).
@@ -41,6 +42,8 @@ bool ConvertRgbToYuyv(LImageBuffer& destination, const LImageBuffer& source) {
       !GetWritePlane(destination, ImagePlane::kMain, uint64_t(HalfRoundedUp(width)) * 4, in.height,
                      &yuyv))
     return false;
+  const YuvCoefficients& k =
+      YuvCoefficientsFor({destination.GetFormat().ResolvedYuvMatrix(), YuvRange::kVideo});
   for (int64_t y = 0; y < in.height; ++y) {
     const uint8_t* from = rgb.Row(y);
     uint8_t* to = yuyv.Row(y);
@@ -52,17 +55,41 @@ bool ConvertRgbToYuyv(LImageBuffer& destination, const LImageBuffer& source) {
       sums.Add(left);
       if (x + 1 < width)
         sums.Add(right);
-      const ChromaPair chroma =
-          ChromaFromSums(YuvRange::kVideo, sums.pixels, sums.r, sums.g, sums.b);
+      const ChromaPair chroma = ChromaFromSums(k, sums.pixels, sums.r, sums.g, sums.b);
       uint8_t* group = to + uint64_t(x) * 2;
-      group[0] = LumaFromRgb(YuvRange::kVideo, int32_t(left.r), int32_t(left.g), int32_t(left.b));
+      group[0] = LumaFromRgb(k, int32_t(left.r), int32_t(left.g), int32_t(left.b));
       group[1] = chroma.u;
-      group[2] =
-          LumaFromRgb(YuvRange::kVideo, int32_t(right.r), int32_t(right.g), int32_t(right.b));
+      group[2] = LumaFromRgb(k, int32_t(right.r), int32_t(right.g), int32_t(right.b));
       group[3] = chroma.v;
     }
   }
   return true;
+}
+
+template <int32_t From, const YuvCoefficients& K>
+void RgbToPlanarRows(const ConstConvertPlane& rgb,
+                     const PlanarPlanes& out,
+                     int64_t width,
+                     int64_t height) {
+  constexpr uint64_t kFromBytes = kPackedPixelBytes<From>;
+  for (int64_t y = 0; y < height; y += 2) {
+    const int64_t rows = y + 1 < height ? 2 : 1;
+    for (int64_t x = 0; x < width; x += 2) {
+      const int64_t columns = x + 1 < width ? 2 : 1;
+      RgbSums sums;
+      for (int64_t dy = 0; dy < rows; ++dy) {
+        for (int64_t dx = 0; dx < columns; ++dx) {
+          const PackedColour c =
+              ReadPackedPixel<From>(rgb.Row(y + dy) + uint64_t(x + dx) * kFromBytes);
+          out.y.Row(y + dy)[x + dx] = LumaFromRgb(K, int32_t(c.r), int32_t(c.g), int32_t(c.b));
+          sums.Add(c);
+        }
+      }
+      const ChromaPair chroma = ChromaFromSums(K, sums.pixels, sums.r, sums.g, sums.b);
+      out.u.Row(y / 2)[x / 2] = chroma.u;
+      out.v.Row(y / 2)[x / 2] = chroma.v;
+    }
+  }
 }
 
 template <int32_t From, YuvRange Range>
@@ -79,24 +106,9 @@ bool ConvertRgbToPlanar(LImageBuffer& destination, const LImageBuffer& source) {
   if (!GetReadPlane(source, ImagePlane::kMain, uint64_t(width) * kFromBytes, height, &rgb) ||
       !GetWritePlanes(destination, &out))
     return false;
-  for (int64_t y = 0; y < height; y += 2) {
-    const int64_t rows = y + 1 < height ? 2 : 1;
-    for (int64_t x = 0; x < width; x += 2) {
-      const int64_t columns = x + 1 < width ? 2 : 1;
-      RgbSums sums;
-      for (int64_t dy = 0; dy < rows; ++dy) {
-        for (int64_t dx = 0; dx < columns; ++dx) {
-          const PackedColour c =
-              ReadPackedPixel<From>(rgb.Row(y + dy) + uint64_t(x + dx) * kFromBytes);
-          out.y.Row(y + dy)[x + dx] = LumaFromRgb(Range, int32_t(c.r), int32_t(c.g), int32_t(c.b));
-          sums.Add(c);
-        }
-      }
-      const ChromaPair chroma = ChromaFromSums(Range, sums.pixels, sums.r, sums.g, sums.b);
-      out.u.Row(y / 2)[x / 2] = chroma.u;
-      out.v.Row(y / 2)[x / 2] = chroma.v;
-    }
-  }
+  WithYuvMatrix(destination.GetFormat().ResolvedYuvMatrix(), [&]<YuvMatrix Matrix>() {
+    RgbToPlanarRows<From, YuvCoefficientsOf<Matrix, Range>()>(rgb, out, width, height);
+  });
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Converters from the planar 4:2:0 formats 9 (video range) and 10 (full range) into the packed RGB
-// formats 0-4. Two luma rows share a chroma row and two pixels a chroma sample, whose products are
-// computed once; a last odd row or column uses the last chroma row or column.
+// formats 0-4, with the source's matrix (BT.601 or BT.709). Two luma rows share a chroma row and
+// two pixels a chroma sample, whose products are computed once; a last odd row or column uses the
+// last chroma row or column.
 
 #include "image/buffer/image_buffer.h"
 #include "image/convert/convert_planes.h"
@@ -11,15 +12,15 @@
 namespace {
 
 // One output pixel of a chroma sample's block.
-template <int32_t To, YuvRange Range>
+template <int32_t To, const YuvCoefficients& K>
 inline void WriteYuvPixel(uint8_t* to, uint8_t luma, ChromaTerms chroma, const uint8_t* clamp) {
-  const RgbBytes rgb = RgbFromTerms(clamp, LumaTerm(Range, luma), chroma);
+  const RgbBytes rgb = RgbFromTerms(clamp, LumaTerm(K, luma), chroma);
   WritePackedPixel<To>(to, {rgb.r, rgb.g, rgb.b, 255});
 }
 
 // Up to two RGB rows (`lower` null for a last odd row) from their luma rows and the chroma rows
 // they share, each chroma sample's products computed once for its up to four pixels.
-template <int32_t To, YuvRange Range>
+template <int32_t To, const YuvCoefficients& K>
 void PlanarRowPairToRgb(uint8_t* upper,
                         uint8_t* lower,
                         const uint8_t* upperLuma,
@@ -30,16 +31,16 @@ void PlanarRowPairToRgb(uint8_t* upper,
                         const uint8_t* clamp) {
   constexpr uint64_t kToBytes = kPackedPixelBytes<To>;
   for (int64_t x = 0; x < width; x += 2) {
-    const ChromaTerms chroma = ChromaTermsFor(Range, u[x / 2], v[x / 2]);
+    const ChromaTerms chroma = ChromaTermsFor(K, u[x / 2], v[x / 2]);
     const bool pair = x + 1 < width;
     const uint64_t at = uint64_t(x) * kToBytes;
-    WriteYuvPixel<To, Range>(upper + at, upperLuma[x], chroma, clamp);
+    WriteYuvPixel<To, K>(upper + at, upperLuma[x], chroma, clamp);
     if (pair)
-      WriteYuvPixel<To, Range>(upper + at + kToBytes, upperLuma[x + 1], chroma, clamp);
+      WriteYuvPixel<To, K>(upper + at + kToBytes, upperLuma[x + 1], chroma, clamp);
     if (lower) {
-      WriteYuvPixel<To, Range>(lower + at, lowerLuma[x], chroma, clamp);
+      WriteYuvPixel<To, K>(lower + at, lowerLuma[x], chroma, clamp);
       if (pair)
-        WriteYuvPixel<To, Range>(lower + at + kToBytes, lowerLuma[x + 1], chroma, clamp);
+        WriteYuvPixel<To, K>(lower + at + kToBytes, lowerLuma[x + 1], chroma, clamp);
     }
   }
 }
@@ -60,12 +61,15 @@ bool ConvertPlanarToRgb(LImageBuffer& destination, const LImageBuffer& source) {
                      height, &rgb))
     return false;
   const uint8_t* clamp = YuvClampTable::Get();
-  for (int64_t y = 0; y < height; y += 2) {
-    const bool lower = y + 1 < height;
-    PlanarRowPairToRgb<To, kRange>(rgb.Row(y), lower ? rgb.Row(y + 1) : nullptr, planes.y.Row(y),
-                                   lower ? planes.y.Row(y + 1) : nullptr, planes.u.Row(y / 2),
-                                   planes.v.Row(y / 2), width, clamp);
-  }
+  WithYuvMatrix(in.ResolvedYuvMatrix(), [&]<YuvMatrix Matrix>() {
+    constexpr const YuvCoefficients& kCoefficients = YuvCoefficientsOf<Matrix, kRange>();
+    for (int64_t y = 0; y < height; y += 2) {
+      const bool lower = y + 1 < height;
+      PlanarRowPairToRgb<To, kCoefficients>(rgb.Row(y), lower ? rgb.Row(y + 1) : nullptr,
+                                            planes.y.Row(y), lower ? planes.y.Row(y + 1) : nullptr,
+                                            planes.u.Row(y / 2), planes.v.Row(y / 2), width, clamp);
+    }
+  });
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "image/format/pixel_formats.h"
 #include "image/format/rational.h"
+#include "image/format/yuv_matrix.h"
 
 // How the planes of a buffer's store are found.
 inline constexpr int32_t kStoragePlanesInBlock = 0;  // main, U, V plane one after the other
@@ -31,6 +32,8 @@ struct LImageFormat {
   int32_t uHeight = 0;
   int32_t vHeight = 0;
   int32_t storageMode = kStoragePlanesInBlock;
+  // The colour matrix of YUV pixels (formats 8-11); ignored by the other formats.
+  YuvMatrix yuvMatrix = YuvMatrix::kUnspecified;
 
   // A format of the given id and size with default strides (Set).
   static LImageFormat Make(int32_t id, int32_t width, int32_t height) {
@@ -97,6 +100,8 @@ struct LImageFormat {
   int64_t ChromaRows() const;
   // Height rounded up to even: the rows before format 11's interleaved plane.
   int64_t EvenHeight() const;
+  // The matrix YUV pixels of this format are read and written with (ResolveYuvMatrix).
+  YuvMatrix ResolvedYuvMatrix() const { return ResolveYuvMatrix(yuvMatrix, width, height); }
 
   bool operator==(const LImageFormat&) const = default;
 };

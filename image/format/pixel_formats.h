@@ -39,6 +39,11 @@ inline bool IsPlanarImageFormat(int32_t formatId) {
   return formatId == kImageFormatYuv420 || formatId == kImageFormatYuvj420;
 }
 
+// True for the YUV formats 8-11, whose pixels are read and written with a colour matrix.
+inline bool IsYuvImageFormat(int32_t formatId) {
+  return formatId >= kImageFormatYuyv422 && formatId <= kImageFormatNv12;
+}
+
 // True for the formats whose pixels carry alpha: 0, 3, 5 and 7.
 bool ImageFormatHasAlpha(int32_t formatId);
 

@@ -21,6 +21,12 @@ bool ScaleByFormat(LImageBuffer& destination,
 
 }  // namespace
 
+void LImageBuffer::KeepYuvMatrixOf(const LImageBuffer& source) {
+  // A YUV picture of another size keeps the matrix it was made with, not its new size's.
+  if (IsYuvImageFormat(source.format_.formatId))
+    format_.yuvMatrix = source.format_.ResolvedYuvMatrix();
+}
+
 bool LImageBuffer::ScaleFrom(const LImageBuffer& source, SwscaleContextCache* cache) {
   if (source.format_.formatId != format_.formatId || !source.GetStore() ||
       !source.format_.IsValid() || !format_.IsValid())
@@ -29,6 +35,7 @@ bool LImageBuffer::ScaleFrom(const LImageBuffer& source, SwscaleContextCache* ca
     const LImageFormat shape = format_;
     AllocateLike(shape, shape.rowStride, shape.uStride, shape.vStride);
   }
+  KeepYuvMatrixOf(source);
   return ScaleByFormat(*this, source, false, cache);
 }
 
@@ -37,5 +44,6 @@ bool LImageBuffer::ScaleFromBicubic(const LImageBuffer& source, SwscaleContextCa
     return false;
   const LImageFormat shape = format_;
   AllocateLike(shape, shape.rowStride, shape.uStride, shape.vStride);
+  KeepYuvMatrixOf(source);
   return IsValid() && ScaleByFormat(*this, source, true, cache);
 }

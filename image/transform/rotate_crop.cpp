@@ -223,6 +223,7 @@ ImageResult RotateCropPlanar(const RotateCropParams& params,
                       HalfRoundedUp(to.width), HalfRoundedUp(to.height), &chroma[i]))
       return ImageResult::kFailed;
   }
+  destination.KeepYuvMatrixOf(source);
   RotateCropPlane(luma, params.angle, params.left, params.top);
   if (progress && progress->IsCancelled())
     return ImageResult::kCancelled;

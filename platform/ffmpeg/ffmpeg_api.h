@@ -76,6 +76,8 @@ namespace ffmpeg {
   X(kSwScale, sws_getContext)                    \
   X(kSwScale, sws_freeContext)                   \
   X(kSwScale, sws_scale)                         \
+  X(kSwScale, sws_getCoefficients)               \
+  X(kSwScale, sws_setColorspaceDetails)          \
   X(kSwResample, swr_alloc)                      \
   X(kSwResample, swr_alloc_set_opts)             \
   X(kSwResample, swr_alloc_set_opts2)            \

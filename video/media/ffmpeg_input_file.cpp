@@ -263,7 +263,10 @@ bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
       return false;
     formatId = kImageFormatBgra32;
   }
+  if (!replaced)
+    formatId = ImageFormatForColourRange(formatId, context->color_range);
   outputFormat_.Set(formatId, width, height);
+  outputFormat_.yuvMatrix = YuvMatrixOfColourSpace(context->colorspace);
   const AVRational sample = stream->sample_aspect_ratio.num > 0 ? stream->sample_aspect_ratio
                                                                 : context->sample_aspect_ratio;
   outputFormat_.aspect = ReduceAspect(sample.num, sample.den);
@@ -296,6 +299,7 @@ bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_)
       return false;
+    SetScalerColour(context, width, height);
   }
   for (AVFrame*& frame : extraFrames_) {
     frame = lib.avcodec_alloc_frame();
@@ -303,6 +307,21 @@ bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
       return false;
   }
   return true;
+}
+
+void FfmpegInputFile::SetScalerColour(const AVCodecContext* context, int width, int height) {
+  // swscale reads YUV with BT.601 unless told otherwise; HD pictures and streams that name their
+  // matrix are read with theirs, as the image library's own conversions do.
+  const ffmpeg::Api& api = InputLibrary().api;
+  if (!api.sws_getCoefficients || !api.sws_setColorspaceDetails)
+    return;
+  const YuvMatrix matrix =
+      ResolveYuvMatrix(YuvMatrixOfColourSpace(context->colorspace), width, height);
+  const int* coefficients =
+      api.sws_getCoefficients(matrix == YuvMatrix::kBt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+  const int fullRange = context->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+  api.sws_setColorspaceDetails(scaler_, coefficients, fullRange, coefficients, 1, 0, 1 << 16,
+                               1 << 16);
 }
 
 bool FfmpegInputFile::ConvertToPictureFrame(const AVFrame* frame) {
@@ -336,6 +355,12 @@ bool FfmpegInputFile::PrimeDecoder() {
   const AVFrame* frame = CurrentFrame();
   if (!frame)
     return false;
+  // The decoded picture knows its colour best; the stream's header may say nothing.
+  if (!scaler_) {
+    outputFormat_.formatId = ImageFormatForColourRange(outputFormat_.formatId, frame->color_range);
+    if (YuvMatrixOfColourSpace(frame->colorspace) != YuvMatrix::kUnspecified)
+      outputFormat_.yuvMatrix = YuvMatrixOfColourSpace(frame->colorspace);
+  }
   if (IsPlanarImageFormat(outputFormat_.formatId)) {
     outputFormat_.SetStrides(uint64_t(std::abs(frame->linesize[0])),
                              uint64_t(std::abs(frame->linesize[1])),

@@ -123,6 +123,8 @@ class FfmpegInputFile : public virtual LRefCounted {
  private:
   // Steps of OpenVideoStream after the decoder is open; false on failure.
   bool SetUpOutput(AVStream* stream);
+  // Tells the picture converter (scaler_) the stream's colour matrix and range.
+  void SetScalerColour(const AVCodecContext* context, int width, int height);
   // Converts the decoded `frame` into the picture frame.
   bool ConvertToPictureFrame(const AVFrame* frame);
   void CloseVideo();

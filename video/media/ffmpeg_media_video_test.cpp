@@ -215,6 +215,66 @@ TEST(FfmpegMediaFile, BottomUpRawVideoComesOutTheRightWayUp) {
   EXPECT_EQ(actual, expected);
 }
 
+// Red, green and blue bars of `width` x `height` written with `matrix` ("bt601" or "bt709") by
+// lossless H.264; `tagged` names the matrix in the stream, else it is left unknown.
+std::string MakeBars(const std::string& name,
+                     int width,
+                     int height,
+                     const std::string& matrix,
+                     bool tagged) {
+  const int bar = width / 3;
+  std::string graph;
+  const char* colours[] = {"red", "0x00FF00", "blue"};
+  for (int i = 0; i < 3; ++i) {
+    const int w = i < 2 ? bar : width - 2 * bar;
+    graph += std::string("color=c=") + colours[i] + ":s=" + std::to_string(w) + "x" +
+             std::to_string(height) + ":d=0.2,format=gbrp[b" + std::to_string(i) + "];";
+  }
+  graph += "[b0][b1][b2]hstack=inputs=3,scale=out_color_matrix=" + matrix +
+           ":out_range=tv,format=yuv420p[v]";
+  std::vector<std::string> args = {"-filter_complex", graph, "-map", "[v]", "-c:v",
+                                   "libx264",         "-qp", "0"};
+  if (tagged)
+    args.insert(args.end(), {"-colorspace", matrix, "-color_primaries", matrix, "-color_trc",
+                             matrix == "bt709" ? "bt709" : "smpte170m"});
+  return MakeMediaFile(name, args);
+}
+
+TEST(FfmpegMediaFile, ColourBarsReadTheirColoursInSdAndHd) {
+  struct Case {
+    std::string name;
+    int width, height;
+    std::string matrix;
+    bool tagged;
+  } cases[] = {
+      {"sd.mp4", 640, 480, "bt601", false},
+      {"hd.mp4", 1280, 720, "bt709", true},
+      {"hd-untagged.mp4", 1280, 720, "bt709", false},
+      {"sd-bt709.mp4", 640, 480, "bt709", true},  // the stream's matrix wins over its size
+  };
+  const int pure[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LVideoSource video;
+    auto file = OpenVideo(MakeBars(c.name, c.width, c.height, c.matrix, c.tagged), &video);
+    ASSERT_TRUE(video.Seek(0));
+    VideoFrame frame;
+    ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu));
+    LImageBuffer bgra;
+    ASSERT_TRUE(
+        bgra.AllocateStore(LImageFormat::Make(kImageFormatBgra32, c.width, c.height), 0, 0, 0));
+    ASSERT_TRUE(bgra.ConvertFrom(frame.image));
+    for (int bar = 0; bar < 3; ++bar) {
+      const int x = c.width * (2 * bar + 1) / 6;
+      const uint8_t* pixel =
+          bgra.GetPlane() + uint64_t(c.height / 2) * bgra.GetFormat().rowStride + uint64_t(x) * 4;
+      EXPECT_NEAR(pixel[2], pure[bar][0], 3) << "bar " << bar;
+      EXPECT_NEAR(pixel[1], pure[bar][1], 3) << "bar " << bar;
+      EXPECT_NEAR(pixel[0], pure[bar][2], 3) << "bar " << bar;
+    }
+  }
+}
+
 TEST(FfmpegStreamFacts, RotationRateAndDuration) {
   // A quarter turn clockwise in the track header's matrix (ffprobe's rotation=-90), and 45 degrees.
   const std::string mp4 = MakeMediaFile(

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "image/format/pixel_formats.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/source/video_frame.h"
 
@@ -107,4 +108,22 @@ double GetStreamFrameRate(AVFormatContext* format, int index, const AVCodecConte
   if (codec && codec->time_base.num != 0 && codec->time_base.den != 0)
     return double(codec->time_base.den) / codec->time_base.num;
   return 30.0;
+}
+
+YuvMatrix YuvMatrixOfColourSpace(AVColorSpace space) {
+  switch (space) {
+    case AVCOL_SPC_BT709:
+      return YuvMatrix::kBt709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+      return YuvMatrix::kBt601;
+    default:
+      return YuvMatrix::kUnspecified;
+  }
+}
+
+int32_t ImageFormatForColourRange(int32_t formatId, AVColorRange range) {
+  if (formatId == kImageFormatYuv420 && range == AVCOL_RANGE_JPEG)
+    return kImageFormatYuvj420;
+  return formatId;
 }

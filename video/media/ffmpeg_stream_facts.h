@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/format/rational.h"
+#include "image/format/yuv_matrix.h"
 #include "platform/ffmpeg/ffmpeg_api.h"
 
 // Facts about one stream of an open FFmpeg file that the openers and players need. Each answers its
@@ -21,3 +22,10 @@ int64_t GetStreamDurationMs(AVFormatContext* format, int index);
 // Frames a second: an AVI stream's time base inverted, else the stream's average or real rate,
 // else the codec's time base inverted (`codec` may be null), else 30.
 double GetStreamFrameRate(AVFormatContext* format, int index, const AVCodecContext* codec);
+// The colour matrix that decoded pictures report: BT.709, BT.601 (its 625- and 525-line forms),
+// else kUnspecified (the picture's size then decides).
+YuvMatrix YuvMatrixOfColourSpace(AVColorSpace space);
+// The image format id for decoded 4:2:0 pictures of image format `formatId` whose range the
+// decoder reports as `range`: video-range 4:2:0 (9) tagged full range reads as format 10, which
+// has the same planes; any other id is kept.
+int32_t ImageFormatForColourRange(int32_t formatId, AVColorRange range);

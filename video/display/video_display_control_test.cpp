@@ -48,10 +48,11 @@ TEST(VideoDisplayControlTest, YuvFramesAreDrawnThroughTheConversionTable) {
       for (int x = 0; x < 12; ++x)
         ASSERT_EQ(PixelAt(converted, x / 2, y / 2), PixelAt(doubled, x, y)) << id << " " << x;
   }
-  LImageBuffer opaque;
-  ASSERT_TRUE(AllocateForTesting(opaque, kImageFormatOpaque32, 4, 4));
+  // NV12 converts only into planar 4:2:0: it has no way into BGRA.
+  LImageBuffer twoPlane;
+  ASSERT_TRUE(AllocateForTesting(twoPlane, kImageFormatNv12, 4, 4));
   LImageBuffer none;
-  EXPECT_FALSE(ScaleVideoPicture(opaque, 4, 4, &none));
+  EXPECT_FALSE(ScaleVideoPicture(twoPlane, 4, 4, &none));
 }
 
 }  // namespace

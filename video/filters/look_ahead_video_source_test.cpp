@@ -72,13 +72,16 @@ TEST(ConvertingVideoSource, DeliversTheChosenFormatAndFlattensAlpha) {
 }
 
 TEST(ConvertingVideoSource, FramesWithoutRouteOrFlatteningAreFinalErrors) {
+  // NV12 has no way into BGRA; uninterpreted words cannot have their alpha flattened.
   struct Case {
     int32_t from;
+    int32_t to;
     uint8_t error;
-  } cases[] = {{kImageFormat4Bit, 7}, {kImageFormatOpaque32, 2}};
+  } cases[] = {{kImageFormatNv12, kImageFormatBgra32, 7},
+               {kImageFormatOpaque32, kImageFormatYuv420, 2}};
   for (const Case& c : cases) {
     LVideoSource source = LVideoSource::Make<SyntheticFrames>(c.from, 6, 4, 2, nullptr);
-    LVideoSource planar = MakeScaledSource(source, kImageFormatYuv420);
+    LVideoSource planar = MakeScaledSource(source, c.to);
     VideoFrame frame;
     EXPECT_FALSE(planar.ReadFrame(nullptr, &frame, kNoLimit));
     EXPECT_EQ(planar.Get()->GetError(), c.error) << c.from;

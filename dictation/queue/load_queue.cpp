@@ -36,16 +36,22 @@ void LoadQueue::RemoveManualJobs() {
 void LoadQueue::Run() {
   SetCurrentThreadTag(kThreadTag);
   LQueuedNotifyDataHandler* port = port_.load();
+  // The queue's emptiness is told when the worker starts and after each run of jobs, not after a
+  // rescan that found nothing: an idle program's main thread is not woken for it.
+  bool emptyTold = false;
   do {
     folder_.AddedSignal().Reset();
     for (;;) {
       LoadJob job;
       if (IsCancelled() || !PopNext(job))
         break;
+      emptyTold = false;
       LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobStarted);
       if (ProcessLoadJob(this, job) == 2)
         LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobFailed);
     }
-    LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgQueueEmpty);
+    if (!emptyTold)
+      LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgQueueEmpty);
+    emptyTold = true;
   } while (WaitFd(folder_.AddedSignal(), kRescanMs) != kWaitCancelled);
 }

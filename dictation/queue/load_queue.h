@@ -11,10 +11,10 @@ class LQueuedNotifyDataHandler;
 // The persistent queue of files to load ("QueueLoad" under the data root) and its worker, which
 // takes the jobs one by one and runs ProcessLoadJob with itself as the reporter (its reports go to
 // the notify target, ReportingWorker), telling the main window's load port: 37 a job starts, 34
-// it failed, 38 the queue is empty. A job added while the worker waits wakes it at once; a job
-// the folder gains otherwise (the data folder changed) is found on its next look, kRescanMs
-// later. Add, PopNext and RemoveManualJobs from any thread; the worker is started and stopped by
-// the main window.
+// it failed, 38 the queue is empty (once at the start and after each run of jobs). A job added
+// while the worker waits wakes it at once; a job the folder gains otherwise (the data folder
+// changed) is found on its next look, kRescanMs later. Add, PopNext and RemoveManualJobs from any
+// thread; the worker is started and stopped by the main window.
 class LoadQueue : public ReportingWorker {
  public:
   static constexpr char kFolderName[] = "QueueLoad";

@@ -43,9 +43,9 @@ DbLevel StepLevel(float meanSquare) {
 
 }  // namespace
 
+// The ring is not zeroed: Read never takes more than the fill side wrote (checked there), and a
+// player that never plays then touches none of its megabyte.
 LCARingBuffer::LCARingBuffer() : data(AllocFloatArray(kCapacitySamples)) {
-  if (data)
-    memset(data.get(), 0, kCapacitySamples * sizeof(float));
   // A ring without its buffers holds nothing and plays silence.
   (void)SetChannels(kInitialChannels);
 }

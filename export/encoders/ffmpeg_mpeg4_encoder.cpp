@@ -82,6 +82,7 @@ bool FfmpegMpeg4Encoder::Open(const VideoFrameDescription& description) {
   context->thread_count =
       ThreadCount(GetAvailableMemory(), int(sysconf(_SC_NPROCESSORS_ONLN)),
                   GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
+  TagYuvMatrix(context);
   if (api.avcodec_open2(context, codec, nullptr) < 0) {
     api.avcodec_free_context(&context);
     return false;

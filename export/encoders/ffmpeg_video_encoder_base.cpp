@@ -7,6 +7,7 @@
 #include "image/buffer/image_buffer.h"
 #include "image/buffer/plane_layout.h"
 #include "image/format/image_format.h"
+#include "image/format/yuv_matrix.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
 namespace {
@@ -19,6 +20,15 @@ constexpr uint8_t kPictureP = 2;
 constexpr uint8_t kPictureB = 3;
 
 }  // namespace
+
+void TagYuvMatrix(AVCodecContext* context) {
+  if (ResolveYuvMatrix(YuvMatrix::kUnspecified, context->width, context->height) !=
+      YuvMatrix::kBt709)
+    return;
+  context->colorspace = AVCOL_SPC_BT709;
+  context->color_primaries = AVCOL_PRI_BT709;
+  context->color_trc = AVCOL_TRC_BT709;
+}
 
 FfmpegVideoEncoderBase::FfmpegVideoEncoderBase() {
   const FfmpegLibrary* library = FfmpegLibrary::Instance();

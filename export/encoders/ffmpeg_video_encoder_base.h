@@ -22,6 +22,11 @@ struct FfmpegVideoPacket {
   int32_t flags = 0;
 };
 
+// Tags the stream of `context` (its size set) with the colour matrix its frames are made with:
+// BT.709, with its primaries and transfer, for pictures of HD size; SD pictures stay untagged,
+// which players read as BT.601.
+void TagYuvMatrix(AVCodecContext* context);
+
 // The base of the own writers' FFmpeg video encoders: frames in with Encode, packets out with
 // GetPacket, delayed frames after StartFlushing. Derived classes set up and open the codec
 // context; the base owns it from then on. One thread.

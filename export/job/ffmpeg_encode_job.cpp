@@ -20,6 +20,7 @@
 #include "core/memory/memory.h"
 #include "core/threads/thread.h"
 #include "export/encoders/ffmpeg_ac3_encoder.h"
+#include "export/encoders/ffmpeg_video_encoder_base.h"
 #include "export/job/ffmpeg_job_rules.h"
 #include "export/settings/device_profiles.h"
 #include "export/settings/export_codecs.h"
@@ -579,6 +580,11 @@ bool FfmpegEncodeJob::AddVideoStream(const VideoFrameDescription& frameFormat,
     convertedFrame_ = api.av_frame_alloc();
     if (!scaler_ || !convertedFrame_)
       return false;
+    // Pictures of HD size are BT.709 (their stream is tagged so): RGB becomes YUV with its matrix.
+    if (c->colorspace == AVCOL_SPC_BT709 && !IsYuvImageFormat(videoFormat_.formatId) &&
+        api.sws_setColorspaceDetails && api.sws_getCoefficients)
+      api.sws_setColorspaceDetails(scaler_, api.sws_getCoefficients(SWS_CS_ITU709), 1,
+                                   api.sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
     convertedFrame_->format = c->pix_fmt;
     convertedFrame_->width = width;
     convertedFrame_->height = height;
@@ -604,6 +610,7 @@ bool FfmpegEncodeJob::OpenVideoEncoder(const AVCodec* codec) {
     if (useQuality_)
       api.av_dict_set(&options, "crf", std::to_string(qualityValue_).c_str(), 0);
   }
+  TagYuvMatrix(c);
   std::lock_guard<std::recursive_mutex> library(FfmpegLibraryMutex);
   const int opened = api.avcodec_open2(c, codec, &options);
   if (api.av_dict_free)

@@ -539,6 +539,46 @@ TEST_F(ExportOutputTest, ACancelledExportLeavesNothingBehind) {
   }
 }
 
+// Pictures of HD size are made with the BT.709 matrix, and their streams say so; SD streams are
+// left to the BT.601 that players assume for them.
+TEST_F(ExportOutputTest, HdStreamsAreTaggedBt709) {
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    int32_t width;
+    int32_t height;
+    const char* colorSpace;
+  } cases[] = {
+      {"hd.mp4", Settings(kContainerMp4, kCodecH264, kCodecAac), 1280, 720, "bt709"},
+      {"hd.m2ts", StandardBluraySettings(), 1280, 720, "bt709"},
+      {"sd.mp4", Settings(kContainerMp4, kCodecH264, kCodecAac), 640, 480, "unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path = folder + "/" + c.name;
+    CreateEncoderOutput(&wait, path.c_str(), FrameFormat(c.width, c.height), 48000, 2, c.settings,
+                        &video, &sound);
+    ASSERT_FALSE(video.Get()->HasError());
+    LImageBuffer frame;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(PaintMovingYuvFrame(frame, c.width, c.height, i));
+      ASSERT_TRUE(video.WriteFrame(frame, int64_t(i) * 40));
+    }
+    WriteSine(sound, 0.12);
+    EXPECT_TRUE(video.Get()->Finish());
+    EXPECT_TRUE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
+    std::string out;
+    ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                       "stream=color_space", "-of", "csv=p=0", path},
+                      &out),
+              0);
+    // The transport stream's video is listed again under its program.
+    EXPECT_EQ(out.substr(0, out.find_first_of(",\n")), c.colorSpace) << out;
+  }
+}
+
 TEST_F(ExportOutputTest, SettingsWithoutAnOwnWriterOrEncoderGiveNullSinks) {
   // AVI with a compressor of the user's, and ASF, whose encode job the program does not have.
   ExportSettings avi = Settings(kContainerAvi, 0, 0);

@@ -75,6 +75,7 @@ bool FfmpegVideoEncoder::Open(const VideoFrameDescription& description,
 
   std::lock_guard<std::recursive_mutex> lock(FfmpegLibraryMutex);
   context->thread_count = ExportEncoderThreadRule();
+  TagYuvMatrix(context);
   if (api.avcodec_open2(context, codec, nullptr) < 0) {
     api.avcodec_free_context(&context);
     return false;

@@ -26,6 +26,7 @@ extern "C" {
 #include <x264.h>
 }
 
+#include "image/format/yuv_matrix.h"
 #include "tools/tool_io/tool_io.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr size_t kPacketReplyBytes = 29;
 constexpr size_t kPathBytes = 256;
 constexpr size_t kProfileBytes = 20;
 constexpr float kDefaultRateFactor = 23.0f;
+constexpr int kBt709Code = 1;  // the colour primaries, transfer and matrix of BT.709
 
 template <typename T>
 T Load(const uint8_t* at) {
@@ -129,6 +131,12 @@ class Encoder {
     param.i_timebase_num = 1;
     param.i_timebase_den = 1000;
     param.i_log_level = X264_LOG_ERROR;
+    // HD pictures come with BT.709 colour (as the image library converts them): the stream says so.
+    if (int64_t(c.width) * int64_t(c.height) >= kHdYuvMatrixPixels) {
+      param.vui.i_colorprim = kBt709Code;
+      param.vui.i_transfer = kBt709Code;
+      param.vui.i_colmatrix = kBt709Code;
+    }
     if (c.aspectNum > 0 && c.aspectDen > 0) {
       param.vui.i_sar_width = int(c.aspectNum);
       param.vui.i_sar_height = int(c.aspectDen);

@@ -10,13 +10,13 @@
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
 #include "gui/hotkeypage/hot_key_list_page.h"
+#include "gui/listview/list_view.h"
 #include "gui/listview/list_view_manager.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
 
 namespace {
 
-constexpr int kKeyColumn = 0;
 constexpr int kCommandColumn = 1;
 
 // The program reserves no keys of its own beyond those the dialog always refuses.
@@ -48,9 +48,12 @@ void HotKeyPage::FillList(HotKeyListPage& page, const char* const* names, int co
       ListSetItemText(&page, kHotKeyListId, row, kCommandColumn, names[command]);
   }
   ListResizeColumns(&page, kHotKeyListId, 0, kCommandColumn, 0);
+  // By the column the user sorted by; by the command's name, ascending, until then.
   if (LCocoaListViewManager* manager = GetListManager(&page, kHotKeyListId)) {
-    const int column = manager->getSortColumn();
-    manager->sortRowsUsingColumn(column < 0 ? kKeyColumn : column, manager->isSortAscending());
+    const bool userSorted =
+        manager->listView() && !manager->listView()->GetSortDescriptors().empty();
+    manager->sortRowsUsingColumn(userSorted ? manager->getSortColumn() : kCommandColumn,
+                                 !userSorted || manager->isSortAscending());
   }
   page.UpdateControls();
 }

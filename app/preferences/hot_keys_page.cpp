@@ -35,7 +35,9 @@ LHotKeyPageServices* LHotKeyPageServices::Installed() {
 void HotKeysPage::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t) {
   AddPageCheckBox(window, kHotKeysEnabledId, "Enable system-wide hot-keys", 18, 14, 400);
   CreateGroupBox(window, 17601, "Key assignment", 0, 18, 46, 648, 435);
-  CreateListView(window, kHotKeyListId, LListFlags{}, 30, 72, 624, 364);
+  LListFlags sortableHeader;
+  sortableHeader.flags[0] = true;  // a click on a column's header sorts by that column
+  CreateListView(window, kHotKeyListId, sortableHeader, 30, 72, 624, 364);
   CreatePushButton(window, kHotKeyListControl2Id, "Add...", 30, 446, 110, 21);
   CreatePushButton(window, kHotKeySingleRowId, "Change...", 150, 446, 110, 21);
   CreatePushButton(window, kHotKeyAnyRowId, "Delete...", 270, 446, 110, 21);

@@ -14,6 +14,7 @@
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/list_access.h"
 #include "gui/byid/list_operations.h"
+#include "gui/listview/list_view.h"
 
 namespace {
 
@@ -180,6 +181,31 @@ TEST_F(HotKeysPageServicesTest, ListShowsEntriesAddOffersEveryCommandAndDeleteAs
   EXPECT_EQ((std::vector<std::string>{"Delete", "Cancel"}), alerts[1].buttons);
   EXPECT_EQ((std::vector<std::string>{"Ctrl+Shift+B Set Bookmark @3"}), afterDelete);
   EXPECT_FALSE(SettingsRegistry::KeyExists(kSettingsCurrentUser, "Hotkey/1"));
+}
+
+TEST_F(HotKeysPageServicesTest, RowsSortByCommandNameUntilAColumnHeaderIsClicked) {
+  WriteDefaultHotKeys();
+  std::vector<std::string> shown, byKey, byKeyDescending;
+  EXPECT_TRUE(RunPreferences(kHotKeysPreferences, [&](LPropertySheet& sheet) {
+                auto& page = PreferencesPageAt<LWindow>(sheet, kHotKeysPreferences);
+                shown = Rows(page);
+                LCocoaListViewImpl* list = GetListViewOfControl(&page, kHotKeyListId);
+                ASSERT_NE(nullptr, list);
+                list->HeaderClicked(0);
+                byKey = Rows(page);
+                list->HeaderClicked(0);
+                byKeyDescending = Rows(page);
+                PressCancel(sheet);
+              }) == false);
+  EXPECT_EQ((std::vector<std::string>{"F8 Fast Forward @5", "F9 Play @2", "F3 Play Fast Speed @1",
+                                      "F5 Play Real Speed @6", "F6 Play Slow Speed @0",
+                                      "F7 Rewind @4", "F4 Stop @3"}),
+            shown);
+  EXPECT_EQ((std::vector<std::string>{"F3 Play Fast Speed @1", "F4 Stop @3",
+                                      "F5 Play Real Speed @6", "F6 Play Slow Speed @0",
+                                      "F7 Rewind @4", "F8 Fast Forward @5", "F9 Play @2"}),
+            byKey);
+  EXPECT_EQ(std::vector<std::string>(byKey.rbegin(), byKey.rend()), byKeyDescending);
 }
 
 TEST_F(HotKeysPageServicesTest, OkWritesEnabledAndAsksTheFunctionKeyQuestionUnlessToldNotTo) {

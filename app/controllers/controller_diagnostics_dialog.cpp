@@ -19,6 +19,8 @@
 namespace {
 
 constexpr char kProductFullName[] = "Tarvel Transcription";
+// The udev rule that the program installs for the supported controllers' nodes.
+constexpr char kUdevRulesFile[] = TARVEL_UDEV_RULES_FILE;
 
 void AppendF(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendF(std::string* out, const char* format, ...) {
@@ -35,15 +37,17 @@ class DetectUsbDevicesTask : public LProgressTask {
  public:
   DetectUsbDevicesTask() : LProgressTask("Detecting USB devices") {}
   int Operation() override {
-    devices = EnumerateHidDevices();
+    devices = EnumerateHidDevices(&refused);
     return kResultDone;
   }
   std::vector<std::unique_ptr<LInpDevDevice>> devices;
+  int refused = 0;
 };
 
 }  // namespace
 
-std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevDevice>>* devices) {
+std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevDevice>>* devices,
+                                      int refused) {
   std::string text;
   uint8_t major = 0, minor = 0, patch = 0;
   GetMacOSVersion(&major, &minor, &patch);
@@ -90,6 +94,17 @@ std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevD
   }
   if (!written)
     text += "No devices found\n";
+  if (refused > 0) {
+    AppendF(&text,
+            "\n%d USB device(s) could not be opened: this user has no access to them.\n"
+            "The udev rule installed with Tarvel, %s, gives the user at the seat access to the "
+            "supported foot pedals and dictation microphones (TAG+=\"uaccess\"). Unplug the "
+            "pedal and plug it in again, or reload the rules with \"sudo udevadm control "
+            "--reload\" and \"sudo udevadm trigger\".\n",
+            refused, kUdevRulesFile);
+  } else if (devices && !written) {
+    text += "No USB pedal is connected.\n";
+  }
   text += "\n--- End --- \n";
   return text;
 }
@@ -112,7 +127,7 @@ void ControllerDiagnosticsDialog::CreateControls(LWindow* window,
 void ControllerDiagnosticsDialog::OnInit() {
   DetectUsbDevicesTask task;
   const bool detected = task.RunModal(this) == kResultDone;
-  text_ = ControllerDiagnosticsText(detected ? &task.devices : nullptr);
+  text_ = ControllerDiagnosticsText(detected ? &task.devices : nullptr, task.refused);
   SetControlTextString(this, kTextId, &text_);
 }
 

@@ -31,8 +31,10 @@ class ControllerDiagnosticsDialog : public LTemplateDialogWindow {
   std::string text_;
 };
 
-// The report for `devices`; null when the detection failed.
-std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevDevice>>* devices);
+// The report for `devices`; null when the detection failed. `refused` HID devices could not be
+// opened: the report then names the udev rule that gives the user access.
+std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevDevice>>* devices,
+                                      int refused = 0);
 
 // Shows the window over the window of `ownerView`.
 void RunControllerDiagnosticsDialog(appkit::View* ownerView);

@@ -72,9 +72,37 @@ TEST_F(ControllerDiagnosticsTest, OneBlockPerDeviceWithItsModelOrNone) {
 
 TEST_F(ControllerDiagnosticsTest, NoDevicesOrAFailedDetection) {
   const std::vector<std::unique_ptr<LInpDevDevice>> none;
-  EXPECT_EQ(std::string(kHeader) + "No devices found\n" + kEnd, ControllerDiagnosticsText(&none));
+  EXPECT_EQ(std::string(kHeader) + "No devices found\nNo USB pedal is connected.\n" + kEnd,
+            ControllerDiagnosticsText(&none));
   EXPECT_EQ(std::string(kHeader) + "USB device detection failedNo devices found\n" + kEnd,
             ControllerDiagnosticsText(nullptr));
+}
+
+// A pedal whose node the user may not open is no "no device": the report says so and names the
+// udev rule installed with the program and the access it grants.
+TEST_F(ControllerDiagnosticsTest, APedalTheUserCannotOpenNamesTheUdevRule) {
+  v_.hid.Plug(VirtualControllers::Info(0x1234, 0xABCD, "1-6:1.0", "Gadget", 0, 0x0C, 0x01));
+  std::shared_ptr<hid::VirtualHidDevice> pedal =
+      v_.hid.Plug(VirtualControllers::VecInfinity("1-2:1.0"));
+  pedal->RefuseOpens(true);
+  int refused = -1;
+  const std::vector<std::unique_ptr<LInpDevDevice>> devices = EnumerateHidDevices(&refused);
+  EXPECT_TRUE(devices.empty());
+  EXPECT_EQ(1, refused);
+  const std::string text = ControllerDiagnosticsText(&devices, refused);
+  EXPECT_EQ(std::string(kHeader) + "No devices found\n\n" +
+                "1 USB device(s) could not be opened: this user has no access to them.\n"
+                "The udev rule installed with Tarvel, " TARVEL_UDEV_RULES_FILE
+                ", gives the user at the seat access to the supported foot pedals and dictation "
+                "microphones (TAG+=\"uaccess\"). Unplug the pedal and plug it in again, or reload "
+                "the rules with \"sudo udevadm control --reload\" and \"sudo udevadm trigger\".\n" +
+                kEnd,
+            text);
+  EXPECT_NE(std::string::npos, text.find("/lib/udev/rules.d/70-tarvel-pedals.rules"));
+
+  pedal->RefuseOpens(false);
+  EXPECT_EQ(1u, EnumerateHidDevices(&refused).size());
+  EXPECT_EQ(0, refused);
 }
 
 TEST_F(ControllerDiagnosticsTest, TheWindowShowsTheReportAndCopiesItWhole) {

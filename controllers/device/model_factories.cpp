@@ -139,14 +139,19 @@ bool ApplyDefaultMap(LInpDevDevice* device) {
   return actions != nullptr;
 }
 
-std::vector<std::unique_ptr<LInpDevDevice>> EnumerateHidDevices() {
+std::vector<std::unique_ptr<LInpDevDevice>> EnumerateHidDevices(int* refused) {
   std::vector<std::unique_ptr<LInpDevDevice>> devices;
+  if (refused)
+    *refused = 0;
   for (const hid::DeviceInfo& info : hid::Installed().Enumerate()) {
     if (info.usage == 1)
       continue;  // pointers
     std::unique_ptr<LInpDevDevice> probe = MakeGenericProbe(info.path.c_str());
-    if (!probe->Open(true, true))
+    if (!probe->Open(true, true)) {
+      if (refused)
+        ++*refused;
       continue;
+    }
     probe->Close();
     if (std::unique_ptr<LInpDevDevice> device = FindModelFactoryAndCreate(*probe, false))
       devices.push_back(std::move(device));

@@ -30,5 +30,6 @@ std::unique_ptr<LInpDevDevice> FindModelByKey(const char* key);
 // model has none.
 bool ApplyDefaultMap(LInpDevDevice* device);
 // The supported devices now connected: each HID device but pointers is probed (a SpeechMike
-// answers its model request) and recognised without explicit-only models.
-std::vector<std::unique_ptr<LInpDevDevice>> EnumerateHidDevices();
+// answers its model request) and recognised without explicit-only models. `refused`, when given,
+// counts the HID devices that could not be opened (on Linux: the user has no access to the node).
+std::vector<std::unique_ptr<LInpDevDevice>> EnumerateHidDevices(int* refused = nullptr);

@@ -46,6 +46,11 @@ void VirtualHidDevice::FailWrites(bool fail) {
   failWrites_ = fail;
 }
 
+void VirtualHidDevice::RefuseOpens(bool refuse) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  refuseOpens_ = refuse;
+}
+
 std::vector<std::vector<uint8_t>> VirtualHidDevice::Written() {
   std::lock_guard<std::mutex> hold(mutex_);
   return written_;
@@ -203,6 +208,11 @@ std::unique_ptr<Channel> VirtualHid::Open(const std::string& path, bool grab, De
   for (const auto& device : devices_) {
     if (device->Info().path != path)
       continue;
+    {
+      std::lock_guard<std::mutex> refusing(device->mutex_);
+      if (device->refuseOpens_)
+        return nullptr;
+    }
     auto channel = std::make_unique<VirtualChannel>(device, grab);
     grabs_.emplace_back(path, channel->Grabbed());
     if (info)

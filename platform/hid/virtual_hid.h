@@ -30,6 +30,8 @@ class VirtualHidDevice {
   void SetResponder(Responder responder);
   // Makes every write fail from now on.
   void FailWrites(bool fail);
+  // Makes every open fail from now on, as a node the user has no access to.
+  void RefuseOpens(bool refuse);
   // The reports written so far, each with its report id first.
   std::vector<std::vector<uint8_t>> Written();
   bool IsOpen();
@@ -46,6 +48,7 @@ class VirtualHidDevice {
   std::vector<std::vector<uint8_t>> written_;
   Responder responder_;
   bool failWrites_ = false;
+  bool refuseOpens_ = false;
   bool removed_ = false;
   int openCount_ = 0;
   bool grabbed_ = false;  // an open channel holds the device's grab, as one process can

@@ -104,7 +104,10 @@ void ShowBubbleTip(LMacWindow* window, BubbleTip* slot, int id, const char* text
   if (!control)
     return;
   const double scale = window->BackingScale();
-  const gfx::Rect bounds = control->Bounds();
+  // The part of the control that shows: a list's rows may reach far below its scroll view.
+  gfx::Rect bounds = control->VisibleRect();
+  if (bounds.IsEmpty())
+    bounds = control->Bounds();
   const gfx::Point belowMiddle{bounds.MidX() * scale,
                                (control->IsFlipped() ? bounds.MaxY() : bounds.Y()) * scale};
   const gfx::Point at = LWindow::GetControlScreenRect(window, control, belowMiddle);

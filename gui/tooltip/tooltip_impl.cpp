@@ -1,5 +1,7 @@
 #include "gui/tooltip/tooltip_impl.h"
 
+#include <algorithm>
+
 #include "gui/tooltip/tooltip_view.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/screen.h"
@@ -139,10 +141,27 @@ void LCocoaTooltipImpl::moveToScreenPoint(gfx::Point point) {
       tooltipPlace = place;
       fits = isTooltipFit();
     }
-    if (!fits)
+    if (!fits) {
       tooltipPlace = kPlaceBelowRight;
+      keepOnScreen();
+    }
   }
   updateTooltip();
+}
+
+void LCocoaTooltipImpl::keepOnScreen() {
+  appkit::Screen* screen = appkit::Screen::ContainingPoint(nsPoint);
+  if (!screen)
+    screen = appkit::Screen::Main();
+  if (!screen)
+    return;
+  const gfx::Rect visible = screen->VisibleFrame();
+  const gfx::Size size = tooltipView_->getSizeWithArrow(getArrowSideFor(tooltipPlace));
+  const gfx::Rect frame = offsetTooltipRect(gfx::Rect(nsPoint, size));
+  // Moved by as much as it sticks out, the left and bottom edges winning on a screen too small.
+  const double x = std::max(visible.X(), std::min(frame.X(), visible.MaxX() - frame.Width()));
+  const double y = std::max(visible.Y(), std::min(frame.Y(), visible.MaxY() - frame.Height()));
+  nsPoint = gfx::Point{nsPoint.x + x - frame.X(), nsPoint.y + y - frame.Y()};
 }
 
 void LCocoaTooltipImpl::moveToScreenPixel(gfx::Point pixels) {

@@ -43,7 +43,9 @@ class LCocoaTooltipImpl : public appkit::Panel {
   // Replaces the text when it differs; a view already laid out is placed again.
   void setText(const std::string& text);
   // Stands at the point (screen points): at the current place when it fits on the main screen,
-  // else at the first of places 0 to 5 that fits, else at place 0. Nothing without text.
+  // else at the first of places 0 to 5 that fits, else at place 0 moved onto the visible frame of
+  // the point's screen (a point off every screen still gives a tip that can be read). Nothing
+  // without text.
   void moveToScreenPoint(gfx::Point point);
   // The same for a point in desktop pixels.
   void moveToScreenPixel(gfx::Point pixels);
@@ -79,6 +81,9 @@ class LCocoaTooltipImpl : public appkit::Panel {
  private:
   // The content size becomes the view's size.
   void resizeContent();
+  // Moves the point so that the panel at the current place lies on the visible frame of the
+  // screen that holds the point (the main screen when none does).
+  void keepOnScreen();
   void RemoveMonitors();
   void RemoveParentObserver();
 

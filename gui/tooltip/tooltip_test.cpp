@@ -97,6 +97,19 @@ TEST_F(TooltipTest, PlacesAreTriedInOrderWithPlaceZeroAsFallBack) {
   EXPECT_EQ(1080 - 581, tip_->point().y);
 }
 
+TEST_F(TooltipTest, APointOffEveryScreenGivesATipMovedOntoTheScreen) {
+  const gfx::Rect visible(0, 40, 1920, 1000);
+  appkit::Screen::SetScreens({{kMainScreen, visible, 1.0}});
+  const gfx::Point cases[] = {{792, -1300}, {792, 5000}, {-400, 500}, {4000, 500}, {-50, -50}};
+  for (const gfx::Point& point : cases) {
+    SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
+    tip_->moveToScreenPoint(point);
+    EXPECT_TRUE(visible.ContainsRect(tip_->Frame()))
+        << tip_->Frame().X() << "," << tip_->Frame().Y();
+    EXPECT_EQ(kPlaceBelowRight, tip_->getTooltipPlace());
+  }
+}
+
 TEST_F(TooltipTest, MoveToControlTriesBelowAboveLeftRight) {
   auto host = std::make_shared<appkit::Window>(kMainScreen, 0);
   host->SetContentView(std::make_shared<appkit::View>());

@@ -115,7 +115,7 @@ class IntakeTest : public ::testing::Test {
 TEST_F(IntakeTest, BudgetFollowsLoadModeSyncAndTheCheckWindow) {
   const time_t now = 1700000000;
   struct Case {
-    const char* loadMode;
+    const char* loadMode;  // null: absent
     const char* interval;  // null: absent
     const char* lastCheck;
     bool sync;
@@ -139,20 +139,26 @@ TEST_F(IntakeTest, BudgetFollowsLoadModeSyncAndTheCheckWindow) {
       {"2", "0", "1", true, kFetchAll, "1"},
       // A LastCheck in the future: checked at once and stamped anew.
       {"2", "30", "1800000000", false, kFetchAll, "1700000000"},
+      // A mode never chosen (missing or empty) is automatic, every 30 minutes, as the source's
+      // page shows it.
+      {nullptr, nullptr, nullptr, false, kFetchAll, "1700000000"},
+      {nullptr, nullptr, "1699998200", false, 0, "1699998200"},
+      {"", nullptr, "1699998199", false, kFetchAll, "1700000000"},
+      {nullptr, nullptr, "1699999000", true, kFetchAll, "1699999000"},
       // Unknown modes are skipped even on sync.
       {"3", nullptr, nullptr, true, 0, "<none>"},
-      {"", nullptr, nullptr, true, 0, "<none>"},
   };
   int index = 0;
   for (const Case& c : cases) {
     const std::string section = "Budget" + std::to_string(index++);
-    SettingsRegistry::SetUserString(section.c_str(), kIncomingLoadModeName, c.loadMode);
+    if (c.loadMode)
+      SettingsRegistry::SetUserString(section.c_str(), kIncomingLoadModeName, c.loadMode);
     if (c.interval)
       SettingsRegistry::SetUserString(section.c_str(), kIncomingCheckIntervalName, c.interval);
     if (c.lastCheck)
       SettingsRegistry::SetUserString(section.c_str(), kIncomingLastCheckName, c.lastCheck);
     EXPECT_EQ(IntakeThread::DecideBudget(section.c_str(), c.sync, now), c.budget)
-        << c.loadMode << " " << (c.interval ? c.interval : "-") << " "
+        << (c.loadMode ? c.loadMode : "-") << " " << (c.interval ? c.interval : "-") << " "
         << (c.lastCheck ? c.lastCheck : "-") << " " << c.sync;
     char stored[SettingsRegistry::kValueSize];
     SettingsRegistry::GetUserString(section.c_str(), kIncomingLastCheckName, "<none>", stored);
@@ -169,6 +175,12 @@ TEST_F(IntakeTest, FileTypeFilterReadsTheOldBitsFirst) {
   SettingsRegistry::SetUserString("Incoming1\\FileTypeList/MP3", "Enabled", "0");
   EXPECT_EQ(IntakeThread::BuildFileTypeFilter(StoreSettings::Instance(), "Incoming1"),
             (std::vector<std::string>{".dct", ".wav"}));
+  // A source whose types were never chosen takes every type the program opens.
+  std::vector<std::string> everyType;
+  for (const StoreFileType& type : StoreSettings::Instance().fileTypes)
+    everyType.emplace_back(type.extension);
+  ASSERT_GT(everyType.size(), 10u);
+  EXPECT_EQ(IntakeThread::BuildFileTypeFilter(StoreSettings::Instance(), "Incoming2"), everyType);
 }
 
 TEST_F(IntakeTest, LocalFilesAreSafeAndNeverOverwrite) {

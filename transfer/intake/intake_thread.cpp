@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
@@ -28,6 +29,7 @@ constexpr char kServerSection[] = "Velmora";
 constexpr int kLoadModeOne = 0;
 constexpr int kLoadModeAll = 1;
 constexpr int kLoadModeAutomatic = 2;
+constexpr int kLoadModeUnset = -1;
 constexpr int64_t kDefaultLastCheck = 1;
 constexpr int64_t kSecondsPerMinute = 60;
 
@@ -40,9 +42,11 @@ constexpr OldFileTypeBit kOldFileTypeBits[] = {
     {1, ".dct"}, {2, ".wav"}, {4, ".mp3"}, {8, ".aif"}, {8, ".aiff"},
 };
 
-bool ReadEnabledFlag(const char* key) {
+// A file type's "Enabled" flag; none when the source stores no flag for the type.
+std::optional<bool> ReadEnabledFlag(const char* key) {
   char value[SettingsRegistry::kValueSize];
-  SettingsRegistry::GetUserString(key, kFileTypeEnabledName, "", value);
+  if (!SettingsRegistry::GetUserString(key, kFileTypeEnabledName, "", value))
+    return std::nullopt;
   return value[0] && !(value[0] == '0' && value[1] == '\0');
 }
 
@@ -101,11 +105,19 @@ std::vector<std::string> IntakeThread::BuildFileTypeFilter(const StoreSettings& 
     return extensions;
   }
   const std::string listKey = std::string(section) + "\\FileTypeList";
+  bool stored = false;
   for (const StoreFileType& type : store.fileTypes) {
     const std::string key = listKey + "/" + type.name;
-    if (ReadEnabledFlag(key.c_str()))
+    const std::optional<bool> enabled = ReadEnabledFlag(key.c_str());
+    stored = stored || enabled.has_value();
+    if (enabled.value_or(false))
       extensions.emplace_back(type.extension);
   }
+  // A source whose types were never chosen takes every type the program opens, as its page
+  // shows it.
+  if (!stored)
+    for (const StoreFileType& type : store.fileTypes)
+      extensions.emplace_back(type.extension);
   return extensions;
 }
 
@@ -116,6 +128,8 @@ uint16_t IntakeThread::DecideBudget(const char* section, bool syncRequested, tim
     case kLoadModeAll:
       return syncRequested ? kFetchAll : 0;
     case kLoadModeAutomatic:
+    case kLoadModeUnset:
+      // A source whose loading mode was never chosen loads as its page shows it: automatically.
       break;
     default:
       return 0;

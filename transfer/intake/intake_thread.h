@@ -64,11 +64,12 @@ class IntakeThread : public LThread {
   // The extensions (with the dot, as the store's type table has them) that a folder or FTP source
   // takes: from the older bit set "FileTypes" when it exists (1 ".dct", 2 ".wav", 4 ".mp3", 8
   // ".aif" and ".aiff"), else the types enabled under "<section>\FileTypeList", in the table's
-  // order.
+  // order; a source that stores neither takes every type of the table.
   static std::vector<std::string> BuildFileTypeFilter(const StoreSettings& store,
                                                       const char* section);
   // The budget of the source `section` in a pass at `now`, by its "LoadMode" (0 one file on sync,
-  // 1 everything on sync, 2 automatic every "CheckInterval" minutes and on sync); 0 skips it. An
+  // 1 everything on sync, 2 or missing automatic every "CheckInterval" minutes and on sync); 0
+  // skips it. An
   // automatic check stores `now` as the source's "LastCheck".
   static uint16_t DecideBudget(const char* section, bool syncRequested, time_t now);
   // The known server dictations of the current data folder.

@@ -220,8 +220,8 @@ bool MainDialog::HasIncomingSource() {
   for (int i = 0; i < count; ++i) {
     char section[32];
     snprintf(section, sizeof section, "Incoming%d", i);
-    if (SettingsRegistry::GetUserInt(section, "Type", -1) < 3 &&
-        SettingsRegistry::GetUserInt(section, "LoadMode", -1) != -1)
+    // A source whose loading mode was never chosen loads automatically, so it syncs too.
+    if (SettingsRegistry::GetUserInt(section, "Type", -1) < 3)
       return true;
   }
   return false;

@@ -256,22 +256,27 @@ TEST_F(MainDialogLoadingTest, CdCommandRunsTheTrackDialog) {
   EXPECT_EQ(TakeQueuedNames(), std::vector<std::string>{});
 }
 
-TEST_F(MainDialogLoadingTest, IncomingSourceNeedsAReceiveMethod) {
+TEST_F(MainDialogLoadingTest, IncomingSourceNeedsAReceiveMethodWhateverItsLoadMode) {
   const struct {
     const char* count;
     const char* type;
     const char* loadMode;
     bool has;
-  } cases[] = {{"0", "0", "1", false},  {"1", "2", "0", true},     {"1", "3", "0", false},
-               {"1", "0", "-1", false}, {"1", nullptr, "0", true}, {"", "0", "0", false}};
+  } cases[] = {{"0", "0", "1", false},   {"1", "2", "0", true},     {"1", "3", "0", false},
+               {"1", "0", "-1", true},   {"1", nullptr, "0", true}, {"", "0", "0", false},
+               {"1", "0", nullptr, true}};
   for (const auto& c : cases) {
     SettingsRegistry::SetUserString("Incoming", "Count", c.count);
-    SettingsRegistry::SetUserString("Incoming0", "LoadMode", c.loadMode);
+    if (c.loadMode)
+      SettingsRegistry::SetUserString("Incoming0", "LoadMode", c.loadMode);
+    else
+      SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Incoming0", "LoadMode");
     if (c.type)
       SettingsRegistry::SetUserString("Incoming0", "Type", c.type);
     else
       SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Incoming0", "Type");
-    EXPECT_EQ(MainDialog::HasIncomingSource(), c.has) << c.count << " " << c.loadMode;
+    EXPECT_EQ(MainDialog::HasIncomingSource(), c.has)
+        << c.count << " " << (c.loadMode ? c.loadMode : "-");
   }
   // The first source that qualifies decides, whatever comes before it.
   SettingsRegistry::SetUserString("Incoming", "Count", "2");

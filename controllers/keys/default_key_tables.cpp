@@ -44,7 +44,8 @@ const LKeyToCommandMap kMainWindowKeys[] = {
     {{kCommand | 'F'}, 1093},
     {{kCommand | 'G'}, 1094},
     {{kCommand | 'Z'}, 1146},
-    {{kCommand | 'Y'}, 1147},
+    // Redo shows Ctrl+Shift+Z, since Ctrl+Y is Sync's (a focused text view redoes on Ctrl+Y).
+    {{kShiftCommand | 'Z'}, 1147},
     {{kCommand | 'X'}, 1099},
     {{kCommand | 'C'}, 1100},
     {{kCommand | 'V'}, 1101},

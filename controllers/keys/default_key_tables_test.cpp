@@ -29,8 +29,9 @@ TEST(DefaultKeyTablesTest, PressedKeysGiveTheirWindowsCommands) {
     uint32_t command;
   };
   const Case cases[] = {
-      {"Ctrl+Y: the first of its two rows", &DefaultKeyTables::MainWindow, appkit::kKeyY, ctrl,
-       1021},
+      {"Ctrl+Y: Sync", &DefaultKeyTables::MainWindow, appkit::kKeyY, ctrl, 1021},
+      {"Ctrl+Shift+Z: Redo", &DefaultKeyTables::MainWindow, appkit::kKeyZ,
+       ctrl | appkit::kShiftModifier, 1147},
       {"Ctrl+L", &DefaultKeyTables::MainWindow, appkit::kKeyL, ctrl, 1019},
       {"Ctrl+Shift+L", &DefaultKeyTables::MainWindow, appkit::kKeyL, ctrl | appkit::kShiftModifier,
        1020},

@@ -59,9 +59,9 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
     std::string_view action = EditAction(characters);
     if (!action.empty() && view.RespondsToAction(action))
       return appkit::Application::Shared().SendAction(action, &view, &view);
-    if (characters == "z") {
+    if (characters == "z" || characters == "y") {
       if (appkit::UndoManager* undo = view.GetUndoManager())
-        undo->Undo();
+        (void)(characters == "z" ? undo->Undo() : undo->Redo());
       return true;
     }
   } else if (flags == kCommandShift && characters == "Z") {
@@ -97,6 +97,15 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
     return content && content->HandleKeyDown(event);
   }
   return false;
+}
+
+bool IsTextEditingKey(const appkit::Event& event) {
+  const std::string& characters = event.CharactersIgnoringModifiers();
+  const uint64_t flags = event.ModifierFlags() & appkit::kDeviceIndependentModifierMask;
+  if (flags == kCommandShift)
+    return characters == "Z" || characters == "z";
+  return flags == kCommandOnly &&
+         (!EditAction(characters).empty() || characters == "z" || characters == "y");
 }
 
 bool IsTextFirstResponder(const appkit::Window& window) {

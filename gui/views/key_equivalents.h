@@ -12,8 +12,13 @@ class Window;
 // Command-Shift-Z redoes with the view's undo manager. A key without Command or Option is taken
 // (true) and delivered again as a key-down on a later pass, while the view is still first
 // responder; Escape is left (false) to the window's cancel handling. Any other key in a text
-// control or a combo box goes to the window's key commands; otherwise false.
+// control or a combo box goes to the window's key commands; otherwise false. Command-Y redoes
+// too, as on the Linux desktops.
 bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);
+
+// Whether the key is one that a focused text control keeps for itself before any window or menu
+// shortcut: Command-X, -C, -V, -A, -Z, -Y and Command-Shift-Z.
+bool IsTextEditingKey(const appkit::Event& event);
 
 // Takes the edit focus from a multi-line edit, a field editor or a single-line field that is
 // being edited by making the window first responder (a field that refuses has its edit ended all

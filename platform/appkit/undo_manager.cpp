@@ -19,6 +19,7 @@ void UndoManager::RegisterUndo(Action undo) {
 }
 
 void UndoManager::PushStep(Step step) {
+  ++changeCount_;
   // While undoing, the registered closures are what redoes the change; otherwise they undo it,
   // and a new change (not a redo) makes the redo steps meaningless.
   if (mode_ == Mode::kUndoing) {
@@ -52,6 +53,7 @@ bool UndoManager::Run(std::vector<Step>& from, Mode mode) {
     return false;
   Step step = std::move(from.back());
   from.pop_back();
+  ++changeCount_;
   mode_ = mode;
   // What the closures register while they run is the opposite step, kept as one group.
   BeginUndoGrouping();
@@ -71,6 +73,7 @@ bool UndoManager::Redo() {
 }
 
 void UndoManager::RemoveAllActions() {
+  ++changeCount_;
   undoStack_.clear();
   redoStack_.clear();
   open_.clear();

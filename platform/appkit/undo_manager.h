@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ class UndoManager {
   // Undoes (redoes) the last step, newest closure first; false when there is none.
   bool Undo();
   bool Redo();
+  // Grows with every step recorded, undone or redone and with RemoveAllActions: a caller that
+  // extends its own last step checks that nothing came after it.
+  uint64_t ChangeCount() const { return changeCount_; }
   bool IsUndoing() const { return mode_ == Mode::kUndoing; }
   bool IsRedoing() const { return mode_ == Mode::kRedoing; }
   void RemoveAllActions();
@@ -46,6 +50,7 @@ class UndoManager {
   std::vector<Step> redoStack_;
   Step open_;  // the group being recorded
   int groupingLevel_ = 0;
+  uint64_t changeCount_ = 0;
   Mode mode_ = Mode::kNormal;
 };
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/mainwindow/chrome/hot_key_index.h"
 #include "app/mainwindow/chrome/main_menu_operations.h"
+#include "app/preferences/hot_key_commands.h"
 #include "controllers/keys/default_key_tables.h"
 #include "core/settings/settings_registry.h"
 #include "gui/keys/key.h"
@@ -257,6 +259,40 @@ TEST_F(MainMenuBarTest, TheProgramsKeyTableShowsItsKeysAsOnLinux) {
     EXPECT_EQ(c.shown, appkit::KeyEquivalentGlyphs(*item)) << item->Title();
   }
   EXPECT_EQ("Load Dictation File(s)...", ItemOf(1019)->Title());
+}
+
+// Every item of the bar and its submenus, depth first.
+void CollectMenuItems(const Menu* menu, std::vector<const MenuItem*>* items) {
+  for (const auto& item : menu->Items()) {
+    items->push_back(item.get());
+    if (const Menu* submenu = item->GetSubmenu())
+      CollectMenuItems(submenu, items);
+  }
+}
+
+TEST_F(MainMenuBarTest, NoTwoItemsShareAShortcutWithTheProgramsKeysAndDefaultHotKeys) {
+  WriteDefaultHotKeys();
+  size_t count = 0;
+  const LKeyToCommandMap* keys = DefaultKeyTables::MainWindow(&count);
+  for (const char* enabled : {"1", "0"}) {
+    SCOPED_TRACE(testing::Message() << "hot keys enabled " << enabled);
+    SettingsRegistry::SetUserString("Hotkey", "Enabled", enabled);
+    MainMenuBar::Rebuild(&window_, keys, count, true);
+    std::vector<const MenuItem*> items;
+    CollectMenuItems(Bar(), &items);
+    ASSERT_GT(items.size(), 100u);
+    std::map<std::string, std::string> owners;  // shortcut -> the first item's title
+    for (const MenuItem* item : items) {
+      if (item->KeyEquivalent().empty())
+        continue;
+      const std::string shown = appkit::KeyEquivalentGlyphs(*item);
+      const auto [at, added] = owners.emplace(shown, item->Title());
+      EXPECT_TRUE(added) << shown << " is the shortcut of both \"" << at->second << "\" and \""
+                         << item->Title() << "\"";
+    }
+    EXPECT_EQ("Ctrl+Y", appkit::KeyEquivalentGlyphs(*ItemOf(1021))) << "Sync";
+    EXPECT_EQ("Ctrl+Shift+Z", appkit::KeyEquivalentGlyphs(*ItemOf(1147))) << "Redo";
+  }
 }
 
 TEST_F(MainMenuBarTest, OperationsChangeItemsByCommand) {

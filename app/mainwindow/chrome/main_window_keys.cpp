@@ -24,9 +24,11 @@ bool LMainWindow::FilterKeyEvent(appkit::Event& event) {
   appkit::Application& app = appkit::Application::Shared();
   if (app.ModalWindow())
     return true;
+  // A focused text control keeps its typed keys and its editing keys (Ctrl+Y redoes in the
+  // notes rather than syncing).
   const appkit::Window* keyWindow = app.KeyWindow();
   if (keyWindow && IsTextFirstResponder(*keyWindow) &&
-      (event.ModifierFlags() & kShortcutModifiers) == 0)
+      ((event.ModifierFlags() & kShortcutModifiers) == 0 || IsTextEditingKey(event)))
     return true;
   LKey& current = CurrentKey();
   bool taken = false;

@@ -27,6 +27,8 @@ namespace appkit {
 namespace {
 
 constexpr int64_t kCaretBlinkMs = 500;
+// A pause in typing this long ends the run that one undo takes back.
+constexpr int64_t kTypingPauseMs = 1000;
 
 // The text as code points, each with the UTF-16 position it starts at.
 struct CodePoints {
@@ -206,21 +208,45 @@ void TextView::DidChangeText() {
     delegate_->DidChangeText(*this);
 }
 
-bool TextView::UserReplace(TextRange16 range, const gfx::AttributedString& replacement, bool ask) {
+bool TextView::ContinuesTypingRun(TextRange16 range,
+                                  const std::string& typed,
+                                  const UndoManager& undo) {
+  if (!typingRun_ || range.length != 0 || range.location != typingRun_->inserted.End() ||
+      undo.ChangeCount() != typingRunChange_ || undo.GroupingLevel() > 0 ||
+      runloop::Main().NowMs() - typingRunLastMs_ >= kTypingPauseMs)
+    return false;
+  // A word begun after a space or a sign starts a run of its own.
+  const std::string before = storage_.Substring(TextRange16{range.location - 1, 1});
+  return typed.empty() || before.empty() || !IsWordByte(typed[0]) || IsWordByte(before[0]);
+}
+
+bool TextView::UserReplace(TextRange16 range,
+                           const gfx::AttributedString& replacement,
+                           bool ask,
+                           EditKind kind) {
   const size_t length = storage_.Length();
   range.location = std::min(range.location, length);
   range.length = std::min(range.length, length - range.location);
   if (ask && !ShouldChangeTextInRange(range, replacement.Text()))
     return false;
-  // The old text with its attributes, for the step back.
-  const gfx::AttributedString old = AttributedSubstring(storage_, range);
   const TextRange16 inserted{range.location, Utf16Length(replacement.Text())};
   if (UndoManager* undo = GetUndoManager()) {
-    std::weak_ptr<View> weak = weak_from_this();
-    undo->RegisterUndo([weak, inserted, old] {
-      if (std::shared_ptr<View> view = weak.lock())
-        static_cast<TextView*>(view.get())->UserReplace(inserted, old, /*ask=*/false);
-    });
+    if (kind == EditKind::kTyped && ContinuesTypingRun(range, replacement.Text(), *undo)) {
+      typingRun_->inserted.length += inserted.length;
+    } else {
+      // The old text with its attributes, for the step back.
+      auto run = std::make_shared<UndoRun>(UndoRun{inserted, AttributedSubstring(storage_, range)});
+      std::weak_ptr<View> weak = weak_from_this();
+      undo->RegisterUndo([weak, run] {
+        if (std::shared_ptr<View> view = weak.lock())
+          static_cast<TextView*>(view.get())
+              ->UserReplace(run->inserted, run->replaced,
+                            /*ask=*/false);
+      });
+      typingRun_ = kind == EditKind::kTyped ? run : nullptr;
+    }
+    typingRunChange_ = undo->ChangeCount();
+    typingRunLastMs_ = runloop::Main().NowMs();
   }
   ReplaceWithAttributedText(storage_, range, replacement);
   DetectLinks(inserted);
@@ -231,10 +257,14 @@ bool TextView::UserReplace(TextRange16 range, const gfx::AttributedString& repla
 }
 
 void TextView::InsertText(std::string_view utf8) {
+  InsertTextAs(utf8, EditKind::kOther);
+}
+
+void TextView::InsertTextAs(std::string_view utf8, EditKind kind) {
   gfx::TextAttributes attributes = typing_;
   if (!rich_ && storage_.Length() > 0)
     attributes = storage_.AttributesAt(0);
-  (void)UserReplace(selection_, gfx::AttributedString(std::string(utf8), attributes), true);
+  (void)UserReplace(selection_, gfx::AttributedString(std::string(utf8), attributes), true, kind);
 }
 
 void TextView::Copy() {
@@ -295,6 +325,8 @@ std::string_view TextView::CommandForKey(const Event& event) {
       return "paste:";
     if (c == "z" || c == "Z")
       return shift ? "redo:" : "undo:";
+    if ((c == "y" || c == "Y") && !shift)
+      return "redo:";
   }
   switch (event.KeyCode()) {
     case kKeyReturn:
@@ -504,7 +536,7 @@ void TextView::KeyDown(const Event& event) {
                          !(static_cast<unsigned char>(typed[0]) == 0xEF && typed.size() >= 3 &&
                            (static_cast<unsigned char>(typed[1]) & 0xFC) == 0x9C);
   if (held == 0 && printable && editable_) {
-    InsertText(typed);
+    InsertTextAs(typed, EditKind::kTyped);
     return;
   }
   View::KeyDown(event);

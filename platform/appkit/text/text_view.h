@@ -168,9 +168,26 @@ class TextView : public View {
   void TextChanged();
 
  private:
+  // What one undo step of the user's edits takes back: the inserted range and the text it
+  // replaced. A run of typing grows one step (see ContinuesTypingRun).
+  struct UndoRun {
+    TextRange16 inserted;
+    gfx::AttributedString replaced;
+  };
+  enum class EditKind { kOther, kTyped };
   // The one road of the user's edits: asks the delegate unless told not to, registers undo
-  // (restoring the old attributed text), replaces, selects after the new text and reports.
-  bool UserReplace(TextRange16 range, const gfx::AttributedString& replacement, bool ask);
+  // (restoring the old attributed text; typed text joins the run typed just before it),
+  // replaces, selects after the new text and reports.
+  bool UserReplace(TextRange16 range,
+                   const gfx::AttributedString& replacement,
+                   bool ask,
+                   EditKind kind = EditKind::kOther);
+  // Replaces the selection with text in the typing attributes.
+  void InsertTextAs(std::string_view utf8, EditKind kind);
+  // Whether typed text at `range` continues the last run of typing, so that one undo takes back
+  // the run: typed at its end with nothing selected, no other undo step since, less than a pause
+  // after the last key, and not the start of a new word after a space or a sign.
+  bool ContinuesTypingRun(TextRange16 range, const std::string& typed, const UndoManager& undo);
   void PerformCommand(std::string_view command);
   // The height of the clip view while the view is the document of a scroll view; else 0.
   double VisibleHeightInScrollView();
@@ -199,8 +216,11 @@ class TextView : public View {
   TextViewDelegate* delegate_ = nullptr;
   gfx::TextAttributes typing_;
   TextRange16 selection_;
-  size_t anchor_ = 0;    // the fixed end of a selection being extended
-  size_t caretEnd_ = 0;  // its moving end
+  std::shared_ptr<UndoRun> typingRun_;  // the run of typing the last undo step takes back
+  uint64_t typingRunChange_ = 0;        // the undo manager's change count after it grew
+  int64_t typingRunLastMs_ = 0;         // when it grew last
+  size_t anchor_ = 0;                   // the fixed end of a selection being extended
+  size_t caretEnd_ = 0;                 // its moving end
   int dragClicks_ = 1;
   TextRange16 dragOrigin_;
   LayoutManager::TemporaryAttributes selected_;

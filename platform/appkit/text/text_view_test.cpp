@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/pasteboard.h"
@@ -56,6 +59,43 @@ class TextViewTest : public ::testing::Test {
   std::shared_ptr<Window> window_;
   std::shared_ptr<TextView> view_;
 };
+
+TEST_F(TextViewTest, UndoTakesBackTypedRunsOfAWordOrUpToAPauseAndCtrlYRedoes) {
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(1000);
+  UndoManager& undo = *view_->GetUndoManager();
+  // "ab cd": the word begun after the space is a step of its own.
+  Keys({{kKeyA, 0}, {kKeyB, 0}, {kKeySpace, 0}, {kKeyC, 0}, {kKeyD, 0}});
+  ASSERT_EQ(view_->String(), "ab cd");
+  // A pause ends a run inside a word too.
+  runloop::Main().AdvanceClockForTesting(999);
+  Keys({{kKeyE, 0}});
+  runloop::Main().AdvanceClockForTesting(1000);
+  Keys({{kKeyF, 0}, {kKeyG, 0}});
+  ASSERT_EQ(view_->String(), "ab cdefg");
+  const std::vector<std::string> undone = {"ab cde", "ab ", ""};
+  for (const std::string& text : undone) {
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(text, view_->String());
+  }
+  // Ctrl+Y and Ctrl+Shift+Z redo a run at a time.
+  Keys({{kKeyY, kCommandModifier}});
+  EXPECT_EQ("ab ", view_->String());
+  Keys({{kKeyZ, kCommandModifier | kShiftModifier}});
+  EXPECT_EQ("ab cde", view_->String());
+  Keys({{kKeyZ, kCommandModifier}});
+  EXPECT_EQ("ab ", view_->String());
+  // Typing after a caret move starts a new run.
+  Keys({{kKeyY, kCommandModifier}});
+  view_->SetSelectedRange(TextRange16{0, 0});
+  Keys({{kKeyX, 0}});
+  view_->SetSelectedRange(TextRange16{7, 0});
+  Keys({{kKeyH, 0}});
+  EXPECT_EQ("xab cdeh", view_->String());
+  ASSERT_TRUE(undo.Undo());
+  EXPECT_EQ("xab cde", view_->String());
+  ASSERT_TRUE(undo.Undo());
+  EXPECT_EQ("ab cde", view_->String());
+}
 
 TEST_F(TextViewTest, LineFragmentsRectanglesAndHitsFollowTheLayout) {
   LayoutManager& layout = view_->GetLayoutManager();

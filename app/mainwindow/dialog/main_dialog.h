@@ -294,12 +294,15 @@ class MainDialog : public LMainWindow,
   void ChangeSpeedFromSlider();
   // The multi-channel display's settings changed (2340): playback restarts with them.
   void ChangeMultiChannel();
-  // The rewind (1061, 310) or fast-forward (1062, 312) command of the menu or the player button: a
-  // toggle, winding in that direction starts, or ends when it runs. The button's press (311, 313)
-  // only marks it held; its release (310, 312) toggles, and the button's own id that follows the
-  // release is taken as part of the same click.
+  // The rewind (1061) or fast-forward (1062) command of the menu: a toggle, winding in that
+  // direction starts, or ends when it runs. The button's own id that follows its release is taken
+  // as part of the same click.
   void WindingButtonCommand(uint32_t command);
+  // The player button's press (310 rewind, 312 fast forward) starts winding, which runs while the
+  // button is held; its release (311, 313) ends it, as the winding hot keys do. A click winds
+  // by the step and a little more.
   void WindingButtonPressed(uint32_t command);
+  void WindingButtonReleased(uint32_t command);
   // "control" on or off (1066, hot key 25).
   void ToggleMiniControl();
   // "showbuttons2" (default 65533) OR, AND NOT or XOR the mask, kept to 16 bits; then the window
@@ -665,7 +668,7 @@ class MainDialog : public LMainWindow,
   bool pausingPlay = false;         // play-with-pauses (1057) runs
   bool sliderDragging = false;      // the position slider is being dragged
   bool windButtonHeld = false;      // a winding button's press came, its own id not yet
-  bool windIsToggle = false;        // the wind running was started by the menu or a button
+  bool windIsToggle = false;        // the wind running was started by the menu
   bool resumeAfterDrag = false;     // playback was held for the drag
   bool ignoreNextSelection = false;
   int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key

@@ -101,11 +101,11 @@ bool RunControlEvent(MainDialog& d, uint32_t command) {
       return true;
     case 310:
     case 312:
-      d.WindingButtonCommand(command);
+      d.WindingButtonPressed(command);
       return true;
     case 311:
     case 313:
-      d.WindingButtonPressed(command);
+      d.WindingButtonReleased(command);
       return true;
     default:
       return false;

@@ -229,9 +229,9 @@ TEST_F(MainDialogCommandsTest, MiniControlTurnsOnOnlyForOneSelectedRow) {
   EXPECT_EQ("0", ViewSetting("control")) << "turning off needs no single row";
 }
 
-// The menu's Rewind and Fast Forward and a click on their player buttons (press 311 or 313,
-// release 310 or 312, then the button's own id) start a wind, or end the one that runs that way.
-TEST_F(MainDialogCommandsTest, WindingCommandsAreTogglesOfTheMenuAndTheButtonClick) {
+// The menu's Rewind and Fast Forward start a wind, or end the one that runs that way; their
+// player buttons wind while held (press 310 or 312, release 311 or 313, then the button's own id).
+TEST_F(MainDialogCommandsTest, WindingCommandsAreTogglesOfTheMenuAndHeldOnTheButtons) {
   auto& d = *w_.dialog;
   struct Case {
     const char* name;
@@ -245,17 +245,16 @@ TEST_F(MainDialogCommandsTest, WindingCommandsAreTogglesOfTheMenuAndTheButtonCli
       {"menu rewind while fast-forwarding", 3, {1061}, {"rewind"}},
       {"menu fast forward while playing", 1, {1062}, {"fast forward"}},
       {"menu fast forward while fast-forwarding", 2, {1062}, {"end winding"}},
-      {"button rewind", 0, {311, 310, 1061}, {"rewind"}},
-      {"button rewind while rewinding", 4, {311, 310, 1061}, {"end winding"}},
-      {"button fast forward", 1, {313, 312, 1062}, {"fast forward"}},
-      {"button fast forward while fast-forwarding", 3, {313, 312, 1062}, {"end winding"}},
+      {"button rewind pressed", 0, {310}, {"rewind"}},
+      {"button rewind released", 4, {311, 1061}, {"end winding"}},
+      {"button fast forward clicked", 1, {312, 313, 1062}, {"fast forward", "end winding"}},
   };
   for (const Case& c : cases) {
     d.transportState = c.state;
     for (uint32_t command : c.commands)
       Send(command);
     EXPECT_EQ(c.expected, d.Take()) << c.name;
-    EXPECT_FALSE(d.windButtonHeld) << c.name;
+    EXPECT_EQ(c.commands.size() == 1 && c.commands[0] < 1000, d.windButtonHeld) << c.name;
   }
 }
 

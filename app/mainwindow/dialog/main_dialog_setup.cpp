@@ -89,7 +89,7 @@ constexpr uint32_t kDeviceNotificationCommand = 2000;
 constexpr uint32_t kNotesKeyCommand = 304, kSelectionCommand = 305, kHeaderCommand = 306,
                    kListKeyCommand = 307, kDoubleClickCommand = 308;
 constexpr int kVolumeCommand = 309;
-constexpr uint32_t kRewindUp = 310, kRewindDown = 311, kFastForwardUp = 312, kFastForwardDown = 313;
+constexpr uint32_t kRewindDown = 310, kRewindUp = 311, kFastForwardDown = 312, kFastForwardUp = 313;
 constexpr uint32_t kPositionMovingCommand = 2003, kPositionReleasedCommand = 2004;
 constexpr uint32_t kNotesControlCommand = 1149, kNotesSecondKeyCommand = 1145;
 constexpr uint32_t kVideoRightClickCommand = 1139;

@@ -387,8 +387,8 @@ TEST_F(TransportTest, JumpToTimeMovesToTheConfirmedTime) {
 
 namespace {
 
-// The menu's Rewind and Fast Forward (and the player buttons) wind until a second press, Play,
-// Stop, a jump, or the start or end of the sound; the held hot key's presses stay as they are.
+// The menu's Rewind and Fast Forward wind until a second press, Play, Stop, a jump, or the start or
+// end of the sound; the player buttons and the held hot key wind while held.
 class WindToggleTest : public TransportTest {
  protected:
   void Command(uint32_t command) { d().OnCommand(command, 0); }
@@ -430,8 +430,6 @@ TEST_F(WindToggleTest, ASecondPressEndsTheWindAndAWindFromPlayingPlaysOn) {
       {"menu rewind", {1061}, false, 5},
       {"menu fast forward", {1062}, false, 3},
       {"menu rewind while playing", {1061}, true, 4},
-      {"button rewind", {311, 310, 1061}, false, 5},
-      {"button fast forward", {313, 312, 1062}, true, 2},
   };
   for (const Case& c : cases) {
     if (c.fromPlaying)
@@ -448,6 +446,54 @@ TEST_F(WindToggleTest, ASecondPressEndsTheWindAndAWindFromPlayingPlaysOn) {
       Command(command);
     EXPECT_EQ(d().transportState, c.fromPlaying ? 1 : 0) << c.name;
     EXPECT_EQ(w_.Playing(), c.fromPlaying) << c.name;
+    d().StopWithBackStep();
+  }
+}
+
+// A held player button winds from 150 % up towards 800 % over the ramp, and its release ends the
+// wind: back to playing when it began while playing, else stopped where it got to.
+TEST_F(WindToggleTest, AHeldButtonWindsAtTheConfiguredRatesUntilItsRelease) {
+  struct Case {
+    const char* name;
+    uint32_t press, release, button;
+    bool fromPlaying;
+    int32_t windingState;
+    // The step (500 ms) and a second of the ramp from 1.5x (2.04 s), and at most what the output
+    // ran ahead while the test looked.
+    int64_t movedMs;
+  };
+  const Case cases[] = {
+      {"rewind", 310, 311, 1061, false, 5, -2540},
+      {"fast forward while playing", 312, 313, 1062, true, 2, 2540},
+  };
+  for (const Case& c : cases) {
+    if (c.fromPlaying)
+      PlayFrom(8000);
+    else
+      d().position = 8000;
+    const int64_t from = c.fromPlaying ? w_.HeardMs() : 8000;
+    const auto wound = std::chrono::steady_clock::now();
+    Command(c.press);
+    EXPECT_EQ(d().transportState, c.windingState) << c.name;
+    ASSERT_TRUE(w_.Playing()) << c.name;
+    w_.PlayFor(1.0);
+    EXPECT_EQ(d().transportState, c.windingState) << c.name << ": it winds while held";
+    // At least the step and 1.5x for the second; far less than 8x would have gone.
+    const int64_t moved = std::abs(w_.HeardMs() - from);
+    EXPECT_GE(moved, 2000) << c.name;
+    EXPECT_LE(moved, std::abs(c.movedMs) + WoundSlackSinceMs(wound)) << c.name;
+    Command(c.release);
+    Command(c.button);
+    EXPECT_FALSE(d().windButtonHeld) << c.name;
+    EXPECT_EQ(d().transportState, c.fromPlaying ? 1 : 0) << c.name;
+    EXPECT_EQ(w_.Playing(), c.fromPlaying) << c.name;
+    if (!c.fromPlaying) {
+      EXPECT_NEAR(d().position - from, -moved, kWoundSlackMs)
+          << c.name << ": it stays where it got";
+      const int64_t stopped = d().position;
+      runloop::Main().RunUntilIdle();
+      EXPECT_EQ(stopped, d().position) << c.name;
+    }
     d().StopWithBackStep();
   }
 }

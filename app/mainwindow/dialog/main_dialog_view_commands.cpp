@@ -21,7 +21,7 @@ namespace {
 constexpr char kViewSettings[] = "Settings";
 constexpr int kDefaultPaneBits = 65533;
 constexpr int kRewindButton = 1061;
-constexpr int kFastForwardButton = 1062;
+constexpr uint32_t kRewindButtonDown = 310;
 
 uint32_t ReadPaneBits() {
   return static_cast<uint32_t>(
@@ -85,19 +85,25 @@ void MainDialog::HideInfoBar() {
 }
 
 void MainDialog::WindingButtonCommand(uint32_t command) {
-  const bool rewind = command == 1061 || command == 310;
-  const int button = rewind ? kRewindButton : kFastForwardButton;
-  if (command == static_cast<uint32_t>(button) && windButtonHeld) {
-    // The end of a click on the button, whose release toggled already.
+  if (windButtonHeld) {
+    // The end of a click on the button, whose release ended its wind already.
     windButtonHeld = false;
     UpdateTransportButtons();
     return;
   }
-  ToggleWinding(rewind);
+  ToggleWinding(command == static_cast<uint32_t>(kRewindButton));
 }
 
-void MainDialog::WindingButtonPressed(uint32_t /*command*/) {
+void MainDialog::WindingButtonPressed(uint32_t command) {
   windButtonHeld = true;
+  if (command == kRewindButtonDown)
+    Rewind();
+  else
+    FastForward();
+}
+
+void MainDialog::WindingButtonReleased(uint32_t /*command*/) {
+  EndWinding();
 }
 
 void MainDialog::ShowAllWindows() {

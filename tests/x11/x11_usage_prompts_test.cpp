@@ -31,6 +31,7 @@
 #include "gui/byid/control_access.h"
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_ids.h"
+#include "gui/edit/edit_view.h"
 #include "gui/messages/choice_dialog.h"
 #include "gui/tabs/tab_view_impl.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
@@ -173,6 +174,14 @@ TEST_F(X11UsagePromptsTest, TheMenusAboutTarvelOpensTheAboutBoxWithTheNotices) {
         EXPECT_NE(std::string::npos, openSsl) << text;
         EXPECT_NE(std::string::npos, ffmpeg);
         EXPECT_LT(openSsl, ffmpeg) << "the last registered first";
+        // The text fills the tab's width, in lines far wider than a letter, and scrolls.
+        LCocoaEditViewImpl* edit = GetEditViewOfControl(&box, kAboutTextId);
+        ASSERT_NE(nullptr, edit);
+        const double pixels = box.BackingScale();
+        EXPECT_GE(edit->GetLayoutManager().UsedRect().Width() * pixels, 300)
+            << "the licence wraps into a column";
+        EXPECT_GE(edit->Frame().Width() * pixels, 300);
+        EXPECT_GT(edit->Frame().Height(), edit->VisibleRect().Height() + 1) << "it scrolls";
         tarvel::test::RunLoopFor(300);
         Screenshot("i115-about-box-licence.png");
         box.EndDialog(static_cast<int>(kCommandCancel));

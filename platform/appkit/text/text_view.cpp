@@ -780,8 +780,17 @@ double TextView::VisibleHeightInScrollView() {
 }
 
 void TextView::SizeToFit() {
-  const gfx::Rect used = layout_.UsedRect();
   gfx::Size size = Frame().size;
+  // As the document of a scroll view that wraps its lines, the view is as wide as what shows of
+  // it, however narrow it was made first.
+  if (!horizontallyResizable_ && VisibleHeightInScrollView() > 0 &&
+      container_.WidthTracksTextView())
+    size.width = std::max(0.0, Superview()->Bounds().Width());
+  if (!(size == Frame().size)) {
+    SetFrameSize(size);
+    UpdateContainerFromFrame();
+  }
+  const gfx::Rect used = layout_.UsedRect();
   if (verticallyResizable_) {
     const double least = std::max(minSize_.height, VisibleHeightInScrollView());
     size.height = std::clamp(std::ceil(used.MaxY() + 2 * inset_.height), least,

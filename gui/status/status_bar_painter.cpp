@@ -60,7 +60,12 @@ void LStatusBarPainter::Paint(LPaintContext& context) {
         context.DrawImageInRect(part.image, x, top, iconSize, iconSize, false, 255);
         x += iconSize + iconGap;
       }
-      if (partWidth - margin > 0)
+      // A part with a picture shows its text only when the whole of it fits: the picture alone
+      // says more than a few letters, and the tooltip holds the text.
+      int textWidth = 0, textHeight = 0;
+      if (!part.image.IsEmpty())
+        MeasureTextCeiled(context, part.text, 0, &textWidth, &textHeight);
+      if (partWidth - margin > 0 && x + textWidth <= partRight)
         context.DrawText(part.text, 0, 0, 1, kTrimEllipsis, false, static_cast<float>(x),
                          static_cast<float>(top), static_cast<float>(partWidth - margin),
                          static_cast<float>(height));

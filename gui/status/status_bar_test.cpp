@@ -189,4 +189,40 @@ TEST_F(StatusBarTest, PaintsAGreyStripWithATopLineImagesAndTexts) {
       << "top line, disabled";
 }
 
+// A narrow part with a picture shows its text only when it fits whole, never a stub of it; a part
+// without a picture cuts its text with an ellipsis.
+TEST_F(StatusBarTest, ANarrowPartWithAPictureShowsItsTextWholeOrNotAtAll) {
+  std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+  const LGuiImage picture = LGuiImage::FromCGImage(std::make_shared<gfx::Image>(
+      gfx::Image::FromPixels(rgba.data(), 4, 4, 16, gfx::Image::PixelFormat::kRgba8)));
+  const int m = MarginPixels();
+  auto darkIn = [&](int from, int to) {
+    const gfx::Image shot = window_.window->RenderContent();
+    int dark = 0;
+    for (int x = from; x < to; ++x)
+      for (int y = 171; y < 200; ++y)
+        dark += shot.PixelAt(x, y).r < 100 ? 1 : 0;
+    return dark;
+  };
+  struct Case {
+    const char* text;
+    bool picture;
+    bool textShown;
+  };
+  const Case cases[] = {
+      {"Foot pedal status: Not configured", true, false},
+      {"OK", true, true},
+      {"Foot pedal status: Not configured", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << (c.picture ? " with" : " without") << " picture");
+    const int edges[] = {200, 260, -1};
+    bar_.SetParts(3, edges);
+    std::snprintf(bar_.parts[1].text, sizeof bar_.parts[1].text, "%s", c.text);
+    bar_.parts[1].image = c.picture ? picture : LGuiImage();
+    bar_.painter.Redraw();
+    EXPECT_EQ(c.textShown, darkIn(200 + m + (c.picture ? 16 : 0), 260) > 10);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/appkit/slider.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/appkit/event.h"
@@ -66,7 +67,14 @@ void Slider::KeyDown(const Event& event) {
   if (!IsEnabled())
     return;
   const double before = Value();
-  SetValue(before + direction * KeyStep());
+  // The value lands on the grid of steps from the minimum: one between two grid points (a
+  // dragged 148) goes to the next one (150 up, 145 down), not a whole step on (153).
+  constexpr double kOnGrid = 1e-6;
+  const double step = KeyStep();
+  const double steps = (before - MinValue()) / step;
+  const double next =
+      direction > 0 ? std::floor(steps + kOnGrid) + 1 : std::ceil(steps - kOnGrid) - 1;
+  SetValue(MinValue() + next * step);
   if (Value() != before)
     (void)SendAction();  // a slider without a taker just moves
 }

@@ -38,7 +38,7 @@ class Slider : public Control {
   int NumberOfTickMarks() const { return cell_->NumberOfTickMarks(); }
   void SetNumberOfTickMarks(int count) { cell_->SetNumberOfTickMarks(count); }
   bool IsVertical() const { return cell_->IsVertical(); }
-  // What one arrow key moves the value by.
+  // What one arrow key moves the value by, to the next multiple of it counted from the minimum.
   double KeyStep() const;
   // Sets that step; 0 or less goes back to the one the tick marks or the range give.
   void SetKeyStep(double step) { keyStep_ = step; }

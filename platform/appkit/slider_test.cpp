@@ -120,9 +120,16 @@ TEST_F(SliderTest, ArrowKeysStepTheValueAndSendTheAction) {
   };
   const Case cases[] = {
       {kKeyRightArrow, 0, 50, 55},  // a twentieth of the range without ticks
-      {kKeyUpArrow, 0, 50, 55},      {kKeyLeftArrow, 0, 50, 45},
-      {kKeyDownArrow, 0, 50, 45},    {kKeyRightArrow, 5, 50, 75},  // one tick interval
-      {kKeyRightArrow, 0, 100, 100},                               // no step past the end
+      {kKeyUpArrow, 0, 50, 55},
+      {kKeyLeftArrow, 0, 50, 45},
+      {kKeyDownArrow, 0, 50, 45},
+      {kKeyRightArrow, 5, 50, 75},  // one tick interval
+      // From between two steps to the next one on the grid of steps.
+      {kKeyRightArrow, 0, 48, 50},
+      {kKeyLeftArrow, 0, 48, 45},
+      {kKeyLeftArrow, 0, 2, 0},
+      {kKeyRightArrow, 5, 60, 75},
+      {kKeyRightArrow, 0, 100, 100},  // no step past the end
   };
   std::shared_ptr<Slider> slider = Make(gfx::Rect(20, 20, 214, 20));
   ASSERT_TRUE(window_->MakeFirstResponder(slider.get()));

@@ -238,8 +238,9 @@ void MainDialog::OnInitDialog() {
   // 14. The player buttons.
   for (int id : {kPlayId, kStopId, kToStartId, kToEndId, kMiniControlId})
     SetButtonBorderOnHover(this, id, true);
-  SetButtonCommands(this, kRewindId, kRewindUp, kRewindDown, false);
-  SetButtonCommands(this, kFastForwardId, kFastForwardUp, kFastForwardDown, false);
+  // The winding buttons look like the other four: a border only under the pointer.
+  SetButtonCommands(this, kRewindId, kRewindUp, kRewindDown, true);
+  SetButtonCommands(this, kFastForwardId, kFastForwardUp, kFastForwardDown, true);
   SetButtonImage(this, kMiniControlId, main_controls::kMiniControlImage);
   UpdatePlayerControls();
   SetPlayerTooltips();

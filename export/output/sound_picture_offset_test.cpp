@@ -311,14 +311,59 @@ class SoundPictureOffsetTest : public ::testing::Test {
     return OpenFfmpegEncodeJob(request, &video, &sound) && !sound->HasError();
   }
 
+  // Writes the marked clip into each case's container and measures the offset in what ffmpeg
+  // decodes; checks the DVD and Blu-ray streams' own structures too.
+  void ExpectSoundOnTime(const std::vector<OffsetCase>& cases) {
+    for (const OffsetCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string caseFolder = folder + "/" + c.name + ".d";
+      mkdir(caseFolder.c_str(), 0700);
+      const std::string path = caseFolder + "/" + c.name;
+      ASSERT_TRUE(Open(c, path));
+      MarkedClip clip;
+      const LImageFormat format = video.Get()->GetFormat();
+      ASSERT_TRUE(MakeMarkedClip(format.width, format.height, video.Get()->GetFrameRate(),
+                                 sound->GetRate(), &clip));
+      FeedClip(clip, format, video, sound);
+      EXPECT_TRUE(video.Get()->Finish());
+      EXPECT_TRUE(FinishSink(sound));
+      video.Reset();
+      sound.Reset();
+
+      const std::string measured = c.measured ? caseFolder + "/" + c.measured : path;
+      TimeLine line;
+      line.fileTimes = c.settings.containerId == kContainerDvd ||
+                       (c.settings.containerId == kContainerBluray && !c.settings.blurayHd);
+      line.start = line.fileTimes ? VideoStartSeconds(measured) : 0;
+      const double white = WhiteFrameSeconds(measured, line);
+      const double burst = BurstStartSeconds(measured, line, white);
+      printf("[ offset ] %-14s white %.4f s, burst %.4f s, offset %+.2f ms\n", c.name, white, burst,
+             (burst - white) * 1000);
+      EXPECT_NEAR(white, clip.markSeconds, 0.6) << "the white frame is missing";
+      EXPECT_NEAR(burst - white, 0.0, kAllowedOffsetSeconds);
+
+      const Bytes file = ReadFileBytes(measured);
+      if (c.road == Road::kOwnWriter && c.settings.containerId == kContainerDvd)
+        ExpectVobuEndAddresses(file);
+      if (c.settings.containerId == kContainerBluray && c.settings.blurayHd)
+        ExpectRisingArrivalTimes(file);
+      if (c.settings.containerId == kContainerDvd) {
+        std::string log;
+        EXPECT_EQ(RunTool({"dvdauthor", "-o", caseFolder + "/DVD", "-t", measured}, nullptr, &log),
+                  0)
+            << log;
+      }
+    }
+  }
+
   LDefaultWait wait;
   std::string folder;
   LVideoSink video{kSinkFailed};
   LSoundSink sound;
 };
 
-TEST_F(SoundPictureOffsetTest, BurstAndWhiteFrameMeetInEveryContainer) {
-  const OffsetCase cases[] = {
+TEST_F(SoundPictureOffsetTest, OwnWritersAndTheMuxerKeepSoundAndPictureTogether) {
+  ExpectSoundOnTime({
       {"movie.mp4", QualitySettingsForTesting(kContainerMp4, kCodecH264, kCodecAac),
        Road::kOwnWriter, 320, 240, 25, 48000, nullptr},
       {"movie.mov", QualitySettingsForTesting(kContainerMov, kCodecMpeg4, kCodecAac),
@@ -328,54 +373,26 @@ TEST_F(SoundPictureOffsetTest, BurstAndWhiteFrameMeetInEveryContainer) {
       {"movie.flv", QualitySettingsForTesting(kContainerFlv, kCodecH264, kCodecAac),
        Road::kOwnWriter, 320, 240, 25, 44100, nullptr},
       {"movie.avi", MarkedAvi(kAviVideoH264), Road::kOwnWriter, 320, 240, 25, 44100, nullptr},
+  });
+}
+
+// Blu-ray and DVD: AC-3's encoder delay placed by the time stamps, navigation exact.
+TEST_F(SoundPictureOffsetTest, OwnMpegStreamsKeepSoundAndPictureTogether) {
+  ExpectSoundOnTime({
       {"hd.m2ts", MarkedBluray(true), Road::kOwnWriter, 320, 240, 25, 48000, nullptr},
       {"standard.m2ts", MarkedBluray(false), Road::kOwnWriter, 320, 240, 25, 48000, nullptr},
       {"pal.vob", MarkedDvd(true), Road::kOwnWriter, 720, 576, 25, 48000, nullptr},
       {"ntsc.vob", MarkedDvd(false), Road::kOwnWriter, 720, 480, 30000.0 / 1001, 48000, nullptr},
+  });
+}
+
+TEST_F(SoundPictureOffsetTest, TheEncodeJobsOutputsKeepSoundAndPictureTogether) {
+  ExpectSoundOnTime({
       {"job.avi", MarkedAvi(kAviVideoMpeg4), Road::kEncodeJob, 320, 240, 25, 44100, nullptr},
       {"job.mp4", QualitySettingsForTesting(kContainerMp4, kCodecMpeg4, kCodecAac),
        Road::kEncodeJob, 320, 240, 25, 48000, nullptr},
       {"job.vob", MarkedDvd(true), Road::kEncodeJob, 720, 576, 25, 48000, "VTS_01_1.VOB"},
-  };
-  for (const OffsetCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string caseFolder = folder + "/" + c.name + ".d";
-    mkdir(caseFolder.c_str(), 0700);
-    const std::string path = caseFolder + "/" + c.name;
-    ASSERT_TRUE(Open(c, path));
-    MarkedClip clip;
-    const LImageFormat format = video.Get()->GetFormat();
-    ASSERT_TRUE(MakeMarkedClip(format.width, format.height, video.Get()->GetFrameRate(),
-                               sound->GetRate(), &clip));
-    FeedClip(clip, format, video, sound);
-    EXPECT_TRUE(video.Get()->Finish());
-    EXPECT_TRUE(FinishSink(sound));
-    video.Reset();
-    sound.Reset();
-
-    const std::string measured = c.measured ? caseFolder + "/" + c.measured : path;
-    TimeLine line;
-    line.fileTimes = c.settings.containerId == kContainerDvd ||
-                     (c.settings.containerId == kContainerBluray && !c.settings.blurayHd);
-    line.start = line.fileTimes ? VideoStartSeconds(measured) : 0;
-    const double white = WhiteFrameSeconds(measured, line);
-    const double burst = BurstStartSeconds(measured, line, white);
-    printf("[ offset ] %-14s white %.4f s, burst %.4f s, offset %+.2f ms\n", c.name, white, burst,
-           (burst - white) * 1000);
-    EXPECT_NEAR(white, clip.markSeconds, 0.6) << "the white frame is missing";
-    EXPECT_NEAR(burst - white, 0.0, kAllowedOffsetSeconds);
-
-    const Bytes file = ReadFileBytes(measured);
-    if (c.road == Road::kOwnWriter && c.settings.containerId == kContainerDvd)
-      ExpectVobuEndAddresses(file);
-    if (c.settings.containerId == kContainerBluray && c.settings.blurayHd)
-      ExpectRisingArrivalTimes(file);
-    if (c.settings.containerId == kContainerDvd) {
-      std::string log;
-      EXPECT_EQ(RunTool({"dvdauthor", "-o", caseFolder + "/DVD", "-t", measured}, nullptr, &log), 0)
-          << log;
-    }
-  }
+  });
 }
 
 }  // namespace

@@ -148,7 +148,10 @@ void TVVideoDisplayControl::Paint(LPaintContext& context) {
 
 void TVVideoDisplayControl::Refit() {
   const int64_t cw = width, ch = height;
-  const int64_t w = current_.GetFormat().width, h = current_.GetFormat().height;
+  // The picture is fitted at its display shape: stored width times the pixel aspect.
+  const LImageFormat& format = current_.GetFormat();
+  const LRational aspect = ReducedAspect(format.aspect);
+  const int64_t w = int64_t(format.width) * aspect.num, h = int64_t(format.height) * aspect.den;
   if (cw != 0 && ch != 0 && w != 0 && h != 0) {
     if (w == cw && h == ch) {
       picture_[0] = 0;

@@ -9,8 +9,8 @@
 
 // The paint control that shows video frames: a frame handed to it (PresentFrame, any thread)
 // waits in the painter's next buffer, is taken over on the main thread, fitted into the control
-// keeping its shape (the picture rectangle, black around it) and drawn; a derived control may
-// draw an overlay above the picture through off-screen composition. Main thread, except
+// keeping its display shape (the picture rectangle, black around it) and drawn; a derived control
+// may draw an overlay above the picture through off-screen composition. Main thread, except
 // PresentFrame.
 class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
  public:
@@ -44,7 +44,8 @@ class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
   virtual void DrawOverlay(LPaintContext& /*context*/, int /*width*/, int /*height*/) {}
 
  private:
-  // Fits the current frame into the control and scales it into scaled_.
+  // Fits the current frame, at its display shape (pixel aspect applied), into the control and
+  // scales it into scaled_.
   void Refit();
   void ComposeOffscreen(LPaintContext& context, const int dirty[4]);
 

@@ -24,6 +24,10 @@ bool VideoMediaServices::OpenVideo(const char* path) {
   return !video.HasError();
 }
 
+bool VideoMediaServices::HasPicture(const char* path) {
+  return MediaFileHasPicture(path);
+}
+
 int VideoMediaServices::Probe(LWaitInterface* wait, const char* path) {
   // A video that cannot be indexed is converted into an indexed copy beside it, which the main
   // window's picture side then finds and shows.

@@ -123,8 +123,16 @@ int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   DictationMediaServices& media = DictationMediaServices::Current();
   if (!media.EnsureFfmpeg(&collector))
     return Fail(job, collector, kComponentFailed);
-  if (!media.OpenVideo(mediaPath))
-    return Fail(job, collector, kVideoOpenFailed);
+  if (!media.OpenVideo(mediaPath)) {
+    if (media.HasPicture(mediaPath))
+      return Fail(job, collector, kVideoOpenFailed);
+    // A file named as video that holds sound alone is a sound dictation: its sound plays, and no
+    // picture pane opens for it.
+    unlink(mediaPath);
+    if (!SetSoundMediaFields(record))
+      return 2;
+    return LoadAudioFile(job, reporter, record);
+  }
   const int probed = media.Probe(&collector, mediaPath);
   const int extracted = media.ExtractAudio(&collector, mediaPath, wavPath);
   if (extracted == 2)

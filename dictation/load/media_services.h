@@ -14,6 +14,9 @@ class DictationMediaServices {
   virtual bool EnsureFfmpeg(LWaitInterface* wait) = 0;
   // True when the file opens as video.
   virtual bool OpenVideo(const char* path) = 0;
+  // True when the file holds a picture stream (false for sound alone, and for a file that does
+  // not open).
+  virtual bool HasPicture(const char* path) = 0;
   // Probes the media file; a non-zero result asks the load for a second, plain audio load.
   virtual int Probe(LWaitInterface* wait, const char* path) = 0;
   // Writes the file's audio as a 16-bit WAV file at its own rate and channels.

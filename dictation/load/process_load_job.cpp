@@ -146,13 +146,11 @@ void SetLoadPort(LQueuedNotifyDataHandler* port) {
   loadPort.store(port);
 }
 
-bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFile) {
-  char extension[kPathSize];
-  if (!PathGetExtension(extension, sourcePath))
-    return false;
-  const StoreFileType* type = StoreSettings::Instance().FindType(extension);
-  if (!type || (type->kind != kFileKindAudio && type->kind != kFileKindVideo))
-    return false;
+namespace {
+
+// Writes the record's media type (`kind`) and media file name: <title>.wav for sound, else
+// <title><extension>; first [file] loadfile when `loadFile` is not null.
+bool WriteMediaFields(Dictation& record, int kind, const char* extension, const char* loadFile) {
   char title[kPathSize];
   if (!PathGetFileTitle(title, record.path))
     return false;
@@ -160,7 +158,7 @@ bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFil
   // whose name would be one of them is stored under a name of its own.
   const char* suffix = extension;
   const char* tag = "";
-  if (type->kind == kFileKindAudio) {
+  if (kind == kFileKindAudio) {
     suffix = kAudioSuffix;
   } else {
     for (const char* reserved : {".dat", kAudioSuffix, kNotesSuffix, kOriginalAudioSuffix}) {
@@ -172,11 +170,27 @@ bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFil
   const int length = snprintf(name, sizeof name, "%s%s%s", title, tag, suffix);
   if (length < 0 || size_t(length) >= sizeof name)
     return false;  // a cut name would name another file
-  if (writeLoadFile && !record.SetLoadFile(sourcePath))
+  if (loadFile && !record.SetLoadFile(loadFile))
     return false;
-  record.WriteInt(Dictation::kFileSection, "mediatype", int(type->kind));
+  record.WriteInt(Dictation::kFileSection, "mediatype", kind);
   record.WriteString(Dictation::kFileSection, "mediafilename", name);
   return true;
+}
+
+}  // namespace
+
+bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFile) {
+  char extension[kPathSize];
+  if (!PathGetExtension(extension, sourcePath))
+    return false;
+  const StoreFileType* type = StoreSettings::Instance().FindType(extension);
+  if (!type || (type->kind != kFileKindAudio && type->kind != kFileKindVideo))
+    return false;
+  return WriteMediaFields(record, int(type->kind), extension, writeLoadFile ? sourcePath : nullptr);
+}
+
+bool SetSoundMediaFields(Dictation& record) {
+  return WriteMediaFields(record, kFileKindAudio, kAudioSuffix, nullptr);
 }
 
 int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& record) {

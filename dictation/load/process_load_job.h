@@ -50,6 +50,8 @@ void SetLoadPort(LQueuedNotifyDataHandler* port);
 // extension: audio <title>.wav, video <title><extension>, renamed <title>_media<extension> when
 // that would be one of the record's own files. False for an extension that is not listed.
 [[nodiscard]] bool SetMediaFields(Dictation& record, const char* sourcePath, bool writeLoadFile);
+// The same for a record whose media is its sound alone: mediatype 0, <title>.wav.
+[[nodiscard]] bool SetSoundMediaFields(Dictation& record);
 
 // Writes the source's audio into the record's "<base>.wav".
 [[nodiscard]] int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -294,6 +295,26 @@ TEST_F(ProcessLoadJobTest, VideoStepFailuresGiveTheirMessages) {
     EXPECT_EQ(Messages(), c.message);
     EXPECT_EQ(Records().size(), 1u);
   }
+}
+
+TEST_F(ProcessLoadJobTest, SoundAloneNamedAsVideoLoadsAsASoundDictation) {
+  const std::string source = TempPath("voice.mp4");
+  ASSERT_TRUE(
+      RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-c:a", "aac", source}));
+  media.opens = false;
+  media.hasPicture = false;
+  ASSERT_EQ(Load(source), 0) << wait.log;
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string dat = Records()[0];
+  const std::string base = Base(dat);
+  const std::string title = base.substr(base.rfind('/') + 1);
+  EXPECT_EQ(IniValue(dat, "file", "mediatype"), "0");
+  EXPECT_EQ(IniValue(dat, "file", "mediafilename"), title + ".wav");
+  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+  EXPECT_NE(access((base + ".mp4").c_str(), F_OK), 0) << "no copy of the file is kept as video";
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(base + ".wav", &info));
+  EXPECT_NEAR(double(info.frames) / info.rateHz, 1.0, 0.15);
 }
 
 TEST_F(ProcessLoadJobTest, CompressedFilesLoadWithTheirLengths) {

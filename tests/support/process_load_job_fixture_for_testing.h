@@ -36,6 +36,7 @@ class MediaServicesForTesting : public DictationMediaServices {
     opened.push_back(path);
     return opens;
   }
+  bool HasPicture(const char*) override { return hasPicture; }
   int Probe(LWaitInterface*, const char*) override { return 0; }
   int ExtractAudio(LWaitInterface* wait, const char* media, const char* wav) override {
     if (!extracts) {
@@ -46,6 +47,7 @@ class MediaServicesForTesting : public DictationMediaServices {
   }
   bool ffmpegPresent = true;
   bool opens = true;
+  bool hasPicture = true;
   bool extracts = true;
   std::vector<std::string> opened;
 };

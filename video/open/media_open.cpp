@@ -18,6 +18,7 @@
 #include "platform/runloop/run_loop.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/filters/rotating_video_source.h"
+#include "video/media/ffmpeg_decoder_setup.h"
 #include "video/media/ffmpeg_frame_reader.h"
 #include "video/media/ffmpeg_media_file.h"
 #include "video/media/ffmpeg_stream_facts.h"
@@ -196,6 +197,13 @@ void OpenFfmpegVideoSource(LVideoSource* video, LWaitInterface* progress, const 
   if (!EnsureFfmpegInstalled(progress, nullptr, component))
     return;
   OpenFfmpegVideoFile(video, path);
+}
+
+bool MediaFileHasPicture(const char* path) {
+  if (!PassesMediaEntryChecks(path))
+    return false;
+  LCountedPtr<FfmpegMediaFile> media = MakeCounted<FfmpegMediaFile>();
+  return media->Open(path) && FindBestVideoStream(media->GetFormatContext()) >= 0;
 }
 
 void OpenVideoSourceOnly(LVideoSource* video,

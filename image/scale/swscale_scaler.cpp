@@ -7,6 +7,7 @@
 #include "image/convert/convert_planes.h"
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/format/pixel_formats.h"
+#include "image/scale/platform_scale.h"
 #include "platform/ffmpeg/ffmpeg_api.h"
 
 namespace {
@@ -118,14 +119,27 @@ bool ScaleWithSwscale(LImageBuffer& destination,
   return rows > 0;
 }
 
+namespace {
+
+// Planar 4:2:0 pictures of one format go through the platform's scaler first.
+bool ScaledByPlatform(LImageBuffer& destination, const LImageBuffer& source) {
+  const int32_t id = source.GetFormat().formatId;
+  return IsPlanarImageFormat(id) && destination.GetFormat().formatId == id &&
+         ScalePlanarYUV(destination, source);
+}
+
+}  // namespace
+
 bool ScaleBilinear(LImageBuffer& destination,
                    const LImageBuffer& source,
                    SwscaleContextCache* cache) {
-  return ScaleWithSwscale(destination, source, SWS_BILINEAR, cache);
+  return ScaledByPlatform(destination, source) ||
+         ScaleWithSwscale(destination, source, SWS_BILINEAR, cache);
 }
 
 bool ScaleBicubic(LImageBuffer& destination,
                   const LImageBuffer& source,
                   SwscaleContextCache* cache) {
-  return ScaleWithSwscale(destination, source, SWS_BICUBIC, cache);
+  return ScaledByPlatform(destination, source) ||
+         ScaleWithSwscale(destination, source, SWS_BICUBIC, cache);
 }

@@ -37,7 +37,8 @@ class SwscaleContextCache {
                                     int flags,
                                     SwscaleContextCache* cache);
 
-// ScaleWithSwscale with swscale's bilinear and bicubic filters.
+// Two pictures of format 9, or of format 10, through the platform's scaler (ScalePlanarYUV);
+// otherwise, or when that fails, ScaleWithSwscale with swscale's bilinear and bicubic filters.
 [[nodiscard]] bool ScaleBilinear(LImageBuffer& destination,
                                  const LImageBuffer& source,
                                  SwscaleContextCache* cache);

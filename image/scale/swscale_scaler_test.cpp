@@ -7,6 +7,7 @@
 
 #include "image/buffer/image_buffer.h"
 #include "image/format/pixel_formats.h"
+#include "image/scale/platform_scale.h"
 #include "tests/support/image_buffers_for_testing.h"
 
 extern "C" {
@@ -93,8 +94,7 @@ TEST(ScaleWithSwscale, MatchesADirectSwscaleCallAndReusesTheCachedContext) {
       for (int pass = 0; pass < 2; ++pass) {
         LImageBuffer target;
         ASSERT_TRUE(AllocateForTesting(target, layout.id, 20, 14, 16));
-        const bool done = flags == SWS_BILINEAR ? ScaleBilinear(target, source, &cache)
-                                                : ScaleBicubic(target, source, &cache);
+        const bool done = ScaleWithSwscale(target, source, flags, &cache);
         ASSERT_TRUE(done) << layout.id;
         if (pass == 0)
           first = cache.Get();
@@ -126,6 +126,58 @@ TEST(ScaleWithSwscale, RefusesMixedOrPackedFormats) {
   EXPECT_FALSE(ScaleBicubic(yuyv, planar, &cache));
   EXPECT_FALSE(ScaleBilinear(bgraTarget, bgra, &cache));
   EXPECT_TRUE(cache.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Planar 4:2:0 pictures of one format scale through the platform's scaler first: the result is
+// that of ScalePlanarYUV (not swscale's) and a flat picture stays flat; YUYV and NV12 go to
+// swscale; BGRA pictures draw through ScaleImageBuffer's platform road.
+TEST(ScaleBilinear, PlanarPicturesTakeThePlatformScalerFirst) {
+  std::mt19937 random(9);
+  for (const int32_t id : {kImageFormatYuv420, kImageFormatYuvj420}) {
+    LImageBuffer source;
+    ASSERT_TRUE(AllocateForTesting(source, id, 38, 22, 16));
+    FillStoreRandom(source, random);
+    LImageBuffer viaBilinear;
+    LImageBuffer viaPlatform;
+    ASSERT_TRUE(AllocateForTesting(viaBilinear, id, 20, 14, 16));
+    ASSERT_TRUE(AllocateForTesting(viaPlatform, id, 20, 14, 16));
+    SwscaleContextCache cache;
+    ASSERT_TRUE(ScaleBilinear(viaBilinear, source, &cache));
+    EXPECT_TRUE(cache.IsEmpty()) << "swscale was not asked";
+    ASSERT_TRUE(ScalePlanarYUV(viaPlatform, source));
+    for (ImagePlane plane : {ImagePlane::kMain, ImagePlane::kU, ImagePlane::kV}) {
+      const uint64_t bytes = plane == ImagePlane::kMain ? 20 : 10;
+      EXPECT_EQ(PlaneRowBytes(viaBilinear, plane, bytes), PlaneRowBytes(viaPlatform, plane, bytes));
+    }
+  }
+  LImageBuffer yuyv;
+  ASSERT_TRUE(AllocateForTesting(yuyv, kImageFormatYuyv422, 38, 22, 16));
+  FillStoreRandom(yuyv, random);
+  LImageBuffer yuyvTarget;
+  ASSERT_TRUE(AllocateForTesting(yuyvTarget, kImageFormatYuyv422, 20, 14, 16));
+  SwscaleContextCache cache;
+  ASSERT_TRUE(ScaleBilinear(yuyvTarget, yuyv, &cache));
+  EXPECT_FALSE(cache.IsEmpty()) << "YUYV scales with swscale";
+  // Mixed planar formats are not the platform's: swscale refuses them too.
+  LImageBuffer full;
+  ASSERT_TRUE(AllocateForTesting(full, kImageFormatYuvj420, 20, 14, 16));
+  LImageBuffer video;
+  ASSERT_TRUE(AllocateForTesting(video, kImageFormatYuv420, 38, 22, 16));
+  EXPECT_FALSE(ScalePlanarYUV(full, video));
+
+  LImageBuffer bgra;
+  ASSERT_TRUE(AllocateForTesting(bgra, kImageFormatBgra32, 40, 40, 16));
+  ASSERT_EQ(bgra.Fill(nullptr, 0xFF336699u), ImageResult::kDone);
+  LImageBuffer small;
+  ASSERT_TRUE(AllocateForTesting(small, kImageFormatBgra32, 9, 7, 16));
+  ASSERT_TRUE(ScaleARGB8888(small, bgra));
+  EXPECT_EQ(PlaneRowBytes(small, ImagePlane::kMain, 4)[0], 0x99);
+  EXPECT_EQ(PlaneRowBytes(small, ImagePlane::kMain, 4)[2], 0x33);
+  EXPECT_FALSE(ScaleARGB8888(small, video));
 }
 
 }  // namespace

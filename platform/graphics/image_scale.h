@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gfx {
+
+// Resampling of 8-bit sample planes to another size: the platform's image-scaling calls. Each
+// channel is filtered on its own with a separable tent filter that widens with the reduction
+// (neighbours blend when enlarging, every covered sample counts when reducing), and edges repeat
+// their last sample. Any thread; the planes must not overlap.
+
+// A plane of `width` x `height` pixels of `channels` interleaved 8-bit samples, rows `rowBytes`
+// apart.
+struct SamplePlane {
+  uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  size_t rowBytes = 0;
+};
+struct ConstSamplePlane {
+  const uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  size_t rowBytes = 0;
+};
+
+// Four samples a pixel (A, R, G, B in any order: each is scaled alike). False for an empty plane or
+// rows shorter than their pixels.
+[[nodiscard]] bool ScaleArgb8888(const ConstSamplePlane& source, const SamplePlane& destination);
+// One sample a pixel (a luma or chroma plane); false as above.
+[[nodiscard]] bool ScalePlanar8(const ConstSamplePlane& source, const SamplePlane& destination);
+
+}  // namespace gfx

@@ -130,17 +130,24 @@ TEST_F(VideoMediaServicesTest, TheSoundOfAnMp4LoadsAndPlays) {
   }
 }
 
-// A file with a video extension must open as video: one without a picture is refused with the
-// store's message.
-TEST_F(VideoMediaServicesTest, AVideoFileWithoutPictureIsRefused) {
+// A file with a video extension that holds sound alone loads as a sound dictation; one with neither
+// picture nor sound fails as a sound that does not open.
+TEST_F(VideoMediaServicesTest, AVideoFileWithoutPictureLoadsItsSound) {
   const std::string mp4 = TempPath("sound only.mp4");
   ASSERT_TRUE(
       RunFfmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", mp4}));
   LoadJob job;
   snprintf(job.filePath, sizeof job.filePath, "%s", mp4.c_str());
   RecordingWaitForTesting wait;
+  EXPECT_EQ(ProcessLoadJob(&wait, job), 0) << wait.log;
+  EXPECT_EQ(wait.log.find("message:"), std::string::npos) << wait.log;
+
+  const std::string empty = TempPath("nothing.mp4");
+  WriteText(empty, "neither picture nor sound");
+  snprintf(job.filePath, sizeof job.filePath, "%s", empty.c_str());
+  wait.log.clear();
   EXPECT_EQ(ProcessLoadJob(&wait, job), 2);
-  EXPECT_NE(wait.log.find("message:Video file open failed.;"), std::string::npos) << wait.log;
+  EXPECT_NE(wait.log.find("message:Opening audio file failed."), std::string::npos) << wait.log;
 }
 
 int FailingSeek(AVFormatContext*, int, int64_t, int) {

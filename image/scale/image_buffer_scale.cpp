@@ -22,9 +22,13 @@ bool ScaleByFormat(LImageBuffer& destination,
 }  // namespace
 
 void LImageBuffer::KeepYuvMatrixOf(const LImageBuffer& source) {
-  // A YUV picture of another size keeps the matrix it was made with, not its new size's.
-  if (IsYuvImageFormat(source.format_.formatId))
-    format_.yuvMatrix = source.format_.ResolvedYuvMatrix();
+  // A YUV picture of another size keeps the matrix it was made with, not its new size's; a format
+  // that reads with that matrix already stays as it is.
+  if (!IsYuvImageFormat(source.format_.formatId))
+    return;
+  const YuvMatrix made = source.format_.ResolvedYuvMatrix();
+  if (format_.ResolvedYuvMatrix() != made)
+    format_.yuvMatrix = made;
 }
 
 bool LImageBuffer::ScaleFrom(const LImageBuffer& source, SwscaleContextCache* cache) {

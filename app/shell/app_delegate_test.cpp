@@ -82,6 +82,17 @@ TEST_F(AppDelegateTest, OnlyOneOpenDocumentsRequestWaitsForTheWindow) {
   EXPECT_FALSE(shell_.DocumentsPending());
 }
 
+// A document's path reaches the window whole, however long: the window refuses one too long to
+// use, and a cut one would name another file.
+TEST_F(AppDelegateTest, AnOpenedDocumentsPathReachesTheWindowWhole) {
+  Show();
+  const std::string tooLong = "/" + std::string(299, 'd');
+  AppEvent open = Event(kOpenDocumentsEvent);
+  open.documents = std::vector<std::string>{tooLong};
+  EXPECT_EQ(0, Send(open));
+  EXPECT_EQ(window_->openedFiles, std::vector<std::string>{tooLong});
+}
+
 // Reopening with "MainWindowShownAtStartup" "0" acts only for a miniaturised main window.
 TEST_F(AppDelegateTest, ReopenWithTheWindowKeptHiddenActsOnlyWhenMiniaturised) {
   Show();

@@ -103,7 +103,7 @@ void ApplicationShell::OpenDocumentsEvent() {
   if (!window_)
     return;
   for (const std::string& path : paths)
-    window_->OpenFile(path.substr(0, kArgumentSlotBytes - 1).c_str());
+    window_->OpenFile(path.c_str());  // one too long is refused there, never cut
 }
 
 void ApplicationShell::WriteTerminationByte() {

@@ -185,3 +185,14 @@ void QuoteForShell(const char* in, char (&out)[kPathSize]) {
   }
   out[length] = 0;
 }
+
+bool PathFits(const char* path) {
+  return strlen(OrEmpty(path)) <= kPathMaxChars;
+}
+
+std::string PathTooLongMessage(const std::string& path) {
+  return "The path \"" + path + "\" is too long: it has " + std::to_string(path.size()) +
+         " bytes, and at most " + std::to_string(kPathMaxChars) +
+         " can be used. Please give the file a shorter name or move it to a folder nearer the "
+         "top.";
+}

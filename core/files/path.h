@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Taking paths apart and putting them together in fixed 260-byte buffers. A path is a
 // NUL-terminated byte string as the file system gives it; no function changes letter case or
@@ -77,3 +78,9 @@ inline bool IsPathSeparator(char c) {
 // before the first character that no longer fits whole. Never hand the result to a shell: the
 // program starts child processes with argument vectors.
 void QuoteForShell(const char* in, char (&out)[kPathSize]);
+
+// True when `path` fits a path buffer whole (at most kPathMaxChars characters).
+[[nodiscard]] bool PathFits(const char* path);
+// What the user is told of a path that does not fit a path buffer: a cut path would name another
+// file, so such a path is refused, and the message names it whole.
+std::string PathTooLongMessage(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/cache/render_stream_to_sink.h"
 #include "audio/codecs/wav_writers.h"
@@ -14,6 +15,7 @@
 #include "core/files/file_copy.h"
 #include "core/files/file_lock.h"
 #include "core/files/file_system.h"
+#include "core/files/path.h"
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "core/text/long_string.h"
@@ -153,9 +155,13 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
   char wavPath[kPathSize];
   char origPath[kPathSize];
   char folder[kPathSize];
-  if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath) ||
-      !RecordSiblingPath(record.path, kOriginalAudioSuffix, origPath))
+  std::string unfit;
+  if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath, &unfit) ||
+      !RecordSiblingPath(record.path, kOriginalAudioSuffix, origPath, &unfit)) {
+    if (reporter && !unfit.empty())
+      reporter->ReportMessage(PathTooLongMessage(unfit).c_str());
     return 2;
+  }
   if (IsFileLocked(wavPath))
     return 2;
   if (!FileExists(origPath)) {

@@ -1,8 +1,10 @@
 #include "dictation/load/special_audio_process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,29 @@ TEST_F(SpecialAudioProcessTest, CancelLeavesTheWavUnchanged) {
   wait.cancelled = true;
   EXPECT_EQ(Apply(kSpecialProcessNoiseReduction), 1);
   EXPECT_EQ(ReadFileBytes(wav), before);
+}
+
+// A record whose key file's path has 259 bytes has a WAV path that fits and a backup path (".orig",
+// a byte longer) that does not: the processing is refused with a message that names the backup's
+// path whole, and the WAV stays as it was.
+TEST_F(SpecialAudioProcessTest, ABackupPathTooLongToUseIsRefusedWithAMessage) {
+  std::string folder = TempPath("deep");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  folder += "/" + std::string(259 - folder.size() - 1 - 13, 'd');
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string dat = folder + "/00000001.dat";
+  ASSERT_EQ(dat.size(), 259u);
+  snprintf(record.path, sizeof record.path, "%s", dat.c_str());
+  const std::string deepWav = folder + "/00000001.wav";
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", deepWav, "synth", "0.5", "sine", "50"}));
+  const auto before = ReadFileBytes(deepWav);
+  EXPECT_EQ(Apply(kSpecialProcessHighPass), 2);
+  EXPECT_NE(wait.log.find("message:The path \"" + folder +
+                          "/00000001.orig\" is too long: it has 260 bytes, and at most 259 can "
+                          "be used."),
+            std::string::npos)
+      << wait.log;
+  EXPECT_EQ(ReadFileBytes(deepWav), before);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ bool IsListedKeyFileName(const char* name) {
   return IsKeyFileName(name) || strcmp(name, kWelcomeKeyFileName) == 0;
 }
 
-bool RecordSiblingPath(const char* datPath, const char* suffix, char* out) {
+bool RecordSiblingPath(const char* datPath, const char* suffix, char* out, std::string* unfit) {
   char base[kPathSize];
   if (!PathChangeExtension(base, datPath, "")) {
     out[0] = 0;
@@ -29,6 +29,8 @@ bool RecordSiblingPath(const char* datPath, const char* suffix, char* out) {
   size_t baseLength = strlen(base);
   size_t suffixLength = strlen(suffix);
   if (baseLength + suffixLength > kPathMaxChars) {
+    if (unfit)
+      *unfit = std::string(base) + suffix;
     out[0] = 0;
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/files/dir_iterator.h"
 
@@ -25,8 +26,12 @@ bool IsKeyFileName(const char* name);
 bool IsListedKeyFileName(const char* name);
 
 // out = the .dat path without its extension followed by `suffix`. False (and `out` empty) when the
-// result would not fit 259 characters: a cut path would name another file.
-[[nodiscard]] bool RecordSiblingPath(const char* datPath, const char* suffix, char* out);
+// result would not fit 259 characters: a cut path would name another file; `unfit` (when given)
+// then gets the whole path, for the message.
+[[nodiscard]] bool RecordSiblingPath(const char* datPath,
+                                     const char* suffix,
+                                     char* out,
+                                     std::string* unfit = nullptr);
 
 // The files of one record: the entries of its folder whose names begin with its title.
 //

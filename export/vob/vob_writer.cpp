@@ -281,7 +281,7 @@ void VobWriter::SplitWhenFull() {
   ++fileNumber_;
   char name[kVobFileNameSize];
   char path[PATH_MAX];
-  char folder[kVobFileNameSize] = {};
+  char folder[PATH_MAX] = {};  // the first file's folder whole: a cut one would be another
   const bool named = FormatVobFileName(
       settings_.dvdFileNamePattern, settings_.dvdTitle ? settings_.dvdTitle : 1, fileNumber_, name);
   memcpy(fileName_, name, sizeof name);

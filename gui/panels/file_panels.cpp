@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr char kPathTooLong[] =
-    "The chosen path is too long. Please choose a shorter name or a folder nearer the top.";
-
 bool FolderExists(const char* path) {
   return path && *path && access(path, F_OK) == 0;
 }
@@ -48,8 +45,9 @@ bool CopyPath(char (&out)[kPathSize], const std::string& path) {
   return true;
 }
 
-void TellPathTooLong(appkit::View* owner) {
-  LMessageBox box(owner, kPathTooLong, "");
+// Refuses a chosen path too long to use, naming it: a cut one would name another file.
+void TellPathTooLong(appkit::View* owner, const std::string& path) {
+  LMessageBox box(owner, PathTooLongMessage(path).c_str(), "");
   (void)box.Run();
 }
 
@@ -118,7 +116,7 @@ bool ChooseFolderPanel(appkit::View* owner,
     return false;
   if (CopyPath(folder, panel.Paths().front()))
     return true;
-  TellPathTooLong(owner);
+  TellPathTooLong(owner, panel.Paths().front());
   return false;
 }
 
@@ -159,7 +157,7 @@ bool RunOpenPanel(appkit::View* owner,
     return false;
   for (const std::string& chosen : panel.Paths())
     if (chosen.size() > kPathMaxChars) {
-      TellPathTooLong(owner);
+      TellPathTooLong(owner, chosen);
       return false;
     }
   paths = panel.Paths();
@@ -291,7 +289,7 @@ bool SaveFilePanel(appkit::View* owner,
   }
   char chosenFolder[kPathSize] = {};
   if (chosen.size() > kPathMaxChars || !CopyPath(chosenFolder, FolderPart(chosen))) {
-    TellPathTooLong(owner);
+    TellPathTooLong(owner, chosen);
     return false;
   }
   (void)CopyPath(path, chosen);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/preferences/preferences_window.h"
+#include "gui/binding/view_binding.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/sheets/property_sheet.h"

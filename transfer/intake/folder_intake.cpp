@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/files/dir_iterator.h"
 #include "core/files/file_copy.h"
 #include "core/files/file_lock.h"
 #include "core/files/path.h"
+#include "core/log/log.h"
 #include "core/threads/wait_interface.h"
 #include "dictation/dct/dct_io.h"
 #include "dictation/queue/load_job.h"
@@ -42,9 +44,25 @@ bool RegularFileAt(const char* path, struct stat* info) {
   return stat(path, info) == 0 && S_ISREG(info->st_mode);
 }
 
+// PathJoin of the folder and a name of its listing; a path too long to be used is reported, never
+// cut or passed over without a word.
+bool JoinOrReport(LWaitInterface* wait,
+                  char (&path)[kPathSize],
+                  const char* folder,
+                  const char* name) {
+  if (PathJoin(path, folder, name, ""))
+    return true;
+  wait->ReportMessage(PathTooLongMessage(std::string(folder) + "/" + name).c_str());
+  return false;
+}
+
 }  // namespace
 
 void QueueIntakeFile(const char* path, bool deleteAfterLoad) {
+  if (!PathFits(path)) {
+    Log::Printf("%s", PathTooLongMessage(path).c_str());  // cut, it would name another file
+    return;
+  }
   LoadJob job;
   std::snprintf(job.filePath, sizeof job.filePath, "%s", path);
   job.deleteAfterLoad = deleteAfterLoad;
@@ -85,7 +103,7 @@ int FolderIntake::LoadAll(LWaitInterface* wait, const char* folder, const char* 
       return kResultCancelled;
     char path[kPathSize];
     struct stat info;
-    if (!PathJoin(path, folder, it.Name(), "") || !RegularFileAt(path, &info))
+    if (!JoinOrReport(wait, path, folder, it.Name()) || !RegularFileAt(path, &info))
       continue;
     QueueIntakeFile(path, true);
   }
@@ -104,7 +122,7 @@ int FolderIntake::LoadBest(LWaitInterface* wait,
     RankedFile file;
     char path[kPathSize];
     struct stat info;
-    if (!PathJoin(path, folder, it.Name(), "") || !RegularFileAt(path, &info))
+    if (!JoinOrReport(wait, path, folder, it.Name()) || !RegularFileAt(path, &info))
       continue;
     file.path = path;
     file.name = it.Name();
@@ -132,8 +150,12 @@ int FolderIntake::LoadBest(LWaitInterface* wait,
     if (wait->IsCancelled())
       return kResultCancelled;
     char local[kPathSize];
-    if (!CreateLocalIntakeFile(file.name.c_str(), local))
+    std::string unfit;
+    if (!CreateLocalIntakeFile(file.name.c_str(), local, &unfit)) {
+      if (!unfit.empty())
+        wait->ReportMessage(PathTooLongMessage(unfit).c_str());
       continue;
+    }
     const int result = MoveToLocal(wait, file.path.c_str(), local);
     if (result == kResultDone) {
       QueueIntakeFile(local, true);

@@ -255,6 +255,48 @@ TEST_F(IntakeTest, OtherBudgetsQueueEveryFileInPlace) {
   EXPECT_TRUE(Exists(folder + "/a.wav"));
 }
 
+// A file whose path (or whose copy's path in the Caches folder) is too long to use is reported
+// with a message that names the path whole, and the pass goes on with the other files.
+TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
+  std::string folder = Folder("long");
+  folder += "/" + std::string(120, 'f');
+  mkdir(folder.c_str(), 0700);
+  const std::string tooLong = folder + "/" + std::string(300 - folder.size() - 5, 'n') + ".wav";
+  ASSERT_EQ(tooLong.size(), 300u);
+  WriteFileText(tooLong, "RIFF");
+  const std::string fits = folder + "/a.wav";
+  const std::string message =
+      "The path \"" + tooLong +
+      "\" is too long: it has 300 bytes, and at most 259 can be used. Please give the file a "
+      "shorter name or move it to a folder nearer the top.";
+  for (const uint16_t budget : {kFetchAll, uint16_t(1)}) {
+    SCOPED_TRACE(budget);
+    WriteFileText(fits, "RIFF");
+    wait.messages.clear();
+    ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), budget, {".wav"}), kResultDone);
+    EXPECT_EQ(wait.messages, std::vector<std::string>{message});
+    const std::vector<std::string> files = TakeQueuedFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(NameOf(files[0]), "a.wav");
+    EXPECT_TRUE(Exists(tooLong));
+  }
+
+  // A source that fits, whose copy in a deep Caches folder would not.
+  const std::string deepCaches = Folder("cache") + "/" + std::string(200, 'c');
+  setenv("XDG_CACHE_HOME", deepCaches.c_str(), 1);
+  const std::string shallow = Folder("shallow");
+  const std::string name = std::string(100, 's') + ".wav";
+  WriteFileText(shallow + "/" + name, "RIFF");
+  wait.messages.clear();
+  ASSERT_EQ(FolderIntake::Run(&wait, shallow.c_str(), 1, {".wav"}), kResultDone);
+  ASSERT_EQ(wait.messages.size(), 1u);
+  EXPECT_EQ(wait.messages[0].rfind("The path \"" + deepCaches + "/", 0), 0u) << wait.messages[0];
+  EXPECT_NE(wait.messages[0].find("/" + name + "\" is too long: it has "), std::string::npos)
+      << wait.messages[0];
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
+  EXPECT_TRUE(Exists(shallow + "/" + name));
+}
+
 TEST_F(IntakeTest, LockHeldElsewhereLeavesFileAndLock) {
   const std::string folder = Folder("shared");
   const std::string source = folder + "/memo.wav";

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/files/caches_folder.h"
+#include "core/log/log.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ int CreateExclusive(const char* path) {
 
 }  // namespace
 
-bool CreateLocalIntakeFileIn(const char* folder, const char* sourceName, char (&out)[kPathSize]) {
+bool CreateLocalIntakeFileIn(const char* folder,
+                             const char* sourceName,
+                             char (&out)[kPathSize],
+                             std::string* unfit) {
   char safe[kPathSize];
   char title[kPathSize];
   char extension[kPathSize];
@@ -35,9 +39,16 @@ bool CreateLocalIntakeFileIn(const char* folder, const char* sourceName, char (&
     char name[kPathSize];
     const int length = number == 1 ? std::snprintf(name, sizeof name, "%s", title)
                                    : std::snprintf(name, sizeof name, "%s-%d", title, number);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof name ||
-        !PathJoin(out, folder, name, extension))
+    if (length < 0 || static_cast<size_t>(length) >= sizeof name)
       return false;
+    if (!PathJoin(out, folder, name, extension)) {
+      const std::string whole = std::string(folder) + "/" + name + extension;
+      Log::Printf("%s", PathTooLongMessage(whole).c_str());
+      if (unfit)
+        *unfit = whole;
+      errno = ENAMETOOLONG;
+      return false;
+    }
     const int error = CreateExclusive(out);
     if (error == 0)
       return true;
@@ -47,7 +58,7 @@ bool CreateLocalIntakeFileIn(const char* folder, const char* sourceName, char (&
   return false;
 }
 
-bool CreateLocalIntakeFile(const char* sourceName, char (&out)[kPathSize]) {
+bool CreateLocalIntakeFile(const char* sourceName, char (&out)[kPathSize], std::string* unfit) {
   char caches[kPathSize];
-  return GetCachesFolder(caches) && CreateLocalIntakeFileIn(caches, sourceName, out);
+  return GetCachesFolder(caches) && CreateLocalIntakeFileIn(caches, sourceName, out, unfit);
 }

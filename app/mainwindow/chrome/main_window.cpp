@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/seams/default_key_table.h"
-#include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/control_access.h"
 #include "gui/clipboard/cocoa_pasteboard.h"
@@ -267,12 +265,9 @@ void LMainWindow::HandStartupArgumentsOn() {
   const char* const* arguments = shell->ProcessArguments();
   const char* kept[kMaxStartupArguments];
   int keptCount = 0;
-  for (int i = 0; i < count && keptCount < kMaxStartupArguments; ++i) {
-    if (std::strlen(arguments[i]) > kMaxArgumentBytes) {
-      Log::Printf("Start-up argument %d skipped: longer than %zu bytes", i, kMaxArgumentBytes);
-      continue;
-    }
+  // Each is handed on whole: a path too long to be used is refused with a message where it is
+  // read, never cut.
+  for (int i = 0; i < count && keptCount < kMaxStartupArguments; ++i)
     kept[keptCount++] = arguments[i];
-  }
   shell->OnInstanceArguments(keptCount, kept);
 }

@@ -40,9 +40,8 @@ inline constexpr char kMainWindowSection[] = "MainWindow";
 inline constexpr char kMainSettingsKey[] = "Settings";
 inline constexpr char kMainToolbarName[] = "Main";
 
-// Start-up arguments: at most this many are handed on, each at most kMaxArgumentBytes long.
+// Start-up arguments: at most this many are handed on.
 inline constexpr int kMaxStartupArguments = 128;
-inline constexpr size_t kMaxArgumentBytes = 259;
 
 // The platform side of the application's one main window, and the base of MainDialog: the native
 // window with its menu strip, large toolbar, status bar and notice bar, the key filter that feeds

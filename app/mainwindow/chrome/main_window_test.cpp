@@ -142,12 +142,15 @@ TEST_F(MainWindowPlatformTest,
   }
 }
 
-TEST_F(MainWindowPlatformTest, AnArgumentLongerThan259BytesIsSkipped) {
+// A start-up argument is handed on whole, however long: the request handler refuses a path too
+// long to use, and a cut one would name another file.
+TEST_F(MainWindowPlatformTest, EveryStartUpArgumentIsHandedOnWhole) {
+  const std::string tooLong = "/" + std::string(299, 'x');
   const std::string longest(259, 'y');
-  shell_.SetArguments({std::string(300, 'x'), "/tmp/b.wav", longest});
+  shell_.SetArguments({tooLong, "/tmp/b.wav", longest});
   Create();
   Show();
-  EXPECT_EQ(1, shell_.Count("arguments /tmp/b.wav|" + longest));
+  EXPECT_EQ(1, shell_.Count("arguments " + tooLong + "|/tmp/b.wav|" + longest));
 }
 
 TEST_F(MainWindowPlatformTest, TheWindowMenusToolbarItemHidesTheToolbarAndRetitlesItself) {

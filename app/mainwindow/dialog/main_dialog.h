@@ -117,8 +117,11 @@ class MainDialog : public LMainWindow,
   void ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, int* queued);
   // "Supported Files" with one "*<extension>" per listed type, in the double-zero filter form.
   static void BuildLoadFileFilter(const NameList& types, std::string& filter);
-  // Queues a manual load job for the file and counts it.
+  // Queues a manual load job for the file and counts it; a path too long for the job is refused
+  // (TellPathTooLong).
   bool QueueFile(const char* path, bool deleteAfterLoad);
+  // Logs and shows the message that refuses a path too long to be used.
+  void TellPathTooLong(const std::string& path);
   // Queues every supported file of a folder and its subfolders (or the one file `path` names);
   // others are reported.
   void QueueFolderFiles(const char* path);

@@ -20,6 +20,7 @@
 #include "audio/open/open_sound_file_raw_options.h"
 #include "core/files/app_folders.h"
 #include "core/files/path.h"
+#include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
@@ -36,6 +37,7 @@ constexpr size_t kMostFilesPerLoad = 255;
 constexpr int kLoadFinishedTimer = 12;
 // Subfolders deeper than this are not entered (a folder tree is never that deep by design).
 constexpr int kMostFolderDepth = 50;
+constexpr char kLoadMessageCaption[] = "Tarvel Transcription";
 
 bool IsOfExtension(const char* path, const char* extension) {
   char own[kPathSize];
@@ -128,20 +130,23 @@ void MainDialog::ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, i
       if (!RunCodecSettingsDialog(this, options, kVoxAudioSection, "OK"))
         return;
     }
-    CheckDecoderComponent(path.c_str(), this);
-    LoadJob job(true);
-    CopyBounded(job.filePath, path.c_str(), sizeof job.filePath);
-    job.deleteAfterLoad = deleteAfterLoad;
-    LoadQueue::Instance().Add(job);
-    ++filesQueued;
-    ++*queued;
+    if (QueueFile(path.c_str(), deleteAfterLoad))
+      ++*queued;
   }
+}
+
+void MainDialog::TellPathTooLong(const std::string& path) {
+  const std::string text = PathTooLongMessage(path);
+  Log::Printf("%s", text.c_str());
+  ShowMessage(this, text.c_str(), kLoadMessageCaption);
 }
 
 bool MainDialog::QueueFile(const char* path, bool deleteAfterLoad) {
   LoadJob job(true);
-  if (std::strlen(path) >= sizeof job.filePath)
-    return false;  // cut to fit, the path would name another file
+  if (!PathFits(path)) {
+    TellPathTooLong(path);  // cut to fit, the path would name another file
+    return false;
+  }
   CheckDecoderComponent(path, this);
   CopyBounded(job.filePath, path, sizeof job.filePath);
   job.deleteAfterLoad = deleteAfterLoad;
@@ -177,8 +182,10 @@ void QueueFolderEntries(MainDialog& window,
     if (name[0] == '.' || name.rfind("__MACOSX", 0) == 0 || IsOfExtension(name.c_str(), ".sta"))
       continue;
     char path[kPathSize];
-    if (!PathJoin(path, folder, name.c_str(), ""))
+    if (!PathJoin(path, folder, name.c_str(), "")) {
+      window.TellPathTooLong(std::string(folder) + "/" + name);
       continue;
+    }
     struct stat info {};
     if (stat(path, &info) != 0)
       continue;
@@ -195,7 +202,7 @@ void QueueFolderEntries(MainDialog& window,
     } else {
       char text[kPathSize + 64];
       snprintf(text, sizeof text, "This %s file is not supported by Tarvel.", extension);
-      ShowMessage(&window, text, "Tarvel Transcription");
+      ShowMessage(&window, text, kLoadMessageCaption);
     }
   }
 }

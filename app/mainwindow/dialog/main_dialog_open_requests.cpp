@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "core/files/path.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/record/dictation.h"
@@ -17,16 +19,19 @@
 namespace {
 
 // Queues `path` as a manual load job; the source file stays. A relative path is taken from the
-// program's working folder; a path too long for the job is not queued (a cut one would name
-// another file).
-void QueueManualLoad(const char* path) {
-  LoadJob job(true);
+// program's working folder; a path too long for the job is refused with a message (a cut one
+// would name another file).
+void QueueManualLoad(MainDialog& window, const char* path) {
   char* absolute = realpath(path, nullptr);
-  const int length =
-      std::snprintf(job.filePath, sizeof job.filePath, "%s", absolute ? absolute : path);
+  const std::string full = absolute ? absolute : path;
   free(absolute);
-  if (length > 0 && static_cast<size_t>(length) < sizeof job.filePath)
-    LoadQueue::Instance().Add(job);
+  if (!PathFits(full.c_str())) {
+    window.TellPathTooLong(full);
+    return;
+  }
+  LoadJob job(true);
+  std::snprintf(job.filePath, sizeof job.filePath, "%s", full.c_str());
+  LoadQueue::Instance().Add(job);
 }
 
 enum class ApiRequest {
@@ -188,7 +193,7 @@ int MainDialog::OnApiCommand(int count,
         break;
       }
       case ApiRequest::kFile:
-        QueueManualLoad(arguments[i]);
+        QueueManualLoad(*this, arguments[i]);
         break;
     }
   }

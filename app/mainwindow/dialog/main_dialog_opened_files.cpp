@@ -43,7 +43,9 @@ void MainDialog::LoadOpenedFiles(const std::vector<std::string>& paths) {
   filesQueued = 0;
   filesLoaded = 0;
   for (const std::string& path : paths) {
-    if (IsOpenedFolder(path.c_str()))
+    if (!PathFits(path.c_str()))
+      TellPathTooLong(path);
+    else if (IsOpenedFolder(path.c_str()))
       QueueFolderFiles(path.c_str());
     else
       (void)QueueFile(path.c_str(), false);  // one that cannot be queued is skipped

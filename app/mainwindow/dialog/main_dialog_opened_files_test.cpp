@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,17 +129,87 @@ TEST_F(MainDialogOpenedFilesTest, CancellingTheWaitLeavesNoManualJob) {
   EXPECT_EQ(TakeOpenedJobs(), Names{});
 }
 
-TEST_F(MainDialogOpenedFilesTest, OpenedFileIsQueuedAndAPathTooLongForAJobIsSkipped) {
+TEST_F(MainDialogOpenedFilesTest, OpenedFileIsQueued) {
   auto& d = *w_.dialog;
   d.filesQueued = 0;
   d.OpenFile(MakeOpenedFile("opened.dct").c_str());
   EXPECT_EQ(d.filesQueued, 1);
   EXPECT_EQ(TakeOpenedJobs(), Names{"opened.dct"});
+}
 
-  const std::string tooLong = "/" + std::string(sizeof(LoadJob::filePath), 'p') + ".wav";
-  d.LoadOpenedFiles({tooLong});
-  EXPECT_EQ(d.filesQueued, 0);
-  EXPECT_EQ(TakeOpenedJobs(), Names{});
+// A file whose path has 300 bytes, in folders of its own (each name within the file system's
+// limit); returns its path.
+std::string MakeFileWith300BytePath(const std::string& leaf) {
+  std::string folder = TempPath("long");
+  mkdir(folder.c_str(), 0700);
+  folder += "/" + std::string(120, 'f');
+  mkdir(folder.c_str(), 0700);
+  const std::string path =
+      folder + "/" + std::string(300 - folder.size() - 1 - leaf.size(), 'n') + leaf;
+  tarvel::test::WriteFileText(path, "x");
+  EXPECT_EQ(path.size(), 300u);
+  return path;
+}
+
+// Wherever a path reaches the main window, one too long for a load job is refused with a message
+// that names it whole, and nothing is queued: a cut path would name another file.
+TEST_F(MainDialogOpenedFilesTest, APathTooLongToUseIsRefusedWithAMessageThatNamesIt) {
+  auto& d = *w_.dialog;
+  const std::string tooLong = MakeFileWith300BytePath(".wav");
+  // A folder that fits, holding a file whose joined path does not.
+  const std::string folder = tooLong.substr(0, tooLong.rfind('/'));
+  struct Entry {
+    const char* name;
+    std::function<void()> feed;
+    const char* heading = "Tarvel Transcription";  // the panel's own message has none
+  };
+  const Entry entries[] = {
+      {"drop",
+       [&] {
+         appkit::Pasteboard& pasteboard = appkit::Pasteboard::WithName(appkit::kPasteboardNameDrag);
+         (void)pasteboard.ClearContents();
+         auto item = std::make_shared<appkit::PasteboardItem>();
+         item->SetData(appkit::kPasteboardTypeFileUrl, appkit::FileUrlFromPath(tooLong));
+         pasteboard.WriteObjects({item});
+         appkit::DraggingInfo info(d.window.get(), {10, 10}, &pasteboard, nullptr,
+                                   appkit::kDragOperationCopy, 1);
+         d.OnDragDrop(info, d.GetView());
+       }},
+      {"dropped folder", [&] { d.LoadOpenedFiles({folder}); }},
+      {"opened with the program", [&] { d.OpenFile(tooLong.c_str()); }},
+      {"command line or second instance",
+       [&] {
+         const char* arguments[] = {tooLong.c_str()};
+         char reply[64];
+         EXPECT_EQ(d.OnApiCommand(1, arguments, reply, sizeof reply), 0);
+       }},
+      {"open panel",
+       [&] {
+         appkit::FilePanelAnswer answer;
+         answer.ok = true;
+         answer.paths = {tooLong};
+         appkit::ScriptedAnswers::Get().QueueFilePanelAnswer(answer);
+         int queued = 0;
+         d.ChooseFilesToLoad(d.GetView(), false, &queued);
+         EXPECT_EQ(queued, 0);
+       },
+       ""},
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    appkit::ScriptedAnswers::Get().Clear();
+    d.filesQueued = 0;
+    entry.feed();
+    EXPECT_EQ(d.filesQueued, 0);
+    EXPECT_EQ(TakeOpenedJobs(), Names{});
+    const std::vector<appkit::AlertRecord>& alerts = appkit::ScriptedAnswers::Get().Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, entry.heading);
+    EXPECT_EQ(alerts[0].informativeText,
+              "The path \"" + tooLong +
+                  "\" is too long: it has 300 bytes, and at most 259 can be used. Please give the "
+                  "file a shorter name or move it to a folder nearer the top.");
+  }
 }
 
 TEST_F(MainDialogOpenedFilesTest, SetUpMakesTheProgramTheDefaultAndKeepsTheUsersHotKeys) {

@@ -208,11 +208,14 @@ RunResult Loop::RunInternal(int64_t timeoutMs, bool returnAfterSource) {
       result = RunResult::kHandledSource;
       break;
     }
+    // Every pass is followed by a poll, also when the pass ran past the deadline (then without
+    // waiting): runs shorter than their passes (a busy window drawn slower than its pictures come)
+    // would otherwise never read the descriptors, and input would wait for ever.
+    WaitForWork(deadlineMs);
     if (deadlineMs != kForever && NowMs() >= deadlineMs) {
       result = RunResult::kTimedOut;
       break;
     }
-    WaitForWork(deadlineMs);
   }
   frames_.pop_back();
   return result;

@@ -195,6 +195,40 @@ TEST_F(LoopTest, BlocksPostedWithoutEndDoNotKeepAReadyDescriptorWaiting) {
   close(fds[1]);
 }
 
+// Runs of whole passes that each outlast their time (a window drawn more slowly than its run's
+// slice, as the X11 tests' waits run the loop in slices of 20 ms) still read the descriptors: a
+// pass is followed by a poll also when the deadline passed during it.
+TEST_F(LoopTest, RunsShorterThanTheirPassesStillServeAReadyDescriptor) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  bool read = false;
+  WatchId watch = loop.AddFdWatch(fds[0], POLLIN, [&](int fd, short) {
+    char got;
+    ASSERT_EQ(1, ::read(fd, &got, 1));
+    read = true;
+  });
+  bool drawing = true;
+  std::function<void()> slowDraw = [&] {
+    loop.AdvanceClockForTesting(50);  // longer than the run
+    if (drawing)
+      loop.Post(slowDraw);
+  };
+  loop.Post(slowDraw);
+  ASSERT_EQ(1, write(fds[1], "x", 1));
+  int runs = 0;
+  while (!read && runs < 100) {
+    EXPECT_EQ(RunResult::kTimedOut, loop.RunFor(20, /*returnAfterSource=*/false));
+    ++runs;
+  }
+  EXPECT_TRUE(read) << "the pipe waited through " << runs << " runs";
+  EXPECT_LE(runs, 2);
+  drawing = false;
+  (void)loop.RunUntilIdle();
+  loop.RemoveFdWatch(watch);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 TEST_F(LoopTest, BlockingPostReturnsAfterTheBlockRan) {
   std::atomic<int> seenByWorker{0};
   int value = 0;

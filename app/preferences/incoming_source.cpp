@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/settings/settings_key.h"
+#include "core/settings/settings_registry.h"
 #include "dictation/record/store_settings.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
@@ -138,7 +140,7 @@ void ClearIncomingSection(const char* section) {
                            kIncomingLoadModeName, kIncomingCheckIntervalName, kOldFileTypesName})
     SettingsRegistry::DeleteValue(kSettingsCurrentUser, section, name);
   SettingsRegistry::DeleteUserValueAndSecure(section, kFtpPasswordName);
-  SettingsRegistry::DeleteKeyTree(kSettingsCurrentUser, FileTypeListKey(section).c_str());
+  DeleteSettingsKey(FileTypeListKey(section).c_str());
 }
 
 void SaveIncomingFileTypes(const StoreSettings& store,

@@ -36,3 +36,7 @@ bool SettingsKey::HasValuesUnder(const char* valueName) const {
 SettingsKey HotKeySettingsKey() {
   return SettingsKey(kSettingsCurrentUser, kHotKeyKey);
 }
+
+void DeleteSettingsKey(const char* keyPath) {
+  SettingsRegistry::DeleteKeyTree(kSettingsCurrentUser, keyPath);
+}

@@ -24,3 +24,6 @@ struct SettingsKey {
 
 // The key "Hotkey" of the current user, under which the hot keys are stored.
 SettingsKey HotKeySettingsKey();
+
+// Deletes the current user's key at `keyPath` with every value and key below it.
+void DeleteSettingsKey(const char* keyPath);

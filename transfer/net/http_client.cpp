@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/files/fd_io.h"
+#include "core/files/path.h"
 #include "core/files/replacement_file.h"
 #include "core/net/connection.h"
 #include "core/text/long_string.h"
@@ -432,4 +433,20 @@ int HttpPostForm(LWaitInterface* wait,
   if (result != kResultDone)
     return result;
   return TcpSendAll(wait, fd, body, bodyLength, timeoutMs);
+}
+
+int HttpPostFormToUrl(LWaitInterface* wait,
+                      int* fd,
+                      const char* url,
+                      const char* body,
+                      uint32_t timeoutMs) {
+  LShortString host;
+  char path[kPathSize];
+  if (SplitHostAndPath(url, host, path, sizeof path) >= sizeof path)
+    return kResultFailed;  // a cut path would post somewhere else
+  int result = TcpConnectHostPort(wait, fd, host.c_str(), timeoutMs);
+  if (result == kResultDone)
+    result = HttpPostForm(wait, *fd, host.c_str(), path[0] ? path : "/", body, timeoutMs);
+  CloseDescriptor(fd);
+  return result;
 }

@@ -97,3 +97,11 @@ inline constexpr int kMaxHeaderLines = 100;
                                const char* path,
                                const char* body,
                                uint32_t timeoutMs);
+// Posts the form `body` to the plain "http://host[:port]/path" `url`: connects on `*fd` (within
+// `timeoutMs`), sends the form with the same time-out and closes `*fd` again (it is -1 after).
+// 0 when the form was sent; otherwise the failing step's code. The reply is not read.
+[[nodiscard]] int HttpPostFormToUrl(LWaitInterface* wait,
+                                    int* fd,
+                                    const char* url,
+                                    const char* body,
+                                    uint32_t timeoutMs);

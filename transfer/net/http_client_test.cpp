@@ -18,6 +18,7 @@
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
+#include "tests/support/wait_until.h"
 #include "transfer/net/http_lines.h"
 #include "transfer/net/transfer_network_services.h"
 
@@ -209,6 +210,25 @@ TEST_F(HttpClientTest, ASlowPeerIsCutOffAtTheRequestsTimeOut) {
         << prefix;
     EXPECT_STREQ("", buffer);
   }
+}
+
+// A form posted to a URL is sent whole on a connection of its own, which is closed afterwards; a
+// refused connection gives the connection's failure and sends nothing.
+TEST_F(HttpClientTest, AFormPostedToAUrlIsSentAndItsConnectionClosed) {
+  const std::string host = "127.0.0.1:" + std::to_string(plain_->Port());
+  int fd = -1;
+  EXPECT_EQ(0, HttpPostFormToUrl(nullptr, &fd, ("http://" + host + "/cgi-bin/report.exe").c_str(),
+                                 "a=1&b=2", kPatientMsForTesting));
+  EXPECT_EQ(-1, fd);
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return !plain_->Requests().empty(); }, 30000));
+  EXPECT_EQ("POST /cgi-bin/report.exe HTTP/1.0\r\nHost: " + host +
+                "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7"
+                "\r\n\r\na=1&b=2",
+            plain_->Requests()[0]);
+  EXPECT_EQ(2, HttpPostFormToUrl(nullptr, &fd, "http://127.0.0.1:1/cgi-bin/report.exe", "a=1",
+                                 kPatientMsForTesting));
+  EXPECT_EQ(-1, fd);
+  EXPECT_EQ(1u, plain_->Requests().size());
 }
 
 TEST_F(HttpClientTest, LineBreaksInRequestTextsAreNeverSent) {

@@ -78,8 +78,10 @@ void HotKeyPage::DeleteSelected(HotKeyListPage& page) {
 }
 
 void HotKeyPage::Apply(HotKeyListPage& page) {
+  // Function keys reach programs on Linux without a system setting, so the question is asked only
+  // when a stored "1" asks for it.
   char ask[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString("Settings", "AskFunctionKeysAsStandard", "", ask);
+  SettingsRegistry::GetUserString("Settings", "AskFunctionKeysAsStandard", "0", ask);
   if (ask[0] == '0' && ask[1] == '\0')
     return;
   LMessageBox box(page.GetView(), kFunctionKeyQuestion, "Function keys as standard keys");

@@ -217,7 +217,7 @@ TEST_F(HotKeysPageServicesTest, OkWritesEnabledAndAsksTheFunctionKeyQuestionUnle
     const char* askAfter;
   };
   const Case cases[] = {
-      {nullptr, true, true, true, "0"},
+      {nullptr, true, true, false, "<none>"},  // on Linux the question waits for a stored "1"
       {"1", false, false, true, "1"},
       {"0", true, false, false, "0"},
   };

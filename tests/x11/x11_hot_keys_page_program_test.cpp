@@ -173,12 +173,13 @@ WindowGeometry OpenHotKeysPage(const Places& places) {
   return settings;
 }
 
-// Presses the settings' OK and answers the function-key question with its first button.
+// Presses the settings' OK, which closes them without a question: on Linux the function keys need
+// no system setting, so nothing asks about them.
 void AcceptSettings(const WindowGeometry& settings, const Places& places) {
   ClickIn(settings, places.settingsOk);
-  RunLoopFor(1000);
-  Key("Return");
-  EXPECT_TRUE(WaitForWindowGone("Tarvel Settings"));
+  EXPECT_TRUE(WaitForWindowGone("Tarvel Settings")) << tarvel::test::KeyboardFocusReport();
+  WindowGeometry question;
+  EXPECT_FALSE(FindVisibleWindow("Function keys", &question));
 }
 
 TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted) {

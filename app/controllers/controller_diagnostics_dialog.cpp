@@ -5,7 +5,6 @@
 
 #include "controllers/device/inp_dev_device.h"
 #include "controllers/device/model_factories.h"
-#include "core/system/os_version.h"
 #include "core/text/long_string.h"
 #include "core/threads/progress_task.h"
 #include "gui/byid/control_access.h"
@@ -15,6 +14,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/window/dialog_gen_data.h"
 #include "platform/result/operation_result.h"
+#include "platform/system/system_release.h"
 
 namespace {
 
@@ -49,11 +49,8 @@ class DetectUsbDevicesTask : public LProgressTask {
 std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevDevice>>* devices,
                                       int refused) {
   std::string text;
-  uint8_t major = 0, minor = 0, patch = 0;
-  GetMacOSVersion(&major, &minor, &patch);
   AppendF(&text, "Plug and play controller diagnostics for %s", kProductFullName);
-  AppendF(&text, major == 10 ? " v %s (Mac OS X %u.%u.%u):\n\n" : " v %s (Mac OS %u.%u.%u):\n\n",
-          TARVEL_VERSION_TEXT, major, minor, patch);
+  AppendF(&text, " v %s (%s):\n\n", TARVEL_VERSION_TEXT, sys::SystemDescription().c_str());
   bool written = false;
   if (!devices) {
     text += "USB device detection failed";

@@ -11,6 +11,7 @@
 #include "gui/clipboard/clipboard.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
+#include "platform/system/system_release.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/virtual_controllers_for_testing.h"
 
@@ -18,9 +19,12 @@ namespace {
 
 using namespace tarvel::test;
 
-constexpr char kHeader[] =
-    "Plug and play controller diagnostics for Tarvel Transcription v " TARVEL_VERSION_TEXT
-    " (Mac OS 14.0.0):\n\n";
+// The header names the system as the program runs on it.
+std::string Header() {
+  return "Plug and play controller diagnostics for Tarvel Transcription v " TARVEL_VERSION_TEXT
+         " (" +
+         sys::SystemDescription() + "):\n\n";
+}
 constexpr char kEnd[] = "\n--- End --- \n";
 
 class ControllerDiagnosticsTest : public ::testing::Test {
@@ -41,7 +45,7 @@ TEST_F(ControllerDiagnosticsTest, OneBlockPerDeviceWithItsModelOrNone) {
   devices.push_back(FindModelByKey("VECInfinityINUSB"));
 
   const ControllerModelRecord& mike = ControllerModelRecordOf(ControllerModel::kSpeechMikePro5274);
-  const std::string expected = std::string(kHeader) +
+  const std::string expected = Header() +
                                "USB device\n"
                                "   Vendor ID: 0x0911\n"
                                "   Product ID: 0x0C1C\n"
@@ -72,9 +76,9 @@ TEST_F(ControllerDiagnosticsTest, OneBlockPerDeviceWithItsModelOrNone) {
 
 TEST_F(ControllerDiagnosticsTest, NoDevicesOrAFailedDetection) {
   const std::vector<std::unique_ptr<LInpDevDevice>> none;
-  EXPECT_EQ(std::string(kHeader) + "No devices found\nNo USB pedal is connected.\n" + kEnd,
+  EXPECT_EQ(Header() + "No devices found\nNo USB pedal is connected.\n" + kEnd,
             ControllerDiagnosticsText(&none));
-  EXPECT_EQ(std::string(kHeader) + "USB device detection failedNo devices found\n" + kEnd,
+  EXPECT_EQ(Header() + "USB device detection failedNo devices found\n" + kEnd,
             ControllerDiagnosticsText(nullptr));
 }
 
@@ -90,7 +94,7 @@ TEST_F(ControllerDiagnosticsTest, APedalTheUserCannotOpenNamesTheUdevRule) {
   EXPECT_TRUE(devices.empty());
   EXPECT_EQ(1, refused);
   const std::string text = ControllerDiagnosticsText(&devices, refused);
-  EXPECT_EQ(std::string(kHeader) + "No devices found\n\n" +
+  EXPECT_EQ(Header() + "No devices found\n\n" +
                 "1 USB device(s) could not be opened: this user has no access to them.\n"
                 "The udev rule installed with Tarvel, " TARVEL_UDEV_RULES_FILE
                 ", gives the user at the seat access to the supported foot pedals and dictation "

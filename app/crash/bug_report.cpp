@@ -1,8 +1,7 @@
 #include "app/crash/bug_report.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <cstring>
 
 #include "app/crash/crash_reports.h"
 #include "app/crash/crash_upload.h"
@@ -17,7 +16,7 @@
 #include "core/text/url_escape.h"
 #include "core/threads/progress_task.h"
 #include "gui/modal/progress_task_host.h"
-#include "platform/system/os_version.h"
+#include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
 
 namespace {
@@ -76,29 +75,22 @@ void BuildBugReportExtras(LLongString* text,
   text->Terminate();
 }
 
-std::string MakeCrashUploadName() {
-  SeedRandomOnce();
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char name[128];
-  snprintf(name, sizeof name, "Mac_%s_%.4d-%.2d-%.2d-%.2d-%.2d-%.2d-%04d.crash",
-           kCrashReportProduct, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-           local.tm_year % 100, local.tm_mon + 1, local.tm_mday, rand() % 10000);
-  return name;
+std::string CrashUploadName(const char* reportPath) {
+  const char* slash = strrchr(reportPath, '/');
+  return slash ? slash + 1 : reportPath;
 }
 
 std::string BuildBugPageUrl(const char* uploadName) {
-  uint8_t major = 0, minor = 0, patch = 0;
-  sys::GetOsVersion(&major, &minor, &patch);
+  unsigned major = 0, minor = 0;
+  sys::GetKernelVersion(&major, &minor, nullptr);
   char rdf[kDiagnosticQuerySize];
   BuildDiagnosticRecordQuery(rdf);
   char page[1024];
   MakerUrl(page, sizeof page, GetMakerHosts().web, kBugPagePath);
   char system[16];
-  snprintf(system, sizeof system, "%d%02d", major, minor);
+  snprintf(system, sizeof system, "%s%u%02u", sys::kSystemName, major % 1000, minor % 100);
   std::string url = std::string(page) + "?software=" + kCrashReportProduct +
-                    "&version=" + ProgramVersion() + "&xi=AbTermOrHang-Mac" + system +
+                    "&version=" + ProgramVersion() + "&xi=AbTermOrHang-" + system +
                     "&iid=" + InstallIdText() + "&data=" + EscapedBugReportData(uploadName) +
                     "&rdf=" + rdf;
   if (url.size() >= kBugPageUrlSize)
@@ -116,7 +108,7 @@ void SendBugReport(bool lookForReport, LWindow* owner) {
   char report[kPathSize] = {};
   std::string uploadName;
   if (lookForReport && FindNewestCrashReport(report))
-    uploadName = MakeCrashUploadName();
+    uploadName = CrashUploadName(report);
   (void)sys::OpenUrl(BuildBugPageUrl(uploadName.c_str()).c_str());
   if (uploadName.empty())
     return;

@@ -23,12 +23,13 @@ void BuildBugReportExtras(LLongString* text,
                           int64_t availableMb,
                           int64_t freeMb);
 
-// The name a crash report is uploaded under: "Mac_Tarvel_<YYYY-MM-DD>-<YY-MM-DD>-<nnnn>.crash"
-// with today's date and a random number below 10000.
-std::string MakeCrashUploadName();
+// The name a crash report is uploaded under and that the bug page names: the report file's own
+// name ("Tarvel_<YYYY-MM-DD-hhmmss>.crash"), so the page and the upload point at the file written.
+std::string CrashUploadName(const char* reportPath);
 
-// The bug page's address on the maker's web host, with the program, its version, the system
-// version, the install id, the escaped data of BuildBugReportExtras and the diagnostic record.
+// The bug page's address on the maker's web host, with the program, its version, the system and
+// its kernel's version ("Linux601"), the install id, the escaped data of BuildBugReportExtras and
+// the diagnostic record.
 std::string BuildBugPageUrl(const char* uploadName);
 
 // The query that the main window's "Send Bug Report" appends to its page:

@@ -14,6 +14,7 @@
 #include "core/log/diagnostic_record.h"
 #include "core/settings/settings_registry.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
@@ -71,7 +72,7 @@ TEST_F(BugReportTest, ExtrasCarryTheUploadTheMemoryAndTheSystemDetails) {
     const char* upload;
     std::string expected;
   } cases[] = {
-      {"Mac_Tarvel_a.crash", "dump=Mac_Tarvel_a.crash&memfrhp=700&memfrlg=300" + Details()},
+      {"Tarvel_a.crash", "dump=Tarvel_a.crash&memfrhp=700&memfrlg=300" + Details()},
       {"", "memfrhp=700&memfrlg=300" + Details()},
       {nullptr, "memfrhp=700&memfrlg=300" + Details()},
   };
@@ -95,19 +96,19 @@ TEST_F(BugReportTest, TheBugPageEscapesTheDataAndCarriesTheDiagnosticRecord) {
   BuildDiagnosticRecordQuery(rdf);
   ASSERT_STRNE("", rdf);
 
-  const std::string url = BuildBugPageUrl("Mac_Tarvel_a.crash");
+  const ScopedRestore kernel = sys::SetSystemReleaseForTesting(nullptr, "6.1.0-18-amd64");
+  const std::string url = BuildBugPageUrl("Tarvel_a.crash");
   EXPECT_EQ(0u, url.find("https://www.orvanto.com/software/bug.html?software=Tarvel&version="))
       << url;
   EXPECT_NE(std::string::npos,
-            url.find("&xi=AbTermOrHang-Mac1400&iid=AbCdEfGhIjK0&data=dump%3DMac_Tarvel_a.crash%26"
+            url.find("&xi=AbTermOrHang-Linux601&iid=AbCdEfGhIjK0&data=dump%3DTarvel_a.crash%26"
                      "memfrhp%3D"))
       << url;
   EXPECT_NE(std::string::npos, url.find("%26memphys%3D16000%26cpu%3DExample")) << url;
   EXPECT_EQ(std::string("&rdf=") + rdf, url.substr(url.size() - strlen(rdf) - 5));
 
-  const std::string name = MakeCrashUploadName();
-  EXPECT_EQ(0u, name.find("Mac_Tarvel_")) << name;
-  EXPECT_EQ(name.size() - 6, name.find(".crash")) << name;
+  EXPECT_EQ("Tarvel_2026-12-15-063728.crash",
+            CrashUploadName("/home/u/.cache/reports/Tarvel_2026-12-15-063728.crash"));
 }
 
 // The main window's "Send Bug Report" opens its page with the install id, the system details and

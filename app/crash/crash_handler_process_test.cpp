@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/crash/bug_report.h"
 #include "app/crash/crash_reports.h"
 #include "app/crash/crash_upload.h"
 #include "core/components/maker_hosts.h"
@@ -15,6 +16,7 @@
 #include "core/threads/thread.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/crash/crash_signals.h"
+#include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
 #include "tests/support/crashing_child_for_testing.h"
 #include "tests/support/folder_entries.h"
@@ -58,6 +60,7 @@ class CrashHandlerProcessTest : public ::testing::Test {
       opened_.push_back(url);
       return true;
     });
+    kernel_ = sys::SetSystemReleaseForTesting(nullptr, "6.1.0-18-amd64");
     pause_ = SetCrashHandlingPauseForTesting([this](int ms) { pausedMs_ += ms; });
     // "Report Bug"
     appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{0, {}, nullptr});
@@ -75,6 +78,7 @@ class CrashHandlerProcessTest : public ::testing::Test {
   ScopedRestore hosts_;
   ScopedRestore opener_;
   ScopedRestore pause_;
+  ScopedRestore kernel_;
   std::vector<std::string> opened_;
   int pausedMs_ = 0;
 };
@@ -108,8 +112,11 @@ TEST_F(CrashHandlerProcessTest, ReportBugOpensThePageAndUploadsTheCrashReport) {
     RunCrashHandlerProcess();
     EXPECT_EQ(0, pausedMs_) << "found at the first look";
     ASSERT_EQ(1u, opened_.size());
-    EXPECT_NE(std::string::npos, opened_[0].find("&xi=AbTermOrHang-Mac1400&")) << opened_[0];
-    EXPECT_NE(std::string::npos, opened_[0].find("&data=dump%3DMac_Tarvel_")) << opened_[0];
+    EXPECT_NE(std::string::npos, opened_[0].find("&xi=AbTermOrHang-Linux601&")) << opened_[0];
+    // The page names the report file that the crash wrote.
+    EXPECT_NE(std::string::npos,
+              opened_[0].find(std::string("&data=dump%3D") + CrashUploadName(found) + "%26"))
+        << opened_[0];
     EXPECT_EQ(before + 1, server_.RequestCount(kCrashUploadPath));
     EXPECT_TRUE(Reports().empty()) << "the uploaded report is deleted";
     appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{0, {}, nullptr});
@@ -122,7 +129,7 @@ TEST_F(CrashHandlerProcessTest, WithoutAReportThePageOpensWithoutDumpAndNothingI
   RunCrashHandlerProcess();
   EXPECT_EQ(55000, pausedMs_);
   ASSERT_EQ(1u, opened_.size());
-  EXPECT_NE(std::string::npos, opened_[0].find("&xi=AbTermOrHang-Mac1400&")) << opened_[0];
+  EXPECT_NE(std::string::npos, opened_[0].find("&xi=AbTermOrHang-Linux601&")) << opened_[0];
   EXPECT_EQ(std::string::npos, opened_[0].find("dump")) << opened_[0];
   EXPECT_EQ(0, server_.TotalRequests());
 }

@@ -174,7 +174,7 @@ TEST_F(RunMarkerProgramTest, ACleanCloseAsksNothingAndAKillAsksAtTheNextStart) {
   const std::string opened = opener_.WaitForArguments(kProgramWaitMs);
   EXPECT_NE(std::string::npos, opened.find("/software/bug.html?software=Tarvel&version="))
       << opened;
-  EXPECT_NE(std::string::npos, opened.find("&xi=AbTermOrHang-Mac1400&iid=")) << opened;
+  EXPECT_NE(std::string::npos, opened.find("&xi=AbTermOrHang-Linux")) << opened;
   EXPECT_EQ(std::string::npos, opened.find("dump")) << "no crash report to upload";
   EXPECT_FALSE(Exists(lock_)) << "no new marker after the question";
   ASSERT_EQ(0, kill(third, SIGTERM));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/crypto/sha256.h"
 #include "core/files/caches_folder.h"
@@ -16,11 +17,11 @@
 #include "core/net/connection.h"
 #include "core/net/network_services.h"
 #include "core/settings/settings_registry.h"
-#include "core/system/os_version.h"
 #include "core/text/short_string.h"
 #include "core/text/text_routines.h"
 #include "core/text/url_escape.h"
 #include "core/threads/progress_range_wait.h"
+#include "platform/system/system_release.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ constexpr uint64_t kMaxContentLength = 0xFFFFFFFE;
 constexpr size_t kUploadFileNameChars = 258;
 constexpr char kTempTemplate[] = "0XXXXXX";
 constexpr char kServiceScheme[] = "https://";
-constexpr int kOldMacMajor = 10;
 
 std::atomic<const char*> g_host{kOnlineConversionHost};
 std::atomic<bool> g_allowPlain{false};
@@ -62,17 +62,6 @@ class ScopedFd {
 
 void AppendField(LLongString* fields, const char* name, const char* value) {
   fields->AppendFormat(kFieldFormat, OnlineConversion::kBoundary, name, value);
-}
-
-// "Mac OS X 10.m.p" on a version 10 system, else "Mac OS M.m.p".
-void PlatformText(char* out, size_t size) {
-  uint8_t major = 0, minor = 0, patch = 0;
-  GetMacOSVersion(&major, &minor, &patch);
-  if (major == kOldMacMajor)
-    snprintf(out, size, "Mac OS X %u.%u.%u", unsigned(kOldMacMajor), unsigned(minor),
-             unsigned(patch));
-  else
-    snprintf(out, size, "Mac OS %u.%u.%u", unsigned(major), unsigned(minor), unsigned(patch));
 }
 
 // The text after the last "/" or "\".
@@ -203,8 +192,7 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   MakeResultName(int64_t(size), resultName);
   char kindText[16];
   snprintf(kindText, sizeof kindText, "%d", int(kind));
-  char platform[64];
-  PlatformText(platform, sizeof platform);
+  const std::string platform = sys::SystemDescription();
   LLongString fields;
   AppendField(&fields, "filePathOnly", "1");
   AppendField(&fields, "filename", title);
@@ -213,7 +201,7 @@ int OnlineConversion::Upload(LWaitInterface* wait, LLongString* answer) {
   AppendField(&fields, "output", resultName);
   AppendField(&fields, "build", kProductName);
   AppendField(&fields, "version", kProductVersion);
-  AppendField(&fields, "platform", platform);
+  AppendField(&fields, "platform", platform.c_str());
 
   char fileName[kUploadFileNameChars + 1];
   CopyBounded(fileName, AfterLastSeparator(sourcePath), sizeof fileName);

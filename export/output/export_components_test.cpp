@@ -39,7 +39,7 @@ const char* const kServedComponents[] = {kFfmpegComponentName, kX264ComponentNam
                                          kAacComponentName,    kMp3ComponentName,
                                          kAmrComponentName,    kAc3ComponentName};
 constexpr size_t kServedCount = std::size(kServedComponents);
-constexpr char kArchiveFolder[] = "/components/mac/";
+constexpr char kArchiveFolder[] = "/components/linux/";
 
 ExportSettings Codecs(uint32_t container, uint32_t video, uint32_t audio) {
   ExportSettings settings;

@@ -40,7 +40,7 @@ TEST_F(HelpTest, ALocalPageOpensAsAFileUrlAndAMissingOneOnline) {
     std::string url;
   } cases[] = {
       {"index", "file://" + prefix + "/share/tarvel/help/index.html"},
-      {"export", "http://help.orvanto.com/help/en/tarvel/mac/export.html"},
+      {"export", "http://help.orvanto.com/help/en/tarvel/linux/export.html"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -56,7 +56,7 @@ TEST_F(HelpTest, EachOpenCountsInHelpOpensAndGoesToTheBrowser) {
   OpenHelpTopic(nullptr, "index");
   EXPECT_EQ(SettingsRegistry::GetUserInt("Software", "HelpOpens", 0), 7);
   EXPECT_EQ(opened,
-            (std::vector<std::string>{"http://help.orvanto.com/help/en/tarvel/mac/export.html",
+            (std::vector<std::string>{"http://help.orvanto.com/help/en/tarvel/linux/export.html",
                                       "file://" + prefix + "/share/tarvel/help/index.html"}));
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char kHelpFolder[] = "help";
-constexpr char kOnlineHelpFormat[] = "%s/help/en/%s/mac%s/%s.html";
+constexpr char kOnlineHelpFormat[] = "%s/help/en/%s/linux%s/%s.html";
 constexpr char kHelpProductFolder[] = "tarvel";
 
 class LHelpTopicOpener : public LWindowHelpService {

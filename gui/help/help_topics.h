@@ -8,7 +8,7 @@ class LMacWindow;
 
 // Bytes of a help page URL buffer.
 inline constexpr size_t kHelpUrlSize = 8194;
-// The online pages are "<help host>/help/en/tarvel/mac/<topic>.html" (the help host of
+// The online pages are "<help host>/help/en/tarvel/linux/<topic>.html" (the help host of
 // core/components/maker_hosts.h).
 
 // The local help file "<resources>/help/<topic>.html" as "file://<path>" when it exists, else the

@@ -84,7 +84,7 @@ class ComponentInstallTest : public ::testing::Test {
   void ServeArchive(LoopbackHttpServerForTesting& server,
                     const std::string& name,
                     const std::string& bytes) {
-    server.Serve("/components/mac/" + name + "i.zip", {200, bytes, "", -1});
+    server.Serve("/components/linux/" + name + "i.zip", {200, bytes, "", -1});
   }
 
   LoopbackHttpServerForTesting first_;
@@ -98,7 +98,7 @@ class ComponentInstallTest : public ::testing::Test {
 
 TEST_F(ComponentInstallTest, DownloadsUnpacksAndRecordsTheVersion) {
   ServeArchive(first_, "tool1", MakeArchive("tool1"));
-  first_.Serve("/versions/components/tool1_mac.txt", {200, "name=tool1\nversion=1.5\n", "", -1});
+  first_.Serve("/versions/components/tool1_linux.txt", {200, "name=tool1\nversion=1.5\n", "", -1});
   RecordingWaitForTesting wait;
   char path[260] = "junk";
   ASSERT_TRUE(EnsureComponentInstalled(&wait, "tool1", path));
@@ -123,29 +123,29 @@ TEST_F(ComponentInstallTest, SecondHostAfterAFailureButNotAfterACancel) {
   ServeArchive(second_, "tool2", bytes);
   RecordingWaitForTesting wait;
   EXPECT_EQ(0, DownloadComponent(&wait, "tool2"));
-  EXPECT_EQ(1, first_.RequestCount("/components/mac/tool2i.zip"));  // 404 there
-  EXPECT_EQ(1, second_.RequestCount("/components/mac/tool2i.zip"));
+  EXPECT_EQ(1, first_.RequestCount("/components/linux/tool2i.zip"));  // 404 there
+  EXPECT_EQ(1, second_.RequestCount("/components/linux/tool2i.zip"));
 
   RecordingWaitForTesting cancelling;
   cancelling.cancelled = true;
   EXPECT_EQ(1, DownloadComponent(&cancelling, "tool3"));
-  EXPECT_EQ(0, second_.RequestCount("/components/mac/tool3i.zip"));
+  EXPECT_EQ(0, second_.RequestCount("/components/linux/tool3i.zip"));
   EXPECT_EQ(std::string::npos, cancelling.log.find("message:"));
   EXPECT_EQ("tool2;", FolderListing(folder_));
 }
 
 TEST_F(ComponentInstallTest, ArchiveNotMatchingItsPinnedDigestLeavesNothing) {
   ServeArchive(first_, "tool4", MakeArchive("tool4", false));
-  first_.Serve("/versions/components/tool4_mac.txt", {200, "version=2", "", -1});
+  first_.Serve("/versions/components/tool4_linux.txt", {200, "version=2", "", -1});
   RecordingWaitForTesting wait;
   EXPECT_EQ(2, DownloadComponent(&wait, "tool4"));
-  EXPECT_EQ(1, second_.RequestCount("/components/mac/tool4i.zip"));  // tried there too
+  EXPECT_EQ(1, second_.RequestCount("/components/linux/tool4i.zip"));  // tried there too
   EXPECT_NE(std::string::npos, wait.log.find("message:Error downloading component tool4;"));
   EXPECT_EQ("", FolderListing(folder_));
   char version[260];
   SharedSettings::GetValue("ComponentVersions", "tool4", "none", version);
   EXPECT_STREQ("none", version);
-  EXPECT_EQ(0, first_.RequestCount("/versions/components/tool4_mac.txt"));
+  EXPECT_EQ(0, first_.RequestCount("/versions/components/tool4_linux.txt"));
 }
 
 TEST_F(ComponentInstallTest, ArchiveWithParentEntryIsRefused) {
@@ -227,12 +227,12 @@ TEST_F(ComponentInstallTest, DownloadsOverHttpsAndChecksThePin) {
   hosts.version = download_.c_str();
   restorers_.push_back(SetMakerHostsForTesting(hosts));
   using Peer = tarvel::test::PythonHttpPeerForTesting;
-  peer.Serve("/components/mac/tool7i.zip", Peer::Reply(200, "", MakeArchive("tool7")));
+  peer.Serve("/components/linux/tool7i.zip", Peer::Reply(200, "", MakeArchive("tool7")));
   RecordingWaitForTesting wait;
   EXPECT_EQ(0, DownloadComponent(&wait, "tool7"));
   EXPECT_EQ("tool7;", FolderListing(folder_));
 
-  peer.Serve("/components/mac/tool8i.zip", Peer::Reply(200, "", MakeArchive("tool8", false)));
+  peer.Serve("/components/linux/tool8i.zip", Peer::Reply(200, "", MakeArchive("tool8", false)));
   EXPECT_EQ(2, DownloadComponent(&wait, "tool8"));
   EXPECT_EQ("tool7;", FolderListing(folder_));
   EXPECT_EQ(3u, peer.Requests().size());  // tool8 from both hosts, which are the same peer

@@ -10,6 +10,7 @@
 
 #include "core/files/caches_folder.h"
 #include "core/settings/settings_registry.h"
+#include "platform/system/system_release.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
@@ -87,7 +88,7 @@ std::string ExpectedUpload(const std::string& host) {
   const std::string body =
       Field("filePathOnly", "1") + Field("filename", "my dictation") + Field("input", ".wav") +
       Field("setting", "3") + Field("output", kNameOf11Bytes) + Field("build", "Tarvel") +
-      Field("version", "15.10") + Field("platform", "Mac OS 14.0.0") +
+      Field("version", "15.10") + Field("platform", sys::SystemDescription()) +
       "--Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7\r\nContent-Disposition: form-data; name=\"file\"; "
       "filename=\"my dictation.dss\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
       std::string(kSourceBytes, sizeof kSourceBytes) + "\r\n--Ho6Vg9Ld3Qc3Yu4Pp3Yk3Vu8Me7--\r\n";

@@ -11,6 +11,7 @@
 #include "core/text/long_string.h"
 #include "core/text/url_escape.h"
 #include "gui/help/help_topics.h"
+#include "platform/system/system_release.h"
 
 void MakeMakerPageUrl(char (&out)[kMakerPageUrlSize], const char* page) {
   const MakerHosts hosts = GetMakerHosts();
@@ -42,7 +43,7 @@ void BuildOnlineHelpUrl(char* url, const char* topic, bool beta) {
   QueryBuffer query(url, kQueryBufferCapacity);
   char start[kMakerPageUrlSize];
   MakerUrl(start, sizeof start, GetMakerHosts().help, "/help/en/");
-  query.AppendFormat("%s%s/mac%s/%s.html", start, "tarvel", beta ? "/beta" : "", topic);
+  query.AppendFormat("%s%s/linux%s/%s.html", start, "tarvel", beta ? "/beta" : "", topic);
   if (!beta) {
     query.AppendStandardQuery();
     query.AppendUsageParams();
@@ -68,8 +69,8 @@ void BuildNewsletterPageUrl(char* url) {
   QueryBuffer query(url, kQueryBufferCapacity);
   char start[kMakerPageUrlSize];
   MakerUrl(start, sizeof start, GetMakerHosts().secondWeb, "/software/newsletter.html");
-  query.AppendFormat("%s?software=Tarvel&appname=%s&version=%sMAC", start, appName.c_str(),
-                     ProgramVersion());
+  query.AppendFormat("%s?software=Tarvel&appname=%s&version=%s%s", start, appName.c_str(),
+                     ProgramVersion(), sys::kSystemVersionTag);
   if (account[0])
     query.AppendFormat("&email=%s", account);
   query.AppendRefData();

@@ -38,7 +38,7 @@ class MakerHelpLinks : public LHelpLinks {
 // Opens the page of the command's entry; false for a command outside the list (or an empty list).
 bool RunLinkMenuCommand(const MakerHelpLinks& links, uint32_t command);
 
-// "<help host>/help/en/tarvel/mac[/beta]/<topic>.html"; without `beta` followed by the standard
+// "<help host>/help/en/tarvel/linux[/beta]/<topic>.html"; without `beta` followed by the standard
 // query, the usage parameters and "&days=<days since install>&runs=<runs + 1>". `url` holds
 // kQueryBufferBytes bytes.
 void BuildOnlineHelpUrl(char* url, const char* topic, bool beta);

@@ -14,11 +14,11 @@
 #include "app/shell/program_arguments.h"
 #include "app/shell/setup/install_id.h"
 #include "core/settings/settings_registry.h"
-#include "core/system/os_version.h"
 #include "core/text/format.h"
 #include "core/text/text_routines.h"
 #include "core/text/url_escape.h"
 #include "platform/prefs/preferences.h"
+#include "platform/system/system_release.h"
 #include "transfer/net/host_queries.h"
 
 namespace {
@@ -67,9 +67,9 @@ void QueryBuffer::AppendStandardQuery() {
   LLongString appName;
   AppendFormEncoded(&appName, kProductName);
   AppendFormat(
-      "?software=Tarvel&appname=%s&version=%sMAC&appbits=64&base=tarvel&domain=orvanto"
+      "?software=Tarvel&appname=%s&version=%s%s&appbits=64&base=tarvel&domain=orvanto"
       "&pclass=plus",
-      appName.c_str(), ProgramVersion());
+      appName.c_str(), ProgramVersion(), sys::kSystemVersionTag);
   char ref[kRefTextSize];
   SettingsRegistry::GetUserString("Software", "Ref", "", ref);
   if (ref[0])
@@ -78,11 +78,11 @@ void QueryBuffer::AppendStandardQuery() {
   SettingsRegistry::GetUserString("Software", "InstalledBy", "dl", installedBy);
   char id[SettingsRegistry::kValueSize];
   InstallIdOrNew(id);
-  uint8_t major = 0, minor = 0, patch = 0;
-  GetMacOSVersion(&major, &minor, &patch);
+  // The system's version sent is the kernel's release, in the field's three numbers.
+  unsigned major = 0, minor = 0, patch = 0;
+  sys::GetKernelVersion(&major, &minor, &patch);
   AppendFormat("&instby=%s&iid=%s&help=%d&osver=%u.%u.%u", installedBy, id,
-               SettingsRegistry::GetUserInt("Software", "HelpOpens", 0), unsigned(major),
-               unsigned(minor), unsigned(patch));
+               SettingsRegistry::GetUserInt("Software", "HelpOpens", 0), major, minor, patch);
   LLongString variant;
   GetSetting("Software", "SVar", "", variant);
   if (variant.Length())

@@ -13,6 +13,7 @@
 #include "gui/help/help_topics.h"
 #include "platform/system/bundle.h"
 #include "platform/system/os_version.h"
+#include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
@@ -57,10 +58,12 @@ std::string UsageParams() {
 
 TEST(QueryStrings, StandardQueryGoldenStrings) {
   Set("Software", "IID", "ABCDEFGHIJKL");
+  // The system's version sent is the kernel's; the one the program branches on stays 14.0.0.
   const ScopedRestore os = sys::SetOsVersionForTesting(14, 0, 0);
+  const ScopedRestore kernel = sys::SetSystemReleaseForTesting(nullptr, "6.1.0-18-amd64");
   EXPECT_EQ(
-      "?software=Tarvel&appname=Tarvel%20Transcription&version=0.1MAC&appbits=64&base=tarvel"
-      "&domain=orvanto&pclass=plus&instby=dl&iid=ABCDEFGHIJKL&help=0&osver=14.0.0",
+      "?software=Tarvel&appname=Tarvel%20Transcription&version=0.1LINUX&appbits=64&base=tarvel"
+      "&domain=orvanto&pclass=plus&instby=dl&iid=ABCDEFGHIJKL&help=0&osver=6.1.0",
       StandardQuery())
       << "an empty Ref and SVar are left out";
   Set("Software", "Ref", "r1");
@@ -68,8 +71,8 @@ TEST(QueryStrings, StandardQueryGoldenStrings) {
   Set("Software", "InstalledBy", "mas");
   Set("Software", "HelpOpens", "3");
   EXPECT_EQ(
-      "?software=Tarvel&appname=Tarvel%20Transcription&version=0.1MAC&appbits=64&base=tarvel"
-      "&domain=orvanto&pclass=plus&ref=r1&instby=mas&iid=ABCDEFGHIJKL&help=3&osver=14.0.0"
+      "?software=Tarvel&appname=Tarvel%20Transcription&version=0.1LINUX&appbits=64&base=tarvel"
+      "&domain=orvanto&pclass=plus&ref=r1&instby=mas&iid=ABCDEFGHIJKL&help=3&osver=6.1.0"
       "&svar=v2",
       StandardQuery());
 }
@@ -165,7 +168,7 @@ TEST(MakerLinks, HelpPageLocalOrOnlineWithItsQuery) {
   InstallOnlineHelpUrlBuilder();
   char url[kHelpUrlSize];
   LocalHelpPageUrl(url, "missing");
-  EXPECT_EQ(std::string("http://help.test/help/en/tarvel/mac/missing.html") + StandardQuery() +
+  EXPECT_EQ(std::string("http://help.test/help/en/tarvel/linux/missing.html") + StandardQuery() +
                 UsageParams() + "&days=0&runs=5",
             std::string(url));
   char resources[4096];

@@ -18,7 +18,7 @@ struct VersionInfo {
 };
 
 // The version file's path on the version server, and its largest size.
-inline constexpr char kVersionFilePath[] = "/versions/tarvel_mac.txt";
+inline constexpr char kVersionFilePath[] = "/versions/tarvel_linux.txt";
 inline constexpr size_t kVersionFileBytes = 2048;
 
 // Reads "version=", then "info=" and "download=" after it (each value up to '&' or the end, at

@@ -26,6 +26,7 @@
 #include "core/threads/default_wait.h"
 #include "core/time/date_text.h"
 #include "gui/messages/choice_dialog.h"
+#include "platform/system/system_release.h"
 #include "transfer/net/http_client.h"
 
 namespace {
@@ -157,9 +158,9 @@ void BuildRatingPageUrl(char* url, int rating) {
   char start[kMakerPageUrlSize];
   MakerUrl(start, sizeof start, GetMakerHosts().web, "/software/rateit.html");
   query.AppendFormat(
-      "%s?software=Tarvel&appname=%s&version=%s&rating=%d&os=Mac&lang=en&appbits=64&base=tarvel"
+      "%s?software=Tarvel&appname=%s&version=%s&rating=%d&os=%s&lang=en&appbits=64&base=tarvel"
       "&domain=orvanto",
-      start, appName.c_str(), ProgramVersion(), rating);
+      start, appName.c_str(), ProgramVersion(), rating, sys::kSystemName);
   AppendIfSet(query, "&ref=%s", "Ref");
   char account[SettingsRegistry::kValueSize];
   MailAccount(account);
@@ -185,8 +186,8 @@ void BuildLikeItPageUrl(char* url) {
   char start[kMakerPageUrlSize];
   MakerUrl(start, sizeof start, GetMakerHosts().web, "/software/likeit.html");
   query.AppendFormat(
-      "%s?software=Tarvel&version=%sMAC&appname=%s&domain=orvanto&base=tarvel&email=%s", start,
-      ProgramVersion(), appName.c_str(), account);
+      "%s?software=Tarvel&version=%s%s&appname=%s&domain=orvanto&base=tarvel&email=%s", start,
+      ProgramVersion(), sys::kSystemVersionTag, appName.c_str(), account);
   AppendIfSet(query, "&ref=%s", "Ref");
   AppendIfSet(query, "&svar=%s", "SVar");
   query.AppendUsageParams();
@@ -210,24 +211,19 @@ void BuildCommentReportBody(char* body, const char* comment) {
   usageQuery.Terminate();
   QueryBuffer form(body, kQueryBufferBytes);
   form.AppendFormat(
-      "software=Tarvel&version=%s&report=COMMENT&text=COMMENT-%s&language=en&platform=Mac%s",
-      ProgramVersion(), escaped.c_str(), usage);
+      "software=Tarvel&version=%s&report=COMMENT&text=COMMENT-%s&language=en&platform=%s%s",
+      ProgramVersion(), escaped.c_str(), sys::kSystemName, usage);
   form.Terminate();
 }
 
 void SendCommentReport(const char* comment) {
   char body[kQueryBufferBytes + 1];
   BuildCommentReportBody(body, comment);
-  const char* host = HostWithoutScheme(GetMakerHosts().report);
+  char url[kMakerPageUrlSize];
+  MakerUrl(url, sizeof url, HostWithoutScheme(GetMakerHosts().report), kReportPath);
   LDefaultWait wait;
   int fd = -1;
-  if (NetworkServices::Get().TcpConnectHostPort(&wait, &fd, host, kCommentReportTimeoutMs) != 0)
-    return;
-  if (HttpPostForm(&wait, fd, host, kReportPath, body, kCommentReportTimeoutMs) == 0) {
-    LLongString status;  // read so the server has the whole request; its answer is not used
-    (void)NetworkServices::Get().HttpReadLine(&wait, fd, &status, kCommentReportTimeoutMs);
-  }
-  close(fd);
+  (void)HttpPostFormToUrl(&wait, &fd, url, body, kCommentReportTimeoutMs);  // not reported
 }
 
 void RefDataValue(const char* data, const char* key, char (&out)[260]) {

@@ -10,11 +10,13 @@
 #include "app/shell/maker/maker_clock.h"
 #include "app/shell/maker/query_buffer.h"
 #include "app/shell/setup/related_programs.h"
+#include "core/components/component_manifest.h"
 #include "core/components/maker_hosts.h"
 #include "core/net/network_services.h"
 #include "core/settings/settings_registry.h"
 #include "platform/system/workspace.h"
 #include "tests/support/loopback_http_server_for_testing.h"
+#include "tests/support/wait_until.h"
 #include "transfer/net/transfer_network_services.h"
 
 namespace {
@@ -109,6 +111,13 @@ TEST_F(UsageCountersTest, RelatedRunsStopAtFourAndTheOfferNeedsAllThreeCondition
       {"Extra", "extra1", "NoSuchProgramAnywhere", "", "extra", kRelatedRowShown, "", false},
       {"", nullptr, nullptr, nullptr, nullptr, 0, nullptr, false}};
   RelatedProgramRow none[] = {{"", nullptr, nullptr, nullptr, nullptr, 0, nullptr, false}};
+  // A row whose archive has no pinned digest can never be installed: it is not offered either.
+  RelatedProgramRow unpinned[] = {
+      {"Other", "extra2", "NoPinnedProgramAnywhere", "", "other", kRelatedRowShown, "", false},
+      {"", nullptr, nullptr, nullptr, nullptr, 0, nullptr, false}};
+  const std::string digest(64, 'a');
+  const ComponentManifestEntry pinned{"nosuchprogramanywheremaci.zip", "1.0", digest.c_str()};
+  const ScopedRestore manifest = ComponentManifest::SetEntriesForTesting(&pinned, 1);
   struct Case {
     int read;
     RelatedProgramRow* table;
@@ -117,7 +126,7 @@ TEST_F(UsageCountersTest, RelatedRunsStopAtFourAndTheOfferNeedsAllThreeCondition
   };
   const Case cases[] = {
       {3, missing, "Relp", true}, {2, missing, "Relp", false}, {4, missing, "Relp", false},
-      {3, none, "Relp", false},   {3, missing, "Rel|", false},
+      {3, none, "Relp", false},   {3, missing, "Rel|", false}, {3, unpinned, "Relp", false},
   };
   for (const Case& c : cases) {
     ScopedRestore table = SetRelatedProgramsTableForTesting(c.table);
@@ -144,7 +153,7 @@ TEST_F(UsageCountersTest, TheRatingPageCarriesTheRatingAndNothingOpensWithoutOne
   const std::string head = std::string(kMakerHosts.web) +
                            "/software/rateit.html?software=Tarvel&appname=Tarvel%20Transcription"
                            "&version=0.1&rating=";
-  EXPECT_EQ(0u, opened_[0].find(head + "1&os=Mac&lang=en&appbits=64&base=tarvel&domain=orvanto"
+  EXPECT_EQ(0u, opened_[0].find(head + "1&os=Linux&lang=en&appbits=64&base=tarvel&domain=orvanto"
                                        "&ref=r42&instby=dl&iid="))
       << opened_[0];
   EXPECT_EQ(0u, opened_[1].find(head + "4&")) << opened_[1];
@@ -156,7 +165,7 @@ TEST_F(UsageCountersTest, TheLikeItPageSendsAnEmptyMailAccount) {
   char url[kQueryBufferBytes];
   BuildLikeItPageUrl(url);
   EXPECT_EQ(std::string(kMakerHosts.web) +
-                "/software/likeit.html?software=Tarvel&version=0.1MAC&appname=Tarvel%20"
+                "/software/likeit.html?software=Tarvel&version=0.1LINUX&appname=Tarvel%20"
                 "Transcription&domain=orvanto&base=tarvel&email=",
             std::string(url).substr(0, std::string(url).find("&email=") + 7));
 }
@@ -194,12 +203,14 @@ TEST_F(UsageCountersTest, TheCommentReportPostsTheEscapedTextToTheReportHost) {
   EXPECT_FALSE(SendSurveyComment("ten bytes!"));
   EXPECT_EQ(0, server.TotalRequests()) << "10 bytes are not sent";
   EXPECT_TRUE(SendSurveyComment("It crashed & I lost 2 lines"));
-  ASSERT_EQ(1, server.RequestCount("/cgi-bin/report.exe"));
+  // The report is posted without waiting for the answer: the peer may record it a little later.
+  ASSERT_TRUE(tarvel::test::WaitUntil(
+      [&] { return server.RequestCount("/cgi-bin/report.exe") == 1; }, 30000));
   const std::string request = server.Requests().at(0);
   EXPECT_EQ(0u, request.find("POST /cgi-bin/report.exe HTTP/1.")) << request;
   const std::string body = request.substr(request.find("\r\n\r\n") + 4);
   EXPECT_EQ(0u, body.find("software=Tarvel&version=0.1&report=COMMENT&text=COMMENT-It%20crashed%20"
-                          "%26%20I%20lost%202%20lines&language=en&platform=Mac"))
+                          "%26%20I%20lost%202%20lines&language=en&platform=Linux"))
       << body;
   NetworkServices::Install(nullptr);
 }

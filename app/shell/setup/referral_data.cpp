@@ -18,6 +18,7 @@
 #include "core/text/url_escape.h"
 #include "platform/result/operation_result.h"
 #include "platform/system/bundle.h"
+#include "platform/system/system_release.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ void FormatReferralQuery(char* out,
   char age[32] = {};
   if (ageSeconds >= 0)
     snprintf(age, sizeof age, "&age=%ld", ageSeconds);
-  snprintf(out, size, "software=Tarvel&lang=EN&platform=Mac&download=%s&iid=%s%s", escaped.c_str(),
-           installId, age);
+  snprintf(out, size, "software=Tarvel&lang=EN&platform=%s&download=%s&iid=%s%s", sys::kSystemName,
+           escaped.c_str(), installId, age);
 }
 
 int FetchReferralData(LWaitInterface* wait) {

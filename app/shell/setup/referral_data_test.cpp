@@ -42,7 +42,7 @@ class ReferralDataTest : public ::testing::Test {
   void TearDown() override { NetworkServices::Install(nullptr); }
 
   static constexpr char kPlainQuery[] =
-      "/cgi-bin/getrefdata.exe?software=Tarvel&lang=EN&platform=Mac&download=&iid=AbCdEfGhIjK=";
+      "/cgi-bin/getrefdata.exe?software=Tarvel&lang=EN&platform=Linux&download=&iid=AbCdEfGhIjK=";
   tarvel::test::TestCertificatesForTesting certificates_;
   ScopedRestore trust_;
   std::unique_ptr<PythonHttpPeerForTesting> peer_;
@@ -95,9 +95,9 @@ TEST_F(ReferralDataTest, ANewerInstallerArchiveInDownloadsIsNamedWithItsAge) {
 TEST(ReferralQueryTest, TheDownloadNameIsEscaped) {
   char query[512];
   FormatReferralQuery(query, sizeof query, "a b&c.zip", "ID", 7);
-  EXPECT_STREQ("software=Tarvel&lang=EN&platform=Mac&download=a%20b%26c.zip&iid=ID&age=7", query);
+  EXPECT_STREQ("software=Tarvel&lang=EN&platform=Linux&download=a%20b%26c.zip&iid=ID&age=7", query);
   FormatReferralQuery(query, sizeof query, "", "ID", -1);
-  EXPECT_STREQ("software=Tarvel&lang=EN&platform=Mac&download=&iid=ID", query);
+  EXPECT_STREQ("software=Tarvel&lang=EN&platform=Linux&download=&iid=ID", query);
 }
 
 }  // namespace

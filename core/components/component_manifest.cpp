@@ -46,6 +46,18 @@ bool ComponentManifest::IsArchiveAllowed(const char* archiveName, const char* sh
   return false;
 }
 
+bool ComponentManifest::IsArchivePinned(const char* archiveName) {
+  if (!archiveName)
+    return false;
+  const Table* table = g_table.load(std::memory_order_acquire);
+  for (size_t i = 0; i < table->count; ++i) {
+    const ComponentManifestEntry& entry = table->entries[i];
+    if (entry.archiveName && entry.sha256 && strcmp(entry.archiveName, archiveName) == 0)
+      return true;
+  }
+  return false;
+}
+
 bool ComponentManifest::HashFile(const char* path, char* out) {
   out[0] = 0;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);

@@ -18,6 +18,9 @@ class ComponentManifest {
  public:
   // Whether `sha256Hex` is listed for `archiveName` (hex digits compared without regard to case).
   static bool IsArchiveAllowed(const char* archiveName, const char* sha256Hex);
+  // Whether any digest is listed for `archiveName`: without one no download of it can be used, so
+  // it is not offered.
+  static bool IsArchivePinned(const char* archiveName);
   // Computes the file's SHA-256 and asks IsArchiveAllowed. False when the file cannot be read.
   [[nodiscard]] static bool CheckArchiveFile(const char* archiveName, const char* path);
   // The SHA-256 of the file at `path` as 64 lower-case hex digits in `out` (65 bytes); false

@@ -162,6 +162,14 @@ void GetProductComponentId(char* out, const char* shortName) {
     LowerCaseCopy(out, shortName);
 }
 
+bool IsSiblingImagePinned(const char* shortName) {
+  char componentId[kPathSize];
+  GetProductComponentId(componentId, shortName);
+  LShortString archiveName;
+  archiveName.Format(kSiblingArchiveFormat, componentId);
+  return ComponentManifest::IsArchivePinned(archiveName.c_str());
+}
+
 bool SendToRunningSiblingApp(LWindow* parent,
                              const char* appName,
                              const char* argumentText,

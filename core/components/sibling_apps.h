@@ -63,6 +63,10 @@ const char* FindProductAppName(const char* shortName);
 void GetProductWebFolder(char* out, const char* shortName);
 void GetProductComponentId(char* out, const char* shortName);
 
+// Whether a digest is pinned for the program's archive ("<component id>maci.zip"): only then can
+// an installation of it succeed, so only then is it offered.
+[[nodiscard]] bool IsSiblingImagePinned(const char* shortName);
+
 // Hands the file to the audio-editor sibling: to the running one over its socket, else in a "Run"
 // progress task that installs it when missing and launches it (waiting for it to quit with
 // `flag`). True when done.

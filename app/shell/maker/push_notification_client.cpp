@@ -96,6 +96,13 @@ bool IsPlainProgramKey(const char* key) {
   return key[0] && !strchr(key, '/') && !strstr(key, "..");
 }
 
+bool IsButtonUsable(const LPushNotificationButton& button) {
+  // An install button is offered only for a program that can be installed: a plain name whose
+  // archive has a pinned digest.
+  return button.action != kPushActionInstall ||
+         (IsPlainProgramKey(button.programKey) && IsSiblingImagePinned(button.programKey));
+}
+
 bool PollPushNotificationFile(LPushNotificationClient* client, char (&path)[kPathSize]) {
   path[0] = '\0';
   char folder[kPathSize];
@@ -231,11 +238,22 @@ bool LPushNotificationClient::OnCommand(uint32_t command) {
         return true;
       const LPushNotificationButton& b1 = notification.button1;
       const LPushNotificationButton& b2 = notification.button2;
-      const bool first = b1.action != kPushActionNone;
-      const bool second = first && b2.action != kPushActionNone;
-      mainWindow->infoBar.Show(notification.body, first ? b1.label : nullptr,
-                               first ? int(kPushButton1Command) : -1, second ? b2.label : nullptr,
-                               second ? int(kPushButton2Command) : -1, nullptr, -1, 0, 0);
+      const LPushNotificationButton* shown[2] = {};
+      int commands[2] = {-1, -1};
+      int count = 0;
+      if (b1.action != kPushActionNone) {
+        if (IsButtonUsable(b1)) {
+          shown[count] = &b1;
+          commands[count++] = int(kPushButton1Command);
+        }
+        if (b2.action != kPushActionNone && IsButtonUsable(b2)) {
+          shown[count] = &b2;
+          commands[count++] = int(kPushButton2Command);
+        }
+      }
+      mainWindow->infoBar.Show(notification.body, shown[0] ? shown[0]->label : nullptr, commands[0],
+                               shown[1] ? shown[1]->label : nullptr, commands[1], nullptr, -1, 0,
+                               0);
       mainWindow->infoBar.closeButton.command = kPushClosedCommand;
       return true;
     }

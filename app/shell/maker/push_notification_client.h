@@ -71,3 +71,6 @@ bool PollPushNotificationFile(LPushNotificationClient* client, char (&path)[kPat
 // Whether a program key from the notification file names a program plainly: not empty, no '/',
 // no "..".
 bool IsPlainProgramKey(const char* key);
+// Whether a button may be shown: an install button only for a plain program name whose archive
+// has a pinned digest (an installation that could never succeed is not offered).
+bool IsButtonUsable(const LPushNotificationButton& button);

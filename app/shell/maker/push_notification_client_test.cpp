@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/shell/application_shell.h"
 #include "app/shell/maker/maker_clock.h"
+#include "core/components/component_manifest.h"
 #include "core/components/maker_hosts.h"
 #include "core/net/network_services.h"
 #include "core/settings/settings_registry.h"
@@ -113,6 +115,31 @@ TEST_F(PushClientTest, InstallKeyThatIsAPathFetchesNothing) {
   window_->OnCommand(kPushButton1Command, 0);
   EXPECT_EQ(requests, server_.TotalRequests());
   EXPECT_EQ(0, Setting("Viewed")) << "nothing installed, so the notice may come again";
+}
+
+// An install button shows only for a program that can be installed: a plain name whose archive has
+// a pinned digest. The other buttons always show.
+TEST(PushButtonsTest, AnInstallButtonShowsOnlyForAProgramWithAPinnedArchive) {
+  const std::string digest(64, 'a');
+  const ComponentManifestEntry pinned{"wavetoolmaci.zip", "1.0", digest.c_str()};
+  const ScopedRestore manifest = ComponentManifest::SetEntriesForTesting(&pinned, 1);
+  const struct {
+    int32_t action;
+    const char* key;
+    bool usable;
+  } cases[] = {
+      {kPushActionWebPage, "", true},
+      {kPushActionLater, "", true},
+      {kPushActionInstall, "WaveTool", true},
+      {kPushActionInstall, "OtherTool", false},
+      {kPushActionInstall, "../wavetool", false},
+  };
+  for (const auto& c : cases) {
+    LPushNotificationButton button;
+    button.action = c.action;
+    snprintf(button.programKey, sizeof button.programKey, "%s", c.key);
+    EXPECT_EQ(c.usable, IsButtonUsable(button)) << c.action << " " << c.key;
+  }
 }
 
 TEST_F(PushClientTest, FewerThanTwoRunsNeverStarts) {

@@ -10,6 +10,7 @@
 #include "app/shell/setup/install_id.h"
 #include "app/shell/setup/related_programs.h"
 #include "app/shell/usage_counts.h"
+#include "core/components/component_manifest.h"
 #include "core/components/maker_hosts.h"
 #include "core/files/caches_folder.h"
 #include "core/net/network_services.h"
@@ -218,6 +219,9 @@ TEST_F(FirstRunSetupTest, TheWizardsChoiceStartsTheRelatedInstaller) {
                                kRelatedRowShown, "Edits.", false},
                               {"", nullptr, nullptr, nullptr, nullptr, 0, nullptr, false}};
   const ScopedRestore table = SetRelatedProgramsTableForTesting(rows);
+  const std::string digest(64, 'a');
+  const ComponentManifestEntry pinned{"waveshopmaci.zip", "1.0", digest.c_str()};
+  const ScopedRestore manifest = ComponentManifest::SetEntriesForTesting(&pinned, 1);
   ProgramPrefix program(TempPath("prefix"));
   std::string title;
   tarvel::test::DuringNextModalDialog([&](LMacWindow& window) {

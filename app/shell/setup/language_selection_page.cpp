@@ -32,34 +32,36 @@ constexpr char kArchiveName[] = "Installer.zip";
 constexpr char kFolderTemplate[] = "0XXXXXX";
 constexpr mode_t kArchiveMode = 0600;
 constexpr char kContinueFormat[] = "Continue installing English (v %s)";
+constexpr char kNotAvailableFormat[] = "Tarvel in %s is not available for download.";
 
 constexpr LanguageTexts kTexts[] = {
-    {"cn", "您想下载并安装中文版 Tarvel 吗？", "下载并安装中文版 (v %s)", "正在下载安装程序",
-     "正在下载中文安装程序"},
-    {"de", "Möchten Sie die deutsche Version von Tarvel herunterladen und installieren?",
+    {"cn", "Chinese", "您想下载并安装中文版 Tarvel 吗？", "下载并安装中文版 (v %s)",
+     "正在下载安装程序", "正在下载中文安装程序"},
+    {"de", "German", "Möchten Sie die deutsche Version von Tarvel herunterladen und installieren?",
      "Auf Deutsch herunterladen und installieren (v %s)", "Installationsprogramm wird geladen",
      "Deutsches Installationsprogramm wird geladen"},
-    {"en", "Would you like to download and install the English version of Tarvel?",
+    {"en", "English", "Would you like to download and install the English version of Tarvel?",
      "Download and install in English (v %s)", "Downloading Installer",
      "Downloading English installer"},
-    {"es", "¿Desea descargar e instalar la versión en español de Tarvel?",
+    {"es", "Spanish", "¿Desea descargar e instalar la versión en español de Tarvel?",
      "Descargar e instalar en español (v %s)", "Descargando el instalador",
      "Descargando el instalador en español"},
-    {"fr", "Voulez-vous télécharger et installer la version française de Tarvel ?",
+    {"fr", "French", "Voulez-vous télécharger et installer la version française de Tarvel ?",
      "Télécharger et installer en français (v %s)", "Téléchargement du programme d'installation",
      "Téléchargement du programme d'installation en français"},
-    {"it", "Desidera scaricare e installare la versione italiana di Tarvel?",
+    {"it", "Italian", "Desidera scaricare e installare la versione italiana di Tarvel?",
      "Scarica e installa in italiano (v %s)", "Download del programma di installazione",
      "Download del programma di installazione in italiano"},
-    {"jp", "日本語版の Tarvel をダウンロードしてインストールしますか？",
+    {"jp", "Japanese", "日本語版の Tarvel をダウンロードしてインストールしますか？",
      "日本語版をダウンロードしてインストール (v %s)", "インストーラをダウンロード中",
      "日本語インストーラをダウンロード中"},
-    {"ko", "한국어판 Tarvel을 다운로드하여 설치하시겠습니까?", "한국어판 다운로드 및 설치 (v %s)",
-     "설치 프로그램 다운로드 중", "한국어 설치 프로그램 다운로드 중"},
-    {"nl", "Wilt u de Nederlandse versie van Tarvel downloaden en installeren?",
+    {"ko", "Korean", "한국어판 Tarvel을 다운로드하여 설치하시겠습니까?",
+     "한국어판 다운로드 및 설치 (v %s)", "설치 프로그램 다운로드 중",
+     "한국어 설치 프로그램 다운로드 중"},
+    {"nl", "Dutch", "Wilt u de Nederlandse versie van Tarvel downloaden en installeren?",
      "Downloaden en installeren in het Nederlands (v %s)", "Installatieprogramma downloaden",
      "Nederlands installatieprogramma downloaden"},
-    {"ru", "Хотите загрузить и установить русскую версию Tarvel?",
+    {"ru", "Russian", "Хотите загрузить и установить русскую версию Tarvel?",
      "Загрузить и установить на русском (v %s)", "Загрузка программы установки",
      "Загрузка русской программы установки"},
 };
@@ -176,13 +178,24 @@ LanguageSelectionPage::LanguageSelectionPage(const char* languageCode) {
 void LanguageSelectionPage::OnInit() {
   if (!row_ || !texts_)
     return;
-  CreateStaticText(this, kLanguageQuestionId, texts_->question, LStaticTextFormat{}, 18, 14, 500,
-                   40);
   char text[LMessageBox::kTextSize];
-  snprintf(text, sizeof text, texts_->downloadButton, row_->version);
-  CreatePushButton(this, kLanguageDownloadId, text, 18, 64, 500, 28);
+  if (IsDownloadAvailable()) {
+    CreateStaticText(this, kLanguageQuestionId, texts_->question, LStaticTextFormat{}, 18, 14, 500,
+                     40);
+    snprintf(text, sizeof text, texts_->downloadButton, row_->version);
+    CreatePushButton(this, kLanguageDownloadId, text, 18, 64, 500, 28);
+  } else {
+    // No installer of this language can pass the digest check: the page says so rather than
+    // offering a download that could never be used.
+    snprintf(text, sizeof text, kNotAvailableFormat, texts_->englishName);
+    CreateStaticText(this, kLanguageNotAvailableId, text, LStaticTextFormat{}, 18, 14, 500, 40);
+  }
   snprintf(text, sizeof text, kContinueFormat, ProgramVersion());
   CreatePushButton(this, kLanguageContinueId, text, 18, 104, 500, 28);
+}
+
+bool LanguageSelectionPage::IsDownloadAvailable() const {
+  return row_ && ComponentManifest::IsArchivePinned(LocationFileName(row_->location));
 }
 
 void LanguageSelectionPage::EnableWizardExits(bool on) {
@@ -198,7 +211,8 @@ void LanguageSelectionPage::EnableWizardExits(bool on) {
 }
 
 void LanguageSelectionPage::OnPageActivate() {
-  EnableWizardExits(false);
+  // The page is left by one of its buttons while it offers a download; otherwise by Next.
+  EnableWizardExits(!IsDownloadAvailable());
 }
 
 void LanguageSelectionPage::OnPageDeactivate() {
@@ -209,7 +223,7 @@ void LanguageSelectionPage::OnCommand(uint32_t command, uint64_t extraDetail) {
   if (command == kLanguageContinueId && wizard) {
     EnableWizardExits(true);
     wizard->Next();
-  } else if (command == kLanguageDownloadId && row_ && texts_) {
+  } else if (command == kLanguageDownloadId && texts_ && IsDownloadAvailable()) {
     LanguageDownloadTask task(*texts_, *row_);
     // Only an installer that runs takes over: after a failure the page stays and the user may go
     // on in English.

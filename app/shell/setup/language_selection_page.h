@@ -14,6 +14,8 @@
 inline constexpr int kLanguageQuestionId = 1001;
 inline constexpr int kLanguageDownloadId = 1002;
 inline constexpr int kLanguageContinueId = 1003;
+// The text in place of the question and the download button while no installer can be used.
+inline constexpr int kLanguageNotAvailableId = 1004;
 inline constexpr char kLanguagePageTitle[] = "Language Selection";
 inline constexpr int kLanguagePageWidthUnits = 325;
 inline constexpr int kLanguagePageHeightUnits = 166;
@@ -21,10 +23,11 @@ inline constexpr char kInstallerNotDownloaded[] = "The installer could not be do
 // The program folder that a language installer's archive holds.
 inline constexpr char kLanguageProgramFolder[] = "Tarvel";
 
-// The four texts of a language: the question, the download button (a %s for the version), the
-// progress window's title and its text.
+// The texts of a language: its name in English, the question, the download button (a %s for the
+// version), the progress window's title and its text.
 struct LanguageTexts {
   const char* code;
+  const char* englishName;
   const char* question;
   const char* downloadButton;
   const char* progressTitle;
@@ -54,6 +57,9 @@ class LanguageSelectionPage : public LWizardPage {
 
   // Whether the page has a language to offer.
   bool HasLanguage() const { return row_ != nullptr; }
+  // Whether the language's installer can be downloaded and used here: a digest is pinned for it.
+  // Otherwise the page says that the language is not available for download.
+  bool IsDownloadAvailable() const;
   // Whether the other language's installer was downloaded and started (control 1002).
   bool downloadStarted = false;
 

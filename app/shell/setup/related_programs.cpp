@@ -85,7 +85,8 @@ int RelatedRowsToOffer(bool isAdmin, int (&rows)[kMaxRelatedRows]) {
   int count = 0;
   const RelatedProgramRow* table = RelatedProgramsTable();
   for (int i = 0; table[i].title[0] && count < kMaxRelatedRows; ++i) {
-    if (!(table[i].flags & kRelatedRowShown))
+    // A program whose archive has no pinned digest could never be installed: it is not offered.
+    if (!(table[i].flags & kRelatedRowShown) || !IsSiblingImagePinned(table[i].shortName))
       continue;
     if (!IsRelatedProgramInstalled(table[i].shortName, table[i].adminOnly, isAdmin))
       rows[count++] = i;

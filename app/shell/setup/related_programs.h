@@ -44,8 +44,8 @@ ScopedRestore SetRelatedProgramsTableForTesting(RelatedProgramRow* table);
 // True when the row is not to be offered: its program is installed, or it is for administrators
 // and the user is not one.
 [[nodiscard]] bool IsRelatedProgramInstalled(const char* shortName, bool adminOnly, bool isAdmin);
-// The indexes of the rows to offer (considered and not installed), at most kMaxRelatedRows; their
-// number.
+// The indexes of the rows to offer (shown, with a pinned archive, and not installed), at most
+// kMaxRelatedRows; their number.
 int RelatedRowsToOffer(bool isAdmin, int (&rows)[kMaxRelatedRows]);
 // RelatedRowsToOffer's count for the running user.
 int CountRelatedProgramsNotInstalled();

@@ -52,6 +52,11 @@ class RelatedProgramsTest : public ::testing::Test {
                                  "+discwriter", kRelatedRowShown, "Writes discs.", true},
                                 {"", nullptr, nullptr, nullptr, nullptr, 0, nullptr, false}};
   ScopedRestore table_ = SetRelatedProgramsTableForTesting(rows_);
+  // Both programs' archives have pinned digests, so both can be offered.
+  const std::string digest_ = std::string(64, 'a');
+  ComponentManifestEntry pinned_[2] = {{"waveshopmaci.zip", "1.0", digest_.c_str()},
+                                       {"discwritermaci.zip", "1.0", digest_.c_str()}};
+  ScopedRestore manifest_ = ComponentManifest::SetEntriesForTesting(pinned_, 2);
 };
 
 TEST_F(RelatedProgramsTest, OnlyConsideredRowsThatAreNotInstalledAreOffered) {
@@ -63,6 +68,9 @@ TEST_F(RelatedProgramsTest, OnlyConsideredRowsThatAreNotInstalledAreOffered) {
   ASSERT_EQ(1, RelatedRowsToOffer(/*isAdmin=*/true, rows));
   EXPECT_EQ(1, rows[0]);
   EXPECT_EQ(0, RelatedRowsToOffer(/*isAdmin=*/false, rows));
+  // Without a pinned digest for its archive a program could never be installed: not offered.
+  const ScopedRestore onlyTheFirst = ComponentManifest::SetEntriesForTesting(pinned_, 1);
+  EXPECT_EQ(0, RelatedRowsToOffer(/*isAdmin=*/true, rows));
 }
 
 // Leaving the page after ticking stores -1 and the row's mask bit; "Skip" stores 0 and no bit.

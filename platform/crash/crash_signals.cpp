@@ -187,6 +187,9 @@ void StartHandlerProgram() {
   const pid_t child = vfork();
 #endif
   if (child == 0) {
+    // The handler gets the standard streams and nothing else of the crashed process: no pipe,
+    // socket or lock of it stays open (and held) in the handler for as long as the handler runs.
+    (void)syscall(SYS_close_range, 3U, ~0U, 0U);
     execve(g_prepared.argv[0], g_prepared.argv, environ);
     _exit(127);
   }

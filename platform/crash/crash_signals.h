@@ -7,7 +7,8 @@ namespace crash {
 // Catching the program's own crashes: SIGSEGV, SIGBUS, SIGILL and SIGFPE are handled on an
 // alternate signal stack (so a stack overflow is caught too). The handler does only
 // async-signal-safe work: it writes a report file (mode 0600) into the prepared folder, starts the
-// prepared handler program with vfork and execve, then restores the default action and raises the
+// prepared handler program with vfork and execve (with the standard streams as its only open
+// descriptors), then restores the default action and raises the
 // signal again, so the process still ends by it. One crash is handled per process.
 
 // What a report names the program by; the report reader compares these fields.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +83,38 @@ TEST(CrashSignalsTest, EachCaughtSignalWritesAReportStartsTheHandlerAndStillKill
     EXPECT_TRUE(tarvel::test::WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }, 30000))
         << "the handler program ran";
   }
+}
+
+// The handler program inherits none of the crashed process's descriptors beyond the standard
+// streams, not even one that was not marked close-on-exec (a pipe at descriptor 251 was seen).
+TEST(CrashSignalsTest, TheHandlerInheritsOnlyTheStandardStreams) {
+  const std::string folder = TempPath("reports-fds");
+  const std::string handler = TempPath("list-fds.sh");
+  const std::string listed = TempPath("handler-fds");
+  std::ofstream(handler) << "#!/bin/sh\nls /proc/$$/fd > '" << listed << ".part'\n"
+                         << "if [ -e /proc/$$/fd/251 ]; then echo inherited; else echo clean; fi"
+                         << " >> '" << listed << ".part'\nmv '" << listed << ".part' '" << listed
+                         << "'\n";
+  ASSERT_EQ(0, chmod(handler.c_str(), 0700));
+  const int status = tarvel::test::RunCrashingChild(
+      [&] {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[0], 251) != 251)
+          return false;
+        crash::CrashHandlerSetup setup{};
+        setup.reportFolder = folder.c_str();
+        setup.reportPrefix = "Tarvel";
+        setup.identity = CrashedIdentity();
+        setup.handlerProgram = handler.c_str();
+        setup.handlerArgument = "-crashhandler";
+        return crash::InstallCrashHandler(setup) == 0;
+      },
+      [] { tarvel::test::WriteThroughNullPointer(); });
+  EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return access(listed.c_str(), F_OK) == 0; }, 30000))
+      << "the handler program ran";
+  const std::string text = tarvel::test::ReadFileText(listed);
+  EXPECT_NE(std::string::npos, text.find("clean")) << text;
 }
 
 // The report's name carries the local date and time with fixed widths.

@@ -342,6 +342,9 @@ void MainDialog::ApplySpeed(int percent) {
   SetTrackBarValue(this, kSpeedSliderId, speed);
   // The label and tool tip always name the speed that plays.
   ShowSpeed();
+  // Stored at once, not only at the close, so that a crash does not lose the user's speed.
+  if (SettingsRegistry::GetUserInt(kMainWindowSection, "PlayBackSpeed", 100) != speed)
+    SettingsRegistry::SetUserInt(kMainWindowSection, "PlayBackSpeed", speed);
 }
 
 void MainDialog::PruneHotKeys() {

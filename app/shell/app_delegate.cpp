@@ -17,6 +17,7 @@
 #include "app/shell/single_instance.h"
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
+#include "gui/modal/progress_task_host.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
@@ -143,6 +144,15 @@ LAppDelegate::~LAppDelegate() {
 
 void LAppDelegate::ApplicationWillFinishLaunching() {
   appkit::Application& app = appkit::Application::Shared();
+  // Another start runs: it takes the arguments (after its set-up, when that still runs), and this
+  // one ends before it touches anything the two share.
+  if (ForwardToRunningInstance()) {
+    app.Terminate();
+    return;
+  }
+  StartInstanceListener(shell_.pipeListener);
+  // The set-up's pages run progress windows (a download) before the main window exists.
+  InstallProgressTaskHost();
   if (!RunFirstRunSetup()) {
     app.Terminate();
     return;
@@ -171,6 +181,7 @@ void LAppDelegate::ApplicationDidFinishLaunching() {
     return;
   }
   mainWindow_->CreateNativeWindow();
+  DeliverWaitingArgumentBlocks();
   AskAboutLastRunCrash(*mainWindow_);
 }
 

@@ -54,9 +54,12 @@ class LAppDelegate {
   LAppDelegate(const LAppDelegate&) = delete;
   LAppDelegate& operator=(const LAppDelegate&) = delete;
 
-  // First-run set-up (false terminates the application), the main window object, the event
-  // handlers: the system's session end (SIGTERM, SIGHUP) and an interrupt (SIGINT) arrive as a
-  // quit with a system reason, after every modal window has ended.
+  // A start while another instance runs hands its arguments over and terminates before it
+  // touches anything shared. Otherwise: the single-instance listener (so that a start during the
+  // set-up hands over too) and the progress-window host, first-run set-up (false terminates the
+  // application), the main window object, the event handlers: the system's session end (SIGTERM,
+  // SIGHUP) and an interrupt (SIGINT) arrive as a quit with a system reason, after every modal
+  // window has ended, and such a quit shows no closing prompt.
   void ApplicationWillFinishLaunching();
   // The start checks (false terminates), then the main window is built and shown.
   void ApplicationDidFinishLaunching();

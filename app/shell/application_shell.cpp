@@ -81,8 +81,10 @@ void ApplicationShell::LoadUsageCounts() {
 }
 
 void ApplicationShell::SaveUsageCounts() {
-  // The main window has no setting that holds the closing prompts back: they always run.
-  UsageCounters::OnClose(nullptr);
+  // A quit that the system asked for (a signal, the session's end) must not wait on a prompt that
+  // nobody may answer: the closing sequence runs only when the user chose to quit.
+  if (!quitFromSystem)
+    UsageCounters::OnClose(nullptr);
   UsageCounts::Save();
 }
 

@@ -37,7 +37,8 @@ class ApplicationShell : public LMainWindowShell {
   // Set when the window took its start-up arguments (its first OpenDocumentsEvent).
   bool WindowReady() const { return windowReady_; }
 
-  // Set while a quit that came from the system (log out, restart, shut down) runs.
+  // Set while a quit that came from the system (a quitting signal, log out, restart, shut down)
+  // runs: the closing prompts (rating, survey, related programs) are held back.
   bool quitFromSystem = false;
 
   // The single-instance listener of the main window.

@@ -44,6 +44,9 @@ constexpr char kSurveyJob[] = "LikeSurvey";
 constexpr char kSurveyArgument[] = "-surveysched";
 constexpr time_t kSurveyDelaySeconds = 120;
 constexpr char kTestApiArgument[] = "-testapi";
+// Blocks of other starts kept while this instance sets up, before its main window shows.
+constexpr size_t kMaxWaitingBlocks = 16;
+std::vector<ArgumentBlock> g_waitingBlocks;  // main thread
 
 bool IsFlagText(const char* value) {
   return value[0] != 0 && strcmp(value, "0") != 0;
@@ -208,8 +211,14 @@ void LMainWindowPipeListenerThread::Run() {
 void DeliverArgumentBlock(const ArgumentBlock& received) {
   LMainWindow* window = LMainWindow::Get();
   LMainWindowShell* shell = LMainWindowShell::Installed();
-  if (!window || !shell || !window->GetView() || !IsViewAttached(window->GetView()) ||
-      window->IsClosing())
+  const bool shown = window && window->GetView() && IsViewAttached(window->GetView());
+  if (!shown && !appkit::Application::Shared().IsTerminating()) {
+    // The first start is still setting up (its wizard is open): the block waits for the window.
+    if (g_waitingBlocks.size() < kMaxWaitingBlocks)
+      g_waitingBlocks.push_back(received);
+    return;
+  }
+  if (!shown || !shell || window->IsClosing())
     return;
   uint32_t unfit = 0;
   if (FindUnfitArgument(received, &unfit)) {
@@ -229,6 +238,13 @@ void DeliverArgumentBlock(const ArgumentBlock& received) {
   for (uint32_t i = 0; i < block->count; ++i)
     arguments[i] = block->arguments[i];
   shell->OnInstanceArguments(static_cast<int>(block->count), arguments);
+}
+
+void DeliverWaitingArgumentBlocks() {
+  std::vector<ArgumentBlock> blocks = std::move(g_waitingBlocks);
+  g_waitingBlocks.clear();
+  for (const ArgumentBlock& block : blocks)
+    DeliverArgumentBlock(block);
 }
 
 int HandleApiCommand(MainDialog& window, int count, const char* const* arguments, char* reply) {
@@ -290,14 +306,21 @@ int OnInstanceArguments(MainDialog& window, int count, const char* const* argume
   return HandleApiCommand(window, count - 1, arguments + 1, reply);
 }
 
-bool StartupChecks(MainDialog& window, LMainWindowPipeListener& listener) {
-  if (ForwardToRunningInstance())
-    return false;
-  if (ArgumentCount() >= 2 && strcmp(ArgumentList()[1], "-scheduled_launch") == 0)
-    SetScheduledLaunchFlag(true);
+void StartInstanceListener(LMainWindowPipeListener& listener) {
   listener.StopAndWait();
   if (BuildLocalSocketPath(listener.socketPath, kInstanceChannelName))
     listener.Start(LThread::kPriorityNormal);
+}
+
+bool StartupChecks(MainDialog& window, LMainWindowPipeListener& listener) {
+  // A listener started before the set-up has already made this the running instance.
+  if (!listener.IsStarted()) {
+    if (ForwardToRunningInstance())
+      return false;
+    StartInstanceListener(listener);
+  }
+  if (ArgumentCount() >= 2 && strcmp(ArgumentList()[1], "-scheduled_launch") == 0)
+    SetScheduledLaunchFlag(true);
   if (RefuseOldSystem(window))
     return false;
   char value[SettingsRegistry::kValueSize] = {};

@@ -87,9 +87,16 @@ class LMainWindowPipeListenerThread : public LDetachedThread {
 using LMainWindowPipeListener = LPipeListenerWithThreads<LMainWindowPipeListenerThread>;
 
 // On the main thread: when the main window exists, its view is in a window and it is not closing,
-// the block's arguments go to the application shell's OnInstanceArguments; otherwise the block is
-// dropped. A block with an argument that did not fit is refused: logged and told in a message.
+// the block's arguments go to the application shell's OnInstanceArguments. Before the main window
+// shows (the first start's set-up runs) the block waits for DeliverWaitingArgumentBlocks (at most
+// 16 wait); a closing window drops it. A block with an argument that did not fit is refused: logged
+// and told in a message.
 void DeliverArgumentBlock(const ArgumentBlock& block);
+// Delivers the blocks that waited for the main window; called once it shows.
+void DeliverWaitingArgumentBlocks();
+
+// Makes this process the running instance: (re)starts the listener on the instance channel.
+void StartInstanceListener(LMainWindowPipeListener& listener);
 
 // The reply buffer of HandleApiCommand.
 inline constexpr size_t kApiReplyBytes = 8192;
@@ -112,6 +119,7 @@ int OnInstanceArguments(MainDialog& window, int count, const char* const* argume
 void BringApplicationFront(MainDialog& window);
 
 // The start checks once launching has finished: false ends the launch (another instance took the
-// arguments, the system is too old, or the launch only served the survey). Starts `listener` on
-// the channel when this instance goes on.
+// arguments, the system is too old, or the launch only served the survey). Forwards and starts
+// `listener` on the channel only when it does not run yet (the delegate starts it before the
+// first-run set-up, so that a start during the set-up hands over too).
 [[nodiscard]] bool StartupChecks(MainDialog& window, LMainWindowPipeListener& listener);

@@ -5,8 +5,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,55 +22,6 @@ using tarvel::test::RunProgram;
 using tarvel::test::WindowGeometry;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
-constexpr int kAlertWidth = 420;
-
-// The visible windows of the server with their geometry.
-std::vector<WindowGeometry> VisibleWindows() {
-  std::vector<WindowGeometry> windows;
-  const auto found = RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"});
-  std::istringstream ids(found.output);
-  for (std::string id; std::getline(ids, id);) {
-    const auto geometry = RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
-    std::map<std::string, int> values;
-    std::istringstream lines(geometry.output);
-    for (std::string line; std::getline(lines, line);) {
-      const size_t equals = line.find('=');
-      if (equals != std::string::npos)
-        values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    }
-    windows.push_back({values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]});
-  }
-  return windows;
-}
-
-// Waits for an alert to show (the alerts are the only windows of their width).
-bool WaitForAlert(WindowGeometry* alert) {
-  return RunLoopUntil(
-      [&] {
-        for (const WindowGeometry& window : VisibleWindows()) {
-          if (window.width == kAlertWidth) {
-            *alert = window;
-            return true;
-          }
-        }
-        return false;
-      },
-      kProgramWaitMs);
-}
-
-bool AlertShows() {
-  for (const WindowGeometry& window : VisibleWindows()) {
-    if (window.width == kAlertWidth)
-      return true;
-  }
-  return false;
-}
-
-// Clicks an alert's second button ("No", "Something Else"): buttons sit in a row 20 px above the
-// bottom, the first at the right, the second to its left.
-bool ClickSecondButton(const WindowGeometry& alert) {
-  return tarvel::test::ClickAtRootPixel(alert.x + 250, alert.y + alert.height - 30);
-}
 
 // The program is sent SIGSEGV: it still ends by the signal, leaves a crash report, and the crash
 // handler it started asks "Abnormal Termination Detected" until "No" is clicked. The next start
@@ -119,26 +68,27 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
   EXPECT_TRUE(lockHeld()) << "the crashed run left its lock file";
 
   WindowGeometry alert;
-  ASSERT_TRUE(WaitForAlert(&alert)) << "the crash handler asks";
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kProgramWaitMs)) << "the crash handler asks";
   tarvel::test::RunLoopFor(500);  // let it draw
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i113-abnormal-termination.png")})
                    .exitStatus);
-  ASSERT_TRUE(ClickSecondButton(alert));
-  EXPECT_TRUE(RunLoopUntil([] { return !AlertShows(); }, kProgramWaitMs))
+  ASSERT_TRUE(tarvel::test::ClickAlertButton(alert, 1));
+  EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs))
       << "\"No\" ends the crash handler";
   EXPECT_EQ("", opener.WaitForArguments(0)) << "\"No\" opens no page";
 
   const pid_t next = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
   ASSERT_GT(next, 0);
-  ASSERT_TRUE(WaitForAlert(&alert)) << "the next start asks about the last run";
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kProgramWaitMs))
+      << "the next start asks about the last run";
   EXPECT_FALSE(lockHeld()) << "the old marker is gone";
   tarvel::test::RunLoopFor(500);
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i113-last-run-question.png")})
                    .exitStatus);
-  ASSERT_TRUE(ClickSecondButton(alert));  // "Something Else"
-  EXPECT_TRUE(RunLoopUntil([] { return !AlertShows(); }, kProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickAlertButton(alert, 1));  // "Something Else"
+  EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs));
   EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &main); },
                            kProgramWaitMs));
   ASSERT_EQ(0, kill(next, SIGTERM));

@@ -155,11 +155,12 @@ bool WaitForProgramExit(pid_t pid, int timeoutMs) {
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool FindVisibleWindow(const std::string& name, WindowGeometry* out) {
-  const ProgramResult found = RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
-  if (found.exitStatus != 0 || found.output.empty())
-    return false;
-  const std::string id = found.output.substr(0, found.output.find('\n'));
+namespace {
+
+constexpr int kAlertWidthPx = 420;
+
+// The root position and size of the X window `id`; false when xdotool cannot tell them.
+bool GeometryOfWindow(const std::string& id, WindowGeometry* out) {
   const ProgramResult geometry = RunProgram({"xdotool", "getwindowgeometry", "--shell", id});
   std::map<std::string, int> values;
   std::istringstream lines(geometry.output);
@@ -170,6 +171,55 @@ bool FindVisibleWindow(const std::string& name, WindowGeometry* out) {
   }
   *out = {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
   return geometry.exitStatus == 0 && out->width > 0;
+}
+
+}  // namespace
+
+std::vector<WindowGeometry> VisibleWindows() {
+  std::vector<WindowGeometry> windows;
+  const auto found = RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"});
+  std::istringstream ids(found.output);
+  for (std::string id; std::getline(ids, id);) {
+    WindowGeometry geometry;
+    (void)GeometryOfWindow(id, &geometry);
+    windows.push_back(geometry);
+  }
+  return windows;
+}
+
+bool WaitForAlert(WindowGeometry* alert, int timeoutMs) {
+  return RunLoopUntil(
+      [&] {
+        for (const WindowGeometry& window : VisibleWindows()) {
+          if (window.width == kAlertWidthPx) {
+            *alert = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+bool AlertShows() {
+  for (const WindowGeometry& window : VisibleWindows())
+    if (window.width == kAlertWidthPx)
+      return true;
+  return false;
+}
+
+bool ClickAlertButton(const WindowGeometry& alert, int index) {
+  // The first button ends 20 px from the right edge and is at least 82 px wide; the second lies
+  // left of it.
+  const int x = index == 0 ? alert.x + 380 : alert.x + 250;
+  return ClickAtRootPixel(x, alert.y + alert.height - 30);
+}
+
+bool FindVisibleWindow(const std::string& name, WindowGeometry* out) {
+  const ProgramResult found = RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+  if (found.exitStatus != 0 || found.output.empty())
+    return false;
+  return GeometryOfWindow(found.output.substr(0, found.output.find('\n')), out);
 }
 
 bool HasKeyboardFocus(const std::string& name) {

@@ -59,6 +59,16 @@ struct WindowGeometry {
 // The first visible X window whose name matches `name` (a regular expression), from xdotool;
 // false when none shows.
 bool FindVisibleWindow(const std::string& name, WindowGeometry* out);
+// The visible windows of the server with their geometry.
+std::vector<WindowGeometry> VisibleWindows();
+// Waits for a message box of the program to show (an alert: at scale 1 the only windows 420 px
+// wide); false when none showed within timeoutMs.
+bool WaitForAlert(WindowGeometry* alert, int timeoutMs);
+bool AlertShows();
+// Clicks the first (rightmost: the default) or the second button of an alert; its buttons sit in a
+// row 20 px above its bottom.
+bool ClickAlertButton(const WindowGeometry& alert, int index);
+
 // Whether the window holding the keyboard focus has a name matching `name` (a regular
 // expression, as for FindVisibleWindow). Keys typed before a new window takes the focus go to the
 // window that had it.

@@ -19,8 +19,10 @@ constexpr char kSpeechLanguageKey[] = "Language";
 // Lists the component's languages into the page's pull-down under a progress window.
 class SpeechEnginesTask : public LProgressTask {
  public:
-  explicit SpeechEnginesTask(LWindow* page)
-      : LProgressTask("Speech to Text Engines"), page_(page) {}
+  explicit SpeechEnginesTask(LWindow* page) : LProgressTask("Speech to Text Engines"), page_(page) {
+    // The languages go straight into the page's pull-down.
+    SetOperationThread(OperationThread::kMain);
+  }
   int Operation() override {
     return SpeechToText::ListLanguages(this, page_, SpeechToTextPage::kLanguageId,
                                        SpeechToText::kSection, kSpeechLanguageKey);

@@ -213,7 +213,10 @@ FtpExplorerWindow::~FtpExplorerWindow() {
 
 int FtpExplorerWindow::RunTask(const char* title, std::function<int(LWaitInterface*)> work) {
   ExplorerTask task(title, std::move(work), false);
-  return task.RunModal(this);
+  taskRunning_ = true;
+  const int result = task.RunModal(this);
+  taskRunning_ = false;
+  return result;
 }
 
 void FtpExplorerWindow::OnInit() {
@@ -351,6 +354,11 @@ void FtpExplorerWindow::ShowFailure(const char* text, const char* caption) {
 }
 
 void FtpExplorerWindow::OnTimer(int32_t id) {
+  // A task in progress owns the connection: the timer's work waits for its end.
+  if (taskRunning_) {
+    SetTimer(id, id == kConnectTimer ? kConnectDelayMs : kCheckDelayMs);
+    return;
+  }
   if (id == kConnectTimer) {
     if (Connected())
       return;
@@ -381,7 +389,9 @@ bool FtpExplorerWindow::Connect() {
         return FtpClient::ConnectAndLogon(wait, &socket_, settings_);
       },
       true);
+  taskRunning_ = true;
   const int result = task.RunModal(this);
+  taskRunning_ = false;
   if (result != kResultDone) {
     socket_.Close();
     SetStatusPartText(&statusBar_, "Disconnected", 1);

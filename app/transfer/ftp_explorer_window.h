@@ -151,6 +151,7 @@ class FtpExplorerWindow : public LWindow, public LTimerMap, public LListViewLabe
   NetSocket socket_;
   std::string folder_;
   std::vector<FtpExplorerRow> rows_;
+  bool taskRunning_ = false;  // a server operation runs on its worker thread
   bool editing_ = false;
   bool newRow_ = false;
   int editedRow_ = -1;

@@ -16,9 +16,9 @@ class LProgressTask;
 class LProgressTaskHost {
  public:
   // Shows a modal progress window titled task->Title() over `parent` (or the current modal window
-  // when null), attaches its session to the task (AttachSession) so that the task's waits and
-  // reports reach the window, runs task->Operation(), detaches the session and returns the
-  // operation's result. A parent that refuses modal runs gives kResultFailed without running it.
+  // when null), runs task->Operation() on the thread the task asks for with the task's waits and
+  // reports reaching the window (AttachSession), detaches it and returns the operation's result.
+  // A parent that refuses modal runs gives kResultFailed without running it.
   [[nodiscard]] virtual int RunModal(LProgressTask* task, LWindow* parent) = 0;
   // The caller-driven form: shows the window and attaches the session as RunModal does, then
   // returns; the caller drives the waits and later calls DetachWindow. False when refused.
@@ -35,9 +35,12 @@ class LProgressTaskHost {
 
 // A long operation run under a modal progress window: the caller derives from it, puts the work
 // into Operation and calls RunModal. The task is its operation's wait interface: while the host
-// runs it, every slot goes to the host's session (cancel, waits, message box, status lines,
-// progress bar); with no host installed the operation runs directly on the caller with a default
-// wait. Owned by the caller (usually on its stack); main thread.
+// runs it, every slot goes to the host (cancel, waits, message box, status lines, progress bar);
+// with no host installed the operation runs directly on the caller with a default wait. The host
+// runs the operation on a worker thread of its own unless the task asks for the main thread, so
+// an operation touches no window or view and shares nothing with the main thread unguarded.
+// Owned by the caller (usually on its stack); its calls other than the operation's slots are the
+// main thread's.
 class LProgressTask : public LWaitInterface {
  public:
   using LWaitInterface::Sleep;
@@ -71,6 +74,13 @@ class LProgressTask : public LWaitInterface {
   int IconId() const { return iconId_; }
   void SetIconId(int iconId) { iconId_ = iconId; }
 
+  // Where the host runs the operation: on a worker thread, while the main thread keeps the window
+  // drawn and takes Cancel; or on the main thread, whose waits pump the window, for work that
+  // drives windows itself or waits for the main thread's own state.
+  enum class OperationThread { kWorker, kMain };
+  OperationThread GetOperationThread() const { return operationThread_; }
+  void SetOperationThread(OperationThread thread) { operationThread_ = thread; }
+
   // The host attaches its session for the time of a run; null detaches.
   void AttachSession(LWaitInterface* session) { session_ = session; }
   // Installs the toolkit's host (null: none).
@@ -92,6 +102,7 @@ class LProgressTask : public LWaitInterface {
   LShortString title_;
   bool extraLine_ = false;
   int iconId_ = 300;
+  OperationThread operationThread_ = OperationThread::kWorker;
   LWaitInterface* session_ = nullptr;
   LDefaultWait defaultWait_;
   static std::atomic<LProgressTaskHost*> host_;

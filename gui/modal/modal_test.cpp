@@ -2,11 +2,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/threads/progress_task.h"
 #include "core/threads/progress_thread.h"
+#include "core/threads/signal_object.h"
 #include "gui/binding/view_binding.h"
 #include "gui/byid/control_access.h"
 #include "gui/commands/command_ids.h"
@@ -139,7 +141,7 @@ TEST_F(ModalTest, AnAbortOfTheModalRunsCancelsASessionsWait) {
 // An operation on the main thread that reports, then waits until cancelled.
 class PumpingTask : public LProgressTask {
  public:
-  PumpingTask() : LProgressTask("Importing") {}
+  PumpingTask() : LProgressTask("Importing") { SetOperationThread(OperationThread::kMain); }
   int Operation() override {
     ++runs;
     SetStatusText("Reading", 0);
@@ -213,6 +215,73 @@ TEST_F(ProgressTaskTest, TheWindowShowsReportsAndEscapeCancelsThroughTheNextPoll
             clientH);
   EXPECT_EQ(nullptr, appkit::Application::Shared().ModalWindow());
   EXPECT_TRUE(window_.window->ChildWindows().empty());
+  EXPECT_TRUE(item_->IsEnabled());
+}
+
+// An operation that reports, asks the user once, then waits on a descriptor that never becomes
+// readable, as a send to a server that does not answer does.
+class SilentPeerTask : public LProgressTask {
+ public:
+  SilentPeerTask() : LProgressTask("Sending Email") { EXPECT_EQ(0, pipe(pipe_)); }
+  ~SilentPeerTask() override {
+    close(pipe_[0]);
+    close(pipe_[1]);
+  }
+  int Operation() override {
+    onMainThread = runloop::IsMainThread();
+    SetStatusText("Connecting", 0);
+    SetProgress(0.25);
+    ErrorPrintf("Slow %s", "server");
+    waiting.Set();
+    return WaitFd(LPipePair{pipe_[0], -1}) == kWaitCancelled ? kResultCancelled : kResultFailed;
+  }
+  bool onMainThread = true;
+  LSignalObject waiting;
+
+ private:
+  int pipe_[2] = {-1, -1};
+};
+
+// The operation runs on a worker: the window goes on drawing and taking keys while it waits, its
+// reports and message box arrive on the main thread, and Escape ends its wait.
+TEST_F(ProgressTaskTest, AnOperationOnAWorkerLeavesTheWindowLiveAndEscapeEndsItsWait) {
+  SilentPeerTask task;
+  std::string line0;
+  double bar = -1;
+  bool windowCancelledBeforeEscape = true, waitingWhenEscaped = false;
+  runloop::Loop& loop = runloop::Main();
+  // The main thread looks every 10 ms, while the window is up, until the operation waits on its
+  // worker; then it reads the window and presses Escape.
+  int looks = 0;
+  std::function<void()> look = [&] {
+    if (!task.waiting.IsSet() && ++looks < 30000) {
+      loop.PostDelayed(10, look);
+      return;
+    }
+    ASSERT_TRUE(task.waiting.IsSet()) << "the operation never reached its wait";
+    loop.RunUntilIdle();
+    appkit::Window* native = appkit::Application::Shared().ModalWindow();
+    ASSERT_NE(nullptr, native);
+    LWindow* shown = static_cast<LWindow*>(WindowOfView(native->ContentView()));
+    line0 = AsStaticText(shown->GetControlView(kProgressLine0Id))->StringValue();
+    bar = static_cast<LCocoaProgressBarImpl*>(shown->GetControlView(kProgressBarId))->doubleValue();
+    windowCancelledBeforeEscape =
+        !shown->GetControlView(static_cast<int>(kCommandCancel))->IsEnabled();
+    waitingWhenEscaped = task.waiting.IsSet();
+    appkit::Application::Shared().SendEvent(
+        appkit::MakeKeyEvent(appkit::EventType::kKeyDown, native, appkit::kKeyEscape, 0));
+  };
+  loop.PostDelayed(10, look);
+  EXPECT_EQ(kResultCancelled, task.RunModal(&window_));
+  EXPECT_FALSE(task.onMainThread);
+  EXPECT_EQ("Connecting", line0);
+  EXPECT_DOUBLE_EQ(25, bar);
+  EXPECT_FALSE(windowCancelledBeforeEscape);
+  EXPECT_TRUE(waitingWhenEscaped);
+  const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(1u, alerts.size());
+  EXPECT_EQ("Slow server", alerts[0].informativeText);
+  EXPECT_EQ(nullptr, appkit::Application::Shared().ModalWindow());
   EXPECT_TRUE(item_->IsEnabled());
 }
 

@@ -4,6 +4,7 @@
 
 #include "gui/binding/view_binding.h"
 #include "gui/modal/progress_session.h"
+#include "gui/modal/progress_task_worker.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
@@ -72,9 +73,17 @@ void LProgressTaskWindowHost::DetachWindow(LProgressTask* task) {
 }
 
 int LProgressTaskWindowHost::RunModal(LProgressTask* task, LWindow* parent) {
+  APPKIT_CHECK_MAIN_THREAD();
   if (!ShowWindow(task, parent))
     return kResultFailed;
-  const int result = task->Operation();
+  int result;
+  if (task->GetOperationThread() == LProgressTask::OperationThread::kMain) {
+    result = task->Operation();
+  } else {
+    LProgressTaskWorker worker(task, SessionOf(task));
+    task->AttachSession(&worker);
+    result = worker.RunWhileShown();
+  }
   DetachWindow(task);
   return result;
 }

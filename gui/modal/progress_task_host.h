@@ -8,9 +8,12 @@
 class LProgressSession;
 
 // The window toolkit's host of progress tasks: each task it runs or shows gets a progress window
-// (LProgressWindow) over its parent and a modal session on that window, which becomes the task's
-// wait interface. A parent window that refuses modal runs (its modal-enabled flag is clear)
-// refuses the task. Installed once with InstallProgressTaskHost; main thread only.
+// (LProgressWindow) over its parent and a modal session on that window. RunModal runs the
+// operation on a worker thread (LProgressTaskWorker, the task's wait interface for the run) while
+// the main thread draws the window and delivers its Cancel, or on the main thread with the session
+// as the task's wait interface when the task asks for that. A parent window that refuses modal runs
+// (its modal-enabled flag is clear) refuses the task. Installed once with InstallProgressTaskHost;
+// main thread only.
 class LProgressTaskWindowHost : public LProgressTaskHost {
  public:
   LProgressTaskWindowHost();

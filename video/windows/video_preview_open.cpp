@@ -131,7 +131,10 @@ int RunIndexJob(LWaitInterface* wait, void* argument) {
 class OpenTask : public LProgressTask {
  public:
   OpenTask(const char* title, OpenJob* job, JobFunction function)
-      : LProgressTask(title), job_(job), function_(function) {}
+      : LProgressTask(title), job_(job), function_(function) {
+    // The job has a thread of its own, whose reports the main thread delivers.
+    SetOperationThread(OperationThread::kMain);
+  }
   int Operation() override { return RunJobThread(this, job_, function_); }
 
  private:

@@ -51,7 +51,10 @@ class AttachingTask : public LProgressTask {
       : LProgressTask("Attaching files to the dictation"),
         questions_(owner),
         record_(record),
-        paths_(paths) {}
+        paths_(paths) {
+    // Adding a file may ask the user (a name taken, a file too large) in message boxes.
+    SetOperationThread(OperationThread::kMain);
+  }
 
   int Operation() override {
     for (size_t i = 0; i < paths_.size(); ++i) {

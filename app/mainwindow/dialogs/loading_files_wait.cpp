@@ -3,7 +3,10 @@
 #include <cstdio>
 
 LoadingFilesWait::LoadingFilesWait(const int& expected, const int& loaded)
-    : LProgressTask("Loading Files"), expected_(expected), loaded_(loaded) {}
+    : LProgressTask("Loading Files"), expected_(expected), loaded_(loaded) {
+  // The counts are the main window's, moved by its message handler between the waits' passes.
+  SetOperationThread(OperationThread::kMain);
+}
 
 int LoadingFilesWait::Operation() {
   SetStatusText("Loading Files...", 0);

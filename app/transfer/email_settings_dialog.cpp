@@ -349,12 +349,14 @@ bool EmailSettingsDialog::CanOK() {
       problem =
           "If you choose SMTP you must enter an SMTP mail host. Call your ISP if you don't know "
           "what your SMTP mail host is.";
-    } else if (!user[0]) {
+    } else if (!user[0] && (password[0] || OAuthFamilyOfRelay(host) != OAuthFamily::kNone)) {
+      // A relay that needs no authentication gets neither; one that does gets both (a signed-in
+      // account relay its user name).
       problem =
           "If your SMTP server requires authentication, you must enter a SMTP username to connect "
           "to your server.";
       id = kUserId;
-    } else if (!password[0]) {
+    } else if (user[0] && !password[0]) {
       problem =
           "If your SMTP server requires authentication, you must enter a valid SMTP password to "
           "connect to your server.";

@@ -164,7 +164,9 @@ TEST_F(EmailSettingsDialogTest, SendingDirectlyNeedsAValidReplyAddressAndStoresI
   EXPECT_EQ(EmailKey("SMTPDownSend"), "<none>") << "written only with SMTP";
 }
 
-TEST_F(EmailSettingsDialogTest, SmtpChecksHostUserAndPasswordInTurn) {
+// A relay needs a host; credentials go in pairs (a password without its user name or the other
+// way round is refused), and none at all is a relay that needs no authentication.
+TEST_F(EmailSettingsDialogTest, SmtpChecksTheHostAndTakesCredentialsInPairsOrNotAtAll) {
   std::string tips;
   DuringNextModal([&](LMacWindow& dialog) {
     ClickButton(dialog, kSmtpId);
@@ -172,21 +174,25 @@ TEST_F(EmailSettingsDialogTest, SmtpChecksHostUserAndPasswordInTurn) {
     SendCommandToWindow(&dialog, kCommandOk);
     tips += tarvel::test::ShownBubbleTipText(dialog) + "|";
     ComboSetText(&dialog, kHostId, "mail.example.com");
+    SetControlText(&dialog, kPasswordId, "secret");
     SendCommandToWindow(&dialog, kCommandOk);
     tips += tarvel::test::ShownBubbleTipText(dialog) + "|";
+    SetControlText(&dialog, kPasswordId, "");
     SetControlText(&dialog, kUserId, "typist");
     SendCommandToWindow(&dialog, kCommandOk);
     tips += tarvel::test::ShownBubbleTipText(dialog);
-    SendCommandToWindow(&dialog, kCommandCancel);
+    SetControlText(&dialog, kUserId, "");
+    SendCommandToWindow(&dialog, kCommandOk);
   });
-  EXPECT_FALSE(EmailSettingsDialog::Run(nullptr));
+  EXPECT_TRUE(EmailSettingsDialog::Run(nullptr));
   EXPECT_EQ(tips,
             "If you choose SMTP you must enter an SMTP mail host. Call your ISP if you don't know "
             "what your SMTP mail host is.|If your SMTP server requires authentication, you must "
             "enter a SMTP username to connect to your server.|If your SMTP server requires "
             "authentication, you must enter a valid SMTP password to connect to your server.");
-  EXPECT_EQ(EmailKey("UseSMTPHost"), "<none>") << "cancel stores nothing";
-  EXPECT_EQ(EmailKey("MailSMTPHost"), "<none>");
+  EXPECT_EQ(EmailKey("UseSMTPHost"), "1");
+  EXPECT_EQ(EmailKey("MailSMTPHost"), "mail.example.com");
+  EXPECT_EQ(EmailKey("SMTPUserName"), "");
 }
 
 TEST_F(EmailSettingsDialogTest, TheMailApplicationNeedsNoReplyAddress) {

@@ -8,9 +8,9 @@ namespace {
 constexpr char kLineEnd[] = "\n";
 
 // Pieces through the installed network services.
-auto ServicesReceiver(LWaitInterface* wait, NetSocket* socket, uint32_t timeoutMs) {
-  const int timeout = timeoutMs > uint32_t(INT_MAX) ? INT_MAX : int(timeoutMs);
-  return [=](char* piece, size_t size, size_t* count) {
+auto ServicesReceiver(LWaitInterface* wait, NetSocket* socket) {
+  return [=](char* piece, size_t size, size_t* count, uint32_t leftMs) {
+    const int timeout = leftMs > uint32_t(INT_MAX) ? INT_MAX : int(leftMs);
     return NetworkServices::Get().ReceiveUntil(wait, socket, piece, size, count, kLineEnd, timeout);
   };
 }
@@ -37,11 +37,13 @@ int Connection::ReadLineInto(LWaitInterface* wait,
                              NetSocket* socket,
                              BoundedText* line,
                              uint32_t timeoutMs) {
-  return ReadPieces(ServicesReceiver(wait, socket, timeoutMs),
-                    [line](const char* bytes, uint64_t count) {
-                      for (uint64_t i = 0; i < count; ++i)
-                        line->PushChar(bytes[i]);
-                    });
+  return ReadPieces(
+      ServicesReceiver(wait, socket),
+      [line](const char* bytes, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i)
+          line->PushChar(bytes[i]);
+      },
+      timeoutMs);
 }
 
 int Connection::ReadLine(LWaitInterface* wait,
@@ -49,6 +51,7 @@ int Connection::ReadLine(LWaitInterface* wait,
                          LLongString* line,
                          uint32_t timeoutMs) {
   return ReadPieces(
-      ServicesReceiver(wait, socket, timeoutMs),
-      [line](const char* bytes, uint64_t count) { (void)AppendGrowing(line, bytes, count); });
+      ServicesReceiver(wait, socket),
+      [line](const char* bytes, uint64_t count) { (void)AppendGrowing(line, bytes, count); },
+      timeoutMs);
 }

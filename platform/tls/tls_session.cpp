@@ -107,12 +107,53 @@ BIO_METHOD* SocketMethod() {
   return method;
 }
 
+CertificateFault FaultOfVerifyResult(long result) {
+  switch (result) {
+    case X509_V_OK:
+      return CertificateFault::kNone;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return CertificateFault::kUntrustedIssuer;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return CertificateFault::kNameMismatch;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+      return CertificateFault::kExpired;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return CertificateFault::kNotYetValid;
+    default:
+      return CertificateFault::kOther;
+  }
+}
+
 bool IsIPv4Address(const char* host) {
   in_addr address;
   return inet_pton(AF_INET, host, &address) == 1;
 }
 
 }  // namespace
+
+const char* CertificateFaultText(CertificateFault fault) {
+  switch (fault) {
+    case CertificateFault::kNone:
+      return "";
+    case CertificateFault::kUntrustedIssuer:
+      return "the certificate's issuer is not trusted";
+    case CertificateFault::kNameMismatch:
+      return "the certificate was issued for another host name";
+    case CertificateFault::kExpired:
+      return "the certificate has expired";
+    case CertificateFault::kNotYetValid:
+      return "the certificate is not valid yet";
+    case CertificateFault::kOther:
+      break;
+  }
+  return "the certificate could not be verified";
+}
 
 void SetExtraCaFile(const char* path) {
   std::lock_guard<std::mutex> lock(g_contextMutex);
@@ -184,7 +225,10 @@ int Session::Handshake() {
     wantsWrite_ = false;
     return kStatusOk;
   }
-  return int(Status(done));
+  const int status = int(Status(done));
+  if (status != kStatusWouldBlock)
+    refused_ = FaultOfVerifyResult(SSL_get_verify_result(ssl_));
+  return status;
 }
 
 int64_t Session::Read(void* buffer, size_t size) {

@@ -15,6 +15,18 @@ inline constexpr int kStatusClosedGraceful = -9805;  // the peer ended the sessi
 inline constexpr int kStatusClosedAbort = -9806;     // the connection was reset
 inline constexpr int kStatusIoError = -36;           // any other failure, verification included
 
+// Why a handshake refused the peer's certificate.
+enum class CertificateFault {
+  kNone,             // the certificate was not the cause (or the handshake succeeded)
+  kUntrustedIssuer,  // no trusted CA issued it (self-signed, or a CA of its own)
+  kNameMismatch,     // it was issued for another host name or address
+  kExpired,
+  kNotYetValid,
+  kOther,  // revoked, malformed, a bad signature, ...
+};
+// The fault in words for a message, "" for kNone: "the certificate's issuer is not trusted", ...
+const char* CertificateFaultText(CertificateFault fault);
+
 // The CA file that is trusted beside the system's CAs, for every session created from now on; null
 // or "" trusts the system's CAs alone. The path is copied. Any thread.
 void SetExtraCaFile(const char* path);
@@ -46,6 +58,8 @@ class Session {
   // Up to `size` bytes from `bytes`: the count taken (at least 1), or a negative status. After
   // kStatusWouldBlock the same bytes must be offered again.
   [[nodiscard]] int64_t Write(const void* bytes, size_t size);
+  // Why the failed handshake refused the peer's certificate; kNone when it did not.
+  CertificateFault RefusedCertificate() const { return refused_; }
   // Whether the last would-block step waits for writability.
   bool WantsWrite() const { return wantsWrite_; }
   // Decrypted bytes buffered in the session, readable without the descriptor.
@@ -63,6 +77,7 @@ class Session {
   SSL* ssl_ = nullptr;
   bool connected_ = false;
   bool wantsWrite_ = false;
+  CertificateFault refused_ = CertificateFault::kNone;
 };
 
 }  // namespace tls

@@ -4,7 +4,9 @@
 # email parser made of it: headers, subject, the text part and each attachment's name, type and
 # bytes), one file each. Prints its port.
 #   smtp_peer.py OUT [--tls CERT KEY] [--starttls CERT KEY] [--login USER PASS] [--xoauth2 USER TOKEN]
-#                [--reject ADDRESS] [--hostile greeting|endless|close-in-data]
+#                [--reject ADDRESS] [--hostile greeting|endless|close-in-data|trickle]
+# "trickle" sends its greeting a byte every 250 ms, then writes what the client sent after it (at
+# most one line, within 2 s) to OUT/after-greeting.
 import email, email.policy, os, socket, ssl, sys, threading, time
 
 out = sys.argv[1]
@@ -33,6 +35,21 @@ def hostile(mode):
         conn, _ = server.accept()
         if mode == 'greeting':
             threading.Thread(target=lambda c=conn: (time.sleep(3600), c.close()), daemon=True).start()
+            continue
+        if mode == 'trickle':
+            got = b''
+            try:
+                for byte in b'220 ready and waiting for you\r\n':
+                    conn.sendall(bytes([byte]))
+                    time.sleep(0.25)
+                conn.settimeout(2)
+                got = conn.recv(1000)
+            except Exception:
+                pass
+            with open(os.path.join(out, 'after-greeting.tmp'), 'wb') as f:
+                f.write(got)
+            os.rename(os.path.join(out, 'after-greeting.tmp'), os.path.join(out, 'after-greeting'))
+            conn.close()
             continue
         if mode == 'endless':
             try:

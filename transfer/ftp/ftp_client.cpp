@@ -283,8 +283,8 @@ int FtpConnectControl(LWaitInterface* wait,
   const int result = socket->Connect(wait, server, addresses, timeouts.connectMs);
   if (result != kResultDone)
     return result;
-  if (secure && implicitTls && !socket->StartTls(NetSocket::kNoTimeLimit))
-    return kResultFailed;
+  if (secure && implicitTls)
+    return socket->StartTls(wait, timeouts.handshakeMs);
   return kResultDone;
 }
 
@@ -309,8 +309,11 @@ int FtpLogOnConnected(LWaitInterface* wait,
     if (result != kResultDone)
       return result;
     // TLS was asked for: a server that refuses it never sees the user name or the password.
-    if (code != kReplyTlsAccepted || !socket->StartTls(NetSocket::kNoTimeLimit))
+    if (code != kReplyTlsAccepted)
       return kResultFailed;
+    result = socket->StartTls(wait, timeouts.handshakeMs);
+    if (result != kResultDone)
+      return result;
   }
   char command[512];
   if (!FtpClient::FormatCommand(command, sizeof command, "USER %s\r\n", user))
@@ -360,7 +363,9 @@ int FtpClient::ConnectAndLogon(LWaitInterface* wait,
   Status(wait, kLoggingOn, 0.66);
   const int result = Logon(wait, socket, settings.server, settings.user, settings.password,
                            settings.secure, settings.implicitTls);
-  if (result == kResultFailed)
+  if (result == kResultFailed && !socket->RefusedCertificateMessage().empty())
+    FtpReportError(wait, socket->RefusedCertificateMessage().c_str());
+  else if (result == kResultFailed)
     FtpReportError(wait, socket->IsOpen() ? kUnableToLogOn : kUnableToConnect);
   return result;
 }

@@ -77,7 +77,7 @@ int StartListing(LWaitInterface* wait, NetSocket* control, NetSocket* data, cons
     return result;
   if (!FtpIsPreliminary(code))
     return kResultFailed;
-  return FtpStartDataTls(control, data) ? kResultDone : kResultFailed;
+  return FtpStartDataTls(wait, control, data);
 }
 
 // "OPTS UTF8 ON" when the server speaks UTF-8, protection and "TYPE A".
@@ -175,8 +175,9 @@ int FtpClient::ListDirectory(LWaitInterface* wait,
     if (result == kResultCancelled)
       return result;
     if (FtpIsPreliminary(mlsdCode)) {
-      if (!FtpStartDataTls(socket, &data))
-        return kResultFailed;
+      result = FtpStartDataTls(wait, socket, &data);
+      if (result != kResultDone)
+        return result;
       return ReadListing(wait, socket, &data, lineMs, [&add](const char* line, size_t) {
         FtpDirEntry entry;
         return !FtpParseMlsdLine(line, &entry) || add(entry);
@@ -189,8 +190,9 @@ int FtpClient::ListDirectory(LWaitInterface* wait,
     return result;
   if (!FtpIsPreliminary(code))
     return kResultDone;  // an empty folder, as some servers say it
-  if (!FtpStartDataTls(socket, &data))
-    return kResultFailed;
+  result = FtpStartDataTls(wait, socket, &data);
+  if (result != kResultDone)
+    return result;
   return ReadListing(wait, socket, &data, lineMs, [&add](const char* line, size_t) {
     FtpListLine parsed;
     if (!FtpListing::ParseLine(line, &parsed))

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "platform/result/operation_result.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
+#include "tests/support/loopback_listener_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
@@ -250,6 +254,100 @@ TEST_F(FtpClientTest, LogOnCases) {
     settings.password.Copy("wrong");
     EXPECT_EQ(LogOn(&socket, settings), kResultFailed);
   }
+}
+
+// A server whose certificate is refused is told as such, naming why, and never sees the user name.
+TEST_F(FtpClientTest, ARefusedCertificateIsReportedAsSuchBeforeTheUserName) {
+  mkdir(TempPath("certs").c_str(), 0700);
+  ASSERT_TRUE(certificates_.Make(TempPath("certs")));
+  trust_ = TrustCaForTesting(certificates_.caFile);
+  const std::pair<const TestCertificatesForTesting::Pair*, const char*> cases[] = {
+      {&certificates_.untrusted, "the certificate's issuer is not trusted"},
+      {&certificates_.wrongHost, "the certificate was issued for another host name"},
+      {&certificates_.expired, "the certificate has expired"},
+  };
+  for (const auto& [pair, words] : cases) {
+    SCOPED_TRACE(words);
+    PyFtpPeerForTesting peer(TempPath("peer"), root_, "", pair);
+    ASSERT_NE(peer.Port(), 0);
+    FtpSettings settings = Settings(peer, true);
+    settings.server.Copy(("localhost:" + std::to_string(peer.Port())).c_str());
+    NetSocket socket;
+    wait_.log.clear();
+    EXPECT_EQ(FtpClient::ConnectAndLogon(&wait_, &socket, settings), kResultFailed);
+    EXPECT_NE(wait_.log.find("message:The certificate of the server \"localhost\" was refused: " +
+                             std::string(words) + ".;"),
+              std::string::npos)
+        << wait_.log;
+    EXPECT_EQ(wait_.log.find("user and password"), std::string::npos) << wait_.log;
+    EXPECT_FALSE(peer.Received("USER"));
+  }
+}
+
+// Peers that stall or trickle: a control reply line must arrive whole within its time-out, and a
+// TLS handshake that the peer leaves hanging after "234" ends at its time-out or at a cancel.
+TEST_F(FtpClientTest, ATricklingGreetingAndAStalledHandshakeEndWithinTheirTimeOuts) {
+  FtpTimeouts timeouts = ShortTimeouts();
+  timeouts.replyLineMs = 1500;
+  timeouts.handshakeMs = 1500;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  LoopbackListenerForTesting listener;
+  std::atomic<bool> authAnswered{false};
+  std::atomic<bool> done{false};
+  // First connection: the 19-byte greeting, a byte every 250 ms (each within the line's time-out,
+  // the whole line not). Second: a prompt greeting, "234" to AUTH TLS, then nothing.
+  std::thread peer([&] {
+    const int trickled = listener.Accept();
+    for (char c : std::string("220 Service ready\r\n")) {
+      if (done.load() || send(trickled, &c, 1, MSG_NOSIGNAL) != 1)
+        break;
+      usleep(250000);
+    }
+    close(trickled);
+    const int stalled = listener.Accept();
+    (void)!write(stalled, "220 ready\r\n", 11);
+    char command[64] = {};
+    for (size_t got = 0; got < sizeof command - 1 && !strstr(command, "\r\n");) {
+      const ssize_t n = read(stalled, command + got, sizeof command - 1 - got);
+      if (n <= 0)
+        break;
+      got += size_t(n);
+    }
+    (void)!write(stalled, "234 go ahead\r\n", 15);
+    authAnswered.store(true);
+    while (!done.load())
+      usleep(20000);
+    close(stalled);
+  });
+  {
+    NetSocket socket;
+    ASSERT_EQ(socket.ConnectAddress(&wait_, "127.0.0.1", listener.Address(), 5000), kResultDone);
+    uint16_t code = 0;
+    LShortString text;
+    EXPECT_EQ(FtpClient::ReadReply(&wait_, &socket, timeouts.replyLineMs, &code, &text),
+              kResultFailed);
+  }
+  {
+    class CancelledAfterAuth : public RecordingWaitForTesting {
+     public:
+      explicit CancelledAfterAuth(std::atomic<bool>* answered) : answered_(answered) {}
+      // Asked to stop only after the peer answered AUTH TLS: the stop reaches the handshake.
+      bool IsCancelled() override { return answered_->load() && ++polls_ > 3; }
+
+     private:
+      std::atomic<bool>* answered_;
+      int polls_ = 0;
+    } wait(&authAnswered);
+    timeouts.handshakeMs = kPatientMsForTesting;
+    auto patient = SetFtpTimeoutsForTesting(timeouts);
+    NetSocket socket;
+    const std::string server = listener.HostPort();
+    EXPECT_EQ(FtpClient::Logon(&wait, &socket, server.c_str(), "user", "secret", true, false),
+              kResultCancelled);
+    EXPECT_TRUE(authAnswered.load());
+  }
+  done.store(true);
+  peer.join();
 }
 
 TEST_F(FtpClientTest, RefusedProtectionGivesTheMessageAndNoTransfer) {

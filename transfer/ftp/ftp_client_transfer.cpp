@@ -183,8 +183,8 @@ int FtpClient::Download(LWaitInterface* wait,
     PassReply(replyText, text);
     return kResultFailed;
   }
-  if (!FtpStartDataTls(socket, &data))
-    return kResultFailed;
+  if (const int secured = FtpStartDataTls(wait, socket, &data); secured != kResultDone)
+    return secured;
   if (wait)
     wait->SetStatusText(kDownloading, 0);
 
@@ -313,8 +313,8 @@ int FtpClient::Upload(LWaitInterface* wait,
     if (lseek(fd, off_t(sent), SEEK_SET) < 0)
       return kResultFailed;
   }
-  if (!FtpStartDataTls(socket, &data))
-    return kResultFailed;
+  if (const int secured = FtpStartDataTls(wait, socket, &data); secured != kResultDone)
+    return secured;
 
   TransferProgress progress(wait, BaseName(localPath), localSize, startFraction);
   KeepAlive keepAlive;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/net/line_deadline.h"
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_timeouts.h"
@@ -51,11 +52,16 @@ int FtpReadLine(LWaitInterface* wait,
   out[0] = 0;
   size_t total = 0;
   char scratch[512];
-  for (;;) {
+  // The whole line has the time-out: a peer that trickles it byte by byte gains nothing.
+  const LineDeadline deadline(timeoutMs);
+  for (bool first = true;; first = false) {
     char* into = *length + 1 < size ? out + *length : scratch;
     const size_t room = *length + 1 < size ? size - 1 - *length : sizeof scratch;
+    const uint32_t leftMs = deadline.LeftMs();
+    if (!first && leftMs == 0)
+      return kResultFailed;
     size_t got = 0;
-    const int result = socket->ReceiveUntil(wait, into, room, &got, delimiters, timeoutMs);
+    const int result = socket->ReceiveUntil(wait, into, room, &got, delimiters, leftMs);
     if (result != kResultDone)
       return result;
     total += got;
@@ -109,8 +115,8 @@ int FtpOpenData(LWaitInterface* wait, NetSocket* control, NetSocket* data) {
   return data->ConnectAddress(wait, control->hostName, peer, GetFtpTimeouts().dataConnectMs);
 }
 
-bool FtpStartDataTls(NetSocket* control, NetSocket* data) {
+int FtpStartDataTls(LWaitInterface* wait, NetSocket* control, NetSocket* data) {
   if (!control->IsTls())
-    return true;
-  return data->StartTls(GetFtpTimeouts().dataHandshakeMs, control);
+    return kResultDone;
+  return data->StartTls(wait, GetFtpTimeouts().dataHandshakeMs, control);
 }

@@ -52,8 +52,9 @@ void FtpReportError(LWaitInterface* wait, const char* text);
 // PASV and the data connection to the control connection's peer.
 [[nodiscard]] int FtpOpenData(LWaitInterface* wait, NetSocket* control, NetSocket* data);
 // The data connection's TLS handshake on a secure control connection, resuming its session and
-// checking the control connection's host name; true on a plain one.
-[[nodiscard]] bool FtpStartDataTls(NetSocket* control, NetSocket* data);
+// checking the control connection's host name: 0 done (at once on a plain one), 1 cancelled, 2
+// failed.
+[[nodiscard]] int FtpStartDataTls(LWaitInterface* wait, NetSocket* control, NetSocket* data);
 // Whether a reply code is a preliminary (1xx) or a positive (200-399) one.
 inline bool FtpIsPreliminary(uint16_t code) {
   return code >= 100 && code <= 199;

@@ -8,6 +8,7 @@
 // that a silent peer does not hold a test for minutes.
 struct FtpTimeouts {
   uint32_t connectMs = 60000;          // the control connection's connect
+  uint32_t handshakeMs = 60000;        // the control connection's TLS handshake
   uint32_t commandSendMs = 20000;      // FEAT, PASV, RETR, STOR/APPE, NOOP, USER, AUTH TLS, ...
   uint32_t sendCommandMs = 30000;      // FtpClient::SendCommand's send
   uint32_t expectOkBaseMs = 15000;     // SendCommandExpectOk: this plus one per character

@@ -34,13 +34,17 @@ void ApplyEmailFirstUseDefaults() {
   }
 }
 
+bool EmailGoesToMailProgram() {
+  return EmailSettingOn("UseAppleMail", true);
+}
+
 int EmailDictation(LWaitInterface* wait, const EmailMessage& message) {
   char status[300];
   snprintf(status, sizeof status, "To: %s", message.To ? message.To : "");
   wait->SetStatusText(status, 0);
   wait->SetStatusText("Preparing message", 1);
   ApplyEmailFirstUseDefaults();
-  if (EmailSettingOn("UseAppleMail", true))
+  if (EmailGoesToMailProgram())
     return MailAppSend(wait, message.To, message.Subject, message.Body, message.Attachments,
                        message.AttachmentCount, true);
   if (EmailSettingOn("UseSendMail", false))

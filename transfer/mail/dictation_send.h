@@ -5,9 +5,14 @@ class LWaitInterface;
 
 // Sends a message by the method of the "Email" settings: the desktop mail program ("UseAppleMail",
 // on while absent), the sendmail tool ("UseSendMail") or SMTP (the relay of "MailSMTPHost" while
-// "UseSMTPHost" is on, else straight to the recipients' mail exchangers). Results: 0 sent, 1
-// cancelled, 2 failed (reported through `wait`). Runs on the sending thread.
+// "UseSMTPHost" is on, else straight to the recipients' mail exchangers). Results: 0 sent (or,
+// for the mail program, handed to it), 1 cancelled, 2 failed (reported through `wait`). Runs on
+// the sending thread.
 [[nodiscard]] int EmailDictation(LWaitInterface* wait, const EmailMessage& message);
+
+// Whether EmailDictation hands messages to the desktop mail program (which the user sends from)
+// rather than sending them.
+bool EmailGoesToMailProgram();
 
 // The first-use defaults of the "Email" settings, once ("DefaultsSet"): the desktop's own SMTP host
 // and mail account, when it names them, become "MailSMTPHost" and "ReplyToEmail".

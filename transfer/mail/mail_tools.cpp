@@ -1,5 +1,6 @@
 #include "transfer/mail/mail_tools.h"
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,10 +178,32 @@ int MailAppSend(LWaitInterface* wait,
   if (address[0])
     argv.push_back(address);
   argv.push_back(nullptr);
+  // What xdg-email says on failure (no mail program set up, ...) is kept for the message; a file
+  // rather than a pipe, since the mail program it starts may hold it open long after.
+  const int errors = memfd_create("xdg-email-errors", MFD_CLOEXEC);
+  sys::SpawnStdio stdio;
+  stdio.err = errors;
   pid_t pid = -1;
-  if (!sys::SpawnProcess(argv.data(), &pid) || sys::WaitForProcessExit(pid) != 0) {
-    wait->ReportMessage(kScriptProblem);
-    return kResultFailed;
+  const bool started = sys::SpawnProcessWithStdio(argv.data(), stdio, &pid);
+  const int status = started ? sys::WaitForProcessExit(pid) : -1;
+  if (status == 0) {
+    if (errors >= 0)
+      close(errors);
+    return kResultDone;
   }
-  return kResultDone;
+  char said[512] = {};
+  if (errors >= 0) {
+    const ssize_t got = pread(errors, said, sizeof said - 1, 0);
+    said[got > 0 ? got : 0] = 0;
+    close(errors);
+  }
+  said[strcspn(said, "\r\n")] = 0;  // its first line says why
+  char text[1024];
+  if (!started)
+    snprintf(text, sizeof text, "%s: xdg-email could not be started.", kScriptProblem);
+  else
+    snprintf(text, sizeof text, "%s: xdg-email ended with status %d%s%s", kScriptProblem, status,
+             said[0] ? ": " : ".", said);
+  wait->ReportMessage(text);
+  return kResultFailed;
 }

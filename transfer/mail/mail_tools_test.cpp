@@ -22,8 +22,9 @@ using tarvel::test::TempPath;
 using tarvel::test::WriteFileText;
 
 // Stand-ins for sendmail and xdg-email first on PATH: each writes its arguments (one a line) to
-// "<name>.args" and its standard input to "<name>.in" in its folder, then exits with the status
-// in "<name>.status" (0 without one). The tests run in the temporary folder, where a shell would
+// "<name>.args" and its standard input to "<name>.in" in its folder, writes "<name>.stderr" (when
+// there is one) to its standard error, then exits with the status in "<name>.status" (0 without
+// one). The tests run in the temporary folder, where a shell would
 // create the file "x".
 class MailToolStandIns : public ::testing::Test {
  protected:
@@ -34,7 +35,8 @@ class MailToolStandIns : public ::testing::Test {
       const std::string path = folder_ + "/" + name;
       std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                           << folder_ << "/" << name << ".args'\ncat > '" << folder_ << "/" << name
-                          << ".in'\nexit $(cat '" << folder_ << "/" << name
+                          << ".in'\ncat '" << folder_ << "/" << name << ".stderr' >&2 2>/dev/null\n"
+                          << "exit $(cat '" << folder_ << "/" << name
                           << ".status' 2>/dev/null || echo 0)\n";
       chmod(path.c_str(), 0755);
     }
@@ -119,10 +121,16 @@ TEST_F(MailToolStandIns, XdgEmailGetsTheMessageAndItsStatusDecides) {
             kResultDone);
   EXPECT_EQ(Args("xdg-email"), "--subject\nTranscript\n--body\n \n--attach\n" + a + "\n--attach\n" +
                                    b + "\ndoctor@example.org\n");
-  WriteFileText(folder_ + "/xdg-email.status", "1");
+  // Its failure says why, as xdg-email told it.
+  WriteFileText(folder_ + "/xdg-email.status", "3");
+  WriteFileText(folder_ + "/xdg-email.stderr",
+                "xdg-email: no method available for opening 'mailto:'\nsecond line\n");
   EXPECT_EQ(MailAppSend(&wait_, "doctor@example.org", "Transcript", "Text", nullptr, 0, true),
             kResultFailed);
-  EXPECT_NE(wait_.log.find("message:There was a problem running the script;"), std::string::npos);
+  EXPECT_NE(wait_.log.find("message:There was a problem running the script: xdg-email ended with "
+                           "status 3: xdg-email: no method available for opening 'mailto:';"),
+            std::string::npos)
+      << wait_.log;
 }
 
 TEST_F(MailToolStandIns, XdgEmailInputChecks) {

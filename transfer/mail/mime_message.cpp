@@ -113,6 +113,46 @@ char RandomLetterOrDigit() {
 
 }  // namespace
 
+BodyEncoding ChooseBodyEncoding(const char* body, bool serverTakes8Bit) {
+  for (const char* p = body ? body : ""; *p; ++p) {
+    if (static_cast<unsigned char>(*p) > 126)
+      return serverTakes8Bit ? BodyEncoding::k8Bit : BodyEncoding::kQuotedPrintable;
+  }
+  return BodyEncoding::k7Bit;
+}
+
+void EncodeQuotedPrintable(const char* body, LLongString* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  constexpr size_t kMaxQuotedLine = 76;
+  size_t column = 0;
+  for (const char* p = body ? body : ""; *p; ++p) {
+    if (p[0] == '\r' && p[1] == '\n') {
+      out->Append("\r\n");
+      column = 0;
+      ++p;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const bool lineEndNext = p[1] == 0 || (p[1] == '\r' && p[2] == '\n');
+    const bool literal =
+        (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !lineEndNext);
+    const size_t width = literal ? 1 : 3;
+    // A soft break keeps room for its "=" within the line's 76 characters.
+    if (column + width > kMaxQuotedLine - (lineEndNext ? 0 : 1)) {
+      out->Append("=\r\n");
+      column = 0;
+    }
+    if (literal) {
+      out->AppendChar(char(c));
+    } else {
+      out->AppendChar('=');
+      out->AppendChar(kHex[c >> 4]);
+      out->AppendChar(kHex[c & 15]);
+    }
+    column += width;
+  }
+}
+
 void ChooseMimeBoundary(const char* body, LLongString* boundary) {
   boundary->AssignCString(kMimeBoundaryBase);
   const char* text = body ? body : "";
@@ -207,7 +247,8 @@ size_t AttachmentReader::NextLine(char* line) {
 int WriteMimeMessage(LWaitInterface* wait,
                      const SmtpRequest& request,
                      NetSocket* socket,
-                     const char* sender) {
+                     const char* sender,
+                     BodyEncoding encoding) {
   wait->SetProgress(0.2);
   wait->SetStatusText("Sending Message Text", 1);
   char from[260];
@@ -225,7 +266,7 @@ int WriteMimeMessage(LWaitInterface* wait,
       "MIME-Version: 1.0\r\nFrom: %s\r\nTo: %s\r\nSubject: %s\r\nDate: %s\r\n"
       "X-Mailer: Tarvel\r\n",
       from, to, encodedSubject.c_str(), date);
-  static const char kTextPart[] = "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\n";
+  static const char kTextPart[] = "Content-Type: text/plain; charset=\"utf-8\"\r\n";
   LLongString boundary;
   const int count = request.Attachments ? request.AttachmentCount : 0;
   if (count > 0) {
@@ -234,9 +275,19 @@ int WriteMimeMessage(LWaitInterface* wait,
                       boundary.c_str(), boundary.c_str());
   }
   text.Append(kTextPart);
+  LLongString quoted;
+  const char* body = request.Body;
+  if (encoding == BodyEncoding::k8Bit) {
+    text.Append("Content-Transfer-Encoding: 8bit\r\n");
+  } else if (encoding == BodyEncoding::kQuotedPrintable) {
+    text.Append("Content-Transfer-Encoding: quoted-printable\r\n");
+    EncodeQuotedPrintable(request.Body, &quoted);
+    body = quoted.c_str();
+  }
+  text.Append("\r\n");
   int sent = Send(wait, socket, text.c_str(), text.length, kHeaderSendMs);
   if (sent == kResultDone)
-    sent = SendBody(wait, socket, request.Body);
+    sent = SendBody(wait, socket, body);
   if (sent != kResultDone || count == 0)
     return sent;
 

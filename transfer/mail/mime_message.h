@@ -17,11 +17,21 @@ struct SmtpRequest;
 
 inline constexpr char kMimeBoundaryBase[] = "gc0p4Jq0M2Yt08jU534c";
 
+// How the text part travels: as it is (7-bit text), as 8-bit text (the server offered 8BITMIME)
+// or quoted-printable (8-bit text to a server without it).
+enum class BodyEncoding { k7Bit, k8Bit, kQuotedPrintable };
+// The encoding of `body` for a server that does (or does not) take 8-bit text.
+BodyEncoding ChooseBodyEncoding(const char* body, bool serverTakes8Bit);
+// `body` (lines ending in CR LF) as quoted-printable: lines of at most 76 characters, soft breaks
+// "=" CR LF, every byte above 126, "=" and a blank before a line end as "=XX".
+void EncodeQuotedPrintable(const char* body, LLongString* out);
+
 // 0 written; 1 cancelled; a send failure's result (2).
 [[nodiscard]] int WriteMimeMessage(LWaitInterface* wait,
                                    const SmtpRequest& request,
                                    NetSocket* socket,
-                                   const char* sender);
+                                   const char* sender,
+                                   BodyEncoding encoding);
 
 // The boundary for a body: the base text, extended with random letters and digits while the body
 // contains it (at most 70 characters).

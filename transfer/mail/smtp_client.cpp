@@ -90,6 +90,8 @@ class SmtpDialogue {
   }
   int Authenticate(const char* relayHost);
   int AuthLogin();
+  // The TLS handshake; a refused certificate is reported as such.
+  int StartTls();
 
   const SmtpTimeouts timeouts_ = GetSmtpTimeouts();
   LWaitInterface* wait_;
@@ -100,6 +102,14 @@ class SmtpDialogue {
   char hello_[300] = {};
   bool tls_ = false;
 };
+
+int SmtpDialogue::StartTls() {
+  const int result = socket_->StartTls(wait_, timeouts_.tlsHandshakeMs);
+  if (result == kResultFailed && !socket_->RefusedCertificateMessage().empty())
+    wait_->ReportMessage(socket_->RefusedCertificateMessage().c_str());
+  tls_ = result == kResultDone;
+  return result;
+}
 
 int SmtpDialogue::AuthLogin() {
   int result = Command("AUTH LOGIN\r\n");
@@ -182,12 +192,13 @@ int SmtpDialogue::Authenticate(const char* relayHost) {
 int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domain) {
   wait_->SetProgress(0.1);
   wait_->SetStatusText("Connected to server", 1);
+  int result;
   if (implicitTls) {
-    if (!socket_->StartTls(timeouts_.tlsHandshakeMs))
-      return kResultFailed;
-    tls_ = true;
+    result = StartTls();
+    if (result != kResultDone)
+      return result;
   }
-  int result = reader_.Read(wait_, timeouts_.replyMs, &reply_);
+  result = reader_.Read(wait_, timeouts_.replyMs, &reply_);
   if (result != kResultDone)
     return result;
   if (reply_.code != 220) {
@@ -196,7 +207,9 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
   }
   char name[256];
   LocalHostName(name, sizeof name);
-  snprintf(hello_, sizeof hello_, "%s %s\r\n", request_.UserName[0] ? "EHLO" : "HELO", name);
+  // EHLO where the server's extensions matter: authentication, or STARTTLS when it offers it.
+  snprintf(hello_, sizeof hello_, "%s %s\r\n",
+           request_.UserName[0] || request_.UseSsl ? "EHLO" : "HELO", name);
   result = Command(hello_,
                    implicitTls || request_.UseSsl ? timeouts_.startTlsReplyMs : timeouts_.replyMs);
   if (result != kResultDone)
@@ -218,14 +231,16 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
     if (result != kResultDone)
       return result;
     if (reply_.code == 220) {
-      if (!socket_->StartTls(timeouts_.tlsHandshakeMs))
-        return kResultFailed;
-      tls_ = true;
+      result = StartTls();
+      if (result != kResultDone)
+        return result;
       result = Command(hello_, timeouts_.startTlsReplyMs);
       if (result != kResultDone)
         return result;
     }
   }
+  // What the last greeting offered (after STARTTLS, the second one).
+  const BodyEncoding encoding = ChooseBodyEncoding(request_.Body, reply_.offers8BitMime);
   if (relayHost[0]) {
     result = Authenticate(relayHost);
     if (result == -1) {
@@ -242,7 +257,8 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
   else
     snprintf(sender, sizeof sender, "Tarvel@%s", relayHost[0] ? relayHost : domain);
   LLongString line;
-  line.Format("MAIL FROM:<%s>\r\n", sender);
+  line.Format("MAIL FROM:<%s>%s\r\n", sender,
+              encoding == BodyEncoding::k8Bit ? " BODY=8BITMIME" : "");
   result = Command(line.c_str());
   if (result != kResultDone)
     return result;
@@ -283,7 +299,7 @@ int SmtpDialogue::Run(bool implicitTls, const char* relayHost, const char* domai
     wait_->ReportMessage("Mail host server error (DATA not accepted)");
     return kResultFailed;
   }
-  result = WriteMimeMessage(wait_, request_, socket_, sender);
+  result = WriteMimeMessage(wait_, request_, socket_, sender, encoding);
   if (result != kResultDone)
     return result;
   result = Command("\r\n.\r\n");

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -180,6 +181,22 @@ TEST_F(SmtpTlsTest, AWrongPasswordIsReported) {
   EXPECT_FALSE(peer.HasMessage(1));
 }
 
+// A refused certificate is told as such, naming why; nothing is sent.
+TEST_F(SmtpTlsTest, ARefusedCertificateIsReportedAsSuch) {
+  SmtpPeer peer("smtp-untrusted",
+                {"--starttls", certificates_.untrusted.cert, certificates_.untrusted.key});
+  ASSERT_NE(peer.Port(), 0);
+  SmtpRequest request = Request("localhost:" + std::to_string(peer.Port()), "doctor@example.org");
+  request.UseSsl = 1;
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed);
+  EXPECT_NE(wait.log.find("message:The certificate of the server \"localhost\" was refused: the "
+                          "certificate's issuer is not trusted.;"),
+            std::string::npos)
+      << wait.log;
+  EXPECT_FALSE(peer.HasMessage(1));
+}
+
 TEST(SmtpClientTest, UseSslWithoutStartTlsNeverSendsCredentials) {
   SmtpPeer peer("smtp-nostarttls", {"--login", "typist", "secret"});
   ASSERT_NE(peer.Port(), 0);
@@ -220,6 +237,52 @@ TEST(SmtpClientTest, HostileServersFail) {
     RecordingWaitForTesting wait;
     EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed) << mode;
     EXPECT_EQ(wait.log.find("Email sent"), std::string::npos) << mode;
+  }
+}
+
+// A reply must arrive whole within its time-out: a greeting trickled a byte at a time (each byte
+// well within it) is given up, and nothing follows it.
+TEST(SmtpClientTest, AGreetingTrickledByteByByteEndsAtTheReplyTimeOut) {
+  SmtpTimeouts shortWait;
+  shortWait.replyMs = 1500;
+  ScopedRestore restore = SetSmtpTimeoutsForTesting(shortWait);
+  SmtpPeer peer("smtp-trickle", {"--hostile", "trickle"});
+  ASSERT_NE(peer.Port(), 0);
+  SmtpRequest request = Request(peer.HostPort(), "doctor@example.org");
+  RecordingWaitForTesting wait;
+  EXPECT_EQ(SmtpSendMail(&wait, request), kResultFailed);
+  // The peer writes what came after its greeting once the greeting is out.
+  const std::string after = TempPath("smtp-trickle/after-greeting");
+  struct stat info {};
+  for (int i = 0; i < 600 && stat(after.c_str(), &info) != 0; ++i)
+    usleep(50000);
+  ASSERT_EQ(stat(after.c_str(), &info), 0) << "the peer never finished its greeting";
+  EXPECT_EQ(ReadFileText(after), "");
+}
+
+// The text part of an 8-bit body says so: 8bit to a server that offers 8BITMIME (with BODY=8BITMIME
+// on MAIL FROM), quoted-printable to one that does not; either way it arrives as written.
+TEST(SmtpClientTest, AnEightBitBodyIsMarkedOrQuotedAsTheServerTakesIt) {
+  const std::string body = "Dict\xC3\xA9\x65 de Jean\r\n" + std::string(90, 'a') + " \r\nfin";
+  for (const bool ehlo : {true, false}) {
+    SCOPED_TRACE(ehlo ? "8BITMIME offered" : "HELO: no extensions");
+    SmtpPeer peer(ehlo ? "smtp-8bit" : "smtp-qp", {});
+    ASSERT_NE(peer.Port(), 0);
+    SmtpRequest request = Request(peer.HostPort(), "doctor@example.org");
+    request.Body = body.c_str();
+    request.UseSsl = ehlo ? 1 : 0;  // "if available": EHLO, and no STARTTLS offered here
+    RecordingWaitForTesting wait;
+    ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
+    const std::string headers = peer.Received(1, "headers");
+    EXPECT_NE(headers.find(ehlo ? "Content-Transfer-Encoding: 8bit\n"
+                                : "Content-Transfer-Encoding: quoted-printable\n"),
+              std::string::npos)
+        << headers;
+    EXPECT_EQ(peer.Received(1, "text"), body + "\r\n");
+    const std::string raw = peer.Received(1, "raw");
+    for (size_t start = 0, end; (end = raw.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+      EXPECT_LE(end - start, ehlo ? 998u : 76u) << raw.substr(start, end - start);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/net/line_deadline.h"
 #include "platform/result/operation_result.h"
 #include "transfer/net/net_socket.h"
 
@@ -10,6 +11,7 @@ void SmtpReplyParser::Restart() {
   lineLength_ = 0;
   lines_ = 0;
   startTls_ = false;
+  eightBitMime_ = false;
   sawColon_ = false;
   textLength_ = 0;
 }
@@ -29,6 +31,8 @@ int SmtpReplyParser::Feed(const char* bytes, size_t n, size_t* used, SmtpReply* 
     line_[lineLength_] = 0;
     if (strstr(line_, "STARTTLS"))
       startTls_ = true;
+    if (strstr(line_, "8BITMIME"))
+      eightBitMime_ = true;
     if (++lines_ > kMaxLines) {
       *used = i + 1;
       Restart();
@@ -38,6 +42,7 @@ int SmtpReplyParser::Feed(const char* bytes, size_t n, size_t* used, SmtpReply* 
       *used = i + 1;
       reply->code = atoi(line_);
       reply->offersStartTls = startTls_;
+      reply->offers8BitMime = eightBitMime_;
       while (textLength_ > 0 && text_[textLength_ - 1] == '\n')
         --textLength_;
       memcpy(reply->text, text_, textLength_);
@@ -52,7 +57,9 @@ int SmtpReplyParser::Feed(const char* bytes, size_t n, size_t* used, SmtpReply* 
 }
 
 int SmtpReplyReader::Read(LWaitInterface* wait, uint32_t timeoutMs, SmtpReply* reply) {
-  for (;;) {
+  // The whole reply has the time-out, however its bytes trickle in.
+  const LineDeadline deadline(timeoutMs);
+  for (bool first = true;; first = false) {
     if (start_ < end_) {
       size_t used = 0;
       const int fed = parser_.Feed(buffer_ + start_, end_ - start_, &used, reply);
@@ -61,8 +68,11 @@ int SmtpReplyReader::Read(LWaitInterface* wait, uint32_t timeoutMs, SmtpReply* r
         return fed;
     }
     start_ = end_ = 0;
+    const uint32_t leftMs = deadline.LeftMs();
+    if (!first && leftMs == 0)
+      return kResultFailed;
     size_t got = 0;
-    const int received = socket_->Receive(wait, buffer_, sizeof buffer_, &got, timeoutMs);
+    const int received = socket_->Receive(wait, buffer_, sizeof buffer_, &got, leftMs);
     if (received != kResultDone)
       return received;
     end_ = got;

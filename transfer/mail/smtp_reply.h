@@ -8,10 +8,11 @@ class NetSocket;
 
 // One SMTP reply: its code (the leading number of the last line, as atoi reads it), its text (what
 // follows the first ":" of the received reply, carriage returns and the last line feed dropped, at
-// most 1023 characters) and whether any line offered STARTTLS.
+// most 1023 characters) and whether any line offered STARTTLS or 8BITMIME.
 struct SmtpReply {
   int code = 0;
   bool offersStartTls = false;
+  bool offers8BitMime = false;
   char text[1024] = {};
 };
 
@@ -37,6 +38,7 @@ class SmtpReplyParser {
   size_t lineLength_ = 0;
   int lines_ = 0;
   bool startTls_ = false;
+  bool eightBitMime_ = false;
   bool sawColon_ = false;
   char text_[1024] = {};
   size_t textLength_ = 0;

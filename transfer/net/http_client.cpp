@@ -370,8 +370,8 @@ int ConnectHost(LWaitInterface* wait,
   list.port = ParseHostPort(hostText, host, defaultPort);
   ResolveHost(host, &list);
   int result = socket->Connect(wait, hostText, list, connectMs);
-  if (result == kResultDone && tls && !socket->StartTls(handshakeMs))
-    result = kResultFailed;
+  if (result == kResultDone && tls)
+    result = socket->StartTls(wait, handshakeMs);
   if (result != kResultDone)
     socket->Close();
   return result;

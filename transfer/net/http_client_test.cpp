@@ -20,6 +20,7 @@
 #include "tests/support/tls_peers_for_testing.h"
 #include "tests/support/wait_until.h"
 #include "transfer/net/http_lines.h"
+#include "transfer/net/http_timeouts.h"
 #include "transfer/net/transfer_network_services.h"
 
 // The HTTP client against python3 peers on the loopback, one plain and one with TLS (the test CA
@@ -229,6 +230,21 @@ TEST_F(HttpClientTest, AFormPostedToAUrlIsSentAndItsConnectionClosed) {
                                  kPatientMsForTesting));
   EXPECT_EQ(-1, fd);
   EXPECT_EQ(1u, plain_->Requests().size());
+}
+
+// A download's status and header lines must each arrive whole within their time-outs: a head
+// trickled a byte every 150 ms (every byte well within a second) is given up, plain or over TLS.
+TEST_F(HttpClientTest, AHeadTrickledByteByByteEndsAtTheLinesTimeOut) {
+  HttpTimeouts timeouts;
+  timeouts.statusLineMs = 1000;
+  timeouts.headerLineMs = 1000;
+  const ScopedRestore restore = SetHttpTimeoutsForTesting(timeouts);
+  ServeBoth("/slowhead", Peer::Reply(200, "Content-Length: 4\r\n", "body"), 150);
+  for (const auto& [peer, prefix] : Peers()) {
+    const std::string file = TempHome() + "/slowhead.bin";
+    EXPECT_EQ(2, Download(prefix + "/slowhead", file)) << prefix;
+    EXPECT_FALSE(Exists(file)) << prefix;
+  }
 }
 
 TEST_F(HttpClientTest, LineBreaksInRequestTextsAreNeverSent) {

@@ -8,15 +8,15 @@ namespace {
 
 constexpr char kLineFeed[] = "\n";
 
-auto DescriptorPieces(LWaitInterface* wait, int fd, uint32_t timeoutMs) {
-  return [=](char* piece, size_t size, size_t* count) {
-    return TcpReceiveUntil(wait, fd, piece, size, count, kLineFeed, timeoutMs);
+auto DescriptorPieces(LWaitInterface* wait, int fd) {
+  return [=](char* piece, size_t size, size_t* count, uint32_t leftMs) {
+    return TcpReceiveUntil(wait, fd, piece, size, count, kLineFeed, leftMs);
   };
 }
 
-auto SocketPieces(LWaitInterface* wait, NetSocket* socket, uint32_t timeoutMs) {
-  return [=](char* piece, size_t size, size_t* count) {
-    return socket->ReceiveUntil(wait, piece, size, count, kLineFeed, timeoutMs);
+auto SocketPieces(LWaitInterface* wait, NetSocket* socket) {
+  return [=](char* piece, size_t size, size_t* count, uint32_t leftMs) {
+    return socket->ReceiveUntil(wait, piece, size, count, kLineFeed, leftMs);
   };
 }
 
@@ -37,20 +37,20 @@ auto BoundedAppender(BoundedText* line) {
 }  // namespace
 
 int HttpReadLine(LWaitInterface* wait, int fd, LLongString* line, uint32_t timeoutMs) {
-  return Connection::ReadPieces(DescriptorPieces(wait, fd, timeoutMs), GrowingAppender(line));
+  return Connection::ReadPieces(DescriptorPieces(wait, fd), GrowingAppender(line), timeoutMs);
 }
 
 int HttpReadLineInto(LWaitInterface* wait, int fd, BoundedText* line, uint32_t timeoutMs) {
-  return Connection::ReadPieces(DescriptorPieces(wait, fd, timeoutMs), BoundedAppender(line));
+  return Connection::ReadPieces(DescriptorPieces(wait, fd), BoundedAppender(line), timeoutMs);
 }
 
 int SocketReadLine(LWaitInterface* wait, NetSocket* socket, LLongString* line, uint32_t timeoutMs) {
-  return Connection::ReadPieces(SocketPieces(wait, socket, timeoutMs), GrowingAppender(line));
+  return Connection::ReadPieces(SocketPieces(wait, socket), GrowingAppender(line), timeoutMs);
 }
 
 int SocketReadLineInto(LWaitInterface* wait,
                        NetSocket* socket,
                        BoundedText* line,
                        uint32_t timeoutMs) {
-  return Connection::ReadPieces(SocketPieces(wait, socket, timeoutMs), BoundedAppender(line));
+  return Connection::ReadPieces(SocketPieces(wait, socket), BoundedAppender(line), timeoutMs);
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/log/log.h"
+#include "core/net/line_deadline.h"
 #include "core/text/short_string.h"
 #include "platform/result/operation_result.h"
 #include "transfer/net/plain_tcp.h"
@@ -53,32 +55,48 @@ int NetSocket::ConnectAddress(LWaitInterface* wait,
   return ConnectDescriptor(wait, &descriptor, address, timeoutMs, false);
 }
 
-bool NetSocket::StartTls(uint32_t timeoutMs, const NetSocket* resumeFrom) {
+int NetSocket::StartTls(LWaitInterface* wait, uint32_t timeoutMs, const NetSocket* resumeFrom) {
   const int64_t startMs = NetNowMs();
+  refused_ = tls::CertificateFault::kNone;
+  refusalMessage_.clear();
   if (!IsOpen() || session_)
-    return false;
+    return kResultFailed;
   session_.reset(tls::Session::CreateClient(descriptor, hostName,
                                             resumeFrom ? resumeFrom->session_.get() : nullptr));
   if (!session_)
-    return false;
-  if (timeoutMs != kNoTimeLimit && NetNowMs() - startMs >= int64_t(timeoutMs))
-    return false;
-  return Handshake(timeoutMs, startMs);
+    return kResultFailed;
+  return Handshake(wait, timeoutMs, startMs);
 }
 
-bool NetSocket::Handshake(uint32_t timeoutMs, int64_t startMs) {
+int NetSocket::Handshake(LWaitInterface* wait, uint32_t timeoutMs, int64_t startMs) {
+  // The whole handshake has one deadline, and the wait is asked between steps of at most
+  // kPollStepMs: a peer that stops answering halfway holds nobody longer than that.
   for (;;) {
-    if (timeoutMs != kNoTimeLimit && NetNowMs() - startMs > int64_t(timeoutMs))
-      return false;
+    if (NetCancelled(wait))
+      return kResultCancelled;
+    const int64_t leftMs = int64_t(timeoutMs) - (NetNowMs() - startMs);
+    if (leftMs <= 0)
+      return kResultFailed;
     const int status = session_->Handshake();
     if (status == tls::kStatusOk)
-      return true;
-    if (status != tls::kStatusWouldBlock)
-      return false;
+      return kResultDone;
+    if (status != tls::kStatusWouldBlock) {
+      NoteRefusedCertificate(session_->RefusedCertificate());
+      return kResultFailed;
+    }
     pollfd watch = {descriptor, short(session_->WantsWrite() ? POLLOUT : POLLIN), 0};
-    if (poll(&watch, 1, kPollStepMs) < 0 && errno != EINTR)
-      return false;
+    if (poll(&watch, 1, int(leftMs < kPollStepMs ? leftMs : kPollStepMs)) < 0 && errno != EINTR)
+      return kResultFailed;
   }
+}
+
+void NetSocket::NoteRefusedCertificate(tls::CertificateFault fault) {
+  refused_ = fault;
+  if (fault == tls::CertificateFault::kNone)
+    return;
+  refusalMessage_ = std::string("The certificate of the server \"") + hostName +
+                    "\" was refused: " + tls::CertificateFaultText(fault) + ".";
+  Log::Printf("%s", refusalMessage_.c_str());
 }
 
 size_t NetSocket::PendingBytes() const {
@@ -111,6 +129,7 @@ int NetSocket::Receive(LWaitInterface* wait,
   *got = 0;
   if (n == 0)
     return kResultDone;
+  const LineDeadline deadline(timeoutMs);  // one receive, however its record trickles in
   int ready = WaitReadable(wait, timeoutMs);
   if (ready != kResultDone)
     return ready;
@@ -136,7 +155,10 @@ int NetSocket::Receive(LWaitInterface* wait,
     }
     if (!session_->IsConnected())
       return kResultFailed;
-    ready = WaitReadable(wait, timeoutMs);  // a record still incomplete, or a handshake message
+    if (deadline.Passed())
+      return kResultFailed;
+    // A record still incomplete, or a handshake message.
+    ready = WaitReadable(wait, deadline.LeftMs());
     if (ready != kResultDone)
       return ready;
   }
@@ -175,8 +197,13 @@ int NetSocket::ReceiveUntil(LWaitInterface* wait,
     return kResultFailed;
   if (!session_)
     return TcpReceiveUntil(wait, descriptor, buffer, size, got, delimiters, timeoutMs);
-  for (;;) {
-    const int ready = WaitReadable(wait, timeoutMs);
+  const LineDeadline deadline(timeoutMs);
+  for (bool first = true;; first = false) {
+    // Records that bring no bytes of the line (a handshake message) spend the same time-out.
+    const uint32_t leftMs = deadline.LeftMs();
+    if (!first && leftMs == 0)
+      return kResultFailed;
+    const int ready = WaitReadable(wait, leftMs);
     if (ready != kResultDone)
       return ready;
     // One byte at a time, so that nothing after the delimiter leaves the session.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/threads/wait_interface.h"
 #include "platform/tls/tls_session.h"
@@ -17,9 +18,6 @@
 // operation that opened it, usually on the stack; one thread at a time. Destroying it closes it.
 class NetSocket {
  public:
-  // StartTls's time-out that means no practical limit.
-  static constexpr uint32_t kNoTimeLimit = 0xFFFFFFFF;
-
   NetSocket() = default;
   ~NetSocket() { Close(); }
   NetSocket(const NetSocket&) = delete;
@@ -43,10 +41,18 @@ class NetSocket {
                                    const char* hostText,
                                    const sockaddr_in& address,
                                    uint32_t timeoutMs);
-  // Starts TLS on the open connection with a verified peer; false when the handshake fails or
+  // Starts TLS on the open connection with a verified peer: 0 done, 1 cancelled, 2 when the
+  // handshake fails (RefusedCertificate tells whether the peer's certificate was the cause) or
   // takes longer than `timeoutMs`. With `resumeFrom` (a connection with TLS), offers to resume
   // its session.
-  [[nodiscard]] bool StartTls(uint32_t timeoutMs, const NetSocket* resumeFrom = nullptr);
+  [[nodiscard]] int StartTls(LWaitInterface* wait,
+                             uint32_t timeoutMs,
+                             const NetSocket* resumeFrom = nullptr);
+  // Why the last StartTls refused the peer's certificate; kNone when it did not. Kept after Close.
+  tls::CertificateFault RefusedCertificate() const { return refused_; }
+  // The user's message for that refusal ("The certificate of the server "host" was refused: the
+  // certificate has expired."); empty when the certificate was not refused.
+  const std::string& RefusedCertificateMessage() const { return refusalMessage_; }
   [[nodiscard]] int SendAll(LWaitInterface* wait,
                             const void* bytes,
                             size_t length,
@@ -85,9 +91,13 @@ class NetSocket {
   void CloseAfterSending(uint32_t drainMs);
 
  private:
-  bool Handshake(uint32_t timeoutMs, int64_t startMs);
+  int Handshake(LWaitInterface* wait, uint32_t timeoutMs, int64_t startMs);
+  // Keeps why the handshake refused the certificate, with its message, and logs it.
+  void NoteRefusedCertificate(tls::CertificateFault fault);
 
   std::unique_ptr<tls::Session> session_;
+  tls::CertificateFault refused_ = tls::CertificateFault::kNone;
+  std::string refusalMessage_;
 };
 
 // Milliseconds on the monotonic clock.

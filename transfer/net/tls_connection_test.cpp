@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
 #include "core/net/connection.h"
 #include "core/net/network_services.h"
 #include "tests/support/loopback_listener_for_testing.h"
+#include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
 #include "transfer/net/http_client.h"
@@ -55,6 +57,67 @@ TEST_F(TlsConnectionTest, OnlyAVerifiedPeerOfTheRightNameIsAccepted) {
   // The test CA is trusted only while the setting names it.
   trust_.Restore();
   EXPECT_EQ(2, ConnectTo(right));
+}
+
+// Each refused certificate says why, in the socket's message (which names the server) and in its
+// fault; a refusal for another reason has none.
+TEST_F(TlsConnectionTest, ARefusedCertificateSaysWhy) {
+  struct Case {
+    const char* name;
+    const TestCertificatesForTesting::Pair* pair;
+    tls::CertificateFault fault;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"untrusted", &certificates_.untrusted, tls::CertificateFault::kUntrustedIssuer,
+       "the certificate's issuer is not trusted"},
+      {"wrong name", &certificates_.wrongHost, tls::CertificateFault::kNameMismatch,
+       "the certificate was issued for another host name"},
+      {"expired", &certificates_.expired, tls::CertificateFault::kExpired,
+       "the certificate has expired"},
+      {"right", &certificates_.host, tls::CertificateFault::kNone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenSslServerForTesting server(*c.pair);
+    ASSERT_NE(0, server.Port());
+    NetSocket socket;
+    const std::string hostPort = "localhost:" + std::to_string(server.Port());
+    EXPECT_EQ(c.fault == tls::CertificateFault::kNone ? 0 : 2,
+              HttpsConnect(nullptr, &socket, hostPort.c_str(), kPatientMsForTesting));
+    EXPECT_EQ(c.fault, socket.RefusedCertificate());
+    const std::string expected =
+        c.words[0]
+            ? "The certificate of the server \"localhost\" was refused: " + std::string(c.words) +
+                  "."
+            : "";
+    EXPECT_EQ(expected, socket.RefusedCertificateMessage());
+  }
+}
+
+// A peer that accepts and then never takes part in the handshake holds the caller until the
+// handshake's time-out, or until its wait asks to stop (seen within a poll step).
+TEST_F(TlsConnectionTest, AStalledHandshakeEndsAtItsTimeOutOrWhenCancelled) {
+  LoopbackListenerForTesting silent;
+  {
+    NetSocket socket;
+    ASSERT_EQ(0, socket.ConnectAddress(nullptr, "127.0.0.1", silent.Address(), 5000));
+    EXPECT_EQ(2, socket.StartTls(nullptr, 300));
+  }
+  // Cancelled from another thread while the handshake waits, with no time-out in reach.
+  class CancelledLater : public RecordingWaitForTesting {
+   public:
+    bool IsCancelled() override { return stop.load(); }
+    std::atomic<bool> stop{false};
+  } wait;
+  NetSocket socket;
+  ASSERT_EQ(0, socket.ConnectAddress(nullptr, "127.0.0.1", silent.Address(), 5000));
+  std::thread canceller([&wait] {
+    usleep(300000);
+    wait.stop.store(true);
+  });
+  EXPECT_EQ(1, socket.StartTls(&wait, kPatientMsForTesting));
+  canceller.join();
 }
 
 TEST_F(TlsConnectionTest, ProtocolsBelowTls12AreRefused) {

@@ -22,7 +22,7 @@ constexpr char kHttpUrlScheme[] = "http://";
 
 // A negative time-out of the core's calls means no limit.
 uint32_t TimeoutOf(int timeoutMs) {
-  return timeoutMs < 0 ? NetSocket::kNoTimeLimit : uint32_t(timeoutMs);
+  return timeoutMs < 0 ? UINT32_MAX : uint32_t(timeoutMs);
 }
 
 enum class UrlRoad { kPlain, kTls, kRefused };

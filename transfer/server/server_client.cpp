@@ -127,8 +127,13 @@ class ServerExchange {
     if (result != kResultDone)
       return Fail(result, kCouldNotConnect);
     // Nothing goes to a server that asked for TLS until its certificate has been verified.
-    if (connection_->tls && !socket_.StartTls(timeouts_.handshakeMs))
-      return Fail(kResultFailed, kNotSecure);
+    if (connection_->tls) {
+      const int started = socket_.StartTls(progress_, timeouts_.handshakeMs);
+      if (started != kResultDone)
+        return Fail(started, !socket_.RefusedCertificateMessage().empty()
+                                 ? socket_.RefusedCertificateMessage().c_str()
+                                 : kNotSecure);
+    }
     return kResultDone;
   }
 

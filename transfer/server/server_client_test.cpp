@@ -381,7 +381,11 @@ TEST_F(ServerClientTlsTest, OnlyAVerifiedServerIsSpokenTo) {
   ServerRequest refused;
   server_requests::Logon(&refused, "typist@example.com", "p&ss word");
   EXPECT_EQ(kResultFailed, ServerClient::Logon(&wait_, &connection_, &refused));
-  EXPECT_EQ("Connection is not secure", std::string(refused.resultText.c_str()));
+  // A refused certificate says so, naming why, rather than a generic "not secure".
+  EXPECT_EQ(
+      "The certificate of the server \"127.0.0.1\" was refused: the certificate's issuer is not "
+      "trusted.",
+      std::string(refused.resultText.c_str()));
   EXPECT_TRUE(server_->EventsOf("request").empty());
 
   ScopedRestore trust = TrustCaForTesting(certificates_.caFile);
@@ -403,7 +407,10 @@ TEST_F(ServerClientTlsTest, OnlyAVerifiedServerIsSpokenTo) {
   ServerRequest other;
   server_requests::ServerDetails(&other);
   EXPECT_EQ(kResultFailed, ServerClient::Execute(&wait_, &connection_, &other));
-  EXPECT_EQ("Connection is not secure", std::string(other.resultText.c_str()));
+  EXPECT_EQ(
+      "The certificate of the server \"127.0.0.1\" was refused: the certificate's issuer is not "
+      "trusted.",
+      std::string(other.resultText.c_str()));
   EXPECT_TRUE(server_->EventsOf("request").empty());
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "platform/testing/scoped_restore.h"
-#include "transfer/net/net_socket.h"
 
 // The dictation-server client's time-outs in milliseconds. Tests shorten them
 // (SetServerTimeoutsForTesting) rather than wait them out.
@@ -12,7 +11,7 @@ struct ServerTimeouts {
   uint32_t sendMs = 20000;           // sending the request, each upload piece and the "OK"
   uint32_t responseWaitMs = 120000;  // the wait for a reply's first bytes, and for file data
   uint32_t receiveMs = 20000;        // each piece of a reply or of file data
-  uint32_t handshakeMs = NetSocket::kNoTimeLimit;  // the TLS handshake
+  uint32_t handshakeMs = 20000;      // the TLS handshake, as long as the connect
 };
 
 // The time-outs in use; any thread.

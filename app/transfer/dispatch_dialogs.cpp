@@ -69,6 +69,12 @@ class SendEmailTask : public LProgressTask {
   explicit SendEmailTask(const EmailMessage& message)
       : LProgressTask("Sending Email"), message_(message) {}
   int Operation() override { return EmailDictation(this, message_); }
+  void ReportMessage(const char* text) override {
+    reported = true;
+    LProgressTask::ReportMessage(text);
+  }
+  // Whether the send told the user of a failure itself.
+  bool reported = false;
 
  private:
   const EmailMessage& message_;
@@ -194,13 +200,22 @@ bool EmailDispatchDialog::CanOK() {
   message.Attachments = attachments.empty() ? nullptr : attachments.data();
   message.AttachmentCount = int(attachments.size());
   SendEmailTask task(message);
+  const bool toMailProgram = EmailGoesToMailProgram();
   const int result = task.RunModal(this);
+  if (result == kResultDone && toMailProgram) {
+    ShowBox(this, "The message was handed to your mail program; send it from there.",
+            "Email Send Success", appkit::kAlertStyleInformational);
+    outcome_ = DispatchDialogs::Outcome::kHandedToMailProgram;
+    return true;
+  }
   if (result == kResultDone) {
     ShowBox(this, "The email sent successfully.", "Email Send Success",
             appkit::kAlertStyleInformational);
+    outcome_ = DispatchDialogs::Outcome::kSent;
     return true;
   }
-  if (result == kResultFailed)
+  // A failure the send reported already is told once.
+  if (result == kResultFailed && !task.reported)
     ShowBox(this,
             "The email could not be sent. Please click Email Settings and confirm that all "
             "settings are correct.",
@@ -208,11 +223,13 @@ bool EmailDispatchDialog::CanOK() {
   return false;
 }
 
-bool EmailDispatchDialog::Run(LWindow* owner, Dictation* record) {
+DispatchDialogs::Outcome EmailDispatchDialog::Run(LWindow* owner, Dictation* record) {
   EmailDispatchDialog dialog(record);
   LDialogGenData data;
   data.Set("Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, 0);
-  return dialog.DoModalFromTemplate(owner ? owner->GetView() : nullptr, data);
+  return dialog.DoModalFromTemplate(owner ? owner->GetView() : nullptr, data)
+             ? dialog.outcome_
+             : DispatchDialogs::Outcome::kNotSent;
 }
 
 void ServerDispatchDialog::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t) {

@@ -23,11 +23,13 @@ class EmailDispatchDialog : public LTemplateDialogWindow, public LTimerMap {
   // Checks the address, stores it as the last one used and sends under a progress window.
   bool CanOK() override;
 
-  // Runs the dialog modally over `owner`; true when the message was sent.
-  static bool Run(LWindow* owner, Dictation* record);
+  // Runs the dialog modally over `owner`: whether the message was sent, or handed to the
+  // desktop's mail program.
+  static DispatchDialogs::Outcome Run(LWindow* owner, Dictation* record);
 
  private:
   Dictation* record_;
+  DispatchDialogs::Outcome outcome_ = DispatchDialogs::Outcome::kNotSent;
 };
 
 // "Dispatch to Velmora Server": uploads the notes or one attachment as the transcript of the
@@ -56,7 +58,7 @@ class TransferDispatchDialogs : public DispatchDialogs {
   bool RunServerDispatch(LWindow* owner, Dictation* record) override {
     return ServerDispatchDialog::Run(owner, record);
   }
-  bool RunDispatch(LWindow* owner, Dictation* record) override {
+  Outcome RunDispatch(LWindow* owner, Dictation* record) override {
     return EmailDispatchDialog::Run(owner, record);
   }
 };

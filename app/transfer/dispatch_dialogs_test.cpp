@@ -1,7 +1,9 @@
 #include "app/transfer/dispatch_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/settings/settings_registry.h"
@@ -67,7 +69,7 @@ TEST_F(EmailDispatchDialogTest, AnInvalidAddressStaysAndAValidOneDeliversNotesAn
     SetControlText(&dialog, kAddressId, "doctor@example.org");
     SendCommandToWindow(&dialog, kCommandOk);
   });
-  EXPECT_TRUE(EmailDispatchDialog::Run(nullptr, &record_));
+  EXPECT_EQ(EmailDispatchDialog::Run(nullptr, &record_), DispatchDialogs::Outcome::kSent);
   EXPECT_EQ(opened, "last@example.org");
   EXPECT_EQ(tip, "Invalid email address");
   char last[260] = {};
@@ -95,7 +97,7 @@ TEST_F(EmailDispatchDialogTest, AFailedSendShowsTheFailureBoxAndStays) {
     SendCommandToWindow(&dialog, kCommandOk);
     SendCommandToWindow(&dialog, kCommandCancel);
   });
-  EXPECT_FALSE(EmailDispatchDialog::Run(nullptr, &record_));
+  EXPECT_EQ(EmailDispatchDialog::Run(nullptr, &record_), DispatchDialogs::Outcome::kNotSent);
   EXPECT_EQ(host.titles, std::vector<std::string>{"Sending Email"});
   const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
   ASSERT_EQ(alerts.size(), 1u);
@@ -103,6 +105,49 @@ TEST_F(EmailDispatchDialogTest, AFailedSendShowsTheFailureBoxAndStays) {
   EXPECT_EQ(alerts[0].informativeText,
             "The email could not be sent. Please click Email Settings and confirm that all "
             "settings are correct.");
+}
+
+// A failure the send told the user of is not told a second time.
+TEST_F(EmailDispatchDialogTest, AFailureTheSendReportedIsToldOnce) {
+  // The dialog offers the sender's address; the relay refuses it.
+  SmtpPeerForTesting rejecting("smtpreject", {"--reject", "ann@example.com"});
+  ASSERT_NE(rejecting.Port(), 0);
+  SettingsRegistry::SetUserString("Email", "MailSMTPHost", rejecting.HostPort().c_str());
+  CallerProgressHost host;
+  host.Install();
+  DuringNextModal([&](LMacWindow& dialog) {
+    SendCommandToWindow(&dialog, kCommandOk);
+    SendCommandToWindow(&dialog, kCommandCancel);
+  });
+  EXPECT_EQ(EmailDispatchDialog::Run(nullptr, &record_), DispatchDialogs::Outcome::kNotSent);
+  EXPECT_NE(host.session.log.find("message:Error while trying to send email."), std::string::npos)
+      << host.session.log;
+  EXPECT_TRUE(appkit::ScriptedAnswers::Get().Alerts().empty());
+}
+
+// The desktop mail program only takes the message: the dialog says so, and the dispatch is a
+// hand-over, not a send.
+TEST_F(EmailDispatchDialogTest, TheMailProgramIsHandedTheMessageAndTheDialogSaysSo) {
+  const std::string tools = tarvel::test::TempPath("tools");
+  mkdir(tools.c_str(), 0700);
+  tarvel::test::WriteFileText(tools + "/xdg-email", "#!/bin/sh\nexit 0\n");
+  chmod((tools + "/xdg-email").c_str(), 0700);
+  const char* path = getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", (tools + ":" + oldPath).c_str(), 1);
+  SettingsRegistry::SetUserString("Email", "UseAppleMail", "1");
+  SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
+  CallerProgressHost host;
+  host.Install();
+  DuringNextModal([&](LMacWindow& dialog) { SendCommandToWindow(&dialog, kCommandOk); });
+  const DispatchDialogs::Outcome outcome = EmailDispatchDialog::Run(nullptr, &record_);
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(outcome, DispatchDialogs::Outcome::kHandedToMailProgram) << host.session.log;
+  const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].informativeText,
+            "The message was handed to your mail program; send it from there.");
+  EXPECT_FALSE(relay_.HasMessage(1));
 }
 
 constexpr char kServerState[] = R"({"sdk": 4,

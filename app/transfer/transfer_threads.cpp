@@ -31,7 +31,7 @@ class IntakeThreadHandle : public LTransferThread {
     IntakeThread::Instance().SetNotifyTarget(target);
   }
   void RequestStop() override { IntakeThread::Instance().RequestStop(); }
-  void WaitForEnd() override { IntakeThread::Instance().StopAndWait(); }
+  bool WaitForEnd(int ms) override { return IntakeThread::Instance().StopAndWaitFor(ms); }
   void SetPriority(int priority) override { IntakeThread::Instance().SetPriority(priority); }
   void Wake() override { IntakeThread::Instance().WakeSignal().Set(); }
 };
@@ -43,7 +43,7 @@ class StatusThreadHandle : public LTransferThread {
   ~StatusThreadHandle() override { StatusSyncThread::CreateInstance().StopAndWait(); }
   void SetNotifyTarget(LDefaultWait*) override {}  // its failures are silent
   void RequestStop() override { StatusSyncThread::CreateInstance().RequestStop(); }
-  void WaitForEnd() override { StatusSyncThread::CreateInstance().StopAndWait(); }
+  bool WaitForEnd(int ms) override { return StatusSyncThread::CreateInstance().StopAndWaitFor(ms); }
   void SetPriority(int priority) override {
     StatusSyncThread::CreateInstance().SetPriority(priority);
   }

@@ -193,6 +193,11 @@ void LThread::StopAndWait() {
     endedSignal.Wait(-1);
 }
 
+bool LThread::StopAndWaitFor(int ms) {
+  stopSignal.Set();
+  return !RunInProgress() || endedSignal.Wait(ms);
+}
+
 bool LThread::IsCancelled() {
   return stopSignal.IsSet();
 }

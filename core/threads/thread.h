@@ -47,6 +47,9 @@ class LThread : public LWaitInterface {
   void RequestStop();
   // Requests stop and waits until a run in progress has ended; at once when there is none.
   void StopAndWait();
+  // Requests stop and waits up to `ms` for a run in progress to end (a quit that must not hang on
+  // a run that ignores the stop); true when no run is in progress any more.
+  [[nodiscard]] bool StopAndWaitFor(int ms);
   // True from Start until Run has returned.
   bool IsStarted();
 

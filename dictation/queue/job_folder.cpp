@@ -60,6 +60,21 @@ bool JobFolder::MakeFolder(char (&out)[kPathSize]) {
   return true;
 }
 
+bool JobFolder::AnyItem(const std::function<bool(const QueueItem& item)>& match) {
+  std::lock_guard<std::recursive_mutex> hold(mutex_);
+  char folder[kPathSize];
+  if (!MakeFolder(folder) || !MayHoldItems(folder))
+    return false;
+  QueueItem item;
+  ItemQueueIterator iterator;
+  bool found = false;
+  for (bool more = ItemQueue::OpenItem(folder, item, iterator); more && !found;
+       more = iterator.Next(item))
+    found = match(item);
+  item.Clear();
+  return found;
+}
+
 void JobFolder::RemoveIf(bool (*drop)(const QueueItem& item)) {
   std::lock_guard<std::recursive_mutex> hold(mutex_);
   char folder[kPathSize];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -55,6 +56,8 @@ class JobFolder {
 
   // Deletes every item for which `drop` answers true.
   void RemoveIf(bool (*drop)(const QueueItem& item));
+  // Whether any item makes `match` answer true.
+  [[nodiscard]] bool AnyItem(const std::function<bool(const QueueItem& item)>& match);
 
   // The folder's path, made when missing; false when the path does not fit.
   [[nodiscard]] bool MakeFolder(char (&out)[kPathSize]);

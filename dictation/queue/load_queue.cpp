@@ -1,5 +1,7 @@
 #include "dictation/queue/load_queue.h"
 
+#include <cstring>
+
 #include "core/threads/queued_notify_data_handler.h"
 #include "dictation/load/process_load_job.h"
 #include "dictation/queue/load_messages.h"
@@ -33,6 +35,29 @@ void LoadQueue::RemoveManualJobs() {
   folder_.RemoveIf(&IsManualJob);
 }
 
+bool LoadQueue::Holds(const char* name, const char* value) {
+  if (!value || !value[0])
+    return false;
+  {
+    std::lock_guard<std::mutex> hold(loadingMutex_);
+    if ((strcmp(name, LoadJob::kFilePath) == 0 ? loadingPath_ : loadingRecording_) == value)
+      return true;
+  }
+  return folder_.AnyItem([name, value](const QueueItem& item) {
+    char stored[QueueItem::kNameSize];
+    item.GetString(name, "", stored);
+    return strcmp(stored, value) == 0;
+  });
+}
+
+bool LoadQueue::HoldsFile(const char* path) {
+  return Holds(LoadJob::kFilePath, path);
+}
+
+bool LoadQueue::HoldsRecording(const char* recordingId) {
+  return Holds(LoadJob::kRecordingId, recordingId);
+}
+
 void LoadQueue::Run() {
   SetCurrentThreadTag(kThreadTag);
   LQueuedNotifyDataHandler* port = port_.load();
@@ -46,9 +71,17 @@ void LoadQueue::Run() {
       if (IsCancelled() || !PopNext(job))
         break;
       emptyTold = false;
+      {
+        std::lock_guard<std::mutex> hold(loadingMutex_);
+        loadingPath_ = job.filePath;
+        loadingRecording_ = job.recordingId.Text();
+      }
       LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobStarted);
       if (ProcessLoadJob(this, job) == 2)
         LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobFailed);
+      std::lock_guard<std::mutex> hold(loadingMutex_);
+      loadingPath_.clear();
+      loadingRecording_.clear();
     }
     if (!emptyTold)
       LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgQueueEmpty);

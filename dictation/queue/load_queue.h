@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "dictation/queue/job_folder.h"
 #include "dictation/queue/load_job.h"
@@ -25,6 +27,10 @@ class LoadQueue : public ReportingWorker {
 
   void Add(const LoadJob& job) { folder_.Add(job); }
   [[nodiscard]] bool PopNext(LoadJob& job) { return folder_.PopNext(job); }
+  // Whether a job queued or being loaded now is for the file `path`, or for the server recording
+  // `recordingId`: the intake queues or fetches none of them again meanwhile.
+  [[nodiscard]] bool HoldsFile(const char* path);
+  [[nodiscard]] bool HoldsRecording(const char* recordingId);
   // Deletes every queued job that came from the user's Load command.
   void RemoveManualJobs();
   // Deletes every queued job (under the queue's lock).
@@ -43,6 +49,12 @@ class LoadQueue : public ReportingWorker {
   ~LoadQueue() override;
 
  private:
+  // Whether the job being loaded (or a queued one) has `value` as its property `name`.
+  bool Holds(const char* name, const char* value);
+
   JobFolder folder_{kFolderName};
+  std::mutex loadingMutex_;
+  std::string loadingPath_;  // the job the worker loads now; empty between jobs
+  std::string loadingRecording_;
   std::atomic<LQueuedNotifyDataHandler*> port_{nullptr};
 };

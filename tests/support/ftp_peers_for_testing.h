@@ -175,6 +175,17 @@ class Handler(Base):
 
 if mode == 'masquerade':
     Handler.masquerade_address = '127.0.0.2'
+if mode == 'stordie':
+    # The server dies once the first bytes of an upload are written: the upload is cut short.
+    import os
+    class DyingDTP(Handler.dtp_handler):
+        def handle_read(self):
+            super().handle_read()
+            if self.receive and self.tot_bytes_received > 0 and self.file_obj is not None:
+                self.file_obj.flush()
+                os._exit(0)
+        handle_read_event = handle_read  # the loop calls this name
+    Handler.dtp_handler = DyingDTP
 authorizer = DummyAuthorizer()
 authorizer.add_user('user', 'secret', root, perm='elradfmwMT')
 authorizer.add_anonymous(root, perm='elradfmwMT')

@@ -12,7 +12,8 @@ namespace tarvel::test {
 // Doubles of the transfer subsystem's threads and of the controller manager for main-window
 // tests: each call is recorded in one shared log ("intake stop", "status wait", "controllers
 // detach" ...). Installs itself for its lifetime. `onStatusThreadMade` runs when the status thread
-// is made, the last step before the window's queue workers start.
+// is made, the last step before the window's queue workers start; `onIntakeThreadMade` when the
+// intake thread is made (and would start its first pass).
 class RecordingWorkers : public LTransferThreads {
  public:
   class Thread : public LTransferThread {
@@ -23,7 +24,10 @@ class RecordingWorkers : public LTransferThreads {
       Note(target ? "notify set" : "notify cleared");
     }
     void RequestStop() override { Note("stop"); }
-    void WaitForEnd() override { Note("wait"); }
+    bool WaitForEnd(int) override {
+      Note("wait");
+      return true;
+    }
     void SetPriority(int priority) override { Note("priority " + std::to_string(priority)); }
 
    private:
@@ -64,6 +68,8 @@ class RecordingWorkers : public LTransferThreads {
 
   std::unique_ptr<LTransferThread> MakeIntakeThread() override {
     log.push_back("intake made");
+    if (onIntakeThreadMade)
+      onIntakeThreadMade();
     return std::make_unique<Thread>(&log, "intake");
   }
   std::unique_ptr<LTransferThread> MakeStatusThread() override {
@@ -75,6 +81,7 @@ class RecordingWorkers : public LTransferThreads {
 
   std::vector<std::string> log;
   std::function<void()> onStatusThreadMade;
+  std::function<void()> onIntakeThreadMade;
 
  private:
   static inline RecordingWorkers* current_ = nullptr;

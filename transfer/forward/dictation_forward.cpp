@@ -55,6 +55,34 @@ int Fail(LWaitInterface* progress, const std::string& text) {
   return kResultFailed;
 }
 
+// Sends "<verb> <name>" and reads its reply: 0 for a positive one.
+int SendNamedCommand(LWaitInterface* wait, NetSocket* socket, const char* verb, const char* name) {
+  char command[1024];
+  if (!FtpClient::FormatCommand(command, sizeof command, (std::string(verb) + " %s\r\n").c_str(),
+                                name))
+    return kResultFailed;
+  return FtpClient::SendCommandExpectOk(wait, socket, command);
+}
+
+// Uploads `path` as `remoteName` through a temporary name beside it, renamed once complete, so
+// that an upload cut short never leaves a partial file under the name the receiver takes; a failed
+// upload or rename deletes the temporary.
+int UploadThroughTemporary(LWaitInterface* wait,
+                           NetSocket* socket,
+                           const std::string& remoteName,
+                           const char* path) {
+  const std::string temporary = remoteName + ".part";
+  LShortString reply;
+  int result = FtpClient::Upload(wait, socket, temporary.c_str(), path, &reply, false);
+  if (result == kResultDone)
+    result = SendNamedCommand(wait, socket, "RNFR", temporary.c_str());
+  if (result == kResultDone)
+    result = SendNamedCommand(wait, socket, "RNTO", remoteName.c_str());
+  if (result != kResultDone && socket->IsOpen())
+    (void)SendNamedCommand(nullptr, socket, "DELE", temporary.c_str());
+  return result;
+}
+
 int ForwardByFtp(LWaitInterface* progress,
                  const char* path,
                  const char* fileName,
@@ -75,6 +103,8 @@ int ForwardByFtp(LWaitInterface* progress,
   if (result != kResultDone) {
     if (result == kResultCancelled)
       return result;
+    if (!socket.RefusedCertificateMessage().empty())
+      return Fail(progress, socket.RefusedCertificateMessage());
     return Fail(progress, "Unable to logon to ftp server \"" + server + "\" with user name \"" +
                               user + "\" and the entered password.");
   }
@@ -90,8 +120,7 @@ int ForwardByFtp(LWaitInterface* progress,
     if (c == ' ')
       c = '_';
   }
-  LShortString reply;
-  result = FtpClient::Upload(&quiet, &socket, remoteName.c_str(), path, &reply, false);
+  result = UploadThroughTemporary(&quiet, &socket, remoteName, path);
   if (result == kResultDone)
     (void)FtpClient::SendCommand(&quiet, &socket, "QUIT\r\n");
   socket.Close();
@@ -189,8 +218,12 @@ int ForwardDictation(LWaitInterface* progress, Dictation* record, const char* fi
   const char* separator = strrchr(path, '/');
   const char* fileName = separator ? separator + 1 : path;
   std::string destination;
+  std::string status = "Forwarded to ";
   switch (SettingsRegistry::GetUserInt(kSendSection, "SendMethod", 0)) {
     case kForwardByEmail:
+      // The desktop mail program only takes the message; the user sends it from there.
+      if (EmailGoesToMailProgram())
+        status = "Handed to the mail program for ";
       result = ForwardByEmail(progress, record, path, fileName, &destination);
       break;
     case kForwardToFolder:
@@ -202,7 +235,7 @@ int ForwardDictation(LWaitInterface* progress, Dictation* record, const char* fi
   }
   if (result != kResultDone)
     return result;
-  record->WriteString(Dictation::kFileSection, "status", ("Forwarded to " + destination).c_str());
+  record->WriteString(Dictation::kFileSection, "status", (status + destination).c_str());
   record->Save();
   StatusSyncThread::Notify();
   return kResultDone;

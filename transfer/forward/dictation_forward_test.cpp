@@ -111,6 +111,39 @@ TEST_F(DictationForwardTest, FtpForwardUploadsUnderTheNameWithUnderscores) {
   EXPECT_EQ(Status(record_), "Forwarded to " + peer.HostPort() + "/in box");
 }
 
+// The upload goes under a temporary name, renamed once complete: a server that dies halfway leaves
+// nothing under the final name, and a refused rename leaves nothing at all.
+TEST_F(DictationForwardTest, AnFtpForwardCutShortLeavesNoFileUnderItsName) {
+  const std::string root = TempPath("ftproot");
+  mkdir(root.c_str(), 0700);
+  SetSend("SendMethod", "3");
+  SetSend("FtpUserName", "user");
+  SetSend("FtpDirectory", "/");
+  SettingsRegistry::SetSecureString(kSendSection, "FtpPassword", "secret");
+  {
+    PyFtpPeerForTesting dying(TempPath("ftpdie"), root, "stordie");
+    ASSERT_NE(dying.Port(), 0);
+    SetSend("FtpServer", dying.HostPort());
+    EXPECT_EQ(Forward(), kResultFailed);
+    EXPECT_TRUE(dying.Received("STOR"));
+  }
+  // What came before the server died lies under the temporary name only.
+  EXPECT_FALSE(Exists(root + "/dctfwd7-4321-Letter_to_Smith.dct"));
+  EXPECT_EQ(FolderEntries(root), std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct.part"});
+  EXPECT_EQ(Status(record_), "");
+
+  // A folder of the final name: the rename is refused and the temporary goes.
+  for (const std::string& name : FolderEntries(root))
+    unlink((root + "/" + name).c_str());
+  mkdir((root + "/dctfwd7-4321-Letter_to_Smith.dct").c_str(), 0700);
+  PyFtpPeerForTesting peer(TempPath("ftp"), root);
+  ASSERT_NE(peer.Port(), 0);
+  SetSend("FtpServer", peer.HostPort());
+  EXPECT_EQ(Forward(), kResultFailed);
+  EXPECT_TRUE(peer.Received("RNTO dctfwd7-4321-Letter_to_Smith.dct"));
+  EXPECT_EQ(FolderEntries(root), std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
+}
+
 TEST_F(DictationForwardTest, FailuresAreReportedOnceAndLeaveTheStatus) {
   const std::string root = TempPath("ftproot");
   mkdir(root.c_str(), 0700);

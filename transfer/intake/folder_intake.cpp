@@ -105,6 +105,9 @@ int FolderIntake::LoadAll(LWaitInterface* wait, const char* folder, const char* 
     struct stat info;
     if (!JoinOrReport(wait, path, folder, it.Name()) || !RegularFileAt(path, &info))
       continue;
+    // A file still waiting in the queue (or loading now) from an earlier pass is queued once.
+    if (LoadQueue::Instance().HoldsFile(path))
+      continue;
     QueueIntakeFile(path, true);
   }
   return kResultDone;

@@ -36,6 +36,17 @@ int Rename(LWaitInterface* wait, NetSocket* socket, const char* from, const char
   return result;
 }
 
+// Downloads `remote` to `local`; a download that fails takes its "name: nn%" off the status line.
+int DownloadForIntake(LWaitInterface* wait,
+                      NetSocket* socket,
+                      const char* remote,
+                      const char* local) {
+  const int result = FtpClient::Download(wait, socket, remote, local);
+  if (result != kResultDone)
+    wait->SetStatusText("", 0);
+  return result;
+}
+
 // A remote file as FetchOldest orders it.
 struct TimedName {
   std::string name;
@@ -70,7 +81,9 @@ int FtpIntake::Run(LWaitInterface* wait,
   int result = FtpClient::Logon(wait, socket, settings.server, settings.user, settings.password,
                                 settings.secure, false);
   if (result != kResultDone) {
-    if (result == kResultFailed) {
+    if (result == kResultFailed && !socket->RefusedCertificateMessage().empty()) {
+      wait->ReportMessage(socket->RefusedCertificateMessage().c_str());
+    } else if (result == kResultFailed) {
       char text[1024];
       std::snprintf(text, sizeof text, kLogonFailedText, settings.server.c_str());
       wait->ReportMessage(text);
@@ -116,7 +129,7 @@ int FtpIntake::FetchAll(LWaitInterface* wait,
     char local[kPathSize];
     if (!CreateLocalIntakeFile(entry->name, local))
       continue;
-    result = FtpClient::Download(wait, socket, entry->name, local);
+    result = DownloadForIntake(wait, socket, entry->name, local);
     // A remote file that stays would load again on the next pass: its copy is kept only once
     // the server has let it go.
     if (result == kResultDone)
@@ -204,7 +217,7 @@ int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
   char local[kPathSize];
   if (!CreateLocalIntakeFile(name, local))
     return kResultFailed;
-  result = FtpClient::Download(wait, socket, claim.c_str(), local);
+  result = DownloadForIntake(wait, socket, claim.c_str(), local);
   if (result == kResultDone)
     result = SendNamed(wait, socket, "DELE %s\r\n", claim.c_str());
   if (result != kResultDone) {

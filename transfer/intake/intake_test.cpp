@@ -24,6 +24,7 @@
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/ftp_intake.h"
 #include "transfer/intake/incoming_sections.h"
@@ -297,6 +298,40 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
   EXPECT_TRUE(Exists(shallow + "/" + name));
 }
 
+// A file of the folder that waits in the load queue from an earlier pass is not queued again.
+TEST_F(IntakeTest, AFileStillWaitingInTheQueueIsQueuedOnce) {
+  const std::string folder = Folder("waiting");
+  WriteFileText(folder + "/a.wav", "RIFF");
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  WriteFileText(folder + "/b.wav", "RIFF");
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  std::vector<std::string> files = TakeQueuedFiles();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{folder + "/a.wav", folder + "/b.wav"}));
+}
+
+// A Sync pressed while a pass runs is kept for one more pass.
+TEST_F(IntakeTest, ASyncPressedDuringAPassIsKeptForTheNext) {
+  const std::string folder = Folder("syncing");
+  SetSource(0, {{"Type", "0"}, {"LoadMode", "1"}, {"Folder", folder}, {"FileTypes", "2"}});
+  IntakeThread thread;
+  struct SyncDuringPass : NotingWait {
+    IntakeThread* thread = nullptr;
+    void SetStatusText(const char* text, int line) override {
+      thread->SyncFlag().store(1);  // the Sync button, while the pass runs
+      NotingWait::SetStatusText(text, line);
+    }
+  } pressing;
+  pressing.thread = &thread;
+  thread.SetNotifyTarget(&pressing);
+  thread.SyncFlag().store(1);
+  thread.RunPass(time(nullptr));
+  EXPECT_FALSE(pressing.statusTexts.empty()) << "the pass never ran its source";
+  EXPECT_EQ(thread.SyncFlag().load(), 1);
+  thread.SetNotifyTarget(nullptr);
+  thread.SyncFlag().store(0);
+}
+
 TEST_F(IntakeTest, LockHeldElsewhereLeavesFileAndLock) {
   const std::string folder = Folder("shared");
   const std::string source = folder + "/memo.wav";
@@ -450,6 +485,25 @@ TEST_F(FtpIntakeTest, ClaimLeftByAnInterruptedFetchIsRenamedBackAndFetched) {
   EXPECT_EQ(ReadFileText(files[0]), "claimed");
   EXPECT_TRUE(peer.Received("RNTO memo.dct"));
   EXPECT_FALSE(Exists(root + "/" + claim));
+}
+
+// A download that fails leaves no "name: nn%" behind on the status line.
+TEST_F(FtpIntakeTest, AFailedDownloadClearsItsProgressText) {
+  FtpTimeouts timeouts;
+  timeouts.dataReceiveMs = 1000;
+  timeouts.trailingDownloadMs = 300;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  const std::string silentRoot = Folder("silentroot");
+  WriteFileText(silentRoot + "/big.wav", std::string(5000, 'x'));
+  PyFtpPeerForTesting silent(TempPath("silentpeer"), silentRoot, "silent");
+  ASSERT_NE(silent.Port(), 0);
+  FtpSettings settings = Settings();
+  settings.server.Copy(silent.HostPort().c_str());
+  EXPECT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultDone);
+  EXPECT_TRUE(silent.Received("RETR big.wav"));
+  ASSERT_FALSE(wait.statusTexts.empty());
+  EXPECT_EQ(wait.statusTexts.back(), "");
+  EXPECT_TRUE(TakeQueuedFiles().empty());
 }
 
 TEST_F(FtpIntakeTest, ServerDownReportsAndThePassGoesOnWithTheNextSource) {

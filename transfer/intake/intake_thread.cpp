@@ -182,7 +182,8 @@ void IntakeThread::RunPass(time_t now) {
   wakeSignal_.Reset();
   KnownServerDictations known = BuildKnownServerDictations();
   CompletedServers completed;
-  const bool sync = syncFlag_.load() != 0;
+  // Taken now: a Sync pressed during the pass sets it again (and wakes the thread) for one more.
+  const bool sync = syncFlag_.exchange(0) != 0;
   NetSocket ftpSocket;
   const int count = IncomingSourceCount();
   for (int i = 0; i < count && !IsCancelled(); ++i) {
@@ -208,7 +209,6 @@ void IntakeThread::RunPass(time_t now) {
   }
   ftpSocket.Close();
   PostWithdrawn(known, completed);
-  syncFlag_.store(0);
   PostMessage(kMsgPassFinished, nullptr, 0);
 }
 

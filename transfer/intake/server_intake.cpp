@@ -226,6 +226,8 @@ int ServerIntake::Run(LWaitInterface* wait,
     (void)ReportServerRequest(wait, result, detailsRequest);
   }
 
+  // Successful fetches still allowed; signed, so that no failure can turn it into many.
+  int fetchesLeft = budget;
   bool fetching = true;
   for (ServerTranscript* transcript = result == kResultDone ? transcripts.head : nullptr;
        transcript; transcript = transcript->next) {
@@ -252,7 +254,8 @@ int ServerIntake::Run(LWaitInterface* wait,
       found->second.seen = true;
       continue;
     }
-    if (!fetching)
+    // A recording fetched by an earlier pass whose load has not finished has no record yet.
+    if (!fetching || LoadQueue::Instance().HoldsRecording(transcript->recordingId.Text()))
       continue;
     const int fetched =
         FetchRecording(wait, &connection, section, details.databaseId.Text(), *transcript);
@@ -260,7 +263,7 @@ int ServerIntake::Run(LWaitInterface* wait,
       result = kResultCancelled;
       break;
     }
-    if (budget != kFetchAll && --budget == 0 && fetched == kResultDone)
+    if (budget != kFetchAll && fetched == kResultDone && --fetchesLeft <= 0)
       fetching = false;
   }
   if (result == kResultDone)

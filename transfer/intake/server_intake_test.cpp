@@ -183,6 +183,41 @@ TEST_F(ServerIntakeTest, PassFetchesNewUpdatesLoadedAndReportsWithdrawn) {
   EXPECT_EQ(Pass(), (std::vector<std::string>{"30 " + records[0], "30 " + records[2], "28"}));
 }
 
+// One file per sync: a fetch that fails spends nothing, and the first one that succeeds ends the
+// fetching, so that only that recording is set to "Transcribing" on the server.
+TEST_F(ServerIntakeTest, OneFilePerSyncStopsAtTheFirstSuccessfulFetch) {
+  std::string state = ServerState("Assigned");
+  // Recordings 8 and 9 are not on the server: their downloads fail. Listed first and last, one
+  // of them is the first fetch in whichever order the pass takes the list.
+  const std::string firstTranscript = R"({"id": "TRN0000000000001")";
+  ASSERT_NE(state.find(firstTranscript), std::string::npos);
+  state.insert(state.find(firstTranscript),
+               R"({"id": "TRN0000000000009", "recording": "REC0000000000009", "status": "Assigned"},
+  )");
+  const std::string lastTranscript = R"({"id": "TRN0000000000003")";
+  ASSERT_NE(state.find(lastTranscript), std::string::npos);
+  state.insert(state.find(lastTranscript),
+               R"({"id": "TRN0000000000005", "recording": "REC0000000000005", "status": "Assigned"},
+  {"id": "TRN0000000000008", "recording": "REC0000000000008", "status": "Assigned"},
+  )");
+  state.insert(state.find(R"({"id": "REC0000000000002")"),
+               R"({"id": "REC0000000000005", "filename": "five.wav", "text": "x"},
+  )");
+  server.SetState(state);
+  ASSERT_NE(server.Port(), 0);
+  (void)Pass();
+  std::vector<std::string> fetched;
+  for (LoadJob job; LoadQueue::Instance().PopNext(job);)
+    fetched.push_back(job.recordingId.Text());
+  EXPECT_EQ(fetched.size(), 1u);
+  const std::string after = server.State();
+  size_t transcribing = 0;
+  for (size_t at = 0; (at = after.find(R"("status": "Transcribing")", at)) != std::string::npos;
+       ++at)
+    ++transcribing;
+  EXPECT_EQ(transcribing, 1u) << after;
+}
+
 TEST_F(ServerIntakeTest, FailedLogOnReportsAndWithdrawsNothing) {
   ASSERT_NE(server.Port(), 0);
   SettingsRegistry::SetSecureString("Incoming0", ServerOptions::kPasswordName, "wrong");

@@ -25,14 +25,14 @@ constexpr char kMessagesCaption[] = "Tarvel Transcription";
 
 // A record whose files could not be moved to the old-dictations folder stays current and keeps its
 // status; the user is told why it is still listed.
-void ShowNotMovedMessage(MainDialog& window, const Dictation& record) {
+void ShowNotMovedMessage(MainDialog& window, const Dictation& record, bool dispatch) {
   char name[kPathSize];
   record.GetString(Dictation::kFileSection, "name", "", name);
   char text[kPathSize + 160];
   std::snprintf(text, sizeof text,
-                "The dictation \"%s\" could not be marked as done: its files could not be moved to "
-                "the old dictations folder. Another program may be using them.",
-                name);
+                "The dictation \"%s\" could not be %s: its files could not be moved to the old "
+                "dictations folder. Another program may be using them.",
+                name, dispatch ? "dispatched" : "marked as done");
   ShowMessage(&window, text, kMessagesCaption);
 }
 
@@ -49,14 +49,21 @@ bool DispatchRecord(MainDialog& window, Dictation& record) {
   window.multiChannel.Close();
   DispatchDialogs* dialogs = DispatchDialogs::Installed();
   const bool fromServer = CameFromServer(record);
-  bool sent = false;
-  if (dialogs)
-    sent = fromServer ? dialogs->RunServerDispatch(&window, &record)
-                      : dialogs->RunDispatch(&window, &record);
+  if (!dialogs)
+    return false;
+  if (fromServer) {
+    const bool sent = dialogs->RunServerDispatch(&window, &record);
+    window.ApplyViewSettings(false);
+    return sent;
+  }
+  const DispatchDialogs::Outcome outcome = dialogs->RunDispatch(&window, &record);
   window.ApplyViewSettings(false);
-  if (sent && !fromServer)
-    record.WriteString(Dictation::kFileSection, "status", "Dispatched");
-  return sent;
+  if (outcome == DispatchDialogs::Outcome::kNotSent)
+    return false;
+  record.WriteString(
+      Dictation::kFileSection, "status",
+      outcome == DispatchDialogs::Outcome::kSent ? "Dispatched" : "Handed to the mail program");
+  return true;
 }
 
 }  // namespace
@@ -87,18 +94,19 @@ void MainDialog::DoneOrDispatch(bool dispatch) {
     record->Save();
     const bool moved = record->MoveToFolder(kOldFolderMode);
     RestoreArrowCursor();
+    // A record that stays current is neither sent nor given a finished status, so that its
+    // status always says where it is.
+    if (!moved) {
+      ShowNotMovedMessage(*this, *record, dispatch);
+      continue;
+    }
     if (!dispatch) {
-      if (!moved) {
-        ShowNotMovedMessage(*this, *record);
-        continue;
-      }
       record->WriteString(Dictation::kFileSection, "status", "Done");
       record->Save();
       continue;
     }
     if (!DispatchRecord(*this, *record)) {
-      if (moved)
-        (void)record->MoveToFolder(kCurrentFolderMode);
+      (void)record->MoveToFolder(kCurrentFolderMode);
       break;
     }
     record->Save();

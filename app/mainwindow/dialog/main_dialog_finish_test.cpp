@@ -36,8 +36,10 @@ class DispatchDialogsDouble : public DispatchDialogs {
   bool RunServerDispatch(LWindow* owner, Dictation* record) override {
     return Run("server", owner, record);
   }
-  bool RunDispatch(LWindow* owner, Dictation* record) override {
-    return Run("dispatch", owner, record);
+  Outcome RunDispatch(LWindow* owner, Dictation* record) override {
+    if (!Run("dispatch", owner, record))
+      return Outcome::kNotSent;
+    return handToMailProgram ? Outcome::kHandedToMailProgram : Outcome::kSent;
   }
   bool Run(const std::string& kind, LWindow* owner, Dictation* record) {
     char name[kPathSize];
@@ -49,6 +51,7 @@ class DispatchDialogsDouble : public DispatchDialogs {
   std::vector<std::string> runs;
   std::vector<size_t> hotKeysWhileShown;
   std::string refuse;
+  bool handToMailProgram = false;
 };
 
 class MainDialogFinishTest : public ::testing::Test {
@@ -124,6 +127,29 @@ TEST_F(MainDialogFinishTest, DoneOnADictationThatCannotMoveKeepsItsStatusAndSays
   EXPECT_NE(alerts[0].informativeText.find("\"r2\" could not be marked as done"),
             std::string::npos);
   EXPECT_EQ(w->RowCount(), 2);
+}
+
+// A dispatch whose files cannot move is not sent: the record stays current with its own status,
+// and one handed to the mail program says so rather than "Dispatched".
+TEST_F(MainDialogFinishTest, ADispatchThatCannotMoveSendsNothingAndAMailProgramHandOverSaysSo) {
+  AddThree(false);
+  const std::string blocker = std::string(StoreSettings::Instance().oldFolder) + "/00000002.dat";
+  const int held = open(blocker.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  w->SelectRows({w->RowNamed("r2")});
+  w->dialog->DoneOrDispatch(true);
+  close(held);
+  EXPECT_EQ(dialogs.runs, std::vector<std::string>{});
+  EXPECT_EQ(Where(2).rfind("current:List ", 0), 0u);
+  const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].informativeText.find("\"r2\" could not be dispatched"), std::string::npos);
+
+  dialogs.handToMailProgram = true;
+  w->SelectRows({w->RowNamed("r1")});
+  w->dialog->DoneOrDispatch(true);
+  EXPECT_EQ(Where(1), "old:Handed to the mail program");
 }
 
 TEST_F(MainDialogFinishTest, DoneDoesNothingWithAServerDictationOrWhileSpeechToTextRuns) {

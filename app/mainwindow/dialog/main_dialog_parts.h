@@ -48,7 +48,8 @@ class LTransferThread {
   // Where the thread reports its progress; null detaches it.
   virtual void SetNotifyTarget(LDefaultWait* target) = 0;
   virtual void RequestStop() = 0;
-  virtual void WaitForEnd() = 0;
+  // Waits up to `ms` for the thread to end after RequestStop; true when it has.
+  [[nodiscard]] virtual bool WaitForEnd(int ms) = 0;
   virtual void SetPriority(int priority) = 0;
   // Wakes the thread for work now (the status thread: a dictation's status changed).
   virtual void Wake() {}

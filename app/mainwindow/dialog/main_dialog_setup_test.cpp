@@ -149,6 +149,7 @@ TEST_F(MainDialogSetUpTest, EitherPlacementVariantLeavesExactlyOneSpeechToTextBu
   }
 }
 
+// The intake starts after the clear too: what its first pass queues is never cleared away.
 TEST_F(MainDialogSetUpTest, AfterAnUncleanExitBothQueuesAreEmptyWhenTheWorkersStart) {
   struct Case {
     const char* cleanExit;
@@ -164,7 +165,10 @@ TEST_F(MainDialogSetUpTest, AfterAnUncleanExitBothQueuesAreEmptyWhenTheWorkersSt
     LoadQueue::Instance().Add(load);
     SpeechJob speech;
     SpeechQueue::Instance().Add(speech);
-    size_t loadJobs = 99, speechJobs = 99;
+    size_t loadJobs = 99, speechJobs = 99, loadJobsAtIntake = 99;
+    workers_.onIntakeThreadMade = [&] {
+      loadJobsAtIntake = FolderEntries(root + "/QueueLoad").size();
+    };
     workers_.onStatusThreadMade = [&] {
       loadJobs = FolderEntries(root + "/QueueLoad").size();
       speechJobs = FolderEntries(root + "/QueueSpeechToText").size();
@@ -176,6 +180,7 @@ TEST_F(MainDialogSetUpTest, AfterAnUncleanExitBothQueuesAreEmptyWhenTheWorkersSt
     dialog->CreateNativeWindow();
     EXPECT_EQ(c.jobsLeft, loadJobs);
     EXPECT_EQ(c.jobsLeft, speechJobs);
+    EXPECT_EQ(c.jobsLeft, loadJobsAtIntake);
     dialog->Close();
   }
 }

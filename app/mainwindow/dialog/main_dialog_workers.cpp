@@ -3,9 +3,11 @@
 
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/speech/speech_queue_recognizer.h"
+#include "core/log/log.h"
 #include "dictation/dct/dct_dictation_load.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
+#include "platform/runloop/run_loop.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ std::unique_ptr<LTransferThread> g_intakeThread;
 std::unique_ptr<LTransferThread> g_statusThread;
 
 constexpr int kWorkerPriority = LThread::kPriorityLow;
+// How long a quit waits for the transfer threads together.
+constexpr int kTransferStopLimitMs = 1500;
 
 }  // namespace
 
@@ -27,11 +31,6 @@ LTransferThread* StatusThreadInstance() {
 
 void MainDialog::StartWorkers() {
   LTransferThreads* transfer = LTransferThreads::Installed();
-  // 1. The intake thread reports to the window's progress interface.
-  if (transfer && !g_intakeThread)
-    g_intakeThread = transfer->MakeIntakeThread();
-  if (g_intakeThread)
-    g_intakeThread->SetNotifyTarget(this);
   // 2, 3. The queues; after an unclean exit their jobs are stale and go before a worker runs.
   LoadQueue& load = LoadQueue::Instance();
   load.SetPort(this);
@@ -45,6 +44,12 @@ void MainDialog::StartWorkers() {
   SpeechRecognizer::Install(&SpeechToTextQueueRecognizer::Instance());
   if (!cleanExit)
     ClearSpeechQueueAfterCrash();
+  // 1. The intake thread starts once the queues are cleared, so that the clear cannot drop what
+  // its first pass queues; it reports to the window's progress interface.
+  if (transfer && !g_intakeThread)
+    g_intakeThread = transfer->MakeIntakeThread();
+  if (g_intakeThread)
+    g_intakeThread->SetNotifyTarget(this);
   // 4.
   if (transfer && !g_statusThread)
     g_statusThread = transfer->MakeStatusThread();
@@ -86,12 +91,21 @@ void MainDialog::StopWorkers() {
     g_statusThread->RequestStop();
   diskSpaceWatch.RequestStop();
 
-  if (g_intakeThread)
-    g_intakeThread->WaitForEnd();
+  // The transfer threads wait on servers: a quit waits for them within one shared limit and
+  // leaves behind one that does not end, rather than hang.
+  const int64_t deadlineMs = runloop::Main().NowMs() + kTransferStopLimitMs;
+  for (std::unique_ptr<LTransferThread>* thread : {&g_intakeThread, &g_statusThread}) {
+    if (!*thread)
+      continue;
+    const int64_t leftMs = deadlineMs - runloop::Main().NowMs();
+    if (!(*thread)->WaitForEnd(static_cast<int>(leftMs > 0 ? leftMs : 0))) {
+      Log::Printf("A transfer thread did not stop within %d ms; the program ends without it",
+                  kTransferStopLimitMs);
+      (void)thread->release();  // deleting it would wait for its end
+    }
+  }
   load.StopAndWait();
   speech.StopAndWait();
-  if (g_statusThread)
-    g_statusThread->WaitForEnd();
   diskSpaceWatch.WaitForEnd();
 }
 

@@ -1,0 +1,180 @@
+// A peer that stops answering, against the built `tarvel` on the test's X server: an SMTP relay
+// that accepts and never greets holds a dispatch's send, yet the "Sending Email" window is drawn,
+// the main window redraws what it uncovers, and Escape ends the send. Where the buttons lie is
+// measured on windows of this process laid out by the same code at the same sizes.
+
+// The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
+#include "tests/support/smtp_peer_for_testing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/transfer/dispatch_dialogs.h"
+#include "core/settings/settings_registry.h"
+#include "gui/commands/command_ids.h"
+#include "gui/commands/message_handlers.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/setup_wizard_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_program_measures.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::SaveScreenshot;
+using tarvel::test::TempHome;
+using tarvel::test::TempPath;
+
+constexpr int kStalledProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+constexpr int kStalledDispatchButtonId = 1023;
+
+// Milliseconds on the monotonic clock.
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Key files under the home folder that hold `text`, one path a line.
+std::string RecordsWith(const std::string& text) {
+  return RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()}).output;
+}
+
+// The pixels of a rectangle of the screen, row by row.
+std::vector<int> PixelsOf(const tarvel::test::WindowGeometry& area) {
+  tarvel::test::Screenshot shot;
+  for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
+    shot = tarvel::test::TakeScreenshot();
+  std::vector<int> pixels;
+  for (int y = area.y; y < area.y + area.height; y += 2) {
+    for (int x = area.x; x < area.x + area.width; x += 2) {
+      for (int v : shot.At(x, y))
+        pixels.push_back(v);
+    }
+  }
+  return pixels;
+}
+
+// How many different values a picture has: one for a window nobody drew.
+size_t DistinctValues(const std::vector<int>& pixels) {
+  std::vector<bool> seen(256, false);
+  size_t count = 0;
+  for (int v : pixels) {
+    if (v >= 0 && v < 256 && !seen[size_t(v)]) {
+      seen[size_t(v)] = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
+TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscapeEndsIt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+
+  tarvel::test::SmtpPeerForTesting relay("silent-smtp", {"--hostile", "greeting"});
+  ASSERT_NE(relay.Port(), 0);
+  tarvel::test::UseSmtpRelayForTesting(relay.HostPort());
+  SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
+  SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
+  const std::string folder = TempPath("recorders");
+  mkdir(folder.c_str(), 0700);
+  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16",
+                                    folder + "/letter.wav", "synth", "1", "sine", "440"}));
+  SettingsRegistry::SetUserString("Incoming", "Count", "1");
+  SettingsRegistry::SetUserString("Incoming0", "Type", "0");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
+  SettingsRegistry::SetUserString("Incoming0", "Folder", folder.c_str());
+  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
+
+  tarvel::test::SkipSetupWizardForTesting();
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  struct Stopper {
+    pid_t pid;
+    ~Stopper() { tarvel::test::StopProgram(pid); }
+  } stopper{running};
+
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !RecordsWith("letter.wav").empty(); }, kStalledProgramWaitMs));
+  tarvel::test::WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
+  const gfx::Point dispatch =
+      tarvel::test::ToolbarButtonOffset(program.width, kStalledDispatchButtonId);
+  int dialogHeight = 0;
+  const gfx::Point ok = tarvel::test::TemplateButtonOffset(
+      "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
+      /*panel=*/false, nullptr, &dialogHeight);
+  RunProgram({"xdotool", "mousemove", "5", "5"});
+  tarvel::test::RunLoopFor(1500);  // let the program draw
+  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
+  tarvel::test::WindowGeometry dialog;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
+                           kStalledProgramWaitMs));
+  tarvel::test::RunLoopFor(800);
+  const int strip = dialog.height - dialogHeight;
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+
+  // The send waits on the relay; its window comes up and is drawn (more than one colour).
+  tarvel::test::WindowGeometry sending;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Sending Email$", &sending); },
+                   kStalledProgramWaitMs));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return DistinctValues(PixelsOf(sending)) > 8; }, kStalledProgramWaitMs))
+      << "the Sending Email window was never drawn";
+  SaveScreenshot("stalled-smtp-sending.png");
+  const std::vector<int> drawnSending = PixelsOf(sending);
+
+  // Moved aside, the window uncovers what lies below it: the windows below draw it anew, so the
+  // place no longer shows the progress window's picture.
+  const std::string moved =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^Sending Email$", "windowmove",
+                  std::to_string(sending.x + sending.width + 40), std::to_string(sending.y)})
+          .output;
+  (void)moved;
+  tarvel::test::WindowGeometry movedTo;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        return tarvel::test::FindVisibleWindow("^Sending Email$", &movedTo) &&
+               movedTo.x != sending.x;
+      },
+      kStalledProgramWaitMs));
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return PixelsOf(sending) != drawnSending; }, kStalledProgramWaitMs))
+      << "the uncovered place still shows the moved window";
+  SaveScreenshot("stalled-smtp-moved.png");
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return DistinctValues(PixelsOf(movedTo)) > 8; }, kStalledProgramWaitMs));
+
+  // Escape, once the window holds the keyboard, ends the send: the window goes and nothing was
+  // sent.
+  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("^Sending Email$"); },
+                           kStalledProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
+  const int64_t escapedMs = NowMs();
+  RunProgram({"xdotool", "key", "Escape"});
+  tarvel::test::WindowGeometry still;
+  const bool gone =
+      RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow("^Sending Email$", &still); },
+                   kStalledProgramWaitMs);
+  const int64_t cancelMs = NowMs() - escapedMs;
+  SaveScreenshot("stalled-smtp-cancelled.png");
+  ASSERT_TRUE(gone) << "Escape did not end the send";
+  RecordProperty("cancel_ms", std::to_string(cancelMs));
+  std::printf("send ended after Escape: %lld ms\n", static_cast<long long>(cancelMs));
+  EXPECT_FALSE(relay.HasMessage(1));
+  EXPECT_TRUE(RecordsWith("status=Dispatched").empty());
+}
+
+}  // namespace

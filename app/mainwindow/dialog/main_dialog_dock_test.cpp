@@ -323,8 +323,8 @@ TEST_F(MainDialogDockTest, SyncWakesTheIntakeThreadOrSendsToTheIncomingPage) {
   ASSERT_EQ(SyncItemState(Dialog()), "Sync");
   // No source with a receive method: the preferences open at "Incoming".
   SettingsRegistry::SetUserString("Incoming", "Count", "1");
-  SettingsRegistry::SetUserString("Incoming0", "Type", "1");
-  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "-1");
+  SettingsRegistry::SetUserString("Incoming0", "Type", "3");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "0");
   Dialog().OnCommand(1021, 0);
   EXPECT_EQ(Dialog().preferencePages, std::vector<int>{3});
   char incoming[SettingsRegistry::kValueSize] = {};
@@ -334,8 +334,9 @@ TEST_F(MainDialogDockTest, SyncWakesTheIntakeThreadOrSendsToTheIncomingPage) {
   EXPECT_EQ(intake.flag.load(), 0);
   EXPECT_EQ(intake.TakeBytes(), 0);
 
-  // With one: a pass now, one byte on the wake pipe.
-  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "0");
+  // With one (its loading mode never chosen, so automatic): a pass now, one byte on the wake pipe.
+  SettingsRegistry::SetUserString("Incoming0", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "-1");
   Dialog().OnCommand(1021, 0);
   EXPECT_EQ(Dialog().preferencePages.size(), 1u);
   EXPECT_EQ(SyncItemState(Dialog()), "Synching... (selected)");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,9 +278,15 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
                !RecordsHolding(folder + "/second.wav").empty();
       },
       kDockProgramWaitMs));
+  // The program writes its settings a moment after they change: wait for the file to have them.
   char stored[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString("Dock", "Recursive", "<none>", stored);
-  EXPECT_STREQ(stored, "1") << "OK wrote the dialog's keys";
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        SettingsRegistry::GetUserString("Dock", "Recursive", "<none>", stored);
+        return strcmp(stored, "1") == 0;
+      },
+      kDockProgramWaitMs))
+      << "OK wrote the dialog's keys: \"Dock\" \"Recursive\" is " << stored;
 }
 
 }  // namespace

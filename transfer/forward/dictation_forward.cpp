@@ -55,15 +55,6 @@ int Fail(LWaitInterface* progress, const std::string& text) {
   return kResultFailed;
 }
 
-// Sends "<verb> <name>" and reads its reply: 0 for a positive one.
-int SendNamedCommand(LWaitInterface* wait, NetSocket* socket, const char* verb, const char* name) {
-  char command[1024];
-  if (!FtpClient::FormatCommand(command, sizeof command, (std::string(verb) + " %s\r\n").c_str(),
-                                name))
-    return kResultFailed;
-  return FtpClient::SendCommandExpectOk(wait, socket, command);
-}
-
 // Uploads `path` as `remoteName` through a temporary name beside it, renamed once complete, so
 // that an upload cut short never leaves a partial file under the name the receiver takes; a failed
 // upload or rename deletes the temporary.
@@ -75,11 +66,9 @@ int UploadThroughTemporary(LWaitInterface* wait,
   LShortString reply;
   int result = FtpClient::Upload(wait, socket, temporary.c_str(), path, &reply, false);
   if (result == kResultDone)
-    result = SendNamedCommand(wait, socket, "RNFR", temporary.c_str());
-  if (result == kResultDone)
-    result = SendNamedCommand(wait, socket, "RNTO", remoteName.c_str());
+    result = FtpClient::Rename(wait, socket, temporary.c_str(), remoteName.c_str());
   if (result != kResultDone && socket->IsOpen())
-    (void)SendNamedCommand(nullptr, socket, "DELE", temporary.c_str());
+    (void)FtpClient::SendNamedCommand(nullptr, socket, "DELE %s\r\n", temporary.c_str());
   return result;
 }
 

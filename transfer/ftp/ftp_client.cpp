@@ -131,6 +131,23 @@ int FtpClient::SendCommand(LWaitInterface* wait,
   return kResultFailed;
 }
 
+int FtpClient::SendNamedCommand(LWaitInterface* wait,
+                                NetSocket* socket,
+                                const char* format,
+                                const char* argument) {
+  char command[1024];
+  if (!FormatCommand(command, sizeof command, format, argument))
+    return kResultFailed;
+  return SendCommandExpectOk(wait, socket, command);
+}
+
+int FtpClient::Rename(LWaitInterface* wait, NetSocket* socket, const char* from, const char* to) {
+  int result = SendNamedCommand(wait, socket, "RNFR %s\r\n", from);
+  if (result == kResultDone)
+    result = SendNamedCommand(wait, socket, "RNTO %s\r\n", to);
+  return result;
+}
+
 int FtpClient::SendCommandExpectOk(LWaitInterface* wait, NetSocket* socket, const char* command) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
   int result =

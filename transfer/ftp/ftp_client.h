@@ -158,6 +158,18 @@ class FtpClient {
                                       const FtpSettings& settings,
                                       FtpTestReport* report);
 
+  // Sends `format` with its one argument (a name) and reads the reply: 0 for 200-399; a name that
+  // FormatCommand refuses fails without sending.
+  [[nodiscard]] static int SendNamedCommand(LWaitInterface* wait,
+                                            NetSocket* socket,
+                                            const char* format,
+                                            const char* argument);
+  // Renames a file on the server (RNFR, then RNTO): 0 when both were accepted.
+  [[nodiscard]] static int Rename(LWaitInterface* wait,
+                                  NetSocket* socket,
+                                  const char* from,
+                                  const char* to);
+
   // Formats a command line of `format` with one argument; false (nothing formatted) when the
   // argument holds CR or LF or the line would not fit.
   [[nodiscard]] static bool FormatCommand(char* out,

@@ -19,23 +19,6 @@
 
 namespace {
 
-constexpr size_t kFtpCommandBytes = 1024;
-
-// Sends `format` with one argument and reads its reply: 0 for a positive one.
-int SendNamed(LWaitInterface* wait, NetSocket* socket, const char* format, const char* argument) {
-  char command[kFtpCommandBytes];
-  if (!FtpClient::FormatCommand(command, sizeof command, format, argument))
-    return kResultFailed;
-  return FtpClient::SendCommandExpectOk(wait, socket, command);
-}
-
-int Rename(LWaitInterface* wait, NetSocket* socket, const char* from, const char* to) {
-  int result = SendNamed(wait, socket, "RNFR %s\r\n", from);
-  if (result == kResultDone)
-    result = SendNamed(wait, socket, "RNTO %s\r\n", to);
-  return result;
-}
-
 // Downloads `remote` to `local`; a download that fails takes its "name: nn%" off the status line.
 int DownloadForIntake(LWaitInterface* wait,
                       NetSocket* socket,
@@ -133,7 +116,7 @@ int FtpIntake::FetchAll(LWaitInterface* wait,
     // A remote file that stays would load again on the next pass: its copy is kept only once
     // the server has let it go.
     if (result == kResultDone)
-      result = SendNamed(wait, socket, "DELE %s\r\n", entry->name);
+      result = FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", entry->name);
     if (result == kResultDone)
       QueueIntakeFile(local, true);
     else
@@ -164,7 +147,7 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
     if (name.size() <= suffix.size())
       continue;
     const std::string original = name.substr(0, name.size() - suffix.size()) + extension;
-    if (Rename(wait, socket, name.c_str(), original.c_str()) == kResultCancelled)
+    if (FtpClient::Rename(wait, socket, name.c_str(), original.c_str()) == kResultCancelled)
       return kResultCancelled;
   }
 
@@ -211,7 +194,7 @@ int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
   const std::string claim = ClaimName(name, HostTag());
   if (claim.empty())
     return kResultFailed;
-  int result = Rename(wait, socket, name, claim.c_str());
+  int result = FtpClient::Rename(wait, socket, name, claim.c_str());
   if (result != kResultDone)
     return result;  // another typist has it
   char local[kPathSize];
@@ -219,7 +202,7 @@ int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
     return kResultFailed;
   result = DownloadForIntake(wait, socket, claim.c_str(), local);
   if (result == kResultDone)
-    result = SendNamed(wait, socket, "DELE %s\r\n", claim.c_str());
+    result = FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", claim.c_str());
   if (result != kResultDone) {
     unlink(local);
     return result;

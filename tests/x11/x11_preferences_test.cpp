@@ -87,11 +87,12 @@ TEST(X11PreferencesTest, CtrlAThenTypingReplacesTheFieldsText) {
         [&] { return GetFieldEditorOfControl(&playback, kFastSpeedText) != nullptr; }));
     EXPECT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "End", "ctrl+a"}).exitStatus);
     EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "175"}).exitStatus);
+    // The field holds "150" before the keys come: wait for what was typed, not for three letters.
     RunLoopUntil([&] {
       auto* editor =
           static_cast<appkit::FieldEditor*>(GetFieldEditorOfControl(&playback, kFastSpeedText));
       typed = editor ? editor->Text() : std::string();
-      return typed.size() >= 3;
+      return typed == "175";
     });
     ClickPreferencesControl(sheet, sheet, static_cast<int>(kCommandOk));
   });

@@ -3,12 +3,19 @@
 #include "app/crash/crash_reports.h"
 #include "core/files/path.h"
 #include "platform/crash/crash_signals.h"
+#include "platform/prefs/preferences.h"
 
 namespace {
 
 // The program itself, whatever argv[0] says (it may be relative or changed).
 constexpr char kOwnExecutable[] = "/proc/self/exe";
 constexpr char kCrashHandlerArgument[] = "-crashhandler";
+
+// Settings are written up to a second after they change; a crash writes what is still pending, so
+// a change made just before it (the speed, a first start's marks) is there at the next start.
+void SavePendingSettings() {
+  (void)prefs::FlushPending();
+}
 
 }  // namespace
 
@@ -22,6 +29,7 @@ int InstallCrashExceptionPort() {
   setup.identity = ProgramReportIdentity();
   setup.handlerProgram = kOwnExecutable;
   setup.handlerArgument = kCrashHandlerArgument;
+  setup.lastWork = SavePendingSettings;
   return crash::InstallCrashHandler(setup);
 }
 

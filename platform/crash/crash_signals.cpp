@@ -19,7 +19,8 @@ extern char** environ;
 namespace {
 
 constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-constexpr size_t kAlternateStackBytes = 64 * 1024;
+// Room for the last work too (file writes through the C++ library, sanitizer frames included).
+constexpr size_t kAlternateStackBytes = 256 * 1024;
 constexpr int kBacktraceFrames = 64;
 constexpr size_t kPathBytes = 1024;
 constexpr size_t kHeaderBytes = 4096;
@@ -35,6 +36,7 @@ struct Prepared {
   char program[kPathBytes] = {};
   char argument[64] = {};
   char* argv[3] = {};
+  void (*lastWork)() = nullptr;
 };
 
 Prepared g_prepared;
@@ -195,10 +197,28 @@ void StartHandlerProgram() {
   }
 }
 
+// Runs the last work with an alarm armed at its default action, so a hang ends the process.
+void RunLastWork() {
+  if (!g_prepared.lastWork)
+    return;
+  struct sigaction alarmAction {};
+  alarmAction.sa_handler = SIG_DFL;
+  sigemptyset(&alarmAction.sa_mask);
+  sigaction(SIGALRM, &alarmAction, nullptr);
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+  alarm(crash::kLastWorkSeconds);
+  g_prepared.lastWork();
+  alarm(0);
+}
+
 void OnCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
   if (!g_handled.exchange(true)) {
     WriteReport(signal, info);
     StartHandlerProgram();
+    RunLastWork();
   }
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -287,6 +307,7 @@ int InstallCrashHandler(const CrashHandlerSetup& setup) {
   g_prepared.argv[0] = setup.handlerProgram ? g_prepared.program : nullptr;
   g_prepared.argv[1] = setup.handlerArgument ? g_prepared.argument : nullptr;
   g_prepared.argv[2] = nullptr;
+  g_prepared.lastWork = setup.lastWork;
   // The first backtrace loads the unwinder, which must not happen inside the handler.
   void* warm[2];
   (void)backtrace(warm, 2);

@@ -10,6 +10,11 @@ namespace crash {
 // prepared handler program with vfork and execve (with the standard streams as its only open
 // descriptors), then restores the default action and raises the
 // signal again, so the process still ends by it. One crash is handled per process.
+//
+// One exception to the async-signal-safe rule: the setup's `lastWork`, run after the report is
+// written and the handler started, may save what the program has not yet written. A crashed process
+// can make such work hang (a lock or the allocator held by the crashing thread), so it runs under
+// an alarm of kLastWorkSeconds, whose default action ends the process.
 
 // What a report names the program by; the report reader compares these fields.
 struct ReportIdentity {
@@ -27,7 +32,11 @@ struct CrashHandlerSetup {
   // program starts nothing.
   const char* handlerProgram;
   const char* handlerArgument;
+  // Best-effort saving after the report and the handler; null for none.
+  void (*lastWork)();
 };
+
+inline constexpr unsigned kLastWorkSeconds = 3;
 
 // Prepares the texts, the folder, the local-time offset and the backtrace machinery, gives the
 // calling thread an alternate stack and installs the handlers. 0 when they are in place, else the

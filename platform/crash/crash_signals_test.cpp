@@ -1,11 +1,13 @@
 #include "platform/crash/crash_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -115,6 +117,55 @@ TEST(CrashSignalsTest, TheHandlerInheritsOnlyTheStandardStreams) {
       << "the handler program ran";
   const std::string text = tarvel::test::ReadFileText(listed);
   EXPECT_NE(std::string::npos, text.find("clean")) << text;
+}
+
+// Where the last work of the crashing child leaves its mark; set before the fork.
+char g_lastWorkMark[1024];
+
+void LeaveTheLastWorksMark() {
+  const int fd = open(g_lastWorkMark, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0)
+    close(fd);
+}
+
+void HangForever() {
+  for (;;)
+    pause();
+}
+
+// The last work runs after the report is written, and the process still ends by its signal; a
+// last work that hangs (on a lock the crashed thread held) is ended by the alarm.
+TEST(CrashSignalsTest, TheLastWorkRunsAfterTheReportAndAHangIsEndedByTheAlarm) {
+  const struct {
+    const char* name;
+    void (*lastWork)();
+    int endingSignal;
+    bool marked;
+  } cases[] = {
+      {"saves", LeaveTheLastWorksMark, SIGSEGV, true},
+      {"hangs", HangForever, SIGALRM, false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TempPath("reports-last" + std::to_string(index));
+    const std::string mark = TempPath("last-work" + std::to_string(index++));
+    ASSERT_LT(mark.size(), sizeof g_lastWorkMark);
+    memcpy(g_lastWorkMark, mark.c_str(), mark.size() + 1);
+    const int status = tarvel::test::RunCrashingChild(
+        [&] {
+          crash::CrashHandlerSetup setup{};
+          setup.reportFolder = folder.c_str();
+          setup.reportPrefix = "Tarvel";
+          setup.identity = CrashedIdentity();
+          setup.lastWork = c.lastWork;
+          return crash::InstallCrashHandler(setup) == 0;
+        },
+        [] { tarvel::test::WriteThroughNullPointer(); });
+    EXPECT_TRUE(tarvel::test::EndedBySignal(status, c.endingSignal)) << status;
+    EXPECT_EQ(1u, tarvel::test::FolderEntries(folder).size()) << "the report is written first";
+    EXPECT_EQ(c.marked, access(mark.c_str(), F_OK) == 0);
+  }
 }
 
 // The report's name carries the local date and time with fixed widths.

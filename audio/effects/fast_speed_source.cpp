@@ -235,7 +235,10 @@ int32_t LFastSpeedSource::Query(int32_t code, void* io) {
   if (code != kQueryInputFrames || !io)
     return 0;
   int64_t* frames = static_cast<int64_t*>(io);
-  int64_t remaining = *frames;
+  // The player asks with the queued count negated (the frames to take back from the position):
+  // the newest pieces map the count's size, and the answer keeps its sign.
+  const int64_t sign = *frames < 0 ? -1 : 1;
+  int64_t remaining = *frames * sign;
   int64_t source = 0;
   int32_t index = newestPiece_;
   for (int32_t walked = 0; walked < pieceCount_ && remaining > 0; ++walked) {
@@ -254,7 +257,7 @@ int32_t LFastSpeedSource::Query(int32_t code, void* io) {
   // Frames older than what is remembered count at the nominal speed.
   if (remaining > 0)
     source += static_cast<int64_t>(static_cast<double>(remaining) * speed_);
-  *frames = source;
+  *frames = source * sign;
   input_->Query(kQueryInputFrames, io);
   return 1;
 }

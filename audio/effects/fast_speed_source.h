@@ -13,7 +13,7 @@
 // Positions: with positionsInOutput clear they are frames of the input; with it set, frames of
 // the sped-up output (length trunc(input length / |speed|)). A negative speed steps backwards.
 // A ring of the latest pieces written maps a count of output frames still queued in the player
-// back to input frames (Query code 6).
+// (of either sign) back to input frames (Query code 6).
 //
 // The ramp form winds up: the speed moves linearly with the output played, from the start speed
 // to the end speed over the ramp time, and is then held. Each segment is stepped at the speed of

@@ -116,6 +116,34 @@ TEST(FastSpeedSource, QueryWalksThePiecesWritten) {
   EXPECT_EQ(frames, 900);
 }
 
+// The player asks with the queued count negated, to take what waits for the device back from the
+// position: the same pieces map it, forwards and backwards, and older frames go at the speed.
+TEST(FastSpeedSource, QueryMapsANegatedQueuedCountThroughThePieces) {
+  struct Case {
+    double speed;
+    int64_t queued;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {9.0, -700, -(4500 + 1800)},
+      {9.0, -5000, -(9000 + 4500 + 3500 * 9)},
+      {-9.0, -700, 4500 + 1800},
+      {-9.0, -1500, 9000 + 4500},
+  };
+  for (const Case& c : cases) {
+    FakeSource* fake = new FakeSource(22050, 1, 1000000);
+    fake->queryFactor = 1;
+    fake->position = 500000;
+    LFastSpeedSource stage(LSoundSource::Adopt(fake), LFastSpeedRamp{c.speed, c.speed, 0}, 0);
+    std::vector<float> out(8192);
+    stage.Read(out.data(), 1000);
+    stage.Read(out.data(), 500);
+    int64_t frames = c.queued;
+    EXPECT_EQ(stage.Query(kQueryInputFrames, &frames), 1);
+    EXPECT_EQ(frames, c.expected) << c.speed << " " << c.queued;
+  }
+}
+
 // Segments are played at their own speed, so a tone stays where it was: its energy keeps to the
 // tone's frequency give or take the segment rate (90 Hz here), and the joins do not click.
 TEST(FastSpeedSource, ToneStaysInPlaceWithoutClicks) {

@@ -1,6 +1,8 @@
 // The typist's keys and the winding button in the program's own start-up run in this process, with
 // real keys and clicks: Ctrl+Z and Ctrl+Y in the notes pane undo and redo a typed word (not a sync
-// of the incoming sources). The sound plays on a virtual sound card paced in real time.
+// of the incoming sources), and the player's Rewind button held for a second winds back a few
+// seconds of the dictation and stops on its release. The sound plays on a virtual sound card paced
+// in real time.
 
 // The main window's headers name members that Xlib defines as macros: they come first.
 #include "app/mainwindow/dialog/dictation_list_view.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -37,6 +40,10 @@ using tarvel::test::RunProgram;
 using tarvel::test::TempPath;
 
 constexpr int kTypistWaitMs = 60000;  // a sanitizer build on a busy machine
+constexpr int kRewindButtonId = 1061;
+constexpr int kPlayButtonId = 1054;
+constexpr int32_t kStateStopped = 0;
+constexpr int32_t kStateRewindFromStopped = 5;
 
 // The program started on a 60 s tone dictation, as its entry point starts it.
 class TypistProgram {
@@ -134,6 +141,58 @@ TEST_F(X11TypistKeysProgramTest, CtrlZAndCtrlYInTheNotesUndoAndRedoATypedWord) {
       << "Ctrl+Y opened a window (the sync's settings)";
   tarvel::test::WindowGeometry settings;
   EXPECT_FALSE(tarvel::test::FindVisibleWindow("Tarvel Settings", &settings));
+}
+
+TEST_F(X11TypistKeysProgramTest, AHeldRewindButtonWindsBackAFewSecondsAndStopsOnRelease) {
+  MainDialog& window = *program.window;
+
+  // Playing from the start, for the screen of the playing window; stopped at 30 s.
+  const gfx::Point play = program.ControlPixel(kPlayButtonId);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(play.x, play.y));
+  ASSERT_TRUE(RunLoopUntil([&] { return program.Playing(); }, kTypistWaitMs));
+  RunLoopFor(1500);
+  tarvel::test::SaveScreenshot("main-window-playing.png");
+  window.StopWithBackStep();
+  window.transportState = kStateStopped;
+  window.position = 30000;
+
+  // Held for a second: it winds while held, from 150 % towards 800 %.
+  const gfx::Point rewind = program.ControlPixel(kRewindButtonId);
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(int(rewind.x)),
+                           std::to_string(int(rewind.y)), "mousedown", "1"})
+                   .exitStatus);
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return window.transportState == kStateRewindFromStopped; }, kTypistWaitMs))
+      << "the press starts winding";
+  const auto pressed = std::chrono::steady_clock::now();
+  RunLoopFor(1000);
+  EXPECT_EQ(kStateRewindFromStopped, window.transportState) << "it winds while held";
+  ASSERT_EQ(0, RunProgram({"xdotool", "mouseup", "1"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return window.transportState == kStateStopped && !program.Playing(); }, kTypistWaitMs))
+      << "the release stops the wind";
+  const double heldSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+  const int64_t back = 30000 - window.position;
+  EXPECT_GE(back, 1500) << "held " << heldSeconds << " s";
+  EXPECT_LE(back, 8000) << "held " << heldSeconds << " s";
+  // Stopped where it got to.
+  const int64_t stopped = window.position;
+  RunLoopFor(1000);
+  EXPECT_EQ(stopped, window.position);
+  EXPECT_FALSE(program.Playing());
+
+  // A click steps back by the wind step (500 ms) and the little the wind plays until the release.
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(rewind.x, rewind.y));
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        return window.position != stopped && window.transportState == kStateStopped &&
+               !window.windButtonHeld && !program.Playing();
+      },
+      kTypistWaitMs))
+      << "the click's wind ends";
+  EXPECT_GE(stopped - window.position, 500);
+  EXPECT_LE(stopped - window.position, 1500);
 }
 
 }  // namespace

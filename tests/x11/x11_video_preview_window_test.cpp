@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -141,8 +142,23 @@ TEST(X11VideoPreviewWindowTest, HoldingTheBackButtonStepsBackUntilReleased) {
                         LSoundSource(), "preview");
   ASSERT_EQ(100000, preview.AttachSources());
   preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
-  ASSERT_TRUE(RunLoopUntil([] { return appkit::X11Presenter::Shared()->HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);  // let the server place and draw it
+  ASSERT_TRUE(RunLoopUntil([] { return appkit::X11Presenter::Shared()->HoldsFocus(); }))
+      << tarvel::test::KeyboardFocusReport();
+  // The press goes to the root pixel that the window's frame gives: the server must show the
+  // window there, drawn (its first drawing fills the bottom corner, black before).
+  appkit::X11Presenter& x11 = *appkit::X11Presenter::Shared();
+  Display* display = x11.Connection().XDisplay();
+  const ::Window xid = x11.XWindowOf(*preview.window);
+  const gfx::Point place = x11.Screens().RootPixelsFromScreenRect(preview.window->Frame()).origin;
+  int x = -1, y = -1;
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(RunLoopUntil([&] {
+    ::Window child;
+    return XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child) &&
+           x == place.x && y == place.y && XGetWindowAttributes(display, xid, &attributes) &&
+           PixelOf(display, xid, 2, attributes.height - 3) != 0;
+  })) << "the window drawn at "
+      << place.x << "," << place.y << "; the server has it at " << x << "," << y;
   preview.position = 50000;
   preview.UpdatePlayer();
   appkit::View* back = preview.GetControlView(LVideoPreview::kBackButtonId);
@@ -159,8 +175,15 @@ TEST(X11VideoPreviewWindowTest, HoldingTheBackButtonStepsBackUntilReleased) {
   ASSERT_EQ(0, RunProgram({"xdotool", "mouseup", "1"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([&] { return preview.IsRunning(); })) << "playing again after it";
   const int64_t released = preview.position;
-  tarvel::test::RunLoopFor(300);
-  EXPECT_GE(preview.position, released) << "the hold's timer ended with the release";
+  // Playback runs on for longer than four of the hold's 100-ms steps; a step after the release
+  // would take the position back behind it.
+  int64_t lowest = released;
+  EXPECT_TRUE(RunLoopUntil([&] {
+    lowest = std::min(lowest, preview.position);
+    return preview.position >= released + 400;
+  })) << "playback runs on from the release at "
+      << released << ": " << preview.position;
+  EXPECT_GE(lowest, released) << "the hold's timer ended with the release";
   EXPECT_GT(released, 0);
   preview.Destroy();
 }

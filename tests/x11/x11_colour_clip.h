@@ -100,7 +100,8 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
   LWindow::SetFrameFullScreenAware(&dialog, program.width - (frame.Width() - content.Width()),
                                    program.height - strip - (frame.Height() - content.Height()),
                                    false);
-  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  EXPECT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }))
+      << "the measuring main window drawn";
   RunLoopFor(300);
   const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
   Places places;

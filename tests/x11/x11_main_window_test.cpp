@@ -81,7 +81,8 @@ TEST(X11MainWindowTest, WindowMenusHideToolbarTakesTheToolbarOffTheScreen) {
   dialog->CreateNativeWindow();
   appkit::Window& native = *dialog->window;
   ASSERT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }));
-  ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }))
+      << tarvel::test::KeyboardFocusReport();
   tarvel::test::RunLoopFor(300);
   ASSERT_EQ(&native, appkit::Application::Shared().MainWindow());
   ASSERT_TRUE(native.GetToolbar() && native.GetToolbar()->IsVisible());

@@ -27,7 +27,8 @@ inline bool RunShownPreferences(int startPage, const std::function<void(LPropert
       modal = appkit::Application::Shared().ModalWindow();
       return modal && !modal->DisplayedContent().IsEmpty() &&
              appkit::X11Presenter::Shared()->HoldsFocus();
-    }));
+    })) << "the preferences sheet drawn and holding the keyboard; "
+        << KeyboardFocusReport();
     ASSERT_NE(nullptr, modal);
     RunLoopFor(300);  // let the server draw
     auto& sheet =

@@ -30,7 +30,8 @@ inline gfx::Point ToolbarButtonOffset(int programFrameWidth, int buttonId) {
   const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
   LWindow::SetFrameFullScreenAware(&dialog, programFrameWidth - (frame.Width() - content.Width()),
                                    content.Height(), false);
-  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  EXPECT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }))
+      << "the measuring main window drawn";
   const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
   const gfx::Rect contentNow = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
   const gfx::Rect button = dialog.largeToolbar.impl->getDropDownItemBounds(buttonId);
@@ -52,7 +53,8 @@ inline gfx::Point SmallToolbarButtonOffset(int programFrameWidth, int buttonId) 
   const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
   LWindow::SetFrameFullScreenAware(
       dialog.get(), programFrameWidth - (frame.Width() - content.Width()), content.Height(), false);
-  RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
+  EXPECT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }))
+      << "the measuring main window drawn";
   const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
   appkit::View* button = GetControlView(dialog.get(), buttonId);
   const gfx::Point centre = RootCentreOfViewRect(&native, button, button->Bounds());

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -126,6 +127,11 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    std::string command;
+    for (const std::string& arg : argv)
+      command += (command.empty() ? "" : " ") + arg;
+    std::fprintf(stderr, "\"%s\" did not end within %d ms and was killed\n", command.c_str(),
+                 timeoutMs);
   } else {
     drain();
     if (WIFEXITED(status))
@@ -139,7 +145,7 @@ pid_t StartProgram(const std::vector<std::string>& argv) {
   return Spawn(argv, -1);
 }
 
-bool WaitForProgramExit(pid_t pid, int timeoutMs) {
+testing::AssertionResult WaitForProgramExit(pid_t pid, int timeoutMs) {
   int status = 0;
   bool ended = false;
   RunLoopUntil(
@@ -151,8 +157,16 @@ bool WaitForProgramExit(pid_t pid, int timeoutMs) {
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
+    return testing::AssertionFailure()
+           << "process " << pid << " still ran after " << timeoutMs << " ms and was killed";
   }
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFSIGNALED(status))
+    return testing::AssertionFailure()
+           << "process " << pid << " ended by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) != 0)
+    return testing::AssertionFailure()
+           << "process " << pid << " ended with exit code " << WEXITSTATUS(status);
+  return testing::AssertionSuccess();
 }
 
 namespace {
@@ -187,8 +201,8 @@ std::vector<WindowGeometry> VisibleWindows() {
   return windows;
 }
 
-bool WaitForAlert(WindowGeometry* alert, int timeoutMs) {
-  return RunLoopUntil(
+testing::AssertionResult WaitForAlert(WindowGeometry* alert, int timeoutMs) {
+  const bool shown = RunLoopUntil(
       [&] {
         for (const WindowGeometry& window : VisibleWindows()) {
           if (window.width == kAlertWidthPx) {
@@ -199,6 +213,11 @@ bool WaitForAlert(WindowGeometry* alert, int timeoutMs) {
         return false;
       },
       timeoutMs);
+  if (shown)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "no alert (a window " << kAlertWidthPx << " px wide) within " << timeoutMs << " ms; "
+         << KeyboardFocusReport();
 }
 
 bool AlertShows() {

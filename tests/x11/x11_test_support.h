@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -43,14 +44,16 @@ struct ProgramResult {
   std::string output;   // what it wrote to standard output
 };
 // Runs a program (an argv, no shell) to its end while the main loop keeps running, so that the
-// program may talk to us through the server.
+// program may talk to us through the server. One still running after timeoutMs is killed, and
+// the test's output says so.
 ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs = kX11WaitMs);
 // Starts a program in the background; StopProgram ends it.
 pid_t StartProgram(const std::vector<std::string>& argv);
 void StopProgram(pid_t pid);
 // Waits while the main loop runs until a started program ends; one that is still running after
-// timeoutMs is killed. True when it ended by itself with exit code 0.
-bool WaitForProgramExit(pid_t pid, int timeoutMs);
+// timeoutMs is killed. True when it ended by itself with exit code 0; otherwise the message says
+// how it ended.
+testing::AssertionResult WaitForProgramExit(pid_t pid, int timeoutMs);
 
 // A window's root position and size, in pixels.
 struct WindowGeometry {
@@ -62,8 +65,8 @@ bool FindVisibleWindow(const std::string& name, WindowGeometry* out);
 // The visible windows of the server with their geometry.
 std::vector<WindowGeometry> VisibleWindows();
 // Waits for a message box of the program to show (an alert: at scale 1 the only windows 420 px
-// wide); false when none showed within timeoutMs.
-bool WaitForAlert(WindowGeometry* alert, int timeoutMs);
+// wide); false when none showed within timeoutMs, with the windows shown in the message.
+testing::AssertionResult WaitForAlert(WindowGeometry* alert, int timeoutMs);
 bool AlertShows();
 // Clicks the first (rightmost: the default) or the second button of an alert; its buttons sit in a
 // row 20 px above its bottom.

@@ -70,7 +70,8 @@ TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
   ASSERT_GT(running, 0);
   const ProgramStopper stopper{running};
   WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
   const Places places = MeasurePlaces(program);
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs))
       << "the clip is listed as a dictation";
@@ -167,7 +168,8 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
                                   UndockLinkControl::kFeature);
   stopper->pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
   ASSERT_GT(stopper->pid, 0);
-  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kProgramWaitMs));
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
   *places = MeasurePlaces(*program);
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs));
   RunLoopFor(1000);
@@ -424,13 +426,16 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   ASSERT_GT(running, 0);
   const ProgramStopper stopper{running};
   WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs));
-  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("Tarvel"); }, kProgramWaitMs));
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("Tarvel"); }, kProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+r"}).exitStatus);
   WindowGeometry recover;
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^Recover Old", &recover); }, kProgramWaitMs));
-  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^Recover Old"); }, kProgramWaitMs));
+  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^Recover Old"); }, kProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
   SaveScreenshot("video-recover.png");
   // The first row is selected when the window opens; Ctrl+P plays it.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+p"}).exitStatus);

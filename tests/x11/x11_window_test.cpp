@@ -203,7 +203,8 @@ TEST_F(X11WindowTest, WindowManagerCloseRequestAsksTheModelAndMovesFollowTheMode
 // application inactive; a click in its window takes the keyboard back, so typed keys reach it.
 TEST_F(X11WindowTest, AClickTakesBackTheFocusThatAnotherClientTook) {
   ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
-  ASSERT_TRUE(RunLoopUntil([&] { return Presenter().HoldsFocus(); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return Presenter().HoldsFocus(); }))
+      << tarvel::test::KeyboardFocusReport();
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(nullptr, other);
   XSetInputFocus(other, DefaultRootWindow(other), RevertToParent, CurrentTime);

@@ -78,12 +78,17 @@ inline std::string MakeColourClip(const std::string& name = "clip.mp4", int seco
   return clip;
 }
 
+// The player's Go to End button.
+inline constexpr int kGoToEndButtonId = 1063;
+
 // Places from the top-left corner of the program's X window (which holds the menu strip above
-// the frame): the first list row and the Play and Stop buttons.
+// the frame): the first two list rows and the Play, Stop and Go to End buttons.
 struct Places {
   gfx::Point firstRow;
+  gfx::Point secondRow;
   gfx::Point play;
   gfx::Point stop;
+  gfx::Point toEnd;      // the player's Go to End button
   double charWidth = 0;  // pixels
 };
 
@@ -117,11 +122,16 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
   EXPECT_NE(nullptr, stop);
   if (stop)
     places.stop = fromCorner(RootCentreOfViewRect(&native, stop, stop->Bounds()));
+  if (appkit::View* toEnd = GetControlView(&dialog, kGoToEndButtonId))
+    places.toEnd = fromCorner(RootCentreOfViewRect(&native, toEnd, toEnd->Bounds()));
   LCocoaListViewImpl* list = GetListViewOfControl(&dialog, main_controls::kList);
   EXPECT_NE(nullptr, list);
-  if (list)
+  if (list) {
     places.firstRow =
         fromCorner(RootPixelOfViewPoint(&native, list, gfx::Point{60, list->RowHeight() / 2}));
+    places.secondRow =
+        fromCorner(RootPixelOfViewPoint(&native, list, gfx::Point{60, list->RowHeight() * 3 / 2}));
+  }
   return places;
 }
 

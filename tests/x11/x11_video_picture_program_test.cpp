@@ -1,7 +1,7 @@
 // The picture of a video dictation as the program itself draws it: the built `tarvel` starts on an
 // ffmpeg-made clip on the test's X server, a real click selects its row, and the video pane is read
 // from screenshots: an anamorphic clip shows at its display shape, HD colour bars show their
-// colours.
+// colours, the end shows the last frame and a switch shows the new dictation's picture.
 #include "tests/x11/x11_colour_clip.h"
 
 #include <gtest/gtest.h>
@@ -40,22 +40,32 @@ struct PictureProgramStopper {
   }
 };
 
-// Starts the program on `clip`, waits until it is listed as a video dictation and selects its row
-// with a real click; `program` is the main window.
-void StartOnClip(const std::string& clip, PictureProgramStopper* stopper, WindowGeometry* program) {
+// Starts the program on `file` with the virtual sound device writing to "heard.wav", and waits
+// until the file is listed as a dictation; `program` is the main window, `places` its places.
+void StartProgramOn(const std::string& file,
+                    PictureProgramStopper* stopper,
+                    WindowGeometry* program,
+                    tarvel::test::Places* places) {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", TempPath("heard.wav").c_str(), 1);
   tarvel::test::SkipSetupWizardForTesting();
-  stopper->pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
+  stopper->pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, file});
   ASSERT_GT(stopper->pid, 0);
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kPictureProgramWaitMs));
-  const tarvel::test::Places places = tarvel::test::MeasurePlaces(*program);
+  *places = tarvel::test::MeasurePlaces(*program);
   ASSERT_TRUE(
-      RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kPictureProgramWaitMs))
-      << "the clip is listed as a dictation";
+      RunLoopUntil([&] { return RecordOf(file, "loadcomplete=true"); }, kPictureProgramWaitMs))
+      << "the file is listed as a dictation";
+}
+
+// Starts the program on `clip`, waits until it is listed as a video dictation and selects its row
+// with a real click; `program` is the main window.
+void StartOnClip(const std::string& clip, PictureProgramStopper* stopper, WindowGeometry* program) {
+  tarvel::test::Places places;
+  ASSERT_NO_FATAL_FAILURE(StartProgramOn(clip, stopper, program, &places));
   ASSERT_TRUE(RecordOf(clip, "mediatype=1")) << "as a video";
   RunLoopFor(1000);
   ASSERT_TRUE(FindVisibleWindow("Tarvel", program));
@@ -239,28 +249,112 @@ TEST(X11VideoPictureProgramTest, HdColourBarsShowTheirColours) {
 
 namespace {
 
+// A clip of three solid colours of the colour clip's table (`first` and the two after it), a
+// second each, with a tone, in `name`'s container with `codec`.
+std::string MakeThreeColours(const std::string& name,
+                             int first,
+                             const std::vector<std::string>& codec) {
+  std::string graph;
+  for (int i = 0; i < 3; ++i)
+    graph += "color=c=" + tarvel::test::ColourName(first + i) + ":s=160x120:r=25:d=1[c" +
+             std::to_string(i) + "];";
+  graph += "[c0][c1][c2]concat=n=3:v=1:a=0,format=yuv420p[v]";
+  const std::string clip = TempPath(name);
+  std::vector<std::string> args = {"-filter_complex",
+                                   graph,
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=1000:duration=3",
+                                   "-map",
+                                   "[v]",
+                                   "-map",
+                                   "0:a"};
+  args.insert(args.end(), codec.begin(), codec.end());
+  args.insert(args.end(), {"-shortest", clip});
+  EXPECT_TRUE(tarvel::test::RunFfmpeg(args));
+  return clip;
+}
+
+// The clip colour the program's window shows once it stands for a second; -1 when none does.
+int ShownStandingColour(const WindowGeometry& program) {
+  int pixels = 0;
+  int last = -2;
+  int now = -1;
+  const bool stands = RunLoopUntil(
+      [&] {
+        RunLoopFor(1000);
+        now = tarvel::test::ShownColour(program, &pixels);
+        const bool same = now >= 0 && now == last;
+        last = now;
+        return same;
+      },
+      kPictureProgramWaitMs);
+  return stands ? now : -1;
+}
+
+// Go to End shows a clip's last frame, and selecting another dictation shows that one's picture,
+// also where the one selected before stood at its end.
+TEST(X11VideoPictureProgramTest, GoToEndShowsTheLastFrameAndASwitchShowsTheNewClip) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  // The VP9 clip's Opus sound starts before its picture, as an encoder's pre-skip makes it.
+  const std::string mkv = MakeThreeColours(
+      "vp9 colours.mkv", 0, {"-c:v", "libvpx-vp9", "-b:v", "200k", "-c:a", "libopus"});
+  const std::string avi = MakeThreeColours("mpeg4 colours.avi", 3,
+                                           {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "libmp3lame"});
+  PictureProgramStopper stopper;
+  WindowGeometry program;
+  tarvel::test::Places places;
+  ASSERT_NO_FATAL_FAILURE(StartProgramOn(mkv, &stopper, &program, &places));
+  // A second start hands the other clip to the running program.
+  ASSERT_EQ(0,
+            tarvel::test::RunProgram({TARVEL_PROGRAM_PATH, avi}, kPictureProgramWaitMs).exitStatus);
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return RecordOf(avi, "loadcomplete=true"); }, kPictureProgramWaitMs));
+  RunLoopFor(1000);
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
+  auto select = [&](const gfx::Point& row) {
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + row.x, program.y + row.y));
+  };
+  // Which row holds which clip shows in the pane: the first colour of its clip.
+  ASSERT_NO_FATAL_FAILURE(select(places.firstRow));
+  const int firstShown = ShownStandingColour(program);
+  ASSERT_TRUE(firstShown == 0 || firstShown == 3) << tarvel::test::ColourName(firstShown);
+  const gfx::Point mkvRow = firstShown == 0 ? places.firstRow : places.secondRow;
+  const gfx::Point aviRow = firstShown == 0 ? places.secondRow : places.firstRow;
+
+  auto goToEnd = [&] {
+    ASSERT_TRUE(
+        tarvel::test::ClickAtRootPixel(program.x + places.toEnd.x, program.y + places.toEnd.y));
+  };
+  ASSERT_NO_FATAL_FAILURE(select(mkvRow));
+  ASSERT_NO_FATAL_FAILURE(goToEnd());
+  EXPECT_EQ(ShownStandingColour(program), 2) << "the MKV's last frame";
+  SaveScreenshot("mkv-at-end.png");
+  ASSERT_NO_FATAL_FAILURE(select(aviRow));
+  const int aviShown = ShownStandingColour(program);
+  EXPECT_TRUE(aviShown >= 3 && aviShown <= 5)
+      << "a frame of the AVI, not " << tarvel::test::ColourName(aviShown);
+  ASSERT_NO_FATAL_FAILURE(goToEnd());
+  EXPECT_EQ(ShownStandingColour(program), 5) << "the AVI's last frame";
+  // Back on the MKV, which stands at its end.
+  ASSERT_NO_FATAL_FAILURE(select(mkvRow));
+  const int mkvShown = ShownStandingColour(program);
+  EXPECT_TRUE(mkvShown >= 0 && mkvShown <= 2)
+      << "a frame of the MKV, not " << tarvel::test::ColourName(mkvShown);
+}
+
 TEST(X11VideoPictureProgramTest, SoundAloneInAVideoFilePlaysAsASoundDictation) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   const std::string voice = TempPath("voice.mp4");
   ASSERT_TRUE(tarvel::test::RunFfmpeg(
       {"-f", "lavfi", "-i", "sine=frequency=1000:duration=20", "-c:a", "aac", voice}));
-  LCommandHandlerList::Install();
-  tarvel::test::SetUpStoreFoldersForTesting();
-  const std::string capture = TempPath("heard.wav");
-  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
-  setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
-  tarvel::test::SkipSetupWizardForTesting();
   PictureProgramStopper stopper;
-  stopper.pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, voice});
-  ASSERT_GT(stopper.pid, 0);
   WindowGeometry program;
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kPictureProgramWaitMs));
-  const tarvel::test::Places places = tarvel::test::MeasurePlaces(program);
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return RecordOf(voice, "loadcomplete=true"); }, kPictureProgramWaitMs))
-      << "the file is listed as a dictation";
+  tarvel::test::Places places;
+  ASSERT_NO_FATAL_FAILURE(StartProgramOn(voice, &stopper, &program, &places));
   EXPECT_TRUE(RecordOf(voice, "mediatype=0")) << "of sound";
   RunLoopFor(1000);
   ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
@@ -269,8 +363,9 @@ TEST(X11VideoPictureProgramTest, SoundAloneInAVideoFilePlaysAsASoundDictation) {
   EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kPictureProgramWaitMs));
   RunLoopFor(1000);
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
-  EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.1; },
-                           kPictureProgramWaitMs))
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return tarvel::test::LoudestCaptured(TempPath("heard.wav")) > 0.1; },
+                   kPictureProgramWaitMs))
       << "the tone reaches the sound device";
 }
 

@@ -117,8 +117,10 @@ void TVVideoDisplayPlayer::ShowFrameAt(int64_t ms) {
     return;
   LDefaultWait never;
   VideoFrame frame;
+  // A frame that cannot be read leaves the picture empty rather than another position's or
+  // another video's.
   if (!videoSource_.ReadFrame(&never, &frame, kStillReadLimitMs))
-    return;
+    frame.image.MakeEmpty();
   position_ = ms;
   if (display_)
     (void)display_->PresentFrame(frame.image);

@@ -1,5 +1,6 @@
 #include "video/media/ffmpeg_frame_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "video/ffmpeg/ffmpeg_library.h"
@@ -55,8 +56,16 @@ bool FfmpegFrameReader::ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) 
 }
 
 bool FfmpegFrameReader::PrimeAndRewind() {
+  if (!format_ || videoStreamIndex_ < 0)
+    return false;
+  // The index counts from the file's start, the decoder from the video stream's own: where the
+  // sound starts earlier (an Opus stream's pre-skip), the two differ by a constant.
+  const AVStream* stream = format_->streams[videoStreamIndex_];
+  const int64_t streamStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  indexShift_ =
+      streamStart - Library().av_rescale_q(-startOffsetUs_, kSeekMicroseconds, stream->time_base);
   if (indexDurationMs_ > 0)
-    durationMs_ = indexDurationMs_;
+    durationMs_ = std::max<int64_t>(indexDurationMs_ - StreamToMsUp(indexShift_), 1);
   return PrimeDecoder() && Seek(0);
 }
 
@@ -134,9 +143,12 @@ bool FfmpegFrameReader::Seek(int64_t ms) {
   const int64_t targetUs = lib.av_rescale(ms, 1000000, 1000);
   const int64_t target =
       lib.av_rescale_rnd(targetUs, base.den, int64_t(base.num) * 1000000, AV_ROUND_DOWN);
-  const uint64_t a = FindIndexEntry(indexEntries_, target, 0);
-  const uint64_t c = FindIndexEntry(indexEntries_, currentStreamTime_, 0);
+  const uint64_t a = FindIndexEntry(indexEntries_, target + indexShift_, 0);
+  const uint64_t c = FindIndexEntry(
+      indexEntries_, currentStreamTime_ >= 0 ? currentStreamTime_ + indexShift_ : -1, 0);
   const int64_t targetDts = indexEntries_[a].decodeTime;
+  // The target frame's time as the decoder tells it.
+  const int64_t targetMs = StreamToMsUp(targetDts - indexShift_);
   if (a == c && decoded_) {
     frameReady_ = true;
     pendingSeekMs_ = currentTimeMs_;
@@ -150,7 +162,7 @@ bool FfmpegFrameReader::Seek(int64_t ms) {
         forwardRoad = false;
   }
   if (forwardRoad)
-    pendingSeekMs_ = StreamToMsUp(targetDts);
+    pendingSeekMs_ = targetMs;
   uint64_t k = FindIndexEntry(indexEntries_, targetDts, kIndexBackToKeyFrame);
   const int64_t present = indexEntries_[k].presentTime;
   if (present != AV_NOPTS_VALUE && present > targetDts)
@@ -165,9 +177,16 @@ bool FfmpegFrameReader::Seek(int64_t ms) {
         (void)SeekToEntry(0, true);
     }
     RestartTiming();
-    pendingSeekMs_ = StreamToMsUp(targetDts);
+    pendingSeekMs_ = targetMs;
   }
-  return DecodeToPending(k, forwardRoad, targetDts);
+  return DecodeToPending(k, forwardRoad, targetMs, a + 1 == indexEntries_.count);
+}
+
+void FfmpegFrameReader::ShowPrivateCopy() {
+  // The copy itself becomes the current picture: the decoder's own pictures stay untouched.
+  currentFrame_ = extraFrame_;
+  currentTimeMs_ = copyMs_;
+  pendingSeekMs_ = copyMs_;
 }
 
 void FfmpegFrameReader::RestartTiming() {
@@ -182,11 +201,15 @@ void FfmpegFrameReader::RestartTiming() {
   draining_ = false;
 }
 
-bool FfmpegFrameReader::DecodeToPending(uint64_t k, bool forwardRoad, int64_t targetDts) {
+bool FfmpegFrameReader::DecodeToPending(uint64_t k,
+                                        bool forwardRoad,
+                                        int64_t targetMs,
+                                        bool lastEntry) {
   FfmpegLibrary& lib = Library();
   if (!packet_ && !(packet_ = lib.api.av_packet_alloc()))
     return false;
   int tries = 0;
+  copyMs_ = -1;  // a copy kept by an earlier seek is no frame of this one
   for (;;) {
     frameReady_ = false;
     decoded_ = false;
@@ -204,6 +227,13 @@ bool FfmpegFrameReader::DecodeToPending(uint64_t k, bool forwardRoad, int64_t ta
     (void)DecodePacket(packet_, byteSeek_, true, nullptr, forced);
     if (!frameReady_) {
       if (!read) {
+        // The stream ended before the target's time: at the last entry that is the last frame,
+        // which was kept.
+        if (lastEntry && copyMs_ >= 0) {
+          ShowPrivateCopy();
+          frameReady_ = true;
+          return true;
+        }
         endOfStream_ = true;
         return false;
       }
@@ -215,7 +245,7 @@ bool FfmpegFrameReader::DecodeToPending(uint64_t k, bool forwardRoad, int64_t ta
     const int64_t f = currentTimeMs_;
     const int64_t p = pendingSeekMs_;
     if (f < p) {
-      if (tries == 2)
+      if (tries == 2 || lastEntry)
         (void)KeepPrivateCopy(f);
       continue;
     }
@@ -224,11 +254,8 @@ bool FfmpegFrameReader::DecodeToPending(uint64_t k, bool forwardRoad, int64_t ta
       return true;
     }
     if (tries == 2) {
-      // The copy itself becomes the current picture: the decoder's own pictures stay untouched.
-      if (copyMs_ >= 0) {
-        currentFrame_ = extraFrame_;
-        currentTimeMs_ = copyMs_;
-      }
+      if (copyMs_ >= 0)
+        ShowPrivateCopy();
       pendingSeekMs_ = currentTimeMs_;
       return true;
     }
@@ -237,7 +264,7 @@ bool FfmpegFrameReader::DecodeToPending(uint64_t k, bool forwardRoad, int64_t ta
     if (!SeekToEntry(k, false))
       return false;
     RestartTiming();
-    pendingSeekMs_ = StreamToMsUp(targetDts);
+    pendingSeekMs_ = targetMs;
     ++tries;
     forwardRoad = false;
   }

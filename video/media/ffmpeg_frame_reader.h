@@ -49,10 +49,15 @@ class FfmpegFrameReader : public FfmpegInputFile {
   void NoteDecodedFrame();
   // Flushes the decoder and forgets the running times after a seek.
   void RestartTiming();
-  // The decode-forward part of Seek; see the .cpp.
-  bool DecodeToPending(uint64_t k, bool forwardRoad, int64_t targetDts);
+  // The decode-forward part of Seek towards the frame the decoder times at `targetMs`;
+  // `lastEntry` when that is the index's last entry (a seek at or past the last frame).
+  bool DecodeToPending(uint64_t k, bool forwardRoad, int64_t targetMs, bool lastEntry);
+  // The private copy becomes the current picture, at its time.
+  void ShowPrivateCopy();
 
   int64_t indexDurationMs_ = 0;
+  // Index time minus decoder time, in stream units (the index counts from the file's start).
+  int64_t indexShift_ = 0;
   int64_t currentStreamTime_ = -1;
   bool decoded_ = false;
   uint8_t* copyBuffer_ = nullptr;  // av_malloc'ed, with extraFrame_ over it

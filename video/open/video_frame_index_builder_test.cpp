@@ -430,6 +430,65 @@ TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
   }
 }
 
+// Seeks at the last frame, at the length and beyond it show the frame shown there (the last one
+// from its time on), and seeks anywhere land on the frame shown there, in containers whose times
+// the index and the decoder read differently.
+TEST(IndexedVideoSource, SeeksAtAndPastTheEndShowTheLastFrame) {
+  const std::string testsrc = "testsrc=size=64x48:rate=25:duration=10";
+  const std::vector<std::string> planar = {"-pix_fmt", "yuv420p"};
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+  } clips[] = {
+      // The Opus sound's pre-skip starts the file before the picture.
+      {"clip.mkv",
+       {"-f", "lavfi", "-i", testsrc, "-f", "lavfi", "-i", "sine=duration=10", "-c:v", "libvpx-vp9",
+        "-b:v", "100k", "-c:a", "libopus"}},
+      // Noise keeps every picture larger than a pack, so that each one starts a packet of its
+      // own and is indexed.
+      {"clip.mpg",
+       {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=8", "-vf",
+        "noise=alls=30:allf=t", "-c:v", "mpeg2video", "-q:v", "2"}},
+      {"clip.mp4", {"-f", "lavfi", "-i", testsrc, "-c:v", "libx264", "-bf", "3"}},
+  };
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), planar.begin(), planar.end());
+    const std::string clip = MakeMediaFile(c.name, args);
+    const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
+    ASSERT_FALSE(crcs.empty());
+    VideoFrameIndex index;
+    ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+    LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
+    ASSERT_FALSE(video.HasError());
+    const int64_t length = video.GetLength();
+    for (const int64_t target :
+         {crcs.rbegin()->first, length - 10, length, length + 5000, int64_t(0)}) {
+      VideoFrame frame;
+      ASSERT_TRUE(video.Seek(target)) << target << " of " << length;
+      ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target << " of " << length;
+      auto shown = crcs.upper_bound(target);
+      --shown;
+      EXPECT_EQ(PictureCrc(frame.image), shown->second)
+          << target << " of " << length << " wants " << shown->first << ", got " << frame.time;
+      EXPECT_EQ(frame.time, shown->first) << target;
+    }
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int64_t> anywhere(0, length);
+    for (int i = 0; i < 60; ++i) {
+      const int64_t target = anywhere(random);
+      auto shown = crcs.upper_bound(target);
+      --shown;
+      VideoFrame frame;
+      ASSERT_TRUE(video.Seek(target)) << target;
+      ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target;
+      EXPECT_EQ(PictureCrc(frame.image), shown->second)
+          << target << " wants " << shown->first << ", got " << frame.time;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -37,6 +37,12 @@ bool FfmpegVideoSide::OpenPicture(const char* mediaPath, LWaitInterface* progres
 void FfmpegVideoSide::ResetSources() {
   opened_.Reset();
   speed_.Reset();
+  // The pane keeps no picture of the dictation that goes: the next one's shows once it is
+  // positioned, and one without a picture leaves the pane empty.
+  player_.Stop();
+  player_.SetVideoSource(LVideoSource());
+  LImageBuffer none;
+  (void)display_.PresentFrame(none);
 }
 
 void FfmpegVideoSide::UseRateFilter(double speed, int32_t sampleRateHz) {

@@ -20,7 +20,7 @@ class DictationVideoSide {
   // Opens the picture of the media file; false when it does not open (the sources are then
   // unchanged).
   virtual bool OpenPicture(const char* mediaPath, LWaitInterface* progress) = 0;
-  // Both video sources become the null source.
+  // Both video sources become the null source, and the pane shows no picture.
   virtual void ResetSources() = 0;
   virtual bool HasOpenedVideo() const = 0;
   virtual bool HasSpeedVideo() const = 0;

@@ -13,8 +13,6 @@
 #include "gui/byid/text_operations.h"
 #include "gui/controls/button_impl.h"
 #include "gui/messages/bubble_tips.h"
-#include "gui/sheets/property_sheet.h"
-#include "gui/sheets/property_tab_view.h"
 #include "gui/window/toolkit_services.h"
 #include "gui/window/window_content_view.h"
 
@@ -53,13 +51,7 @@ void PreferencesPage::ShowTip(int id, const char* message) {
 }
 
 bool PreferencesPage::Refuse(int id, const char* message) {
-  if (owningSheet) {
-    LPropertyTabViewImpl* tabs = owningSheet->tabView();
-    for (int i = 0; i < tabs->count(); ++i)
-      if (tabs->PageAtIndex(i) == this && tabs->getCurrentTab() != i)
-        tabs->selectTab(i);
-  }
-  ShowTip(id, message);
+  ShowTip(id, message);  // which brings this page forward
   return false;
 }
 

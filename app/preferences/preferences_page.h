@@ -33,8 +33,7 @@ class PreferencesPage : public LPropertyPage {
  protected:
   // Shows `message` as the page's bubble tip at control `id`.
   void ShowTip(int id, const char* message);
-  // Selects the page's tab (the sheet would select it after the refusal, and a tip is shown
-  // only on a visible page), then shows the tip; always false, for `return Refuse(...)`.
+  // Shows the tip, which brings the page's tab forward; always false, for `return Refuse(...)`.
   bool Refuse(int id, const char* message);
   // The value of up-down `id` when the text of its field (id + 1) is exactly that value as a
   // base-10 integer; otherwise the bubble shows `message` at the field (at `tipId` when given)

@@ -5,6 +5,7 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/screen_coordinates.h"
+#include "platform/appkit/tab_view.h"
 #include "platform/appkit/window.h"
 
 namespace {
@@ -103,6 +104,9 @@ void ShowBubbleTip(LMacWindow* window, BubbleTip* slot, int id, const char* text
   appkit::View* control = window->GetControlView(id);
   if (!control)
     return;
+  // A control on a tab not shown (a sheet's page, or a page nested in one) is brought forward,
+  // so that the tip shows beside it.
+  appkit::RevealInTabViews(control);
   const double scale = window->BackingScale();
   // The part of the control that shows: a list's rows may reach far below its scroll view.
   gfx::Rect bounds = control->VisibleRect();

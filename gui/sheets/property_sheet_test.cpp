@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "gui/binding/view_binding.h"
 #include "gui/byid/control_creation.h"
 #include "gui/byid/control_records.h"
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/layout/layout_builders.h"
+#include "gui/messages/bubble_tips.h"
+#include "gui/scroll/embedded_window.h"
+#include "gui/scroll/scroll_window.h"
 #include "gui/sheets/property_page.h"
 #include "gui/sheets/property_tab_view.h"
 #include "gui/window/dialog_gen_data.h"
@@ -21,6 +25,8 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/joined_log_for_testing.h"
+#include "tests/support/modal_dialog_for_testing.h"
+#include "tests/support/shown_bubble_tip_for_testing.h"
 
 namespace {
 
@@ -230,6 +236,53 @@ TEST_F(PropertySheetTest, AVisitedFailingPageIsSelectedAndKeepsTheSheetOpen) {
   EXPECT_FALSE(pages_[1]->visited);
   EXPECT_EQ("ok? A, ok? C, deactivate A, activate C, destroy A, destroy B, destroy C",
             LogSince(from));
+}
+
+// A page whose OK check shows a tip at a control of a window nested in the page, as an options
+// panel inside a page does, and refuses.
+class NestedTipPage : public LoggingPage {
+ public:
+  static constexpr int kNestedFieldId = 20;
+  explicit NestedTipPage(std::vector<std::string>* log) : LoggingPage("N", log) {}
+  void OnInit() override {
+    LoggingPage::OnInit();
+    nested.Create(this);
+    CreateStaticText(&nested, kNestedFieldId, "", LStaticTextFormat{}, 10, 10, 100, 17);
+    nested.LayoutScrollContent(10, 30, 180, 60);
+    BindViewToWindow(*nested.GetView(), &nested);
+  }
+  void OnDestroy() override {
+    LEmbeddedWindow::Destroy(nested);
+    LoggingPage::OnDestroy();
+  }
+  bool CanOK() override {
+    (void)LoggingPage::CanOK();
+    ::ShowBubbleTip(&nested, &nested.bubbleTip, kNestedFieldId, "Folder must not be empty");
+    return false;
+  }
+  class Nested : public LScrollWindow {
+    void OnInit() override {}
+  } nested;
+};
+
+// OK on another tab: the refusing page comes forward, and its nested window's tip shows.
+TEST_F(PropertySheetTest, ATipOfARefusingPagesNestedWindowShowsOnItsTabBroughtForward) {
+  tarvel::test::ScopedBubbleTipsForTesting tips;
+  NestedTipPage refusing(&log_);
+  sheet_.AddPage(&refusing, Template("Method", 200, 100), "Method");
+  AddPages({"Types"});
+  int selectedAfterOk = -1;
+  std::string tip;
+  DuringModal([&] {
+    sheet_.tabView()->selectTab(1);
+    SendCommandToWindow(&sheet_, kCommandOk);
+    selectedAfterOk = sheet_.tabView()->getCurrentTab();
+    tip = tarvel::test::ShownBubbleTipText(refusing.nested);
+    SendCommandToWindow(&sheet_, kCommandCancel);
+  });
+  EXPECT_FALSE(sheet_.Create(nullptr, "Settings", 0));
+  EXPECT_EQ(0, selectedAfterOk);
+  EXPECT_EQ("Folder must not be empty", tip);
 }
 
 TEST_F(PropertySheetTest, AStartTabPastTheLastSelectsTheLast) {

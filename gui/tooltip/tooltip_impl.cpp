@@ -24,6 +24,8 @@ LCocoaTooltipImpl::LCocoaTooltipImpl(const std::string& text, bool bubbleTipShap
   SetWorksWhenModal(true);
   SetFloatingPanel(true);
   SetIgnoresMouseEvents(true);
+  // Named by its text, as the system's window lists and screen readers show it.
+  SetTitle(text);
   tooltipView_ = std::make_shared<LCocoaTooltipView>(gfx::Rect(0, 0, 1, 1), text, bubbleTipShape);
   SetContentView(tooltipView_);
   if (!nszText.empty())
@@ -54,6 +56,7 @@ void LCocoaTooltipImpl::setText(const std::string& text) {
   if (text == nszText)
     return;
   nszText = text;
+  SetTitle(text);
   tooltipView_->setText(text);
   const gfx::Size size = tooltipView_->Frame().size;
   if (size.width >= 1 && size.height >= 1)

@@ -1,6 +1,8 @@
 #include "platform/appkit/tab_view.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/appkit/event.h"
 #include "platform/appkit/main_thread.h"
@@ -9,6 +11,22 @@
 #include "platform/graphics/text_layout.h"
 
 namespace appkit {
+
+namespace {
+
+// The tab views that exist, so that the tab views among a view's ancestors can be found.
+std::vector<TabView*>& LiveTabViews() {
+  static std::vector<TabView*> views;
+  return views;
+}
+
+TabView* LiveTabView(View* view) {
+  const std::vector<TabView*>& live = LiveTabViews();
+  const auto found = std::find(live.begin(), live.end(), view);
+  return found != live.end() ? *found : nullptr;
+}
+
+}  // namespace
 
 TabViewItem::TabViewItem(std::string identifier) : identifier_(std::move(identifier)) {}
 
@@ -35,9 +53,11 @@ double TabViewItem::SizeOfLabel() const {
 
 TabView::TabView(const gfx::Rect& frame) : View(frame) {
   SetFlipped(true);
+  LiveTabViews().push_back(this);
 }
 
 TabView::~TabView() {
+  std::erase(LiveTabViews(), this);
   for (const std::shared_ptr<TabViewItem>& item : items_)
     item->tabView_ = nullptr;
 }
@@ -252,6 +272,24 @@ void TabView::ResizeSubviewsWithOldSize(gfx::Size oldSize) {
   for (const std::shared_ptr<TabViewItem>& item : items_)
     if (View* view = item->GetView(); view && view->Superview() == this)
       view->SetFrame(ContentRect());
+}
+
+void RevealInTabViews(View* view) {
+  APPKIT_CHECK_MAIN_THREAD();
+  std::vector<std::pair<TabView*, View*>>
+      holders;  // a tab view and its item's view, innermost first
+  for (View* child = view; child && child->Superview(); child = child->Superview()) {
+    if (TabView* tabs = LiveTabView(child->Superview()))
+      holders.emplace_back(tabs, child);
+  }
+  for (auto held = holders.rbegin(); held != holders.rend(); ++held) {
+    TabView& tabs = *held->first;
+    for (int i = 0; i < tabs.NumberOfTabViewItems(); ++i) {
+      TabViewItem* item = tabs.TabViewItemAtIndex(i);
+      if (item->GetView() == held->second)
+        tabs.SelectTabViewItem(item);
+    }
+  }
 }
 
 }  // namespace appkit

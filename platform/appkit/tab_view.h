@@ -128,4 +128,8 @@ class TabView : public View {
   gfx::Font font_;
 };
 
+// Selects, in every tab view that holds `view`, the item whose view holds it (the outermost tab
+// view first), so that the view and what is shown beside it can be seen. A delegate may refuse.
+void RevealInTabViews(View* view);
+
 }  // namespace appkit

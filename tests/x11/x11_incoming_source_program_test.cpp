@@ -2,6 +2,7 @@
 // "Add..." on the Incoming page opens the source's properties, and only the folder's path is
 // typed before OK; the Loading Mode and File Types pages are never shown. A .wav dropped into the
 // folder then arrives by itself, and one dropped after it arrives at once on a click on Sync.
+// OK on one tab while another page refuses brings that page forward with its message on screen.
 // Where to click is learnt from the same windows opened in this process first.
 
 // The main window's headers name members that Xlib defines as macros: they come first.
@@ -40,6 +41,8 @@ using tarvel::test::WindowGeometry;
 constexpr int kSourceProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr int kAddSourceId = 18604;
 constexpr int kSyncToolbarButton = 1021;
+constexpr int kFileTypesTab = 2;
+constexpr int kUncheckAllTypesId = 29605;
 constexpr char kSettingsTitle[] = "Tarvel Settings";
 constexpr char kSourceTitle[] = "Incoming Source Properties";
 
@@ -51,6 +54,7 @@ struct SourceOffset {
 struct SourcePlaces {
   SourceOffset incomingTab, add, settingsOk;  // the settings window
   SourceOffset folderPath, ok;                // the source's properties
+  SourceOffset fileTypesTab, uncheckAll;      // the source's File Types page
 };
 
 SourceOffset OffsetIn(const WindowGeometry& window, gfx::Point root) {
@@ -96,6 +100,10 @@ SourcePlaces LearnSourcePlaces() {
           shown, source,
           source.window->ContentView()->ViewWithTag(ReceiveMethodPageSet::kFolderPathId));
       places.ok = CentreOfView(shown, source, source.GetControlView(static_cast<int>(kCommandOk)));
+      places.fileTypesTab = CentreOfTab(shown, source, kFileTypesTab);
+      source.tabView()->selectTab(kFileTypesTab);
+      auto& types = *static_cast<LWindow*>(source.tabView()->PageAtIndex(kFileTypesTab));
+      places.uncheckAll = CentreOfView(shown, source, types.GetControlView(kUncheckAllTypesId));
       SendCommandToWindow(&source, kCommandCancel);
     });
     SendCommandToWindow(&page, kAddSourceId);
@@ -125,42 +133,65 @@ std::string SourceSetting(const char* key, const char* name) {
   return value;
 }
 
-TEST(X11IncomingSourceProgramTest, AFolderSourceGivenOnlyItsPathReceivesAndSyncs) {
-  if (!tarvel::test::StartX11BackEnd())
-    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
-  LCommandHandlerList::Install();
-  tarvel::test::SetUpStoreFoldersForTesting();
-  const SourcePlaces places = LearnSourcePlaces();
-  const gfx::Rect screen = appkit::X11Presenter::Shared()->Screens().RootPixelsFromScreenRect(
-      appkit::Screen::Primary()->Frame());
+// The built program on its own X server, with the places to click learnt in this process.
+class X11IncomingSourceProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tarvel::test::StartX11BackEnd())
+      GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+    LCommandHandlerList::Install();
+    tarvel::test::SetUpStoreFoldersForTesting();
+    places = LearnSourcePlaces();
+    screen = appkit::X11Presenter::Shared()->Screens().RootPixelsFromScreenRect(
+        appkit::Screen::Primary()->Frame());
+  }
+  void TearDown() override {
+    if (running_ > 0)
+      tarvel::test::StopProgram(running_);
+  }
 
+  // Starts the program past its set-up wizard; its main window once drawn.
+  WindowGeometry StartTarvel() {
+    tarvel::test::SkipSetupWizardForTesting();
+    running_ = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+    EXPECT_GT(running_, 0);
+    const WindowGeometry program = WaitForSourceWindow("Tarvel Transcription");
+    RunLoopFor(1500);  // let it draw
+    return program;
+  }
+  // Settings (Ctrl+,), the Incoming page, "Add...": the new source's properties.
+  WindowGeometry AddSource() {
+    const std::string id =
+        RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription"}).output;
+    EXPECT_EQ(
+        0,
+        RunProgram({"xdotool", "windowfocus", "--sync", id.substr(0, id.find('\n'))}).exitStatus);
+    EXPECT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
+    settings = WaitForSourceWindow(kSettingsTitle);
+    RunLoopFor(1000);
+    ClickInWindow(settings, places.incomingTab);
+    ClickInWindow(settings, places.add);
+    const WindowGeometry source = WaitForSourceWindow(kSourceTitle);
+    RunLoopFor(1000);
+    return source;
+  }
+
+  SourcePlaces places;
+  gfx::Rect screen;
+  WindowGeometry settings;
+
+ private:
+  pid_t running_ = 0;
+};
+
+TEST_F(X11IncomingSourceProgramTest, AFolderSourceGivenOnlyItsPathReceivesAndSyncs) {
   const std::string folder = TempPath("recorders");
   ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
-  tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
-  ASSERT_GT(running, 0);
-  struct Stopper {
-    pid_t pid;
-    ~Stopper() { tarvel::test::StopProgram(pid); }
-  } stopper{running};
-  WindowGeometry program = WaitForSourceWindow("Tarvel Transcription");
-  RunLoopFor(1500);  // let it draw
+  WindowGeometry program = StartTarvel();
   // The first start's window takes at least 60 % of the screen each way.
   EXPECT_GE(program.width, 0.6 * screen.Width()) << program.width;
   EXPECT_GE(program.height, 0.6 * screen.Height()) << program.height;
-
-  // Settings, Incoming, "Add...".
-  const std::string id =
-      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription"}).output;
-  ASSERT_EQ(
-      0, RunProgram({"xdotool", "windowfocus", "--sync", id.substr(0, id.find('\n'))}).exitStatus);
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
-  const WindowGeometry settings = WaitForSourceWindow(kSettingsTitle);
-  RunLoopFor(1000);
-  ClickInWindow(settings, places.incomingTab);
-  ClickInWindow(settings, places.add);
-  WindowGeometry source = WaitForSourceWindow(kSourceTitle);
-  RunLoopFor(500);
+  WindowGeometry source = AddSource();
 
   // Only the folder's path, then OK.
   RunLoopFor(500);
@@ -194,6 +225,41 @@ TEST(X11IncomingSourceProgramTest, AFolderSourceGivenOnlyItsPathReceivesAndSyncs
       << "Sync did not fetch";
   EXPECT_FALSE(tarvel::test::FindVisibleWindow(kSettingsTitle, &program))
       << "Sync opened the settings instead";
+}
+
+// A refusal's tip: its window, named by the message, shows inside the screen.
+void ExpectRefusalOnScreen(const std::string& message, const gfx::Rect& screen) {
+  WindowGeometry tip;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(message, &tip); },
+                           kSourceProgramWaitMs))
+      << "no tip \"" << message << "\" shows; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_GE(tip.x, screen.X()) << message;
+  EXPECT_GE(tip.y, screen.Y()) << message;
+  EXPECT_LE(tip.x + tip.width, screen.MaxX()) << message;
+  EXPECT_LE(tip.y + tip.height, screen.MaxY()) << message;
+}
+
+// OK refuses from a page other than the one shown: that page comes forward with its message.
+TEST_F(X11IncomingSourceProgramTest, ARefusalShowsItsMessageOnTheScreenOnItsPage) {
+  StartTarvel();
+  WindowGeometry source = AddSource();
+
+  // Every type unchecked on the File Types tab, and OK there with the folder still empty.
+  ClickInWindow(source, places.fileTypesTab);
+  ClickInWindow(source, places.uncheckAll);
+  ClickInWindow(source, places.ok);
+  ExpectRefusalOnScreen("Folder must not be empty", screen);
+
+  // The folder typed, and OK on the Receive Method tab: no type is checked.
+  const std::string folder = TempPath("recorders");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  ClickInWindow(source, places.folderPath);
+  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", folder}).exitStatus);
+  ClickInWindow(source, places.ok);
+  ExpectRefusalOnScreen("At least one file type must be enabled", screen);
+  tarvel::test::SaveScreenshot("incoming-source-refusal.png");
+  EXPECT_TRUE(tarvel::test::FindVisibleWindow(kSourceTitle, &source))
+      << "a refusal keeps the properties open";
 }
 
 }  // namespace

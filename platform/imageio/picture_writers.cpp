@@ -12,8 +12,8 @@
 // After the standard headers: jpeglib.h uses size_t and FILE without including their headers.
 #include <jpeglib.h>
 #include <png.h>
-#include <tiffio.h>
 
+#include "platform/imageio/codec_libraries.h"
 #include "platform/imageio/picture_file.h"
 
 namespace imageio {
@@ -195,37 +195,42 @@ bool EncodePngPicture(const DecodedPicture& picture, double dpi, std::vector<uin
 }
 
 bool EncodeTiffPicture(const DecodedPicture& picture, double dpi, std::vector<uint8_t>* out) {
+  const TiffLibrary* tiff = Tiff();
+  if (!tiff) {
+    out->clear();
+    return false;
+  }
   GrowingFile file{out};
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffSilent, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffSilent, nullptr);
-  TIFF* tif = TIFFClientOpenExt("memory", "w", &file, TiffRead, TiffWrite, TiffSeek, TiffClose,
-                                TiffSize, nullptr, nullptr, options);
-  TIFFOpenOptionsFree(options);
+  TIFFOpenOptions* options = tiff->TIFFOpenOptionsAlloc();
+  tiff->TIFFOpenOptionsSetErrorHandlerExtR(options, TiffSilent, nullptr);
+  tiff->TIFFOpenOptionsSetWarningHandlerExtR(options, TiffSilent, nullptr);
+  TIFF* tif = tiff->TIFFClientOpenExt("memory", "w", &file, TiffRead, TiffWrite, TiffSeek,
+                                      TiffClose, TiffSize, nullptr, nullptr, options);
+  tiff->TIFFOpenOptionsFree(options);
   if (!tif)
     return false;
   const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width)) &&
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height)) &&
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) &&
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4) &&
-            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra) &&
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  bool ok = tiff->TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(picture.width)) &&
+            tiff->TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(picture.height)) &&
+            tiff->TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) &&
+            tiff->TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4) &&
+            tiff->TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra) &&
+            tiff->TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+            tiff->TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            tiff->TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+            tiff->TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, tiff->TIFFDefaultStripSize(tif, 0));
   if (ok && dpi > 0) {
-    ok = TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi)) &&
-         TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi)) &&
-         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    ok = tiff->TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(dpi)) &&
+         tiff->TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(dpi)) &&
+         tiff->TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
   std::vector<uint8_t> row(static_cast<size_t>(picture.width) * 4);
   for (int32_t y = 0; ok && y < picture.height; ++y) {
     PictureRowRgba(picture, y, row.data());
-    ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
+    ok = tiff->TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
   }
-  ok = ok && TIFFWriteDirectory(tif);
-  TIFFClose(tif);
+  ok = ok && tiff->TIFFWriteDirectory(tif);
+  tiff->TIFFClose(tif);
   if (!ok)
     out->clear();
   return ok;

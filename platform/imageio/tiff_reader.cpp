@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include <tiffio.h>
-
+#include "platform/imageio/codec_libraries.h"
 #include "platform/imageio/image_limits.h"
 
 namespace imageio {
@@ -60,16 +59,20 @@ namespace {
 
 // Reads 8-bit RGB, RGBA (straight alpha) and grey strips row by row as stored; false when the
 // layout is another one or a row cannot be read.
-bool ReadStoredRows(TIFF* tif, uint32_t width, uint32_t height, std::vector<uint8_t>* rgba) {
+bool ReadStoredRows(const TiffLibrary* tiff,
+                    TIFF* tif,
+                    uint32_t width,
+                    uint32_t height,
+                    std::vector<uint8_t>* rgba) {
   uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG;
   uint16_t extraCount = 0;
   uint16_t* extra = nullptr;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || bits != 8 ||
-      planar != PLANARCONFIG_CONTIG || TIFFIsTiled(tif)) {
+  tiff->TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  tiff->TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  tiff->TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  tiff->TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  if (!tiff->TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || bits != 8 ||
+      planar != PLANARCONFIG_CONTIG || tiff->TIFFIsTiled(tif)) {
     return false;
   }
   const bool rgb = photometric == PHOTOMETRIC_RGB && (samples == 3 || samples == 4);
@@ -80,11 +83,11 @@ bool ReadStoredRows(TIFF* tif, uint32_t width, uint32_t height, std::vector<uint
   const bool alpha = samples > colourSamples;
   if (alpha && (extraCount != 1 || extra[0] != EXTRASAMPLE_UNASSALPHA))
     return false;
-  if (static_cast<uint64_t>(TIFFScanlineSize64(tif)) != uint64_t{width} * samples)
+  if (static_cast<uint64_t>(tiff->TIFFScanlineSize64(tif)) != uint64_t{width} * samples)
     return false;
   std::vector<uint8_t> row(uint64_t{width} * samples);
   for (uint32_t y = 0; y < height; ++y) {
-    if (TIFFReadScanline(tif, row.data(), y, 0) != 1)
+    if (tiff->TIFFReadScanline(tif, row.data(), y, 0) != 1)
       return false;
     uint8_t* out = rgba->data() + uint64_t{y} * width * 4;
     for (uint32_t x = 0; x < width; ++x, out += 4) {
@@ -102,30 +105,32 @@ bool ReadStoredRows(TIFF* tif, uint32_t width, uint32_t height, std::vector<uint
 
 bool DecodeTiffPicture(const uint8_t* data, size_t size, DecodedPicture* picture) {
   *picture = DecodedPicture();
-  if (!data || size == 0)
+  const TiffLibrary* tiff = Tiff();
+  if (!data || size == 0 || !tiff)
     return false;
   MemoryFile file{data, size};
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
+  TIFFOpenOptions* options = tiff->TIFFOpenOptionsAlloc();
+  tiff->TIFFOpenOptionsSetErrorHandlerExtR(options, Silent, nullptr);
+  tiff->TIFFOpenOptionsSetWarningHandlerExtR(options, Silent, nullptr);
   // No directory, strip or tile that a header declares makes libtiff allocate beyond the budget.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxDecoderWorkBytes);
-  TIFF* tif = TIFFClientOpenExt("memory", "rm", &file, Read, Write, Seek, Close, Size, nullptr,
-                                nullptr, options);
-  TIFFOpenOptionsFree(options);
+  tiff->TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxDecoderWorkBytes);
+  TIFF* tif = tiff->TIFFClientOpenExt("memory", "rm", &file, Read, Write, Seek, Close, Size,
+                                      nullptr, nullptr, options);
+  tiff->TIFFOpenOptionsFree(options);
   if (!tif)
     return false;
   uint32_t width = 0, height = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  tiff->TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  tiff->TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
   bool done = false;
   if (ImageSizeAllowed(width, height)) {
     picture->bytes.resize(uint64_t{width} * height * 4);
-    done = ReadStoredRows(tif, width, height, &picture->bytes);
+    done = ReadStoredRows(tiff, tif, width, height, &picture->bytes);
     if (!done) {
       std::vector<uint32_t> raster(uint64_t{width} * height);
       // Stops at the first error, so that a truncated strip gives no picture.
-      done = TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1);
+      done = tiff->TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT,
+                                             1);
       for (uint64_t i = 0; done && i < raster.size(); ++i) {
         // Words of premultiplied R, G, B, A bytes (R lowest): made straight.
         const uint32_t p = raster[i];
@@ -143,9 +148,9 @@ bool DecodeTiffPicture(const uint8_t* data, size_t size, DecodedPicture* picture
   if (done) {
     float xr = 0, yr = 0;
     uint16_t unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr) &&
-        TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr) && unit != RESUNIT_NONE) {
+    tiff->TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (tiff->TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr) &&
+        tiff->TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr) && unit != RESUNIT_NONE) {
       const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
       picture->horizontalDpi = xr * scale;
       picture->verticalDpi = yr * scale;
@@ -157,7 +162,7 @@ bool DecodeTiffPicture(const uint8_t* data, size_t size, DecodedPicture* picture
   } else {
     *picture = DecodedPicture();
   }
-  TIFFClose(tif);
+  tiff->TIFFClose(tif);
   return done;
 }
 

@@ -134,15 +134,19 @@ char32_t KeyboardLayout::Translate(uint16_t keyCode, uint64_t modifierFlags) con
 int KeyboardLayout::KeyCodeForCharacter(char32_t character) const {
   if (character == 0)
     return -1;
-  static constexpr uint64_t kStates[] = {0, kShiftModifier, kCapsLockModifier, kOptionModifier,
-                                         kOptionModifier | kShiftModifier};
-  for (int keyCode = 0; keyCode < kKeyCodeCount; ++keyCode) {
-    for (uint64_t state : kStates) {
-      if (Translate(static_cast<uint16_t>(keyCode), state) == character)
-        return keyCode;
+  if (keyCodes_.empty()) {
+    static constexpr uint64_t kStates[] = {0, kShiftModifier, kCapsLockModifier, kOptionModifier,
+                                           kOptionModifier | kShiftModifier};
+    for (int keyCode = 0; keyCode < kKeyCodeCount; ++keyCode) {
+      for (uint64_t state : kStates) {
+        const char32_t given = Translate(static_cast<uint16_t>(keyCode), state);
+        if (given != 0)
+          keyCodes_.emplace(given, keyCode);  // an earlier key keeps the character
+      }
     }
   }
-  return -1;
+  const auto found = keyCodes_.find(character);
+  return found == keyCodes_.end() ? -1 : found->second;
 }
 
 bool KeyboardLayout::CommandChangesLayout() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -50,7 +51,8 @@ class KeyboardLayout {
   // Option, Control, Command); 0 when it gives none.
   char32_t Translate(uint16_t keyCode, uint64_t modifierFlags) const;
   // The first key position, in virtual key code order, that gives the character unshifted,
-  // shifted, with Caps Lock, with Option or with Option and Shift; -1 when no key does.
+  // shifted, with Caps Lock, with Option or with Option and Shift; -1 when no key does. The
+  // first call tables every key's characters (a menu asks for each of its shortcuts).
   int KeyCodeForCharacter(char32_t character) const;
   // Whether Command changes which characters the keys give (true for layouts that switch to a
   // Latin layout under Command).
@@ -67,6 +69,8 @@ class KeyboardLayout {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
   uint32_t shift_ = 0, lock_ = 0, control_ = 0, levelThree_ = 0, super_ = 0;
+  // Character to the first key code that gives it; filled by the first KeyCodeForCharacter.
+  mutable std::unordered_map<char32_t, int> keyCodes_;
 };
 
 }  // namespace appkit

@@ -81,6 +81,14 @@ int IntValue(const std::map<std::string, std::string>& values, const char* key, 
   return it == values.end() ? fallback : std::atoi(it->second.c_str());
 }
 
+// The file names `icon` may have, in the order they are tried.
+std::vector<std::string> FilesOfIcon(const std::string& icon) {
+  std::vector<std::string> files;
+  for (const char* extension : kExtensions)
+    files.push_back(icon + extension);
+  return files;
+}
+
 std::string HomeFolder() {
   return Environment("HOME");
 }
@@ -161,7 +169,7 @@ IconTheme::IconTheme(std::vector<std::string> themes,
       themes_.push_back(std::move(theme));
 }
 
-const IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
+IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
   const auto known = parsed_.find(name);
   if (known != parsed_.end())
     return known->second;
@@ -201,46 +209,46 @@ const IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
       directory.type = DirectoryType::kFixed;
     else if (type != entry.end() && type->second == "Scalable")
       directory.type = DirectoryType::kScalable;
-    if (directory.size > 0)
-      theme.directories.push_back(std::move(directory));
+    if (directory.size <= 0)
+      continue;
+    for (const std::string& folder : theme.folders)
+      directory.folders.push_back(folder + "/" + path);
+    directory.names.assign(directory.folders.size(), nullptr);
+    theme.directories.push_back(std::move(directory));
   }
   return theme;
 }
 
 std::string IconTheme::LookupIcon(const std::string& icon, int size, const std::string& name) {
-  const Theme& theme = ThemeNamed(name);
-  for (const Directory& directory : theme.directories) {
+  Theme& theme = ThemeNamed(name);
+  const IconFiles files = FilesOfIcon(icon);
+  for (Directory& directory : theme.directories) {
     if (!directory.MatchesSize(size))
       continue;
-    for (const std::string& folder : theme.folders) {
-      std::string path = FindInFolder(folder + "/" + directory.path, icon);
-      if (!path.empty())
-        return path;
-    }
+    std::string path = FindInDirectory(directory, files);
+    if (!path.empty())
+      return path;
   }
   std::string closest;
   int closestDistance = INT_MAX;
-  for (const Directory& directory : theme.directories) {
+  for (Directory& directory : theme.directories) {
     const int distance = directory.SizeDistance(size);
     if (distance >= closestDistance)
       continue;
-    for (const std::string& folder : theme.folders) {
-      std::string path = FindInFolder(folder + "/" + directory.path, icon);
-      if (!path.empty()) {
-        closest = std::move(path);
-        closestDistance = distance;
-        break;
-      }
+    std::string path = FindInDirectory(directory, files);
+    if (!path.empty()) {
+      closest = std::move(path);
+      closestDistance = distance;
     }
   }
   return closest;
 }
 
-const std::unordered_set<std::string>& IconTheme::FolderNames(const std::string& folder) {
+const IconTheme::Names& IconTheme::FolderNames(const std::string& folder) {
   const auto known = folderNames_.find(folder);
   if (known != folderNames_.end())
     return known->second;
-  std::unordered_set<std::string>& names = folderNames_[folder];
+  Names& names = folderNames_[folder];
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir))
       if (entry->d_type != DT_DIR)
@@ -250,18 +258,27 @@ const std::unordered_set<std::string>& IconTheme::FolderNames(const std::string&
   return names;
 }
 
-std::string IconTheme::FindInFolder(const std::string& folder, const std::string& icon) {
-  const std::unordered_set<std::string>& names = FolderNames(folder);
-  if (names.empty())
-    return "";
-  for (const char* extension : kExtensions) {
-    std::string file = icon + extension;
+std::string IconTheme::FindInFolder(const std::string& folder,
+                                    const Names& names,
+                                    const IconFiles& files) {
+  for (const std::string& file : files) {
     // A listed name may be a link or of an unknown type: only a regular file is an icon.
     if (names.count(file) != 0) {
       std::string path = folder + "/" + file;
       if (IsFile(path))
         return path;
     }
+  }
+  return "";
+}
+
+std::string IconTheme::FindInDirectory(Directory& directory, const IconFiles& files) {
+  for (size_t i = 0; i < directory.folders.size(); ++i) {
+    if (!directory.names[i])
+      directory.names[i] = &FolderNames(directory.folders[i]);
+    std::string path = FindInFolder(directory.folders[i], *directory.names[i], files);
+    if (!path.empty())
+      return path;
   }
   return "";
 }
@@ -286,9 +303,10 @@ std::string IconTheme::FindInTheme(const std::string& icon,
 }
 
 std::string IconTheme::LookupLooseIcon(const std::string& icon) {
+  const IconFiles files = FilesOfIcon(icon);
   for (const std::vector<std::string>* folders : {&baseFolders_, &extraFolders_})
     for (const std::string& folder : *folders) {
-      std::string path = FindInFolder(folder, icon);
+      std::string path = FindInFolder(folder, FolderNames(folder), files);
       if (!path.empty())
         return path;
     }

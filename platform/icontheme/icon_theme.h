@@ -42,10 +42,17 @@ class IconTheme {
 
  private:
   enum class DirectoryType { kFixed, kScalable, kThreshold };
+  using Names = std::unordered_set<std::string>;
+  // The file names an icon may have, in the order they are tried ("<icon>.png", "<icon>.svg").
+  using IconFiles = std::vector<std::string>;
   struct Directory {
     std::string path;  // below the theme's folder
     DirectoryType type = DirectoryType::kThreshold;
     int size = 0, minSize = 0, maxSize = 0, threshold = 2, scale = 1;
+    // "<theme folder>/<path>" for each folder of the theme, and what each holds (listed when the
+    // directory is first looked in), so that a lookup builds no paths.
+    std::vector<std::string> folders;
+    std::vector<const Names*> names;
     bool MatchesSize(int iconSize) const;
     int SizeDistance(int iconSize) const;
   };
@@ -56,7 +63,7 @@ class IconTheme {
     std::vector<Directory> directories;
   };
 
-  const Theme& ThemeNamed(const std::string& name);
+  Theme& ThemeNamed(const std::string& name);
   std::string FindInChain(const std::string& icon, int size);
   std::string FindInTheme(const std::string& icon,
                           int size,
@@ -64,18 +71,21 @@ class IconTheme {
                           std::vector<std::string>& visited);
   std::string LookupIcon(const std::string& icon, int size, const std::string& theme);
   std::string LookupLooseIcon(const std::string& icon);
-  // "<folder>/<icon><extension>" for the first extension the folder holds as a file; empty when
-  // it holds none.
-  std::string FindInFolder(const std::string& folder, const std::string& icon);
+  // "<folder>/<file>" for the first of `files` that the folder holds as a file; empty when it
+  // holds none.
+  static std::string FindInFolder(const std::string& folder,
+                                  const Names& names,
+                                  const IconFiles& files);
+  std::string FindInDirectory(Directory& directory, const IconFiles& files);
   // The names in `folder`, listed once; empty when it cannot be read.
-  const std::unordered_set<std::string>& FolderNames(const std::string& folder);
+  const Names& FolderNames(const std::string& folder);
 
   std::vector<std::string> themes_;
   std::vector<std::string> baseFolders_;
   std::vector<std::string> extraFolders_;
   std::mutex mutex_;
   std::map<std::string, Theme> parsed_;
-  std::map<std::string, std::unordered_set<std::string>> folderNames_;
+  std::map<std::string, Names> folderNames_;
 };
 
 }  // namespace icontheme

@@ -1,6 +1,7 @@
 #include "app/controllers/button_detection_page.h"
 
 #include <cstdio>
+#include <string>
 
 #include "controllers/device/inp_dev_device.h"
 #include "gui/byid/control_access.h"
@@ -13,7 +14,26 @@ ButtonDetectionPage::ButtonDetectionPage(std::unique_ptr<LInpDevDevice>& device)
 ButtonDetectionPage::~ButtonDetectionPage() = default;
 
 void ButtonDetectionPage::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t) {
-  CreateStaticText(window, kPromptId, "", LStaticTextFormat{}, 18, 10, 572, 21);
+  CreateStaticText(window, kPromptId, "", LStaticTextFormat{}, 18, 10, 572, 14);
+  CreateStaticText(window, kDetectedId, "", LStaticTextFormat{}, 18, 26, 572, 14);
+}
+
+std::string DetectedButtonsText(const LInpDevDevice& device, uint64_t mask, uint64_t baseline) {
+  const uint64_t changed = mask ^ baseline;
+  std::string names;
+  for (uint64_t button = 0; button < device.ButtonCount() && button < 64; ++button) {
+    if (!(changed & (uint64_t{1} << button)))
+      continue;
+    char name[260] = {};
+    device.ButtonName(button, name);
+    names += names.empty() ? "" : " + ";
+    names += name;
+  }
+  char maskText[32];
+  std::snprintf(maskText, sizeof maskText, "mask 0x%llX", static_cast<unsigned long long>(mask));
+  if (names.empty())
+    return std::string("Detected: ") + maskText;
+  return "Detected: " + names + " (" + maskText + ")";
 }
 
 void ButtonDetectionPage::OnPageActivate() {
@@ -25,6 +45,7 @@ void ButtonDetectionPage::OnPageActivate() {
   (void)device.Open(true, true);
   learner_.Start(count, device.Status().mask);
   active_ = true;
+  SetStaticText(this, kDetectedId, "");
   ShowPrompt();
   if (learner_.Complete())
     EnableBackAndNext(true);  // nothing to learn
@@ -53,14 +74,23 @@ void ButtonDetectionPage::OnTimer(int32_t id) {
 
 void ButtonDetectionPage::Look() {
   LInpDevDevice& device = *device_;
+  const bool wasWaitingForRelease = learner_.WaitingForRelease();
   const bool completed = learner_.Look(device.Status().mask);
   device.customMasks = learner_.Masks();
+  if (!wasWaitingForRelease && learner_.WaitingForRelease())
+    ShowDetected();
   ShowPrompt();
   if (!completed)
     return;
   EnableBackAndNext(true);
   if (wizard && wizard->IsLive())
     wizard->Next();
+}
+
+void ButtonDetectionPage::ShowDetected() {
+  const uint64_t mask = learner_.Masks()[learner_.Index()];
+  SetStaticText(this, kDetectedId,
+                DetectedButtonsText(*device_, mask, learner_.Baseline()).c_str());
 }
 
 void ButtonDetectionPage::ShowPrompt() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/controllers/button_mask_learner.h"
 #include "gui/timers/timer_map.h"
@@ -12,12 +13,14 @@ class LInpDevDevice;
 // The wizard's "Controller Button / Pedal Detection" page: with the device open, it looks at the
 // device's button mask every 100 ms and learns the mask of each button in turn; when the last
 // button is released it moves the wizard on by itself. The learned masks become the device's
-// custom masks. Main thread only.
+// custom masks, which no model's decoder reads, so the page says which buttons each press showed
+// and claims nothing more. Main thread only.
 class ButtonDetectionPage : public LWizardPage, public LTimerMap {
  public:
   static constexpr int kWidthDlu = 608;
   static constexpr int kHeightDlu = 40;
   static constexpr int kPromptId = 39600;
+  static constexpr int kDetectedId = 39601;
   static constexpr int32_t kLookTimer = 1;
   static constexpr uint32_t kLookIntervalMs = 100;
 
@@ -37,8 +40,13 @@ class ButtonDetectionPage : public LWizardPage, public LTimerMap {
 
  private:
   void ShowPrompt();
+  void ShowDetected();
 
   std::unique_ptr<LInpDevDevice>& device_;
   ButtonMaskLearner learner_;
   bool active_ = false;
 };
+
+// What a press showed: the names of the device's buttons whose bits differ from the mask at rest,
+// joined by " + ", and the mask itself, e.g. "Detected: Left pedal (mask 0x1)".
+std::string DetectedButtonsText(const LInpDevDevice& device, uint64_t mask, uint64_t baseline);

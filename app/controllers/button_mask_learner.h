@@ -18,6 +18,7 @@ class ButtonMaskLearner {
   bool WaitingForRelease() const { return waitingForRelease_; }
   // The button being learned.
   uint64_t Index() const { return index_; }
+  uint64_t Baseline() const { return baseline_; }
   const std::vector<uint64_t>& Masks() const { return masks_; }
 
  private:

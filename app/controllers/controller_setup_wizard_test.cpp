@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controllers/button_detection_page.h"
 #include "app/controllers/button_mask_learner.h"
 #include "app/controllers/controller_select_page.h"
 #include "controllers/device/inp_dev_device.h"
@@ -51,6 +52,19 @@ TEST(ButtonMaskLearnerTest, LearnsEachButtonOnceBetweenReleases) {
     EXPECT_EQ(c.complete, learner.Complete()) << c.what;
     EXPECT_EQ(c.complete ? 1 : 0, completions) << c.what;
   }
+}
+
+TEST(DetectedButtonsTextTest, NamesTheButtonsThatLeftTheirRestingState) {
+  struct Case {
+    uint64_t mask, baseline;
+    const char* text;
+  };
+  std::unique_ptr<LInpDevDevice> vec = FindModelByKey("VECInfinityINUSB");
+  for (const Case& c :
+       {Case{0x1, 0, "Detected: Left pedal (mask 0x1)"},
+        Case{0x5, 0, "Detected: Left pedal + Right pedal (mask 0x5)"},
+        Case{0x9, 0x8, "Detected: Left pedal (mask 0x9)"}, Case{0x10, 0, "Detected: mask 0x10"}})
+    EXPECT_EQ(c.text, DetectedButtonsText(*vec, c.mask, c.baseline)) << c.mask;
 }
 
 // The wizard on the virtual HID back end, moved on to its selection page.

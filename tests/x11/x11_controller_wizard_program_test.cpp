@@ -110,7 +110,7 @@ struct WizardWalk {
   std::vector<std::string> detected;
   bool nextBeforeChoice = true, nextAfterChoice = false;
   std::string interface, vendor, product;
-  std::vector<std::string> prompts;
+  std::vector<std::string> prompts, detections;
   bool movedOnByItself = false;
   std::vector<std::string> names, actions;
 };
@@ -157,6 +157,9 @@ void WalkWizard(LWizard& wizard,
   for (uint8_t bit : {0x01, 0x02, 0x04}) {
     pedal->Feed({bit});
     ASSERT_TRUE(RunLoopUntil([&] { return prompt() == "Please release all buttons / pedals"; }));
+    walk->detections.push_back(Text(detection, ButtonDetectionPage::kDetectedId));
+    if (bit == 0x01)
+      Screenshot("i128-wizard-detected.png");
     pedal->Feed({0x00});
     ASSERT_TRUE(RunLoopUntil(
         [&] { return page() == 4 || prompt() != "Please release all buttons / pedals"; }));
@@ -246,6 +249,10 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
                                         "Please press controller button / pedal: 2 of 3",
                                         "Please press controller button / pedal: 3 of 3"}),
               walk.prompts);
+    EXPECT_EQ((std::vector<std::string>{"Detected: Left pedal (mask 0x1)",
+                                        "Detected: Middle pedal (mask 0x2)",
+                                        "Detected: Right pedal (mask 0x4)"}),
+              walk.detections);
     EXPECT_TRUE(walk.movedOnByItself);
     EXPECT_EQ((std::vector<std::string>{"Left pedal", "Middle pedal", "Right pedal"}), walk.names);
     EXPECT_EQ((std::vector<std::string>{"Fast forward *", "Play *", "Rewind *"}), walk.actions);

@@ -41,12 +41,46 @@ void ControllerCommandMapPage::OnInit() {
 }
 
 void ControllerCommandMapPage::OnDestroy() {
+  OnPageDeactivate();
   ListReleaseManager(this, kListId);
   LWizardPage::OnDestroy();
 }
 
 void ControllerCommandMapPage::OnPageActivate() {
   FillList();
+  // A device that does not open leaves the list as it is; the map can still be changed.
+  (void)device_->Open(false, true);
+  lastMask_ = device_->Status().mask;
+  watching_ = true;
+  SetTimer(kLookTimer, kLookIntervalMs);
+}
+
+void ControllerCommandMapPage::OnPageDeactivate() {
+  if (!watching_)
+    return;
+  watching_ = false;
+  KillAll();
+  device_->Close();
+}
+
+void ControllerCommandMapPage::OnTimer(int32_t id) {
+  if (id != kLookTimer || !watching_)
+    return;
+  Look();
+  SetTimer(kLookTimer, kLookIntervalMs);
+}
+
+void ControllerCommandMapPage::Look() {
+  const uint64_t mask = device_->Status().mask;
+  const uint64_t pressed = mask & ~lastMask_;
+  lastMask_ = mask;
+  const uint64_t count = device_->ButtonCount();
+  for (uint64_t button = 0; button < count && button < 64; ++button) {
+    if (pressed & (uint64_t{1} << button)) {
+      ListSelectOnly(this, kListId, static_cast<int>(button));
+      return;
+    }
+  }
 }
 
 void ControllerCommandMapPage::FillList() {

@@ -128,6 +128,31 @@ TEST_F(ControllerSheetsTest, ResetGivesTheModelsDefaultMapAndCancelKeepsNothing)
   EXPECT_EQ((std::vector<std::string>{"Fast forward *", "Play *", "Rewind *"}), actions);
 }
 
+TEST_F(ControllerSheetsTest, PressingAButtonSelectsItsRowWhileTheMapIsShown) {
+  auto pedal = v_.hid.Plug(VirtualControllers::VecInfinity("1-2:1.0"));
+  std::unique_ptr<LInpDevDevice> device = VecWithDefaultMap();
+  device->SetPath("1-2:1.0");
+  std::vector<int> selected;
+  bool openWhileShown = false;
+  DuringSheet<ControllerCommandMapPage>([&](LPropertySheet& sheet, ControllerCommandMapPage& page) {
+    auto row = [&] { return GetListFirstSelectedRow(&page, ControllerCommandMapPage::kListId); };
+    openWhileShown = pedal->IsOpen();
+    // The right pedal, then the middle one while the right is still held, then the left alone.
+    for (uint8_t report : {0x04, 0x06, 0x01}) {
+      const int before = row();
+      pedal->Feed({report});
+      EXPECT_TRUE(RunMainLoopUntil([&] { return row() != before; }))
+          << "no row selected for report " << int{report};
+      selected.push_back(row());
+    }
+    SendCommandToWindow(&sheet, kCommandCancel);
+  });
+  EXPECT_FALSE(RunControllerCommandMapSheet(nullptr, device));
+  EXPECT_TRUE(openWhileShown);
+  EXPECT_EQ((std::vector<int>{2, 1, 0}), selected);
+  EXPECT_TRUE(RunMainLoopUntil([&] { return !pedal->IsOpen(); })) << "closed with the sheet";
+}
+
 TEST_F(ControllerSheetsTest, PropertiesShowTheUsbGroupForUsbModelsOnly) {
   struct Case {
     const char* key;

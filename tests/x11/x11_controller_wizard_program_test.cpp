@@ -113,6 +113,7 @@ struct WizardWalk {
   std::vector<std::string> prompts, detections;
   bool movedOnByItself = false;
   std::vector<std::string> names, actions;
+  int rowShownForTheRightPedal = -1;
 };
 
 void WalkWizard(LWizard& wizard,
@@ -172,6 +173,14 @@ void WalkWizard(LWizard& wizard,
   LWizardPage& commandMap = *wizard.CurrentPage();
   walk->names = ListRows(commandMap, ControllerCommandMapPage::kListId, 0);
   walk->actions = ListRows(commandMap, ControllerCommandMapPage::kListId, 1);
+  // The live test: the pressed pedal's row is selected.
+  auto selectedRow = [&] {
+    return GetListFirstSelectedRow(&commandMap, ControllerCommandMapPage::kListId);
+  };
+  pedal->Feed({0x04});
+  RunLoopUntil([&] { return selectedRow() == 2; });
+  walk->rowShownForTheRightPedal = selectedRow();
+  pedal->Feed({0x00});
   Screenshot("i89-wizard-command-map.png");
   ClickControl(wizard, wizard, static_cast<int>(kCommandFinish));
 }
@@ -254,6 +263,7 @@ TEST(X11ControllerWizardProgramTest, TheWizardFromTheControlPageSetsUpThePedalBy
                                         "Detected: Right pedal (mask 0x4)"}),
               walk.detections);
     EXPECT_TRUE(walk.movedOnByItself);
+    EXPECT_EQ(2, walk.rowShownForTheRightPedal);
     EXPECT_EQ((std::vector<std::string>{"Left pedal", "Middle pedal", "Right pedal"}), walk.names);
     EXPECT_EQ((std::vector<std::string>{"Fast forward *", "Play *", "Rewind *"}), walk.actions);
     EXPECT_EQ(ControllerModelRecordOf(ControllerModel::kVecInfinity).name, model);

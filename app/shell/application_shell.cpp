@@ -11,9 +11,11 @@
 #include "app/shell/maker/update_check.h"
 #include "app/shell/maker/usage_counters.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/setup/related_programs_page.h"
 #include "app/shell/suite_dialog.h"
 #include "app/shell/usage_counts.h"
 #include "gui/commands/command_ids.h"
+#include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
 #include "platform/runloop/run_loop.h"
@@ -123,6 +125,14 @@ void ApplicationShell::RunFirstRunServices() {
 
 void ApplicationShell::CheckForNewVersion() {
   CheckForUpdatesInteractive(window_);
+}
+
+void ApplicationShell::ShowRelatedPrograms() {
+  if (ShowRelatedProgramsWizard())
+    return;
+  LMessageBox box(window_ ? window_->GetView() : nullptr, kNoRelatedProgramsText,
+                  kRelatedPageTitle);
+  (void)box.Run();
 }
 
 void ApplicationShell::SignUpToNewsletter() {

@@ -65,6 +65,8 @@ class ApplicationShell : public LMainWindowShell {
   void OnThirtyMinuteTimer() override;
   void RunFirstRunServices() override;
   void CheckForNewVersion() override;
+  // The related-programs wizard, or, when no program is left to offer, a message that says so.
+  void ShowRelatedPrograms() override;
   void SignUpToNewsletter() override;
   bool HandleHelpLink(uint32_t command) override;
   std::string BugReportQuery() override;

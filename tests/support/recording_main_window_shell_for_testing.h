@@ -38,6 +38,7 @@ class RecordingMainWindowShell : public LMainWindowShell {
   void OnThirtyMinuteTimer() override { calls.push_back("thirty minutes"); }
   void RunFirstRunServices() override { calls.push_back("first run"); }
   void CheckForNewVersion() override { calls.push_back("version"); }
+  void ShowRelatedPrograms() override { calls.push_back("related"); }
   void SignUpToNewsletter() override { calls.push_back("newsletter"); }
   bool HandleHelpLink(uint32_t) override { return false; }
   std::string BugReportQuery() override { return "?id=1"; }

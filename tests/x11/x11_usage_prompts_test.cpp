@@ -19,7 +19,11 @@
 #include "app/shell/about_box.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/picture_names.h"
+#include "app/shell/program_arguments.h"
+#include "app/shell/setup/related_programs.h"
+#include "app/shell/setup/related_programs_page.h"
 #include "app/shell/suite_dialog.h"
+#include "core/components/component_manifest.h"
 #include "core/components/components.h"
 #include "core/components/maker_hosts.h"
 #include "core/files/app_data_folders.h"
@@ -94,6 +98,71 @@ void Screenshot(const char* name) {
                 .exitStatus);
 }
 
+// Runs `then` on the modal window once one is drawn and holds the keyboard, and the server has
+// had a moment to show it.
+void WhenAModalWindowIsDrawn(std::function<void(appkit::Window&)> then) {
+  WhenReady(
+      [] {
+        appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+        return modal && !modal->DisplayedContent().IsEmpty() &&
+               appkit::X11Presenter::Shared()->HoldsFocus();
+      },
+      [then = std::move(then)] {
+        tarvel::test::RunLoopFor(300);
+        then(*appkit::Application::Shared().ModalWindow());
+      });
+}
+
+// Starts the program as its delegate does and waits until the main window is drawn.
+appkit::Window& StartAndDraw(LAppDelegate& delegate) {
+  delegate.ApplicationWillFinishLaunching();
+  delegate.ApplicationDidFinishLaunching();
+  appkit::Window& native = *delegate.MainWindow()->window;
+  EXPECT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }))
+      << "the main window was not drawn";
+  tarvel::test::RunLoopFor(500);
+  return native;
+}
+
+// A real click on the title of the main menu's item `index` in the main window's menu bar.
+bool ClickMenuBarTitle(appkit::Window& native, int index) {
+  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+  const double s = presenter.Screens().Scale();
+  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+  const double barTop = content.Y() - appkit::X11MenuBar::kHeightPt * s;
+  const double left = appkit::X11MenuBar::ItemLeft(native, index);
+  return ClickAtRootPixel(content.X() + (left + 12) * s, barTop + 11 * s);
+}
+
+// What happened to a menu that a test waited for.
+struct MenuChoice {
+  bool menuShown = false;
+  bool itemFound = false;
+};
+
+// Once the next menu opens, clicks its item titled `title`, running `then` just before; a menu
+// without that item is closed. `choice` says which of this happened.
+void ClickMenuItemWhenItOpens(const std::string& title,
+                              MenuChoice* choice,
+                              std::function<void()> then) {
+  tarvel::test::WhenMenuOpens([=](appkit::MenuTracker& tracker) {
+    appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+    const double s = presenter.Screens().Scale();
+    const gfx::Rect menu =
+        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    choice->menuShown = true;
+    for (const auto& row : tracker.ViewOfLevel(0)->Layout().Rows()) {
+      if (row.item && row.item->Title() == title && !choice->itemFound) {
+        choice->itemFound = true;
+        then();
+        (void)ClickAtRootPixel(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
+      }
+    }
+    if (!choice->itemFound)
+      tracker.Cancel();
+  });
+}
+
 // The start-up as the delegate runs it, with the maker's hosts on a closed loopback port.
 class X11UsagePromptsTest : public ::testing::Test {
  protected:
@@ -121,28 +190,13 @@ class X11UsagePromptsTest : public ::testing::Test {
 TEST_F(X11UsagePromptsTest, TheMenusAboutTarvelOpensTheAboutBoxWithTheNotices) {
   SettingsRegistry::SetUserInt("Settings", "Runs", 2);
   LAppDelegate delegate;
-  delegate.ApplicationWillFinishLaunching();
-  delegate.ApplicationDidFinishLaunching();
-  MainDialog& dialog = *delegate.MainWindow();
-  appkit::Window& native = *dialog.window;
-  appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
-  ASSERT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(500);
-  const double s = presenter.Screens().Scale();
-  const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
-  const double barTop = content.Y() - appkit::X11MenuBar::kHeightPt * s;
+  appkit::Window& native = StartAndDraw(delegate);
 
   // The application menu, then "About Tarvel" in it; the box runs modally, so the checks run
   // while it is up.
   bool checked = false;
-  tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
-    const gfx::Rect menu =
-        presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
-    for (const auto& row : tracker.ViewOfLevel(0)->Layout().Rows()) {
-      if (row.item && row.item->Title() == "About Tarvel")
-        (void)ClickAtRootPixel(menu.X() + row.rect.MidX() * s, menu.Y() + row.rect.MidY() * s);
-    }
-  });
+  MenuChoice about;
+  ClickMenuItemWhenItOpens("About Tarvel", &about, [] {});
   WhenReady(
       [] {
         LAboutBox* box = ShownAboutBox();
@@ -187,8 +241,9 @@ TEST_F(X11UsagePromptsTest, TheMenusAboutTarvelOpensTheAboutBoxWithTheNotices) {
         box.EndDialog(static_cast<int>(kCommandCancel));
         checked = true;
       });
-  ASSERT_TRUE(ClickAtRootPixel(content.X() + 20 * s, barTop + 11 * s));
+  ASSERT_TRUE(ClickMenuBarTitle(native, 0));
   ASSERT_TRUE(RunLoopUntil([&] { return checked && !ShownAboutBox(); }));
+  EXPECT_TRUE(about.itemFound);
   delegate.ApplicationWillTerminate();
 }
 
@@ -254,24 +309,16 @@ TEST_F(X11UsagePromptsTest, QuittingTheNinthRunAsksForARatingAndILoveItOpensTheR
 
   bool clicked = false;
   std::string heading;
-  WhenReady(
-      [] {
-        appkit::Window* modal = appkit::Application::Shared().ModalWindow();
-        return modal && !modal->DisplayedContent().IsEmpty() &&
-               appkit::X11Presenter::Shared()->HoldsFocus();
-      },
-      [&] {
-        tarvel::test::RunLoopFor(300);
-        appkit::Window* modal = appkit::Application::Shared().ModalWindow();
-        LMacWindow* prompt = WindowOfView(modal->ContentView());
-        ASSERT_NE(nullptr, prompt);
-        EXPECT_EQ("Rate Tarvel", modal->Title());
-        char text[260];
-        GetControlText(prompt, kChoiceHeadingId, text, sizeof text);
-        heading = text;
-        Screenshot("i115-rating-prompt.png");
-        clicked = ClickControl(*prompt, kChoiceFirstButtonId);
-      });
+  WhenAModalWindowIsDrawn([&](appkit::Window& modal) {
+    LMacWindow* prompt = WindowOfView(modal.ContentView());
+    ASSERT_NE(nullptr, prompt);
+    EXPECT_EQ("Rate Tarvel", modal.Title());
+    char text[260];
+    GetControlText(prompt, kChoiceHeadingId, text, sizeof text);
+    heading = text;
+    Screenshot("i115-rating-prompt.png");
+    clicked = ClickControl(*prompt, kChoiceFirstButtonId);
+  });
   dialog.OnCommand(kCommandQuit, 0);
   EXPECT_TRUE(clicked);
   EXPECT_EQ("Enjoying Tarvel?", heading);
@@ -486,3 +533,57 @@ TEST_F(X11UsagePromptsTest, ATaskOfAProgramThatCannotBeInstalledSaysWhereToGetIt
 }
 
 }  // namespace
+
+// The Help menu's "Optional Programs and Extras...", chosen by real clicks: with no related
+// program whose archive can be checked, a message says that none is available; with one, the
+// wizard lists it.
+TEST_F(X11UsagePromptsTest, TheHelpMenusOptionalExtrasShowsTheWizardOrSaysThatNoneIsAvailable) {
+  SettingsRegistry::SetUserInt("Settings", "Runs", 2);
+  LAppDelegate delegate;
+  appkit::Window& native = StartAndDraw(delegate);
+  const int help = appkit::Application::Shared().MainMenu()->IndexOfItemWithTitle("Help");
+  ASSERT_GE(help, 0);
+
+  // Chooses the item from the Help menu and ends the modal window that follows with its OK or
+  // Cancel. Answers what the window showed: its title and whether `text` was in it.
+  auto choose = [&](const std::string& text, const char* shot) {
+    std::string title;
+    bool textShown = false, ended = false;
+    MenuChoice choice;
+    ClickMenuItemWhenItOpens("Optional Programs and Extras...", &choice, [&] {
+      WhenAModalWindowIsDrawn([&](appkit::Window& modal) {
+        title = modal.Title();
+        textShown = appkit::FindViewWithText(modal.ContentView(), text) != nullptr;
+        Screenshot(shot);
+        appkit::View* close = appkit::FindViewWithText(modal.ContentView(), "OK");
+        if (!close)
+          close = appkit::FindViewWithText(modal.ContentView(), "Cancel");
+        ASSERT_NE(nullptr, close);
+        const gfx::Point at =
+            tarvel::test::RootCentreOfViewRect(&modal, close->Superview(), close->Frame());
+        ended = ClickAtRootPixel(at.x, at.y);
+      });
+    });
+    EXPECT_TRUE(ClickMenuBarTitle(native, help));
+    EXPECT_TRUE(RunLoopUntil([&] {
+      return choice.menuShown && (ended || !choice.itemFound) &&
+             !appkit::Application::Shared().ModalWindow();
+    })) << "the Help menu did not open, or no window closed after the item was chosen";
+    EXPECT_TRUE(choice.itemFound) << "the Help menu has no \"Optional Programs and Extras...\"";
+    return std::make_pair(title, textShown);
+  };
+
+  EXPECT_TRUE(choose(kNoRelatedProgramsText, "i128-no-related-programs.png").second);
+
+  RelatedProgramRow rows[2] = {{"Wave Editor", "waveshop", "WaveShop", "Settings", "waveshop",
+                                kRelatedRowShown, "Edits sound.", false},
+                               {"", nullptr, nullptr, nullptr, nullptr, 0, nullptr, false}};
+  const ScopedRestore table = SetRelatedProgramsTableForTesting(rows);
+  const std::string digest(64, 'a');
+  const ComponentManifestEntry pinned = {"waveshopmaci.zip", "1.0", digest.c_str()};
+  const ScopedRestore manifest = ComponentManifest::SetEntriesForTesting(&pinned, 1);
+  EXPECT_EQ(std::make_pair(std::string(kRelatedPageTitle), true),
+            choose("Wave Editor", "i128-related-programs-wizard.png"));
+  EXPECT_EQ(0u, RelatedProgramsMask()) << "cancelled: nothing to install";
+  delegate.ApplicationWillTerminate();
+}

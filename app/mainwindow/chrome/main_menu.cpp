@@ -1,6 +1,7 @@
 #include "app/mainwindow/chrome/main_menu.h"
 
 #include "app/mainwindow/chrome/main_menu_table.h"
+#include "app/mainwindow/chrome/main_window.h"
 #include "gui/images/resource_image.h"
 #include "gui/keys/key.h"
 #include "gui/menus/cocoa_menu_impl.h"
@@ -76,6 +77,7 @@ void AddHelpMenu(LMenu& bar) {
   Add(menu, 9015, "Orvanto Privacy Policy");
   menu.AddSeparator();
   Add(menu, 9405, "Check for New Version");
+  Add(menu, kCommandRelatedPrograms, "Optional Programs and Extras...");
   bar.AddSubmenu(menu, "Help");
   app.SetHelpMenu(menu.menu);
 }

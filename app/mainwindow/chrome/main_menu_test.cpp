@@ -110,13 +110,13 @@ TEST_F(MainMenuBarTest, FixedMenusCarryTheirItemsAndShortcuts) {
       MenuTitles(Submenu("Window")),
       (std::vector<std::string>{"Maximize", "Minimize", "Minimize All", "-", "Bring All to Front",
                                 "Arrange in Front", "-", "Hide Toolbar"}));
-  EXPECT_EQ(
-      MenuTitles(Submenu("Help")),
-      (std::vector<std::string>{
-          "Tarvel Transcription Help", "-", "Tarvel Home Page", "Technical Support Page",
-          "Send Improvement Suggestion or Feedback", "Send Bug Report", "Sign up to Newsletter",
-          "Like Orvanto on Facebook", "Follow Orvanto on Twitter", "Get Tarvel on Phone/Tablet",
-          "-", "Orvanto Home Page", "Orvanto Privacy Policy", "-", "Check for New Version"}));
+  EXPECT_EQ(MenuTitles(Submenu("Help")),
+            (std::vector<std::string>{
+                "Tarvel Transcription Help", "-", "Tarvel Home Page", "Technical Support Page",
+                "Send Improvement Suggestion or Feedback", "Send Bug Report",
+                "Sign up to Newsletter", "Like Orvanto on Facebook", "Follow Orvanto on Twitter",
+                "Get Tarvel on Phone/Tablet", "-", "Orvanto Home Page", "Orvanto Privacy Policy",
+                "-", "Check for New Version", "Optional Programs and Extras..."}));
   EXPECT_EQ(Submenu("Help"), appkit::Application::Shared().HelpMenu());
 
   struct Case {

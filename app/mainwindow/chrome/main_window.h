@@ -32,6 +32,7 @@ inline constexpr uint32_t kCommandBugReport = 9008;
 inline constexpr uint32_t kCommandNewsletter = 9010;
 inline constexpr uint32_t kCommandShareMenu = 9303;
 inline constexpr uint32_t kCommandCheckVersion = 9405;
+inline constexpr uint32_t kCommandRelatedPrograms = 9406;
 inline constexpr uint32_t kFirstPushNotificationCommand = 810;
 inline constexpr uint32_t kLastPushNotificationCommand = 813;
 

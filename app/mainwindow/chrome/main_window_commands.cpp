@@ -235,6 +235,10 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
       if (shell)
         shell->CheckForNewVersion();
       return;
+    case kCommandRelatedPrograms:
+      if (shell)
+        shell->ShowRelatedPrograms();
+      return;
     case kCommandNewsletter:
       if (shell)
         shell->SignUpToNewsletter();

@@ -8,9 +8,9 @@ class LMainWindow;
 // What the main window uses of the application shell: the objects that live as long as the main
 // window (push-notification client, single-instance pipe listener, about box, usage counters)
 // and the shell's handlers of start-up arguments, opened documents, the 30-minute timer, the
-// first-run services, the version check, the newsletter and the help links. The shell installs
-// its implementation once at start-up; until then the main window calls none of these. Main
-// thread.
+// first-run services, the version check, the related programs, the newsletter and the help links.
+// The shell installs its implementation once at start-up; until then the main window calls none of
+// these. Main thread.
 class LMainWindowShell {
  public:
   static void Install(LMainWindowShell* shell);
@@ -43,6 +43,8 @@ class LMainWindowShell {
   // Launch at login and the other services of a first start.
   virtual void RunFirstRunServices() = 0;
   virtual void CheckForNewVersion() = 0;
+  // The maker's other programs offered as optional extras.
+  virtual void ShowRelatedPrograms() = 0;
   virtual void SignUpToNewsletter() = 0;
   // The window's help links (9021 to 9039 and others); true when the command was one.
   virtual bool HandleHelpLink(uint32_t command) = 0;

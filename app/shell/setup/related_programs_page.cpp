@@ -227,15 +227,15 @@ void AddRelatedProgramsPage(LWizard* wizard, RelatedProgramsPage* page, int rows
                   false);
 }
 
-void ShowRelatedProgramsWizard() {
+bool ShowRelatedProgramsWizard() {
   SetRelatedProgramsMask(0);
   const int rows = CountRelatedProgramsToOffer();
   if (rows == 0)
-    return;
+    return false;
   LWizard wizard;
   RelatedProgramsPage page;
   AddRelatedProgramsPage(&wizard, &page, rows);
-  if (!wizard.Create(nullptr, kRelatedPageTitle) || RelatedProgramsMask() == 0)
-    return;
-  InstallRelatedPrograms(RelatedProgramsMask());
+  if (wizard.Create(nullptr, kRelatedPageTitle) && RelatedProgramsMask() != 0)
+    InstallRelatedPrograms(RelatedProgramsMask());
+  return true;
 }

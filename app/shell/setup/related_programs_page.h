@@ -22,6 +22,9 @@ inline constexpr uint32_t kAskMeLaterCommand = 123;
 inline constexpr uint32_t kNoThanksCommand = 124;
 inline constexpr char kRelatedPageTitle[] = "Optional Programs and Extras";
 inline constexpr char kRelatedPageSubtitle[] = "Optional useful programs and utilities";
+// Said from the menu when no related program is left to offer.
+inline constexpr char kNoRelatedProgramsText[] =
+    "No optional programs or extras are available for download.";
 inline constexpr int kRelatedPageWidthUnits = 325;
 inline constexpr int kRelatedPageHeightUnits = 176;
 inline constexpr int kRelatedPageTallHeightUnits = 202;
@@ -103,5 +106,5 @@ class LWizard;
 void AddRelatedProgramsPage(LWizard* wizard, RelatedProgramsPage* page, int rows);
 
 // The menu's road: clears the mask and, when a row is left to offer, runs the wizard with the page
-// and then the install page.
-void ShowRelatedProgramsWizard();
+// and then the install page; false when there was nothing to offer.
+bool ShowRelatedProgramsWizard();

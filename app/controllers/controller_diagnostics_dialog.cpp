@@ -106,6 +106,19 @@ std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevD
   return text;
 }
 
+std::string PedalAccessNote(bool pedalFound, int refused) {
+  std::string note;
+  if (refused > 0) {
+    AppendF(&note,
+            "%d USB device%s could not be opened. The udev rule %s gives the user at the seat "
+            "access (TAG+=\"uaccess\"): unplug the pedal and plug it in again.",
+            refused, refused == 1 ? "" : "s", kUdevRulesFile);
+  } else if (!pedalFound) {
+    note = "No USB pedal is connected.";
+  }
+  return note;
+}
+
 void ControllerDiagnosticsDialog::CreateControls(LWindow* window,
                                                  intptr_t x,
                                                  intptr_t y,

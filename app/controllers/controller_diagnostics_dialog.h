@@ -36,5 +36,10 @@ class ControllerDiagnosticsDialog : public LTemplateDialogWindow {
 std::string ControllerDiagnosticsText(const std::vector<std::unique_ptr<LInpDevDevice>>* devices,
                                       int refused = 0);
 
+// Why no pedal shows, for a status that finds none: the `refused` HID devices this user cannot
+// open with the udev rule that gives access to them, or that no USB pedal is connected; empty when
+// a supported pedal was found that can be opened.
+std::string PedalAccessNote(bool pedalFound, int refused);
+
 // Shows the window over the window of `ownerView`.
 void RunControllerDiagnosticsDialog(appkit::View* ownerView);

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "app/controllers/controller_command_map_page.h"
+#include "app/controllers/controller_diagnostics_dialog.h"
 #include "app/controllers/controller_properties_page.h"
 #include "app/controllers/controller_setup_wizard.h"
 #include "controllers/device/button_settings.h"
 #include "controllers/device/inp_dev_device.h"
+#include "controllers/device/inp_dev_status.h"
 #include "controllers/device/model_factories.h"
 #include "core/components/maker_hosts.h"
 #include "core/settings/settings_registry.h"
@@ -115,10 +117,7 @@ void ControllerOptionsPage::UpdateUI(LPropertyPage& page) {
 void ControllerOptionsPage::Refresh() {
   if (!page_ || !device_)
     return;
-  const LInpDevStatus status = device_->Status();
-  // An error's status text holds the error itself.
-  std::string text = status.code == kInpDevError ? std::string("Error: ") : std::string();
-  text += status.text;
+  const std::string text = StatusText(device_->Status());
   const std::string model = device_->Record().name;
   if (model != shownModel_) {
     shownModel_ = model;
@@ -130,9 +129,27 @@ void ControllerOptionsPage::Refresh() {
   }
 }
 
+std::string ControllerOptionsPage::StatusText(const LInpDevStatus& status) {
+  // An error's status text holds the error itself.
+  std::string text = status.code == kInpDevError ? std::string("Error: ") : std::string();
+  text += status.text;
+  if (status.code != kInpDevNotConfigured && status.code != kInpDevNotDetected)
+    return text;
+  // The page's own device holds no channel now, so the look opens every device there is.
+  if (!devicesSeen_) {
+    int refused = 0;
+    const bool found = !EnumerateHidDevices(&refused).empty();
+    accessNote_ = PedalAccessNote(found, refused);
+    devicesSeen_ = true;
+  }
+  return accessNote_.empty() ? text : text + ": " + accessNote_;
+}
+
 void ControllerOptionsPage::OnTimer(int32_t id) {
   switch (id) {
     case kDevicesChangedTimer:
+      devicesSeen_ = false;
+      [[fallthrough]];
     case kRefreshTimer:
       if (refreshing_) {
         Refresh();

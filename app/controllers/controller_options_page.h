@@ -12,6 +12,7 @@ namespace appkit {
 class View;
 }
 class LInpDevDevice;
+struct LInpDevStatus;
 
 // What the preferences' "Control" page does: controllers on or off, the set-up wizard, the
 // configured model with its live status (refreshed every 100 ms), tap lock, and the properties
@@ -56,6 +57,9 @@ class ControllerOptionsPage : public LControllerOptions, public LTimerMap {
  private:
   // Sets the model and status texts where they changed.
   void Refresh();
+  // The status text: a status that finds no pedal says why (PedalAccessNote), from a look at the
+  // USB devices taken when the page opened or a device came or went.
+  std::string StatusText(const LInpDevStatus& status);
   // Runs a sheet on a copy of the page's device; OK makes the copy the page's device.
   void RunSheetOnCopy(bool (*run)(appkit::View*, std::unique_ptr<LInpDevDevice>&));
   void RunWizard();
@@ -66,6 +70,8 @@ class ControllerOptionsPage : public LControllerOptions, public LTimerMap {
   bool refreshing_ = true;
   std::string shownModel_;
   std::string shownStatus_;
+  bool devicesSeen_ = false;  // accessNote_ is from the devices there now
+  std::string accessNote_;
   LDeviceNotifications notifications_;
 };
 

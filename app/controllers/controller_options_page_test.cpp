@@ -135,6 +135,43 @@ TEST_F(ControllerOptionsPageTest, ShowsTheConfiguredPedalAndEnablesItsControlsBy
             enabledWhenOff);
 }
 
+// A status that finds no pedal says why: no USB pedal is connected, or one the user cannot open,
+// with the udev rule that gives access. A pedal there that opens needs only the wizard.
+TEST_F(ControllerOptionsPageTest, AStatusThatFindsNoPedalSaysWhy) {
+  const std::string refused =
+      "1 USB device could not be opened. The udev rule " TARVEL_UDEV_RULES_FILE
+      " gives the user at the seat access (TAG+=\"uaccess\"): unplug the "
+      "pedal and plug it in again.";
+  struct Case {
+    bool configured;
+    const char* pedal;  // "none", "refused" or "opens"
+    std::string status;
+  };
+  const Case cases[] = {
+      {false, "none", "Not configured: No USB pedal is connected."},
+      {false, "refused", "Not configured: " + refused},
+      {false, "opens", "Not configured"},
+      {true, "none", "Not detected: No USB pedal is connected."},
+      {true, "refused", "Not detected: " + refused},
+  };
+  for (const Case& c : cases) {
+    SettingsRegistry::SetUserString(ConfiguredDeviceKey().c_str(), "Device",
+                                    c.configured ? "VECInfinityINUSB" : "");
+    if (pedal_)
+      v_.hid.Unplug(pedal_);
+    pedal_.reset();
+    if (std::string(c.pedal) != "none") {
+      pedal_ = v_.hid.Plug(VirtualControllers::VecInfinity(kPedalPath));
+      pedal_->RefuseOpens(std::string(c.pedal) == "refused");
+    }
+    EXPECT_FALSE(RunControlPage([&](LPropertySheet& sheet, LPropertyPage& page, Options&) {
+      EXPECT_TRUE(WaitForStatus(page, c.status))
+          << c.configured << " " << c.pedal << ": " << Text(page, Options::kStatusId);
+      PressCancel(sheet);
+    }));
+  }
+}
+
 TEST_F(ControllerOptionsPageTest, TheCommandMapStaysOffWhileDisabledOrThePedalIsAway) {
   struct Case {
     bool enabled;
@@ -148,7 +185,8 @@ TEST_F(ControllerOptionsPageTest, TheCommandMapStaysOffWhileDisabledOrThePedalIs
       v_.hid.Unplug(pedal_);
     bool commandMap = !c.commandMap;
     RunControlPage([&](LPropertySheet& sheet, LPropertyPage& page, Options&) {
-      ASSERT_TRUE(WaitForStatus(page, c.plugged ? "OK" : "Not detected"));
+      ASSERT_TRUE(
+          WaitForStatus(page, c.plugged ? "OK" : "Not detected: No USB pedal is connected."));
       RunMainLoopFor(250);  // two refreshes
       commandMap = Enabled(page, Options::kCommandMapId);
       PressCancel(sheet);

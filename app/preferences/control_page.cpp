@@ -11,13 +11,14 @@ void ControlPage::CreateControls(LWindow* window, intptr_t, intptr_t, intptr_t) 
   CreateStaticText(window, 7600, "", LStaticTextFormat{}, 18, 14, 648, 42);
   AddPageCheckBox(window, 7603, "Enable foot pedal controller", 18, 64, 400);
   CreatePushButton(window, 7605, "Controller setup wizard...", 18, 94, 240, 21);
-  CreateGroupBox(window, 7607, "Active controller", 0, 18, 128, 648, 127);
+  CreateGroupBox(window, 7607, "Active controller", 0, 18, 128, 648, 135);
   AddPageLabel(window, 7609, "Controller:", 30, 154, 150);
   AddPageLabel(window, 7610, "", 190, 154, 460);
   AddPageLabel(window, 7612, "Status:", 30, 184, 150);
-  AddPageLabel(window, 7613, "", 190, 184, 460);
-  CreatePushButton(window, 7616, "Properties...", 30, 220, 200, 21);
-  CreatePushButton(window, 7617, "Command map / test...", 240, 220, 220, 21);
+  // Three lines: a status that finds no pedal says why.
+  CreateStaticText(window, 7613, "", LStaticTextFormat{}, 190, 187, 460, 45);
+  CreatePushButton(window, 7616, "Properties...", 30, 236, 200, 21);
+  CreatePushButton(window, 7617, "Command map / test...", 240, 236, 220, 21);
   CreateGroupBox(window, 7618, "Tap lock", 0, 18, 268, 648, 91);
   AddPageCheckBox(window, 7619,
                   "Enable tap lock (i.e. commands can continue after button / pedal release)", 30,

@@ -279,6 +279,14 @@ class Promise : public appkit::PasteboardItemDataProvider {
   std::string name_;
 };
 
+// A promise whose source cannot be asked: it gives no URL and writes nothing.
+class BrokenPromise : public appkit::PasteboardItemDataProvider {
+ public:
+  void ProvideDataForType(appkit::Pasteboard*,
+                          appkit::PasteboardItem&,
+                          const std::string&) override {}
+};
+
 class PromisedFilesTest : public DragDropTest {
  protected:
   void SetUp() override {
@@ -286,14 +294,18 @@ class PromisedFilesTest : public DragDropTest {
     toView_->setDropTarget(&target_);
     toView_->RegisterForDraggedTypes({appkit::kPasteboardTypePromisedFileUrl});
   }
-  void Promise(const Strings& names) {
+  void Promise(const Strings& names, bool broken = false) {
     appkit::Pasteboard& pasteboard = appkit::Pasteboard::WithName(appkit::kPasteboardNameDrag);
     (void)pasteboard.ClearContents();
     for (const std::string& name : names) {
       auto item = std::make_shared<appkit::PasteboardItem>();
-      item->SetData(kPasteboardTypeCollectionDraggingItem, "");
-      item->SetDataProvider(std::make_shared<::Promise>(name),
-                            {appkit::kPasteboardTypePromisedFileUrl});
+      item->SetData(appkit::kPasteboardTypeCollectionDraggingItem, "");
+      std::shared_ptr<appkit::PasteboardItemDataProvider> provider;
+      if (broken)
+        provider = std::make_shared<BrokenPromise>();
+      else
+        provider = std::make_shared<::Promise>(name);
+      item->SetDataProvider(provider, {appkit::kPasteboardTypePromisedFileUrl});
       pasteboard.WriteObjects({item});
     }
   }
@@ -370,6 +382,19 @@ TEST_F(PromisedFilesTest, CancelRefusesTheRestOfTheDragAndMoveUsesTheChosenFolde
                                           "PasteboardPromisedFilesDestinationFolder", "", stored));
   EXPECT_EQ(chosen, stored);
   std::filesystem::remove_all(chosen, error);
+}
+
+// A source that cannot be asked for its file brings none: the drop is refused at once rather than
+// waiting for a file that never comes, and the folder made for it goes.
+TEST_F(PromisedFilesTest, APromiseThatCannotBeAskedForIsRefusedWithoutWaiting) {
+  Promise({"a.wav"}, true);
+  appkit::DraggingDestinationTracker tracker(Board(), nullptr,
+                                             appkit::NextDraggingSequenceNumber());
+  Answer(0);  // Copy
+  EXPECT_EQ(appkit::kDragOperationNone, ForeignDrop(tracker));
+  EXPECT_TRUE(target_.flavors.empty());
+  EXPECT_EQ(1u, ScriptedAnswers::Get().Alerts().size());
+  EXPECT_FALSE(std::filesystem::exists(Board().PasteLocation()));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ int LDropTarget::GetPromisedFiles(appkit::DraggingInfo& info,
   std::vector<std::shared_ptr<appkit::PasteboardItem>> promised;
   bool collectionDrag = false;
   for (const auto& item : info.DraggingItems()) {
-    collectionDrag = collectionDrag || item->HasType(kPasteboardTypeCollectionDraggingItem);
+    collectionDrag = collectionDrag || item->HasType(appkit::kPasteboardTypeCollectionDraggingItem);
     if (item->HasType(appkit::kPasteboardTypePromisedFileUrl))
       promised.push_back(item);
   }
@@ -134,9 +134,16 @@ int LDropTarget::GetPromisedFiles(appkit::DraggingInfo& info,
     state.cancelled = true;
     return kPromisedFilesCancelled;
   }
-  // Asking for the promised data makes the source write each file into the paste location.
-  for (const auto& item : promised)
-    (void)item->DataForType(appkit::kPasteboardTypePromisedFileUrl);
+  // Asking for the promised data makes the source write each file into the paste location. A
+  // promise that cannot be asked for brings no file: nothing is waited for then.
+  for (const auto& item : promised) {
+    if (!item->DataForType(appkit::kPasteboardTypePromisedFileUrl)) {
+      std::error_code error;
+      std::filesystem::remove_all(state.folder, error);
+      state.cancelled = true;
+      return kPromisedFilesFailed;
+    }
+  }
   std::vector<std::string> received;
   FileMoveJob job("Getting Files From Source Application");
   job.Init(&received, state.folder, promised.size(), destination);

@@ -3,12 +3,14 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/appkit/dragging_destination_tracker.h"
 #include "platform/appkit/file_url.h"
 #include "platform/appkit/pasteboard.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/x11/x11_direct_save.h"
 #include "platform/x11/x11_presenter.h"
 #include "platform/x11/x11_window.h"
 
@@ -29,6 +31,28 @@ class NotYetKnown : public PasteboardItemDataProvider {
   void ProvideDataForType(Pasteboard*, PasteboardItem&, const std::string&) override {}
 };
 
+// The file a direct-save source writes itself: asked for when the drop's taker reads the promised
+// URL, by then naming the paste location as the folder; the URL given is the file's.
+class DirectSavePromise : public PasteboardItemDataProvider {
+ public:
+  using Ask = std::function<std::optional<std::string>(const std::string& folder)>;
+  explicit DirectSavePromise(Ask ask) : ask_(std::move(ask)) {}
+  void ProvideDataForType(Pasteboard* pasteboard,
+                          PasteboardItem& item,
+                          const std::string& type) override {
+    if (type != kPasteboardTypePromisedFileUrl || !pasteboard)
+      return;
+    const std::string folder = pasteboard->PasteLocation();
+    if (folder.empty())
+      return;
+    if (std::optional<std::string> url = ask_(folder))
+      item.SetData(type, std::move(*url));
+  }
+
+ private:
+  Ask ask_;
+};
+
 gfx::Point RootPointOf(long packed) {
   return gfx::Point{double((packed >> 16) & 0xFFFF), double(packed & 0xFFFF)};
 }
@@ -46,6 +70,12 @@ struct X11Dnd::Incoming {
   bool dropping = false;
   bool incremental = false;  // the data comes in INCR steps
   std::string received;      // the steps so far
+  // A direct save: the name the source offers, where it is to write it, and how far it got.
+  std::string directSaveName;
+  std::string promisedPath;
+  DirectSave save = DirectSave::kNone;
+  Time dropTime = CurrentTime;
+  bool takerDone = false;  // the drop's taker has returned; the drop ends with the answer
 };
 
 X11Dnd::X11Dnd(X11Presenter& presenter)
@@ -144,7 +174,8 @@ bool X11Dnd::HandleEvent(XEvent& event) {
 // --- Target side.
 
 void X11Dnd::OnEnter(const XClientMessageEvent& event) {
-  if (!presenter_.ForXWindow(event.window))
+  // While a drop's taker runs (it may ask the user), the drop keeps the state.
+  if (!presenter_.ForXWindow(event.window) || (in_ && in_->dropping))
     return;
   if (in_ && in_->tracker)
     in_->tracker->Exit();
@@ -175,12 +206,18 @@ void X11Dnd::OnEnter(const XClientMessageEvent& event) {
         types.push_back(static_cast<Atom>(event.data.l[i]));
   }
   in_->offersFiles = std::find(types.begin(), types.end(), A(kUriList)) != types.end();
+  // Files that exist already are taken as they are; only without them a file to save is.
+  if (!in_->offersFiles &&
+      std::find(types.begin(), types.end(), A(xds::kDirectSave)) != types.end())
+    in_->directSaveName = xds::OfferedFileName(connection_, in_->source).value_or("");
   Pasteboard& pasteboard = Pasteboard::WithName(kPasteboardNameDrag);
   (void)pasteboard.ClearContents();
   if (in_->offersFiles) {
     auto item = std::make_shared<PasteboardItem>();
     item->SetDataProvider(std::make_shared<NotYetKnown>(), {kPasteboardTypeFileUrl});
     pasteboard.WriteObjects({item});
+  } else if (!in_->directSaveName.empty()) {
+    PromiseDirectSave(pasteboard);
   }
   in_->tracker = std::make_unique<DraggingDestinationTracker>(pasteboard, nullptr,
                                                               NextDraggingSequenceNumber());
@@ -219,6 +256,11 @@ void X11Dnd::OnLeave(const XClientMessageEvent& event) {
 
 void X11Dnd::OnDrop(const XClientMessageEvent& event) {
   const ::Window source = static_cast<::Window>(event.data.l[0]);
+  if (in_ && in_->dropping) {
+    if (in_->source != source)  // one drop at a time
+      Send(source, 0, event.window, "XdndFinished", 0, 0, 0, 0);
+    return;
+  }
   if (!in_ || in_->source != source) {
     // A drop we know nothing of: tell the source it is over.
     in_ = std::make_unique<Incoming>();
@@ -228,13 +270,18 @@ void X11Dnd::OnDrop(const XClientMessageEvent& event) {
     FinishIncoming(false, kDragOperationNone);
     return;
   }
-  if (in_->operation == kDragOperationNone || !in_->offersFiles) {
+  if (in_->operation == kDragOperationNone || (!in_->offersFiles && in_->directSaveName.empty())) {
     in_->tracker->Exit();
     FinishIncoming(false, kDragOperationNone);
     return;
   }
   in_->dropping = true;
   const Time time = in_->version >= 1 ? static_cast<Time>(event.data.l[2]) : CurrentTime;
+  if (!in_->offersFiles) {
+    in_->dropTime = time;
+    DeliverDirectSaveDrop();
+    return;
+  }
   XConvertSelection(connection_.XDisplay(), A("XdndSelection"), A(kUriList), A(kDropProperty),
                     window_, time);
   XFlush(connection_.XDisplay());
@@ -258,13 +305,20 @@ bool X11Dnd::TakeDropProperty(std::string* data, Atom* type) {
 }
 
 void X11Dnd::OnDropData(const XSelectionEvent& event) {
-  if (!in_ || !in_->dropping || in_->incremental)
+  if (!in_ || !in_->dropping || in_->incremental) {
+    if (event.property != None)  // an answer that comes after its drop ended
+      XDeleteProperty(connection_.XDisplay(), window_, event.property);
     return;
+  }
   std::string text;
   Atom type = None;
-  if (event.property == None || !TakeDropProperty(&text, &type)) {
-    in_->tracker->Exit();
-    FinishIncoming(false, kDragOperationNone);
+  const bool read = event.property != None && TakeDropProperty(&text, &type);
+  if (in_->save == DirectSave::kAsked) {
+    OnDirectSaveAnswer(read ? text : std::string());
+    return;
+  }
+  if (!read) {
+    DropDataFailed();
     return;
   }
   if (type == A("INCR")) {
@@ -272,7 +326,7 @@ void X11Dnd::OnDropData(const XSelectionEvent& event) {
     in_->incremental = true;
     return;
   }
-  DeliverDrop(text);
+  DataArrived(text);
 }
 
 void X11Dnd::OnDropDataStep() {
@@ -280,8 +334,7 @@ void X11Dnd::OnDropDataStep() {
   Atom type = None;
   if (!TakeDropProperty(&step, &type) ||
       in_->received.size() + step.size() > static_cast<size_t>(kMaxDropBytes)) {
-    in_->tracker->Exit();
-    FinishIncoming(false, kDragOperationNone);
+    DropDataFailed();
     return;
   }
   if (!step.empty()) {
@@ -289,8 +342,27 @@ void X11Dnd::OnDropDataStep() {
     return;
   }
   // An empty step ends the transfer.
+  in_->incremental = false;
   const std::string text = std::move(in_->received);
-  DeliverDrop(text);
+  DataArrived(text);
+}
+
+void X11Dnd::DataArrived(const std::string& data) {
+  if (in_->save == DirectSave::kFetching)
+    FetchedDirectSaveData(data);
+  else
+    DeliverDrop(data);
+}
+
+void X11Dnd::DropDataFailed() {
+  in_->incremental = false;
+  in_->received.clear();
+  if (in_->save != DirectSave::kNone) {
+    EndDirectSave(DirectSave::kFailed);
+    return;
+  }
+  in_->tracker->Exit();
+  FinishIncoming(false, kDragOperationNone);
 }
 
 void X11Dnd::DeliverDrop(const std::string& text) {
@@ -323,6 +395,84 @@ void X11Dnd::FinishIncoming(bool accepted, DragOperation operation) {
     Send(source, 0, target, "XdndFinished", accepted ? 1 : 0, static_cast<long>(action), 0, 0);
   else
     Send(source, 0, target, "XdndFinished", 0, 0, 0, 0);
+}
+
+// --- Target side, direct save.
+
+void X11Dnd::PromiseDirectSave(Pasteboard& pasteboard) {
+  auto item = std::make_shared<PasteboardItem>();
+  std::weak_ptr<bool> alive = alive_;
+  auto ask = [this, alive](const std::string& folder) -> std::optional<std::string> {
+    return alive.expired() ? std::nullopt : AskDirectSave(folder);
+  };
+  item->SetDataProvider(std::make_shared<DirectSavePromise>(std::move(ask)),
+                        {kPasteboardTypePromisedFileUrl, kPasteboardTypeCollectionDraggingItem});
+  pasteboard.WriteObjects({item});
+}
+
+std::optional<std::string> X11Dnd::AskDirectSave(const std::string& folder) {
+  // The source writes only for a drop, and once.
+  if (!in_ || !in_->dropping || in_->directSaveName.empty() || in_->save != DirectSave::kNone)
+    return std::nullopt;
+  const std::string path = folder + "/" + in_->directSaveName;
+  const std::string url = FileUrlFromPath(path);
+  if (!xds::NameDestination(connection_, in_->source, url)) {
+    in_->save = DirectSave::kFailed;
+    return std::nullopt;
+  }
+  in_->promisedPath = path;
+  in_->save = DirectSave::kAsked;
+  XConvertSelection(connection_.XDisplay(), A("XdndSelection"), A(xds::kDirectSave),
+                    A(kDropProperty), window_, in_->dropTime);
+  XFlush(connection_.XDisplay());
+  return url;
+}
+
+void X11Dnd::OnDirectSaveAnswer(const std::string& reply) {
+  switch (xds::ParseAnswer(reply)) {
+    case xds::Answer::kSaved:
+      EndDirectSave(DirectSave::kSaved);
+      break;
+    case xds::Answer::kFetchData:
+      // The source could not write there: we write what it gives.
+      in_->save = DirectSave::kFetching;
+      XConvertSelection(connection_.XDisplay(), A("XdndSelection"), A(xds::kOctetStream),
+                        A(kDropProperty), window_, in_->dropTime);
+      XFlush(connection_.XDisplay());
+      break;
+    case xds::Answer::kError:
+      EndDirectSave(DirectSave::kFailed);
+      break;
+  }
+}
+
+void X11Dnd::FetchedDirectSaveData(const std::string& data) {
+  EndDirectSave(xds::WriteFetchedFile(in_->promisedPath, data) ? DirectSave::kSaved
+                                                               : DirectSave::kFailed);
+}
+
+void X11Dnd::EndDirectSave(DirectSave result) {
+  in_->save = result;
+  if (in_->takerDone)
+    FinishIncoming(result == DirectSave::kSaved, kDragOperationCopy);
+}
+
+void X11Dnd::DeliverDirectSaveDrop() {
+  // The taker may ask the user and wait for the file in nested runs of the loop, during which the
+  // source's answer comes, or it comes later.
+  (void)in_->tracker->Drop();
+  in_->takerDone = true;
+  if (in_->save != DirectSave::kAsked && in_->save != DirectSave::kFetching) {
+    FinishIncoming(in_->save == DirectSave::kSaved, kDragOperationCopy);
+    return;
+  }
+  // A source that never answers does not hold our drops for ever.
+  std::weak_ptr<bool> alive = alive_;
+  const Incoming* pending = in_.get();
+  runloop::Main().PostDelayed(kFinishTimeoutMs, [this, alive, pending] {
+    if (!alive.expired() && in_.get() == pending)
+      EndDirectSave(DirectSave::kFailed);
+  });
 }
 
 // --- Source side.

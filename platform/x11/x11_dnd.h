@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 namespace appkit {
 
+class Pasteboard;
 class X11Presenter;
 
 // Drag and drop with other X clients (the XDND protocol, version 5, file lists as text/uri-list).
@@ -18,12 +20,14 @@ class X11Presenter;
 // the model's destinations (a DraggingDestinationTracker on the drag pasteboard, no source), its
 // items being known by type only until the drop, when the uri-list is fetched from the
 // XdndSelection (whole, or in INCR steps for a large list) and becomes one file-URL item per file
-// of this host. As a source: a drag of ours
-// outside our windows (ExternalDragTarget) finds the XdndAware window under the pointer and
-// talks to it (through the proxy window it names in XdndProxy, when that proxy names itself); we
-// own the XdndSelection and answer text/uri-list from the items' file URLs and UTF-8 text from
-// their text. Everything is asynchronous: no wait blocks the main loop. Owned by the presenter;
-// main thread.
+// of this host. A drag that offers no uri-list but a file to save directly (x11_direct_save.h)
+// becomes an item that promises that file: the source writes it into the paste location when the
+// drop's taker asks for the promised URL, and the drop ends when the taker is done. As a source: a
+// drag of ours outside our windows (ExternalDragTarget) finds the XdndAware window under the
+// pointer and talks to it (through the proxy window it names in XdndProxy, when that proxy names
+// itself); we own the XdndSelection and answer text/uri-list from the items' file URLs and UTF-8
+// text from their text. Everything is asynchronous: no wait blocks the main loop. Owned by the
+// presenter; main thread.
 class X11Dnd : public ExternalDragTarget {
  public:
   // Version of the protocol we speak.
@@ -75,6 +79,7 @@ class X11Dnd : public ExternalDragTarget {
             long l4);
 
   // Target side.
+  enum class DirectSave { kNone, kAsked, kFetching, kSaved, kFailed };
   void OnEnter(const XClientMessageEvent& event);
   void OnPosition(const XClientMessageEvent& event);
   void OnLeave(const XClientMessageEvent& event);
@@ -84,6 +89,17 @@ class X11Dnd : public ExternalDragTarget {
   // Takes (and deletes) the drop property of our window: false when it is missing or too large.
   bool TakeDropProperty(std::string* data, Atom* type);
   void DeliverDrop(const std::string& uriList);
+  // Direct save: the promised file's item, the request that names where the source writes it
+  // (the URL promised, nullopt when it cannot be asked for), the source's answer and the drop.
+  void PromiseDirectSave(Pasteboard& pasteboard);
+  std::optional<std::string> AskDirectSave(const std::string& folder);
+  void OnDirectSaveAnswer(const std::string& reply);
+  void FetchedDirectSaveData(const std::string& data);
+  void DeliverDirectSaveDrop();
+  void EndDirectSave(DirectSave result);
+  // The dropped data has come whole (a uri-list, or a direct save's file data); or it cannot.
+  void DataArrived(const std::string& data);
+  void DropDataFailed();
   void FinishIncoming(bool accepted, DragOperation operation);
 
   // Source side.

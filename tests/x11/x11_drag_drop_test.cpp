@@ -20,6 +20,7 @@
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/drag_recorders_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/x11/x11_direct_save_source.h"
 #include "tests/x11/x11_test_support.h"
 
 // After the project's headers: Xlib's macros (None, Window ...) would clash with their names.
@@ -76,18 +77,7 @@ class XdndPeer {
     SendAs(window_, to, message, l1, l2, l3, l4);
   }
   void SendAs(Window from, Window to, const char* message, long l1, long l2, long l3, long l4) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = to;
-    event.xclient.message_type = A(message);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(from);
-    event.xclient.data.l[1] = l1;
-    event.xclient.data.l[2] = l2;
-    event.xclient.data.l[3] = l3;
-    event.xclient.data.l[4] = l4;
-    XSendEvent(display_, to, False, NoEventMask, &event);
-    XFlush(display_);
+    tarvel::test::SendXdndMessage(display_, from, to, message, l1, l2, l3, l4);
   }
 
   // Handles what has arrived; true once a client message of the type has (it stays recorded).

@@ -17,7 +17,7 @@ using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::TempPath;
 
-constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+constexpr int kLinuxKeysWaitMs = 120000;  // a sanitizer build starting on a busy machine
 
 // The height of the first visible X window whose name matches `name`; 0 when none shows.
 int WindowHeight(const std::string& name) {
@@ -34,13 +34,14 @@ TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {
   tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, wav});
   ASSERT_GT(running, 0);
-  ASSERT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Transcription") > 0; }, kProgramWaitMs))
+  ASSERT_TRUE(
+      RunLoopUntil([] { return WindowHeight("Tarvel Transcription") > 0; }, kLinuxKeysWaitMs))
       << "the main window is on the screen";
   tarvel::test::RunLoopFor(2000);  // let it take the focus and draw
   const int mainHeight = WindowHeight("Tarvel Transcription");
 
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
-  EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") > 0; }, kProgramWaitMs))
+  EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") > 0; }, kLinuxKeysWaitMs))
       << "Ctrl+, opens the settings";
   tarvel::test::RunLoopFor(1000);  // let it draw
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
@@ -50,9 +51,9 @@ TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {
 
   // Escape closes the settings; Ctrl+Q then quits the program.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
-  EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") == 0; }, kProgramWaitMs));
+  EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") == 0; }, kLinuxKeysWaitMs));
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
-  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "Ctrl+Q quits";
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kLinuxKeysWaitMs)) << "Ctrl+Q quits";
 }
 
 }  // namespace

@@ -17,27 +17,9 @@ namespace {
 using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 
 constexpr int kLoadQuitWaitMs = 120000;  // a sanitizer build starting on a busy machine
-
-// The key file of the record loaded from `source` (not a queued job naming it); empty while
-// there is none.
-std::string LoadedRecordOf(const std::string& source) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
-  const std::string& out = found.output;
-  for (size_t at = 0, end; found.exitStatus == 0 && at < out.size(); at = end + 1) {
-    end = out.find('\n', at);
-    if (end == std::string::npos)
-      end = out.size();
-    const std::string path = out.substr(at, end - at);
-    if (tarvel::test::ReadFileText(path).find("loadcomplete=") != std::string::npos)
-      return path;
-  }
-  return std::string();
-}
 
 // The main window's toolbar state in the settings ("1": shown); empty while none is stored.
 std::string ToolbarState() {
@@ -72,7 +54,7 @@ TEST_P(X11SignalQuitProgramTest, QuittingMidLoadLeavesNoPartialSound) {
   std::string dat;
   ASSERT_TRUE(RunLoopUntil(
       [&] {
-        dat = LoadedRecordOf(source);
+        dat = tarvel::test::LoadRecordOf(source, "loadcomplete=");
         return !dat.empty();
       },
       kLoadQuitWaitMs));

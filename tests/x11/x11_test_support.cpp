@@ -28,6 +28,7 @@
 #include "platform/system/spawn.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 
@@ -391,6 +392,21 @@ bool ARowShowsSelected() {
     }
   }
   return count > 500;
+}
+
+std::string LoadRecordOf(const std::string& source, const std::string& mark) {
+  const ProgramResult found =
+      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
+  const std::string& out = found.output;
+  for (size_t at = 0, end; found.exitStatus == 0 && at < out.size(); at = end + 1) {
+    end = out.find('\n', at);
+    if (end == std::string::npos)
+      end = out.size();
+    const std::string path = out.substr(at, end - at);
+    if (ReadFileText(path).find(mark) != std::string::npos)
+      return path;
+  }
+  return std::string();
 }
 
 pid_t StartProgramOnToneDictation(const char* program, std::string* letter, std::string* capture) {

@@ -117,6 +117,10 @@ inline std::vector<int> Rgb(int r, int g, int b) {
 
 // Whether a list row on the screen shows as selected (the selection's light blue).
 bool ARowShowsSelected();
+// The key file (.dat) under the test's home of the program's load of `source` whose text holds
+// `mark` (such as "loadcomplete=": a record, not a queued job naming the file); empty while
+// there is none.
+std::string LoadRecordOf(const std::string& source, const std::string& mark);
 // Starts the built program at `program` on a new 60 s tone dictation ("letter.wav" in the test's
 // folder, whose path goes to `letter`), playing on the virtual sound device, which writes what it
 // plays to the WAV file at `capture`. The program's process id; -1 when it did not start.

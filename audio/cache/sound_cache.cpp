@@ -16,7 +16,15 @@ LSoundCache& LSoundCache::Shared() {
   return cache;
 }
 
-LSoundCache::LSoundCache() = default;
+namespace {
+
+// The one cache's reference counts and on-disk flags by id.
+uint16_t g_counts[kCacheIdCount];
+uint8_t g_onDisk[kCacheIdCount];
+
+}  // namespace
+
+LSoundCache::LSoundCache() : counts_(g_counts), onDisk_(g_onDisk) {}
 
 LSoundCache::~LSoundCache() {
   for (const Claim& claim : claims_)

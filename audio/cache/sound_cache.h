@@ -70,7 +70,6 @@ class LSoundCache {
   // The process's cache.
   static LSoundCache& Shared();
 
-  LSoundCache();
   ~LSoundCache();
   LSoundCache(const LSoundCache&) = delete;
   LSoundCache& operator=(const LSoundCache&) = delete;
@@ -128,6 +127,9 @@ class LSoundCache {
   bool IsOnDiskForTesting(uint16_t id);
 
  private:
+  // Only Shared makes the instance: its tables are the process's (see counts_).
+  LSoundCache();
+
   struct Claim {
     uint16_t id = 0;
     int fd = -1;
@@ -147,8 +149,10 @@ class LSoundCache {
 
   LLockObject lock_;
   char folder_[kPathSize] = {};
-  uint16_t counts_[kCacheIdCount] = {};
-  uint8_t onDisk_[kCacheIdCount] = {};
+  // Zero-filled static arrays (sound_cache.cpp): as members with initialisers their 192 KiB would
+  // be written at every start, most of what a quick command such as `soundtool info` costs.
+  uint16_t (&counts_)[kCacheIdCount];
+  uint8_t (&onDisk_)[kCacheIdCount];
   uint8_t needsScan_ = 1;
   LVector<Claim> claims_;
   FreeSpaceFunction freeSpace_ = nullptr;

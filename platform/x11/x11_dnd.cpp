@@ -305,11 +305,15 @@ bool X11Dnd::TakeDropProperty(std::string* data, Atom* type) {
 }
 
 void X11Dnd::OnDropData(const XSelectionEvent& event) {
-  if (!in_ || !in_->dropping || in_->incremental) {
-    if (event.property != None)  // an answer that comes after its drop ended
-      XDeleteProperty(connection_.XDisplay(), window_, event.property);
-    return;
-  }
+  // Only the answer the drop waits for counts: one to an earlier drop may come late.
+  Atom awaited = None;
+  if (in_ && in_->dropping && !in_->incremental)
+    awaited = in_->save == DirectSave::kAsked      ? A(xds::kDirectSave)
+              : in_->save == DirectSave::kFetching ? A(xds::kOctetStream)
+              : in_->offersFiles                   ? A(kUriList)
+                                                   : None;
+  if (awaited == None || event.target != awaited)
+    return;  // its data stays until the next answer replaces it
   std::string text;
   Atom type = None;
   const bool read = event.property != None && TakeDropProperty(&text, &type);

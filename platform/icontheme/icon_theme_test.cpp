@@ -89,6 +89,11 @@ TEST_F(IconThemeTest, DrawsSvgAndScalesPngToTheAskedSize) {
   Write(base_ + "/Mine/48x48/actions/blue.png", "");
   ASSERT_EQ(0, RunTool({"convert", "-size", "48x48", "xc:rgb(0,0,255)",
                         base_ + "/Mine/48x48/actions/blue.png"}));
+  // Four times the size of its use: each pixel drawn is the mean of its 4 x 4 block, the halves'
+  // edge kept sharp and the translucent half as translucent.
+  ASSERT_EQ(0,
+            RunTool({"convert", "-size", "64x64", "xc:rgba(0,0,255,0.5)", "-fill", "rgb(255,0,0)",
+                     "-draw", "rectangle 0,0 31,63", base_ + "/Mine/48x48/actions/halves.png"}));
   icontheme::IconTheme theme = Theme();
   gfx::Image red = theme.LoadIcon("red", 32);
   ASSERT_FALSE(red.IsEmpty());
@@ -97,6 +102,17 @@ TEST_F(IconThemeTest, DrawsSvgAndScalesPngToTheAskedSize) {
   gfx::Image blue = theme.LoadIcon("blue", 24);
   ASSERT_EQ(24, blue.Width());
   EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), blue.PixelAt(12, 12));
+  gfx::Image notHalved = theme.LoadIcon("blue", 32);
+  ASSERT_EQ(32, notHalved.Width());
+  EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), notHalved.PixelAt(16, 16));
+  gfx::Image halves = theme.LoadIcon("halves", 16);
+  ASSERT_EQ(16, halves.Width());
+  ASSERT_EQ(16, halves.Height());
+  EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), halves.PixelAt(7, 15));
+  const gfx::Rgba8 translucent = halves.PixelAt(8, 0);
+  EXPECT_NEAR(translucent.a, 128, 1);
+  EXPECT_EQ(translucent.r, 0);
+  EXPECT_NEAR(translucent.b, 255, 2);
   ASSERT_FALSE(theme.FindIconFile("broken", 16).empty());
   EXPECT_TRUE(theme.LoadIcon("broken", 16).IsEmpty());
   EXPECT_TRUE(icontheme::RenderSvgFile(base_ + "/Mine/16x16/actions/red.svg", 0, 4).IsEmpty());

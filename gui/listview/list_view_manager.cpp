@@ -139,20 +139,27 @@ void LCocoaListViewManager::resizeColumns(int count, int columnToStretch, int mi
     return;
   const LCustomCocoaScrollView* scroll = listView_->scrollView();
   double free = scroll ? scroll->ContentView()->Frame().Width() : listView_->Frame().Width();
+  // What the table puts beside each column, so that the columns end at the visible edge.
+  const double padding = listView_->IntercellSpacing().width;
   const double scale = GetBackingScaleFactor(*listView_);
   const auto& columns = listView_->TableColumns();
   const int visited = count <= 0 ? static_cast<int>(columns.size())
                                  : std::min(count, static_cast<int>(columns.size()));
   appkit::TableColumn* stretch = nullptr;
   for (int i = 0; i < visited; ++i) {
+    const appkit::TableColumn& column = *columns[static_cast<size_t>(i)];
     if (i == columnToStretch)
       stretch = columns[static_cast<size_t>(i)].get();
-    else
-      free -= columns[static_cast<size_t>(i)]->Width() + kColumnPadding;
+    else if (!column.IsHidden())  // a hidden column takes no room
+      free -= column.Width() + padding;
   }
   if (!stretch)
     return;
-  stretch->SetWidth(std::max(free, minWidth / scale) - kColumnPadding);
+  // The fitted column goes down to the minimum given here, below a wider minimum of its own, so
+  // that the columns fill the list without running past it.
+  const double width = std::max(free, minWidth / scale) - padding;
+  stretch->SetMinWidth(std::min(stretch->MinWidth(), width));
+  stretch->SetWidth(width);
   reloadAndRestoreSelections();
 }
 

@@ -103,18 +103,33 @@ TEST(ListManagerColumnsTest, StretchColumnsShareTheWidthAndAColumnIsFittedToTheR
   EXPECT_EQ(356, w.manager->getColumnWidth(1));  // (500 - 20 - 112) / 1 - 12
   EXPECT_EQ(1, w.view->reloads);
 
-  // Fitting display column 1 to what column 0 leaves of the visible width, at least the minimum
-  // (a column that does not resize with the list, which the table would fit again itself).
+  // Fitting display column 1 to what column 0 and the table's spacing beside each column leave of
+  // the visible width, at least the minimum (a column that does not resize with the list, which
+  // the table would fit again itself).
   const LVColDynamicGlobal fixed[] = {{"Key", 10, 0, false}, {"Name", 5, 0, false}, kTableEnd};
   ListViewWindow f(fixed, nullptr, LListFlags{}, gfx::Rect(10, 10, 500, 200));
   f.manager->setColumnWidth(100, 0);
   const double visible = f.scroll->ContentView()->Frame().Width();
+  const double spacing = f.view->IntercellSpacing().width;
   f.manager->resizeColumns(0, 1, 0);
-  EXPECT_EQ(static_cast<int>(visible - 112 - 12), f.manager->getColumnWidth(1));
+  EXPECT_EQ(static_cast<int>(visible - (100 + spacing) - spacing), f.manager->getColumnWidth(1));
   f.manager->resizeColumns(0, 1, 600);
-  EXPECT_EQ(588, f.manager->getColumnWidth(1));
+  EXPECT_EQ(static_cast<int>(600 - spacing), f.manager->getColumnWidth(1));
   f.manager->resizeColumns(1, 1, 0);  // the column is not among the first one: unchanged
-  EXPECT_EQ(588, f.manager->getColumnWidth(1));
+  EXPECT_EQ(static_cast<int>(600 - spacing), f.manager->getColumnWidth(1));
+
+  // A column whose own minimum (100 characters) is wider than what is left is fitted all the
+  // same, and a hidden column takes no room: the columns end at the list's edge, with no
+  // horizontal scroller.
+  const LVColDynamicGlobal wide[] = {
+      {"Key", 10, 0, false}, {"Tag", 10, 0, false}, {"Notes", 100, 0, true}, kTableEnd};
+  ListViewWindow n(wide, nullptr, LListFlags{}, gfx::Rect(10, 10, 500, 200));
+  n.manager->setColumnWidth(100, 0);
+  n.manager->tableColumnOfDataColumn(1)->SetHidden(true);
+  n.manager->resizeColumns(0, 2, 70);
+  EXPECT_EQ(static_cast<int>(visible - (100 + spacing) - spacing), n.manager->getColumnWidth(2));
+  EXPECT_EQ(visible, n.view->Frame().Width());
+  EXPECT_FALSE(n.scroll->IsHorizontalScrollerShown());
 }
 
 TEST(ListManagerColumnsTest, StoredWidthsAreReadAtCreationAndUnusableOnesCountAsMissing) {

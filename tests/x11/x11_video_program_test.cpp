@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/chrome/main_window.h"
 #include "app/mainwindow/player/undock_link.h"
 #include "app/shell/setup/first_run_setup.h"
 #include "core/settings/settings_registry.h"
@@ -285,6 +286,34 @@ bool MainWindowPositionStands() {
   return !before.empty() && before == MainWindowTitle();
 }
 
+// Plays the clip in the main window from its first colour until the pane shows colour `colour` or
+// a later one, and stops it: `stopped` is the colour the pane then stands on, `icon` the undock
+// icon's centre over it.
+void PlayToColourAndStop(const WindowGeometry& program,
+                         const Places& places,
+                         int colour,
+                         int* stopped,
+                         gfx::Point* icon) {
+  int pixels = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) == 0; }, kProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return ShownColour(program, &pixels) >= colour; }, kProgramWaitMs));
+  // Stopped when the position in the main window's title stands still: one click, which must not
+  // be lost however busy the program is drawing the playing picture.
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
+  ASSERT_TRUE(RunLoopUntil(MainWindowPositionStands, kProgramWaitMs))
+      << "Stop stops the main window's player";
+  // A slow build can show the second's step back after the pane first seemed to stand: the icon
+  // is looked for over the colour that stands when it is looked for.
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        *stopped = StandingColour(program);
+        return *stopped >= 0 && UndockIconCentre(program, *stopped, places.charWidth, icon);
+      },
+      kProgramWaitMs));
+}
+
 // Each colour of the clip that the preview test steps through lasts long enough for a busy
 // machine's screenshots to see it before it changes. The ThreadSanitizer build draws the picture
 // many times slower and can stall for most of a minute: there each colour lasts half a minute, so
@@ -308,26 +337,11 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   ASSERT_NO_FATAL_FAILURE(
       StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
   int pixels = 0;
-  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) == 0; }, kProgramWaitMs));
   // Played in the main window to the third colour or later, then stopped (a stop steps back a
   // second): the pane stands on a colour past the first.
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.play.x, program.y + places.play.y));
-  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) >= 2; }, kProgramWaitMs));
-  // Stopped when the position in the main window's title stands still: one click, which must not
-  // be lost however busy the program is drawing the playing picture.
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.stop.x, program.y + places.stop.y));
-  ASSERT_TRUE(RunLoopUntil(MainWindowPositionStands, kProgramWaitMs))
-      << "Stop stops the main window's player";
-  // A slow build can show the second's step back after the pane first seemed to stand: the icon
-  // is looked for over the colour that stands when it is looked for.
   int stopped = -1;
   gfx::Point icon;
-  ASSERT_TRUE(RunLoopUntil(
-      [&] {
-        stopped = StandingColour(program);
-        return stopped >= 0 && UndockIconCentre(program, stopped, places.charWidth, &icon);
-      },
-      kProgramWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PlayToColourAndStop(program, places, 2, &stopped, &icon));
   ASSERT_GE(stopped, 1) << "the pane stands after Stop, past the first colour";
 
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
@@ -397,6 +411,107 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
       << ColourName(ShownColour(program, &pixels));
   SaveScreenshot("video-preview-closed.png");
   EXPECT_EQ("", CachedWavs()) << "no temporary sound file is left";
+}
+
+// The box of the pixels of clip colour `c` inside `window` on `shot`; empty (right < left) when
+// none shows.
+struct ColourBox {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  bool operator==(const ColourBox&) const = default;
+};
+ColourBox BoxOfColour(const tarvel::test::Screenshot& shot, const WindowGeometry& window, int c) {
+  ColourBox box;
+  for (int y = std::max(window.y, 0); y < window.y + window.height && y < shot.height; ++y)
+    for (int x = std::max(window.x, 0); x < window.x + window.width && x < shot.width; ++x)
+      if (IsColour(shot.At(x, y), c)) {
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y);
+        box.bottom = std::max(box.bottom, y);
+      }
+  return box;
+}
+
+// Whether `a` and `b` show the same pixels in the part of `window` right of `fromX` and below
+// `fromY` (root pixels); the first row that differs.
+bool SameCorner(const tarvel::test::Screenshot& a,
+                const tarvel::test::Screenshot& b,
+                const WindowGeometry& window,
+                int fromX,
+                int fromY,
+                int* differs) {
+  for (int y = std::max(fromY, 0); y < window.y + window.height && y < a.height; ++y)
+    for (int x = std::max(fromX, 0); x < window.x + window.width && x < a.width; ++x)
+      if (a.At(x, y) != b.At(x, y)) {
+        *differs = y;
+        return false;
+      }
+  return true;
+}
+
+// At 150 % the preview opened where the main window stood shows the picture there (the sound
+// plays faster but keeps the clip's positions), and once it closes the main window is laid out as
+// before: the pane's picture has its place and size, and the right-hand part of the window below
+// the list (the notes, the volume and the speed, which the position leaves alone) is as it was.
+TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBackAsItWas) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  SettingsRegistry::SetUserInt(kMainWindowSection, "PlayBackSpeed", 150);
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(4, &stopper, &program, &places, &capture));
+  int pixels = 0;
+  // Played to the sixth colour (20 s into the clip, two thirds of the way at 150 %), then stopped.
+  int stopped = -1;
+  gfx::Point icon;
+  ASSERT_NO_FATAL_FAILURE(PlayToColourAndStop(program, places, 5, &stopped, &icon));
+  ASSERT_GE(stopped, 4);
+  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshot();
+  ASSERT_FALSE(before.Empty());
+  const ColourBox pane = BoxOfColour(before, program, stopped);
+  SaveScreenshot("preview-main-before.png");
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  WindowGeometry preview;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
+  int first = -1;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return (first = ShownColour(preview, &pixels)) >= 0; }, kProgramWaitMs));
+  SaveScreenshot("preview-beside-main.png");
+  // Playing on at 150 %, the preview is at most a colour further when it is first seen; on the
+  // speed's shorter time line it would show the picture of 1.5 times the position, three colours
+  // on.
+  EXPECT_TRUE(first == stopped || first == stopped + 1)
+      << "the main window stood on " << ColourName(stopped) << ", the preview opened on "
+      << ColourName(first);
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
+  const int standing = StandingColour(preview);
+  ASSERT_GE(standing, 0);
+
+  gfx::Point close;
+  ASSERT_TRUE(RunLoopUntil([&] { return CloseBoxCentre(preview, &close); }));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(close.x, close.y));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return ShownColour(program, &pixels) == standing; }, kProgramWaitMs))
+      << "the pane shows where the preview stood, not "
+      << ColourName(ShownColour(program, &pixels));
+  RunLoopFor(1000);
+  const tarvel::test::Screenshot after = tarvel::test::TakeScreenshot();
+  ASSERT_FALSE(after.Empty());
+  SaveScreenshot("preview-main-after.png");
+  EXPECT_TRUE(BoxOfColour(after, program, standing) == pane)
+      << "the pane's picture keeps its place and size";
+  // Right of the time text, which shows the position.
+  int differs = -1;
+  EXPECT_TRUE(
+      SameCorner(before, after, program, program.x + program.width * 7 / 8, pane.top, &differs))
+      << "the window differs from row " << differs - program.y << " of " << program.height;
 }
 
 }  // namespace

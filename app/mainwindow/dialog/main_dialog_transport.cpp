@@ -403,14 +403,6 @@ void MainDialog::ApplyVolumeControl() {
   playerGlue.player.output.SetVolume(volume);
 }
 
-// The layout again for the client area as it is.
-static void RefreshMainLayout(MainDialog& dialog) {
-  int width = 0;
-  int height = 0;
-  dialog.GetClientSizePixels(&width, &height);
-  dialog.Layout(width, height);
-}
-
 void MainDialog::OpenVideoPreview() {
   Dictation* record = selectedDictation;
   if (!record)
@@ -432,7 +424,8 @@ void MainDialog::OpenVideoPreview() {
   if (!videoPreview)
     return;
   videoPreview->Open(this, position);
-  RefreshMainLayout(*this);
+  // Laid out as a resize lays it out, in the same client area, so that the close restores it.
+  RelayoutControls();
 }
 
 void MainDialog::CloseVideoPreview(bool refit) {
@@ -443,5 +436,5 @@ void MainDialog::CloseVideoPreview(bool refit) {
   videoPreview->EndPreviewWindow(TVVideoPreviewDlg::kEndCode);
   videoPreview.reset();
   if (refit)
-    RefreshMainLayout(*this);
+    RelayoutControls();
 }

@@ -11,7 +11,8 @@
 // checks, rotation) and played in the video pane's undock-link control by the embedded display
 // player, which follows the wall clock from the position where playing started or was moved. The
 // speed source is the opened source at 100 % and the rate filter over it at other speeds; the
-// preview window plays the speed source (`SpeedVideo`). Main thread only.
+// preview window plays the opened source (`OpenedVideo`) with the processed sound, whose positions
+// are the clip's own. Main thread only.
 class FfmpegVideoSide : public DictationVideoSide {
  public:
   FfmpegVideoSide() = default;
@@ -34,9 +35,7 @@ class FfmpegVideoSide : public DictationVideoSide {
   void SeekDisplay(int64_t ms) override { player_.Seek(ms); }
   void ShutdownDisplay() override;
 
-  LVideoSource SpeedVideo() const override { return speed_; }
-
-  const LVideoSource& OpenedVideo() const { return opened_; }
+  LVideoSource OpenedVideo() const override { return opened_; }
   UndockLinkControl& Display() { return display_; }
   TVVideoDisplayPlayer& Player() { return player_; }
 

@@ -41,7 +41,10 @@ std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::Make(DictationPlayer& play
 
 std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::MakeWindow(DictationPlayer& player,
                                                                  const char* caption) {
-  auto preview = std::make_unique<TVVideoPreviewDlg>(player.Video().SpeedVideo(),
+  // The processed sound plays at the player's speed but keeps the clip's positions, so the picture
+  // goes with it on the clip's own time line: the window's length is the clip's, and the main
+  // window's position means the same there.
+  auto preview = std::make_unique<TVVideoPreviewDlg>(player.Video().OpenedVideo(),
                                                      player.ProcessedSource(), caption);
   preview->SetKeyTable(kPlayerKeys, std::size(kPlayerKeys));
   return preview;

@@ -18,7 +18,7 @@ class TVVideoPreviewDlg : public LVideoPreview {
   TVVideoPreviewDlg() = default;
   TVVideoPreviewDlg(const LVideoSource& video, const LSoundSource& sound, const char* caption)
       : LVideoPreview(video, sound, caption) {}
-  // The maker that the application installs: a preview over the player's speed video and
+  // The maker that the application installs: a preview over the player's opened video and
   // processed sound.
   static std::unique_ptr<TVVideoPreviewDlg> MakeWindow(DictationPlayer& player,
                                                        const char* caption);
@@ -31,7 +31,7 @@ class TVVideoPreviewDlg : public LVideoPreview {
   static constexpr uint32_t kClosedEvent = 20;
   static constexpr uint32_t kEndCode = 0x6f6b2020;  // 'ok  '
 
-  // Makes a preview over the player's speed video source and processed sound source, captioned
+  // Makes a preview over the player's opened video source and processed sound source, captioned
   // `caption`; installed by the video subsystem. Without one no preview opens.
   using Maker = std::unique_ptr<TVVideoPreviewDlg> (*)(DictationPlayer& player,
                                                        const char* caption);

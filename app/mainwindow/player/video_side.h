@@ -42,6 +42,6 @@ class DictationVideoSide {
   // The window closes: the display player ends and the pane takes no more frames.
   virtual void ShutdownDisplay() {}
 
-  // The source the picture plays from (an error source when there is none).
-  virtual LVideoSource SpeedVideo() const { return LVideoSource(); }
+  // The opened source, on the clip's own time line (an error source when there is none).
+  virtual LVideoSource OpenedVideo() const { return LVideoSource(); }
 };

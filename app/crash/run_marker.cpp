@@ -103,6 +103,7 @@ bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
     if (!exitHookSet) {
       exitHookSet = true;
       atexit(CloseProcessRunLockAtExit);
+      at_quick_exit(CloseProcessRunLockAtExit);
     }
     record.descriptor = made;
     return false;

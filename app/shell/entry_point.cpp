@@ -24,6 +24,7 @@
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
+#include "core/threads/thread.h"
 #include "platform/appkit/application.h"
 #include "platform/prefs/preferences.h"
 #include "platform/runloop/run_loop.h"
@@ -111,5 +112,11 @@ int TarvelMain(int argc, char** argv) {
   InstallPendingComponents();
   OpenComponentsFolderPermissions();
   StartPlatformServices();
-  return RunApplication();
+  const int status = RunApplication();
+  // A worker that the quit stopped waiting for (one held where it cannot be cancelled) may still
+  // use the libraries' and the program's static objects: the process ends without destroying
+  // them, through the exit hooks that save what the program keeps.
+  if (LThread::RunsInProgress() > 0)
+    std::quick_exit(status);
+  return status;
 }

@@ -47,6 +47,7 @@ Log& Log::Get() {
   static Log* const instance = [] {
     Log* log = new Log;
     atexit(CloseProgramLogAtExit);
+    at_quick_exit(CloseProgramLogAtExit);
     return log;
   }();
   return *instance;

@@ -14,6 +14,8 @@
 namespace {
 
 std::atomic<bool> g_failNextCreate{false};
+// Runs launched whose thread has not yet finished with its object.
+std::atomic<int> g_runsInProgress{0};
 
 // Logical priorities of the threads that were given one, by thread. A thread leaves the table
 // when its run ends; a full table leaves further threads at their default.
@@ -88,7 +90,9 @@ LThread::~LThread() {
 
 bool LThread::Launch(void* (*entry)(void*)) {
   started = true;
+  g_runsInProgress.fetch_add(1);
   if (g_failNextCreate.exchange(false) || pthread_create(&thread, nullptr, entry, this) != 0) {
+    g_runsInProgress.fetch_sub(1);
     thread = 0;
     started = false;
     return false;
@@ -146,6 +150,11 @@ void LThread::EndRun() {
   machThread = -1;
   lock.Unlock();
   endedSignal.Set();
+  g_runsInProgress.fetch_sub(1);
+}
+
+int LThread::RunsInProgress() {
+  return g_runsInProgress.load();
 }
 
 bool LThread::RunInProgress() {

@@ -70,6 +70,10 @@ class LThread : public LWaitInterface {
   // Renames the current thread's record in the crash handler's thread tag table (at most four
   // characters); nothing when it has none.
   static void SetCurrentThreadTag(const char* tag);
+  // How many runs, of every LThread of the process, have not ended. A run that a bounded stop
+  // gave up on counts until its thread is done with its object, so that the process's end can
+  // tell whether a thread may still use what exit would destroy.
+  static int RunsInProgress();
   // Makes the next thread creation fail, as when the system has no threads left; the returned
   // restorer withdraws the failure when no creation has taken it.
   static ScopedRestore FailNextCreateForTesting();

@@ -170,6 +170,29 @@ TEST(Thread, FailedCreationLeavesNothingStartedAndTheLockFree) {
   EXPECT_EQ(1, thread.runs.load());
 }
 
+// The count the program's end looks at: a failed start never counts, a run counts while a bounded
+// stop gives up on it, and stops counting once it has ended.
+TEST(Thread, RunsInProgressCountsARunUntilItHasEnded) {
+  const int before = LThread::RunsInProgress();
+  TestThread thread(WaitForGate);
+  {
+    const ScopedRestore noThread = LThread::FailNextCreateForTesting();
+    thread.Start();
+  }
+  EXPECT_EQ(before, LThread::RunsInProgress());
+  thread.Start();
+  thread.reached.Wait(-1);
+  EXPECT_EQ(before + 1, LThread::RunsInProgress());
+  EXPECT_FALSE(thread.StopAndWaitFor(50));  // the run waits for its gate, not for the stop
+  EXPECT_EQ(before + 1, LThread::RunsInProgress());
+  thread.gate.Set();
+  thread.StopAndWait();
+  // The count drops just after the ended signal, the run's last use of its object.
+  for (int waitedMs = 0; LThread::RunsInProgress() != before && waitedMs < 10000; ++waitedMs)
+    usleep(1000);
+  EXPECT_EQ(before, LThread::RunsInProgress()) << "the ended run still counts after 10 s";
+}
+
 TEST(ThreadPriority, ThreadsKeepTheirLogicalPriority) {
   EXPECT_EQ(LThread::kPriorityNormal, LThread::GetThreadPriority(pthread_self()));
 

@@ -161,9 +161,9 @@ bool WritePending(DomainState& state, int timeoutMs) {
   return true;
 }
 
-// At exit, the changes a write left pending (its lock was held elsewhere past the time-out) are
-// written, waiting as long as the lock is held: holders keep it only for one rewrite, and a change
-// a call has returned from must not be lost with the process.
+// At exit, quick_exit too, the changes a write left pending (its lock was held elsewhere past the
+// time-out) are written, waiting as long as the lock is held: holders keep it only for one
+// rewrite, and a change a call has returned from must not be lost with the process.
 void WritePendingAtExit() {
   std::lock_guard<std::mutex> hold(gMutex);
   gExiting = true;
@@ -207,7 +207,8 @@ void RunBatchWriter() {
 }
 
 void RegisterExitWrite() {
-  static const bool registered = atexit(WritePendingAtExit) == 0;
+  static const bool registered =
+      atexit(WritePendingAtExit) == 0 && at_quick_exit(WritePendingAtExit) == 0;
   (void)registered;
 }
 

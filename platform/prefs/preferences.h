@@ -41,8 +41,8 @@ void SetValue(const char* key, const char* value, const char* domain, User user)
 // Writes the domain's pending changes to its file and takes in what other processes wrote. True
 // when nothing is pending afterwards; false when the lock was not had within kLockTimeoutMs or the
 // file could not be read or written, in which case the changes stay pending for the next call;
-// changes still pending when the process ends normally (exit) are written then, waiting for the
-// lock as long as it is held.
+// changes still pending when the process ends normally (exit or quick_exit) are written then,
+// waiting for the lock as long as it is held.
 [[nodiscard]] bool Synchronize(const char* domain, User user);
 
 // Batching of writes: while it is off (the default), SynchronizeSoon writes at once as Synchronize

@@ -1,17 +1,29 @@
-// A peer that stops answering, against the built `tarvel` on the test's X server: an SMTP relay
-// that accepts and never greets holds a dispatch's send, yet the "Sending Email" window is drawn,
-// the main window redraws what it uncovers, and Escape ends the send. Where the buttons lie is
-// measured on windows of this process laid out by the same code at the same sizes.
+// Peers that stop answering, against the built `tarvel` on the test's X server: an FTP source whose
+// server says "234" to AUTH TLS and then nothing holds the intake thread in its TLS handshake, yet
+// SIGTERM ends the program with its state saved, also when the intake is held where nothing can
+// cancel it; an SMTP relay that accepts and never greets holds a dispatch's send, yet the
+// "Sending Email" window is drawn, the main window redraws what it uncovers, and Escape ends the
+// send. Where the buttons lie is measured on windows of this process laid out by the same code at
+// the same sizes.
 
 // The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/smtp_peer_for_testing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/transfer/dispatch_dialogs.h"
@@ -19,6 +31,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/loopback_listener_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_program_measures.h"
@@ -34,6 +47,59 @@ using tarvel::test::TempPath;
 
 constexpr int kStalledProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr int kStalledDispatchButtonId = 1023;
+
+// An FTP server on the loopback that greets, answers AUTH TLS with "234" and then says nothing
+// more, holding every connection open until it goes.
+class StallingFtpPeer {
+ public:
+  StallingFtpPeer() {
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int peer = listener_.Accept();
+        if (peer < 0 || ending_.load()) {
+          if (peer >= 0)
+            close(peer);
+          return;
+        }
+        (void)!write(peer, "220 ready\r\n", 11);
+        char command[128] = {};
+        for (size_t got = 0; got < sizeof command - 1 && !strstr(command, "\r\n");) {
+          const ssize_t n = read(peer, command + got, sizeof command - 1 - got);
+          if (n <= 0)
+            break;
+          got += size_t(n);
+        }
+        if (strncmp(command, "AUTH TLS", 8) == 0) {
+          (void)!write(peer, "234 go ahead\r\n", 14);
+          authAnswered_.store(true);
+        }
+        std::lock_guard<std::mutex> hold(mutex_);
+        held_.push_back(peer);
+      }
+    });
+  }
+  ~StallingFtpPeer() {
+    ending_.store(true);
+    // A connection of our own ends the accept.
+    const int wake = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = listener_.Address();
+    (void)connect(wake, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    thread_.join();
+    close(wake);
+    for (int fd : held_)
+      close(fd);
+  }
+  std::string HostPort() const { return listener_.HostPort(); }
+  bool AuthAnswered() const { return authAnswered_.load(); }
+
+ private:
+  LoopbackListenerForTesting listener_;
+  std::thread thread_;
+  std::atomic<bool> ending_{false};
+  std::atomic<bool> authAnswered_{false};
+  std::mutex mutex_;
+  std::vector<int> held_;
+};
 
 // Milliseconds on the monotonic clock.
 int64_t NowMs() {
@@ -75,6 +141,94 @@ size_t DistinctValues(const std::vector<int>& pixels) {
   return count;
 }
 
+// The program's log files, as they stand.
+std::string ProgramLog() {
+  return RunProgram({"sh", "-c", "find \"$0\" -name '*Log.txt' -exec cat {} +", TempHome()}).output;
+}
+
+// Where the intake is held when SIGTERM comes: in the handshake, which asks to be cancelled; or
+// earlier, reading the extra CA file, a FIFO that no one writes (as a file on a hung network
+// share would), where nothing can cancel it.
+enum class IntakeStall { kTlsHandshake, kUnreadableCaFile };
+
+// Starts the program on an FTP source whose server stalls after "234", sends SIGTERM once the
+// intake has asked for TLS, and expects the program to end by itself with status 0 and its state
+// saved ("CleanExit"). With the CA file stalled, the quit leaves the intake thread behind, which
+// the test then lets run on into the program's end.
+void ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall stall) {
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  StallingFtpPeer peer;
+  SettingsRegistry::SetUserString("Incoming", "Count", "1");
+  SettingsRegistry::SetUserString("Incoming0", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
+  SettingsRegistry::SetUserString("Incoming0", "FTPServer", peer.HostPort().c_str());
+  SettingsRegistry::SetUserString("Incoming0", "FTPSecure", "1");
+  SettingsRegistry::SetUserString("Incoming0", "UserName", "user");
+  SettingsRegistry::SetSecureString("Incoming0", "Password", "secret");
+  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
+  const std::string caFile = TempPath("ca.fifo");
+  if (stall == IntakeStall::kUnreadableCaFile) {
+    ASSERT_EQ(0, mkfifo(caFile.c_str(), 0600));
+    SettingsRegistry::SetUserString("Network", "TrustedCAFile", caFile.c_str());
+  }
+
+  tarvel::test::SkipSetupWizardForTesting();
+  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  ASSERT_GT(running, 0);
+  tarvel::test::ProgramStopper stopper{running};
+
+  // The intake's first pass reaches the handshake that will never finish.
+  ASSERT_TRUE(RunLoopUntil([&] { return peer.AuthAnswered(); }, kStalledProgramWaitMs))
+      << "the intake never asked for TLS";
+  tarvel::test::WindowGeometry program;
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); },
+                           kStalledProgramWaitMs));
+
+  const int64_t signalledMs = NowMs();
+  ASSERT_EQ(0, kill(running, SIGTERM));
+  int status = -1;
+  const auto ended = [&] { return waitpid(running, &status, WNOHANG) == running; };
+  bool gone = false;
+  if (stall == IntakeStall::kUnreadableCaFile) {
+    // Once the quit has gone on without the thread, the CA file ends (empty) and the thread runs
+    // on while the program ends.
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          gone = ended();
+          return gone || ProgramLog().find("did not stop") != std::string::npos;
+        },
+        kStalledProgramWaitMs))
+        << "the quit never gave up on the intake thread\n"
+        << ProgramLog();
+    const int writer = open(caFile.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+      close(writer);
+  }
+  gone = gone || RunLoopUntil(ended, kStalledProgramWaitMs);
+  const int64_t quitMs = NowMs() - signalledMs;
+  ASSERT_TRUE(gone) << "the program did not end after SIGTERM";
+  stopper.pid = 0;
+  testing::Test::RecordProperty("quit_ms", std::to_string(quitMs));
+  std::printf("quit after SIGTERM: %lld ms\n", static_cast<long long>(quitMs));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ProgramLog();
+  char cleanExit[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", "CleanExit", "<none>", cleanExit);
+  EXPECT_STREQ("1", cleanExit) << "the quit did not save its state";
+}
+
+TEST(X11StalledPeersProgramTest, SigtermEndsTheProgramWhileTheIntakeWaitsOnAStalledTlsHandshake) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall::kTlsHandshake);
+}
+
+TEST(X11StalledPeersProgramTest, SigtermEndsTheProgramWithItsStateSavedWhileTheIntakeCannotStop) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall::kUnreadableCaFile);
+}
+
 TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscapeEndsIt) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -99,10 +253,7 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
   tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
   ASSERT_GT(running, 0);
-  struct Stopper {
-    pid_t pid;
-    ~Stopper() { tarvel::test::StopProgram(pid); }
-  } stopper{running};
+  tarvel::test::ProgramStopper stopper{running};
 
   ASSERT_TRUE(
       RunLoopUntil([&] { return !RecordsWith("letter.wav").empty(); }, kStalledProgramWaitMs));

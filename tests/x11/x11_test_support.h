@@ -54,6 +54,15 @@ void StopProgram(pid_t pid);
 // timeoutMs is killed. True when it ended by itself with exit code 0; otherwise the message says
 // how it ended.
 testing::AssertionResult WaitForProgramExit(pid_t pid, int timeoutMs);
+// Stops a started program (StopProgram) when it goes out of scope; a test that saw the program end
+// by itself sets pid to 0.
+struct ProgramStopper {
+  pid_t pid = 0;
+  ~ProgramStopper() {
+    if (pid > 0)
+      StopProgram(pid);
+  }
+};
 
 // A window's root position and size, in pixels.
 struct WindowGeometry {

@@ -16,8 +16,10 @@ std::unique_ptr<LTransferThread> g_intakeThread;
 std::unique_ptr<LTransferThread> g_statusThread;
 
 constexpr int kWorkerPriority = LThread::kPriorityLow;
-// How long a quit waits for the transfer threads together.
-constexpr int kTransferStopLimitMs = 1500;
+// How long a quit waits for the transfer threads together. Their waits look for the stop at least
+// every 200 ms; one still running after this is held where nothing cancels it (a name lookup, a
+// CA file on a hung share), and the quit goes on without it.
+constexpr int kTransferStopLimitMs = 1000;
 
 }  // namespace
 
@@ -92,7 +94,8 @@ void MainDialog::StopWorkers() {
   diskSpaceWatch.RequestStop();
 
   // The transfer threads wait on servers: a quit waits for them within one shared limit and
-  // leaves behind one that does not end, rather than hang.
+  // leaves behind one that does not end, rather than hang; the process then ends without
+  // destroying what that thread may still use (TarvelMain).
   const int64_t deadlineMs = runloop::Main().NowMs() + kTransferStopLimitMs;
   for (std::unique_ptr<LTransferThread>* thread : {&g_intakeThread, &g_statusThread}) {
     if (!*thread)

@@ -21,20 +21,22 @@ constexpr int kPlayerPx = 24;
 constexpr int kMiniPlayerPx = 16;
 
 constexpr PictureName kPictureNames[] = {
-    // The player row of the standard view (play, stop, to start, rewind, fast-forward, to end).
-    {"407", "media-playback-start", kPlayerPx},
-    {"408", "media-playback-stop", kPlayerPx},
-    {"409", "media-skip-backward", kPlayerPx},
-    {"410", "media-seek-backward", kPlayerPx},
-    {"411", "media-seek-forward", kPlayerPx},
-    {"412", "media-skip-forward", kPlayerPx},
+    // The player row of the standard view (play, stop, to start, rewind, fast-forward, to end),
+    // in the themes' one-colour forms, which are drawn dark on the light window: the full-colour
+    // forms are light grey, like disabled buttons.
+    {"407", "media-playback-start-symbolic", kPlayerPx},
+    {"408", "media-playback-stop-symbolic", kPlayerPx},
+    {"409", "media-skip-backward-symbolic", kPlayerPx},
+    {"410", "media-seek-backward-symbolic", kPlayerPx},
+    {"411", "media-seek-forward-symbolic", kPlayerPx},
+    {"412", "media-skip-forward-symbolic", kPlayerPx},
     // The same in the mini view, and its show/hide button.
-    {"401", "media-playback-start", kMiniPlayerPx},
-    {"402", "media-playback-stop", kMiniPlayerPx},
-    {"403", "media-skip-backward", kMiniPlayerPx},
-    {"404", "media-seek-backward", kMiniPlayerPx},
-    {"405", "media-seek-forward", kMiniPlayerPx},
-    {"406", "media-skip-forward", kMiniPlayerPx},
+    {"401", "media-playback-start-symbolic", kMiniPlayerPx},
+    {"402", "media-playback-stop-symbolic", kMiniPlayerPx},
+    {"403", "media-skip-backward-symbolic", kMiniPlayerPx},
+    {"404", "media-seek-backward-symbolic", kMiniPlayerPx},
+    {"405", "media-seek-forward-symbolic", kMiniPlayerPx},
+    {"406", "media-skip-forward-symbolic", kMiniPlayerPx},
     {"425", "view-restore", kMiniPlayerPx},
     // The player window's buttons (to start, forward, to end, pause, play, rewind, stop).
     {"352", "media-skip-backward", kSmallPx},

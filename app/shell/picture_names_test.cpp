@@ -75,6 +75,30 @@ TEST(PictureNamesTest, EveryPictureOfTheMainWindowIsDrawnFromTheIconTheme) {
   EXPECT_EQ(nullptr, FindPictureName("99999"));
 }
 
+// The player row's glyphs stand out on the light window as enabled buttons do: their ink is dark.
+TEST(PictureNamesTest, ThePlayerRowsGlyphsAreDark) {
+  InstallIconThemePictures();
+  std::vector<int> ids(std::begin(main_controls::kStandardButtonImages),
+                       std::end(main_controls::kStandardButtonImages));
+  ids.insert(ids.end(), std::begin(main_controls::kMiniButtonImages),
+             std::end(main_controls::kMiniButtonImages));
+  for (int id : ids) {
+    const std::shared_ptr<const gfx::Image> picture = LoadResourceImageId(id);
+    ASSERT_NE(nullptr, picture) << id;
+    // The mean lightness of the ink, weighted by its cover, from 0 (black) to 255.
+    double lightness = 0, cover = 0;
+    for (int y = 0; y < picture->Height(); ++y) {
+      for (int x = 0; x < picture->Width(); ++x) {
+        const gfx::Rgba8 pixel = picture->PixelAt(x, y);
+        lightness += pixel.a * (pixel.r + pixel.g + pixel.b) / 3.0;
+        cover += pixel.a;
+      }
+    }
+    ASSERT_GT(cover, 0) << id;
+    EXPECT_LT(lightness / cover, 100) << id;
+  }
+}
+
 TEST(PictureNamesTest, TheUsersIconThemeComesFirst) {
   const std::string theme = std::string(getenv("XDG_DATA_HOME")) + "/icons/Mine";
   ASSERT_EQ(0, RunTool({"mkdir", "-p", theme + "/24x24/actions",
@@ -84,7 +108,7 @@ TEST(PictureNamesTest, TheUsersIconThemeComesFirst) {
   std::ofstream(std::string(getenv("XDG_CONFIG_HOME")) + "/gtk-3.0/settings.ini")
       << "[Settings]\ngtk-icon-theme-name=Mine\n";
   ASSERT_EQ(0, RunTool({"convert", "-size", "24x24", "xc:rgb(255,0,0)",
-                        theme + "/24x24/actions/media-playback-start.png"}));
+                        theme + "/24x24/actions/media-playback-start-symbolic.png"}));
   InstallIconThemePictures();
   const std::shared_ptr<const gfx::Image> play = LoadResourceImageId(407);
   ASSERT_NE(nullptr, play);

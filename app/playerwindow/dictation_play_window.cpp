@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/playerwindow/player_layout.h"
+#include "core/threads/progress_task.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_views.h"
@@ -14,6 +15,7 @@
 #include "platform/appkit/key_codes.h"
 #include "video/open/media_open.h"
 #include "video/windows/video_player.h"
+#include "video/windows/video_preview.h"
 
 namespace {
 
@@ -25,6 +27,25 @@ const LKeyToCommandMap kVideoPlayerKeys[] = {
     {{' '}, LVideoPlayer::kPlayPauseId},
     {{VirtualKeyCode(appkit::kKeyEscape)}, LVideoPlayer::kCloseCommand},
     {{kKeyCommandBit | 'W'}, LVideoPlayer::kCloseCommand},
+};
+
+// Opens a video's picture and sound under a progress window, which shows what the opening reports
+// (protected content names itself there).
+class PlayerOpenTask : public LProgressTask {
+ public:
+  PlayerOpenTask(const char* path, LVideoSource* video, LSoundSource* sound)
+      : LProgressTask(LVideoPreview::kOpeningTitle), path_(path), video_(video), sound_(sound) {}
+  int Operation() override {
+    OpenMediaSources(this, path_, video_, sound_, kOpenLanguage, true);
+    opened = true;
+    return kResultDone;
+  }
+  bool opened = false;  // false when no progress window could be run
+
+ private:
+  const char* path_;
+  LVideoSource* video_;
+  LSoundSource* sound_;
 };
 
 void Place(LMacWindow* window, int id, const PlayerLayout::Box& box) {
@@ -138,7 +159,10 @@ void DictationPlayerOpener::OpenVideoPlayerWindow(const char* mediaPath, const c
   LVideoPlayer player;
   LVideoSource video;
   LSoundSource sound;
-  OpenMediaSources(nullptr, mediaPath, &video, &sound, kOpenLanguage, true);
+  PlayerOpenTask open(mediaPath, &video, &sound);
+  (void)open.RunModal(parent_);
+  if (!open.opened)
+    OpenMediaSources(nullptr, mediaPath, &video, &sound, kOpenLanguage, true);
   player.SetKeyTable(kVideoPlayerKeys, std::size(kVideoPlayerKeys));
   player.SetSources(video, parent_, sound);
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/playerwindow/player_layout.h"
 #include "core/settings/settings_registry.h"
@@ -18,11 +21,13 @@
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_output_for_testing.h"
 #include "tests/support/wait_until.h"
 #include "video/windows/video_player.h"
+#include "video/windows/video_preview.h"
 
 namespace {
 
@@ -297,6 +302,24 @@ TEST_F(DictationPlayWindowTest, WithoutAnOutputDeviceNothingPlays) {
 
 }  // namespace
 
+namespace {
+
+// Runs `action` on the video player window once it runs modally (the progress window of the open
+// and its messages come first); looks on each pass of the run loop, whose clock the virtual
+// output stops.
+void DuringVideoPlayer(std::function<void(LVideoPlayer&)> action) {
+  runloop::Main().Post([action = std::move(action)] {
+    appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+    LMacWindow* window = modal ? WindowOfView(modal->ContentView()) : nullptr;
+    if (window && modal->Title() == LVideoPlayer::kTitle)
+      action(static_cast<LVideoPlayer&>(*window));
+    else
+      DuringVideoPlayer(action);
+  });
+}
+
+}  // namespace
+
 // A video record opens the video player window over the file's picture and sound: a 6-channel
 // clip made by ffmpeg plays as 2 channels, and Escape (the opener's keys) closes the window.
 TEST(DictationPlayerOpenerTest, AVideoOpensInTheVideoPlayerWithItsSoundMixedToTwoChannels) {
@@ -307,9 +330,8 @@ TEST(DictationPlayerOpenerTest, AVideoOpensInTheVideoPlayerWithItsSoundMixedToTw
                                        "pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:v",
                                        "mpeg4", "-c:a", "aac", "-shortest", clip}));
   bool shown = false;
-  tarvel::test::DuringNextModal([&](LMacWindow& modal) {
+  DuringVideoPlayer([&](LVideoPlayer& player) {
     shown = true;
-    auto& player = static_cast<LVideoPlayer&>(modal);
     EXPECT_EQ(std::string(LVideoPlayer::kTitle), player.window->Title());
     EXPECT_FALSE(player.Player().GetVideoSource().HasError());
     EXPECT_NEAR(2000, player.length, 100);
@@ -321,4 +343,37 @@ TEST(DictationPlayerOpenerTest, AVideoOpensInTheVideoPlayerWithItsSoundMixedToTw
   DictationPlayerOpener opener(nullptr);
   opener.OpenVideoPlayerWindow(clip.c_str(), "Six channels");
   EXPECT_TRUE(shown);
+}
+
+// The player window's file opens under the progress window "Opening the video file to
+// display...", so protected content says so in a message there rather than only failing.
+TEST(DictationPlayerOpenerTest, ProtectedContentShowsItsMessage) {
+  tarvel::test::VirtualOutputForTesting output;
+  const std::string clip = tarvel::test::TempPath("clip.mp4");
+  ASSERT_TRUE(tarvel::test::RunFfmpeg(
+      {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:d=1", "-c:v", "libx264", clip}));
+  // The picture's sample entry (in the movie box at the end; the file type box names "avc1" as a
+  // brand first) names protected content.
+  std::vector<uint8_t> bytes = tarvel::test::ReadFileBytes(clip);
+  const std::string avc1 = "avc1";
+  auto at = std::find_end(bytes.begin(), bytes.end(), avc1.begin(), avc1.end());
+  ASSERT_NE(at, bytes.end());
+  std::copy_n("drmi", 4, at);
+  const std::string path = tarvel::test::TempPath("protected.mp4");
+  ASSERT_TRUE(tarvel::test::WriteFileBytes(path, bytes));
+  // The message box is answered with its button.
+  tarvel::test::CallerProgressHost host;
+  host.Install();
+  bool shown = false;
+  DuringVideoPlayer([&](LVideoPlayer& player) {
+    shown = true;
+    appkit::Application::Shared().SendEvent(appkit::MakeKeyEvent(
+        appkit::EventType::kKeyDown, player.window.get(), appkit::kKeyEscape, 0));
+  });
+  DictationPlayerOpener opener(nullptr);
+  opener.OpenVideoPlayerWindow(path.c_str(), "Protected");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(host.titles, std::vector<std::string>{LVideoPreview::kOpeningTitle});
+  EXPECT_NE(host.session.log.find("is DRM or copy protected"), std::string::npos)
+      << host.session.log;
 }

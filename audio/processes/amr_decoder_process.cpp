@@ -14,6 +14,16 @@ size_t AmrDecoderProcess::FrameBytes(uint8_t header) {
   return 1 + kSpeechBytes[header >> 3 & 15];
 }
 
+size_t AmrDecoderProcess::WholeFrames(const uint8_t* data, size_t size, size_t* frames) {
+  size_t at = 0;
+  *frames = 0;
+  while (at < size && FrameBytes(data[at]) <= size - at) {
+    at += FrameBytes(data[at]);
+    ++*frames;
+  }
+  return at;
+}
+
 bool AmrDecoderProcess::Start() {
   headerWritten_ = false;
   pendingFrames_ = 0;
@@ -29,9 +39,10 @@ bool AmrDecoderProcess::Write(const uint8_t* data, size_t size) {
       return false;
     headerWritten_ = true;
   }
-  for (size_t at = 0; at < size; at += FrameBytes(data[at]))
-    ++pendingFrames_;
-  return size == 0 || CodecPipe::WriteAll(writeFd_, data, size);
+  size_t frames = 0;
+  const size_t whole = WholeFrames(data, size, &frames);
+  pendingFrames_ += frames;
+  return whole == 0 || CodecPipe::WriteAll(writeFd_, data, whole);
 }
 
 size_t AmrDecoderProcess::Read(uint8_t* out, size_t capacity) {

@@ -224,6 +224,28 @@ TEST(AmrDecoderProcess, CountsFramesByTheirHeaders) {
   EXPECT_EQ(AmrDecoderProcess::FrameBytes(0), 13u);
 }
 
+TEST(AmrDecoderProcess, ACutLastFrameIsNeitherSentNorAwaited) {
+  ToolFolder tools;
+  // Answers one frame's samples, then keeps its input open as the real tool does while it waits
+  // for the rest of a cut frame.
+  tools.Install("amrdec2", "head -c 6 >/dev/null; head -c 320 /dev/zero; cat >/dev/null");
+  AmrDecoderProcess decoder;
+  ASSERT_TRUE(decoder.Start());
+  uint8_t packet[20 + 5] = {};
+  packet[0] = 4 << 3;   // MR74: 20 bytes with the header
+  packet[20] = 7 << 3;  // MR122 needs 32 bytes; 5 are here
+  size_t frames = 0;
+  EXPECT_EQ(AmrDecoderProcess::WholeFrames(packet, sizeof packet, &frames), 20u);
+  EXPECT_EQ(frames, 1u);
+  ASSERT_TRUE(decoder.Write(packet, sizeof packet));
+  // A count of 2 would make Read wait for samples the tool never writes.
+  ASSERT_EQ(decoder.PendingFrames(), 1u);
+  static uint8_t pcm[2 * 320];
+  EXPECT_EQ(decoder.Read(pcm, sizeof pcm), 320u);
+  EXPECT_EQ(AmrDecoderProcess::WholeFrames(packet, 0, &frames), 0u);
+  EXPECT_EQ(frames, 0u);
+}
+
 namespace {
 
 class RecordingPacketWriter : public AudioPacketWriter {

@@ -1,5 +1,6 @@
 #include "core/settings/hot_key_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +25,29 @@ LShortString EntryPath(const SettingsKey& base, int index) {
   LShortString path;
   path.Format(slash ? "%s%d/" : "%s/%d/", base.path.c_str(), index);
   return path;
+}
+
+// The indexes below `maxId` of the existing entries, ascending: the sub-keys of the base named by
+// a number in the form EntryPath writes, each one that KeyExists finds.
+std::vector<int> ExistingEntries(const SettingsKey& base, long maxId) {
+  const size_t length = std::strlen(base.path.c_str());
+  std::string prefix = base.path.c_str();
+  if (length == 0 || prefix.back() != '/')
+    prefix += '/';
+  std::vector<int> indexes;
+  char name[SettingsRegistry::kValueSize] = {};
+  char after[SettingsRegistry::kValueSize] = {};
+  while (SettingsRegistry::NextSubName(base.root, prefix.c_str(), after, name)) {
+    std::memcpy(after, name, sizeof after);
+    const size_t digits = std::strspn(name, "0123456789");
+    if (digits == 0 || digits > 9 || name[digits] || (name[0] == '0' && digits > 1))
+      continue;
+    const int index = std::atoi(name);
+    if (index < maxId && SettingsRegistry::KeyExists(base.root, EntryPath(base, index)))
+      indexes.push_back(index);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
 }
 
 // Calls `visit` with the key path of each existing entry, in index order, until it answers true.
@@ -54,14 +78,15 @@ uint32_t NumberOfEntryAt(int n, const char* name, uint32_t none) {
 
 bool HotKeyStore::Next(Cursor& cursor) {
   const SettingsKey base = HotKeySettingsKey();
-  if (cursor.maxId < 0)
-    cursor.maxId = ReadNumber(base.path, "MaxID", 0);
-  while (++cursor.index < cursor.maxId) {
-    cursor.path = EntryPath(base, cursor.index);
-    if (SettingsRegistry::KeyExists(base.root, cursor.path))
-      return true;
+  if (cursor.maxId < 0) {
+    cursor.maxId = std::max(0L, ReadNumber(base.path, "MaxID", 0));
+    cursor.entries = ExistingEntries(base, cursor.maxId);
   }
-  return false;
+  if (cursor.next >= cursor.entries.size())
+    return false;
+  cursor.index = cursor.entries[cursor.next++];
+  cursor.path = EntryPath(base, cursor.index);
+  return true;
 }
 
 bool HotKeyStore::IsKeyUsed(uint32_t key) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/text/short_string.h"
 
@@ -12,12 +14,15 @@ class HotKeyStore {
  public:
   // A walk over the existing entries in index order (Next fills it).
   struct Cursor {
-    int index = -1;     // the entry's index; -1 before the first
-    long maxId = -1;    // "MaxID", read by the first Next
-    LShortString path;  // the entry's key path
+    int index = -1;            // the entry's index; -1 before the first
+    long maxId = -1;           // "MaxID", read by the first Next
+    LShortString path;         // the entry's key path
+    std::vector<int> entries;  // the existing entries' indexes, found by the first Next
+    size_t next = 0;           // the position in `entries` of the next entry
   };
   // Moves the cursor to the next existing entry below "MaxID" and builds its key path; false
-  // when there is none.
+  // when there is none. The first call lists the existing entries once, so that a walk costs what
+  // the store holds, not what "MaxID" says.
   static bool Next(Cursor& cursor);
 
   // Whether an existing entry's "Key" is `key`.

@@ -53,6 +53,17 @@ TEST(HotKeyStoreTest, NewEntryIndexFillsTheFirstGapElseGrowsMaxId) {
   EXPECT_EQ(6, HotKeyStore::MaxId());
 }
 
+TEST(HotKeyStoreTest, AHugeMaxIdCostsOnlyTheEntriesThatExist) {
+  // A walk index by index up to MaxID took hours here.
+  WriteEntries({1, 10, 2}, "2000000000");
+  SettingsRegistry::SetUserString("Hotkey/012", "Key", "7");  // not an entry's name
+  EXPECT_EQ(102u, HotKeyStore::GetKeyAt(1)) << "index order, not name order";
+  EXPECT_EQ(110u, HotKeyStore::GetKeyAt(2));
+  EXPECT_EQ(0u, HotKeyStore::GetKeyAt(3));
+  EXPECT_FALSE(HotKeyStore::IsKeyUsed(7));
+  EXPECT_EQ(0, HotKeyStore::NewEntryIndex());
+}
+
 TEST(HotKeyStoreTest, MissingMaxIdCountsAsZero) {
   WriteEntries({0, 1}, nullptr);  // entries, but no MaxID: none of them counts
   EXPECT_FALSE(HotKeyStore::IsKeyUsed(100));

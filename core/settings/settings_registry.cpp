@@ -192,7 +192,7 @@ bool SettingsRegistry::NextSubName(SettingsRoot root,
     size_t end = entry.find('/', start.size());
     std::string name = entry.substr(
         start.size(), end == std::string::npos ? std::string::npos : end - start.size());
-    if (name.empty() || strcasecmp(name.c_str(), after) == 0)
+    if (name.empty() || name.size() >= kValueSize || strcasecmp(name.c_str(), after) == 0)
       continue;
     if (after[0] && strcasecmp(name.c_str(), after) < 0)
       continue;

@@ -68,7 +68,8 @@ class SettingsRegistry {
   static void DeleteKeyTree(SettingsRoot root, const char* path);
   // Over the entries beginning case-insensitively with `prefix`, the texts after it up to the next
   // "/": the smallest one (case-insensitive order) that sorts after `after` (any, when `after` is
-  // empty), ignoring empty texts and those equal to `after`. Feed each result back as `after` to
+  // empty), ignoring empty texts, those equal to `after` and those too long for `out` (a cut name
+  // fed back would find its whole self after it again). Feed each result back as `after` to
   // walk the sub-keys of a key in order. False, with `out` empty, when there is none.
   static bool NextSubName(SettingsRoot root, const char* prefix, const char* after, char* out);
   // From position `index` of the domain's key list on, the first entry directly below the entry

@@ -34,7 +34,9 @@ std::vector<std::string> SubNames(const char* prefix) {
   std::vector<std::string> names;
   char name[Registry::kValueSize] = "";
   std::string after;
-  while (Registry::NextSubName(kSettingsCurrentUser, prefix, after.c_str(), name)) {
+  // Bounded, so that a walk that does not end shows as a wrong list rather than a hang.
+  while (names.size() < 100 &&
+         Registry::NextSubName(kSettingsCurrentUser, prefix, after.c_str(), name)) {
     names.push_back(name);
     after = name;
   }
@@ -124,6 +126,9 @@ TEST(SettingsRegistryTest, SubKeysWalkInCaseInsensitiveOrder) {
   for (const char* name : {"b", "A", "c"})
     Registry::SetUserString((std::string("Hotkey/") + name).c_str(), "Key", "1");
   Registry::SetUserString("Hotkey", "Enabled", "1");
+  EXPECT_EQ(SubNames("Hotkey/"), (std::vector<std::string>{"A", "b", "c", "Enabled"}));
+  // A name too long for a value buffer cannot be walked past when cut: it is left out.
+  Registry::SetUserString(("Hotkey/" + std::string(300, 'd')).c_str(), "Key", "1");
   EXPECT_EQ(SubNames("Hotkey/"), (std::vector<std::string>{"A", "b", "c", "Enabled"}));
 
   Registry::SetUserString("HotkeyX/z", "Key", "1");

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <utility>
@@ -175,19 +175,20 @@ bool IconTheme::Directory::MatchesSize(int iconSize) const {
     case DirectoryType::kScalable:
       return minSize <= iconSize && iconSize <= maxSize;
     case DirectoryType::kThreshold:
-      return size - threshold <= iconSize && iconSize <= size + threshold;
+      return int64_t{size} - threshold <= iconSize && iconSize <= int64_t{size} + threshold;
   }
   return false;
 }
 
-int IconTheme::Directory::SizeDistance(int iconSize) const {
-  int low = size, high = size;
+int64_t IconTheme::Directory::SizeDistance(int iconSize) const {
+  // In 64 bits: a theme file's sizes, thresholds and scales may be any int.
+  int64_t low = size, high = size;
   if (type == DirectoryType::kScalable) {
     low = minSize;
     high = maxSize;
   } else if (type == DirectoryType::kThreshold) {
-    low = size - threshold;
-    high = size + threshold;
+    low = int64_t{size} - threshold;
+    high = int64_t{size} + threshold;
   }
   if (iconSize < low * scale)
     return low * scale - iconSize;
@@ -266,9 +267,9 @@ std::string IconTheme::LookupIcon(const std::string& icon, int size, const std::
       return path;
   }
   std::string closest;
-  int closestDistance = INT_MAX;
+  int64_t closestDistance = INT64_MAX;
   for (Directory& directory : theme.directories) {
-    const int distance = directory.SizeDistance(size);
+    const int64_t distance = directory.SizeDistance(size);
     if (distance >= closestDistance)
       continue;
     std::string path = FindInDirectory(directory, files);

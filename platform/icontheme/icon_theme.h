@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,7 +55,7 @@ class IconTheme {
     std::vector<std::string> folders;
     std::vector<const Names*> names;
     bool MatchesSize(int iconSize) const;
-    int SizeDistance(int iconSize) const;
+    int64_t SizeDistance(int iconSize) const;
   };
   struct Theme {
     bool found = false;

@@ -33,6 +33,8 @@ class SpeexFileDecoder {
     ogg_sync_init(&sync_);
   }
   ~SpeexFileDecoder() {
+    if (stereo_)
+      speex_stereo_state_destroy(stereo_);
     if (decoder_)
       speex_decoder_destroy(decoder_);
     if (streamStarted_)

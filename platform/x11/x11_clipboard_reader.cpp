@@ -2,11 +2,12 @@
 
 #include <X11/Xatom.h>
 
-#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/appkit/utf8.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_selection_data.h"
 
 namespace appkit {
 namespace {
@@ -36,10 +37,8 @@ bool TakeProperty(Display* display, ::Window window, Atom property, std::string*
       return false;
     }
     *type = actualType;
-    // Format 32 comes as longs in memory, whatever their size.
-    const size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
-    if (data && unit)
-      out->append(reinterpret_cast<const char*>(data), count * unit);
+    if (data)
+      out->append(reinterpret_cast<const char*>(data), PropertyValueBytes(format, count));
     if (data)
       XFree(data);
     if (after == 0 || out->size() > X11ClipboardReader::kMaxBytes)
@@ -80,8 +79,8 @@ std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection
 
   // Taking the INCR property asked the owner to begin; each step arrives as a new value of the
   // property, and an empty one ends the transfer.
-  std::string whole;
-  for (;;) {
+  IncrementalTransfer transfer(kMaxBytes);
+  while (transfer.Current() == IncrementalTransfer::State::kReceiving) {
     if (!connection.WaitForEvent(
             [window, property](const XEvent& e) {
               return e.type == PropertyNotify && e.xproperty.window == window &&
@@ -90,16 +89,12 @@ std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection
             kAnswerTimeoutMs, &event))
       return std::nullopt;
     std::string step;
-    if (!TakeProperty(display, window, property, &step, type))
-      continue;
-    if (step.empty())
-      break;
-    whole += step;
-    if (whole.size() > kMaxBytes)
+    if (TakeProperty(display, window, property, &step, type) &&
+        transfer.Add(step) == IncrementalTransfer::State::kTooLarge)
       return std::nullopt;
   }
   ++incrTransfers_;
-  return whole;
+  return std::move(transfer.Data());
 }
 
 std::optional<std::string> X11ClipboardReader::ReadText() {
@@ -131,18 +126,9 @@ bool X11ClipboardReader::OffersText() {
   std::optional<std::string> data = Convert(*connection, connection->GetAtom("TARGETS"), &type);
   if (!data || type != XA_ATOM)
     return false;
-  const Atom text[] = {connection->GetAtom("UTF8_STRING"),
-                       connection->GetAtom("text/plain;charset=utf-8"), XA_STRING,
-                       connection->GetAtom("TEXT")};
-  const size_t count = data->size() / sizeof(long);
-  for (size_t i = 0; i < count; ++i) {
-    long atom;
-    memcpy(&atom, data->data() + i * sizeof(long), sizeof atom);
-    for (Atom t : text)
-      if (static_cast<Atom>(atom) == t)
-        return true;
-  }
-  return false;
+  return HoldsAnyOf(AtomList(*data), {connection->GetAtom("UTF8_STRING"),
+                                      connection->GetAtom("text/plain;charset=utf-8"), XA_STRING,
+                                      connection->GetAtom("TEXT")});
 }
 
 }  // namespace appkit

@@ -12,6 +12,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_direct_save.h"
 #include "platform/x11/x11_presenter.h"
+#include "platform/x11/x11_selection_data.h"
 #include "platform/x11/x11_window.h"
 
 namespace appkit {
@@ -192,11 +193,9 @@ void X11Dnd::OnEnter(const XClientMessageEvent& event) {
     X11ErrorTrap trap(connection_.XDisplay());
     if (XGetWindowProperty(connection_.XDisplay(), in_->source, A("XdndTypeList"), 0, 1024, False,
                            XA_ATOM, &actualType, &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-      const long* atoms = reinterpret_cast<const long*>(data);
-      for (unsigned long i = 0; i < count; ++i)
-        types.push_back(static_cast<Atom>(atoms[i]));
-    }
+        data && format == 32)
+      types = AtomList(
+          std::string(reinterpret_cast<const char*>(data), PropertyValueBytes(format, count)));
     if (data)
       XFree(data);
     (void)trap.Finish();
@@ -205,10 +204,9 @@ void X11Dnd::OnEnter(const XClientMessageEvent& event) {
       if (event.data.l[i])
         types.push_back(static_cast<Atom>(event.data.l[i]));
   }
-  in_->offersFiles = std::find(types.begin(), types.end(), A(kUriList)) != types.end();
+  in_->offersFiles = HoldsAnyOf(types, {A(kUriList)});
   // Files that exist already are taken as they are; only without them a file to save is.
-  if (!in_->offersFiles &&
-      std::find(types.begin(), types.end(), A(xds::kDirectSave)) != types.end())
+  if (!in_->offersFiles && HoldsAnyOf(types, {A(xds::kDirectSave)}))
     in_->directSaveName = xds::OfferedFileName(connection_, in_->source).value_or("");
   Pasteboard& pasteboard = Pasteboard::WithName(kPasteboardNameDrag);
   (void)pasteboard.ClearContents();

@@ -20,6 +20,7 @@ int libraw_dcraw_process(libraw_data_t* data);
 libraw_processed_image_t* libraw_dcraw_make_mem_image(libraw_data_t* data, int* errc);
 void libraw_dcraw_clear_mem(libraw_processed_image_t* image);
 void libraw_close(libraw_data_t* data);
+void libraw_recycle(libraw_data_t* data);
 void libraw_set_progress_handler(libraw_data_t* data, progress_callback cb, void* context);
 }
 
@@ -72,6 +73,7 @@ void libraw_set_progress_handler(libraw_data_t* data, progress_callback cb, void
   X(libraw_dcraw_process)        \
   X(libraw_init)                 \
   X(libraw_open_buffer)          \
+  X(libraw_recycle)              \
   X(libraw_set_progress_handler) \
   X(libraw_unpack)
 

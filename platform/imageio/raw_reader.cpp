@@ -19,6 +19,24 @@ int Progress(void* data, enum LibRaw_progress, int, int) {
   return hook->cancel && hook->cancel(hook->context) ? 1 : 0;
 }
 
+// libraw's state, one per thread, made on first use and recycled after each decode: making one
+// clears well over a megabyte, which cost more than the whole decode of a small or foreign file.
+class RawState {
+ public:
+  explicit RawState(const RawLibrary& library) : library_(library), data_(library.libraw_init(0)) {}
+  ~RawState() {
+    if (data_)
+      library_.libraw_close(data_);
+  }
+  RawState(const RawState&) = delete;
+  RawState& operator=(const RawState&) = delete;
+  libraw_data_t* Get() const { return data_; }
+
+ private:
+  const RawLibrary& library_;
+  libraw_data_t* data_;
+};
+
 }  // namespace
 
 bool DecodeRawPicture(const uint8_t* data,
@@ -30,7 +48,8 @@ bool DecodeRawPicture(const uint8_t* data,
   const RawLibrary* library = Raw();
   if (!library)
     return false;
-  libraw_data_t* raw = library->libraw_init(0);
+  thread_local RawState state(*library);
+  libraw_data_t* raw = state.Get();
   if (!raw)
     return false;
   CancelHook hook{cancel, cancelContext};
@@ -62,7 +81,8 @@ bool DecodeRawPicture(const uint8_t* data,
   }
   if (image)
     library->libraw_dcraw_clear_mem(image);
-  library->libraw_close(raw);
+  library->libraw_set_progress_handler(raw, nullptr, nullptr);  // the hook goes with this call
+  library->libraw_recycle(raw);
   return ok;
 }
 

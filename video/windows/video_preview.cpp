@@ -20,6 +20,7 @@
 #include "gui/paint/paint_control_view.h"
 #include "gui/placement/window_placement.h"
 #include "gui/window/window_content_view.h"
+#include "gui/window/window_manager.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/view.h"
@@ -177,6 +178,10 @@ void LVideoPreview::OnInit() {
   SetToolTips();
   BuildContextMenu();
   SetKeyHandler(&keyPart_, this);
+  if (manager) {
+    manager->handleAppActivation(kAppActivatedCommand);
+    manager->handleAppDeactivation(kAppDeactivatedCommand);
+  }
   player_.SetNotify(this);
   // A window over its own files opens them once it stands (at 'wrdy').
   if (!files_.empty()) {
@@ -500,6 +505,17 @@ void LVideoPreview::OnCommand(uint32_t command, uint64_t extraDetail) {
       return;
     case kModeCommand:
       ApplyMode();
+      return;
+    case kAppActivatedCommand:
+      // Full screen is what was asked for, whatever happened to the window meanwhile.
+      if (fullScreen_ != fullScreenState_.active)
+        SetFullScreen(fullScreen_);
+      ShowWindow(true);
+      return;
+    case kAppDeactivatedCommand:
+      // A picture covering the screen gives way to the program that became active.
+      if (fullScreenState_.active)
+        ShowWindow(false);
       return;
     case kZoomIn:
     case kZoomOut:

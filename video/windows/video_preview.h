@@ -47,6 +47,9 @@ class LVideoPreview : public LWindow,
   static constexpr int kModeListId = 3013;
   static constexpr int kModeLabelId = 3014;
   static constexpr int kModeCommand = 3015;
+  // Sent by the window's manager when the application becomes active, and stops being active.
+  static constexpr int kAppActivatedCommand = 3016;
+  static constexpr int kAppDeactivatedCommand = 3017;
   // A hold of the back or forward button (or arrow key) ends, starts.
   static constexpr uint32_t kBackReleased = 2000;
   static constexpr uint32_t kBackPressed = 2001;

@@ -13,6 +13,7 @@
 #include "gui/byid/control_access.h"
 #include "gui/keys/key_to_command_map.h"
 #include "image/format/pixel_formats.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/key_codes.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
@@ -348,6 +349,34 @@ TEST_F(VideoPreviewWindowTest, FullScreenShowsOnlyThePictureAndEscapeLeavesIt) {
   EXPECT_FALSE(Control(LVideoPreview::kPositionBarId)->IsHidden());
   EXPECT_FALSE(preview_.OnKeyDown(LKey{kKeyEscape})) << "Esc outside full screen is not taken";
   EXPECT_EQ(read, framesRead) << "the paused picture is redrawn, not stepped on a frame";
+}
+
+// The application coming back shows the window again, in full screen when that was asked for;
+// the application going away hides a full-screen window only.
+TEST_F(VideoPreviewWindowTest, TheApplicationComingBackShowsTheWindowAsAskedFor) {
+  Open();
+  appkit::Application& app = appkit::Application::Shared();
+  app.Activate();
+  preview_.ShowWindow(false);
+  app.Deactivate();
+  EXPECT_FALSE(preview_.window->IsVisible());
+  app.Activate();
+  runloop::Main().RunUntilIdle();
+  EXPECT_TRUE(preview_.window->IsVisible()) << "shown when the application is active again";
+
+  app.Deactivate();
+  EXPECT_TRUE(preview_.window->IsVisible()) << "a window beside others stays";
+  app.Activate();
+  preview_.SendPreviewCommand(LVideoPreview::kFullScreenCommand);
+  runloop::Main().RunUntilIdle();
+  ASSERT_EQ(appkit::Screen::Main()->Frame(), Frame());
+  app.Deactivate();
+  runloop::Main().RunUntilIdle();
+  EXPECT_FALSE(preview_.window->IsVisible()) << "a picture covering the screen gives way";
+  app.Activate();
+  runloop::Main().RunUntilIdle();
+  EXPECT_TRUE(preview_.window->IsVisible());
+  EXPECT_EQ(appkit::Screen::Main()->Frame(), Frame()) << "still covering the screen";
 }
 
 TEST_F(VideoPreviewTest, TransportButtonsMoveWithinTheVideo) {

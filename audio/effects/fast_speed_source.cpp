@@ -254,8 +254,11 @@ int32_t LFastSpeedSource::Query(int32_t code, void* io) {
     }
     index = (index + kMappingPieces - 1) % kMappingPieces;
   }
-  // Frames older than what is remembered count at the nominal speed.
-  if (remaining > 0)
+  // Frames older than what is remembered count at the nominal speed. A count taken back never
+  // reaches past this stage's start or last seek while everything since is remembered: what is
+  // queued beyond that came before it, and the position does not go back behind the wind's start.
+  const bool recordCut = pieceCount_ == kMappingPieces;
+  if (remaining > 0 && (sign > 0 || recordCut))
     source += static_cast<int64_t>(static_cast<double>(remaining) * speed_);
   *frames = source * sign;
   input_->Query(kQueryInputFrames, io);

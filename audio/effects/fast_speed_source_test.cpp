@@ -117,7 +117,8 @@ TEST(FastSpeedSource, QueryWalksThePiecesWritten) {
 }
 
 // The player asks with the queued count negated, to take what waits for the device back from the
-// position: the same pieces map it, forwards and backwards, and older frames go at the speed.
+// position: the same pieces map it, forwards and backwards; frames queued before the stage's first
+// output take nothing back, so a wind never reports a position behind its start.
 TEST(FastSpeedSource, QueryMapsANegatedQueuedCountThroughThePieces) {
   struct Case {
     double speed;
@@ -126,7 +127,7 @@ TEST(FastSpeedSource, QueryMapsANegatedQueuedCountThroughThePieces) {
   };
   const Case cases[] = {
       {9.0, -700, -(4500 + 1800)},
-      {9.0, -5000, -(9000 + 4500 + 3500 * 9)},
+      {9.0, -5000, -(9000 + 4500)},
       {-9.0, -700, 4500 + 1800},
       {-9.0, -1500, 9000 + 4500},
   };

@@ -91,6 +91,12 @@ void Key(const char* keys) {
   ASSERT_EQ(0, RunProgram({"xdotool", "key", keys}).exitStatus);
 }
 
+// Waits until the named window holds the keyboard: keys typed before go to the window that had it.
+void WaitForKeyboard(const std::string& name) {
+  EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::HasKeyboardFocus(name); }, kProgramWaitMs))
+      << name << " takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+}
+
 // Gives the keyboard focus to the first X window whose class or name matches.
 void FocusWindow(const char* how, const char* what) {
   std::string id = RunProgram({"xdotool", "search", "--onlyvisible", how, what}).output;
@@ -176,6 +182,7 @@ WindowGeometry OpenHotKeysPage(const Places& places) {
 // Presses the settings' OK, which closes them without a question: on Linux the function keys need
 // no system setting, so nothing asks about them.
 void AcceptSettings(const WindowGeometry& settings, const Places& places) {
+  WaitForKeyboard("Tarvel Settings");  // the dialog or question before it has ended
   ClickIn(settings, places.settingsOk);
   EXPECT_TRUE(WaitForWindowGone("Tarvel Settings")) << tarvel::test::KeyboardFocusReport();
   WindowGeometry question;
@@ -212,7 +219,7 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   RunLoopFor(500);
   ClickIn(change, places.changeKey);
   WaitForWindow("Press Key");
-  RunLoopFor(500);
+  WaitForKeyboard("Press Key");
   Key("ctrl+shift+p");
   EXPECT_TRUE(WaitForWindowGone("Press Key"));
   ClickIn(change, places.commandList);
@@ -224,7 +231,9 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   ClickIn(change, places.dialogOk);
   EXPECT_TRUE(WaitForWindowGone("Add New Hot-Key"));
   AcceptSettings(settings, places);
-  EXPECT_EQ(kCtrlShiftP, HotKeyStore::ReadKey(1));
+  // The program writes its settings a moment after they change.
+  EXPECT_TRUE(RunLoopUntil([] { return HotKeyStore::ReadKey(1) == kCtrlShiftP; }, kProgramWaitMs))
+      << "the new key is stored";
   EXPECT_EQ(kPlay, HotKeyStore::ReadCommand(1));
   EXPECT_EQ(kF4, HotKeyStore::ReadKey(0));
 
@@ -246,11 +255,17 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   settings = OpenHotKeysPage(places);
   ClickIn(settings, places.playRow);
   ClickIn(settings, places.remove);
-  RunLoopFor(500);
-  Key("Return");  // "Delete"
-  RunLoopFor(500);
+  WindowGeometry question;
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&question, kProgramWaitMs));
+  WaitForKeyboard("^$");  // an alert is a window without a name
+  Key("Return");          // "Delete"
+  EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs))
+      << "the question ends";
   AcceptSettings(settings, places);
-  EXPECT_FALSE(SettingsRegistry::KeyExists(kSettingsCurrentUser, "Hotkey/1"));
+  EXPECT_TRUE(
+      RunLoopUntil([] { return !SettingsRegistry::KeyExists(kSettingsCurrentUser, "Hotkey/1"); },
+                   kProgramWaitMs))
+      << "the entry is deleted from the settings";
   EXPECT_EQ(kF4, HotKeyStore::ReadKey(0));
   FocusWindow("--class", "xlogo");
   const size_t heard = FileSize(capture);

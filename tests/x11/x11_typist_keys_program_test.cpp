@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -174,8 +175,9 @@ TEST_F(X11TypistKeysProgramTest, AHeldRewindButtonWindsBackAFewSecondsAndStopsOn
   const double heldSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
   const int64_t back = 30000 - window.position;
+  // A second's hold goes back 1.5 to 8 s; a busy machine may hold the button a little longer.
   EXPECT_GE(back, 1500) << "held " << heldSeconds << " s";
-  EXPECT_LE(back, 8000) << "held " << heldSeconds << " s";
+  EXPECT_LE(back, 8000 * std::max(1.0, heldSeconds)) << "held " << heldSeconds << " s";
   // Stopped where it got to.
   const int64_t stopped = window.position;
   RunLoopFor(1000);

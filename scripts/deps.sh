@@ -10,14 +10,14 @@ run=(
   # compilers and build tools
   g++ cmake ninja-build ccache pkg-config
   # libraries the program links: FFmpeg for platform-decoded audio files, Cairo and Pango for drawing
-  # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots; the
-  # system font
+  # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots and
+  # libdeflate for the quick road of PNG pictures; the system font
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libasound2-dev
   # codec libraries our stand-in codec tools (tools/) are built on
   libopencore-amrnb-dev libspeex-dev libx264-dev
   # headers of the codec libraries that components resolve to (the libraries are opened at run time)
   libmp3lame-dev libopus-dev libogg-dev
-  libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libxkbcommon-dev xkb-data
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libpng-dev libdeflate-dev libxkbcommon-dev xkb-data
   fonts-dejavu-core
   # picture files: JPEG, TIFF, HEIF (libheif, which encodes through x265) and camera RAW (libraw)
   libjpeg62-turbo-dev libtiff-dev libheif-dev libraw-dev

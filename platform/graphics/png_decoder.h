@@ -16,11 +16,12 @@ struct PngPixels {
   double verticalDpi = 0;
 };
 
-// Decodes PNG bytes with libpng within the decoders' memory budget (decode_limits.h): the size
-// allowed, every side chunk at most kMaxSideChunkBytes (also once decompressed) and at most
-// kMaxSideChunks of them kept. Every colour type and depth (palette, grey, 16 bits, interlaced)
-// becomes 8-bit RGBA. False, with `out` emptied, for damaged or truncated bytes (the image data
-// and the end chunk must be whole) or a picture over the budget. Any thread.
+// Decodes PNG bytes within the decoders' memory budget (decode_limits.h): the size allowed, every
+// side chunk at most kMaxSideChunkBytes (also once decompressed) and at most kMaxSideChunks of
+// them kept. Every colour type and depth (palette, grey, 16 bits, interlaced) becomes 8-bit RGBA:
+// 8-bit RGB and RGBA through a quick road of our own (libdeflate and vector unfiltering), the rest
+// through libpng. False, with `out` emptied, for damaged or truncated bytes (the image data and
+// the end chunk must be whole) or a picture over the budget. Any thread.
 [[nodiscard]] bool DecodePngPixels(const uint8_t* data, size_t size, PngPixels* out);
 
 }  // namespace gfx

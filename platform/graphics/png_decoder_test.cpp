@@ -1,9 +1,11 @@
 #include "platform/graphics/png_decoder.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -142,6 +144,81 @@ TEST(PngDecoderTest, ResolutionTruncationAndDamage) {
   ASSERT_NE(text.find("IDAT"), std::string::npos);
   damaged[text.find("IDAT") + 6] ^= 0xFF;  // inside the image data: its CRC no longer matches
   EXPECT_FALSE(DecodePngPixels(damaged.data(), damaged.size(), &pixels));
+}
+
+// `pixels` (rows of `channels` bytes a pixel) as a PNG of 8-bit RGB or RGBA written by libpng
+// with only the row filters `filters` allowed (PNG_FILTER_SUB and the rest); empty on an error.
+std::vector<uint8_t> WritePng(const std::vector<uint8_t>& pixels,
+                              int width,
+                              int height,
+                              int channels,
+                              int filters) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t length) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        bytes->insert(bytes->end(), data, data + length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, pixels.data() + size_t(y) * size_t(width) * size_t(channels));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+TEST(PngDecoderTest, EveryRowFilterOfRgbAndRgbaDecodesExactly) {
+  // Random pixels reach every branch of every filter; an odd width leaves no row a multiple of a
+  // vector's size.
+  constexpr int kWidth = 37, kHeight = 9;
+  std::vector<uint8_t> rgba(size_t{kWidth} * kHeight * 4);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : rgba) {
+    seed = seed * 1103515245 + 12345;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  std::vector<uint8_t> rgb, opaque = rgba;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+    opaque[i + 3] = 0xFF;
+  }
+  const struct {
+    const char* name;
+    int filters;
+  } filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},
+                 {"up", PNG_FILTER_UP},       {"average", PNG_FILTER_AVG},
+                 {"Paeth", PNG_FILTER_PAETH}, {"each row's best", PNG_ALL_FILTERS}};
+  for (int channels : {3, 4}) {
+    for (const auto& filter : filters) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + filter.name);
+      std::vector<uint8_t> png =
+          WritePng(channels == 4 ? rgba : rgb, kWidth, kHeight, channels, filter.filters);
+      ASSERT_FALSE(png.empty());
+      PngPixels pixels;
+      ASSERT_TRUE(DecodePngPixels(png.data(), png.size(), &pixels));
+      ASSERT_EQ(pixels.width, kWidth);
+      ASSERT_EQ(pixels.height, kHeight);
+      EXPECT_EQ(pixels.rgba, channels == 4 ? rgba : opaque);
+
+      // One byte of the image data changed: its CRC no longer matches, and nothing is decoded.
+      const std::string text(png.begin(), png.end());
+      png[text.find("IDAT") + 10] ^= 0x01;
+      EXPECT_FALSE(DecodePngPixels(png.data(), png.size(), &pixels));
+      EXPECT_TRUE(pixels.rgba.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -27,6 +27,16 @@ LShortString EntryPath(const SettingsKey& base, int index) {
   return path;
 }
 
+// Entry names have at most nine digits (ExistingEntries skips longer ones), so every entry index
+// is below this.
+constexpr long kEntryIndexEnd = 1000000000;
+
+// "MaxID" as the walks use it: a stored value below 0 counts as 0, one above the last possible
+// entry as that entry's end, so that it fits an int with room to grow by one.
+long StoredMaxId() {
+  return std::clamp(ReadNumber(HotKeySettingsKey().path, "MaxID", 0), 0L, kEntryIndexEnd);
+}
+
 // The indexes below `maxId` of the existing entries, ascending: the sub-keys of the base named by
 // a number in the form EntryPath writes, each one that KeyExists finds.
 std::vector<int> ExistingEntries(const SettingsKey& base, long maxId) {
@@ -79,7 +89,7 @@ uint32_t NumberOfEntryAt(int n, const char* name, uint32_t none) {
 bool HotKeyStore::Next(Cursor& cursor) {
   const SettingsKey base = HotKeySettingsKey();
   if (cursor.maxId < 0) {
-    cursor.maxId = std::max(0L, ReadNumber(base.path, "MaxID", 0));
+    cursor.maxId = StoredMaxId();
     cursor.entries = ExistingEntries(base, cursor.maxId);
   }
   if (cursor.next >= cursor.entries.size())
@@ -119,7 +129,7 @@ uint32_t HotKeyStore::FindByCommand(int command) {
 }
 
 int HotKeyStore::MaxId() {
-  return static_cast<int>(ReadNumber(HotKeySettingsKey().path, "MaxID", 0));
+  return static_cast<int>(StoredMaxId());
 }
 
 uint32_t HotKeyStore::GetKeyAt(int n) {
@@ -146,6 +156,7 @@ int HotKeyStore::NewEntryIndex() {
   Cursor cursor;
   while (Next(cursor) && cursor.index == expected)
     ++expected;
+  // "MaxID" is at most kEntryIndexEnd, so the new one fits an int.
   if (expected < maxId)
     return expected;
   SettingsRegistry::SetString(base.root, base.path, "MaxID", std::to_string(maxId + 1).c_str());

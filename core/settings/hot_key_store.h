@@ -32,7 +32,8 @@ class HotKeyStore {
   // The "Key" of the first existing entry (in index order) whose "Command" is `command`; 0 when
   // none.
   static uint32_t FindByCommand(int command);
-  // "MaxID": every entry index is below it; 0 when missing.
+  // "MaxID": every entry index is below it; 0 when missing or below 0, and at most 10^9 (entry
+  // names have at most nine digits).
   static int MaxId();
   // The "Key" of the n-th existing entry, counting from 0; 0 when there is none.
   static uint32_t GetKeyAt(int n);

@@ -53,6 +53,32 @@ TEST(HotKeyStoreTest, NewEntryIndexFillsTheFirstGapElseGrowsMaxId) {
   EXPECT_EQ(6, HotKeyStore::MaxId());
 }
 
+TEST(HotKeyStoreTest, AnOutOfRangeMaxIdGivesANewEntryAnIndexThatTheWalkFinds) {
+  struct Case {
+    const char* storedMaxId;
+    int newIndex;
+    const char* maxIdAfter;
+  };
+  const Case cases[] = {
+      {"2147483647", 2, "2147483647"},                      // a gap below it: left alone
+      {"2147483648", 2, "2147483648"},                      // past an int
+      {"99999999999999999999", 2, "99999999999999999999"},  // past a long
+      {"-1", 0, "1"},                                       // no entry counts: 0 is taken again
+      {"-2147483649", 0, "1"},
+  };
+  for (const Case& c : cases) {
+    SettingsRegistry::DeleteKeyTree(kSettingsCurrentUser, "Hotkey");
+    WriteEntries({0, 1}, c.storedMaxId);
+    const int index = HotKeyStore::NewEntryIndex();
+    EXPECT_EQ(c.newIndex, index) << c.storedMaxId;
+    char maxId[SettingsRegistry::kValueSize] = {};
+    SettingsRegistry::GetString(kSettingsCurrentUser, "Hotkey", "MaxID", "", maxId);
+    EXPECT_STREQ(c.maxIdAfter, maxId) << c.storedMaxId;
+    HotKeyStore::Write(index, 9, 109);
+    EXPECT_TRUE(HotKeyStore::IsKeyUsed(109)) << c.storedMaxId << ": the new entry is listed";
+  }
+}
+
 TEST(HotKeyStoreTest, AHugeMaxIdCostsOnlyTheEntriesThatExist) {
   // A walk index by index up to MaxID took hours here.
   WriteEntries({1, 10, 2}, "2000000000");

@@ -53,11 +53,11 @@ const HotKeyIDList* LHotKeys::List() {
 void LHotKeys::Register(LHotKeyHandler* window) {
   APPKIT_CHECK_MAIN_THREAD();
   InstallHotKeyEventHandler();
-  const int maxId = HotKeyStore::MaxId();
-  for (int n = 0; n < maxId; ++n) {
+  // One walk over the entries that exist: "MaxID" comes from the settings file and may be huge.
+  HotKeyStore::Cursor cursor;
+  for (uint32_t id = 0; HotKeyStore::Next(cursor); ++id) {
     LKey key;
-    key.code = HotKeyStore::GetKeyAt(n);
-    const uint32_t id = static_cast<uint32_t>(n);
+    key.code = HotKeyStore::ReadKey(cursor.index);
     if (key.code == 0 || RegisterHotKey(window, id, key) != hotkeys::kNoErr)
       continue;
     RemoveHotKeyHandler(id);
@@ -67,9 +67,15 @@ void LHotKeys::Register(LHotKeyHandler* window) {
 
 void LHotKeys::Unregister(LHotKeyHandler* window) {
   APPKIT_CHECK_MAIN_THREAD();
-  const int maxId = HotKeyStore::MaxId();
-  for (int id = 0; id < maxId; ++id) {
-    if (UnregisterHotKey(window, static_cast<uint32_t>(id)))
-      RemoveHotKeyHandler(static_cast<uint32_t>(id));
+  for (HotKeyIDList** link = &g_list; *link;) {
+    HotKeyIDList* node = *link;
+    if (node->owner != window) {
+      link = &node->next;
+      continue;
+    }
+    (void)hotkeys::UnregisterEventHotKey(node->ref);
+    RemoveHotKeyHandler(node->id);
+    *link = node->next;
+    delete node;
   }
 }

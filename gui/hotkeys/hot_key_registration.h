@@ -28,7 +28,7 @@ class LHotKeys {
   // the existing entries as its id; an entry whose key is 0 keeps its ordinal but is not
   // registered. The window's Pressed and Released get the id when the key goes down and up.
   static void Register(LHotKeyHandler* window);
-  // Removes the window's registrations of every id below "MaxID".
+  // Removes every registration of the window.
   static void Unregister(LHotKeyHandler* window);
 
   // Registers one key for the owner under the id, replacing the owner's registration of that id;

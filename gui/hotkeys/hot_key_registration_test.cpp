@@ -68,6 +68,17 @@ TEST_F(HotKeyRegistrationTest, StoredEntriesAreNumberedByTheirOrdinal) {
   EXPECT_TRUE(window.calls.empty());
 }
 
+TEST_F(HotKeyRegistrationTest, AHugeMaxIdCostsOnlyTheEntriesThatExist) {
+  // Registering and unregistering id by id up to "MaxID" took hours here.
+  SettingsRegistry::SetUserString(HotKeySettingsKey().path.c_str(), "MaxID", "2000000000");
+  StoreEntry(5, (appkit::kKeyF6 << 24) | kKeyControlBit);
+  tarvel::test::RecordingHotKeys window;
+  LHotKeys::Register(&window);
+  EXPECT_EQ((std::vector<uint32_t>{0}), IdsOf(&window));
+  LHotKeys::Unregister(&window);
+  EXPECT_EQ(std::vector<uint32_t>{}, IdsOf(&window));
+}
+
 TEST_F(HotKeyRegistrationTest, ModifierBitsMoveToThePlatformsPositions) {
   const struct {
     uint32_t keyBit;

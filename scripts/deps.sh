@@ -54,6 +54,8 @@ test=(
   # icon and cursor files for the picture readers' tests; reference readers and writers of the
   # picture codecs' tests (netpbm, Pillow, giftext, heif-convert)
   icoutils netpbm python3-pil giflib-tools libheif-examples
+  # the icon cache tool that writes the icon theme tests' caches
+  gtk-update-icon-cache
   # the desktop entry's check (desktop-file-validate)
   desktop-file-utils
   # reference tools that make and check sound fixtures at test time

@@ -21,6 +21,8 @@ constexpr char kHicolor[] = "hicolor";
 constexpr char kSymbolicSuffix[] = "-symbolic";
 // The file kinds tried, in order (XPM is not read).
 constexpr const char* kExtensions[] = {".png", ".svg"};
+// The kind an icon cache gives each of them.
+constexpr uint16_t kExtensionKinds[] = {IconCache::kPng, IconCache::kSvg};
 
 bool IsFile(const std::string& path) {
   struct stat st;
@@ -219,6 +221,8 @@ IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
       continue;
     if (sections.empty())
       ReadIni(folder + "/index.theme", sections);
+    auto cache = std::make_unique<IconCache>();
+    theme.caches.push_back(cache->Load(folder) ? std::move(cache) : nullptr);
     theme.folders.push_back(std::move(folder));
   }
   const auto header = sections.find("Icon Theme");
@@ -248,8 +252,11 @@ IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
       directory.type = DirectoryType::kScalable;
     if (directory.size <= 0)
       continue;
-    for (const std::string& folder : theme.folders)
-      directory.folders.push_back(folder + "/" + path);
+    for (size_t i = 0; i < theme.folders.size(); ++i) {
+      directory.folders.push_back(theme.folders[i] + "/" + path);
+      directory.cacheIndexes.push_back(theme.caches[i] ? theme.caches[i]->DirectoryIndex(path)
+                                                       : -1);
+    }
     directory.names.assign(directory.folders.size(), nullptr);
     theme.directories.push_back(std::move(directory));
   }
@@ -259,10 +266,14 @@ IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
 std::string IconTheme::LookupIcon(const std::string& icon, int size, const std::string& name) {
   Theme& theme = ThemeNamed(name);
   const IconFiles files = FilesOfIcon(icon);
+  CachedImages cached(theme.folders.size());
+  for (size_t i = 0; i < theme.folders.size(); ++i)
+    if (theme.caches[i])
+      cached[i] = theme.caches[i]->Images(icon);
   for (Directory& directory : theme.directories) {
     if (!directory.MatchesSize(size))
       continue;
-    std::string path = FindInDirectory(directory, files);
+    std::string path = FindInDirectory(directory, files, cached);
     if (!path.empty())
       return path;
   }
@@ -272,7 +283,7 @@ std::string IconTheme::LookupIcon(const std::string& icon, int size, const std::
     const int64_t distance = directory.SizeDistance(size);
     if (distance >= closestDistance)
       continue;
-    std::string path = FindInDirectory(directory, files);
+    std::string path = FindInDirectory(directory, files, cached);
     if (!path.empty()) {
       closest = std::move(path);
       closestDistance = distance;
@@ -309,8 +320,24 @@ std::string IconTheme::FindInFolder(const std::string& folder,
   return "";
 }
 
-std::string IconTheme::FindInDirectory(Directory& directory, const IconFiles& files) {
+std::string IconTheme::FindInDirectory(Directory& directory,
+                                       const IconFiles& files,
+                                       const CachedImages& cached) {
   for (size_t i = 0; i < directory.folders.size(); ++i) {
+    if (i < cached.size() && cached[i]) {
+      uint16_t kinds = 0;
+      for (const IconCache::Image& image : *cached[i])
+        if (image.directory == directory.cacheIndexes[i])
+          kinds |= image.kinds;
+      for (size_t e = 0; e < files.size(); ++e) {
+        if ((kinds & kExtensionKinds[e]) == 0)
+          continue;
+        std::string path = directory.folders[i] + "/" + files[e];
+        if (IsFile(path))
+          return path;
+      }
+      continue;
+    }
     if (!directory.names[i])
       directory.names[i] = &FolderNames(directory.folders[i]);
     std::string path = FindInFolder(directory.folders[i], *directory.names[i], files);

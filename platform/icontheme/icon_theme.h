@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/image.h"
+#include "platform/icontheme/icon_cache.h"
 
 namespace icontheme {
 
@@ -23,8 +26,9 @@ std::string UserThemeName();
 // Finds and draws icons by name the way the desktop's icon theme rules say: each theme of the
 // chain with the themes it inherits, then "hicolor", then loose icons in the base folders and the
 // extra folders. Directories of a theme are matched by size (fixed, scalable or threshold) first,
-// then the closest size wins. Parsed theme indexes and the names each icon folder holds are read
-// once and kept (files added later are not seen by this object); any thread (one lock).
+// then the closest size wins. Parsed theme indexes, each theme folder's icon cache and the names
+// each icon folder holds (where no current cache tells) are read once and kept (files added later
+// are not seen by this object); any thread (one lock).
 class IconTheme {
  public:
   // `themes`: the themes to try before "hicolor", in order (empty names are skipped);
@@ -51,15 +55,18 @@ class IconTheme {
     DirectoryType type = DirectoryType::kThreshold;
     int size = 0, minSize = 0, maxSize = 0, threshold = 2, scale = 1;
     // "<theme folder>/<path>" for each folder of the theme, and what each holds (listed when the
-    // directory is first looked in), so that a lookup builds no paths.
+    // directory is first looked in), so that a lookup builds no paths; where the theme folder has
+    // a cache, the directory's index in it (-1: the cache lists no icon there).
     std::vector<std::string> folders;
     std::vector<const Names*> names;
+    std::vector<int> cacheIndexes;
     bool MatchesSize(int iconSize) const;
     int64_t SizeDistance(int iconSize) const;
   };
   struct Theme {
     bool found = false;
     std::vector<std::string> folders;  // "<base>/<name>" of each base folder that has the theme
+    std::vector<std::unique_ptr<IconCache>> caches;  // of each folder; null where it has none
     std::vector<std::string> parents;
     std::vector<Directory> directories;
   };
@@ -77,7 +84,11 @@ class IconTheme {
   static std::string FindInFolder(const std::string& folder,
                                   const Names& names,
                                   const IconFiles& files);
-  std::string FindInDirectory(Directory& directory, const IconFiles& files);
+  // Where each theme folder's cache places the icon looked up; none where the folder has no cache.
+  using CachedImages = std::vector<std::optional<std::vector<IconCache::Image>>>;
+  std::string FindInDirectory(Directory& directory,
+                              const IconFiles& files,
+                              const CachedImages& cached);
   // The names in `folder`, listed once; empty when it cannot be read.
   const Names& FolderNames(const std::string& folder);
 

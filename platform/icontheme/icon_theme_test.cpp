@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/graphics/canvas.h"
@@ -75,6 +76,49 @@ TEST_F(IconThemeTest, LooksThroughSizesParentsHicolorAndLooseIcons) {
   EXPECT_EQ("", theme.FindIconFile("missing", 16));
   EXPECT_EQ("", theme.FindIconFile("../Mine/16x16/actions/go", 16));
   EXPECT_EQ("", theme.FindIconFile("go", 0));
+}
+
+TEST_F(IconThemeTest, ATimelyIconCacheTellsWhereIconsAre) {
+  const std::string mine = base_ + "/Mine";
+  Write(mine + "/16x16/actions/go.svg", kRedSquare);
+  Write(mine + "/16x16/actions/go.png", "");
+  Write(mine + "/48x48/actions/go.svg", kRedSquare);
+  Write(base_ + "/Parent/scalable/actions/go.svg", kRedSquare);
+  ASSERT_EQ(0, RunTool({"gtk-update-icon-cache", "--quiet", mine}));
+  // An icon added after the cache, which its tool would be run again for.
+  Write(mine + "/16x16/actions/added.svg", kRedSquare);
+  const std::string cache = mine + "/icon-theme.cache";
+  auto cacheTimes = [&](const char* folderTime) {
+    ASSERT_EQ(0, RunTool({"touch", "-d", "2024-06-01 12:00", cache}));
+    ASSERT_EQ(0, RunTool({"touch", "-d", folderTime, mine}));
+  };
+
+  // Not older than its folder: the cache is taken as it is, PNG before SVG, and what it does not
+  // list is not in the theme.
+  cacheTimes("2024-06-01 12:00");
+  {
+    icontheme::IconTheme theme = Theme();
+    EXPECT_EQ(mine + "/16x16/actions/go.png", theme.FindIconFile("go", 16));
+    EXPECT_EQ(mine + "/48x48/actions/go.svg", theme.FindIconFile("go", 40));
+    EXPECT_EQ("", theme.FindIconFile("added", 16));
+  }
+  // Older than its folder: the folders are listed.
+  cacheTimes("2024-06-01 12:01");
+  EXPECT_EQ(mine + "/16x16/actions/added.svg", Theme().FindIconFile("added", 16));
+
+  // A cache cut inside its hash table finds nothing in its folder, and the search goes on to the
+  // parent.
+  std::string bytes;
+  {
+    std::ifstream in(cache, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (size_t cut : {size_t{12}, size_t{40}}) {
+    SCOPED_TRACE(cut);
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << bytes.substr(0, cut);
+    cacheTimes("2024-06-01 12:00");
+    EXPECT_EQ(base_ + "/Parent/scalable/actions/go.svg", Theme().FindIconFile("go", 16));
+  }
 }
 
 TEST_F(IconThemeTest, ThemesThatInheritEachOtherEndTheSearch) {

@@ -207,11 +207,11 @@ TEST_F(DictationPlayWindowTest, AWindStartedBeforeTheStartTimerFiresEndsTheTimer
   ASSERT_TRUE(window_->fastForwarding);
   // The start timer's moment: a start now would play from the beginning (the position is within
   // the restart margin of the end) under the wind.
-  // The position is what has been heard, worked back from the output still queued, which can
-  // read a few milliseconds before where the wind began: near there, not back at the beginning.
+  // The position is what has been heard, worked back from the output still queued: never before
+  // where the wind began.
   Advance(0);
   EXPECT_TRUE(window_->fastForwarding);
-  EXPECT_GE(window_->position, kSoundMs - 300 - 10);
+  EXPECT_GE(window_->position, kSoundMs - 300);
   ASSERT_TRUE(PlayUntil([&] { return !window_->player.playing; }));
   window_->OnCommand(PlayerWindow::kForwardReleasedCommand, 0);
   EXPECT_EQ(window_->position, kSoundMs);

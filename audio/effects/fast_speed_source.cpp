@@ -167,6 +167,8 @@ void LFastSpeedSource::Read(float* out, int64_t frames) {
     }
     const int64_t n = std::min(samples, segment_ - segmentOffset_);
     std::memcpy(out, rendered_.get() + segmentOffset_, static_cast<uint64_t>(n) * sizeof(float));
+    const int64_t sourceBefore = SourceFrame();
+    const int64_t step = step_;
     out += n;
     samples -= n;
     segmentOffset_ += n;
@@ -176,24 +178,29 @@ void LFastSpeedSource::Read(float* out, int64_t frames) {
       segmentOffset_ = 0;
       segmentReady_ = false;
     }
+    AddPiece(n / channels_, SourceFrame() - sourceBefore, step);
   }
-  AddPiece(frames);
 }
 
-void LFastSpeedSource::AddPiece(int64_t outputFrames) {
-  // Source frames of the piece: step / L output frames each, rounded half away from zero.
-  const int64_t product = step_ * outputFrames;
-  const int64_t rounding = product < 0 ? -(segment_ / 2) : segment_ / 2;
+void LFastSpeedSource::AddPiece(int64_t outputFrames, int64_t sourceFrames, int64_t step) {
+  if (pieceCount_ > 0 && pieces_[newestPiece_].step == step) {
+    pieces_[newestPiece_].outputFrames += outputFrames;
+    pieces_[newestPiece_].sourceFrames += sourceFrames;
+    return;
+  }
   newestPiece_ = (newestPiece_ + 1) % kMappingPieces;
-  pieces_[newestPiece_] = {outputFrames, segment_ ? (product + rounding) / segment_ : 0};
+  pieces_[newestPiece_] = {outputFrames, sourceFrames, step};
   pieceCount_ = std::min(pieceCount_ + 1, kMappingPieces);
 }
 
-int64_t LFastSpeedSource::GetPosition() {
-  const int64_t channels = channels_;
+int64_t LFastSpeedSource::SourceFrame() const {
   // The source position advances by the step over each segment.
   const int64_t sample = segmentSource_ + (segment_ ? segmentOffset_ * step_ / segment_ : 0);
-  const int64_t frame = sample / channels;
+  return sample / channels_;
+}
+
+int64_t LFastSpeedSource::GetPosition() {
+  const int64_t frame = SourceFrame();
   if (!positionsInOutput_)
     return frame;
   const double magnitude = std::fabs(speed_);

@@ -13,7 +13,9 @@
 // Positions: with positionsInOutput clear they are frames of the input; with it set, frames of
 // the sped-up output (length trunc(input length / |speed|)). A negative speed steps backwards.
 // A ring of the latest pieces written maps a count of output frames still queued in the player
-// (of either sign) back to input frames (Query code 6).
+// (of either sign) back to input frames (Query code 6). A piece is a stretch of output played at
+// one step and the input it moved over, as the position reads it: a count that covers whole pieces
+// maps to exactly the input played in them, also while a ramp changes the step within one read.
 //
 // The ramp form winds up: the speed moves linearly with the output played, from the start speed
 // to the end speed over the ramp time, and is then held. Each segment is stepped at the speed of
@@ -37,7 +39,7 @@ class LFastSpeedSource : public LFilterSource {
   static constexpr int32_t kLowRateHz = 1800;
   // The buffer holds this many segments.
   static constexpr int64_t kBufferSegments = 8;
-  // Pieces of output remembered for Query.
+  // Pieces of output remembered for Query: a ramp makes one for each step it passes through.
   static constexpr int32_t kMappingPieces = 1024;
 
   LFastSpeedSource(const LSoundSource& input,
@@ -67,6 +69,7 @@ class LFastSpeedSource : public LFilterSource {
   struct Piece {
     int64_t outputFrames;
     int64_t sourceFrames;
+    int64_t step;  // samples, the same for the whole piece
   };
 
   // Makes the samples of the segment that starts at the current source position.
@@ -76,7 +79,10 @@ class LFastSpeedSource : public LFilterSource {
   void Fetch(int64_t position, int64_t count, float* out);
   void Refill(int64_t position);
   void SeekSource(int64_t sourceSample);
-  void AddPiece(int64_t outputFrames);
+  // Adds output played at `step` to the newest piece, or starts a new piece when the step differs.
+  void AddPiece(int64_t outputFrames, int64_t sourceFrames, int64_t step);
+  // The input frame the output has reached (in input frames whatever positionsInOutput says).
+  int64_t SourceFrame() const;
   // What both forms set up: buffers, crossfade table, the first step, the start position.
   void Init(int64_t startSample);
   // The step of `speed` in samples, kept to whole frames so that channels never trade places.

@@ -145,6 +145,48 @@ TEST(FastSpeedSource, QueryMapsANegatedQueuedCountThroughThePieces) {
   }
 }
 
+// While a wind ramps, the speed changes from segment to segment, also within one read: the
+// output still queued after any read, taken back from the position, lands where that output
+// began, as the position read then (within the frame that rounding a piece only partly queued
+// allows), and all of it exactly at the wind's start.
+TEST(FastSpeedSource, QueuedOutputTakenBackDuringARampLandsWhereItBegan) {
+  struct Case {
+    int32_t rateHz;
+    uint8_t channels;
+    double startSpeed;
+    double endSpeed;
+  };
+  const Case cases[] = {
+      {8000, 1, 1.5, 7.0}, {8000, 1, -0.5, -7.0}, {44100, 2, 1.5, 7.0}, {1000, 1, 1.5, 7.0}};
+  const int64_t readSizes[] = {266, 1000, 37, 4096};
+  for (const Case& c : cases) {
+    FakeSource* fake = new FakeSource(c.rateHz, c.channels, 100LL * c.rateHz * 60);
+    fake->queryFactor = 1;
+    fake->position = 50LL * c.rateHz * 60;
+    LFastSpeedSource stage(LSoundSource::Adopt(fake),
+                           LFastSpeedRamp{c.startSpeed, c.endSpeed, 8000}, 0);
+    std::vector<float> out(4096 * c.channels);
+    std::vector<int64_t> sizes;
+    std::vector<int64_t> positionsBefore;
+    for (int i = 0; i < 120; ++i) {
+      positionsBefore.push_back(stage.GetPosition());
+      sizes.push_back(readSizes[i % 4]);
+      stage.Read(out.data(), sizes.back());
+    }
+    int64_t queued = 0;
+    for (size_t k = sizes.size(); k-- > 0;) {
+      queued += sizes[k];
+      int64_t frames = -queued;
+      ASSERT_EQ(stage.Query(kQueryInputFrames, &frames), 1);
+      ASSERT_NEAR(stage.GetPosition() + frames, positionsBefore[k], 1)
+          << c.rateHz << " Hz from " << c.startSpeed << ", " << sizes.size() - k << " reads queued";
+    }
+    int64_t all = -queued;
+    stage.Query(kQueryInputFrames, &all);
+    EXPECT_EQ(stage.GetPosition() + all, positionsBefore[0]) << c.rateHz << " Hz";
+  }
+}
+
 // Segments are played at their own speed, so a tone stays where it was: its energy keeps to the
 // tone's frequency give or take the segment rate (90 Hz here), and the joins do not click.
 TEST(FastSpeedSource, ToneStaysInPlaceWithoutClicks) {

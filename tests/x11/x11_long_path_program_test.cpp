@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "tests/support/long_path_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -18,18 +18,13 @@ namespace {
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::TempHome;
-using tarvel::test::TempPath;
 
 constexpr int kLongPathWaitMs = 120000;   // a sanitizer build starting on a busy machine
 constexpr int kLongPathAlertWidth = 420;  // the message boxes are the only windows this wide
 
-// A WAV file whose path has 300 bytes, in folders of its own.
+// A WAV file whose path has 300 bytes.
 std::string MakeWavWith300BytePath() {
-  std::string folder = TempPath("long");
-  mkdir(folder.c_str(), 0700);
-  folder += "/" + std::string(120, 'f');
-  mkdir(folder.c_str(), 0700);
-  const std::string path = folder + "/" + std::string(300 - folder.size() - 5, 'n') + ".wav";
+  const std::string path = tarvel::test::MakeFoldersFor300BytePath(".wav");
   EXPECT_TRUE(tarvel::test::RunSox(
       {"-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth", "1", "sine", "440"}));
   return path;

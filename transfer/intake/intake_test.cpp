@@ -22,6 +22,7 @@
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
+#include "tests/support/long_path_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_timeouts.h"
@@ -259,11 +260,9 @@ TEST_F(IntakeTest, OtherBudgetsQueueEveryFileInPlace) {
 // A file whose path (or whose copy's path in the Caches folder) is too long to use is reported
 // with a message that names the path whole, and the pass goes on with the other files.
 TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
-  std::string folder = Folder("long");
-  folder += "/" + std::string(120, 'f');
-  mkdir(folder.c_str(), 0700);
-  const std::string tooLong = folder + "/" + std::string(300 - folder.size() - 5, 'n') + ".wav";
+  const std::string tooLong = tarvel::test::MakeFoldersFor300BytePath(".wav");
   ASSERT_EQ(tooLong.size(), 300u);
+  const std::string folder = tooLong.substr(0, tooLong.rfind('/'));
   WriteFileText(tooLong, "RIFF");
   const std::string fits = folder + "/a.wav";
   const std::string message =

@@ -22,6 +22,7 @@
 #include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
+#include "tests/support/long_path_for_testing.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
 #include "tests/support/recording_program_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -137,15 +138,9 @@ TEST_F(MainDialogOpenedFilesTest, OpenedFileIsQueued) {
   EXPECT_EQ(TakeOpenedJobs(), Names{"opened.dct"});
 }
 
-// A file whose path has 300 bytes, in folders of its own (each name within the file system's
-// limit); returns its path.
+// A file whose path has 300 bytes; returns its path.
 std::string MakeFileWith300BytePath(const std::string& leaf) {
-  std::string folder = TempPath("long");
-  mkdir(folder.c_str(), 0700);
-  folder += "/" + std::string(120, 'f');
-  mkdir(folder.c_str(), 0700);
-  const std::string path =
-      folder + "/" + std::string(300 - folder.size() - 1 - leaf.size(), 'n') + leaf;
+  const std::string path = tarvel::test::MakeFoldersFor300BytePath(leaf);
   tarvel::test::WriteFileText(path, "x");
   EXPECT_EQ(path.size(), 300u);
   return path;

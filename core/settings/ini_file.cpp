@@ -1,9 +1,12 @@
 #include "core/settings/ini_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/settings/ini_file_record.h"
+#include "core/settings/ini_section_snapshot.h"
 #include "core/text/short_string.h"
 #include "core/text/text_routines.h"
 #include "core/threads/lock_object.h"
@@ -66,6 +69,13 @@ bool FitsWhole(const char* path, const char* section, const char* key) {
       return false;
   }
   return true;
+}
+
+std::string LowerCase(const char* text) {
+  std::string lower(text);
+  for (char& c : lower)
+    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 }  // namespace
@@ -171,4 +181,49 @@ void IniFile::WriteStringLong(const char* path,
   char text[kValueSize];
   CopyBounded(text, value.c_str(), sizeof text);
   WriteString(path, section, key, text);
+}
+
+IniSectionSnapshot::IniSectionSnapshot(const char* path, const char* section) {
+  if (!FitsWhole(path, section, nullptr))
+    return;
+  IniFileCache& cache = Cache();
+  LAutoLock hold(cache.lock);
+  IniFileRecord* record = cache.Find(path ? path : "", true);
+  record->ReloadIfChanged();
+  const IniSection* found = record->FindSection(section ? section : "");
+  if (!found)
+    return;
+  // The first of two keys with one name is the one a lookup finds.
+  for (const IniKey* key = found->keys.head; key; key = key->next)
+    values_.emplace(LowerCase(key->key), key->value);
+}
+
+void IniSectionSnapshot::GetString(const char* key, const char* defaultValue, char* out) const {
+  const auto found = values_.find(LowerCase(key ? key : ""));
+  CopyBounded(out, found != values_.end() ? found->second.c_str() : defaultValue,
+              IniFile::kValueSize);
+}
+
+int IniSectionSnapshot::GetInt(const char* key, int defaultValue) const {
+  char text[IniFile::kValueSize];
+  GetString(key, "", text);
+  return text[0] ? static_cast<int>(strtol(text, nullptr, kDecimalBase)) : defaultValue;
+}
+
+std::vector<int> IniSectionSnapshot::KeyNumbers(const char* prefix, int first, int last) const {
+  const std::string lowerPrefix = LowerCase(prefix);
+  std::vector<int> numbers;
+  for (const auto& [key, value] : values_) {
+    if (key.compare(0, lowerPrefix.size(), lowerPrefix) != 0)
+      continue;
+    const char* digits = key.c_str() + lowerPrefix.size();
+    if (!isdigit(static_cast<unsigned char>(*digits)))
+      continue;
+    const long number = strtol(digits, nullptr, kDecimalBase);
+    if (number >= first && number <= last)
+      numbers.push_back(static_cast<int>(number));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
 }

@@ -11,8 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/files/file_lock.h"
+#include "core/settings/ini_section_snapshot.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
@@ -116,6 +118,26 @@ TEST(IniFileTest, ParsingRules) {
   for (const auto& c : cases)
     EXPECT_EQ(Get(path, c.section, c.key), c.value) << c.section << "/" << c.key;
   EXPECT_EQ(Get(tarvel::test::TempPath("absent.ini"), "File", "Name"), "<none>");
+}
+
+TEST(IniFileTest, ASectionSnapshotAnswersAsLookupsAndListsNumberedKeys) {
+  const std::string path = tarvel::test::TempPath("numbered.ini");
+  WriteFileText(path,
+                "[List]\r\ncount=2147483647\r\n7=seven\r\nItem12Data=twelve\r\n"
+                "item3=three\r\nITEM3=later\r\nitem05=five\r\nitemx=none\r\n0=zero\r\n"
+                "[Other]\r\nitem4=other section\r\n");
+  const IniSectionSnapshot list(path.c_str(), "list");
+  for (const char* key : {"count", "ITEM12DATA", "item3", "Item3", "8", "item4"}) {
+    char fromSnapshot[IniFile::kValueSize];
+    list.GetString(key, "<none>", fromSnapshot);
+    EXPECT_EQ(Get(path, "List", key), fromSnapshot) << key;
+  }
+  EXPECT_EQ(2147483647, list.GetInt("count", 0));
+  EXPECT_EQ(-1, list.GetInt("missing", -1));
+  EXPECT_EQ((std::vector<int>{0, 7}), list.KeyNumbers("", 0, 1000));
+  EXPECT_EQ((std::vector<int>{3, 5, 12}), list.KeyNumbers("Item", 0, 1000)) << "once each";
+  EXPECT_EQ((std::vector<int>{5}), list.KeyNumbers("item", 4, 11));
+  EXPECT_TRUE(IniSectionSnapshot(path.c_str(), "Missing").KeyNumbers("", 0, 9).empty());
 }
 
 TEST(IniFileTest, NullKeyRemovesTheSectionAtTheNextRewrite) {

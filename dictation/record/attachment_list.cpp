@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/files/fd_io.h"
 #include "core/files/file_lock.h"
 #include "core/settings/ini_file.h"
+#include "core/settings/ini_section_snapshot.h"
 #include "core/text/short_string.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/dictation_window_owner.h"
@@ -113,14 +115,13 @@ void AttachmentList::Load() {
   const char* datPath = record_->path;
   if (!*datPath)
     return;
-  int count = IniFile::GetInt(datPath, kSection, "count", 0);
-  if (count > kMaxEntries)
-    count = kMaxEntries;
-  for (int i = 0; i < count; ++i) {
+  const IniSectionSnapshot section(datPath, kSection);
+  const int count = std::clamp(section.GetInt("count", 0), 0, kMaxEntries);
+  for (int i : section.KeyNumbers("", 0, count - 1)) {
     char key[16];
     snprintf(key, sizeof key, "%d", i);
     char stored[IniFile::kValueSize];
-    IniFile::GetString(datPath, kSection, key, "", stored);
+    section.GetString(key, "", stored);
     if (!*stored)
       continue;  // a count above the names that are there
     auto* node = new AttachmentNode;

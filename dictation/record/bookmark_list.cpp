@@ -1,9 +1,11 @@
 #include "dictation/record/bookmark_list.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/settings/ini_file.h"
+#include "core/settings/ini_section_snapshot.h"
 #include "core/text/short_string.h"
 #include "core/time/date_text.h"
 #include "core/time/date_time.h"
@@ -26,21 +28,20 @@ void BookmarkList::Load() {
   const char* datPath = record_->path;
   if (!*datPath)
     return;
-  int count = IniFile::GetInt(datPath, kSection, "count", 0);
-  if (count > kMaxEntries)
-    count = kMaxEntries;
+  const IniSectionSnapshot section(datPath, kSection);
+  const int count = std::clamp(section.GetInt("count", 0), 0, kMaxEntries);
   BookmarkNode** tail = &nodes_.head;
-  for (int i = 1; i <= count; ++i) {
+  for (int i : section.KeyNumbers("bookmark", 1, count)) {
     char key[48];
     char value[IniFile::kValueSize];
     char time[IniFile::kValueSize];
     char date[IniFile::kValueSize];
     EntryKey(key, sizeof key, i, "");
-    IniFile::GetString(datPath, kSection, key, kMissing, time);
+    section.GetString(key, kMissing, time);
     EntryKey(key, sizeof key, i, "createdate");
-    IniFile::GetString(datPath, kSection, key, kMissing, date);
+    section.GetString(key, kMissing, date);
     EntryKey(key, sizeof key, i, "data");
-    IniFile::GetString(datPath, kSection, key, kMissing, value);
+    section.GetString(key, kMissing, value);
     bool hasTime = strcmp(time, kMissing) != 0;
     bool hasDate = strcmp(date, kMissing) != 0;
     bool hasData = strcmp(value, kMissing) != 0;

@@ -42,10 +42,17 @@ class MemoryFile {
   char path_[64];
 };
 
+// How much of a source ExerciseSource drives. A reader whose seeks into the stream decode ahead
+// of the target (MP3's preroll) makes one such seek per input, picked by the seed, so that each
+// input stays cheap while the corpus as a whole reaches every seek.
+struct ExerciseLimits {
+  int64_t readFrames = 40000;
+  bool oneInnerSeek = false;
+};
+
 // Reads the source in blocks up to a budget, then seeks before, into and past it and reads around
 // those points. A usable source must move its position by exactly what was read.
-inline void ExerciseSource(const LSoundSource& source, uint32_t seed) {
-  constexpr int64_t kBudgetFrames = 40000;
+inline void ExerciseSource(const LSoundSource& source, uint32_t seed, ExerciseLimits limits = {}) {
   const bool usable = source.GetStatus() == 0;
   const int64_t block = 1 + int64_t(seed % 3000);
   constexpr int64_t kMaxProbeFrames = 17;
@@ -64,13 +71,19 @@ inline void ExerciseSource(const LSoundSource& source, uint32_t seed) {
       abort();
   };
 
-  int64_t budget = kBudgetFrames;
+  int64_t budget = limits.readFrames;
   for (int64_t done = 0; done < length && budget > 0; done += block, budget -= block)
     read(block < length - done ? block : length - done);
 
   const int64_t targets[] = {
       -3, 0, 1, length / 2, length / 2 + int64_t(seed % 7), length - 1, length, length + 5};
-  for (int64_t target : targets) {
+  constexpr size_t kFirstInner = 3;  // length / 2 up to length + 5
+  constexpr size_t kInnerSeeks = 5;
+  const size_t pickedInner = kFirstInner + seed % kInnerSeeks;
+  for (size_t i = 0; i < sizeof targets / sizeof targets[0]; ++i) {
+    if (limits.oneInnerSeek && i >= kFirstInner && i != pickedInner)
+      continue;
+    const int64_t target = targets[i];
     source->Seek(target);
     if (usable && source->GetPosition() != target)
       abort();

@@ -35,7 +35,7 @@ constexpr int64_t kMinBytesPerSecond = 1000;
 constexpr int kConstantBitRateFrames = 4;
 // Length estimates are revised this many times over the stream.
 constexpr int64_t kEstimateRevisions = 50;
-// Frame seeked to at open to settle the estimates before returning to the start.
+// Frames walked at open to settle the estimates before the first decode.
 constexpr int64_t kOpenProbeFrames = 22;
 constexpr int kMaxSideInfoBytes = 32;
 
@@ -191,10 +191,18 @@ void Mp3FileReader::Open(bool scanAll) {
       lengthEstimated_ = false;
     }
   }
+  // Walking the first frames settles the estimates (IndexFrame) without decoding them; a stream
+  // that ends before them is cut there.
   scanner_.Seek(audioStart_);
   scanFrame_ = 0;
-  Seek(0);
-  Seek(kOpenProbeFrames * spf_);
+  while (scanFrame_ <= kOpenProbeFrames && scanFrame_ < totalFrames_) {
+    if (!WalkFrame()) {
+      totalFrames_ = scanFrame_;
+      break;
+    }
+  }
+  scanner_.Seek(audioStart_);
+  scanFrame_ = 0;
   Seek(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
+#include "core/threads/poll_set.h"
 #include "dictation/record/store_settings.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool JobFolder::MayHoldItems(const char* folder) {
   alignas(inotify_event) char events[kInotifyReadBytes];
   for (ssize_t got; (got = read(watchFd_, events, sizeof events)) > 0;) {
     seenEmpty_ = false;
+    added_.Set();
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(events + at);
       if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW))
@@ -51,6 +53,18 @@ bool JobFolder::MayHoldItems(const char* folder) {
     return true;
   }
   return !seenEmpty_;
+}
+
+int JobFolder::WaitForWork(LWaitInterface& worker, int rescanMs) {
+  LPollSet wakers;
+  (void)wakers.Add(added_.readFd);
+  int timeoutMs = rescanMs;
+  {
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    if (!watchedPath_.empty() && wakers.Add(watchFd_))
+      timeoutMs = kWaitForever;
+  }
+  return worker.WaitFds(&wakers, timeoutMs);
 }
 
 bool JobFolder::MakeFolder(char (&out)[kPathSize]) {

@@ -7,13 +7,14 @@
 #include "core/files/path.h"
 #include "core/queue/item_queue.h"
 #include "core/threads/signal_object.h"
+#include "core/threads/wait_interface.h"
 
 // The item folder of one persistent job queue under the store's data root, with the lock that
 // guards every access to it in this process. Jobs are written by SaveToItem and read by
 // LoadFromItem. The folder is private to the user (0700): a load job can delete files, so no
-// other user may drop one. Add sets the added signal, on which the queue's worker waits while it
-// has nothing to do. A folder found empty is not listed again until inotify reports a change in
-// it, so an idle worker's rescans cost next to nothing. Any thread.
+// other user may drop one. A folder found empty is not listed again until inotify reports a change
+// in it; the queue's worker sleeps in WaitForWork until an Add or such a change, so an idle queue
+// neither wakes nor lists. Any thread.
 class JobFolder {
  public:
   explicit JobFolder(const char* name) : name_(name) {}
@@ -62,12 +63,20 @@ class JobFolder {
   // The folder's path, made when missing; false when the path does not fit.
   [[nodiscard]] bool MakeFolder(char (&out)[kPathSize]);
 
-  // Set by each Add; the worker resets it before it looks for jobs, then waits on it.
+  // Set by each Add, and by a look that takes in the folder's change reports; the worker resets
+  // it before it looks for jobs, then waits in WaitForWork.
   LSignalObject& AddedSignal() { return added_; }
+  // For the worker: waits through `worker` until the added signal is set or inotify reports a
+  // change in the folder of the last look. Without such a watch (no inotify, or no look yet) it
+  // gives up after `rescanMs`, so that the worker looks again. kWaitCancelled when the worker is
+  // asked to stop.
+  [[nodiscard]] int WaitForWork(LWaitInterface& worker, int rescanMs);
 
  private:
   // False when `folder` was found empty by the last look and nothing changed in it since (inotify
-  // watches it from the first call); true when it has to be looked at. Under the lock.
+  // watches it from the first call); true when it has to be looked at. Whichever thread takes in
+  // a change report sets the added signal: the waiting worker would not see that report any more.
+  // Under the lock.
   bool MayHoldItems(const char* folder);
 
   const char* name_;

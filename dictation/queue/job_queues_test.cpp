@@ -30,6 +30,19 @@ namespace {
 
 using namespace tarvel::test;
 
+// Writes a job into the queue folder `name` under `root` as another writer (a second process)
+// would: past the queue, which is not told.
+template <class Job>
+void WriteBehindTheQueuesBack(const std::string& root, const char* name, const Job& job) {
+  char folder[kPathSize];
+  snprintf(folder, sizeof folder, "%s/%s", root.c_str(), name);
+  mkdir(folder, 0700);
+  QueueItem item;
+  ItemQueue::AttachStore(folder, item);
+  job.SaveToItem(item);
+  item.Reset();
+}
+
 class JobQueuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,6 +52,7 @@ class JobQueuesTest : public ::testing::Test {
   }
   void TearDown() override {
     LoadQueue::Instance().StopAndWait();
+    SpeechQueue::Instance().StopAndWait();
     LoadQueue::Instance().SetPort(nullptr);
     SpeechQueue::Instance().SetPort(nullptr);
     SpeechRecognizer::Install(nullptr);
@@ -133,15 +147,9 @@ TEST_F(JobQueuesTest, ItemsWrittenBehindTheQueuesBackAfterAnEmptyLookAreFound) {
   EXPECT_FALSE(queue.PopNext(job));
   EXPECT_FALSE(queue.PopNext(job));
   const auto writeBehind = [](const std::string& root, const char* path) {
-    char folder[kPathSize];
-    snprintf(folder, sizeof folder, "%s/%s", root.c_str(), LoadQueue::kFolderName);
-    mkdir(folder, 0700);
     LoadJob other;
     snprintf(other.filePath, sizeof other.filePath, "%s", path);
-    QueueItem item;
-    ItemQueue::AttachStore(folder, item);
-    other.SaveToItem(item);
-    item.Reset();
+    WriteBehindTheQueuesBack(root, LoadQueue::kFolderName, other);
   };
   writeBehind(TempHome(), "/in/behind.wav");
   ASSERT_TRUE(queue.PopNext(job));
@@ -270,13 +278,20 @@ std::string Payload(const std::string& path, const std::string& text) {
   return bytes;
 }
 
-TEST_F(JobQueuesTest, SpeechJobPostsStartAndText) {
-  Dictation record;
-  ASSERT_TRUE(record.Create());
+// Makes `record` with a short WAV beside it; returns the WAV's path.
+std::string CreateRecordWithWav(Dictation& record) {
+  EXPECT_TRUE(record.Create());
   record.Save();
   const std::string dat = record.path;
   const std::string wav = dat.substr(0, dat.size() - 4) + ".wav";
   WriteFileBytes(wav, PcmWavForTesting(8000, {1, 2, 3}));
+  return wav;
+}
+
+TEST_F(JobQueuesTest, SpeechJobPostsStartAndText) {
+  Dictation record;
+  const std::string wav = CreateRecordWithWav(record);
+  const std::string dat = record.path;
   ScriptedRecognizer recognizer;
   SpeechRecognizer::Install(&recognizer);
   LoadPortForTesting port;
@@ -314,6 +329,45 @@ TEST_F(JobQueuesTest, SpeechJobPostsStartAndText) {
   EXPECT_EQ(queue.RunSpeechToTextJob(job), 2);  // no WAV
   port.Deliver();
   EXPECT_TRUE(port.messages.empty());
+}
+
+// An idle worker waits without a time-out of its own: an item that another writer puts in its
+// folder wakes it at once. A worker that only looked again every kRescanMs from its sleep would
+// take up to that long; the bound here is half of it, which only a wake meets.
+TEST_F(JobQueuesTest, IdleWorkersTakeAnItemWrittenBehindTheQueuesBack) {
+  using std::chrono::steady_clock;
+  const auto wakeBound = std::chrono::milliseconds(LoadQueue::kRescanMs / 2);
+  LoadPortForTesting port;
+  LoadQueue& load = LoadQueue::Instance();
+  load.SetPort(&port);
+  load.Start();
+  port.WaitFor(kLoadMsgQueueEmpty);  // the worker has looked and gone to sleep
+  LoadJob loadJob;
+  snprintf(loadJob.filePath, sizeof loadJob.filePath, "%s", TempPath("missing.wav").c_str());
+  auto written = steady_clock::now();
+  WriteBehindTheQueuesBack(TempHome(), LoadQueue::kFolderName, loadJob);
+  port.WaitFor(kLoadMsgJobFailed);  // a file that does not exist fails
+  EXPECT_LT(steady_clock::now() - written, wakeBound);
+  load.StopAndWait();
+
+  Dictation record;
+  const std::string wav = CreateRecordWithWav(record);
+  ScriptedRecognizer recognizer;
+  SpeechRecognizer::Install(&recognizer);
+  SpeechQueue& speech = SpeechQueue::Instance();
+  speech.SetPort(&port);
+  speech.Start();
+  record.QueueSpeechToText();
+  port.WaitFor(kSpeechMsgText);  // the first job is done and the worker has gone to sleep
+  port.messages.clear();
+  SpeechJob speechJob;
+  snprintf(speechJob.wavFilePath, sizeof speechJob.wavFilePath, "%s", wav.c_str());
+  written = steady_clock::now();
+  WriteBehindTheQueuesBack(TempHome(), SpeechQueue::kFolderName, speechJob);
+  port.WaitFor(kSpeechMsgText);
+  EXPECT_LT(steady_clock::now() - written, wakeBound);
+  speech.StopAndWait();
+  EXPECT_EQ(recognizer.runs, (std::vector<std::string>{wav + "|en-GB", wav + "|en-GB"}));
 }
 
 }  // namespace

@@ -86,5 +86,5 @@ void LoadQueue::Run() {
     if (!emptyTold)
       LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgQueueEmpty);
     emptyTold = true;
-  } while (WaitFd(folder_.AddedSignal(), kRescanMs) != kWaitCancelled);
+  } while (folder_.WaitForWork(*this, kRescanMs) != kWaitCancelled);
 }

@@ -115,5 +115,5 @@ void SpeechQueue::Run() {
         break;
       (void)RunSpeechToTextJob(job);
     }
-  } while (WaitFd(folder_.AddedSignal(), kRescanMs) != kWaitCancelled);
+  } while (folder_.WaitForWork(*this, kRescanMs) != kWaitCancelled);
 }

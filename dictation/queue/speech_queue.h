@@ -13,8 +13,9 @@ class LQueuedNotifyDataHandler;
 // The persistent queue of records to turn into text ("QueueSpeechToText" under the data root) and
 // its worker, which runs RunSpeechToTextJob for each with itself as the reporter (its reports go
 // to the notify target, ReportingWorker) and posts 21 (started) and 23 (the text) to the main
-// window's speech port. As the load queue's worker, it wakes at once for an added job and
-// otherwise looks again every kRescanMs. Add and PopNext from any thread.
+// window's speech port. As the load queue's worker, it wakes at once for an added job or a change
+// in its folder, and looks again by itself only where the folder cannot be watched, every
+// kRescanMs. Add and PopNext from any thread.
 class SpeechQueue : public ReportingWorker {
  public:
   static constexpr char kFolderName[] = "QueueSpeechToText";

@@ -1,5 +1,7 @@
 #include "app/mainwindow/dialog/free_disk_space_thread.h"
 
+#include <algorithm>
+
 #include "app/mainwindow/dialog/main_dialog_folders.h"
 #include "core/files/file_system.h"
 #include "core/settings/settings_registry.h"
@@ -25,7 +27,7 @@ void ThreadFreeDiskSpace::Run() {
   warned_ = false;
   {
     LAutoLock hold(timerLock_);
-    ArmTimer();
+    ArmTimer(kCheckIntervalMs);
   }
   // The checks run on the main loop's timer; the thread only waits, without waking, for its stop.
   (void)Sleep();
@@ -43,8 +45,27 @@ void ThreadFreeDiskSpace::Check() {
   } else if (warned_.exchange(false)) {
     LQueuedNotifyDataHandler::PostCode(messageTarget_, kSpaceBackMessage);
   }
+  const int64_t delayMs = NextCheckDelayMs(freeMiB, warningMiB);
   LAutoLock hold(timerLock_);
-  ArmTimer();
+  ArmTimer(delayMs);
+}
+
+void ThreadFreeDiskSpace::CheckSoon() {
+  LAutoLock hold(timerLock_);
+  if (timer_ != 0)
+    ArmTimer(kCheckIntervalMs);
+}
+
+int64_t ThreadFreeDiskSpace::NextCheckDelayMs(uint32_t freeMiB, int warningMiB) const {
+  // A warning that shows goes as soon as space is back, which one deleted file can bring.
+  if (warned_)
+    return kCheckIntervalMs;
+  if (warningMiB <= 0)
+    return kLongestCheckIntervalMs;
+  // Not warned, so the space is at or above the level: the crossing is at least this far off.
+  const uint64_t aboveMiB = freeMiB - static_cast<uint32_t>(warningMiB);
+  const int64_t fillMs = static_cast<int64_t>(aboveMiB * 1000 / kFastestFillMiBPerSecond);
+  return std::clamp(fillMs, kCheckIntervalMs, kLongestCheckIntervalMs);
 }
 
 bool ThreadFreeDiskSpace::HasTimerForTesting() {
@@ -52,9 +73,9 @@ bool ThreadFreeDiskSpace::HasTimerForTesting() {
   return timer_ != 0;
 }
 
-void ThreadFreeDiskSpace::ArmTimer() {
+void ThreadFreeDiskSpace::ArmTimer(int64_t delayMs) {
   runloop::Loop& loop = runloop::Main();
-  if (timer_ != 0 && loop.SetTimerNextFire(timer_, kCheckIntervalMs))
+  if (timer_ != 0 && loop.SetTimerNextFire(timer_, delayMs))
     return;
-  timer_ = loop.AddTimer(kCheckIntervalMs, [this](runloop::TimerId) { Check(); });
+  timer_ = loop.AddTimer(delayMs, [this](runloop::TimerId) { Check(); });
 }

@@ -117,4 +117,105 @@ TEST_F(FreeDiskSpaceThreadTest, ChecksGoOnAfterTheThreadEndsUntilTheWatchIsGone)
   EXPECT_EQ(runloop::Main().InstalledTimerCountForTesting(), installed);
 }
 
+// A disk that fills from `startMiB` at `rateMiBPerSecond` from the virtual time `sinceMs`; each
+// measure is recorded.
+struct FillingDisk {
+  uint64_t startMiB = 0;
+  uint64_t rateMiBPerSecond = 0;
+  int64_t sinceMs = 0;
+  std::vector<int64_t> checkedAtMs;
+};
+FillingDisk g_fillingDisk;
+
+uint64_t FillingDiskFreeBytes(const char*) {
+  const int64_t nowMs = runloop::Main().NowMs();
+  g_fillingDisk.checkedAtMs.push_back(nowMs);
+  const uint64_t filledMiB =
+      g_fillingDisk.rateMiBPerSecond * static_cast<uint64_t>(nowMs - g_fillingDisk.sinceMs) / 1000;
+  return (filledMiB < g_fillingDisk.startMiB ? g_fillingDisk.startMiB - filledMiB : 0) << 20;
+}
+
+constexpr int64_t kClockStepMs = 100;
+
+// Moves the virtual clock in small steps for up to `limitMs`, until a message arrived; returns
+// the virtual time at which it did, -1 when none did.
+int64_t RunClockUntilMessage(DiskWatchMessages& messages, int64_t limitMs) {
+  const int64_t endMs = runloop::Main().NowMs() + limitMs;
+  while (messages.codes.empty() && runloop::Main().NowMs() < endMs) {
+    runloop::Main().AdvanceClockForTesting(kClockStepMs);
+    runloop::Main().RunUntilIdle();
+  }
+  return messages.codes.empty() ? -1 : runloop::Main().NowMs();
+}
+
+// However fast the checks are spaced, a disk that fills no faster than the watch allows for is
+// warned of within 2 seconds of falling below the level.
+TEST_F(FreeDiskSpaceThreadTest, AFillingDiskIsWarnedOfWithin2SecondsOfTheCrossing) {
+  const struct {
+    uint64_t startMiB;
+    uint64_t rateMiBPerSecond;
+    int levelMiB;
+  } disks[] = {
+      {1 << 20, ThreadFreeDiskSpace::kFastestFillMiBPerSecond, 300},  // 1 TiB at full speed
+      {100 << 10, ThreadFreeDiskSpace::kFastestFillMiBPerSecond, 300},
+      {100 << 10, 50, 5000},  // a slow fill from far above
+      {2000, 5, 300},
+      {301, 1, 300},  // from just above the level
+  };
+  ScopedRestore filling = SetFreeDiskSpaceForTesting(&FillingDiskFreeBytes);
+  for (const auto& disk : disks) {
+    SettingsRegistry::SetUserString("Settings", "WarningMB", std::to_string(disk.levelMiB).c_str());
+    g_fillingDisk = {disk.startMiB, disk.rateMiBPerSecond, runloop::Main().NowMs(), {}};
+    messages.codes.clear();
+    ThreadFreeDiskSpace disksWatch{&target};
+    disksWatch.Start();
+    while (!disksWatch.HasTimerForTesting())
+      sched_yield();
+    // The first moment at which less than the level is free.
+    const uint64_t aboveMiB = disk.startMiB - static_cast<uint64_t>(disk.levelMiB);
+    const uint64_t fillMs =
+        ((aboveMiB + 1) * 1000 + disk.rateMiBPerSecond - 1) / disk.rateMiBPerSecond;  // rounded up
+    const int64_t crossingMs = g_fillingDisk.sinceMs + static_cast<int64_t>(fillMs);
+    const int64_t warnedAtMs = RunClockUntilMessage(
+        messages, crossingMs - g_fillingDisk.sinceMs + 2 * ThreadFreeDiskSpace::kCheckIntervalMs);
+    const std::string label = std::to_string(disk.startMiB) + " MiB at " +
+                              std::to_string(disk.rateMiBPerSecond) + " MiB/s";
+    ASSERT_NE(warnedAtMs, -1) << label << ": no warning";
+    EXPECT_EQ(messages.codes, Codes{ThreadFreeDiskSpace::kSpaceLowMessage}) << label;
+    EXPECT_GE(warnedAtMs, crossingMs) << label;
+    EXPECT_LE(warnedAtMs, crossingMs + ThreadFreeDiskSpace::kCheckIntervalMs + kClockStepMs)
+        << label;
+  }
+}
+
+// A disk far above the level, or without a level, is looked at about once a minute rather than
+// every 2 seconds, until the level may have changed.
+TEST_F(FreeDiskSpaceThreadTest, ADiskFarAboveTheLevelIsCheckedSeldomUntilAskedSooner) {
+  ScopedRestore filling = SetFreeDiskSpaceForTesting(&FillingDiskFreeBytes);
+  g_fillingDisk = {1 << 20, 0, runloop::Main().NowMs(), {}};
+  constexpr int64_t kTenMinutesMs = 600000;
+  for (const char* level : {"300", "0"}) {
+    SettingsRegistry::SetUserString("Settings", "WarningMB", level);
+    g_fillingDisk.checkedAtMs.clear();
+    ThreadFreeDiskSpace steadyWatch{&target};
+    steadyWatch.Start();
+    while (!steadyWatch.HasTimerForTesting())
+      sched_yield();
+    EXPECT_EQ(RunClockUntilMessage(messages, kTenMinutesMs), -1) << level;
+    EXPECT_LE(g_fillingDisk.checkedAtMs.size(),
+              size_t{1 + kTenMinutesMs / ThreadFreeDiskSpace::kLongestCheckIntervalMs})
+        << level;
+
+    // A level above the free space, set while the checks are far apart, shows within 2 seconds
+    // of the request.
+    SettingsRegistry::SetUserString("Settings", "WarningMB", std::to_string(2 << 20).c_str());
+    const int64_t askedMs = runloop::Main().NowMs();
+    steadyWatch.CheckSoon();
+    EXPECT_EQ(RunClockUntilMessage(messages, kTenMinutesMs),
+              askedMs + ThreadFreeDiskSpace::kCheckIntervalMs)
+        << level;
+    messages.codes.clear();
+  }
+}
+
 }  // namespace

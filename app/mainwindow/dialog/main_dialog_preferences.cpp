@@ -68,5 +68,6 @@ int MainDialog::OpenPreferences(int page, int startWizard) {
   if (controllers)
     controllers->LoadSettings(&controllerListener);
   RefreshControllerStatus();
+  diskSpaceWatch.CheckSoon();  // a warning level set on the sheet is checked in 2 seconds
   return accepted;
 }

@@ -50,6 +50,15 @@ std::optional<bool> ReadEnabledFlag(const char* key) {
   return value[0] && !(value[0] == '0' && value[1] == '\0');
 }
 
+// Whether one of the first `count` receive sources is a dictation server.
+bool HasServerSource(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (IncomingSourceType(IncomingSectionName(i).c_str()) == kIncomingTypeServer)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 IntakeThread& IntakeThread::Instance() {
@@ -180,12 +189,15 @@ void IntakeThread::PostWithdrawn(const KnownServerDictations& known,
 
 void IntakeThread::RunPass(time_t now) {
   wakeSignal_.Reset();
-  KnownServerDictations known = BuildKnownServerDictations();
+  const int count = IncomingSourceCount();
+  // Only server sources use the known dictations: a pass without one lists no records.
+  KnownServerDictations known;
+  if (HasServerSource(count))
+    known = BuildKnownServerDictations();
   CompletedServers completed;
   // Taken now: a Sync pressed during the pass sets it again (and wakes the thread) for one more.
   const bool sync = syncFlag_.exchange(0) != 0;
   NetSocket ftpSocket;
-  const int count = IncomingSourceCount();
   for (int i = 0; i < count && !IsCancelled(); ++i) {
     const std::string section = IncomingSectionName(i);
     const int type = IncomingSourceType(section.c_str());

@@ -25,7 +25,7 @@ run=(
   # with Adwaita (and hicolor) as the fallback
   librsvg2-dev adwaita-icon-theme hicolor-icon-theme
   # the X11 back end
-  libx11-dev libx11-xcb-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
+  libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
   # desktop notifications on the session bus
   libdbus-1-dev
   # TLS for the network connections (OpenSSL 3), and the system's CAs that verify peers

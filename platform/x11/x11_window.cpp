@@ -16,6 +16,7 @@
 #include "platform/appkit/window.h"
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
+#include "platform/x11/x11_shared_image.h"
 #include "platform/x11/x11_title_bar.h"
 
 namespace appkit {
@@ -106,9 +107,9 @@ void X11Window::Create() {
                        static_cast<unsigned>(std::max(1.0, pixels_.Width())),
                        static_cast<unsigned>(std::max(1.0, pixels_.Height())), 0, depth,
                        InputOutput, argb_ ? visual : CopyFromParent, valueMask, &attributes);
-  surface_ = cairo_xlib_surface_create(display, xid_, visual,
-                                       std::max(1, static_cast<int>(pixels_.Width())),
-                                       std::max(1, static_cast<int>(pixels_.Height())));
+  visual_ = visual;
+  sharedImage_ = std::make_unique<X11SharedImage>(display, xid_, visual,
+                                                  argb_ ? 32 : DefaultDepth(display, screen));
   inputShapeEmpty_ = false;
   mapRequested_ = viewable_ = iconifyRequested_ = reparented_ = false;
   title_.clear();
@@ -124,6 +125,7 @@ void X11Window::Destroy() {
   if (!xid_)
     return;
   presenter_.Unregister(*this);
+  sharedImage_.reset();
   if (surface_) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
@@ -287,8 +289,9 @@ void X11Window::Sync() {
     XMoveResizeWindow(display, xid_, static_cast<int>(pixels.X()), static_cast<int>(pixels.Y()),
                       static_cast<unsigned>(std::max(1.0, pixels.Width())),
                       static_cast<unsigned>(std::max(1.0, pixels.Height())));
-    cairo_xlib_surface_set_size(surface_, std::max(1, static_cast<int>(pixels.Width())),
-                                std::max(1, static_cast<int>(pixels.Height())));
+    if (surface_)
+      cairo_xlib_surface_set_size(surface_, std::max(1, static_cast<int>(pixels.Width())),
+                                  std::max(1, static_cast<int>(pixels.Height())));
     MarkTitleBarChanged();
   }
   SetSizeHints();
@@ -362,11 +365,25 @@ void X11Window::RequestFocus() {
   }
 }
 
+cairo_surface_t* X11Window::XlibSurface() {
+  if (!surface_)
+    surface_ = cairo_xlib_surface_create(presenter_.Connection().XDisplay(), xid_, visual_,
+                                         std::max(1, static_cast<int>(pixels_.Width())),
+                                         std::max(1, static_cast<int>(pixels_.Height())));
+  return surface_;
+}
+
 void X11Window::Paint() {
-  if (!xid_ || !viewable_ || !surface_)
+  if (!xid_ || !viewable_)
     return;
   contentChanged_ = false;
-  cairo_t* cr = cairo_create(surface_);
+  // The window is composed in memory shared with the server where it can be; otherwise Cairo
+  // draws onto the window itself.
+  cairo_surface_t* target = sharedImage_->Begin(std::max(1, static_cast<int>(pixels_.Width())),
+                                                std::max(1, static_cast<int>(pixels_.Height())));
+  if (!target)
+    target = XlibSurface();
+  cairo_t* cr = cairo_create(target);
   const int titlePixels = TitleBarPixels();
   if (argb_ && CompositingManagerRuns()) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -409,13 +426,17 @@ void X11Window::Paint() {
     cairo_fill(cr);
   }
   cairo_destroy(cr);
-  cairo_surface_flush(surface_);
+  if (target == surface_)
+    cairo_surface_flush(surface_);
+  else
+    sharedImage_->Put();
 }
 
 void X11Window::ExternalConfigure(const gfx::Rect& rootPixels) {
   pixels_ = rootPixels;
-  cairo_xlib_surface_set_size(surface_, std::max(1, static_cast<int>(rootPixels.Width())),
-                              std::max(1, static_cast<int>(rootPixels.Height())));
+  if (surface_)
+    cairo_xlib_surface_set_size(surface_, std::max(1, static_cast<int>(rootPixels.Width())),
+                                std::max(1, static_cast<int>(rootPixels.Height())));
   MarkTitleBarChanged();
   // The menu bar strip lies above the model's frame.
   const int bar = MenuBarPixels();
@@ -473,6 +494,8 @@ bool X11Window::HandleEvent(XEvent& event) {
       return true;
     case UnmapNotify:
       viewable_ = false;
+      if (sharedImage_)
+        sharedImage_->Release();  // a hidden window keeps no picture; the next paint makes one
       return true;
     case ReparentNotify:
       reparented_ = event.xreparent.parent != c.Root();

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace appkit {
 
 class Window;
 class X11Presenter;
+class X11SharedImage;
 
 // The X window that shows one model window: a top-level window as large as the model's frame,
 // our title bar drawn at its top (the main window's menu bar strip below it, x11_menu_bar.h), the
@@ -76,6 +78,8 @@ class X11Window {
   void ReadWmState();
   // Empties the input shape of a window that ignores mouse events (and restores it).
   void SyncInputShape();
+  // Cairo's surface of the window itself, made on first use.
+  cairo_surface_t* XlibSurface();
   // Whether a compositing manager blends windows with alpha (it owns _NET_WM_CM_S<screen>).
   bool CompositingManagerRuns() const;
 
@@ -95,11 +99,13 @@ class X11Window {
   gfx::Rect pixels_;                  // the X geometry as last requested or reported
   unsigned long lastMoveSerial_ = 0;  // request number of our last move or resize
   gfx::Image titleBarImage_;
-  cairo_surface_t* surface_ = nullptr;
-  bool wantsAlpha_ = false;       // made for a window that is not opaque
-  bool argb_ = false;             // on a 32-bit visual with alpha
-  Colormap colormap_ = 0;         // of that visual
-  bool inputShapeEmpty_ = false;  // clicks pass through to the window below
+  Visual* visual_ = nullptr;
+  std::unique_ptr<X11SharedImage> sharedImage_;  // while the window exists
+  cairo_surface_t* surface_ = nullptr;           // Cairo's, drawn on where no shared picture serves
+  bool wantsAlpha_ = false;                      // made for a window that is not opaque
+  bool argb_ = false;                            // on a 32-bit visual with alpha
+  Colormap colormap_ = 0;                        // of that visual
+  bool inputShapeEmpty_ = false;                 // clicks pass through to the window below
 };
 
 }  // namespace appkit

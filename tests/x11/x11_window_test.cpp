@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,23 @@ class X11WindowTest : public ::testing::Test {
     gfx::Rect content = Presenter().Screens().RootPixelsFromScreenRect(window_->ContentRect());
     EXPECT_EQ(frame.X(), content.X());
     return gfx::Point{content.X(), content.Y()};
+  }
+  // The content's pixels on the screen that are not the model's; -1 when either picture is
+  // missing.
+  int PixelsDifferingFromTheModel(const gfx::Image& model, const tarvel::test::Screenshot& shot) {
+    if (model.IsEmpty() || shot.Empty())
+      return -1;
+    const gfx::Point origin = ContentOrigin();
+    const int ox = static_cast<int>(origin.x), oy = static_cast<int>(origin.y);
+    int differing = 0;
+    for (int y = 0; y < model.Height(); ++y) {
+      for (int x = 0; x < model.Width(); ++x) {
+        gfx::Rgba8 m = model.PixelAt(x, y);
+        if (shot.At(ox + x, oy + y) != std::vector<int>{m.r, m.g, m.b})
+          ++differing;
+      }
+    }
+    return differing;
   }
   bool Shown() {
     X11Window* x = Presenter().ForModel(*window_);
@@ -124,15 +142,49 @@ TEST_F(X11WindowTest, ScreenshotShowsWhatTheModelDrew) {
   EXPECT_EQ(title[0], title[2]);
 
   // Every pixel of the content is the model's.
-  int differing = 0;
-  for (int y = 0; y < model.Height(); ++y) {
-    for (int x = 0; x < model.Width(); ++x) {
-      gfx::Rgba8 m = model.PixelAt(x, y);
-      if (shot.At(ox + x, oy + y) != std::vector<int>{m.r, m.g, m.b})
-        ++differing;
-    }
+  EXPECT_EQ(0, PixelsDifferingFromTheModel(model, shot));
+}
+
+TEST_F(X11WindowTest, TheScreenShowsTheModelAfterAResizeAndAfterTheWindowComesBack) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  // Each step ends once the screen shows the model's drawing pixel for pixel: the window's
+  // picture is made anew for a new size, and after the window was hidden.
+  const auto screenShowsTheModel = [&] {
+    XSync(Presenter().Connection().XDisplay(), False);
+    const std::string png = tarvel::test::TempPath("window.png");
+    return window_->RenderContent().WritePng(png) &&
+           PixelsDifferingFromTheModel(gfx::Image::LoadPng(png), tarvel::test::TakeScreenshot()) ==
+               0;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"shown", [] {}},
+      {"made larger",
+       [&] {
+         window_->SetContentSize(gfx::Size{360, 230});
+       }},
+      {"made smaller",
+       [&] {
+         window_->SetContentSize(gfx::Size{200, 120});
+       }},
+      {"hidden and shown again",
+       [&] {
+         window_->OrderOut();
+         ASSERT_TRUE(RunLoopUntil([&] {
+           return !Presenter().ForModel(*window_)->IsMappedOnScreen();
+         })) << "the window was not unmapped";
+         window_->MakeKeyAndOrderFront();
+         ASSERT_TRUE(RunLoopUntil([&] { return Shown(); })) << "the window did not come back";
+       }},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_TRUE(RunLoopUntil(screenShowsTheModel))
+        << "the screen never showed the model's drawing once the window was " << step.what;
   }
-  EXPECT_EQ(0, differing);
 }
 
 // Says no to the first close request, yes to the next.

@@ -226,17 +226,21 @@ TEST(X11ConversionProgramTest, AVideoThatCannotBeIndexedPlaysFromItsCopyInStepWi
     struct stat st;
     return stat(capture.c_str(), &st) == 0 ? double(st.st_size - toneStart) / 8 / rate : -1.0;
   };
-  // The picture's colour is read every 100 ms for 10 s of sound: it never runs a second or more
-  // ahead of the sound (colour c begins at c seconds) and moves on. A busy machine holds the
-  // picture for seconds at a time, so how far behind it may fall is not checked; it also starves
-  // the virtual sound card, whose capture then trails the player's clock by up to a few tenths of a
-  // second.
-  constexpr double kCaptureLagS = 1.0;
+  // The picture's colour is read every 100 ms for 10 s of sound: it never runs half a second or
+  // more ahead of the sound (colour c begins at c seconds) and moves on. A busy machine holds the
+  // picture for seconds at a time, so how far behind it may fall is not checked. It also starves
+  // the virtual sound card's pacing thread, whose capture then stands still while the player's
+  // clock runs on, until the thread renders every period due at once: so each colour is held
+  // against the capture as it stands once it has next moved, which is never behind the card's
+  // clock at the moment the colour was read.
+  constexpr double kAheadLimitS = 0.5;
   int last = -1;
   for (double now = heard(); now < 10; now = heard()) {
     const int shown = ColourAt(display, centre);
-    const double after = heard();
-    EXPECT_LE(shown, after + kCaptureLagS)
+    const double before = heard();
+    ASSERT_TRUE(RunLoopUntil([&] { return heard() > before; }, kProgramWaitMs))
+        << "the virtual sound card's capture moves on from " << before << " s";
+    EXPECT_LE(shown, heard() + kAheadLimitS)
         << "the picture runs ahead of the sound at " << now << " s";
     last = std::max(last, shown);
     RunLoopFor(100);

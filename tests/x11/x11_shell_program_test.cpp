@@ -164,6 +164,8 @@ TEST(X11ShellProgramTest, ASystemQuitSavesAndEndsWithoutAPrompt) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   tarvel::test::SkipSetupWizardForTesting();
   OpenedPages pages;
+  // The pointer stays off the window: a tooltip that opens late on a busy machine is no prompt.
+  ASSERT_EQ(RunProgram({"xdotool", "mousemove", "0", "0"}).exitStatus, 0);
   const struct {
     int signal;
     const char* runs;    // Settings/"Runs" before: 8 asks for a rating at the close

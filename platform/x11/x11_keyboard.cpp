@@ -8,11 +8,23 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/appkit/keyboard_layout.h"
 #include "platform/runloop/run_loop.h"
 
 namespace appkit {
+namespace {
+
+// The keymap as text: two keymaps with the same text map every key alike.
+std::string KeymapText(xkb_keymap* keymap) {
+  char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+  std::string keymapText = text ? text : "";
+  free(text);
+  return keymapText;
+}
+
+}  // namespace
 
 X11Keyboard::X11Keyboard(X11Connection& connection) : connection_(connection) {}
 
@@ -20,6 +32,8 @@ X11Keyboard::~X11Keyboard() {
   *alive_ = false;
   if (handler_)
     connection_.RemoveEventHandler(handler_);
+  if (installedKeymap_)
+    xkb_keymap_unref(installedKeymap_);
   if (context_)
     xkb_context_unref(context_);
 }
@@ -101,10 +115,8 @@ void X11Keyboard::Reload() {
   uint32_t group = state.group;
   if (group >= xkb_keymap_num_layouts(keymap))
     group = 0;
-  char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
-  std::string keymapText = text ? text : "";
-  free(text);
-  if (installs_ > 0 && keymapText == installedKeymap_ && group == installedGroup_) {
+  if (installedKeymap_ && group == installedGroup_ &&
+      KeymapText(keymap) == KeymapText(installedKeymap_)) {
     xkb_keymap_unref(keymap);
     return;
   }
@@ -113,7 +125,9 @@ void X11Keyboard::Reload() {
       layoutName ? layoutName : "x11", xkb_context_ref(context_), keymap, group);
   if (!layout)
     return;
-  installedKeymap_ = std::move(keymapText);
+  if (installedKeymap_)
+    xkb_keymap_unref(installedKeymap_);
+  installedKeymap_ = xkb_keymap_ref(keymap);
   installedGroup_ = group;
   ++installs_;
   KeyboardLayout::Install(std::move(layout));

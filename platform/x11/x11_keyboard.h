@@ -3,12 +3,12 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <string>
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_modifiers.h"
 
 struct xkb_context;
+struct xkb_keymap;
 
 namespace appkit {
 
@@ -43,7 +43,9 @@ class X11Keyboard {
   xkb_context* context_ = nullptr;
   int32_t deviceId_ = -1;
   X11ModifierMasks masks_;
-  std::string installedKeymap_;
+  // The keymap installed last (a reference of our own): its text, which a reload compares, is
+  // written out only when a reload happens, never at start.
+  xkb_keymap* installedKeymap_ = nullptr;
   uint32_t installedGroup_ = 0;
   bool reloadPosted_ = false;
   int installs_ = 0;

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/graphics/canvas.h"
@@ -34,53 +37,67 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-std::string Trim(const std::string& text) {
+std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos)
-    return "";
+  if (first == std::string_view::npos)
+    return {};
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::vector<std::string> SplitList(const std::string& text, char separator) {
+std::vector<std::string> SplitList(std::string_view text, char separator) {
   std::vector<std::string> items;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(separator, start);
-    if (end == std::string::npos)
+    if (end == std::string_view::npos)
       end = text.size();
-    const std::string item = Trim(text.substr(start, end - start));
+    const std::string_view item = Trim(text.substr(start, end - start));
     if (!item.empty())
-      items.push_back(item);
+      items.emplace_back(item);
     start = end + 1;
   }
   return items;
 }
 
-// The key/value pairs of an INI-style file by section ("[Icon Theme]", "[16x16/actions]").
-using IniSections = std::map<std::string, std::map<std::string, std::string>>;
+// The key/value pairs of an INI-style file by section ("[Icon Theme]", "[16x16/actions]"). A
+// theme's index may have hundreds of sections: the file is read whole and split in place.
+using IniValues = std::map<std::string, std::string, std::less<>>;
+using IniSections = std::map<std::string, IniValues, std::less<>>;
 
 bool ReadIni(const std::string& path, IniSections& sections) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;
-  std::string line, section;
-  while (std::getline(in, line)) {
-    line = Trim(line);
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  IniValues* values = nullptr;  // of the section the lines are in; "" before the first
+  std::string_view section;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    const std::string_view line = Trim(std::string_view(text).substr(start, end - start));
+    start = end + 1;
     if (line.empty() || line[0] == '#')
       continue;
     if (line.front() == '[' && line.back() == ']') {
       section = line.substr(1, line.size() - 2);
+      values = nullptr;
       continue;
     }
     const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      sections[section][Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
+    if (equals == std::string_view::npos)
+      continue;
+    if (!values)
+      values = &sections[std::string(section)];
+    (*values)[std::string(Trim(line.substr(0, equals)))] = Trim(line.substr(equals + 1));
   }
   return true;
 }
 
-int IntValue(const std::map<std::string, std::string>& values, const char* key, int fallback) {
-  const auto it = values.find(key);
+int IntValue(const IniValues& values, const char* key, int fallback) {
+  const auto it = values.find(std::string_view(key));
   return it == values.end() ? fallback : std::atoi(it->second.c_str());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/audiofile/ffmpeg_entry_points.h"
 #include "platform/audiofile/input_file.h"
 #include "platform/audiofile/output_file.h"
+#include "platform/ffmpeg/decoder_call.h"
 
 namespace audiofile {
 namespace {
@@ -13,8 +14,10 @@ namespace {
 std::atomic<LogHandler> logHandler{nullptr};
 
 // FFmpeg's own lines (warnings about a damaged file, encoder statistics when a file closes) are
-// not for the terminal: they go to the handler the program installed, or nowhere.
+// not for the terminal: they go to the handler the program installed, or nowhere. FFmpeg calls
+// this on its own threads and inside decoder calls, where it is still checked for races.
 void ForwardFfmpegLine(void* context, int level, const char* format, va_list args) {
+  const ffmpeg::CallbackScope checked;
   const LogHandler handler = logHandler.load();
   if (!handler || level > AV_LOG_WARNING)
     return;

@@ -1,16 +1,22 @@
-// FFmpeg calls the log handler on its own threads (a decoder's frame threads) and on ours. The
-// ThreadSanitizer build's suppressions leave races inside FFmpeg alone but must still report one
-// of ours that passes through FFmpeg's log calls. Only the ThreadSanitizer build has these tests.
+// FFmpeg calls the log handler on its own threads (a decoder's frame threads) and on ours, also
+// inside a decoder call, whose own memory accesses the ThreadSanitizer build ignores. A race of
+// ours that passes through FFmpeg's log calls must still be reported there. Only the
+// ThreadSanitizer build has these tests.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audiofile/ext_audio_file.h"
+#include "platform/audiofile/ffmpeg_entry_points.h"
+#include "platform/ffmpeg/decoder_call.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 
@@ -21,7 +27,7 @@ namespace {
 
 using AvLog = void (*)(void*, int, const char*, ...);
 constexpr int kAvLogError = 16;  // AV_LOG_ERROR
-constexpr int kRacingLines = 200;
+constexpr int kRacingCalls = 200;
 
 // Written by the handler and by the test's thread without a lock: a race of ours.
 int unlockedLinesSeen = 0;
@@ -45,52 +51,125 @@ AvLog FfmpegLog() {
   return library ? reinterpret_cast<AvLog>(dlsym(library, "av_log")) : nullptr;
 }
 
-// Lines logged through FFmpeg on a thread while this thread does `alongside` as often.
-template <typename Alongside>
-void LogThroughFfmpegWhile(LogHandler handler, Alongside alongside) {
+// `call` as often on a thread as this thread does `alongside`, with `handler` taking FFmpeg's
+// lines.
+void CallOnAThreadWhile(LogHandler handler,
+                        const std::function<void()>& call,
+                        const std::function<void()>& alongside) {
   SetLogHandler(handler);
-  const AvLog avLog = FfmpegLog();
-  ASSERT_NE(avLog, nullptr);
-  std::thread logger([avLog] {
-    for (int i = 0; i < kRacingLines; ++i)
-      avLog(nullptr, kAvLogError, "line %d\n", i);
+  std::thread caller([&call] {
+    for (int i = 0; i < kRacingCalls; ++i)
+      call();
   });
-  for (int i = 0; i < kRacingLines; ++i)
+  for (int i = 0; i < kRacingCalls; ++i)
     alongside();
-  logger.join();
+  caller.join();
   SetLogHandler(nullptr);
 }
 
-// The children that the test below runs, each on its own.
+void LogALine() {
+  static const AvLog avLog = FfmpegLog();
+  ASSERT_NE(avLog, nullptr);
+  avLog(nullptr, kAvLogError, "a line\n");
+}
+
+void CountUnlocked() {
+  ++unlockedLinesSeen;
+}
+
+// A PNG decoder sent a packet without PNG's signature, which it refuses with a logged error.
+class RefusingDecoder {
+ public:
+  RefusingDecoder() {
+    const AVCodec* png = Ff().avcodec_find_decoder(AV_CODEC_ID_PNG);
+    context_ = Ff().avcodec_alloc_context3(png);
+    EXPECT_EQ(Ff().avcodec_open2(context_, png, nullptr), 0);
+    packet_ = Ff().av_packet_alloc();
+    packet_->data = bytes_.data();
+    packet_->size = kPacketBytes;
+  }
+  ~RefusingDecoder() {
+    Ff().av_packet_free(&packet_);
+    Ff().avcodec_free_context(&context_);
+  }
+  RefusingDecoder(const RefusingDecoder&) = delete;
+  RefusingDecoder& operator=(const RefusingDecoder&) = delete;
+
+  void Decode() { EXPECT_LT(ffmpeg::CallDecoder(Ff().avcodec_send_packet, context_, packet_), 0); }
+
+ private:
+  static constexpr int kPacketBytes = 64;
+  std::vector<uint8_t> bytes_ =
+      std::vector<uint8_t>(kPacketBytes + AV_INPUT_BUFFER_PADDING_SIZE, 'x');
+  AVCodecContext* context_ = nullptr;
+  AVPacket* packet_ = nullptr;
+};
+
+// The children that the tests below run, each on its own.
 TEST(FfmpegLogRaceChild, DISABLED_UnlockedCounter) {
-  LogThroughFfmpegWhile(CountLineUnlocked, [] { ++unlockedLinesSeen; });
+  CallOnAThreadWhile(CountLineUnlocked, LogALine, CountUnlocked);
 }
 
 TEST(FfmpegLogRaceChild, DISABLED_LockedCounter) {
-  LogThroughFfmpegWhile(CountLineLocked, [] {
+  CallOnAThreadWhile(CountLineLocked, LogALine, [] {
     std::lock_guard<std::mutex> hold(linesLock);
     ++lockedLinesSeen;
   });
 }
 
+TEST(FfmpegLogRaceChild, DISABLED_UnlockedCounterInADecoderCall) {
+  RefusingDecoder decoder;
+  CallOnAThreadWhile(
+      CountLineUnlocked, [&decoder] { decoder.Decode(); }, CountUnlocked);
+}
+
+// FFmpeg's own copy into memory that this thread writes, inside a decoder call: ignored.
+TEST(FfmpegLogRaceChild, DISABLED_FfmpegsOwnCopyInADecoderCall) {
+  constexpr int kWidth = 64;
+  static uint8_t source[kWidth] = {};
+  static uint8_t shared[kWidth] = {};
+  CallOnAThreadWhile(
+      nullptr,
+      [] {
+        uint8_t* to[4] = {shared};
+        int toLines[4] = {kWidth};
+        const uint8_t* from[4] = {source};
+        const int fromLines[4] = {kWidth};
+        ffmpeg::CallDecoder(Ff().av_image_copy, to, toLines, from, fromLines, AV_PIX_FMT_GRAY8,
+                            kWidth, 1);
+      },
+      [] { shared[0]++; });
+}
+
 // Runs one child of this binary under the project's suppressions, where a report ends it with
 // status 66; its status, and its standard error in `err`.
-int RunChild(const char* name, std::string* err) {
+int RunChild(const std::string& name, std::string* err) {
   char self[PATH_MAX] = {};
   EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
   const std::string options =
       "TSAN_OPTIONS=suppressions=" + tarvel::test::SourcePath("tests/tsan.supp") + ":exitcode=66";
   return tarvel::test::RunTool({"env", options, self, "--gtest_also_run_disabled_tests",
-                                std::string("--gtest_filter=FfmpegLogRaceChild.") + name},
+                                "--gtest_filter=FfmpegLogRaceChild.DISABLED_" + name},
                                nullptr, err);
 }
 
-TEST(FfmpegLogRace, OursThroughTheLogHandlerIsReportedAndALockedOneIsNot) {
+// Runs the child `name` and expects a report that names our handler, or none.
+void ExpectChild(const std::string& name, bool reported) {
   std::string err;
-  EXPECT_EQ(RunChild("DISABLED_UnlockedCounter", &err), 66) << err;
-  EXPECT_NE(err.find("CountLineUnlocked"), std::string::npos) << err;
-  err.clear();
-  EXPECT_EQ(RunChild("DISABLED_LockedCounter", &err), 0) << err;
+  EXPECT_EQ(RunChild(name, &err), reported ? 66 : 0) << name << "\n" << err;
+  if (reported) {
+    EXPECT_NE(err.find("CountLineUnlocked"), std::string::npos) << name << "\n" << err;
+  }
+}
+
+TEST(FfmpegLogRace, OursThroughTheLogHandlerIsReportedAndALockedOneIsNot) {
+  ExpectChild("UnlockedCounter", true);
+  ExpectChild("LockedCounter", false);
+}
+
+TEST(FfmpegLogRace, InADecoderCallOursIsReportedAndFfmpegsOwnIsNot) {
+  ExpectChild("UnlockedCounterInADecoderCall", true);
+  ExpectChild("FfmpegsOwnCopyInADecoderCall", false);
 }
 
 }  // namespace

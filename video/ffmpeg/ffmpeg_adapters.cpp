@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
 namespace {
@@ -20,11 +21,11 @@ int DecodeOne(AVCodecContext* context, AVFrame* frame, int* got, const AVPacket*
   *got = 0;
   int used = 0;
   if (IsEmpty(packet)) {
-    int sent = Ff().avcodec_send_packet(context, nullptr);
+    int sent = ffmpeg::CallDecoder(Ff().avcodec_send_packet, context, nullptr);
     if (sent < 0 && sent != AVERROR_EOF)
       return sent;
   } else {
-    int sent = Ff().avcodec_send_packet(context, packet);
+    int sent = ffmpeg::CallDecoder(Ff().avcodec_send_packet, context, packet);
     if (sent == AVERROR(EAGAIN)) {
       used = 0;  // full: hand out a waiting frame; the caller sends this packet again
     } else if (sent < 0) {
@@ -34,7 +35,7 @@ int DecodeOne(AVCodecContext* context, AVFrame* frame, int* got, const AVPacket*
     }
   }
   Ff().av_frame_unref(frame);
-  int received = Ff().avcodec_receive_frame(context, frame);
+  int received = ffmpeg::CallDecoder(Ff().avcodec_receive_frame, context, frame);
   if (received == 0) {
     *got = 1;
     return used;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
 namespace {
@@ -192,7 +193,7 @@ void FfmpegFrameReader::ShowPrivateCopy() {
 void FfmpegFrameReader::RestartTiming() {
   FfmpegLibrary& lib = Library();
   if (lib.avcodec_flush_buffers)
-    lib.avcodec_flush_buffers(videoContext_);
+    ffmpeg::CallDecoder(lib.avcodec_flush_buffers, videoContext_);
   // Pictures decoded after the seek are timed afresh and none is held back as earlier.
   expectedTimeUs_ = AV_NOPTS_VALUE;
   currentTimeUs_ = AV_NOPTS_VALUE;

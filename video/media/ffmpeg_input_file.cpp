@@ -15,6 +15,7 @@
 #include "core/threads/thread.h"
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/format/pixel_formats.h"
+#include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
 #include "video/media/ffmpeg_stream_facts.h"
@@ -186,7 +187,7 @@ AVCodecContext* FfmpegInputFile::MakeCodecContext(int index) const {
 void FfmpegInputFile::FreeCodecContext(AVCodecContext** context, bool opened) {
   if (!*context)
     return;
-  InputLibrary().api.avcodec_free_context(context);
+  ffmpeg::CallDecoder(InputLibrary().api.avcodec_free_context, context);
   if (opened)
     AddFfmpegOpenCodecs(-1);
 }
@@ -213,6 +214,7 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
     context->thread_count = FfmpegDecoderThreadCount(
         context->codec_id, GetAvailableMemory(), int(sysconf(_SC_NPROCESSORS_ONLN)),
         GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
+    context->thread_type = ffmpeg::kDecoderThreadTypes;
   }
 
   const AVCodec* decoder = FindFfmpegDecoder(context->codec_id);

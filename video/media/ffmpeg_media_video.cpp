@@ -9,6 +9,7 @@
 
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/transform/mirror_image_buffer.h"
+#include "platform/ffmpeg/decoder_call.h"
 #include "platform/runloop/run_loop.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_media_file.h"
@@ -319,7 +320,7 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
       samplesToSkip_ =
           lib.av_rescale(ms * 1000 - seekStampUs_, int64_t(channels_) * sampleRate_, 1000000);
     }
-    lib.avcodec_flush_buffers(videoContext_);
+    ffmpeg::CallDecoder(lib.avcodec_flush_buffers, videoContext_);
   }
   seekInProgress_ = true;
   seekTargetMs_ = ms;

@@ -1,8 +1,8 @@
 #include "platform/imageio/codec_libraries.h"
 
-#include <dlfcn.h>
-
 #include <libraw/libraw_version.h>
+
+#include "platform/system/library_table.h"
 
 namespace imageio {
 namespace {
@@ -20,35 +20,13 @@ constexpr char kRawFile[] = TARVEL_SONAME_OF("raw", LIBRAW_SHLIB_CURRENT);
 #undef TARVEL_SONAME_OF
 #undef TARVEL_SONAME
 
-// Opens `file` and fills `table` by name; null (the library closed again) when it does not open or
-// lacks a function.
-template <typename Table, typename Fill>
-const Table* Open(const char* file, Fill fill) {
-  void* handle = dlopen(file, RTLD_LAZY | RTLD_LOCAL);
-  if (!handle)
-    return nullptr;
-  static Table table;
-  if (!fill(handle, table)) {
-    dlclose(handle);
-    return nullptr;
-  }
-  return &table;
-}
-
-// Looks `name` up into `slot`; false when the library lacks it.
-template <typename Function>
-bool Find(void* handle, const char* name, Function& slot) {
-  slot = reinterpret_cast<Function>(dlsym(handle, name));
-  return slot != nullptr;
-}
-
-#define TARVEL_FIND(name) ok = Find(handle, #name, table.name) && ok;
+#define TARVEL_FIND(name) ok = sys::FindLibraryFunction(handle, #name, table.name) && ok;
 
 }  // namespace
 
 const TiffLibrary* Tiff() {
   static const TiffLibrary* const library =
-      Open<TiffLibrary>(kTiffFile, [](void* handle, TiffLibrary& table) {
+      sys::OpenLibraryTable<TiffLibrary>(kTiffFile, [](void* handle, TiffLibrary& table) {
         bool ok = true;
         TARVEL_TIFF_FUNCTIONS(TARVEL_FIND)
         return ok;
@@ -58,7 +36,7 @@ const TiffLibrary* Tiff() {
 
 const HeifLibrary* Heif() {
   static const HeifLibrary* const library =
-      Open<HeifLibrary>(kHeifFile, [](void* handle, HeifLibrary& table) {
+      sys::OpenLibraryTable<HeifLibrary>(kHeifFile, [](void* handle, HeifLibrary& table) {
         bool ok = true;
         TARVEL_HEIF_FUNCTIONS(TARVEL_FIND)
         return ok;
@@ -68,7 +46,7 @@ const HeifLibrary* Heif() {
 
 const RawLibrary* Raw() {
   static const RawLibrary* const library =
-      Open<RawLibrary>(kRawFile, [](void* handle, RawLibrary& table) {
+      sys::OpenLibraryTable<RawLibrary>(kRawFile, [](void* handle, RawLibrary& table) {
         bool ok = true;
         TARVEL_RAW_FUNCTIONS(TARVEL_FIND)
         return ok;

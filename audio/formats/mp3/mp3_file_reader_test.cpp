@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 
 #include "audio/formats/format_bytes.h"
 #include "audio/formats/mp3/mp3_frame_header.h"
+#include "audio/formats/pcm_format.h"
 #include "audio/formats/wav_header.h"
 #include "audio/formats/wav_reader.h"
 #include "tests/support/audio_fixtures.h"
@@ -66,17 +69,22 @@ std::string Lame(const std::string& input,
   return path;
 }
 
-// mpg123's float decoding of `path` (gapless unless told otherwise).
-std::vector<float> Mpg123(const std::string& path, bool gapless = true) {
-  std::vector<std::string> argv = {"mpg123", "-q", "-e", "f32", "-s"};
+// mpg123's decoding of `path` in `encoding` ("f32", "s16"), gapless unless told otherwise.
+template <typename Sample>
+std::vector<Sample> Mpg123(const std::string& path, const char* encoding, bool gapless = true) {
+  std::vector<std::string> argv = {"mpg123", "-q", "-e", encoding, "-s"};
   if (!gapless)
     argv.push_back("--no-gapless");
   argv.push_back(path);
   std::string out;
   EXPECT_EQ(RunTool(argv, &out), 0);
-  std::vector<float> samples(out.size() / sizeof(float));
-  memcpy(samples.data(), out.data(), samples.size() * sizeof(float));
+  std::vector<Sample> samples(out.size() / sizeof(Sample));
+  memcpy(samples.data(), out.data(), samples.size() * sizeof(Sample));
   return samples;
+}
+
+std::vector<float> Mpg123(const std::string& path, bool gapless = true) {
+  return Mpg123<float>(path, "f32", gapless);
 }
 
 double SnrDb(const std::vector<float>& reference, const std::vector<float>& test) {
@@ -119,6 +127,14 @@ TEST_P(Mp3AgainstMpg123, DecodesWithinBoundAndGaplessLength) {
   ASSERT_EQ(expected.size(), size_t(info.frames) * c.channels);
   const std::vector<float> ours = ReadAll(source);
   EXPECT_GE(SnrDb(expected, ours), 80.0);
+
+  // Written as 16-bit samples, ours are mpg123's within one step.
+  const std::vector<int16_t> expected16 = Mpg123<int16_t>(mp3, "s16");
+  ASSERT_EQ(expected16.size(), ours.size());
+  int worst = 0;
+  for (size_t i = 0; i < ours.size(); ++i)
+    worst = std::max(worst, std::abs(ConvertFloatToInt16(ours[i]) - expected16[i]));
+  EXPECT_LE(worst, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,48 +12,52 @@ constexpr int kSynthesisSb = kMpegLayer3Subbands;
 // Largest float below 2^31: output values are limited to the int32 range before conversion.
 constexpr float kMaxOutput = 2147483520.0f;
 
-// Factors 1 / (2 cos(pi (2k + 1) / (2n))) of the fast cosine transform for n = 32, 16, 8, 4, 2,
-// stored one level after another.
-struct DctFactors {
-  float values[32 + 16 + 8 + 4 + 2];
-  DctFactors() {
-    int offset = 0;
-    for (int n = 32; n >= 2; n /= 2) {
-      for (int k = 0; k < n / 2; ++k)
-        values[offset + k] = float(0.5 / std::cos(std::numbers::pi * (2 * k + 1) / (2.0 * n)));
-      offset += n / 2;
+constexpr int kHalfSb = kSynthesisSb / 2;
+
+// Eight floats that the compiler keeps as one AVX register where it may, as two SSE registers
+// elsewhere.
+using Float8 = float __attribute__((vector_size(32)));
+constexpr int kRowVectors = kHalfSb / 8;
+
+// The 32-point cosine transform X[m] = sum_k x[k] cos(pi m (2k + 1) / 64) split by the symmetry of
+// its rows: with s[k] = x[k] + x[31 - k] and d[k] = x[k] - x[31 - k] (k < 16), X[2p] = sum_k s[k]
+// even[k][p] and X[2p + 1] = sum_k d[k] odd[k][p]: two 16 x 16 products over whole vectors.
+struct DctMatrices {
+  Float8 even[kHalfSb][kRowVectors];
+  Float8 odd[kHalfSb][kRowVectors];
+  DctMatrices() {
+    for (int k = 0; k < kHalfSb; ++k) {
+      for (int p = 0; p < kHalfSb; ++p) {
+        even[k][p / 8][p % 8] = float(std::cos(std::numbers::pi * p * (2 * k + 1) / 32.0));
+        odd[k][p / 8][p % 8] = float(std::cos(std::numbers::pi * (2 * p + 1) * (2 * k + 1) / 64.0));
+      }
     }
   }
 };
 
-const DctFactors& Factors() {
-  static const DctFactors factors;
-  return factors;
+const DctMatrices& Matrices() {
+  static const DctMatrices matrices;
+  return matrices;
 }
 
-// X[m] = sum_k x[k] cos(pi m (2k + 1) / (2N)), computed by recursive halving (even outputs from
-// the sums, odd ones from the scaled differences).
-template <int N>
-inline void Dct(const float* x, float* out, const float* factors) {
-  float sum[N / 2];
-  float diff[N / 2];
-  for (int k = 0; k < N / 2; ++k) {
-    sum[k] = x[k] + x[N - 1 - k];
-    diff[k] = (x[k] - x[N - 1 - k]) * factors[k];
+// X of the 32 values at `x` into `out`.
+inline void Dct32(const float* x, float* out, const DctMatrices& m) {
+  Float8 even[kRowVectors] = {};
+  Float8 odd[kRowVectors] = {};
+  for (int k = 0; k < kHalfSb; ++k) {
+    const float sum = x[k] + x[kSynthesisSb - 1 - k];
+    const float diff = x[k] - x[kSynthesisSb - 1 - k];
+    for (int r = 0; r < kRowVectors; ++r) {
+      even[r] += sum * m.even[k][r];
+      odd[r] += diff * m.odd[k][r];
+    }
   }
-  float even[N / 2];
-  float odd[N / 2];
-  Dct<N / 2>(sum, even, factors + N / 2);
-  Dct<N / 2>(diff, odd, factors + N / 2);
-  for (int m = 0; m < N / 2; ++m) {
-    out[2 * m] = even[m];
-    out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0f);
+  for (int r = 0; r < kRowVectors; ++r) {
+    const Float8 low = __builtin_shufflevector(even[r], odd[r], 0, 8, 1, 9, 2, 10, 3, 11);
+    const Float8 high = __builtin_shufflevector(even[r], odd[r], 4, 12, 5, 13, 6, 14, 7, 15);
+    memcpy(out + 16 * r, &low, sizeof low);
+    memcpy(out + 16 * r + 8, &high, sizeof high);
   }
-}
-
-template <>
-inline void Dct<1>(const float* x, float* out, const float*) {
-  out[0] = x[0];
 }
 
 }  // namespace
@@ -69,14 +73,14 @@ TARVEL_VECTOR_CLONES void MpegLayer3Synthesis::Synthesize(int channel,
                                                           int32_t* out,
                                                           int stride) {
   const float* window = GetMpegLayer3Tables().window;
-  const float* factors = Factors().values;
+  const DctMatrices& matrices = Matrices();
   float* history = history_[channel];
   int& position = position_[channel];
   for (int slot = 0; slot < slots; ++slot) {
     // Matrixing: V[i] = sum_k cos((16 + i)(2k + 1) pi / 64) S[k] for i = 0..63, from one 32-point
     // cosine transform X by the symmetries of the cosine.
     float x[kSynthesisSb];
-    Dct<kSynthesisSb>(samples + slot * kSynthesisSb, x, factors);
+    Dct32(samples + slot * kSynthesisSb, x, matrices);
     position = (position - 64) & (kHistory - 1);
     float* v = history + position;
     for (int i = 0; i < 16; ++i)

@@ -101,6 +101,54 @@ int Process(LWaitInterface* reporter,
   return FinishSink(sink) ? 0 : 2;
 }
 
+// Processes the WAV file at `sourcePath` into a new temporary file beside the record `recordPath`
+// (the result is then put in place by one rename); 0 done, 1 cancelled, 2 failed.
+int ProcessIntoTemp(LWaitInterface* reporter,
+                    const char* recordPath,
+                    const char* sourcePath,
+                    TempFile* temp,
+                    bool boost,
+                    bool highPass,
+                    bool noise) {
+  char folder[kPathSize];
+  if (!PathGetFolder(folder, recordPath) || !PathJoin(temp->path, folder, kTempPattern, "")) {
+    temp->path[0] = '\0';
+    return 2;
+  }
+  const int fd = mkstemp(temp->path);
+  if (fd < 0) {
+    temp->path[0] = '\0';
+    return 2;
+  }
+  close(fd);
+  LSoundSource source = OpenWavFile(sourcePath);
+  if (source.GetStatus() != 0)
+    return 2;
+  if (reporter) {
+    reporter->SetStatusText(kProcessingText, 1);
+    reporter->SetProgress(kBackupShareOfProgress);
+  }
+  LSoundSink sink =
+      CreateWavWriter(temp->path, source.GetRate(), source.GetChannels(), kSpecialWavBits, 0);
+  return Process(reporter, source, sink, boost, highPass, noise);
+}
+
+// Copies the WAV to its backup path with progress; 0 done, else the copy's result ("File copy
+// failed" shown for a failure).
+int CopyToBackup(LWaitInterface* reporter, const char* wavPath, const char* origPath) {
+  if (reporter) {
+    reporter->SetStatusText(kBackingUpText, 1);
+    reporter->SetProgress(0);
+  }
+  CopyRequest copy;
+  copy.source.Copy(wavPath);
+  copy.destination.Copy(origPath);
+  const int copied = CopyFileWithProgress(nullptr, copy);
+  if (copied == 2 && reporter)
+    reporter->ReportMessage(kFileCopyFailed);
+  return copied;
+}
+
 }  // namespace
 
 int GetAutoSpecialProcessMode() {
@@ -154,7 +202,6 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
   }
   char wavPath[kPathSize];
   char origPath[kPathSize];
-  char folder[kPathSize];
   std::string unfit;
   if (!RecordSiblingPath(record.path, kAudioSuffix, wavPath, &unfit) ||
       !RecordSiblingPath(record.path, kOriginalAudioSuffix, origPath, &unfit)) {
@@ -164,48 +211,24 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
   }
   if (IsFileLocked(wavPath))
     return 2;
-  if (!FileExists(origPath)) {
-    if (reporter) {
-      reporter->SetStatusText(kBackingUpText, 1);
-      reporter->SetProgress(0);
-    }
-    CopyRequest copy;
-    copy.source.Copy(wavPath);
-    copy.destination.Copy(origPath);
-    const int copied = CopyFileWithProgress(nullptr, copy);
-    if (copied != 0) {
-      if (copied == 2 && reporter)
-        reporter->ReportMessage(kFileCopyFailed);
-      return copied;
-    }
-  }
-
-  // The result is written beside the WAV so that one rename puts it in place.
+  // A first processing reads the WAV itself and keeps that file as the backup: a second name for
+  // it, made just before the result takes the WAV's name, costs no copy of the audio. The two names
+  // never share the file for longer, as the WAV may later be written in place: where the link
+  // cannot be made, and when the processing fails or is cancelled, the backup is a copy.
+  const bool backedUp = FileExists(origPath);
   TempFile temp;
-  if (!PathGetFolder(folder, record.path) || !PathJoin(temp.path, folder, kTempPattern, "")) {
-    temp.path[0] = '\0';
-    return 2;
-  }
-  const int fd = mkstemp(temp.path);
-  if (fd < 0) {
-    temp.path[0] = '\0';
-    return 2;
-  }
-  close(fd);
-  LSoundSource source = OpenWavFile(origPath);
-  if (source.GetStatus() != 0)
-    return 2;
-  if (reporter) {
-    reporter->SetStatusText(kProcessingText, 1);
-    reporter->SetProgress(kBackupShareOfProgress);
-  }
-  LSoundSink sink =
-      CreateWavWriter(temp.path, source.GetRate(), source.GetChannels(), kSpecialWavBits, 0);
-  const int result = Process(reporter, source, sink, boost, highPass, noise);
-  sink.Reset();
-  source = LSoundSource();
-  if (result != 0)
+  const int result = ProcessIntoTemp(reporter, record.path, backedUp ? origPath : wavPath, &temp,
+                                     boost, highPass, noise);
+  if (result != 0) {
+    if (!backedUp)
+      (void)CopyToBackup(reporter, wavPath, origPath);
     return result;
+  }
+  if (!backedUp && link(wavPath, origPath) != 0) {
+    const int copied = CopyToBackup(reporter, wavPath, origPath);
+    if (copied != 0)
+      return copied;
+  }
   if (rename(temp.path, wavPath) != 0)
     return 2;
   temp.path[0] = '\0';

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -154,6 +155,26 @@ TEST_F(SpecialAudioProcessTest, CancelLeavesTheWavUnchanged) {
   wait.cancelled = true;
   EXPECT_EQ(Apply(kSpecialProcessNoiseReduction), 1);
   EXPECT_EQ(ReadFileBytes(wav), before);
+}
+
+// The backup holds the audio as it was in a file apart from the WAV, whether the processing ends
+// or is cancelled, so that writing the WAV in place later leaves it alone.
+TEST_F(SpecialAudioProcessTest, TheBackupIsAFileOfItsOwn) {
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "1", "whitenoise"}));
+  const auto original = ReadFileBytes(wav);
+  for (const bool cancelled : {true, false}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "done");
+    unlink(orig.c_str());
+    ASSERT_TRUE(WriteFileBytes(wav, original));
+    wait.cancelled = cancelled;
+    EXPECT_EQ(Apply(kSpecialProcessNoiseReduction), cancelled ? 1 : 0) << wait.log;
+    EXPECT_EQ(ReadFileBytes(orig), original);
+    struct stat wavInfo, origInfo;
+    ASSERT_EQ(stat(wav.c_str(), &wavInfo), 0);
+    ASSERT_EQ(stat(orig.c_str(), &origInfo), 0);
+    EXPECT_NE(wavInfo.st_ino, origInfo.st_ino);
+    EXPECT_EQ(origInfo.st_nlink, 1u);
+  }
 }
 
 // A record whose key file's path has 259 bytes has a WAV path that fits and a backup path (".orig",

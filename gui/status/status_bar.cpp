@@ -134,7 +134,9 @@ void LStatusBar::SetProgress(double fraction) {
   if (!bar)
     return;
   bar->setDoubleValue(bar->MinValue() + fraction * (bar->MaxValue() - bar->MinValue()));
-  ShowProgress(fraction < 1.0);
+  // Showing or hiding redraws the status bar: only when the bar's visibility changes.
+  if (bar->IsHidden() != (fraction >= 1.0))
+    ShowProgress(fraction < 1.0);
 }
 
 void LStatusBar::SetProgressIndeterminate() {

@@ -13,6 +13,9 @@ namespace {
 
 constexpr double kStripeShare = 0.25;  // of the bar's width
 constexpr int kPhasesPerSweep = 40;
+// Steps of the filled length per point that a value change must cross to be drawn again: finer
+// than a pixel at any backing scale up to 4.
+constexpr double kDrawnStepsPerPoint = 4;
 
 }  // namespace
 
@@ -25,18 +28,33 @@ ProgressIndicator::~ProgressIndicator() {
 }
 
 void ProgressIndicator::SetDoubleValue(double value) {
+  const double drawn = DrawnSteps();
   value_ = std::clamp(value, min_, std::max(min_, max_));
-  SetNeedsDisplay(true);
+  // A bar set many times a second (a long operation's progress) redraws only when it looks
+  // different.
+  if (DrawnSteps() != drawn)
+    SetNeedsDisplay(true);
+}
+
+double ProgressIndicator::FilledWidth(double barWidth) const {
+  const double span = max_ - min_;
+  return span > 0 ? barWidth * (value_ - min_) / span : 0;
+}
+
+double ProgressIndicator::DrawnSteps() const {
+  return std::round(FilledWidth(Bounds().Width()) * kDrawnStepsPerPoint);
 }
 
 void ProgressIndicator::SetMinValue(double value) {
   min_ = value;
-  SetDoubleValue(value_);
+  value_ = std::clamp(value_, min_, std::max(min_, max_));
+  SetNeedsDisplay(true);
 }
 
 void ProgressIndicator::SetMaxValue(double value) {
   max_ = value;
-  SetDoubleValue(value_);
+  value_ = std::clamp(value_, min_, std::max(min_, max_));
+  SetNeedsDisplay(true);
 }
 
 void ProgressIndicator::SetIndeterminate(bool indeterminate) {
@@ -82,8 +100,7 @@ void ProgressIndicator::DrawRect(gfx::Canvas& canvas, const gfx::Rect& /*dirtyRe
     filled.size.width = stripe;
     canvas.ClipToRect(bar);
   } else {
-    const double span = max_ - min_;
-    filled.size.width = span > 0 ? bar.Width() * (value_ - min_) / span : 0;
+    filled.size.width = FilledWidth(bar.Width());
   }
   if (filled.Width() <= 0)
     return;

@@ -19,7 +19,8 @@ class ProgressIndicator : public View {
   std::optional<int> InspectionState() const override { return static_cast<int>(value_); }
 
   double DoubleValue() const { return value_; }
-  // Kept between the minimum and the maximum.
+  // Kept between the minimum and the maximum; the bar is drawn again when its filled length
+  // changes by a quarter point or more.
   void SetDoubleValue(double value);
   double MinValue() const { return min_; }
   double MaxValue() const { return max_; }
@@ -37,6 +38,11 @@ class ProgressIndicator : public View {
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
 
  private:
+  // The filled length of a bar `barWidth` long.
+  double FilledWidth(double barWidth) const;
+  // That length of the view's bar in quarter points, rounded.
+  double DrawnSteps() const;
+
   double value_ = 0;
   double min_ = 0;
   double max_ = 100;

@@ -8,6 +8,7 @@
 #include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/image_view.h"
+#include "platform/appkit/progress_indicator.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
@@ -156,4 +157,22 @@ TEST_F(SimpleViewsTest, AnImageShrinksToFitKeepingItsProportionsOnlyWhenAsked) {
 }
 
 }  // namespace
+// A bar set many times a second redraws only when its filled length moves by a quarter point.
+TEST(ProgressIndicatorTest, RedrawsWhenTheFilledLengthChanges) {
+  const auto bar = std::make_shared<ProgressIndicator>(gfx::Rect(0, 0, 100, 10));
+  struct Step {
+    double value;
+    bool redrawn;
+  };
+  const Step steps[] = {{50, true}, {50.1, false}, {50.3, true}, {150, true}, {200, false}};
+  for (const Step& step : steps) {
+    bar->SetNeedsDisplay(false);
+    bar->SetDoubleValue(step.value);
+    EXPECT_EQ(bar->NeedsDisplay(), step.redrawn) << step.value;
+  }
+  bar->SetNeedsDisplay(false);
+  bar->SetMaxValue(200);
+  EXPECT_TRUE(bar->NeedsDisplay());
+}
+
 }  // namespace appkit

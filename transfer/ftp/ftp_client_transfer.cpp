@@ -92,16 +92,18 @@ class KeepAlive {
   int64_t lastMs_;
 };
 
-// The final reply after the data connection closed: with NOOP replies outstanding, every line
-// that still comes (each within `trailingMs`), the last 226 or 426 being the final one.
+// The final reply after the data connection closed (within `replyMs`): with NOOP replies
+// outstanding, every line that still comes (each within `trailingMs`), the last 226 or 426 being
+// the final one.
 int ReadFinalReply(LWaitInterface* wait,
                    NetSocket* control,
                    bool outstanding,
+                   uint32_t replyMs,
                    uint32_t trailingMs,
                    uint16_t* code,
                    LShortString* text) {
   if (!outstanding)
-    return FtpClient::ReadReply(wait, control, GetFtpTimeouts().replyLineMs, code, text);
+    return FtpClient::ReadReply(wait, control, replyMs, code, text);
   *code = 0;
   uint16_t lineCode = 0;
   LShortString lineText;
@@ -219,12 +221,16 @@ int FtpClient::Download(LWaitInterface* wait,
       break;
     }
   }
-  if (cancelled || silent || writeFailed) {
+  const bool aborted = cancelled || silent || writeFailed;
+  if (aborted) {
     if (FtpSendLine(nullptr, socket, "ABOR\r\n", timeouts.abortMs) == kResultDone)
       (void)ReadReply(nullptr, socket, timeouts.abortMs, &code, &text);
   }
   data.Close();
+  // A server whose one reply to ABOR ended the transfer ("225") sends nothing more: after an
+  // abort, a reply still due comes within the abort's time, not a reply line's.
   result = ReadFinalReply(cancelled ? nullptr : wait, socket, keepAlive.outstanding,
+                          aborted ? timeouts.abortMs : timeouts.replyLineMs,
                           timeouts.trailingDownloadMs, &code, &text);
   if (cancelled)
     return kResultCancelled;
@@ -354,8 +360,8 @@ int FtpClient::Upload(LWaitInterface* wait,
     return sendResult == kResultCancelled ? kResultCancelled : kResultFailed;
   }
   data.CloseAfterSending(timeouts.dataSendMs);
-  result =
-      ReadFinalReply(wait, socket, keepAlive.outstanding, timeouts.trailingUploadMs, &code, &text);
+  result = ReadFinalReply(wait, socket, keepAlive.outstanding, timeouts.replyLineMs,
+                          timeouts.trailingUploadMs, &code, &text);
   if (result != kResultDone)
     return result;
   bool success = FtpIsPositive(code);

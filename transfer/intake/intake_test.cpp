@@ -486,11 +486,14 @@ TEST_F(FtpIntakeTest, ClaimLeftByAnInterruptedFetchIsRenamedBackAndFetched) {
   EXPECT_FALSE(Exists(root + "/" + claim));
 }
 
-// A download that fails leaves no "name: nn%" behind on the status line.
+// A download that fails leaves no "name: nn%" behind on the status line. The silent peer's one
+// reply to ABOR is all it sends: the pass ends within the abort's time-out, and a reply line
+// awaited after the ABOR (an hour here, longer than the test may run) would never end it.
 TEST_F(FtpIntakeTest, AFailedDownloadClearsItsProgressText) {
   FtpTimeouts timeouts;
   timeouts.dataReceiveMs = 1000;
   timeouts.trailingDownloadMs = 300;
+  timeouts.replyLineMs = 3600 * 1000;
   auto restore = SetFtpTimeoutsForTesting(timeouts);
   const std::string silentRoot = Folder("silentroot");
   WriteFileText(silentRoot + "/big.wav", std::string(5000, 'x'));

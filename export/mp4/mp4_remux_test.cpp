@@ -28,6 +28,7 @@
 #include "tests/support/encoded_packet_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/iso_boxes_for_testing.h"
+#include "tests/support/process_temp_path.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -38,6 +39,7 @@ using tarvel::test::DemuxedPacket;
 using tarvel::test::DemuxForTesting;
 using tarvel::test::FindIsoBox;
 using tarvel::test::IsoBox;
+using tarvel::test::ProcessTempPath;
 using tarvel::test::ReadBig;
 using tarvel::test::ReadFileBytes;
 using tarvel::test::RunFfmpeg;
@@ -52,21 +54,28 @@ constexpr int kSourceFps = 25;
 constexpr int kSourceSampleRate = 48000;
 constexpr int kAacFrameSamples = 1024;
 
-// Three seconds of 25 fps H.264 (with `bFrames` B-frames) and stereo AAC, made by ffmpeg.
+// Three seconds of 25 fps H.264 (with `bFrames` B-frames) and stereo AAC, made by ffmpeg once
+// per process; the tests only read it.
 std::string MakeH264Source(int bFrames) {
-  const std::string path = TempPath("source.mp4");
-  EXPECT_TRUE(RunFfmpeg({"-f",       "lavfi",
-                         "-i",       "testsrc2=size=320x240:rate=25:duration=3",
-                         "-f",       "lavfi",
-                         "-i",       "sine=frequency=440:sample_rate=48000:duration=3",
-                         "-ac",      "2",
-                         "-c:v",     "libx264",
-                         "-bf",      std::to_string(bFrames),
-                         "-g",       "25",
-                         "-pix_fmt", "yuv420p",
-                         "-c:a",     "aac",
-                         "-b:a",     "128k",
-                         path}));
+  static std::map<int, std::string> made;
+  if (auto it = made.find(bFrames); it != made.end())
+    return it->second;
+  const std::string path = ProcessTempPath("source-b" + std::to_string(bFrames) + ".mp4");
+  const bool encoded = RunFfmpeg({"-f",       "lavfi",
+                                  "-i",       "testsrc2=size=320x240:rate=25:duration=3",
+                                  "-f",       "lavfi",
+                                  "-i",       "sine=frequency=440:sample_rate=48000:duration=3",
+                                  "-ac",      "2",
+                                  "-c:v",     "libx264",
+                                  "-bf",      std::to_string(bFrames),
+                                  "-g",       "25",
+                                  "-pix_fmt", "yuv420p",
+                                  "-c:a",     "aac",
+                                  "-b:a",     "128k",
+                                  path});
+  EXPECT_TRUE(encoded);
+  if (encoded)
+    made[bFrames] = path;
   return path;
 }
 
@@ -234,22 +243,27 @@ TEST_P(Mp4RemuxTest, ReadersSeeTheSourcesFramesAndSound) {
   ASSERT_TRUE(FindIsoBox(bytes, "moov/trak/mdia/minf/stbl/stsd/avc1/avcC", &avcC));
   EXPECT_GT(avcC.size, 8u);
 
+  // The source's readings are the same for every case: read once.
+  static const auto sourceStreams = ProbeStreams(source);
+  static const auto sourceCrcs = VideoFrameCrcs(source);
   auto streams = ProbeStreams(path);
-  auto sourceStreams = ProbeStreams(source);
   EXPECT_EQ(streams["streams.stream.0.codec_name"], "h264");
   EXPECT_EQ(streams["streams.stream.1.codec_name"], "aac");
   EXPECT_EQ(streams.count("streams.stream.2.codec_type"), 0u);
   EXPECT_EQ(streams["streams.stream.0.nb_read_frames"], std::to_string(3 * kSourceFps));
   EXPECT_EQ(streams["streams.stream.1.nb_read_frames"], std::to_string(media.audioPackets));
   EXPECT_NEAR(std::stod(streams["streams.stream.0.duration"]),
-              std::stod(sourceStreams["streams.stream.0.duration"]), 1.0 / kSourceFps + 1e-3);
+              std::stod(sourceStreams.at("streams.stream.0.duration")), 1.0 / kSourceFps + 1e-3);
   EXPECT_NEAR(std::stod(streams["streams.stream.1.duration"]),
               double(media.audioPackets) * kAacFrameSamples / kSourceSampleRate, 1e-3);
   EXPECT_EQ(DecodeErrors(path), "");
   const auto crcs = VideoFrameCrcs(path);
   EXPECT_EQ(crcs.size(), size_t(3 * kSourceFps));
-  EXPECT_EQ(crcs, VideoFrameCrcs(source));
+  EXPECT_EQ(crcs, sourceCrcs);
 
+  // GStreamer's plugin registry, which the test's fresh cache folder would have it build again
+  // (seconds of loading every plugin), is kept for the process.
+  setenv("GST_REGISTRY", ProcessTempPath("gstreamer-registry.bin").c_str(), 1);
   std::string discovered;
   EXPECT_EQ(RunTool({"gst-discoverer-1.0", path}, &discovered), 0) << discovered;
   EXPECT_NE(discovered.find("H.264"), std::string::npos) << discovered;

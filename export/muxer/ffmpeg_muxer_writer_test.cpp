@@ -28,6 +28,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/iso_boxes_for_testing.h"
+#include "tests/support/process_temp_path.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/yuv_frames_for_testing.h"
 #include "video/ffmpeg/ffmpeg_library.h"
@@ -41,6 +42,7 @@ using tarvel::test::DemuxForTesting;
 using tarvel::test::FileSizeLimitForTesting;
 using tarvel::test::FolderEntries;
 using tarvel::test::PaintMovingYuvFrame;
+using tarvel::test::ProcessTempPath;
 using tarvel::test::ReadFileBytes;
 using tarvel::test::RunFfmpeg;
 using tarvel::test::RunTool;
@@ -71,7 +73,7 @@ class FfmpegMuxerWriterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     source_ = new DemuxedMedia;
-    const std::string path = TempPath("muxer-source.mp4");
+    const std::string path = ProcessTempPath("muxer-source.mp4");
     if (!RunFfmpeg(
             {"-f",       "lavfi",   "-i",   "testsrc2=size=320x240:rate=25:duration=3",
              "-f",       "lavfi",   "-i",   "sine=frequency=440:sample_rate=48000:duration=3",

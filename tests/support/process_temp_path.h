@@ -1,0 +1,43 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tarvel::test {
+
+// The folder of ProcessTempPath, removed when the process that made it exits (a forked child that
+// exits leaves it to its parent).
+class ProcessTempFolder {
+ public:
+  ProcessTempFolder() : owner_(getpid()) {
+    const char* base = getenv("TARVEL_TEST_TMP");
+    path = std::string(base ? base : "/tmp") + "/tarvel-process-XXXXXX";
+    if (!mkdtemp(path.data())) {
+      fprintf(stderr, "cannot make a temporary folder %s\n", path.c_str());
+      abort();
+    }
+  }
+  ~ProcessTempFolder() {
+    std::error_code ignored;
+    if (getpid() == owner_)
+      std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+
+ private:
+  const pid_t owner_;
+};
+
+// A path inside a folder that lives as long as the test process (made at the first call under
+// TARVEL_TEST_TMP, else /tmp, and removed at exit), for a fixture that is made once and shared by
+// the tests of the process. Each test's own home (TempPath) is removed when the test ends.
+inline std::string ProcessTempPath(const std::string& name) {
+  static const ProcessTempFolder folder;
+  return folder.path + "/" + name;
+}
+
+}  // namespace tarvel::test

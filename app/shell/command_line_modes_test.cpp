@@ -13,6 +13,7 @@
 #include "tests/support/argv_pointers_for_testing.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/program_start_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -32,6 +33,8 @@ TEST(CommandLineModesTest, TheFirstModeThatMatchesDecidesInTheirOrder) {
   // The crash handler's mode looks for a report without waiting and is answered "No".
   ScopedRestore pause = SetCrashHandlingPauseForTesting([](int) {});
   ScopedRestore opener = sys::SetUrlOpenerForTesting([](const char*) { return true; });
+  // The modes that end the process start its platform services first.
+  const ScopedRestore services = tarvel::test::UndoPlatformServicesForTesting();
   appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{1, {}, nullptr});
   const Case cases[] = {
       {{"tarvel"}, false, 0, false, 0},
@@ -65,6 +68,7 @@ TEST(CommandLineModesTest, TheFirstModeThatMatchesDecidesInTheirOrder) {
 }
 
 TEST(CommandLineModesTest, AFinderSerialArgumentIsDroppedOnlyInFirstPosition) {
+  const ScopedRestore arguments = tarvel::test::KeepProgramArgumentsForTesting();
   const std::vector<std::string> first = {"/opt/tarvel", "-psn_0_1", "a.wav"};
   StoreArguments(3, ArgvPointers(first).data());
   ASSERT_EQ(2, ArgumentCount());

@@ -12,6 +12,7 @@
 #include "app/shell/program_arguments.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/thread_tag_table.h"
+#include "tests/support/program_start_for_testing.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST(ProcessSetupTest, InstallerKeysAreKeptOnlyForThisVersion) {
 }
 
 TEST(ProcessSetupTest, InitProcessNamesTheThreadMasksNewFilesAndRaisesTheFileLimit) {
+  const ScopedRestore arguments = tarvel::test::KeepProgramArgumentsForTesting();
   const char* argv[] = {"/opt/tarvel", "-psn_0_7", "x.wav", nullptr};
   const mode_t before = umask(0);
   umask(before);

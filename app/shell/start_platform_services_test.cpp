@@ -8,6 +8,7 @@
 #include "app/shell/program_arguments.h"
 #include "core/net/network_services.h"
 #include "tests/support/loopback_listener_for_testing.h"
+#include "tests/support/program_start_for_testing.h"
 #include "transfer/net/net_socket.h"
 #include "transfer/net/transfer_network_services.h"
 #include "transfer/server/server_user_agent.h"
@@ -18,6 +19,7 @@ namespace {
 // socket, which the failing default would refuse.
 TEST(StartPlatformServices, InstallsTheTransferClient) {
   unsetenv("DISPLAY");
+  const ScopedRestore services = tarvel::test::UndoPlatformServicesForTesting();
   StartPlatformServices();
   NetworkServices& transfer = TransferNetworkServices::Instance();
   EXPECT_EQ(&transfer, &NetworkServices::Get());
@@ -35,18 +37,17 @@ TEST(StartPlatformServices, InstallsTheTransferClient) {
                                                    "\n", 5000));
   EXPECT_EQ("first\r\n", std::string(buffer, count));
   close(peer);
-  NetworkServices::Install(nullptr);
 }
 
 // The dictation-server client learns the program's version at start-up ("0.1": major.minor).
 TEST(StartPlatformServices, HandsTheProgramVersionToTheServerClient) {
   unsetenv("DISPLAY");
+  const ScopedRestore services = tarvel::test::UndoPlatformServicesForTesting();
   SetServerProgramVersion("9.9");
   StartPlatformServices();
   LLongString agent;
   GetServerUserAgent(&agent);
   EXPECT_EQ("Tarvel-Transcription/" + std::string(ProgramVersion()), agent.c_str());
-  NetworkServices::Install(nullptr);
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ using tarvel::test::ClickAtRootPixel;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
+// The rating prompt shows and is answered, and the main window shuts down.
+constexpr int kQuitWaitMs = 60000;
+
 // Clicks the centre of control `id` of `window`.
 bool ClickControl(LMacWindow& window, int id) {
   appkit::View* view = window.GetControlView(id);
@@ -319,7 +322,18 @@ TEST_F(X11UsagePromptsTest, QuittingTheNinthRunAsksForARatingAndILoveItOpensTheR
     Screenshot("i115-rating-prompt.png");
     clicked = ClickControl(*prompt, kChoiceFirstButtonId);
   });
-  dialog.OnCommand(kCommandQuit, 0);
+  // The quit terminates the application: it runs as in the program, so that its run ends there
+  // and leaves the application able to run modal windows again for the tests after this one.
+  appkit::Application& app = appkit::Application::Shared();
+  bool terminated = true;
+  const runloop::TimerId limit = runloop::Main().AddTimer(kQuitWaitMs, [&](runloop::TimerId) {
+    terminated = false;
+    app.Terminate();
+  });
+  runloop::Main().Post([&] { dialog.OnCommand(kCommandQuit, 0); });
+  app.Run();
+  runloop::Main().RemoveTimer(limit);
+  EXPECT_TRUE(terminated) << "the quit did not terminate the application";
   EXPECT_TRUE(clicked);
   EXPECT_EQ("Enjoying Tarvel?", heading);
   EXPECT_EQ(9, SettingsRegistry::GetUserInt("Settings", "Runs", 0));

@@ -63,7 +63,7 @@ std::string TempPath(const std::string& name) {
 
 std::string SourcePath(const std::string& relative) {
   const char* root = getenv("TARVEL_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/" + relative;
+  return std::string(root ? root : TARVEL_BUILT_FROM_SOURCE_DIR) + "/" + relative;
 }
 
 void InstallTempHomeListener() {

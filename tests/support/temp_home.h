@@ -13,7 +13,8 @@ const std::string& TempHome();
 // A path inside the test's temporary home.
 std::string TempPath(const std::string& name);
 
-// Absolute path of a file in the source tree, e.g. SourcePath("tests/fixtures/x.wav").
+// Absolute path of a file in the source tree, e.g. SourcePath("tests/fixtures/x.wav"): below
+// $TARVEL_SOURCE_DIR when set, else below the tree the test was built from.
 std::string SourcePath(const std::string& relative);
 
 // Installs the per-test home; called once by the shared test main().

@@ -15,16 +15,25 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox -n -r 16000 -c 1 -b 16 "$work/dictation.wav" synth 3600 sine 300
 
-switches() {
-  local total=0 n
-  for f in /proc/"$1"/task/*/status; do
-    n=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$f" 2>/dev/null || echo 0)
-    total=$((total + n))
+# One line per live thread: its id, context switches (voluntary + involuntary) and CPU nanoseconds.
+thread_counts() {
+  local task tid
+  for task in /proc/"$1"/task/*; do
+    tid=${task##*/}
+    # A thread that ends while it is read leaves half a line, which thread_deltas skips.
+    awk -v tid="$tid" '/ctxt_switches/ {s += $2} END {printf "%s %d ", tid, s}' "$task/status" \
+      2>/dev/null && awk '{print $1}' "$task/schedstat" 2>/dev/null || echo
   done
-  echo "$total"
 }
-# CPU nanoseconds of the live threads (a thread that ended between the two reads drops out).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
+# What the threads did between two thread_counts snapshots: a thread started in between counts
+# whole, one that ended in between drops out (its last moments are not known), and the line says
+# so.
+thread_deltas() {
+  awk 'NR == FNR { s[$1] = $2; t[$1] = $3; next }
+       NF == 3 { ds += $2 - s[$1]; dt += $3 - t[$1]; seen[$1] = 1 }
+       END { for (id in s) if (!(id in seen)) ended++
+             printf "%d %d %d\n", ds, dt, ended }' "$1" "$2"
+}
 
 # Runs the program (with the given leading command, e.g. xvfb-run) and prints one result line.
 measure() {
@@ -53,17 +62,16 @@ measure() {
     kill "$launcher" 2>/dev/null || true
     return
   fi
-  local s0 t0 s1 t1
-  s0=$(switches "$pid")
-  t0=$(cpu_ns "$pid")
+  thread_counts "$pid" >"$work/before"
   sleep "$span"
-  s1=$(switches "$pid")
-  t1=$(cpu_ns "$pid")
+  thread_counts "$pid" >"$work/after"
   kill -TERM "$pid" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
-  awk -v l="$label" -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v span="$span" 'BEGIN {
-    printf "%-36s %8.2f wake-ups/s (goal < 0.5)   %6.3f%% CPU (goal < 0.05%%)\n", l, s / span,
-      100 * t / 1e9 / span }'
+  local s t ended
+  read -r s t ended < <(thread_deltas "$work/before" "$work/after")
+  awk -v l="$label" -v s="$s" -v t="$t" -v ended="$ended" -v span="$span" 'BEGIN {
+    printf "%-36s %8.2f wake-ups/s (goal < 0.5)   %6.3f%% CPU (goal < 0.05%%)%s\n", l, s / span,
+      100 * t / 1e9 / span, ended ? "   (" ended " thread(s) ended in the span, not counted)" : "" }'
 }
 
 unset DISPLAY

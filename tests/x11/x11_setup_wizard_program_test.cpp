@@ -154,7 +154,11 @@ TEST(X11SetupWizardProgramTest, AFreshHomeShowsTheSetUpWizardAndRealClicksEndIt)
       RunLoopUntil([&] { return FindVisibleWindow(kSetupMainWindow, &main); }, kSetupWaitMs))
       << "the main window opens after the wizard";
   EXPECT_FALSE(VisibleSetupWindow(kSetupWizardWindow));
-  EXPECT_EQ(ProgramVersion(), SetupSetting("Settings", "CurrentVersion"));
+  // The program writes its settings a moment after it sets them.
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return SetupSetting("Settings", "CurrentVersion") == ProgramVersion(); }, kSetupWaitMs))
+      << "the settings file holds the version: \"" << SetupSetting("Settings", "CurrentVersion")
+      << "\"";
   EXPECT_FALSE(SetupSetting("Settings", "InstallDate").empty());
   EXPECT_EQ(12u, SetupSetting("Software", "IID").size());
   StopSetupProgram(running);
@@ -179,8 +183,15 @@ TEST(X11SetupWizardProgramTest, WithoutTheWizardTheMainWindowOpensAtOnce) {
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow(kSetupMainWindow, &main); }, kSetupWaitMs));
   EXPECT_FALSE(VisibleSetupWindow(kSetupWizardWindow));
-  EXPECT_EQ(ProgramVersion(), SetupSetting("Settings", "CurrentVersion"));
-  EXPECT_EQ(HotKeyStore::FindByCommand(2), 0x65000000u) << "F9 plays";
+  // The program writes its settings a moment after it sets them.
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return SetupSetting("Settings", "CurrentVersion") == ProgramVersion() &&
+               HotKeyStore::FindByCommand(2) == 0x65000000u;
+      },
+      kSetupWaitMs))
+      << "the settings file holds the version (\"" << SetupSetting("Settings", "CurrentVersion")
+      << "\") and F9 for Play (" << HotKeyStore::FindByCommand(2) << ")";
   StopSetupProgram(running);
 }
 

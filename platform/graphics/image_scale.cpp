@@ -1,8 +1,12 @@
 #include "platform/graphics/image_scale.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "platform/graphics/image.h"
 
 namespace gfx {
 
@@ -11,33 +15,36 @@ namespace {
 constexpr int kWeightBits = 14;
 constexpr int32_t kWeightOne = 1 << kWeightBits;
 
-// The source samples one output position reads, from `first` on, with their weights (summing to
-// kWeightOne).
+// The source samples one output position reads, from `first` on (all inside the source), with
+// their weights (summing to kWeightOne).
 struct Taps {
   int first = 0;
   std::vector<int32_t> weights;
 };
 
-// The taps of every output position of one axis: `to` positions over `from` samples. Output i
-// stands at source position (i + 0.5) x from / to - 0.5; the tent reaches one source sample when
-// enlarging, one output step's worth of samples when reducing.
+// The taps of every output position of one axis: `to` positions over `from` samples. A reduction
+// by a whole factor averages each block of that many samples. Otherwise output i stands at source
+// position (i + 0.5) x from / to - 0.5 under a tent that reaches one source sample when enlarging,
+// one output step's worth of samples when reducing. Samples past an edge repeat the edge sample,
+// so their weight goes to it.
 std::vector<Taps> MakeTaps(int from, int to) {
   const double step = double(from) / to;
   const double support = std::max(step, 1.0);
+  const bool wholeReduction = from > to && from % to == 0;
   std::vector<Taps> all(static_cast<size_t>(to));
   for (int i = 0; i < to; ++i) {
     const double centre = (i + 0.5) * step - 0.5;
-    const int first = int(std::floor(centre - support)) + 1;
-    const int last = int(std::ceil(centre + support)) - 1;
-    std::vector<double> raw;
+    const int first = wholeReduction ? i * (from / to) : int(std::floor(centre - support)) + 1;
+    const int last = wholeReduction ? first + from / to - 1 : int(std::ceil(centre + support)) - 1;
+    Taps& taps = all[size_t(i)];
+    taps.first = std::clamp(first, 0, from - 1);
+    std::vector<double> raw(size_t(std::clamp(last, 0, from - 1) - taps.first + 1), 0.0);
     double sum = 0;
     for (int s = first; s <= last; ++s) {
-      const double w = std::max(0.0, 1.0 - std::fabs(s - centre) / support);
-      raw.push_back(w);
+      const double w = wholeReduction ? 1.0 : std::max(0.0, 1.0 - std::fabs(s - centre) / support);
+      raw[size_t(std::clamp(s, 0, from - 1) - taps.first)] += w;
       sum += w;
     }
-    Taps& taps = all[size_t(i)];
-    taps.first = first;
     int32_t total = 0;
     size_t largest = 0;
     for (size_t k = 0; k < raw.size(); ++k) {
@@ -52,48 +59,48 @@ std::vector<Taps> MakeTaps(int from, int to) {
   return all;
 }
 
-// Source index `s` kept inside 0..size-1 (the edge sample repeats).
-inline int Edge(int s, int size) {
-  return std::clamp(s, 0, size - 1);
-}
-
-bool Resample(const ConstSamplePlane& source, const SamplePlane& destination, int channels) {
+template <size_t kChannels>
+bool Resample(const ConstSamplePlane& source, const SamplePlane& destination) {
   if (!source.data || !destination.data || source.width < 1 || source.height < 1 ||
       destination.width < 1 || destination.height < 1 ||
-      source.rowBytes < size_t(source.width) * size_t(channels) ||
-      destination.rowBytes < size_t(destination.width) * size_t(channels))
+      source.rowBytes < size_t(source.width) * kChannels ||
+      destination.rowBytes < size_t(destination.width) * kChannels)
     return false;
   const std::vector<Taps> across = MakeTaps(source.width, destination.width);
   const std::vector<Taps> down = MakeTaps(source.height, destination.height);
   // Rows resampled across first, kept at kWeightBits of fraction.
-  const size_t rowSamples = size_t(destination.width) * size_t(channels);
-  std::vector<int32_t> wide;
-  wide.resize(rowSamples * size_t(source.height));
+  const size_t rowSamples = size_t(destination.width) * kChannels;
+  std::vector<int32_t> wide(rowSamples * size_t(source.height));
   for (int y = 0; y < source.height; ++y) {
     const uint8_t* in = source.data + size_t(y) * source.rowBytes;
     int32_t* out = wide.data() + size_t(y) * rowSamples;
-    for (int x = 0; x < destination.width; ++x) {
-      const Taps& taps = across[size_t(x)];
-      for (int c = 0; c < channels; ++c) {
-        int32_t sum = 0;
-        for (size_t k = 0; k < taps.weights.size(); ++k)
-          sum += taps.weights[k] *
-                 in[size_t(Edge(taps.first + int(k), source.width)) * size_t(channels) + size_t(c)];
-        out[size_t(x) * size_t(channels) + size_t(c)] = sum;
+    for (const Taps& taps : across) {
+      const uint8_t* pixel = in + size_t(taps.first) * kChannels;
+      int32_t sums[kChannels] = {};
+      for (const int32_t weight : taps.weights) {
+        for (size_t c = 0; c < kChannels; ++c)
+          sums[c] += weight * pixel[c];
+        pixel += kChannels;
       }
+      for (size_t c = 0; c < kChannels; ++c)
+        *out++ = sums[c];
     }
   }
+  // Then down: each output row sums the wide rows its taps read.
   constexpr int64_t kHalf = int64_t(1) << (2 * kWeightBits - 1);
+  std::vector<int64_t> sums(rowSamples);
   for (int y = 0; y < destination.height; ++y) {
     const Taps& taps = down[size_t(y)];
-    uint8_t* out = destination.data + size_t(y) * destination.rowBytes;
-    for (size_t i = 0; i < rowSamples; ++i) {
-      int64_t sum = 0;
-      for (size_t k = 0; k < taps.weights.size(); ++k)
-        sum += int64_t(taps.weights[k]) *
-               wide[size_t(Edge(taps.first + int(k), source.height)) * rowSamples + i];
-      out[i] = uint8_t(std::clamp<int64_t>((sum + kHalf) >> (2 * kWeightBits), 0, 255));
+    std::fill(sums.begin(), sums.end(), 0);
+    const int32_t* row = wide.data() + size_t(taps.first) * rowSamples;
+    for (const int32_t weight : taps.weights) {
+      for (size_t i = 0; i < rowSamples; ++i)
+        sums[i] += int64_t(weight) * row[i];
+      row += rowSamples;
     }
+    uint8_t* out = destination.data + size_t(y) * destination.rowBytes;
+    for (size_t i = 0; i < rowSamples; ++i)
+      out[i] = uint8_t(std::clamp<int64_t>((sums[i] + kHalf) >> (2 * kWeightBits), 0, 255));
   }
   return true;
 }
@@ -101,11 +108,31 @@ bool Resample(const ConstSamplePlane& source, const SamplePlane& destination, in
 }  // namespace
 
 bool ScaleArgb8888(const ConstSamplePlane& source, const SamplePlane& destination) {
-  return Resample(source, destination, 4);
+  return Resample<4>(source, destination);
 }
 
 bool ScalePlanar8(const ConstSamplePlane& source, const SamplePlane& destination) {
-  return Resample(source, destination, 1);
+  return Resample<1>(source, destination);
+}
+
+Image ScaleImage(const Image& image, int width, int height) {
+  if (image.IsEmpty())
+    return Image();
+  Image scaled = Image::Create(width, height);
+  if (scaled.IsEmpty())
+    return scaled;
+  cairo_surface_t* from = image.CairoSurface();
+  cairo_surface_t* to = scaled.CairoSurface();
+  cairo_surface_flush(from);
+  cairo_surface_flush(to);
+  const ConstSamplePlane source{cairo_image_surface_get_data(from), image.Width(), image.Height(),
+                                size_t(cairo_image_surface_get_stride(from))};
+  const SamplePlane destination{cairo_image_surface_get_data(to), width, height,
+                                size_t(cairo_image_surface_get_stride(to))};
+  if (!ScaleArgb8888(source, destination))
+    return Image();
+  cairo_surface_mark_dirty(to);
+  return scaled;
 }
 
 }  // namespace gfx

@@ -5,10 +5,13 @@
 
 namespace gfx {
 
+class Image;
+
 // Resampling of 8-bit sample planes to another size: the platform's image-scaling calls. Each
-// channel is filtered on its own with a separable tent filter that widens with the reduction
-// (neighbours blend when enlarging, every covered sample counts when reducing), and edges repeat
-// their last sample. Any thread; the planes must not overlap.
+// channel is filtered on its own, one axis after the other: a reduction by a whole factor takes
+// the mean of each block of samples; other sizes go through a tent filter that widens with the
+// reduction (neighbours blend when enlarging, every covered sample counts when reducing), and
+// edges repeat their last sample. Any thread; the planes must not overlap.
 
 // A plane of `width` x `height` pixels of `channels` interleaved 8-bit samples, rows `rowBytes`
 // apart.
@@ -30,5 +33,9 @@ struct ConstSamplePlane {
 [[nodiscard]] bool ScaleArgb8888(const ConstSamplePlane& source, const SamplePlane& destination);
 // One sample a pixel (a luma or chroma plane); false as above.
 [[nodiscard]] bool ScalePlanar8(const ConstSamplePlane& source, const SamplePlane& destination);
+
+// `image` scaled to `width` x `height` by ScaleArgb8888 (premultiplied channels scale alike); empty
+// for an empty image or a size Image::Create refuses.
+Image ScaleImage(const Image& image, int width, int height);
 
 }  // namespace gfx

@@ -49,6 +49,30 @@ TEST(ScalePlanar8, RampsStayRampsBothWays) {
   }
 }
 
+TEST(ScalePlanar8, AWholeFactorReductionTakesEachBlocksMean) {
+  // Columns 0..7 of 10, 20, ..., 80 in a 8 x 6 plane: each output sample is the mean of its own
+  // block, with nothing of the blocks beside it (an edge between blocks stays sharp).
+  std::vector<uint8_t> columns;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x)
+      columns.push_back(uint8_t(10 * (x + 1)));
+  const struct {
+    int width, height;
+    std::vector<uint8_t> row;
+  } cases[] = {{4, 3, {15, 35, 55, 75}},
+               {2, 2, {25, 65}},
+               {1, 1, {45}},
+               {8, 2, {10, 20, 30, 40, 50, 60, 70, 80}}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(gfx::ScalePlanar8(In(columns, 8, 6), Out(out, c.width, c.height)));
+    for (int y = 0; y < c.height; ++y)
+      EXPECT_EQ(std::vector<uint8_t>(out.begin() + y * c.width, out.begin() + (y + 1) * c.width),
+                c.row)
+          << c.width << " x " << c.height << ", row " << y;
+  }
+}
+
 TEST(ScaleArgb8888, ChannelsScaleApartAndBadPlanesAreRefused) {
   // Two pixels, each channel of its own value; halved to one pixel they average per channel.
   const std::vector<uint8_t> pair = {10, 200, 0, 255, 30, 100, 255, 255};

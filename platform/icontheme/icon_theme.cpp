@@ -1,6 +1,5 @@
 #include "platform/icontheme/icon_theme.h"
 
-#include <cairo.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -13,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/graphics/canvas.h"
-#include "platform/graphics/geometry.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/image_scale.h"
 #include "platform/icontheme/svg_image.h"
 
 namespace icontheme {
@@ -107,41 +106,6 @@ std::vector<std::string> FilesOfIcon(const std::string& icon) {
   for (const char* extension : kExtensions)
     files.push_back(icon + extension);
   return files;
-}
-
-// `image` made `factor` times smaller on each side, each pixel the mean of the block it covers
-// (premultiplied channels average alike): a large icon shown small, such as a 512-pixel picture
-// drawn at 64, costs a fraction of drawing it scaled through Cairo.
-gfx::Image ShrinkBy(const gfx::Image& image, int factor) {
-  const int width = image.Width() / factor, height = image.Height() / factor;
-  gfx::Image shrunk = gfx::Image::Create(width, height);
-  if (shrunk.IsEmpty())
-    return shrunk;
-  cairo_surface_t* from = image.CairoSurface();
-  cairo_surface_t* to = shrunk.CairoSurface();
-  cairo_surface_flush(from);
-  cairo_surface_flush(to);
-  const uint8_t* in = cairo_image_surface_get_data(from);
-  const size_t inStride = size_t(cairo_image_surface_get_stride(from));
-  uint8_t* out = cairo_image_surface_get_data(to);
-  const size_t outStride = size_t(cairo_image_surface_get_stride(to));
-  const uint32_t count = uint32_t(factor) * uint32_t(factor);
-  std::vector<uint32_t> sums(size_t(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int row = 0; row < factor; ++row) {
-      const uint8_t* pixel = in + (size_t(y) * size_t(factor) + size_t(row)) * inStride;
-      for (size_t x = 0; x < size_t(width); ++x)
-        for (int column = 0; column < factor; ++column, pixel += 4)
-          for (size_t c = 0; c < 4; ++c)
-            sums[x * 4 + c] += pixel[c];
-    }
-    uint8_t* line = out + size_t(y) * outStride;
-    for (size_t i = 0; i < sums.size(); ++i)
-      line[i] = uint8_t((sums[i] + count / 2) / count);
-  }
-  cairo_surface_mark_dirty(to);
-  return shrunk;
 }
 
 std::string HomeFolder() {
@@ -426,16 +390,7 @@ gfx::Image IconTheme::LoadIcon(const std::string& name, int size) {
   gfx::Image loaded = gfx::Image::LoadPng(path);
   if (loaded.IsEmpty() || (loaded.Width() == size && loaded.Height() == size))
     return loaded;
-  if (loaded.Width() == loaded.Height() && loaded.Width() % size == 0)
-    return ShrinkBy(loaded, loaded.Width() / size);
-  gfx::Image sized = gfx::Image::Create(size, size);
-  if (sized.IsEmpty())
-    return sized;
-  {
-    gfx::Canvas canvas(sized);
-    canvas.DrawImage(loaded, gfx::Rect(0, 0, size, size), gfx::Rect(), 1.0);
-  }
-  return sized;
+  return gfx::ScaleImage(loaded, size, size);
 }
 
 }  // namespace icontheme

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "audio/open/open_sound_file.h"
 #include "audio/stream/sound_source.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/mapped_libraries_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {
@@ -16,15 +16,7 @@ namespace {
 
 // True when one of FFmpeg's libraries is mapped into this process.
 bool FfmpegMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find("/libavformat.so") != std::string::npos ||
-        line.find("/libavcodec.so") != std::string::npos ||
-        line.find("/libavutil.so") != std::string::npos)
-      return true;
-  }
-  return false;
+  return LibraryMapped({"libavformat.so", "libavcodec.so", "libavutil.so"});
 }
 
 // WAV files of every sample kind are described (as FFmpeg names them) and read by our own code,

@@ -4,22 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <string>
-
 #include "platform/appkit/dbus_notification_server.h"
+#include "tests/support/mapped_libraries_for_testing.h"
 
 namespace {
 
-// True when libdbus is mapped into this process.
-bool LibDBusMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line))
-    if (line.find("/libdbus-1.so") != std::string::npos)
-      return true;
-  return false;
-}
+using tarvel::test::LibraryMapped;
 
 // A program that shows no notification never maps libdbus; the first connection opens it. In a
 // child, since another test of this process may have connected already.
@@ -27,11 +17,11 @@ TEST(DBusLibrary, MappedByTheFirstConnection) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (LibDBusMapped())
+    if (LibraryMapped({"libdbus-1.so"}))
       _exit(3);
     const bool connected =
         appkit::DBusNotificationServer::Connect("unix:path=/nonexistent/bus") != nullptr;
-    _exit(connected ? 4 : !LibDBusMapped() ? 5 : appkit::DBus() ? 0 : 6);
+    _exit(connected ? 4 : !LibraryMapped({"libdbus-1.so"}) ? 5 : appkit::DBus() ? 0 : 6);
   }
   int status = 0;
   ASSERT_EQ(child, waitpid(child, &status, 0));

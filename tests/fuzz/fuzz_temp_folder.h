@@ -31,11 +31,12 @@ inline const std::string& FuzzTempFolder() {
   return folder;
 }
 
-// Writes `size` bytes at `data` as the file `name` in the fuzz folder; its path.
+// Writes `size` bytes at `data` as the file `name` in the fuzz folder; its path. An empty input may
+// come with a null `data` (the replay driver's empty vector), which fwrite must not be given.
 inline std::string WriteFuzzFile(const char* name, const uint8_t* data, size_t size) {
   const std::string path = FuzzTempFolder() + "/" + name;
   FILE* f = fopen(path.c_str(), "wb");
-  if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
+  if (!f || (size != 0 && fwrite(data, 1, size, f) != size) || fclose(f) != 0)
     abort();
   return path;
 }

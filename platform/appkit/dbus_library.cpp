@@ -11,14 +11,7 @@ constexpr char kDBusFile[] = "libdbus-1.so.3";
 
 const DBusLibrary* DBus() {
   static const DBusLibrary* const library =
-      sys::OpenLibraryTable<DBusLibrary>(kDBusFile, [](void* handle, DBusLibrary& table) {
-        bool ok = true;
-#define TARVEL_FIND_DBUS_FUNCTION(name) \
-  ok = sys::FindLibraryFunction(handle, #name, table.name) && ok;
-        TARVEL_DBUS_FUNCTIONS(TARVEL_FIND_DBUS_FUNCTION)
-#undef TARVEL_FIND_DBUS_FUNCTION
-        return ok;
-      });
+      TARVEL_OPEN_LIBRARY_TABLE(DBusLibrary, kDBusFile, TARVEL_DBUS_FUNCTIONS);
   return library;
 }
 

@@ -6,6 +6,8 @@
 // their own names, so a call reads `dbus->dbus_message_unref(message)`.
 #include <dbus/dbus.h>
 
+#include "platform/system/library_table.h"
+
 #define TARVEL_DBUS_FUNCTIONS(X)               \
   X(dbus_bus_add_match)                        \
   X(dbus_bus_register)                         \
@@ -43,12 +45,10 @@
   X(dbus_message_set_no_reply)                 \
   X(dbus_message_unref)
 
-#define TARVEL_DBUS_FUNCTION(name) decltype(&::name) name;
-
 namespace appkit {
 
 struct DBusLibrary {
-  TARVEL_DBUS_FUNCTIONS(TARVEL_DBUS_FUNCTION)
+  TARVEL_DBUS_FUNCTIONS(TARVEL_LIBRARY_FUNCTION_MEMBER)
 };
 
 // The table, opened on the first call (any thread; the library is never closed); null when it
@@ -56,5 +56,3 @@ struct DBusLibrary {
 const DBusLibrary* DBus();
 
 }  // namespace appkit
-
-#undef TARVEL_DBUS_FUNCTION

@@ -20,40 +20,24 @@ constexpr char kRawFile[] = TARVEL_SONAME_OF("raw", LIBRAW_SHLIB_CURRENT);
 #undef TARVEL_SONAME_OF
 #undef TARVEL_SONAME
 
-#define TARVEL_FIND(name) ok = sys::FindLibraryFunction(handle, #name, table.name) && ok;
-
 }  // namespace
 
 const TiffLibrary* Tiff() {
   static const TiffLibrary* const library =
-      sys::OpenLibraryTable<TiffLibrary>(kTiffFile, [](void* handle, TiffLibrary& table) {
-        bool ok = true;
-        TARVEL_TIFF_FUNCTIONS(TARVEL_FIND)
-        return ok;
-      });
+      TARVEL_OPEN_LIBRARY_TABLE(TiffLibrary, kTiffFile, TARVEL_TIFF_FUNCTIONS);
   return library;
 }
 
 const HeifLibrary* Heif() {
   static const HeifLibrary* const library =
-      sys::OpenLibraryTable<HeifLibrary>(kHeifFile, [](void* handle, HeifLibrary& table) {
-        bool ok = true;
-        TARVEL_HEIF_FUNCTIONS(TARVEL_FIND)
-        return ok;
-      });
+      TARVEL_OPEN_LIBRARY_TABLE(HeifLibrary, kHeifFile, TARVEL_HEIF_FUNCTIONS);
   return library;
 }
 
 const RawLibrary* Raw() {
   static const RawLibrary* const library =
-      sys::OpenLibraryTable<RawLibrary>(kRawFile, [](void* handle, RawLibrary& table) {
-        bool ok = true;
-        TARVEL_RAW_FUNCTIONS(TARVEL_FIND)
-        return ok;
-      });
+      TARVEL_OPEN_LIBRARY_TABLE(RawLibrary, kRawFile, TARVEL_RAW_FUNCTIONS);
   return library;
 }
-
-#undef TARVEL_FIND
 
 }  // namespace imageio

@@ -10,6 +10,8 @@
 
 #include <libheif/heif.h>
 
+#include "platform/system/library_table.h"
+
 // libraw's C entry points. Its own header pulls in its C++ allocator, which needs exceptions; the
 // types header is plain C and these declarations are those of libraw.h.
 extern "C" {
@@ -77,20 +79,18 @@ void libraw_set_progress_handler(libraw_data_t* data, progress_callback cb, void
   X(libraw_set_progress_handler) \
   X(libraw_unpack)
 
-#define TARVEL_CODEC_FUNCTION(name) decltype(&::name) name;
-
 namespace imageio {
 
 struct TiffLibrary {
-  TARVEL_TIFF_FUNCTIONS(TARVEL_CODEC_FUNCTION)
+  TARVEL_TIFF_FUNCTIONS(TARVEL_LIBRARY_FUNCTION_MEMBER)
 };
 
 struct HeifLibrary {
-  TARVEL_HEIF_FUNCTIONS(TARVEL_CODEC_FUNCTION)
+  TARVEL_HEIF_FUNCTIONS(TARVEL_LIBRARY_FUNCTION_MEMBER)
 };
 
 struct RawLibrary {
-  TARVEL_RAW_FUNCTIONS(TARVEL_CODEC_FUNCTION)
+  TARVEL_RAW_FUNCTIONS(TARVEL_LIBRARY_FUNCTION_MEMBER)
 };
 
 // The library's table, opened on the first call (any thread; libraries are never closed); null
@@ -100,5 +100,3 @@ const HeifLibrary* Heif();
 const RawLibrary* Raw();
 
 }  // namespace imageio
-
-#undef TARVEL_CODEC_FUNCTION

@@ -6,7 +6,9 @@ namespace sys {
 
 // Tables of a library's functions opened with dlopen on first use (libraries that only some
 // features need, kept out of the program's start). Each table's header lists the functions with
-// an X macro and declares the members as `decltype(&::name) name;`.
+// an X macro, `#define LIST(X) X(first_function) X(second_function)`, declares the table's
+// members with `LIST(TARVEL_LIBRARY_FUNCTION_MEMBER)` and opens it once with
+// `TARVEL_OPEN_LIBRARY_TABLE(Table, file, LIST)`.
 
 // Looks `name` up in the library `handle` into `slot`; false when the library lacks it.
 template <typename Function>
@@ -32,3 +34,20 @@ const Table* OpenLibraryTable(const char* file, Fill fill) {
 }
 
 }  // namespace sys
+
+// The member of a table that holds the function `name`, under its own name.
+#define TARVEL_LIBRARY_FUNCTION_MEMBER(name) decltype(&::name) name;
+
+// Looks the function `name` up into its member of `table` from `handle`, clearing `ok` when the
+// library lacks it.
+#define TARVEL_FIND_LIBRARY_FUNCTION(name) \
+  ok = sys::FindLibraryFunction(handle, #name, table.name) && ok;
+
+// The table of type `Table` with every function of the X macro `LIST`, opened from `file` by
+// OpenLibraryTable (null when it does not open or lacks a function).
+#define TARVEL_OPEN_LIBRARY_TABLE(Table, file, LIST)                  \
+  sys::OpenLibraryTable<Table>(file, [](void* handle, Table& table) { \
+    bool ok = true;                                                   \
+    LIST(TARVEL_FIND_LIBRARY_FUNCTION)                                \
+    return ok;                                                        \
+  })

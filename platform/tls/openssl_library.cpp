@@ -15,14 +15,7 @@ constexpr char kSslFile[] = "libssl.so.3";
 
 const OpenSslLibrary* OpenSsl() {
   static const OpenSslLibrary* const library =
-      sys::OpenLibraryTable<OpenSslLibrary>(kSslFile, [](void* handle, OpenSslLibrary& table) {
-        bool ok = true;
-#define TARVEL_FIND_SSL_FUNCTION(name) \
-  ok = sys::FindLibraryFunction(handle, #name, table.name) && ok;
-        TARVEL_OPENSSL_FUNCTIONS(TARVEL_FIND_SSL_FUNCTION)
-#undef TARVEL_FIND_SSL_FUNCTION
-        return ok;
-      });
+      TARVEL_OPEN_LIBRARY_TABLE(OpenSslLibrary, kSslFile, TARVEL_OPENSSL_FUNCTIONS);
   return library;
 }
 

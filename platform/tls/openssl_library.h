@@ -10,6 +10,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "platform/system/library_table.h"
+
 #define TARVEL_OPENSSL_FUNCTIONS(X)   \
   X(BIO_clear_flags)                  \
   X(BIO_get_data)                     \
@@ -54,12 +56,10 @@
   X(TLS_client_method)                \
   X(X509_VERIFY_PARAM_set1_ip_asc)
 
-#define TARVEL_OPENSSL_FUNCTION(name) decltype(&::name) name;
-
 namespace tls {
 
 struct OpenSslLibrary {
-  TARVEL_OPENSSL_FUNCTIONS(TARVEL_OPENSSL_FUNCTION)
+  TARVEL_OPENSSL_FUNCTIONS(TARVEL_LIBRARY_FUNCTION_MEMBER)
 };
 
 // The table, opened on the first call (any thread; the library is never closed); null when it
@@ -67,5 +67,3 @@ struct OpenSslLibrary {
 const OpenSslLibrary* OpenSsl();
 
 }  // namespace tls
-
-#undef TARVEL_OPENSSL_FUNCTION

@@ -62,7 +62,7 @@ bool X11Keyboard::Start() {
   handler_ = connection_.AddEventHandler([this](XEvent& event) { return HandleEvent(event); });
   ReadModifierMasks();
   Reload();
-  return installs_ > 0;
+  return installedKeymap_ != nullptr;
 }
 
 bool X11Keyboard::HandleEvent(XEvent& event) {
@@ -129,7 +129,6 @@ void X11Keyboard::Reload() {
     xkb_keymap_unref(installedKeymap_);
   installedKeymap_ = xkb_keymap_ref(keymap);
   installedGroup_ = group;
-  ++installs_;
   KeyboardLayout::Install(std::move(layout));
 }
 

@@ -48,7 +48,6 @@ class X11Keyboard {
   xkb_keymap* installedKeymap_ = nullptr;
   uint32_t installedGroup_ = 0;
   bool reloadPosted_ = false;
-  int installs_ = 0;
   // Ends posted reloads that outlive this object.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

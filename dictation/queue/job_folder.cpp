@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
 #include "core/threads/poll_set.h"
@@ -16,6 +18,8 @@ constexpr mode_t kPrivateFolderMode = 0700;
 constexpr uint32_t kJobFolderEvents =
     IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr size_t kInotifyReadBytes = 4096;
+// The interval a test set for the workers' own looks; 0: the one each worker asks for.
+std::atomic<int> g_rescanMsForTesting{0};
 
 }  // namespace
 
@@ -58,13 +62,19 @@ bool JobFolder::MayHoldItems(const char* folder) {
 int JobFolder::WaitForWork(LWaitInterface& worker, int rescanMs) {
   LPollSet wakers;
   (void)wakers.Add(added_.readFd);
-  int timeoutMs = rescanMs;
+  const int rescanMsForTesting = g_rescanMsForTesting.load();
+  int timeoutMs = rescanMsForTesting > 0 ? rescanMsForTesting : rescanMs;
   {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
     if (!watchedPath_.empty() && wakers.Add(watchFd_))
       timeoutMs = kWaitForever;
   }
   return worker.WaitFds(&wakers, timeoutMs);
+}
+
+ScopedRestore JobFolder::SetRescanMsForTesting(int rescanMs) {
+  const int before = g_rescanMsForTesting.exchange(rescanMs);
+  return ScopedRestore([before] { g_rescanMsForTesting = before; });
 }
 
 bool JobFolder::MakeFolder(char (&out)[kPathSize]) {

@@ -8,6 +8,7 @@
 #include "core/queue/item_queue.h"
 #include "core/threads/signal_object.h"
 #include "core/threads/wait_interface.h"
+#include "platform/testing/scoped_restore.h"
 
 // The item folder of one persistent job queue under the store's data root, with the lock that
 // guards every access to it in this process. Jobs are written by SaveToItem and read by
@@ -71,6 +72,8 @@ class JobFolder {
   // gives up after `rescanMs`, so that the worker looks again. kWaitCancelled when the worker is
   // asked to stop.
   [[nodiscard]] int WaitForWork(LWaitInterface& worker, int rescanMs);
+  // Makes every worker's own looks `rescanMs` apart, so that a test tells a wake from a look.
+  static ScopedRestore SetRescanMsForTesting(int rescanMs);
 
  private:
   // False when `folder` was found empty by the last look and nothing changed in it since (inotify

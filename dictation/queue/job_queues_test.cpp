@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "core/files/app_data_folders.h"
 #include "core/log/log.h"
 #include "core/queue/item_queue.h"
+#include "dictation/queue/job_folder.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_messages.h"
 #include "dictation/queue/load_queue.h"
@@ -20,6 +20,7 @@
 #include "dictation/queue/speech_recognizer.h"
 #include "dictation/record/dictation.h"
 #include "dictation/record/store_settings.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
@@ -164,7 +165,13 @@ TEST_F(JobQueuesTest, ItemsWrittenBehindTheQueuesBackAfterAnEmptyLookAreFound) {
   EXPECT_STREQ(job.filePath, "/in/other.wav");
 }
 
+// How long a test waits for a sleeping worker to take a job: generous, yet far below the hour
+// that the workers' own looks are apart in the tests that set it, so that only a wake meets it.
+constexpr int kWakeWaitMs = 120000;
+constexpr int kHourMs = 3600 * 1000;
+
 TEST_F(JobQueuesTest, WorkerTakesAJobAddedWhileItSleeps) {
+  const ScopedRestore rescan = JobFolder::SetRescanMsForTesting(kHourMs);
   LoadPortForTesting port;
   LoadQueue& queue = LoadQueue::Instance();
   queue.SetPort(&port);
@@ -172,12 +179,10 @@ TEST_F(JobQueuesTest, WorkerTakesAJobAddedWhileItSleeps) {
   port.WaitFor(kLoadMsgQueueEmpty);  // the worker has looked and gone to sleep
   LoadJob job;
   snprintf(job.filePath, sizeof job.filePath, "%s", TempPath("missing.wav").c_str());
-  const auto added = std::chrono::steady_clock::now();
   queue.Add(job);
-  port.WaitFor(kLoadMsgJobFailed);  // a file that does not exist fails
-  // The Add woke the worker: it did not wait for its next look at the folder.
-  EXPECT_LT(std::chrono::steady_clock::now() - added,
-            std::chrono::milliseconds(LoadQueue::kRescanMs));
+  // A file that does not exist fails. The Add woke the worker: it did not wait for its next look.
+  ASSERT_TRUE(port.WaitFor(kLoadMsgJobFailed, kWakeWaitMs))
+      << "the worker did not wake for the added job";
   queue.StopAndWait();
   port.Deliver();
   const std::vector<std::string> summary = port.Summary();
@@ -332,11 +337,9 @@ TEST_F(JobQueuesTest, SpeechJobPostsStartAndText) {
 }
 
 // An idle worker waits without a time-out of its own: an item that another writer puts in its
-// folder wakes it at once. A worker that only looked again every kRescanMs from its sleep would
-// take up to that long; the bound here is half of it, which only a wake meets.
+// folder wakes it at once, long before its own next look.
 TEST_F(JobQueuesTest, IdleWorkersTakeAnItemWrittenBehindTheQueuesBack) {
-  using std::chrono::steady_clock;
-  const auto wakeBound = std::chrono::milliseconds(LoadQueue::kRescanMs / 2);
+  const ScopedRestore rescan = JobFolder::SetRescanMsForTesting(kHourMs);
   LoadPortForTesting port;
   LoadQueue& load = LoadQueue::Instance();
   load.SetPort(&port);
@@ -344,10 +347,10 @@ TEST_F(JobQueuesTest, IdleWorkersTakeAnItemWrittenBehindTheQueuesBack) {
   port.WaitFor(kLoadMsgQueueEmpty);  // the worker has looked and gone to sleep
   LoadJob loadJob;
   snprintf(loadJob.filePath, sizeof loadJob.filePath, "%s", TempPath("missing.wav").c_str());
-  auto written = steady_clock::now();
   WriteBehindTheQueuesBack(TempHome(), LoadQueue::kFolderName, loadJob);
-  port.WaitFor(kLoadMsgJobFailed);  // a file that does not exist fails
-  EXPECT_LT(steady_clock::now() - written, wakeBound);
+  // A file that does not exist fails.
+  ASSERT_TRUE(port.WaitFor(kLoadMsgJobFailed, kWakeWaitMs))
+      << "the worker did not wake for the load job written behind its back";
   load.StopAndWait();
 
   Dictation record;
@@ -362,10 +365,9 @@ TEST_F(JobQueuesTest, IdleWorkersTakeAnItemWrittenBehindTheQueuesBack) {
   port.messages.clear();
   SpeechJob speechJob;
   snprintf(speechJob.wavFilePath, sizeof speechJob.wavFilePath, "%s", wav.c_str());
-  written = steady_clock::now();
   WriteBehindTheQueuesBack(TempHome(), SpeechQueue::kFolderName, speechJob);
-  port.WaitFor(kSpeechMsgText);
-  EXPECT_LT(steady_clock::now() - written, wakeBound);
+  ASSERT_TRUE(port.WaitFor(kSpeechMsgText, kWakeWaitMs))
+      << "the worker did not wake for the speech job written behind its back";
   speech.StopAndWait();
   EXPECT_EQ(recognizer.runs, (std::vector<std::string>{wav + "|en-GB", wav + "|en-GB"}));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,17 @@ class LoadPortForTesting : public LQueuedNotifyDataHandler {
   // Delivers what was posted so far.
   void Deliver() { runloop::Main().RunUntilIdle(); }
   // Runs the main loop until a message `id` arrived.
-  void WaitFor(int id) {
+  void WaitFor(int id) { (void)WaitFor(id, INT_MAX); }
+  // The same for at most `limitMs` of real time; false when no such message came.
+  [[nodiscard]] bool WaitFor(int id, int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
       for (const Message& message : messages) {
         if (message.id == id)
-          return;
+          return true;
       }
+      if (std::chrono::steady_clock::now() >= deadline)
+        return false;
       runloop::Main().RunFor(1000, true);
     }
   }

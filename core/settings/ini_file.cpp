@@ -71,10 +71,10 @@ bool FitsWhole(const char* path, const char* section, const char* key) {
   return true;
 }
 
+// Key names compare without case: the snapshot keeps them in lower case.
 std::string LowerCase(const char* text) {
   std::string lower(text);
-  for (char& c : lower)
-    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  ToLowerInPlace(lower.data());
   return lower;
 }
 

@@ -29,11 +29,15 @@ ProgressIndicator::~ProgressIndicator() {
 
 void ProgressIndicator::SetDoubleValue(double value) {
   const double drawn = DrawnSteps();
-  value_ = std::clamp(value, min_, std::max(min_, max_));
+  value_ = Clamped(value);
   // A bar set many times a second (a long operation's progress) redraws only when it looks
   // different.
   if (DrawnSteps() != drawn)
     SetNeedsDisplay(true);
+}
+
+double ProgressIndicator::Clamped(double value) const {
+  return std::clamp(value, min_, std::max(min_, max_));
 }
 
 double ProgressIndicator::FilledWidth(double barWidth) const {
@@ -47,13 +51,13 @@ double ProgressIndicator::DrawnSteps() const {
 
 void ProgressIndicator::SetMinValue(double value) {
   min_ = value;
-  value_ = std::clamp(value_, min_, std::max(min_, max_));
+  value_ = Clamped(value_);
   SetNeedsDisplay(true);
 }
 
 void ProgressIndicator::SetMaxValue(double value) {
   max_ = value;
-  value_ = std::clamp(value_, min_, std::max(min_, max_));
+  value_ = Clamped(value_);
   SetNeedsDisplay(true);
 }
 

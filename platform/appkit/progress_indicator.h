@@ -38,6 +38,8 @@ class ProgressIndicator : public View {
   void DrawRect(gfx::Canvas& canvas, const gfx::Rect& dirtyRect) override;
 
  private:
+  // `value` kept between the minimum and the maximum.
+  double Clamped(double value) const;
   // The filled length of a bar `barWidth` long.
   double FilledWidth(double barWidth) const;
   // That length of the view's bar in quarter points, rounded.

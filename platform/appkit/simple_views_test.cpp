@@ -156,7 +156,6 @@ TEST_F(SimpleViewsTest, AnImageShrinksToFitKeepingItsProportionsOnlyWhenAsked) {
   EXPECT_EQ(Pixel(window_->RenderContent(), 30, 30), kRed);
 }
 
-}  // namespace
 // A bar set many times a second redraws only when its filled length moves by a quarter point.
 TEST(ProgressIndicatorTest, RedrawsWhenTheFilledLengthChanges) {
   const auto bar = std::make_shared<ProgressIndicator>(gfx::Rect(0, 0, 100, 10));
@@ -175,4 +174,5 @@ TEST(ProgressIndicatorTest, RedrawsWhenTheFilledLengthChanges) {
   EXPECT_TRUE(bar->NeedsDisplay());
 }
 
+}  // namespace
 }  // namespace appkit

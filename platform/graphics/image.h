@@ -47,8 +47,8 @@ class Image {
                           PixelFormat format);
   // Reads a PNG file; empty when the file is missing or not a readable PNG.
   static Image LoadPng(const std::string& path);
-  // Decodes PNG bytes in memory with libpng under the decoders' memory budget (png_decoder.h);
-  // empty when they are not a readable PNG or ask for more than the budget.
+  // Decodes PNG bytes in memory under the decoders' memory budget (DecodePngPixels); empty when
+  // they are not a readable PNG or ask for more than the budget.
   static Image DecodePng(const uint8_t* data, size_t size);
 
   Image Clone() const;

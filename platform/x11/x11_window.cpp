@@ -37,6 +37,11 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | 
                             EnterWindowMask | LeaveWindowMask | FocusChangeMask |
                             PropertyChangeMask;
 
+// A side of the window in whole pixels as its pictures take it: at least one.
+int PictureSide(double pixels) {
+  return std::max(1, static_cast<int>(pixels));
+}
+
 }  // namespace
 
 X11Window::X11Window(X11Presenter& presenter, Window& model)
@@ -289,9 +294,7 @@ void X11Window::Sync() {
     XMoveResizeWindow(display, xid_, static_cast<int>(pixels.X()), static_cast<int>(pixels.Y()),
                       static_cast<unsigned>(std::max(1.0, pixels.Width())),
                       static_cast<unsigned>(std::max(1.0, pixels.Height())));
-    if (surface_)
-      cairo_xlib_surface_set_size(surface_, std::max(1, static_cast<int>(pixels.Width())),
-                                  std::max(1, static_cast<int>(pixels.Height())));
+    ResizeXlibSurface();
     MarkTitleBarChanged();
   }
   SetSizeHints();
@@ -367,10 +370,16 @@ void X11Window::RequestFocus() {
 
 cairo_surface_t* X11Window::XlibSurface() {
   if (!surface_)
-    surface_ = cairo_xlib_surface_create(presenter_.Connection().XDisplay(), xid_, visual_,
-                                         std::max(1, static_cast<int>(pixels_.Width())),
-                                         std::max(1, static_cast<int>(pixels_.Height())));
+    surface_ =
+        cairo_xlib_surface_create(presenter_.Connection().XDisplay(), xid_, visual_,
+                                  PictureSide(pixels_.Width()), PictureSide(pixels_.Height()));
   return surface_;
+}
+
+void X11Window::ResizeXlibSurface() {
+  if (surface_)
+    cairo_xlib_surface_set_size(surface_, PictureSide(pixels_.Width()),
+                                PictureSide(pixels_.Height()));
 }
 
 void X11Window::Paint() {
@@ -379,8 +388,8 @@ void X11Window::Paint() {
   contentChanged_ = false;
   // The window is composed in memory shared with the server where it can be; otherwise Cairo
   // draws onto the window itself.
-  cairo_surface_t* target = sharedImage_->Begin(std::max(1, static_cast<int>(pixels_.Width())),
-                                                std::max(1, static_cast<int>(pixels_.Height())));
+  cairo_surface_t* target =
+      sharedImage_->Begin(PictureSide(pixels_.Width()), PictureSide(pixels_.Height()));
   if (!target)
     target = XlibSurface();
   cairo_t* cr = cairo_create(target);
@@ -434,9 +443,7 @@ void X11Window::Paint() {
 
 void X11Window::ExternalConfigure(const gfx::Rect& rootPixels) {
   pixels_ = rootPixels;
-  if (surface_)
-    cairo_xlib_surface_set_size(surface_, std::max(1, static_cast<int>(rootPixels.Width())),
-                                std::max(1, static_cast<int>(rootPixels.Height())));
+  ResizeXlibSurface();
   MarkTitleBarChanged();
   // The menu bar strip lies above the model's frame.
   const int bar = MenuBarPixels();

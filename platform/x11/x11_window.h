@@ -80,6 +80,8 @@ class X11Window {
   void SyncInputShape();
   // Cairo's surface of the window itself, made on first use.
   cairo_surface_t* XlibSurface();
+  // Gives Cairo's surface of the window, where there is one, the window's size.
+  void ResizeXlibSurface();
   // Whether a compositing manager blends windows with alpha (it owns _NET_WM_CM_S<screen>).
   bool CompositingManagerRuns() const;
 

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/temp_home.h"
 
 namespace tarvel::test {
 
@@ -13,14 +13,7 @@ namespace tarvel::test {
 // exits leaves it to its parent).
 class ProcessTempFolder {
  public:
-  ProcessTempFolder() : owner_(getpid()) {
-    const char* base = getenv("TARVEL_TEST_TMP");
-    path = std::string(base ? base : "/tmp") + "/tarvel-process-XXXXXX";
-    if (!mkdtemp(path.data())) {
-      fprintf(stderr, "cannot make a temporary folder %s\n", path.c_str());
-      abort();
-    }
-  }
+  ProcessTempFolder() : path(MakeTestTempFolder("tarvel-process")), owner_(getpid()) {}
   ~ProcessTempFolder() {
     std::error_code ignored;
     if (getpid() == owner_)

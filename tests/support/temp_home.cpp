@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,14 +19,7 @@ void SetEnv(const char* name, const std::string& value) {
 
 class TempHomeListener : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
-    const char* base = getenv("TARVEL_TEST_TMP");
-    std::string pattern = std::string(base ? base : "/tmp") + "/tarvel-test-XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    if (!made) {
-      fprintf(stderr, "cannot make a temporary home in %s\n", pattern.c_str());
-      abort();
-    }
-    g_home = made;
+    g_home = MakeTestTempFolder("tarvel-test");
     namespace fs = std::filesystem;
     for (const char* sub : {".config", ".local/share", ".cache", "run", "tmp"})
       fs::create_directories(g_home + "/" + sub);
@@ -52,6 +46,16 @@ class TempHomeListener : public ::testing::EmptyTestEventListener {
 };
 
 }  // namespace
+
+std::string MakeTestTempFolder(const char* prefix) {
+  const char* base = getenv("TARVEL_TEST_TMP");
+  std::string pattern = std::string(base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    fprintf(stderr, "cannot make a temporary folder %s\n", pattern.c_str());
+    abort();
+  }
+  return pattern;
+}
 
 const std::string& TempHome() {
   return g_home;

@@ -17,6 +17,10 @@ std::string TempPath(const std::string& name);
 // $TARVEL_SOURCE_DIR when set, else below the tree the test was built from.
 std::string SourcePath(const std::string& relative);
 
+// A new folder "<prefix>-XXXXXX" under $TARVEL_TEST_TMP, else /tmp; the process ends with a
+// message when it cannot be made.
+std::string MakeTestTempFolder(const char* prefix);
+
 // Installs the per-test home; called once by the shared test main().
 void InstallTempHomeListener();
 

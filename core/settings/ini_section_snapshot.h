@@ -6,7 +6,8 @@
 
 // One section of an INI file as it was at one look (through IniFile's cache): a list of numbered
 // entries reads its keys from here at the cost of what the section holds, not of the count it
-// claims, and with one check of the file instead of one per key.
+// claims, and with one check of the file instead of one per key. Its code is in ini_file.cpp,
+// beside the cache of files it reads.
 class IniSectionSnapshot {
  public:
   IniSectionSnapshot(const char* path, const char* section);

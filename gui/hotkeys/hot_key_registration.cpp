@@ -10,6 +10,14 @@ namespace {
 HotKeyIDList* g_list = nullptr;
 uint32_t g_serial = 0;
 
+// Unregisters the key of the registration at `*link` and takes it out of the list.
+void DropRegistration(HotKeyIDList** link) {
+  HotKeyIDList* node = *link;
+  (void)hotkeys::UnregisterEventHotKey(node->ref);
+  *link = node->next;
+  delete node;
+}
+
 }  // namespace
 
 hotkeys::OSStatus LHotKeys::RegisterHotKey(const void* owner, uint32_t id, const LKey& key) {
@@ -38,9 +46,7 @@ bool LHotKeys::UnregisterHotKey(const void* owner, uint32_t id) {
     HotKeyIDList* node = *link;
     if (node->owner != owner || node->id != id)
       continue;
-    (void)hotkeys::UnregisterEventHotKey(node->ref);
-    *link = node->next;
-    delete node;
+    DropRegistration(link);
     return true;
   }
   return false;
@@ -73,9 +79,7 @@ void LHotKeys::Unregister(LHotKeyHandler* window) {
       link = &node->next;
       continue;
     }
-    (void)hotkeys::UnregisterEventHotKey(node->ref);
     RemoveHotKeyHandler(node->id);
-    *link = node->next;
-    delete node;
+    DropRegistration(link);
   }
 }

@@ -1,5 +1,5 @@
 // Sound and picture in step in every container the export writes: a marked clip (black frames
-// with one white frame, silence with a 1 kHz burst that starts with it), made by ffmpeg, goes
+// with one white frame, silence with a 1 kHz burst that starts with it), made by the test, goes
 // through the own writers and the FFmpeg encode job with the real encoders; ffmpeg decodes the
 // file and the burst must start within 2 ms of the white frame. The DVD and Blu-ray streams are
 // read with small readers of the test's own as well.
@@ -32,7 +32,6 @@
 namespace {
 
 using tarvel::test::ReadFileBytes;
-using tarvel::test::RunFfmpeg;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
 using Bytes = std::vector<uint8_t>;
@@ -88,46 +87,40 @@ int WhiteFrame(double framesPerSecond) {
   return int(std::lround(kMarkSeconds * framesPerSecond));
 }
 
-// The marked clip's frames (planar 4:2:0) and sound (interleaved float stereo), made by ffmpeg at
-// the sinks' size, frame rate and sound rate; the burst starts at the white frame's time.
+// The marked clip: black frames (4:2:0 studio black) but for one white frame at the mark, and
+// stereo float silence but for a 1 kHz burst that starts at the white frame's time.
 struct MarkedClip {
-  std::string frames;
   std::vector<float> sound;
   int frameCount = 0;
+  int whiteFrame = 0;
   double markSeconds = 0;
 };
 
-bool MakeMarkedClip(int32_t width,
-                    int32_t height,
-                    double framesPerSecond,
-                    int32_t rateHz,
-                    MarkedClip* clip) {
-  char rate[32];
-  snprintf(rate, sizeof rate, "%.6f", framesPerSecond);
-  const int white = WhiteFrame(framesPerSecond);
-  clip->markSeconds = white / framesPerSecond;
-  const std::string video = TempPath("clip.yuv");
-  const std::string sound = TempPath("clip.f32");
-  const std::string picture =
-      "color=c=black:s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=" + rate +
-      ":d=" + std::to_string(kClipSeconds) + ",drawbox=c=white:t=fill:enable='eq(n," +
-      std::to_string(white) + ")'";
-  char burst[200];
-  snprintf(burst, sizeof burst, "0.5*sin(2*PI*1000*(t-%.9f))*between(t,%.9f,%.9f)",
-           clip->markSeconds, clip->markSeconds, clip->markSeconds + kBurstSeconds);
-  const std::string tone = std::string("aevalsrc='") + burst + "|" + burst +
-                           "':s=" + std::to_string(rateHz) + ":d=" + std::to_string(kClipSeconds);
-  if (!RunFfmpeg({"-f", "lavfi", "-i", picture, "-pix_fmt", "yuv420p", "-f", "rawvideo", video}) ||
-      !RunFfmpeg({"-f", "lavfi", "-i", tone, "-f", "f32le", sound}))
-    return false;
-  clip->frames = tarvel::test::ReadFileText(video);
-  const std::string samples = tarvel::test::ReadFileText(sound);
-  clip->sound.resize(samples.size() / sizeof(float));
-  memcpy(clip->sound.data(), samples.data(), clip->sound.size() * sizeof(float));
-  const size_t frameBytes =
-      size_t(width) * height + 2 * size_t((width + 1) / 2) * ((height + 1) / 2);
-  clip->frameCount = int(clip->frames.size() / frameBytes);
-  return clip->frameCount > white;
+MarkedClip MakeMarkedClip(double framesPerSecond, int32_t rateHz) {
+  MarkedClip clip;
+  clip.whiteFrame = WhiteFrame(framesPerSecond);
+  clip.markSeconds = clip.whiteFrame / framesPerSecond;
+  clip.frameCount = int(std::lround(kClipSeconds * framesPerSecond));
+  const auto soundFrames = size_t(std::lround(kClipSeconds * rateHz));
+  clip.sound.assign(soundFrames * 2, 0.0f);
+  const auto first = size_t(std::ceil(clip.markSeconds * rateHz));
+  const auto last = size_t((clip.markSeconds + kBurstSeconds) * rateHz);
+  for (size_t i = first; i <= last && i < soundFrames; ++i) {
+    const double t = double(i) / rateHz - clip.markSeconds;
+    clip.sound[2 * i] = clip.sound[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 1000 * t));
+  }
+  return clip;
+}
+
+// Fills a 4:2:0 frame with one grey level (studio range) and neutral chroma.
+void FillGrey(LImageBuffer& frame, uint8_t luma) {
+  for (LRowIterator rows = frame.GetMainPlaneRows(0); rows.HasRow(); rows.Next())
+    memset(rows.current, luma, size_t(frame.GetFormat().width));
+  const size_t chromaWidth = size_t(frame.GetFormat().width + 1) / 2;
+  for (LRowIterator rows = frame.GetUPlaneRows(0); rows.HasRow(); rows.Next())
+    memset(rows.current, 128, chromaWidth);
+  for (LRowIterator rows = frame.GetVPlaneRows(0); rows.HasRow(); rows.Next())
+    memset(rows.current, 128, chromaWidth);
 }
 
 // Feeds the clip as a player would deliver it: each frame, then the sound up to the next one.
@@ -139,27 +132,12 @@ void FeedClip(const MarkedClip& clip,
   const int channels = sound->GetChannels();
   ASSERT_EQ(channels, 2);
   const double fps = video.Get()->GetFrameRate();
-  const size_t frameBytes = size_t(format.width) * format.height +
-                            2 * size_t((format.width + 1) / 2) * ((format.height + 1) / 2);
   LImageBuffer frame;
   int64_t soundDone = 0;
   const int64_t soundTotal = int64_t(clip.sound.size() / 2);
   for (int i = 0; i < clip.frameCount; ++i) {
     ASSERT_TRUE(frame.AllocateStore(format, 0, 0, 0));
-    const uint8_t* source = reinterpret_cast<const uint8_t*>(clip.frames.data()) + i * frameBytes;
-    const size_t chromaWidth = size_t(format.width + 1) / 2;
-    for (LRowIterator rows = frame.GetMainPlaneRows(0); rows.HasRow(); rows.Next()) {
-      memcpy(rows.current, source, size_t(format.width));
-      source += format.width;
-    }
-    for (LRowIterator rows = frame.GetUPlaneRows(0); rows.HasRow(); rows.Next()) {
-      memcpy(rows.current, source, chromaWidth);
-      source += chromaWidth;
-    }
-    for (LRowIterator rows = frame.GetVPlaneRows(0); rows.HasRow(); rows.Next()) {
-      memcpy(rows.current, source, chromaWidth);
-      source += chromaWidth;
-    }
+    FillGrey(frame, i == clip.whiteFrame ? 235 : 16);
     ASSERT_TRUE(video.WriteFrame(frame, std::llround(i * 1000.0 / fps))) << "frame " << i;
     const int64_t until = std::min(soundTotal, int64_t(std::llround((i + 1) * rate / fps)));
     if (until > soundDone) {
@@ -192,20 +170,17 @@ double VideoStartSeconds(const std::string& path) {
   return atof(out.c_str());
 }
 
-// The decoded time of the first bright frame of `path`, from the first picture's time.
-double WhiteFrameSeconds(const std::string& path, const TimeLine& line) {
-  const std::string stats = TempPath("luma.txt");
-  unlink(stats.c_str());
-  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error"};
-  for (const std::string& option : line.Options())
-    command.push_back(option);
-  for (const char* word : {"-i", path.c_str(), "-map", "0:v:0", "-vf"})
-    command.push_back(word);
-  command.push_back("signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=" + stats);
-  for (const char* word : {"-f", "null", "-"})
-    command.push_back(word);
-  EXPECT_EQ(RunTool(command), 0);
-  std::istringstream lines(tarvel::test::ReadFileText(stats));
+// The decoded time of the first bright frame of `path` and where the burst starts in its decoded
+// sound, both from the first picture's time, read in one run of ffmpeg. The sound is placed by its
+// time stamps (cut or led by silence to begin there), and the burst's start is the middle of its
+// energy less half its length, which codec smearing at its edges barely moves.
+struct Marks {
+  double white = -1;
+  double burst = -1;
+};
+
+double FirstBrightFrameSeconds(const std::string& stats, const TimeLine& line) {
+  std::istringstream lines(stats);
   std::string text;
   double time = -1;
   while (std::getline(lines, text)) {
@@ -219,22 +194,7 @@ double WhiteFrameSeconds(const std::string& path, const TimeLine& line) {
   return -1;
 }
 
-// Where the burst starts in the decoded sound of `path`, from the first picture's time: the sound
-// is placed by its time stamps (cut or led by silence to begin there), and the burst's start is
-// the middle of its energy less half its length, which codec smearing at its edges barely moves.
-double BurstStartSeconds(const std::string& path, const TimeLine& line, double near) {
-  std::string bytes;
-  const int64_t first = std::llround(line.start * kMeasureRateHz);
-  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error"};
-  for (const std::string& option : line.Options())
-    command.push_back(option);
-  for (const char* word : {"-i", path.c_str(), "-map", "0:a:0", "-af"})
-    command.push_back(word);
-  command.push_back("aresample=" + std::to_string(kMeasureRateHz) +
-                    ":async=1:min_hard_comp=0:first_pts=" + std::to_string(first));
-  for (const char* word : {"-ac", "1", "-f", "f32le", "-"})
-    command.push_back(word);
-  EXPECT_EQ(RunTool(command, &bytes), 0);
+double BurstStartSeconds(const std::string& bytes, double near) {
   std::vector<float> samples(bytes.size() / sizeof(float));
   if (!samples.empty())
     memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
@@ -250,6 +210,30 @@ double BurstStartSeconds(const std::string& path, const TimeLine& line, double n
   if (energy <= 0)
     return -1;
   return moment / energy / kMeasureRateHz - kBurstSeconds / 2;
+}
+
+Marks MeasureMarks(const std::string& path, const TimeLine& line) {
+  const std::string stats = TempPath("luma.txt");
+  unlink(stats.c_str());
+  const int64_t first = std::llround(line.start * kMeasureRateHz);
+  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error"};
+  for (const std::string& option : line.Options())
+    command.push_back(option);
+  for (const char* word : {"-i", path.c_str(), "-map", "0:v:0", "-vf"})
+    command.push_back(word);
+  command.push_back("signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=" + stats);
+  for (const char* word : {"-f", "null", "/dev/null", "-map", "0:a:0", "-af"})
+    command.push_back(word);
+  command.push_back("aresample=" + std::to_string(kMeasureRateHz) +
+                    ":async=1:min_hard_comp=0:first_pts=" + std::to_string(first));
+  for (const char* word : {"-ac", "1", "-f", "f32le", "-"})
+    command.push_back(word);
+  std::string sound;
+  EXPECT_EQ(RunTool(command, &sound), 0);
+  Marks marks;
+  marks.white = FirstBrightFrameSeconds(tarvel::test::ReadFileText(stats), line);
+  marks.burst = BurstStartSeconds(sound, marks.white);
+  return marks;
 }
 
 uint32_t PackBig32(const Bytes& bytes, size_t at) {
@@ -320,11 +304,8 @@ class SoundPictureOffsetTest : public ::testing::Test {
       mkdir(caseFolder.c_str(), 0700);
       const std::string path = caseFolder + "/" + c.name;
       ASSERT_TRUE(Open(c, path));
-      MarkedClip clip;
-      const LImageFormat format = video.Get()->GetFormat();
-      ASSERT_TRUE(MakeMarkedClip(format.width, format.height, video.Get()->GetFrameRate(),
-                                 sound->GetRate(), &clip));
-      FeedClip(clip, format, video, sound);
+      const MarkedClip clip = MakeMarkedClip(video.Get()->GetFrameRate(), sound->GetRate());
+      FeedClip(clip, video.Get()->GetFormat(), video, sound);
       EXPECT_TRUE(video.Get()->Finish());
       EXPECT_TRUE(FinishSink(sound));
       video.Reset();
@@ -335,8 +316,9 @@ class SoundPictureOffsetTest : public ::testing::Test {
       line.fileTimes = c.settings.containerId == kContainerDvd ||
                        (c.settings.containerId == kContainerBluray && !c.settings.blurayHd);
       line.start = line.fileTimes ? VideoStartSeconds(measured) : 0;
-      const double white = WhiteFrameSeconds(measured, line);
-      const double burst = BurstStartSeconds(measured, line, white);
+      const Marks marks = MeasureMarks(measured, line);
+      const double white = marks.white;
+      const double burst = marks.burst;
       printf("[ offset ] %-14s white %.4f s, burst %.4f s, offset %+.2f ms\n", c.name, white, burst,
              (burst - white) * 1000);
       EXPECT_NEAR(white, clip.markSeconds, 0.6) << "the white frame is missing";

@@ -94,6 +94,39 @@ std::string Probe(const std::string& path, const char* select, const char* entri
   return out;
 }
 
+// One ffprobe run that decodes every frame of the file: its video stream's
+// "codec_name,width,height", its sound stream's "codec_name,sample_rate,channels" (a line each),
+// and what the decoders said on the way (empty for a file that plays cleanly).
+struct ProbedFile {
+  std::string video;
+  std::string audio;
+  std::string errors;
+};
+
+ProbedFile ProbeAndDecode(const std::string& path) {
+  std::string out;
+  ProbedFile probed;
+  EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                     "stream=codec_type,codec_name,width,height,sample_rate,channels", "-of",
+                     "csv=p=0", path},
+                    &out, &probed.errors),
+            0);
+  // Each line is "name,type,fields...".
+  size_t start = 0;
+  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = out.substr(start, end - start);
+    const size_t type = line.find(',') + 1;
+    const size_t fields = line.find(',', type);
+    const std::string kind = line.substr(type, fields - type);
+    const std::string described = line.substr(0, type) + line.substr(fields + 1) + "\n";
+    if (kind == "video")
+      probed.video += described;
+    else if (kind == "audio")
+      probed.audio += described;
+  }
+  return probed;
+}
+
 std::string DecodeErrors(const std::string& path) {
   std::string err;
   RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}, nullptr, &err);
@@ -211,10 +244,10 @@ TEST_F(FfmpegEncodeJobTest, EachContainerPlaysWithItsCodecs) {
     WriteSine(sound, 2.0);
     EXPECT_TRUE(FinishBoth());
     EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);
-    EXPECT_EQ(Probe(path, "v", "stream=codec_name,width,height"), std::string(c.video) + "\n");
-    EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate,channels"),
-              std::string(c.audio) + "\n");
-    EXPECT_EQ(DecodeErrors(path), "");
+    const ProbedFile probed = ProbeAndDecode(path);
+    EXPECT_EQ(probed.video, std::string(c.video) + "\n");
+    EXPECT_EQ(probed.audio, std::string(c.audio) + "\n");
+    EXPECT_EQ(probed.errors, "");
     // Nothing but the file is left in the folder.
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{c.name});
     unlink(path.c_str());
@@ -349,8 +382,9 @@ TEST_F(FfmpegEncodeJobTest, FullScaleSoundKeepsItsLevelThroughEachEncoder) {
     WriteSine(sound, 2.0, 1.0f);
     EXPECT_TRUE(FinishBoth());
     EXPECT_NEAR(DecodedLevelDb(path, 1.0), 0.0, 1.0);
-    EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate,channels"), c.audio);
-    EXPECT_EQ(DecodeErrors(path), "");
+    const ProbedFile probed = ProbeAndDecode(path);
+    EXPECT_EQ(probed.audio, c.audio);
+    EXPECT_EQ(probed.errors, "");
   }
   FfmpegEncodeJob::HideFfmpegEncoderForTesting(0);
   EXPECT_EQ(GetFfmpegOpenCodecCount(), codecsBefore);

@@ -13,12 +13,14 @@ namespace tarvel::test {
 // tests: each call is recorded in one shared log ("intake stop", "status wait", "controllers
 // detach" ...). Installs itself for its lifetime. `onStatusThreadMade` runs when the status thread
 // is made, the last step before the window's queue workers start; `onIntakeThreadMade` when the
-// intake thread is made (and would start its first pass).
+// intake thread is made (and would start its first pass). The intake thread made next answers
+// `intakeUnendedWaits` waits for its end with "still running" before it ends.
 class RecordingWorkers : public LTransferThreads {
  public:
   class Thread : public LTransferThread {
    public:
-    Thread(std::vector<std::string>* log, std::string name) : log_(log), name_(std::move(name)) {}
+    Thread(std::vector<std::string>* log, std::string name, int unendedWaits = 0)
+        : log_(log), name_(std::move(name)), unendedWaits_(unendedWaits) {}
     ~Thread() override { Note("deleted"); }
     void SetNotifyTarget(LDefaultWait* target) override {
       Note(target ? "notify set" : "notify cleared");
@@ -26,7 +28,7 @@ class RecordingWorkers : public LTransferThreads {
     void RequestStop() override { Note("stop"); }
     bool WaitForEnd(int) override {
       Note("wait");
-      return true;
+      return unendedWaits_-- <= 0;
     }
     void SetPriority(int priority) override { Note("priority " + std::to_string(priority)); }
 
@@ -34,6 +36,7 @@ class RecordingWorkers : public LTransferThreads {
     void Note(const std::string& what) { log_->push_back(name_ + " " + what); }
     std::vector<std::string>* log_;
     std::string name_;
+    int unendedWaits_;
   };
 
   class Controllers : public LInpDevManager {
@@ -70,7 +73,7 @@ class RecordingWorkers : public LTransferThreads {
     log.push_back("intake made");
     if (onIntakeThreadMade)
       onIntakeThreadMade();
-    return std::make_unique<Thread>(&log, "intake");
+    return std::make_unique<Thread>(&log, "intake", intakeUnendedWaits);
   }
   std::unique_ptr<LTransferThread> MakeStatusThread() override {
     log.push_back("status made");
@@ -82,6 +85,7 @@ class RecordingWorkers : public LTransferThreads {
   std::vector<std::string> log;
   std::function<void()> onStatusThreadMade;
   std::function<void()> onIntakeThreadMade;
+  int intakeUnendedWaits = 0;
 
  private:
   static inline RecordingWorkers* current_ = nullptr;

@@ -219,6 +219,21 @@ TEST_F(MainDialogSetUpTest, CloseStopsEveryWorkerBeforeDeletingAnyAndSavesTheSpe
   EXPECT_EQ(std::vector<int32_t>{1}, dialog->timers) << "no timer after close";
 }
 
+// A transfer thread that does not end within the close's limit is left behind, and deleted (not
+// lost) once it has ended; the close does not wait for it again.
+TEST_F(MainDialogSetUpTest, CloseLeavesBehindAnUnendedTransferThreadAndDeletesItOnceEnded) {
+  workers_.intakeUnendedWaits = 1;
+  auto dialog = std::make_unique<RecordingSetUpDialog>();
+  dialog->CreateNativeWindow();
+  workers_.log.clear();
+  dialog->Close();
+  const std::vector<std::string> close{
+      "intake notify cleared", "intake stop", "status stop",    "intake wait",       "status wait",
+      "status deleted",        "intake wait", "intake deleted", "controllers detach"};
+  EXPECT_EQ(close, workers_.log);
+  EXPECT_EQ(nullptr, IntakeThreadInstance());
+}
+
 TEST_F(MainDialogSetUpTest, ChangedDataRootDeletesOnlyThePreviousQueuesAndAnUnusableOneFallsBack) {
   const std::string previous = TempPath("previous");
   for (const char* folder : {"", "/QueueLoad", "/QueueSpeechToText", "/Current", "/Done"})

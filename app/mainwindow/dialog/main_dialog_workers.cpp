@@ -1,6 +1,9 @@
 // The main window's worker threads: the intake and status threads of the transfer subsystem and
 // the load and speech-to-text queues.
 
+#include <memory>
+#include <vector>
+
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/speech/speech_queue_recognizer.h"
 #include "core/log/log.h"
@@ -14,6 +17,10 @@ namespace {
 // The transfer threads' process-wide places (main thread).
 std::unique_ptr<LTransferThread> g_intakeThread;
 std::unique_ptr<LTransferThread> g_statusThread;
+// Transfer threads that a quit stopped waiting for. Deleting one waits for its end, so each is
+// kept here until it has ended: DeleteWorkers deletes those that have, and the process's normal
+// end, which comes only once no run is left (TarvelMain), deletes the rest.
+std::vector<std::unique_ptr<LTransferThread>> g_leftBehind;
 
 constexpr int kWorkerPriority = LThread::kPriorityLow;
 // How long a quit waits for the transfer threads together. Their waits look for the stop at least
@@ -104,7 +111,7 @@ void MainDialog::StopWorkers() {
     if (!(*thread)->WaitForEnd(static_cast<int>(leftMs > 0 ? leftMs : 0))) {
       Log::Printf("A transfer thread did not stop within %d ms; the program ends without it",
                   kTransferStopLimitMs);
-      (void)thread->release();  // deleting it would wait for its end
+      g_leftBehind.push_back(std::move(*thread));
     }
   }
   load.StopAndWait();
@@ -116,6 +123,9 @@ void MainDialog::DeleteWorkers() {
   // The queues are the program's own objects and stay, stopped, for a later window.
   g_intakeThread.reset();
   g_statusThread.reset();
+  std::erase_if(g_leftBehind, [](const std::unique_ptr<LTransferThread>& thread) {
+    return thread->WaitForEnd(0);
+  });
 }
 
 void MainDialog::SetWorkerPriorities() {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -117,21 +116,30 @@ TEST(X11HotKeyPlaybackTest, F9WhileAnotherClientHasTheFocusPlaysAndASliderDragMo
     const std::vector<std::string> blank = knob(120);
     ASSERT_TRUE(tarvel::test::ClickAtRootPixel(std::stod(blank[0]), std::stod(blank[1])));
     ASSERT_TRUE(RunLoopUntil([&] { return dialog.window->IsKeyWindow(); }));
+    // The sound card's clock stands still from here: the knob stays where playing has brought it,
+    // and the position the release leaves stays until the test looks, however late a loaded
+    // machine lets it. The press lands on the track well away from the knob, which moves the knob
+    // under the pointer (a press on the knob would hold it off its centre and end the drag
+    // short of 75 %).
+    hardware.Clock().StopRealTimePacing();
+    const int pressAt = GetTrackBarValue(&dialog, kPositionSlider) < 50 ? 90 : 10;
     std::vector<std::string> drag = {"xdotool", "mousemove", "--sync"};
-    for (const std::vector<std::string>& part : {knob(10),
+    for (const std::vector<std::string>& part : {knob(pressAt),
                                                  {"mousedown", "1", "mousemove"},
                                                  knob(40),
                                                  {"mousemove"},
                                                  knob(75),
                                                  {"mouseup", "1"}})
       drag.insert(drag.end(), part.begin(), part.end());
-    const pid_t dragging = tarvel::test::StartProgram(drag);
-    int status = 0;
-    EXPECT_TRUE(RunLoopUntil([&] { return waitpid(dragging, &status, WNOHANG) == dragging; }));
-    // 75 % of 60 s, in whole seconds, and playing again from there.
-    EXPECT_TRUE(RunLoopUntil([&] { return !dialog.sliderDragging && dialog.position == 45000; }))
-        << dialog.position;
-    EXPECT_TRUE(RunLoopUntil([&] { return dialog.playerGlue.player.playing; }));
+    ASSERT_EQ(0, RunProgram(drag).exitStatus);
+    // 75 % of 60 s, in whole seconds, and playing again from there once the clock runs.
+    EXPECT_TRUE(RunLoopUntil([&] {
+      return !dialog.sliderDragging && dialog.playerGlue.player.playing && dialog.position == 45000;
+    })) << "dragging "
+        << dialog.sliderDragging << " at " << dialog.position;
+    hardware.Clock().StartRealTimePacing();
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog.position > 45000; }))
+        << "the position stays at " << dialog.position;
     tarvel::test::StopProgram(xlogo);
   }
   installed.Restore();

@@ -107,10 +107,15 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+a"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", "New"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "Return"}).exitStatus);
-  ASSERT_TRUE(RunLoopUntil([&] { return w.Cell(second, kNameColumn) == "New"; }));
+  // The cell shows the typed text while the edit still runs: the record, written when Return
+  // ends the edit, is what tells that the rename was made.
   char stored[IniFile::kValueSize] = {};
-  IniFile::GetString(paths[1].c_str(), "file", "name", "", stored);
-  EXPECT_STREQ("New", stored);
+  EXPECT_TRUE(RunLoopUntil([&] {
+    IniFile::GetString(paths[1].c_str(), "file", "name", "", stored);
+    return std::string(stored) == "New";
+  })) << "the record still names \""
+      << stored << "\"";
+  EXPECT_EQ("New", w.Cell(second, kNameColumn));
 
   // The header's column menu: "Date" hides column 2.
   LCocoaListViewHeader* header = w.Manager()->header();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,17 @@ SourceOffset CentreOfTab(const WindowGeometry& geometry, LPropertySheet& sheet, 
       geometry, tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs, tabs->TabRect(index)));
 }
 
+// Runs `action` once the source's properties are the modal window; until they start, the
+// settings sheet is.
+void DuringSourceProperties(const std::function<void(LPropertySheet&)>& action) {
+  tarvel::test::DuringNextModalDialog([action](LMacWindow& dialog) {
+    if (dialog.window->Title() == kSourceTitle)
+      action(static_cast<LPropertySheet&>(dialog));
+    else
+      DuringSourceProperties(action);
+  });
+}
+
 SourcePlaces LearnSourcePlaces() {
   InstallReceiveMethodOptions();
   StoreSettings::Instance().BuildFileTypes();
@@ -93,8 +105,7 @@ SourcePlaces LearnSourcePlaces() {
     places.add = CentreOfView(settings, sheet, page.GetControlView(kAddSourceId));
     places.settingsOk =
         CentreOfView(settings, sheet, sheet.GetControlView(static_cast<int>(kCommandOk)));
-    tarvel::test::DuringNextModalDialog([&](LMacWindow& dialog) {
-      auto& source = static_cast<LPropertySheet&>(dialog);
+    DuringSourceProperties([&](LPropertySheet& source) {
       const WindowGeometry shown = WaitForSourceWindow(kSourceTitle);
       places.folderPath = CentreOfView(
           shown, source,

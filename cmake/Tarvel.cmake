@@ -25,11 +25,12 @@ set(TARVEL_TEST_SUITE_TIMEOUT_CAP 900)
 # a sanitizer binary's start on a loaded machine, where a slow listing drops the binary's tests.
 set(TARVEL_DISCOVERY_TIMEOUT 60)
 
-# Registers the tests of a GoogleTest binary with CTest: one CTest test per test suite, running the
-# suite's tests in one process (cmake/TarvelTestSuites.cmake lists them when ctest starts), in the
-# temp HOME that the test main() makes, with the source tree's location. Starting a sanitizer
-# process costs more than most tests, so a process per suite rather than per test; the tests of a
-# suite share the process and its HOME, and each still runs alone with --gtest_filter.
+# Registers the tests of a GoogleTest binary with CTest: a CTest test for each long suite named in
+# tests/suite_costs.txt and one for all the binary's other suites, each running its tests in one
+# process (cmake/TarvelTestSuites.cmake lists them when ctest starts), in the temp HOME that the
+# test main() makes for each test, with the source tree's location. Starting a sanitizer process
+# costs more than most suites, so a process per long suite and per binary rather than per test;
+# a suite still runs alone with --gtest_filter.
 # WORKING_DIRECTORY may be given; it defaults to the binary's build folder.
 function(tarvel_discover_tests binary)
   cmake_parse_arguments(arg "" "WORKING_DIRECTORY" "" ${ARGN})
@@ -45,6 +46,7 @@ set(TARVEL_TEST_TIMEOUT ${TARVEL_TEST_TIMEOUT})
 set(TARVEL_TEST_SUITE_TIMEOUT_CAP ${TARVEL_TEST_SUITE_TIMEOUT_CAP})
 set(TARVEL_DISCOVERY_TIMEOUT ${TARVEL_DISCOVERY_TIMEOUT})
 set(TARVEL_SOURCE_DIR [==[${PROJECT_SOURCE_DIR}]==])
+set(TARVEL_TEST_COSTS [==[${PROJECT_SOURCE_DIR}/tests/suite_costs.txt]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/TarvelTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -1,5 +1,6 @@
 #include "platform/coreaudio/input_alsa.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +52,9 @@ TEST(AlsaInput, CapturesThroughTheRealAlsaPath) {
               "pcm.tarvelin { type file slave.pcm \"null\" file \"/dev/null\" infile \""
            << raw << "\" format \"raw\" hint { show on description \"Test input\" } }\n";
   asoundrc.close();
+  // ALSA keeps the configuration it read first for the life of the process: dropped, so that this
+  // test's file is read even after another test used ALSA.
+  snd_config_update_free_global();
 
   AlsaHardware hardware;
   ScopedRestore installed = InstallHardwareForTesting(&hardware);

@@ -1,5 +1,6 @@
 #include "platform/coreaudio/output_alsa.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,10 +23,12 @@ namespace {
 constexpr uint32_t kRateHz = 44100;
 
 // Points ALSA's default device at its "null" plugin and adds a second, hinted null device, through
-// the test home's ~/.asoundrc, which ALSA reads on its first use in this process.
+// the test home's ~/.asoundrc. ALSA keeps the configuration it read first for the life of the
+// process: it is dropped, so that this test's file is read even after another test used ALSA.
 class AlsaOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    snd_config_update_free_global();
     std::ofstream asoundrc(tarvel::test::TempPath(".asoundrc"));
     asoundrc << "pcm.!default { type null }\n"
                 "pcm.tarvelnull { type null hint { show on description \"Test null output\" } }\n";

@@ -25,6 +25,16 @@ set(TARVEL_TEST_SUITE_TIMEOUT_CAP 900)
 # a sanitizer binary's start on a loaded machine, where a slow listing drops the binary's tests.
 set(TARVEL_DISCOVERY_TIMEOUT 60)
 
+# The resources that ctest shares out among tests (cmake/TarvelTestResources.cmake writes the file
+# when ctest starts): an X11 test takes RESOURCE_GROUPS "x11:1".
+set(CTEST_RESOURCE_SPEC_FILE ${PROJECT_BINARY_DIR}/ctest-resources.json)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/ctest-resources-include.cmake CONTENT "\
+set(TARVEL_TEST_RESOURCE_FILE [==[${CTEST_RESOURCE_SPEC_FILE}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/TarvelTestResources.cmake]==])
+")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+             ${PROJECT_BINARY_DIR}/ctest-resources-include.cmake)
+
 # Registers the tests of a GoogleTest binary with CTest: a CTest test for each long suite named in
 # tests/suite_costs.txt and one for all the binary's other suites, each running its tests in one
 # process (cmake/TarvelTestSuites.cmake lists them when ctest starts), in the temp HOME that the

@@ -46,5 +46,7 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0"
 fi
 
-exec xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" \
+# No test draws through OpenGL: a server without GLX starts in about half the time, a large share
+# of a short test's.
+exec xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp -extension GLX" \
   env TARVEL_X11_TESTS=1 "${limit[@]}" "$@"

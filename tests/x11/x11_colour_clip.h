@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,6 +58,38 @@ inline std::string ColourName(int c) {
 inline bool IsColour(const std::vector<int>& pixel, int c) {
   return std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
          std::abs(pixel[2] - kColours[c][2]) <= 8;
+}
+
+// The clip colour of the root pixel at `x`, `y` of `shot` (inside it), as IsColour tells it, or -1.
+// The clip's channels are 0, 128 or 255, so each channel's byte names one of those levels or none,
+// and the three levels name the colour: two lookups in place of a comparison with every colour,
+// for each pixel of a window that a test looks at many times a second.
+inline int ColourAt(const Screenshot& shot, int x, int y) {
+  static const auto kLevelOf = [] {
+    std::array<int8_t, 256> levels;
+    levels.fill(-1);
+    for (int v = 0; v < 256; ++v) {
+      if (v <= 8)
+        levels[v] = 0;
+      else if (std::abs(v - 128) <= 8)
+        levels[v] = 1;
+      else if (v >= 255 - 8)
+        levels[v] = 2;
+    }
+    return levels;
+  }();
+  static const auto kColourOfLevels = [] {
+    std::array<int8_t, 27> colours;
+    colours.fill(-1);
+    for (int c = 0; c < kColourCount; ++c)
+      colours[kLevelOf[kColours[c][0]] * 9 + kLevelOf[kColours[c][1]] * 3 +
+              kLevelOf[kColours[c][2]]] = int8_t(c);
+    return colours;
+  }();
+  const size_t at = static_cast<size_t>(y - shot.top) * shot.width + (x - shot.left);
+  const unsigned char* pixel = &shot.rgb[at * 3];
+  const int r = kLevelOf[pixel[0]], g = kLevelOf[pixel[1]], b = kLevelOf[pixel[2]];
+  return r < 0 || g < 0 || b < 0 ? -1 : kColourOfLevels[r * 9 + g * 3 + b];
 }
 
 // The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container),
@@ -156,16 +189,15 @@ inline int ColourIn(const Screenshot& shot, const WindowGeometry& program, int* 
   // The bytes are read in place: a screen's worth of pixels one by one is slow under the
   // sanitizers, and the picture moves on meanwhile.
   std::array<int, kColourCount> counts{};
-  for (int y = std::max(program.y, 0); y < program.y + program.height && y < shot.height; ++y) {
-    for (int x = std::max(program.x, 0); x < program.x + program.width && x < shot.width; ++x) {
-      const unsigned char* pixel = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
-      for (int c = 0; c < kColourCount; ++c) {
-        if (std::abs(pixel[0] - kColours[c][0]) <= 8 && std::abs(pixel[1] - kColours[c][1]) <= 8 &&
-            std::abs(pixel[2] - kColours[c][2]) <= 8) {
-          ++counts[c];
-          break;
-        }
-      }
+  const int top = std::max(program.y, shot.top);
+  const int bottom = std::min(program.y + program.height, shot.top + shot.height);
+  const int left = std::max(program.x, shot.left);
+  const int right = std::min(program.x + program.width, shot.left + shot.width);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      const int c = ColourAt(shot, x, y);
+      if (c >= 0)
+        ++counts[c];
     }
   }
   int best = -1;
@@ -180,7 +212,7 @@ inline int ColourIn(const Screenshot& shot, const WindowGeometry& program, int* 
 inline int ShownColour(const WindowGeometry& program, int* pixels) {
   Screenshot shot;
   for (int attempt = 0; attempt < 5 && shot.Empty(); ++attempt)
-    shot = TakeScreenshot();
+    shot = TakeScreenshotOf(program);
   return ColourIn(shot, program, pixels);
 }
 

@@ -130,9 +130,9 @@ gfx::Point CentreOfColour(const tarvel::test::Screenshot& shot,
                           const WindowGeometry& program,
                           int c) {
   long sumX = 0, sumY = 0, count = 0;
-  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y)
-    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x)
-      if (tarvel::test::IsColour(shot.At(x, y), c)) {
+  for (int y = std::max(program.y, 0); y < program.y + program.height && y < shot.height; ++y)
+    for (int x = std::max(program.x, 0); x < program.x + program.width && x < shot.width; ++x)
+      if (tarvel::test::ColourAt(shot, x, y) == c) {
         sumX += x;
         sumY += y;
         ++count;

@@ -280,6 +280,8 @@ void StopProgram(pid_t pid) {
 }
 
 std::vector<int> Screenshot::At(int x, int y) const {
+  x -= left;
+  y -= top;
   if (x < 0 || y < 0 || x >= width || y >= height)
     return {};
   const size_t i = (static_cast<size_t>(y) * width + x) * 3;
@@ -296,7 +298,11 @@ int MaskedChannel(unsigned long pixel, unsigned long mask) {
   return static_cast<int>(((pixel & mask) >> shift) * 255 / top);
 }
 
-Screenshot TakeScreenshot() {
+namespace {
+
+// The root window's pixels in `area` (root pixels, clipped to the root); the whole root when
+// `area` is null.
+Screenshot GrabRoot(const WindowGeometry* area) {
   // A connection of its own, apart from the back end's, read straight from the server: a
   // screenshot program run for each look took seconds in a sanitizer build, long enough for a
   // playing clip to run on past what a test looks for.
@@ -308,17 +314,41 @@ Screenshot TakeScreenshot() {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, root, &attributes))
     return shot;
-  XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  int right = attributes.width, bottom = attributes.height;
+  if (area) {
+    shot.left = std::max(area->x, 0);
+    shot.top = std::max(area->y, 0);
+    right = std::min(right, area->x + area->width);
+    bottom = std::min(bottom, area->y + area->height);
+  }
+  if (right <= shot.left || bottom <= shot.top)
+    return shot;
+  XImage* image =
+      XGetImage(display, root, shot.left, shot.top, static_cast<unsigned>(right - shot.left),
+                static_cast<unsigned>(bottom - shot.top), AllPlanes, ZPixmap);
   if (!image)
     return shot;
   const Visual* visual = attributes.visual;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
+  shot.width = right - shot.left;
+  shot.height = bottom - shot.top;
   shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
   unsigned char* out = shot.rgb.data();
+  // The usual true-colour image (Xvfb's depth 24) is copied byte by byte: pixel by pixel through
+  // XGetPixel, a screen took most of the CPU of the tests that look at a playing picture.
+  const bool bgrx = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                    visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                    visual->blue_mask == 0xFF;
   for (int y = 0; y < shot.height; ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(image->data) +
+                      static_cast<size_t>(y) * image->bytes_per_line;
     for (int x = 0; x < shot.width; ++x) {
+      if (bgrx) {
+        const unsigned char* pixel = row + static_cast<size_t>(x) * 4;
+        *out++ = pixel[2];
+        *out++ = pixel[1];
+        *out++ = pixel[0];
+        continue;
+      }
       const unsigned long pixel = XGetPixel(image, x, y);
       *out++ = static_cast<unsigned char>(MaskedChannel(pixel, visual->red_mask));
       *out++ = static_cast<unsigned char>(MaskedChannel(pixel, visual->green_mask));
@@ -327,6 +357,16 @@ Screenshot TakeScreenshot() {
   }
   XDestroyImage(image);
   return shot;
+}
+
+}  // namespace
+
+Screenshot TakeScreenshot() {
+  return GrabRoot(nullptr);
+}
+
+Screenshot TakeScreenshotOf(const WindowGeometry& area) {
+  return GrabRoot(&area);
 }
 
 std::string ScreenshotPath(const std::string& name) {
@@ -384,12 +424,11 @@ void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then) {
 
 bool ARowShowsSelected() {
   const Screenshot shot = TakeScreenshot();
+  // The bytes are read in place: a pixel query a pixel allocates, slow under the sanitizers.
   int count = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      const std::vector<int> rgb = shot.At(x, y);
-      count += std::abs(rgb[0] - 179) <= 2 && std::abs(rgb[1] - 214) <= 2 && rgb[2] >= 253;
-    }
+  for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3) {
+    const unsigned char* rgb = &shot.rgb[i];
+    count += std::abs(rgb[0] - 179) <= 2 && std::abs(rgb[1] - 214) <= 2 && rgb[2] >= 253;
   }
   return count > 500;
 }

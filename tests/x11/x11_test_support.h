@@ -106,16 +106,22 @@ bool ClickAtRootPixel(double x, double y);
 // every 50 ms from now on); `then` ends the menu itself, by a click or a cancel.
 void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then);
 
-// The root window as 8-bit RGB pixels, row by row, read from the server; empty on failure.
+// The root window, or a part of it, as 8-bit RGB pixels, row by row, read from the server; empty
+// on failure.
 struct Screenshot {
+  int left = 0;  // the root pixel of its first column and row
+  int top = 0;
   int width = 0;
   int height = 0;
   std::vector<unsigned char> rgb;
   bool Empty() const { return rgb.empty(); }
-  // {r, g, b} of a pixel.
+  // {r, g, b} of the root pixel at `x`, `y`; empty outside the shot.
   std::vector<int> At(int x, int y) const;
 };
 Screenshot TakeScreenshot();
+// Only the part of the root that `area` covers: a window's pixels for a check that looks at one
+// window many times a second, in place of the whole screen's.
+Screenshot TakeScreenshotOf(const WindowGeometry& area);
 // The 8-bit value of the colour bits of an X pixel under one of its visual's masks.
 int MaskedChannel(unsigned long pixel, unsigned long mask);
 

@@ -28,6 +28,7 @@
 
 namespace {
 
+using tarvel::test::ColourAt;
 using tarvel::test::ColourName;
 using tarvel::test::FindVisibleWindow;
 using tarvel::test::HasKeyboardFocus;
@@ -120,10 +121,9 @@ bool UndockIconCentre(const WindowGeometry& program, int c, double charWidth, gf
   if (shot.Empty())
     return false;
   int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
-  for (int y = program.y; y < program.y + program.height && y < shot.height; ++y) {
-    for (int x = program.x; x < program.x + program.width && x < shot.width; ++x) {
-      const std::vector<int> pixel = shot.At(x, y);
-      if (IsColour(pixel, c)) {
+  for (int y = std::max(program.y, 0); y < program.y + program.height && y < shot.height; ++y) {
+    for (int x = std::max(program.x, 0); x < program.x + program.width && x < shot.width; ++x) {
+      if (ColourAt(shot, x, y) == c) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -423,7 +423,7 @@ ColourBox BoxOfColour(const tarvel::test::Screenshot& shot, const WindowGeometry
   ColourBox box;
   for (int y = std::max(window.y, 0); y < window.y + window.height && y < shot.height; ++y)
     for (int x = std::max(window.x, 0); x < window.x + window.width && x < shot.width; ++x)
-      if (IsColour(shot.At(x, y), c)) {
+      if (ColourAt(shot, x, y) == c) {
         box.left = std::min(box.left, x);
         box.right = std::max(box.right, x);
         box.top = std::min(box.top, y);

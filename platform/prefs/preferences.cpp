@@ -6,8 +6,10 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,7 @@ constexpr char kFileExtension[] = ".prefs";
 constexpr char kLockExtension[] = ".lck";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr size_t kMaxDomainChars = 200;
+constexpr int kFlushPollMs = 2;
 
 // One domain as this process sees it.
 struct DomainState {
@@ -206,6 +209,13 @@ void RunBatchWriter() {
   }
 }
 
+// Milliseconds of the monotonic clock; safe in a signal handler.
+int64_t MonotonicMs() {
+  timespec now{};
+  (void)clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void RegisterExitWrite() {
   static const bool registered =
       atexit(WritePendingAtExit) == 0 && at_quick_exit(WritePendingAtExit) == 0;
@@ -280,9 +290,16 @@ void SynchronizeSoon(const char* domain, User user) {
 }
 
 bool FlushPending() {
-  std::unique_lock<std::mutex> hold(gMutex, std::try_to_lock);
-  if (!hold.owns_lock())
-    return false;
+  // The lock is polled, never waited on: the caller may be a crash handler that interrupted the
+  // very thread holding it.
+  std::unique_lock<std::mutex> hold(gMutex, std::defer_lock);
+  const int64_t deadline = MonotonicMs() + kFlushWaitMs;
+  while (!hold.try_lock()) {
+    if (MonotonicMs() >= deadline)
+      return false;
+    timespec pause{0, kFlushPollMs * 1000000L};
+    (void)nanosleep(&pause, nullptr);
+  }
   return WriteAllPending(gLockTimeoutMs);
 }
 

@@ -55,9 +55,11 @@ inline constexpr int kBatchDelayMs = 1000;
 void BatchWrites();
 void SynchronizeSoon(const char* domain, User user);
 
-// Writes the pending changes of every domain now. False when some stay pending: a write failed,
-// or another thread of this process was inside the preferences (the lock is only tried, so a call
-// from a crash handler that interrupted such a thread does not hang).
+// Writes the pending changes of every domain now, first waiting up to kFlushWaitMs for another
+// thread of this process to leave the preferences (a write of its own, a read). False when some
+// stay pending: a write failed, or no thread left in time (a crash handler that interrupted the
+// thread inside gives up after the wait instead of hanging; its last work has about 3 s).
+inline constexpr int kFlushWaitMs = 2000;
 [[nodiscard]] bool FlushPending();
 
 // Every key of the domain, in byte order, as it stands now.

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/prefs/domain_lock.h"
 #include "platform/prefs/host_id.h"
@@ -213,6 +215,67 @@ TEST(PreferencesTest, BatchedChangesAreWrittenOnceByFlushWriterOrExit) {
     fprintf(stderr, "the writer thread did not write \"writer=1\" within a minute\n");
     return false;
   }));
+}
+
+// The writer thread of the test below: a flush was called while it held the preferences, waiting
+// for the domain's lock, which it lets go of a while after.
+std::atomic<bool> g_writerWaits{false};
+std::atomic<bool> g_flushCalled{false};
+std::atomic<int> g_heldLock{-1};
+
+void PauseThenLetGoOnceFlushed(int) {
+  static int pausesAfterFlush = 0;
+  g_writerWaits = true;
+  if (g_flushCalled && ++pausesAfterFlush == 100)
+    close(g_heldLock.exchange(-1));
+  usleep(1000);
+}
+
+constexpr char kOtherDomain[] = "com.orvanto.tarvel.other";
+
+// In a batching child: a change of kOtherDomain is pending while another thread holds the
+// preferences, waiting for kDomain's lock; then a flush. True when the flush wrote the change.
+bool FlushWhileAnotherThreadWaitsForTheLock() {
+  const ScopedRestore never = prefs::SetBatchDelayForTesting(3600 * 1000);
+  const ScopedRestore patient = prefs::SetLockTimeoutForTesting(600000);
+  prefs::SetValue("Thanks", "1", kOtherDomain, prefs::User::kCurrent);
+  prefs::SynchronizeSoon(kOtherDomain, prefs::User::kCurrent);
+  prefs::SetValue("first", "1", kDomain, prefs::User::kCurrent);
+  if (!prefs::Synchronize(kDomain, prefs::User::kCurrent))
+    return false;
+  const std::string path = prefs::DomainFilePath(kDomain);
+  g_heldLock = open((path.substr(0, path.size() - 6) + ".lck").c_str(), O_RDWR | O_CLOEXEC);
+  if (g_heldLock < 0 || flock(g_heldLock, LOCK_EX) != 0)
+    return false;
+  prefs::DomainLock::SetPauseForTesting(PauseThenLetGoOnceFlushed);
+  std::thread writer([] {
+    prefs::SetValue("second", "2", kDomain, prefs::User::kCurrent);
+    (void)prefs::Synchronize(kDomain, prefs::User::kCurrent);
+  });
+  for (int waited = 0; !g_writerWaits && waited < 60000; waited += 10)
+    usleep(10000);
+  if (!g_writerWaits) {
+    fprintf(stderr, "the writer thread never waited for the domain's lock within a minute\n");
+    close(g_heldLock.exchange(-1));
+  }
+  g_flushCalled = true;
+  const bool flushed = prefs::FlushPending();
+  // Read before the process's exit writes what is left.
+  const std::string written = ReadFileText(prefs::DomainFilePath(kOtherDomain));
+  writer.join();
+  prefs::DomainLock::SetPauseForTesting(nullptr);
+  if (!flushed || written != "Thanks=1\n") {
+    fprintf(stderr, "flushed %d, the other domain's file held \"%s\"\n", flushed, written.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A crash handler's flush meets another thread inside the preferences: it waits for that thread
+// and then writes what is pending, rather than give up and lose the last second's changes.
+TEST(PreferencesTest, AFlushWaitsForAnotherThreadInsideThePreferences) {
+  EXPECT_TRUE(InBatchingChild(FlushWhileAnotherThreadWaitsForTheLock));
+  EXPECT_EQ(ReadFileText(prefs::DomainFilePath(kDomain)), "first=1\nsecond=2\n");
 }
 
 // A clock for the lock's pauses that runs faster than the real one: each pause counts in full

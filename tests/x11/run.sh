@@ -46,6 +46,9 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0"
 fi
 
+# Pages and folders that a program under test opens go to a stand-in, never to the desktop.
+export PATH="$here/stand-ins:$PATH"
+
 # No test draws through OpenGL: a server without GLX starts in about half the time, a large share
 # of a short test's.
 exec xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp -extension GLX" \

@@ -1,5 +1,6 @@
 #include "gui/paint/paint_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "gui/paint/text_manager.h"
 #include "image/buffer/image_buffer.h"
 #include "image/format/pixel_formats.h"
+#include "image/render/bgra_source.h"
 #include "image/render/image_renderer.h"
 #include "image/render/platform_image_bridge.h"
 #include "platform/appkit/main_thread.h"
@@ -138,13 +140,28 @@ void LPaintContext::DrawImage(const LImageBuffer& image,
                               int sourceY) {
   if (!cg)
     return;
-  const gfx::Image picture = CreateCGImageFromImageBuffer(image, false);
-  if (picture.IsEmpty())
+  LImageBuffer converted;
+  const LImageBuffer* source = BgraSource(image, &converted);
+  if (!source)
     return;
-  // Pictures are upright in this flipped space already; the part is cut only when it is one.
-  const bool whole = sourceX == 0 && sourceY == 0 && picture.Width() == w && picture.Height() == h;
-  const gfx::Rect source = whole ? gfx::Rect() : gfx::Rect(sourceX, sourceY, w, h);
-  cg->DrawImage(picture, gfx::Rect(x, y, w, h), source, 1.0);
+  // Only the part inside the buffer is drawn, 1:1.
+  const LImageFormat& format = source->GetFormat();
+  const int left = std::max(sourceX, 0), top = std::max(sourceY, 0);
+  const int right = std::min(sourceX + w, format.width),
+            bottom = std::min(sourceY + h, format.height);
+  if (right <= left || bottom <= top)
+    return;
+  // The part is drawn from the buffer's own memory, not from a copy: the video pane draws a whole
+  // picture each frame, and copying it first was most of a playing program's drawing. Pictures
+  // are upright in this flipped space already.
+  const uint64_t stride = format.rowStride;
+  const gfx::Image part = gfx::Image::OverOpaquePixels(
+      source->GetPlane() + static_cast<uint64_t>(top) * stride + static_cast<uint64_t>(left) * 4,
+      right - left, bottom - top, static_cast<int64_t>(stride));
+  if (!part.IsEmpty())
+    cg->DrawImage(part,
+                  gfx::Rect(x + left - sourceX, y + top - sourceY, right - left, bottom - top),
+                  gfx::Rect(), 1.0);
 }
 
 void LPaintContext::DrawImageAlpha(const LImageBuffer& image,

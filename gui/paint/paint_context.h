@@ -77,7 +77,8 @@ class LPaintContext {
   // The whole image into the rectangle, at alpha / 255 when `useAlpha`, else opaque.
   void
   DrawImageInRect(const LGuiImage& image, int x, int y, int w, int h, bool useAlpha, uint8_t alpha);
-  // A w x h part of the buffer from (sourceX, sourceY), 1:1 at (x, y).
+  // A w x h part of the buffer from (sourceX, sourceY), 1:1 at (x, y), opaque: the pictures
+  // drawn so (video frames) have no transparency, and their alpha bytes are not read.
   void DrawImage(const LImageBuffer& image, int x, int y, int w, int h, int sourceX, int sourceY);
   // The whole buffer into the rectangle at alpha / 255.
   void DrawImageAlpha(const LImageBuffer& image, int x, int y, int w, int h, uint8_t alpha);

@@ -245,6 +245,18 @@ TEST_F(PaintContextTest, DrawImageOfAWholeBufferDoesNotCropAndAPartIsCut) {
   context_.DrawImage(buffer, 20, 20, 2, 4, 2, 0);
   EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), At(20, 20));
   EXPECT_EQ(kClear, At(22, 20));
+  // A part reaching past the buffer draws what lies inside it, 1:1 and not stretched.
+  context_.DrawImage(buffer, 30, 30, 4, 4, 2, 2);
+  EXPECT_EQ((gfx::Rgba8{0, 0, 255, 255}), At(31, 31));
+  EXPECT_EQ(kClear, At(32, 31));
+  EXPECT_EQ(kClear, At(31, 32));
+  // The pictures drawn so are opaque: alpha bytes left at 0 do not make them transparent.
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x)
+      write(plane + y * buffer.GetFormat().rowStride + x * 4, 0x0000FF00);
+  }
+  context_.DrawImage(buffer, 0, 30, 4, 4, 0, 0);
+  EXPECT_EQ((gfx::Rgba8{0, 255, 0, 255}), At(1, 31));
 }
 
 TEST(PaintContextBufferTest, DrawingIntoABoundBufferWritesItsPixelsBack) {

@@ -60,17 +60,37 @@ Image Image::Create(int width, int height) {
   return Image(surface);  // Cairo clears new image surfaces to transparent
 }
 
-Image Image::OverPixels(uint8_t* pixels, int width, int height, int64_t strideBytes) {
+namespace {
+
+// A Cairo image surface of `format` over outside memory of 32-bit pixels; null when Cairo cannot
+// address it (see OverPixels).
+cairo_surface_t* SurfaceOverPixels(uint8_t* pixels,
+                                   cairo_format_t format,
+                                   int width,
+                                   int height,
+                                   int64_t strideBytes) {
   if (!pixels || width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension ||
       strideBytes < 4 * int64_t{width} || strideBytes % 4 != 0 || strideBytes > INT32_MAX)
-    return Image();
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      pixels, CAIRO_FORMAT_ARGB32, width, height, static_cast<int>(strideBytes));
+    return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, format, width, height,
+                                                                 static_cast<int>(strideBytes));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
-    return Image();
+    return nullptr;
   }
-  return Image(surface);
+  return surface;
+}
+
+}  // namespace
+
+Image Image::OverPixels(uint8_t* pixels, int width, int height, int64_t strideBytes) {
+  return Image(SurfaceOverPixels(pixels, CAIRO_FORMAT_ARGB32, width, height, strideBytes));
+}
+
+Image Image::OverOpaquePixels(const uint8_t* pixels, int width, int height, int64_t strideBytes) {
+  // Cairo takes writable memory; the image is only ever a source, which Cairo reads.
+  return Image(SurfaceOverPixels(const_cast<uint8_t*>(pixels), CAIRO_FORMAT_RGB24, width, height,
+                                 strideBytes));
 }
 
 Image Image::FromPixels(const uint8_t* pixels,
@@ -169,6 +189,8 @@ Rgba8 Image::PixelAt(int x, int y) const {
                        static_cast<size_t>(y) * cairo_image_surface_get_stride(surface_);
   uint32_t word;
   std::memcpy(&word, row + 4 * static_cast<size_t>(x), 4);
+  if (cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24)
+    word |= 0xFF000000u;  // an opaque image's fourth byte is not read
   uint8_t a = word >> 24;
   if (a == 0)
     return Rgba8();

@@ -39,6 +39,10 @@ class Image {
   // for null pixels, a size Create refuses, or a stride that is shorter than a row or not a
   // multiple of 4 (Cairo addresses rows by whole words).
   static Image OverPixels(uint8_t* pixels, int width, int height, int64_t strideBytes);
+  // The same over opaque pixels that are only drawn from, never into: bytes B, G, R and one byte
+  // that is not read. A picture drawn many times a second is drawn from its own memory so, not
+  // copied first.
+  static Image OverOpaquePixels(const uint8_t* pixels, int width, int height, int64_t strideBytes);
   // Copies a pixel buffer of `width` x `height` with rows `strideBytes` apart.
   static Image FromPixels(const uint8_t* pixels,
                           int width,

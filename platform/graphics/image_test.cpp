@@ -61,6 +61,24 @@ TEST(ImageTest, AnImageOverOutsideMemoryIsDrawnInPlace) {
   EXPECT_TRUE(Image::OverPixels(nullptr, 2, 3, 16).IsEmpty());
 }
 
+TEST(ImageTest, AnImageOverOpaqueMemoryIsReadInPlaceWithoutItsFourthBytes) {
+  // 2 x 1 pixels B, G, R and a fourth byte that is not alpha.
+  std::vector<uint8_t> memory = {0, 0, 255, 0, 255, 0, 0, 7};
+  const Image view = Image::OverOpaquePixels(memory.data(), 2, 1, 8);
+  ASSERT_FALSE(view.IsEmpty());
+  EXPECT_EQ((Rgba8{255, 0, 0, 255}), view.PixelAt(0, 0));
+  memory[4] = 0;
+  memory[5] = 255;  // read where it lies: the change shows
+  EXPECT_EQ((Rgba8{0, 255, 0, 255}), view.PixelAt(1, 0));
+  Image target = Image::Create(2, 1);
+  {
+    Canvas canvas(target);
+    canvas.DrawImage(view, Rect(0, 0, 2, 1), Rect(), 1.0);
+  }
+  EXPECT_EQ((Rgba8{255, 0, 0, 255}), target.PixelAt(0, 0)) << "drawn opaque";
+  EXPECT_TRUE(Image::OverOpaquePixels(memory.data(), 2, 1, 6).IsEmpty());
+}
+
 TEST(ImageTest, PngRoundTripAndBadFiles) {
   const uint8_t px[] = {1, 2, 3, 255, 200, 100, 50, 255};
   Image image = Image::FromPixels(px, 2, 1, 8, Image::PixelFormat::kRgba8);

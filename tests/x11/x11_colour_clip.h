@@ -170,11 +170,8 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
 
 // The key file of the dictation record made from `source`; empty when there is none yet.
 inline std::string RecordKeyFileOf(const std::string& source) {
-  const ProgramResult found =
-      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
-  if (found.exitStatus != 0 || found.output.empty())
-    return "";
-  return found.output.substr(0, found.output.find('\n'));
+  const std::vector<std::string> found = KeyFilesHolding(source);
+  return found.empty() ? "" : found[0];
 }
 
 // Whether the dictation record made from `source` has `needle` in its key file.

@@ -185,9 +185,7 @@ TEST(X11ConversionProgramTest, AVideoThatCannotBeIndexedPlaysFromItsCopyInStepWi
   const tarvel::test::Places places = tarvel::test::MeasurePlaces(program);
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs))
       << "the clip is listed as a dictation";
-  const tarvel::test::ProgramResult records = tarvel::test::RunProgram(
-      {"grep", "-rl", "--include=*.dat", "-F", clip, tarvel::test::TempHome()});
-  EXPECT_EQ(std::count(records.output.begin(), records.output.end(), '\n'), 1) << "loaded once";
+  EXPECT_EQ(tarvel::test::KeyFilesHolding(clip).size(), 1u) << "loaded once";
   const std::string keyFile = tarvel::test::RecordKeyFileOf(clip);
   const std::string media = tarvel::test::IniValue(keyFile, "file", "mediafilename");
   EXPECT_EQ(tarvel::test::IniValue(keyFile, "file", "mediatype"), "1") << "as a video";

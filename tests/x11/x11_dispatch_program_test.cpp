@@ -33,7 +33,6 @@ namespace {
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::SaveScreenshot;
-using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 
 constexpr int kDispatchProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
@@ -42,7 +41,10 @@ constexpr int kForwardButtonId = 1037;
 
 // Key files under the home folder that hold `text`, one path a line.
 std::string RecordsHolding(const std::string& text) {
-  return RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()}).output;
+  std::string paths;
+  for (const std::string& path : tarvel::test::KeyFilesHolding(text))
+    paths += path + "\n";
+  return paths;
 }
 
 // A folder source holding one second of tone, "letter.wav", which the program loads at its start.

@@ -46,7 +46,6 @@ using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::SaveScreenshot;
-using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 using tarvel::test::WindowGeometry;
 
@@ -125,17 +124,6 @@ Offsets MeasureOffsets(int programFrameWidth) {
 bool ClickInWindow(const WindowGeometry& window, gfx::Point offset, int frameHeight = 0) {
   const int strip = frameHeight > 0 ? window.height - frameHeight : 0;
   return ClickAtRootPixel(window.x + offset.x, window.y + strip + offset.y);
-}
-
-// Key files under the home folder that hold `text`.
-std::vector<std::string> RecordsHolding(const std::string& text) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()});
-  std::vector<std::string> paths;
-  std::istringstream lines(found.output);
-  for (std::string line; std::getline(lines, line);)
-    paths.push_back(line);
-  return paths;
 }
 
 // The pixels of a small square round a root pixel.
@@ -235,14 +223,15 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   const tarvel::test::Screenshot open = Shot();
   ASSERT_FALSE(open.Empty());
   EXPECT_NE(PixelsAround(open, buttonX, buttonY), released) << "the Dock button shows pressed";
-  EXPECT_FALSE(RecordsHolding("name=Dock ").empty()) << "the recorder made its dictation";
+  EXPECT_FALSE(tarvel::test::KeyFilesHolding("name=Dock ").empty())
+      << "the recorder made its dictation";
 
   // "Done": the dictation is complete, the window goes and the button is released.
   ASSERT_TRUE(ClickInWindow(recorder, at.recorderDone, at.recorderHeight));
   EXPECT_TRUE(RunLoopUntil(
       [&] {
         return !FindVisibleWindow("Dock \\(Audio Cable\\)", &recorder) &&
-               !RecordsHolding("loadcomplete=true").empty();
+               !tarvel::test::KeyFilesHolding("loadcomplete=true").empty();
       },
       kDockProgramWaitMs));
   // The pointer rests on the notes pane, so that no hover shows on the toolbar.
@@ -252,7 +241,7 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   const tarvel::test::Screenshot closed = Shot();
   ASSERT_FALSE(closed.Empty());
   EXPECT_EQ(PixelsAround(closed, buttonX, buttonY), released) << "the Dock button is released";
-  const std::vector<std::string> docked = RecordsHolding("name=Dock ");
+  const std::vector<std::string> docked = tarvel::test::KeyFilesHolding("name=Dock ");
   ASSERT_EQ(docked.size(), 1u);
   const std::string wav = docked[0].substr(0, docked[0].size() - 4) + ".wav";
   tarvel::test::SoxFileInfo info;
@@ -274,8 +263,8 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   ASSERT_TRUE(ClickInWindow(options, at.optionsOk, at.optionsHeight));
   EXPECT_TRUE(RunLoopUntil(
       [&] {
-        return !RecordsHolding(folder + "/first.wav").empty() &&
-               !RecordsHolding(folder + "/second.wav").empty();
+        return !tarvel::test::KeyFilesHolding(folder + "/first.wav").empty() &&
+               !tarvel::test::KeyFilesHolding(folder + "/second.wav").empty();
       },
       kDockProgramWaitMs));
   // The program writes its settings a moment after they change: wait for the file to have them.

@@ -28,12 +28,8 @@ constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy 
 // True when a record in the home folder was loaded from `source` and its load has ended ("true"
 // or, with a reason, "false").
 bool RecordOf(const std::string& source, const char* needle) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
-  if (found.exitStatus != 0 || found.output.empty())
-    return false;
-  const std::string dat = found.output.substr(0, found.output.find('\n'));
-  return tarvel::test::ReadFileText(dat).find(needle) != std::string::npos;
+  const std::vector<std::string> found = tarvel::test::KeyFilesHolding(source);
+  return !found.empty() && tarvel::test::ReadFileText(found[0]).find(needle) != std::string::npos;
 }
 
 std::string LoggedText() {
@@ -49,10 +45,10 @@ std::string LoggedText() {
 // Pixels of the screen in the colour of the notice bar's warning style.
 int WarningPixels() {
   const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+  // The bytes are read in place: a pixel query a pixel allocates, slow under the sanitizers.
   int count = 0;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x = 0; x < shot.width; ++x)
-      count += shot.At(x, y) == tarvel::test::Rgb(232, 115, 115);
+  for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+    count += shot.rgb[i] == 232 && shot.rgb[i + 1] == 115 && shot.rgb[i + 2] == 115;
   return count;
 }
 

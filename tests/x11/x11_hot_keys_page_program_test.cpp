@@ -37,7 +37,6 @@ using tarvel::test::FindVisibleWindow;
 using tarvel::test::RunLoopFor;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-using tarvel::test::TempHome;
 using tarvel::test::WindowGeometry;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
@@ -203,11 +202,7 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   ASSERT_GT(running, 0);
   WaitForWindow("Tarvel Transcription");
   ASSERT_TRUE(RunLoopUntil(
-      [] {
-        return RunProgram({"grep", "-rlq", "--include=*.dat", "loadcomplete=true", TempHome()})
-                   .exitStatus == 0;
-      },
-      kProgramWaitMs));
+      [] { return !tarvel::test::KeyFilesHolding("loadcomplete=true").empty(); }, kProgramWaitMs));
   EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs))
       << "the new dictation is selected";
   RunLoopFor(500);

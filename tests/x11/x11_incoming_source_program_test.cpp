@@ -35,7 +35,6 @@ namespace {
 using tarvel::test::RunLoopFor;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 using tarvel::test::WindowGeometry;
 
@@ -130,7 +129,7 @@ void ClickInWindow(const WindowGeometry& window, SourceOffset at) {
 }
 
 bool RecordNamesFile(const std::string& name) {
-  return !RunProgram({"grep", "-rl", "--include=*.dat", "-F", name, TempHome()}).output.empty();
+  return !tarvel::test::KeyFilesHolding(name).empty();
 }
 
 bool MakeSourceWav(const std::string& path) {

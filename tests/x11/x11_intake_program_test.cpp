@@ -37,7 +37,7 @@ constexpr int kSyncButtonId = 1021;
 
 // Key files under the home folder that name `text`.
 bool RecordNames(const std::string& text) {
-  return !RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()}).output.empty();
+  return !tarvel::test::KeyFilesHolding(text).empty();
 }
 
 // The first file under the home folder whose path ends with `tail`.

@@ -43,8 +43,7 @@ std::string ProgramLog() {
 
 // True when a dictation record in the home folder names `text`.
 bool AnyRecordNames(const std::string& text) {
-  const auto found = RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()});
-  return found.exitStatus == 0 && !found.output.empty();
+  return !tarvel::test::KeyFilesHolding(text).empty();
 }
 
 // True while a message box is on the screen.

@@ -17,16 +17,13 @@ namespace {
 
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
-using tarvel::test::TempHome;
 using tarvel::test::TempPath;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 
 // True when a dictation record in the home folder was loaded from `source`.
 bool HasRecordOf(const std::string& source) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
-  return found.exitStatus == 0 && !found.output.empty();
+  return !tarvel::test::KeyFilesHolding(source).empty();
 }
 
 // The program itself on the X server: it opens its main window and takes the sound file given on

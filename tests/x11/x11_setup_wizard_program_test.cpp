@@ -261,12 +261,7 @@ TEST(X11SetupWizardProgramTest, ASecondStartDuringTheWizardHandsOverAndEnds) {
       RunLoopUntil([&] { return FindVisibleWindow(kSetupMainWindow, &main); }, kSetupWaitMs))
       << "the main window opens after the wizard";
   EXPECT_TRUE(RunLoopUntil(
-      [&] {
-        return RunProgram({"grep", "-rlq", "--include=*.dat", "-F", "handed over.wav",
-                           tarvel::test::TempHome()})
-                   .exitStatus == 0;
-      },
-      kSetupWaitMs))
+      [&] { return !tarvel::test::KeyFilesHolding("handed over.wav").empty(); }, kSetupWaitMs))
       << "the first start opened the handed-over file";
 
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(

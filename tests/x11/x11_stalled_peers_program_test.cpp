@@ -108,11 +108,6 @@ int64_t NowMs() {
       .count();
 }
 
-// Key files under the home folder that hold `text`, one path a line.
-std::string RecordsWith(const std::string& text) {
-  return RunProgram({"grep", "-rl", "--include=*.dat", "-F", text, TempHome()}).output;
-}
-
 // The pixels of a rectangle of the screen, row by row.
 std::vector<int> PixelsOf(const tarvel::test::WindowGeometry& area) {
   tarvel::test::Screenshot shot;
@@ -255,8 +250,8 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
   ASSERT_GT(running, 0);
   tarvel::test::ProgramStopper stopper{running};
 
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return !RecordsWith("letter.wav").empty(); }, kStalledProgramWaitMs));
+  ASSERT_TRUE(RunLoopUntil([&] { return !tarvel::test::KeyFilesHolding("letter.wav").empty(); },
+                           kStalledProgramWaitMs));
   tarvel::test::WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
   const gfx::Point dispatch =
@@ -325,7 +320,7 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
   RecordProperty("cancel_ms", std::to_string(cancelMs));
   std::printf("send ended after Escape: %lld ms\n", static_cast<long long>(cancelMs));
   EXPECT_FALSE(relay.HasMessage(1));
-  EXPECT_TRUE(RecordsWith("status=Dispatched").empty());
+  EXPECT_TRUE(tarvel::test::KeyFilesHolding("status=Dispatched").empty());
 }
 
 }  // namespace

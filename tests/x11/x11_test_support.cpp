@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -85,13 +86,23 @@ bool StartX11BackEnd() {
 
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
   const int64_t deadline = SteadyMs() + timeoutMs;
-  while (!done()) {
-    const int64_t left = deadline - SteadyMs();
+  for (;;) {
+    const int64_t lookStart = SteadyMs();
+    if (done())
+      return true;
+    const int64_t now = SteadyMs();
+    const int64_t left = deadline - now;
     if (left <= 0)
       return done();
-    runloop::Main().RunFor(std::min<int64_t>(left, 20), /*returnAfterSource=*/false);
+    // A look that takes a while (a screenshot, a program started to ask the server) is not
+    // repeated back to back: the loop runs three times as long as the look took, so that a wait
+    // keeps at most a quarter of a core busy looking, and never longer than kLongestPauseMs, so
+    // that what the test waits for is seen soon after it shows.
+    constexpr int64_t kShortestPauseMs = 20, kLongestPauseMs = 300;
+    const int64_t pause =
+        std::clamp<int64_t>(3 * (now - lookStart), kShortestPauseMs, kLongestPauseMs);
+    runloop::Main().RunFor(std::min(left, pause), /*returnAfterSource=*/false);
   }
-  return true;
 }
 
 void RunLoopFor(int durationMs) {
@@ -433,18 +444,31 @@ bool ARowShowsSelected() {
   return count > 500;
 }
 
+std::vector<std::string> KeyFilesHolding(const std::string& text) {
+  // Read in this process: tests look many times a second while they wait for a record, and a
+  // program started for each look cost far more than the look.
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(TempHome(), fs::directory_options::skip_permission_denied,
+                                        error);
+  // The program replaces and moves records meanwhile: a file that went away reads as empty, and a
+  // folder that went away ends the walk early (a wait looks again).
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    const fs::path& path = walk->path();
+    std::error_code ignored;
+    if (path.extension() != ".dat" || !fs::is_regular_file(walk->symlink_status(ignored)))
+      continue;
+    if (ReadFileText(path.string()).find(text) != std::string::npos)
+      found.push_back(path.string());
+  }
+  return found;
+}
+
 std::string LoadRecordOf(const std::string& source, const std::string& mark) {
-  const ProgramResult found =
-      RunProgram({"grep", "-rl", "--include=*.dat", "-F", source, TempHome()});
-  const std::string& out = found.output;
-  for (size_t at = 0, end; found.exitStatus == 0 && at < out.size(); at = end + 1) {
-    end = out.find('\n', at);
-    if (end == std::string::npos)
-      end = out.size();
-    const std::string path = out.substr(at, end - at);
+  for (const std::string& path : KeyFilesHolding(source))
     if (ReadFileText(path).find(mark) != std::string::npos)
       return path;
-  }
   return std::string();
 }
 

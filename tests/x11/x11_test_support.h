@@ -132,6 +132,9 @@ inline std::vector<int> Rgb(int r, int g, int b) {
 
 // Whether a list row on the screen shows as selected (the selection's light blue).
 bool ARowShowsSelected();
+// The key files (.dat) under the test's home whose text holds `text`, in the order the folders
+// list them: the program's dictation records (and queued jobs) that name it.
+std::vector<std::string> KeyFilesHolding(const std::string& text);
 // The key file (.dat) under the test's home of the program's load of `source` whose text holds
 // `mark` (such as "loadcomplete=": a record, not a queued job naming the file); empty while
 // there is none.

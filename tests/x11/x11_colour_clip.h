@@ -86,10 +86,12 @@ inline int ColourAt(const Screenshot& shot, int x, int y) {
               kLevelOf[kColours[c][2]]] = int8_t(c);
     return colours;
   }();
+  // Through plain pointers: the sanitizer build calls each container access as a function.
+  const int8_t* levelOf = kLevelOf.data();
   const size_t at = static_cast<size_t>(y - shot.top) * shot.width + (x - shot.left);
-  const unsigned char* pixel = &shot.rgb[at * 3];
-  const int r = kLevelOf[pixel[0]], g = kLevelOf[pixel[1]], b = kLevelOf[pixel[2]];
-  return r < 0 || g < 0 || b < 0 ? -1 : kColourOfLevels[r * 9 + g * 3 + b];
+  const unsigned char* pixel = shot.rgb.data() + at * 3;
+  const int r = levelOf[pixel[0]], g = levelOf[pixel[1]], b = levelOf[pixel[2]];
+  return r < 0 || g < 0 || b < 0 ? -1 : kColourOfLevels.data()[r * 9 + g * 3 + b];
 }
 
 // The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container),
@@ -194,7 +196,7 @@ inline int ColourIn(const Screenshot& shot, const WindowGeometry& program, int* 
     for (int x = left; x < right; ++x) {
       const int c = ColourAt(shot, x, y);
       if (c >= 0)
-        ++counts[c];
+        ++counts.data()[c];
     }
   }
   int best = -1;

@@ -27,6 +27,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/spawn.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
@@ -36,6 +37,8 @@
 // Last: Xlib's macros would rename members of the application's headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/shm.h>
 
 namespace tarvel::test {
 namespace {
@@ -311,13 +314,69 @@ int MaskedChannel(unsigned long pixel, unsigned long mask) {
 
 namespace {
 
+// A connection of its own, apart from the back end's, that reads root pixels straight from the
+// server: a screenshot program run for each look took seconds in a sanitizer build, long enough
+// for a playing clip to run on past what a test looks for. Where the server allows it the pixels
+// come through memory shared with it (MIT-SHM), one segment of the root's size for every read:
+// over the socket each read was copied by the server, the kernel and Xlib into a fresh buffer, and
+// tests read a window many times a second while a picture plays.
+class RootReader {
+ public:
+  RootReader() : display_(XOpenDisplay(nullptr)) {
+    if (!display_ || !XShmQueryExtension(display_))
+      return;
+    const Screen* screen = DefaultScreenOfDisplay(display_);
+    const size_t bytes = static_cast<size_t>(WidthOfScreen(screen)) *
+                         static_cast<size_t>(HeightOfScreen(screen)) * 4;
+    segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment_.shmid < 0)
+      return;
+    void* memory = shmat(segment_.shmid, nullptr, 0);
+    shmctl(segment_.shmid, IPC_RMID, nullptr);  // goes once the server and this process detach
+    if (memory == reinterpret_cast<void*>(-1))
+      return;
+    segment_.shmaddr = static_cast<char*>(memory);
+    segment_.readOnly = False;
+    appkit::X11ErrorTrap trap(display_);
+    XShmAttach(display_, &segment_);
+    sharedBytes_ = trap.Finish() == 0 ? bytes : 0;
+  }
+
+  Display* Connection() const { return display_; }
+
+  // The pixels of the root's `width` x `height` area at `left`, `top` (inside the root); null on
+  // failure. Free with Done().
+  XImage* Read(const XWindowAttributes& root, int left, int top, int width, int height) {
+    const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    if (sharedBytes_ > 0 && root.depth == 24) {
+      XImage* image = XShmCreateImage(display_, root.visual, static_cast<unsigned>(root.depth),
+                                      ZPixmap, segment_.shmaddr, &segment_, w, h);
+      if (image && static_cast<size_t>(image->bytes_per_line) * h <= sharedBytes_ &&
+          XShmGetImage(display_, root.root, image, left, top, AllPlanes))
+        return image;
+      if (image)
+        Done(image);
+    }
+    return XGetImage(display_, root.root, left, top, w, h, AllPlanes, ZPixmap);
+  }
+
+  void Done(XImage* image) const {
+    if (image->data == segment_.shmaddr)
+      image->data = nullptr;  // the segment stays for the next read
+    XDestroyImage(image);
+  }
+
+ private:
+  Display* display_;
+  XShmSegmentInfo segment_{};
+  size_t sharedBytes_ = 0;
+};
+
 // The root window's pixels in `area` (root pixels, clipped to the root); the whole root when
 // `area` is null.
 Screenshot GrabRoot(const WindowGeometry* area) {
-  // A connection of its own, apart from the back end's, read straight from the server: a
-  // screenshot program run for each look took seconds in a sanitizer build, long enough for a
-  // playing clip to run on past what a test looks for.
-  static Display* const display = XOpenDisplay(nullptr);
+  static RootReader reader;
+  Display* const display = reader.Connection();
   Screenshot shot;
   if (!display)
     return shot;
@@ -335,8 +394,7 @@ Screenshot GrabRoot(const WindowGeometry* area) {
   if (right <= shot.left || bottom <= shot.top)
     return shot;
   XImage* image =
-      XGetImage(display, root, shot.left, shot.top, static_cast<unsigned>(right - shot.left),
-                static_cast<unsigned>(bottom - shot.top), AllPlanes, ZPixmap);
+      reader.Read(attributes, shot.left, shot.top, right - shot.left, bottom - shot.top);
   if (!image)
     return shot;
   const Visual* visual = attributes.visual;
@@ -366,7 +424,7 @@ Screenshot GrabRoot(const WindowGeometry* area) {
       *out++ = static_cast<unsigned char>(MaskedChannel(pixel, visual->blue_mask));
     }
   }
-  XDestroyImage(image);
+  reader.Done(image);
   return shot;
 }
 

@@ -337,11 +337,15 @@ void X11Presenter::HandleFocus(X11Window& window, const XFocusChangeEvent& event
     focused_ = window.XId();
     if (focused_ == focusRequested_)
       focusRequested_ = 0;
-    focusPassesOn_ = false;
     Application& app = Application::Shared();
     if (!app.IsActive())
       app.Activate();
     Window& model = window.Model();
+    // A FocusIn read after its window was ordered out is late: the FocusOut of the leaving follows,
+    // and the focus it sends back to the root still passes on to our key window.
+    if (!model.IsVisible())
+      return;
+    focusPassesOn_ = false;
     // The key moved on to a window that asks for the focus once it shows: this FocusIn answers
     // an older request and leaves the key where it is.
     if (KeyWindowWaitsForTheFocus(model))

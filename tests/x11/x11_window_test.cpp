@@ -276,6 +276,31 @@ TEST_F(X11WindowTest, AClickTakesBackTheFocusThatAnotherClientTook) {
   XCloseDisplay(other);
 }
 
+// A dialog ordered out just after it took the focus, before its FocusIn was read (a loaded
+// machine): the FocusIn read late must not end the pass-on that the leaving started, or the
+// FocusOut that follows makes the application inactive and the next message box gets no keys.
+TEST_F(X11WindowTest, AFocusInReadAfterItsWindowLeftTheScreenLeavesTheApplicationActive) {
+  ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
+  window_->OrderOut();
+  std::shared_ptr<Window> dialog = ShowSmallWindow("Dialog", /*key=*/true);
+  ASSERT_TRUE(RunLoopUntil([&] { return HasServerFocus(*dialog); }));
+  // The late FocusIn: queued for this process before the dialog leaves, read after.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, other);
+  XEvent focusIn{};
+  focusIn.xfocus.type = FocusIn;
+  focusIn.xfocus.window = Presenter().XWindowOf(*dialog);
+  focusIn.xfocus.mode = NotifyNormal;
+  focusIn.xfocus.detail = NotifyNonlinear;
+  ASSERT_NE(0, XSendEvent(other, focusIn.xfocus.window, False, FocusChangeMask, &focusIn));
+  XSync(other, False);
+  XCloseDisplay(other);
+  dialog->OrderOut();
+  ASSERT_TRUE(RunLoopUntil([&] { return !Presenter().HoldsFocus(); }));
+  ExpectTheApplicationKeepsTheKeyboard();
+  dialog->Close();
+}
+
 // Without a window manager the server sends the focus of a window that leaves the screen back to
 // the root. Nobody else took it, so the application stays active and the window that becomes key
 // next gets the keyboard: a message box that follows a closed dialog takes typed keys.

@@ -79,14 +79,11 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
         event.KeyCode() == appkit::kKeyReturn || event.KeyCode() == appkit::kKeyKeypadEnter;
     if (isReturn && IsTextControl(view) && !IsClass(view, "LCocoaEditViewImpl"))
       return false;
-    // Delivered again as a plain key-down once this dispatch is over.
-    std::weak_ptr<appkit::View> weak = view.weak_from_this();
-    appkit::Event copy = event;
-    runloop::Main().Post([weak, copy] {
-      std::shared_ptr<appkit::View> v = weak.lock();
-      if (v && v->GetWindow() && v->GetWindow()->FirstResponder() == v.get())
-        v->KeyDown(copy);
-    });
+    // A plain key goes to the focused view as a key-down here and now, not to the menus' key
+    // equivalents; handled later, it would land after the keys queued behind it (a Ctrl+A read in
+    // the same batch would select the text before an End typed ahead of it moved the caret).
+    std::shared_ptr<appkit::View> keep = view.shared_from_this();
+    view.KeyDown(event);
     return true;
   }
 

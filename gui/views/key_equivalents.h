@@ -10,8 +10,8 @@ class Window;
 // main thread. Nothing unless the view is its window's first responder. Command-X, -C, -V and -A
 // send cut, copy, paste and selectAll to the view when it answers them; Command-Z undoes and
 // Command-Shift-Z redoes with the view's undo manager. A key without Command or Option is taken
-// (true) and delivered again as a key-down on a later pass, while the view is still first
-// responder; Escape is left (false) to the window's cancel handling. Any other key in a text
+// (true) and given to the view's KeyDown at once, so that the menus never see it and keys keep
+// their order; Escape is left (false) to the window's cancel handling. Any other key in a text
 // control or a combo box goes to the window's key commands; otherwise false. Command-Y redoes
 // too, as on the Linux desktops.
 bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);

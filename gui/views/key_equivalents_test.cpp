@@ -24,6 +24,9 @@ namespace {
 
 using tarvel::test::RecordingWindow;
 
+// Where a selectAll stands among the key-downs a control recorded.
+constexpr uint16_t kSelectAllMark = 0xFFFF;
+
 // A focusable control that answers selectAll and goes through the shared key equivalents.
 class SelectableControl : public LCocoaViewBase {
  public:
@@ -35,7 +38,10 @@ class SelectableControl : public LCocoaViewBase {
   bool RespondsToAction(std::string_view action) const override {
     return action == appkit::kActionSelectAll;
   }
-  void PerformAction(std::string_view, appkit::Responder*) override { ++selectAll; }
+  void PerformAction(std::string_view, appkit::Responder*) override {
+    ++selectAll;
+    keys.push_back(kSelectAllMark);
+  }
   bool PerformKeyEquivalent(const appkit::Event& event) override {
     return PerformKeyEquivalentCommon(*this, event);
   }
@@ -96,12 +102,21 @@ TEST_F(KeyEquivalentsTest, PlainKeysComeBackAsKeyDownsAndEscapeIsLeftToTheWindow
   const appkit::Event plain =
       appkit::MakeKeyEvent(appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyA, 0);
   EXPECT_TRUE(PerformKeyEquivalentCommon(*control_, plain));
-  EXPECT_TRUE(control_->keys.empty());  // on a later pass
-  runloop::Main().RunUntilIdle();
   EXPECT_EQ(std::vector<uint16_t>{appkit::kKeyA}, control_->keys);
   const appkit::Event escape = appkit::MakeKeyEvent(appkit::EventType::kKeyDown,
                                                     window_.window.get(), appkit::kKeyEscape, 0);
   EXPECT_FALSE(PerformKeyEquivalentCommon(*control_, escape));
+}
+
+// Keys typed faster than they are read arrive in one batch: a plain key and a command key in it
+// reach the control in the order they were typed.
+TEST_F(KeyEquivalentsTest, KeysQueuedTogetherReachTheControlInTheOrderTyped) {
+  appkit::PostKeyStroke(window_.window.get(), appkit::kKeyEnd, 0);
+  appkit::PostKeyStroke(window_.window.get(), appkit::kKeyA, appkit::kCommandModifier);
+  appkit::PostKeyStroke(window_.window.get(), appkit::kKeyB, 0);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ((std::vector<uint16_t>{appkit::kKeyEnd, kSelectAllMark, appkit::kKeyB}),
+            control_->keys);
 }
 
 // The window's key commands, taken by its content view's key handler.

@@ -2,11 +2,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "audio/formats/flac/flac_crc.h"
 #include "core/settings/settings_registry.h"
-#include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -28,6 +30,44 @@ std::string ToolbarState() {
   return value;
 }
 
+// A FLAC file of `frames` frames of 4096 silent 16-bit samples at 8 kHz, mono, written frame by
+// frame: each frame holds one constant subframe, so ten hours take under a megabyte and no encoder
+// has to chew through the silence first.
+bool WriteSilentFlac(const std::string& path, uint32_t frames) {
+  constexpr uint32_t kBlockSize = 4096;
+  const uint64_t samples = uint64_t(frames) * kBlockSize;
+  // "fLaC", then the last metadata block, STREAMINFO (34 bytes): block sizes, unknown frame sizes,
+  // 8000 Hz, one channel, 16 bits, the sample count and an MD5 of zeros (none given).
+  std::vector<uint8_t> bytes = {'f',  'L', 'a', 'C', 0x80, 0, 0, 34,   0x10, 0x00, 0x10,
+                                0x00, 0,   0,   0,   0,    0, 0, 0x01, 0xF4, 0x00, 0xF0};
+  bytes.back() |= uint8_t(samples >> 32);
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(uint8_t(samples >> shift));
+  bytes.resize(bytes.size() + 16, 0);
+  for (uint32_t number = 0; number < frames; ++number) {
+    const size_t start = bytes.size();
+    // Fixed blocking; 4096 samples (code 12), rate, channels and sample size from STREAMINFO.
+    bytes.insert(bytes.end(), {0xFF, 0xF8, 0xC0, 0x00});
+    // The frame number, UTF-8 coded: one byte below 0x80, else a lead byte and up to three more
+    // of six bits each (the frames stay below 2^21).
+    if (number < 0x80) {
+      bytes.push_back(uint8_t(number));
+    } else {
+      const int more = number < 0x800 ? 1 : number < 0x10000 ? 2 : 3;
+      bytes.push_back(uint8_t((0xFF00 >> (more + 1)) | (number >> (6 * more))));
+      for (int i = more - 1; i >= 0; --i)
+        bytes.push_back(uint8_t(0x80 | ((number >> (6 * i)) & 0x3F)));
+    }
+    bytes.push_back(FlacCrc8(bytes.data() + start, bytes.size() - start));
+    // A constant subframe (type 0, no wasted bits) of value 0.
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x00});
+    const uint16_t crc = FlacCrc16(bytes.data() + start, bytes.size() - start);
+    bytes.push_back(uint8_t(crc >> 8));
+    bytes.push_back(uint8_t(crc));
+  }
+  return tarvel::test::WriteFileBytes(path, bytes);
+}
+
 std::string SignalName(const ::testing::TestParamInfo<int>& info) {
   return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
 }
@@ -45,8 +85,7 @@ TEST_P(X11SignalQuitProgramTest, QuittingMidLoadLeavesNoPartialSound) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   // Ten hours of silence: a small file that decodes to 576 MB.
   const std::string source = TempPath("long silence.flac");
-  ASSERT_TRUE(tarvel::test::RunSox(
-      {"-n", "-r", "8000", "-c", "1", "-b", "16", source, "trim", "0", "10:00:00"}));
+  ASSERT_TRUE(WriteSilentFlac(source, 8000 * 36000 / 4096));
 
   tarvel::test::SkipSetupWizardForTesting();
   const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, source});

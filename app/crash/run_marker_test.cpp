@@ -16,6 +16,7 @@
 #include "app/shell/program_arguments.h"
 #include "core/files/app_folders.h"
 #include "platform/system/spawn.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_program_for_testing.h"
@@ -124,7 +125,7 @@ class RunMarkerProgramTest : public ::testing::Test {
   }
 
   pid_t Start() {
-    const char* argv[] = {TARVEL_PROGRAM_PATH, nullptr};
+    const char* argv[] = {tarvel::test::ProgramPath(), nullptr};
     pid_t pid = -1;
     return sys::SpawnProcess(argv, &pid) ? pid : -1;
   }

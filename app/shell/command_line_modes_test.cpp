@@ -12,6 +12,7 @@
 #include "platform/system/workspace.h"
 #include "tests/support/argv_pointers_for_testing.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/program_start_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -108,7 +109,7 @@ TEST(CommandLineModesTest, TheProgramEndsWithEachModesStatus) {
       {{"-call_launchctl_script", script}, 0},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> argv = {TARVEL_PROGRAM_PATH};
+    std::vector<std::string> argv = {tarvel::test::ProgramPath()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     std::string out;
     EXPECT_EQ(c.status, RunTool(argv, &out)) << c.args[0];

@@ -13,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
@@ -108,7 +109,7 @@ TEST(ScheduledLaunchTest, AScheduledLaunchDefersItsCommandsToAScriptRunAtTermina
   // The program beside a recording service manager tool.
   const std::string bin = TempPath("prefix") + "/bin";
   ASSERT_EQ(0, RunTool({"mkdir", "-p", bin}));
-  ASSERT_EQ(0, symlink(TARVEL_PROGRAM_PATH, (bin + "/tarvel").c_str()));
+  ASSERT_EQ(0, symlink(tarvel::test::ProgramPath(), (bin + "/tarvel").c_str()));
   const std::string log = TempPath("launchctl.log");
   WriteFileText(bin + "/launchctl", "#!/bin/sh\necho \"$*\" >> '" + log + "'\n", 0700);
   ScopedRestore executable = sys::SetExecutablePathForTesting((bin + "/tarvel").c_str());

@@ -23,6 +23,7 @@
 #include "platform/system/os_version.h"
 #include "platform/system/spawn.h"
 #include "tests/support/argv_pointers_for_testing.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
 
@@ -268,7 +269,7 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
 
   tarvel::test::SkipSetupWizardForTesting();
   // Options, so that none is taken for a path and made absolute.
-  std::vector<std::string> argv = {TARVEL_PROGRAM_PATH};
+  std::vector<std::string> argv = {tarvel::test::ProgramPath()};
   for (int i = 1; i < 200; ++i)
     argv.push_back("-a" + std::to_string(i));
   argv[5] = "-" + std::string(258, 'x');  // the longest that fits its slot
@@ -287,7 +288,7 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
   ASSERT_EQ(1u, shell.received.size());
   const std::vector<std::string>& got = shell.received[0];
   ASSERT_EQ(128u, got.size());
-  EXPECT_EQ(TARVEL_PROGRAM_PATH, got[0]);
+  EXPECT_EQ(tarvel::test::ProgramPath(), got[0]);
   EXPECT_EQ("-" + std::string(258, 'x'), got[5]);
   EXPECT_EQ("-a127", got[127]);
   ASSERT_EQ(1u, window->requests.size());

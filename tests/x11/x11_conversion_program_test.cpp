@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gui/commands/message_handlers.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "video/open/video_frame_index_builder.h"
@@ -171,7 +172,7 @@ TEST(X11ConversionProgramTest, AVideoThatCannotBeIndexedPlaysFromItsCopyInStepWi
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath(), clip});
   ASSERT_GT(running, 0);
   struct Stopper {
     pid_t pid;

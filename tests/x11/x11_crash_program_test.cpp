@@ -11,6 +11,7 @@
 #include "app/crash/crash_reports.h"
 #include "app/crash/run_marker.h"
 #include "platform/system/bundle.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/recording_program_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/x11/x11_test_support.h"
@@ -43,7 +44,7 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
     return stat(lock, &info) == 0 && info.st_size == off_t(kRunMarkerBytes);
   };
 
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   WindowGeometry main;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &main); },
@@ -59,7 +60,7 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
       RunLoopUntil([&] { return waitpid(running, &status, WNOHANG) == running; }, kProgramWaitMs));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
   char program[PATH_MAX];
-  ASSERT_NE(nullptr, realpath(TARVEL_PROGRAM_PATH, program));
+  ASSERT_NE(nullptr, realpath(tarvel::test::ProgramPath(), program));
   {
     ScopedRestore executable = sys::SetExecutablePathForTesting(program);
     char report[kPathSize];
@@ -78,7 +79,7 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
       << "\"No\" ends the crash handler";
   EXPECT_EQ("", opener.WaitForArguments(0)) << "\"No\" opens no page";
 
-  const pid_t next = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t next = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(next, 0);
   ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kProgramWaitMs))
       << "the next start asks about the last run";

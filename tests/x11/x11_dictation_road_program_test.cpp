@@ -59,6 +59,7 @@
 #include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/notification_peer_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
@@ -91,7 +92,7 @@ constexpr char kNotesTyped[] = "Signed by the typist";
 std::string ShotPath(const std::string& name) {
   if (std::getenv("TARVEL_SCREENSHOT_DIR"))
     return tarvel::test::ScreenshotPath(name);
-  const std::string folder = std::string(TARVEL_X11_BUILD_DIR) + "/road-of-one-dictation";
+  const std::string folder = std::string(tarvel::test::X11BuildDir()) + "/road-of-one-dictation";
   mkdir(folder.c_str(), 0755);
   return folder + "/" + name;
 }

@@ -23,6 +23,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_program_measures.h"
@@ -66,7 +67,7 @@ bool BringInOneDictation() {
 struct ProgramRun {
   ProgramRun() {
     tarvel::test::SkipSetupWizardForTesting();
-    pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+    pid = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   }
   ~ProgramRun() { tarvel::test::StopProgram(pid); }
   pid_t pid = -1;

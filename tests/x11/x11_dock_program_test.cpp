@@ -33,6 +33,7 @@
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -186,7 +187,7 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   setenv("TARVEL_VIRTUAL_INPUT_WAV", input.c_str(), 1);
 
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   struct Stopper {
     pid_t pid;

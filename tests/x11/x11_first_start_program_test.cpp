@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -57,7 +58,7 @@ TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   std::string letter, capture;
   const pid_t running =
-      tarvel::test::StartProgramOnToneDictation(TARVEL_PROGRAM_PATH, &letter, &capture);
+      tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter, &capture);
   ASSERT_GT(running, 0);
   ASSERT_TRUE(RunLoopUntil(
       [] {
@@ -103,7 +104,7 @@ TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
       out.put(static_cast<char>(state));
     }
   }
-  EXPECT_EQ(0, RunProgram({TARVEL_PROGRAM_PATH, broken}, kProgramWaitMs).exitStatus);
+  EXPECT_EQ(0, RunProgram({tarvel::test::ProgramPath(), broken}, kProgramWaitMs).exitStatus);
   const std::string corrupt = "Cannot open the file \"" + broken + "\" because it is corrupt.";
   EXPECT_TRUE(RunLoopUntil([&] { return RecordOf(broken, corrupt.c_str()); }, kProgramWaitMs))
       << "the record keeps the reason";

@@ -26,6 +26,7 @@
 #include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/menu_view.h"
 #include "platform/appkit/panel.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_preferences_sheet.h"
@@ -198,7 +199,7 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
 
   std::string letter, capture;
   const pid_t running =
-      tarvel::test::StartProgramOnToneDictation(TARVEL_PROGRAM_PATH, &letter, &capture);
+      tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter, &capture);
   ASSERT_GT(running, 0);
   WaitForWindow("Tarvel Transcription");
   ASSERT_TRUE(RunLoopUntil(

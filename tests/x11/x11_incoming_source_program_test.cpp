@@ -23,6 +23,7 @@
 #include "gui/sheets/property_page.h"
 #include "gui/sheets/property_tab_view.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -163,7 +164,7 @@ class X11IncomingSourceProgramTest : public ::testing::Test {
   // Starts the program past its set-up wizard; its main window once drawn.
   WindowGeometry StartTarvel() {
     tarvel::test::SkipSetupWizardForTesting();
-    running_ = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+    running_ = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
     EXPECT_GT(running_, 0);
     const WindowGeometry program = WaitForSourceWindow("Tarvel Transcription");
     RunLoopFor(1500);  // let it draw

@@ -19,6 +19,7 @@
 #include "core/settings/settings_registry.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -97,7 +98,7 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   SettingsRegistry::SetUserString("Incoming1", "FileTypes", "2");
 
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   struct Stopper {
     pid_t pid;

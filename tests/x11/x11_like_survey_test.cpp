@@ -41,6 +41,7 @@
 #include "platform/system/workspace.h"
 #include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_program_for_testing.h"
@@ -217,8 +218,8 @@ std::vector<gfx::Point> MeasureSurveyButtons(std::initializer_list<int> ids) {
 // Starts the program as the survey's scheduled launch and clicks the survey's button at
 // `offset` once it shows; the process id, or -1.
 pid_t StartSurveyLaunchAndClick(gfx::Point offset) {
-  const pid_t survey =
-      tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, "-scheduled_launch", "-surveysched"});
+  const pid_t survey = tarvel::test::StartProgram(
+      {tarvel::test::ProgramPath(), "-scheduled_launch", "-surveysched"});
   tarvel::test::WindowGeometry window;
   if (survey <= 0 ||
       !RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Rate Tarvel$", &window); },
@@ -243,9 +244,9 @@ TEST_F(X11LikeSurveyTest, TheProgramsScheduledSurveyLaunchEnds) {
 
   // Marked to follow a running program: the request is recorded for a later start, no survey.
   SettingsRegistry::SetUserString("Software", "ShowSurveyNow", "1");
-  EXPECT_EQ(0,
-            RunProgram({TARVEL_PROGRAM_PATH, "-scheduled_launch", "-surveysched"}, kProgramWaitMs)
-                .exitStatus);
+  EXPECT_EQ(0, RunProgram({tarvel::test::ProgramPath(), "-scheduled_launch", "-surveysched"},
+                          kProgramWaitMs)
+                   .exitStatus);
   EXPECT_EQ("1", Setting("Software", "ShowSurvey"));
 
   // The survey's own agent, as the first run's thanks page makes it.
@@ -256,7 +257,7 @@ TEST_F(X11LikeSurveyTest, TheProgramsScheduledSurveyLaunchEnds) {
   tarvel::test::WriteFileText(bin + "/launchctl", "#!/bin/sh\nexit 0\n", 0700);
   {
     ScopedRestore executable = sys::SetExecutablePathForTesting((bin + "/tarvel").c_str());
-    ASSERT_TRUE(ScheduledLaunch::CreateSchedule({}, kLikeSurveyJob, TARVEL_PROGRAM_PATH,
+    ASSERT_TRUE(ScheduledLaunch::CreateSchedule({}, kLikeSurveyJob, tarvel::test::ProgramPath(),
                                                 kSurveyScheduledArgument, time(nullptr) + 3600));
   }
   char agents[kPathSize];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -32,7 +33,7 @@ TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {
   ASSERT_TRUE(tarvel::test::RunSox(
       {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1.5", "sine", "440"}));
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, wav});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath(), wav});
   ASSERT_GT(running, 0);
   ASSERT_TRUE(
       RunLoopUntil([] { return WindowHeight("Tarvel Transcription") > 0; }, kLinuxKeysWaitMs))

@@ -9,6 +9,7 @@
 
 #include "audio/formats/flac/flac_crc.h"
 #include "core/settings/settings_registry.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -88,7 +89,7 @@ TEST_P(X11SignalQuitProgramTest, QuittingMidLoadLeavesNoPartialSound) {
   ASSERT_TRUE(WriteSilentFlac(source, 8000 * 36000 / 4096));
 
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, source});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath(), source});
   ASSERT_GT(running, 0);
   std::string dat;
   ASSERT_TRUE(RunLoopUntil(
@@ -119,7 +120,7 @@ TEST_P(X11SignalQuitProgramTest, ASignalQuitsThroughAnOpenModalWindow) {
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   tarvel::test::WindowGeometry window;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &window); }, kLoadQuitWaitMs));

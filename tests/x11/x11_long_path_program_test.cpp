@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/long_path_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -68,7 +69,7 @@ TEST(X11LongPathProgramTest, APathTooLongToUseGivesAMessageThatNamesIt) {
   tarvel::test::SkipSetupWizardForTesting();
 
   // Under X: a message box, and the message in the log.
-  pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, tooLong});
+  pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath(), tooLong});
   ASSERT_GT(running, 0);
   EXPECT_TRUE(RunLoopUntil(MessageBoxShows, kLongPathWaitMs)) << "no message box showed";
   EXPECT_TRUE(RunLoopUntil(
@@ -83,7 +84,8 @@ TEST(X11LongPathProgramTest, APathTooLongToUseGivesAMessageThatNamesIt) {
 
   // Without a display: the message in the log.
   RunProgram({"find", TempHome(), "-name", "*Log.txt", "-delete"});
-  running = tarvel::test::StartProgram({"env", "-u", "DISPLAY", TARVEL_PROGRAM_PATH, tooLong});
+  running =
+      tarvel::test::StartProgram({"env", "-u", "DISPLAY", tarvel::test::ProgramPath(), tooLong});
   ASSERT_GT(running, 0);
   EXPECT_TRUE(RunLoopUntil(
       [&] { return ProgramLog().find(RefusalOf(tooLong)) != std::string::npos; }, kLongPathWaitMs))

@@ -21,6 +21,7 @@
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
@@ -116,7 +117,7 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
       {"-n", "-r", "16000", "-c", "1", "-b", "16", letter, "synth", "2", "sine", "440"}));
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, letter});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath(), letter});
   ASSERT_GT(running, 0);
   struct Stopper {
     pid_t pid;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -39,7 +40,7 @@ TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver)
         {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1.5", "sine", "440"}));
 
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, first});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath(), first});
   ASSERT_GT(running, 0);
   ASSERT_TRUE(RunLoopUntil(
       [] {
@@ -55,9 +56,9 @@ TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver)
                    .exitStatus);
 
   // Second launches: one with a file, one without; each ends at once, the first one runs on.
-  EXPECT_EQ(0, RunProgram({TARVEL_PROGRAM_PATH, second}, kProgramWaitMs).exitStatus);
+  EXPECT_EQ(0, RunProgram({tarvel::test::ProgramPath(), second}, kProgramWaitMs).exitStatus);
   EXPECT_TRUE(RunLoopUntil([&] { return HasRecordOf(second); }, kProgramWaitMs));
-  EXPECT_EQ(0, RunProgram({TARVEL_PROGRAM_PATH}, kProgramWaitMs).exitStatus);
+  EXPECT_EQ(0, RunProgram({tarvel::test::ProgramPath()}, kProgramWaitMs).exitStatus);
   int status = 0;
   EXPECT_EQ(0, waitpid(running, &status, WNOHANG)) << "the first instance still runs";
 
@@ -81,16 +82,16 @@ TEST(X11ProgramStartTest, ASecondLaunchWithARelativePathHandsOverItsOwnFile) {
 
   tarvel::test::SkipSetupWizardForTesting();
   const pid_t running =
-      tarvel::test::StartProgram({"env", "-C", runningFolder, TARVEL_PROGRAM_PATH});
+      tarvel::test::StartProgram({"env", "-C", runningFolder, tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   tarvel::test::WindowGeometry main;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &main); },
                            kProgramWaitMs))
       << "the main window is on the screen";
 
-  EXPECT_EQ(0,
-            RunProgram({"env", "-C", secondFolder, TARVEL_PROGRAM_PATH, "memo.wav"}, kProgramWaitMs)
-                .exitStatus);
+  EXPECT_EQ(0, RunProgram({"env", "-C", secondFolder, tarvel::test::ProgramPath(), "memo.wav"},
+                          kProgramWaitMs)
+                   .exitStatus);
   EXPECT_TRUE(
       RunLoopUntil([&] { return HasRecordOf(secondFolder + "/memo.wav"); }, kProgramWaitMs));
   EXPECT_FALSE(HasRecordOf(runningFolder + "/memo.wav"));

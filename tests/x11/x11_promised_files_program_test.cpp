@@ -11,6 +11,7 @@
 
 #include "core/settings/settings_registry.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -69,7 +70,7 @@ class X11PromisedFilesProgramTest : public ::testing::Test {
   // Starts the program and drags the source's file with the pointer from the source's window
   // onto the middle of the main window; returns once the source dropped it there.
   void StartAndDrop() {
-    running_ = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+    running_ = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
     ASSERT_GT(running_, 0);
     WindowGeometry main;
     ASSERT_TRUE(RunLoopUntil(

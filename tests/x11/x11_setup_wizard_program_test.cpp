@@ -26,6 +26,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -135,7 +136,7 @@ TEST(X11SetupWizardProgramTest, AFreshHomeShowsTheSetUpWizardAndRealClicksEndIt)
   // Referral data already there: the set-up thread asks no server outside this machine.
   SettingsRegistry::SetUserString("Software", "RefData", "recorded");
 
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   WindowGeometry wizard;
   ASSERT_TRUE(
@@ -164,7 +165,7 @@ TEST(X11SetupWizardProgramTest, AFreshHomeShowsTheSetUpWizardAndRealClicksEndIt)
   StopSetupProgram(running);
 
   // The same version again with the same executable: straight to the main window.
-  const pid_t again = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t again = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(again, 0);
   EXPECT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow(kSetupMainWindow, &main); }, kSetupWaitMs));
@@ -177,7 +178,7 @@ TEST(X11SetupWizardProgramTest, WithoutTheWizardTheMainWindowOpensAtOnce) {
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   WindowGeometry main;
   ASSERT_TRUE(
@@ -208,7 +209,7 @@ TEST(X11SetupWizardProgramTest, TheGermanLanguagePageSaysThatNoDownloadIsAvailab
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
   setenv("LANG", "de_DE.UTF-8", 1);
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   WindowGeometry wizard;
   ASSERT_TRUE(
@@ -237,7 +238,7 @@ TEST(X11SetupWizardProgramTest, ASecondStartDuringTheWizardHandsOverAndEnds) {
   ASSERT_TRUE(tarvel::test::RunSox(
       {"-n", "-r", "8000", "-c", "1", "-b", "16", letter, "synth", "2", "sine", "440"}));
 
-  const pid_t first = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t first = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(first, 0);
   WindowGeometry wizard;
   ASSERT_TRUE(
@@ -246,7 +247,7 @@ TEST(X11SetupWizardProgramTest, ASecondStartDuringTheWizardHandsOverAndEnds) {
   EXPECT_TRUE(RunLoopUntil([] { return SetupSetting("Settings", "ContinueInstallAtExit") == "1"; },
                            kSetupWaitMs));
 
-  const pid_t second = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, letter});
+  const pid_t second = tarvel::test::StartProgram({tarvel::test::ProgramPath(), letter});
   ASSERT_GT(second, 0);
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(second, kSetupWaitMs))
       << "the second start ends by itself with 0";
@@ -265,7 +266,8 @@ TEST(X11SetupWizardProgramTest, ASecondStartDuringTheWizardHandsOverAndEnds) {
       << "the first start opened the handed-over file";
 
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(
-      tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, "-testapi", "hello"}), kSetupWaitMs));
+      tarvel::test::StartProgram({tarvel::test::ProgramPath(), "-testapi", "hello"}),
+      kSetupWaitMs));
   EXPECT_EQ("1", SetupSetting("Settings", "ContinueInstallAtExit"))
       << "the handed-over start left the pending installation to the first";
   StopSetupProgram(first);

@@ -28,6 +28,7 @@
 #include "gui/keys/key.h"
 #include "platform/system/bundle.h"
 #include "platform/system/system_release.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -180,7 +181,7 @@ TEST(X11ShellProgramTest, ASystemQuitSavesAndEndsWithoutAPrompt) {
     SetOrDelete("Settings", "Runs", c.runs);
     SetOrDelete("Software", "ShowSurvey", c.survey);
     SettingsRegistry::DeleteValue(kSettingsCurrentUser, "ToolBarState", "Main");
-    const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+    const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
     ASSERT_GT(running, 0);
     WindowGeometry main;
     ASSERT_TRUE(
@@ -234,7 +235,7 @@ TEST(X11ShellProgramTest, ThePagesNameLinuxAndTheBugPageTheReportWritten) {
   char system[32];
   snprintf(system, sizeof system, "&xi=AbTermOrHang-Linux%u%02u&", major, minor);
 
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   WindowGeometry main;
   ASSERT_TRUE(
@@ -257,7 +258,7 @@ TEST(X11ShellProgramTest, ThePagesNameLinuxAndTheBugPageTheReportWritten) {
   char report[kPathSize] = {};
   {
     char program[PATH_MAX];
-    ASSERT_NE(nullptr, realpath(TARVEL_PROGRAM_PATH, program));
+    ASSERT_NE(nullptr, realpath(tarvel::test::ProgramPath(), program));
     ScopedRestore executable = sys::SetExecutablePathForTesting(program);
     ASSERT_TRUE(FindNewestCrashReport(report)) << "the crash left its report";
   }
@@ -296,7 +297,7 @@ TEST(X11ShellProgramTest, ASettingChangedJustBeforeACrashIsKept) {
   HotKeyStore::Write(0, kIncreaseSpeedCommand, kKeyCommandBit | kKeyShiftBit | 'U');
   SettingsRegistry::SetUserString("Hotkey", "MaxID", "1");
 
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   WindowGeometry main;
   ASSERT_TRUE(
@@ -312,7 +313,7 @@ TEST(X11ShellProgramTest, ASettingChangedJustBeforeACrashIsKept) {
     kill(handler, SIGTERM);
   ASSERT_TRUE(RunLoopUntil([] { return CrashHandlersOfThisHome().empty(); }, kShellWaitMs));
 
-  const pid_t next = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t next = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(next, 0);
   // The next start asks about the last run (an alert), once its main window is made.
   WindowGeometry question;

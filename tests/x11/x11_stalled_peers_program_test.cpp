@@ -31,6 +31,7 @@
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/loopback_listener_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -169,7 +170,7 @@ void ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall stall) {
   }
 
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   tarvel::test::ProgramStopper stopper{running};
 
@@ -246,7 +247,7 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
   SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
 
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   tarvel::test::ProgramStopper stopper{running};
 

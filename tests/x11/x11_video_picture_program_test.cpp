@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/commands/message_handlers.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 
@@ -51,7 +52,7 @@ void StartProgramOn(const std::string& file,
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", TempPath("heard.wav").c_str(), 1);
   tarvel::test::SkipSetupWizardForTesting();
-  stopper->pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, file});
+  stopper->pid = tarvel::test::StartProgram({tarvel::test::ProgramPath(), file});
   ASSERT_GT(stopper->pid, 0);
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kPictureProgramWaitMs));
@@ -308,8 +309,8 @@ TEST(X11VideoPictureProgramTest, GoToEndShowsTheLastFrameAndASwitchShowsTheNewCl
   tarvel::test::Places places;
   ASSERT_NO_FATAL_FAILURE(StartProgramOn(mkv, &stopper, &program, &places));
   // A second start hands the other clip to the running program.
-  ASSERT_EQ(0,
-            tarvel::test::RunProgram({TARVEL_PROGRAM_PATH, avi}, kPictureProgramWaitMs).exitStatus);
+  ASSERT_EQ(0, tarvel::test::RunProgram({tarvel::test::ProgramPath(), avi}, kPictureProgramWaitMs)
+                   .exitStatus);
   ASSERT_TRUE(
       RunLoopUntil([&] { return RecordOf(avi, "loadcomplete=true"); }, kPictureProgramWaitMs));
   RunLoopFor(1000);

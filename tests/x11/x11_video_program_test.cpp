@@ -21,6 +21,7 @@
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "gui/commands/message_handlers.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
@@ -68,7 +69,7 @@ TEST(X11VideoProgramTest, PlayShowsTheClipMovingAndSoundsItsTone) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath(), clip});
   ASSERT_GT(running, 0);
   const ProgramStopper stopper{running};
   WindowGeometry program;
@@ -167,7 +168,7 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
   RecordVersionInstall();
   SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName,
                                   UndockLinkControl::kFeature);
-  stopper->pid = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH, clip});
+  stopper->pid = tarvel::test::StartProgram({tarvel::test::ProgramPath(), clip});
   ASSERT_GT(stopper->pid, 0);
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kProgramWaitMs))
       << tarvel::test::KeyboardFocusReport();
@@ -537,7 +538,7 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({TARVEL_PROGRAM_PATH});
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
   const ProgramStopper stopper{running};
   WindowGeometry program;

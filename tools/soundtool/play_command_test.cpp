@@ -11,13 +11,14 @@
 #include "audio/playback/ca_ring_buffer.h"
 #include "platform/coreaudio/hardware_alsa.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_home.h"
 
 namespace tarvel::test {
 namespace {
 
 int RunSoundtool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {SOUNDTOOL_PATH};
+  std::vector<std::string> argv = {SoundtoolPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunTool(argv);
 }

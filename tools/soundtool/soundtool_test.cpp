@@ -18,6 +18,7 @@
 #include "audio/open/open_sound_file.h"
 #include "platform/system/spawn.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
@@ -28,7 +29,7 @@ namespace {
 int RunSoundtool(const std::vector<std::string>& args,
                  std::string* out = nullptr,
                  std::string* err = nullptr) {
-  std::vector<std::string> argv = {SOUNDTOOL_PATH};
+  std::vector<std::string> argv = {SoundtoolPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunTool(argv, out, err);
 }
@@ -308,7 +309,7 @@ TEST(Soundtool, FfmpegIsLoadedOnlyForAFileThatNeedsIt) {
   ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", wav, "synth", "1", "sine", "300"}));
   ASSERT_EQ(RunTool({"lame", "--quiet", wav, mp3}), 0);
   const auto loads = [](const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"env", "LD_DEBUG=files", SOUNDTOOL_PATH};
+    std::vector<std::string> argv = {"env", "LD_DEBUG=files", SoundtoolPath()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out, err;
     EXPECT_EQ(RunTool(argv, &out, &err), 0) << err;
@@ -534,7 +535,7 @@ TEST(Soundtool, AFailedWriteSaysWhyAndKeepsWhatWasThere) {
     SCOPED_TRACE(c.output + " " + c.format);
     std::string err;
     EXPECT_EQ(RunTool({"sh", "-c", "ulimit -f 4; exec \"$0\" decode \"$1\" \"$2\" --format \"$3\"",
-                       SOUNDTOOL_PATH, in, c.output, c.format},
+                       SoundtoolPath(), in, c.output, c.format},
                       nullptr, &err),
               2);
     EXPECT_EQ(err, "soundtool: cannot write \"" + c.output + "\": File too large\n");
@@ -657,8 +658,8 @@ TEST(Soundtool, AnEndingSignalRemovesTheTemporaryOutput) {
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     const std::string out = dir + "/out.mp3";
-    const char* argv[] = {SOUNDTOOL_PATH, "decode", in.c_str(), out.c_str(),
-                          "--format",     "mp3",    nullptr};
+    const char* argv[] = {SoundtoolPath(), "decode", in.c_str(), out.c_str(),
+                          "--format",      "mp3",    nullptr};
     pid_t pid = -1;
     ASSERT_TRUE(sys::SpawnProcess(argv, &pid));
     // Once the temporary output has data, the decode is under way.

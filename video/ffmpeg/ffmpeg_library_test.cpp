@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/components/components.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST(FfmpegLibrary, WithoutLibswscaleNothingIsFilledAndTheOthersStayOpen) {
 
 TEST(FfmpegLibrary, ALibraryOfAnotherMajorVersionIsRefused) {
   auto table = FfmpegLibrary::CreateForTesting(
-      MakeComponentFolder("stub", {}, "libavutil.so.57", TARVEL_STUB_AVUTIL).c_str());
+      MakeComponentFolder("stub", {}, "libavutil.so.57", tarvel::test::StubAvutilPath()).c_str());
   EXPECT_EQ(table->avutil, nullptr);
   EXPECT_EQ(table->CountFilledEntries(), 0);
 }

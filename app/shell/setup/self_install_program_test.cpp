@@ -13,6 +13,7 @@
 #include "core/system/application_launch.h"
 #include "platform/system/spawn.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -28,7 +29,7 @@ using tarvel::test::TempPath;
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 
 std::string BuildFolder() {
-  const std::string program = TARVEL_PROGRAM_PATH;
+  const std::string program = tarvel::test::ProgramPath();
   return program.substr(0, program.rfind("/bin/"));
 }
 
@@ -44,7 +45,7 @@ TEST(SelfInstallProgramTest, TheInstallerCopiesItselfAndTheCopyTakesOver) {
   // A copy of the program outside the applications folder, as a download unpacks it.
   const std::string outside = TempPath("Downloads/Tarvel 0.1");
   ASSERT_EQ(0, RunTool({"mkdir", "-p", outside + "/bin", outside + "/share/tarvel"}));
-  ASSERT_EQ(0, RunTool({"cp", TARVEL_PROGRAM_PATH, outside + "/bin/tarvel"}));
+  ASSERT_EQ(0, RunTool({"cp", tarvel::test::ProgramPath(), outside + "/bin/tarvel"}));
   ASSERT_EQ(0, RunTool({"cp", BuildFolder() + "/share/tarvel/Info.plist",
                         outside + "/share/tarvel/Info.plist"}));
   tarvel::test::SkipSetupWizardForTesting();

@@ -186,9 +186,11 @@ bool TVVideoDisplayPlayer::WaitStop(int64_t ms) {
   for (;;) {
     if (IsCancelled())
       return true;
-    const int64_t left = deadline - loop.NowMs();
+    const int64_t now = loop.NowMs();
+    const int64_t left = deadline - now;
     if (left <= 0)
       return false;
+    waitingAtMs_ = now;
     if (Sleep(static_cast<int>(std::min(left, kClockPollMs))))
       return true;
   }

@@ -79,6 +79,10 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   const LVideoSource& GetVideoSource() const { return videoSource_; }
   const LSoundSource& GetSoundSource() const { return soundSource_; }
   LSoundPlayerTemplate<LSoundPlayerLLCA>& SoundPlayer() { return soundPlayer_; }
+  // The run loop's time the thread last saw in a wait that went on (its frame not yet due), -1
+  // before any: once it equals the clock's time, which only a test moves, the thread is waiting
+  // at that time and shows nothing until the clock moves on.
+  int64_t WaitingAtMsForTesting() const { return waitingAtMs_.load(); }
 
   void Run() override;
   void OnNotify() override;
@@ -105,6 +109,7 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   std::atomic<int64_t> position_{0};
   LVideoNotify* notify_ = this;
   std::atomic<bool> ended_{false};
+  std::atomic<int64_t> waitingAtMs_{-1};
   int64_t lastPosted_ = 0;
   bool startTogether_ = true;
 };

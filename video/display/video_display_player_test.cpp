@@ -18,6 +18,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_output_for_testing.h"
+#include "tests/support/wait_until.h"
 #include "video/display/video_display_control.h"
 #include "video/filters/frame_sources_for_testing.h"
 
@@ -112,8 +113,12 @@ class VideoDisplayPlayerTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return !player.IsRunning();
   }
-  // Gives the thread time to act wrongly before a check that it did not.
-  static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+  // Waits (in real time, without moving the clock) until the thread waits at the clock's present
+  // time for a frame not yet due: whatever it would show at this time it has shown by then.
+  static bool WaitUntilWaitingNow(const TVVideoDisplayPlayer& player) {
+    const int64_t now = runloop::Main().NowMs();
+    return tarvel::test::WaitUntil([&] { return player.WaitingAtMsForTesting() == now; });
+  }
 
   ScopedRestore clock_;
   RecordingDisplay display_;
@@ -127,7 +132,7 @@ TEST_F(VideoDisplayPlayerTest, WithoutSoundFramesFollowTheClockAndLateOnesAreAll
   EXPECT_TRUE(player.Start());  // a second Start changes nothing
   ASSERT_TRUE(display_.WaitForFrames(1));
   runloop::Main().AdvanceClockForTesting(39);
-  Settle();
+  ASSERT_TRUE(WaitUntilWaitingNow(player)) << "the thread waits at 39 ms for the frame at 40 ms";
   EXPECT_EQ(display_.Frames().size(), 1u);
   runloop::Main().AdvanceClockForTesting(1);
   ASSERT_TRUE(display_.WaitForFrames(2));
@@ -155,7 +160,7 @@ TEST_F(VideoDisplayPlayerTest, StopDuringALongWaitEndsAtOnceAndDropsTheSources) 
   TVVideoDisplayPlayer player(&display_, TVVideoDisplayPlayer::Flavour::kWindow);
   ASSERT_TRUE(player.SetSources(LVideoSource::Make<FarApartFrames>(), LSoundSource()));
   ASSERT_TRUE(display_.WaitForFrames(1));
-  Settle();  // the thread waits for the frame 100 s ahead
+  ASSERT_TRUE(WaitUntilWaitingNow(player)) << "the thread waits for the frame 100 s ahead";
   const int64_t before = runloop::Main().NowMs();
   player.Stop();
   EXPECT_FALSE(player.IsRunning());

@@ -107,9 +107,11 @@ Offsets MeasureOffsets(int programFrameWidth) {
       measured = true;
       tracker.Cancel();
     });
-    EXPECT_TRUE(ClickAtRootPixel(buttonRoot.x, buttonRoot.y));
-    EXPECT_TRUE(RunLoopUntil([&] { return measured; }));
-    RunLoopUntil([] { return appkit::MenuTracker::Current() == nullptr; });
+    // The menu opens by the command the button sends, not by a click: the program's main window
+    // lies at the same place, and a click there reaches whichever of the two is on top, which the
+    // program, still starting, may change at any time (its menu would open instead).
+    dialog.ShowDockMenu();  // tracks the menu until the measure cancels it
+    EXPECT_TRUE(measured) << "the measuring window's Dock menu opened";
   }
   offsets.recorderDone = tarvel::test::TemplateButtonOffset(
       "Dock (Audio Cable)", 560, 458, &DockRecordDialog::CreateControls,

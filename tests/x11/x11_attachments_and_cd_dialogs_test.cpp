@@ -57,7 +57,7 @@ bool MoveTo(gfx::Point root) {
 // Waits until the window is drawn, then saves the screen.
 void SaveDialogScreenshot(LMacWindow& dialog, const char* name) {
   EXPECT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
   EXPECT_EQ(0,
             RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)})
                 .exitStatus);
@@ -74,7 +74,7 @@ void ClickRemoveWhenAsked() {
       ClickRemoveWhenAsked();
       return;
     }
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the question shown on the server";
     const gfx::Rect b = button->Bounds();
     ASSERT_TRUE(MoveTo(AttachmentRootPixel(alert, button, gfx::Point{b.MidX(), b.MidY()})));
     ASSERT_EQ(0, RunProgram({"xdotool", "click", "1"}).exitStatus);

@@ -37,7 +37,7 @@ void ShowAndWait(RecordingWindow& window, const char* title, double width, doubl
   ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return appkit::X11Presenter::Shared()->HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
 }
 
 // The root pixel of a point of the view (points from its top-left corner).
@@ -77,17 +77,17 @@ TEST(X11CaptureTest, AClickIntoAnotherClientsWindowReachesTheCapturedViewUntilRe
 
   LMouseHandler handler;
   (void)LCocoaMouseCaptureImpl::sharedMouseCapture().setCapture(&handler, captured.get());
-  tarvel::test::RunLoopFor(200);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the pointer grabbed for the capture";
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(1350, 700));
   ASSERT_TRUE(
       RunLoopUntil([&] { return captured->Count(appkit::EventType::kLeftMouseDown) == 1; }));
-  tarvel::test::RunLoopFor(200);
+  tarvel::test::RunLoopFor(200);  // a release of ours would come within this time
   EXPECT_EQ(0, captured->Count(appkit::EventType::kLeftMouseUp)) << "its release is the other's";
   EXPECT_FALSE(foreignPressed());
 
   // Released with the capture: the other client gets its clicks again, our view nothing.
   LCocoaMouseCaptureImpl::sharedMouseCapture().releaseCapture();
-  tarvel::test::RunLoopFor(200);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the grab given up";
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(1360, 710));
   EXPECT_TRUE(RunLoopUntil(foreignPressed));
   EXPECT_EQ(1, captured->Count(appkit::EventType::kLeftMouseDown));
@@ -106,7 +106,7 @@ TEST(X11DatePickerTest, ADayTypedWithXdotoolReportsAsHeadless) {
   SetCommandId(*picker, kDateReport, &kDateKey);
   dialog.GetView()->AddSubview(picker);
   picker->setDateTime(appkit::DateOfLocalComponents(appkit::DateComponents{2020, 5, 1, 8, 0, 0}));
-  tarvel::test::RunLoopFor(200);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the picker shown on the server";
 
   const gfx::Rect day = picker->ElementRect(appkit::DatePicker::kDay);
   const gfx::Point at = RootPixel(dialog, picker.get(), gfx::Point{day.MidX(), day.MidY()});
@@ -114,7 +114,7 @@ TEST(X11DatePickerTest, ADayTypedWithXdotoolReportsAsHeadless) {
   ASSERT_TRUE(RunLoopUntil([&] { return dialog.window->FirstResponder() == picker.get(); }));
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "15"}).exitStatus);
   ASSERT_TRUE(RunLoopUntil([&] { return picker->Components().day == 15; }));
-  tarvel::test::RunLoopFor(200);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "every typed key handled";
   int reports = 0;
   for (uint32_t c : dialog.commands)
     reports += c == kDateReport;
@@ -153,10 +153,10 @@ TEST(X11ControlsTest, ADialogWithAHoveredCommandLinkAHyperlinkADatePickerAndAPro
     ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", std::to_string(int(p.x)),
                              std::to_string(int(p.y))})
                      .exitStatus);
-    tarvel::test::RunLoopFor(100);
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the move handled";
   }
   ASSERT_TRUE(RunLoopUntil([&] { return link->cmdLinkBtn()->mouseInside; }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the highlight shown on the server";
 
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i51-controls.png")})

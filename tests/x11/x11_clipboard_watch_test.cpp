@@ -55,7 +55,7 @@ TEST(X11ClipboardWatchTest, ACopyByXclipIsReportedAtTheNextClickInOurWindow) {
   ASSERT_EQ(0, RunProgram({"xdotool", "click", "1"}).exitStatus);
   ASSERT_TRUE(RunLoopUntil([&] { return side.changes > 0; }));
   ASSERT_EQ(0, RunProgram({"xdotool", "click", "1"}).exitStatus);
-  tarvel::test::RunLoopFor(200);
+  tarvel::test::RunLoopFor(200);  // a second report would come within this time
   EXPECT_EQ(1, side.changes) << "one change, one report";
   tarvel::test::StopProgram(xclip);
   window.Destroy();

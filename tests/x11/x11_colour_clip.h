@@ -142,7 +142,7 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
                                    false);
   EXPECT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }))
       << "the measuring main window drawn";
-  RunLoopFor(300);
+  EXPECT_TRUE(WaitForServerToCatchUp()) << "the measuring main window shown at its size";
   const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
   Places places;
   places.charWidth = dialog.charWidthPixels;

@@ -51,7 +51,7 @@ TEST(X11ComboBoxTest, TypingCompletesAClickOnTheArrowOpensTheListAndAClickChoose
   ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
   const gfx::Rect content =
       presenter.Screens().RootPixelsFromScreenRect(window.window->ContentRect());
   const gfx::Rect box = window.GetControlView(kColourCombo)->Frame();
@@ -77,7 +77,7 @@ TEST(X11ComboBoxTest, TypingCompletesAClickOnTheArrowOpensTheListAndAClickChoose
       runloop::Main().PostDelayed(50, whenOpen);
       return;
     }
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the open list shown on the server";
     const std::string png = std::getenv("TARVEL_COMBO_SCREENSHOT")
                                 ? std::getenv("TARVEL_COMBO_SCREENSHOT")
                                 : tarvel::test::TempPath("combo-box.png");

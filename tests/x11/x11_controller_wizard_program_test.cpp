@@ -44,7 +44,6 @@
 
 namespace {
 
-using tarvel::test::RunLoopFor;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 
@@ -61,7 +60,7 @@ void WhenModalWindowShows(const std::string& title, std::function<void(LMacWindo
       WhenModalWindowShows(title, action);
       return;
     }
-    RunLoopFor(300);  // let the server draw
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
     action(*window);
   });
 }
@@ -75,11 +74,11 @@ void ClickControl(LMacWindow& window, LMacWindow& owner, int id) {
   // A pointer already at the place would keep xdotool's synchronous move waiting.
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "1", "1"}).exitStatus);
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(at.x, at.y));
-  RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the click handled";
 }
 
 void Screenshot(const char* name) {
-  RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the windows shown on the server";
   EXPECT_EQ(0,
             RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)})
                 .exitStatus);
@@ -138,7 +137,7 @@ void WalkWizard(LWizard& wizard,
   const gfx::Point at = tarvel::test::RootPixelOfViewPoint(wizard.window.get(), listView,
                                                            gfx::Point{row.X() + 40, row.MidY()});
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(at.x, at.y));
-  RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the click handled";
   walk->nextAfterChoice = nextEnabled();
   Screenshot("i89-wizard-select.png");
   ClickControl(wizard, wizard, static_cast<int>(kCommandOk));
@@ -332,7 +331,7 @@ TEST(X11ControllerWizardProgramTest, TheControlPagesControlsActOnTheConfiguredPe
       ClickControl(sheet, page, ControllerOptionsPage::kPropertiesId);
       ClickControl(sheet, page, ControllerOptionsPage::kSuppliersLinkId);
       ClickControl(sheet, page, ControllerOptionsPage::kEnabledId);
-      RunLoopFor(300);
+      EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the clicks handled";
       statusOff = Text(page, ControllerOptionsPage::kStatusId);
       for (int id : {ControllerOptionsPage::kWizardId, ControllerOptionsPage::kModelLabelId,
                      ControllerOptionsPage::kModelId, ControllerOptionsPage::kStatusLabelId,

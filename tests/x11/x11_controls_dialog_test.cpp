@@ -99,7 +99,7 @@ TEST(X11ControlsDialogTest, DialogOfEveryControlRendersAndTakesClicksAndTyping) 
   ASSERT_TRUE(dialog.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
   dialog.commands.clear();
 
   const gfx::Rect content =
@@ -154,7 +154,7 @@ TEST(X11ControlsDialogTest, DialogOfEveryControlRendersAndTakesClicksAndTyping) 
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", "Ada 42"}).exitStatus);
   auto* editor = static_cast<appkit::FieldEditor*>(GetFieldEditorOfControl(&dialog, kNameField));
   ASSERT_TRUE(RunLoopUntil([&] { return editor->Text() == "Ada 42"; })) << editor->Text();
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the typed text shown on the server";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", png}).exitStatus);
 
   // Return in the field ends its edit and presses the default button; a click on OK sends

@@ -70,7 +70,7 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
 
   WindowGeometry alert;
   ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kProgramWaitMs)) << "the crash handler asks";
-  tarvel::test::RunLoopFor(500);  // let it draw
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(alert)) << "the question drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i113-abnormal-termination.png")})
                    .exitStatus);
@@ -84,7 +84,7 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
   ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kProgramWaitMs))
       << "the next start asks about the last run";
   EXPECT_FALSE(lockHeld()) << "the old marker is gone";
-  tarvel::test::RunLoopFor(500);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(alert)) << "the question drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i113-last-run-question.png")})
                    .exitStatus);

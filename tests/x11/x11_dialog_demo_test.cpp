@@ -73,7 +73,7 @@ TEST(X11DialogDemoTest, DialogWithToolbarStripAndTooltipRendersWithOnlyACloseBut
   ASSERT_TRUE(RunLoopUntil(
       [&] { return tips.ShownPanel() && !tips.ShownPanel()->DisplayedContent().IsEmpty(); }));
   EXPECT_EQ("Start the recording", tips.ShownText());
-  tarvel::test::RunLoopFor(300);  // let the server draw the panel
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the tooltip panel shown on the server";
 
   const std::string png = std::getenv("TARVEL_DEMO_SCREENSHOT")
                               ? std::getenv("TARVEL_DEMO_SCREENSHOT")

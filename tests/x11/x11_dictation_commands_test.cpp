@@ -49,7 +49,7 @@ TEST(X11DictationCommandsTest, DeleteConfirmationCancelledByAClickKeepsTheFiles)
       return alert && !alert->DisplayedContent().IsEmpty() &&
              appkit::X11Presenter::Shared()->HoldsFocus();
     }));
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the question shown on the server";
     heading =
         appkit::FindViewWithText(alert->ContentView(), "Confirm Delete") ? "Confirm Delete" : "";
     (void)tarvel::test::RunProgram({"import", "-silent", "-window", "root",

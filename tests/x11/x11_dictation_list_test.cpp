@@ -54,7 +54,7 @@ TEST(X11DictationListTest, ClickingRowsShowsTheirNotesAndSavesWhatWasTyped) {
   dialog.RefreshDictationList(0);
   ASSERT_EQ(w.NotesPane(), notes[0]);
   ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
 
   LCocoaListViewImpl* list = GetListViewOfControl(&dialog, kDictationListId);
   ASSERT_NE(list, nullptr);

@@ -98,7 +98,7 @@ std::string ShotPath(const std::string& name) {
 }
 
 void KeepScreen(const std::string& name) {
-  tarvel::test::RunLoopFor(300);  // the server draws what the window has shown
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the server shows what the window drew";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root", ShotPath(name)}).exitStatus)
       << name;
 }

@@ -100,14 +100,16 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
       "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
       /*panel=*/false, nullptr, &dialogHeight);
   RunProgram({"xdotool", "mousemove", "5", "5"});
-  tarvel::test::RunLoopFor(1500);  // let the program draw
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kDispatchProgramWaitMs))
+      << "the dictation is the selected row";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
   ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
 
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
   tarvel::test::WindowGeometry dialog;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
                            kDispatchProgramWaitMs));
-  tarvel::test::RunLoopFor(800);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
   SaveScreenshot("i98-dispatch.png");
   const int strip = dialog.height - dialogHeight;
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
@@ -168,7 +170,9 @@ TEST(X11DispatchProgramTest, ForwardToAFolderChosenByClicksWritesTheDct) {
   const gfx::Point folderMethod = inDialog(ForwardDictationsDialog::kFolderMethodId);
   const gfx::Point ok = inDialog(static_cast<int>(kCommandOk));
   RunProgram({"xdotool", "mousemove", "5", "5"});
-  tarvel::test::RunLoopFor(1500);  // let the program draw
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kDispatchProgramWaitMs))
+      << "the dictation is the selected row";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
   ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
   SaveScreenshot("i98-forward-toolbar.png");
 
@@ -177,11 +181,11 @@ TEST(X11DispatchProgramTest, ForwardToAFolderChosenByClicksWritesTheDct) {
   ASSERT_TRUE(
       RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Forward Dictation", &dialog); },
                    kDispatchProgramWaitMs));
-  tarvel::test::RunLoopFor(800);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
   const int strip = dialog.height - dialogHeight;
   ASSERT_TRUE(
       tarvel::test::ClickAtRootPixel(dialog.x + folderMethod.x, dialog.y + strip + folderMethod.y));
-  tarvel::test::RunLoopFor(500);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the chosen method shown";
   SaveScreenshot("i98-forward-folder-chosen.png");
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
 

@@ -50,7 +50,7 @@ TEST(X11DockAndFieldsTest, DockMenuOpensAtTheDockButton) {
   appkit::Window& native = *dialog.window;
   ASSERT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
   ASSERT_NE(dialog.largeToolbar.impl, nullptr);
   const gfx::Rect button = dialog.largeToolbar.impl->getDropDownItemBounds(1014);
   ASSERT_FALSE(button.IsEmpty());

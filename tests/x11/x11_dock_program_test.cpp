@@ -200,7 +200,7 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   const Offsets at = MeasureOffsets(main.width);
   // The pointer leaves the place of the measuring click (a move to where it is never completes).
   RunProgram({"xdotool", "mousemove", "5", "5"});
-  tarvel::test::RunLoopFor(1500);  // let the program draw
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(main)) << "the program's window drawn";
   ASSERT_TRUE(FindVisibleWindow("Tarvel", &main));
   const int buttonX = static_cast<int>(main.x + at.dockButton.x);
   const int buttonY = static_cast<int>(main.y + at.dockButton.y);
@@ -240,7 +240,8 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   // The pointer rests on the notes pane, so that no hover shows on the toolbar.
   RunProgram({"xdotool", "mousemove", std::to_string(main.x + main.width / 2),
               std::to_string(main.y + main.height - 120)});
-  tarvel::test::RunLoopFor(800);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(main))
+      << "the program's window drawn without the recorder";
   const tarvel::test::Screenshot closed = Shot();
   ASSERT_FALSE(closed.Empty());
   EXPECT_EQ(PixelsAround(closed, buttonX, buttonY), released) << "the Dock button is released";
@@ -261,7 +262,7 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
       RunLoopUntil([&] { return FindVisibleWindow("Dock \\(Audio File Transfer\\)", &options); },
                    kDockProgramWaitMs);
   ASSERT_TRUE(optionsOpened);
-  tarvel::test::RunLoopFor(800);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(options)) << "the options drawn";
   SaveScreenshot("i97-dock-options.png");
   ASSERT_TRUE(ClickInWindow(options, at.optionsOk, at.optionsHeight));
   EXPECT_TRUE(RunLoopUntil(

@@ -55,7 +55,7 @@ LWindow* ShownEmailModal(const appkit::Window* other) {
   });
   if (!shown)
     return nullptr;
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
   return static_cast<LWindow*>(WindowOfView(modal->ContentView()));
 }
 
@@ -86,9 +86,9 @@ void ClickEmailControl(LWindow& window, LWindow& owner, int id) {
 // Clicks a text control, waits for its focus and types `text`.
 void TypeInto(LWindow& dialog, int id, const char* text) {
   ClickEmailControl(dialog, dialog, id);
-  tarvel::test::RunLoopFor(200);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the click handled";
   EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", text}).exitStatus);
-  tarvel::test::RunLoopFor(200);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the typed text handled";
 }
 
 std::string EmailSetting(const char* name) {
@@ -181,7 +181,7 @@ EmailOffsets MeasureEmailOffsets() {
     ClickEmailPoint(tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs,
                                                        tabs->TabRect(kOtherPreferences)));
     ASSERT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == kOtherPreferences; }));
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the page shown on the server";
     LPropertyPage& other = *tabs->PageAtIndex(kOtherPreferences);
     at.emailButton = ControlOffset(sheet, other, kAdvancedEmailButton);
     DuringNextEmailModal(sheet.window.get(), [&](LWindow& dialog) {
@@ -216,10 +216,10 @@ bool WaitForWindow(const std::string& name, WindowGeometry* window) {
                       kProgramWaitMs);
 }
 
+// The keys reach the program after the click that put the field's editor up, in the order sent,
+// and the next click comes after them: nothing is waited for in between.
 void TypeText(const char* text) {
-  tarvel::test::RunLoopFor(300);
   EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", text}).exitStatus);
-  tarvel::test::RunLoopFor(300);
 }
 
 TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
@@ -241,18 +241,25 @@ TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
   } stopper{running};
   WindowGeometry window;
   ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
-  tarvel::test::RunLoopFor(2000);  // let it take the focus and draw
+  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Transcription"); },
+                           kProgramWaitMs))
+      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
 
   // Ctrl+, opens the settings; the Other tab, then "Advanced email dispatch settings...".
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
   ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
-  tarvel::test::RunLoopFor(1000);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the settings drawn";
+  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshotOf(window);
   ASSERT_TRUE(ClickInWindow(window, at.otherTab));
-  tarvel::test::RunLoopFor(1000);
+  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before))
+      << "the settings drawn at the page's size";
   ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));  // resized to the Other page
   ASSERT_TRUE(ClickInWindow(window, at.emailButton));
   ASSERT_TRUE(WaitForWindow("Email Settings", &window)) << "the button opens the e-mail settings";
-  tarvel::test::RunLoopFor(1000);
+  ASSERT_TRUE(
+      RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Email Settings"); }, kProgramWaitMs))
+      << "the e-mail settings take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the e-mail settings drawn";
 
   ASSERT_TRUE(ClickInWindow(window, at.smtpRadio));
   ASSERT_TRUE(ClickInWindow(window, at.host));
@@ -264,6 +271,7 @@ TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
   TypeText("secret");
   ASSERT_TRUE(ClickInWindow(window, at.reply));
   TypeText("typist@example.org");
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the typed text drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("email-settings-program.png")})
                    .exitStatus);

@@ -42,7 +42,7 @@ appkit::FilePanelView* ShownFilePanel() {
     return modal && std::string(modal->ContentView()->ClassName()) == "FilePanelView" &&
            !modal->DisplayedContent().IsEmpty() && presenter.HoldsFocus();
   }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the panel shown on the server";
   return modal ? static_cast<appkit::FilePanelView*>(modal->ContentView()) : nullptr;
 }
 

@@ -58,7 +58,7 @@ LWindow* ShownModal(const appkit::Window* other, const std::string& title) {
   });
   if (!shown)
     return nullptr;
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
   return static_cast<LWindow*>(WindowOfView(modal->ContentView()));
 }
 
@@ -157,7 +157,7 @@ Offsets Measure(const std::string& hostPort) {
     ClickRoot(tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs,
                                                  tabs->TabRect(kIncomingPreferences)));
     ASSERT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == kIncomingPreferences; }));
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the page shown on the server";
     LPropertyPage& incoming = *tabs->PageAtIndex(kIncomingPreferences);
     at.addButton = ControlOffset(sheet, incoming, kAddSourceButton);
     at.sheetOk = ControlOffset(sheet, sheet, static_cast<int>(kCommandOk));
@@ -170,7 +170,8 @@ Offsets Measure(const std::string& hostPort) {
                                          std::pair{P::kFolderChoiceId, "receive-folder-page.png"},
                                          std::pair{P::kFtpChoiceId, "receive-ftp-page.png"}}) {
         ClickControl(source, method, choice);
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp())
+            << "the chosen method's page shown on the server";
         if (choice == P::kFtpChoiceId) {
           LMacWindow* ftp = OwningWindow(DeepControl(method, P::kFtpAddressId));
           ASSERT_NE(nullptr, ftp);
@@ -191,7 +192,7 @@ Offsets Measure(const std::string& hostPort) {
         auto& explorer = static_cast<FtpExplorerWindow&>(window);
         EXPECT_TRUE(RunLoopUntil(
             [&] { return ListGetRowCount(&explorer, FtpExplorerWindow::kListId) > 0; }));
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the rows shown on the server";
         LCocoaListViewImpl* list = GetListViewOfControl(&explorer, FtpExplorerWindow::kListId);
         EXPECT_NE(nullptr, list);
         if (list)
@@ -234,10 +235,10 @@ bool WaitForWindow(const std::string& name, WindowGeometry* window) {
                       kProgramWaitMs);
 }
 
+// The keys reach the program after the click that put the field's editor up, in the order sent,
+// and the next click comes after them: nothing is waited for in between.
 void TypeText(const char* text) {
-  tarvel::test::RunLoopFor(300);
   EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", text}).exitStatus);
-  tarvel::test::RunLoopFor(300);
 }
 
 // The section of the first source whose "Type" is `type`; "" when none.
@@ -281,17 +282,24 @@ TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder)
   } stopper{running};
   WindowGeometry window;
   ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
-  tarvel::test::RunLoopFor(2000);
+  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Transcription"); },
+                           kProgramWaitMs))
+      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
 
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
   ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
-  tarvel::test::RunLoopFor(1000);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the settings drawn";
+  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshotOf(window);
   ASSERT_TRUE(ClickInWindow(window, at.incomingTab));
-  tarvel::test::RunLoopFor(1000);
+  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before))
+      << "the settings drawn at the page's size";
   ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
   ASSERT_TRUE(ClickInWindow(window, at.addButton));
   ASSERT_TRUE(WaitForWindow("Incoming Source Properties", &window));
-  tarvel::test::RunLoopFor(1000);
+  ASSERT_TRUE(RunLoopUntil(
+      [] { return tarvel::test::HasKeyboardFocus("Incoming Source Properties"); }, kProgramWaitMs))
+      << "the source's properties take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the source's properties drawn";
 
   ASSERT_TRUE(ClickInWindow(window, at.ftpChoice));
   ASSERT_TRUE(ClickInWindow(window, at.address));
@@ -308,18 +316,19 @@ TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder)
       << "\"...\" opens the explorer on the page's server";
   ASSERT_TRUE(
       RunLoopUntil([&] { return peer.Received("MLSD") || peer.Received("LIST"); }, kProgramWaitMs));
-  tarvel::test::RunLoopFor(1500);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(explorer)) << "the explorer's rows drawn";
   // The first row is "incoming": a double click enters it.
   ASSERT_TRUE(ClickInWindow(explorer, at.firstRow, true));
   EXPECT_TRUE(RunLoopUntil([&] { return peer.Received("CWD incoming"); }, kProgramWaitMs));
-  tarvel::test::RunLoopFor(1500);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(explorer)) << "the folder's rows drawn";
   Screenshot("ftp-explorer-program.png");
   ASSERT_TRUE(ClickInWindow(explorer, at.select));
   EXPECT_TRUE(
       RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow("FTP Explorer - ", &explorer); },
                    kProgramWaitMs))
       << "Select closes the explorer";
-  tarvel::test::RunLoopFor(500);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window))
+      << "the source's properties drawn without the explorer";
   Screenshot("receive-ftp-page-program.png");
   ASSERT_TRUE(ClickInWindow(window, at.sourceOk));
   ASSERT_TRUE(RunLoopUntil(

@@ -98,7 +98,7 @@ TEST(X11HotKeyPlaybackTest, F9WhileAnotherClientHasTheFocusPlaysAndASliderDragMo
     ASSERT_TRUE(RunLoopUntil([&] { return dialog.playerGlue.player.playing; }));
     EXPECT_EQ(1, dialog.transportState);
     EXPECT_TRUE(IsButtonControlDown(&dialog, kPlayButton));
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the playing state shown on the server";
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                              tarvel::test::ScreenshotPath("i56-playing.png")})
                      .exitStatus);

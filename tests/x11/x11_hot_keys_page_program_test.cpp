@@ -81,10 +81,11 @@ Offset CentreOf(const WindowGeometry& geometry, LMacWindow& window, LMacWindow& 
               : Offset{};
 }
 
+// A click that opens a window is followed by a wait for that window; others reach the program in
+// the order sent, after the clicks and keys before them.
 void ClickIn(const WindowGeometry& window, Offset at) {
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "1", "1"}).exitStatus);
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(window.x + at.x, window.y + at.y));
-  RunLoopFor(400);
 }
 
 void Key(const char* keys) {
@@ -102,8 +103,8 @@ void FocusWindow(const char* how, const char* what) {
   std::string id = RunProgram({"xdotool", "search", "--onlyvisible", how, what}).output;
   id = id.substr(0, id.find('\n'));
   ASSERT_FALSE(id.empty()) << what;
+  // The synchronous focus returns once the window holds the keyboard.
   ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync", id}).exitStatus);
-  RunLoopFor(300);
 }
 
 // Opens the settings and the Change dialog in this process, with the store the program will hold
@@ -174,8 +175,11 @@ WindowGeometry OpenHotKeysPage(const Places& places) {
   FocusWindow("--name", "Tarvel Transcription");
   Key("ctrl+comma");
   const WindowGeometry settings = WaitForWindow("Tarvel Settings");
-  RunLoopFor(1000);  // let it draw
+  WaitForKeyboard("Tarvel Settings");
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(settings)) << "the settings drawn";
+  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshotOf(settings);
   ClickIn(settings, places.hotKeysTab);
+  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before)) << "the Hot-Keys page drawn";
   return settings;
 }
 
@@ -206,21 +210,26 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
       [] { return !tarvel::test::KeyFilesHolding("loadcomplete=true").empty(); }, kProgramWaitMs));
   EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kProgramWaitMs))
       << "the new dictation is selected";
-  RunLoopFor(500);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the program's window drawn";
 
   // Settings, Hot-Keys, "Add...", "Change...", Ctrl+Shift+P, "Play", OK and OK.
   WindowGeometry settings = OpenHotKeysPage(places);
   ClickIn(settings, places.add);
   const WindowGeometry change = WaitForWindow("Add New Hot-Key");
-  RunLoopFor(500);
+  WaitForKeyboard("Add New Hot-Key");
   ClickIn(change, places.changeKey);
   WaitForWindow("Press Key");
   WaitForKeyboard("Press Key");
   Key("ctrl+shift+p");
   EXPECT_TRUE(WaitForWindowGone("Press Key"));
+  const size_t windowsBefore = tarvel::test::VisibleWindows().size();
   ClickIn(change, places.commandList);
-  RunLoopFor(600);
+  EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::VisibleWindows().size() > windowsBefore; },
+                           kProgramWaitMs))
+      << "the command list opens";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the open list drawn";
   ClickIn(change, places.playItem);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(change)) << "the chosen command drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("hot-key-change-dialog.png")})
                    .exitStatus);
@@ -245,7 +254,7 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
       RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture, 0) > 0.3; }, kProgramWaitMs))
       << "the tone is heard";
   Key("F4");
-  RunLoopFor(1000);
+  RunLoopFor(1000);  // the playing stops: the device keeps no mark of that to wait for
 
   // The entry deleted: the key does nothing any more.
   settings = OpenHotKeysPage(places);
@@ -266,7 +275,7 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   FocusWindow("--class", "xlogo");
   const size_t heard = FileSize(capture);
   Key("ctrl+shift+p");
-  RunLoopFor(2500);
+  RunLoopFor(2500);  // a key still set would be heard within this time
   EXPECT_EQ(0.0, tarvel::test::LoudestCaptured(capture, heard)) << "nothing plays";
 
   tarvel::test::StopProgram(xlogo);

@@ -93,7 +93,7 @@ TEST_F(X11HotKeysTest, PressAndHoldWhileAnotherClientHasTheFocus) {
   EXPECT_EQ(0, Count("released 3"));
   ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "ctrl+alt+k"}).exitStatus);
   ASSERT_TRUE(RunLoopUntil([&] { return Count("released 3") == 1; }));
-  tarvel::test::RunLoopFor(200);
+  tarvel::test::RunLoopFor(200);  // a second release would come within this time
   EXPECT_EQ(1, Count("released 3"));
   EXPECT_EQ("released 3", seen_.back());
 
@@ -118,7 +118,7 @@ TEST_F(X11HotKeysTest, UnregisteringRemovesTheGrab) {
   ref_ = 0;
   EXPECT_TRUE(OtherClientCanGrab());
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+alt+k"}).exitStatus);
-  tarvel::test::RunLoopFor(300);
+  tarvel::test::RunLoopFor(300);  // a key still grabbed would be reported within this time
   EXPECT_TRUE(seen_.empty());
 
   // Held by another client, a combination cannot be registered.

@@ -43,7 +43,7 @@ LWindow* ShownModalWindow(const appkit::Window* other) {
   });
   if (!shown)
     return nullptr;
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
   return static_cast<LWindow*>(WindowOfView(modal->ContentView()));
 }
 
@@ -79,7 +79,7 @@ void ClickIncomingTab(LPropertySheet& sheet, int index) {
   ClickIncomingPoint(
       tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs, tabs->TabRect(index)));
   EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == index; })) << index;
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the page shown on the server";
 }
 
 void SaveIncomingScreenshot(const std::string& name) {
@@ -120,7 +120,7 @@ TEST(X11IncomingPreferencesTest, RawDefaultsAndANewSourcesLoadingModeAreSetByCli
       EXPECT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "--repeat", "10", "BackSpace"})
                        .exitStatus);
       EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "11025"}).exitStatus);
-      tarvel::test::RunLoopFor(300);
+      EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the typed rate handled";
       char text[260];
       ComboGetText(&dialog, kRawRateBox, text);
       typedRate = text;
@@ -141,7 +141,8 @@ TEST(X11IncomingPreferencesTest, RawDefaultsAndANewSourcesLoadingModeAreSetByCli
       LPropertyPage& loading = *source.tabView()->PageAtIndex(kLoadingModeTab);
       ClickIncomingControl(source, loading, kAllFilesRadio);
       EXPECT_TRUE(RunLoopUntil([&] { return IsButtonChecked(&loading, kAllFilesRadio); }));
-      tarvel::test::RunLoopFor(300);
+      EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp())
+          << "the checked choice shown on the server";
       SaveIncomingScreenshot("incoming-source-dialog.png");
       ClickIncomingControl(source, source, static_cast<int>(kCommandOk));
       EXPECT_TRUE(RunLoopUntil([&] { return source.closing; }));
@@ -149,7 +150,7 @@ TEST(X11IncomingPreferencesTest, RawDefaultsAndANewSourcesLoadingModeAreSetByCli
     });
     ClickIncomingControl(sheet, incoming, kAddSourceButton);
     EXPECT_TRUE(RunLoopUntil([&] { return sourceDone; }, 20000));
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the page shown on the server";
     SaveIncomingScreenshot("incoming-page.png");
     ClickIncomingControl(sheet, sheet, static_cast<int>(kCommandOk));
     if (!RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; }, 3000))

@@ -167,7 +167,7 @@ class X11IncomingSourceProgramTest : public ::testing::Test {
     running_ = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
     EXPECT_GT(running_, 0);
     const WindowGeometry program = WaitForSourceWindow("Tarvel Transcription");
-    RunLoopFor(1500);  // let it draw
+    EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the main window drawn";
     return program;
   }
   // Settings (Ctrl+,), the Incoming page, "Add...": the new source's properties.
@@ -179,11 +179,11 @@ class X11IncomingSourceProgramTest : public ::testing::Test {
         RunProgram({"xdotool", "windowfocus", "--sync", id.substr(0, id.find('\n'))}).exitStatus);
     EXPECT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
     settings = WaitForSourceWindow(kSettingsTitle);
-    RunLoopFor(1000);
+    EXPECT_TRUE(tarvel::test::WaitForStillPicture(settings)) << "the settings drawn";
     ClickInWindow(settings, places.incomingTab);
     ClickInWindow(settings, places.add);
     const WindowGeometry source = WaitForSourceWindow(kSourceTitle);
-    RunLoopFor(1000);
+    EXPECT_TRUE(tarvel::test::WaitForStillPicture(source)) << "the source's properties drawn";
     return source;
   }
 
@@ -205,14 +205,14 @@ TEST_F(X11IncomingSourceProgramTest, AFolderSourceGivenOnlyItsPathReceivesAndSyn
   WindowGeometry source = AddSource();
 
   // Only the folder's path, then OK.
-  RunLoopFor(500);
   ClickInWindow(source, places.folderPath);
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", folder}).exitStatus);
   ClickInWindow(source, places.ok);
   EXPECT_TRUE(RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow(kSourceTitle, &source); },
                            kSourceProgramWaitMs))
       << "OK closes the source's properties";
-  RunLoopFor(500);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(settings))
+      << "the settings drawn without the source's properties";
   tarvel::test::SaveScreenshot("incoming-source-after-ok.png");
   ClickInWindow(settings, places.settingsOk);
   EXPECT_TRUE(RunLoopUntil([&] {

@@ -128,12 +128,12 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
   const gfx::Point sync = tarvel::test::ToolbarButtonOffset(program.width, kSyncButtonId);
   RunProgram({"xdotool", "mousemove", "5", "5"});
-  tarvel::test::RunLoopFor(1500);  // let the program draw
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
   ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
   const int syncX = program.x + sync.x, syncY = program.y + sync.y;
   const std::vector<int> released = PixelsNow(syncX, syncY);
   ASSERT_TRUE(MakeWav(folder + "/later.wav"));
-  tarvel::test::RunLoopFor(1000);
+  tarvel::test::RunLoopFor(1000);  // a file loaded without the Sync would show within this time
   EXPECT_FALSE(RecordNames("later.wav"));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(syncX, syncY));
   EXPECT_TRUE(RunLoopUntil([&] { return RecordNames("later.wav"); }, kIntakeProgramWaitMs));

@@ -43,7 +43,7 @@ void ClickInDialog(LMacWindow& dialog, appkit::View* view, double dx, double dy)
 // Waits until the dialog is drawn, then saves the screen.
 void Screenshot(LMacWindow& dialog, const char* name) {
   EXPECT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
   EXPECT_EQ(0,
             RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)})
                 .exitStatus);

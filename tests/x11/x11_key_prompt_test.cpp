@@ -49,7 +49,7 @@ void WhenModalShown(int afterNumber, std::function<void(appkit::Window*)> action
       WhenModalShown(afterNumber, action);
       return;
     }
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
     action(modal);
   });
 }
@@ -77,7 +77,7 @@ TEST(X11KeyPromptTest, SetKeyInTheQuestionAndTheKeyDialogLoadsTheDictation) {
       ASSERT_NE(window, nullptr);
       KeyPromptClick(keyDialog, window->GetControlView(kKeyInputControl));
       EXPECT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", kSendersKey}).exitStatus);
-      tarvel::test::RunLoopFor(200);
+      EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the typed key handled";
       KeyPromptClick(keyDialog, window->GetControlView(static_cast<int>(kCommandOk)));
     });
     KeyPromptClick(question, appkit::FindViewWithText(question->ContentView(), "Set Key"));

@@ -57,7 +57,7 @@ TEST(X11LevelAndColourTest, DBEditAndTimeLabelShowOnTheScreenAsDrawn) {
   label.timeMs = 3723456;
   label.Redraw();
   ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
 
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            ScreenshotPath("i44-level-and-time.png")})
@@ -91,7 +91,8 @@ TEST(X11LevelAndColourTest, TheColourPanelTakesAClickOnASwatch) {
   appkit::ScriptedAnswers::Get().QueueColorAnswer(appkit::ColorAnswer{
       red, [&] {
         ASSERT_TRUE(RunLoopUntil([&] { return !panel->DisplayedContent().IsEmpty(); }));
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp())
+            << "the colour panel shown on the server";
         EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                                  ScreenshotPath("i44-colour-panel.png")})
                          .exitStatus);

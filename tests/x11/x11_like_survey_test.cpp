@@ -77,7 +77,7 @@ void WhenSurveyShows(std::function<void(LWizard&)> action) {
       WhenSurveyShows(std::move(action));
       return;
     }
-    RunLoopFor(300);  // let the server draw
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the survey shown on the server";
     action(static_cast<LWizard&>(static_cast<LWindow&>(*window)));
   });
 }
@@ -161,7 +161,7 @@ TEST_F(X11LikeSurveyTest, TheCommentGoesOnSubmitAndNotOnIDontWantToTellYou) {
     WhenSurveyShows([&](LWizard& wizard) {
       ClickControl(wizard, *wizard.CurrentPage(), kSurveyNotLikedId);
       ASSERT_TRUE(RunLoopUntil([&] { return wizard.tabView()->getCurrentTab() == 1; }));
-      RunLoopFor(300);
+      EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the comment page shown on the server";
       LWizardPage& comment = *wizard.CurrentPage();
       SetInputText(&comment, kSurveyCommentId, "The pedal stops after an hour.");
       cancelTitle = ControlTitle(wizard, static_cast<int>(kCommandCancel));
@@ -227,7 +227,7 @@ pid_t StartSurveyLaunchAndClick(gfx::Point offset) {
     ADD_FAILURE() << "the survey shows";
     return survey;
   }
-  RunLoopFor(1000);  // let it draw
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the survey drawn";
   EXPECT_TRUE(ClickAtRootPixel(window.x + offset.x, window.y + offset.y));
   return survey;
 }

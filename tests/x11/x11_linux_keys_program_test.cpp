@@ -38,13 +38,19 @@ TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {
   ASSERT_TRUE(
       RunLoopUntil([] { return WindowHeight("Tarvel Transcription") > 0; }, kLinuxKeysWaitMs))
       << "the main window is on the screen";
-  tarvel::test::RunLoopFor(2000);  // let it take the focus and draw
+  EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Transcription"); },
+                           kLinuxKeysWaitMs))
+      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the main window drawn";
   const int mainHeight = WindowHeight("Tarvel Transcription");
 
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") > 0; }, kLinuxKeysWaitMs))
       << "Ctrl+, opens the settings";
-  tarvel::test::RunLoopFor(1000);  // let it draw
+  EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Settings"); },
+                           kLinuxKeysWaitMs))
+      << "the settings take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the settings drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("input-dialog.png")})
                    .exitStatus);

@@ -86,7 +86,7 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
   dialog.RefreshDictationList(0);
   dialog.ShowColumnsBySettings();
   ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
 
   LCocoaListViewImpl* list = GetListViewOfControl(&dialog, kDictationListId);
   ASSERT_NE(list, nullptr);
@@ -103,7 +103,7 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
   ASSERT_TRUE(RightClickAtRootPixel(rowAt.x + 20, rowAt.y));
   ASSERT_TRUE(RunLoopUntil([&] { return clicked; }));
   ASSERT_TRUE(RunLoopUntil([] { return appkit::MenuTracker::Current() == nullptr; }));
-  tarvel::test::RunLoopFor(300);  // the edit starts
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the chosen item handled: the edit starts";
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "ctrl+a"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", "New"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "Return"}).exitStatus);
@@ -128,7 +128,8 @@ TEST(X11ListMenusTest, RightClicksOpenTheRowAndColumnMenusAndTheirItemsAct) {
        hit && hit != header && hit->Superview() == dialog.window->ContentView();
        hit = dialog.window->ContentView()->HitTest(headerPoint))
     hit->SetHidden(true);
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp())
+      << "the window without the hidden buttons shown on the server";
   const gfx::Point headerAt = tarvel::test::RootPixelOfViewPoint(
       dialog.window.get(), header, gfx::Point{40, header->Bounds().MidY()});
   clicked = false;

@@ -99,7 +99,7 @@ class X11ListViewTest : public ::testing::Test {
     ASSERT_TRUE(window_.ShowAsChild(nullptr, 2, true));
     ASSERT_TRUE(RunLoopUntil([&] { return !window_.window->DisplayedContent().IsEmpty(); }));
     ASSERT_TRUE(RunLoopUntil([&] { return presenter_->HoldsFocus(); }));
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
     window_.commands.clear();
   }
   void TearDown() override {
@@ -143,7 +143,7 @@ class X11ListViewTest : public ::testing::Test {
 
 TEST_F(X11ListViewTest, AListWithHeaderCheckBoxesPullDownCornerPictureAndSelectionRenders) {
   view_->SelectRowIndexes({1}, false);
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the selection shown on the server";
   ASSERT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i49-list.png")})
                    .exitStatus);
@@ -194,7 +194,7 @@ TEST_F(X11ListViewTest, HeaderClicksSortACheckBoxClickSendsTheCheckCommandAndRet
   EXPECT_FALSE(manager_->isSortAscending());
 
   // The check box of the second row.
-  tarvel::test::RunLoopFor(600);
+  tarvel::test::RunLoopFor(600);  // no double click
   ASSERT_TRUE(Click(*view_, view_->FrameOfCellAtColumnRow(0, 1)));
   ASSERT_TRUE(RunLoopUntil([&] { return !window_.commands.empty(); }));
   EXPECT_EQ(std::vector<uint32_t>{kCheckCommand}, window_.commands);

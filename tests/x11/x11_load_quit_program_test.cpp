@@ -124,7 +124,9 @@ TEST_P(X11SignalQuitProgramTest, ASignalQuitsThroughAnOpenModalWindow) {
   ASSERT_GT(running, 0);
   tarvel::test::WindowGeometry window;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &window); }, kLoadQuitWaitMs));
-  tarvel::test::RunLoopFor(1000);
+  ASSERT_TRUE(
+      RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel"); }, kLoadQuitWaitMs))
+      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+r"}).exitStatus);
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^Recover Old", &window); }, kLoadQuitWaitMs));

@@ -83,7 +83,7 @@ TEST(X11MainWindowTest, WindowMenusHideToolbarTakesTheToolbarOffTheScreen) {
   ASSERT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }))
       << tarvel::test::KeyboardFocusReport();
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the main window shown on the server";
   ASSERT_EQ(&native, appkit::Application::Shared().MainWindow());
   ASSERT_TRUE(native.GetToolbar() && native.GetToolbar()->IsVisible());
   ASSERT_NE(nullptr, dialog->statusBar.view);

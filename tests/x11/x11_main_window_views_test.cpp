@@ -134,10 +134,11 @@ TEST(X11MainWindowViewsTest, NoticeBarClicksAndBothViewsOnScreen) {
   // The notice bar with one link.
   dialog.infoBar.Show("Two dictations arrived while you were away.", "Show them", kLinkCommand,
                       nullptr, -1, nullptr, -1, 0, 0);
-  tarvel::test::RunLoopFor(300);  // drawn, which places the link and the cross
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp())
+      << "the notice bar drawn, which places the link and the cross";
   ASSERT_GT(dialog.infoBar.buttons[0].hit[2], dialog.infoBar.buttons[0].hit[0]);
   dialog.levelMeter.SetLevels(MeterLevels(-30, -12));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the levels shown on the server";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i57-standard.png")})
                    .exitStatus);
@@ -166,7 +167,7 @@ TEST(X11MainWindowViewsTest, NoticeBarClicksAndBothViewsOnScreen) {
   dialog.ApplyViewSettings(false);
   ASSERT_TRUE(dialog.miniView);
   dialog.levelMeter.SetLevels(MeterLevels(-20, -8));
-  tarvel::test::RunLoopFor(500);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the mini view shown on the server";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i57-mini.png")})
                    .exitStatus);

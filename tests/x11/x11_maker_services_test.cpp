@@ -67,7 +67,7 @@ void ClickInAlert(const std::string& heading, const std::string& button, bool* c
       ClickInAlert(heading, button, clicked);
       return;
     }
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the message shown on the server";
     appkit::View* view = appkit::FindViewWithText(alert->ContentView(), button);
     ASSERT_NE(nullptr, view) << button;
     const gfx::Point at =
@@ -122,7 +122,8 @@ TEST(X11MakerServicesTest, NotificationBarAndVersionCheckAgainstTheMakersHosts) 
     delegate.ApplicationDidFinishLaunching();
     MainDialog& dialog = *delegate.MainWindow();
     ASSERT_TRUE(RunLoopUntil([&] { return dialog.infoBar.shown; }));
-    tarvel::test::RunLoopFor(500);  // drawn, which places the button
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp())
+        << "the notice bar drawn, which places its button";
     EXPECT_STREQ("The new transcription guide is out.", dialog.infoBar.message);
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                              tarvel::test::ScreenshotPath("i114-notification-bar.png")})

@@ -38,7 +38,7 @@ appkit::Window* ShownModalWindow() {
     modal = appkit::Application::Shared().ModalWindow();
     return modal && !modal->DisplayedContent().IsEmpty() && presenter.HoldsFocus();
   }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the message shown on the server";
   return modal;
 }
 

@@ -67,7 +67,7 @@ TEST(X11NumberInputsTest, TypedLettersAreRefusedWithABubbleAndTheStepperSteps) {
   ASSERT_TRUE(dialog.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
 
   const gfx::Rect content =
       presenter.Screens().RootPixelsFromScreenRect(dialog.window->ContentRect());
@@ -90,7 +90,7 @@ TEST(X11NumberInputsTest, TypedLettersAreRefusedWithABubbleAndTheStepperSteps) {
   const auto* panel = static_cast<LBubbleTipPanel*>(dialog.bubbleTip.tooltip);
   ASSERT_NE(nullptr, panel);
   EXPECT_TRUE(const_cast<LBubbleTipPanel*>(panel)->NativeWindow()->IsVisible());
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the tip shown on the server";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i47-inputs.png")})
                    .exitStatus);

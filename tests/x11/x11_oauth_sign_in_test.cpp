@@ -39,7 +39,7 @@ TEST(X11OAuthSignInTest, ARealClickOnCancelEndsTheGoogleSignIn) {
     appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
     const double s = presenter.Screens().Scale();
     EXPECT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the sign-in window shown on the server";
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                              tarvel::test::ScreenshotPath("oauth-google-sign-in.png")})
                      .exitStatus);

@@ -78,7 +78,7 @@ class X11OutlineManagerTest : public ::testing::Test {
     ASSERT_TRUE(window_.ShowAsChild(nullptr, 2, true));
     ASSERT_TRUE(RunLoopUntil([&] { return !window_.window->DisplayedContent().IsEmpty(); }));
     ASSERT_TRUE(RunLoopUntil([&] { return presenter_->HoldsFocus(); }));
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
   }
   void TearDown() override {
     if (!presenter_)
@@ -132,7 +132,7 @@ class X11OutlineManagerTest : public ::testing::Test {
 TEST_F(X11OutlineManagerTest, AThreeLevelOutlineShowsAndAClickOnATriangleExpands) {
   tree_.view->ExpandItem(incoming_->treeNode());
   tree_.view->ExpandItem(monday_->treeNode());
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the expanded rows shown on the server";
   EXPECT_EQ(7, tree_.view->NumberOfRows());
   const char* keep = std::getenv("TARVEL_OUTLINE_SCREENSHOT");
   ASSERT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
@@ -183,7 +183,7 @@ TEST_F(X11OutlineManagerTest, TypingALetterSelectsTheNextRowBeginningWithIt) {
                 ->getColumnText("name"));
   // With Shift held a letter selects nothing.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "shift+a"}).exitStatus);
-  tarvel::test::RunLoopFor(300);
+  tarvel::test::RunLoopFor(300);  // a selection by the letter would come within this time
   EXPECT_EQ(2, tree_.view->SelectedRow());
 }
 

@@ -128,7 +128,7 @@ TEST_F(X11OutlineViewTest, DisclosureClicksTypeSelectAndARowDraggedToTheOtherOut
   ASSERT_TRUE(RunLoopUntil([&] { return SelectedName(*left_) == "Animals"; }));
   ASSERT_TRUE(Xdotool({"key", "b"}));
   ASSERT_TRUE(RunLoopUntil([&] { return SelectedName(*left_) == "Birds"; }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the selection shown on the server";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i48-outline.png")})
                    .exitStatus);

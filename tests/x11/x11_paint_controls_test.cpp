@@ -53,7 +53,7 @@ TEST(X11PaintControlsTest, InfoBarTimeDisplayAndSplitterRender) {
   display.SetTotalText("0:05:00.000");
   splitter.Invalidate();
   ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
 
   const std::string png = std::getenv("TARVEL_PAINT_SCREENSHOT")
                               ? std::getenv("TARVEL_PAINT_SCREENSHOT")

@@ -38,7 +38,7 @@ bool ClickView(LMacWindow& window, appkit::View* view, gfx::Point local) {
 
 void Screenshot(LMacWindow& window, const char* name) {
   EXPECT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
   EXPECT_EQ(0,
             RunProgram({"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(name)})
                 .exitStatus);

@@ -62,7 +62,8 @@ Places MeasurePlaces(const WindowGeometry& program) {
   LWindow::SetFrameFullScreenAware(&dialog, program.width - chromeWidth,
                                    program.height - strip - chromeHeight, false);
   RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); });
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp())
+      << "the measuring main window shown at its size";
   const gfx::Rect frameNow = presenter.Screens().RootPixelsFromScreenRect(native.Frame());
   const gfx::Rect contentNow = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
   EXPECT_EQ(program.height - strip, frameNow.Height()) << "measured at the program's size";
@@ -131,7 +132,13 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
   const Places places = MeasurePlaces(program);
   ASSERT_EQ(6u, places.buttons.size());
   RunProgram({"xdotool", "mousemove", "5", "5"});
-  tarvel::test::RunLoopFor(2000);  // the file loads, the program draws
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return !tarvel::test::LoadRecordOf(letter, "loadcomplete=true").empty(); },
+                   kPicturesWaitMs))
+      << "the file loads";
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kPicturesWaitMs))
+      << "its dictation is selected";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
   ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
   SaveScreenshot("icons-idle.png");
 
@@ -153,11 +160,20 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
   // The Settings button opens the settings window.
   ASSERT_TRUE(
       tarvel::test::ClickAtRootPixel(program.x + places.settings.x, program.y + places.settings.y));
-  tarvel::test::RunLoopFor(3000);
+  WindowGeometry settings;
+  EXPECT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel Settings", &settings); },
+                           kPicturesWaitMs))
+      << "the Settings button opens the settings";
+  EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Settings"); },
+                           kPicturesWaitMs))
+      << "the settings take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(settings)) << "the settings drawn";
   SaveScreenshot("icons-settings.png");
   // Cancel closes the settings (a modal window would hold the program's end back).
   RunProgram({"xdotool", "key", "Escape"});
-  tarvel::test::RunLoopFor(1000);
+  EXPECT_TRUE(RunLoopUntil([&] { return !FindVisibleWindow("Tarvel Settings", &settings); },
+                           kPicturesWaitMs))
+      << "Escape closes the settings";
 }
 
 }  // namespace

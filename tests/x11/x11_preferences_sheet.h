@@ -48,7 +48,7 @@ inline bool RunShownPreferences(int startPage, const std::function<void(LPropert
       [&during](LPropertySheet* sheet) {
         ASSERT_NE(nullptr, sheet) << "the preferences sheet drawn and holding the keyboard; "
                                   << KeyboardFocusReport();
-        RunLoopFor(300);  // let the server draw
+        EXPECT_TRUE(WaitForServerToCatchUp()) << "the preferences sheet shown on the server";
         during(*sheet);
         if (!RunLoopUntil([] { return appkit::Application::Shared().ModalWindow() == nullptr; },
                           3000))

@@ -50,7 +50,7 @@ void ClickPreferencesTab(LPropertySheet& sheet, int index) {
   ClickPreferencesPoint(
       tarvel::test::RootCentreOfViewRect(sheet.window.get(), tabs, tabs->TabRect(index)));
   EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == index; })) << index;
-  tarvel::test::RunLoopFor(300);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the page shown on the server";
 }
 
 // Replaces the text of an input of the page by typing.
@@ -119,7 +119,7 @@ TEST(X11PreferencesTest, TypedFastSpeedIsRefusedThenTimeRemainingIsWritten) {
     bubble = tarvel::test::ShownBubbleTipText(playback);
     closedAfterRefusal = sheet.closing;
     tabAfterRefusal = sheet.tabView()->getCurrentTab();
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the refusal shown on the server";
     SavePreferencesScreenshot("i59-refused.png");
 
     TypeIntoField(sheet, playback, kFastSpeedText, "250");

@@ -50,7 +50,7 @@ TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver)
       kProgramWaitMs))
       << "the main window is on the screen";
   EXPECT_TRUE(RunLoopUntil([&] { return HasRecordOf(first); }, kProgramWaitMs));
-  tarvel::test::RunLoopFor(1000);  // let it draw
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the main window drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i66-main.png")})
                    .exitStatus);

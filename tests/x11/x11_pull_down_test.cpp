@@ -48,7 +48,7 @@ TEST(X11PullDownTest, AClickOpensTheListAndAClickOnARowChoosesIt) {
   ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
   window.commands.clear();
   const gfx::Rect content =
       presenter.Screens().RootPixelsFromScreenRect(window.window->ContentRect());

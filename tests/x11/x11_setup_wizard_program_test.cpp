@@ -73,7 +73,7 @@ LanguagePagePixels MeasureGermanLanguagePage() {
                  false);
   tarvel::test::DuringNextModalDialog([&](LMacWindow&) {
     RunLoopUntil([&] { return !wizard.window->DisplayedContent().IsEmpty(); });
-    tarvel::test::RunLoopFor(500);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the wizard shown on the server";
     const gfx::Rect frame = presenter.Screens().RootPixelsFromScreenRect(wizard.window->Frame());
     appkit::View* text = GetControlView(&page, kLanguageNotAvailableId);
     appkit::View* button = GetControlView(&page, kLanguageContinueId);
@@ -144,7 +144,7 @@ TEST(X11SetupWizardProgramTest, AFreshHomeShowsTheSetUpWizardAndRealClicksEndIt)
       << "the set-up wizard shows first";
   EXPECT_FALSE(VisibleSetupWindow(kSetupMainWindow)) << "no main window yet";
   RunProgram({"xdotool", "mousemove", "5", "5"});
-  tarvel::test::RunLoopFor(1000);  // let it draw
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(wizard)) << "the wizard drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("setup-language-page.png")})
                    .exitStatus);

@@ -39,7 +39,7 @@ void WhileSheetOrWizardRuns(std::function<void(appkit::Window*)> during) {
       return modal && !modal->DisplayedContent().IsEmpty() &&
              appkit::X11Presenter::Shared()->HoldsFocus();
     }));
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
     during(modal);
   });
 }
@@ -99,7 +99,7 @@ TEST(X11SheetWizardTest, APropertySheetRendersItsTabsAndAClickOnATabSelectsIt) {
     ClickAtRoot(tarvel::test::RootCentreOfViewRect(window, tabs, tabs->TabRect(1)));
     EXPECT_TRUE(RunLoopUntil([&] { return tabs->getCurrentTab() == 1; }));
     selectedAfterClick = tabs->getCurrentTab();
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the page shown on the server";
     SaveScreenshot("i41-sheet.png");
     ClickControlOf(window, &sheet, kCommandOk);
   });
@@ -125,12 +125,12 @@ TEST(X11SheetWizardTest, AThreePageWizardRendersAndItsButtonsLeadToTheEnd) {
     ClickControlOf(window, &wizard, kCommandOk);
     EXPECT_TRUE(RunLoopUntil([&] { return wizard.tabView()->getCurrentTab() == 1; }));
     tabs.push_back(wizard.tabView()->getCurrentTab());
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the page shown on the server";
     SaveScreenshot("i41-wizard.png");
     ClickControlOf(window, &wizard, kCommandOk);
     EXPECT_TRUE(RunLoopUntil([&] { return wizard.tabView()->getCurrentTab() == 2; }));
     tabs.push_back(wizard.tabView()->getCurrentTab());
-    tarvel::test::RunLoopFor(100);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the last page shown on the server";
     ClickControlOf(window, &wizard, kCommandFinish);
   });
   EXPECT_TRUE(wizard.Create(nullptr, "Foot pedal set-up"));

@@ -265,7 +265,7 @@ TEST(X11ShellProgramTest, ThePagesNameLinuxAndTheBugPageTheReportWritten) {
   // The crash handler asks; "Report Bug" is its first button.
   WindowGeometry alert;
   ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kShellWaitMs)) << "the crash handler asks";
-  tarvel::test::RunLoopFor(500);  // let it draw
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(alert)) << "the question drawn";
   ASSERT_TRUE(tarvel::test::ClickAlertButton(alert, 0));
   const std::string bug = pages.WaitForPage(2);
   EXPECT_NE(std::string::npos, bug.find("/software/bug.html")) << bug;

@@ -83,7 +83,7 @@ TEST(X11SlidersTabsTest, ADragReportsPressValuesReleaseAndATabClickSelectsItsTab
   ASSERT_TRUE(dialog.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
   reports.clear();
 
   const gfx::Rect content =

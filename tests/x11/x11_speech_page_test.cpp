@@ -51,7 +51,7 @@ TEST(X11SpeechPageTest, PocketSphinxLanguageIsListedAndEnableIsWritten) {
     language = title;
     ClickSpeechPageControl(sheet, page, SpeechToTextPage::kEnableId);
     EXPECT_TRUE(RunLoopUntil([&] { return IsButtonChecked(&page, SpeechToTextPage::kEnableId); }));
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the checked box shown on the server";
     EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                              tarvel::test::ScreenshotPath("speech-page.png")})
                      .exitStatus);

@@ -262,13 +262,15 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
       "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
       /*panel=*/false, nullptr, &dialogHeight);
   RunProgram({"xdotool", "mousemove", "5", "5"});
-  tarvel::test::RunLoopFor(1500);  // let the program draw
+  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kStalledProgramWaitMs))
+      << "the dictation is the selected row";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
   ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
   tarvel::test::WindowGeometry dialog;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
                            kStalledProgramWaitMs));
-  tarvel::test::RunLoopFor(800);
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
   const int strip = dialog.height - dialogHeight;
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
 

@@ -46,7 +46,7 @@ TEST(X11StoredHotKeysTest, AStoredKeyPressedElsewhereReachesTheWindowWithItsId) 
   LHotKeys::Unregister(&window);
   window.calls.clear();
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+alt+j"}).exitStatus);
-  tarvel::test::RunLoopFor(300);
+  tarvel::test::RunLoopFor(300);  // a key still registered would be reported within this time
   EXPECT_TRUE(window.calls.empty());
   tarvel::test::StopProgram(xlogo);
 }

@@ -112,6 +112,24 @@ void RunLoopFor(int durationMs) {
   RunLoopUntil([] { return false; }, durationMs);
 }
 
+bool WaitForServerToCatchUp(int timeoutMs) {
+  Display* display = appkit::X11Presenter::Shared()->Connection().XDisplay();
+  return RunLoopUntil(
+      [display] {
+        // A pass's work posts more (a display posts the back end's sync, which paints), and the
+        // server's answers bring events that post more again: a few rounds settle what one
+        // change set off; a window that keeps changing is looked at again after a pause.
+        for (int round = 0; round < 8; ++round) {
+          const int ran = runloop::Main().RunUntilIdle();
+          XSync(display, False);
+          if (ran == 0 && XPending(display) == 0)
+            return true;
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
   ProgramResult result;
   int fds[2];
@@ -438,6 +456,44 @@ Screenshot TakeScreenshotOf(const WindowGeometry& area) {
   return GrabRoot(&area);
 }
 
+bool WaitForStillPicture(const WindowGeometry& area, int timeoutMs) {
+  // A window is drawn in passes a few milliseconds apart, each as its events are handled: a
+  // picture that has not changed for this long is done.
+  constexpr int64_t kStillMs = 250;
+  Screenshot last;
+  int64_t sameSince = 0;
+  return RunLoopUntil(
+      [&] {
+        Screenshot now = area.width > 0 ? TakeScreenshotOf(area) : TakeScreenshot();
+        const int64_t looked = SteadyMs();
+        if (now.Empty())
+          return false;
+        if (last.Empty() || now.rgb != last.rgb) {
+          last = std::move(now);
+          sameSince = looked;
+          return false;
+        }
+        return looked - sameSince >= kStillMs;
+      },
+      timeoutMs);
+}
+
+bool WaitForPictureToChangeAndStand(const Screenshot& before, int timeoutMs) {
+  const WindowGeometry area{before.left, before.top, before.width, before.height};
+  const auto start = std::chrono::steady_clock::now();
+  if (!RunLoopUntil(
+          [&] {
+            const Screenshot now = TakeScreenshotOf(area);
+            return !now.Empty() && now.rgb != before.rgb;
+          },
+          timeoutMs))
+    return false;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start)
+                         .count();
+  return WaitForStillPicture(area, std::max<int>(0, timeoutMs - static_cast<int>(spent)));
+}
+
 std::string ScreenshotPath(const std::string& name) {
   const char* dir = std::getenv("TARVEL_SCREENSHOT_DIR");
   return dir ? std::string(dir) + "/" + name : TempPath(name.c_str());
@@ -486,7 +542,7 @@ void WhenMenuOpens(std::function<void(appkit::MenuTracker&)> then) {
       WhenMenuOpens(std::move(then));
       return;
     }
-    RunLoopFor(300);  // let the server draw
+    EXPECT_TRUE(WaitForServerToCatchUp()) << "the open menu drawn on the server";
     then(*tracker);
   });
 }

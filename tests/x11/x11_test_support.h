@@ -38,6 +38,12 @@ bool StartX11BackEnd();
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = kX11WaitMs);
 // Runs the main loop for a while (to show that something does not arrive).
 void RunLoopFor(int durationMs);
+// Runs the main loop until the server shows what our windows drew: the loop has nothing left to
+// run at once (a window's display, the back end's sync and paint), and the server has handled
+// every request sent to it and reported no event still to handle (a map, an expose, a focus
+// change). Without a window manager a window shown is then mapped, painted and on the screen.
+// False when that has not come within timeoutMs (something redraws without end).
+bool WaitForServerToCatchUp(int timeoutMs = kX11WaitMs);
 
 struct ProgramResult {
   int exitStatus = -1;  // -1: did not end in time (it was killed) or could not start
@@ -122,6 +128,14 @@ Screenshot TakeScreenshot();
 // Only the part of the root that `area` covers: a window's pixels for a check that looks at one
 // window many times a second, in place of the whole screen's.
 Screenshot TakeScreenshotOf(const WindowGeometry& area);
+// Waits until what `area` of the screen shows stands still: another program's window, whose
+// drawing the test sees only on the screen, has drawn what it was showing and stopped. False when
+// it still changed at timeoutMs (a picture that plays, a clock that runs). An area of no size
+// stands for the whole screen.
+bool WaitForStillPicture(const WindowGeometry& area = {}, int timeoutMs = kX11WaitMs);
+// Waits until the part of the screen that `before` shows (taken before an action) shows
+// something else, and then stands still: another program has answered the action and drawn.
+bool WaitForPictureToChangeAndStand(const Screenshot& before, int timeoutMs = kX11WaitMs);
 // The 8-bit value of the colour bits of an X pixel under one of its visual's masks.
 int MaskedChannel(unsigned long pixel, unsigned long mask);
 

@@ -53,7 +53,7 @@ TEST(X11TimelineTest, TimelineRendersSeeksOnAClickAndTipsAMarker) {
   ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
   ASSERT_TRUE(RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }));
   ASSERT_TRUE(RunLoopUntil([&] { return presenter.HoldsFocus(); }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
 
   const gfx::Rect content =
       presenter.Screens().RootPixelsFromScreenRect(window.window->ContentRect());
@@ -77,7 +77,7 @@ TEST(X11TimelineTest, TimelineRendersSeeksOnAClickAndTipsAMarker) {
                    .exitStatus);
   ASSERT_TRUE(RunLoopUntil([&] { return timeline.tipShown; }));
   EXPECT_STREQ("Answer: 0:03:00.0", timeline.tipText.text);
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the tip shown on the server";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("timeline.png")})
                    .exitStatus);

@@ -79,7 +79,7 @@ TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
   ASSERT_TRUE(window.ShowAsChild(nullptr, 2, true));
   appkit::Window& native = *window.window;
   ASSERT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
 
   auto check = [&](const char* name) {
     EXPECT_EQ(
@@ -101,7 +101,7 @@ TEST(X11ToolbarTest, ToolbarRendersAndOverflowsWhenNarrowed) {
   native.SetContentSize(gfx::Size{330, 260});
   ASSERT_TRUE(
       RunLoopUntil([&] { return native.DisplayedContent().Width() == static_cast<int>(330 * s); }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the narrower window shown on the server";
   const std::vector<appkit::ToolbarItem*> overflow = toolbar.impl->toolbar()->OverflowItems();
   ASSERT_FALSE(overflow.empty());
   EXPECT_EQ("X11Bar_Help_1634233456", overflow.back()->ItemIdentifier());

@@ -14,6 +14,7 @@
 #include "gui/commands/command_delivery.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
+#include "platform/appkit/window.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -26,7 +27,10 @@ namespace {
 bool PhotographAndCancel(const std::string& shot, const std::function<bool()>& dialog) {
   bool saved = false;
   tarvel::test::DuringNextModal([&](LMacWindow& window) {
-    tarvel::test::RunLoopFor(800);
+    EXPECT_TRUE(
+        tarvel::test::RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }))
+        << "the dialog drawn";
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
     saved = tarvel::test::RunProgram(
                 {"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(shot)})
                 .exitStatus == 0;

@@ -61,7 +61,7 @@ class X11TreeViewTest : public ::testing::Test {
     ASSERT_TRUE(window_.ShowAsChild(nullptr, 2, true));
     ASSERT_TRUE(RunLoopUntil([&] { return !window_.window->DisplayedContent().IsEmpty(); }));
     ASSERT_TRUE(RunLoopUntil([&] { return presenter_->HoldsFocus(); }));
-    tarvel::test::RunLoopFor(300);  // let the server draw
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
     window_.commands.clear();
   }
   void TearDown() override {
@@ -115,7 +115,7 @@ TEST_F(X11TreeViewTest, AClickOnARowsCheckBoxChecksItAndSendsTheCheckCommand) {
   EXPECT_EQ(2, tree_.view->SelectedRow());  // the click went to the box, not to the row
 
   // The box shows its mark: its pixels changed on the server.
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the checked box shown on the server";
   const tarvel::test::Screenshot after = tarvel::test::TakeScreenshot();
   ASSERT_FALSE(after.Empty());
   int changed = 0;

@@ -72,7 +72,7 @@ class TypistProgram {
     ASSERT_TRUE(RunLoopUntil([&] { return window->selectedDictation && window->length == 60000; },
                              kTypistWaitMs))
         << "the tone dictation is selected and loaded";
-    RunLoopFor(500);  // let the server draw
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the main window shown on the server";
   }
 
   ~TypistProgram() {
@@ -137,7 +137,7 @@ TEST_F(X11TypistKeysProgramTest, CtrlZAndCtrlYInTheNotesUndoAndRedoATypedWord) {
   Keys("ctrl+y");
   EXPECT_TRUE(RunLoopUntil([&] { return program.Notes() == "alpha beta"; }, kTypistWaitMs))
       << "Ctrl+Y redoes: " << program.Notes();
-  RunLoopFor(500);
+  RunLoopFor(500);  // a window that Ctrl+Y opened would show within this time
   EXPECT_EQ(nullptr, appkit::Application::Shared().ModalWindow())
       << "Ctrl+Y opened a window (the sync's settings)";
   tarvel::test::WindowGeometry settings;
@@ -180,7 +180,7 @@ TEST_F(X11TypistKeysProgramTest, AHeldRewindButtonWindsBackAFewSecondsAndStopsOn
   EXPECT_LE(back, 8000 * std::max(1.0, heldSeconds)) << "held " << heldSeconds << " s";
   // Stopped where it got to.
   const int64_t stopped = window.position;
-  RunLoopFor(1000);
+  RunLoopFor(1000);  // a position that still moved would change within this time
   EXPECT_EQ(stopped, window.position);
   EXPECT_FALSE(program.Playing());
 

@@ -111,7 +111,7 @@ void WhenAModalWindowIsDrawn(std::function<void(appkit::Window&)> then) {
                appkit::X11Presenter::Shared()->HoldsFocus();
       },
       [then = std::move(then)] {
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the window shown on the server";
         then(*appkit::Application::Shared().ModalWindow());
       });
 }
@@ -123,7 +123,7 @@ appkit::Window& StartAndDraw(LAppDelegate& delegate) {
   appkit::Window& native = *delegate.MainWindow()->window;
   EXPECT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }))
       << "the main window was not drawn";
-  tarvel::test::RunLoopFor(500);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the main window shown on the server";
   return native;
 }
 
@@ -207,7 +207,7 @@ TEST_F(X11UsagePromptsTest, TheMenusAboutTarvelOpensTheAboutBoxWithTheNotices) {
                appkit::X11Presenter::Shared()->HoldsFocus();
       },
       [&] {
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the about box shown on the server";
         LAboutBox& box = *ShownAboutBox();
         EXPECT_EQ("About Tarvel", box.window->Title());
         EXPECT_EQ(2, box.TabCount()) << "the notices carry no credits: that tab is gone";
@@ -239,7 +239,7 @@ TEST_F(X11UsagePromptsTest, TheMenusAboutTarvelOpensTheAboutBoxWithTheNotices) {
             << "the licence wraps into a column";
         EXPECT_GE(edit->Frame().Width() * pixels, 300);
         EXPECT_GT(edit->Frame().Height(), edit->VisibleRect().Height() + 1) << "it scrolls";
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the licence shown on the server";
         Screenshot("i115-about-box-licence.png");
         box.EndDialog(static_cast<int>(kCommandCancel));
         checked = true;
@@ -288,7 +288,8 @@ TEST_F(X11UsagePromptsTest, TheAboutBoxShowsTheIconAndOnlyTheTabsWithText) {
             for (int x = 0; x < picture->Width(); ++x)
               iconInked = iconInked || picture->PixelAt(x, y).a > 0;
           if (c.tabs == 0) {
-            tarvel::test::RunLoopFor(300);
+            EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp())
+                << "the about box shown on the server";
             Screenshot("i115-about-box-without-tabs.png");
           }
           box.EndDialog(static_cast<int>(kCommandCancel));
@@ -308,7 +309,7 @@ TEST_F(X11UsagePromptsTest, QuittingTheNinthRunAsksForARatingAndILoveItOpensTheR
   delegate.ApplicationDidFinishLaunching();
   MainDialog& dialog = *delegate.MainWindow();
   ASSERT_TRUE(RunLoopUntil([&] { return !dialog.window->DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the main window shown on the server";
 
   bool clicked = false;
   std::string heading;
@@ -375,7 +376,7 @@ TEST_F(X11UsagePromptsTest, TheToolbarsSuiteItemOpensTheSuiteDialogOnItsStoredTa
   MainDialog& dialog = *delegate.MainWindow();
   appkit::Window& native = *dialog.window;
   ASSERT_TRUE(RunLoopUntil([&] { return !native.DisplayedContent().IsEmpty(); }));
-  tarvel::test::RunLoopFor(500);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the main window shown on the server";
   ASSERT_TRUE(dialog.largeToolbar.impl && native.GetToolbar() && native.GetToolbar()->IsVisible());
   const auto* strip = static_cast<const appkit::ToolbarStripView*>(
       dialog.largeToolbar.impl->toolbar()->StripView());
@@ -397,7 +398,7 @@ TEST_F(X11UsagePromptsTest, TheToolbarsSuiteItemOpensTheSuiteDialogOnItsStoredTa
                appkit::X11Presenter::Shared()->HoldsFocus();
       },
       [&] {
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the suite shown on the server";
         SuiteDialog& suite = *ShownSuiteDialog();
         EXPECT_EQ("Orvanto Suite", suite.window->Title());
         EXPECT_EQ("Dictation", suite.CurrentTab());
@@ -486,7 +487,7 @@ void AnswerMessagesUntil(appkit::Window* below,
       AnswerMessagesUntil(below, last, texts, done);
       return;
     }
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the message shown on the server";
     std::string shown;
     CollectTexts(modal->ContentView(), &shown);
     texts->push_back(shown);
@@ -515,7 +516,7 @@ TEST_F(X11UsagePromptsTest, ATaskOfAProgramThatCannotBeInstalledSaysWhereToGetIt
                appkit::X11Presenter::Shared()->HoldsFocus();
       },
       [&] {
-        tarvel::test::RunLoopFor(300);
+        EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the suite shown on the server";
         SuiteDialog& suite = *ShownSuiteDialog();
         const SuitePane::Item* task = nullptr;
         for (const SuitePane::Group& group : suite.allTasks.groups)

@@ -77,7 +77,7 @@ TEST(X11VideoPaneAndChannelsTest, AChannelClickTellsTheOwnerAndTheIconUndocksThe
     return !owner.window->DisplayedContent().IsEmpty() &&
            !channels.window->DisplayedContent().IsEmpty();
   }));
-  tarvel::test::RunLoopFor(300);  // let the server draw
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the windows shown on the server";
 
   // The root pixel of a point of a view, as two arguments.
   auto root = [&](LMacWindow& window, appkit::View* view, gfx::Point local) {
@@ -101,7 +101,7 @@ TEST(X11VideoPaneAndChannelsTest, AChannelClickTellsTheOwnerAndTheIconUndocksThe
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", "200", "200"}).exitStatus);
   ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", iconAt[0], iconAt[1]}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([&] { return control.IsHovered(); }));
-  tarvel::test::RunLoopFor(500);
+  EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the hovered icon shown on the server";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i53-player.png")})
                    .exitStatus);

@@ -79,7 +79,7 @@ TEST(X11ViewEventsTest, ClickOnTheTopLeftPixelAndEscapeReachTheHandlers) {
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
   ASSERT_TRUE(RunLoopUntil([&] { return !keys.codes.empty(); }));
   EXPECT_EQ(kKeyEscape, keys.codes.front());
-  tarvel::test::RunLoopFor(200);
+  tarvel::test::RunLoopFor(200);         // a command would come within this time
   EXPECT_TRUE(window.commands.empty());  // no 'not!'
   keys.Detach();
   clicks.Detach();
@@ -132,7 +132,7 @@ TEST(X11ViewEventsTest, TheCloseBoxAsksCanCancelThenClosesThroughTheWindowObject
   window.allowCancel = false;
   ASSERT_EQ(0, RunProgram({"xdotool", "click", "1"}).exitStatus);
   ASSERT_TRUE(RunLoopUntil([&] { return !window.calls.empty(); }));
-  tarvel::test::RunLoopFor(200);
+  tarvel::test::RunLoopFor(200);  // a further call would come within this time
   EXPECT_EQ((std::vector<std::string>{"CanCancel"}), window.calls);
   EXPECT_TRUE(window.IsAlive());
   EXPECT_TRUE(native->IsVisible());
@@ -175,7 +175,7 @@ TEST(X11ViewEventsTest, AnotherClientDraggingTheLeftEdgeGivesOneLeftEdgeSizingMe
   XMoveResizeWindow(other, xid, x - grow, y, width + grow, height);  // one ConfigureWindow
   XFlush(other);
   ASSERT_TRUE(RunLoopUntil([&] { return !messages.edges.empty(); }));
-  tarvel::test::RunLoopFor(200);
+  tarvel::test::RunLoopFor(200);  // a second edge would come within this time
   XCloseDisplay(other);
   EXPECT_EQ((std::vector<int>{1}), messages.edges);
   EXPECT_EQ(before.X() - 40, native->Frame().X());

@@ -60,7 +60,7 @@ class X11WindowMoveTest : public ::testing::Test {
     ASSERT_EQ(
         0, RunProgram({"xdotool", "mousemove", text(start.x + dx), text(start.y + dy)}).exitStatus);
     ASSERT_EQ(0, RunProgram({"xdotool", "mouseup", "1"}).exitStatus);
-    tarvel::test::RunLoopFor(300);
+    ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the drag handled";
   }
 
   std::shared_ptr<Window> window_;
@@ -81,7 +81,7 @@ TEST_F(X11WindowMoveTest, AWindowThatIsNotMovableKeepsItsFrame) {
   // Moved by another client: the model keeps its frame and the X window goes back.
   const ::Window xid = Presenter().XWindowOf(*window_);
   ASSERT_EQ(0, RunProgram({"xdotool", "windowmove", std::to_string(xid), "10", "10"}).exitStatus);
-  tarvel::test::RunLoopFor(300);
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the other client's move handled";
   EXPECT_EQ(fixed, window_->Frame());
   EXPECT_TRUE(RunLoopUntil([&] { return RootPlace() == Expected(); }));
 }

@@ -88,7 +88,7 @@ class X11WindowTest : public ::testing::Test {
   // Once the focus change's events are handled, the application is still active and the next
   // window that becomes key gets the keyboard.
   void ExpectTheApplicationKeepsTheKeyboard() {
-    tarvel::test::RunLoopFor(300);
+    EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the focus change's events handled";
     EXPECT_TRUE(Application::Shared().IsActive());
     std::shared_ptr<Window> box = ShowSmallWindow("Box", /*key=*/true);
     EXPECT_TRUE(RunLoopUntil([&] { return HasServerFocus(*box); }))
@@ -331,7 +331,7 @@ TEST_F(X11WindowTest, AWindowThatGoesBeforeItsFocusComesLeavesTheFocusWithTheApp
   ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
   std::shared_ptr<Window> dialog = ShowSmallWindow("Dialog", /*key=*/true);
   ASSERT_TRUE(RunLoopUntil([&] { return HasServerFocus(*dialog); }));
-  tarvel::test::RunLoopFor(300);  // the dialog's FocusIn is handled
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog's FocusIn handled";
 
   std::shared_ptr<Window> progress = ShowSmallWindow("Progress", /*key=*/false);
   X11Window* shown = nullptr;
@@ -356,7 +356,7 @@ TEST_F(X11WindowTest, AFocusInThatComesAfterTheKeyMovedOnLeavesTheKeyWhereItIs) 
   ASSERT_TRUE(RunLoopUntil([&] { return Shown(); }));
   std::shared_ptr<Window> other = ShowSmallWindow("Other", /*key=*/true);
   ASSERT_TRUE(RunLoopUntil([&] { return HasServerFocus(*other); }));
-  tarvel::test::RunLoopFor(300);  // its FocusIn is handled
+  ASSERT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "its FocusIn handled";
 
   Presenter().ForModel(*window_)->RequestFocus();
   XSync(Presenter().Connection().XDisplay(), False);  // the FocusIn waits, not yet handled

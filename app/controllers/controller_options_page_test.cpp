@@ -20,6 +20,7 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/window.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/virtual_controllers_for_testing.h"
 
 namespace {

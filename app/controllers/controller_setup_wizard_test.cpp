@@ -19,6 +19,7 @@
 #include "gui/wizard/wizard_tab_view.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/virtual_controllers_for_testing.h"
 

@@ -10,6 +10,7 @@
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "core/settings/settings_registry.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/transport_window_for_testing.h"

@@ -16,6 +16,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
 #include "tests/support/temp_home.h"

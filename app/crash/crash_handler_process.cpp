@@ -8,6 +8,7 @@
 #include "core/files/path.h"
 #include "gui/messages/message_box.h"
 #include "platform/crash/crash_report_reader.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

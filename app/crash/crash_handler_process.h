@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 namespace appkit {
 class View;

@@ -18,6 +18,7 @@
 #include "platform/crash/crash_signals.h"
 #include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/crashing_child_for_testing.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/loopback_http_server_for_testing.h"

@@ -10,6 +10,7 @@
 #include "core/components/maker_hosts.h"
 #include "core/net/network_services.h"
 #include "core/threads/default_wait.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/loopback_listener_for_testing.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text/url_escape.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <cstddef>
 
 #include "core/text/long_string.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // The system-details part of bug reports: "&memphys=<MB>&cpu=<model> (<n> CPUs)&disp=GPU0:..."
 // with the physical memory from /proc/meminfo, the processor's model name from /proc/cpuinfo with

@@ -5,6 +5,7 @@
 #include "gui/paint/paint_control_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/support/wait_until.h"
 

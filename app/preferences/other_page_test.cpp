@@ -9,6 +9,7 @@
 #include "app/preferences/preferences_sheet_for_testing.h"
 #include "gui/byid/list_operations.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

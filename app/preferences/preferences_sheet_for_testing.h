@@ -14,6 +14,7 @@
 #include "gui/sheets/property_sheet.h"
 #include "gui/sheets/property_tab_view.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/shown_bubble_tip_for_testing.h"
 

@@ -15,6 +15,7 @@
 #include "gui/window/toolkit_services.h"
 #include "platform/appkit/window.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

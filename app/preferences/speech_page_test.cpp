@@ -8,6 +8,7 @@
 #include "app/speech/speech_component.h"
 #include "platform/speech/scripted_recognizer.h"
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

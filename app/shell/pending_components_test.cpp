@@ -10,6 +10,7 @@
 #include "core/components/zip_writer_for_testing.h"
 #include "core/crypto/sha256.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"

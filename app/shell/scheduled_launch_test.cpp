@@ -12,6 +12,7 @@
 #include "app/shell/program_arguments.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"

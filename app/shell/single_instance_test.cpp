@@ -22,6 +22,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
 #include "platform/system/spawn.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/argv_pointers_for_testing.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/setup_wizard_for_testing.h"

@@ -7,6 +7,7 @@
 
 #include "core/components/maker_hosts.h"
 #include "core/settings/settings_registry.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "core/files/caches_folder.h"
 #include "core/files/file_lock.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

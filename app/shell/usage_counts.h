@@ -6,7 +6,8 @@
 
 #include "app/shell/maker/query_buffer.h"
 #include "core/files/path.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // The process-wide usage-count table and its file "TarvelCounts.txt" in the user's caches folder,
 // which carries the program's feature counts from run to run. The file is binary, little-endian:

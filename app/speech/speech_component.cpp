@@ -8,6 +8,7 @@
 #include "core/files/file_system.h"
 #include "core/threads/wait_interface.h"
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

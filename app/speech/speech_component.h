@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "platform/speech/speech_recognizer.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 class LWaitInterface;
 

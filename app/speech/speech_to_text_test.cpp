@@ -12,6 +12,7 @@
 #include "core/components/system_components.h"
 #include "platform/speech/scripted_recognizer.h"
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"

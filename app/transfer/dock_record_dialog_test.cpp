@@ -26,6 +26,7 @@
 #include "platform/appkit/view.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"

@@ -21,6 +21,7 @@
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"

@@ -15,6 +15,7 @@
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/fake_dictation_server_for_testing.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"

@@ -11,6 +11,7 @@
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "core/files/file_lock.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 
 namespace tarvel::test {

@@ -10,6 +10,7 @@
 #include "audio/cache/cache_file_lock.h"
 #include "core/files/app_data_folders.h"
 #include "core/files/file_system.h"
+#include "platform/testing/scoped_restore.h"
 
 LSoundCache& LSoundCache::Shared() {
   static LSoundCache cache;

@@ -6,7 +6,8 @@
 #include "core/files/path.h"
 #include "core/text/containers.h"
 #include "core/threads/lock_object.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 class LWaitInterface;
 

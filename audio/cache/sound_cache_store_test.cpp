@@ -9,6 +9,7 @@
 #include "audio/cache/cached_aud_file_source.h"
 #include "audio/cache/sound_cache.h"
 #include "audio/cache/sound_cache_fixture_for_testing.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/fake_source.h"
 #include "tests/support/file_size_limit.h"

@@ -15,6 +15,7 @@
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "core/settings/settings_registry.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/fake_source.h"
 

@@ -13,6 +13,7 @@
 #include "audio/codecs/lame_double_for_testing.h"
 #include "core/files/file_lock.h"
 #include "core/settings/settings_registry.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_size_limit.h"

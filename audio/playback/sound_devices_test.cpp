@@ -7,6 +7,7 @@
 
 #include "audio/playback/sound_devices_fillers.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

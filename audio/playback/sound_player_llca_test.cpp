@@ -12,6 +12,7 @@
 #include "audio/effects/db_level.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/coreaudio/render_thread.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/fake_source.h"
 #include "tests/support/recording_wait_for_testing.h"
 

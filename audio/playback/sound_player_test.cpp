@@ -19,6 +19,7 @@
 #include "platform/coreaudio/hardware_alsa.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
 

@@ -16,6 +16,7 @@
 #include "audio/processes/pipe_fd.h"
 #include "audio/processes/uncompressed_ring_stream.h"
 #include "core/components/system_components.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

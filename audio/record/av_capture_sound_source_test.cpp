@@ -6,6 +6,7 @@
 
 #include "audio/stream/sound_source.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

@@ -20,6 +20,7 @@
 #include "core/settings/settings_registry.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/reader_test_support.h"
 #include "tests/support/temp_home.h"

@@ -16,6 +16,7 @@
 #include "gui/status/status_bar.h"
 #include "platform/check/check.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

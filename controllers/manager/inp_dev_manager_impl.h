@@ -10,7 +10,8 @@
 #include "controllers/manager/inp_dev_manager.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "gui/images/gui_image.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // The controller manager: owns the configured controller (a "None" holder when nothing is
 // configured), keeps the list of supported controllers found on the bus, turns the controller's

@@ -8,6 +8,7 @@
 #include "controllers/device/model_factories.h"
 #include "controllers/manager/inp_dev_manager_impl.h"
 #include "core/settings/settings_registry.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/virtual_controllers_for_testing.h"
 
 namespace {

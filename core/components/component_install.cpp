@@ -25,6 +25,7 @@
 #include "core/threads/default_wait.h"
 #include "core/threads/semaphore_guard.h"
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

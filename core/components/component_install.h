@@ -4,7 +4,8 @@
 
 #include "core/threads/progress_task.h"
 #include "core/threads/wait_interface.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 class LWindow;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/crypto/sha256.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstddef>
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // The SHA-256 digests of every component and sibling-application archive that the program may
 // unpack, pinned at build time and shipped inside the program (never fetched). An archive is used

@@ -10,6 +10,7 @@
 
 #include "core/components/codec_components.h"
 #include "core/components/system_components.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace {
 
 std::atomic<const MakerHosts*> g_hosts{&kMakerHosts};

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The one table of the maker's servers that every network service of the program reads its host
 // from. Each entry is "[scheme://]host[:port]"; without a scheme, plain HTTP. Code that is run once

@@ -11,6 +11,7 @@
 #include "core/files/path.h"
 #include "core/text/short_string.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 
 #if defined(__x86_64__)
 #define TARVEL_MULTIARCH "x86_64-linux-gnu"

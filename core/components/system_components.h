@@ -1,9 +1,10 @@
 #pragma once
 
 #include "core/files/path.h"
-#include "platform/testing/scoped_restore.h"
 
 #include <cstddef>
+
+class ScopedRestore;
 
 // Components that this system already has, so they need no download: Debian's shared libraries
 // (FFmpeg, LAME, Opus, Ogg, Vorbis, zlib) and the program's own stand-in tools and libraries,

@@ -12,6 +12,7 @@
 
 #include "core/files/file_lock.h"
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"

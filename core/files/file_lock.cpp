@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "core/files/path.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

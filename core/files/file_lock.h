@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "core/text/short_string.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // Advisory locks between processes: flock with a growing back-off, a probe for a lock held
 // elsewhere, and ".lck" lock files. Locks are flock locks, so they belong to an open file and go

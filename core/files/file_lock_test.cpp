@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/files/stable_file_lock.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/files/file_lock.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/temp_home.h"
 

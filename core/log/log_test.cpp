@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/files/file_lock.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace {
 
 // Reads a small text file from /proc whole into `text` (NUL-terminated); false when it cannot.

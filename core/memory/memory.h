@@ -5,7 +5,8 @@
 
 #include "core/memory/guarded_new.h"
 #include "core/text/containers.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // Allocation guard and memory measures used all over the program.
 //

@@ -22,6 +22,7 @@
 #include "core/text/url_escape.h"
 #include "core/threads/progress_range_wait.h"
 #include "platform/system/system_release.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

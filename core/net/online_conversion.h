@@ -6,7 +6,8 @@
 #include "core/text/long_string.h"
 #include "core/threads/wait_interface.h"
 #include "platform/result/operation_result.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // The maker's conversion service, KelvoConverter: one job uploads a source file as a multipart
 // HTTP POST, the service converts it, and the job downloads the result. Every failure leaves a

@@ -13,6 +13,7 @@
 
 #include "core/threads/default_wait.h"
 #include "core/threads/thread.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"

@@ -12,6 +12,7 @@
 #include "core/files/file_lock.h"
 #include "core/files/file_system.h"
 #include "core/files/path.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/forked_children_for_testing.h"

@@ -15,6 +15,7 @@
 
 #include "core/files/file_lock.h"
 #include "core/settings/ini_section_snapshot.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/child_lock_holder_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"

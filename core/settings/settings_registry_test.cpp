@@ -15,6 +15,7 @@
 
 #include "core/settings/settings_key.h"
 #include "platform/prefs/prefs_file.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/forked_children_for_testing.h"

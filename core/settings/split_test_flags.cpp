@@ -10,6 +10,7 @@
 
 #include "core/settings/settings_registry.h"
 #include "core/text/text_routines.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "core/text/long_string.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // Per-user split tests: a named feature variant is switched on or off at random the first time it
 // is asked for, and the decision is kept for good in the settings value "Software"/"SVar", so a

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/settings/settings_registry.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

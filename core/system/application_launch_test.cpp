@@ -15,6 +15,7 @@
 #include "core/system/privileged_run.h"
 #include "core/threads/progress_task.h"
 #include "platform/system/privileged.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"

@@ -11,6 +11,7 @@
 #include "core/settings/settings_registry.h"
 #include "core/system/system_info.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace {
 
 std::atomic<int> g_alive{0};

@@ -7,6 +7,7 @@
 
 #include "core/threads/wait_notify_forwarder.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_wait_for_testing.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "core/threads/thread_tag_table.h"
 #include "platform/crash/crash_signals.h"
 #include "platform/system/real_time.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

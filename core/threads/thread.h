@@ -6,7 +6,8 @@
 #include "core/threads/lock_object.h"
 #include "core/threads/signal_object.h"
 #include "core/threads/wait_interface.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // A worker thread that is stopped cooperatively. The owner calls Start; the thread runs Run; the
 // owner asks it to stop with RequestStop, or StopAndWait, or by destroying the object. Stop is only

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace {
 
 // A thread whose body the test supplies; exposes the protected state the tests look at.

@@ -12,6 +12,7 @@
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "dictation/record/dictation.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"

@@ -10,6 +10,7 @@
 #include "core/text/short_string.h"
 #include "core/threads/poll_set.h"
 #include "dictation/record/store_settings.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "core/queue/item_queue.h"
 #include "core/threads/signal_object.h"
 #include "core/threads/wait_interface.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // The item folder of one persistent job queue under the store's data root, with the lock that
 // guards every access to it in this process. Jobs are written by SaveToItem and read by

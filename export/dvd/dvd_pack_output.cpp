@@ -10,6 +10,7 @@
 
 #include "core/files/file_lock.h"
 #include "export/vob/vob_file_name.h"
+#include "platform/testing/scoped_restore.h"
 
 extern "C" {
 #include <libavutil/error.h>

@@ -9,7 +9,8 @@
 #include "core/files/replacement_file.h"
 #include "export/dvd/program_stream_scanner.h"
 #include "export/settings/export_settings.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // The DVD program stream of the FFmpeg encode job on its way to disk. FFmpeg's "dvd" muxer hands
 // it 2048-byte packs through a custom output; each pack is scanned into the caller's table of

@@ -15,6 +15,7 @@
 
 #include "export/job/ffmpeg_encode_job.h"
 #include "export/settings/export_codecs.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"

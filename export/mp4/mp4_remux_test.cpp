@@ -23,6 +23,7 @@
 #include "export/settings/export_codecs.h"
 #include "export/settings/export_settings.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/demuxed_media_for_testing.h"
 #include "tests/support/encoded_packet_for_testing.h"

@@ -20,6 +20,7 @@
 #include "export/settings/export_codecs.h"
 #include "export/settings/export_settings.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/folder_entries.h"

@@ -24,6 +24,7 @@
 #include "export/settings/encoder_availability.h"
 #include "export/settings/export_codecs.h"
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"

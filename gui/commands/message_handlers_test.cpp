@@ -9,6 +9,7 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {

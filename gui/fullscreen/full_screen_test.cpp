@@ -14,6 +14,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_title_bar.h"
 #include "tests/support/recording_window_for_testing.h"
 

@@ -12,6 +12,7 @@
 #include "gui/window/toolkit_services.h"
 #include "platform/system/bundle.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/support/temp_home.h"
 

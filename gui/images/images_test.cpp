@@ -16,6 +16,7 @@
 #include "platform/appkit/cursor.h"
 #include "platform/graphics/canvas.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

@@ -31,6 +31,7 @@
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {

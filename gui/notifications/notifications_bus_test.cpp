@@ -11,6 +11,7 @@
 #include "platform/appkit/view.h"
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/notification_peer_for_testing.h"
 #include "tests/support/wait_until.h"
 

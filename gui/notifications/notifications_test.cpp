@@ -11,6 +11,7 @@
 #include "platform/graphics/image.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_notification_server_for_testing.h"
 #include "tests/support/temp_home.h"
 

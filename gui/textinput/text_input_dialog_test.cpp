@@ -19,6 +19,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/paint_picture_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 

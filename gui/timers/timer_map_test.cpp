@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

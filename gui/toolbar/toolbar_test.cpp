@@ -24,6 +24,7 @@
 #include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/fake_paint_control_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
 #include "tests/support/sizing_messages_for_testing.h"

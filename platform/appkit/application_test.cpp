@@ -7,6 +7,7 @@
 #include "platform/appkit/panel.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/testing_views.h"
 
 namespace appkit {

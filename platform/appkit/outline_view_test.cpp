@@ -23,6 +23,7 @@
 #include "platform/appkit/view_tree_query.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/outline_client_for_testing.h"
 
 namespace appkit {

@@ -9,6 +9,7 @@
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace appkit {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "platform/appkit/dbus_notification_server.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace appkit {
 

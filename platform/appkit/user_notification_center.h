@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/graphics/image.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 namespace appkit {
 

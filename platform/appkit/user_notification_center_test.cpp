@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/appkit/dbus_notification_server.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_notification_server_for_testing.h"
 
 namespace {

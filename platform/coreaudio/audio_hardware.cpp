@@ -6,6 +6,7 @@
 
 #include "platform/coreaudio/hardware_alsa.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace coreaudio {
 

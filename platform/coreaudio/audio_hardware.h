@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/coreaudio/core_audio_types.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 namespace coreaudio {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/coreaudio/hardware_alsa.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 
 namespace coreaudio {

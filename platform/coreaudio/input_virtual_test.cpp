@@ -8,6 +8,7 @@
 
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/coreaudio/int32_format.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 

@@ -13,6 +13,7 @@
 
 #include "platform/coreaudio/audio_object.h"
 #include "platform/coreaudio/hardware_alsa.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/thread_count.h"
 #include "tests/support/wait_until.h"

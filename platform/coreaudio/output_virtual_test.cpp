@@ -10,6 +10,7 @@
 
 #include "platform/coreaudio/audio_object.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 
 namespace coreaudio {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/hid/hidraw_backend.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace hid {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // USB HID devices (foot pedals, dictation microphones): enumeration with their identity, an
 // exclusive channel that reads input reports and writes output reports, the presence of a USB

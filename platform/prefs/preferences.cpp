@@ -20,6 +20,7 @@
 #include "platform/prefs/prefs_codec.h"
 #include "platform/prefs/prefs_file.h"
 #include "platform/system/standard_folders.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace prefs {
 namespace {

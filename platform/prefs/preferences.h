@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // Per-user preferences: text values under text keys, grouped in domains ("com.orvanto.tarvel" for
 // this program, "com.orvanto.<name>" for the maker's other programs), kept for the current user on

@@ -21,6 +21,7 @@
 #include "platform/prefs/host_id.h"
 #include "platform/prefs/prefs_codec.h"
 #include "platform/prefs/prefs_file.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/forked_children_for_testing.h"
 #include "tests/support/temp_home.h"

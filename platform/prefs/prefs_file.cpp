@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/system/hidden_temp_file.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace prefs {
 namespace {

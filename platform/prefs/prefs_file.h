@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/prefs/prefs_codec.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 namespace prefs {
 

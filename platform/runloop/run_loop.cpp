@@ -1,6 +1,7 @@
 #include "platform/runloop/run_loop.h"
 
 #include "platform/check/check.h"
+#include "platform/testing/scoped_restore.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

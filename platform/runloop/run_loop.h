@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "platform/runloop/timer_queue.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 namespace runloop {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace runloop {
 namespace {
 

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace sys {
 namespace {
 

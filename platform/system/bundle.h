@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 namespace sys {
 

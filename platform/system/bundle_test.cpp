@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

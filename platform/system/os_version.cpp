@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace sys {
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "platform/result/operation_result.h"
 #include "platform/system/spawn.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace sys {
 namespace {

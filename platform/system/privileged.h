@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/result/operation_result.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 namespace sys {
 

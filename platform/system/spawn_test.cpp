@@ -11,6 +11,7 @@
 #include "platform/system/privileged.h"
 #include "platform/system/processes.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace sys {
 namespace {
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 
 namespace {

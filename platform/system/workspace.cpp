@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/system/spawn.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace sys {
 namespace {

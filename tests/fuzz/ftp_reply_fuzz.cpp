@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_replies.h"
 #include "transfer/ftp/ftp_timeouts.h"

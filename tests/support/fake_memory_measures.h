@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/memory/memory.h"
+#include "platform/testing/scoped_restore.h"
 
 // Fixed memory figures for tests, installed for the lifetime of the object. A figure marked unknown
 // reads as a failed measure.

@@ -9,6 +9,7 @@
 #include "core/settings/ini_file.h"
 #include "dictation/record/store_settings.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_main_window_shell_for_testing.h"
 #include "tests/support/recording_workers_for_testing.h"
 

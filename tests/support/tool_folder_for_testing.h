@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/components/system_components.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 

@@ -13,6 +13,7 @@
 #include "core/threads/lock_object.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/virtual_capture_for_testing.h"

@@ -9,6 +9,7 @@
 #include "platform/hid/hid_device.h"
 #include "platform/hid/virtual_hid.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/wait_until.h"
 
 namespace tarvel::test {

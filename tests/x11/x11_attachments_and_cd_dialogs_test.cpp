@@ -25,6 +25,7 @@
 #include "platform/disc/disc_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/temp_home.h"

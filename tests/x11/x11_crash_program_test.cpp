@@ -11,6 +11,7 @@
 #include "app/crash/crash_reports.h"
 #include "app/crash/run_marker.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/recording_program_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"

@@ -17,6 +17,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_menu_bar.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"

@@ -30,6 +30,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"

@@ -13,6 +13,7 @@
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/x11/x11_test_support.h"

@@ -18,6 +18,7 @@
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/coreaudio/hardware_virtual.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"

@@ -28,6 +28,7 @@
 #include "gui/keys/key.h"
 #include "platform/system/bundle.h"
 #include "platform/system/system_release.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"

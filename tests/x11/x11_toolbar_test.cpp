@@ -18,6 +18,7 @@
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/recording_window_for_testing.h"

@@ -16,6 +16,7 @@
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
+#include "platform/testing/scoped_restore.h"
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/recording_window_for_testing.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The FTP client's time-outs in milliseconds. Tests shorten them (SetFtpTimeoutsForTesting) so
 // that a silent peer does not hold a test for minutes.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/testing/scoped_restore.h"
 #include "transfer/net/net_address.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The mail exchanger of a recipient domain, for delivering straight to it. Thread-safe.
 

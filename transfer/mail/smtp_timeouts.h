@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The SMTP client's time-outs in milliseconds. Tests shorten them (SetSmtpTimeoutsForTesting) so
 // that a silent server does not hold a test for minutes.

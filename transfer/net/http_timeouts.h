@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The HTTP client's time-outs in milliseconds. Tests shorten them (SetHttpTimeoutsForTesting)
 // rather than wait them out.

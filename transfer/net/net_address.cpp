@@ -8,6 +8,7 @@
 
 #include "core/text/short_string.h"
 #include "core/text/text_routines.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The IPv4 addresses a host name resolved to, in the resolver's order, and the port to connect
 // to. Plain data.

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "core/threads/wait_interface.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 // TCP over a bare descriptor, without TLS: the connect, send and receive steps of the HTTP
 // helpers. Every wait runs in steps of kPollStepMs and asks `wait` (may be null) whether to stop

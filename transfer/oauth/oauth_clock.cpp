@@ -3,6 +3,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace {
 
 std::function<int64_t()>& TestClock() {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The calendar time the token caches keep expiry times in: seconds since 1970. Tests replace the
 // clock rather than wait. Any thread.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The time-outs in milliseconds of the sign-in flows' HTTP requests. Tests shorten them
 // (SetOAuthTimeoutsForTesting) rather than wait them out.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The dictation-server client's time-outs in milliseconds. Tests shorten them
 // (SetServerTimeoutsForTesting) rather than wait them out.

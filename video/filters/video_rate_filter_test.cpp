@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/memory/memory.h"
+#include "platform/testing/scoped_restore.h"
 #include "video/filters/frame_sources_for_testing.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "core/threads/queued_notify_data_handler.h"
 #include "dictation/record/store_settings.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/temp_home.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/appkit/slider.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
 
 namespace {

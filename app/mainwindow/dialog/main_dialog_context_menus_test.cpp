@@ -26,6 +26,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/image.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"

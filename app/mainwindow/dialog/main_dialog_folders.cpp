@@ -18,6 +18,7 @@
 #include "dictation/record/store_settings.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // What the main window's folder set-up and age rule ask the system, replaceable in tests: the
 // free bytes of the volume that holds a path (core's GetFreeDiskSpace) and the wall clock.

@@ -17,6 +17,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/disc/disc_virtual.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/caller_progress_host_for_testing.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"

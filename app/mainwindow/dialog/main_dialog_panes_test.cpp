@@ -21,6 +21,7 @@
 #include "platform/appkit/user_notification_center.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/recording_notification_server_for_testing.h"
 

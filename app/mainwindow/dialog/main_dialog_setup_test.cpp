@@ -21,6 +21,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/recording_main_window_shell_for_testing.h"

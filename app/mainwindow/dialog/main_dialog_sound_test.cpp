@@ -11,6 +11,7 @@
 #include "audio/open/open_sound_file.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/recording_main_window_shell_for_testing.h"
 #include "tests/support/sine_fit.h"

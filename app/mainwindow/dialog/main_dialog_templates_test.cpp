@@ -13,6 +13,7 @@
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/preference_pages_dialog_for_testing.h"
 

@@ -25,6 +25,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/user_notification_center.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_list_window_for_testing.h"
 #include "tests/support/load_port_for_testing.h"

@@ -11,6 +11,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/modal_dialog_for_testing.h"

@@ -19,6 +19,7 @@
 #include "gui/commands/command_ids.h"
 #include "platform/appkit/text_field.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"

@@ -16,6 +16,7 @@
 #include "dictation/record/dictation.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/temp_home.h"

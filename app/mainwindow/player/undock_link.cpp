@@ -8,6 +8,7 @@
 #include "gui/cursors/program_cursor.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

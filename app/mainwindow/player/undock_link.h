@@ -4,8 +4,9 @@
 
 #include "gui/images/gui_image.h"
 #include "gui/window/mac_window.h"
-#include "platform/testing/scoped_restore.h"
 #include "video/display/video_display_control.h"
+
+class ScopedRestore;
 
 // The main window's video pane: the video display control with a small undock icon in the
 // top-right corner of the picture. Pointing at the icon shows the pointing hand and the label

@@ -10,6 +10,7 @@
 #include "image/format/pixel_formats.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/recording_window_for_testing.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "gui/commands/message_handlers.h"
 #include "gui/window/window.h"
 #include "platform/appkit/window.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/transport_window_for_testing.h"
 
 namespace {

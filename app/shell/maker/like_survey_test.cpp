@@ -15,6 +15,7 @@
 #include "core/time/date_time.h"
 #include "platform/system/bundle.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/testing/scoped_restore.h"
+
 namespace {
 
 std::atomic<time_t> g_fixedNow{0};  // 0: the real clock

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/testing/scoped_restore.h"
+class ScopedRestore;
 
 // The wall-clock time the maker services (update check, push notifications, query strings) go by:
 // time(nullptr), unless a test set a time of its own. Any thread.

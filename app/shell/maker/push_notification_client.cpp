@@ -32,6 +32,7 @@
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "app/shell/maker/push_notification_data.h"
 #include "core/files/path.h"
 #include "core/threads/thread.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 class LMainWindow;
 

@@ -17,6 +17,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
 #include "transfer/net/transfer_network_services.h"

@@ -12,6 +12,7 @@
 #include "core/settings/settings_registry.h"
 #include "core/time/date_time.h"
 #include "platform/system/os_version.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/wait_until.h"

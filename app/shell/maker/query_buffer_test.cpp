@@ -15,6 +15,7 @@
 #include "platform/system/os_version.h"
 #include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 

@@ -15,6 +15,7 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/system/os_version.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"
 #include "transfer/net/transfer_network_services.h"

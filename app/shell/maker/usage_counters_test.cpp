@@ -15,6 +15,7 @@
 #include "core/net/network_services.h"
 #include "core/settings/settings_registry.h"
 #include "platform/system/workspace.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/wait_until.h"
 #include "transfer/net/transfer_network_services.h"

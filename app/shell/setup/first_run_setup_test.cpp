@@ -25,6 +25,7 @@
 #include "platform/appkit/application.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"

@@ -12,6 +12,7 @@
 #include "core/crypto/sha256.h"
 #include "core/files/caches_folder.h"
 #include "core/net/network_services.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/loopback_http_server_for_testing.h"

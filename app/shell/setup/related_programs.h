@@ -3,7 +3,8 @@
 #include <cstdint>
 
 #include "core/threads/wait_interface.h"
-#include "platform/testing/scoped_restore.h"
+
+class ScopedRestore;
 
 class LProgressTask;
 

@@ -21,6 +21,7 @@
 #include "gui/wizard/wizard.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/modal_dialog_for_testing.h"

@@ -10,6 +10,7 @@
 
 #include "app/shell/setup/first_run_setup.h"
 #include "platform/system/bundle.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 

@@ -1,5 +1,6 @@
 #include "gui/controls/text_input_cell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/appkit/text_field.h"

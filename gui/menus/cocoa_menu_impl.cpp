@@ -1,5 +1,6 @@
 #include "gui/menus/cocoa_menu_impl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui/binding/view_binding.h"

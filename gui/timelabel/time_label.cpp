@@ -1,5 +1,6 @@
 #include "gui/timelabel/time_label.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/text/short_string.h"

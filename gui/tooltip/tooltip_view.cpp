@@ -1,5 +1,6 @@
 #include "gui/tooltip/tooltip_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/fonts/character_unit.h"

@@ -1,5 +1,6 @@
 #include "gui/views/mouse_handler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

@@ -1,5 +1,7 @@
 #include "platform/appkit/table_header_cell.h"
 
+#include <algorithm>
+
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/table_column.h"
 #include "platform/appkit/table_view.h"

@@ -1,6 +1,7 @@
 #include "platform/appkit/toolbar_strip_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/appkit/event.h"
 #include "platform/appkit/toolbar.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/text_layout.h"

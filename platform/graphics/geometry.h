@@ -1,8 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-
 namespace gfx {
 
 // Points, sizes and rectangles in floating-point units (points, or pixels where a name says so).
@@ -34,10 +31,10 @@ struct Rect {
   double Y() const { return origin.y; }
   double Width() const { return size.width; }
   double Height() const { return size.height; }
-  double MinX() const { return std::min(origin.x, origin.x + size.width); }
-  double MaxX() const { return std::max(origin.x, origin.x + size.width); }
-  double MinY() const { return std::min(origin.y, origin.y + size.height); }
-  double MaxY() const { return std::max(origin.y, origin.y + size.height); }
+  double MinX() const { return Lesser(origin.x, origin.x + size.width); }
+  double MaxX() const { return Greater(origin.x, origin.x + size.width); }
+  double MinY() const { return Lesser(origin.y, origin.y + size.height); }
+  double MaxY() const { return Greater(origin.y, origin.y + size.height); }
   double MidX() const { return origin.x + size.width / 2; }
   double MidY() const { return origin.y + size.height / 2; }
   bool IsEmpty() const { return !(size.width > 0) || !(size.height > 0); }
@@ -60,10 +57,10 @@ struct Rect {
   }
   bool Intersects(const Rect& r) const { return !Intersection(r).IsEmpty(); }
   Rect Intersection(const Rect& r) const {
-    double x0 = std::max(MinX(), r.MinX());
-    double y0 = std::max(MinY(), r.MinY());
-    double x1 = std::min(MaxX(), r.MaxX());
-    double y1 = std::min(MaxY(), r.MaxY());
+    double x0 = Greater(MinX(), r.MinX());
+    double y0 = Greater(MinY(), r.MinY());
+    double x1 = Lesser(MaxX(), r.MaxX());
+    double y1 = Lesser(MaxY(), r.MaxY());
     if (x1 <= x0 || y1 <= y0)
       return Rect();
     return Rect(x0, y0, x1 - x0, y1 - y0);
@@ -73,9 +70,9 @@ struct Rect {
       return r;
     if (r.IsEmpty())
       return *this;
-    double x0 = std::min(MinX(), r.MinX());
-    double y0 = std::min(MinY(), r.MinY());
-    return Rect(x0, y0, std::max(MaxX(), r.MaxX()) - x0, std::max(MaxY(), r.MaxY()) - y0);
+    double x0 = Lesser(MinX(), r.MinX());
+    double y0 = Lesser(MinY(), r.MinY());
+    return Rect(x0, y0, Greater(MaxX(), r.MaxX()) - x0, Greater(MaxY(), r.MaxY()) - y0);
   }
   Rect Offset(double dx, double dy) const {
     return Rect(origin.x + dx, origin.y + dy, size.width, size.height);
@@ -88,11 +85,13 @@ struct Rect {
     return Rect(origin.x * factor, origin.y * factor, size.width * factor, size.height * factor);
   }
   // The edges moved to the nearest whole unit.
-  Rect Rounded() const {
-    double x0 = std::round(MinX());
-    double y0 = std::round(MinY());
-    return Rect(x0, y0, std::round(MaxX()) - x0, std::round(MaxY()) - y0);
-  }
+  Rect Rounded() const;
+
+ private:
+  // std::min and std::max for doubles, spelled out so that this header, which most files of the
+  // program include, needs neither <algorithm> nor <cmath>.
+  static constexpr double Lesser(double a, double b) { return b < a ? b : a; }
+  static constexpr double Greater(double a, double b) { return a < b ? b : a; }
 };
 
 }  // namespace gfx

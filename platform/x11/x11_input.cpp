@@ -1,5 +1,6 @@
 #include "platform/x11/x11_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

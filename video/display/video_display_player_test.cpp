@@ -15,6 +15,7 @@
 #include "audio/formats/wav_reader.h"
 #include "image/format/pixel_formats.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_output_for_testing.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow/player/playback_chain.h"
@@ -35,7 +36,8 @@ class RecordingVideoSide : public DictationVideoSide {
   void PauseDisplay() override { Log("pause"); }
   void SetDisplayVideo() override { Log("video"); }
   void ClearDisplaySound() override { Log("nosound"); }
-  void StartDisplay() override {
+  void StartDisplay(SoundClock heard) override {
+    this->heard = std::move(heard);
     Log("start");
     running = true;
   }
@@ -46,6 +48,7 @@ class RecordingVideoSide : public DictationVideoSide {
   bool opens = true;
   bool hasVideo = false;
   bool running = false;
+  SoundClock heard;  // the one the last start was given
   std::vector<std::string> calls;
 };
 

@@ -65,7 +65,7 @@ TEST(X11VideoPaneAndChannelsTest, AChannelClickTellsTheOwnerAndTheIconUndocksThe
   ASSERT_TRUE(pane.OpenPicture(movie.c_str(), nullptr));
   pane.UseOpenedVideo();
   pane.SetDisplayVideo();
-  pane.StartDisplay();
+  pane.StartDisplay(nullptr);
   PaneUndockHandler handler;
   handler.Register(&owner, 1);
 

@@ -68,6 +68,7 @@ void TVVideoDisplayPlayer::Stop() {
   }
   videoSource_ = LVideoSource();
   soundSource_ = LSoundSource();
+  soundClock_ = nullptr;
 }
 
 void TVVideoDisplayPlayer::Pause() {
@@ -209,6 +210,13 @@ int64_t TVVideoDisplayPlayer::ClockMs(int32_t rateHz,
                                       int64_t frameMs) {
   if (SoundValid() && soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning)
     return FramesToMs(soundPlayer_.output.GetHeardPosition(), rateHz);
+  // The owner's sound, from its device's start: a device that starts late or plays behind the
+  // request holds the picture with it rather than letting the run loop's clock run ahead.
+  int64_t heardMs = 0;
+  if (soundClock_ && soundClock_(&heardMs)) {
+    *first = true;
+    return heardMs;
+  }
   const int64_t now = runloop::Main().NowMs();
   if (*first) {
     *offset = now - frameMs;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "audio/playback/sound_player_llca.h"
 #include "audio/playback/sound_player_template.h"
@@ -27,11 +29,12 @@ class LVideoNotify {
 };
 
 // Plays one video: its thread pulls frames from the video source, keeps them in step with the
-// sound (played by the player's own sound player) or, without sound, with the clock from the
-// first frame, and hands each frame at its time to the display control; the position and the end
-// reach the owner's LVideoNotify on the main thread. Late frames are shown at once, never
-// dropped. The window flavour (preview and player windows) plays the sound itself; the embedded
-// flavour (the main window's video pane) leaves the sound to the main window's own player.
+// sound (played by the player's own sound player, or by the owner's as its sound clock tells) or,
+// without sound, with the clock from the first frame, and hands each frame at its time to the
+// display control; the position and the end reach the owner's LVideoNotify on the main thread. Late
+// frames are shown at once, never dropped. The window flavour (preview and player windows) plays
+// the sound itself; the embedded flavour (the main window's video pane) leaves the sound to the
+// main window's own player.
 //
 // Every operation except the thread body runs on the main thread; each one that changes sources
 // or seeks stops the thread first, so the thread never runs while they change. The clock is the
@@ -67,6 +70,11 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   bool SetSources(const LVideoSource& video, const LSoundSource& sound);
   // Drops a valid sound source (stopping first).
   void ClearSoundSource();
+  // The embedded flavour's sound, played by the owner: the time it is heard at now on the video's
+  // time line, or false while it does not play. While it plays, the frames follow it; the run
+  // loop's clock takes over from the next frame once it stops. Null for none; set while stopped.
+  using SoundClock = std::function<bool(int64_t* ms)>;
+  void SetSoundClock(SoundClock heard) { soundClock_ = std::move(heard); }
   // While stopped: shows the frame at `ms` and reports the position.
   void ShowFrameAt(int64_t ms);
   bool IsRunning() { return IsStarted(); }
@@ -106,6 +114,7 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   LSoundPlayerTemplate<LSoundPlayerLLCA> soundPlayer_;
   LVideoSource videoSource_;
   LSoundSource soundSource_;
+  SoundClock soundClock_;
   std::atomic<int64_t> position_{0};
   LVideoNotify* notify_ = this;
   std::atomic<bool> ended_{false};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "app/mainwindow/player/ffmpeg_video_side.h"
 #include "app/mainwindow/player/multichannel_display.h"
@@ -152,9 +153,32 @@ bool DictationPlayer::Play() {
   // A device that cannot be opened shows when the source is installed.
   (void)player.SetDevice(OutputDeviceFromSettings());
   player.output.SetVolume(OutputVolumeFromSettings());
-  if (video_->HasSpeedVideo())
-    video_->StartDisplay();
-  return player.SetSource(processed_, 0);
+  // A picture that follows the sound's clock starts once the sound runs and shows what its device
+  // has played, so that a device slow to start or to render never leaves it ahead of the sound. A
+  // picture on its own clock starts with the request, as before the sound.
+  DictationVideoSide::SoundClock heard = video_->HasSpeedVideo() ? HeardClock() : nullptr;
+  if (video_->HasSpeedVideo() && !heard)
+    video_->StartDisplay(nullptr);
+  const bool started = player.SetSource(processed_, 0);
+  if (heard)
+    video_->StartDisplay(std::move(heard));
+  return started;
+}
+
+DictationVideoSide::SoundClock DictationPlayer::HeardClock() {
+  // Only at speed 1 is the sound's heard position the picture's time: a time-stretched sound's
+  // position is measured before the stretcher's own delay, and a winding ramps its speed, so
+  // their pictures keep the run loop's clock.
+  if (winding_ || std::fabs(speed_ - 1.0) > kEpsilon)
+    return nullptr;
+  const LSoundPlayerLLCA* output = &player.output;
+  const int32_t rate = ProcessedRate();
+  return [output, rate](int64_t* ms) {
+    if (output->flags.load() != LSoundPlayerLLCA::kRunning)
+      return false;
+    *ms = FramesToMs(output->GetHeardPosition(), rate);
+    return true;
+  };
 }
 
 bool DictationPlayer::SetPosition(LSoundTime ms) {
@@ -183,6 +207,7 @@ void DictationPlayer::ResetChain() {
   if (video_->HasOpenedVideo())
     video_->UseOpenedVideo();
   speed_ = 1.0;
+  winding_ = false;
 }
 
 void DictationPlayer::FollowSpeedWithVideo() {
@@ -196,6 +221,7 @@ void DictationPlayer::FollowSpeedWithVideo() {
 
 bool DictationPlayer::SetSpeed(double speed) {
   speed_ = speed;
+  winding_ = false;
   if (speed >= 0.999 && speed <= 1.001) {
     if (mediaPath_[0]) {
       if (video_->IsDisplayRunning())
@@ -220,6 +246,7 @@ bool DictationPlayer::SetSpeed(double speed) {
 
 bool DictationPlayer::SetWindingSpeed(double start, double top) {
   speed_ = std::fabs(start) <= kEpsilon ? 1.0 : start;
+  winding_ = true;
   FastSpeedEffect winding = FastSpeedEffect::Ramp(start, top, kWindingRampMs, 0);
   if (!Usable(winding.CreateStream(processed_, processed_)))
     return false;

@@ -92,10 +92,14 @@ class DictationPlayer {
   int32_t ProcessedRate() const;
   // After a speed stage: the display stopped, the picture a rate filter at the stored speed.
   void FollowSpeedWithVideo();
+  // What the picture follows as it plays: the sound's heard position while the sound plays at
+  // speed 1; null at any other speed and while winding.
+  DictationVideoSide::SoundClock HeardClock();
 
   LSoundSource opened_;
   LSoundSource processed_;
   std::unique_ptr<DictationVideoSide> video_;
   char mediaPath_[kPathSize] = {};
   double speed_ = 1.0;
+  bool winding_ = false;  // the speed ramps (SetWindingSpeed)
 };

@@ -346,6 +346,40 @@ struct PresentedFrame : UndockLinkControl {
   }
 };
 
+// Waits (up to 10 s) until the pane of `side` is handed a frame of `green`.
+bool WaitForGreen(FfmpegVideoSide& side, double green) {
+  for (int i = 0; i < 5000; ++i) {
+    if (std::fabs(PresentedFrame::Green(side.Display()) - green) <= 3.0)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Plays `frames` more on the virtual `device` (at `rateHz`) of `player`'s output, in periods of
+// `periodFrames`, with the run loop's clock moving beside it: before each period the fill has
+// queued one (or ended).
+void PlayDeviceFrames(coreaudio::VirtualHardware& hardware,
+                      coreaudio::AudioObjectId device,
+                      DictationPlayer& player,
+                      int32_t rateHz,
+                      uint32_t periodFrames,
+                      int64_t frames) {
+  auto& state = *hardware.DeviceState(device);
+  const int64_t end = state.framesPlayed.load() + frames;
+  const int64_t periodMs = int64_t{periodFrames} * 1000 / rateHz;
+  while (state.framesPlayed.load() < end) {
+    for (int wait = 0;
+         wait < 500 && !player.player.fillEnded.IsSet() &&
+         player.player.output.ring.QueuedSamples() / player.player.output.ring.channels <
+             periodFrames;
+         ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hardware.Clock().AdvanceMs(periodMs);
+    runloop::Main().AdvanceClockForTesting(periodMs);
+  }
+}
+
 TEST(DictationPlayerVideo, SetPositionAtASpeedPresentsTheFrameOfThatTime) {
   const std::string clip = TempPath("00000001.mp4");
   ASSERT_TRUE(MakeGreyStepClip(clip, 14));
@@ -392,30 +426,10 @@ TEST(DictationPlayerVideo, At150PercentThePaneFollowsTheSound) {
     ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
     ASSERT_TRUE(player.SetSpeed(1.5));
     ASSERT_TRUE(player.Play());
-    auto waitForGreen = [&](double green) {
-      for (int i = 0; i < 5000; ++i) {
-        if (std::fabs(PresentedFrame::Green(side->Display()) - green) <= 3.0)
-          return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-      return false;
-    };
-    ASSERT_TRUE(waitForGreen(FfmpegGreenAt(frames, 0))) << "the first frame is shown";
-
-    auto& state = *hardware.DeviceState(device);
-    const int64_t end = state.framesPlayed.load() + kRateHz * 9 / 2;
-    while (state.framesPlayed.load() < end) {
-      for (int wait = 0;
-           wait < 500 && !player.player.fillEnded.IsSet() &&
-           player.player.output.ring.QueuedSamples() / player.player.output.ring.channels <
-               kPeriodFrames;
-           ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      hardware.Clock().AdvanceMs(20);
-      runloop::Main().AdvanceClockForTesting(20);
-    }
+    ASSERT_TRUE(WaitForGreen(*side, FfmpegGreenAt(frames, 0))) << "the first frame is shown";
+    PlayDeviceFrames(hardware, device, player, kRateHz, kPeriodFrames, kRateHz * 9 / 2);
     const double wanted = FfmpegGreenAt(frames, 6750);
-    EXPECT_TRUE(waitForGreen(wanted))
+    EXPECT_TRUE(WaitForGreen(*side, wanted))
         << PresentedFrame::Green(side->Display()) << " for " << wanted;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no frame after it comes
     EXPECT_NEAR(PresentedFrame::Green(side->Display()), wanted, 3.0);
@@ -437,6 +451,38 @@ TEST(DictationPlayerVideo, At150PercentThePaneFollowsTheSound) {
   ASSERT_GE(crossings, 10);
   const double hz = (crossings - 1) * double(kRateHz) / double(lastCross - firstCross);
   EXPECT_NEAR(hz, 100.0 + 100.0 * 6.7, 25.0);
+}
+
+// A sound device that starts late or renders behind the run loop's clock holds the picture with
+// it: while the run loop's clock runs 3 s ahead of a device that plays nothing, the pane keeps the
+// first frame, and once the device has played 1.14 s the pane shows the clip's frame at 1.14 s,
+// not one 3 s later.
+TEST(DictationPlayerVideo, ThePaneFollowsWhatTheDeviceHasPlayedNotTheRunLoopClock) {
+  constexpr int kRateHz = 22050;
+  constexpr uint32_t kPeriodFrames = 441;  // 20 ms
+  coreaudio::VirtualHardware hardware;
+  const coreaudio::AudioObjectId device = hardware.AddDevice(
+      tarvel::test::CaptureOutputConfig(TempPath("heard.wav"), kRateHz, kPeriodFrames));
+  ScopedRestore installed = coreaudio::InstallHardwareForTesting(&hardware);
+  ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(1000);
+  SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
+  const std::string clip = TempPath("00000001.mp4");
+  ASSERT_TRUE(MakeGreyStepClip(clip, 6));
+  PlayerWav("00000001.wav", kRateHz, 1, {"6", "sine", "440"});
+  const std::vector<std::pair<int64_t, double>> frames = FfmpegFrameGreens(clip);
+  FfmpegVideoSide* side = new FfmpegVideoSide;
+  DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+  side->Display().Enable();
+  ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(WaitForGreen(*side, FfmpegGreenAt(frames, 0))) << "the first frame is shown";
+  runloop::Main().AdvanceClockForTesting(3000);
+  PlayDeviceFrames(hardware, device, player, kRateHz, kPeriodFrames, kRateHz * 114 / 100);
+  const double wanted = FfmpegGreenAt(frames, 1140);
+  EXPECT_TRUE(WaitForGreen(*side, wanted))
+      << PresentedFrame::Green(side->Display()) << " for " << wanted;
+  player.Stop();
+  runloop::Main().RunUntilIdle();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "app/mainwindow/player/undock_link.h"
 #include "app/mainwindow/player/video_side.h"
@@ -31,7 +32,12 @@ class FfmpegVideoSide : public DictationVideoSide {
   void PauseDisplay() override { player_.Pause(); }
   void SetDisplayVideo() override { player_.SetVideoSource(speed_); }
   void ClearDisplaySound() override { player_.ClearSoundSource(); }
-  void StartDisplay() override { (void)player_.Start(); }
+  void StartDisplay(SoundClock heard) override {
+    // A display that runs keeps the clock it started with: its thread reads it.
+    if (!player_.IsStarted())
+      player_.SetSoundClock(std::move(heard));
+    (void)player_.Start();
+  }
   void SeekDisplay(int64_t ms) override { player_.Seek(ms); }
   void ShutdownDisplay() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "video/source/video_source.h"
 
@@ -13,6 +14,10 @@ class LWaitInterface;
 // The player drives it; tests give it a double. Main thread only.
 class DictationVideoSide {
  public:
+  // The time at which the sound beside the picture is heard now, in milliseconds of the picture's
+  // time line; false while that sound does not play.
+  using SoundClock = std::function<bool(int64_t* ms)>;
+
   virtual ~DictationVideoSide() = default;
 
   // Binds the video pane to control `id` of `window`; once, at the main window's set-up.
@@ -36,8 +41,9 @@ class DictationVideoSide {
   // Hands the speed video source to the display player without starting it.
   virtual void SetDisplayVideo() = 0;
   virtual void ClearDisplaySound() = 0;
-  // Starts the display player on the speed video source.
-  virtual void StartDisplay() = 0;
+  // Starts the display player on the speed video source: while the sound plays its frames follow
+  // `heard` (when given), otherwise the run loop's clock.
+  virtual void StartDisplay(SoundClock heard) = 0;
   virtual void SeekDisplay(int64_t ms) = 0;
   // The window closes: the display player ends and the pane takes no more frames.
   virtual void ShutdownDisplay() {}

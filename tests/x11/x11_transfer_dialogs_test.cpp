@@ -27,9 +27,9 @@ namespace {
 bool PhotographAndCancel(const std::string& shot, const std::function<bool()>& dialog) {
   bool saved = false;
   tarvel::test::DuringNextModal([&](LMacWindow& window) {
-    EXPECT_TRUE(
-        tarvel::test::RunLoopUntil([&] { return !window.window->DisplayedContent().IsEmpty(); }))
-        << "the dialog drawn";
+    EXPECT_TRUE(tarvel::test::RunLoopUntil([&] {
+      return !window.window->DisplayedContent().IsEmpty();
+    })) << "the dialog drawn";
     EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the dialog shown on the server";
     saved = tarvel::test::RunProgram(
                 {"import", "-silent", "-window", "root", tarvel::test::ScreenshotPath(shot)})

@@ -13,9 +13,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,8 @@ namespace {
 // Bound on waiting for things that happen at once unless something is broken.
 constexpr int kPatienceMs = 30000;
 
-using tarvel::test::ThreadCount;
+using tarvel::test::ThreadIds;
+using tarvel::test::ThreadsStartedSince;
 using tarvel::test::WaitUntil;
 
 bool Exists(const std::string& path) {
@@ -99,13 +101,10 @@ void StartListener(LPipeListener* listener, const char* name) {
 
 TEST(LPipeListener, ServesTwentyClientsAtOnceAndStopAllLeavesNoThread) {
   // A sanitizer's runtime may start a helper thread of its own with the first thread (the thread
-  // sanitizer does): one thread started and joined first makes it part of the count before, so
-  // the counts compare only the listener's threads.
-  pid_t warmUp = 0;
-  std::thread([&] { warmUp = gettid(); }).join();
-  // A joined thread can stay listed for a moment after it ended.
-  ASSERT_TRUE(WaitUntil([&] { return !Exists("/proc/self/task/" + std::to_string(warmUp)); }));
-  const int threadsBefore = ThreadCount();
+  // sanitizer does): one thread started and joined first makes it one of the threads before, so
+  // that only the listener's threads count as new.
+  std::thread([] {}).join();
+  const std::set<int> threadsBefore = ThreadIds();
   {
     LPipeListenerWithThreads<EchoConnection> listener;
     StartListener(&listener, "echo");
@@ -149,7 +148,27 @@ TEST(LPipeListener, ServesTwentyClientsAtOnceAndStopAllLeavesNoThread) {
       client.join();
   }
   // Threads that have announced their end may take a moment to be gone from the system's list.
-  EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == threadsBefore; }));
+  EXPECT_TRUE(WaitUntil([&] { return ThreadsStartedSince(threadsBefore) == 0; }))
+      << ThreadsStartedSince(threadsBefore) << " threads started by the listener are still there";
+}
+
+// The socket file appears only once the listener accepts connections: a client that finds it (a
+// second start of the program, say) is never refused as if it had found a stale socket. The
+// client here connects the moment the file appears, again and again.
+TEST(LPipeListener, AClientThatFindsTheSocketFileIsAccepted) {
+  for (int round = 0; round < 300; ++round) {
+    GreetingListener listener;
+    ASSERT_TRUE(BuildLocalSocketPath(listener.socketPath, "early"));
+    listener.Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!Exists(listener.socketPath))
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the socket file never appeared";
+    int fd = -1;
+    LocalSocket::Connect(&fd, "early");
+    ASSERT_GE(fd, 0) << "refused in round " << round;
+    EXPECT_EQ(ReadSome(fd, 2), "hi");
+    close(fd);
+  }
 }
 
 TEST(LPipeListener, RemovesAStaleSocketButNeverAnotherFile) {
@@ -202,12 +221,8 @@ TEST(LPipeListener, RefusesAPeerOfAnotherUser) {
   GreetingListener listener;
   snprintf(listener.socketPath, sizeof listener.socketPath, "%s/.spipe.peer", folder);
   listener.Start();
-  // The listener binds, then sets the mode, then listens: open the mode up only after its own
-  // chmod, and let the client retry until the listen has happened.
-  ASSERT_TRUE(WaitUntil([&] {
-    struct stat info {};
-    return lstat(listener.socketPath, &info) == 0 && (info.st_mode & 0777) == 0600;
-  }));
+  // The file appears listening and with its own mode; then it is opened up.
+  ASSERT_TRUE(WaitUntil([&] { return Exists(listener.socketPath); }));
   ASSERT_EQ(chmod(listener.socketPath, 0666), 0);
 
   const pid_t child = fork();
@@ -218,16 +233,9 @@ TEST(LPipeListener, RefusesAPeerOfAnotherUser) {
     sockaddr_un address;
     if (!MakeLocalSocketAddress(listener.socketPath, &address))
       _exit(4);
-    int fd = -1;
-    for (int waitedMs = 0;; waitedMs += 5) {
-      fd = socket(AF_UNIX, SOCK_STREAM, 0);
-      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        break;
-      if (errno != ECONNREFUSED || waitedMs >= kPatienceMs)
-        _exit(3);
-      close(fd);
-      usleep(5000);
-    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+      _exit(3);
     pollfd entry{fd, POLLIN, 0};
     char reply[4];
     if (poll(&entry, 1, kPatienceMs) != 1)

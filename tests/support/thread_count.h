@@ -2,19 +2,37 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace tarvel::test {
 
-// The number of threads of this process (the entries of /proc/self/task).
-inline int ThreadCount() {
-  int count = 0;
+// The ids of this process's threads (the entries of /proc/self/task).
+inline std::set<int> ThreadIds() {
+  std::set<int> ids;
   DIR* dir = opendir("/proc/self/task");
-  while (dirent* entry = dir ? readdir(dir) : nullptr)
-    count += entry->d_name[0] != '.';
+  while (dirent* entry = dir ? readdir(dir) : nullptr) {
+    if (entry->d_name[0] != '.')
+      ids.insert(atoi(entry->d_name));
+  }
   if (dir)
     closedir(dir);
+  return ids;
+}
+
+// The number of threads of this process.
+inline int ThreadCount() {
+  return static_cast<int>(ThreadIds().size());
+}
+
+// How many of this process's threads are not among `before`: threads started since and still
+// there. Threads that ended meanwhile do not lower it, as they would lower a plain count.
+inline int ThreadsStartedSince(const std::set<int>& before) {
+  int count = 0;
+  for (int id : ThreadIds())
+    count += before.count(id) == 0;
   return count;
 }
 

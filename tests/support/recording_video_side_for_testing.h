@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/mainwindow/player/playback_chain.h"
@@ -36,8 +35,7 @@ class RecordingVideoSide : public DictationVideoSide {
   void PauseDisplay() override { Log("pause"); }
   void SetDisplayVideo() override { Log("video"); }
   void ClearDisplaySound() override { Log("nosound"); }
-  void StartDisplay(SoundClock heard) override {
-    this->heard = std::move(heard);
+  void StartDisplay(SoundClock) override {
     Log("start");
     running = true;
   }
@@ -48,7 +46,6 @@ class RecordingVideoSide : public DictationVideoSide {
   bool opens = true;
   bool hasVideo = false;
   bool running = false;
-  SoundClock heard;  // the one the last start was given
   std::vector<std::string> calls;
 };
 

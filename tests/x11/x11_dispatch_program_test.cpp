@@ -120,12 +120,11 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   EXPECT_EQ(relay.Received(1, "to"), "doctor@example.org");
   EXPECT_NE(relay.Received(1, "subject").find("Dictation ("), std::string::npos);
   // The success box is an alert, a window without a name.
-  const bool boxHasKeyboard =
-      RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("^$"); }, kDispatchProgramWaitMs);
+  const testing::AssertionResult boxHasKeyboard =
+      tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs);
   if (!boxHasKeyboard)
     SaveScreenshot("i98-dispatch-no-keyboard.png");
-  ASSERT_TRUE(boxHasKeyboard) << "the success box takes the keyboard; "
-                              << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(boxHasKeyboard) << "the success box takes the keyboard";
   SaveScreenshot("i98-dispatch-sent.png");
   RunProgram({"xdotool", "key", "Return"});
   EXPECT_TRUE(RunLoopUntil(

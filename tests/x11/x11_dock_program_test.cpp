@@ -198,7 +198,7 @@ TEST(X11DockProgramTest, TheDockRecorderAndTheFileTransferWorkInTheProgram) {
   WindowGeometry main;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &main); }, kDockProgramWaitMs));
   const Offsets at = MeasureOffsets(main.width);
-  // The pointer leaves the place of the measuring click (a move to where it is never completes).
+  // The pointer rests off the toolbar, so that the Dock button shows released, without a hover.
   RunProgram({"xdotool", "mousemove", "5", "5"});
   EXPECT_TRUE(tarvel::test::WaitForStillPicture(main)) << "the program's window drawn";
   ASSERT_TRUE(FindVisibleWindow("Tarvel", &main));

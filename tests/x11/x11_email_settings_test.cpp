@@ -241,9 +241,8 @@ TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
   } stopper{running};
   WindowGeometry window;
   ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
-  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Transcription"); },
-                           kProgramWaitMs))
-      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Transcription", kProgramWaitMs))
+      << "the main window takes the keyboard";
 
   // Ctrl+, opens the settings; the Other tab, then "Advanced email dispatch settings...".
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
@@ -256,9 +255,8 @@ TEST(X11EmailSettingsTest, TheProgramStoresTheSmtpChoiceMadeWithRealClicks) {
   ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));  // resized to the Other page
   ASSERT_TRUE(ClickInWindow(window, at.emailButton));
   ASSERT_TRUE(WaitForWindow("Email Settings", &window)) << "the button opens the e-mail settings";
-  ASSERT_TRUE(
-      RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Email Settings"); }, kProgramWaitMs))
-      << "the e-mail settings take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Email Settings", kProgramWaitMs))
+      << "the e-mail settings take the keyboard";
   EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the e-mail settings drawn";
 
   ASSERT_TRUE(ClickInWindow(window, at.smtpRadio));

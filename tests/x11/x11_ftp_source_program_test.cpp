@@ -282,9 +282,8 @@ TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder)
   } stopper{running};
   WindowGeometry window;
   ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
-  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Transcription"); },
-                           kProgramWaitMs))
-      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Transcription", kProgramWaitMs))
+      << "the main window takes the keyboard";
 
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
   ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
@@ -296,9 +295,8 @@ TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder)
   ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
   ASSERT_TRUE(ClickInWindow(window, at.addButton));
   ASSERT_TRUE(WaitForWindow("Incoming Source Properties", &window));
-  ASSERT_TRUE(RunLoopUntil(
-      [] { return tarvel::test::HasKeyboardFocus("Incoming Source Properties"); }, kProgramWaitMs))
-      << "the source's properties take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Incoming Source Properties", kProgramWaitMs))
+      << "the source's properties take the keyboard";
   EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the source's properties drawn";
 
   ASSERT_TRUE(ClickInWindow(window, at.ftpChoice));

@@ -94,8 +94,7 @@ void Key(const char* keys) {
 
 // Waits until the named window holds the keyboard: keys typed before go to the window that had it.
 void WaitForKeyboard(const std::string& name) {
-  EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::HasKeyboardFocus(name); }, kProgramWaitMs))
-      << name << " takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus(name, kProgramWaitMs));
 }
 
 // Gives the keyboard focus to the first X window whose class or name matches.

@@ -38,18 +38,16 @@ TEST(X11LinuxKeysProgramTest, CtrlCommaOpensTheSettingsAndCtrlQQuits) {
   ASSERT_TRUE(
       RunLoopUntil([] { return WindowHeight("Tarvel Transcription") > 0; }, kLinuxKeysWaitMs))
       << "the main window is on the screen";
-  EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Transcription"); },
-                           kLinuxKeysWaitMs))
-      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Transcription", kLinuxKeysWaitMs))
+      << "the main window takes the keyboard";
   EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the main window drawn";
   const int mainHeight = WindowHeight("Tarvel Transcription");
 
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([] { return WindowHeight("Tarvel Settings") > 0; }, kLinuxKeysWaitMs))
       << "Ctrl+, opens the settings";
-  EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Settings"); },
-                           kLinuxKeysWaitMs))
-      << "the settings take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Settings", kLinuxKeysWaitMs))
+      << "the settings take the keyboard";
   EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the settings drawn";
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("input-dialog.png")})

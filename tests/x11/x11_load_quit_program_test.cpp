@@ -124,9 +124,8 @@ TEST_P(X11SignalQuitProgramTest, ASignalQuitsThroughAnOpenModalWindow) {
   ASSERT_GT(running, 0);
   tarvel::test::WindowGeometry window;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &window); }, kLoadQuitWaitMs));
-  ASSERT_TRUE(
-      RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel"); }, kLoadQuitWaitMs))
-      << "the main window takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel", kLoadQuitWaitMs))
+      << "the main window takes the keyboard";
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+r"}).exitStatus);
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^Recover Old", &window); }, kLoadQuitWaitMs));

@@ -164,9 +164,8 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
   EXPECT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel Settings", &settings); },
                            kPicturesWaitMs))
       << "the Settings button opens the settings";
-  EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("Tarvel Settings"); },
-                           kPicturesWaitMs))
-      << "the settings take the keyboard; " << tarvel::test::KeyboardFocusReport();
+  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Settings", kPicturesWaitMs))
+      << "the settings take the keyboard";
   EXPECT_TRUE(tarvel::test::WaitForStillPicture(settings)) << "the settings drawn";
   SaveScreenshot("icons-settings.png");
   // Cancel closes the settings (a modal window would hold the program's end back).

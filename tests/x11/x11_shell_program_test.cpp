@@ -248,9 +248,7 @@ TEST(X11ShellProgramTest, ThePagesNameLinuxAndTheBugPageTheReportWritten) {
   EXPECT_NE(std::string::npos, thanks.find(osver)) << thanks;
 
   // The help page (Ctrl+Shift+/), from the main window.
-  ASSERT_TRUE(
-      RunLoopUntil([] { return tarvel::test::HasKeyboardFocus(kShellMainWindow); }, kShellWaitMs))
-      << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kShellMainWindow, kShellWaitMs));
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+shift+slash"}).exitStatus);
   const std::string help = pages.WaitForPage(1);
   EXPECT_NE(std::string::npos, help.find("/help/en/tarvel/linux/")) << help;

@@ -308,9 +308,7 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
 
   // Escape, once the window holds the keyboard, ends the send: the window goes and nothing was
   // sent.
-  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::HasKeyboardFocus("^Sending Email$"); },
-                           kStalledProgramWaitMs))
-      << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^Sending Email$", kStalledProgramWaitMs));
   const int64_t escapedMs = NowMs();
   RunProgram({"xdotool", "key", "Escape"});
   tarvel::test::WindowGeometry still;

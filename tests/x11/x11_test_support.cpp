@@ -287,6 +287,13 @@ bool HasKeyboardFocus(const std::string& name) {
   return false;
 }
 
+testing::AssertionResult WaitForKeyboardFocus(const std::string& name, int timeoutMs) {
+  if (RunLoopUntil([&] { return HasKeyboardFocus(name); }, timeoutMs))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "no window named /" << name << "/ took the keyboard within "
+                                     << timeoutMs << " ms; " << KeyboardFocusReport();
+}
+
 std::string KeyboardFocusReport() {
   auto nameOf = [](const std::string& id) {
     std::string name = RunProgram({"xdotool", "getwindowname", id}).output;
@@ -480,18 +487,14 @@ bool WaitForStillPicture(const WindowGeometry& area, int timeoutMs) {
 
 bool WaitForPictureToChangeAndStand(const Screenshot& before, int timeoutMs) {
   const WindowGeometry area{before.left, before.top, before.width, before.height};
-  const auto start = std::chrono::steady_clock::now();
-  if (!RunLoopUntil(
-          [&] {
-            const Screenshot now = TakeScreenshotOf(area);
-            return !now.Empty() && now.rgb != before.rgb;
-          },
-          timeoutMs))
-    return false;
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
-  return WaitForStillPicture(area, std::max<int>(0, timeoutMs - static_cast<int>(spent)));
+  const int64_t deadline = SteadyMs() + timeoutMs;
+  return RunLoopUntil(
+             [&] {
+               const Screenshot now = TakeScreenshotOf(area);
+               return !now.Empty() && now.rgb != before.rgb;
+             },
+             timeoutMs) &&
+         WaitForStillPicture(area, static_cast<int>(std::max<int64_t>(0, deadline - SteadyMs())));
 }
 
 std::string ScreenshotPath(const std::string& name) {

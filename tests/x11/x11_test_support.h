@@ -91,6 +91,9 @@ bool ClickAlertButton(const WindowGeometry& alert, int index);
 // expression, as for FindVisibleWindow). Keys typed before a new window takes the focus go to the
 // window that had it.
 bool HasKeyboardFocus(const std::string& name);
+// Waits until the window holding the keyboard focus has a name matching `name`; the failure says
+// which window holds it and which are shown.
+testing::AssertionResult WaitForKeyboardFocus(const std::string& name, int timeoutMs = kX11WaitMs);
 // What holds the keyboard and which windows are shown, with their names: for a failure's message.
 std::string KeyboardFocusReport();
 

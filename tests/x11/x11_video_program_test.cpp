@@ -32,7 +32,6 @@ namespace {
 using tarvel::test::ColourAt;
 using tarvel::test::ColourName;
 using tarvel::test::FindVisibleWindow;
-using tarvel::test::HasKeyboardFocus;
 using tarvel::test::IsColour;
 using tarvel::test::MakeColourClip;
 using tarvel::test::MeasurePlaces;
@@ -44,6 +43,7 @@ using tarvel::test::RunProgram;
 using tarvel::test::SaveScreenshot;
 using tarvel::test::ShownColour;
 using tarvel::test::TempPath;
+using tarvel::test::WaitForKeyboardFocus;
 using tarvel::test::WindowGeometry;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
@@ -350,7 +350,7 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs))
       << "the preview window opens under the file's name";
-  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^clip\\.mp4$"); }, kProgramWaitMs))
+  ASSERT_TRUE(WaitForKeyboardFocus("^clip\\.mp4$", kProgramWaitMs))
       << "the preview takes the keyboard";
   int first = -1;
   ASSERT_TRUE(
@@ -544,14 +544,12 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", &program); }, kProgramWaitMs))
       << tarvel::test::KeyboardFocusReport();
-  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("Tarvel"); }, kProgramWaitMs))
-      << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(WaitForKeyboardFocus("Tarvel", kProgramWaitMs));
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+r"}).exitStatus);
   WindowGeometry recover;
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^Recover Old", &recover); }, kProgramWaitMs));
-  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^Recover Old"); }, kProgramWaitMs))
-      << tarvel::test::KeyboardFocusReport();
+  ASSERT_TRUE(WaitForKeyboardFocus("^Recover Old", kProgramWaitMs));
   SaveScreenshot("video-recover.png");
   // The first row is selected when the window opens; Ctrl+P plays it.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+p"}).exitStatus);
@@ -559,7 +557,7 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^Video Player$", &player); }, kProgramWaitMs))
       << "the video player window opens";
-  ASSERT_TRUE(RunLoopUntil([] { return HasKeyboardFocus("^Video Player$"); }, kProgramWaitMs))
+  ASSERT_TRUE(WaitForKeyboardFocus("^Video Player$", kProgramWaitMs))
       << "the player takes the keyboard";
   EXPECT_TRUE(
       RunLoopUntil([&] { return tarvel::test::LoudestCaptured(capture) > 0.1; }, kProgramWaitMs))

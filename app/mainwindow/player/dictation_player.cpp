@@ -155,7 +155,7 @@ bool DictationPlayer::Play() {
   player.output.SetVolume(OutputVolumeFromSettings());
   // A picture that follows the sound's clock starts once the sound runs and shows what its device
   // has played, so that a device slow to start or to render never leaves it ahead of the sound. A
-  // picture on its own clock starts with the request, as before the sound.
+  // picture on the run loop's clock starts at once, before the sound.
   DictationVideoSide::SoundClock heard = video_->HasSpeedVideo() ? HeardClock() : nullptr;
   if (video_->HasSpeedVideo() && !heard)
     video_->StartDisplay(nullptr);
@@ -165,7 +165,7 @@ bool DictationPlayer::Play() {
   return started;
 }
 
-DictationVideoSide::SoundClock DictationPlayer::HeardClock() {
+DictationVideoSide::SoundClock DictationPlayer::HeardClock() const {
   // Only at speed 1 is the sound's heard position the picture's time: a time-stretched sound's
   // position is measured before the stretcher's own delay, and a winding ramps its speed, so
   // their pictures keep the run loop's clock.

@@ -94,7 +94,7 @@ class DictationPlayer {
   void FollowSpeedWithVideo();
   // What the picture follows as it plays: the sound's heard position while the sound plays at
   // speed 1; null at any other speed and while winding.
-  DictationVideoSide::SoundClock HeardClock();
+  DictationVideoSide::SoundClock HeardClock() const;
 
   LSoundSource opened_;
   LSoundSource processed_;

@@ -30,6 +30,7 @@
 #include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_capture_for_testing.h"
+#include "tests/support/wait_until.h"
 #include "video/convert/unindexable_files_for_testing.h"
 
 namespace {
@@ -346,14 +347,10 @@ struct PresentedFrame : UndockLinkControl {
   }
 };
 
-// Waits (up to 10 s) until the pane of `side` is handed a frame of `green`.
+// Waits until the pane of `side` is handed a frame of `green`.
 bool WaitForGreen(FfmpegVideoSide& side, double green) {
-  for (int i = 0; i < 5000; ++i) {
-    if (std::fabs(PresentedFrame::Green(side.Display()) - green) <= 3.0)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+  return tarvel::test::WaitUntil(
+      [&] { return std::fabs(PresentedFrame::Green(side.Display()) - green) <= 3.0; });
 }
 
 // Plays `frames` more on the virtual `device` (at `rateHz`) of `player`'s output, in periods of

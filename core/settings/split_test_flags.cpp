@@ -145,6 +145,21 @@ bool SplitTest::GetVariantForward(const char* nameA, const char* nameB) {
   return GetVariant(nameA, nameB);
 }
 
+bool SplitTest::IsDecided(const char* name) {
+  if (!name || !name[0])
+    return false;
+  LLongString decisions;
+  ReadDecisions(decisions);
+  return FindDecision(decisions.c_str(), name) != kUndecided;
+}
+
+bool SplitTest::IsVariantDecided(const char* nameA, const char* nameB) {
+  LLongString decisions;
+  ReadDecisions(decisions);
+  return (nameA && nameA[0] && strstr(decisions.c_str(), nameA)) ||
+         (nameB && nameB[0] && strstr(decisions.c_str(), nameB));
+}
+
 void SplitTest::ReadDecisions(LLongString& out) {
   SettingsRegistry::GetStringLong(kSettingsCurrentUser, kSettingsKey, kSettingsName, "", out);
 }

@@ -36,6 +36,10 @@ class SplitTest {
   static bool GetVariant(const char* nameA, const char* nameB);
   // The same operation under its second name.
   static bool GetVariantForward(const char* nameA, const char* nameB);
+  // Whether the stored decisions answer IsOn(`name`); draws and stores nothing.
+  static bool IsDecided(const char* name);
+  // Whether the stored decisions answer GetVariant(`nameA`, `nameB`); draws and stores nothing.
+  static bool IsVariantDecided(const char* nameA, const char* nameB);
   // The stored decisions.
   static void ReadDecisions(LLongString& out);
 

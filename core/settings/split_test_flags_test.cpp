@@ -87,6 +87,43 @@ TEST_F(SplitTestTest, VariantAppendsExactlyOneNameAndThenAnswersFromIt) {
   EXPECT_EQ(gDraws, 1);
 }
 
+TEST_F(SplitTestTest, DecidedAnswersFromTheStoredDecisionsAndDrawsNothing) {
+  const char* on = "TARVELAltspeechtotextplacementon";
+  const char* off = "TARVELAltspeechtotextplacementoff";
+  const struct {
+    const char* stored;
+    bool cigj;     // IsDecided("Cigj")
+    bool gamma;    // IsDecided("Gamma")
+    bool variant;  // IsVariantDecided(on, off)
+  } cases[] = {
+      {"", false, false, false},
+      {"Cigj", true, false, false},
+      {"Cigv", true, false, false},  // off: j + 12
+      {"Cigk", false, false, false},
+      {"TltqGammaoff", false, true, false},
+      {"CigvTARVELAltspeechtotextplacementoff", true, false, true},
+      {"TARVELAltspeechtotextplacementonP4vc", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName, c.stored);
+    EXPECT_EQ(c.cigj, SplitTest::IsDecided("Cigj"));
+    EXPECT_EQ(c.gamma, SplitTest::IsDecided("Gamma"));
+    EXPECT_EQ(c.variant, SplitTest::IsVariantDecided(on, off));
+    EXPECT_EQ(Decisions(), c.stored) << "nothing stored";
+  }
+  EXPECT_FALSE(SplitTest::IsDecided(""));
+  EXPECT_FALSE(SplitTest::IsVariantDecided("", nullptr));
+  EXPECT_EQ(gDraws, 0);
+
+  // What a draw stores is decided from then on.
+  SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName, "");
+  (void)SplitTest::IsOn("Cigj");
+  (void)SplitTest::GetVariant(on, off);
+  EXPECT_TRUE(SplitTest::IsDecided("Cigj"));
+  EXPECT_TRUE(SplitTest::IsVariantDecided(on, off));
+}
+
 TEST_F(SplitTestTest, PoolGivesLowBitsFirstAndRefillsAfter31Draws) {
   gWord = 0x55555555 & 0x7FFFFFFF;  // bits 1, 0, 1, 0, ...
   for (int i = 0; i < 31; ++i) {

@@ -2,6 +2,7 @@
 // server with a fresh home, and every transport button must draw its picture. Where the buttons
 // lie is measured on a main window of this process laid out by the same code at the program's
 // size; the pixels are read from the screen.
+#include "app/mainwindow/chrome/main_toolbar_tables.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/mainwindow/dialog/main_dialog_controls.h"
 
@@ -129,6 +130,11 @@ TEST(X11PlayerPicturesTest, EveryTransportButtonDrawsItsPictureInTheProgram) {
   // The first start takes at least 60% of the 1920 x 1080 screen.
   EXPECT_GE(program.width, 1152);
   EXPECT_GE(program.height, 648);
+  // The toolbar's texts, and so where its later items lie, depend on split tests that the program
+  // draws at its first start and stores with its settings only a moment later (it batches its
+  // writes): measured before that, this process would draw decisions of its own.
+  ASSERT_TRUE(RunLoopUntil(LargeToolbarSplitTestsDecided, kPicturesWaitMs))
+      << "the program stored the split tests of its toolbar";
   const Places places = MeasurePlaces(program);
   ASSERT_EQ(6u, places.buttons.size());
   RunProgram({"xdotool", "mousemove", "5", "5"});

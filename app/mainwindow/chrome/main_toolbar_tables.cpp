@@ -1,5 +1,6 @@
 #include "app/mainwindow/chrome/main_toolbar_tables.h"
 
+#include "core/settings/split_test_flags.h"
 #include "gui/commands/command_ids.h"
 
 namespace {
@@ -117,4 +118,9 @@ void FillMainListColumns(LVColDynamicGlobal (&columns)[kMainListColumnCount + 1]
   };
   for (int i = 0; i <= kMainListColumnCount; ++i)
     columns[i] = table[i];
+}
+
+bool LargeToolbarSplitTestsDecided() {
+  return SplitTest::IsDecided(kAutoTextSplitTest) && SplitTest::IsDecided(kMinimizeSplitTest) &&
+         SplitTest::IsVariantDecided(kAltSpeechToTextPlacementOn, kAltSpeechToTextPlacementOff);
 }

@@ -18,11 +18,22 @@ inline constexpr int kCommandSpeechToTextMenu = 1136;  // the drop-down half of 
 inline constexpr int kCommandSpeechToTextAutoPlaced = 1135;
 inline constexpr int kCommandSpeechToTextPlaced = 1134;
 
+// The split tests that lay out the large toolbar: two choose texts (and so widths), the placement
+// chooses which speech-to-text item stays.
+inline constexpr char kAutoTextSplitTest[] = "Cigj";
+inline constexpr char kMinimizeSplitTest[] = "P4vc";
+inline constexpr char kAltSpeechToTextPlacementOn[] = "TARVELAltspeechtotextplacementon";
+inline constexpr char kAltSpeechToTextPlacementOff[] = "TARVELAltspeechtotextplacementoff";
+
 // The texts of the large toolbar that depend on split tests.
 struct LargeToolbarVariants {
-  bool autoText = false;  // "Cigj": entry 10 reads "Auto Text"
-  bool minimize = false;  // "P4vc": entry 11 reads "Minimize"
+  bool autoText = false;  // kAutoTextSplitTest: entry 10 reads "Auto Text"
+  bool minimize = false;  // kMinimizeSplitTest: entry 11 reads "Minimize"
 };
+
+// Whether every split test that lays out the large toolbar is decided in the stored settings, so
+// that any process reading them lays the toolbar out alike. Draws and stores nothing.
+bool LargeToolbarSplitTestsDecided();
 
 // The large toolbar's 18 items for the given variants. The texts are static, so the table may be
 // kept for the life of the program.

@@ -169,13 +169,14 @@ void MainDialog::OnInitDialog() {
   size_t keyCount = 0;
   const LKeyToCommandMap* keys = KeyMap(&keyCount);
   if (!g_largeToolbarFilled) {
-    FillLargeToolbarTable(g_largeToolbar, LargeToolbarVariants{SplitTest::IsOnThunk("Cigj"),
-                                                               SplitTest::IsOnThunk("P4vc")});
+    FillLargeToolbarTable(g_largeToolbar,
+                          LargeToolbarVariants{SplitTest::IsOnThunk(kAutoTextSplitTest),
+                                               SplitTest::IsOnThunk(kMinimizeSplitTest)});
     g_largeToolbarFilled = true;
   }
   CreateLargeToolBar(g_largeToolbar, kLargeToolbarItemCount, keys, static_cast<int>(keyCount));
-  const bool altPlacement = SplitTest::GetVariantForward("TARVELAltspeechtotextplacementon",
-                                                         "TARVELAltspeechtotextplacementoff");
+  const bool altPlacement =
+      SplitTest::GetVariantForward(kAltSpeechToTextPlacementOn, kAltSpeechToTextPlacementOff);
   for (int command : altPlacement ? kSpeechToTextItemsHiddenInAltPlacement
                                   : kSpeechToTextItemsHiddenInMainPlacement)
     largeToolbar.HideItem(command, true);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/chrome/main_toolbar_tables.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/mainwindow/dialog/main_dialog_folders.h"
 #include "core/files/app_folders.h"
@@ -148,6 +149,31 @@ TEST_F(MainDialogSetUpTest, EitherPlacementVariantLeavesExactlyOneSpeechToTextBu
     EXPECT_EQ(std::vector<int>{c.visible}, shown);
     dialog->Close();
   }
+}
+
+// Another process that lays out a main window of its own (the program's tests measure where its
+// buttons lie that way) must find the toolbar's split tests decided once the window is set up.
+TEST_F(MainDialogSetUpTest, SetUpDecidesEverySplitTestThatLaysOutTheLargeToolbar) {
+  const struct {
+    const char* stored;
+    bool decided;
+  } cases[] = {
+      {"", false},
+      {"CigjP4vc", false},
+      {"CigjTARVELAltspeechtotextplacementoff", false},
+      {"P4voTARVELAltspeechtotextplacementon", false},
+      {"CigvP4voTARVELAltspeechtotextplacementon", true},
+  };
+  for (const auto& c : cases) {
+    SettingsRegistry::SetUserString("Software", "SVar", c.stored);
+    EXPECT_EQ(c.decided, LargeToolbarSplitTestsDecided()) << c.stored;
+  }
+  SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Software", "SVar");
+  ASSERT_FALSE(LargeToolbarSplitTestsDecided());
+  auto dialog = std::make_unique<MainDialog>();
+  dialog->CreateNativeWindow();
+  EXPECT_TRUE(LargeToolbarSplitTestsDecided());
+  dialog->Close();
 }
 
 // The intake starts after the clear too: what its first pass queues is never cleared away.

@@ -69,8 +69,8 @@ void MainDialog::SetTooltips(bool rebuild) {
     if (appkit::View* view = GetControlView(tip.command))
       view->SetToolTip(withKey(tip.command, tip.text));
   LToolBar::ToolBarItem large[kLargeToolbarItemCount];
-  FillLargeToolbarTable(
-      large, LargeToolbarVariants{SplitTest::IsOnThunk("Cigj"), SplitTest::IsOnThunk("P4vc")});
+  FillLargeToolbarTable(large, LargeToolbarVariants{SplitTest::IsOnThunk(kAutoTextSplitTest),
+                                                    SplitTest::IsOnThunk(kMinimizeSplitTest)});
   for (int command : kLargeToolbarTipCommands)
     for (const LToolBar::ToolBarItem& item : large)
       if (item.command == command && item.tooltip)

@@ -99,6 +99,11 @@ void StoreDecisions(const LLongString& decisions) {
                                   decisions.c_str());
 }
 
+// Whether the stored decisions name the variant `name`.
+bool NamesVariant(const LLongString& decisions, const char* name) {
+  return name && name[0] && strstr(decisions.c_str(), name);
+}
+
 }  // namespace
 
 bool SplitTest::IsOn(const char* name) {
@@ -131,9 +136,9 @@ bool SplitTest::IsOnThunk(const char* name) {
 bool SplitTest::GetVariant(const char* nameA, const char* nameB) {
   LLongString decisions;
   ReadDecisions(decisions);
-  if (nameA && nameA[0] && strstr(decisions.c_str(), nameA))
+  if (NamesVariant(decisions, nameA))
     return true;
-  if (nameB && nameB[0] && strstr(decisions.c_str(), nameB))
+  if (NamesVariant(decisions, nameB))
     return false;
   bool bit = DrawBit();
   decisions.Append(bit ? nameA : nameB);
@@ -156,8 +161,7 @@ bool SplitTest::IsDecided(const char* name) {
 bool SplitTest::IsVariantDecided(const char* nameA, const char* nameB) {
   LLongString decisions;
   ReadDecisions(decisions);
-  return (nameA && nameA[0] && strstr(decisions.c_str(), nameA)) ||
-         (nameB && nameB[0] && strstr(decisions.c_str(), nameB));
+  return NamesVariant(decisions, nameA) || NamesVariant(decisions, nameB);
 }
 
 void SplitTest::ReadDecisions(LLongString& out) {

@@ -316,7 +316,9 @@ int64_t LSoundPlayerLLCA::GetQueuedFrames() {
 
 int64_t LSoundPlayerLLCA::GetPlayedPosition() {
   const int64_t position = source->GetPosition();
-  int64_t queued = -GetQueuedFrames();
+  // What the ring holds, also before the output's start: the first fills are queued while the
+  // flags still say stopped, and none of them has been heard yet.
+  int64_t queued = -static_cast<int64_t>(ring.QueuedSamples() / ring.channels);
   source->Query(kQueryInputFrames, &queued);
   int64_t played;
   if (__builtin_add_overflow(position, queued, &played))

@@ -83,7 +83,7 @@ class LSoundPlayerLLCA {
   [[nodiscard]] bool HasQueuedBlock();
   int64_t GetQueuedFrames();
   // The position heard now: the source's position less what waits in the ring (in source frames,
-  // through the chain), never below 0.
+  // through the chain), never below 0; before the start too, with the first fills queued.
   int64_t GetPlayedPosition();
   int64_t GetHeardPosition() const { return heardPosition.load(); }
   // Done-handler thread: waits for the next report; false once the owner's stop is set.

@@ -223,6 +223,24 @@ TEST_F(SoundPlayerLlcaTest, ThePlayedPositionIsNeverNegative) {
   EXPECT_EQ(512, output.GetHeardPosition());
 }
 
+TEST_F(SoundPlayerLlcaTest, FillsQueuedBeforeTheStartAreNotHeard) {
+  LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
+  auto* fake = new FakeSource(kDeviceRateHz, 1, 100000);
+  fake->queryFactor = 1;
+  LSoundSource source = LSoundSource::Adopt(fake);
+  ASSERT_TRUE(output.Open(source, 0, nullptr));  // queues a first fill of 1470 frames
+  ASSERT_EQ(LSoundPlayerLLCA::kStopped, output.flags.load());
+  EXPECT_EQ(0, output.GetHeardPosition());
+  output.FillFromSource(1470);
+  ASSERT_EQ(2940, fake->position);
+  EXPECT_EQ(0, output.GetHeardPosition());
+  dataAvailable_.Set();
+  ASSERT_EQ(LOutputStart::kStarted, output.Start());
+  hardware_.Clock().AdvanceMs(12);  // one period of 512 frames
+  EXPECT_TRUE(output.HasQueuedBlock());
+  EXPECT_EQ(512, output.GetHeardPosition());
+}
+
 TEST_F(SoundPlayerLlcaTest, AStartWithoutDataLeavesTheOutputStopped) {
   LSoundPlayerLLCA output(&dataAvailable_, &fillEnded_);
   LSoundSource source = MakeSource<FakeSource>(kDeviceRateHz, 1, 100000);

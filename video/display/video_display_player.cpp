@@ -181,7 +181,7 @@ void TVVideoDisplayPlayer::PostPosition(int64_t ms) {
   Post();
 }
 
-bool TVVideoDisplayPlayer::WaitStop(int64_t ms) {
+bool TVVideoDisplayPlayer::WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs) {
   runloop::Loop& loop = runloop::Main();
   const int64_t deadline = loop.NowMs() + ms;
   for (;;) {
@@ -190,6 +190,9 @@ bool TVVideoDisplayPlayer::WaitStop(int64_t ms) {
     const int64_t now = loop.NowMs();
     const int64_t left = deadline - now;
     if (left <= 0)
+      return false;
+    int64_t heardMs = 0;
+    if (SoundMs(rateHz, &heardMs) && heardMs >= dueMs)
       return false;
     waitingAtMs_ = now;
     if (Sleep(static_cast<int>(std::min(left, kClockPollMs))))
@@ -204,16 +207,22 @@ void TVVideoDisplayPlayer::StartPausedSound() {
   (void)output.Start();
 }
 
+bool TVVideoDisplayPlayer::SoundMs(int32_t rateHz, int64_t* ms) {
+  if (SoundValid() && soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning) {
+    *ms = FramesToMs(soundPlayer_.output.GetHeardPosition(), rateHz);
+    return true;
+  }
+  // The owner's sound, from its device's start: a device that starts late or plays behind the
+  // request holds the picture with it rather than letting the run loop's clock run ahead.
+  return soundClock_ && soundClock_(ms);
+}
+
 int64_t TVVideoDisplayPlayer::ClockMs(int32_t rateHz,
                                       bool* first,
                                       int64_t* offset,
                                       int64_t frameMs) {
-  if (SoundValid() && soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning)
-    return FramesToMs(soundPlayer_.output.GetHeardPosition(), rateHz);
-  // The owner's sound, from its device's start: a device that starts late or plays behind the
-  // request holds the picture with it rather than letting the run loop's clock run ahead.
   int64_t heardMs = 0;
-  if (soundClock_ && soundClock_(&heardMs)) {
+  if (SoundMs(rateHz, &heardMs)) {
     *first = true;
     return heardMs;
   }
@@ -253,13 +262,10 @@ void TVVideoDisplayPlayer::Run() {
       if (t <= clock)
         break;
       const int64_t early = t - clock;
-      if (early < kExactWaitMs) {
-        (void)WaitStop(early);
+      const bool exact = early < kExactWaitMs;
+      if (WaitStop(exact ? early : kStepWaitMs, rate, t) || exact)
         break;
-      }
-      if (WaitStop(kStepWaitMs))
-        break;
-      PostPosition(clock + kStepWaitMs);
+      PostPosition(std::min(clock + kStepWaitMs, t));
     }
     if (display_)
       (void)display_->PresentFrame(frame.image);

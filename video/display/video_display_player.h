@@ -103,10 +103,16 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   void StartThread();
   // Starts a paused sound output together with the picture (thread).
   void StartPausedSound();
-  // The time the frames are shown against, in milliseconds (thread).
+  // The time the sound is heard at now on the video's time line, in milliseconds; false while no
+  // sound plays (thread).
+  bool SoundMs(int32_t rateHz, int64_t* ms);
+  // The time the frames are shown against, in milliseconds: the sound's while it plays, else the
+  // run loop's clock from the frame it took over at (thread).
   int64_t ClockMs(int32_t rateHz, bool* first, int64_t* offset, int64_t frameMs);
-  // Waits up to `ms` on the run loop's clock; true when a stop was requested.
-  bool WaitStop(int64_t ms);
+  // Waits up to `ms` on the run loop's clock, or until the sound reaches `dueMs`: the sound's clock
+  // may move while the run loop's does not, and the other way round. True when a stop was
+  // requested.
+  bool WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs);
   void PostPosition(int64_t ms);
 
   TVVideoDisplayControl* display_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -201,6 +202,35 @@ TEST_F(VideoDisplayPlayerTest, SeekWhilePlayingGoesOnFromThere) {
   EXPECT_LE(display_.Frames().size(), 3u);
   EXPECT_TRUE(player.IsRunning());
   player.Stop();
+}
+
+// The owner's sound moves on while the run loop's clock stands still (a device that plays on while
+// the program's clock is held up): each frame comes once the sound reaches it, after a short wait
+// for the next frame and after a long one alike.
+TEST_F(VideoDisplayPlayerTest, FramesComeWhenTheOwnersSoundReachesThemWhileTheRunLoopClockStands) {
+  struct Case {
+    LVideoSource video;
+    int64_t secondFrameMs;
+  };
+  for (const Case& c : {Case{Frames(3), 40}, Case{LVideoSource::Make<FarApartFrames>(), 100000}}) {
+    RecordingDisplay display;
+    TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+    std::atomic<int64_t> heardMs{0};
+    player.SetVideoSource(c.video);
+    player.SetSoundClock([&heardMs](int64_t* ms) {
+      *ms = heardMs.load();
+      return true;
+    });
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(display.WaitForFrames(1)) << "the first frame at 0 ms";
+    heardMs = c.secondFrameMs;
+    ASSERT_TRUE(display.WaitForFrames(2))
+        << "the frame at " << c.secondFrameMs << " ms once the sound is heard there";
+    EXPECT_EQ(display.Frames()[1].index, 1);
+    EXPECT_EQ(display.Frames()[1].atMs, runloop::Main().NowMs());
+    player.Stop();
+  }
+  runloop::Main().RunUntilIdle();
 }
 
 TEST_F(VideoDisplayPlayerTest, EmbeddedFlavourPausesTheSoundAndStartsAtTheStoredPosition) {

@@ -45,6 +45,8 @@ class LCARingBuffer {
   // (write - read) and (read - write - 1), wrapped, in samples.
   uint64_t QueuedSamples() const;
   uint64_t FreeSamples() const;
+  // The whole frames queued.
+  int64_t QueuedFrames() const { return static_cast<int64_t>(QueuedSamples() / channels); }
   // Read index = write index.
   void Empty();
   // Write index = read index + `frames` frames: the queue is cut to that many.

@@ -311,14 +311,14 @@ int64_t LSoundPlayerLLCA::GetQueuedFrames() {
   if (flags == kStopped)
     return 0;
   ring.dataSignal.Reset();
-  return static_cast<int64_t>(ring.QueuedSamples() / ring.channels);
+  return ring.QueuedFrames();
 }
 
 int64_t LSoundPlayerLLCA::GetPlayedPosition() {
   const int64_t position = source->GetPosition();
   // What the ring holds, also before the output's start: the first fills are queued while the
   // flags still say stopped, and none of them has been heard yet.
-  int64_t queued = -static_cast<int64_t>(ring.QueuedSamples() / ring.channels);
+  int64_t queued = -ring.QueuedFrames();
   source->Query(kQueryInputFrames, &queued);
   int64_t played;
   if (__builtin_add_overflow(position, queued, &played))

@@ -157,9 +157,8 @@ class SoundPlayerTest : public ::testing::Test {
       runloop::Main().RunUntilIdle();
       if (done())
         return true;
-      for (int wait = 0;
-           wait < 200 && !player.fillEnded.IsSet() &&
-           player.output.ring.QueuedSamples() / player.output.ring.channels < kPeriodFrames;
+      for (int wait = 0; wait < 200 && !player.fillEnded.IsSet() &&
+                         player.output.ring.QueuedFrames() < kPeriodFrames;
            ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       hardware_.Clock().AdvanceUs(periodUs);

@@ -90,9 +90,8 @@ class TransportWindow {
       runloop::Main().RunUntilIdle();
       if (untilStopped && !Playing())
         return;
-      for (int wait = 0;
-           wait < 500 && !player.fillEnded.IsSet() &&
-           player.output.ring.QueuedSamples() / player.output.ring.channels < kPeriodFrames;
+      for (int wait = 0; wait < 500 && !player.fillEnded.IsSet() &&
+                         player.output.ring.QueuedFrames() < kPeriodFrames;
            ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       hardware.Clock().AdvanceUs(periodUs);

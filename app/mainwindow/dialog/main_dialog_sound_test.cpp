@@ -47,8 +47,7 @@ TEST(MainDialogSoundTest, DestroyingTheWindowStopsItsPlayerMidTone) {
   for (int i = 0; i < 40; ++i) {
     runloop::Main().RunUntilIdle();
     auto& ring = dialog->player.output.ring;
-    for (int wait = 0; wait < 200 && ring.QueuedSamples() / ring.channels < kTonePeriodFrames;
-         ++wait)
+    for (int wait = 0; wait < 200 && ring.QueuedFrames() < kTonePeriodFrames; ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     hardware.Clock().AdvanceUs(periodUs);
   }

@@ -61,8 +61,7 @@ TEST_F(ThreadMessagesSoundTest, TheArrivalSoundPlaysOnTheOutputDevice) {
   for (int period = 0; period < 40 && notice.playing; ++period) {
     runloop::Main().RunUntilIdle();
     for (int wait = 0; wait < 500 && !notice.fillEnded.IsSet() &&
-                       notice.output.ring.QueuedSamples() / notice.output.ring.channels <
-                           TransportWindow::kPeriodFrames;
+                       notice.output.ring.QueuedFrames() < TransportWindow::kPeriodFrames;
          ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     w_->hardware.Clock().AdvanceUs(periodUs);

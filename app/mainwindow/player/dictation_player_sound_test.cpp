@@ -87,10 +87,8 @@ class DictationPlayerSoundTest : public ::testing::Test {
         (int64_t{kSoundPeriodFrames} * 1000000 + kSoundRateHz - 1) / kSoundRateHz;
     while (state.framesPlayed.load() < frames) {
       runloop::Main().RunUntilIdle();
-      for (int wait = 0;
-           wait < 500 && !player.player.fillEnded.IsSet() &&
-           player.player.output.ring.QueuedSamples() / player.player.output.ring.channels <
-               kSoundPeriodFrames;
+      for (int wait = 0; wait < 500 && !player.player.fillEnded.IsSet() &&
+                         player.player.output.ring.QueuedFrames() < kSoundPeriodFrames;
            ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       hardware_.Clock().AdvanceUs(periodUs);

@@ -366,10 +366,8 @@ void PlayDeviceFrames(coreaudio::VirtualHardware& hardware,
   const int64_t end = state.framesPlayed.load() + frames;
   const int64_t periodMs = int64_t{periodFrames} * 1000 / rateHz;
   while (state.framesPlayed.load() < end) {
-    for (int wait = 0;
-         wait < 500 && !player.player.fillEnded.IsSet() &&
-         player.player.output.ring.QueuedSamples() / player.player.output.ring.channels <
-             periodFrames;
+    for (int wait = 0; wait < 500 && !player.player.fillEnded.IsSet() &&
+                       player.player.output.ring.QueuedFrames() < periodFrames;
          ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     hardware.Clock().AdvanceMs(periodMs);

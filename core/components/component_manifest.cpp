@@ -1,19 +1,14 @@
 #include "core/components/component_manifest.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 
 #include "core/crypto/sha256.h"
 #include "platform/testing/scoped_restore.h"
 
 namespace {
-
-constexpr size_t kReadChunkBytes = 65536;
 
 // The shipped table: one row per published archive version. No archive has been published for
 // this system yet, so none may be unpacked; rows are added here when archives are released.
@@ -60,30 +55,7 @@ bool ComponentManifest::IsArchivePinned(const char* archiveName) {
 }
 
 bool ComponentManifest::HashFile(const char* path, char* out) {
-  out[0] = 0;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
-  Sha256Context context;
-  char chunk[kReadChunkBytes];
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      ok = false;
-    if (got <= 0)
-      break;
-    ok = Sha256Update(&context, chunk, uint32_t(got));
-    if (!ok)
-      break;
-  }
-  close(fd);
-  if (!ok)
-    return false;
-  Sha256Hex(&context, nullptr, 0, out);
-  return out[0] != 0;
+  return Sha256HexOfFile(path, out);
 }
 
 bool ComponentManifest::CheckArchiveFile(const char* archiveName, const char* path) {

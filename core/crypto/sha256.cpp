@@ -1,6 +1,10 @@
 #include "core/crypto/sha256.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -145,4 +149,31 @@ void Sha256Hex(Sha256Context* context, const void* data, uint32_t length, char* 
     return;
   for (int i = 0; i < 8; ++i)
     snprintf(out + i * 8, 9, "%08x", words[i]);
+}
+
+bool Sha256HexOfFile(const char* path, char* out) {
+  out[0] = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  Sha256Context context;
+  char chunk[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      ok = false;
+    if (got <= 0)
+      break;
+    ok = Sha256Update(&context, chunk, uint32_t(got));
+    if (!ok)
+      break;
+  }
+  close(fd);
+  if (!ok)
+    return false;
+  Sha256Hex(&context, nullptr, 0, out);
+  return out[0] != 0;
 }

@@ -36,3 +36,7 @@ struct Sha256Context {
 // Update, final, and the digest as 64 lower-case hexadecimal digits and a NUL in `out`; the empty
 // text when the context cannot give a digest.
 void Sha256Hex(Sha256Context* context, const void* data, uint32_t length, char* out);
+
+// The SHA-256 of the bytes of the file at `path` as 64 lower-case hexadecimal digits and a NUL in
+// `out` (kSha256HexSize bytes); false (the empty text) when it cannot be read.
+[[nodiscard]] bool Sha256HexOfFile(const char* path, char* out);

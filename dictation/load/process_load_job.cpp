@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "audio/open/open_sound_file_errors.h"
+#include "core/crypto/sha256.h"
 #include "core/text/short_string.h"
 #include "core/text/utf.h"
 #include "core/threads/queued_notify_data_handler.h"
@@ -39,6 +40,20 @@ void PostPath(int id, const char* datPath) {
 void Report(LWaitInterface* reporter, const char* text) {
   if (reporter)
     reporter->ReportMessage(text);
+}
+
+// The [file] key of the digest of the file a record was loaded from.
+constexpr char kLoadFileDigestKey[] = "loadfiledigest";
+
+// The duplicate message, with the name of the file it is about.
+void ReportAlreadyInList(LWaitInterface* reporter, const char* path) {
+  char name[kPathSize];
+  (void)PathGetFileName(name, path);
+  char shownName[kPathSize];
+  FileNameForDisplay(shownName, name, sizeof shownName);
+  LLongString text;
+  text.Format("%s\n\n%s", kAlreadyInList, shownName);
+  Report(reporter, text.c_str());
 }
 
 bool IsExtension(const char* path, const char* extension) {
@@ -270,6 +285,11 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
   if (stat(job.filePath, &info) != 0 && !isAiff)
     return 2;
   const int64_t modified = int64_t(info.st_mtime);
+  // A path and a second do not tell one file from another (the intake's copies in the Caches
+  // folder reuse names as soon as the earlier file has loaded): the content's digest does.
+  char digest[kSha256HexSize] = {};
+  if (!(isAiff && job.ripFromAudioCd))
+    (void)Sha256HexOfFile(job.filePath, digest);
 
   DictationList list;
   list.LoadFromFolder(kCurrentFolderMode);
@@ -282,12 +302,16 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
     if (strcmp(value, "false") == 0)
       return LoadFileIntoDictation(job, reporter, *record);
     record->GetString(Dictation::kFileSection, "loadfiledate", "", value);
-    if (strtoll(value, nullptr, 10) == modified && value[0]) {
-      Report(reporter, kAlreadyInList);
-      if (job.deleteAfterLoad)
-        unlink(job.filePath);
-      return 2;
-    }
+    if (strtoll(value, nullptr, 10) != modified || !value[0])
+      continue;
+    // Records made before digests were kept go by the path and the second alone.
+    record->GetString(Dictation::kFileSection, kLoadFileDigestKey, "", value);
+    if (value[0] && strcmp(value, digest) != 0)
+      continue;
+    ReportAlreadyInList(reporter, job.filePath);
+    if (job.deleteAfterLoad)
+      unlink(job.filePath);
+    return 2;
   }
 
   Dictation record;
@@ -298,6 +322,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
   if (!SetMediaFields(record, job.filePath, true))
     return 2;
   WriteInt64(record, "loadfiledate", modified);
+  record.WriteString(Dictation::kFileSection, kLoadFileDigestKey, digest[0] ? digest : nullptr);
   const int result = LoadFileIntoDictation(job, reporter, record);
   record.Save();
   return result;

@@ -146,7 +146,7 @@ TEST_F(ProcessLoadJobTest, SameFileTwiceIsRefusedUnlessItChanged) {
   EXPECT_EQ(Load(source), 2);
   EXPECT_EQ(Messages(),
             "One or more files were not added because those files are already exist in the "
-            "list|");
+            "list\n\ntwice.wav|");
   EXPECT_EQ(Records().size(), 1u);
 
   struct stat info;
@@ -155,6 +155,39 @@ TEST_F(ProcessLoadJobTest, SameFileTwiceIsRefusedUnlessItChanged) {
   ASSERT_EQ(utime(source.c_str(), &times), 0);
   EXPECT_EQ(Load(source), 0);
   EXPECT_EQ(Records().size(), 2u);
+}
+
+// A path and a modification second name another file once the first is gone (a copy waiting in
+// the Caches folder takes the name of one already loaded): other bytes make a dictation of their
+// own; the same bytes again are the duplicate, refused once by name and removed when asked.
+TEST_F(ProcessLoadJobTest, AnotherFileUnderALoadedFilesPathAndSecondIsLoaded) {
+  const std::string source = TempPath("memo.wav");
+  const time_t second = time(nullptr) - 100;
+  const auto offer = [&](const std::vector<int16_t>& samples) {
+    WriteFileBytes(source, PcmWavForTesting(8000, samples));
+    struct utimbuf times = {second, second};
+    EXPECT_EQ(utime(source.c_str(), &times), 0);
+    return Load(source, true);
+  };
+  ASSERT_EQ(offer(std::vector<int16_t>(800, 100)), 0);
+  EXPECT_FALSE(Exists(source));
+  ASSERT_EQ(offer(std::vector<int16_t>(1600, 100)), 0);
+  EXPECT_EQ(Messages(), "");
+  ASSERT_EQ(Records().size(), 2u);
+  std::vector<int64_t> durations;
+  for (const std::string& dat : Records()) {
+    const Dictation record(dat.c_str());
+    durations.push_back(Dictation::GetDurationMs(&record));
+  }
+  std::sort(durations.begin(), durations.end());
+  EXPECT_EQ(durations, (std::vector<int64_t>{100, 200}));
+
+  EXPECT_EQ(offer(std::vector<int16_t>(800, 100)), 2);
+  EXPECT_EQ(Messages(),
+            "One or more files were not added because those files are already exist in the "
+            "list\n\nmemo.wav|");
+  EXPECT_EQ(Records().size(), 2u);
+  EXPECT_FALSE(Exists(source));
 }
 
 TEST_F(ProcessLoadJobTest, FailedLoadLeavesAnIncompleteRecordThatTheNextOfferResumes) {

@@ -23,7 +23,8 @@ namespace tarvel::test {
 //   data connection and sends nothing; "426" answers a completed upload with 426; "mlsdonly"
 //   advertises MLSD alone and refuses it without a data connection; "hostile" lists the names
 //   "../up.txt", "a/b.txt" and "ctl<U+0001>name.txt" and serves "hostile" for any RETR; "huge"
-//   lists 100,000 files "f000000" ... in descending order.
+//   lists 100,000 files "f000000" ... in descending order; "elr" lets "user" list and read but
+//   neither delete nor rename.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -187,7 +188,7 @@ if mode == 'stordie':
         handle_read_event = handle_read  # the loop calls this name
     Handler.dtp_handler = DyingDTP
 authorizer = DummyAuthorizer()
-authorizer.add_user('user', 'secret', root, perm='elradfmwMT')
+authorizer.add_user('user', 'secret', root, perm='elr' if mode == 'elr' else 'elradfmwMT')
 authorizer.add_anonymous(root, perm='elradfmwMT')
 Handler.authorizer = authorizer
 Handler.banner = 'test peer ready'

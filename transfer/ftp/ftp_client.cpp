@@ -111,8 +111,7 @@ int FtpClient::SendCommand(LWaitInterface* wait,
     return result;
   result = ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
   if (result == kResultCancelled) {
-    // The reply still comes: read it, so that the next command gets its own.
-    (void)ReadReply(nullptr, socket, timeouts.replyLineMs, &code, &text);
+    ++socket->ftpRepliesOwed;  // the reply still comes: the next command reads it first
     return kResultCancelled;
   }
   if (replyText)
@@ -134,11 +133,15 @@ int FtpClient::SendCommand(LWaitInterface* wait,
 int FtpClient::SendNamedCommand(LWaitInterface* wait,
                                 NetSocket* socket,
                                 const char* format,
-                                const char* argument) {
+                                const char* argument,
+                                uint16_t* replyCode,
+                                LShortString* replyText) {
+  if (replyCode)
+    *replyCode = 0;
   char command[1024];
   if (!FormatCommand(command, sizeof command, format, argument))
     return kResultFailed;
-  return SendCommandExpectOk(wait, socket, command);
+  return SendCommandExpectOk(wait, socket, command, replyCode, replyText);
 }
 
 int FtpClient::Rename(LWaitInterface* wait, NetSocket* socket, const char* from, const char* to) {
@@ -148,8 +151,14 @@ int FtpClient::Rename(LWaitInterface* wait, NetSocket* socket, const char* from,
   return result;
 }
 
-int FtpClient::SendCommandExpectOk(LWaitInterface* wait, NetSocket* socket, const char* command) {
+int FtpClient::SendCommandExpectOk(LWaitInterface* wait,
+                                   NetSocket* socket,
+                                   const char* command,
+                                   uint16_t* replyCode,
+                                   LShortString* replyText) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
+  if (replyCode)
+    *replyCode = 0;
   int result =
       FtpSendLine(wait, socket, command, timeouts.expectOkBaseMs + uint32_t(strlen(command)));
   if (result != kResultDone)
@@ -158,9 +167,13 @@ int FtpClient::SendCommandExpectOk(LWaitInterface* wait, NetSocket* socket, cons
   LShortString text;
   result = ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
   if (result == kResultCancelled)
-    (void)ReadReply(nullptr, socket, timeouts.replyLineMs, &code, &text);
+    ++socket->ftpRepliesOwed;
   if (result != kResultDone)
     return result;
+  if (replyCode)
+    *replyCode = code;
+  if (replyText)
+    *replyText = text;
   return FtpIsPositive(code) ? kResultDone : kResultFailed;
 }
 
@@ -175,16 +188,13 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
     return result;
   char marker[5] = {};
   std::string line(FtpReplyLines::kMaxLineChars + 1, '\0');
-  LWaitInterface* reader = wait;
-  bool cancelled = false;
   for (;;) {
     size_t length = 0;
-    result = FtpReadLine(reader, socket, "\r\n", line.data(), line.size(), &length,
-                         timeouts.replyLineMs);
-    if (result == kResultCancelled && !cancelled) {
-      cancelled = true;  // read on without the cancel test, so that the connection stays in step
-      reader = nullptr;
-      continue;
+    result =
+        FtpReadLine(wait, socket, "\r\n", line.data(), line.size(), &length, timeouts.replyLineMs);
+    if (result == kResultCancelled) {
+      ++socket->ftpRepliesOwed;  // the rest of the reply: the next command reads it first
+      return result;
     }
     if (result != kResultDone)
       return result;
@@ -201,8 +211,6 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
     if (length >= 4 && memcmp(line.data(), marker, 4) == 0)
       break;
   }
-  if (cancelled)
-    return kResultCancelled;
   const int64_t code = atoi(marker);
   return code >= 200 && code <= 399 ? kResultDone : kResultFailed;
 }
@@ -269,7 +277,7 @@ int FtpClient::EnterPassive(LWaitInterface* wait,
   LShortString text;
   result = ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
   if (result == kResultCancelled)
-    (void)ReadReply(nullptr, socket, timeouts.replyLineMs, &code, &text);
+    ++socket->ftpRepliesOwed;
   if (result != kResultDone)
     return result;
   uint8_t address[4];
@@ -283,13 +291,52 @@ int FtpClient::EnterPassive(LWaitInterface* wait,
   return kResultDone;
 }
 
+const char* FtpLogOnStepText(FtpLogOnProgress::Step step) {
+  switch (step) {
+    case FtpLogOnProgress::kConnecting:
+      return "connecting";
+    case FtpLogOnProgress::kGreeting:
+      return "waiting for its greeting";
+    case FtpLogOnProgress::kStartingTls:
+      return "starting TLS";
+    case FtpLogOnProgress::kLoggingOn:
+      return "logging on";
+    case FtpLogOnProgress::kLoggedOn:
+      break;
+  }
+  return "";
+}
+
+namespace {
+
+// Follows a log-on into `progress` (may be null).
+void EnterStep(FtpLogOnProgress* progress, FtpLogOnProgress::Step step) {
+  if (!progress)
+    return;
+  progress->step = step;
+  progress->replyCode = 0;
+  progress->replyText.Clear();
+}
+
+void NoteReply(FtpLogOnProgress* progress, uint16_t code, const LShortString& text) {
+  if (!progress)
+    return;
+  progress->replyCode = code;
+  progress->replyText = text;
+}
+
+}  // namespace
+
 int FtpConnectControl(LWaitInterface* wait,
                       NetSocket* socket,
                       const char* server,
                       bool secure,
-                      bool implicitTls) {
+                      bool implicitTls,
+                      FtpLogOnProgress* progress) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
+  EnterStep(progress, FtpLogOnProgress::kConnecting);
   socket->ftpFeatures = 0;
+  socket->ftpRepliesOwed = 0;
   char host[kNetHostNameSize];
   NetAddressList addresses;
   addresses.port =
@@ -300,9 +347,10 @@ int FtpConnectControl(LWaitInterface* wait,
   const int result = socket->Connect(wait, server, addresses, timeouts.connectMs);
   if (result != kResultDone)
     return result;
-  if (secure && implicitTls)
-    return socket->StartTls(wait, timeouts.handshakeMs);
-  return kResultDone;
+  if (!(secure && implicitTls))
+    return kResultDone;
+  EnterStep(progress, FtpLogOnProgress::kStartingTls);
+  return socket->StartTls(wait, timeouts.handshakeMs);
 }
 
 int FtpLogOnConnected(LWaitInterface* wait,
@@ -310,28 +358,35 @@ int FtpLogOnConnected(LWaitInterface* wait,
                       const char* user,
                       const char* password,
                       bool secure,
-                      bool implicitTls) {
+                      bool implicitTls,
+                      FtpLogOnProgress* progress) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
   uint16_t code = 0;
   LShortString text;
+  EnterStep(progress, FtpLogOnProgress::kGreeting);
   int result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
   if (result != kResultDone)
     return result;
+  NoteReply(progress, code, text);
   if (!FtpIsPositive(code))
     return kResultFailed;
   if (secure && !implicitTls) {
+    EnterStep(progress, FtpLogOnProgress::kStartingTls);
     result = FtpSendLine(wait, socket, "AUTH TLS\r\n", timeouts.commandSendMs);
     if (result == kResultDone)
       result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
     if (result != kResultDone)
       return result;
+    NoteReply(progress, code, text);
     // TLS was asked for: a server that refuses it never sees the user name or the password.
     if (code != kReplyTlsAccepted)
       return kResultFailed;
+    EnterStep(progress, FtpLogOnProgress::kStartingTls);  // the handshake has no reply
     result = socket->StartTls(wait, timeouts.handshakeMs);
     if (result != kResultDone)
       return result;
   }
+  EnterStep(progress, FtpLogOnProgress::kLoggingOn);
   char command[512];
   if (!FtpClient::FormatCommand(command, sizeof command, "USER %s\r\n", user))
     return kResultFailed;
@@ -340,14 +395,22 @@ int FtpLogOnConnected(LWaitInterface* wait,
     result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
   if (result != kResultDone)
     return result;
-  if (code == kReplyLoggedOn)
+  NoteReply(progress, code, text);
+  if (code == kReplyLoggedOn) {
+    EnterStep(progress, FtpLogOnProgress::kLoggedOn);
     return kResultDone;
+  }
   if (code == kReplyNotLoggedOn)
     return kResultFailed;
   if (!FtpClient::FormatCommand(command, sizeof command, "PASS %s\r\n", password))
     return kResultFailed;
-  result = FtpClient::SendCommandExpectOk(wait, socket, command);
+  EnterStep(progress, FtpLogOnProgress::kLoggingOn);
+  result = FtpClient::SendCommandExpectOk(wait, socket, command, &code, &text);
   memset(command, 0, sizeof command);  // the password does not linger on the stack
+  if (code != 0)
+    NoteReply(progress, code, text);
+  if (result == kResultDone)
+    EnterStep(progress, FtpLogOnProgress::kLoggedOn);
   return result;
 }
 
@@ -357,11 +420,12 @@ int FtpClient::Logon(LWaitInterface* wait,
                      const char* user,
                      const char* password,
                      bool secure,
-                     bool implicitTls) {
-  const int result = FtpConnectControl(wait, socket, server, secure, implicitTls);
+                     bool implicitTls,
+                     FtpLogOnProgress* progress) {
+  const int result = FtpConnectControl(wait, socket, server, secure, implicitTls, progress);
   if (result != kResultDone)
     return result;
-  return FtpLogOnConnected(wait, socket, user, password, secure, implicitTls);
+  return FtpLogOnConnected(wait, socket, user, password, secure, implicitTls, progress);
 }
 
 int FtpClient::ConnectAndLogon(LWaitInterface* wait,

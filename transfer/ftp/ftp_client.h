@@ -11,6 +11,7 @@
 
 class NetSocket;
 class FtpDirListing;
+struct FtpLogOnProgress;
 struct FtpSettings;
 struct FtpTestReport;
 
@@ -71,13 +72,15 @@ class FtpClient {
   [[nodiscard]] static int ConnectAndLogon(LWaitInterface* wait,
                                            NetSocket* socket,
                                            const FtpSettings& settings);
+  // `progress` (may be null) tells how far the log-on came.
   [[nodiscard]] static int Logon(LWaitInterface* wait,
                                  NetSocket* socket,
                                  const char* server,
                                  const char* user,
                                  const char* password,
                                  bool secure,
-                                 bool implicitTls);
+                                 bool implicitTls,
+                                 FtpLogOnProgress* progress = nullptr);
 
   // One reply: its code and text; lines are waited for `timeoutMs` each.
   [[nodiscard]] static int ReadReply(LWaitInterface* wait,
@@ -85,16 +88,20 @@ class FtpClient {
                                      uint32_t timeoutMs,
                                      uint16_t* code,
                                      LShortString* text);
-  // Sends `command` (ending in CR LF) and reads its reply: 0 for 200-399, 125 and 150.
+  // Sends `command` (ending in CR LF) and reads its reply: 0 for 200-399, 125 and 150. A wait
+  // cancelled before the reply came leaves it owed (NetSocket::ftpRepliesOwed): the next command
+  // reads it first, and a connection given up after a cancel costs no wait at all.
   [[nodiscard]] static int SendCommand(LWaitInterface* wait,
                                        NetSocket* socket,
                                        const char* command,
                                        LShortString* replyText = nullptr,
                                        uint16_t* replyCode = nullptr);
-  // The same, 0 only for 200-399.
+  // The same, 0 only for 200-399; the reply's code (0 when none came) and text when asked.
   [[nodiscard]] static int SendCommandExpectOk(LWaitInterface* wait,
                                                NetSocket* socket,
-                                               const char* command);
+                                               const char* command,
+                                               uint16_t* replyCode = nullptr,
+                                               LShortString* replyText = nullptr);
   // Sends `command` and collects every line of its reply: 0 for a final 200-399.
   [[nodiscard]] static int ReadMultiLineReply(LWaitInterface* wait,
                                               NetSocket* socket,
@@ -159,11 +166,13 @@ class FtpClient {
                                       FtpTestReport* report);
 
   // Sends `format` with its one argument (a name) and reads the reply: 0 for 200-399; a name that
-  // FormatCommand refuses fails without sending.
+  // FormatCommand refuses fails without sending. The reply's code and text when asked.
   [[nodiscard]] static int SendNamedCommand(LWaitInterface* wait,
                                             NetSocket* socket,
                                             const char* format,
-                                            const char* argument);
+                                            const char* argument,
+                                            uint16_t* replyCode = nullptr,
+                                            LShortString* replyText = nullptr);
   // Renames a file on the server (RNFR, then RNTO): 0 when both were accepted.
   [[nodiscard]] static int Rename(LWaitInterface* wait,
                                   NetSocket* socket,

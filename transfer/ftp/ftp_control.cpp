@@ -38,6 +38,15 @@ int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, ui
       strcspn(command, "\r\n") != length - 2) {
     return kResultFailed;
   }
+  while (socket->ftpRepliesOwed > 0) {
+    uint16_t code = 0;
+    LShortString text;
+    const int result =
+        FtpClient::ReadReply(wait, socket, GetFtpTimeouts().replyLineMs, &code, &text);
+    if (result != kResultDone)
+      return result;
+    --socket->ftpRepliesOwed;
+  }
   return socket->SendAll(wait, command, length, timeoutMs);
 }
 

@@ -15,8 +15,22 @@ class NetSocket;
 // A line of peer text may run at most this long before the connection counts as broken.
 inline constexpr size_t kFtpMaxLineBytes = 1 << 20;
 
+// How far a log-on came, so that a failure can name its real cause: the step it ended at and the
+// server's reply there (code 0: none came, the server stayed silent until the time-out or closed
+// the connection).
+struct FtpLogOnProgress {
+  enum Step : uint8_t { kConnecting, kGreeting, kStartingTls, kLoggingOn, kLoggedOn };
+  Step step = kConnecting;
+  uint16_t replyCode = 0;
+  LShortString replyText;
+};
+// What the client does at `step`, to end a sentence: "connecting", "waiting for its greeting",
+// "starting TLS", "logging on", "" once logged on.
+const char* FtpLogOnStepText(FtpLogOnProgress::Step step);
+
 // Sends one command line, which must end in CR LF and hold no other CR or LF (else 2, nothing
-// sent).
+// sent). Replies still owed for commands whose wait was cancelled (NetSocket::ftpRepliesOwed) are
+// read first, with the same wait, so that the command gets its own reply.
 [[nodiscard]] int FtpSendLine(LWaitInterface* wait,
                               NetSocket* socket,
                               const char* command,
@@ -31,19 +45,21 @@ inline constexpr size_t kFtpMaxLineBytes = 1 << 20;
                               size_t* length,
                               uint32_t timeoutMs);
 // The first half of log-on: clears the feature flags, resolves and connects to "host[:port]"
-// (port 21, or 990 for implicit TLS), and starts implicit TLS.
+// (port 21, or 990 for implicit TLS), and starts implicit TLS. `progress` (may be null) follows it.
 [[nodiscard]] int FtpConnectControl(LWaitInterface* wait,
                                     NetSocket* socket,
                                     const char* server,
                                     bool secure,
-                                    bool implicitTls);
+                                    bool implicitTls,
+                                    FtpLogOnProgress* progress = nullptr);
 // The second half: the greeting, AUTH TLS for explicit TLS, USER and PASS.
 [[nodiscard]] int FtpLogOnConnected(LWaitInterface* wait,
                                     NetSocket* socket,
                                     const char* user,
                                     const char* password,
                                     bool secure,
-                                    bool implicitTls);
+                                    bool implicitTls,
+                                    FtpLogOnProgress* progress = nullptr);
 // Sends the error text through the reporter.
 void FtpReportError(LWaitInterface* wait, const char* text);
 // "PBSZ 0" and "PROT P" on a connection with TLS (nothing on a plain one); 2 when the server

@@ -10,6 +10,7 @@
 #include "core/threads/wait_interface.h"
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_dir_entry.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/intake/folder_intake.h"
@@ -32,10 +33,61 @@ int DownloadForIntake(LWaitInterface* wait,
 
 // A remote file as FetchOldest orders it.
 struct TimedName {
-  std::string name;
+  const FtpDirEntry* entry = nullptr;
   time_t modified = 0;
   bool hasTime = false;
 };
+
+void ReportFormatted(LWaitInterface* wait,
+                     const char* format,
+                     const char* a,
+                     const char* b = "",
+                     const char* c = "") {
+  char text[2048];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  wait->ReportMessage(text);
+}
+
+// The message for a log-on that failed: what the server refused, or the step it did not answer.
+void ReportLogOnFailure(LWaitInterface* wait,
+                        const NetSocket& socket,
+                        const FtpSettings& settings,
+                        const FtpLogOnProgress& progress) {
+  const char* server = settings.server.c_str();
+  const char* step = FtpLogOnStepText(progress.step);
+  if (!socket.RefusedCertificateMessage().empty()) {
+    wait->ReportMessage(socket.RefusedCertificateMessage().c_str());
+  } else if (progress.step == FtpLogOnProgress::kConnecting) {
+    ReportFormatted(wait, FtpIntake::kConnectFailedText, server);
+  } else if (progress.replyCode == 0) {
+    ReportFormatted(wait, FtpIntake::kNoAnswerText, server, step);
+  } else if (progress.step == FtpLogOnProgress::kLoggingOn) {
+    ReportFormatted(wait, FtpIntake::kLogonFailedText, server);
+  } else {
+    const std::string reply = std::to_string(progress.replyCode) + " " + progress.replyText.c_str();
+    ReportFormatted(wait, FtpIntake::kRefusedText, server, reply.c_str(), step);
+  }
+}
+
+// CWD to the source's folder; a refusal and a silence get their own messages.
+int ChangeToFolder(LWaitInterface* wait, NetSocket* socket, const FtpSettings& settings) {
+  char command[512];
+  uint16_t code = 0;
+  const int result =
+      FtpClient::FormatCommand(command, sizeof command, "CWD %s\r\n", settings.folder)
+          ? FtpClient::SendCommand(wait, socket, command, nullptr, &code)
+          : kResultFailed;
+  if (result != kResultFailed)
+    return result;
+  if (code == 0 && command[0]) {
+    const std::string step =
+        std::string("changing to the folder \"") + settings.folder.c_str() + "\"";
+    ReportFormatted(wait, FtpIntake::kNoAnswerText, settings.server.c_str(), step.c_str());
+  } else {
+    ReportFormatted(wait, FtpIntake::kNoFolderText, settings.folder.c_str());
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -61,64 +113,82 @@ int FtpIntake::Run(LWaitInterface* wait,
                    const std::vector<std::string>& filter) {
   wait->SetStatusText(kStatusText, 0);
   socket->Close();
+  FtpLogOnProgress progress;
   int result = FtpClient::Logon(wait, socket, settings.server, settings.user, settings.password,
-                                settings.secure, false);
+                                settings.secure, false, &progress);
   if (result != kResultDone) {
-    if (result == kResultFailed && !socket->RefusedCertificateMessage().empty()) {
-      wait->ReportMessage(socket->RefusedCertificateMessage().c_str());
-    } else if (result == kResultFailed) {
-      char text[1024];
-      std::snprintf(text, sizeof text, kLogonFailedText, settings.server.c_str());
-      wait->ReportMessage(text);
-    }
+    if (result == kResultFailed)
+      ReportLogOnFailure(wait, *socket, settings, progress);
     socket->Close();
     return result;
   }
-  if (!settings.folder.IsEmpty() && !FtpClient::ChangeDirectory(wait, socket, settings.folder)) {
-    if (wait->IsCancelled())
-      return kResultCancelled;
-    char text[1024];
-    std::snprintf(text, sizeof text, kNoFolderText, settings.folder.c_str());
-    wait->ReportMessage(text);
-    return kResultFailed;
+  if (!settings.folder.IsEmpty()) {
+    result = ChangeToFolder(wait, socket, settings);
+    if (result != kResultDone)
+      return result;
   }
+  FtpIntakeSource source(settings);
   for (const std::string& extension : filter) {
     if (budget == 1) {
       bool fetched = false;
-      result = FetchOldest(wait, socket, extension.c_str(), &fetched);
-      if (result == kResultCancelled || fetched)
+      result = FetchOldest(wait, socket, extension.c_str(), &fetched, &source);
+      if (result == kResultCancelled)
         return result;
+      if (fetched)
+        break;
     } else {
-      const std::string pattern = "*" + extension;
-      result = FetchAll(wait, socket, pattern.c_str(), &budget);
+      result = FetchAll(wait, socket, extension.c_str(), &budget, &source);
       if (result == kResultCancelled)
         return result;
     }
   }
+  if (!source.deleteRefusal.empty())
+    ReportFormatted(wait, kDeleteRefusedText, settings.server.c_str(),
+                    source.deleteRefusal.c_str());
   return kResultDone;
+}
+
+int FtpIntake::QueueAndDelete(LWaitInterface* wait,
+                              NetSocket* socket,
+                              const char* local,
+                              const char* remoteName,
+                              const FtpDirEntry& listed,
+                              FtpIntakeSource* source) {
+  // From here the copy keeps the dictation: it is queued whatever the server says to the DELE.
+  QueueIntakeFile(local, true);
+  uint16_t code = 0;
+  LShortString reply;
+  const int result =
+      FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", remoteName, &code, &reply);
+  if (result == kResultDone)
+    return result;
+  // A file that may still be there would load again on every pass.
+  source->taken.Add(listed);
+  if (code != 0 && source->deleteRefusal.empty())
+    source->deleteRefusal = std::to_string(code) + " " + reply.c_str();
+  return result;
 }
 
 int FtpIntake::FetchAll(LWaitInterface* wait,
                         NetSocket* socket,
-                        const char* pattern,
-                        uint16_t* budget) {
+                        const char* extension,
+                        uint16_t* budget,
+                        FtpIntakeSource* source) {
   FtpDirListing listing;
-  int result = FtpClient::ListDirectory(wait, socket, pattern, &listing);
+  int result =
+      FtpClient::ListDirectory(wait, socket, (std::string("*") + extension).c_str(), &listing);
   if (result != kResultDone)
     return result;
+  source->taken.ForgetUnlisted(listing, extension);
   for (FtpDirEntry* entry = listing.Head(); entry && *budget >= 1; entry = entry->Next()) {
-    if (entry->kindKnown && entry->isDirectory)
+    if ((entry->kindKnown && entry->isDirectory) || source->taken.Contains(*entry))
       continue;
     char local[kPathSize];
     if (!CreateLocalIntakeFile(entry->name, local))
       continue;
     result = DownloadForIntake(wait, socket, entry->name, local);
-    // A remote file that stays would load again on the next pass: its copy is kept only once
-    // the server has let it go.
     if (result == kResultDone)
-      result = FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", entry->name);
-    if (result == kResultDone)
-      QueueIntakeFile(local, true);
+      result = QueueAndDelete(wait, socket, local, entry->name, *entry, source);
     else
       unlink(local);
     if (result == kResultCancelled)
@@ -132,7 +202,8 @@ int FtpIntake::FetchAll(LWaitInterface* wait,
 int FtpIntake::FetchOldest(LWaitInterface* wait,
                            NetSocket* socket,
                            const char* extension,
-                           bool* fetched) {
+                           bool* fetched,
+                           FtpIntakeSource* source) {
   *fetched = false;
   const std::string host = HostTag();
   // Claims this host made and never finished go back under their own names first.
@@ -155,18 +226,19 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
   result = FtpClient::ListDirectory(wait, socket, (std::string("*") + extension).c_str(), &listing);
   if (result != kResultDone)
     return result;
+  source->taken.ForgetUnlisted(listing, extension);
   std::vector<TimedName> files;
   for (FtpDirEntry* entry = listing.Head(); entry; entry = entry->Next()) {
-    if (entry->kindKnown && entry->isDirectory)
+    if ((entry->kindKnown && entry->isDirectory) || source->taken.Contains(*entry))
       continue;
-    TimedName file{entry->name, entry->modified, entry->hasTime};
+    TimedName file{entry, entry->modified, entry->hasTime};
     if (!file.hasTime) {
       result = FtpClient::GetModifiedTime(wait, socket, entry->name, &file.modified);
       if (result == kResultCancelled)
         return result;
       file.hasTime = result == kResultDone;
     }
-    files.push_back(std::move(file));
+    files.push_back(file);
   }
   std::stable_sort(files.begin(), files.end(), [](const TimedName& a, const TimedName& b) {
     if (a.hasTime != b.hasTime)
@@ -175,13 +247,16 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
   });
   for (const TimedName& file : files) {
     std::string local;
-    result = ClaimAndFetch(wait, socket, file.name.c_str(), &local);
+    result = ClaimAndFetch(wait, socket, file.entry->name, &local);
     if (result == kResultCancelled)
       return result;
     if (result == kResultDone) {
-      QueueIntakeFile(local.c_str(), true);
       *fetched = true;
-      return kResultDone;
+      const std::string claim = ClaimName(file.entry->name, host);
+      return QueueAndDelete(wait, socket, local.c_str(), claim.c_str(), *file.entry, source) ==
+                     kResultCancelled
+                 ? kResultCancelled
+                 : kResultDone;
     }
   }
   return kResultDone;
@@ -201,8 +276,6 @@ int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
   if (!CreateLocalIntakeFile(name, local))
     return kResultFailed;
   result = DownloadForIntake(wait, socket, claim.c_str(), local);
-  if (result == kResultDone)
-    result = FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", claim.c_str());
   if (result != kResultDone) {
     unlink(local);
     return result;

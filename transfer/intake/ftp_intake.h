@@ -4,17 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "transfer/intake/taken_ftp_files.h"
+
 class LWaitInterface;
 class NetSocket;
+struct FtpDirEntry;
 struct FtpSettings;
+
+// What one FTP source's pass keeps besides the connection: the files it must not take again, and
+// the server's reply to the first DELE it refused, reported once when the pass ends.
+struct FtpIntakeSource {
+  explicit FtpIntakeSource(const FtpSettings& settings) : taken(settings) {}
+  TakenFtpFiles taken;
+  std::string deleteRefusal;
+};
 
 // The FTP source of the intake pass: files of the accepted types in the server's folder,
 // downloaded into the Caches folder and queued. With no limit each file is fetched and deleted on
 // the server; one at a time, the oldest file is first claimed by renaming it to a name of this
 // host ("memo.dct" on host "desk" becomes "memo_.dct_desk"), so that typists sharing the folder
 // never fetch one file twice; claims an interrupted fetch left are renamed back before listing.
-// Stateless; runs on the intake thread over the pass's control connection, reporting through
-// `wait`. Results: 0 done, 1 cancelled, 2 failed.
+// A downloaded file is queued whatever the server then says to its DELE: the copy in the Caches
+// folder keeps the dictation until it is loaded, and a file the server keeps is remembered
+// (TakenFtpFiles) and not taken again. Stateless; runs on the intake thread over the pass's
+// control connection, reporting through `wait`. Results: 0 done, 1 cancelled, 2 failed.
 class FtpIntake {
  public:
   static constexpr char kStatusText[] = "Checking for files to load from FTP...";
@@ -22,6 +35,17 @@ class FtpIntake {
       "Cannot log onto the FTP server \"%s\". The server may be having problems. Otherwise please "
       "check you have entered the server name and any required user and password correctly.";
   static constexpr char kNoFolderText[] = "Cannot find the directory \"%s\" on the FTP server.";
+  static constexpr char kConnectFailedText[] =
+      "Cannot connect to the FTP server \"%s\". Please check the server name and that the server "
+      "is running.";
+  // The server, then what the intake was doing ("waiting for its greeting", "starting TLS", ...).
+  static constexpr char kNoAnswerText[] = "The FTP server \"%s\" did not answer while %s.";
+  // The server, its reply, what the intake was doing.
+  static constexpr char kRefusedText[] = "The FTP server \"%s\" answered \"%s\" while %s.";
+  // The server, its reply to DELE.
+  static constexpr char kDeleteRefusedText[] =
+      "The FTP server \"%s\" did not let Tarvel delete the files it took (%s). They stay on the "
+      "server and are not loaded again.";
 
   // Logs on with `settings` (its folder is the source's "Dir") and fetches by `budget`.
   [[nodiscard]] static int Run(LWaitInterface* wait,
@@ -29,18 +53,20 @@ class FtpIntake {
                                const FtpSettings& settings,
                                uint16_t budget,
                                const std::vector<std::string>& filter);
-  // Fetches files matching `pattern` while `*budget` lasts.
+  // Fetches the files of `extension` not taken before while `*budget` lasts.
   [[nodiscard]] static int FetchAll(LWaitInterface* wait,
                                     NetSocket* socket,
-                                    const char* pattern,
-                                    uint16_t* budget);
+                                    const char* extension,
+                                    uint16_t* budget,
+                                    FtpIntakeSource* source);
   // Brings this host's claims of `extension` back, then claims and fetches the oldest file of
-  // `extension` that can be had. `fetched` tells whether one was queued.
+  // `extension` not taken before that can be had. `fetched` tells whether one was queued.
   [[nodiscard]] static int FetchOldest(LWaitInterface* wait,
                                        NetSocket* socket,
                                        const char* extension,
-                                       bool* fetched);
-  // Renames `name` to its claim name, downloads and deletes the claim; the local file's path in
+                                       bool* fetched,
+                                       FtpIntakeSource* source);
+  // Renames `name` to its claim name and downloads the claim; the local file's path in
   // `localPath`. A failure after the rename removes the local file.
   [[nodiscard]] static int ClaimAndFetch(LWaitInterface* wait,
                                          NetSocket* socket,
@@ -51,4 +77,14 @@ class FtpIntake {
   static std::string HostTag();
   // "<name without its extension>_<extension>_<host>"; empty when `name` has no extension.
   static std::string ClaimName(const char* name, const std::string& host);
+
+ private:
+  // Queues the downloaded `local` copy of `listed`, then deletes `remoteName` on the server; a
+  // file the server keeps is remembered in `source`.
+  [[nodiscard]] static int QueueAndDelete(LWaitInterface* wait,
+                                          NetSocket* socket,
+                                          const char* local,
+                                          const char* remoteName,
+                                          const FtpDirEntry& listed,
+                                          FtpIntakeSource* source);
 };

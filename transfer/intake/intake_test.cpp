@@ -12,8 +12,11 @@
 #include "core/threads/default_wait.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "dictation/dct/dct_io.h"
+#include "dictation/list/dictation_list.h"
+#include "dictation/load/process_load_job.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
+#include "dictation/record/dictation.h"
 #include "dictation/record/store_settings.h"
 #include "platform/result/operation_result.h"
 #include "platform/runloop/run_loop.h"
@@ -23,8 +26,12 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/long_path_for_testing.h"
+#include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/tls_peers_for_testing.h"
+#include "tests/support/wait_until.h"
 #include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/ftp_intake.h"
@@ -508,6 +515,204 @@ TEST_F(FtpIntakeTest, AFailedDownloadClearsItsProgressText) {
   EXPECT_TRUE(TakeQueuedFiles().empty());
 }
 
+// Recorders reuse names: two sources each offering memo.wav, fetched and loaded in turn, the
+// second copy landing in the Caches folder under the name the first one had (and, as on a fast
+// pass, in the same second). Both dictations arrive, whole; the same bytes offered again under
+// that name are a real duplicate, refused once with the file's name.
+TEST_F(FtpIntakeTest, SameNamedFilesFromTwoSourcesBothBecomeDictations) {
+  ASSERT_NE(peer.Port(), 0);
+  const std::vector<uint8_t> first = PcmWavForTesting(8000, std::vector<int16_t>(800, 100));
+  const std::vector<uint8_t> other = PcmWavForTesting(8000, std::vector<int16_t>(1600, -300));
+  ASSERT_TRUE(WriteFileBytes(root + "/memo.wav", first));
+  ASSERT_TRUE(WriteFileBytes(second + "/memo.wav", other));
+  const time_t sameSecond = time(nullptr) - 100;
+  NotingWait loading;
+  // Fetches one source and loads what it queued, as the load worker does.
+  const auto fetchAndLoad = [&](const std::string& dir) {
+    ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(dir), kFetchAll, {".wav"}), kResultDone);
+    const std::vector<std::string> files = TakeQueuedFiles();
+    ASSERT_EQ(files, std::vector<std::string>{Caches() + "/memo.wav"});
+    struct utimbuf times {
+      sameSecond, sameSecond
+    };
+    ASSERT_EQ(utime(files[0].c_str(), &times), 0);
+    LoadJob job;
+    snprintf(job.filePath, sizeof job.filePath, "%s", files[0].c_str());
+    job.deleteAfterLoad = true;
+    (void)ProcessLoadJob(&loading, job);
+  };
+  fetchAndLoad("");
+  fetchAndLoad("second");
+  EXPECT_EQ(loading.messages, std::vector<std::string>{});
+  std::vector<int64_t> durations;
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  for (Dictation* record = list.head; record; record = record->next)
+    durations.push_back(Dictation::GetDurationMs(record));
+  std::sort(durations.begin(), durations.end());
+  EXPECT_EQ(durations, (std::vector<int64_t>{100, 200}));
+  EXPECT_FALSE(Exists(root + "/memo.wav"));
+  EXPECT_FALSE(Exists(second + "/memo.wav"));
+
+  mkdir((root + "/again").c_str(), 0700);
+  ASSERT_TRUE(WriteFileBytes(root + "/again/memo.wav", first));
+  fetchAndLoad("again");
+  EXPECT_EQ(loading.messages,
+            std::vector<std::string>{std::string(kAlreadyInList) + "\n\nmemo.wav"});
+  EXPECT_FALSE(Exists(Caches() + "/memo.wav"));
+}
+
+// A server that lets the typist read but not delete: the file is loaded once, the refusal is told
+// once with the server's reply, and later passes leave the file alone until it changes.
+TEST_F(FtpIntakeTest, AFileTheServerKeepsIsLoadedOnceAndTheRefusalTold) {
+  PyFtpPeerForTesting keeping(TempPath("keepingpeer"), root, "elr");
+  ASSERT_NE(keeping.Port(), 0);
+  WriteFileText(root + "/a.wav", "first");
+  WriteFileText(root + "/b.wav", "second");
+  FtpSettings settings = Settings();
+  settings.server.Copy(keeping.HostPort().c_str());
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultDone);
+  std::vector<std::string> names;
+  for (const std::string& file : TakeQueuedFiles())
+    names.push_back(NameOf(file) + "=" + ReadFileText(file));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.wav=first", "b.wav=second"}));
+  ASSERT_EQ(wait.messages.size(), 1u);
+  EXPECT_EQ(wait.messages[0].rfind("The FTP server \"" + keeping.HostPort() +
+                                       "\" did not let Tarvel delete the files it took (550 ",
+                                   0),
+            0u)
+      << wait.messages[0];
+  EXPECT_TRUE(Exists(root + "/a.wav"));
+
+  wait.messages.clear();
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultDone);
+    EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{}) << "pass " << pass;
+    EXPECT_EQ(wait.messages, std::vector<std::string>{});
+  }
+
+  // A new recording under a taken name is a new file.
+  WriteFileText(root + "/a.wav", "a new recording");
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultDone);
+  const std::vector<std::string> files = TakeQueuedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadFileText(files[0]), "a new recording");
+}
+
+// Time-outs name the step that timed out and the server; the user and password are blamed only
+// when the server refused them, the folder only when the server refused it.
+TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
+  ASSERT_NE(peer.Port(), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;  // empty: the real peer
+    bool secure;
+    const char* password;
+    const char* dir;
+    const char* message;  // %s: the server
+  };
+  const Case cases[] = {
+      {"never greets",
+       {},
+       false,
+       "secret",
+       "",
+       "The FTP server \"%s\" did not answer while waiting for its greeting."},
+      {"stalls the handshake",
+       {"220 ready", "234 go ahead"},
+       true,
+       "secret",
+       "",
+       "The FTP server \"%s\" did not answer while starting TLS."},
+      {"silent at the password",
+       {"220 ready", "331 password please"},
+       false,
+       "secret",
+       "",
+       "The FTP server \"%s\" did not answer while logging on."},
+      {"silent after log-on",
+       {"220 ready", "331 password please", "230 in"},
+       false,
+       "secret",
+       "/in",
+       "The FTP server \"%s\" did not answer while changing to the folder \"/in\"."},
+      {"refuses TLS",
+       {"220 ready", "502 no TLS here"},
+       true,
+       "secret",
+       "",
+       "The FTP server \"%s\" answered \"502 no TLS here\" while starting TLS."},
+      {"refuses the password",
+       {},
+       false,
+       "wrong",
+       "",
+       "Cannot log onto the FTP server \"%s\". The server may be having problems. Otherwise "
+       "please check you have entered the server name and any required user and password "
+       "correctly."},
+      {"refuses the folder",
+       {},
+       false,
+       "secret",
+       "/missing",
+       "Cannot find the directory \"/missing\" on the FTP server."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<ScriptedFtpPeerForTesting> scripted;
+    FtpSettings settings = Settings(c.dir);
+    // The scripted peers' silences end at a short time-out; the real peer answers a wrong
+    // password only after its own pause, which the default time-outs outlast.
+    FtpTimeouts timeouts;
+    if (!c.script.empty() || std::string(c.name) == "never greets") {
+      scripted = std::make_unique<ScriptedFtpPeerForTesting>(c.script);
+      settings.server.Copy(scripted->HostPort().c_str());
+      timeouts.replyLineMs = 1000;
+      timeouts.handshakeMs = 1000;
+    }
+    auto restore = SetFtpTimeoutsForTesting(timeouts);
+    settings.secure = c.secure;
+    settings.password.Copy(c.password);
+    wait.messages.clear();
+    EXPECT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultFailed);
+    char expected[1024];
+    snprintf(expected, sizeof expected, c.message, settings.server.c_str());
+    EXPECT_EQ(wait.messages, std::vector<std::string>{expected});
+  }
+}
+
+// A quit while the server is silent after log-on ends the pass at once, whatever the command it
+// waits on: no reply is awaited without the stop being asked for (the reply time-out here is an
+// hour, longer than the test may run).
+TEST_F(FtpIntakeTest, AQuitDuringASilentServerEndsThePass) {
+  FtpTimeouts timeouts;
+  timeouts.replyLineMs = 3600 * 1000;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  struct Case {
+    const char* dir;
+    const char* awaited;  // the command the server leaves unanswered
+  };
+  for (const Case& c : {Case{"/in", "CWD /in"}, Case{"", "FEAT"}}) {
+    SCOPED_TRACE(c.awaited);
+    IntakeThread thread;  // before the peer: a run that never ends is freed by the peer's end
+    ScriptedFtpPeerForTesting silent({"220 ready", "331 password please", "230 in"});
+    SetSource(0, {{"Type", "1"},
+                  {"LoadMode", "1"},
+                  {"FTPServer", silent.HostPort()},
+                  {"UserName", "user"},
+                  {"Dir", c.dir},
+                  {"FileTypes", "2"}});
+    thread.SyncFlag().store(1);
+    thread.Start();
+    ASSERT_TRUE(WaitUntil([&] { return silent.Received(c.awaited); }, kPatientMsForTesting))
+        << "the intake never sent " << c.awaited;
+    EXPECT_TRUE(thread.StopAndWaitFor(kPatientMsForTesting))
+        << "the intake thread did not end after the stop while waiting for the reply to "
+        << c.awaited;
+  }
+}
+
 TEST_F(FtpIntakeTest, ServerDownReportsAndThePassGoesOnWithTheNextSource) {
   ASSERT_NE(peer.Port(), 0);
   const std::string folder = Folder("incoming");
@@ -535,8 +740,8 @@ TEST_F(FtpIntakeTest, ServerDownReportsAndThePassGoesOnWithTheNextSource) {
   EXPECT_EQ(messages.codes, std::vector<int>{IntakeThread::kMsgPassFinished});
   EXPECT_EQ(thread.SyncFlag().load(), 0);
   ASSERT_EQ(wait.messages.size(), 1u);
-  EXPECT_NE(wait.messages[0].find("Cannot log onto the FTP server \"127.0.0.1:"),
-            std::string::npos);
+  EXPECT_EQ(wait.messages[0].rfind("Cannot connect to the FTP server \"127.0.0.1:", 0), 0u)
+      << wait.messages[0];
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{folder + "/later.wav"});
   thread.SetNotifyTarget(nullptr);
 }

@@ -26,6 +26,7 @@ class NetSocket {
   int descriptor = -1;
   char hostName[kNetHostNameSize] = {};  // the peer's name for TLS; cleared on close
   uint32_t ftpFeatures = 0;              // the FTP client's; never touched here
+  uint32_t ftpRepliesOwed = 0;           // the FTP client's; never touched here
 
   bool IsOpen() const { return descriptor >= 0; }
   bool IsTls() const { return session_ != nullptr; }

@@ -1,0 +1,97 @@
+#include "transfer/intake/taken_ftp_files.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/crypto/md5.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_read.h"
+#include "core/files/replacement_file.h"
+#include "core/files/write_string.h"
+#include "core/text/long_string.h"
+#include "transfer/ftp/ftp_dir_entry.h"
+#include "transfer/ftp/ftp_settings.h"
+
+namespace {
+
+bool HasExtension(const char* name, const char* extension) {
+  const size_t nameLength = strlen(name);
+  const size_t extensionLength = strlen(extension);
+  return nameLength >= extensionLength &&
+         strcasecmp(name + nameLength - extensionLength, extension) == 0;
+}
+
+// The name a key ends with (after the size and the time).
+const char* KeyName(const std::string& key) {
+  const size_t first = key.find(' ');
+  const size_t second = first == std::string::npos ? first : key.find(' ', first + 1);
+  return second == std::string::npos ? "" : key.c_str() + second + 1;
+}
+
+}  // namespace
+
+TakenFtpFiles::TakenFtpFiles(const FtpSettings& settings) {
+  char folder[kPathSize];
+  if (!GetAppSupportFolder(folder))
+    return;
+  // One list per source: the server, the account and the folder name it.
+  const std::string source = std::string(settings.server.c_str()) + "\n" + settings.user.c_str() +
+                             "\n" + settings.folder.c_str();
+  char digest[kMd5HexSize];
+  Md5HexDigest(source.data(), uint32_t(source.size()), digest);
+  path_ = std::string(folder) + "/ftp-taken-" + digest + ".txt";
+  LLongString text;
+  if (!ReadWholeFile(path_.c_str(), text))
+    return;
+  const char* line = text.c_str();
+  while (*line) {
+    const char* end = strchr(line, '\n');
+    const size_t length = end ? size_t(end - line) : strlen(line);
+    if (length > 0)
+      keys_.emplace(line, length);
+    line += end ? length + 1 : length;
+  }
+}
+
+std::string TakenFtpFiles::Key(const FtpDirEntry& entry) {
+  return std::to_string(entry.hasSize ? entry.size : -1) + " " +
+         std::to_string(entry.hasTime ? int64_t(entry.modified) : -1) + " " + entry.name;
+}
+
+bool TakenFtpFiles::Contains(const FtpDirEntry& entry) const {
+  return keys_.count(Key(entry)) != 0;
+}
+
+void TakenFtpFiles::Add(const FtpDirEntry& entry) {
+  if (keys_.insert(Key(entry)).second)
+    Save();
+}
+
+void TakenFtpFiles::ForgetUnlisted(const FtpDirListing& listing, const char* extension) {
+  std::set<std::string> listed;
+  for (const FtpDirEntry* entry = listing.Head(); entry; entry = entry->Next())
+    listed.insert(Key(*entry));
+  bool changed = false;
+  for (auto key = keys_.begin(); key != keys_.end();) {
+    if (HasExtension(KeyName(*key), extension) && !listed.count(*key)) {
+      key = keys_.erase(key);
+      changed = true;
+    } else {
+      ++key;
+    }
+  }
+  if (changed)
+    Save();
+}
+
+void TakenFtpFiles::Save() const {
+  if (path_.empty())
+    return;
+  std::string text;
+  for (const std::string& key : keys_)
+    text += key + "\n";
+  ReplacementFile file;
+  if (file.Create(path_.c_str(), 0600) && WriteString(file.Fd(), text.c_str()))
+    (void)file.Commit();  // a list that cannot be kept costs a second load, never a file
+}

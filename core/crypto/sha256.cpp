@@ -1,6 +1,7 @@
 #include "core/crypto/sha256.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,29 +152,64 @@ void Sha256Hex(Sha256Context* context, const void* data, uint32_t length, char* 
     snprintf(out + i * 8, 9, "%08x", words[i]);
 }
 
-bool Sha256HexOfFile(const char* path, char* out) {
+namespace {
+
+// Feeds the bytes of `fd` from `offset` on, `length` of them or up to the end of the file when
+// `length` is negative.
+bool HashFileRange(int fd, off_t offset, off_t length, Sha256Context* context) {
+  char chunk[65536];
+  while (length != 0) {
+    const size_t want = length < 0 || length > off_t(sizeof chunk) ? sizeof chunk : size_t(length);
+    const ssize_t got = pread(fd, chunk, want, offset);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return false;
+    if (got == 0)
+      return length < 0;  // a range cut short by the end of the file is not what was asked
+    if (!Sha256Update(context, chunk, uint32_t(got)))
+      return false;
+    offset += got;
+    if (length > 0)
+      length -= got;
+  }
+  return true;
+}
+
+bool HashFile(const char* path, int64_t endBytes, char* out) {
   out[0] = 0;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return false;
   Sha256Context context;
-  char chunk[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      ok = false;
-    if (got <= 0)
-      break;
-    ok = Sha256Update(&context, chunk, uint32_t(got));
-    if (!ok)
-      break;
+  bool ok;
+  struct stat info {};
+  if (endBytes < 0) {
+    ok = HashFileRange(fd, 0, -1, &context);
+  } else if (fstat(fd, &info) != 0) {
+    ok = false;
+  } else {
+    const uint64_t size = uint64_t(info.st_size);
+    ok = Sha256Update(&context, &size, sizeof size);
+    if (ok && info.st_size <= 2 * endBytes)
+      ok = HashFileRange(fd, 0, info.st_size, &context);
+    else if (ok)
+      ok = HashFileRange(fd, 0, endBytes, &context) &&
+           HashFileRange(fd, info.st_size - endBytes, endBytes, &context);
   }
   close(fd);
   if (!ok)
     return false;
   Sha256Hex(&context, nullptr, 0, out);
   return out[0] != 0;
+}
+
+}  // namespace
+
+bool Sha256HexOfFile(const char* path, char* out) {
+  return HashFile(path, -1, out);
+}
+
+bool Sha256HexOfFileSizeAndEnds(const char* path, int64_t endBytes, char* out) {
+  return HashFile(path, endBytes, out);
 }

@@ -40,3 +40,9 @@ void Sha256Hex(Sha256Context* context, const void* data, uint32_t length, char* 
 // The SHA-256 of the bytes of the file at `path` as 64 lower-case hexadecimal digits and a NUL in
 // `out` (kSha256HexSize bytes); false (the empty text) when it cannot be read.
 [[nodiscard]] bool Sha256HexOfFile(const char* path, char* out);
+
+// The SHA-256 of the file's size (8 bytes, host order) and of its first and last `endBytes` bytes
+// (the whole file when it holds no more than twice that): a fingerprint of a large file's content
+// that costs two short reads instead of reading it all. False (the empty text) when it cannot be
+// read.
+[[nodiscard]] bool Sha256HexOfFileSizeAndEnds(const char* path, int64_t endBytes, char* out);

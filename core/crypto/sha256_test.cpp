@@ -96,3 +96,34 @@ TEST(Sha256, FinishedAndCorruptedContextsRefuse) {
 }
 
 }  // namespace
+
+TEST(Sha256, FileDigestsMatchTheBytesTheyRead) {
+  const std::vector<uint8_t> bytes = RandomBytesForTesting(200003, 11);
+  const std::string path = tarvel::test::TempPath("whole.bin");
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  fclose(file);
+  char hex[kSha256HexSize];
+  ASSERT_TRUE(Sha256HexOfFile(path.c_str(), hex));
+  EXPECT_EQ(hex, Sha256(bytes.data(), static_cast<uint32_t>(bytes.size())));
+
+  // The fingerprint digests the size (8 bytes, host order), then the first and the last
+  // `endBytes`, or every byte when the file holds no more than twice that.
+  auto fingerprintOf = [&](size_t endBytes) {
+    const uint64_t size = bytes.size();
+    std::string message(reinterpret_cast<const char*>(&size), sizeof size);
+    const char* data = reinterpret_cast<const char*>(bytes.data());
+    if (bytes.size() <= 2 * endBytes)
+      message.append(data, bytes.size());
+    else
+      message.append(data, endBytes).append(data + bytes.size() - endBytes, endBytes);
+    return Sha256(message.data(), static_cast<uint32_t>(message.size()));
+  };
+  for (int64_t endBytes : {1000, 65536, 100001, 100002, 1 << 20}) {
+    ASSERT_TRUE(Sha256HexOfFileSizeAndEnds(path.c_str(), endBytes, hex)) << endBytes;
+    EXPECT_EQ(hex, fingerprintOf(size_t(endBytes))) << endBytes;
+  }
+  EXPECT_FALSE(Sha256HexOfFileSizeAndEnds((path + ".missing").c_str(), 1000, hex));
+  EXPECT_STREQ(hex, "");
+}

@@ -42,8 +42,11 @@ void Report(LWaitInterface* reporter, const char* text) {
     reporter->ReportMessage(text);
 }
 
-// The [file] key of the digest of the file a record was loaded from.
+// The [file] key of the fingerprint of the file a record was loaded from: the digest of its size
+// and of its first and last kFingerprintEndBytes, which tells two recordings apart without reading
+// a long one twice (the load reads it once to decode).
 constexpr char kLoadFileDigestKey[] = "loadfiledigest";
+constexpr int64_t kFingerprintEndBytes = 1 << 20;
 
 // The duplicate message, with the name of the file it is about.
 void ReportAlreadyInList(LWaitInterface* reporter, const char* path) {
@@ -286,10 +289,10 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
     return 2;
   const int64_t modified = int64_t(info.st_mtime);
   // A path and a second do not tell one file from another (the intake's copies in the Caches
-  // folder reuse names as soon as the earlier file has loaded): the content's digest does.
+  // folder reuse names as soon as the earlier file has loaded): the content's fingerprint does.
   char digest[kSha256HexSize] = {};
   if (!(isAiff && job.ripFromAudioCd))
-    (void)Sha256HexOfFile(job.filePath, digest);
+    (void)Sha256HexOfFileSizeAndEnds(job.filePath, kFingerprintEndBytes, digest);
 
   DictationList list;
   list.LoadFromFolder(kCurrentFolderMode);

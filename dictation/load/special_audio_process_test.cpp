@@ -15,7 +15,9 @@
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/spoken_noise_for_testing.h"
 
 namespace {
 
@@ -126,7 +128,8 @@ TEST_F(SpecialAudioProcessTest, NoiseReductionLowersTheNoiseBetweenWords) {
   ASSERT_TRUE(RunSox({speech, "-r", "16000", "-b", "16", "-c", "1", padded, "pad", "1", "1"}));
   SoxFileInfo info;
   ASSERT_TRUE(SoxInfo(padded, &info));
-  ASSERT_TRUE(RunSox({"-n", "-r", "16000", "-b", "16", "-c", "1", noise, "synth",
+  // The rate comes before "-n": synth counts its length in samples of its own rate.
+  ASSERT_TRUE(RunSox({"-r", "16000", "-n", "-b", "16", "-c", "1", noise, "synth",
                       std::to_string(info.frames) + "s", "whitenoise", "vol", "0.02"}));
   ASSERT_TRUE(RunSox({"-m", padded, noise, wav}));
   // An impulse in the leading pause.
@@ -148,6 +151,42 @@ TEST_F(SpecialAudioProcessTest, NoiseReductionLowersTheNoiseBetweenWords) {
   const double noiseBefore = Rms(before, 1000, 6000);
   const double noiseAfter = Rms(after, 1000, 6000);
   EXPECT_LT(noiseAfter, noiseBefore / 2.0) << noiseBefore << " " << noiseAfter;
+}
+
+// Spoken words under steady noise 10 dB below the voice: the noise in the pauses drops by at
+// least 10 dB while the speech band keeps its level within 3 dB; clean speech keeps its level
+// within 1 dB.
+TEST_F(SpecialAudioProcessTest, NoiseReductionKeepsTheVoiceAndLowersSteadyNoise) {
+  const struct {
+    const char* name;
+    SpokenNoise noise;
+  } cases[] = {
+      {"white noise", SpokenNoise::kWhite},
+      {"pink noise", SpokenNoise::kPink},
+      {"clean speech", SpokenNoise::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(orig.c_str());
+    std::vector<int32_t> clean;
+    ASSERT_TRUE(MakeSpokenMix(wav, c.noise, 10.0, &clean));
+    SpokenLevels before, after;
+    ASSERT_TRUE(MeasureSpokenLevels(wav, clean, &before));
+    ASSERT_EQ(Apply(kSpecialProcessNoiseReduction), 0) << wait.log;
+    ASSERT_TRUE(MeasureSpokenLevels(wav, clean, &after));
+    const std::string figures =
+        std::string(c.name) + ": pause " + std::to_string(before.pauseDb) + " -> " +
+        std::to_string(after.pauseDb) + " dB, speech band " + std::to_string(before.speechBandDb) +
+        " -> " + std::to_string(after.speechBandDb) + " dB, speech " +
+        std::to_string(before.speechDb) + " -> " + std::to_string(after.speechDb) + " dB";
+    printf("%s\n", figures.c_str());
+    if (c.noise == SpokenNoise::kNone) {
+      EXPECT_NEAR(after.speechDb, before.speechDb, 1.0) << figures;
+    } else {
+      EXPECT_LE(after.pauseDb, before.pauseDb - 10.0) << figures;
+      EXPECT_NEAR(after.speechBandDb, before.speechBandDb, 3.0) << figures;
+    }
+  }
 }
 
 TEST_F(SpecialAudioProcessTest, CancelLeavesTheWavUnchanged) {

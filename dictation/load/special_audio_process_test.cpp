@@ -56,6 +56,16 @@ class SpecialAudioProcessTest : public ::testing::Test {
     return ApplySpecialAudioProcess(&wait, SpecialProcessRequest{&record, kind, automatic});
   }
 
+  // The WAV and its backup are two files, each under one name only.
+  void ExpectTwoFilesOfTheirOwn() {
+    struct stat wavInfo, origInfo;
+    ASSERT_EQ(stat(wav.c_str(), &wavInfo), 0);
+    ASSERT_EQ(stat(orig.c_str(), &origInfo), 0);
+    EXPECT_NE(wavInfo.st_ino, origInfo.st_ino);
+    EXPECT_EQ(wavInfo.st_nlink, 1u);
+    EXPECT_EQ(origInfo.st_nlink, 1u);
+  }
+
   Dictation record;
   std::string wav;
   std::string orig;
@@ -209,12 +219,42 @@ TEST_F(SpecialAudioProcessTest, TheBackupIsAFileOfItsOwn) {
     wait.cancelled = cancelled;
     EXPECT_EQ(Apply(kSpecialProcessNoiseReduction), cancelled ? 1 : 0) << wait.log;
     EXPECT_EQ(ReadFileBytes(orig), original);
-    struct stat wavInfo, origInfo;
-    ASSERT_EQ(stat(wav.c_str(), &wavInfo), 0);
-    ASSERT_EQ(stat(orig.c_str(), &origInfo), 0);
-    EXPECT_NE(wavInfo.st_ino, origInfo.st_ino);
-    EXPECT_EQ(origInfo.st_nlink, 1u);
+    ExpectTwoFilesOfTheirOwn();
   }
+}
+
+// A reporter that, when the processing reports its end, removes the processed file waiting in
+// `folder` (a name of "0" and six more characters), so that putting it in place fails.
+class RenameBreakingWait : public RecordingWaitForTesting {
+ public:
+  void SetProgress(double fraction) override {
+    RecordingWaitForTesting::SetProgress(fraction);
+    if (fraction < 1.0)
+      return;
+    for (const std::string& name : FolderEntries(folder)) {
+      if (name.size() == 7 && name[0] == '0' && name.find('.') == std::string::npos)
+        removed += unlink((folder + "/" + name).c_str()) == 0;
+    }
+  }
+  std::string folder;
+  int removed = 0;
+};
+
+// When the processed audio cannot take the WAV's name, the WAV keeps its audio and the backup is
+// still a file of its own, so that writing the WAV later leaves the backup alone.
+TEST_F(SpecialAudioProcessTest, AFailedRenameLeavesTheBackupAFileOfItsOwn) {
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "1", "whitenoise"}));
+  const auto original = ReadFileBytes(wav);
+  RenameBreakingWait breaking;
+  breaking.folder = wav.substr(0, wav.rfind('/'));
+  EXPECT_EQ(ApplySpecialAudioProcess(&breaking,
+                                     SpecialProcessRequest{&record, kSpecialProcessNoiseReduction}),
+            2)
+      << breaking.log;
+  ASSERT_EQ(breaking.removed, 1) << "the processed file was found and removed";
+  EXPECT_EQ(ReadFileBytes(wav), original);
+  EXPECT_EQ(ReadFileBytes(orig), original);
+  ExpectTwoFilesOfTheirOwn();
 }
 
 // A record whose key file's path has 259 bytes has a WAV path that fits and a backup path (".orig",

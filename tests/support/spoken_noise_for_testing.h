@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
 // A spoken fixture with steady background noise, and the levels a noise reduction is judged by:

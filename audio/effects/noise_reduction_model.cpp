@@ -13,15 +13,28 @@ constexpr double kErbB = 0.09339;
 constexpr double kErbC = 28.52;
 // Spreading: x = kSpreadScale |f_j - f_i| / ERB_i.
 constexpr double kSpreadScale = 4.0;
-// Inhibition: a difference of Gaussians, z = (f_j - f_i) / (ERB_i / kInhibitionWidth).
-constexpr double kInhibitionGain = 0.3989;
-constexpr double kInhibitionWidth = 2.7191;
-// A largest limit this small leaves the limits as they are.
-constexpr double kLimitEpsilon = 2.220446049250313e-16;
 
 // Rounds half up, as the band edges are taken.
 int64_t RoundHalfUp(double value) {
   return static_cast<int64_t>(std::floor(value + 0.5));
+}
+
+// excitation[k] for k from `from` to `to`: the mean of power[j] over the bins within
+// kOutOfBandNeighbours of k (below `bins`).
+void AverageNeighbours(const double* power,
+                       int64_t from,
+                       int64_t to,
+                       int64_t bins,
+                       double* excitation) {
+  constexpr int64_t kReach = NoiseReductionModel::kOutOfBandNeighbours;
+  for (int64_t k = from; k < to; ++k) {
+    const int64_t first = std::max<int64_t>(0, k - kReach);
+    const int64_t end = std::min<int64_t>(bins, k + kReach + 1);
+    double sum = 0.0;
+    for (int64_t j = first; j < end; ++j)
+      sum += power[j];
+    excitation[k] = sum / static_cast<double>(end - first);
+  }
 }
 
 }  // namespace
@@ -45,8 +58,8 @@ bool NoiseReductionModel::Init(int32_t rateHz, uint32_t channels) {
   const uint64_t bins = static_cast<uint64_t>(half);
   const uint64_t band = static_cast<uint64_t>(bandHigh_);
   if (!MakeFftWindow(FftWindowKind::kHamming, size, &window_) || !frame_.Allocate(size) ||
-      !magnitude_.Allocate(bins) || !excitation_.Allocate(bins) || !limit_.Allocate(bins) ||
-      !spreading_.Allocate(band * band) || !inhibition_.Allocate(band * band)) {
+      !power_.Allocate(bins) || !excitation_.Allocate(bins) || !gain_.Allocate(bins) ||
+      !spreading_.Allocate(band * band) || !spreadingSum_.Allocate(band)) {
     return false;
   }
   if (!profiles_.Allocate(channels))
@@ -57,7 +70,6 @@ bool NoiseReductionModel::Init(int32_t rateHz, uint32_t channels) {
   }
 
   double* s = spreading_.Data();
-  double* d = inhibition_.Data();
   for (int64_t i = 0; i < bandHigh_; ++i) {
     const double fi = static_cast<double>(i) * rate / n;
     const double erb = (kErbA * fi + kErbB) * fi + kErbC;
@@ -65,58 +77,40 @@ bool NoiseReductionModel::Init(int32_t rateHz, uint32_t channels) {
       const double fj = static_cast<double>(j) * rate / n;
       const double x = kSpreadScale * std::fabs(fj - fi) / erb;
       s[i * bandHigh_ + j] = (1.0 + x) * std::exp(-x);
-      const double z = (fj - fi) / (erb / kInhibitionWidth);
-      d[i * bandHigh_ + j] =
-          kInhibitionGain * (std::exp(-z * z / 2.0) - 0.5 * std::exp(-z * z / 8.0));
+      spreadingSum_[i] += s[i * bandHigh_ + j];
     }
   }
   for (int64_t k = 0; k < half; ++k)
-    limit_[k] = 1.0;
+    gain_[k] = 1.0;
   return true;
 }
 
 void NoiseReductionModel::Update(uint16_t percent) {
   if (!fftSize_)
     return;
-  const double p = static_cast<double>(percent) / 100.0;
+  reductionDb_ = kFullReductionDb * static_cast<double>(percent) / 100.0;
   const int64_t half = fftSize_ / 2;
   const double* re = frame_.Real();
   const double* im = frame_.Imag();
-  double* m = magnitude_.Data();
+  double* power = power_.Data();
   double* e = excitation_.Data();
-  double* limit = limit_.Data();
-  for (int64_t k = 0; k < half; ++k) {
-    m[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-    limit[k] = 1.0;
-    e[k] = 0.0;
-  }
+  for (int64_t k = 0; k < half; ++k)
+    power[k] = re[k] * re[k] + im[k] * im[k];
 
+  // In the speech band: the power weighted by the auditory spreading around each bin.
   const int64_t lo = bandLow_;
   const int64_t hi = bandHigh_;
   const double* s = spreading_.Data();
-  const double* d = inhibition_.Data();
   for (int64_t i = lo; i < hi; ++i) {
     const double* row = s + i * hi;
     double sum = 0.0;
     for (int64_t j = 0; j < hi; ++j)
-      sum += m[j] * m[j] * row[j];
-    e[i] = std::sqrt(sum);
+      sum += power[j] * row[j];
+    e[i] = sum / spreadingSum_[i];
   }
-
-  double largest = 0.0;
-  for (int64_t i = lo; i < hi; ++i) {
-    const double* row = d + i * hi;
-    double v = 0.0;
-    for (int64_t j = 0; j < hi; ++j)
-      v += e[j] * e[j] * row[j];
-    const double sign = v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
-    limit[i] = std::pow(std::fabs(v) + 1.0, sign * p);
-    largest = std::max(largest, limit[i]);
-  }
-  if (std::fabs(largest) > kLimitEpsilon) {
-    for (int64_t i = lo; i < hi; ++i)
-      limit[i] = (1.0 - limit[i] / largest) * m[i];
-  }
+  // Outside it: the mean power of the bin and its nearest neighbours.
+  AverageNeighbours(power, 0, lo, half, e);
+  AverageNeighbours(power, hi, half, half, e);
 }
 
 void NoiseReductionModel::Cap(uint32_t channel) {
@@ -127,18 +121,29 @@ void NoiseReductionModel::Cap(uint32_t channel) {
   double* re = frame_.Real();
   double* im = frame_.Imag();
   const double* profile = profiles_[channel].Data();
-  const double* limit = limit_.Data();
+  const double* e = excitation_.Data();
+  double* gain = gain_.Data();
   for (int64_t k = 0; k < half; ++k) {
-    const double cap = profile[k] * limit[k];
-    const double magnitude = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-    if (magnitude > cap) {
-      const double scale = cap / magnitude;
-      re[k] *= scale;
-      im[k] *= scale;
-      if (k > 0) {
-        re[n - k] *= scale;
-        im[n - k] *= scale;
-      }
+    const double noisePower = profile[k] * profile[k];
+    if (noisePower <= 0.0 || reductionDb_ <= 0.0) {
+      gain[k] = 1.0;
+      continue;
+    }
+    // How far the bin's surroundings stand above the noise, mapped onto the gate's slope: 0
+    // closed (lowered by the full reduction) to 1 open (kept whole). A silent bin stays closed.
+    double open = 0.0;
+    if (e[k] > 0.0) {
+      const double aboveDb = 10.0 * std::log10(e[k] / noisePower);
+      open = std::clamp(
+          (aboveDb - kClosedAboveProfileDb) / (kOpenAboveProfileDb - kClosedAboveProfileDb), 0.0,
+          1.0);
+    }
+    gain[k] = std::pow(10.0, -reductionDb_ * (1.0 - open) / 20.0);
+    re[k] *= gain[k];
+    im[k] *= gain[k];
+    if (k > 0) {
+      re[n - k] *= gain[k];
+      im[n - k] *= gain[k];
     }
   }
   fft_.Inverse(re, im);

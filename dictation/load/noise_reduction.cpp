@@ -14,7 +14,8 @@ constexpr int kMaxDb = 127;
 // Bin magnitudes are measured as RMS values of the bin's sinusoid.
 constexpr double kRmsScale = 0.70710677;
 constexpr int64_t kMaxTransform = 8192;
-// Strength of the gate's limits (NoiseReductionModel::Update).
+// Strength of the gate (NoiseReductionModel::Update): a bin at the noise level gets the full
+// reduction.
 constexpr uint16_t kGateStrength = 100;
 
 int LevelDb(double magnitude) {

@@ -26,6 +26,7 @@
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/process_load_job_fixture_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/spoken_noise_for_testing.h"
 
 namespace {
 
@@ -395,6 +396,45 @@ TEST_F(ProcessLoadJobTest, BoostedLoadKeepsItsDecodeAsTheBackupAndProcessesIt) {
   const std::vector<uint8_t> processed = ReadFileBytes(fast + ".wav");
   EXPECT_NE(processed, decoded);
   EXPECT_EQ(processed, ReadFileBytes(plain + ".wav"));
+}
+
+// Both incoming options for noise reduction (the special process chosen as noise reduction, and
+// the settings' switch where those are offered) lower the steady noise of a spoken letter as it
+// loads and keep its voice; the decode stays as the backup.
+TEST_F(ProcessLoadJobTest, IncomingNoiseReductionKeepsTheVoice) {
+  const struct {
+    const char* name;
+    const char* mode;
+    const char* decisions;  // the stored split tests: the settings' effects offered or not
+    const char* noiseSwitch;
+  } cases[] = {
+      {"special process", "0", "Ibiu", "0"},
+      {"settings switch", "3", "Ibii", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsRegistry::SetUserString("Software", "SVar", c.decisions);
+    SettingsRegistry::SetUserString("Settings", "autospecialproc", c.mode);
+    SettingsRegistry::SetUserString("Settings", "NoiseReduction", c.noiseSwitch);
+    SettingsRegistry::SetUserString("Settings", "HighPassFilter", "0");
+    const std::string source = TempPath(std::string(c.name) + ".wav");
+    std::vector<int32_t> clean;
+    ASSERT_TRUE(MakeSpokenMix(source, SpokenNoise::kWhite, 10.0, &clean));
+    ASSERT_EQ(Load(source), 0) << wait.log;
+    std::string base;
+    for (const std::string& dat : Records()) {
+      if (IniValue(dat, "file", "loadfile") == source)
+        base = Base(dat);
+    }
+    ASSERT_FALSE(base.empty());
+    ASSERT_TRUE(Exists(base + ".orig"));
+    SpokenLevels loaded, processed;
+    ASSERT_TRUE(MeasureSpokenLevels(base + ".orig", clean, &loaded));
+    ASSERT_TRUE(MeasureSpokenLevels(base + ".wav", clean, &processed));
+    EXPECT_LE(processed.pauseDb, loaded.pauseDb - 10.0)
+        << loaded.pauseDb << " -> " << processed.pauseDb;
+    EXPECT_NEAR(processed.speechBandDb, loaded.speechBandDb, 3.0);
+  }
 }
 
 }  // namespace

@@ -224,13 +224,18 @@ int ApplySpecialAudioProcess(LWaitInterface* reporter, const SpecialProcessReque
       (void)CopyToBackup(reporter, wavPath, origPath);
     return result;
   }
-  if (!backedUp && link(wavPath, origPath) != 0) {
+  const bool linked = !backedUp && link(wavPath, origPath) == 0;
+  if (!backedUp && !linked) {
     const int copied = CopyToBackup(reporter, wavPath, origPath);
     if (copied != 0)
       return copied;
   }
-  if (rename(temp.path, wavPath) != 0)
+  if (rename(temp.path, wavPath) != 0) {
+    // The WAV keeps its audio, and the backup must not stay a second name of the same file.
+    if (linked && unlink(origPath) == 0)
+      (void)CopyToBackup(reporter, wavPath, origPath);
     return 2;
+  }
   temp.path[0] = '\0';
   return 0;
 }

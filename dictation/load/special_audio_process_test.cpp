@@ -15,7 +15,9 @@
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/spoken_noise_for_testing.h"
 
 namespace {
 
@@ -52,6 +54,16 @@ class SpecialAudioProcessTest : public ::testing::Test {
 
   int Apply(uint32_t kind, uint8_t automatic = 0) {
     return ApplySpecialAudioProcess(&wait, SpecialProcessRequest{&record, kind, automatic});
+  }
+
+  // The WAV and its backup are two files, each under one name only.
+  void ExpectTwoFilesOfTheirOwn() {
+    struct stat wavInfo, origInfo;
+    ASSERT_EQ(stat(wav.c_str(), &wavInfo), 0);
+    ASSERT_EQ(stat(orig.c_str(), &origInfo), 0);
+    EXPECT_NE(wavInfo.st_ino, origInfo.st_ino);
+    EXPECT_EQ(wavInfo.st_nlink, 1u);
+    EXPECT_EQ(origInfo.st_nlink, 1u);
   }
 
   Dictation record;
@@ -126,7 +138,8 @@ TEST_F(SpecialAudioProcessTest, NoiseReductionLowersTheNoiseBetweenWords) {
   ASSERT_TRUE(RunSox({speech, "-r", "16000", "-b", "16", "-c", "1", padded, "pad", "1", "1"}));
   SoxFileInfo info;
   ASSERT_TRUE(SoxInfo(padded, &info));
-  ASSERT_TRUE(RunSox({"-n", "-r", "16000", "-b", "16", "-c", "1", noise, "synth",
+  // The rate comes before "-n": synth counts its length in samples of its own rate.
+  ASSERT_TRUE(RunSox({"-r", "16000", "-n", "-b", "16", "-c", "1", noise, "synth",
                       std::to_string(info.frames) + "s", "whitenoise", "vol", "0.02"}));
   ASSERT_TRUE(RunSox({"-m", padded, noise, wav}));
   // An impulse in the leading pause.
@@ -150,6 +163,42 @@ TEST_F(SpecialAudioProcessTest, NoiseReductionLowersTheNoiseBetweenWords) {
   EXPECT_LT(noiseAfter, noiseBefore / 2.0) << noiseBefore << " " << noiseAfter;
 }
 
+// Spoken words under steady noise 10 dB below the voice: the noise in the pauses drops by at
+// least 10 dB while the speech band keeps its level within 3 dB; clean speech keeps its level
+// within 1 dB.
+TEST_F(SpecialAudioProcessTest, NoiseReductionKeepsTheVoiceAndLowersSteadyNoise) {
+  const struct {
+    const char* name;
+    SpokenNoise noise;
+  } cases[] = {
+      {"white noise", SpokenNoise::kWhite},
+      {"pink noise", SpokenNoise::kPink},
+      {"clean speech", SpokenNoise::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(orig.c_str());
+    std::vector<int32_t> clean;
+    ASSERT_TRUE(MakeSpokenMix(wav, c.noise, 10.0, &clean));
+    SpokenLevels before, after;
+    ASSERT_TRUE(MeasureSpokenLevels(wav, clean, &before));
+    ASSERT_EQ(Apply(kSpecialProcessNoiseReduction), 0) << wait.log;
+    ASSERT_TRUE(MeasureSpokenLevels(wav, clean, &after));
+    const std::string figures =
+        std::string(c.name) + ": pause " + std::to_string(before.pauseDb) + " -> " +
+        std::to_string(after.pauseDb) + " dB, speech band " + std::to_string(before.speechBandDb) +
+        " -> " + std::to_string(after.speechBandDb) + " dB, speech " +
+        std::to_string(before.speechDb) + " -> " + std::to_string(after.speechDb) + " dB";
+    printf("%s\n", figures.c_str());
+    if (c.noise == SpokenNoise::kNone) {
+      EXPECT_NEAR(after.speechDb, before.speechDb, 1.0) << figures;
+    } else {
+      EXPECT_LE(after.pauseDb, before.pauseDb - 10.0) << figures;
+      EXPECT_NEAR(after.speechBandDb, before.speechBandDb, 3.0) << figures;
+    }
+  }
+}
+
 TEST_F(SpecialAudioProcessTest, CancelLeavesTheWavUnchanged) {
   ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "1", "whitenoise"}));
   const auto before = ReadFileBytes(wav);
@@ -170,12 +219,42 @@ TEST_F(SpecialAudioProcessTest, TheBackupIsAFileOfItsOwn) {
     wait.cancelled = cancelled;
     EXPECT_EQ(Apply(kSpecialProcessNoiseReduction), cancelled ? 1 : 0) << wait.log;
     EXPECT_EQ(ReadFileBytes(orig), original);
-    struct stat wavInfo, origInfo;
-    ASSERT_EQ(stat(wav.c_str(), &wavInfo), 0);
-    ASSERT_EQ(stat(orig.c_str(), &origInfo), 0);
-    EXPECT_NE(wavInfo.st_ino, origInfo.st_ino);
-    EXPECT_EQ(origInfo.st_nlink, 1u);
+    ExpectTwoFilesOfTheirOwn();
   }
+}
+
+// A reporter that, when the processing reports its end, removes the processed file waiting in
+// `folder` (a name of "0" and six more characters), so that putting it in place fails.
+class RenameBreakingWait : public RecordingWaitForTesting {
+ public:
+  void SetProgress(double fraction) override {
+    RecordingWaitForTesting::SetProgress(fraction);
+    if (fraction < 1.0)
+      return;
+    for (const std::string& name : FolderEntries(folder)) {
+      if (name.size() == 7 && name[0] == '0' && name.find('.') == std::string::npos)
+        removed += unlink((folder + "/" + name).c_str()) == 0;
+    }
+  }
+  std::string folder;
+  int removed = 0;
+};
+
+// When the processed audio cannot take the WAV's name, the WAV keeps its audio and the backup is
+// still a file of its own, so that writing the WAV later leaves the backup alone.
+TEST_F(SpecialAudioProcessTest, AFailedRenameLeavesTheBackupAFileOfItsOwn) {
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-b", "16", wav, "synth", "1", "whitenoise"}));
+  const auto original = ReadFileBytes(wav);
+  RenameBreakingWait breaking;
+  breaking.folder = wav.substr(0, wav.rfind('/'));
+  EXPECT_EQ(ApplySpecialAudioProcess(&breaking,
+                                     SpecialProcessRequest{&record, kSpecialProcessNoiseReduction}),
+            2)
+      << breaking.log;
+  ASSERT_EQ(breaking.removed, 1) << "the processed file was found and removed";
+  EXPECT_EQ(ReadFileBytes(wav), original);
+  EXPECT_EQ(ReadFileBytes(orig), original);
+  ExpectTwoFilesOfTheirOwn();
 }
 
 // A record whose key file's path has 259 bytes has a WAV path that fits and a backup path (".orig",

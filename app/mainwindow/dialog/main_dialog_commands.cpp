@@ -336,6 +336,9 @@ bool RunDictationCommand(MainDialog& d, uint32_t command) {
     case 1045:
       d.ApplyAudioProcess(static_cast<int>(command - 1043));
       return true;
+    case 1150:  // the toolbar's "Cleanup": the same noise reduction as the menu's
+      d.ApplyAudioProcess(0);
+      return true;
     case 1046:
       d.UndoAudioProcess();
       return true;
@@ -391,7 +394,7 @@ void MainDialog::OnCommand(uint32_t command, uint64_t extraDetail) {
   if (command > 1999) {
     if (RunHighCommand(*this, command))
       return;
-  } else if (command >= 900 && command <= 1149) {
+  } else if (command >= 900 && command <= 1150) {  // 1150: the toolbar's "Cleanup"
     if (RunWindowCommand(*this, command))
       return;
   } else if (command >= 304 && command <= 313) {

@@ -96,6 +96,7 @@ TEST_F(MainDialogCommandsTest, EachCommandRunsItsAction) {
       {1043, {"process 0"}},
       {1045, {"process 2"}},
       {1046, {"undo process"}},
+      {1150, {"process 0"}},
       {1054, {"play 0"}},
       {1057, {"play 1"}},
       {1059, {"stop"}},
@@ -145,7 +146,7 @@ TEST_F(MainDialogCommandsTest, IdsTheWindowDoesNotTakeGoToThePlatformSide) {
   SettingsRegistry::SetUserString("Settings", "WordCount", "3");
   OneHelpLink links;
   w_.dialog->helpLinks = &links;
-  for (uint32_t command : {901u, 1012u, 1015u, 1032u, 1041u, 1053u, 1141u, 1148u, 1150u, 1999u,
+  for (uint32_t command : {901u, 1012u, 1015u, 1032u, 1041u, 1053u, 1141u, 1148u, 1151u, 1999u,
                            2001u, 9021u, 9040u, 10004u}) {
     Send(command);
     EXPECT_EQ(Log{}, w_.dialog->Take()) << command;

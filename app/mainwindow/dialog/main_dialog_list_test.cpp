@@ -14,6 +14,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/edit/edit_view.h"
 #include "gui/listview/list_view.h"
+#include "gui/toolbar/cocoa_toolbar_impl.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
@@ -187,6 +188,20 @@ TEST_F(MainDialogListTest, SelectingTwoRowsLeavesNothingSelected) {
   EXPECT_EQ(w.NotesPane(), "");
   EXPECT_EQ(w.dialog->position, 0);
   EXPECT_EQ(w.dialog->length, 0);
+}
+
+// The toolbar's Cleanup works on the selected dictations, so it is offered only while rows are
+// selected.
+TEST_F(MainDialogListTest, CleanupIsOfferedWhileRowsAreSelected) {
+  constexpr int kCleanupButton = 1150;
+  w.AddRecord(1, {{"name", "a"}});
+  w.dialog->RefreshDictationList(-1);
+  w.SelectRows({});
+  EXPECT_FALSE(w.dialog->largeToolbar.impl->isItemEnabled(kCleanupButton));
+  w.SelectRows({w.RowNamed("a")});
+  EXPECT_TRUE(w.dialog->largeToolbar.impl->isItemEnabled(kCleanupButton));
+  w.SelectRows({});
+  EXPECT_FALSE(w.dialog->largeToolbar.impl->isItemEnabled(kCleanupButton));
 }
 
 TEST_F(MainDialogListTest, ASelectionChangeKeepsTheWindowOnItsScreenAndFocusesTheList) {

@@ -41,6 +41,7 @@ constexpr int kOneDictationCommands[] = {1028, 1029, 1030, 1035, 1036, 1025, 104
                                          1105, 1106, 1108, 1112, 1109, 1110, 1111, 0};
 // Commands enabled while rows are selected; ends with 0.
 constexpr int kSelectionCommands[] = {1034, 1031, 1023, 1043, 1044, 1045, 1046, 0};
+constexpr int kCleanupCommand = 1150;  // the large toolbar's noise reduction of the selection
 constexpr int kDoneCommand = 1024, kForwardCommand = 1037, kSelectAllCommand = 1039;
 constexpr int kJumpToBookmarkCommand = 1098;
 constexpr int kPanesPreviousBookmark = 1096, kPanesNextBookmark = 1097;
@@ -114,6 +115,7 @@ void MainDialog::UpdatePanes() {
   // 4. The toolbars.
   largeToolbar.EnableItem(kSyncCommand, selected > 0);
   largeToolbar.EnableItem(kDoneCommand, done);
+  largeToolbar.EnableItem(kCleanupCommand, selected > 0);
   smallToolbar.EnableItem(kInfoCommand, selected > 0);
   smallToolbar.EnableItem(kDeleteCommand, selected > 0);
   for (int command : {kSaveAsCommand, kRenameCommand, kAttachmentsCommand})

@@ -143,7 +143,7 @@ TEST_F(DictationForwardTest, AFolderForwardNeverReplacesAFileAndFollowsTheUmask)
     umask(old);
     ASSERT_EQ(first, kResultDone) << wait_.log;
     ASSERT_EQ(second, kResultDone) << wait_.log;
-    EXPECT_EQ(ReadFileText(theirs), "another typist's dictation");
+    EXPECT_TRUE(ReadFileText(theirs) == "another typist's dictation") << "replaced";
     EXPECT_EQ(FileMode(theirs), (std::ostringstream() << std::oct << c.existingMode).str());
     std::vector<std::string> names = FolderEntries(folder);
     std::sort(names.begin(), names.end());

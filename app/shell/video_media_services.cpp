@@ -28,6 +28,10 @@ bool VideoMediaServices::HasPicture(const char* path) {
   return MediaFileHasPicture(path);
 }
 
+bool VideoMediaServices::HoldsNoSound(const char* path) {
+  return MediaFileHoldsNoSound(path);
+}
+
 int VideoMediaServices::Probe(LWaitInterface* wait, const char* path) {
   // A video that cannot be indexed is converted into an indexed copy beside it, which the main
   // window's picture side then finds and shows.

@@ -12,6 +12,7 @@ class VideoMediaServices final : public DictationMediaServices {
   bool EnsureFfmpeg(LWaitInterface* wait) override;
   bool OpenVideo(const char* path) override;
   bool HasPicture(const char* path) override;
+  bool HoldsNoSound(const char* path) override;
   // Builds the file's frame index: 0 when it was built, 1 when cancelled, 2 when it could not be
   // (the load then takes the sound with a second, plain audio load). The index is kept for the
   // picture side, which then opens the file without reading it again.

@@ -194,6 +194,55 @@ std::string LoadAsOnlyRecord(RecordingWaitForTesting& wait, const std::string& p
   return dat;
 }
 
+// Videos without a sound track (an MP4 of pictures alone, a raw H.264 stream) are refused before
+// the copy, probe or conversion, with a message that says they have no sound; a video with sound
+// and a file that is no media at all are not taken for soundless.
+TEST_F(VideoMediaServicesTest, AVideoWithoutSoundIsRefusedBeforeItsConversion) {
+  const std::string picture = "testsrc=size=160x120:rate=10:duration=3";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // ffmpeg's, before the output
+    bool noSound;
+  } cases[] = {
+      {"pictures only.mp4", {"-f", "lavfi", "-i", picture, "-c:v", "libx264", "-an"}, true},
+      {"camera.h264", {"-f", "lavfi", "-i", picture, "-c:v", "libx264", "-f", "h264"}, true},
+      {"with sound.mp4",
+       {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v",
+        "libx264", "-c:a", "aac", "-shortest"},
+       false},
+  };
+  DictationMediaServices& media = DictationMediaServices::Current();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    std::vector<std::string> args = {"-y"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(path);
+    ASSERT_TRUE(RunFfmpeg(args));
+    EXPECT_EQ(media.HoldsNoSound(path.c_str()), c.noSound);
+    if (!c.noSound)
+      continue;
+    LoadJob job;
+    snprintf(job.filePath, sizeof job.filePath, "%s", path.c_str());
+    RecordingWaitForTesting wait;
+    EXPECT_EQ(ProcessLoadJob(&wait, job), 2) << wait.log;
+    EXPECT_NE(
+        wait.log.find(std::string("message:The video file \"") + c.name + "\" has no sound track"),
+        std::string::npos)
+        << wait.log;
+    EXPECT_EQ(wait.log.find("Converting"), std::string::npos) << wait.log;
+    EXPECT_EQ(wait.log.find("Copy File"), std::string::npos) << wait.log;
+    const std::string dat = OnlyRecord();
+    ASSERT_FALSE(dat.empty());
+    const std::string extension = std::string(c.name).substr(std::string(c.name).rfind('.'));
+    EXPECT_TRUE(NamesBeside(dat, extension.c_str()).empty()) << "the video was copied";
+    Dictation(dat.c_str()).DeleteFiles();
+  }
+  const std::string notMedia = TempPath("notes.mp4");
+  WriteText(notMedia, "neither picture nor sound");
+  EXPECT_FALSE(media.HoldsNoSound(notMedia.c_str()));
+}
+
 // A video whose frame index cannot be built is converted into an indexed copy beside the record's
 // media file: the probe answers 0, so the load keeps the video (no second, sound-only load).
 TEST_F(VideoMediaServicesTest, AVideoThatCannotBeIndexedIsProbedThroughItsCopy) {

@@ -27,7 +27,6 @@ constexpr uint64_t kKernelCopyPieceBytes = uint64_t{4} << 20;
 constexpr int kCopyLockTimeoutMs = 1000;
 constexpr int kShownNameChars = 50;
 constexpr double kProgressStep = 0.01;
-constexpr mode_t kNewCopyMode = 0600;
 constexpr mode_t kKeptModeBits = 0777;
 constexpr char kCopyTitle[] = "Copy File";
 
@@ -116,11 +115,16 @@ int CopyPieces(LWaitInterface* wait, int from, int to, uint64_t size) {
   return kResultDone;
 }
 
-int CopyOpenSource(LWaitInterface* wait, int from, const char* destination) {
+int CopyOpenSource(LWaitInterface* wait, int from, const CopyRequest& request) {
+  const char* destination = request.destination;
   int existing = -1;
-  mode_t mode = kNewCopyMode;
+  mode_t mode = request.newFileMode;
   if (!LockExistingDestination(destination, &existing, &mode))
     return kResultFailed;
+  if (existing != -1 && request.existing == ReplacementFile::ExistingFile::kKeep) {
+    close(existing);
+    return kResultFailed;
+  }
   ReplacementFile copy;
   int result = kResultFailed;
   struct stat source;
@@ -133,7 +137,7 @@ int CopyOpenSource(LWaitInterface* wait, int from, const char* destination) {
         const timespec times[2] = {{0, UTIME_OMIT}, {source.st_mtim.tv_sec, 0}};
         futimens(copy.Fd(), times);
       }
-      result = copy.Commit() ? kResultDone : kResultFailed;
+      result = copy.Commit(request.existing) ? kResultDone : kResultFailed;
     }
   }
   if (result == kResultDone)
@@ -193,7 +197,7 @@ int CopyFileWithProgress(LWaitInterface* wait, const CopyRequest& request) {
     return kResultFailed;
   int result = kResultFailed;
   if (FlockWithRetry(from, LOCK_SH | LOCK_NB, kCopyLockTimeoutMs) == 0)
-    result = CopyOpenSource(wait, from, request.destination);
+    result = CopyOpenSource(wait, from, request);
   close(from);
   return result;
 }

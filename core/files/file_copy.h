@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
+#include "core/files/replacement_file.h"
 #include "core/text/short_string.h"
 #include "platform/result/operation_result.h"
 
@@ -16,6 +19,10 @@ class LWaitInterface;
 struct CopyRequest {
   LShortString source;
   LShortString destination;
+  // kKeep: a file at the destination is never replaced; the copy then fails.
+  ReplacementFile::ExistingFile existing = ReplacementFile::ExistingFile::kReplace;
+  // The permissions of a new destination, less the umask.
+  mode_t newFileMode = 0600;
 };
 
 // Reads `count` bytes from `fd` into `buffer` in pieces of at most 10240 bytes, asking for cancel
@@ -33,5 +40,5 @@ struct CopyRequest {
 // destination is locked exclusively while the copy is written beside it, and replaced only when
 // the copy is complete, so a failed or cancelled copy leaves it as it was (and leaves no new file
 // behind). The copy takes the source's modification time in whole seconds; it keeps the
-// permissions of the file it replaces, or is private (0600) when new.
+// permissions of the file it replaces, or has the request's mode for a new file.
 [[nodiscard]] int CopyFileWithProgress(LWaitInterface* wait, const CopyRequest& request);

@@ -126,6 +126,34 @@ TEST_F(FileCopyTest, CancelledCopyLeavesNoNewFile) {
   EXPECT_EQ(0, CountEntries(folder_));
 }
 
+// A copy that must not replace refuses a file that is there, whatever its mode, and a new one
+// takes the mode asked for less the umask.
+TEST_F(FileCopyTest, AKeepingCopyRefusesAnExistingFileAndANewOneFollowsTheUmask) {
+  WriteFileText(destination_, "the user's file", 0600);
+  CopyRequest request = Request(source_, destination_);
+  request.existing = ReplacementFile::ExistingFile::kKeep;
+  request.newFileMode = 0666;
+  EXPECT_EQ(kResultFailed, CopyFileWithProgress(nullptr, request));
+  EXPECT_EQ("the user's file", ReadFileText(destination_));
+  EXPECT_EQ(1, CountEntries(folder_));
+
+  const struct {
+    mode_t mask;
+    mode_t mode;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+  for (const auto& c : cases) {
+    unlink(destination_.c_str());
+    const mode_t old = umask(c.mask);
+    const int result = CopyFileWithProgress(nullptr, request);
+    umask(old);
+    ASSERT_EQ(kResultDone, result) << std::oct << c.mask;
+    EXPECT_EQ(content_, ReadFileText(destination_));
+    struct stat info;
+    ASSERT_EQ(0, stat(destination_.c_str(), &info));
+    EXPECT_EQ(c.mode, info.st_mode & 0777) << std::oct << c.mask;
+  }
+}
+
 void NoSleep(int64_t) {}
 
 TEST_F(FileCopyTest, Failures) {

@@ -57,10 +57,15 @@ bool PathJoin(char (&out)[kPathSize], const char* folder, const char* name, cons
   return AppendBounded(out, length, OrEmpty(extension)) && whole;
 }
 
-bool PathMakeUnique(char (&out)[kPathSize],
-                    const char* folder,
-                    const char* name,
-                    const char* extension) {
+namespace {
+
+// PathJoin, then while something exists at the result the name gets "_N" with N counting from
+// `firstNumber`; the name is shortened when the number would otherwise be cut off.
+bool JoinUnique(char (&out)[kPathSize],
+                const char* folder,
+                const char* name,
+                const char* extension,
+                unsigned firstNumber) {
   name = OrEmpty(name);
   extension = OrEmpty(extension);
   if (!PathJoin(out, folder, name, extension))
@@ -69,7 +74,7 @@ bool PathMakeUnique(char (&out)[kPathSize],
   if (!PathJoin(base, folder, "", ""))
     return false;
   size_t baseLength = strlen(base);
-  for (unsigned counter = 0; FileExists(out); ++counter) {
+  for (unsigned counter = firstNumber; FileExists(out); ++counter) {
     char suffix[16];
     int suffixLength = snprintf(suffix, sizeof suffix, "_%u", counter);
     // Keep the number: shorten the name when name, number and extension would not all fit, or the
@@ -86,6 +91,27 @@ bool PathMakeUnique(char (&out)[kPathSize],
       return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool PathMakeUnique(char (&out)[kPathSize],
+                    const char* folder,
+                    const char* name,
+                    const char* extension) {
+  return JoinUnique(out, folder, name, extension, 0);
+}
+
+bool PathNextFreeName(char (&out)[kPathSize], const char* folder, const char* fileName) {
+  fileName = OrEmpty(fileName);
+  // The extension starts at the last dot; a name whose only dot leads it has none.
+  const char* dot = strrchr(fileName, '.');
+  if (!dot || dot == fileName)
+    return JoinUnique(out, folder, fileName, "", 1);
+  char stem[kPathSize];
+  if (!StoreBytes(stem, fileName, size_t(dot - fileName)))
+    return false;
+  return JoinUnique(out, folder, stem, dot, 1);
 }
 
 bool PathGetFolder(char (&out)[kPathSize], const char* path) {

@@ -46,6 +46,13 @@ inline bool IsPathSeparator(char c) {
                                   const char* name,
                                   const char* extension);
 
+// `fileName` in `folder`; while something exists there, the name with "_1", "_2", ... before its
+// extension (from its last dot; a leading dot starts no extension), shortened as PathMakeUnique
+// does. The free name of a file that must not replace one that is there.
+[[nodiscard]] bool PathNextFreeName(char (&out)[kPathSize],
+                                    const char* folder,
+                                    const char* fileName);
+
 // The path up to its last separator, without it; "/" for "/a", empty for "a".
 [[nodiscard]] bool PathGetFolder(char (&out)[kPathSize], const char* path);
 // The path up to the first separator at index 2 or later: "/Volumes" for "/Volumes/Disk/x", "C:"

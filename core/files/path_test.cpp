@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "core/files/stable_file_lock.h"
 #include "tests/support/temp_home.h"
@@ -217,6 +218,37 @@ TEST(PathTest, MakeUniqueCountsFromZero) {
   }
   ASSERT_TRUE(PathMakeUnique(out, folder.c_str(), "a", ".txt"));
   EXPECT_EQ(folder + "/a_1.txt", out);
+}
+
+// The next free name counts from 1 before the extension, as a second file of a name arrives.
+TEST(PathTest, NextFreeNameNumbersBeforeTheExtension) {
+  const std::string folder = tarvel::test::TempPath("free");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  struct Case {
+    const char* name;
+    std::vector<const char*> present;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"take.wav", {}, "take.wav"},
+      {"take.wav", {"take.wav"}, "take_1.wav"},
+      {"take.wav", {"take.wav", "take_1.wav"}, "take_2.wav"},
+      {"a.tar.gz", {"a.tar.gz"}, "a.tar_1.gz"},
+      {"notes", {"notes"}, "notes_1"},
+      {".profile", {".profile"}, ".profile_1"},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : c.present) {
+      const int fd = open((folder + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_NE(-1, fd);
+      close(fd);
+    }
+    char out[kPathSize];
+    ASSERT_TRUE(PathNextFreeName(out, folder.c_str(), c.name)) << c.name;
+    EXPECT_EQ(folder + "/" + c.expected, out) << c.name;
+    for (const char* name : c.present)
+      unlink((folder + "/" + name).c_str());
+  }
 }
 
 TEST(PathTest, MakeUniqueKeepsTheNumberWhenTheNameIsLong) {

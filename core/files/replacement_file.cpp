@@ -85,6 +85,19 @@ bool TakeModeOf(int fd, const struct stat& replaced, mode_t newFileMode) {
   return fchmod(fd, replaced.st_mode & kKeptModeBits) == 0;
 }
 
+// Renames `from` to `to` unless something stands at `to` (EEXIST): in one step where the file
+// system can, else by a second name and the removal of the first.
+bool RenameWithoutReplacing(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return false;
+  if (link(from, to) != 0)
+    return false;
+  unlink(from);
+  return true;
+}
+
 }  // namespace
 
 ReplacementFile::Destination ReplacementFile::Examine(const char* destination, char* resolved) {
@@ -146,13 +159,15 @@ bool ReplacementFile::Create(const char* destination, mode_t newFileMode, ReadOn
   return true;
 }
 
-bool ReplacementFile::Commit() {
+bool ReplacementFile::Commit(ExistingFile existing) {
   if (fd_ == -1)
     return false;
   bool ok = fsync(fd_) == 0;
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
-  if (ok && rename(tempPath_, destination_) == 0) {
+  if (ok &&
+      (existing == ExistingFile::kReplace ? rename(tempPath_, destination_) == 0
+                                          : RenameWithoutReplacing(tempPath_, destination_))) {
     tempPath_[0] = 0;
     return true;
   }

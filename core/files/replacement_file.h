@@ -56,9 +56,12 @@ class ReplacementFile {
   int Fd() const { return fd_; }
   // The temporary file's path, for a writer that opens the file by name; "" before Create.
   const char* TempPath() const { return tempPath_; }
-  // Flushes the data to the disk, renames the temporary file over the destination and closes it.
-  // False (and the temporary file deleted, errno telling why) when any step fails.
-  [[nodiscard]] bool Commit();
+  // Whether Commit may replace a file that stands at the destination by then.
+  enum class ExistingFile { kReplace, kKeep };
+  // Flushes the data to the disk, renames the temporary file over the destination and closes it;
+  // with kKeep a destination that exists by then stays and the commit fails with EEXIST. False
+  // (and the temporary file deleted, errno telling why) when any step fails.
+  [[nodiscard]] bool Commit(ExistingFile existing = ExistingFile::kReplace);
   // Closes and deletes the temporary file, leaving the destination as it was.
   void Abandon();
 

@@ -215,4 +215,29 @@ TEST(ReplacementFileTest, AReplacedFileKeepsItsOwnerAndGroup) {
   EXPECT_EQ(info.st_mode & 07777, 0664u);
 }
 
+// A writer that must not replace anything loses the name to one that took it while it wrote:
+// the other file stays whole and its temporary goes.
+TEST(ReplacementFileTest, AKeepingCommitLeavesAFileThatAppearedMeanwhile) {
+  const std::string folder = TempPath("keeping");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/taken.dct";
+  ReplacementFile file;
+  ASSERT_TRUE(file.Create(path.c_str(), 0600));
+  ASSERT_TRUE(WriteFully(file.Fd(), "mine", 4));
+  WriteFileText(path, "theirs");
+  errno = 0;
+  EXPECT_FALSE(file.Commit(ReplacementFile::ExistingFile::kKeep));
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(ReadFileText(path), "theirs");
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"taken.dct"});
+
+  // Nothing there: the keeping commit puts the file in place.
+  unlink(path.c_str());
+  ASSERT_TRUE(file.Create(path.c_str(), 0600));
+  ASSERT_TRUE(WriteFully(file.Fd(), "mine", 4));
+  EXPECT_TRUE(file.Commit(ReplacementFile::ExistingFile::kKeep));
+  EXPECT_EQ(ReadFileText(path), "mine");
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"taken.dct"});
+}
+
 }  // namespace

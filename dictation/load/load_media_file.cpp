@@ -8,6 +8,8 @@
 #include "audio/codecs/wav_writers.h"
 #include "audio/open/open_sound_file.h"
 #include "core/files/file_copy.h"
+#include "core/files/path.h"
+#include "core/text/long_string.h"
 #include "core/text/short_string.h"
 #include "core/text/utf.h"
 #include "dictation/load/error_collecting_wait.h"
@@ -111,6 +113,17 @@ int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   if (!PathGetExtension(extension, job.filePath))
     extension[0] = 0;  // a cut extension is no known one
 
+  // A video without sound is refused before anything is copied or converted for it.
+  DictationMediaServices& media = DictationMediaServices::Current();
+  if (!media.EnsureFfmpeg(&collector))
+    return Fail(job, collector, kComponentFailed);
+  if (media.HoldsNoSound(job.filePath)) {
+    char fileName[kPathSize];
+    (void)PathGetFileName(fileName, job.filePath);  // shown only
+    LLongString text;
+    text.Format(kVideoWithoutSound, fileName);
+    return Fail(job, collector, text.c_str());
+  }
   CopyRequest copy;
   copy.source.Copy(job.filePath);
   copy.destination.Copy(mediaPath);
@@ -120,9 +133,6 @@ int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
                 strcasecmp(extension, ".vob") == 0 ? kDvdCopyFailed : kVideoCopyFailed);
   if (copied != 0)
     return copied;
-  DictationMediaServices& media = DictationMediaServices::Current();
-  if (!media.EnsureFfmpeg(&collector))
-    return Fail(job, collector, kComponentFailed);
   if (!media.OpenVideo(mediaPath)) {
     if (media.HasPicture(mediaPath))
       return Fail(job, collector, kVideoOpenFailed);

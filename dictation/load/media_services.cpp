@@ -10,6 +10,7 @@ class NoMediaServices : public DictationMediaServices {
   bool EnsureFfmpeg(LWaitInterface*) override { return false; }
   bool OpenVideo(const char*) override { return false; }
   bool HasPicture(const char*) override { return false; }
+  bool HoldsNoSound(const char*) override { return false; }
   int Probe(LWaitInterface*, const char*) override { return 0; }
   int ExtractAudio(LWaitInterface*, const char*, const char*) override { return 2; }
 };

@@ -17,6 +17,9 @@ class DictationMediaServices {
   // True when the file holds a picture stream (false for sound alone, and for a file that does
   // not open).
   virtual bool HasPicture(const char* path) = 0;
+  // True when the file opens as media and holds no sound stream: nothing in it can be heard or
+  // typed. False for a file that does not open, which the other steps refuse in their words.
+  virtual bool HoldsNoSound(const char* path) = 0;
   // Probes the media file; a non-zero result asks the load for a second, plain audio load.
   virtual int Probe(LWaitInterface* wait, const char* path) = 0;
   // Writes the file's audio as a 16-bit WAV file at its own rate and channels.

@@ -33,6 +33,8 @@ inline constexpr char kComponentFailed[] = "Component download or installation f
 inline constexpr char kVideoOpenFailed[] = "Video file open failed.";
 inline constexpr char kExtractFailed[] = "Extracting audio from video file failed.";
 inline constexpr char kVideoLoadFailed[] = "Failed to load video file";
+inline constexpr char kVideoWithoutSound[] =
+    "The video file \"%s\" has no sound track: there is nothing in it to play or type.";
 
 // Where the load posts its messages (19, 20, 27: kLoadMsg* of load_messages.h); set by the main
 // window before the load worker starts (null: nothing is posted).

@@ -331,6 +331,25 @@ TEST_F(ProcessLoadJobTest, VideoStepFailuresGiveTheirMessages) {
   }
 }
 
+// A video without sound has nothing to type: it is refused at once, before its copy, probe or
+// conversion, with a message that says so.
+TEST_F(ProcessLoadJobTest, AVideoWithoutSoundIsRefusedBeforeAnythingIsCopiedOrConverted) {
+  const std::string source = TempPath("silent clip.mp4");
+  WriteText(source, "a picture without sound");
+  media.noSound = true;
+  EXPECT_EQ(Load(source), 2);
+  EXPECT_EQ(Messages(),
+            "The video file \"silent clip.mp4\" has no sound track: there is nothing in it to "
+            "play or type.|");
+  EXPECT_TRUE(media.opened.empty());
+  EXPECT_EQ(media.probes, 0);
+  EXPECT_EQ(media.extractions, 0);
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string base = Base(Records()[0]);
+  EXPECT_NE(access((base + ".mp4").c_str(), F_OK), 0) << "the video was copied";
+  EXPECT_NE(access((base + ".wav").c_str(), F_OK), 0);
+}
+
 TEST_F(ProcessLoadJobTest, SoundAloneNamedAsVideoLoadsAsASoundDictation) {
   const std::string source = TempPath("voice.mp4");
   ASSERT_TRUE(

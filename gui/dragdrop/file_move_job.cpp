@@ -11,26 +11,18 @@
 #include <filesystem>
 
 #include "core/files/copy_or_replace_file.h"
+#include "core/files/path.h"
 
 namespace {
 
 constexpr int kPassIntervalMs = 1000;
-
-// `name` in `folder`, with "_1", "_2" ... before the extension while that name exists.
-std::string UniqueTarget(const std::string& folder, const std::string& name) {
-  const std::string plain = folder + "/" + name;
-  if (access(plain.c_str(), F_OK) != 0)
-    return plain;
-  const size_t dot = name.rfind('.');
-  const bool hasExtension = dot != std::string::npos && dot > 0;
-  const std::string stem = hasExtension ? name.substr(0, dot) : name;
-  const std::string extension = hasExtension ? name.substr(dot) : std::string();
-  for (unsigned counter = 1;; ++counter) {
-    std::string candidate = folder + "/" + stem + "_" + std::to_string(counter) + extension;
-    if (access(candidate.c_str(), F_OK) != 0)
-      return candidate;
-  }
-}
+constexpr char kSourceFailedText[] =
+    "The source application could not save the files. Nothing was added.";
+constexpr char kSourceMissingText[] =
+    "The source application reported the files as saved, but they did not arrive. Nothing was "
+    "added.";
+constexpr char kSourceSilentText[] =
+    "The source application stopped answering before the files were complete. Nothing was added.";
 
 void RemoveFolder(const std::string& folder) {
   std::error_code error;
@@ -89,7 +81,13 @@ bool FileMoveJob::MoveFiles() {
   for (const SeenFile& file : seen_) {
     const std::string& path = file.path;
     const std::string name = path.substr(path.rfind('/') + 1);
-    const std::string target = UniqueTarget(target_, name);
+    char free[kPathSize];
+    if (!PathNextFreeName(free, target_.c_str(), name.c_str())) {
+      ErrorPrintf("Failed to move \"%s\" to \"%s\"", path.c_str(), target_.c_str());
+      allMoved = false;
+      continue;
+    }
+    const std::string target = free;
     if (target != target_ + "/" + name)
       ErrorPrintf("\"%s\" already exists in the target folder. It will be renamed to \"%s\"",
                   name.c_str(), target.substr(target.rfind('/') + 1).c_str());
@@ -110,17 +108,38 @@ bool FileMoveJob::MoveFiles() {
   return allMoved;
 }
 
+int FileMoveJob::Refuse(const char* text) {
+  ErrorPrintf("%s", text);
+  RemoveFolder(source_);
+  return kResultFailed;
+}
+
 int FileMoveJob::MoveFilesWhenCopied() {
   seen_.clear();
   SetStatusText("Waiting for files to be copied...", 0);
+  int silentMs = 0;
   for (;;) {
     if (IsCancelled()) {
       RemoveFolder(source_);
       return kResultCancelled;
     }
+    // Asked before the pass: a file its source called complete is whole when the pass sees it.
+    const SourceAnswer answer = answer_ ? answer_() : SourceAnswer::kPending;
     const bool changed = Pass();
-    if (!changed && seen_.size() >= expected_)
+    if (answer_) {
+      if (answer == SourceAnswer::kFailed)
+        return Refuse(kSourceFailedText);
+      if (answer == SourceAnswer::kComplete) {
+        if (seen_.size() < expected_)
+          return Refuse(kSourceMissingText);
+        break;
+      }
+      silentMs = changed ? 0 : silentMs + kPassIntervalMs;
+      if (silentMs >= silenceLimitMs_)
+        return Refuse(kSourceSilentText);
+    } else if (!changed && seen_.size() >= expected_) {
       break;
+    }
     if (seen_.size() >= 2)
       SetProgress(static_cast<double>(seen_.size() - 1) / static_cast<double>(expected_));
     if (Sleep(kPassIntervalMs)) {

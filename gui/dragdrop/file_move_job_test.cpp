@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,105 @@ TEST(FileMoveJobTest, ACancelDeletesTheSourceFolder) {
   EXPECT_EQ(1, job.MoveFilesWhenCopied());
   EXPECT_NE(0, access(source.c_str(), F_OK));
   EXPECT_TRUE(received.empty());
+}
+
+// A task whose waits really wait and whose messages are kept, with the answer of a source that a
+// writer thread plays.
+class AnsweredJob : public FileMoveJob {
+ public:
+  AnsweredJob() : FileMoveJob("Getting Files") {
+    AttachSession(&wait_);
+    SetAnswer([this] { return answer.load(); });
+  }
+  ~AnsweredJob() override { AttachSession(nullptr); }
+  const std::string& Log() const { return wait_.log; }
+
+  std::atomic<SourceAnswer> answer{SourceAnswer::kPending};
+
+ private:
+  class SleepingWait : public RecordingWaitForTesting {
+   public:
+    bool Sleep(int ms) override {
+      RecordingWaitForTesting::Sleep(ms);
+      usleep(static_cast<useconds_t>(ms) * 1000);
+      return cancelled;
+    }
+  };
+  SleepingWait wait_;
+};
+
+// With the source's word, a file is complete only when its source says so: a pause longer than a
+// pass in the middle of the write is waited out, a source that fails or falls silent is refused
+// with a message, and nothing of its file is handed on or left behind.
+TEST(FileMoveJobTest, AnAnsweringSourcesFileIsTakenOnlyWhenItSaysItIsComplete) {
+  using Answer = FileMoveJob::SourceAnswer;
+  constexpr int kPauseMs = 2500;  // more than two passes of the job
+  struct Case {
+    const char* what;
+    Answer end;       // the word after the pause; kPending: none
+    bool secondHalf;  // the rest is written after the pause
+    bool moved;       // the whole file arrives in the target
+    const char* message;
+  };
+  const Case cases[] = {
+      {"pauses mid-write, then completes", Answer::kComplete, true, true, nullptr},
+      {"writes part, then fails", Answer::kFailed, false, false,
+       "message:The source application could not save the files. Nothing was added.;"},
+      {"writes part, then falls silent", Answer::kPending, false, false,
+       "message:The source application stopped answering before the files were complete. Nothing "
+       "was added.;"},
+      {"says complete without the file", Answer::kComplete, false, false,
+       "message:The source application reported the files as saved, but they did not arrive. "
+       "Nothing was added.;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = MakeFolder(TempPath(std::string("answered ") + c.what));
+    const std::string target = MakeFolder(TempPath(std::string("target ") + c.what));
+    const bool writes = std::string(c.what) != "says complete without the file";
+    std::vector<std::string> received;
+    AnsweredJob job;
+    job.Init(&received, source, 1, target);
+    job.SetSilenceLimitForTesting(kPauseMs + 2000);
+    if (writes)
+      WriteFileText(source + "/take.wav", "first half;");
+    std::thread writer([&] {
+      usleep(kPauseMs * 1000);
+      if (c.secondHalf) {
+        const int fd = open((source + "/take.wav").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_NE(fd, -1);
+        EXPECT_EQ(write(fd, "second half", 11), 11);
+        close(fd);
+      }
+      job.answer = c.end;
+    });
+    const int result = job.MoveFilesWhenCopied();
+    writer.join();
+    if (c.moved) {
+      EXPECT_EQ(0, result) << job.Log();
+      EXPECT_EQ(std::vector<std::string>{target + "/take.wav"}, received);
+      EXPECT_EQ("first half;second half", ReadFileText(target + "/take.wav"));
+    } else {
+      EXPECT_EQ(2, result) << job.Log();
+      EXPECT_TRUE(received.empty());
+      EXPECT_NE(0, access((target + "/take.wav").c_str(), F_OK));
+      EXPECT_NE(std::string::npos, job.Log().find(c.message)) << job.Log();
+    }
+    EXPECT_NE(0, access(source.c_str(), F_OK)) << "the source folder goes";
+  }
+}
+
+// "Copy": without a target folder the complete files are handed on where the source wrote them.
+TEST(FileMoveJobTest, WithoutATargetTheAnsweredFilesStayWhereTheyWereWritten) {
+  const std::string source = MakeFolder(TempPath("copied"));
+  WriteFileText(source + "/take.wav", "sound");
+  std::vector<std::string> received;
+  AnsweredJob job;
+  job.answer = FileMoveJob::SourceAnswer::kComplete;
+  job.Init(&received, source, 1, "");
+  EXPECT_EQ(0, job.MoveFilesWhenCopied()) << job.Log();
+  EXPECT_EQ(std::vector<std::string>{source + "/take.wav"}, received);
+  EXPECT_EQ("sound", ReadFileText(source + "/take.wav"));
 }
 
 }  // namespace

@@ -5,8 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
@@ -40,6 +47,35 @@ PromisedFilesState& State() {
   return *state;
 }
 
+// The folders of promised files that stayed where the source wrote them, until they are empty.
+std::vector<std::string>& KeptFolders() {
+  static auto* const folders = new std::vector<std::string>();
+  return *folders;
+}
+
+// Removes the kept folders that are empty: their files have been loaded and deleted. One whose
+// files are still there (a load that has not run, or failed) stays with them.
+void RemoveEmptyKeptFolders() {
+  std::vector<std::string>& folders = KeptFolders();
+  folders.erase(std::remove_if(folders.begin(), folders.end(),
+                               [](const std::string& folder) {
+                                 return rmdir(folder.c_str()) == 0 || errno == ENOENT;
+                               }),
+                folders.end());
+}
+
+// Keeps `folder` until it is empty, at the latest until the program's end.
+void KeepFolder(const std::string& folder) {
+  static const bool atEnd = [] {
+    std::atexit(RemoveEmptyKeptFolders);
+    std::at_quick_exit(RemoveEmptyKeptFolders);
+    return true;
+  }();
+  (void)atEnd;
+  if (std::find(KeptFolders().begin(), KeptFolders().end(), folder) == KeptFolders().end())
+    KeptFolders().push_back(folder);
+}
+
 std::string TemporaryFolder() {
   std::error_code error;
   std::string folder = std::filesystem::temp_directory_path(error).string();
@@ -49,6 +85,26 @@ std::string TemporaryFolder() {
 bool AllExist(const std::vector<std::string>& paths) {
   return std::all_of(paths.begin(), paths.end(),
                      [](const std::string& path) { return access(path.c_str(), F_OK) == 0; });
+}
+
+// The sources' word on their promised files, when every item carries one.
+std::function<FileMoveJob::SourceAnswer()> AnswerOf(
+    const std::vector<std::shared_ptr<appkit::PasteboardItem>>& items) {
+  for (const auto& item : items) {
+    if (!item->HasType(appkit::kPasteboardTypePromisedFileAnswer))
+      return nullptr;
+  }
+  return [items] {
+    bool allComplete = true;
+    for (const auto& item : items) {
+      const std::optional<std::string> word =
+          item->DataForType(appkit::kPasteboardTypePromisedFileAnswer);
+      if (word && *word != "S")
+        return FileMoveJob::SourceAnswer::kFailed;
+      allComplete = allComplete && word;
+    }
+    return allComplete ? FileMoveJob::SourceAnswer::kComplete : FileMoveJob::SourceAnswer::kPending;
+  };
 }
 
 enum class Destination { kCopy, kCancel, kMove };
@@ -83,6 +139,14 @@ Destination AskDestination(appkit::View* view, const std::string& folder, std::s
 
 }  // namespace
 
+bool IsInKeptPromisedFilesFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return false;
+  const std::vector<std::string>& folders = KeptFolders();
+  return std::find(folders.begin(), folders.end(), path.substr(0, slash)) != folders.end();
+}
+
 void ForgetPromisedFilesForTesting() {
   State() = PromisedFilesState();
 }
@@ -104,6 +168,7 @@ int LDropTarget::GetPromisedFiles(appkit::DraggingInfo& info,
   PromisedFilesState& state = State();
   appkit::Pasteboard& pasteboard = appkit::Pasteboard::WithName(info.DraggingPasteboard().Name());
   if (state.drag != info.DraggingSequenceNumber()) {
+    RemoveEmptyKeptFolders();
     std::string pattern = TemporaryFolder() + "/0XXXXXX";
     if (!mkdtemp(pattern.data()))
       return kPromisedFilesFailed;
@@ -147,6 +212,7 @@ int LDropTarget::GetPromisedFiles(appkit::DraggingInfo& info,
   std::vector<std::string> received;
   FileMoveJob job("Getting Files From Source Application");
   job.Init(&received, state.folder, promised.size(), destination);
+  job.SetAnswer(AnswerOf(promised));
   const int result = job.RunModal(static_cast<LWindow*>(WindowOfView(view)));
   if (result == kResultCancelled) {
     state.cancelled = true;
@@ -155,6 +221,8 @@ int LDropTarget::GetPromisedFiles(appkit::DraggingInfo& info,
   if (result != kResultDone)
     return kPromisedFilesFailed;
   state.received = received;
+  if (destination.empty())
+    KeepFolder(state.folder);
   *out = std::move(received);
   if (LMessageBox::ShowWithButtons(
           view, "Copying of files finished successfully. Would you like to see them in Finder?",

@@ -18,6 +18,9 @@ constexpr char kPasteboardTypeTraditionalMacPlainText[] = "com.apple.traditional
 constexpr char kPasteboardTypeFileUrl[] = "public.file-url";
 // A file that the source writes into the paste location when the data is asked for (its URL).
 constexpr char kPasteboardTypePromisedFileUrl[] = "com.apple.pasteboard.promised-file-url";
+// The word of the source of a promised file once it is done with it: "S" the file is complete in
+// the paste location, "E" it will not come. Absent while the source is still writing.
+constexpr char kPasteboardTypePromisedFileAnswer[] = "org.tarvel.promised-file-answer";
 // Marks an item of another application whose file that application only promises: it is written
 // into the paste location when the promised file URL is asked for.
 constexpr char kPasteboardTypeCollectionDraggingItem[] = "com.apple.UXCollectionView.draggingitem";

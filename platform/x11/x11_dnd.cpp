@@ -75,6 +75,8 @@ struct X11Dnd::Incoming {
   std::string directSaveName;
   std::string promisedPath;
   DirectSave save = DirectSave::kNone;
+  // The promised file's item, which carries the source's answer to the drop's taker.
+  std::shared_ptr<PasteboardItem> promise;
   Time dropTime = CurrentTime;
   bool takerDone = false;  // the drop's taker has returned; the drop ends with the answer
 };
@@ -408,8 +410,10 @@ void X11Dnd::PromiseDirectSave(Pasteboard& pasteboard) {
     return alive.expired() ? std::nullopt : AskDirectSave(folder);
   };
   item->SetDataProvider(std::make_shared<DirectSavePromise>(std::move(ask)),
-                        {kPasteboardTypePromisedFileUrl, kPasteboardTypeCollectionDraggingItem});
+                        {kPasteboardTypePromisedFileUrl, kPasteboardTypeCollectionDraggingItem,
+                         kPasteboardTypePromisedFileAnswer});
   pasteboard.WriteObjects({item});
+  in_->promise = item;
 }
 
 std::optional<std::string> X11Dnd::AskDirectSave(const std::string& folder) {
@@ -455,6 +459,11 @@ void X11Dnd::FetchedDirectSaveData(const std::string& data) {
 
 void X11Dnd::EndDirectSave(DirectSave result) {
   in_->save = result;
+  // The taker may be waiting for the file on another thread: the answer tells it the file is
+  // complete, or will not come.
+  if (in_->promise)
+    in_->promise->SetData(kPasteboardTypePromisedFileAnswer,
+                          result == DirectSave::kSaved ? "S" : "E");
   if (in_->takerDone)
     FinishIncoming(result == DirectSave::kSaved, kDragOperationCopy);
 }

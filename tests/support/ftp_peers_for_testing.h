@@ -24,7 +24,8 @@ namespace tarvel::test {
 //   advertises MLSD alone and refuses it without a data connection; "hostile" lists the names
 //   "../up.txt", "a/b.txt" and "ctl<U+0001>name.txt" and serves "hostile" for any RETR; "huge"
 //   lists 100,000 files "f000000" ... in descending order; "elr" lets "user" list and read but
-//   neither delete nor rename.
+//   neither delete nor rename; "slowstor" (plain FTP only) takes an upload at 512 KB a second
+//   through a small receive buffer.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -176,6 +177,16 @@ class Handler(Base):
 
 if mode == 'masquerade':
     Handler.masquerade_address = '127.0.0.2'
+if mode == 'slowstor':
+    # Much of an upload waits on its way while the server takes it slowly.
+    import socket
+    from pyftpdlib.handlers import ThrottledDTPHandler
+    class SlowDTP(ThrottledDTPHandler):
+        read_limit = 512 * 1024
+        def __init__(self, sock, cmd_channel):
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+            super().__init__(sock, cmd_channel)
+    Handler.dtp_handler = SlowDTP
 if mode == 'stordie':
     # The server dies once the first bytes of an upload are written: the upload is cut short.
     import os

@@ -37,8 +37,13 @@ class MediaServicesForTesting : public DictationMediaServices {
     return opens;
   }
   bool HasPicture(const char*) override { return hasPicture; }
-  int Probe(LWaitInterface*, const char*) override { return 0; }
+  bool HoldsNoSound(const char*) override { return noSound; }
+  int Probe(LWaitInterface*, const char*) override {
+    ++probes;
+    return 0;
+  }
   int ExtractAudio(LWaitInterface* wait, const char* media, const char* wav) override {
+    ++extractions;
     if (!extracts) {
       wait->ReportMessage("no audio stream");
       return 2;
@@ -49,7 +54,10 @@ class MediaServicesForTesting : public DictationMediaServices {
   bool opens = true;
   bool hasPicture = true;
   bool extracts = true;
+  bool noSound = false;
   std::vector<std::string> opened;
+  int probes = 0;
+  int extractions = 0;
 };
 
 // The load job against a temporary store, a recording port and the media layer above.

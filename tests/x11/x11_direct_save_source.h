@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -43,10 +44,12 @@ inline void SendXdndMessage(Display* display,
 // it every move); moves find the XdndAware window under the pointer and send it XdndEnter and
 // XdndPosition; the release drops where the target accepted. Asked for "XdndDirectSave0", it
 // reads the file URL the target put into the property and answers as `answer` says: "S" after
-// writing `content` there, "F" (then it gives `content` as "application/octet-stream"), or "E".
+// writing `content` there, "F" (then it gives `content` as "application/octet-stream"), "E", "S"
+// after writing the first half of `content`, pausing `pauseMs` and writing the rest (the pause
+// runs out in Pump), or "E" after writing the first half.
 class DirectSaveSource {
  public:
-  enum class Answer { kWrite, kFallBack, kError };
+  enum class Answer { kWrite, kFallBack, kError, kWritePausing, kWritePartThenError };
 
   DirectSaveSource() : display_(XOpenDisplay(nullptr)) {}
   ~DirectSaveSource() {
@@ -74,18 +77,25 @@ class DirectSaveSource {
     XSync(display_, False);
   }
 
-  // Handles what has arrived; call it from the waits' conditions.
+  // Handles what has arrived, and ends a pause that has run out; call it from the waits'
+  // conditions.
   void Pump() {
     while (XPending(display_)) {
       XEvent event;
       XNextEvent(display_, &event);
       Handle(event);
     }
+    if (paused_ && std::chrono::steady_clock::now() >= pauseEnd_) {
+      paused_ = false;
+      const std::string rest = content.substr(content.size() / 2);
+      Reply(pausedRequest_, Write(pausedPath_, rest, O_APPEND) ? "S" : "E");
+    }
   }
 
   Window window_ = 0;
   std::string content;  // what the dropped file holds
   Answer answer = Answer::kWrite;
+  int pauseMs = 2500;  // longer than the program's look at the folder every second
   // What happened, for the test to wait on.
   bool pressed = false;
   Window target = 0;      // the XdndAware window under the pointer
@@ -163,7 +173,17 @@ class DirectSaveSource {
          static_cast<long>(A("XdndActionDirectSave")));
   }
 
-  void AnswerRequest(const XSelectionRequestEvent& r) {
+  // Writes `bytes` to `path` (created afresh, or appended to with O_APPEND); true when all went.
+  static bool Write(const std::string& path, const std::string& bytes, int mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | mode, 0600);
+    const bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0)
+      close(fd);
+    return written;
+  }
+
+  // Answers the request with `data` in its property, or refuses it when `data` is null.
+  void Reply(const XSelectionRequestEvent& r, const char* data, size_t size) {
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.requestor = r.requestor;
@@ -171,42 +191,59 @@ class DirectSaveSource {
     reply.xselection.target = r.target;
     reply.xselection.time = r.time;
     reply.xselection.property = None;
-    std::string data;
-    if (r.target == A("XdndDirectSave0")) {
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char* named = nullptr;
-      XGetWindowProperty(display_, window_, A("XdndDirectSave0"), 0, 1024, False, AnyPropertyType,
-                         &type, &format, &count, &after, &named);
-      if (named) {
-        destination.assign(reinterpret_cast<char*>(named), count);
-        XFree(named);
-      }
-      data = "E";
-      if (answer == Answer::kFallBack) {
-        data = "F";
-      } else if (answer == Answer::kWrite && destination.rfind("file://", 0) == 0) {
-        const std::string path = PercentDecoded(destination.substr(destination.find('/', 7)));
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0 && write(fd, content.data(), content.size()) == ssize_t(content.size()))
-          data = "S";
-        if (fd >= 0)
-          close(fd);
-      }
-    } else if (r.target == A("application/octet-stream") && answer == Answer::kFallBack) {
-      data = content;
-    } else {
-      XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
-      XFlush(display_);
-      return;
+    if (data) {
+      XChangeProperty(display_, r.requestor, r.property, r.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(data), static_cast<int>(size));
+      reply.xselection.property = r.property;
     }
-    XChangeProperty(display_, r.requestor, r.property, r.target, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()),
-                    static_cast<int>(data.size()));
-    reply.xselection.property = r.property;
     XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
     XFlush(display_);
+  }
+  void Reply(const XSelectionRequestEvent& r, const std::string& data) {
+    Reply(r, data.data(), data.size());
+  }
+
+  void AnswerRequest(const XSelectionRequestEvent& r) {
+    if (r.target == A("application/octet-stream") && answer == Answer::kFallBack) {
+      Reply(r, content);
+      return;
+    }
+    if (r.target != A("XdndDirectSave0")) {
+      Reply(r, nullptr, 0);
+      return;
+    }
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* named = nullptr;
+    XGetWindowProperty(display_, window_, A("XdndDirectSave0"), 0, 1024, False, AnyPropertyType,
+                       &type, &format, &count, &after, &named);
+    if (named) {
+      destination.assign(reinterpret_cast<char*>(named), count);
+      XFree(named);
+    }
+    if (answer == Answer::kFallBack) {
+      Reply(r, "F");
+      return;
+    }
+    if (answer == Answer::kError || destination.rfind("file://", 0) != 0) {
+      Reply(r, "E");
+      return;
+    }
+    const std::string path = PercentDecoded(destination.substr(destination.find('/', 7)));
+    if (answer == Answer::kWrite) {
+      Reply(r, Write(path, content, O_TRUNC) ? "S" : "E");
+      return;
+    }
+    const bool half = Write(path, content.substr(0, content.size() / 2), O_TRUNC);
+    if (answer == Answer::kWritePartThenError || !half) {
+      Reply(r, "E");
+      return;
+    }
+    paused_ = true;
+    pausedRequest_ = r;
+    pausedPath_ = path;
+    pauseEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs);
   }
 
   void Handle(XEvent& event) {
@@ -249,6 +286,11 @@ class DirectSaveSource {
   }
 
   Display* display_;
+  // A write paused halfway, and the request it answers when it is done.
+  bool paused_ = false;
+  XSelectionRequestEvent pausedRequest_{};
+  std::string pausedPath_;
+  std::chrono::steady_clock::time_point pauseEnd_;
 };
 
 }  // namespace tarvel::test

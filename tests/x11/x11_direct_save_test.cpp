@@ -36,11 +36,19 @@ class PromiseTaker : public LDragDropHandler {
  public:
   void OnDragDrop(appkit::DraggingInfo& info, appkit::View*) override {
     appkit::Pasteboard::WithName(info.DraggingPasteboard().Name()).SetPasteLocation(folder);
-    for (const auto& item : info.DraggingItems())
+    for (const auto& item : info.DraggingItems()) {
       url = item->DataForType(appkit::kPasteboardTypePromisedFileUrl);
+      promise = item;
+    }
+  }
+  // The source's word on the file, as the promise carries it to a taker waiting for the file.
+  std::string Answer() const {
+    return promise ? promise->DataForType(appkit::kPasteboardTypePromisedFileAnswer).value_or("")
+                   : "(no promise)";
   }
   std::string folder;
   std::optional<std::string> url;
+  std::shared_ptr<appkit::PasteboardItem> promise;
 };
 
 int MouseMoveTo(int x, int y) {
@@ -129,6 +137,7 @@ TEST_F(X11DirectSaveTest, TheSourceWritesTheFileWhereTheTakerSays) {
     ASSERT_TRUE(DragOnto(name));
     ASSERT_TRUE(WaitForFinished()) << "no XdndFinished";
     EXPECT_EQ(c.taken, source_->finishedAccepted);
+    EXPECT_EQ(c.taken ? "S" : "E", taker_.Answer());
     EXPECT_EQ(appkit::FileUrlFromPath(path), taker_.url.value_or("(none)"));
     EXPECT_EQ(appkit::FileUrlFromPath(path), source_->destination);
     if (c.taken)

@@ -104,13 +104,22 @@ class X11PromisedFilesProgramTest : public ::testing::Test {
     folder_ = path.substr(0, path.rfind('/'));
     EXPECT_EQ("/promised%20letter.wav", path.substr(folder_.size())) << path;
   }
-  // Declines to see the files once the copy ended; waits for the drop's end.
-  void DeclineToShowThem() {
+  // Declines to see the files once the copy ended (running `whileAsked` first); waits for the
+  // drop's end.
+  void DeclineToShowThem(const std::function<void()>& whileAsked = [] {}) {
     WindowGeometry alert;
     ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kPromisedWaitMs)) << "no end of the copy";
+    whileAsked();
     ASSERT_TRUE(tarvel::test::ClickAlertButton(alert, 1));
     ASSERT_TRUE(Pumped([&] { return source_.finished; })) << "the drop never ended";
     EXPECT_TRUE(source_.finishedAccepted);
+  }
+  // The source's whole letter is at `path` (its sizes in the failure, not its bytes).
+  void ExpectTheWholeLetterIn(const std::string& path) {
+    const std::string saved = tarvel::test::ReadFileText(path);
+    EXPECT_TRUE(saved == source_.content)
+        << path << " holds " << saved.size() << " of the letter's " << source_.content.size()
+        << " bytes, or other bytes";
   }
   bool Pumped(const std::function<bool()>& done) {
     return RunLoopUntil(
@@ -130,13 +139,58 @@ TEST_F(X11PromisedFilesProgramTest, ADictationSavedByTheDraggingClientIsLoaded) 
   ASSERT_NO_FATAL_FAILURE(StartAndDrop());
   ASSERT_NO_FATAL_FAILURE(AnswerWhereItGoes(
       [](const WindowGeometry& alert) { return tarvel::test::ClickAlertButton(alert, 0); }));
-  ASSERT_NO_FATAL_FAILURE(DeclineToShowThem());
   const std::string saved = folder_ + "/promised letter.wav";
-  EXPECT_EQ(source_.content, tarvel::test::ReadFileText(saved));
+  ASSERT_NO_FATAL_FAILURE(DeclineToShowThem([&] { ExpectTheWholeLetterIn(saved); }));
   EXPECT_TRUE(
       RunLoopUntil([&] { return !tarvel::test::LoadRecordOf(saved, "loadcomplete=true").empty(); },
                    kPromisedWaitMs))
       << "no dictation was loaded from " << saved;
+  // The file in the program's own folder goes once loaded, and the folder at the program's end.
+  EXPECT_TRUE(RunLoopUntil([&] { return !std::filesystem::exists(saved); }, kPromisedWaitMs))
+      << saved << " stays after its load";
+  ASSERT_EQ(0, kill(running_, SIGTERM));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running_, kPromisedWaitMs)) << "quit on SIGTERM";
+  running_ = -1;
+  EXPECT_FALSE(std::filesystem::exists(folder_)) << folder_ << " stays after the program's end";
+}
+
+// A source that pauses in the middle of the write, for longer than the program's look at the
+// folder, is waited for until it says the file is complete: the whole dictation is loaded.
+TEST_F(X11PromisedFilesProgramTest, ASourceThatPausesMidWriteGivesTheWholeDictation) {
+  source_.answer = DirectSaveSource::Answer::kWritePausing;
+  ASSERT_NO_FATAL_FAILURE(StartAndDrop());
+  ASSERT_NO_FATAL_FAILURE(AnswerWhereItGoes(
+      [](const WindowGeometry& alert) { return tarvel::test::ClickAlertButton(alert, 0); }));
+  const std::string saved = folder_ + "/promised letter.wav";
+  // The pause runs out while the source is pumped, as the copy's end is awaited.
+  ASSERT_TRUE(Pumped([&] { return tarvel::test::AlertShows(); })) << "no end of the copy";
+  ASSERT_NO_FATAL_FAILURE(DeclineToShowThem([&] { ExpectTheWholeLetterIn(saved); }));
+  std::string record;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return !(record = tarvel::test::LoadRecordOf(saved, "loadcomplete=true")).empty(); },
+      kPromisedWaitMs))
+      << "no dictation was loaded from " << saved;
+  tarvel::test::SoxFileInfo loaded;
+  ASSERT_TRUE(tarvel::test::SoxInfo(record.substr(0, record.size() - 4) + ".wav", &loaded));
+  EXPECT_NEAR(double(loaded.frames) / loaded.rateHz, 2.0, 0.05) << "the whole letter is loaded";
+}
+
+// A source that writes part of the file and then reports an error: the program says so, loads
+// nothing and leaves no folder behind.
+TEST_F(X11PromisedFilesProgramTest, ASourceThatFailsMidWriteLoadsNothing) {
+  source_.answer = DirectSaveSource::Answer::kWritePartThenError;
+  ASSERT_NO_FATAL_FAILURE(StartAndDrop());
+  ASSERT_NO_FATAL_FAILURE(AnswerWhereItGoes(
+      [](const WindowGeometry& alert) { return tarvel::test::ClickAlertButton(alert, 0); }));
+  WindowGeometry refusal;
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&refusal, kPromisedWaitMs)) << "no word of the failure";
+  ASSERT_TRUE(tarvel::test::ClickAlertButton(refusal, 0));
+  ASSERT_TRUE(Pumped([&] { return source_.finished; })) << "the drop never ended";
+  EXPECT_FALSE(source_.finishedAccepted);
+  EXPECT_TRUE(tarvel::test::KeyFilesHolding("promised letter.wav").empty())
+      << "a part of the letter was taken as a dictation";
+  EXPECT_FALSE(std::filesystem::exists(folder_)) << "the program's folder is left behind";
+  EXPECT_FALSE(tarvel::test::AlertShows()) << "a second message followed the failure";
 }
 
 // "Move to folder...": the file the source saved is moved from the program's folder into the

@@ -280,6 +280,35 @@ TEST(X11ShellProgramTest, ThePagesNameLinuxAndTheBugPageTheReportWritten) {
   }
 }
 
+// A second start hands its requests to the running program and ends; no answer comes back to it,
+// so it prints nothing, and its --help says so rather than promising the running program's answer.
+TEST(X11ShellProgramTest, ASecondStartsRequestsPrintNothingAsItsHelpSays) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::ProgramStopper running{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
+  ASSERT_GT(running.pid, 0);
+  WindowGeometry main;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow(kShellMainWindow, &main); }, kShellWaitMs))
+      << "the main window did not show";
+  for (const char* request : {"-version", "-getposition", "-getduration"}) {
+    const tarvel::test::ProgramResult second =
+        RunProgram({tarvel::test::ProgramPath(), request}, kShellWaitMs);
+    EXPECT_EQ(0, second.exitStatus) << request;
+    EXPECT_EQ("", second.output) << request;
+  }
+  const tarvel::test::ProgramResult help =
+      RunProgram({tarvel::test::ProgramPath(), "--help"}, kShellWaitMs);
+  EXPECT_EQ(0, help.exitStatus);
+  EXPECT_EQ(std::string::npos, help.output.find("answers on this program's output")) << help.output;
+  EXPECT_NE(std::string::npos, help.output.find("no answer comes back")) << help.output;
+  EXPECT_NE(std::string::npos, help.output.find("-getduration  -getposition  -version      asked "
+                                                "of the running program, which keeps its"))
+      << help.output;
+}
+
 // A setting changed just before a crash is there at the next start: the playback speed, raised to
 // 150% with a hot key, survives the SIGSEGV that follows.
 TEST(X11ShellProgramTest, ASettingChangedJustBeforeACrashIsKept) {

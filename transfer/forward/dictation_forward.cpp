@@ -1,6 +1,7 @@
 #include "transfer/forward/dictation_forward.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,9 @@
 #include "core/files/app_data_folders.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_copy.h"
+#include "core/files/file_system.h"
 #include "core/files/path.h"
+#include "core/files/replacement_file.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/forwarding_wait.h"
 #include "core/threads/wait_interface.h"
@@ -24,8 +27,10 @@
 
 namespace {
 
-// A copy in a send folder is for another person to pick up.
-constexpr mode_t kSentCopyMode = 0644;
+// A copy in a send folder is for another person to pick up: readable as the user's umask allows.
+constexpr mode_t kSentCopyMode = 0666;
+// Names tried in a send folder that other writers fill at the same time.
+constexpr int kFreeNameAttempts = 100;
 
 // The FTP conversation reports through this, so that the client's own texts stay out and the
 // failure is reported once, in forwarding's words.
@@ -131,21 +136,30 @@ int ForwardToFolder(LWaitInterface* progress,
   const std::string folder = SendString("Folder", documents);
   const std::string failure = std::string("Unable to copy the file \"") + fileName +
                               "\" into the send folder \"" + folder + "\".";
+  if (folder.empty())
+    return Fail(progress, failure);
   CopyRequest request;
-  char target[kPathSize];
-  if (folder.empty() || !PathJoin(target, folder.c_str(), fileName, ""))
-    return Fail(progress, failure);
   request.source.Copy(path);
-  request.destination.Copy(target);
-  // The copy is written beside the target and renamed over it only when complete.
-  const int result = CopyFileWithProgress(progress, request);
-  if (result == kResultCancelled)
-    return result;
-  if (result != kResultDone)
-    return Fail(progress, failure);
-  chmod(target, kSentCopyMode);
-  *destination = folder;
-  return kResultDone;
+  request.existing = ReplacementFile::ExistingFile::kKeep;
+  request.newFileMode = kSentCopyMode;
+  // A file of the same name, forwarded earlier or by someone else, stays: the copy takes the next
+  // free name, and again when another writer takes that name first.
+  for (int attempt = 0; attempt < kFreeNameAttempts; ++attempt) {
+    char target[kPathSize];
+    if (!PathNextFreeName(target, folder.c_str(), fileName))
+      return Fail(progress, failure);
+    request.destination.Copy(target);
+    const int result = CopyFileWithProgress(progress, request);
+    if (result == kResultCancelled)
+      return result;
+    if (result == kResultDone) {
+      *destination = folder;
+      return kResultDone;
+    }
+    if (!FileExists(target))
+      break;
+  }
+  return Fail(progress, failure);
 }
 
 int ForwardByEmail(LWaitInterface* progress,
@@ -181,6 +195,38 @@ int ForwardByEmail(LWaitInterface* progress,
   return result;
 }
 
+// Sends the DCT copy at `path` by the method of the settings and notes where it went.
+// `*handedOver` tells whether the desktop mail program took the copy as an attachment, which it
+// reads only when the user sends the message.
+int SendDctCopy(LWaitInterface* progress, Dictation* record, const char* path, bool* handedOver) {
+  const char* separator = strrchr(path, '/');
+  const char* fileName = separator ? separator + 1 : path;
+  std::string destination;
+  std::string status = "Forwarded to ";
+  int result = kResultFailed;
+  switch (SettingsRegistry::GetUserInt(kSendSection, "SendMethod", 0)) {
+    case kForwardByEmail:
+      // The desktop mail program only takes the message; the user sends it from there.
+      if (EmailGoesToMailProgram())
+        status = "Handed to the mail program for ";
+      result = ForwardByEmail(progress, record, path, fileName, &destination);
+      *handedOver = result == kResultDone && EmailGoesToMailProgram();
+      break;
+    case kForwardToFolder:
+      result = ForwardToFolder(progress, path, fileName, &destination);
+      break;
+    default:
+      result = ForwardByFtp(progress, path, fileName, &destination);
+      break;
+  }
+  if (result != kResultDone)
+    return result;
+  record->WriteString(Dictation::kFileSection, "status", (status + destination).c_str());
+  record->Save();
+  StatusSyncThread::Notify();
+  return kResultDone;
+}
+
 }  // namespace
 
 bool ForwardFileName(const Dictation& record, const char* fileNameTemplate, char* out) {
@@ -201,31 +247,11 @@ int ForwardDictation(LWaitInterface* progress, Dictation* record, const char* fi
       !PathJoin(path, temp, name, ".dct"))
     return Fail(progress, kDctCopySaveFailed);
   int result = WriteDictationDctCopy(progress, record, path);
-  if (result != kResultDone)
-    return result;
-
-  const char* separator = strrchr(path, '/');
-  const char* fileName = separator ? separator + 1 : path;
-  std::string destination;
-  std::string status = "Forwarded to ";
-  switch (SettingsRegistry::GetUserInt(kSendSection, "SendMethod", 0)) {
-    case kForwardByEmail:
-      // The desktop mail program only takes the message; the user sends it from there.
-      if (EmailGoesToMailProgram())
-        status = "Handed to the mail program for ";
-      result = ForwardByEmail(progress, record, path, fileName, &destination);
-      break;
-    case kForwardToFolder:
-      result = ForwardToFolder(progress, path, fileName, &destination);
-      break;
-    default:
-      result = ForwardByFtp(progress, path, fileName, &destination);
-      break;
-  }
-  if (result != kResultDone)
-    return result;
-  record->WriteString(Dictation::kFileSection, "status", (status + destination).c_str());
-  record->Save();
-  StatusSyncThread::Notify();
-  return kResultDone;
+  bool handedOver = false;
+  if (result == kResultDone)
+    result = SendDctCopy(progress, record, path, &handedOver);
+  // The copy served this forward alone; the mail program still needs the one it was handed.
+  if (!handedOver)
+    unlink(path);
+  return result;
 }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/app_data_folders.h"
@@ -12,6 +16,7 @@
 #include "dictation/dct/dct_io.h"
 #include "dictation/record/dictation.h"
 #include "platform/result/operation_result.h"
+#include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
@@ -20,6 +25,7 @@
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/smtp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 #include "transfer/status/status_sync_thread.h"
 
 namespace {
@@ -27,6 +33,9 @@ namespace {
 using namespace tarvel::test;
 
 constexpr char kFileName[] = "dctfwd7-4321-Letter to Smith.dct";
+// What a server may hold unwritten of an upload it acknowledged: its receive buffer and its own
+// read buffers.
+constexpr int64_t kUploadAheadAllowanceBytes = 192 * 1024;
 
 void SetSend(const char* name, const std::string& value) {
   SettingsRegistry::SetUserString(kSendSection, name, value.c_str());
@@ -47,6 +56,21 @@ std::string FileMode(const std::string& path) {
   return text;
 }
 
+// The DCT file at `path` holds the forwarded record's dictation.
+void ExpectTheForwardedDct(const std::string& path) {
+  DctFile file;
+  DctTask task;
+  task.file = &file;
+  snprintf(task.path, sizeof task.path, "%s", path.c_str());
+  ASSERT_EQ(LoadDctFile(nullptr, task), kDctDone) << path;
+  EXPECT_STREQ(file.name, "Letter to Smith");
+  EXPECT_EQ(file.number, 4321u);
+  EXPECT_STREQ(file.fields[0], "Ann Lee");
+  EXPECT_STREQ(file.fields[1], "ann@example.com");
+  EXPECT_STREQ(file.notes.c_str(), kForwardNotesForTesting);
+  EXPECT_EQ(task.ChannelCount(), 1);
+}
+
 class DictationForwardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,11 +79,20 @@ class DictationForwardTest : public ::testing::Test {
     StatusSyncThread::CreateInstance().ChangeSignal().Reset();
   }
   int Forward() { return ForwardDictation(&wait_, &record_, kDefaultForwardNameFormat); }
-  static std::string TempCopy() {
+  // Forwards by FTP into `directory` of the peer, as its user.
+  static void UseFtpPeer(const PyFtpPeerForTesting& peer, const std::string& directory) {
+    SetSend("SendMethod", "3");
+    SetSend("FtpServer", peer.HostPort());
+    SetSend("FtpUserName", "user");
+    SettingsRegistry::SetSecureString(kSendSection, "FtpPassword", "secret");
+    SetSend("FtpDirectory", directory);
+  }
+  static std::string TempFolder() {
     char temp[kPathSize] = {};
     EXPECT_TRUE(MakeAppDataSubfolder("Temp", temp));
-    return std::string(temp) + "/" + kFileName;
+    return temp;
   }
+  static std::string TempCopy() { return TempFolder() + "/" + kFileName; }
 
   Dictation record_;
   RecordingWaitForTesting wait_;
@@ -78,17 +111,49 @@ TEST_F(DictationForwardTest, FolderForwardLeavesAReadableDctForTheOtherPerson) {
   EXPECT_EQ(IniValue(record_.path, "file", "status"), "Forwarded to " + folder);
   EXPECT_TRUE(StatusSyncThread::CreateInstance().ChangeSignal().IsSet());
 
-  DctFile file;
-  DctTask task;
-  task.file = &file;
-  snprintf(task.path, sizeof task.path, "%s/%s", folder.c_str(), kFileName);
-  ASSERT_EQ(LoadDctFile(nullptr, task), kDctDone);
-  EXPECT_STREQ(file.name, "Letter to Smith");
-  EXPECT_EQ(file.number, 4321u);
-  EXPECT_STREQ(file.fields[0], "Ann Lee");
-  EXPECT_STREQ(file.fields[1], "ann@example.com");
-  EXPECT_STREQ(file.notes.c_str(), kForwardNotesForTesting);
-  EXPECT_EQ(task.ChannelCount(), 1);
+  ExpectTheForwardedDct(folder + "/" + kFileName);
+  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
+}
+
+// Forwarding into a folder that already holds the name (an earlier forward, another typist's, a
+// private or read-only file) never replaces it: the copy takes the next free name, and a new
+// file has the mode the user's umask gives.
+TEST_F(DictationForwardTest, AFolderForwardNeverReplacesAFileAndFollowsTheUmask) {
+  const std::string folder = TempPath("shared send");
+  mkdir(folder.c_str(), 0700);
+  SetSend("SendMethod", "2");
+  SetSend("Folder", folder);
+  const std::string theirs = folder + "/" + kFileName;
+  const std::string stem = folder + "/dctfwd7-4321-Letter to Smith";
+  const struct {
+    mode_t existingMode;
+    mode_t mask;
+    const char* newMode;
+  } cases[] = {{0600, 077, "600"}, {0644, 022, "644"}, {0444, 022, "644"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << std::oct << "existing " << c.existingMode << " umask " << c.mask);
+    for (const std::string& name : FolderEntries(folder))
+      unlink((folder + "/" + name).c_str());
+    WriteText(theirs, "another typist's dictation");
+    ASSERT_EQ(chmod(theirs.c_str(), c.existingMode), 0);
+    const mode_t old = umask(c.mask);
+    const int first = Forward();
+    const int second = Forward();
+    umask(old);
+    ASSERT_EQ(first, kResultDone) << wait_.log;
+    ASSERT_EQ(second, kResultDone) << wait_.log;
+    EXPECT_TRUE(ReadFileText(theirs) == "another typist's dictation") << "replaced";
+    EXPECT_EQ(FileMode(theirs), (std::ostringstream() << std::oct << c.existingMode).str());
+    std::vector<std::string> names = FolderEntries(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kFileName, "dctfwd7-4321-Letter to Smith_1.dct",
+                                               "dctfwd7-4321-Letter to Smith_2.dct"}));
+    EXPECT_EQ(FileMode(stem + "_1.dct"), c.newMode);
+    EXPECT_EQ(FileMode(stem + "_2.dct"), c.newMode);
+    EXPECT_EQ(ReadFileText(stem + "_1.dct"), ReadFileText(stem + "_2.dct"));
+    EXPECT_EQ(Status(record_), "Forwarded to " + folder);
+  }
 }
 
 TEST_F(DictationForwardTest, FtpForwardUploadsUnderTheNameWithUnderscores) {
@@ -97,18 +162,73 @@ TEST_F(DictationForwardTest, FtpForwardUploadsUnderTheNameWithUnderscores) {
   mkdir((root + "/in box").c_str(), 0700);
   PyFtpPeerForTesting peer(TempPath("ftp"), root);
   ASSERT_NE(peer.Port(), 0);
-  SetSend("SendMethod", "3");
-  SetSend("FtpServer", peer.HostPort());
-  SetSend("FtpUserName", "user");
-  SettingsRegistry::SetSecureString(kSendSection, "FtpPassword", "secret");
-  SetSend("FtpDirectory", "in box");
+  UseFtpPeer(peer, "in box");
   ASSERT_EQ(Forward(), kResultDone) << wait_.log;
   EXPECT_EQ(FolderEntries(root + "/in box"),
             std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct"});
-  EXPECT_EQ(ReadFileText(root + "/in box/dctfwd7-4321-Letter_to_Smith.dct"),
-            ReadFileText(TempCopy()));
-  EXPECT_EQ(FileMode(TempCopy()), "600");
+  ExpectTheForwardedDct(root + "/in box/dctfwd7-4321-Letter_to_Smith.dct");
+  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
   EXPECT_EQ(Status(record_), "Forwarded to " + peer.HostPort() + "/in box");
+}
+
+// Samples, at every progress report of the upload, how much of the file the server holds.
+class UploadSampler : public RecordingWaitForTesting {
+ public:
+  explicit UploadSampler(std::string serverFile) : serverFile_(std::move(serverFile)) {}
+  void SetStatusText(const char* text, int line) override {
+    RecordingWaitForTesting::SetStatusText(text, line);
+    uploading_ = uploading_ || std::string(text) == "Uploading file...";
+  }
+  void SetProgress(double fraction) override {
+    RecordingWaitForTesting::SetProgress(fraction);
+    if (!uploading_)
+      return;
+    struct stat info {};
+    samples.push_back({fraction, stat(serverFile_.c_str(), &info) == 0 ? info.st_size : 0});
+  }
+  struct Sample {
+    double fraction;
+    int64_t serverBytes;
+  };
+  std::vector<Sample> samples;
+
+ private:
+  std::string serverFile_;
+  bool uploading_ = false;
+};
+
+// A server that takes an upload slowly: the bar shows what the server has, not what the socket
+// took, and reaches 100% only once the server has confirmed the whole file.
+TEST_F(DictationForwardTest, FtpProgressFollowsWhatTheServerHas) {
+  // A dictation long enough that the sockets' buffers hold only a part of it.
+  const std::string base =
+      std::string(record_.path).substr(0, std::string(record_.path).size() - 4);
+  ASSERT_TRUE(RunSox(
+      {"-n", "-r", "44100", "-c", "1", "-b", "16", base + ".wav", "synth", "60", "whitenoise"}));
+  const std::string root = TempPath("ftproot");
+  mkdir(root.c_str(), 0700);
+  PyFtpPeerForTesting peer(TempPath("ftp"), root, "slowstor");
+  ASSERT_NE(peer.Port(), 0);
+  UseFtpPeer(peer, "/");
+  UploadSampler sampler(root + "/dctfwd7-4321-Letter_to_Smith.dct.part");
+  ASSERT_EQ(ForwardDictation(&sampler, &record_, kDefaultForwardNameFormat), kResultDone)
+      << sampler.log;
+  struct stat info {};
+  ASSERT_EQ(stat((root + "/dctfwd7-4321-Letter_to_Smith.dct").c_str(), &info), 0);
+  const int64_t total = info.st_size;
+  ASSERT_GT(total, kUploadAheadAllowanceBytes * 2);
+  ASSERT_GE(sampler.samples.size(), 2u) << sampler.log;
+  for (size_t i = 0; i + 1 < sampler.samples.size(); ++i) {
+    const UploadSampler::Sample& sample = sampler.samples[i];
+    EXPECT_LT(sample.fraction, 0.995) << "report " << i;
+    EXPECT_LE(sample.fraction * double(total),
+              double(sample.serverBytes + kUploadAheadAllowanceBytes))
+        << "report " << i << ": " << sample.fraction * 100 << "% shown while the server held "
+        << sample.serverBytes << " of " << total << " bytes";
+  }
+  EXPECT_EQ(sampler.samples.back().fraction, 1.0);
+  EXPECT_EQ(sampler.samples.back().serverBytes, total);
+  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
 }
 
 // The upload goes under a temporary name, renamed once complete: a server that dies halfway leaves
@@ -131,6 +251,7 @@ TEST_F(DictationForwardTest, AnFtpForwardCutShortLeavesNoFileUnderItsName) {
   EXPECT_FALSE(Exists(root + "/dctfwd7-4321-Letter_to_Smith.dct"));
   EXPECT_EQ(FolderEntries(root), std::vector<std::string>{"dctfwd7-4321-Letter_to_Smith.dct.part"});
   EXPECT_EQ(Status(record_), "");
+  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
 
   // A folder of the final name: the rename is refused and the temporary goes.
   for (const std::string& name : FolderEntries(root))
@@ -190,6 +311,7 @@ TEST_F(DictationForwardTest, FailuresAreReportedOnceAndLeaveTheStatus) {
     EXPECT_EQ(messages, 1u) << wait_.log;
     EXPECT_NE(wait_.log.find("message:" + c.message + ";"), std::string::npos) << wait_.log;
     EXPECT_EQ(Status(record_), "");
+    EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{}) << c.message;
   }
 }
 
@@ -201,6 +323,7 @@ TEST_F(DictationForwardTest, ReencryptWithoutAKeyWritesNothing) {
   EXPECT_NE(wait_.log.find("message:Encryption key not set for this Dictation;"), std::string::npos)
       << wait_.log;
   EXPECT_FALSE(Exists(TempHome() + "/" + kFileName));
+  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
 }
 
 TEST_F(DictationForwardTest, EmailForwardAttachesTheDct) {
@@ -214,6 +337,7 @@ TEST_F(DictationForwardTest, EmailForwardAttachesTheDct) {
   SetSend("EmailTo", "boss@example.org");
   EXPECT_EQ(Forward(), kResultFailed);
   EXPECT_EQ(Status(record_), "");
+  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
 
   SettingsRegistry::SetUserString("Email", "MailSMTPHost", relay.HostPort().c_str());
   ASSERT_EQ(Forward(), kResultDone) << wait_.log;
@@ -226,9 +350,38 @@ TEST_F(DictationForwardTest, EmailForwardAttachesTheDct) {
   EXPECT_NE(text.find(std::string("File:  ") + kFileName), std::string::npos) << text;
   EXPECT_NE(text.find("From:  Ann Lee"), std::string::npos) << text;
   EXPECT_NE(text.find("Email:  ann@example.com"), std::string::npos) << text;
-  EXPECT_EQ(relay.Received(1, "att0"), ReadFileText(TempCopy()));
+  const std::string attached = TempPath("attached.dct");
+  WriteText(attached, relay.Received(1, "att0"));
+  ExpectTheForwardedDct(attached);
+  EXPECT_EQ(FolderEntries(TempFolder()), std::vector<std::string>{});
   EXPECT_FALSE(relay.HasMessage(2));
   EXPECT_EQ(Status(record_), "Forwarded to boss@example.org");
+}
+
+// The desktop mail program reads its attachment when the user sends the message, after the
+// forward has ended: the copy it was handed stays.
+TEST_F(DictationForwardTest, TheCopyHandedToTheMailProgramStays) {
+  const std::string tools = TempPath("tools");
+  mkdir(tools.c_str(), 0755);
+  const std::string args = tools + "/xdg-email.args";
+  WriteText(tools + "/xdg-email", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                      args + ".tmp'\nmv '" + args + ".tmp' '" + args + "'\n");
+  chmod((tools + "/xdg-email").c_str(), 0755);
+  const char* oldPath = getenv("PATH");
+  const std::string kept = oldPath ? oldPath : "";
+  setenv("PATH", (tools + ":" + kept).c_str(), 1);
+  SettingsRegistry::SetUserString("Email", "UseAppleMail", "1");
+  SetSend("SendMethod", "1");
+  SetSend("EmailTo", "boss@example.org");
+  const int result = Forward();
+  const bool started = WaitUntil([&] { return Exists(args); });
+  setenv("PATH", kept.c_str(), 1);
+  ASSERT_EQ(result, kResultDone) << wait_.log;
+  ASSERT_TRUE(started) << "xdg-email was not started";
+  EXPECT_NE(ReadFileText(args).find("--attach\n" + TempCopy() + "\n"), std::string::npos)
+      << ReadFileText(args);
+  ExpectTheForwardedDct(TempCopy());
+  EXPECT_EQ(Status(record_), "Handed to the mail program for boss@example.org");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Downloads and uploads over a passive data connection, with keep-alive NOOPs on the control
 // connection, ABOR on a cancel or a silent peer, APPE resume and MFMT.
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +30,8 @@ constexpr char kPreparingDownload[] = "Preparing for download...";
 constexpr char kDownloading[] = "Downloading file...";
 constexpr char kUploading[] = "Uploading file...";
 
-// Progress of one transfer: the fraction and "name: nn%", refreshed about a hundred times.
+// Progress of one transfer: the fraction and "name: nn%", refreshed about a hundred times. An
+// upload counts what the server has acknowledged and stays below 100% until its final reply.
 class TransferProgress {
  public:
   TransferProgress(LWaitInterface* wait, const char* name, int64_t size, double start)
@@ -39,28 +42,46 @@ class TransferProgress {
     ++blocksDone_;
     if (!wait_ || size_ <= 0)
       return;
-    if (blocks_ > 99) {
-      if (blocksDone_ % (blocks_ / 100) != 0)
-        return;
-      fraction_ = double(bytesDone) / double(size_);
-    } else {
-      fraction_ += double(kBlockBytes) / double(size_);
-    }
-    const double shown = fraction_ > 1.0 ? 1.0 : fraction_;
-    LShortString text;
-    text.Format("%s: %2.0f%%", name_, shown * 100.0);
-    wait_->SetStatusText(text, 0);
-    wait_->SetProgress(shown);
+    if (blocks_ > 99 && blocksDone_ % (blocks_ / 100) != 0)
+      return;
+    fraction_ = double(bytesDone) / double(size_);
+    Show(fraction_ > ceiling_ ? ceiling_ : fraction_);
+  }
+  // Until Complete, the fraction shown stays below 100%.
+  void HoldBelowComplete() { ceiling_ = kBelowComplete; }
+  void Complete() {
+    if (wait_ && size_ > 0)
+      Show(1.0);
   }
 
  private:
+  // The highest fraction that still shows as 99%.
+  static constexpr double kBelowComplete = 0.99;
+
+  void Show(double fraction) {
+    LShortString text;
+    text.Format("%s: %2.0f%%", name_, fraction * 100.0);
+    wait_->SetStatusText(text, 0);
+    wait_->SetProgress(fraction);
+  }
+
   LWaitInterface* wait_;
   const char* name_;
   int64_t size_;
   double fraction_;
+  double ceiling_ = 1.0;
   int64_t blocks_ = 0;
   int64_t blocksDone_ = 0;
 };
+
+// The bytes written to `socket` that its peer has not acknowledged yet: still in this side's
+// send queue, or on their way.
+int64_t UnacknowledgedBytes(const NetSocket& socket) {
+  int queued = 0;
+  if (socket.descriptor < 0 || ioctl(socket.descriptor, SIOCOUTQ, &queued) != 0 || queued < 0)
+    return 0;
+  return queued;
+}
 
 // NOOPs on the control connection while the data flows, so that routers keep it open.
 class KeepAlive {
@@ -323,6 +344,7 @@ int FtpClient::Upload(LWaitInterface* wait,
     return secured;
 
   TransferProgress progress(wait, BaseName(localPath), localSize, startFraction);
+  progress.HoldBelowComplete();
   KeepAlive keepAlive;
   char block[kBlockBytes];
   int sendResult = kResultDone;
@@ -336,7 +358,9 @@ int FtpClient::Upload(LWaitInterface* wait,
     if (sendResult != kResultDone)
       break;
     sent += got;
-    progress.Block(sent);
+    // What sits in the send queue has not reached the server yet.
+    const int64_t acknowledged = sent - UnacknowledgedBytes(data);
+    progress.Block(acknowledged > 0 ? acknowledged : 0);
     const int alive = keepAlive.Tick(wait, socket, kReplyLocalError);
     if (alive != kResultDone) {
       sendResult = alive;
@@ -374,6 +398,7 @@ int FtpClient::Upload(LWaitInterface* wait,
     PassReply(replyText, text);
     return kResultFailed;
   }
+  progress.Complete();
   (void)ReadFeatures(wait, socket);
   if (socket->ftpFeatures & kFtpMfmt) {
     const time_t modified = info.st_mtime;

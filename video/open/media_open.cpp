@@ -206,6 +206,14 @@ bool MediaFileHasPicture(const char* path) {
   return media->Open(path) && FindBestVideoStream(media->GetFormatContext()) >= 0;
 }
 
+bool MediaFileHoldsNoSound(const char* path) {
+  if (!PassesMediaEntryChecks(path))
+    return false;
+  LCountedPtr<FfmpegMediaFile> media = MakeCounted<FfmpegMediaFile>();
+  // The first stream asked for falls back on any sound stream there is.
+  return media->Open(path) && media->FindAudioStream(0, false) < 0;
+}
+
 void OpenVideoSourceOnly(LVideoSource* video,
                          LWaitInterface* progress,
                          const char* path,

@@ -44,6 +44,8 @@ void OpenMediaSources(LWaitInterface* progress,
                       bool tryBothFirst);
 // Whether FFmpeg finds a picture stream in the file; false also when it cannot open the file.
 bool MediaFileHasPicture(const char* path);
+// Whether FFmpeg opens the file and finds no sound stream in it.
+bool MediaFileHoldsNoSound(const char* path);
 // The picture alone; the shared error source when it cannot be had or the user cancelled.
 void OpenVideoSourceOnly(LVideoSource* video,
                          LWaitInterface* progress,

@@ -16,6 +16,7 @@
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
 #include "gui/dragdrop/drag_item_list.h"
+#include "gui/dragdrop/promised_files.h"
 #include "platform/system/default_application.h"
 #include "platform/system/reachability.h"
 
@@ -47,8 +48,8 @@ void MainDialog::LoadOpenedFiles(const std::vector<std::string>& paths) {
       TellPathTooLong(path);
     else if (IsOpenedFolder(path.c_str()))
       QueueFolderFiles(path.c_str());
-    else
-      (void)QueueFile(path.c_str(), false);  // one that cannot be queued is skipped
+    else  // a promised file left in the program's own folder is not kept once loaded
+      (void)QueueFile(path.c_str(), IsInKeptPromisedFilesFolder(path));
   }
   if (filesQueued >= 2)
     (void)WaitForLoadingFiles();

@@ -47,6 +47,47 @@ int ReadControlLine(LWaitInterface* wait,
   return FtpReadLine(wait, socket, "\r\n", line->text, LShortString::kSize, &length, timeoutMs);
 }
 
+// Fills a log-on trace step by step; does nothing without one.
+class LogOnSteps {
+ public:
+  explicit LogOnSteps(FtpLogOnTrace* trace) : trace_(trace) {}
+
+  // `step` begins; its wait has `limitMs`.
+  void Begin(FtpLogOnTrace::Step step, uint32_t limitMs) {
+    startMs_ = NetNowMs();
+    if (!trace_)
+      return;
+    trace_->step = step;
+    trace_->limitMs = limitMs;
+    trace_->timedOut = false;
+    trace_->replyCode = 0;
+    trace_->replyText.Clear();
+  }
+  // The step's result. A failure that came only when (nearly) the whole limit had gone by is the
+  // time-out; a refused or closed connection fails at once.
+  int End(int result) {
+    if (trace_ && result == kResultFailed && trace_->limitMs > 0 &&
+        (NetNowMs() - startMs_) * 10 >= int64_t(trace_->limitMs) * 9)
+      trace_->timedOut = true;
+    return result;
+  }
+  void Reply(uint16_t code, const LShortString& text) {
+    if (!trace_)
+      return;
+    trace_->replyCode = code;
+    trace_->replyText = text;
+  }
+  int LoggedOn() {
+    if (trace_)
+      trace_->step = FtpLogOnTrace::kLoggedOn;
+    return kResultDone;
+  }
+
+ private:
+  FtpLogOnTrace* trace_;
+  int64_t startMs_ = 0;
+};
+
 // FEAT words, each with its flag.
 struct FeatureWord {
   const char* word;
@@ -287,22 +328,25 @@ int FtpConnectControl(LWaitInterface* wait,
                       NetSocket* socket,
                       const char* server,
                       bool secure,
-                      bool implicitTls) {
+                      bool implicitTls,
+                      FtpLogOnTrace* trace) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
+  LogOnSteps steps(trace);
   socket->ftpFeatures = 0;
   char host[kNetHostNameSize];
   NetAddressList addresses;
   addresses.port =
       ParseHostPort(server, host, secure && implicitTls ? kFtpImplicitTlsPort : kFtpPort);
+  steps.Begin(FtpLogOnTrace::kResolve, 0);
   ResolveHost(host, &addresses);
   if (addresses.count == 0)
     return kResultFailed;
-  const int result = socket->Connect(wait, server, addresses, timeouts.connectMs);
-  if (result != kResultDone)
+  steps.Begin(FtpLogOnTrace::kConnect, timeouts.connectMs);
+  const int result = steps.End(socket->Connect(wait, server, addresses, timeouts.connectMs));
+  if (result != kResultDone || !(secure && implicitTls))
     return result;
-  if (secure && implicitTls)
-    return socket->StartTls(wait, timeouts.handshakeMs);
-  return kResultDone;
+  steps.Begin(FtpLogOnTrace::kTlsHandshake, timeouts.handshakeMs);
+  return steps.End(socket->StartTls(wait, timeouts.handshakeMs));
 }
 
 int FtpLogOnConnected(LWaitInterface* wait,
@@ -310,45 +354,67 @@ int FtpLogOnConnected(LWaitInterface* wait,
                       const char* user,
                       const char* password,
                       bool secure,
-                      bool implicitTls) {
+                      bool implicitTls,
+                      FtpLogOnTrace* trace) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
+  LogOnSteps steps(trace);
   uint16_t code = 0;
   LShortString text;
-  int result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  steps.Begin(FtpLogOnTrace::kGreeting, timeouts.replyLineMs);
+  int result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
   if (result != kResultDone)
     return result;
+  steps.Reply(code, text);
   if (!FtpIsPositive(code))
     return kResultFailed;
   if (secure && !implicitTls) {
-    result = FtpSendLine(wait, socket, "AUTH TLS\r\n", timeouts.commandSendMs);
-    if (result == kResultDone)
-      result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+    steps.Begin(FtpLogOnTrace::kAuthTls, timeouts.commandSendMs);
+    result = steps.End(FtpSendLine(wait, socket, "AUTH TLS\r\n", timeouts.commandSendMs));
+    if (result == kResultDone) {
+      steps.Begin(FtpLogOnTrace::kAuthTls, timeouts.replyLineMs);
+      result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
+    }
     if (result != kResultDone)
       return result;
+    steps.Reply(code, text);
     // TLS was asked for: a server that refuses it never sees the user name or the password.
     if (code != kReplyTlsAccepted)
       return kResultFailed;
-    result = socket->StartTls(wait, timeouts.handshakeMs);
+    steps.Begin(FtpLogOnTrace::kTlsHandshake, timeouts.handshakeMs);
+    result = steps.End(socket->StartTls(wait, timeouts.handshakeMs));
     if (result != kResultDone)
       return result;
   }
   char command[512];
+  steps.Begin(FtpLogOnTrace::kUser, timeouts.commandSendMs);
   if (!FtpClient::FormatCommand(command, sizeof command, "USER %s\r\n", user))
     return kResultFailed;
-  result = FtpSendLine(wait, socket, command, timeouts.commandSendMs);
-  if (result == kResultDone)
-    result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  result = steps.End(FtpSendLine(wait, socket, command, timeouts.commandSendMs));
+  if (result == kResultDone) {
+    steps.Begin(FtpLogOnTrace::kUser, timeouts.replyLineMs);
+    result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
+  }
   if (result != kResultDone)
     return result;
+  steps.Reply(code, text);
   if (code == kReplyLoggedOn)
-    return kResultDone;
+    return steps.LoggedOn();
   if (code == kReplyNotLoggedOn)
     return kResultFailed;
+  const uint32_t passSendMs = timeouts.expectOkBaseMs + uint32_t(strlen(command));
+  steps.Begin(FtpLogOnTrace::kPassword, passSendMs);
   if (!FtpClient::FormatCommand(command, sizeof command, "PASS %s\r\n", password))
     return kResultFailed;
-  result = FtpClient::SendCommandExpectOk(wait, socket, command);
+  result = steps.End(FtpSendLine(wait, socket, command, passSendMs));
   memset(command, 0, sizeof command);  // the password does not linger on the stack
-  return result;
+  if (result == kResultDone) {
+    steps.Begin(FtpLogOnTrace::kPassword, timeouts.replyLineMs);
+    result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
+  }
+  if (result != kResultDone)
+    return result;
+  steps.Reply(code, text);
+  return FtpIsPositive(code) ? steps.LoggedOn() : kResultFailed;
 }
 
 int FtpClient::Logon(LWaitInterface* wait,

@@ -263,10 +263,12 @@ void LAppDelegate::RemoveSessionEndSignals() {
 
 bool LAppDelegate::TakeQuitKeyOverProgressWindow(const appkit::Event& event) {
   appkit::Application& app = appkit::Application::Shared();
+  if (!IsProgressTaskWindow(app.ModalWindow()))
+    return false;
   appkit::Menu* menu = app.MainMenu();
   const appkit::MenuItem* quit =
       menu ? LCocoaMenuImpl::findFirstItem(menu, int(kCommandQuit)) : nullptr;
-  if (!quit || !quit->MatchesKeyEquivalent(event) || !IsProgressTaskWindow(app.ModalWindow()))
+  if (!quit || !quit->MatchesKeyEquivalent(event))
     return false;
   userQuitPending_ = true;
   QuitOnSignal();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -793,8 +795,16 @@ TEST_F(FtpClientTest, ACancelledConnectionTestEndsWithoutWaitingForTheSilentServ
     });
     ASSERT_TRUE(WaitUntil([&] { return peer.Accepted(); }, kPatientMsForTesting))
         << "the test never connected";
+    const auto cancelledAt = std::chrono::steady_clock::now();
     wait.cancelled.store(true);
     const bool endedAtTheCancel = WaitUntil([&] { return ended.load(); }, kPatientMsForTesting);
+    const auto endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - cancelledAt)
+                             .count();
+    RecordProperty(std::string("cancel_ms_") + (greeting[0] ? "after_greeting" : "no_greeting"),
+                   std::to_string(endedMs));
+    std::printf("connection test ended %lld ms after the cancel\n",
+                static_cast<long long>(endedMs));
     peer.HangUp();  // lets a test still waiting on the server go, so that the thread can end
     test.join();
     EXPECT_TRUE(endedAtTheCancel) << "the test still waited for the server after the cancel";

@@ -9,23 +9,28 @@
 // The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/smtp_peer_for_testing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
 
-#include "app/transfer/dispatch_dialogs.h"
 #include "app/transfer/forward_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_dispatch_clicks.h"
 #include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -92,27 +97,8 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   // The dictation comes in and is the selected row.
   ASSERT_TRUE(
       RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
-  tarvel::test::WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
-  const gfx::Point dispatch = tarvel::test::ToolbarButtonOffset(program.width, kDispatchButtonId);
-  int dialogHeight = 0;
-  const gfx::Point ok = tarvel::test::TemplateButtonOffset(
-      "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
-      /*panel=*/false, nullptr, &dialogHeight);
-  RunProgram({"xdotool", "mousemove", "5", "5"});
-  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kDispatchProgramWaitMs))
-      << "the dictation is the selected row";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
-  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
-
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
-  tarvel::test::WindowGeometry dialog;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
-                           kDispatchProgramWaitMs));
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
-  SaveScreenshot("i98-dispatch.png");
-  const int strip = dialog.height - dialogHeight;
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(
+      kDispatchButtonId, kDispatchProgramWaitMs, "i98-dispatch.png"));
 
   // The message reaches the relay; the success box, once it holds the keyboard, is answered with
   // Return.
@@ -134,6 +120,77 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
       },
       kDispatchProgramWaitMs))
       << RecordsHolding("letter.wav");
+}
+
+// Dispatch through the desktop mail program, whose compose command holds xdg-email (a stand-in
+// first on PATH that waits on a FIFO): the program hands the message over and says so while
+// xdg-email still runs, and Ctrl+Q then quits without waiting for it.
+TEST(X11DispatchProgramTest, TheMailProgramIsHandedTheMessageAndTheQuitDoesNotWaitForIt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  const std::string tools = TempPath("tools");
+  mkdir(tools.c_str(), 0700);
+  const std::string release = tools + "/release.fifo";
+  const std::string started = tools + "/started";
+  ASSERT_EQ(0, mkfifo(release.c_str(), 0600));
+  tarvel::test::WriteFileText(
+      tools + "/xdg-email",
+      "#!/bin/sh\n: > '" + started + "'\nread status < '" + release + "'\nexit $status\n");
+  chmod((tools + "/xdg-email").c_str(), 0700);
+  const char* path = getenv("PATH");
+  const std::string oldPath = path ? path : "";
+  setenv("PATH", (tools + ":" + oldPath).c_str(), 1);
+  SettingsRegistry::SetUserString("Email", "UseAppleMail", "1");
+  SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
+  ASSERT_TRUE(BringInOneDictation());
+
+  ProgramRun run;
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_GT(run.pid, 0);
+  // Whatever happens, the stand-in ends with the test.
+  struct Releaser {
+    std::string fifo;
+    ~Releaser() {
+      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) {
+        (void)!write(writer, "0\n", 2);
+        close(writer);
+      }
+    }
+  } releaser{release};
+
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(kDispatchButtonId,
+                                                             kDispatchProgramWaitMs, nullptr));
+
+  // xdg-email runs and stays held; the hand-over box (an alert, a window without a name) comes up
+  // all the same and is answered with Return.
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return access(started.c_str(), F_OK) == 0; }, kDispatchProgramWaitMs))
+      << "xdg-email never started";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs))
+      << "the hand-over box never came while xdg-email ran";
+  SaveScreenshot("mail-program-handed-over.png");
+  RunProgram({"xdotool", "key", "Return"});
+  tarvel::test::WindowGeometry dialog;
+  ASSERT_TRUE(RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
+                           kDispatchProgramWaitMs))
+      << "the dialog closed after the hand-over";
+  // Without a window manager nothing gives the keyboard back: the main window takes it.
+  std::string id =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription"}).output;
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty()) << "the main window";
+  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync", id}).exitStatus);
+
+  // xdg-email is still held: Ctrl+Q ends the program all the same.
+  RunProgram({"xdotool", "key", "ctrl+q"});
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(run.pid, kDispatchProgramWaitMs))
+      << "the quit waited for the mail program";
+  run.pid = -1;
 }
 
 // The small toolbar's Forward button opens "Forward Dictation(s)" with e-mail as the stored method;

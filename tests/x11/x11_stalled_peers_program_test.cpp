@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/transfer/dispatch_dialogs.h"
 #include "core/settings/settings_registry.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
@@ -31,6 +30,7 @@
 #include "tests/support/misbehaving_ftp_peer_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_dispatch_clicks.h"
 #include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -196,26 +196,8 @@ void StartASendToASilentRelay(const tarvel::test::SmtpPeerForTesting& relay,
 
   ASSERT_TRUE(RunLoopUntil([&] { return !tarvel::test::KeyFilesHolding("letter.wav").empty(); },
                            kStalledProgramWaitMs));
-  tarvel::test::WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
-  const gfx::Point dispatch =
-      tarvel::test::ToolbarButtonOffset(program.width, kStalledDispatchButtonId);
-  int dialogHeight = 0;
-  const gfx::Point ok = tarvel::test::TemplateButtonOffset(
-      "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
-      /*panel=*/false, nullptr, &dialogHeight);
-  RunProgram({"xdotool", "mousemove", "5", "5"});
-  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kStalledProgramWaitMs))
-      << "the dictation is the selected row";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
-  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
-  tarvel::test::WindowGeometry dialog;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
-                           kStalledProgramWaitMs));
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
-  const int strip = dialog.height - dialogHeight;
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(kStalledDispatchButtonId,
+                                                             kStalledProgramWaitMs, nullptr));
 
   // The send waits on the relay; its window comes up and is drawn (more than one colour).
   ASSERT_TRUE(

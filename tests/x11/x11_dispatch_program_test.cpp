@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,54 +123,60 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
       << RecordsHolding("letter.wav");
 }
 
-// Dispatch through the desktop mail program, whose compose command holds xdg-email (a stand-in
-// first on PATH that waits on a FIFO): the program hands the message over and says so while
-// xdg-email still runs, and Ctrl+Q then quits without waiting for it.
-TEST(X11DispatchProgramTest, TheMailProgramIsHandedTheMessageAndTheQuitDoesNotWaitForIt) {
-  if (!tarvel::test::StartX11BackEnd())
-    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
-  LCommandHandlerList::Install();
-  tarvel::test::SetUpStoreFoldersForTesting();
-  const std::string tools = TempPath("tools");
-  mkdir(tools.c_str(), 0700);
-  const std::string release = tools + "/release.fifo";
-  const std::string started = tools + "/started";
-  ASSERT_EQ(0, mkfifo(release.c_str(), 0600));
-  tarvel::test::WriteFileText(
-      tools + "/xdg-email",
-      "#!/bin/sh\n: > '" + started + "'\nread status < '" + release + "'\nexit $status\n");
-  chmod((tools + "/xdg-email").c_str(), 0700);
-  const char* path = getenv("PATH");
-  const std::string oldPath = path ? path : "";
-  setenv("PATH", (tools + ":" + oldPath).c_str(), 1);
+// A stand-in xdg-email first on PATH for the programs the test starts, as a mail program whose
+// compose command holds it: it notes that it started, waits until the test writes its exit
+// status into a FIFO, writes `reason` to its standard error and exits with that status. Released
+// with status 0 at the end of the test, whatever happened.
+class HeldMailProgram {
+ public:
+  explicit HeldMailProgram(const std::string& reason) {
+    const std::string tools = TempPath("tools");
+    mkdir(tools.c_str(), 0700);
+    EXPECT_EQ(0, mkfifo(release_.c_str(), 0600));
+    tarvel::test::WriteFileText(tools + "/xdg-email",
+                                "#!/bin/sh\n: > '" + started_ + "'\nread status < '" + release_ +
+                                    "'\necho '" + reason + "' >&2\nexit $status\n",
+                                0700);
+    const char* path = getenv("PATH");
+    oldPath_ = path ? path : "";
+    setenv("PATH", (tools + ":" + oldPath_).c_str(), 1);
+  }
+  ~HeldMailProgram() {
+    setenv("PATH", oldPath_.c_str(), 1);
+    Release("0");
+  }
+  bool Started() const { return access(started_.c_str(), F_OK) == 0; }
+  // Lets the stand-in end with `status` (it must be waiting).
+  void Release(const char* status) {
+    const int writer = open(release_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0)
+      return;
+    const std::string line = std::string(status) + "\n";
+    (void)!write(writer, line.data(), line.size());
+    close(writer);
+  }
+
+ private:
+  const std::string release_ = TempPath("tools") + "/release.fifo";
+  const std::string started_ = TempPath("tools") + "/started";
+  std::string oldPath_;
+};
+
+// Starts the program with one dictation and dispatches it to the desktop mail program `held`:
+// the hand-over box (an alert, a window without a name) comes up while xdg-email is still held,
+// Return answers it, the dialog closes and the main window takes the keyboard.
+void HandADispatchToAHeldMailProgram(const HeldMailProgram& held,
+                                     std::unique_ptr<ProgramRun>* run) {
   SettingsRegistry::SetUserString("Email", "UseAppleMail", "1");
   SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
   ASSERT_TRUE(BringInOneDictation());
-
-  ProgramRun run;
-  setenv("PATH", oldPath.c_str(), 1);
-  ASSERT_GT(run.pid, 0);
-  // Whatever happens, the stand-in ends with the test.
-  struct Releaser {
-    std::string fifo;
-    ~Releaser() {
-      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (writer >= 0) {
-        (void)!write(writer, "0\n", 2);
-        close(writer);
-      }
-    }
-  } releaser{release};
-
+  *run = std::make_unique<ProgramRun>();
+  ASSERT_GT((*run)->pid, 0);
   ASSERT_TRUE(
       RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
   ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(kDispatchButtonId,
                                                              kDispatchProgramWaitMs, nullptr));
-
-  // xdg-email runs and stays held; the hand-over box (an alert, a window without a name) comes up
-  // all the same and is answered with Return.
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return access(started.c_str(), F_OK) == 0; }, kDispatchProgramWaitMs))
+  ASSERT_TRUE(RunLoopUntil([&] { return held.Started(); }, kDispatchProgramWaitMs))
       << "xdg-email never started";
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs))
       << "the hand-over box never came while xdg-email ran";
@@ -185,12 +192,49 @@ TEST(X11DispatchProgramTest, TheMailProgramIsHandedTheMessageAndTheQuitDoesNotWa
   id = id.substr(0, id.find('\n'));
   ASSERT_FALSE(id.empty()) << "the main window";
   ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync", id}).exitStatus);
+}
 
-  // xdg-email is still held: Ctrl+Q ends the program all the same.
+// The mail program still holds xdg-email: Ctrl+Q ends the program all the same.
+TEST(X11DispatchProgramTest, TheMailProgramIsHandedTheMessageAndTheQuitDoesNotWaitForIt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  HeldMailProgram held("");
+  std::unique_ptr<ProgramRun> run;
+  ASSERT_NO_FATAL_FAILURE(HandADispatchToAHeldMailProgram(held, &run));
+
   RunProgram({"xdotool", "key", "ctrl+q"});
-  EXPECT_TRUE(tarvel::test::WaitForProgramExit(run.pid, kDispatchProgramWaitMs))
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(run->pid, kDispatchProgramWaitMs))
       << "the quit waited for the mail program";
-  run.pid = -1;
+  run->pid = -1;
+}
+
+// The mail program fails after the hand-over: its status is collected in the background and the
+// failure, in xdg-email's words, reaches the main window (a text this long as a box) and the log.
+TEST(X11DispatchProgramTest, AMailProgramThatFailsAfterTheHandOverIsReported) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  const std::string reason = "the mail program gave up: " + std::string(260, 'x');
+  HeldMailProgram held(reason);
+  std::unique_ptr<ProgramRun> run;
+  ASSERT_NO_FATAL_FAILURE(HandADispatchToAHeldMailProgram(held, &run));
+
+  held.Release("3");
+  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs))
+      << "no box told of the failure";
+  SaveScreenshot("mail-program-failed-late.png");
+  const std::string told = "xdg-email ended with status 3: " + reason;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return RunProgram({"sh", "-c", "find \"$0\" -name '*Log.txt' -exec cat {} +",
+                           tarvel::test::TempHome()})
+                   .output.find(told) != std::string::npos;
+      },
+      kDispatchProgramWaitMs))
+      << "the log never told of the failure";
 }
 
 // The small toolbar's Forward button opens "Forward Dictation(s)" with e-mail as the stored method;

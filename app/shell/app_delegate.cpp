@@ -17,10 +17,14 @@
 #include "app/shell/single_instance.h"
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
+#include "gui/menus/cocoa_menu_impl.h"
 #include "gui/modal/progress_task_host.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/event.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
@@ -238,6 +242,9 @@ void LAppDelegate::InstallSessionEndSignals() {
   action.sa_flags = SA_RESTART;
   for (int number : kQuitSignals)
     sigaction(number, &action, nullptr);
+  quitKeyMonitor_ = appkit::Application::Shared().AddLocalMonitor(
+      appkit::kKeyDownMask,
+      [this](appkit::Event& event) { return !TakeQuitKeyOverProgressWindow(event); });
 }
 
 void LAppDelegate::RemoveSessionEndSignals() {
@@ -245,6 +252,8 @@ void LAppDelegate::RemoveSessionEndSignals() {
     return;
   for (int number : kQuitSignals)
     signal(number, SIG_DFL);
+  appkit::Application::Shared().RemoveMonitor(quitKeyMonitor_);
+  quitKeyMonitor_ = 0;
   g_signalDelegate = nullptr;
   runloop::Main().RemoveFdWatch(watch_);
   close(g_signalPipe[0]);
@@ -252,9 +261,23 @@ void LAppDelegate::RemoveSessionEndSignals() {
   g_signalPipe[0] = g_signalPipe[1] = -1;
 }
 
+bool LAppDelegate::TakeQuitKeyOverProgressWindow(const appkit::Event& event) {
+  appkit::Application& app = appkit::Application::Shared();
+  if (!IsProgressTaskWindow(app.ModalWindow()))
+    return false;
+  appkit::Menu* menu = app.MainMenu();
+  const appkit::MenuItem* quit =
+      menu ? LCocoaMenuImpl::findFirstItem(menu, int(kCommandQuit)) : nullptr;
+  if (!quit || !quit->MatchesKeyEquivalent(event))
+    return false;
+  userQuitPending_ = true;
+  QuitOnSignal();
+  return true;
+}
+
 void LAppDelegate::QuitOnSignal() {
   appkit::Application& app = appkit::Application::Shared();
-  if (!signalQuitReason_ || app.IsTerminating())
+  if ((!signalQuitReason_ && !userQuitPending_) || app.IsTerminating())
     return;
   if (app.ModalDepth() > 0) {
     // Each modal run returns once what it dispatches has returned, its dialog cancelled; the
@@ -273,7 +296,8 @@ void LAppDelegate::QuitOnSignal() {
   }
   AppEvent quit;
   quit.eventId = kQuitApplicationEvent;
-  quit.quitReason = *signalQuitReason_;
+  quit.quitReason = signalQuitReason_;  // none for the user's quit
   signalQuitReason_.reset();
+  userQuitPending_ = false;
   (void)HandleEvent(quit);
 }

@@ -10,6 +10,9 @@
 #include "gui/commands/command_ids.h"
 
 class MainDialog;
+namespace appkit {
+class Event;
+}
 
 // The application's events, in place of the system's: open application, reopen, open documents,
 // quit (with the reason of a quit that the system asks for) and open URL (ignored).
@@ -86,14 +89,20 @@ class LAppDelegate {
   void InstallSessionEndSignals();
   void RemoveSessionEndSignals();
   // The quit a signal asked for: the modal runs end first (a quit inside one would destroy the
-  // main window under it), then the main window quits as it does for the system.
+  // main window under it), then the main window quits as it does for the system. The user's quit
+  // key pressed over a progress window takes the same road, as the user's quit.
   void QuitOnSignal();
+  // Ctrl+Q (the Quit item's key) over a progress window, whose modal run would swallow it:
+  // cancels the task under way and every modal run, then quits. Other keys pass.
+  bool TakeQuitKeyOverProgressWindow(const appkit::Event& event);
 
   ApplicationShell shell_;
   std::unique_ptr<MainDialog> mainWindow_;
   WindowMaker maker_ = nullptr;
   uint64_t watch_ = 0;
   std::optional<uint32_t> signalQuitReason_;
+  bool userQuitPending_ = false;  // the quit key over a progress window asked for a quit
   bool signalQuitRetryPosted_ = false;
+  uint64_t quitKeyMonitor_ = 0;
   uint64_t observers_[3] = {};
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/dialog/main_dialog.h"
 #include "app/mainwindow/dialogs/attachments_dialog.h"
 #include "app/transfer/email_settings_dialog.h"
 #include "core/files/path.h"
@@ -27,9 +28,11 @@
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
+#include "platform/runloop/run_loop.h"
 #include "transfer/dispatch/server_dispatch.h"
 #include "transfer/mail/dictation_send.h"
 #include "transfer/mail/email_address.h"
+#include "transfer/mail/mail_tools.h"
 #include "transfer/mail/smtp_request.h"
 
 namespace {
@@ -62,6 +65,15 @@ std::string WithCrLf(const std::string& text) {
     out += text[i];
   }
   return out;
+}
+
+// A failure of the mail program that comes after its dialog closed reaches the main window, as
+// the failures of the program's other background work do.
+void ReportLateMailProgramFailure(const char* text) {
+  runloop::Main().Post([copy = std::string(text)] {
+    if (LQueuedNotifyDataHandler* target = *MainDialog::ThreadMessageTarget())
+      static_cast<MainDialog*>(target)->ReportMessage(copy.c_str());
+  });
 }
 
 class SendEmailTask : public LProgressTask {
@@ -201,10 +213,12 @@ bool EmailDispatchDialog::CanOK() {
   message.AttachmentCount = int(attachments.size());
   SendEmailTask task(message);
   const bool toMailProgram = EmailGoesToMailProgram();
+  if (toMailProgram)
+    SetMailProgramFailureSink(&ReportLateMailProgramFailure);
   const int result = task.RunModal(this);
   if (result == kResultDone && toMailProgram) {
     ShowBox(this, "The message was handed to your mail program; send it from there.",
-            "Email Send Success", appkit::kAlertStyleInformational);
+            "Email Handed Over", appkit::kAlertStyleInformational);
     outcome_ = DispatchDialogs::Outcome::kHandedToMailProgram;
     return true;
   }

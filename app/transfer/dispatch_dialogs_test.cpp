@@ -145,6 +145,7 @@ TEST_F(EmailDispatchDialogTest, TheMailProgramIsHandedTheMessageAndTheDialogSays
   EXPECT_EQ(outcome, DispatchDialogs::Outcome::kHandedToMailProgram) << host.session.log;
   const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
   ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].messageText, "Email Handed Over");
   EXPECT_EQ(alerts[0].informativeText,
             "The message was handed to your mail program; send it from there.");
   EXPECT_FALSE(relay_.HasMessage(1));

@@ -33,6 +33,9 @@ bool ResolveParent(LWindow* given, LWindow** parent) {
   return !*parent || (*parent)->flagSet;
 }
 
+// The host InstallProgressTaskHost made; main thread.
+LProgressTaskWindowHost* g_installedHost = nullptr;
+
 }  // namespace
 
 LProgressTaskWindowHost::LProgressTaskWindowHost() = default;
@@ -43,6 +46,15 @@ LProgressSession* LProgressTaskWindowHost::SessionOf(const LProgressTask* task) 
     if (session->Task() == task)
       return session.get();
   return nullptr;
+}
+
+bool LProgressTaskWindowHost::ShowsWindow(const appkit::Window* window) const {
+  if (!window)
+    return false;
+  for (const auto& session : sessions_)
+    if (session->Window().window.get() == window)
+      return true;
+  return false;
 }
 
 bool LProgressTaskWindowHost::ShowWindow(LProgressTask* task, LWindow* given) {
@@ -95,5 +107,11 @@ void LProgressTaskWindowHost::Cancel(LProgressTask* task) {
 
 void InstallProgressTaskHost() {
   static LProgressTaskWindowHost host;
+  g_installedHost = &host;
   LProgressTask::SetHost(&host);
+}
+
+bool IsProgressTaskWindow(const appkit::Window* window) {
+  APPKIT_CHECK_MAIN_THREAD();
+  return g_installedHost && g_installedHost->ShowsWindow(window);
 }

@@ -6,6 +6,9 @@
 #include "core/threads/progress_task.h"
 
 class LProgressSession;
+namespace appkit {
+class Window;
+}
 
 // The window toolkit's host of progress tasks: each task it runs or shows gets a progress window
 // (LProgressWindow) over its parent and a modal session on that window. RunModal runs the
@@ -26,6 +29,8 @@ class LProgressTaskWindowHost : public LProgressTaskHost {
 
   // The session (and through it the window) of a task being shown; null when none.
   LProgressSession* SessionOf(const LProgressTask* task) const;
+  // Whether `window` is the native window of a task being shown.
+  bool ShowsWindow(const appkit::Window* window) const;
 
  private:
   std::vector<std::unique_ptr<LProgressSession>> sessions_;
@@ -33,3 +38,6 @@ class LProgressTaskWindowHost : public LProgressTaskHost {
 
 // Makes the process's host and installs it (LProgressTask::SetHost); later calls do nothing.
 void InstallProgressTaskHost();
+
+// Whether `window` is the window of a task that the installed host shows; false without a host.
+bool IsProgressTaskWindow(const appkit::Window* window);

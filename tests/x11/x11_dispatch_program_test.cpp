@@ -9,23 +9,29 @@
 // The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/smtp_peer_for_testing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/transfer/dispatch_dialogs.h"
 #include "app/transfer/forward_dialog.h"
 #include "core/settings/settings_registry.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_dispatch_clicks.h"
 #include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -92,27 +98,8 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   // The dictation comes in and is the selected row.
   ASSERT_TRUE(
       RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
-  tarvel::test::WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
-  const gfx::Point dispatch = tarvel::test::ToolbarButtonOffset(program.width, kDispatchButtonId);
-  int dialogHeight = 0;
-  const gfx::Point ok = tarvel::test::TemplateButtonOffset(
-      "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
-      /*panel=*/false, nullptr, &dialogHeight);
-  RunProgram({"xdotool", "mousemove", "5", "5"});
-  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kDispatchProgramWaitMs))
-      << "the dictation is the selected row";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
-  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
-
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
-  tarvel::test::WindowGeometry dialog;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
-                           kDispatchProgramWaitMs));
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
-  SaveScreenshot("i98-dispatch.png");
-  const int strip = dialog.height - dialogHeight;
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(
+      kDispatchButtonId, kDispatchProgramWaitMs, "i98-dispatch.png"));
 
   // The message reaches the relay; the success box, once it holds the keyboard, is answered with
   // Return.
@@ -134,6 +121,120 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
       },
       kDispatchProgramWaitMs))
       << RecordsHolding("letter.wav");
+}
+
+// A stand-in xdg-email first on PATH for the programs the test starts, as a mail program whose
+// compose command holds it: it notes that it started, waits until the test writes its exit
+// status into a FIFO, writes `reason` to its standard error and exits with that status. Released
+// with status 0 at the end of the test, whatever happened.
+class HeldMailProgram {
+ public:
+  explicit HeldMailProgram(const std::string& reason) {
+    const std::string tools = TempPath("tools");
+    mkdir(tools.c_str(), 0700);
+    EXPECT_EQ(0, mkfifo(release_.c_str(), 0600));
+    tarvel::test::WriteFileText(tools + "/xdg-email",
+                                "#!/bin/sh\n: > '" + started_ + "'\nread status < '" + release_ +
+                                    "'\necho '" + reason + "' >&2\nexit $status\n",
+                                0700);
+    const char* path = getenv("PATH");
+    oldPath_ = path ? path : "";
+    setenv("PATH", (tools + ":" + oldPath_).c_str(), 1);
+  }
+  ~HeldMailProgram() {
+    setenv("PATH", oldPath_.c_str(), 1);
+    Release("0");
+  }
+  bool Started() const { return access(started_.c_str(), F_OK) == 0; }
+  // Lets the stand-in end with `status` (it must be waiting).
+  void Release(const char* status) {
+    const int writer = open(release_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0)
+      return;
+    const std::string line = std::string(status) + "\n";
+    (void)!write(writer, line.data(), line.size());
+    close(writer);
+  }
+
+ private:
+  const std::string release_ = TempPath("tools") + "/release.fifo";
+  const std::string started_ = TempPath("tools") + "/started";
+  std::string oldPath_;
+};
+
+// Starts the program with one dictation and dispatches it to the desktop mail program `held`:
+// the hand-over box (an alert, a window without a name) comes up while xdg-email is still held,
+// Return answers it, the dialog closes and the main window takes the keyboard.
+void HandADispatchToAHeldMailProgram(const HeldMailProgram& held,
+                                     std::unique_ptr<ProgramRun>* run) {
+  SettingsRegistry::SetUserString("Email", "UseAppleMail", "1");
+  SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
+  ASSERT_TRUE(BringInOneDictation());
+  *run = std::make_unique<ProgramRun>();
+  ASSERT_GT((*run)->pid, 0);
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !RecordsHolding("letter.wav").empty(); }, kDispatchProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(kDispatchButtonId,
+                                                             kDispatchProgramWaitMs, nullptr));
+  ASSERT_TRUE(RunLoopUntil([&] { return held.Started(); }, kDispatchProgramWaitMs))
+      << "xdg-email never started";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs))
+      << "the hand-over box never came while xdg-email ran";
+  SaveScreenshot("mail-program-handed-over.png");
+  RunProgram({"xdotool", "key", "Return"});
+  tarvel::test::WindowGeometry dialog;
+  ASSERT_TRUE(RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
+                           kDispatchProgramWaitMs))
+      << "the dialog closed after the hand-over";
+  // Without a window manager nothing gives the keyboard back: the main window takes it.
+  std::string id =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription"}).output;
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty()) << "the main window";
+  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync", id}).exitStatus);
+}
+
+// The mail program still holds xdg-email: Ctrl+Q ends the program all the same.
+TEST(X11DispatchProgramTest, TheMailProgramIsHandedTheMessageAndTheQuitDoesNotWaitForIt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  HeldMailProgram held("");
+  std::unique_ptr<ProgramRun> run;
+  ASSERT_NO_FATAL_FAILURE(HandADispatchToAHeldMailProgram(held, &run));
+
+  RunProgram({"xdotool", "key", "ctrl+q"});
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(run->pid, kDispatchProgramWaitMs))
+      << "the quit waited for the mail program";
+  run->pid = -1;
+}
+
+// The mail program fails after the hand-over: its status is collected in the background and the
+// failure, in xdg-email's words, reaches the main window (a text this long as a box) and the log.
+TEST(X11DispatchProgramTest, AMailProgramThatFailsAfterTheHandOverIsReported) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  LCommandHandlerList::Install();
+  tarvel::test::SetUpStoreFoldersForTesting();
+  const std::string reason = "the mail program gave up: " + std::string(260, 'x');
+  HeldMailProgram held(reason);
+  std::unique_ptr<ProgramRun> run;
+  ASSERT_NO_FATAL_FAILURE(HandADispatchToAHeldMailProgram(held, &run));
+
+  held.Release("3");
+  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs))
+      << "no box told of the failure";
+  SaveScreenshot("mail-program-failed-late.png");
+  const std::string told = "xdg-email ended with status 3: " + reason;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        return RunProgram({"sh", "-c", "find \"$0\" -name '*Log.txt' -exec cat {} +",
+                           tarvel::test::TempHome()})
+                   .output.find(told) != std::string::npos;
+      },
+      kDispatchProgramWaitMs))
+      << "the log never told of the failure";
 }
 
 // The small toolbar's Forward button opens "Forward Dictation(s)" with e-mail as the stored method;

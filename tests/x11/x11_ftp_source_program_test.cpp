@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -32,6 +35,7 @@
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/ftp_peers_for_testing.h"
+#include "tests/support/misbehaving_ftp_peer_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -141,7 +145,7 @@ FrameOffset ControlOffset(LWindow& window, LWindow& owner, int id) {
 
 struct Offsets {
   FrameOffset incomingTab, addButton, sheetOk;
-  FrameOffset ftpChoice, address, user, password, browse, sourceOk;
+  FrameOffset ftpChoice, address, user, password, browse, test, sourceOk;
   FrameOffset firstRow, select;
 };
 
@@ -186,12 +190,15 @@ Offsets Measure(const std::string& hostPort) {
       at.user = ControlOffset(source, method, P::kFtpUserId);
       at.password = ControlOffset(source, method, P::kFtpPasswordId);
       at.browse = ControlOffset(source, method, P::kFtpBrowseId);
+      at.test = ControlOffset(source, method, P::kFtpTestId);
       at.sourceOk = ControlOffset(source, source, static_cast<int>(kCommandOk));
       bool explored = false;
       DuringNextModal(source.window.get(), "FTP Explorer - ", [&](LWindow& window) {
         auto& explorer = static_cast<FtpExplorerWindow&>(window);
-        EXPECT_TRUE(RunLoopUntil(
-            [&] { return ListGetRowCount(&explorer, FtpExplorerWindow::kListId) > 0; }));
+        EXPECT_TRUE(
+            RunLoopUntil([&] { return ListGetRowCount(&explorer, FtpExplorerWindow::kListId) > 0; },
+                         kProgramWaitMs))
+            << "the explorer never listed the server's root";
         EXPECT_TRUE(tarvel::test::WaitForServerToCatchUp()) << "the rows shown on the server";
         LCocoaListViewImpl* list = GetListViewOfControl(&explorer, FtpExplorerWindow::kListId);
         EXPECT_NE(nullptr, list);
@@ -251,6 +258,13 @@ std::string SourceOfType(const char* type) {
       return section;
   }
   return "";
+}
+
+// Milliseconds on the monotonic clock.
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder) {
@@ -342,6 +356,91 @@ TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder)
   EXPECT_STREQ("/incoming", value);
   SettingsRegistry::GetUserString(section.c_str(), "FTPServer", "", value);
   EXPECT_EQ(peer.HostPort(), value);
+}
+
+// "Test connection" against a server that accepts and never answers: the progress window's
+// Escape ends the test at once (the figure is printed), without a report; a second test's window
+// then takes Ctrl+Q, which cancels it and quits the program.
+TEST(X11FtpSourceProgramTest, TheConnectionTestOfASilentServerEndsAtEscapeAndCtrlQQuits) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  StoreSettings::Instance().BuildFileTypes();
+  InstallReceiveMethodOptions();
+  const std::string root = tarvel::test::TempPath("ftproot");
+  mkdir(root.c_str(), 0700);
+  mkdir((root + "/incoming").c_str(), 0700);  // a row for the explorer that measuring opens
+  tarvel::test::PyFtpPeerForTesting measuring(tarvel::test::TempPath("peer"), root);
+  ASSERT_NE(0, measuring.Port());
+  const Offsets at = Measure(measuring.HostPort());
+  ReceiveMethodOptions::Install(nullptr);
+  tarvel::test::MisbehavingFtpPeerForTesting silent("", "");
+
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::ProgramStopper stopper{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
+  ASSERT_GT(stopper.pid, 0);
+  WindowGeometry window;
+  ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Transcription", kProgramWaitMs))
+      << "the main window takes the keyboard";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
+  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the settings drawn";
+  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshotOf(window);
+  ASSERT_TRUE(ClickInWindow(window, at.incomingTab));
+  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before))
+      << "the settings drawn at the page's size";
+  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
+  ASSERT_TRUE(ClickInWindow(window, at.addButton));
+  ASSERT_TRUE(WaitForWindow("Incoming Source Properties", &window));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Incoming Source Properties", kProgramWaitMs))
+      << "the source's properties take the keyboard";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the source's properties drawn";
+  ASSERT_TRUE(ClickInWindow(window, at.ftpChoice));
+  ASSERT_TRUE(ClickInWindow(window, at.address));
+  TypeText(silent.HostPort().c_str());
+  ASSERT_TRUE(ClickInWindow(window, at.user));
+  TypeText("user");
+  ASSERT_TRUE(ClickInWindow(window, at.password));
+  TypeText("secret");
+
+  // The test waits on the silent server's greeting; Escape ends it, and no report follows.
+  ASSERT_TRUE(ClickInWindow(window, at.test));
+  WindowGeometry testing;
+  ASSERT_TRUE(WaitForWindow("^FTP Connection Test$", &testing));
+  ASSERT_TRUE(RunLoopUntil([&] { return silent.Accepted(); }, kProgramWaitMs))
+      << "the test never connected";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^FTP Connection Test$", kProgramWaitMs));
+  const int64_t escapedMs = NowMs();
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  const bool ended = RunLoopUntil(
+      [&] { return !tarvel::test::FindVisibleWindow("^FTP Connection Test$", &testing); },
+      kProgramWaitMs);
+  const int64_t cancelMs = NowMs() - escapedMs;
+  ASSERT_TRUE(ended) << "Escape did not end the connection test";
+  RecordProperty("cancel_ms", std::to_string(cancelMs));
+  std::printf("connection test ended after Escape: %lld ms\n", static_cast<long long>(cancelMs));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Incoming Source Properties", kProgramWaitMs))
+      << "the source's properties hold the keyboard again";
+  EXPECT_FALSE(tarvel::test::FindVisibleWindow("FTP Connection Test Results", &testing))
+      << "a cancelled test shows no report";
+
+  // A second test, and Ctrl+Q over its window: the test is cancelled and the program quits.
+  ASSERT_TRUE(ClickInWindow(window, at.test));
+  ASSERT_TRUE(WaitForWindow("^FTP Connection Test$", &testing));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^FTP Connection Test$", kProgramWaitMs));
+  const int64_t pressedMs = NowMs();
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
+  int status = -1;
+  const bool gone = RunLoopUntil(
+      [&] { return waitpid(stopper.pid, &status, WNOHANG) == stopper.pid; }, kProgramWaitMs);
+  const int64_t quitMs = NowMs() - pressedMs;
+  ASSERT_TRUE(gone) << "Ctrl+Q did not end the program during the connection test";
+  stopper.pid = 0;
+  RecordProperty("quit_ms", std::to_string(quitMs));
+  std::printf("quit after Ctrl+Q during the connection test: %lld ms\n",
+              static_cast<long long>(quitMs));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

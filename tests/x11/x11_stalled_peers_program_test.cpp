@@ -2,9 +2,9 @@
 // server says "234" to AUTH TLS and then nothing holds the intake thread in its TLS handshake, yet
 // SIGTERM ends the program with its state saved, also when the intake is held where nothing can
 // cancel it; an SMTP relay that accepts and never greets holds a dispatch's send, yet the
-// "Sending Email" window is drawn, the main window redraws what it uncovers, and Escape ends the
-// send. Where the buttons lie is measured on windows of this process laid out by the same code at
-// the same sizes.
+// "Sending Email" window is drawn, the main window redraws what it uncovers, Escape ends the send,
+// and Ctrl+Q cancels it and quits. Where the buttons lie is measured on windows of this process
+// laid out by the same code at the same sizes.
 
 // The SMTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/smtp_peer_for_testing.h"
@@ -12,29 +12,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/transfer/dispatch_dialogs.h"
 #include "core/settings/settings_registry.h"
 #include "gui/commands/command_ids.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
-#include "tests/support/loopback_listener_for_testing.h"
+#include "tests/support/misbehaving_ftp_peer_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_dispatch_clicks.h"
 #include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -48,59 +44,6 @@ using tarvel::test::TempPath;
 
 constexpr int kStalledProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr int kStalledDispatchButtonId = 1023;
-
-// An FTP server on the loopback that greets, answers AUTH TLS with "234" and then says nothing
-// more, holding every connection open until it goes.
-class StallingFtpPeer {
- public:
-  StallingFtpPeer() {
-    thread_ = std::thread([this] {
-      for (;;) {
-        const int peer = listener_.Accept();
-        if (peer < 0 || ending_.load()) {
-          if (peer >= 0)
-            close(peer);
-          return;
-        }
-        (void)!write(peer, "220 ready\r\n", 11);
-        char command[128] = {};
-        for (size_t got = 0; got < sizeof command - 1 && !strstr(command, "\r\n");) {
-          const ssize_t n = read(peer, command + got, sizeof command - 1 - got);
-          if (n <= 0)
-            break;
-          got += size_t(n);
-        }
-        if (strncmp(command, "AUTH TLS", 8) == 0) {
-          (void)!write(peer, "234 go ahead\r\n", 14);
-          authAnswered_.store(true);
-        }
-        std::lock_guard<std::mutex> hold(mutex_);
-        held_.push_back(peer);
-      }
-    });
-  }
-  ~StallingFtpPeer() {
-    ending_.store(true);
-    // A connection of our own ends the accept.
-    const int wake = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = listener_.Address();
-    (void)connect(wake, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    thread_.join();
-    close(wake);
-    for (int fd : held_)
-      close(fd);
-  }
-  std::string HostPort() const { return listener_.HostPort(); }
-  bool AuthAnswered() const { return authAnswered_.load(); }
-
- private:
-  LoopbackListenerForTesting listener_;
-  std::thread thread_;
-  std::atomic<bool> ending_{false};
-  std::atomic<bool> authAnswered_{false};
-  std::mutex mutex_;
-  std::vector<int> held_;
-};
 
 // Milliseconds on the monotonic clock.
 int64_t NowMs() {
@@ -154,7 +97,8 @@ enum class IntakeStall { kTlsHandshake, kUnreadableCaFile };
 void ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall stall) {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
-  StallingFtpPeer peer;
+  // The server greets, answers AUTH TLS with "234" and then says nothing more.
+  tarvel::test::MisbehavingFtpPeerForTesting peer("220 ready\r\n", "234 go ahead\r\n");
   SettingsRegistry::SetUserString("Incoming", "Count", "1");
   SettingsRegistry::SetUserString("Incoming0", "Type", "1");
   SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
@@ -175,7 +119,7 @@ void ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall stall) {
   tarvel::test::ProgramStopper stopper{running};
 
   // The intake's first pass reaches the handshake that will never finish.
-  ASSERT_TRUE(RunLoopUntil([&] { return peer.AuthAnswered(); }, kStalledProgramWaitMs))
+  ASSERT_TRUE(RunLoopUntil([&] { return peer.FirstCommandAnswered(); }, kStalledProgramWaitMs))
       << "the intake never asked for TLS";
   tarvel::test::WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); },
@@ -225,14 +169,14 @@ TEST(X11StalledPeersProgramTest, SigtermEndsTheProgramWithItsStateSavedWhileTheI
   ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall::kUnreadableCaFile);
 }
 
-TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscapeEndsIt) {
-  if (!tarvel::test::StartX11BackEnd())
-    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+// Starts the program (stopped by `stopper`) with one dictation from a folder source and sends it
+// by e-mail through `relay`, which never greets: the "Sending Email" window comes up over the
+// Dispatch dialog, waiting on the relay, and is drawn; its place in `sending`.
+void StartASendToASilentRelay(const tarvel::test::SmtpPeerForTesting& relay,
+                              tarvel::test::ProgramStopper* stopper,
+                              tarvel::test::WindowGeometry* sending) {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
-
-  tarvel::test::SmtpPeerForTesting relay("silent-smtp", {"--hostile", "greeting"});
-  ASSERT_NE(relay.Port(), 0);
   tarvel::test::UseSmtpRelayForTesting(relay.HostPort());
   SettingsRegistry::SetUserString("Email", "ReplyToEmail", "typist@example.com");
   SettingsRegistry::SetUserString("Settings", "LastEmail", "doctor@example.org");
@@ -247,41 +191,31 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
   SettingsRegistry::SetUserString("Incoming0", "FileTypes", "2");
 
   tarvel::test::SkipSetupWizardForTesting();
-  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
-  ASSERT_GT(running, 0);
-  tarvel::test::ProgramStopper stopper{running};
+  stopper->pid = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
+  ASSERT_GT(stopper->pid, 0);
 
   ASSERT_TRUE(RunLoopUntil([&] { return !tarvel::test::KeyFilesHolding("letter.wav").empty(); },
                            kStalledProgramWaitMs));
-  tarvel::test::WindowGeometry program;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
-  const gfx::Point dispatch =
-      tarvel::test::ToolbarButtonOffset(program.width, kStalledDispatchButtonId);
-  int dialogHeight = 0;
-  const gfx::Point ok = tarvel::test::TemplateButtonOffset(
-      "Dispatch", 480, 487, &EmailDispatchDialog::CreateControls, static_cast<int>(kCommandOk),
-      /*panel=*/false, nullptr, &dialogHeight);
-  RunProgram({"xdotool", "mousemove", "5", "5"});
-  EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kStalledProgramWaitMs))
-      << "the dictation is the selected row";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
-  ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + dispatch.x, program.y + dispatch.y));
-  tarvel::test::WindowGeometry dialog;
-  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Dispatch$", &dialog); },
-                           kStalledProgramWaitMs));
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(dialog)) << "the dialog drawn";
-  const int strip = dialog.height - dialogHeight;
-  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(dialog.x + ok.x, dialog.y + strip + ok.y));
+  ASSERT_TRUE(tarvel::test::ClickDispatchAndItsDialogsButton(kStalledDispatchButtonId,
+                                                             kStalledProgramWaitMs, nullptr));
 
   // The send waits on the relay; its window comes up and is drawn (more than one colour).
-  tarvel::test::WindowGeometry sending;
   ASSERT_TRUE(
-      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Sending Email$", &sending); },
+      RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Sending Email$", sending); },
                    kStalledProgramWaitMs));
   ASSERT_TRUE(
-      RunLoopUntil([&] { return DistinctValues(PixelsOf(sending)) > 8; }, kStalledProgramWaitMs))
+      RunLoopUntil([&] { return DistinctValues(PixelsOf(*sending)) > 8; }, kStalledProgramWaitMs))
       << "the Sending Email window was never drawn";
+}
+
+TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscapeEndsIt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  tarvel::test::SmtpPeerForTesting relay("silent-smtp", {"--hostile", "greeting"});
+  ASSERT_NE(relay.Port(), 0);
+  tarvel::test::ProgramStopper stopper;
+  tarvel::test::WindowGeometry sending;
+  ASSERT_NO_FATAL_FAILURE(StartASendToASilentRelay(relay, &stopper, &sending));
   SaveScreenshot("stalled-smtp-sending.png");
   const std::vector<int> drawnSending = PixelsOf(sending);
 
@@ -320,6 +254,36 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
   ASSERT_TRUE(gone) << "Escape did not end the send";
   RecordProperty("cancel_ms", std::to_string(cancelMs));
   std::printf("send ended after Escape: %lld ms\n", static_cast<long long>(cancelMs));
+  EXPECT_FALSE(relay.HasMessage(1));
+  EXPECT_TRUE(tarvel::test::KeyFilesHolding("status=Dispatched").empty());
+}
+
+// Ctrl+Q while the "Sending Email" window waits on a relay that never greets: the send is
+// cancelled and the program quits by itself, its state saved, and nothing was sent.
+TEST(X11StalledPeersProgramTest, CtrlQDuringASendToASilentRelayCancelsItAndQuits) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  tarvel::test::SmtpPeerForTesting relay("silent-smtp", {"--hostile", "greeting"});
+  ASSERT_NE(relay.Port(), 0);
+  tarvel::test::ProgramStopper stopper;
+  tarvel::test::WindowGeometry sending;
+  ASSERT_NO_FATAL_FAILURE(StartASendToASilentRelay(relay, &stopper, &sending));
+
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^Sending Email$", kStalledProgramWaitMs));
+  const int64_t pressedMs = NowMs();
+  RunProgram({"xdotool", "key", "ctrl+q"});
+  int status = -1;
+  const bool gone = RunLoopUntil(
+      [&] { return waitpid(stopper.pid, &status, WNOHANG) == stopper.pid; }, kStalledProgramWaitMs);
+  const int64_t quitMs = NowMs() - pressedMs;
+  ASSERT_TRUE(gone) << "Ctrl+Q did not end the program during the send\n" << ProgramLog();
+  stopper.pid = 0;
+  RecordProperty("quit_ms", std::to_string(quitMs));
+  std::printf("quit after Ctrl+Q during the send: %lld ms\n", static_cast<long long>(quitMs));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ProgramLog();
+  char cleanExit[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString("Settings", "CleanExit", "<none>", cleanExit);
+  EXPECT_STREQ("1", cleanExit) << "the quit did not save its state";
   EXPECT_FALSE(relay.HasMessage(1));
   EXPECT_TRUE(tarvel::test::KeyFilesHolding("status=Dispatched").empty());
 }

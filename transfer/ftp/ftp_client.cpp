@@ -47,6 +47,47 @@ int ReadControlLine(LWaitInterface* wait,
   return FtpReadLine(wait, socket, "\r\n", line->text, LShortString::kSize, &length, timeoutMs);
 }
 
+// Fills a log-on trace step by step; does nothing without one.
+class LogOnSteps {
+ public:
+  explicit LogOnSteps(FtpLogOnTrace* trace) : trace_(trace) {}
+
+  // `step` begins; its wait has `limitMs`.
+  void Begin(FtpLogOnTrace::Step step, uint32_t limitMs) {
+    startMs_ = NetNowMs();
+    if (!trace_)
+      return;
+    trace_->step = step;
+    trace_->limitMs = limitMs;
+    trace_->timedOut = false;
+    trace_->replyCode = 0;
+    trace_->replyText.Clear();
+  }
+  // The step's result. A failure that came only when (nearly) the whole limit had gone by is the
+  // time-out; a refused or closed connection fails at once.
+  int End(int result) {
+    if (trace_ && result == kResultFailed && trace_->limitMs > 0 &&
+        (NetNowMs() - startMs_) * 10 >= int64_t(trace_->limitMs) * 9)
+      trace_->timedOut = true;
+    return result;
+  }
+  void Reply(uint16_t code, const LShortString& text) {
+    if (!trace_)
+      return;
+    trace_->replyCode = code;
+    trace_->replyText = text;
+  }
+  int LoggedOn() {
+    if (trace_)
+      trace_->step = FtpLogOnTrace::kLoggedOn;
+    return kResultDone;
+  }
+
+ private:
+  FtpLogOnTrace* trace_;
+  int64_t startMs_ = 0;
+};
+
 // FEAT words, each with its flag.
 struct FeatureWord {
   const char* word;
@@ -291,66 +332,49 @@ int FtpClient::EnterPassive(LWaitInterface* wait,
   return kResultDone;
 }
 
-const char* FtpLogOnStepText(FtpLogOnProgress::Step step) {
+const char* FtpLogOnStepText(FtpLogOnTrace::Step step) {
   switch (step) {
-    case FtpLogOnProgress::kConnecting:
+    case FtpLogOnTrace::kResolve:
+    case FtpLogOnTrace::kConnect:
       return "connecting";
-    case FtpLogOnProgress::kGreeting:
+    case FtpLogOnTrace::kGreeting:
       return "waiting for its greeting";
-    case FtpLogOnProgress::kStartingTls:
+    case FtpLogOnTrace::kAuthTls:
+    case FtpLogOnTrace::kTlsHandshake:
       return "starting TLS";
-    case FtpLogOnProgress::kLoggingOn:
+    case FtpLogOnTrace::kUser:
+    case FtpLogOnTrace::kPassword:
       return "logging on";
-    case FtpLogOnProgress::kLoggedOn:
+    case FtpLogOnTrace::kLoggedOn:
       break;
   }
   return "";
 }
-
-namespace {
-
-// Follows a log-on into `progress` (may be null).
-void EnterStep(FtpLogOnProgress* progress, FtpLogOnProgress::Step step) {
-  if (!progress)
-    return;
-  progress->step = step;
-  progress->replyCode = 0;
-  progress->replyText.Clear();
-}
-
-void NoteReply(FtpLogOnProgress* progress, uint16_t code, const LShortString& text) {
-  if (!progress)
-    return;
-  progress->replyCode = code;
-  progress->replyText = text;
-}
-
-}  // namespace
 
 int FtpConnectControl(LWaitInterface* wait,
                       NetSocket* socket,
                       const char* server,
                       bool secure,
                       bool implicitTls,
-                      FtpLogOnProgress* progress) {
+                      FtpLogOnTrace* trace) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
-  EnterStep(progress, FtpLogOnProgress::kConnecting);
+  LogOnSteps steps(trace);
   socket->ftpFeatures = 0;
   socket->ftpRepliesOwed = 0;
   char host[kNetHostNameSize];
   NetAddressList addresses;
   addresses.port =
       ParseHostPort(server, host, secure && implicitTls ? kFtpImplicitTlsPort : kFtpPort);
+  steps.Begin(FtpLogOnTrace::kResolve, 0);
   ResolveHost(host, &addresses);
   if (addresses.count == 0)
     return kResultFailed;
-  const int result = socket->Connect(wait, server, addresses, timeouts.connectMs);
-  if (result != kResultDone)
+  steps.Begin(FtpLogOnTrace::kConnect, timeouts.connectMs);
+  const int result = steps.End(socket->Connect(wait, server, addresses, timeouts.connectMs));
+  if (result != kResultDone || !(secure && implicitTls))
     return result;
-  if (!(secure && implicitTls))
-    return kResultDone;
-  EnterStep(progress, FtpLogOnProgress::kStartingTls);
-  return socket->StartTls(wait, timeouts.handshakeMs);
+  steps.Begin(FtpLogOnTrace::kTlsHandshake, timeouts.handshakeMs);
+  return steps.End(socket->StartTls(wait, timeouts.handshakeMs));
 }
 
 int FtpLogOnConnected(LWaitInterface* wait,
@@ -359,59 +383,66 @@ int FtpLogOnConnected(LWaitInterface* wait,
                       const char* password,
                       bool secure,
                       bool implicitTls,
-                      FtpLogOnProgress* progress) {
+                      FtpLogOnTrace* trace) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
+  LogOnSteps steps(trace);
   uint16_t code = 0;
   LShortString text;
-  EnterStep(progress, FtpLogOnProgress::kGreeting);
-  int result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  steps.Begin(FtpLogOnTrace::kGreeting, timeouts.replyLineMs);
+  int result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
   if (result != kResultDone)
     return result;
-  NoteReply(progress, code, text);
+  steps.Reply(code, text);
   if (!FtpIsPositive(code))
     return kResultFailed;
   if (secure && !implicitTls) {
-    EnterStep(progress, FtpLogOnProgress::kStartingTls);
-    result = FtpSendLine(wait, socket, "AUTH TLS\r\n", timeouts.commandSendMs);
-    if (result == kResultDone)
-      result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+    steps.Begin(FtpLogOnTrace::kAuthTls, timeouts.commandSendMs);
+    result = steps.End(FtpSendLine(wait, socket, "AUTH TLS\r\n", timeouts.commandSendMs));
+    if (result == kResultDone) {
+      steps.Begin(FtpLogOnTrace::kAuthTls, timeouts.replyLineMs);
+      result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
+    }
     if (result != kResultDone)
       return result;
-    NoteReply(progress, code, text);
+    steps.Reply(code, text);
     // TLS was asked for: a server that refuses it never sees the user name or the password.
     if (code != kReplyTlsAccepted)
       return kResultFailed;
-    EnterStep(progress, FtpLogOnProgress::kStartingTls);  // the handshake has no reply
-    result = socket->StartTls(wait, timeouts.handshakeMs);
+    steps.Begin(FtpLogOnTrace::kTlsHandshake, timeouts.handshakeMs);
+    result = steps.End(socket->StartTls(wait, timeouts.handshakeMs));
     if (result != kResultDone)
       return result;
   }
-  EnterStep(progress, FtpLogOnProgress::kLoggingOn);
   char command[512];
+  steps.Begin(FtpLogOnTrace::kUser, timeouts.commandSendMs);
   if (!FtpClient::FormatCommand(command, sizeof command, "USER %s\r\n", user))
     return kResultFailed;
-  result = FtpSendLine(wait, socket, command, timeouts.commandSendMs);
-  if (result == kResultDone)
-    result = FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text);
+  result = steps.End(FtpSendLine(wait, socket, command, timeouts.commandSendMs));
+  if (result == kResultDone) {
+    steps.Begin(FtpLogOnTrace::kUser, timeouts.replyLineMs);
+    result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
+  }
   if (result != kResultDone)
     return result;
-  NoteReply(progress, code, text);
-  if (code == kReplyLoggedOn) {
-    EnterStep(progress, FtpLogOnProgress::kLoggedOn);
-    return kResultDone;
-  }
+  steps.Reply(code, text);
+  if (code == kReplyLoggedOn)
+    return steps.LoggedOn();
   if (code == kReplyNotLoggedOn)
     return kResultFailed;
+  const uint32_t passSendMs = timeouts.expectOkBaseMs + uint32_t(strlen(command));
+  steps.Begin(FtpLogOnTrace::kPassword, passSendMs);
   if (!FtpClient::FormatCommand(command, sizeof command, "PASS %s\r\n", password))
     return kResultFailed;
-  EnterStep(progress, FtpLogOnProgress::kLoggingOn);
-  result = FtpClient::SendCommandExpectOk(wait, socket, command, &code, &text);
+  result = steps.End(FtpSendLine(wait, socket, command, passSendMs));
   memset(command, 0, sizeof command);  // the password does not linger on the stack
-  if (code != 0)
-    NoteReply(progress, code, text);
-  if (result == kResultDone)
-    EnterStep(progress, FtpLogOnProgress::kLoggedOn);
-  return result;
+  if (result == kResultDone) {
+    steps.Begin(FtpLogOnTrace::kPassword, timeouts.replyLineMs);
+    result = steps.End(FtpClient::ReadReply(wait, socket, timeouts.replyLineMs, &code, &text));
+  }
+  if (result != kResultDone)
+    return result;
+  steps.Reply(code, text);
+  return FtpIsPositive(code) ? steps.LoggedOn() : kResultFailed;
 }
 
 int FtpClient::Logon(LWaitInterface* wait,
@@ -421,11 +452,11 @@ int FtpClient::Logon(LWaitInterface* wait,
                      const char* password,
                      bool secure,
                      bool implicitTls,
-                     FtpLogOnProgress* progress) {
-  const int result = FtpConnectControl(wait, socket, server, secure, implicitTls, progress);
+                     FtpLogOnTrace* trace) {
+  const int result = FtpConnectControl(wait, socket, server, secure, implicitTls, trace);
   if (result != kResultDone)
     return result;
-  return FtpLogOnConnected(wait, socket, user, password, secure, implicitTls, progress);
+  return FtpLogOnConnected(wait, socket, user, password, secure, implicitTls, trace);
 }
 
 int FtpClient::ConnectAndLogon(LWaitInterface* wait,

@@ -11,7 +11,7 @@
 
 class NetSocket;
 class FtpDirListing;
-struct FtpLogOnProgress;
+struct FtpLogOnTrace;
 struct FtpSettings;
 struct FtpTestReport;
 
@@ -72,7 +72,7 @@ class FtpClient {
   [[nodiscard]] static int ConnectAndLogon(LWaitInterface* wait,
                                            NetSocket* socket,
                                            const FtpSettings& settings);
-  // `progress` (may be null) tells how far the log-on came.
+  // `trace` (may be null) tells how far the log-on came.
   [[nodiscard]] static int Logon(LWaitInterface* wait,
                                  NetSocket* socket,
                                  const char* server,
@@ -80,7 +80,7 @@ class FtpClient {
                                  const char* password,
                                  bool secure,
                                  bool implicitTls,
-                                 FtpLogOnProgress* progress = nullptr);
+                                 FtpLogOnTrace* trace = nullptr);
 
   // One reply: its code and text; lines are waited for `timeoutMs` each.
   [[nodiscard]] static int ReadReply(LWaitInterface* wait,

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,12 +22,15 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/loopback_listener_for_testing.h"
+#include "tests/support/misbehaving_ftp_peer_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
+#include "tests/support/wait_until.h"
 #include "transfer/ftp/ftp_dir_entry.h"
 #include "transfer/ftp/ftp_listing.h"
 #include "transfer/ftp/ftp_settings.h"
+#include "transfer/ftp/ftp_test_report.h"
 #include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/net/net_socket.h"
 #include "transfer/net/transfer_network_services.h"
@@ -636,6 +643,173 @@ TEST_F(FtpClientTest, TheConnectionTestTaskRunsThroughTheInstalledTransferClient
     task.AttachSession(nullptr);
     EXPECT_NE(session.log.find("Unable to logon with username \"user\" or entered password."),
               std::string::npos);
+  }
+  NetworkServices::Install(nullptr);
+}
+
+// The connection test names what failed: a server that never greets, a refused or stalled TLS, a
+// refused log-on or folder with the server's own reply; the user-and-password text comes only
+// when the server refused them.
+TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
+  FtpTimeouts timeouts = ShortTimeouts();
+  // Long enough for pyftpdlib, which answers a wrong password only after three seconds.
+  timeouts.replyLineMs = 10000;
+  timeouts.handshakeMs = 1500;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  mkdir(TempPath("certs").c_str(), 0700);
+  ASSERT_TRUE(certificates_.Make(TempPath("certs")));
+  trust_ = TrustCaForTesting(certificates_.caFile);
+  const std::string logonRefused = "Unable to logon with username \"user\" or entered password.";
+  struct Case {
+    const char* name;
+    std::function<std::string(FtpSettings*)> serve;  // starts the peer, returns its address
+    std::vector<std::string> reportHolds;
+    FtpTestReport::Outcome outcome;
+  };
+  std::unique_ptr<PyFtpPeerForTesting> pyPeer;
+  std::unique_ptr<MisbehavingFtpPeerForTesting> badPeer;
+  const Case cases[] = {
+      {"a server that accepts and never greets",
+       [&](FtpSettings*) {
+         badPeer = std::make_unique<MisbehavingFtpPeerForTesting>("", "");
+         return badPeer->HostPort();
+       },
+       {"is OK.", "\" sent no greeting within 10 seconds."},
+       FtpTestReport::kLogonFailed},
+      {"a greeting that refuses",
+       [&](FtpSettings*) {
+         badPeer = std::make_unique<MisbehavingFtpPeerForTesting>("421 Too many users\r\n", "");
+         return badPeer->HostPort();
+       },
+       {"\" refused the connection. The server said: 421 Too many users"},
+       FtpTestReport::kLogonFailed},
+      {"a TLS handshake that stalls after 234",
+       [&](FtpSettings* settings) {
+         settings->secure = true;
+         badPeer =
+             std::make_unique<MisbehavingFtpPeerForTesting>("220 ready\r\n", "234 go ahead\r\n");
+         return badPeer->HostPort();
+       },
+       {"TLS refused: the TLS handshake with server \"", "\" did not finish within 2 seconds."},
+       FtpTestReport::kLogonFailed},
+      {"a server without TLS",
+       [&](FtpSettings* settings) {
+         settings->secure = true;
+         pyPeer = StartPeer();
+         return pyPeer->HostPort();
+       },
+       {"TLS refused: server \"", "\" does not offer TLS (FTPES). The server said: 5"},
+       FtpTestReport::kLogonFailed},
+      {"a certificate of an untrusted issuer",
+       [&](FtpSettings* settings) {
+         settings->secure = true;
+         pyPeer = std::make_unique<PyFtpPeerForTesting>(TempPath("peer"), root_, "",
+                                                        &certificates_.untrusted);
+         return "localhost:" + std::to_string(pyPeer->Port());
+       },
+       {"TLS refused: The certificate of the server \"localhost\" was refused: the "
+        "certificate's issuer is not trusted."},
+       FtpTestReport::kLogonFailed},
+      {"a wrong password",
+       [&](FtpSettings* settings) {
+         settings->password.Copy("wrong");
+         pyPeer = StartPeer();
+         return pyPeer->HostPort();
+       },
+       {logonRefused + " The server said: 530 "},
+       FtpTestReport::kLogonFailed},
+      {"a folder that is not there",
+       [&](FtpSettings* settings) {
+         settings->folder.Copy("/missing");
+         pyPeer = StartPeer();
+         return pyPeer->HostPort();
+       },
+       {"Logon details are OK.",
+        "Unable to change to the directory \"/missing\". The server "
+        "said: 550 "},
+       FtpTestReport::kChangeFolderFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FtpSettings settings;
+    settings.user.Copy("user");
+    settings.password.Copy("secret");
+    settings.server.Copy(c.serve(&settings).c_str());
+    NetSocket socket;
+    FtpTestReport report;
+    EXPECT_EQ(FtpClient::TestConnection(&wait_, &socket, settings, &report), kResultFailed);
+    for (const std::string& words : c.reportHolds)
+      EXPECT_NE(report.text.find(words), std::string::npos) << report.text;
+    EXPECT_EQ(report.text.find(logonRefused) != std::string::npos,
+              std::string(c.name) == "a wrong password")
+        << report.text;
+    EXPECT_EQ(report.outcome, c.outcome);
+    if (pyPeer && settings.secure) {
+      EXPECT_FALSE(pyPeer->Received("USER")) << "the user name went out without TLS";
+    }
+    socket.Close();
+    pyPeer.reset();
+    badPeer.reset();
+  }
+}
+
+// A wait whose cancel the test sets from its own thread; the operation's reports are dropped.
+class CancelFromTestThread : public LWaitInterface {
+ public:
+  using LWaitInterface::Sleep;
+  using LWaitInterface::WaitFd;
+  using LWaitInterface::WaitFds;
+  bool IsCancelled() override { return cancelled.load(); }
+  bool Sleep(int ms) override {
+    return WaitUntil([this] { return cancelled.load(); }, ms);
+  }
+  int WaitFd(LPipePair, int) override { return kWaitTimedOut; }
+  int WaitFds(LPollSet*, int) override { return kWaitTimedOut; }
+  void ReportMessage(const char*) override { messages.fetch_add(1); }
+
+  std::atomic<bool> cancelled{false};
+  std::atomic<int> messages{0};
+};
+
+// The connection test against a server that never answers ends at the cancel, however long its
+// time limits: nothing after the cancel waits for the silent server, and no report follows it.
+TEST_F(FtpClientTest, ACancelledConnectionTestEndsWithoutWaitingForTheSilentServer) {
+  // Limits far longer than the test waits: only the cancel can end the test in time.
+  FtpTimeouts timeouts;
+  timeouts.connectMs = timeouts.handshakeMs = timeouts.replyLineMs = 10 * kPatientMsForTesting;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  NetworkServices::Install(&TransferNetworkServices::Instance());
+  for (const char* greeting : {"", "220 ready\r\n"}) {
+    SCOPED_TRACE(greeting[0] ? "silent after the greeting" : "never greets");
+    MisbehavingFtpPeerForTesting peer(greeting, "");
+    FtpSettings settings;
+    settings.server.Copy(peer.HostPort().c_str());
+    settings.user.Copy("user");
+    settings.password.Copy("secret");
+    CancelFromTestThread wait;
+    std::atomic<bool> ended{false};
+    int result = -1;
+    std::thread test([&] {
+      result = NetworkServices::Get().FtpUploadTest(&wait, settings);
+      ended.store(true);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return peer.Accepted(); }, kPatientMsForTesting))
+        << "the test never connected";
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    wait.cancelled.store(true);
+    const bool endedAtTheCancel = WaitUntil([&] { return ended.load(); }, kPatientMsForTesting);
+    const auto endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - cancelledAt)
+                             .count();
+    RecordProperty(std::string("cancel_ms_") + (greeting[0] ? "after_greeting" : "no_greeting"),
+                   std::to_string(endedMs));
+    std::printf("connection test ended %lld ms after the cancel\n",
+                static_cast<long long>(endedMs));
+    peer.HangUp();  // lets a test still waiting on the server go, so that the thread can end
+    test.join();
+    EXPECT_TRUE(endedAtTheCancel) << "the test still waited for the server after the cancel";
+    EXPECT_EQ(result, kResultCancelled);
+    EXPECT_EQ(wait.messages.load(), 0);
   }
   NetworkServices::Install(nullptr);
 }

@@ -36,6 +36,88 @@ void AddLine(FtpTestReport* report, const char* format, const char* argument) {
   report->text += line;
 }
 
+// " The server said: 530 Login incorrect." after a failure that came with a reply; " The server did
+// not answer." after one that came without.
+void AddServerReply(FtpTestReport* report, uint16_t code, const LShortString& text) {
+  char line[400];
+  if (code == 0)
+    snprintf(line, sizeof line, " The server did not answer.");
+  else
+    snprintf(line, sizeof line, " The server said: %03u %s", unsigned(code), text.text);
+  report->text += line;
+}
+
+// Whole seconds of a time limit, for the user.
+unsigned Seconds(uint32_t ms) {
+  return unsigned((ms + 999) / 1000);
+}
+
+// The report of a log-on that failed after the connection was made: the step that failed and why,
+// the user-and-password text only when the server refused them.
+void AddLogOnFailure(FtpTestReport* report,
+                     const FtpSettings& settings,
+                     const NetSocket& socket,
+                     const FtpLogOnTrace& trace) {
+  char line[1024];
+  const char* server = settings.server;
+  report->outcome = FtpTestReport::kLogonFailed;
+  switch (trace.step) {
+    case FtpLogOnTrace::kTlsHandshake:
+      if (!socket.RefusedCertificateMessage().empty())
+        snprintf(line, sizeof line, "TLS refused: %s", socket.RefusedCertificateMessage().c_str());
+      else if (trace.timedOut)
+        snprintf(line, sizeof line,
+                 "TLS refused: the TLS handshake with server \"%s\" did not finish within %u "
+                 "seconds.",
+                 server, Seconds(trace.limitMs));
+      else
+        snprintf(line, sizeof line, "TLS refused: the TLS handshake with server \"%s\" failed.",
+                 server);
+      report->text += line;
+      return;
+    case FtpLogOnTrace::kAuthTls:
+      if (trace.replyCode != 0) {
+        snprintf(line, sizeof line, "TLS refused: server \"%s\" does not offer TLS (FTPES).",
+                 server);
+        report->text += line;
+        AddServerReply(report, trace.replyCode, trace.replyText);
+        return;
+      }
+      break;
+    case FtpLogOnTrace::kGreeting:
+      if (trace.replyCode != 0) {
+        snprintf(line, sizeof line, "Server \"%s\" refused the connection.", server);
+        report->text += line;
+        AddServerReply(report, trace.replyCode, trace.replyText);
+        return;
+      }
+      if (trace.timedOut) {
+        snprintf(line, sizeof line, "Server \"%s\" sent no greeting within %u seconds.", server,
+                 Seconds(trace.limitMs));
+        report->text += line;
+        return;
+      }
+      break;
+    case FtpLogOnTrace::kUser:
+    case FtpLogOnTrace::kPassword:
+      if (trace.replyCode != 0) {
+        AddLine(report, "Unable to logon with username \"%s\" or entered password.", settings.user);
+        AddServerReply(report, trace.replyCode, trace.replyText);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  // No reply came: the server went silent or closed the connection.
+  if (trace.timedOut)
+    snprintf(line, sizeof line, "Server \"%s\" did not answer within %u seconds during log-on.",
+             server, Seconds(trace.limitMs));
+  else
+    snprintf(line, sizeof line, "Server \"%s\" closed the connection during log-on.", server);
+  report->text += line;
+}
+
 // A small text file in the temporary folder, private to the user; its path in `path`.
 bool MakeTestFile(char* path, size_t size) {
   const char* folder = getenv("TMPDIR");
@@ -67,29 +149,44 @@ int FtpClient::TestConnection(LWaitInterface* wait,
   report->text.clear();
   Step(wait, 0.01, "Testing FTP...");
   Step(wait, 0.1, "Testing Server...");
-  int result =
-      FtpConnectControl(wait, socket, settings.server, settings.secure, settings.implicitTls);
-  if (result != kResultDone) {
+  FtpLogOnTrace trace;
+  int result = FtpConnectControl(wait, socket, settings.server, settings.secure,
+                                 settings.implicitTls, &trace);
+  if (result == kResultCancelled)
+    return result;
+  if (result != kResultDone && trace.step <= FtpLogOnTrace::kConnect) {
     AddLine(report, "Unable to connect to server \"%s\".", settings.server);
     report->outcome = FtpTestReport::kConnectFailed;
     return result;
   }
   AddLine(report, "Server \"%s\" is OK.\r\n", settings.server);
 
-  Step(wait, 0.2, "Logon...");
-  result = FtpLogOnConnected(wait, socket, settings.user, settings.password, settings.secure,
-                             settings.implicitTls);
+  if (result == kResultDone) {
+    Step(wait, 0.2, "Logon...");
+    result = FtpLogOnConnected(wait, socket, settings.user, settings.password, settings.secure,
+                               settings.implicitTls, &trace);
+  }
+  if (result == kResultCancelled)
+    return result;
   if (result != kResultDone) {
-    AddLine(report, "Unable to logon with username \"%s\" or entered password.", settings.user);
-    report->outcome = FtpTestReport::kLogonFailed;
+    AddLogOnFailure(report, settings, *socket, trace);
     return result;
   }
   report->text += "Logon details are OK.\r\n";
 
   if (!settings.folder.IsEmpty()) {
     Step(wait, 0.3, "Change directory...");
-    if (!ChangeDirectory(wait, socket, settings.folder)) {
+    char command[512];
+    LShortString reply;
+    uint16_t code = 0;
+    result = FormatCommand(command, sizeof command, "CWD %s\r\n", settings.folder)
+                 ? SendCommand(wait, socket, command, &reply, &code)
+                 : kResultFailed;
+    if (result == kResultCancelled)
+      return result;
+    if (result != kResultDone) {
       AddLine(report, "Unable to change to the directory \"%s\".", settings.folder);
+      AddServerReply(report, code, reply);
       report->outcome = FtpTestReport::kChangeFolderFailed;
       return kResultFailed;
     }
@@ -99,6 +196,8 @@ int FtpClient::TestConnection(LWaitInterface* wait,
   Step(wait, 0.4, "Get directory...");
   LShortString current;
   result = GetCurrentDirectory(wait, socket, &current);
+  if (result == kResultCancelled)
+    return result;
   if (result != kResultDone) {
     report->text += "Unable to get the current directory.\r\n";
     report->outcome = FtpTestReport::kCurrentFolderUnreadable;
@@ -167,6 +266,8 @@ int FtpClient::UploadTest(LWaitInterface* wait,
   LShortString reply;
   result = Upload(wait, socket, kTestFileName, path, &reply, false);
   unlink(path);
+  if (result == kResultCancelled)
+    return result;
   if (result != kResultDone) {
     report->text += " Unable to upload to the server.";
     report->outcome = FtpTestReport::kUploadFailed;
@@ -180,6 +281,8 @@ int FtpClient::UploadTest(LWaitInterface* wait,
   if (!FormatCommand(command, sizeof command, "DELE %s\r\n", kTestFileName))
     return kResultFailed;
   result = SendCommand(wait, socket, command);
+  if (result == kResultCancelled)
+    return result;
   if (result != kResultDone) {
     report->text += "Unable to delete from server.";
     report->outcome = FtpTestReport::kDeleteFailed;

@@ -15,19 +15,6 @@ class NetSocket;
 // A line of peer text may run at most this long before the connection counts as broken.
 inline constexpr size_t kFtpMaxLineBytes = 1 << 20;
 
-// How far a log-on came, so that a failure can name its real cause: the step it ended at and the
-// server's reply there (code 0: none came, the server stayed silent until the time-out or closed
-// the connection).
-struct FtpLogOnProgress {
-  enum Step : uint8_t { kConnecting, kGreeting, kStartingTls, kLoggingOn, kLoggedOn };
-  Step step = kConnecting;
-  uint16_t replyCode = 0;
-  LShortString replyText;
-};
-// What the client does at `step`, to end a sentence: "connecting", "waiting for its greeting",
-// "starting TLS", "logging on", "" once logged on.
-const char* FtpLogOnStepText(FtpLogOnProgress::Step step);
-
 // Sends one command line, which must end in CR LF and hold no other CR or LF (else 2, nothing
 // sent). Replies still owed for commands whose wait was cancelled (NetSocket::ftpRepliesOwed) are
 // read first, with the same wait, so that the command gets its own reply.
@@ -44,22 +31,47 @@ const char* FtpLogOnStepText(FtpLogOnProgress::Step step);
                               size_t size,
                               size_t* length,
                               uint32_t timeoutMs);
+// Where a log-on ended and what the server said there, so that a report can name the real cause
+// (a silent server, a refused TLS, a refused user) rather than one text for every failure.
+struct FtpLogOnTrace {
+  enum Step : uint8_t {
+    kResolve,       // the host name
+    kConnect,       // the TCP connection
+    kTlsHandshake,  // implicit TLS, or TLS after "AUTH TLS" was accepted
+    kGreeting,      // the server's first reply
+    kAuthTls,       // the reply to "AUTH TLS"
+    kUser,          // the reply to "USER"
+    kPassword,      // the reply to "PASS"
+    kLoggedOn,
+  };
+  Step step = kResolve;    // the step under way when the log-on ended
+  bool timedOut = false;   // that step's wait ran its whole time limit without an answer
+  uint32_t limitMs = 0;    // that step's time limit
+  uint16_t replyCode = 0;  // the server's reply at that step; 0 when none came
+  LShortString replyText;
+};
+// What the client does at `step`, to end a sentence: "connecting", "waiting for its greeting",
+// "starting TLS", "logging on", "" once logged on.
+const char* FtpLogOnStepText(FtpLogOnTrace::Step step);
+
 // The first half of log-on: clears the feature flags, resolves and connects to "host[:port]"
-// (port 21, or 990 for implicit TLS), and starts implicit TLS. `progress` (may be null) follows it.
+// (port 21, or 990 for implicit TLS), and starts implicit TLS. `trace` (may be null) tells where it
+// ended.
 [[nodiscard]] int FtpConnectControl(LWaitInterface* wait,
                                     NetSocket* socket,
                                     const char* server,
                                     bool secure,
                                     bool implicitTls,
-                                    FtpLogOnProgress* progress = nullptr);
-// The second half: the greeting, AUTH TLS for explicit TLS, USER and PASS.
+                                    FtpLogOnTrace* trace = nullptr);
+// The second half: the greeting, AUTH TLS for explicit TLS, USER and PASS. A cancel leaves the
+// connection out of step (no reply is read after it): the caller closes it.
 [[nodiscard]] int FtpLogOnConnected(LWaitInterface* wait,
                                     NetSocket* socket,
                                     const char* user,
                                     const char* password,
                                     bool secure,
                                     bool implicitTls,
-                                    FtpLogOnProgress* progress = nullptr);
+                                    FtpLogOnTrace* trace = nullptr);
 // Sends the error text through the reporter.
 void FtpReportError(LWaitInterface* wait, const char* text);
 // "PBSZ 0" and "PROT P" on a connection with TLS (nothing on a plain one); 2 when the server

@@ -21,6 +21,9 @@ struct FtpTestReport {
   // Passive, upload and delete outcomes.
   enum Step : uint8_t { kStepNotRun = 0, kStepFailed = 1, kStepPassed = 2 };
 
+  // Whether the test got past the log-on (whatever came after).
+  bool LoggedOn() const { return outcome == kAllPassed || outcome >= kChangeFolderFailed; }
+
   LShortString server;
   LShortString user;
   LShortString folder;

@@ -52,19 +52,19 @@ void ReportFormatted(LWaitInterface* wait,
 void ReportLogOnFailure(LWaitInterface* wait,
                         const NetSocket& socket,
                         const FtpSettings& settings,
-                        const FtpLogOnProgress& progress) {
+                        const FtpLogOnTrace& trace) {
   const char* server = settings.server.c_str();
-  const char* step = FtpLogOnStepText(progress.step);
+  const char* step = FtpLogOnStepText(trace.step);
   if (!socket.RefusedCertificateMessage().empty()) {
     wait->ReportMessage(socket.RefusedCertificateMessage().c_str());
-  } else if (progress.step == FtpLogOnProgress::kConnecting) {
+  } else if (trace.step == FtpLogOnTrace::kResolve || trace.step == FtpLogOnTrace::kConnect) {
     ReportFormatted(wait, FtpIntake::kConnectFailedText, server);
-  } else if (progress.replyCode == 0) {
+  } else if (trace.replyCode == 0) {
     ReportFormatted(wait, FtpIntake::kNoAnswerText, server, step);
-  } else if (progress.step == FtpLogOnProgress::kLoggingOn) {
+  } else if (trace.step == FtpLogOnTrace::kUser || trace.step == FtpLogOnTrace::kPassword) {
     ReportFormatted(wait, FtpIntake::kLogonFailedText, server);
   } else {
-    const std::string reply = std::to_string(progress.replyCode) + " " + progress.replyText.c_str();
+    const std::string reply = std::to_string(trace.replyCode) + " " + trace.replyText.c_str();
     ReportFormatted(wait, FtpIntake::kRefusedText, server, reply.c_str(), step);
   }
 }
@@ -113,12 +113,12 @@ int FtpIntake::Run(LWaitInterface* wait,
                    const std::vector<std::string>& filter) {
   wait->SetStatusText(kStatusText, 0);
   socket->Close();
-  FtpLogOnProgress progress;
+  FtpLogOnTrace trace;
   int result = FtpClient::Logon(wait, socket, settings.server, settings.user, settings.password,
-                                settings.secure, false, &progress);
+                                settings.secure, false, &trace);
   if (result != kResultDone) {
     if (result == kResultFailed)
-      ReportLogOnFailure(wait, *socket, settings, progress);
+      ReportLogOnFailure(wait, *socket, settings, trace);
     socket->Close();
     return result;
   }

@@ -1,22 +1,29 @@
 #include "transfer/mail/mail_tools.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/system/system_info.h"
 #include "core/text/long_string.h"
 #include "core/threads/wait_interface.h"
 #include "platform/result/operation_result.h"
 #include "platform/system/spawn.h"
+#include "platform/testing/test_overridable.h"
 #include "transfer/mail/email_address.h"
 #include "transfer/mail/mime_message.h"
 #include "transfer/mail/smtp_request.h"
+#include "transfer/net/plain_tcp.h"
 
 namespace {
 
@@ -90,6 +97,65 @@ int WriteSendmailMessage(LWaitInterface* wait, const EmailMessage& message, int 
     (void)WriteText(fd, text);
   }
   return kResultDone;
+}
+
+TestOverridable<MailProgramTimes> g_mailProgramTimes;
+std::atomic<MailProgramFailureSink> g_mailProgramFailureSink{nullptr};
+
+// The message for an xdg-email that ended with `status`, with the first line of what it wrote to
+// `errors` (a file; -1 when there is none), which says why.
+std::string XdgEmailFailureText(int status, int errors) {
+  char said[512] = {};
+  if (errors >= 0) {
+    const ssize_t got = pread(errors, said, sizeof said - 1, 0);
+    said[got > 0 ? got : 0] = 0;
+  }
+  said[strcspn(said, "\r\n")] = 0;
+  char text[1024];
+  snprintf(text, sizeof text, "%s: xdg-email ended with status %d%s%s", kScriptProblem, status,
+           said[0] ? ": " : ".", said);
+  return text;
+}
+
+// An xdg-email that outlived the hand-over, and its error file.
+struct WatchedMailProgram {
+  pid_t pid;
+  int errors;
+};
+
+// Collects the exit status whenever it comes and tells a failure; nothing waits for this thread.
+void* WatchMailProgramUntilItEnds(void* argument) {
+  const WatchedMailProgram watched = *static_cast<WatchedMailProgram*>(argument);
+  delete static_cast<WatchedMailProgram*>(argument);
+  const int status = sys::WaitForProcessExit(watched.pid);
+  if (status != 0) {
+    const std::string text = XdgEmailFailureText(status, watched.errors);
+    Log::Printf("%s", text.c_str());
+    if (MailProgramFailureSink sink = g_mailProgramFailureSink.load())
+      sink(text.c_str());
+  }
+  if (watched.errors >= 0)
+    close(watched.errors);
+  return nullptr;
+}
+
+// Leaves the running xdg-email `pid` to a detached thread; `errors` becomes the thread's.
+void WatchMailProgram(pid_t pid, int errors) {
+  auto* watched = new WatchedMailProgram{pid, errors};
+  pthread_t thread;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  const bool started =
+      pthread_create(&thread, &attributes, WatchMailProgramUntilItEnds, watched) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    // No thread to watch it: the status goes unheard, but no zombie is left behind.
+    delete watched;
+    if (errors >= 0)
+      close(errors);
+    sys::ReapInBackground(pid);
+  }
 }
 
 }  // namespace
@@ -184,26 +250,43 @@ int MailAppSend(LWaitInterface* wait,
   sys::SpawnStdio stdio;
   stdio.err = errors;
   pid_t pid = -1;
-  const bool started = sys::SpawnProcessWithStdio(argv.data(), stdio, &pid);
-  const int status = started ? sys::WaitForProcessExit(pid) : -1;
-  if (status == 0) {
+  if (!sys::SpawnProcessWithStdio(argv.data(), stdio, &pid)) {
     if (errors >= 0)
       close(errors);
-    return kResultDone;
-  }
-  char said[512] = {};
-  if (errors >= 0) {
-    const ssize_t got = pread(errors, said, sizeof said - 1, 0);
-    said[got > 0 ? got : 0] = 0;
-    close(errors);
-  }
-  said[strcspn(said, "\r\n")] = 0;  // its first line says why
-  char text[1024];
-  if (!started)
+    char text[1024];
     snprintf(text, sizeof text, "%s: xdg-email could not be started.", kScriptProblem);
-  else
-    snprintf(text, sizeof text, "%s: xdg-email ended with status %d%s%s", kScriptProblem, status,
-             said[0] ? ": " : ".", said);
-  wait->ReportMessage(text);
-  return kResultFailed;
+    wait->ReportMessage(text);
+    return kResultFailed;
+  }
+  // Its end is awaited through its process descriptor, asking for a cancel between steps.
+  const int ended = int(syscall(SYS_pidfd_open, pid, 0));
+  const int waited =
+      ended >= 0 ? PollWait(wait, ended, GetMailProgramTimes().handOverMs) : kResultFailed;
+  if (ended >= 0)
+    close(ended);
+  if (waited != kResultDone) {
+    // Still running: the mail program has the message (or the user stopped waiting for it).
+    WatchMailProgram(pid, errors);
+    return waited == kResultCancelled ? kResultCancelled : kResultDone;
+  }
+  const int status = sys::WaitForProcessExit(pid);
+  if (status != 0) {
+    const std::string text = XdgEmailFailureText(status, errors);
+    wait->ReportMessage(text.c_str());
+  }
+  if (errors >= 0)
+    close(errors);
+  return status == 0 ? kResultDone : kResultFailed;
+}
+
+MailProgramTimes GetMailProgramTimes() {
+  return g_mailProgramTimes.Get();
+}
+
+ScopedRestore SetMailProgramTimesForTesting(const MailProgramTimes& times) {
+  return g_mailProgramTimes.OverrideForTesting(times);
+}
+
+void SetMailProgramFailureSink(MailProgramFailureSink sink) {
+  g_mailProgramFailureSink.store(sink);
 }

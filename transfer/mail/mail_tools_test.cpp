@@ -1,17 +1,25 @@
 #include "transfer/mail/mail_tools.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/settings/settings_registry.h"
 #include "platform/result/operation_result.h"
+#include "platform/testing/scoped_restore.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 #include "transfer/mail/dictation_send.h"
 #include "transfer/mail/smtp_request.h"
 
@@ -19,6 +27,7 @@ namespace {
 
 using tarvel::test::ReadFileText;
 using tarvel::test::TempPath;
+using tarvel::test::WaitUntil;
 using tarvel::test::WriteFileText;
 
 // Stand-ins for sendmail and xdg-email first on PATH: each writes its arguments (one a line) to
@@ -40,6 +49,8 @@ class MailToolStandIns : public ::testing::Test {
                           << ".status' 2>/dev/null || echo 0)\n";
       chmod(path.c_str(), 0755);
     }
+    // xdg-email's status decides whenever it comes within the test's patience.
+    handOver_ = SetMailProgramTimesForTesting(MailProgramTimes{kPatientMs});
     const char* path = getenv("PATH");
     oldPath_ = path ? path : "";
     setenv("PATH", (folder_ + ":" + oldPath_).c_str(), 1);
@@ -54,7 +65,10 @@ class MailToolStandIns : public ::testing::Test {
   std::string Args(const std::string& name) { return ReadFileText(folder_ + "/" + name + ".args"); }
   std::string Input(const std::string& name) { return ReadFileText(folder_ + "/" + name + ".in"); }
 
+  static constexpr uint32_t kPatientMs = 60000;
+
   std::string folder_;
+  ScopedRestore handOver_;
   std::string oldPath_;
   char* oldDir_ = nullptr;
   RecordingWaitForTesting wait_;
@@ -131,6 +145,93 @@ TEST_F(MailToolStandIns, XdgEmailGetsTheMessageAndItsStatusDecides) {
                            "status 3: xdg-email: no method available for opening 'mailto:';"),
             std::string::npos)
       << wait_.log;
+}
+
+// The failures that the mail program failure sink was told, from any thread.
+std::mutex g_lateFailuresMutex;
+std::vector<std::string> g_lateFailures;
+void RecordLateFailure(const char* text) {
+  std::lock_guard<std::mutex> hold(g_lateFailuresMutex);
+  g_lateFailures.push_back(text);
+}
+std::vector<std::string> LateFailures() {
+  std::lock_guard<std::mutex> hold(g_lateFailuresMutex);
+  return g_lateFailures;
+}
+
+// A wait that the test cancels from its own thread.
+class CancelledByTheTest : public LWaitInterface {
+ public:
+  using LWaitInterface::Sleep;
+  using LWaitInterface::WaitFd;
+  using LWaitInterface::WaitFds;
+  bool IsCancelled() override { return cancelled.load(); }
+  bool Sleep(int) override { return cancelled.load(); }
+  int WaitFd(LPipePair, int) override { return kWaitTimedOut; }
+  int WaitFds(LPollSet*, int) override { return kWaitTimedOut; }
+  void ReportMessage(const char* text) override {
+    std::lock_guard<std::mutex> hold(mutex);
+    messages.push_back(text);
+  }
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::vector<std::string> messages;
+};
+
+// A mail program whose compose command holds xdg-email until it closes (here: until the test
+// writes its exit status into a FIFO): the send returns once the hand-over time is over, or at a
+// cancel, without waiting for it; the status that comes later is collected off the send, and a
+// failure reaches the failure sink.
+TEST_F(MailToolStandIns, AMailProgramThatHoldsXdgEmailDoesNotHoldTheSend) {
+  const std::string release = folder_ + "/release.fifo";
+  const std::string started = folder_ + "/started";
+  ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
+  std::ofstream(folder_ + "/xdg-email")
+      << "#!/bin/sh\n: > '" << started << "'\nread status < '" << release << "'\n"
+      << "echo 'the mail program gave up' >&2\nexit $status\n";
+  SetMailProgramFailureSink(&RecordLateFailure);
+  const struct {
+    const char* name;
+    uint32_t handOverMs;
+    bool cancel;
+    int result;
+  } cases[] = {
+      {"the hand-over time runs out", 100, false, kResultDone},
+      {"a cancel within a long hand-over time", 10 * kPatientMs, true, kResultCancelled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(started.c_str());
+    auto times = SetMailProgramTimesForTesting(MailProgramTimes{c.handOverMs});
+    CancelledByTheTest wait;
+    std::atomic<bool> returned{false};
+    int result = -1;
+    std::thread send([&] {
+      result = MailAppSend(&wait, "doctor@example.org", "Transcript", "Text", nullptr, 0, true);
+      returned.store(true);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }, kPatientMs))
+        << "the stand-in xdg-email never started";
+    if (c.cancel)
+      wait.cancelled.store(true);
+    const bool returnedWhileHeld = WaitUntil([&] { return returned.load(); }, kPatientMs);
+    const size_t failuresBefore = LateFailures().size();
+    // The mail program closes, unhappy: xdg-email ends with status 3.
+    const int writer = open(release.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "3\n", 2), 2);
+    close(writer);
+    send.join();
+    EXPECT_TRUE(returnedWhileHeld) << "the send waited for the mail program to close";
+    EXPECT_EQ(result, c.result);
+    EXPECT_TRUE(wait.messages.empty()) << wait.messages.front();
+    ASSERT_TRUE(WaitUntil([&] { return LateFailures().size() > failuresBefore; }, kPatientMs))
+        << "the late failure was never told";
+    EXPECT_EQ(LateFailures().back(),
+              "There was a problem running the script: xdg-email ended with status 3: the mail "
+              "program gave up");
+  }
+  SetMailProgramFailureSink(nullptr);
 }
 
 TEST_F(MailToolStandIns, XdgEmailInputChecks) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -111,6 +112,22 @@ char RandomLetterOrDigit() {
   return kChars[byte % 62];
 }
 
+// The domain of a sender address: the text after its last '@' up to a '>' or a blank, holding only
+// what a domain may hold; "localhost" when there is none.
+void SenderDomain(const char* sender, char* out, size_t size) {
+  const char* at = strrchr(sender, '@');
+  size_t n = 0;
+  for (const char* p = at ? at + 1 : ""; *p && *p != '>' && *p != ' ' && n + 1 < size; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!isalnum(c) && c != '-' && c != '.')
+      break;
+    out[n++] = char(c);
+  }
+  out[n] = 0;
+  if (n == 0)
+    snprintf(out, size, "localhost");
+}
+
 }  // namespace
 
 BodyEncoding ChooseBodyEncoding(const char* body, bool serverTakes8Bit) {
@@ -175,6 +192,28 @@ void FormatMailDate(int64_t unixSeconds, char* out, size_t size) {
   snprintf(out, size, "%s, %.2d %s 20%.2d %.2d:%.2d:%.2d %s%.2ld%.2ld", kDays[local.tm_wday % 7],
            local.tm_mday, kMonths[local.tm_mon % 12], local.tm_year % 100, local.tm_hour,
            local.tm_min, local.tm_sec, offset < 0 ? "-" : "+", distance / 3600, distance / 60 % 60);
+}
+
+void FormatMessageId(const char* sender, char* out, size_t size) {
+  static const char kHex[] = "0123456789abcdef";
+  uint8_t bytes[16] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+    // Without the kernel's random bytes the time and the process still make the part unique.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t mixed[2] = {uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec),
+                               uint64_t(getpid())};
+    memcpy(bytes, mixed, sizeof bytes);
+  }
+  char random[2 * sizeof bytes + 1];
+  for (size_t i = 0; i < sizeof bytes; ++i) {
+    random[2 * i] = kHex[bytes[i] >> 4];
+    random[2 * i + 1] = kHex[bytes[i] & 15];
+  }
+  random[2 * sizeof bytes] = 0;
+  char domain[256];
+  SenderDomain(sender ? sender : "", domain, sizeof domain);
+  snprintf(out, size, "<%s@%s>", random, domain);
 }
 
 void CleanHeaderText(const char* text, char* out) {
@@ -261,11 +300,13 @@ int WriteMimeMessage(LWaitInterface* wait,
   EncodeMailHeaderText(subject, &encodedSubject);
   char date[64];
   FormatMailDate(int64_t(time(nullptr)), date, sizeof date);
+  char messageId[kMessageIdSize];
+  FormatMessageId(from, messageId, sizeof messageId);
   LLongString text;
   text.Format(
       "MIME-Version: 1.0\r\nFrom: %s\r\nTo: %s\r\nSubject: %s\r\nDate: %s\r\n"
-      "X-Mailer: Tarvel\r\n",
-      from, to, encodedSubject.c_str(), date);
+      "Message-ID: %s\r\nX-Mailer: Tarvel\r\n",
+      from, to, encodedSubject.c_str(), date, messageId);
   static const char kTextPart[] = "Content-Type: text/plain; charset=\"utf-8\"\r\n";
   LLongString boundary;
   const int count = request.Attachments ? request.AttachmentCount : 0;

@@ -38,6 +38,10 @@ void EncodeQuotedPrintable(const char* body, LLongString* out);
 void ChooseMimeBoundary(const char* body, LLongString* boundary);
 // Local time as a mail header's date: "Mon, 07 Dec 2026 09:05:03 +0100".
 void FormatMailDate(int64_t unixSeconds, char* out, size_t size);
+// A Message-ID header value, "<random@domain>": 32 random hex digits and the domain of `sender`
+// (an address, perhaps in angle brackets), or "localhost" when it names none.
+inline constexpr size_t kMessageIdSize = 300;
+void FormatMessageId(const char* sender, char* out, size_t size);
 // A header value: at most 259 bytes, CR and LF removed.
 void CleanHeaderText(const char* text, char* out /* 260 bytes */);
 // The base name of a path (after the last "/" or "\"), at most 259 bytes, without CR, LF or '"'.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/support/tls_peers_for_testing.h"
 #include "transfer/mail/email_address.h"
 #include "transfer/mail/mail_exchanger.h"
+#include "transfer/mail/mime_message.h"
 #include "transfer/mail/smtp_request.h"
 #include "transfer/mail/smtp_timeouts.h"
 #include "transfer/net/net_address.h"
@@ -126,6 +128,54 @@ TEST(SmtpClientTest, HeaderTextsLoseTheirLineBreaks) {
   const std::string headers = peer.Received(1, "headers");
   EXPECT_EQ(headers.find("\nBcc:"), std::string::npos) << headers;
   EXPECT_EQ(peer.Received(1, "subject"), "HelloBcc: victim@example.net");
+}
+
+// The Message-ID header of one received message, "" when it has none.
+std::string MessageIdOf(const std::string& headers) {
+  const std::string name = "Message-ID: ";
+  const size_t at = headers.find("\n" + name);
+  if (at == std::string::npos)
+    return "";
+  const size_t start = at + 1 + name.size();
+  return headers.substr(start, headers.find('\n', start) - start);
+}
+
+TEST(SmtpClientTest, EachMessageCarriesItsOwnMessageIdInTheSendersDomain) {
+  SmtpPeer peer("smtp-message-id", {});
+  ASSERT_NE(peer.Port(), 0);
+  SmtpRequest request = Request(peer.HostPort(), "doctor@example.org");
+  RecordingWaitForTesting wait;
+  ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
+  ASSERT_EQ(SmtpSendMail(&wait, request), kResultDone) << wait.log;
+  const std::string first = MessageIdOf(peer.Received(1, "headers"));
+  const std::string second = MessageIdOf(peer.Received(2, "headers"));
+  const std::regex form("<[0-9a-f]{32}@example\\.com>");
+  EXPECT_TRUE(std::regex_match(first, form)) << peer.Received(1, "headers");
+  EXPECT_TRUE(std::regex_match(second, form)) << peer.Received(2, "headers");
+  EXPECT_NE(first, second);
+}
+
+TEST(SmtpClientTest, TheMessageIdTakesOnlyTheDomainOfTheSender) {
+  const struct {
+    const char* sender;
+    const char* domain;
+  } cases[] = {
+      {"typist@example.com", "@example.com>"},
+      {"Typist <typist@mail.example.com>", "@mail.example.com>"},
+      {"a@b@relay-1.example.net", "@relay-1.example.net>"},
+      {"typist@exa mple.com", "@exa>"},
+      {"typist@exa\"mple.com", "@exa>"},
+      {"no address", "@localhost>"},
+      {"typist@", "@localhost>"},
+      {"", "@localhost>"},
+  };
+  for (const auto& c : cases) {
+    char id[kMessageIdSize];
+    FormatMessageId(c.sender, id, sizeof id);
+    const std::string text = id;
+    ASSERT_GT(text.size(), 34u) << c.sender;
+    EXPECT_EQ(text.substr(33), c.domain) << c.sender;
+  }
 }
 
 class SmtpTlsTest : public ::testing::Test {

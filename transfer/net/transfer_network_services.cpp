@@ -5,8 +5,10 @@
 #include "platform/result/operation_result.h"
 #include "platform/tls/tls_session.h"
 #include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/ftp/ftp_test_report.h"
+#include "transfer/ftp/ftp_timeouts.h"
 #include "transfer/net/http_client.h"
 #include "transfer/net/http_lines.h"
 #include "transfer/net/http_text.h"
@@ -153,8 +155,16 @@ int TransferNetworkServices::FtpUploadTest(LWaitInterface* wait, const FtpSettin
   NetSocket socket;
   FtpTestReport report;
   const int result = FtpClient::UploadTest(wait, &socket, settings, &report);
-  if (socket.IsOpen())
-    (void)FtpClient::SendCommand(nullptr, &socket, "QUIT\r\n");
+  if (result == kResultCancelled)
+    return result;  // the connection is closed as it stands: nothing more is waited for
+  if (report.LoggedOn()) {
+    // A polite end, waited for as cancellably as every other step.
+    const FtpTimeouts timeouts = GetFtpTimeouts();
+    uint16_t code = 0;
+    LShortString text;
+    if (FtpSendLine(wait, &socket, "QUIT\r\n", timeouts.commandSendMs) == kResultDone)
+      (void)FtpClient::ReadReply(wait, &socket, timeouts.replyLineMs, &code, &text);
+  }
   socket.Close();
   // The report is what the options page shows under its results title.
   if (wait && !report.text.empty())

@@ -5,7 +5,8 @@
 # /proc/PID/task/*/status) and its CPU time (the threads' run time in nanoseconds from
 # /proc/PID/task/*/schedstat: clock ticks are too coarse for 0.1%) are read over a quiet interval.
 # Goal: under 0.5 wake-ups a second and under 0.05% CPU, with or without an hour's dictation
-# loaded. Usage: idle_wakeups_bench.sh [TARVEL]
+# loaded. Then the main thread alone with ten dictations (measure_main_thread; IDLE_MAIN_ONLY=1
+# measures only that). Usage: idle_wakeups_bench.sh [TARVEL]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tarvel=${1:-$root/build/bench/bin/tarvel}
@@ -74,8 +75,55 @@ measure() {
       100 * t / 1e9 / span, ended ? "   (" ended " thread(s) ended in the span, not counted)" : "" }'
 }
 
+# The main thread alone over a long span under Xvfb with ten dictations listed: its voluntary
+# context switches (each one a wake-up: a timer, a message from another thread, a redraw).
+# Goal: 0.05 a second or fewer. IDLE_MAIN_SPAN_SECONDS sets the span (120 by default).
+measure_main_thread() {
+  local home="$work/home-main" span=${IDLE_MAIN_SPAN_SECONDS:-120} i
+  mkdir -p "$home"
+  bash "$root/scripts/skip_setup_wizard.sh" "$home/.config"
+  local files=()
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    sox -n -r 8000 -c 1 -b 16 "$work/memo$i.wav" synth 5 sine $((300 + 40 * i))
+    files+=("$work/memo$i.wav")
+  done
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_CACHE_HOME=$home/.cache TARVEL_AUDIO_BACKEND=virtual xvfb-run -a "$tarvel" "${files[@]}" &
+  local launcher=$! pid=""
+  i=0
+  while [ -z "$pid" ] && [ $((i++)) -lt 60 ]; do
+    pid=$(pgrep -n -P "$launcher" -x tarvel || true)
+    [ -n "$pid" ] || sleep 0.5
+  done
+  # Settled: every dictation listed (their records written) and a few quiet seconds more.
+  i=0
+  while [ "$(find "$home/.local/share" -name '*.dat' 2>/dev/null | wc -l)" -lt 10 ] &&
+    [ $((i++)) -lt 120 ]; do sleep 0.5; done
+  # Past the start's own timers and the first intake passes.
+  sleep "${IDLE_MAIN_SETTLE_SECONDS:-20}"
+  if [ -z "$pid" ] || [ ! -d /proc/"$pid" ]; then
+    echo "Xvfb, ten dictations, main thread: the program did not stay up"
+    kill "$launcher" 2>/dev/null || true
+    return
+  fi
+  local before after
+  before=$(awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$pid"/task/"$pid"/status)
+  sleep "$span"
+  after=$(awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$pid"/task/"$pid"/status)
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$launcher" 2>/dev/null || true
+  awk -v n=$((after - before)) -v span="$span" 'BEGIN {
+    printf "%-36s %8.3f wake-ups/s (%d in %d s; goal <= 0.05)\n",
+      "Xvfb, ten dictations, main thread", n / span, n, span }'
+}
+
 unset DISPLAY
+if [ "${IDLE_MAIN_ONLY:-0}" = 1 ]; then
+  measure_main_thread
+  exit 0
+fi
 measure "headless, nothing loaded" "$tarvel"
 measure "headless, an hour's dictation loaded" "$tarvel" "$work/dictation.wav"
 measure "Xvfb, nothing loaded" xvfb-run -a "$tarvel"
 measure "Xvfb, an hour's dictation loaded" xvfb-run -a "$tarvel" "$work/dictation.wav"
+measure_main_thread

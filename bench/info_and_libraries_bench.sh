@@ -3,7 +3,8 @@
 # seconds pinned to one core, and callgrind's instructions), and the shared libraries that
 # `soundtool decode` of a WAV loads (counted from the dynamic loader's LD_DEBUG=libs lines) against
 # `sox` doing the same. Fails when a WAV's info or decode, or the info of an AIFF, FLAC, MP3 or IMA
-# ADPCM WAV file (all of which our own readers decode), loads any of FFmpeg's libraries.
+# ADPCM WAV file (all of which our own readers decode), loads any of FFmpeg's libraries, and when
+# soundtool links a graphics library (Cairo, Pango, X11, xcb, fontconfig, freetype, PNG, JPEG).
 # Goals: info at most 1.0x soxi; decode of a WAV at most 12 libraries. Usage:
 # info_and_libraries_bench.sh [SOUNDTOOL]
 source "$(dirname "$0")/process_measures.sh"
@@ -17,6 +18,13 @@ oi=$(instructions "$soundtool" info "$work/hour.wav")
 pi=$(instructions soxi "$work/hour.wav")
 printf 'info of a one-hour WAV   CPU %6.3f s / %6.3f s = %s   instructions %s / %s = %s   (goal <= 1.0)\n' \
   "$oc" "$pc" "$(ratio "$oc" "$pc")" "$oi" "$pi" "$(ratio "$oi" "$pi")"
+
+# The command-line tool links no graphics or window-system library.
+if ldd "$soundtool" | grep -Ei 'cairo|pango|libX|xcb|fontconfig|freetype|libpng|libjpeg'; then
+  echo "FAIL: soundtool links a graphics library"
+  exit 1
+fi
+echo "soundtool links no graphics library ($(ldd "$soundtool" | grep -c .) libraries in all)"
 
 # Libraries a command loads, one name a line.
 loaded() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | sed -n 's/.*calling init: \(.*\)$/\1/p' | sort -u; }

@@ -1,10 +1,12 @@
 #include "app/crash/crash_handler_process.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 #include "app/crash/bug_report.h"
 #include "app/crash/crash_reports.h"
+#include "app/crash/run_marker.h"
 #include "core/files/path.h"
 #include "gui/messages/message_box.h"
 #include "platform/crash/crash_report_reader.h"
@@ -51,12 +53,20 @@ bool ShowAbnormalTerminationBox(appkit::View* owner) {
 
 void RunCrashHandlerProcess() {
   const time_t start = time(nullptr);
+  // Read while the crashed run's file is surely its own, before the wait for the report.
+  char lockPath[kRunLockPathSize];
+  uint8_t crashedRun[kRunMarkerBytes];
+  const bool marked = BuildRunLockPath(lockPath) && ReadRunMarkerFile(lockPath, crashedRun);
   bool found = false;
   for (int attempt = 0; attempt < kReportTries && !found; ++attempt) {
     if (attempt > 0)
       PauseForCrashHandling(kReportTryPauseMs);
     found = FindThisCrashReport(start);
   }
-  if (ShowAbnormalTerminationBox(nullptr))
+  const bool report = ShowAbnormalTerminationBox(nullptr);
+  // Answered: the next start does not ask about this crash again.
+  if (marked)
+    ForgetAnsweredAbnormalEnd(lockPath, crashedRun);
+  if (report)
     SendBugReport(found, nullptr);
 }

@@ -10,7 +10,8 @@ class View;
 
 // The "-crashhandler" mode: the process that a crash starts. It waits up to 55 seconds for the
 // crashed process's report, asks the user, and on "Report Bug" opens the bug page and uploads the
-// report. Main thread.
+// report. Once answered, the crashed run's lock file goes, so the next start does not ask again.
+// Main thread.
 
 inline constexpr char kAbnormalTerminationCaption[] = "Abnormal Termination Detected";
 inline constexpr int kReportTries = 12;

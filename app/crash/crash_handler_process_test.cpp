@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/crash/bug_report.h"
 #include "app/crash/crash_reports.h"
 #include "app/crash/crash_upload.h"
+#include "app/crash/run_marker.h"
 #include "core/components/maker_hosts.h"
 #include "core/files/path.h"
 #include "core/net/network_services.h"
@@ -20,6 +22,7 @@
 #include "platform/system/workspace.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/crashing_child_for_testing.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "transfer/net/transfer_network_services.h"
@@ -141,6 +144,24 @@ TEST_F(CrashHandlerProcessTest, NoOpensNothing) {
   appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{1, {}, nullptr});
   RunCrashHandlerProcess();
   EXPECT_TRUE(opened_.empty());
+}
+
+// The question answered, either way, the crashed run's lock file goes, so that the next start
+// does not ask about the same crash.
+TEST_F(CrashHandlerProcessTest, AnAnswerRemovesTheCrashedRunsLockFile) {
+  for (const int button : {0, 1}) {
+    SCOPED_TRACE(button == 0 ? "Report Bug" : "No");
+    appkit::ScriptedAnswers::Get() = appkit::ScriptedAnswers();
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{button, {}, nullptr});
+    char lock[kRunLockPathSize];
+    ASSERT_TRUE(BuildRunLockPath(lock));
+    mkdir(std::string(lock).substr(0, std::string(lock).rfind('/')).c_str(), 0700);
+    uint8_t marker[kRunMarkerBytes];
+    MakeRunMarker(time(nullptr), 0, marker);
+    tarvel::test::WriteFileText(lock, std::string(reinterpret_cast<char*>(marker), sizeof marker));
+    RunCrashHandlerProcess();
+    EXPECT_NE(0, access(lock, F_OK)) << "the answered crash's file is gone";
+  }
 }
 
 }  // namespace

@@ -128,6 +128,28 @@ bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
   return difference > -kMarkerToleranceMs && difference < kMarkerToleranceMs;
 }
 
+bool ReadRunMarkerFile(const char* path, uint8_t (&out)[kRunMarkerBytes]) {
+  const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (file < 0)
+    return false;
+  const bool read = ::read(file, out, sizeof out) == ssize_t(sizeof out);
+  close(file);
+  return read;
+}
+
+void ForgetAnsweredAbnormalEnd(const char* path, const uint8_t (&crashedRun)[kRunMarkerBytes]) {
+  const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (file < 0)
+    return;
+  // Locked while it is read and removed: a file that a running instance holds is that one's.
+  uint8_t stored[kRunMarkerBytes];
+  if (flock(file, LOCK_EX | LOCK_NB) == 0 &&
+      ::read(file, stored, sizeof stored) == ssize_t(sizeof stored) &&
+      memcmp(stored, crashedRun, sizeof stored) == 0)
+    unlink(path);
+  close(file);
+}
+
 void AskAboutLastRunCrash(LMainWindow& window) {
   if (!TakeRunLockOrFindAbnormalEnd(ProcessRunLock()))
     return;

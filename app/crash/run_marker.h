@@ -8,8 +8,9 @@ class LMainWindow;
 // The run marker: while the program runs with its main window it holds a lock file
 // ("_tarvel_rl_<user>", mode 0600, in the user's caches folder) with an exclusive flock and the
 // start time in it. A clean close removes it; a crash or a kill leaves it behind, and the next
-// start then asks whether the program crashed. A second instance finds the file locked and leaves
-// it alone. Main thread.
+// start then asks whether the program crashed, unless the crash handler already asked about that
+// crash and was answered. A second instance finds the file locked and leaves it alone. Main
+// thread.
 
 inline constexpr size_t kRunLockPathSize = 260;
 inline constexpr size_t kRunMarkerBytes = 16;
@@ -35,6 +36,14 @@ void MakeRunMarker(int64_t seconds, int64_t microseconds, uint8_t (&out)[kRunMar
 // marker is consistent with the clock now (true: ask). A file that another instance holds is left
 // alone (false).
 bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record);
+
+// The crash handler's side: the marker of the run that crashed, read from its lock file when the
+// handler starts; false when there is none.
+bool ReadRunMarkerFile(const char* path, uint8_t (&out)[kRunMarkerBytes]);
+// Once the crash handler's question was answered, the next start has nothing more to ask about
+// that crash: removes the lock file, but only while it still holds `crashedRun` and no running
+// instance holds it. A handler that never got its answer leaves the file for the next start.
+void ForgetAnsweredAbnormalEnd(const char* path, const uint8_t (&crashedRun)[kRunMarkerBytes]);
 
 // At the main window's start: TakeRunLockOrFindAbnormalEnd, and on an abnormal end asks whether
 // the program crashed; on "It Crashed" offers the bug report.

@@ -112,6 +112,41 @@ TEST(RunMarkerTest, ALeftLockFileAsksOnlyWhenItsMarkerFitsTheClock) {
   }
 }
 
+// Once the crash handler's question was answered, the crashed run's file goes; a file that is no
+// longer that run's (a newer run's marker, or held by a running instance) stays.
+TEST(RunMarkerTest, AnAnsweredCrashForgetsOnlyTheCrashedRunsFile) {
+  const std::string crashed = MarkerOfNow(0);
+  const struct {
+    const char* name;
+    std::string contents;
+    bool heldByOther;
+    bool fileRemains;
+  } cases[] = {
+      {"the crashed run's file", crashed, false, false},
+      {"a newer run's file", MarkerOfNow(-3000), false, true},
+      {"held by a running instance", crashed, true, true},
+      {"short file", crashed.substr(0, 8), false, true},
+  };
+  uint8_t marker[kRunMarkerBytes];
+  memcpy(marker, crashed.data(), sizeof marker);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char path[kRunLockPathSize];
+    ASSERT_TRUE(BuildRunLockPath(path));
+    tarvel::test::WriteFileText(path, c.contents);
+    ChildLockHolderForTesting* holder =
+        c.heldByOther ? new ChildLockHolderForTesting(path, LOCK_EX) : nullptr;
+    ForgetAnsweredAbnormalEnd(path, marker);
+    EXPECT_EQ(c.fileRemains, Exists(path));
+    delete holder;
+    unlink(path);
+  }
+  char path[kRunLockPathSize];
+  ASSERT_TRUE(BuildRunLockPath(path));
+  ForgetAnsweredAbnormalEnd(path, marker);
+  EXPECT_FALSE(Exists(path)) << "no file: nothing made";
+}
+
 // The real program, started twice: a clean close leaves nothing to ask about; a kill leaves its
 // lock file, and the next start asks (headless, the questions take their first buttons: "It
 // Crashed", then "Report Bug", which opens the bug page); a second instance leaves the running

@@ -18,43 +18,26 @@ constexpr mode_t kPrivateFolderMode = 0700;
 // What can add an item to a job folder, and the folder itself going or moving away.
 constexpr uint32_t kJobFolderEvents =
     IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr size_t kInotifyReadBytes = 4096;
 // The interval a test set for the workers' own looks; 0: the one each worker asks for.
 std::atomic<int> g_rescanMsForTesting{0};
 
 }  // namespace
 
-JobFolder::~JobFolder() {
-  if (watchFd_ >= 0)
-    close(watchFd_);
-}
+JobFolder::JobFolder(const char* name) : name_(name), watch_(kJobFolderEvents) {}
+
+JobFolder::~JobFolder() = default;
 
 bool JobFolder::MayHoldItems(const char* folder) {
-  if (watchFd_ < 0)
-    watchFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watchFd_ < 0)
-    return true;  // without inotify every look lists the folder
-  // Any event, or a queue overflow, means a look is due; a folder gone or moved needs a new watch.
-  alignas(inotify_event) char events[kInotifyReadBytes];
-  for (ssize_t got; (got = read(watchFd_, events, sizeof events)) > 0;) {
+  // Any report, or a lost one, means a look is due.
+  if (!watch_.TakeChanges().empty()) {
     seenEmpty_ = false;
     added_.Set();
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW))
-        watchedPath_.clear();
-      at += ssize_t(sizeof(inotify_event) + event->len);
-    }
   }
-  if (watchedPath_ != folder) {
-    // A new folder (the data folder changed, or this one was made again): watch it, then list it.
+  if (!watch_.Watches(folder)) {
+    // A new folder (the data folder changed, or this one was made again or moved): watch it, then
+    // list it. Without inotify every look lists the folder.
     seenEmpty_ = false;
-    watchedPath_.clear();
-    if (watchId_ >= 0)
-      inotify_rm_watch(watchFd_, watchId_);
-    watchId_ = inotify_add_watch(watchFd_, folder, kJobFolderEvents | IN_ONLYDIR);
-    if (watchId_ >= 0)
-      watchedPath_ = folder;
+    watch_.WatchFolders({folder});
     return true;
   }
   return !seenEmpty_;
@@ -67,7 +50,7 @@ int JobFolder::WaitForWork(LWaitInterface& worker, int rescanMs) {
   int timeoutMs = rescanMsForTesting > 0 ? rescanMsForTesting : rescanMs;
   {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
-    if (!watchedPath_.empty() && wakers.Add(watchFd_))
+    if (watch_.WatchesAny() && wakers.Add(watch_.Fd()))
       timeoutMs = kWaitForever;
   }
   return worker.WaitFds(&wakers, timeoutMs);

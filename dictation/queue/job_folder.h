@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/files/folder_watch.h"
 #include "core/files/path.h"
 #include "core/queue/item_queue.h"
 #include "core/threads/signal_object.h"
@@ -19,7 +20,7 @@ class ScopedRestore;
 // neither wakes nor lists. Any thread.
 class JobFolder {
  public:
-  explicit JobFolder(const char* name) : name_(name) {}
+  explicit JobFolder(const char* name);
   ~JobFolder();
   JobFolder(const JobFolder&) = delete;
   JobFolder& operator=(const JobFolder&) = delete;
@@ -86,8 +87,6 @@ class JobFolder {
   const char* name_;
   std::recursive_mutex mutex_;
   LSignalObject added_;
-  int watchFd_ = -1;  // inotify, made on first use; -1 when the system gave none
-  int watchId_ = -1;
-  std::string watchedPath_;  // the folder the watch is on; empty when there is no watch
+  FolderWatch watch_;  // on the folder of the last look
   bool seenEmpty_ = false;
 };

@@ -147,11 +147,16 @@ void LCocoaListViewManager::setItemText(const char* text, int row, int column) {
   if (!model || column < 0 || column >= dataColumnCount())
     return;
   const std::string& id = arrColumnIDs[static_cast<size_t>(column)];
+  const int display = displayColumnOfDataColumn(column);
+  // The text the cell already shows, outside an edit, is no change: nothing to draw again.
+  const bool unchanged =
+      model->textForColumn(id) == (text ? text : "") && !getItemEditString(nullptr, row, display);
   model->setText(text ? text : "", id);
   // Every cell that received a text carries the row's data.
   if (const LCocoaOutlineViewItemModel* first = model->itemForColumn(nszColumn0ID))
     model->setData(first->data(), id);
-  const int display = displayColumnOfDataColumn(column);
+  if (unchanged)
+    return;
   setItemEditString(text, row, display);
   reloadCellPreservingFocusAtRow(row, display);
 }

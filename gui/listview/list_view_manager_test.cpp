@@ -334,6 +334,35 @@ TEST(ListManagerRowsTest, TheTextOfACellBeingEditedIsTheTypedOne) {
   EXPECT_EQ("set", live);
 }
 
+// How many times the view and the views inside it were drawn.
+int DrawsUnder(const appkit::View& view) {
+  int draws = view.DrawCountForTesting();
+  for (const auto& child : view.Subviews())
+    draws += DrawsUnder(*child);
+  return draws;
+}
+
+// A periodic refresh sets every cell to the text it holds: nothing is drawn again for that; a
+// new text is.
+TEST(ListManagerRowsTest, ACellSetToTheTextItHoldsIsNotDrawnAgain) {
+  ListViewWindow w({"A", "B"});
+  w.AddRows({"one", "two"});
+  w.manager->setItemText("High", 1, 1);
+  runloop::Main().RunUntilIdle();
+  const appkit::View& content = *w.window.window->ContentView();
+  const int drawn = DrawsUnder(content);
+  ASSERT_GT(drawn, 0) << "the window draws";
+  w.manager->setItemText("High", 1, 1);
+  w.manager->setItemText("two", 1, 0);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(drawn, DrawsUnder(content));
+  w.manager->setItemText("Low", 1, 1);
+  runloop::Main().RunUntilIdle();
+  EXPECT_GT(DrawsUnder(content), drawn) << "a new text is drawn";
+  char text[LCocoaListViewManager::kItemTextSize];
+  EXPECT_STREQ("Low", w.manager->getItemText(text, 1, 1));
+}
+
 TEST(ListManagerFindingTest, FindingByTextAndDataAndDeletingByText) {
   ListViewWindow w({"A", "B"});
   const char* rows[][2] = {{"Abc", "x"}, {"a", "Ab"}, {"abd", "ab"}};

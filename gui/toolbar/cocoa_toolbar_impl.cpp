@@ -140,7 +140,9 @@ bool LCocoaToolbarImpl::isItemVisible(int command) const {
 void LCocoaToolbarImpl::setItemLabel(int command, const char* label) {
   if (!HasRecord(command))
     return;
-  if (LCocoaToolbarItemImpl* item = FindItem(command))
+  LCocoaToolbarItemImpl* item = FindItem(command);
+  // The label it shows already: no new size, nothing to draw again.
+  if (item && item->itemString() != (label ? label : ""))
     item->setItemString(label);
 }
 
@@ -164,13 +166,18 @@ void LCocoaToolbarImpl::setItemTooltip(int command, const char* toolTip) {
 
 void LCocoaToolbarImpl::selectItem(int command, bool selected) {
   if (LCocoaToolbarItemImpl* item = FindItem(command)) {
+    // An item already in that state is not drawn again.
+    const bool wasSelected = toolbar_->SelectedItemIdentifier() == item->ItemIdentifier();
+    const int state = selected ? appkit::kOnState : appkit::kOffState;
+    if (wasSelected == selected && (!item->button() || item->button()->State() == state))
+      return;
     // Clearing the item's selection leaves another item's selection alone.
     if (selected)
       toolbar_->SetSelectedItemIdentifier(item->ItemIdentifier());
     else if (toolbar_->SelectedItemIdentifier() == item->ItemIdentifier())
       toolbar_->SetSelectedItemIdentifier("");
     if (item->button())
-      item->button()->SetState(selected ? appkit::kOnState : appkit::kOffState);
+      item->button()->SetState(state);
     if (item->itemView)
       item->itemView->SetNeedsDisplay(true);
   }

@@ -288,7 +288,9 @@ void LToolBar::SetItemTooltip(int command, const char* text) {
 
 void LToolBar::SelectItem(int command, bool on) {
   if (smallIcons) {
-    if (appkit::View* view = window ? window->GetControlView(command) : nullptr) {
+    appkit::View* view = window ? window->GetControlView(command) : nullptr;
+    // A button already in that state is not drawn again.
+    if (view && IsSmallButtonSelected(view) != on) {
       SetSmallButtonSelected(view, on);
       for (const auto& button : buttons)
         if (button->DrawingView() == view)

@@ -298,6 +298,29 @@ TEST_F(ToolBarTest, SelectingACheckItemHighlightsItAndPerItemOperationsFindTheir
   EXPECT_TRUE(Created(106)->button()->IsEnabled());
 }
 
+// A periodic refresh sets the label and the selection each item holds: nothing is drawn again
+// for that; a change is.
+TEST_F(ToolBarTest, ALabelOrSelectionSetToWhatTheItemHoldsIsNotDrawnAgain) {
+  const Item records[] = {kOpen, kRecord};
+  toolbar_.Create(&window_, records, 2, nullptr, 0);
+  toolbar_.SetItemLabel(100, "Sync");
+  Run();
+  appkit::Window& native = *window_.window;
+  ASSERT_FALSE(native.ViewsNeedDisplay()) << "drawn before the refresh";
+  toolbar_.SetItemLabel(100, "Sync");
+  toolbar_.SelectItem(100, false);
+  toolbar_.SelectItem(103, false);
+  EXPECT_FALSE(native.ViewsNeedDisplay());
+  toolbar_.SelectItem(103, true);
+  EXPECT_TRUE(native.ViewsNeedDisplay()) << "a new selection is drawn";
+  Run();
+  toolbar_.SelectItem(103, true);
+  EXPECT_FALSE(native.ViewsNeedDisplay());
+  toolbar_.SetItemLabel(100, "Syncing");
+  EXPECT_TRUE(native.ViewsNeedDisplay()) << "a new label is drawn";
+  EXPECT_EQ("Syncing", Created(100)->itemString());
+}
+
 class SmallToolBarTest : public ToolBarTest {};
 
 TEST_F(SmallToolBarTest, SpacesLeaveHalfGapsAndButtonsTakeTheContainerHeight) {

@@ -1,7 +1,9 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "platform/system/bundle.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_program_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/x11/x11_test_support.h"
@@ -25,10 +28,35 @@ using tarvel::test::WindowGeometry;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
 
+// The crash handler's process of this build, found by its argument; -1 when none runs.
+pid_t FindCrashHandler(const std::string& program) {
+  DIR* proc = opendir("/proc");
+  if (!proc)
+    return -1;
+  pid_t found = -1;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = pid_t(atoi(entry->d_name));
+    if (pid <= 0)
+      continue;
+    const std::string folder = std::string("/proc/") + entry->d_name;
+    char exe[PATH_MAX] = {};
+    if (readlink((folder + "/exe").c_str(), exe, sizeof exe - 1) <= 0 || program != exe)
+      continue;
+    if (tarvel::test::ReadFileText(folder + "/cmdline").find("-crashhandler") !=
+        std::string::npos) {
+      found = pid;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
 // The program is sent SIGSEGV: it still ends by the signal, leaves a crash report, and the crash
-// handler it started asks "Abnormal Termination Detected" until "No" is clicked. The next start
-// asks whether the last run crashed.
-TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
+// handler it started asks "Abnormal Termination Detected" until "No" is clicked. Answered there,
+// the crash is not asked about again: the next start asks nothing and takes its lock file. When
+// the handler is ended before it is answered, the next start asks whether the last run crashed.
+TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHandlerWasNotAnswered) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   tarvel::test::SkipSetupWizardForTesting();
@@ -44,6 +72,24 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
     struct stat info {};
     return stat(lock, &info) == 0 && info.st_size == off_t(kRunMarkerBytes);
   };
+  char program[PATH_MAX];
+  ASSERT_NE(nullptr, realpath(tarvel::test::ProgramPath(), program));
+  // Sends the running program SIGSEGV and waits for the question of the handler it starts.
+  auto crash = [&](pid_t running, WindowGeometry* alert) {
+    ASSERT_EQ(0, kill(running, SIGSEGV));
+    int status = 0;
+    ASSERT_TRUE(RunLoopUntil([&] { return waitpid(running, &status, WNOHANG) == running; },
+                             kProgramWaitMs));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    {
+      ScopedRestore executable = sys::SetExecutablePathForTesting(program);
+      char report[kPathSize];
+      EXPECT_TRUE(FindNewestCrashReport(report)) << "the crash left its report";
+    }
+    EXPECT_TRUE(lockHeld()) << "the crashed run left its lock file";
+    ASSERT_TRUE(tarvel::test::WaitForAlert(alert, kProgramWaitMs)) << "the crash handler asks";
+    EXPECT_TRUE(tarvel::test::WaitForStillPicture(*alert)) << "the question drawn";
+  };
 
   const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(running, 0);
@@ -55,23 +101,10 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
   EXPECT_NE(std::string::npos, opener.WaitForArguments().find("/software/thanks.html"));
   opener.Clear();
 
-  ASSERT_EQ(0, kill(running, SIGSEGV));
-  int status = 0;
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return waitpid(running, &status, WNOHANG) == running; }, kProgramWaitMs));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
-  char program[PATH_MAX];
-  ASSERT_NE(nullptr, realpath(tarvel::test::ProgramPath(), program));
-  {
-    ScopedRestore executable = sys::SetExecutablePathForTesting(program);
-    char report[kPathSize];
-    EXPECT_TRUE(FindNewestCrashReport(report)) << "the crash left its report";
-  }
-  EXPECT_TRUE(lockHeld()) << "the crashed run left its lock file";
-
   WindowGeometry alert;
-  ASSERT_TRUE(tarvel::test::WaitForAlert(&alert, kProgramWaitMs)) << "the crash handler asks";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(alert)) << "the question drawn";
+  crash(running, &alert);
+  if (HasFatalFailure())
+    return;
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
                            tarvel::test::ScreenshotPath("i113-abnormal-termination.png")})
                    .exitStatus);
@@ -79,6 +112,28 @@ TEST(X11CrashProgramTest, ACrashShowsTheHandlerAndTheNextStartAsks) {
   EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs))
       << "\"No\" ends the crash handler";
   EXPECT_EQ("", opener.WaitForArguments(0)) << "\"No\" opens no page";
+  EXPECT_TRUE(RunLoopUntil([&] { return !lockHeld(); }, kProgramWaitMs))
+      << "the answered crash's lock file is gone";
+
+  // Asking would remove the file without making a new one: the new marker shows there was no
+  // question.
+  const pid_t unasked = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
+  ASSERT_GT(unasked, 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &main); },
+                           kProgramWaitMs));
+  EXPECT_TRUE(RunLoopUntil(lockHeld, kProgramWaitMs)) << "the next start took the lock file";
+  EXPECT_FALSE(tarvel::test::AlertShows()) << "the next start asks nothing";
+
+  // The handler ended before it was answered: its question never reached the user.
+  crash(unasked, &alert);
+  if (HasFatalFailure())
+    return;
+  const pid_t handler = FindCrashHandler(program);
+  ASSERT_GT(handler, 0) << "the crash handler's process";
+  ASSERT_EQ(0, kill(handler, SIGKILL));
+  EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs))
+      << "the killed handler's question went";
+  EXPECT_TRUE(lockHeld()) << "the unanswered crash's lock file stays";
 
   const pid_t next = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
   ASSERT_GT(next, 0);

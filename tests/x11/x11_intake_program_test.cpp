@@ -1,8 +1,9 @@
 // The intake and status threads in the program itself: the built `tarvel` runs on the test's X
 // server with a folder source and an FTP source (pyftpdlib on the loopback) in its settings. It
-// loads what both hold at start, loads a file dropped later after a real click on Sync, writes the
-// status files and ends cleanly on SIGTERM. Where the Sync button lies is measured on a main
-// window of this process laid out by the same code.
+// loads what both hold at start, a file written into the folder later by itself, a file put on the
+// FTP server later after a real click on Sync, writes the status files and ends cleanly on
+// SIGTERM. Where the Sync button lies is measured on a main window of this process laid out by the
+// same code.
 
 // The FTP peer reaches the TLS headers, which name things Xlib defines as macros: it comes first.
 #include "tests/support/ftp_peers_for_testing.h"
@@ -123,7 +124,13 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   const std::string copy = folder + "/s0000000-" + host + ".sta";
   EXPECT_TRUE(RunLoopUntil([&] { return access(copy.c_str(), F_OK) == 0; }, kIntakeProgramWaitMs));
 
-  // A file dropped now waits for the next automatic check (30 minutes on): Sync loads it.
+  // A file written into the watched folder now arrives by itself, long before the folder's next
+  // automatic check (30 minutes on).
+  ASSERT_TRUE(MakeWav(folder + "/arrived.wav"));
+  EXPECT_TRUE(RunLoopUntil([&] { return RecordNames("arrived.wav"); }, kIntakeProgramWaitMs))
+      << "the file written into the watched folder loaded without a Sync";
+
+  // A file put on the FTP server waits for the server's next automatic check: Sync loads it.
   tarvel::test::WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); }));
   const gfx::Point sync = tarvel::test::ToolbarButtonOffset(program.width, kSyncButtonId);
@@ -132,7 +139,7 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   ASSERT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &program));
   const int syncX = program.x + sync.x, syncY = program.y + sync.y;
   const std::vector<int> released = PixelsNow(syncX, syncY);
-  ASSERT_TRUE(MakeWav(folder + "/later.wav"));
+  ASSERT_TRUE(MakeWav(ftpRoot + "/later.wav"));
   tarvel::test::RunLoopFor(1000);  // a file loaded without the Sync would show within this time
   EXPECT_FALSE(RecordNames("later.wav"));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(syncX, syncY));

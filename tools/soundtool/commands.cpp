@@ -1,5 +1,6 @@
 #include "tools/soundtool/commands.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,15 +12,18 @@
 #include <cstring>
 
 #include "audio/cache/render_stream_to_sink.h"
+#include "audio/cache/sound_cache.h"
 #include "audio/codecs/ext_audio_file_writer.h"
 #include "audio/codecs/g711_wav_writer.h"
 #include "audio/codecs/wav_writers.h"
 #include "audio/effects/variable_speed.h"
 #include "audio/formats/ext_audio_file_reader.h"
+#include "audio/formats/project/audio_project_import.h"
 #include "audio/open/describe_sound_file.h"
 #include "audio/open/open_sound_file.h"
 #include "audio/stream/conform_stream.h"
 #include "audio/stream/sound_source.h"
+#include "core/files/path.h"
 #include "core/files/replacement_file.h"
 #include "core/memory/memory.h"
 #include "core/text/containers.h"
@@ -130,6 +134,11 @@ int RunInfo(const char* const* args, const ToolOptions&) {
 }
 
 bool OpenInput(const char* path, LSoundSource* source) {
+  // Editor projects are imported through the sound cache, as in the program; no other input needs
+  // its folder, so only a project makes it.
+  char extension[kPathSize];
+  if (PathGetExtension(extension, path) && strcasecmp(extension, kAudioProjectExtension) == 0)
+    LSoundCache::Shared().InitFolder();
   ConsoleWait wait;
   if (OpenSoundFile(source, path, &wait, false, "") != 0) {
     Fail("cannot read \"%s\" (status %d)", path, source->GetStatus());

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/cache/sound_cache.h"
 #include "tools/soundtool/commands.h"
 #include "video/media/ffmpeg_video_decoder.h"
 
@@ -140,8 +139,6 @@ bool ApplyOption(const char* arg, const char* next, bool* usedNext, ToolOptions*
 
 int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);  // past a file-size limit writes fail with EFBIG, reported as such
-  // Editor projects are imported through the sound cache, as in the program.
-  LSoundCache::Shared().InitFolder();
   // Files that only FFmpeg reads are decoded through the video subsystem's media files.
   RegisterFfmpegVideoDecoder();
   ToolOptions options;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,6 +298,44 @@ TEST(Soundtool, InfoOfAnHourLongFileAndOfAnMp3) {
   ASSERT_EQ(RunSoundtool({"info", longMp3}, &out), 0);
   EXPECT_NE(out.find(" (estimated)\nduration: "), std::string::npos) << out;
   EXPECT_NE(out.find(" (estimated)\nbit rate: "), std::string::npos) << out;
+
+  // Over 8 MB at a constant bit rate: the length its size gives is the one its "Info" header
+  // states, so it is exact (the source's frames, the encoder's delay and padding taken off);
+  // without the header it is only an estimate.
+  const std::string longWav = TempPath("long32k.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "32000", "-c", "1", "-b", "16", longWav, "synth", "215", "sine", "300"}));
+  const struct {
+    const char* name;
+    std::vector<std::string> lameOptions;
+    std::string frames;
+  } constant[] = {
+      {"cbr.mp3", {}, "frames: 6880000\nduration: 0:03:35.000\n"},
+      {"cbr-untagged.mp3", {"-t"}, " (estimated)\nduration: "},
+  };
+  for (const auto& c : constant) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lame = {"lame", "--quiet", "-b", "320"};
+    lame.insert(lame.end(), c.lameOptions.begin(), c.lameOptions.end());
+    lame.push_back(longWav);
+    lame.push_back(TempPath(c.name));
+    ASSERT_EQ(RunTool(lame), 0);
+    out.clear();
+    ASSERT_EQ(RunSoundtool({"info", TempPath(c.name)}, &out), 0);
+    EXPECT_NE(out.find(c.frames), std::string::npos) << out;
+  }
+}
+
+// Describing a file writes nothing: no folder of the program's data appears.
+TEST(Soundtool, InfoWritesNothing) {
+  const std::string wav = TempPath("quiet.wav");
+  ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", wav, "synth", "0.5", "sine", "300"}));
+  const std::string data = std::string(getenv("XDG_DATA_HOME")) + "/Tarvel";
+  RunTool({"rm", "-rf", data});
+  std::string out;
+  ASSERT_EQ(RunSoundtool({"info", wav}, &out), 0);
+  EXPECT_NE(out.find("frames: 4000\n"), std::string::npos) << out;
+  EXPECT_NE(0, access(data.c_str(), F_OK)) << data << " was made";
 }
 
 // The dynamic loader names every library it loads when LD_DEBUG=files is set: describing and

@@ -1,10 +1,12 @@
 #include "transfer/intake/folder_intake.h"
 
 #include <strings.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +15,8 @@
 #include "core/files/file_lock.h"
 #include "core/files/path.h"
 #include "core/log/log.h"
+#include "core/threads/poll_set.h"
+#include "core/threads/signal_object.h"
 #include "core/threads/wait_interface.h"
 #include "dictation/dct/dct_io.h"
 #include "dictation/queue/load_job.h"
@@ -21,6 +25,9 @@
 #include "transfer/intake/local_intake_file.h"
 
 namespace {
+
+// A file arriving: made, written, moved in.
+constexpr uint32_t kArrivalEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
 
 // A file of the folder as LoadBest ranks it.
 struct RankedFile {
@@ -188,4 +195,36 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
     return kResultFailed;
   }
   return kResultDone;
+}
+
+FolderArrivals::FolderArrivals() : watch_(kArrivalEvents) {}
+
+int FolderArrivals::Wait(LWaitInterface& waiter,
+                         const LPipePair& wake,
+                         int ms,
+                         std::set<std::string>* arrived) {
+  using Clock = std::chrono::steady_clock;
+  arrived->clear();
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const int64_t leftMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (leftMs <= 0)
+      return arrived->empty() ? kWaitTimedOut : kWaitReady;
+    LPollSet wakers;
+    (void)wakers.Add(wake.readFd);
+    if (watch_.WatchesAny())
+      (void)wakers.Add(watch_.Fd());
+    // Once a file arrived, every further change starts the quiet time again.
+    const int result = waiter.WaitFds(
+        &wakers, int(arrived->empty() ? leftMs : std::min<int64_t>(kSettleMs, leftMs)));
+    if (result == kWaitCancelled)
+      return result;
+    if (result == kWaitTimedOut)
+      return arrived->empty() ? kWaitTimedOut : kWaitReady;
+    if (wakers.entries[0].revents & POLLIN)
+      return kWaitReady;  // woken for a pass now
+    const std::set<std::string> changed = watch_.TakeChanges();
+    arrived->insert(changed.begin(), changed.end());
+  }
 }

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/files/folder_watch.h"
+
 class LWaitInterface;
+struct LPipePair;
 
 // The folder source of the intake pass: files of the accepted types in a folder, queued in place
 // (no limit) or, one at a time, the best one moved into the Caches folder first, so that several
@@ -39,6 +43,31 @@ class FolderIntake {
                                        const char* localPath);
   // The rank of a file of age `ageSeconds`: its age, for a container times its priority / 30.
   static int64_t Score(int64_t ageSeconds, bool isContainer, int priority);
+};
+
+// The folders of the folder sources that are checked automatically, watched between the intake's
+// passes: a file that arrives in one is taken as soon as the folder has been quiet for a moment
+// (a file still being written keeps changing it), not at the source's next check. The interval
+// stays the fallback. Intake thread.
+class FolderArrivals {
+ public:
+  // Quiet time after the last change in a folder before it is looked at.
+  static constexpr int kSettleMs = 2000;
+
+  FolderArrivals();
+  // Watches exactly `folders` from now.
+  void WatchFolders(const std::vector<std::string>& folders) { watch_.WatchFolders(folders); }
+  // Waits through `waiter` up to `ms` for the wake signal, a stop, or an arrival in a watched
+  // folder that then settles (the wait for quiet ends at `ms` too). The folders with arrivals go
+  // to `arrived`. kWaitCancelled when stopped, kWaitTimedOut after `ms` with no arrival, else
+  // kWaitReady.
+  [[nodiscard]] int Wait(LWaitInterface& waiter,
+                         const LPipePair& wake,
+                         int ms,
+                         std::set<std::string>* arrived);
+
+ private:
+  FolderWatch watch_;
 };
 
 // Adds a load job for `path` to the load queue.

@@ -159,6 +159,25 @@ uint16_t IntakeThread::DecideBudget(const char* section, bool syncRequested, tim
   return kFetchAll;
 }
 
+bool IntakeThread::ChecksAutomatically(const char* section) {
+  const int mode = SettingsRegistry::GetUserInt(section, kIncomingLoadModeName, kLoadModeUnset);
+  return (mode == kLoadModeAutomatic || mode == kLoadModeUnset) &&
+         SettingsRegistry::GetUserInt(section, kIncomingCheckIntervalName,
+                                      kIncomingDefaultCheckInterval) >= 1;
+}
+
+std::vector<std::string> IntakeThread::AutomaticFolders() {
+  std::vector<std::string> folders;
+  const int count = IncomingSourceCount();
+  for (int i = 0; i < count; ++i) {
+    const std::string section = IncomingSectionName(i);
+    if (IncomingSourceType(section.c_str()) == kIncomingTypeFolder &&
+        ChecksAutomatically(section.c_str()))
+      folders.push_back(ReadIncomingFolder(section.c_str()));
+  }
+  return folders;
+}
+
 KnownServerDictations IntakeThread::BuildKnownServerDictations() {
   KnownServerDictations known;
   DictationList list;
@@ -187,7 +206,7 @@ void IntakeThread::PostWithdrawn(const KnownServerDictations& known,
   }
 }
 
-void IntakeThread::RunPass(time_t now) {
+void IntakeThread::RunPass(time_t now, const std::set<std::string>& arrivedIn) {
   wakeSignal_.Reset();
   const int count = IncomingSourceCount();
   // Only server sources use the known dictations: a pass without one lists no records.
@@ -205,12 +224,15 @@ void IntakeThread::RunPass(time_t now) {
       continue;
     const std::vector<std::string> filter =
         BuildFileTypeFilter(StoreSettings::Instance(), section.c_str());
-    const uint16_t budget = DecideBudget(section.c_str(), sync, now);
+    const std::string folder =
+        type == kIncomingTypeFolder ? ReadIncomingFolder(section.c_str()) : std::string();
+    const bool arrival = arrivedIn.count(folder) && ChecksAutomatically(section.c_str());
+    const uint16_t budget = arrival ? kFetchAll : DecideBudget(section.c_str(), sync, now);
     if (budget == 0)
       continue;
     int result = 0;
     if (type == kIncomingTypeFolder) {
-      result = FolderIntake::Run(this, ReadIncomingFolder(section.c_str()).c_str(), budget, filter);
+      result = FolderIntake::Run(this, folder.c_str(), budget, filter);
     } else if (type == kIncomingTypeFtp) {
       const FtpSettings ftp = ReadIncomingFtpSettings(section.c_str());
       result = FtpIntake::Run(this, &ftpSocket, ftp, budget, filter);
@@ -226,9 +248,13 @@ void IntakeThread::RunPass(time_t now) {
 
 void IntakeThread::Run() {
   SetCurrentThreadTag(kThreadName);
+  FolderArrivals arrivals;
+  std::set<std::string> arrived;
   while (!IsCancelled()) {
-    RunPass(time(nullptr));
-    if (WaitFd(wakeSignal_, kPassIntervalMs) == kWaitCancelled)
+    // Watched from before the pass: a file that arrives while it runs is not missed.
+    arrivals.WatchFolders(AutomaticFolders());
+    RunPass(time(nullptr), arrived);
+    if (arrivals.Wait(*this, wakeSignal_, kPassIntervalMs, &arrived) == kWaitCancelled)
       break;
   }
 }

@@ -30,9 +30,10 @@ using KnownServerDictations = std::map<std::string, KnownServerDictation>;
 using CompletedServers = std::set<std::string>;
 
 // The background thread that brings dictations in by itself: a pass over every receive source
-// (folders, FTP folders, the dictation server) at start, then every 30 s and at once when the
-// typist asks for a sync, queueing each fetched file as a load job. After each pass it tells the
-// main window (message 28), and it tells it about each dictation withdrawn on the server
+// (folders, FTP folders, the dictation server) at start, then every 30 s, at once when the
+// typist asks for a sync, and once a file that arrived in the folder of an automatic folder source
+// has settled (FolderArrivals), queueing each fetched file as a load job. After each pass it tells
+// the main window (message 28), and it tells it about each dictation withdrawn on the server
 // (message 30 with the record's path). One process-wide instance (Instance), started and stopped
 // by the main window; tests make their own. The sync flag, the wake signal, the notify target and
 // the message slot may be used from any thread; a pass runs on the thread.
@@ -72,12 +73,18 @@ class IntakeThread : public LThread {
   // skips it. An
   // automatic check stores `now` as the source's "LastCheck".
   static uint16_t DecideBudget(const char* section, bool syncRequested, time_t now);
+  // Whether the source `section` is checked automatically: "LoadMode" 2 or missing, with a
+  // "CheckInterval" of a minute or more.
+  static bool ChecksAutomatically(const char* section);
+  // The folders of the folder sources that are checked automatically.
+  static std::vector<std::string> AutomaticFolders();
   // The known server dictations of the current data folder.
   static KnownServerDictations BuildKnownServerDictations();
 
   void Run() override;
-  // One pass over the sources at `now`, ending with message 28.
-  void RunPass(time_t now);
+  // One pass over the sources at `now`, ending with message 28. The automatic folder sources
+  // whose folder is one of `arrivedIn` are checked whatever their interval.
+  void RunPass(time_t now, const std::set<std::string>& arrivedIn = {});
 
   // Progress goes to the notify target.
   void ReportMessage(const char* text) override;

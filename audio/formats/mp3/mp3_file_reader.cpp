@@ -95,6 +95,7 @@ void Mp3FileReader::Open(bool scanAll) {
   const bool haveTag = scanner_.Read(tag, kTagBytes) == kTagBytes;
   const int64_t nextFrame = firstOffset + first_.FrameBytes();
   bool haveCount = false;
+  int64_t infoCount = -1;  // the frame count of an "Info" header; -1 for none
   if (haveTag && memcmp(tag, "VBRI", kTagBytes) == 0) {
     uint8_t vbri[kVbriSkipBytes + 4];
     if (scanner_.Read(vbri, sizeof vbri) == sizeof vbri) {
@@ -103,12 +104,15 @@ void Mp3FileReader::Open(bool scanAll) {
     }
   } else if (haveTag &&
              (memcmp(tag, "Xing", kTagBytes) == 0 || memcmp(tag, "Info", kTagBytes) == 0)) {
-    // "Info" is the same header written for a constant bit rate; its frame count is not used.
+    // "Info" is the same header written for a constant bit rate; its frame count is not used
+    // for the length, only to confirm the one the stream's size gives.
     const bool xing = tag[0] == 'X';
     uint8_t fields[2 * kXingFieldBytes];
     if (scanner_.Read(fields, sizeof fields) == sizeof fields) {
       const uint32_t flags = LoadBE32(fields);
       const int64_t afterFlags = scanner_.Tell() - kXingFieldBytes;
+      if (!xing && (flags & kXingFramesFlag))
+        infoCount = LoadBE32(fields + kXingFieldBytes);
       if (xing && (flags & kXingFramesFlag)) {
         const int64_t count = LoadBE32(fields + kXingFieldBytes);
         const int64_t remaining = dataEnd_ - (afterFlags + kXingFieldBytes);
@@ -180,7 +184,9 @@ void Mp3FileReader::Open(bool scanAll) {
   // An estimate from the first frames' bit rates can be far off (a quiet start of a VBR stream);
   // counting the frames of a short stream costs one read of it.
   const bool countFrames = !countFromHeader_ && dataEnd_ - audioStart_ <= kCountedStreamBytes;
-  lengthEstimated_ = !countFromHeader_;
+  // A constant bit rate whose size gives the frame count its "Info" header states is known.
+  const bool sizeConfirmed = !indexed_ && infoCount == totalFrames_;
+  lengthEstimated_ = !countFromHeader_ && !sizeConfirmed;
   if ((scanAll && indexed_) || countFrames) {
     scanner_.Seek(audioStart_);
     scanFrame_ = 0;

@@ -5,6 +5,8 @@
 class LWaitInterface;
 
 inline constexpr char kCreatingClipCaption[] = "Creating Clip";
+// The extension of the projects OpenAudioProject reads.
+inline constexpr char kAudioProjectExtension[] = ".aup";
 
 // Imports a project (".aup") of the open-source audio editor as one mono source: every block file
 // of every clip is read with the Sun audio / block-file reader, copied into the sound cache

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "audio/stream/sound_time.h"
 #include "core/threads/default_wait.h"
@@ -101,14 +102,16 @@ void TVVideoDisplayPlayer::Seek(int64_t ms) {
   if (SoundValid()) {
     if (flavour_ == Flavour::kWindow && startTogether_ && soundPlayer_.output.flags.load() != 0) {
       PauseOutput();
-      // The sound the paused output queued meanwhile goes: it plays from `ms` once resumed, and
-      // is heard there, so that the picture goes on with it at once.
-      soundPlayer_.Seek(frames);
     } else {
       soundPlayer_.Stop();
-      LAutoLock hold(soundPlayer_.mutex);
-      soundSource_->Seek(frames);
     }
+    // A paused output's fill thread still reads the source, under the sound player's lock.
+    LAutoLock hold(soundPlayer_.mutex);
+    soundSource_->Seek(frames);
+    // The sound a paused output queued meanwhile goes: it plays from `ms` once resumed, and is
+    // heard there, so that the picture goes on with it at once.
+    if (soundPlayer_.output.flags.load() != LSoundPlayerLLCA::kStopped)
+      soundPlayer_.output.RefillAfterSeek();
   }
   if (!wasRunning)
     ShowFrameAt(ms);
@@ -287,8 +290,11 @@ void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
                                         int64_t* offset,
                                         int64_t frameMs,
                                         int64_t spanMs) {
+  const auto giveUp =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kPaintWaitLimitMs);
   while (!IsCancelled() && display_->FrameWaitsForPaint() &&
-         ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs) {
+         ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs &&
+         std::chrono::steady_clock::now() < giveUp) {
     waitingForPaint_ = true;
     if (Sleep(1))
       break;

@@ -53,6 +53,10 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   static constexpr int32_t kDefaultRateHz = 44100;
   // The span of a first frame, which has no frame before it to tell it.
   static constexpr int64_t kDefaultSpanMs = 40;
+  // The longest real time a frame waits for the pane to paint the one before it: a clock that
+  // stands (a stalled sound, or a test's) must not hold the picture for good while the main
+  // thread does not paint.
+  static constexpr int64_t kPaintWaitLimitMs = 1000;
 
   TVVideoDisplayPlayer(TVVideoDisplayControl* display, Flavour flavour);
   ~TVVideoDisplayPlayer() override;
@@ -120,7 +124,7 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   bool WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs);
   // Before the frame at `frameMs` is handed over: while the pane has not painted the frame before
   // it, waits until it has, or until the frame is late by its span (the machine does not keep up,
-  // and the unpainted frame is replaced), or a stop (thread).
+  // and the unpainted frame is replaced), for at most kPaintWaitLimitMs, or a stop (thread).
   void WaitForPaint(int32_t rateHz, bool* first, int64_t* offset, int64_t frameMs, int64_t spanMs);
   void PostPosition(int64_t ms);
 

@@ -243,9 +243,9 @@ void MainDialog::EndWinding() {
   if (before == kStateRewindFromPlaying || before == kStateForwardFromPlaying) {
     Play(false);
   } else {
-    // The wind's stages go, so that the position and every later move show their own frame.
+    // The wind's stages go, so that where it ended and every later move show their own frame.
     (void)BuildPlaybackChain(false);
-    playerGlue.SetPosition(position);
+    playerGlue.SetPosition(LivePositionMs(playerGlue));
   }
   UpdateTransportButtons();
 }

@@ -6,6 +6,7 @@
 
 #include "image/buffer/image_buffer.h"
 #include "image/buffer/plane_layout.h"
+#include "image/convert/yuv_matrix_change.h"
 #include "image/format/image_format.h"
 #include "image/format/yuv_matrix.h"
 #include "video/ffmpeg/ffmpeg_library.h"
@@ -28,6 +29,14 @@ void TagYuvMatrix(AVCodecContext* context) {
   context->colorspace = AVCOL_SPC_BT709;
   context->color_primaries = AVCOL_PRI_BT709;
   context->color_trc = AVCOL_TRC_BT709;
+}
+
+const LImageBuffer* InTaggedYuvMatrix(const LImageBuffer& image,
+                                      const AVCodecContext* context,
+                                      LImageBuffer* scratch) {
+  return InYuvMatrix(image,
+                     context->colorspace == AVCOL_SPC_BT709 ? YuvMatrix::kBt709 : YuvMatrix::kBt601,
+                     scratch);
 }
 
 FfmpegVideoEncoderBase::FfmpegVideoEncoderBase() {
@@ -56,11 +65,15 @@ void FfmpegVideoEncoderBase::AdoptOpenContext(AVCodecContext* context) {
   context_ = context;
 }
 
-bool FfmpegVideoEncoderBase::Encode(const LImageBuffer& image, int64_t timeMs) {
-  const LImageFormat& format = image.GetFormat();
-  if (flushing_ || !context_ || !frame_ || !image.IsValid() || format.width != context_->width ||
-      format.height != context_->height)
+bool FfmpegVideoEncoderBase::Encode(const LImageBuffer& given, int64_t timeMs) {
+  if (flushing_ || !context_ || !frame_ || !given.IsValid() ||
+      given.GetFormat().width != context_->width || given.GetFormat().height != context_->height)
     return false;
+  const LImageBuffer* converted = InTaggedYuvMatrix(given, context_, &matrixChanged_);
+  if (!converted)
+    return false;
+  const LImageBuffer& image = *converted;
+  const LImageFormat& format = image.GetFormat();
   const ImagePlane planes[3] = {ImagePlane::kMain, ImagePlane::kU, ImagePlane::kV};
   const int planeCount = IsPlanarImageFormat(format.formatId) ? 3 : 1;
   for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {

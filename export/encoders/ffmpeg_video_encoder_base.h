@@ -4,7 +4,7 @@
 
 #include "platform/ffmpeg/ffmpeg_api.h"
 
-class LImageBuffer;
+#include "image/buffer/image_buffer.h"
 
 // Packet flags of FfmpegVideoEncoderBase: an I picture gives exactly kVideoPacketKey.
 inline constexpr int32_t kVideoPacketKey = 1;
@@ -27,6 +27,13 @@ struct FfmpegVideoPacket {
 // which players read as BT.601.
 void TagYuvMatrix(AVCodecContext* context);
 
+// `image` with the samples of the matrix the stream of `context` is tagged with (BT.601 when
+// untagged): itself when its samples are made so or it is no planar 4:2:0 picture, else its copy
+// in `scratch` rewritten in that matrix; null when the copy fails.
+const LImageBuffer* InTaggedYuvMatrix(const LImageBuffer& image,
+                                      const AVCodecContext* context,
+                                      LImageBuffer* scratch);
+
 // The base of the own writers' FFmpeg video encoders: frames in with Encode, packets out with
 // GetPacket, delayed frames after StartFlushing. Derived classes set up and open the codec
 // context; the base owns it from then on. One thread.
@@ -38,8 +45,9 @@ class FfmpegVideoEncoderBase {
   // Closes the codec (lowering the open-codec count) and frees the frame and the buffers.
   virtual ~FfmpegVideoEncoderBase();
 
-  // Encodes `image` shown at `timeMs`. A frame whose time stamp in the codec's time base is not
-  // after the last encoded one is dropped with success. False when flushing, without an open codec,
+  // Encodes `image` shown at `timeMs`, its samples in the stream's tagged matrix
+  // (InTaggedYuvMatrix). A frame whose time stamp in the codec's time base is not after the last
+  // encoded one is dropped with success. False when flushing, without an open codec,
   // for an invalid image or one whose size differs from the codec's, or on an encoder error.
   virtual bool Encode(const LImageBuffer& image, int64_t timeMs);
   // From now on GetPacket takes the encoder's delayed frames.
@@ -65,4 +73,5 @@ class FfmpegVideoEncoderBase {
   int32_t pendingSize_ = 0;
   uint8_t* outputBuffer_ = nullptr;
   size_t outputSize_ = 0;
+  LImageBuffer matrixChanged_;  // a frame rewritten in the stream's matrix
 };

@@ -18,6 +18,7 @@
 #include "export/settings/rate_tables.h"
 #include "image/buffer/image_buffer.h"
 #include "image/buffer/plane_layout.h"
+#include "image/convert/yuv_matrix_change.h"
 #include "image/format/image_format.h"
 
 namespace {
@@ -185,13 +186,19 @@ bool X264ComponentEncoder::Configure(const uint8_t* record) {
   return true;
 }
 
-bool X264ComponentEncoder::EncodeFrame(const LImageBuffer& frame, int64_t timeMs) {
-  const LImageFormat& format = frame.GetFormat();
-  if (failed_ || !HasOpenPipes() || !frame.IsValid() || format.formatId != kPlanarYuv420 ||
-      pendingSize_ != 0)
+bool X264ComponentEncoder::EncodeFrame(const LImageBuffer& given, int64_t timeMs) {
+  if (failed_ || !HasOpenPipes() || !given.IsValid() ||
+      given.GetFormat().formatId != kPlanarYuv420 || pendingSize_ != 0)
     return false;
   if (timeMs <= lastFrameNumber_)
     return true;
+  // The component tags HD streams BT.709 and leaves SD ones to BT.601: frames made with the other
+  // matrix are rewritten in that one.
+  const LImageBuffer* converted = InYuvMatrix(given, YuvMatrix::kUnspecified, &matrixChanged_);
+  if (!converted)
+    return false;
+  const LImageBuffer& frame = *converted;
+  const LImageFormat& format = frame.GetFormat();
 
   // Y, then U and V with half the width and rows, one after another from the start of the shared
   // memory, each row at the shared memory's own stride: the frame's rows may be padded far wider

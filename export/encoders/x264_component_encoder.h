@@ -7,8 +7,8 @@
 
 #include "core/files/shared_memory_file.h"
 #include "export/output/encoded_packet.h"
+#include "image/buffer/image_buffer.h"
 
-class LImageBuffer;
 struct LImageFormat;
 struct ExportRateBlock;
 
@@ -118,6 +118,7 @@ class X264ComponentEncoder {
 
   int64_t lastFrameNumber_ = -1;
   bool draining_ = false;
+  LImageBuffer matrixChanged_;  // a frame rewritten in the matrix its size tags the stream with
 
   uint64_t headerLength_ = 0;
   std::unique_ptr<uint8_t[]> header_;

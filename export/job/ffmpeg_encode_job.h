@@ -202,8 +202,9 @@ class FfmpegEncodeJob : public LRefCounted, public AudioPacketWriter {
   AVFrame* convertedFrame_ = nullptr;
   SwsContext* scaler_ = nullptr;
   AVPixelFormat sourcePixelFormat_ = AV_PIX_FMT_NONE;
-  bool framesToBgra_ = false;  // the frames' format has no FFmpeg pixel format
-  LImageBuffer bgraFrame_;     // each frame converted, then
+  bool framesToBgra_ = false;   // the frames' format has no FFmpeg pixel format
+  LImageBuffer bgraFrame_;      // each frame converted, then
+  LImageBuffer matrixChanged_;  // a frame rewritten in the stream's tagged matrix
 
   AVPacket* packet_ = nullptr;
   bool firstFrame_ = true;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/log/log.h"
+#include "export/encoders/ffmpeg_video_encoder_base.h"
 #include "export/job/ffmpeg_encode_job.h"
 #include "export/job/ffmpeg_job_rules.h"
 #include "export/settings/export_codecs.h"
@@ -45,7 +46,10 @@ bool FfmpegEncodeJob::EncodeOneFrame(const LImageBuffer& frame, int64_t timeMs) 
       frame.GetFormat().width != videoContext_->width ||
       frame.GetFormat().height != videoContext_->height)
     return false;
-  const LImageBuffer* picture = &frame;
+  // The stream's tag says the matrix of its samples: frames made with the other are rewritten.
+  const LImageBuffer* picture = InTaggedYuvMatrix(frame, videoContext_, &matrixChanged_);
+  if (!picture)
+    return false;
   if (framesToBgra_) {
     if (!bgraFrame_.IsValid())
       bgraFrame_.AllocateLikeDefault(LImageFormat::Make(kImageFormatBgra32, frame.GetFormat().width,

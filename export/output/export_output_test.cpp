@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "core/threads/default_wait.h"
 #include "export/output/stream_openers.h"
 #include "export/settings/export_codecs.h"
+#include "image/format/pixel_formats.h"
+#include "image/format/yuv_matrix.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/file_size_limit.h"
@@ -189,6 +192,27 @@ class ExportOutputTest : public ::testing::Test {
   void Create(const ExportSettings& settings, int32_t rateHz, int32_t channels) {
     CreateEncoderOutput(&wait, path.c_str(), FrameFormat(), rateHz, channels, settings, &video,
                         &sound);
+  }
+
+  // Exports three frames of `width` x `height` (`paint` makes frame i) and 0.12 s of sound to
+  // `path` with `settings`.
+  void ExportThreeFrames(const ExportSettings& settings,
+                         int32_t width,
+                         int32_t height,
+                         const std::function<bool(LImageBuffer*, int)>& paint) {
+    CreateEncoderOutput(&wait, path.c_str(), FrameFormat(width, height), 48000, 2, settings, &video,
+                        &sound);
+    ASSERT_FALSE(video.Get()->HasError());
+    LImageBuffer frame;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(paint(&frame, i));
+      ASSERT_TRUE(video.WriteFrame(frame, int64_t(i) * 40));
+    }
+    WriteSine(sound, 0.12);
+    EXPECT_TRUE(video.Get()->Finish());
+    EXPECT_TRUE(FinishSink(sound));
+    video.Reset();
+    sound.Reset();
   }
 
   LDefaultWait wait;
@@ -556,19 +580,10 @@ TEST_F(ExportOutputTest, HdStreamsAreTaggedBt709) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     path = folder + "/" + c.name;
-    CreateEncoderOutput(&wait, path.c_str(), FrameFormat(c.width, c.height), 48000, 2, c.settings,
-                        &video, &sound);
-    ASSERT_FALSE(video.Get()->HasError());
-    LImageBuffer frame;
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(PaintMovingYuvFrame(frame, c.width, c.height, i));
-      ASSERT_TRUE(video.WriteFrame(frame, int64_t(i) * 40));
-    }
-    WriteSine(sound, 0.12);
-    EXPECT_TRUE(video.Get()->Finish());
-    EXPECT_TRUE(FinishSink(sound));
-    video.Reset();
-    sound.Reset();
+    ASSERT_NO_FATAL_FAILURE(
+        ExportThreeFrames(c.settings, c.width, c.height, [&](LImageBuffer* frame, int i) {
+          return PaintMovingYuvFrame(*frame, c.width, c.height, i);
+        }));
     std::string out;
     ASSERT_EQ(RunTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                        "stream=color_space", "-of", "csv=p=0", path},
@@ -576,6 +591,96 @@ TEST_F(ExportOutputTest, HdStreamsAreTaggedBt709) {
               0);
     // The transport stream's video is listed again under its program.
     EXPECT_EQ(out.substr(0, out.find_first_of(",\n")), c.colorSpace) << out;
+  }
+}
+
+// Colour bars of `width` x `height` written in planar 4:2:0 with `matrix`, as a frame scaled from a
+// picture of the other size keeps the matrix of its source.
+constexpr uint8_t kBarColours[4][3] = {{200, 60, 60}, {60, 180, 60}, {60, 60, 200}, {190, 170, 40}};
+bool PaintBars(LImageBuffer* frame, int32_t width, int32_t height, YuvMatrix matrix) {
+  LImageBuffer bgra;
+  if (!bgra.AllocateStore(LImageFormat::Make(kImageFormatBgra32, width, height), 0, 0, 0))
+    return false;
+  for (LRowIterator rows = bgra.GetMainPlaneRows(0); rows.HasRow(); rows.Next())
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* rgb = kBarColours[x * 4 / width];
+      uint8_t* pixel = rows.current + size_t(x) * 4;
+      pixel[0] = rgb[2];
+      pixel[1] = rgb[1];
+      pixel[2] = rgb[0];
+      pixel[3] = 255;
+    }
+  LImageFormat yuv = LImageFormat::Make(kImageFormatYuv420, width, height);
+  yuv.yuvMatrix = matrix;
+  return frame->AllocateStore(yuv, 0, 0, 0) && frame->ConvertFrom(bgra) &&
+         frame->GetFormat().yuvMatrix == matrix;
+}
+
+// `settings` at their best picture quality.
+ExportSettings AtBestQuality(ExportSettings settings) {
+  settings.videoRate.qualityLevel = 0;
+  return settings;
+}
+
+// Whatever matrix the frames' samples were made with (a frame scaled across the HD line keeps its
+// source's), the stream's tag says the matrix of the samples written: read back by FFmpeg (which
+// takes an untagged stream as BT.601), each bar shows its colour as closely as frames made with the
+// stream's own matrix do: within 3 steps through a lossless codec (the HD bars made straight from
+// RGB are 3 off), and within what the lossy codecs lose (up to 7 here). Samples of the other
+// matrix are up to 21 steps off these bars.
+TEST_F(ExportOutputTest, ExportedBarsShowTheirColoursWhateverMatrixTheFramesCarry) {
+  const ExportSettings h264 = AtBestQuality(Settings(kContainerMp4, kCodecH264, kCodecAac));
+  const ExportSettings mpeg4 = AtBestQuality(Settings(kContainerMatroska, kCodecMpeg4, kCodecAac));
+  const ExportSettings huffYuv = Settings(kContainerMatroska, kCodecHuffYuv, kCodecAac);
+  constexpr int kLossless = 3;
+  constexpr int kLossy = 8;
+  const struct {
+    const char* name;
+    ExportSettings settings;
+    int32_t width;
+    int32_t height;
+    YuvMatrix matrix;
+    int steps;
+  } cases[] = {
+      {"sd.mkv", huffYuv, 720, 576, YuvMatrix::kUnspecified, kLossless},
+      {"hd.mkv", huffYuv, 1280, 720, YuvMatrix::kUnspecified, kLossless},
+      {"sd of hd.mkv", huffYuv, 720, 576, YuvMatrix::kBt709, kLossless},
+      {"hd of sd.mkv", huffYuv, 1280, 720, YuvMatrix::kBt601, kLossless},
+      {"sd.mp4", h264, 720, 576, YuvMatrix::kUnspecified, kLossy},
+      {"hd.mp4", h264, 1280, 720, YuvMatrix::kUnspecified, kLossy},
+      {"sd of hd.mp4", h264, 720, 576, YuvMatrix::kBt709, kLossy},
+      {"hd of sd.mp4", h264, 1280, 720, YuvMatrix::kBt601, kLossy},
+      {"hd of sd.m2ts", StandardBluraySettings(), 1280, 720, YuvMatrix::kBt601, kLossy},
+      {"sd of hd mpeg4.mkv", mpeg4, 720, 576, YuvMatrix::kBt709, kLossy},
+      {"hd of sd mpeg4.mkv", mpeg4, 1280, 720, YuvMatrix::kBt601, kLossy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    path = folder + "/" + c.name;
+    LImageBuffer bars;
+    ASSERT_TRUE(PaintBars(&bars, c.width, c.height, c.matrix));
+    // A copy into a buffer of the same shape keeps that buffer's matrix: the bars' is set again.
+    ASSERT_NO_FATAL_FAILURE(
+        ExportThreeFrames(c.settings, c.width, c.height, [&](LImageBuffer* frame, int) {
+          if (!frame->CopyFrom(bars))
+            return false;
+          frame->SetYuvMatrix(c.matrix);
+          return true;
+        }));
+    const std::string rgb = TempPath("bars.rgb");
+    ASSERT_EQ(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-frames:v", "1",
+                       "-f", "rawvideo", "-pix_fmt", "rgb24", rgb}),
+              0);
+    const std::string pixels = ReadFileText(rgb);
+    ASSERT_EQ(pixels.size(), size_t(c.width) * size_t(c.height) * 3);
+    for (int bar = 0; bar < 4; ++bar) {
+      const size_t x = size_t(c.width) * size_t(2 * bar + 1) / 8;
+      const size_t at = (size_t(c.height / 2) * size_t(c.width) + x) * 3;
+      for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int(uint8_t(pixels[at + size_t(channel)])), kBarColours[bar][channel], c.steps)
+            << "bar " << bar << " channel " << channel;
+    }
+    unlink(path.c_str());
   }
 }
 

@@ -515,6 +515,127 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
       << "the window differs from row " << differs - program.y << " of " << program.height;
 }
 
+// Presses `keys` (xdotool's names) in the window that has the keyboard, or as the program's hot
+// keys.
+void PressKeys(const char* keys) {
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", keys}).exitStatus) << keys;
+}
+
+// A tap of the rewind hot key (F7) at the clip's end, and a move to the start after it: the pane
+// shows each position's own picture, not the one as far from the other end (the mirror that a
+// reversed picture left in the pane would show).
+TEST(X11VideoProgramTest, AfterARewindThePaneShowsEachPositionsOwnPicture) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(3, &stopper, &program, &places, &capture));
+  int pixels = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) == 0; }, kProgramWaitMs));
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(program.x + places.toEnd.x, program.y + places.toEnd.y));
+  ASSERT_EQ(StandingColour(program), tarvel::test::kColourCount - 1) << "the clip's end";
+
+  // A tap winds back less than a colour's 3 s.
+  ASSERT_NO_FATAL_FAILURE(PressKeys("F7"));
+  ASSERT_TRUE(RunLoopUntil(MainWindowPositionStands, kProgramWaitMs)) << "the wind ends";
+  int shown = StandingColour(program);
+  SaveScreenshot("video-after-rewind.png");
+  EXPECT_EQ(shown, tarvel::test::kColourCount - 1)
+      << "after the rewind the pane shows " << ColourName(shown);
+
+  // Ctrl+Home goes to the start.
+  ASSERT_NO_FATAL_FAILURE(PressKeys("ctrl+Home"));
+  shown = StandingColour(program);
+  SaveScreenshot("video-start-after-rewind.png");
+  EXPECT_EQ(shown, 0) << "at the start after a rewind the pane shows " << ColourName(shown);
+}
+
+// A preview opened after a tap of the fast-forward hot key (F8) plays the sound as playing does,
+// not through the wind's stages (their 8 dB cut and their speed) that the tap left behind: the tone
+// reaches the device as loud as the main window's playing left it.
+TEST(X11VideoProgramTest, APreviewOpenedAfterAFastForwardPlaysTheSoundAsPlayingDoes) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(3, &stopper, &program, &places, &capture));
+  int stopped = -1;
+  gfx::Point icon;
+  ASSERT_NO_FATAL_FAILURE(PlayToColourAndStop(program, places, 1, &stopped, &icon));
+  const double played = tarvel::test::LoudestCaptured(capture);
+  ASSERT_GT(played, 0.05) << "the main window plays the tone";
+
+  ASSERT_NO_FATAL_FAILURE(PressKeys("F8"));
+  ASSERT_TRUE(RunLoopUntil(MainWindowPositionStands, kProgramWaitMs)) << "the wind ends";
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        const int standing = StandingColour(program);
+        return standing >= 0 && UndockIconCentre(program, standing, places.charWidth, &icon);
+      },
+      kProgramWaitMs));
+  const size_t before = tarvel::test::ReadFileText(capture).size();
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  WindowGeometry preview;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
+  // A second of the preview's sound (at most 48 kHz of 8-byte frames) after the first that sounds.
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return tarvel::test::LoudestCaptured(capture, before) > played / 4; }, kProgramWaitMs))
+      << "the preview plays the tone";
+  const size_t sounding = tarvel::test::ReadFileText(capture).size();
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return tarvel::test::ReadFileText(capture).size() >= sounding + 48000 * 8; },
+      kProgramWaitMs));
+  const double previewed = tarvel::test::LoudestCaptured(capture, sounding);
+  EXPECT_GT(previewed, played * 0.85)
+      << "the preview's tone peaks at " << previewed << ", playing's at " << played;
+}
+
+// The preview paused by its own play/pause key plays on from F9 (the play hot key) pressed in the
+// main window, as it does from the pane's transport.
+TEST(X11VideoProgramTest, F9InTheMainWindowPlaysAPausedPreviewOn) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  gfx::Point icon;
+  ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
+                           kProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  WindowGeometry preview;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
+  ASSERT_TRUE(WaitForKeyboardFocus("^clip\\.mp4$", kProgramWaitMs));
+  int pixels = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) >= 0; }, kProgramWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PressKeys("space"));
+  const int paused = StandingColour(preview);
+  ASSERT_GE(paused, 0) << "the picture stands once paused";
+
+  const std::string mainWindow =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription$"}).output;
+  ASSERT_FALSE(mainWindow.empty());
+  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync",
+                           mainWindow.substr(0, mainWindow.find('\n'))})
+                   .exitStatus);
+  ASSERT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs));
+  ASSERT_NO_FATAL_FAILURE(PressKeys("F9"));
+  EXPECT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) > paused; }, kProgramWaitMs))
+      << ColourName(paused) << " stays: F9 does not play the preview on";
+  SaveScreenshot("video-preview-f9.png");
+}
+
 }  // namespace
 
 // The recover window's Play on a video record runs the video player window over the clip: it

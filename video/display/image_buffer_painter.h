@@ -24,6 +24,18 @@ class LImageBufferPainter : public LThreadQueuedNotify {
   }
   bool IsAccepting() const { return accepting_; }
 
+  // Any thread: whether a frame waits that the main thread has not taken yet while the main
+  // thread takes frames as they come (it took one since it last said it stopped painting).
+  bool FrameWaitsForPaint() {
+    LAutoLock hold(painterLock);
+    return newFrame && painting_;
+  }
+  // Main thread: frames are not painted until the next one is taken (the picture was hidden).
+  void StopPainting() {
+    LAutoLock hold(painterLock);
+    painting_ = false;
+  }
+
   // Main thread, once per posted frame: repaints with the frame in `next`.
   virtual void OnFramePosted() = 0;
   void OnNotify() override { OnFramePosted(); }
@@ -37,6 +49,7 @@ class LImageBufferPainter : public LThreadQueuedNotify {
     shown.MoveOrConvertFrom(next);
     next.MakeEmpty();
     newFrame = false;
+    painting_ = true;
     return true;
   }
 
@@ -45,5 +58,6 @@ class LImageBufferPainter : public LThreadQueuedNotify {
   bool newFrame = false;
 
  private:
+  bool painting_ = false;  // guarded by painterLock
   std::atomic<bool> accepting_{false};
 };

@@ -27,6 +27,11 @@ class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
   virtual bool PresentFrame(LImageBuffer& frame);
   // The repaint after a posted frame (main thread).
   void OnFramePosted() override { RedrawRefit(); }
+  // A hidden picture paints no frames: the player hands them on without waiting for a paint.
+  void OnShowHide(int shown) override {
+    if (!shown)
+      StopPainting();
+  }
   // Refits the picture and redraws the whole control.
   void RedrawRefit();
   // Redraws the picture rectangle only.

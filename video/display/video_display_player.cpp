@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "audio/stream/sound_time.h"
 #include "core/threads/default_wait.h"
@@ -99,13 +100,18 @@ void TVVideoDisplayPlayer::Seek(int64_t ms) {
     return;
   }
   if (SoundValid()) {
-    if (flavour_ == Flavour::kWindow && startTogether_ && soundPlayer_.output.flags.load() != 0)
+    if (flavour_ == Flavour::kWindow && startTogether_ && soundPlayer_.output.flags.load() != 0) {
       PauseOutput();
-    else
+    } else {
       soundPlayer_.Stop();
+    }
     // A paused output's fill thread still reads the source, under the sound player's lock.
     LAutoLock hold(soundPlayer_.mutex);
     soundSource_->Seek(frames);
+    // The sound a paused output queued meanwhile goes: it plays from `ms` once resumed, and is
+    // heard there, so that the picture goes on with it at once.
+    if (soundPlayer_.output.flags.load() != LSoundPlayerLLCA::kStopped)
+      soundPlayer_.output.RefillAfterSeek();
   }
   if (!wasRunning)
     ShowFrameAt(ms);
@@ -248,6 +254,7 @@ void TVVideoDisplayPlayer::Run() {
   VideoFrame frame;
   bool first = true;
   int64_t offset = 0;
+  int64_t previousMs = -1;
   while (!IsCancelled()) {
     if (!videoSource_.ReadFrame(this, &frame, kReadLimitMs)) {
       if (!IsCancelled()) {
@@ -267,9 +274,30 @@ void TVVideoDisplayPlayer::Run() {
         break;
       PostPosition(std::min(clock + kStepWaitMs, t));
     }
-    if (display_)
+    if (display_) {
+      const int64_t span = previousMs >= 0 && t > previousMs ? t - previousMs : kDefaultSpanMs;
+      WaitForPaint(rate, &first, &offset, t, span);
       (void)display_->PresentFrame(frame.image);
+    }
     PostPosition(t);
+    previousMs = t;
   }
   frame.image.ReleaseStore();
+}
+
+void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
+                                        bool* first,
+                                        int64_t* offset,
+                                        int64_t frameMs,
+                                        int64_t spanMs) {
+  const auto giveUp =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kPaintWaitLimitMs);
+  while (!IsCancelled() && display_->FrameWaitsForPaint() &&
+         ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs &&
+         std::chrono::steady_clock::now() < giveUp) {
+    waitingForPaint_ = true;
+    if (Sleep(1))
+      break;
+  }
+  waitingForPaint_ = false;
 }

@@ -32,9 +32,10 @@ class LVideoNotify {
 // sound (played by the player's own sound player, or by the owner's as its sound clock tells) or,
 // without sound, with the clock from the first frame, and hands each frame at its time to the
 // display control; the position and the end reach the owner's LVideoNotify on the main thread. Late
-// frames are shown at once, never dropped. The window flavour (preview and player windows) plays
-// the sound itself; the embedded flavour (the main window's video pane) leaves the sound to the
-// main window's own player.
+// frames are shown at once, never dropped; a frame due before the pane painted the one before it
+// waits for that paint, unless it is late by a whole frame. The window flavour (preview and player
+// windows) plays the sound itself; the embedded flavour (the main window's video pane) leaves the
+// sound to the main window's own player.
 //
 // Every operation except the thread body runs on the main thread; each one that changes sources
 // or seeks stops the thread first, so the thread never runs while they change. The clock is the
@@ -50,6 +51,12 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   static constexpr uint32_t kReadLimitMs = 30000;
   static constexpr uint32_t kStillReadLimitMs = 2000;
   static constexpr int32_t kDefaultRateHz = 44100;
+  // The span of a first frame, which has no frame before it to tell it.
+  static constexpr int64_t kDefaultSpanMs = 40;
+  // The longest real time a frame waits for the pane to paint the one before it: a clock that
+  // stands (a stalled sound, or a test's) must not hold the picture for good while the main
+  // thread does not paint.
+  static constexpr int64_t kPaintWaitLimitMs = 1000;
 
   TVVideoDisplayPlayer(TVVideoDisplayControl* display, Flavour flavour);
   ~TVVideoDisplayPlayer() override;
@@ -91,6 +98,8 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // before any: once it equals the clock's time, which only a test moves, the thread is waiting
   // at that time and shows nothing until the clock moves on.
   int64_t WaitingAtMsForTesting() const { return waitingAtMs_.load(); }
+  // Whether the thread holds a due frame back until the pane has painted the one before it.
+  bool WaitingForPaintForTesting() const { return waitingForPaint_.load(); }
 
   void Run() override;
   void OnNotify() override;
@@ -113,6 +122,10 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // may move while the run loop's does not, and the other way round. True when a stop was
   // requested.
   bool WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs);
+  // Before the frame at `frameMs` is handed over: while the pane has not painted the frame before
+  // it, waits until it has, or until the frame is late by its span (the machine does not keep up,
+  // and the unpainted frame is replaced), for at most kPaintWaitLimitMs, or a stop (thread).
+  void WaitForPaint(int32_t rateHz, bool* first, int64_t* offset, int64_t frameMs, int64_t spanMs);
   void PostPosition(int64_t ms);
 
   TVVideoDisplayControl* display_;
@@ -125,6 +138,7 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   LVideoNotify* notify_ = this;
   std::atomic<bool> ended_{false};
   std::atomic<int64_t> waitingAtMs_{-1};
+  std::atomic<bool> waitingForPaint_{false};
   int64_t lastPosted_ = 0;
   bool startTogether_ = true;
 };

@@ -18,7 +18,9 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/play_virtual_device_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_capture_for_testing.h"
 #include "tests/support/virtual_output_for_testing.h"
 #include "tests/support/wait_until.h"
 #include "video/display/video_display_control.h"
@@ -266,6 +268,104 @@ TEST_F(VideoDisplayPlayerTest, EmbeddedFlavourPausesTheSoundAndStartsAtTheStored
   // SetSources keeps the picture and drops the sound: the main window plays it.
   ASSERT_TRUE(player.SetSources(Frames(3), OpenWavFile(wav.c_str())));
   EXPECT_NE(player.GetSoundSource().GetStatus(), kSourceUsable);
+  player.Stop();
+  runloop::Main().RunUntilIdle();
+}
+
+// The window flavour paused, left while its output's fill queues sound, and played on from where
+// it stood (as the preview's play/pause does it): the queued sound goes, so that the picture goes
+// on in step with the sound heard at once rather than once the queue has been heard.
+TEST_F(VideoDisplayPlayerTest, APausedWindowPlaysOnInStepWithItsSound) {
+  constexpr int kRateHz = 22050;
+  constexpr uint32_t kPeriodFrames = 441;  // 20 ms
+  coreaudio::VirtualHardware hardware;
+  const coreaudio::AudioObjectId device = hardware.AddDevice(
+      tarvel::test::CaptureOutputConfig(TempPath("heard.wav"), kRateHz, kPeriodFrames));
+  ScopedRestore installed = coreaudio::InstallHardwareForTesting(&hardware);
+  const std::string wav = TempPath("ten seconds.wav");
+  ASSERT_TRUE(tarvel::test::RunSox(
+      {"-n", "-r", std::to_string(kRateHz), "-c", "1", wav, "synth", "10", "sine", "440"}));
+  TVVideoDisplayPlayer player(&display_, TVVideoDisplayPlayer::Flavour::kWindow);
+  auto& sound = player.SoundPlayer();
+  auto lastShown = [&] { return display_.Frames().back().index; };
+  ASSERT_TRUE(player.SetSources(Frames(250), OpenWavFile(wav.c_str())));
+  ASSERT_TRUE(display_.WaitForFrames(1));
+  tarvel::test::PlayDeviceFrames(hardware, device, sound, kRateHz, kPeriodFrames, kRateHz);
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return lastShown() >= 24; }))
+      << "a second played: frame " << lastShown();
+
+  // The fill queues sound until the ring is full; the device plays on from a full ring, whose fill
+  // does not hold it up.
+  auto untilTheRingIsFull = [&] {
+    return tarvel::test::WaitUntil([&] {
+      const int64_t queued = sound.output.ring.QueuedFrames();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return queued > kRateHz && queued == sound.output.ring.QueuedFrames();
+    });
+  };
+  player.Pause();
+  ASSERT_TRUE(untilTheRingIsFull()) << "the paused output's fill queues sound";
+  const int paused = lastShown();
+  player.Seek(player.GetPosition());
+  player.Resume();
+  ASSERT_TRUE(untilTheRingIsFull()) << "the resumed output's fill queues sound";
+  // 0.4 s on, the picture is within 0.2 s of the sound.
+  tarvel::test::PlayDeviceFrames(hardware, device, sound, kRateHz, kPeriodFrames, kRateHz * 4 / 10);
+  EXPECT_TRUE(tarvel::test::WaitUntil([&] { return lastShown() >= paused + 5; }))
+      << "paused at frame " << paused << ", 0.4 s later at " << lastShown();
+  player.Stop();
+  runloop::Main().RunUntilIdle();
+}
+
+// A display whose paints the test makes: each takes the waiting frame as the pane's paint does, and
+// records its index; a frame handed over while the one before it still waits replaces it unseen.
+class PaintedDisplay : public RecordingDisplay {
+ public:
+  bool PaintNow() {
+    LImageBuffer shown;
+    if (!TakeNextFrame(shown))
+      return false;
+    painted.push_back(shown.GetPlane()[0]);
+    return true;
+  }
+  std::vector<int> painted;
+};
+
+// The owner's sound clock moves in steps (as the device takes sound in periods), so that two
+// frames can come due at once: the second waits until the pane has painted the first. Once the
+// pane falls a whole frame behind, frames late by that much replace each other and the picture
+// keeps up with the sound.
+TEST_F(VideoDisplayPlayerTest, EachDueFrameIsPaintedUnlessThePaneFallsAFrameBehind) {
+  PaintedDisplay display;
+  TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+  std::atomic<int64_t> heardMs{0};
+  player.SetVideoSource(Frames(20));
+  player.SetSoundClock([&heardMs](int64_t* ms) {
+    *ms = heardMs.load();
+    return true;
+  });
+  ASSERT_TRUE(player.Start());
+  ASSERT_TRUE(display.WaitForFrames(1));
+  ASSERT_TRUE(display.PaintNow());
+
+  heardMs = 80;  // frames 1 and 2 are due
+  ASSERT_TRUE(tarvel::test::WaitUntil(
+      [&] { return display.Frames().size() >= 3 || player.WaitingForPaintForTesting(); }));
+  EXPECT_EQ(display.Frames().size(), 2u) << "frame 2 came before frame 1 was painted";
+  ASSERT_TRUE(display.PaintNow());
+  ASSERT_TRUE(display.WaitForFrames(3));
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return display.PaintNow(); }));
+  EXPECT_EQ(display.painted, (std::vector<int>{0, 1, 2}));
+
+  heardMs = 320;  // frames 3 to 8 are due, 3 to 7 by a frame or more
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+    return player.WaitingForPaintForTesting() && display.Frames().back().index == 7;
+  })) << "frame "
+      << display.Frames().back().index << " handed over last";
+  ASSERT_TRUE(display.PaintNow());
+  ASSERT_TRUE(display.WaitForFrames(display.Frames().size() + 1));
+  EXPECT_EQ(display.Frames().back().index, 8);
+  EXPECT_EQ(display.painted.back(), 7);
   player.Stop();
   runloop::Main().RunUntilIdle();
 }

@@ -240,8 +240,13 @@ void MainDialog::EndWinding() {
   StopWithBackStep();
   // A wind the player ended itself, or one in the preview, leaves no stop notification.
   transportState = kStateStopped;
-  if (before == kStateRewindFromPlaying || before == kStateForwardFromPlaying)
+  if (before == kStateRewindFromPlaying || before == kStateForwardFromPlaying) {
     Play(false);
+  } else {
+    // The wind's stages go, so that where it ended and every later move show their own frame.
+    (void)BuildPlaybackChain(false);
+    playerGlue.SetPosition(LivePositionMs(playerGlue));
+  }
   UpdateTransportButtons();
 }
 
@@ -420,6 +425,9 @@ void MainDialog::OpenVideoPreview() {
   char caption[kPathSize];
   FileNameForDisplay(caption, name, sizeof caption);
   CloseVideoPreview(false);
+  // The preview plays the sound at the play speed, without what a wind left in the chain.
+  if (BuildPlaybackChain(false))
+    (void)playerGlue.SetSpeed(speed / 100.0);
   videoPreview = TVVideoPreviewDlg::Make(playerGlue, caption);
   if (!videoPreview)
     return;

@@ -187,6 +187,11 @@ bool DictationPlayer::SetPosition(LSoundTime ms) {
       video_->SeekDisplay(ms);
     else if (std::fabs(speed_) <= kEpsilon)
       return false;
+    else if (speed_ < 0)
+      // Backwards the picture's time runs from the clip's end: the frame of `ms` lies as far
+      // from the start of the reversed time line as `ms` lies from the clip's end.
+      video_->SeekDisplay(ScaleByRationalRate(
+          std::max<int64_t>(video_->OpenedVideo().GetLength() - ms, 0), ProcessedRate(), speed_));
     else
       video_->SeekDisplay(ScaleByRationalRate(ms, ProcessedRate(), speed_));
   }
@@ -204,31 +209,40 @@ LSoundTime DictationPlayer::GetLength() {
 
 void DictationPlayer::ResetChain() {
   processed_ = opened_;
-  if (video_->HasOpenedVideo())
-    video_->UseOpenedVideo();
   speed_ = 1.0;
   winding_ = false;
+  if (!video_->HasOpenedVideo())
+    return;
+  video_->UseOpenedVideo();
+  // A paused pane drops the picture of the speed or the wind before, so that every position shows
+  // its own frame; a running one keeps the picture of the sound it follows.
+  if (!video_->IsDisplayRunning())
+    video_->SetDisplayVideo();
+}
+
+void DictationPlayer::ShowSpeedVideo(bool rateFilter) {
+  if (video_->IsDisplayRunning())
+    video_->StopDisplay();
+  if (rateFilter)
+    video_->UseRateFilter(speed_, ProcessedRate());
+  else
+    video_->UseOpenedVideo();
+  video_->SetDisplayVideo();
 }
 
 void DictationPlayer::FollowSpeedWithVideo() {
-  if (video_->IsDisplayRunning())
+  if (video_->HasOpenedVideo())
+    ShowSpeedVideo(true);
+  else if (video_->IsDisplayRunning())
     video_->StopDisplay();
-  if (video_->HasOpenedVideo()) {
-    video_->UseRateFilter(speed_, ProcessedRate());
-    video_->SetDisplayVideo();
-  }
 }
 
 bool DictationPlayer::SetSpeed(double speed) {
   speed_ = speed;
   winding_ = false;
   if (speed >= 0.999 && speed <= 1.001) {
-    if (mediaPath_[0]) {
-      if (video_->IsDisplayRunning())
-        video_->StopDisplay();
-      video_->UseOpenedVideo();
-      video_->SetDisplayVideo();
-    }
+    if (mediaPath_[0])
+      ShowSpeedVideo(false);
     return true;
   }
   if (processed_.GetRate() > kStretchRateHz) {

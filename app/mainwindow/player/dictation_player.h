@@ -69,7 +69,8 @@ class DictationPlayer {
   [[nodiscard]] bool ApplyRangeCompression();
   [[nodiscard]] bool EnablePausing();
 
-  // The processed source back to the opened one, the picture to the opened video, speed 1.
+  // The processed source back to the opened one, the picture to the opened video (also the
+  // paused pane's), speed 1.
   void ResetChain();
 
   // Left and right whole-dB levels of each of `channels` source channels (kLevelSilence: off),
@@ -92,6 +93,8 @@ class DictationPlayer {
   int32_t ProcessedRate() const;
   // After a speed stage: the display stopped, the picture a rate filter at the stored speed.
   void FollowSpeedWithVideo();
+  // The display stopped and handed the opened video, or a rate filter of it at the stored speed.
+  void ShowSpeedVideo(bool rateFilter);
   // What the picture follows as it plays: the sound's heard position while the sound plays at
   // speed 1; null at any other speed and while winding.
   DictationVideoSide::SoundClock HeardClock() const;

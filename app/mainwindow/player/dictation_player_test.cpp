@@ -26,6 +26,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/play_virtual_device_for_testing.h"
 #include "tests/support/read_frames.h"
 #include "tests/support/recording_video_side_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -35,6 +36,7 @@
 
 namespace {
 
+using tarvel::test::PlayDeviceFrames;
 using tarvel::test::ReadFrames;
 using tarvel::test::RunFfmpeg;
 using tarvel::test::RunSox;
@@ -353,28 +355,6 @@ bool WaitForGreen(FfmpegVideoSide& side, double green) {
       [&] { return std::fabs(PresentedFrame::Green(side.Display()) - green) <= 3.0; });
 }
 
-// Plays `frames` more on the virtual `device` (at `rateHz`) of `player`'s output, in periods of
-// `periodFrames`, with the run loop's clock moving beside it: before each period the fill has
-// queued one (or ended).
-void PlayDeviceFrames(coreaudio::VirtualHardware& hardware,
-                      coreaudio::AudioObjectId device,
-                      DictationPlayer& player,
-                      int32_t rateHz,
-                      uint32_t periodFrames,
-                      int64_t frames) {
-  auto& state = *hardware.DeviceState(device);
-  const int64_t end = state.framesPlayed.load() + frames;
-  const int64_t periodMs = int64_t{periodFrames} * 1000 / rateHz;
-  while (state.framesPlayed.load() < end) {
-    for (int wait = 0; wait < 500 && !player.player.fillEnded.IsSet() &&
-                       player.player.output.ring.QueuedFrames() < periodFrames;
-         ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    hardware.Clock().AdvanceMs(periodMs);
-    runloop::Main().AdvanceClockForTesting(periodMs);
-  }
-}
-
 TEST(DictationPlayerVideo, SetPositionAtASpeedPresentsTheFrameOfThatTime) {
   const std::string clip = TempPath("00000001.mp4");
   ASSERT_TRUE(MakeGreyStepClip(clip, 14));
@@ -393,6 +373,45 @@ TEST(DictationPlayerVideo, SetPositionAtASpeedPresentsTheFrameOfThatTime) {
   EXPECT_GT(std::fabs(shown - FfmpegGreenAt(frames, 12340 - 40)), 20.0);
   EXPECT_GT(std::fabs(shown - FfmpegGreenAt(frames, 12340 + 40)), 20.0);
   runloop::Main().RunUntilIdle();
+}
+
+// A paused pane shows the frame of the position it is moved to whatever wind came before: during a
+// rewind the reversed picture starts from the position itself, and once the chain is built again
+// (as a wind's end builds it) every position shows its own frame, not the one of the wind's time
+// line (for a rewind, the mirror from the clip's end).
+TEST(DictationPlayerVideo, APausedPaneShowsThePositionsOwnFrameDuringAndAfterAWind) {
+  const std::string clip = TempPath("00000001.mp4");
+  ASSERT_TRUE(MakeGreyStepClip(clip, 14));
+  PlayerWav("00000001.wav", 22050, 1, {"14", "sine", "440"});
+  const std::vector<std::pair<int64_t, double>> frames = FfmpegFrameGreens(clip);
+  ASSERT_EQ(frames.size(), 350u);
+  struct Case {
+    double windStart;  // 0: no wind
+    bool windEnds;     // the chain is built again before the move
+    int64_t positionMs;
+  };
+  const Case cases[] = {
+      {-1.5, false, 3330}, {-1.5, false, 12340}, {-1.5, true, 5010},
+      {-1.5, true, 12340}, {1.5, true, 7010},    {0, false, 9010},
+  };
+  for (const Case& c : cases) {
+    FfmpegVideoSide* side = new FfmpegVideoSide;
+    DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+    side->Display().Enable();
+    ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
+    if (c.windStart != 0.0) {
+      ASSERT_TRUE(player.SetWindingSpeed(c.windStart, c.windStart * 8 / 1.5));
+    }
+    if (c.windEnds)
+      player.ResetChain();
+    ASSERT_TRUE(player.SetPosition(c.positionMs));
+    const double shown = PresentedFrame::Green(side->Display());
+    const double wanted = FfmpegGreenAt(frames, c.positionMs);
+    EXPECT_NEAR(shown, wanted, 3.0)
+        << "wind " << c.windStart << (c.windEnds ? " ended" : "") << " at " << c.positionMs
+        << " ms: the frame at " << c.positionMs << " ms is " << wanted;
+    runloop::Main().RunUntilIdle();
+  }
 }
 
 // Plays a video record at 150 % on a virtual output whose clock, and the run loop's, move together
@@ -422,7 +441,7 @@ TEST(DictationPlayerVideo, At150PercentThePaneFollowsTheSound) {
     ASSERT_TRUE(player.SetSpeed(1.5));
     ASSERT_TRUE(player.Play());
     ASSERT_TRUE(WaitForGreen(*side, FfmpegGreenAt(frames, 0))) << "the first frame is shown";
-    PlayDeviceFrames(hardware, device, player, kRateHz, kPeriodFrames, kRateHz * 9 / 2);
+    PlayDeviceFrames(hardware, device, player.player, kRateHz, kPeriodFrames, kRateHz * 9 / 2);
     const double wanted = FfmpegGreenAt(frames, 6750);
     EXPECT_TRUE(WaitForGreen(*side, wanted))
         << PresentedFrame::Green(side->Display()) << " for " << wanted;
@@ -472,7 +491,7 @@ TEST(DictationPlayerVideo, ThePaneFollowsWhatTheDeviceHasPlayedNotTheRunLoopCloc
   ASSERT_TRUE(player.Play());
   ASSERT_TRUE(WaitForGreen(*side, FfmpegGreenAt(frames, 0))) << "the first frame is shown";
   runloop::Main().AdvanceClockForTesting(3000);
-  PlayDeviceFrames(hardware, device, player, kRateHz, kPeriodFrames, kRateHz * 114 / 100);
+  PlayDeviceFrames(hardware, device, player.player, kRateHz, kPeriodFrames, kRateHz * 114 / 100);
   const double wanted = FfmpegGreenAt(frames, 1140);
   EXPECT_TRUE(WaitForGreen(*side, wanted))
       << PresentedFrame::Green(side->Display()) << " for " << wanted;

@@ -46,7 +46,7 @@ constexpr char kNotMovedText[] =
     "The notes for this dictation are too long to display in the notes window, and they could not "
     "be moved to an attachment. They are left unchanged in the file \"%s\".";
 constexpr char kWelcomeTip[] =
-    "View or Print the Tarvel Manual at any time by pressing the Command+? key";
+    "View or Print the Tarvel Manual at any time by pressing the Ctrl+? key";
 
 std::string TemporaryFolder() {
   std::error_code error;

@@ -28,7 +28,7 @@ TEST(X11WelcomeProgramTest, TheFirstStartPlaysTheWelcomeAndCtrlUOpensABlankDocum
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   const std::string capture = TempPath("heard.wav");
-  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::SkipSetupWizardForTesting(tarvel::test::FirstStartWelcome::kPlay);
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture.c_str(), 1);
   tarvel::test::RecordingProgram opener("xdg-open");

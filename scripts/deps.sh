@@ -38,6 +38,8 @@ run=(
   unzip zip
   # the desktop's mail composer and opener (xdg-email, xdg-open)
   xdg-utils
+  # the voice of the welcome dictation, spoken at build time
+  espeak-ng
   # the speech recogniser component library (tools/macspeechrecognizer3): PocketSphinx to build and
   # run, and its US English model
   libpocketsphinx-dev libsphinxbase-dev libpocketsphinx3 libsphinxbase3 pocketsphinx-en-us

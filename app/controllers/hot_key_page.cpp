@@ -24,8 +24,8 @@ constexpr uint32_t kNoReservedKeys[] = {0};
 
 constexpr char kFunctionKeyQuestion[] =
     "Enable function keys (F1, F2, etc.) as standard function keys?\r\nIf yes then you will need "
-    "to enable this in System Settings -> Keyboard. Otherwise you will need to press a function "
-    "key together with the Fn key, in order to use the former.";
+    "to turn on your keyboard's Fn Lock (Fn+Esc on many keyboards). Otherwise you will need to "
+    "press a function key together with the Fn key, in order to use the former.";
 
 bool HotKeysEnabled() {
   char value[SettingsRegistry::kValueSize] = {};

@@ -244,8 +244,8 @@ TEST_F(HotKeysPageServicesTest, OkWritesEnabledAndAsksTheFunctionKeyQuestionUnle
       continue;
     EXPECT_EQ(
         "Enable function keys (F1, F2, etc.) as standard function keys?\r\nIf yes then you will "
-        "need to enable this in System Settings -> Keyboard. Otherwise you will need to press a "
-        "function key together with the Fn key, in order to use the former.",
+        "need to turn on your keyboard's Fn Lock (Fn+Esc on many keyboards). Otherwise you will "
+        "need to press a function key together with the Fn key, in order to use the former.",
         alerts[0].informativeText);
     EXPECT_EQ("Function keys as standard keys", alerts[0].messageText);
     EXPECT_EQ((std::vector<std::string>{"Enable", "No"}), alerts[0].buttons);

@@ -59,9 +59,9 @@ bool RefuseOldSystem(MainDialog& window) {
   if (major > kMinimumMajor || (major == kMinimumMajor && minor >= kMinimumMinor))
     return false;
   char text[LMessageBox::kTextSize];
-  std::snprintf(text, sizeof text, "%s requires OS X version %d.%d or later.", kProgramName,
+  std::snprintf(text, sizeof text, "%s requires system version %d.%d or later.", kProgramName,
                 kMinimumMajor, kMinimumMinor);
-  LMessageBox box(window.GetView(), text, "Unsupported macOS version");
+  LMessageBox box(window.GetView(), text, "Unsupported system version");
   CopyMessageBoxText(box.button1, "Quit");
   (void)box.Run();
   return true;

@@ -230,8 +230,8 @@ TEST(SingleInstanceTest, TheSystemVersionMustBe10Point9OrLater) {
     }
     ASSERT_EQ(alertsBefore + 1, answers.Alerts().size()) << name;
     const appkit::AlertRecord& alert = answers.Alerts().back();
-    EXPECT_EQ("Unsupported macOS version", alert.messageText);
-    EXPECT_EQ("Tarvel requires OS X version 10.9 or later.", alert.informativeText);
+    EXPECT_EQ("Unsupported system version", alert.messageText);
+    EXPECT_EQ("Tarvel requires system version 10.9 or later.", alert.informativeText);
     EXPECT_EQ(std::vector<std::string>{"Quit"}, alert.buttons);
     EXPECT_TRUE(SettingsRegistry::UserValueExists("Settings", "OSCheckRequired")) << name;
   }

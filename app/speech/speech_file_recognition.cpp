@@ -30,6 +30,10 @@ constexpr int32_t kSpeechHighPassStrength = 100;
 constexpr uint8_t kSpeechFedChannels = 2;
 // How much of the transcript the second status line shows, in bytes.
 constexpr size_t kLatestTextBytes = 50;
+// The recognizer works offline with PocketSphinx and Debian's US English model.
+constexpr char kOfflineRecognizerMissing[] =
+    "Speech recognizer is currently not available. Please ensure the offline speech recognizer "
+    "(PocketSphinx) and its US English model (the package pocketsphinx-en-us) are installed.";
 
 struct SpeechErrorMessage {
   int code;
@@ -38,7 +42,7 @@ struct SpeechErrorMessage {
 
 const SpeechErrorMessage kSpeechErrorMessages[] = {
     {speech::kErrorAssetsNotInstalled, "Assets are not installed."},
-    {speech::kErrorSiriDisabled, "Siri or Dictation is disabled."},
+    {speech::kErrorSiriDisabled, "Speech recognition is turned off."},
     {speech::kErrorRecognitionFailed, "Failure occurred during speech recognition."},
     {speech::kErrorRecognizerInit, "Failed to initialize recognizer."},
     {speech::kErrorRequestCanceled, "Request was canceled."},
@@ -143,10 +147,9 @@ int FileRecognition::StartRecognizer() {
   }
   if (!recognizer_->IsAvailable()) {
     return Fail(recognizer_->SupportsOnDeviceRecognition()
-                    ? "Speech recognizer is currently not available. Please ensure Siri is "
-                      "enabled in System Settings."
-                    : "Speech recognizer is currently not available. Please ensure Siri is "
-                      "enabled in System Settings and there is Internet connection.");
+                    ? kOfflineRecognizerMissing
+                    : "Speech recognizer is currently not available. Please ensure the speech "
+                      "recognizer is installed and there is Internet connection.");
   }
   if (!recognizer_->StartProcessing())
     return Fail("Failed to initialize the speech recognition service.");

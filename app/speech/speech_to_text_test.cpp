@@ -147,11 +147,11 @@ TEST_F(SpeechToTextTest, ErrorsBeforeTheFirstTask) {
          s->available = false;
          s->onDevice = false;
        },
-       "Speech recognizer is currently not available. Please ensure Siri is enabled in System "
-       "Settings and there is Internet connection."},
+       "Speech recognizer is currently not available. Please ensure the speech recognizer is "
+       "installed and there is Internet connection."},
       {"not available, on-device", [](speech::ScriptedRecognizerClass* s) { s->available = false; },
-       "Speech recognizer is currently not available. Please ensure Siri is enabled in System "
-       "Settings."},
+       "Speech recognizer is currently not available. Please ensure the offline speech recognizer "
+       "(PocketSphinx) and its US English model (the package pocketsphinx-en-us) are installed."},
       {"no recogniser", [](speech::ScriptedRecognizerClass* s) { s->createFails = true; },
        "Failed to create the speech recognizer."},
       {"start refused", [](speech::ScriptedRecognizerClass* s) { s->startFailsAt = 1; },

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "audio/formats/wave_format_names.h"
+#include "audio/open/dss_file.h"
 #include "core/files/path.h"
 #include "core/threads/wait_interface.h"
 
@@ -36,7 +37,9 @@ constexpr char kDecoderFailedText[] =
     "The decoder process failed when decompressing the file \"%s\" to wave format. It is possible "
     "your logon account does not have write access to the folder \"%s\"";
 constexpr char kNotOnThisSystemText[] =
-    "Cannot open the file \"%s\" because this format is not supported on OS X.";
+    "Cannot open the file \"%s\" because this format is not supported on Linux.";
+constexpr char kDssUnreadableText[] =
+    "Cannot open the file \"%s\". It is possibly either corrupt or not a DSS recording.";
 constexpr char kUnknownCodecText[] =
     "Cannot open the file \"%s\" because it is using an unknown codec or is possibly not a real "
     "wave file.";
@@ -60,7 +63,7 @@ constexpr const char* kConverterExtensions[] = {".oga", ".ogg", ".flac", ".wma",
                                                 ".act", ".rec", ".rcd",  ".shn", ".mpc"};
 // Formats the platform reader decodes whenever the file is sound: a failure means damage.
 constexpr const char* kPlatformDecodedExtensions[] = {".aac", ".m4a", ".mp4", ".amr"};
-constexpr const char* kNotOnThisSystemExtensions[] = {".dss", ".msv", ".dvf"};
+constexpr const char* kNotOnThisSystemExtensions[] = {".msv", ".dvf"};
 constexpr const char* kMidiExtensions[] = {".mid", ".midi", ".smf"};
 
 // The bytes a file of each of these types begins with.
@@ -148,6 +151,8 @@ void ComposeOpenErrorText(LLongString& out,
   } else if (IsOneOf(extension, kPlatformDecodedExtensions)) {
     if (status != kStatusCannotOpen)
       out.Format(kCorruptText, path);
+  } else if (strcasecmp(extension, ".dss") == 0) {
+    out.Format(IsEncryptedDssFile(path) ? kEncryptedDssText : kDssUnreadableText, path);
   } else if (IsOneOf(extension, kNotOnThisSystemExtensions)) {
     out.Format(kNotOnThisSystemText, path);
   }

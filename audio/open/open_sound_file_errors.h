@@ -15,6 +15,11 @@ inline constexpr char kSupportedFormatsPage[] = "https://www.orvanto.com/tarvel/
 inline constexpr char kCodecsPage[] = "https://www.orvanto.com/tarvel/codecs";
 inline constexpr char kPluginsPage[] = "https://www.orvanto.com/tarvel/plugins";
 
+// What a DSS recording encrypted with its author's password is told with (its path).
+inline constexpr char kEncryptedDssText[] =
+    "Cannot open the file \"%s\" because it is encrypted. Tarvel plays DSS recordings that were "
+    "saved without encryption.";
+
 // The most bytes of a missing-plug-in message, its NUL included.
 inline constexpr uint64_t kPluginMessageSize = 520;
 

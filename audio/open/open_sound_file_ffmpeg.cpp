@@ -13,40 +13,43 @@
 
 namespace {
 
-// Decodes the opened `media` into the temporary WAV: 0 written, 1 cancelled, 2 failed.
-int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegAudioMedia& media) {
+// Decodes the opened `media` into the WAV: 0 written, 1 cancelled, 2 failed.
+int DecodeToWav(const OpenSoundServices& services,
+                LWaitInterface* wait,
+                FfmpegAudioMedia& media,
+                FfmpegWavDecode& decode) {
+  FfmpegDecoder& decoder = *services.ffmpeg;
   int32_t stream =
       SettingsRegistry::GetUserInt(kFfmpegAudioSection, kSoundStreamIndexKey, kBestAudioStream);
   char codecComponent[kPathSize] = "";
   if (!media.CheckStreamDecoder(stream, codecComponent))
     return kResultFailed;
   char componentPath[kPathSize];
-  if (codecComponent[0] && !context.services.components->EnsureComponentInstalled(
-                               context.wait, codecComponent, componentPath))
+  if (codecComponent[0] &&
+      !services.components->EnsureComponentInstalled(wait, codecComponent, componentPath))
     return kResultFailed;
 
   LSoundSource source;
   decoder.Open(&source, &media, stream);
   if (source.GetStatus() != kSourceUsable) {
-    context.SetOutput(source);
+    decode.decoderFailed = true;
+    decode.failedDecoder = source;
     return kResultFailed;
   }
   media.SetAudioStartSkip(decoder.GetAudioStartSkip(&media));
   media.ReadNext();
 
-  if (!context.PrepareTempWav())
-    return kResultFailed;
   LSoundSink sink =
-      CreateWavWriter(context.tempWav, source.GetRate(), source.GetChannels(), kFfmpegWavBits, 0);
+      CreateWavWriter(decode.wavPath, source.GetRate(), source.GetChannels(), kFfmpegWavBits, 0);
   char title[kPathSize];
-  (void)PathGetFileTitle(title, context.path);  // shown only
-  if (context.wait)
-    context.wait->SetStatusText(kProcessAudioCaption, 0);
+  (void)PathGetFileTitle(title, decode.shownPath);  // shown only
+  if (wait)
+    wait->SetStatusText(decode.caption, 0);
   RenderSoundParams params;
   params.name = title;
   params.source = source;
   params.sink = sink;
-  int rendered = RenderSoundToFile(context.wait, params);
+  int rendered = RenderSoundToFile(wait, params);
   params.source.Reset();
   source.Reset();
   if (rendered == kResultCancelled)
@@ -58,19 +61,34 @@ int DecodeToWav(OpenSoundContext& context, FfmpegDecoder& decoder, FfmpegAudioMe
 
 }  // namespace
 
-int OpenThroughFfmpeg(OpenSoundContext& context) {
-  if (strcmp(context.extension, kNoFfmpegExtension) == 0)
-    return kResultFailed;
-  FfmpegDecoder* decoder = context.services.ffmpeg;
-  if (!decoder || !decoder->ComponentName(context.wait))
+int DecodeThroughFfmpeg(const OpenSoundServices& services,
+                        LWaitInterface* wait,
+                        FfmpegWavDecode& decode) {
+  FfmpegDecoder* decoder = services.ffmpeg;
+  if (!decoder || !decoder->ComponentName(wait))
     return kResultFailed;
   FfmpegAudioMedia* media = decoder->CreateMediaFile();
   if (!media)
     return kResultFailed;
   int result = kResultFailed;
-  if (media->Open(context.MediaPath()))
-    result = DecodeToWav(context, *decoder, *media);
+  if (media->Open(decode.input))
+    result = DecodeToWav(services, wait, *media, decode);
   media->Release();
+  return result;
+}
+
+int OpenThroughFfmpeg(OpenSoundContext& context) {
+  if (strcmp(context.extension, kNoFfmpegExtension) == 0)
+    return kResultFailed;
+  if (!context.PrepareTempWav())
+    return kResultFailed;
+  FfmpegWavDecode decode;
+  decode.input = context.MediaPath();
+  decode.wavPath = context.tempWav;
+  decode.shownPath = context.path;
+  const int result = DecodeThroughFfmpeg(context.services, context.wait, decode);
+  if (decode.decoderFailed)
+    context.SetOutput(decode.failedDecoder);
   if (result != kResultDone)
     return result;
   if (context.IsCancelled())

@@ -12,8 +12,11 @@
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
+#include "audio/open/open_sound_file_errors.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
+#include "core/text/long_string.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/dss_file_for_testing.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/reader_test_support.h"
 #include "tests/support/recording_wait_for_testing.h"
@@ -46,6 +49,35 @@ TEST(OpenSoundFormats, ADamagedFlacFileIsNotHandedToAnotherDecoder) {
     EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, path.c_str(), nullptr, true, ""),
               c.result);
     EXPECT_EQ(!services.ffmpeg.LastOpenedPath().empty(), c.ffmpegTried);
+  }
+}
+
+// DSS recordings go to the FFmpeg route; an encrypted one never does (FFmpeg would take it for a
+// plain one by its name and decode noise) and is told as encrypted.
+TEST(OpenSoundFormats, EncryptedDssRecordingsStopBeforeTheFfmpegRoute) {
+  struct Case {
+    const char* name;
+    const char* marker;
+    bool ffmpegTried;
+  };
+  for (const Case& c : {Case{"plain.dss", "dss", true}, Case{"locked.DSS", "enc", false}}) {
+    SCOPED_TRACE(c.name);
+    Services services;
+    DssFileSpec spec;
+    spec.marker = c.marker;
+    const std::string path = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, BuildDssFile(spec)));
+    RecordingWaitForTesting wait;
+    LSoundSource source;
+    EXPECT_EQ(OpenSoundFileWith(services.Get(), &source, path.c_str(), &wait, false, ""), 2);
+    EXPECT_EQ(!services.ffmpeg.LastOpenedPath().empty(), c.ffmpegTried);
+    LLongString encrypted;
+    encrypted.Format(kEncryptedDssText, path.c_str());
+    EXPECT_EQ(wait.log.find(std::string("message:") + encrypted.c_str() + ";") != std::string::npos,
+              !c.ffmpegTried)
+        << wait.log;
+    EXPECT_NE(wait.log.find("message:Unable to open file of type '.dss'.;"), std::string::npos)
+        << wait.log;
   }
 }
 

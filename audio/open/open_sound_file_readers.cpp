@@ -11,6 +11,7 @@
 #include "audio/formats/raw_pcm_reader.h"
 #include "audio/formats/sun_audio_reader.h"
 #include "audio/formats/wav_reader.h"
+#include "audio/open/dss_file.h"
 #include "audio/open/open_sound_file_converters.h"
 #include "audio/open/open_sound_file_raw_options.h"
 #include "audio/open/open_sound_file_reader_steps.h"
@@ -66,6 +67,14 @@ int OpenQcp(OpenSoundContext& context) {
   return OpenWithCopyDecoder(context, DecodeQcpFile);
 }
 
+// DSS recordings are decoded by the FFmpeg route. An encrypted one stops here: FFmpeg would take
+// it for a plain one by its name and decode its enciphered frames into noise.
+int OpenDss(OpenSoundContext& context) {
+  if (IsEncryptedDssFile(context.path))
+    context.readerFinal = true;
+  return kResultFailed;
+}
+
 constexpr SoundReaderRow kReaderRows[] = {
     {".wav", "WAV", OpenByPath<OpenWavFile>},
     {".mp3", "MP3", OpenMp3},
@@ -83,6 +92,7 @@ constexpr SoundReaderRow kReaderRows[] = {
     {".snd", "raw", OpenRaw},
     {".moh", "message on hold", OpenByPath<OpenMohFile>},
     {".aud", "sound cache", OpenByPath<OpenCachedAudFile>},
+    {".dss", "DSS (encrypted files only)", OpenDss},
 };
 
 }  // namespace

@@ -257,9 +257,13 @@ TEST(OpenSoundFile, ReportOpenErrorTexts) {
       {2, "/d/a.mpc", tempWav, "Error: 2. Cannot open the file \"/d/a.mpc\". It is possible"},
       {1, "/d/a.m4a", "", "Cannot open the file \"/d/a.m4a\" because it is corrupt."},
       {4, "/d/a.m4a", "", "Cannot open the file \"/d/a.m4a\". Check it exists"},
-      {4, "/d/a.dss", "",
-       "Cannot open the file \"/d/a.dss\" because this format is not "
-       "supported on OS X."},
+      {1, "/d/a.dss", "",
+       "Cannot open the file \"/d/a.dss\". It is possibly either corrupt or not a DSS "
+       "recording."},
+      {2, "/d/a.MSV", "",
+       "Cannot open the file \"/d/a.MSV\" because this format is not supported on Linux."},
+      {2, "/d/a.dvf", "",
+       "Cannot open the file \"/d/a.dvf\" because this format is not supported on Linux."},
   };
   for (const Case& c : cases) {
     LLongString text;

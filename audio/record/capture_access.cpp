@@ -11,8 +11,8 @@ namespace {
 constexpr char kProductName[] = "Tarvel";
 constexpr char kDeniedTitle[] = "%s Access Not Allowed";
 constexpr char kDeniedText[] =
-    "Please open System Settings and go to Security & Privacy. Select the Privacy tab and scroll "
-    "down the settings list to %s. Enable the setting for %s and then relaunch it.";
+    "Please open Settings and go to Privacy, then %s. Enable the setting for %s and then "
+    "relaunch it.";
 constexpr char kContinueButton[] = "Continue";
 
 // Linux asks no one before a program captures.

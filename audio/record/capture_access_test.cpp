@@ -71,18 +71,16 @@ TEST(CaptureAccess, ARefusalOpensTheSettingsAndTellsTheUser) {
        CaptureMediaType::kAudio,
        &window,
        {"asked", "settings"},
-       {"Microphone Access Not Allowed|Please open System Settings and go to Security & Privacy. "
-        "Select the Privacy tab and scroll down the settings list to Microphone. Enable the "
-        "setting for Tarvel and then relaunch it.|Continue"},
+       {"Microphone Access Not Allowed|Please open Settings and go to Privacy, then Microphone. "
+        "Enable the setting for Tarvel and then relaunch it.|Continue"},
        false},
       {CaptureAuthorization::kDenied,
        false,
        CaptureMediaType::kVideo,
        &window,
        {"settings"},
-       {"Camera Access Not Allowed|Please open System Settings and go to Security & Privacy. "
-        "Select the Privacy tab and scroll down the settings list to Camera. Enable the setting "
-        "for Tarvel and then relaunch it.|Continue"},
+       {"Camera Access Not Allowed|Please open Settings and go to Privacy, then Camera. Enable "
+        "the setting for Tarvel and then relaunch it.|Continue"},
        false},
       // Without a parent window nothing is shown.
       {CaptureAuthorization::kDenied,

@@ -103,6 +103,21 @@ void WriteServerFields(const LoadJob& job, Dictation& record) {
   }
 }
 
+// Loads the sound of a converted file in place of the job's own, then removes the converted file:
+// the job keeps naming its source, which a load that deletes its source deletes.
+int LoadConvertedAudio(LoadJob& job,
+                       LWaitInterface* reporter,
+                       Dictation& record,
+                       const char* converted) {
+  char source[kPathSize];
+  CopyBounded(source, job.filePath, sizeof source);
+  CopyBounded(job.filePath, converted, sizeof job.filePath);
+  const int result = LoadAudioFile(job, reporter, record);
+  CopyBounded(job.filePath, source, sizeof job.filePath);
+  unlink(converted);
+  return result;
+}
+
 // Steps 3 and 4: the audio (or container) into the record. `shown` tells whether a message went
 // to the user already.
 int LoadContent(LoadJob& job,
@@ -135,9 +150,12 @@ int LoadContent(LoadJob& job,
              IsExtension(job.filePath, ".aiff") ? int64_t(time(nullptr)) : BirthTime(job.filePath));
   record.Save();
   int result = 0;
-  if (IsExtension(job.filePath, ".dss"))
-    result = ConvertDssToMp3(job, reporter);
-  if (result == 0) {
+  if (IsExtension(job.filePath, ".dss")) {
+    char converted[kPathSize];
+    result = ConvertDssFile(job, reporter, converted);
+    if (result == 0)
+      result = LoadConvertedAudio(job, reporter, record, converted);
+  } else {
     int mediaType = record.GetInt(Dictation::kFileSection, "mediatype", 0);
     if (mediaType > 1)
       mediaType = 0;

@@ -339,7 +339,7 @@ TEST_F(PromisedFilesTest, ArriveSortedIgnoringCaseAndTheSameDragAsksOnce) {
   const std::string folder = target_.files[0].substr(0, target_.files[0].rfind('/'));
   EXPECT_NE(std::string::npos, alerts[0].informativeText.find("\"" + folder + "\""));
   EXPECT_EQ("Successful Copy From Source Application", alerts[1].messageText);
-  EXPECT_EQ((Strings{"Show in Finder", "Cancel"}), alerts[1].buttons);
+  EXPECT_EQ((Strings{"Show in File Manager", "Cancel"}), alerts[1].buttons);
 
   // Dropped again, the same drag hands over the files it has without asking.
   target_.files.clear();

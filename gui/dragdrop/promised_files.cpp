@@ -225,8 +225,9 @@ int LDropTarget::GetPromisedFiles(appkit::DraggingInfo& info,
     KeepFolder(state.folder);
   *out = std::move(received);
   if (LMessageBox::ShowWithButtons(
-          view, "Copying of files finished successfully. Would you like to see them in Finder?",
-          "Successful Copy From Source Application", "Show in Finder", "Cancel"))
+          view,
+          "Copying of files finished successfully. Would you like to see them in the file manager?",
+          "Successful Copy From Source Application", "Show in File Manager", "Cancel"))
     (void)sys::OpenUrl(
         appkit::FileUrlFromPath(destination.empty() ? state.folder : destination).c_str());
   return kPromisedFilesReceived;

@@ -20,6 +20,7 @@
 #include "platform/system/spawn.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/dss_file_for_testing.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
@@ -233,6 +234,42 @@ TEST(Soundtool, DecodesDs2FilesAndEditorProjectsLeavingNoTemporaryFile) {
   EXPECT_EQ(info.rateHz, 16000);
   EXPECT_EQ(info.channels, 1);
   EXPECT_EQ(info.frames, 16700);
+}
+
+// DSS recordings of both codings are read through FFmpeg; an encrypted one is refused with its
+// reason and never decoded into noise.
+TEST(Soundtool, ReadsDssRecordingsAndRefusesEncryptedOnes) {
+  for (const DssFixture& c : kDssFixtures) {
+    const std::string dss = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(dss, BuildDssFile(c.spec)));
+    std::string out;
+    ASSERT_EQ(RunSoundtool({"info", dss}, &out), 0) << c.name;
+    EXPECT_NE(out.find("rate: " + std::to_string(c.rateHz) + " Hz\n"), std::string::npos)
+        << c.name << ": " << out;
+    EXPECT_NE(out.find("frames: " + std::to_string(DssFileSamples(c.spec)) + "\n"),
+              std::string::npos)
+        << c.name << ": " << out;
+    const std::string wav = TempPath("dss.wav");
+    ASSERT_EQ(RunSoundtool({"decode", dss, wav, "--format", "pcm16"}), 0) << c.name;
+    SoxFileInfo info;
+    ASSERT_TRUE(SoxInfo(wav, &info)) << c.name;
+    EXPECT_EQ(info.rateHz, c.rateHz) << c.name;
+    EXPECT_EQ(info.channels, 1) << c.name;
+    EXPECT_EQ(info.frames, DssFileSamples(c.spec)) << c.name;
+  }
+  EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+
+  DssFileSpec encrypted;
+  encrypted.marker = "enc";
+  const std::string locked = TempPath("locked.dss");
+  ASSERT_TRUE(WriteFileBytes(locked, BuildDssFile(encrypted)));
+  std::string out, err;
+  EXPECT_EQ(RunSoundtool({"info", locked}, &out, &err), 2);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("Cannot open the file \"" + locked + "\" because it is encrypted."),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(RunSoundtool({"decode", locked, TempPath("locked.wav")}), 2);
 }
 
 TEST(Soundtool, InfoAndFailures) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/mainwindow/chrome/main_window_shell.h"
 #include "app/mainwindow/common/message_box_window_owner.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
@@ -46,7 +47,20 @@ constexpr char kNotMovedText[] =
     "The notes for this dictation are too long to display in the notes window, and they could not "
     "be moved to an attachment. They are left unchanged in the file \"%s\".";
 constexpr char kWelcomeTip[] =
-    "View or Print the Tarvel Manual at any time by pressing the Command+? key";
+    "View or Print the Tarvel Manual at any time by pressing the Ctrl+? key";
+
+// Whether the program's command line names something to open (options begin with '-').
+bool StartedOnFiles() {
+  LMainWindowShell* shell = LMainWindowShell::Installed();
+  if (!shell)
+    return false;
+  const char* const* arguments = shell->ProcessArguments();
+  for (int i = 1; i < shell->ProcessArgumentCount(); ++i) {
+    if (arguments[i] && arguments[i][0] != '-')
+      return true;
+  }
+  return false;
+}
 
 std::string TemporaryFolder() {
   std::error_code error;
@@ -192,6 +206,8 @@ void MainDialog::SaveNotes() {
 }
 
 void MainDialog::SelectWelcomeDictation() {
+  if (StartedOnFiles())
+    return;
   char root[kPathSize];
   if (!SettingsRegistry::GetUserString(kMainSettingsKey, "DataFolderCurrent", "", root) || !*root) {
     if (!GetAppSupportFolder(root))

@@ -57,9 +57,8 @@ constexpr char kInvalidDataFolderTitle[] = "Invalid data folder";
 constexpr char kAccessibilityKey[] = "SecurityPreferencesAccessibility";
 constexpr char kAccessibilityShowAgainKey[] = "SecurityPreferencesAccessibilityShowAgain";
 constexpr char kAccessibilityText[] =
-    "Please open System Settings and go to Security & Privacy. Select the Privacy tab and scroll "
-    "down the settings list to show Accessibility. Enable the setting for %s and then relaunch "
-    "it.";
+    "Please open Settings and go to Accessibility. Allow %s to control other programs and then "
+    "relaunch it.";
 constexpr char kAccessibilityHeading[] =
     "Accessibility Not Allowed. You need to turn on Accessibility to send email";
 constexpr char kAccessibilityCheckBox[] = "Don't show this again";

@@ -163,8 +163,7 @@ TEST_F(MainDialogTimersTest, AccessibilityQuestionOnlyWhenNotTrustedAndNotTurned
   EXPECT_EQ(alerts[0].messageText,
             "Accessibility Not Allowed. You need to turn on Accessibility to send email");
   EXPECT_EQ(alerts[0].informativeText,
-            "Please open System Settings and go to Security & Privacy. Select the Privacy tab and "
-            "scroll down the settings list to show Accessibility. Enable the setting for Tarvel "
+            "Please open Settings and go to Accessibility. Allow Tarvel to control other programs "
             "and then relaunch it.");
   EXPECT_TRUE(alerts[0].showsSuppressionButton);
   EXPECT_EQ(alerts[0].suppressionTitle, "Don't show this again");

@@ -247,10 +247,11 @@ bool BackgroundVersionCheck(bool checkRequired) {
   std::snprintf(web, sizeof web, "%s", GetMakerHosts().web);
   if (systemTooNew) {
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "This version of %s (v %s) will only work on macOS %s or earlier. A newer "
-                  "version is available for download on %s.",
-                  "Tarvel Transcription", ProgramVersion(), kLastSupportedSystem, web);
+    std::snprintf(
+        text, sizeof text,
+        "This version of %s (v %s) will only work on system version %s or earlier. A newer "
+        "version is available for download on %s.",
+        "Tarvel Transcription", ProgramVersion(), kLastSupportedSystem, web);
     if (LMessageBox::ShowWithButtons(nullptr, text, "Updated Version Required", "Get New Version",
                                      "Cancel"))
       OpenMakerPage(kProductPage);

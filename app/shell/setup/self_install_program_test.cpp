@@ -48,7 +48,7 @@ TEST(SelfInstallProgramTest, TheInstallerCopiesItselfAndTheCopyTakesOver) {
   ASSERT_EQ(0, RunTool({"cp", tarvel::test::ProgramPath(), outside + "/bin/tarvel"}));
   ASSERT_EQ(0, RunTool({"cp", BuildFolder() + "/share/tarvel/Info.plist",
                         outside + "/share/tarvel/Info.plist"}));
-  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::SkipSetupWizardForTesting(tarvel::test::FirstStartWelcome::kPlay);
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   unsetenv("DISPLAY");
 

@@ -110,7 +110,9 @@ constexpr PictureName kPictureNames[] = {
 
 std::unique_ptr<icontheme::IconTheme> g_theme;
 std::mutex g_cacheMutex;
-std::map<std::string, std::shared_ptr<const gfx::Image>>* g_cache = nullptr;
+// The drawn pictures by icon name and size: resources that show the same icon at the same size
+// share one drawing.
+std::map<std::pair<std::string, int>, std::shared_ptr<const gfx::Image>>* g_cache = nullptr;
 
 std::shared_ptr<const gfx::Image> ThemePicture(const char* resource) {
   const PictureName* entry = FindPictureName(resource);
@@ -118,7 +120,7 @@ std::shared_ptr<const gfx::Image> ThemePicture(const char* resource) {
     return nullptr;
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    const auto known = g_cache->find(entry->resource);
+    const auto known = g_cache->find({entry->icon, entry->sizePx});
     if (known != g_cache->end())
       return known->second;
   }
@@ -127,7 +129,7 @@ std::shared_ptr<const gfx::Image> ThemePicture(const char* resource) {
   if (!drawn.IsEmpty())
     picture = std::make_shared<const gfx::Image>(std::move(drawn));
   std::lock_guard<std::mutex> lock(g_cacheMutex);
-  (*g_cache)[entry->resource] = picture;
+  (*g_cache)[{entry->icon, entry->sizePx}] = picture;
   return picture;
 }
 
@@ -151,7 +153,8 @@ void InstallIconThemePictures() {
   {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     if (!g_cache)
-      g_cache = new std::map<std::string, std::shared_ptr<const gfx::Image>>();  // lives on
+      g_cache = new std::map<std::pair<std::string, int>,
+                             std::shared_ptr<const gfx::Image>>();  // lives on
     g_cache->clear();
   }
   g_theme = std::make_unique<icontheme::IconTheme>(

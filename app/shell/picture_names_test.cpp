@@ -75,6 +75,35 @@ TEST(PictureNamesTest, EveryPictureOfTheMainWindowIsDrawnFromTheIconTheme) {
   EXPECT_EQ(nullptr, FindPictureName("99999"));
 }
 
+// Resources that show the same icon at the same size share one drawing; another size is drawn
+// on its own. Pairs from the table: the player window's and the video player's buttons, the small
+// toolbar's attachment and the list's row picture, two document-open sizes.
+TEST(PictureNamesTest, TheSameIconAtTheSameSizeIsDrawnOnce) {
+  InstallIconThemePictures();
+  struct Pair {
+    int first, second;
+    bool shared;
+  };
+  const Pair pairs[] = {{352, 373, true}, {356, 378, true},  {420, 429, true},
+                        {430, 431, true}, {416, 441, false}, {391, 300, false}};
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(std::to_string(pair.first) + " and " + std::to_string(pair.second));
+    const PictureName* first = FindPictureName(std::to_string(pair.first).c_str());
+    const PictureName* second = FindPictureName(std::to_string(pair.second).c_str());
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    ASSERT_STREQ(first->icon, second->icon);
+    ASSERT_EQ(pair.shared, first->sizePx == second->sizePx);
+    const std::shared_ptr<const gfx::Image> a = LoadResourceImageId(pair.first);
+    const std::shared_ptr<const gfx::Image> b = LoadResourceImageId(pair.second);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(pair.shared, a == b);
+    EXPECT_EQ(first->sizePx, a->Width());
+    EXPECT_EQ(second->sizePx, b->Width());
+  }
+}
+
 // The player row's glyphs stand out on the light window as enabled buttons do: their ink is dark.
 TEST(PictureNamesTest, ThePlayerRowsGlyphsAreDark) {
   InstallIconThemePictures();

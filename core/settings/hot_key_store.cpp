@@ -38,22 +38,18 @@ long StoredMaxId() {
 }
 
 // The indexes below `maxId` of the existing entries, ascending: the sub-keys of the base named by
-// a number in the form EntryPath writes, each one that KeyExists finds.
+// a number in the form EntryPath writes.
 std::vector<int> ExistingEntries(const SettingsKey& base, long maxId) {
-  const size_t length = std::strlen(base.path.c_str());
   std::string prefix = base.path.c_str();
-  if (length == 0 || prefix.back() != '/')
+  if (prefix.empty() || prefix.back() != '/')
     prefix += '/';
   std::vector<int> indexes;
-  char name[SettingsRegistry::kValueSize] = {};
-  char after[SettingsRegistry::kValueSize] = {};
-  while (SettingsRegistry::NextSubName(base.root, prefix.c_str(), after, name)) {
-    std::memcpy(after, name, sizeof after);
-    const size_t digits = std::strspn(name, "0123456789");
-    if (digits == 0 || digits > 9 || name[digits] || (name[0] == '0' && digits > 1))
+  for (const std::string& name : SettingsRegistry::SubKeyNames(base.root, prefix.c_str())) {
+    const size_t digits = std::strspn(name.c_str(), "0123456789");
+    if (digits == 0 || digits > 9 || digits != name.size() || (name[0] == '0' && digits > 1))
       continue;
-    const int index = std::atoi(name);
-    if (index < maxId && SettingsRegistry::KeyExists(base.root, EntryPath(base, index)))
+    const int index = std::atoi(name.c_str());
+    if (index < maxId)
       indexes.push_back(index);
   }
   std::sort(indexes.begin(), indexes.end());

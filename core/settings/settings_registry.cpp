@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/settings/settings_registry_secret.h"
@@ -203,6 +204,26 @@ bool SettingsRegistry::NextSubName(SettingsRoot root,
   }
   CopyBounded(out, found ? best.c_str() : "", kValueSize);
   return found;
+}
+
+std::vector<std::string> SettingsRegistry::SubKeyNames(SettingsRoot root, const char* prefix) {
+  const std::string start(prefix ? prefix : "");
+  std::vector<std::string> names;
+  for (const std::string& entry : prefs::CopyKeyList(AppDomain(), root)) {
+    if (!BeginsWithNoCase(entry, start))
+      continue;
+    const size_t end = entry.find('/', start.size());
+    if (end == std::string::npos || end == start.size())
+      continue;
+    std::string name = entry.substr(start.size(), end - start.size());
+    // The key list is sorted, so the entries of one key mostly follow each other.
+    bool known = false;
+    for (auto it = names.rbegin(); it != names.rend() && !known; ++it)
+      known = strcasecmp(it->c_str(), name.c_str()) == 0;
+    if (!known)
+      names.push_back(std::move(name));
+  }
+  return names;
 }
 
 bool SettingsRegistry::EnumValueNames(SettingsRoot root,

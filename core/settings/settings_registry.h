@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/text/long_string.h"
 #include "platform/prefs/preferences.h"
@@ -72,6 +74,11 @@ class SettingsRegistry {
   // fed back would find its whole self after it again). Feed each result back as `after` to
   // walk the sub-keys of a key in order. False, with `out` empty, when there is none.
   static bool NextSubName(SettingsRoot root, const char* prefix, const char* after, char* out);
+  // The names of the keys directly below `prefix`: over the entries beginning case-insensitively
+  // with `prefix`, the non-empty texts after it that a "/" ends (so that KeyExists finds
+  // "<prefix><name>/"), each once (case-insensitively), in no set order. One pass over the key
+  // list, where walking NextSubName costs a pass a name.
+  static std::vector<std::string> SubKeyNames(SettingsRoot root, const char* prefix);
   // From position `index` of the domain's key list on, the first entry directly below the entry
   // key of (key, name) (`key` alone when `name` is empty): its key begins case-insensitively with
   // that base and "/", followed by a non-empty rest with no "/" but one at its very end. Its rest,

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -139,6 +140,30 @@ TEST(SettingsRegistryTest, SubKeysWalkInCaseInsensitiveOrder) {
   EXPECT_STREQ(child.path, "Hotkey/A/");
   EXPECT_TRUE(parent.HasValuesUnder("A"));
   EXPECT_FALSE(parent.HasValuesUnder("Q"));
+}
+
+// Sub-key names in one pass: the names a "/" follows, each once whatever its case; values directly
+// below the prefix, empty names and keys that merely share the prefix's text are left out.
+TEST(SettingsRegistryTest, SubKeyNamesListEachKeyBelowThePrefixOnce) {
+  Registry::SetUserString("Hotkey/1", "Key", "1");
+  Registry::SetUserString("Hotkey/1", "Command", "2");
+  Registry::SetUserString("Hotkey/b/deeper", "Key", "1");
+  Registry::SetUserString("hotkey/B", "Key", "1");
+  Registry::SetUserString("Hotkey", "MaxID", "9");
+  Registry::SetUserString("HotkeyX/z", "Key", "1");
+  Registry::SetUserString("Hotkey//", "Key", "1");
+  ASSERT_TRUE(Registry::CreateKeyPath(kSettingsCurrentUser, "Hotkey/marked/"));
+  std::vector<std::string> names = Registry::SubKeyNames(kSettingsCurrentUser, "Hotkey/");
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+  EXPECT_EQ(names[0], "1");
+  EXPECT_TRUE(names[1] == "B" || names[1] == "b") << names[1];
+  EXPECT_EQ(names[2], "marked");
+  // Every name listed is a key KeyExists finds, and the list agrees with the walk's keys.
+  for (const std::string& name : names)
+    EXPECT_TRUE(Registry::KeyExists(kSettingsCurrentUser, ("Hotkey/" + name + "/").c_str()))
+        << name;
+  EXPECT_TRUE(Registry::SubKeyNames(kSettingsCurrentUser, "Nothing/").empty());
 }
 
 TEST(SettingsRegistryTest, KeyPathsMarkersAndValueNames) {

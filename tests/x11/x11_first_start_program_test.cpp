@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
@@ -133,6 +135,63 @@ TEST(X11FirstStartProgramTest, F9PlaysOnAFreshHomeAndACorruptFileIsReported) {
     waitpid(running, &status, 0);
   }
   EXPECT_TRUE(ended) << "quit on SIGTERM";
+}
+
+// The first start makes the program the default application of its dictation types through
+// xdg-mime. Here a stand-in xdg-mime records its arguments and then holds until the test lets it
+// go: the main window is on the screen while the registration still runs, and the registration
+// ends with the arguments a real xdg-mime needs.
+TEST(X11FirstStartProgramTest, TheMainWindowMapsWhileTheDesktopRegistrationStillRuns) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const std::string programs = TempPath("held programs");
+  const std::string arguments = TempPath("xdg-mime arguments");
+  const std::string release = TempPath("xdg-mime release");
+  const std::string ended = TempPath("xdg-mime ended");
+  ASSERT_EQ(0, mkdir(programs.c_str(), 0700));
+  {
+    // It gives up after 240 s so that a failed test leaves nothing running.
+    std::ofstream script(programs + "/xdg-mime");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << arguments << "'\ni=0\n"
+           << "while [ ! -e '" << release
+           << "' ] && [ $i -lt 2400 ]; do sleep 0.1; i=$((i+1)); done\n"
+           << "echo \"$1\" >> '" << ended << "'\n";
+  }
+  ASSERT_EQ(0, chmod((programs + "/xdg-mime").c_str(), 0700));
+  const char* inherited = getenv("PATH");
+  const std::string path = inherited ? inherited : "";
+  setenv("PATH", (programs + ":" + path).c_str(), 1);
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
+
+  const pid_t running = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
+  ASSERT_GT(running, 0);
+  EXPECT_TRUE(RunLoopUntil(
+      [] {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel"}).exitStatus ==
+               0;
+      },
+      kProgramWaitMs))
+      << "the main window is on the screen while xdg-mime is held";
+  const std::string registration =
+      "default\ncom.Orvanto.tarvel.desktop\naudio/x-tarvel-dct\naudio/x-tarvel-dss\n"
+      "audio/x-tarvel-dvs\naudio/x-tarvel-msv\n";
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return tarvel::test::ReadFileText(arguments).find(registration) != std::string::npos; },
+      kProgramWaitMs))
+      << "xdg-mime default is started for the dictation types: "
+      << tarvel::test::ReadFileText(arguments);
+  EXPECT_EQ(tarvel::test::ReadFileText(ended).find("default"), std::string::npos)
+      << "the registration was still held when the window was seen";
+
+  std::ofstream(release) << "go";
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return tarvel::test::ReadFileText(ended).find("default") != std::string::npos; },
+      kProgramWaitMs))
+      << "the registration ends once xdg-mime is let go";
+  ASSERT_EQ(0, kill(running, SIGTERM));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "quit on SIGTERM";
+  setenv("PATH", path.c_str(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Refreshes docs/screenshots from the release program under Xvfb, on a fresh HOME with no sound card
 # (the program then plays on its virtual device) and no window manager, driven by xdotool as a
-# typist would drive it: the main window playing a dictation, a video dictation, the settings over
-# the main window, and the dispatch dialog.
+# typist would drive it: the main window playing a dictation, its transport row playing and
+# stopped, a video dictation, the settings over the main window, and the dispatch dialog.
 #   usage: scripts/screenshots.sh [path to tarvel] [output folder]
 #          (defaults: build/release/bin/tarvel, docs/screenshots)
 # Needs Xvfb, xdotool, ImageMagick's import, espeak-ng and ffmpeg (bash scripts/deps.sh test).
@@ -100,12 +100,34 @@ click_in_main 60 190
 wait_for "the video's row selected" sh -c "xdotool getwindowname $(main_window) | grep -q '^0:00'"
 shot video-dictation
 
+# The transport row alone: the bottom of the main window above its status bar (the level meter,
+# the position slider, the player's buttons, the volume and the speed).
+shot_transport_row() {
+  local id
+  id=$(main_window)
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  sleep 1  # lets the last change reach the screen
+  import -silent -window root -crop "${WIDTH}x78+${X}+$((Y + HEIGHT - 104))" +repage "$out/$1.png"
+  echo "screenshots: $out/$1.png"
+}
+# Whether the position in the main window's title stands still.
+position_stands() {
+  local before
+  before=$(xdotool getwindowname "$(main_window)")
+  sleep 0.5
+  [ "$before" = "$(xdotool getwindowname "$(main_window)")" ]
+}
+
 # The letter (the first row) plays: F9 plays from any window.
 click_in_main 60 168
 xdotool key F9
 wait_for "the letter playing" sh -c "! xdotool getwindowname $(main_window) | grep -q '^0:00:00.0 '"
 shot main-window-playing
-xdotool key F9
+shot_transport_row transport-row-playing
+# F4 stops it.
+xdotool key F4
+wait_for "the letter stopped" position_stands
+shot_transport_row transport-row-stopped
 
 # The settings over the main window: Settings > Playback... from the menu strip.
 click_in_main 397 38

@@ -299,10 +299,10 @@ void RecoverWindow::Recover() {
 }
 
 void RecoverWindow::DeleteForGood() {
-  if (!LMessageBox::ShowWithButtons(GetView(),
-                                    "Are you sure you want to delete the selected file(s)?\n\n"
-                                    "Once you have deleted a file it cannot be recovered.",
-                                    "Confirm Delete", "Delete", "Cancel"))
+  if (!LMessageBox::ConfirmIrreversible(GetView(),
+                                        "Are you sure you want to delete the selected file(s)?\n\n"
+                                        "Once you have deleted a file it cannot be recovered.",
+                                        "Confirm Delete", "Delete"))
     return;
   const int first = GetListFirstSelectedRow(this, kListId);
   std::vector<Dictation*> chosen;

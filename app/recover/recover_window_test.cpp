@@ -112,7 +112,8 @@ TEST_F(RecoverWindowTest, RowsShowTheRecordsAndDeletingTheLastSelectsTheNewLast)
   AddOldRecord(1, "Alpha", "line one\r\nline two");
   AddOldRecord(2, "Bravo");
   const std::string charlie = AddOldRecord(3, "Charlie", longNotes);
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(appkit::AlertAnswer{0, std::nullopt, nullptr});
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(
+      appkit::AlertAnswer{1, std::nullopt, nullptr});  // "Delete"
   EXPECT_TRUE(Run([&](RecoverWindow& window) {
     window.UpdateUI();
     ASSERT_EQ(Rows(window), 3);

@@ -21,22 +21,22 @@ constexpr int kPlayerPx = 24;
 constexpr int kMiniPlayerPx = 16;
 
 constexpr PictureName kPictureNames[] = {
-    // The player row of the standard view (play, stop, to start, rewind, fast-forward, to end),
-    // in the themes' one-colour forms, which are drawn dark on the light window: the full-colour
-    // forms are light grey, like disabled buttons.
-    {"407", "media-playback-start-symbolic", kPlayerPx},
-    {"408", "media-playback-stop-symbolic", kPlayerPx},
-    {"409", "media-skip-backward-symbolic", kPlayerPx},
-    {"410", "media-seek-backward-symbolic", kPlayerPx},
-    {"411", "media-seek-forward-symbolic", kPlayerPx},
-    {"412", "media-skip-forward-symbolic", kPlayerPx},
-    // The same in the mini view, and its show/hide button.
-    {"401", "media-playback-start-symbolic", kMiniPlayerPx},
-    {"402", "media-playback-stop-symbolic", kMiniPlayerPx},
-    {"403", "media-skip-backward-symbolic", kMiniPlayerPx},
-    {"404", "media-seek-backward-symbolic", kMiniPlayerPx},
-    {"405", "media-seek-forward-symbolic", kMiniPlayerPx},
-    {"406", "media-skip-forward-symbolic", kMiniPlayerPx},
+    // The player row of the standard view (play, stop, to start, rewind, fast-forward, to end) and
+    // of the mini view: the program's own set, whose glyphs are all of one height and dark on the
+    // light window (the themes' winding glyphs are half the height of their play glyph).
+    {"407", "tarvel-player-play", kPlayerPx},
+    {"408", "tarvel-player-stop", kPlayerPx},
+    {"409", "tarvel-player-to-start", kPlayerPx},
+    {"410", "tarvel-player-rewind", kPlayerPx},
+    {"411", "tarvel-player-fast-forward", kPlayerPx},
+    {"412", "tarvel-player-to-end", kPlayerPx},
+    {"401", "tarvel-player-play", kMiniPlayerPx},
+    {"402", "tarvel-player-stop", kMiniPlayerPx},
+    {"403", "tarvel-player-to-start", kMiniPlayerPx},
+    {"404", "tarvel-player-rewind", kMiniPlayerPx},
+    {"405", "tarvel-player-fast-forward", kMiniPlayerPx},
+    {"406", "tarvel-player-to-end", kMiniPlayerPx},
+    // The mini view's show/hide button.
     {"425", "view-restore", kMiniPlayerPx},
     // The player window's buttons (to start, forward, to end, pause, play, rewind, stop).
     {"352", "media-skip-backward", kSmallPx},

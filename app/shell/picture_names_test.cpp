@@ -130,20 +130,52 @@ TEST(PictureNamesTest, ThePlayerRowsGlyphsAreDark) {
 
 TEST(PictureNamesTest, TheUsersIconThemeComesFirst) {
   const std::string theme = std::string(getenv("XDG_DATA_HOME")) + "/icons/Mine";
-  ASSERT_EQ(0, RunTool({"mkdir", "-p", theme + "/24x24/actions",
+  ASSERT_EQ(0, RunTool({"mkdir", "-p", theme + "/16x16/actions",
                         std::string(getenv("XDG_CONFIG_HOME")) + "/gtk-3.0"}));
   std::ofstream(theme + "/index.theme")
-      << "[Icon Theme]\nName=Mine\nDirectories=24x24/actions\n[24x24/actions]\nSize=24\n";
+      << "[Icon Theme]\nName=Mine\nDirectories=16x16/actions\n[16x16/actions]\nSize=16\n";
   std::ofstream(std::string(getenv("XDG_CONFIG_HOME")) + "/gtk-3.0/settings.ini")
       << "[Settings]\ngtk-icon-theme-name=Mine\n";
-  ASSERT_EQ(0, RunTool({"convert", "-size", "24x24", "xc:rgb(255,0,0)",
-                        theme + "/24x24/actions/media-playback-start-symbolic.png"}));
+  ASSERT_EQ(0, RunTool({"convert", "-size", "16x16", "xc:rgb(255,0,0)",
+                        theme + "/16x16/actions/media-playback-start.png"}));
   InstallIconThemePictures();
-  const std::shared_ptr<const gfx::Image> play = LoadResourceImageId(407);
+  const std::shared_ptr<const gfx::Image> play = LoadResourceImageId(356);  // the player window's
   ASSERT_NE(nullptr, play);
-  EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), play->PixelAt(12, 12));
+  EXPECT_EQ((gfx::Rgba8{255, 0, 0, 255}), play->PixelAt(8, 8));
   // What the user's theme lacks comes from the fallback.
-  EXPECT_NE(nullptr, LoadResourceImageId(408));
+  EXPECT_NE(nullptr, LoadResourceImageId(358));
+}
+
+// The rows of a picture that hold ink: the glyph's height in pixels.
+int InkHeight(const gfx::Image& image) {
+  int top = -1, bottom = -1;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      if (image.PixelAt(x, y).a > 127) {
+        if (top < 0)
+          top = y;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The six glyphs of each player row stand one height: the winding glyphs are no smaller than play.
+TEST(PictureNamesTest, ThePlayerRowsGlyphsAreOfOneHeight) {
+  InstallIconThemePictures();
+  const struct {
+    const int* ids;
+    int expectedPx;  // three quarters of the picture
+  } rows[] = {{main_controls::kStandardButtonImages, 18}, {main_controls::kMiniButtonImages, 12}};
+  for (const auto& row : rows) {
+    for (int i = 0; i < 6; ++i) {
+      const std::shared_ptr<const gfx::Image> picture = LoadResourceImageId(row.ids[i]);
+      ASSERT_NE(nullptr, picture) << row.ids[i];
+      EXPECT_EQ(row.expectedPx, InkHeight(*picture)) << row.ids[i];
+    }
+  }
 }
 
 }  // namespace

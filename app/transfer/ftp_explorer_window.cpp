@@ -693,7 +693,7 @@ void FtpExplorerWindow::DeleteSelection() {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty())
     return;
-  if (!LMessageBox::ShowWithButtons(
+  if (!LMessageBox::ConfirmIrreversible(
           GetView(), "Are you sure you want to delete the selected file(s) or directory(s)?",
           "FTP Explorer - Confirm Delete", "Delete", "Don't Delete"))
     return;

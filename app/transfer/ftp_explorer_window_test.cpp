@@ -232,7 +232,8 @@ TEST_F(FtpExplorerTest, CreatesRenamesAndDeletesTrees) {
     explorer.RenameSelection();
     explorer.OnEndEdit(W::kListId, "new.txt");
     SelectNamed(explorer, {"tree", "gone.txt"});
-    appkit::ScriptedAnswers::Get().QueueAlertAnswer(tarvel::test::AlertButtonForTesting(0));
+    appkit::ScriptedAnswers::Get().QueueAlertAnswer(
+        tarvel::test::AlertButtonForTesting(1));  // "Delete"; "Don't Delete" is the default
     explorer.DeleteSelection();
     after = Names(explorer);
   });

@@ -132,6 +132,14 @@ bool LMessageBox::ShowWithButtons(appkit::View* owner,
   return RunTwoButtons(owner, body, heading, textA, textB) == 1;
 }
 
+bool LMessageBox::ConfirmIrreversible(appkit::View* owner,
+                                      const char* body,
+                                      const char* heading,
+                                      const char* action,
+                                      const char* cancel) {
+  return ShowYesNo(owner, body, heading, action, cancel);
+}
+
 int ShowThreeButtonsMessage(appkit::View* owner,
                             const char* body,
                             const char* heading,

@@ -40,6 +40,14 @@ class LMessageBox {
                               const char* textA,
                               const char* textB);
 
+  // A question about something that cannot be undone (deleting, replacing a file): `action` and
+  // "Cancel", with Cancel the default button that Return presses; true when `action` was chosen.
+  static bool ConfirmIrreversible(appkit::View* owner,
+                                  const char* body,
+                                  const char* heading,
+                                  const char* action,
+                                  const char* cancel = "Cancel");
+
   appkit::View* owner = nullptr;  // the owner window's view; null: no parent window
   uint64_t style = 1;             // the alert style
   bool showSuppression = false;   // show the suppression check box

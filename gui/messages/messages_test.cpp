@@ -70,7 +70,7 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
   struct Case {
     const char* name;
     std::function<int()> show;
-    int answer;  // button index pressed; -1: Escape
+    int answer;  // button index pressed; -1: Escape, -2: Return
     Strings buttons;
     int expected;
   };
@@ -83,6 +83,9 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
                ? 1
                : 0;
   };
+  auto irreversible = [view] {
+    return LMessageBox::ConfirmIrreversible(view, "Delete it?", "Confirm Delete", "Delete") ? 1 : 0;
+  };
   auto three = [view] {
     return ShowThreeButtonsMessage(view, "Replace?", "Save", "Replace", "Cancel", "Keep Both");
   };
@@ -92,16 +95,21 @@ TEST_F(MessagesTest, TheTwoAndThreeButtonFormsMapTheirButtonsAndDefaults) {
       {"yes/no: Escape presses Cancel", yesNo, -1, {"Cancel", "Delete"}, 0},
       {"with buttons: Delete is the default", withButtons, 0, {"Delete", "Cancel"}, 1},
       {"with buttons: Escape presses Cancel", withButtons, -1, {"Delete", "Cancel"}, 0},
+      {"irreversible: Return presses Cancel", irreversible, -2, {"Cancel", "Delete"}, 0},
+      {"irreversible: Escape presses Cancel", irreversible, -1, {"Cancel", "Delete"}, 0},
+      {"irreversible: Delete", irreversible, 1, {"Cancel", "Delete"}, 1},
       {"three: textA", three, 0, {"Replace", "Keep Both", "Cancel"}, 1},
       {"three: textC", three, 1, {"Replace", "Keep Both", "Cancel"}, 2},
       {"three: textB", three, 2, {"Replace", "Keep Both", "Cancel"}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Escape is pressed while the alert shows; the scripted index then names a button that is
-    // not the one Escape must press, so a wrong Escape shows.
+    // Escape or Return is pressed while the alert shows; the scripted index then names a button
+    // that is not the one the key must press, so a wrong key shows.
     if (c.answer < 0)
-      AnswerNextAlert(1, [] { PressKeyInModalWindow(appkit::kKeyEscape); });
+      AnswerNextAlert(1, [&c] {
+        PressKeyInModalWindow(c.answer == -1 ? appkit::kKeyEscape : appkit::kKeyReturn);
+      });
     else
       AnswerNextAlert(c.answer);
     EXPECT_EQ(c.expected, c.show());

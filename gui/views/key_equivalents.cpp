@@ -33,6 +33,26 @@ bool IsTextControl(const appkit::View& view) {
          IsClass(view, "LCocoaEditViewImpl") || IsClass(view, "LCocoaTextInputFieldEditor");
 }
 
+// Ctrl (the Command flag), with or without Shift, and one of the keys that delete or move by word
+// or to the text's ends (or copy: Ctrl+Insert) in a text control.
+bool IsCommandMovementKey(const appkit::Event& event) {
+  const uint64_t flags = event.ModifierFlags() & appkit::kDeviceIndependentModifierMask;
+  if ((flags & ~appkit::kShiftModifier) != kCommandOnly)
+    return false;
+  switch (event.KeyCode()) {
+    case appkit::kKeyDelete:
+    case appkit::kKeyForwardDelete:
+    case appkit::kKeyLeftArrow:
+    case appkit::kKeyRightArrow:
+    case appkit::kKeyHome:
+    case appkit::kKeyEnd:
+    case appkit::kKeyHelp:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string_view EditAction(std::string_view characters) {
   if (characters == "x")
     return appkit::kActionCut;
@@ -70,6 +90,14 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
     return true;
   }
 
+  // Ctrl with the word and end keys edits the text; the window's and the menus' shortcuts on the
+  // same keys (deleting the dictation, going to the start) must not see them.
+  if (IsCommandMovementKey(event) && IsTextControl(view)) {
+    std::shared_ptr<appkit::View> keep = view.shared_from_this();
+    view.KeyDown(event);
+    return true;
+  }
+
   if ((flags & kCommandOrOption) == 0) {
     if (event.KeyCode() == appkit::kKeyEscape)
       return false;
@@ -99,6 +127,8 @@ bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event) 
 bool IsTextEditingKey(const appkit::Event& event) {
   const std::string& characters = event.CharactersIgnoringModifiers();
   const uint64_t flags = event.ModifierFlags() & appkit::kDeviceIndependentModifierMask;
+  if (IsCommandMovementKey(event))
+    return true;
   if (flags == kCommandShift)
     return characters == "Z" || characters == "z";
   return flags == kCommandOnly &&

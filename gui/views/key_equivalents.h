@@ -11,13 +11,16 @@ class Window;
 // send cut, copy, paste and selectAll to the view when it answers them; Command-Z undoes and
 // Command-Shift-Z redoes with the view's undo manager. A key without Command or Option is taken
 // (true) and given to the view's KeyDown at once, so that the menus never see it and keys keep
-// their order; Escape is left (false) to the window's cancel handling. Any other key in a text
+// their order; Escape is left (false) to the window's cancel handling. Command with the word and
+// end keys (see IsTextEditingKey) goes to a text control's KeyDown too. Any other key in a text
 // control or a combo box goes to the window's key commands; otherwise false. Command-Y redoes
 // too, as on the Linux desktops.
 bool PerformKeyEquivalentCommon(appkit::View& view, const appkit::Event& event);
 
 // Whether the key is one that a focused text control keeps for itself before any window or menu
-// shortcut: Command-X, -C, -V, -A, -Z, -Y and Command-Shift-Z.
+// shortcut: Command-X, -C, -V, -A, -Z, -Y and Command-Shift-Z, and Command (Shift or not) with
+// Backspace, Delete, Left, Right, Home, End or Insert, which delete, move or select by word or to
+// the text's ends.
 bool IsTextEditingKey(const appkit::Event& event);
 
 // Takes the edit focus from a multi-line edit, a field editor or a single-line field that is

@@ -152,6 +152,61 @@ TEST_F(KeyEquivalentsTest, CommandOptionKeysInATextFieldOrComboBoxReachTheWindow
   windowKeys.Detach();
 }
 
+// Ctrl (Shift or not) with the word and end keys edits the focused text: the key goes to the
+// control's own key-down, never to the window's key commands, which bind the same keys to
+// deleting the dictation, the jumps and the bookmarks.
+TEST_F(KeyEquivalentsTest, CtrlWordAndEndKeysInATextControlStayWithIt) {
+  WindowKeys windowKeys;
+  ASSERT_TRUE(windowKeys.Attach(ViewBaseOf(window_.GetView())));
+  auto edit =
+      std::make_shared<LCocoaEditViewImpl>(gfx::Rect(0, 40, 100, 40), &window_, LEditFlags{});
+  window_.GetView()->AddSubview(edit);
+  ASSERT_TRUE(window_.window->MakeFirstResponder(edit.get()));
+  edit->SetString("alpha beta");
+  edit->SetSelectedRange({10, 0});
+  const uint64_t ctrl = appkit::kCommandModifier;
+  const uint64_t ctrlShift = ctrl | appkit::kShiftModifier;
+  const struct {
+    uint16_t key;
+    uint64_t flags;
+    const char* text;  // the text after the key
+    size_t start;      // and its selection
+    size_t length;
+  } cases[] = {
+      {appkit::kKeyHome, ctrl, "alpha beta", 0, 0},
+      {appkit::kKeyRightArrow, ctrl, "alpha beta", 5, 0},
+      {appkit::kKeyEnd, ctrlShift, "alpha beta", 5, 5},
+      {appkit::kKeyEnd, ctrl, "alpha beta", 10, 0},
+      {appkit::kKeyLeftArrow, ctrl, "alpha beta", 6, 0},
+      {appkit::kKeyHome, ctrlShift, "alpha beta", 0, 6},
+      {appkit::kKeyEnd, ctrl, "alpha beta", 10, 0},
+      {appkit::kKeyDelete, ctrl, "alpha ", 6, 0},
+      {appkit::kKeyHome, ctrl, "alpha ", 0, 0},
+      {appkit::kKeyForwardDelete, ctrl, " ", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const appkit::Event event =
+        appkit::MakeKeyEvent(appkit::EventType::kKeyDown, window_.window.get(), c.key, c.flags);
+    EXPECT_TRUE(IsTextEditingKey(event)) << c.key;
+    EXPECT_TRUE(PerformKeyEquivalentCommon(*edit, event)) << c.key;
+    EXPECT_EQ(c.text, edit->String()) << c.key;
+    EXPECT_EQ(c.start, edit->SelectedRange().location) << c.key;
+    EXPECT_EQ(c.length, edit->SelectedRange().length) << c.key;
+  }
+  EXPECT_TRUE(windowKeys.keys.empty()) << "a key reached the window's key commands";
+  // The same keys with Option, or in a control that is no text, are no text keys.
+  const appkit::Event option =
+      appkit::MakeKeyEvent(appkit::EventType::kKeyDown, window_.window.get(), appkit::kKeyHome,
+                           ctrl | appkit::kOptionModifier);
+  EXPECT_FALSE(IsTextEditingKey(option));
+  ASSERT_TRUE(window_.window->MakeFirstResponder(control_.get()));
+  const appkit::Event home = appkit::MakeKeyEvent(appkit::EventType::kKeyDown, window_.window.get(),
+                                                  appkit::kKeyHome, ctrl);
+  EXPECT_FALSE(PerformKeyEquivalentCommon(*control_, home));
+  EXPECT_TRUE(control_->keys.empty());
+  windowKeys.Detach();
+}
+
 TEST_F(KeyEquivalentsTest, TheEditFocusIsGivenUpOncePerPass) {
   auto edit =
       std::make_shared<LCocoaEditViewImpl>(gfx::Rect(0, 40, 100, 40), &window_, LEditFlags{});

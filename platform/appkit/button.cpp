@@ -370,7 +370,10 @@ void Button::DrawRect(gfx::Canvas& canvas, const gfx::Rect& /*dirtyRect*/) {
     default:
       break;
   }
-  if (bordered_ && (!borderOnlyInside_ || mouseInside_ || highlighted_))
+  // A toggle that is on shows its pressed bezel even where the border otherwise shows only under
+  // the pointer (the player's buttons show what plays).
+  const bool staysPressed = type_ == ButtonType::kPushOnPushOff && state_ == kOnState;
+  if (bordered_ && (!borderOnlyInside_ || mouseInside_ || highlighted_ || staysPressed))
     DrawBezel(canvas, bounds);
   const double pad = bezel_ == BezelStyle::kRounded ? 6 : 2;
   DrawContent(canvas, bounds.Inset(pad, 1));

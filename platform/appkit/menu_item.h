@@ -68,6 +68,7 @@ class MenuItem : public AssociatedObjects, public std::enable_shared_from_this<M
   void SetWorksWhenModal(bool works) { worksWhenModal_ = works; }
 
   bool HasAction() const { return static_cast<bool>(action_); }
+  const MenuAction& Action() const { return action_; }
   void SetAction(MenuAction action) { action_ = std::move(action); }
   // Runs the action (nothing without one).
   void Perform();

@@ -422,6 +422,11 @@ void Window::MakeKeyWindow() {
   APPKIT_CHECK_MAIN_THREAD();
   if (closed_ || !CanBecomeKeyWindow())
     return;
+  // While a modal window runs it keeps the keyboard: a window below it that became key would
+  // take keys that none of its controls may answer.
+  const Window* modal = Application::Shared().ModalWindow();
+  if (modal && modal != this && !WorksWhenModal())
+    return;
   Application::Shared().SetKeyWindow(this);
 }
 

@@ -260,6 +260,12 @@ bool AlertShows() {
   return false;
 }
 
+bool AlertHasKeyboardFocus() {
+  const std::string id = FocusedWindowId();
+  WindowGeometry focused;
+  return !id.empty() && GeometryOfWindow(id, &focused) && focused.width == kAlertWidthPx;
+}
+
 bool ClickAlertButton(const WindowGeometry& alert, int index) {
   // The first button ends 20 px from the right edge and is at least 82 px wide; the second lies
   // left of it.

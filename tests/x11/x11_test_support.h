@@ -83,6 +83,8 @@ std::vector<WindowGeometry> VisibleWindows();
 // wide); false when none showed within timeoutMs, with the windows shown in the message.
 testing::AssertionResult WaitForAlert(WindowGeometry* alert, int timeoutMs);
 bool AlertShows();
+// Whether the window that has the keyboard focus is such a message box.
+bool AlertHasKeyboardFocus();
 // Clicks the first (rightmost: the default) or the second button of an alert; its buttons sit in a
 // row 20 px above its bottom.
 bool ClickAlertButton(const WindowGeometry& alert, int index);

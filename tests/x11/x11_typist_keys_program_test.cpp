@@ -1,8 +1,10 @@
 // The typist's keys and the winding button in the program's own start-up run in this process, with
 // real keys and clicks: Ctrl+Z and Ctrl+Y in the notes pane undo and redo a typed word (not a sync
-// of the incoming sources), and the player's Rewind button held for a second winds back a few
-// seconds of the dictation and stops on its release. The sound plays on a virtual sound card paced
-// in real time.
+// of the incoming sources), Ctrl with the word and end keys edit the notes and never reach the
+// menus, the player's Rewind button held for a second winds back a few seconds of the dictation
+// and stops on its release, the menu's Rewind and Fast Forward step, the transport row shows what
+// plays, and the speed keys step to whole multiples of 5 %. The sound plays on a virtual sound
+// card paced in real time.
 
 // The main window's headers name members that Xlib defines as macros: they come first.
 #include "app/mainwindow/dialog/dictation_list_view.h"
@@ -14,19 +16,38 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shell/process_setup.h"
+#include "core/settings/settings_key.h"
+#include "core/settings/settings_registry.h"
+#include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/text_operations.h"
+#include "gui/edit/edit_view.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/event_injection.h"
+#include "platform/appkit/key_codes.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
+#include "platform/appkit/menu_layout.h"
+#include "platform/appkit/menu_tracker.h"
+#include "platform/appkit/menu_view.h"
+#include "platform/appkit/panel.h"
+#include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/text/text_view.h"
 #include "platform/appkit/view.h"
 #include "platform/appkit/window.h"
 #include "platform/coreaudio/audio_hardware.h"
 #include "platform/coreaudio/hardware_virtual.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/testing/scoped_restore.h"
+#include "platform/x11/x11_menu_bar.h"
+#include "platform/x11/x11_presenter.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -42,14 +63,18 @@ using tarvel::test::TempPath;
 
 constexpr int kTypistWaitMs = 60000;  // a sanitizer build on a busy machine
 constexpr int kRewindButtonId = 1061;
+constexpr int kFastForwardButtonId = 1062;
 constexpr int kPlayButtonId = 1054;
+constexpr int kStopButtonId = 1059;
+constexpr int kTransportButtonIds[] = {1054, 1059, 1060, 1061, 1062, 1063};
 constexpr int32_t kStateStopped = 0;
 constexpr int32_t kStateRewindFromStopped = 5;
 
 // The program started on a 60 s tone dictation, as its entry point starts it.
 class TypistProgram {
  public:
-  void Launch() {
+  // `beforeStart` writes settings the program reads at its start.
+  void Launch(const std::function<void()>& beforeStart = nullptr) {
     const std::string letter = TempPath("letter.wav");
     ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", letter, "synth",
                                       "60", "sine", "440", "vol", "0.3"}));
@@ -57,6 +82,8 @@ class TypistProgram {
     sound_ = coreaudio::InstallHardwareForTesting(&hardware_);
     hardware_.Clock().StartRealTimePacing();
     tarvel::test::SkipSetupWizardForTesting();
+    if (beforeStart)
+      beforeStart();
     CreateProgramWideObjects();
     const char* argv[] = {"tarvel", letter.c_str(), nullptr};
     ASSERT_TRUE(InitProcess(2, argv));
@@ -101,6 +128,61 @@ class TypistProgram {
     return text;
   }
   bool Playing() { return window->playerGlue.player.playing; }
+  // The notes' selection.
+  std::pair<size_t, size_t> NotesSelection() {
+    LCocoaEditViewImpl* notes = GetEditViewOfControl(window, kNotesPaneId);
+    if (!notes)
+      return {};
+    const appkit::TextRange16 range = notes->SelectedRange();
+    return {range.location, range.length};
+  }
+  // The control's rectangle in root pixels.
+  tarvel::test::WindowGeometry ControlArea(int id) {
+    appkit::View* view = GetControlView(window, id);
+    EXPECT_NE(nullptr, view) << id;
+    if (!view)
+      return {};
+    const gfx::Rect bounds = view->Bounds();
+    const gfx::Point a = tarvel::test::RootPixelOfViewPoint(window->window.get(), view,
+                                                            gfx::Point{bounds.X(), bounds.Y()});
+    const gfx::Point b = tarvel::test::RootPixelOfViewPoint(
+        window->window.get(), view, gfx::Point{bounds.MaxX(), bounds.MaxY()});
+    tarvel::test::WindowGeometry area;
+    area.x = static_cast<int>(std::min(a.x, b.x));
+    area.y = static_cast<int>(std::min(a.y, b.y));
+    area.width = static_cast<int>(std::abs(b.x - a.x));
+    area.height = static_cast<int>(std::abs(b.y - a.y));
+    return area;
+  }
+  // Clicks the menu strip's title `menuTitle`, then, once the menu is drawn, the item `tag`.
+  void ChooseMenuItem(const char* menuTitle, int64_t tag) {
+    appkit::X11Presenter& presenter = *appkit::X11Presenter::Shared();
+    const double s = presenter.Screens().Scale();
+    appkit::Window& native = *window->window;
+    const int index = appkit::Application::Shared().MainMenu()->IndexOfItemWithTitle(menuTitle);
+    ASSERT_GE(index, 0) << menuTitle;
+    bool clicked = false;
+    tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
+      const gfx::Rect menu =
+          presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+      for (const appkit::MenuLayout::Row& row : tracker.ViewOfLevel(0)->Layout().Rows()) {
+        if (row.item && !row.item->IsSeparatorItem() && row.item->Tag() == tag) {
+          clicked = tarvel::test::ClickAtRootPixel(menu.X() + row.rect.MidX() * s,
+                                                   menu.Y() + row.rect.MidY() * s);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no item " << tag << " in the menu " << menuTitle;
+      tracker.Cancel();
+    });
+    const gfx::Rect content = presenter.Screens().RootPixelsFromScreenRect(native.ContentRect());
+    const double barTop = content.Y() - appkit::X11MenuBar::kHeightPt * s;
+    const double left = appkit::X11MenuBar::ItemLeft(native, index);
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(content.X() + (left + 12) * s, barTop + 11 * s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return clicked && !appkit::MenuTracker::Current(); }, kTypistWaitMs))
+        << "the menu " << menuTitle << " opened and its item " << tag << " was clicked";
+  }
 
   MainDialog* window = nullptr;
 
@@ -114,13 +196,42 @@ void Keys(const char* keys) {
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "40", keys}).exitStatus);
 }
 
+// Moves the pointer off the window, so that no button shows the border of a pointer over it.
+void PointerAway() {
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", "--sync", "1900", "1060"}).exitStatus);
+}
+
+// Whether a root pixel is the grey of a pressed button's face.
+bool IsPressedFace(const std::vector<int>& rgb) {
+  return rgb.size() == 3 && std::abs(rgb[0] - 209) <= 3 && std::abs(rgb[1] - 209) <= 3 &&
+         std::abs(rgb[2] - 209) <= 3;
+}
+
+// The stored hot keys: F7 rewinds while held, F10 and F11 step the speed up and down.
+void StoreTypistHotKeys() {
+  const struct {
+    int command;
+    uint32_t virtualKey;
+  } entries[] = {{6, 0x62}, {32, 0x6D}, {31, 0x67}};
+  const std::string store = HotKeySettingsKey().path.c_str();
+  SettingsRegistry::SetUserString(store.c_str(), "MaxID",
+                                  std::to_string(std::size(entries)).c_str());
+  for (size_t n = 0; n < std::size(entries); ++n) {
+    const std::string entry = store + "/" + std::to_string(n) + "/";
+    SettingsRegistry::SetUserString(entry.c_str(), "Command",
+                                    std::to_string(entries[n].command).c_str());
+    SettingsRegistry::SetUserString(entry.c_str(), "Key",
+                                    std::to_string(entries[n].virtualKey << 24).c_str());
+  }
+}
+
 // Each test starts the program on its own X server.
 class X11TypistKeysProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tarvel::test::StartX11BackEnd())
       GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
-    program.Launch();
+    program.Launch(StoreTypistHotKeys);
   }
   TypistProgram program;
 };
@@ -195,6 +306,220 @@ TEST_F(X11TypistKeysProgramTest, AHeldRewindButtonWindsBackAFewSecondsAndStopsOn
       << "the click's wind ends";
   EXPECT_GE(stopped - window.position, 500);
   EXPECT_LE(stopped - window.position, 1500);
+}
+
+// The speed keys step to whole multiples of 5 %: from 176 % up to 180 and 185, down to 180.
+TEST_F(X11TypistKeysProgramTest, TheSpeedKeysStepToMultiplesOfFive) {
+  MainDialog& window = *program.window;
+  window.ApplySpeed(176);
+  const struct {
+    const char* key;
+    int speed;
+  } steps[] = {{"F10", 180}, {"F10", 185}, {"F11", 180}, {"F11", 175}};
+  for (const auto& step : steps) {
+    Keys(step.key);
+    EXPECT_TRUE(RunLoopUntil([&] { return window.speed == step.speed; }, kTypistWaitMs))
+        << step.key << ": " << window.speed << " in place of " << step.speed;
+  }
+}
+
+// One text key: what xdotool presses, the same key as an event, and the notes after it.
+struct TextKey {
+  const char* pressed;
+  uint16_t keyCode;
+  uint64_t flags;
+  const char* text;
+  size_t start;  // the selection after the key
+  size_t length;
+};
+
+// While the notes have the keyboard, Ctrl with Backspace, Delete, the arrows, Home and End edit the
+// text. The walk over the menus finds which of these keys are also menu shortcuts (deleting the
+// dictation, going to the start or the end, the bookmarks): pressed in the notes, none of them
+// reaches its menu item, no question shows and the dictation stays where it was.
+TEST_F(X11TypistKeysProgramTest, CtrlTextKeysInTheNotesEditTheTextAndNeverReachTheMenus) {
+  MainDialog& window = *program.window;
+  constexpr uint64_t kCtrl = appkit::kCommandModifier;
+  constexpr uint64_t kCtrlShift = appkit::kCommandModifier | appkit::kShiftModifier;
+  // Typed first: "alpha beta gamma", the caret at its end.
+  const TextKey keys[] = {
+      {"ctrl+Home", appkit::kKeyHome, kCtrl, "alpha beta gamma", 0, 0},
+      {"ctrl+Right", appkit::kKeyRightArrow, kCtrl, "alpha beta gamma", 5, 0},
+      {"ctrl+shift+End", appkit::kKeyEnd, kCtrlShift, "alpha beta gamma", 5, 11},
+      {"ctrl+End", appkit::kKeyEnd, kCtrl, "alpha beta gamma", 16, 0},
+      {"ctrl+Left", appkit::kKeyLeftArrow, kCtrl, "alpha beta gamma", 11, 0},
+      {"ctrl+shift+Home", appkit::kKeyHome, kCtrlShift, "alpha beta gamma", 0, 11},
+      {"ctrl+End", appkit::kKeyEnd, kCtrl, "alpha beta gamma", 16, 0},
+      {"ctrl+shift+Left", appkit::kKeyLeftArrow, kCtrlShift, "alpha beta gamma", 11, 5},
+      {"ctrl+End", appkit::kKeyEnd, kCtrl, "alpha beta gamma", 16, 0},
+      {"ctrl+BackSpace", appkit::kKeyDelete, kCtrl, "alpha beta ", 11, 0},
+      {"ctrl+Home", appkit::kKeyHome, kCtrl, "alpha beta ", 0, 0},
+      {"ctrl+shift+Right", appkit::kKeyRightArrow, kCtrlShift, "alpha beta ", 0, 5},
+      {"ctrl+Home", appkit::kKeyHome, kCtrl, "alpha beta ", 0, 0},
+      {"ctrl+Delete", appkit::kKeyForwardDelete, kCtrl, " beta ", 0, 0},
+  };
+
+  // The walk: every menu item whose shortcut is one of the keys. A clash that reached its item
+  // is recorded and goes no further (a question it would ask waits for nobody here).
+  std::vector<std::string> clashes, reached;
+  std::vector<std::pair<appkit::MenuItem*, appkit::MenuAction>> wrapped;
+  std::function<void(appkit::Menu&)> walk = [&](appkit::Menu& menu) {
+    for (const auto& item : menu.Items()) {
+      if (appkit::Menu* submenu = item->GetSubmenu()) {
+        walk(*submenu);
+        continue;
+      }
+      for (const TextKey& key : keys) {
+        const appkit::Event event = appkit::MakeKeyEvent(
+            appkit::EventType::kKeyDown, window.window.get(), key.keyCode, key.flags);
+        if (!item->MatchesKeyEquivalent(event))
+          continue;
+        const std::string clash = std::string(key.pressed) + " = " + item->Title();
+        clashes.push_back(clash);
+        wrapped.emplace_back(item.get(), item->Action());
+        item->SetAction([&reached, clash](appkit::MenuItem&) { reached.push_back(clash); });
+        break;
+      }
+    }
+  };
+  walk(*appkit::Application::Shared().MainMenu());
+  EXPECT_FALSE(clashes.empty()) << "the walk found none of the menus' shortcuts on the text keys";
+
+  // A question a key would ask is answered at once by its last button ("Cancel" in a question
+  // whose default is "Delete"), so that the fault shows as a recorded question.
+  appkit::ScriptedAnswers& answers = appkit::ScriptedAnswers::Get();
+  answers.Clear();
+  for (size_t n = 0; n < std::size(keys); ++n)
+    answers.QueueAlertAnswer(appkit::AlertAnswer{99, std::nullopt, nullptr});
+
+  window.position = 30000;
+  window.RefreshPositionDisplay();
+  const gfx::Point notes = program.ControlPixel(kNotesPaneId, 30, 8);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(notes.x, notes.y));
+  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "alpha beta gamma"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return program.Notes() == "alpha beta gamma"; }, kTypistWaitMs))
+      << program.Notes();
+  for (const TextKey& key : keys) {
+    Keys(key.pressed);
+    const std::pair<size_t, size_t> selection{key.start, key.length};
+    EXPECT_TRUE(RunLoopUntil(
+        [&] { return program.Notes() == key.text && program.NotesSelection() == selection; },
+        kTypistWaitMs))
+        << key.pressed << ": \"" << program.Notes() << "\" selected from "
+        << program.NotesSelection().first << " for " << program.NotesSelection().second;
+  }
+  for (const std::string& clash : reached)
+    ADD_FAILURE() << clash << ": the key reached the menu while the notes had the keyboard";
+  for (const appkit::AlertRecord& alert : answers.Alerts())
+    ADD_FAILURE() << "a key asked \"" << alert.messageText << "\"";
+  answers.Clear();
+  EXPECT_EQ(30000, window.position) << "the dictation moved";
+  EXPECT_NE(nullptr, window.selectedDictation) << "the dictation went";
+  for (auto& [item, action] : wrapped)
+    item->SetAction(std::move(action));
+}
+
+// The Control menu's Rewind and Fast Forward, clicked: the position steps by the wind's step
+// (500 ms) and the player keeps its state: stopped stays stopped there, playing plays on from
+// there, never from the start.
+TEST_F(X11TypistKeysProgramTest, TheMenusRewindAndFastForwardStepAndKeepThePlace) {
+  MainDialog& window = *program.window;
+  window.position = 30000;
+  window.RefreshPositionDisplay();
+  program.ChooseMenuItem("Control", kRewindButtonId);
+  ASSERT_TRUE(RunLoopUntil([&] { return window.position != 30000; }, kTypistWaitMs))
+      << "Rewind moved nothing";
+  // Stepped and stopped: nothing winds on.
+  RunLoopFor(1000);  // a wind that went on would move the position within this time
+  EXPECT_NEAR(29500, window.position, 60);
+  EXPECT_EQ(kStateStopped, window.transportState);
+  EXPECT_FALSE(program.Playing());
+
+  program.ChooseMenuItem("Control", kFastForwardButtonId);
+  ASSERT_TRUE(RunLoopUntil([&] { return window.position > 29600; }, kTypistWaitMs));
+  RunLoopFor(1000);
+  EXPECT_NEAR(30000, window.position, 120);
+  EXPECT_FALSE(program.Playing());
+
+  // Playing: Rewind steps back and playing goes on from there.
+  const gfx::Point play = program.ControlPixel(kPlayButtonId);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(play.x, play.y));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return program.Playing() && window.position > 30200; }, kTypistWaitMs));
+  program.ChooseMenuItem("Control", kRewindButtonId);
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return program.Playing() && window.transportState == 1 && window.position > 28000; },
+      kTypistWaitMs))
+      << "playing goes on after the step: state " << window.transportState << " at "
+      << window.position;
+  RunLoopFor(1500);  // plays on at the normal speed: far from the start
+  EXPECT_TRUE(program.Playing());
+  EXPECT_GT(window.position, 28000);
+  EXPECT_LT(window.position, 40000);
+}
+
+// The ink rows of a glyph drawn on a button: the rows of the shot's middle half (clear of the
+// level meter above the Play button) with an inked pixel.
+int GlyphHeight(const tarvel::test::Screenshot& shot) {
+  int top = -1, bottom = -1;
+  for (int y = shot.height / 4; y < shot.height * 3 / 4; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::vector<int> rgb = shot.At(shot.left + x, shot.top + y);
+      // Half covered by the dark ink or more, on the light window.
+      if (rgb.size() == 3 && rgb[0] + rgb[1] + rgb[2] < 3 * 150) {
+        if (top < 0)
+          top = y;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The transport row shows the player's state: stopped, Stop's face is pressed and Play's is not;
+// playing, the other way round; winding, Rewind's. Its six glyphs stand one height.
+TEST_F(X11TypistKeysProgramTest, TheTransportRowShowsWhatPlaysWithGlyphsOfOneHeight) {
+  MainDialog& window = *program.window;
+  PointerAway();
+  // A pixel of a button's face inside its border, at its foot (the level meter covers the top
+  // of the Play button): pressed or not.
+  auto facePressed = [&](int id) {
+    const tarvel::test::WindowGeometry area = program.ControlArea(id);
+    return IsPressedFace(
+        tarvel::test::TakeScreenshotOf(area).At(area.x + 4, area.y + area.height - 4));
+  };
+  ASSERT_TRUE(tarvel::test::WaitForStillPicture(program.ControlArea(kPlayButtonId)));
+  EXPECT_TRUE(RunLoopUntil([&] { return facePressed(kStopButtonId); }, kTypistWaitMs))
+      << "stopped: Stop shows pressed";
+  EXPECT_FALSE(facePressed(kPlayButtonId));
+  tarvel::test::SaveScreenshot("transport-row-stopped.png");
+
+  std::vector<int> heights;
+  for (int id : kTransportButtonIds)
+    heights.push_back(GlyphHeight(tarvel::test::TakeScreenshotOf(program.ControlArea(id))));
+  for (size_t i = 0; i < heights.size(); ++i) {
+    EXPECT_GE(heights[i], 12) << kTransportButtonIds[i];
+    EXPECT_NEAR(heights[0], heights[i], 1) << "the glyph of " << kTransportButtonIds[i];
+  }
+
+  const gfx::Point play = program.ControlPixel(kPlayButtonId);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(play.x, play.y));
+  ASSERT_TRUE(RunLoopUntil([&] { return program.Playing(); }, kTypistWaitMs));
+  PointerAway();
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return facePressed(kPlayButtonId) && !facePressed(kStopButtonId); }, kTypistWaitMs))
+      << "playing: Play shows pressed, Stop does not";
+  tarvel::test::SaveScreenshot("transport-row-playing.png");
+
+  // A held F7 (the default Rewind hot key) winds: Rewind shows pressed until the release.
+  ASSERT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return window.transportState == 4 && facePressed(kRewindButtonId); }, kTypistWaitMs))
+      << "winding: Rewind shows pressed";
+  ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return window.transportState == 1 && !facePressed(kRewindButtonId); }, kTypistWaitMs));
 }
 
 }  // namespace

@@ -82,15 +82,20 @@ void AddHelpMenu(LMenu& bar) {
   app.SetHelpMenu(menu.menu);
 }
 
-// The File menu made from the table ends with the window's close item.
-void AddCloseItem(LMenu& bar) {
+// The File menu made from the table ends with the window's close item and Quit, where a Linux
+// user looks for it; its shortcut shows there only (the application menu keeps the item).
+void AddCloseAndQuitItems(LMenu& bar) {
   appkit::Menu* file = LCocoaMenuImpl::getSubmenuWithTitle(bar.menu.get(), "File");
   if (!file)
     return;
   LCocoaMenuImpl::addSeparator(file);
-  LKey key;
-  key.Set(kMenuCommandKey | 'W', false);
-  LCocoaMenuImpl::addItem(file, Command(kCommandClose), "Close Window", key);
+  LKey close;
+  close.Set(kMenuCommandKey | 'W', false);
+  LCocoaMenuImpl::addItem(file, Command(kCommandClose), "Close Window", close);
+  LCocoaMenuImpl::addSeparator(file);
+  LKey quit;
+  quit.Set(kMenuCommandKey | 'Q', false);
+  LCocoaMenuImpl::addItem(file, Command(kCommandQuit), "Quit", quit);
 }
 
 }  // namespace
@@ -105,12 +110,12 @@ void MainMenuBar::Create(LWindow* window) {
   app.AddSeparator();
   Add(app, kCommandSettings, "Settings...", kMenuCommandKey | ',');
   app.AddSeparator();
-  // No services menu: the desktop offers none to a program.
+  // No services menu: the desktop offers none to a program. Hiding iconifies the main window;
+  // one program cannot hide the others' windows.
   Add(app, kCommandHide, "Hide Tarvel", kMenuCommandKey | 'H');
-  Add(app, kCommandHideOthers, "Hide Others", kCommandOptionKey | 'H');
-  Add(app, kCommandShowAll, "Show All");
   app.AddSeparator();
-  Add(app, kCommandQuit, "Quit Tarvel", kMenuCommandKey | 'Q');
+  // Ctrl+Q shows at the File menu's Quit.
+  Add(app, kCommandQuit, "Quit Tarvel");
   bar.AddSubmenu(app, "Apple");
   // The menu bar strip shows the application menu under the program's name.
   bar.menu->ItemAtIndex(0)->SetTitle("Tarvel");
@@ -131,20 +136,9 @@ void MainMenuBar::Rebuild(LWindow* window,
   bar.BuildFromTable(window, kMainMenuTable, kMainMenuTableRows, keys, keyCount);
   AddWindowMenu(bar, toolbarVisible);
   AddHelpMenu(bar);
-  AddCloseItem(bar);
+  AddCloseAndQuitItems(bar);
 }
 
 const char* MainMenuBar::ToolbarItemTitle(bool toolbarVisible) {
   return toolbarVisible ? "Hide Toolbar" : "Show Toolbar";
-}
-
-bool MainMenuBar::RunHideCommand(uint32_t command) {
-  appkit::Application& app = appkit::Application::Shared();
-  if (command == kCommandHide)
-    app.Hide();
-  else if (command == kCommandShowAll)
-    app.Unhide();
-  else if (command != kCommandHideOthers)
-    return false;
-  return true;
 }

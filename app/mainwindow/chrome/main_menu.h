@@ -24,13 +24,13 @@ constexpr uint32_t kCommandHelpContents = 9020;
 class MainMenuBar {
  public:
   // Makes the menu bar "MainMenu" owned by `window` with the application menu (about, settings,
-  // hide, show all, quit) and makes it the process-wide main menu. A bar made before is replaced.
+  // hide, quit) and makes it the process-wide main menu. A bar made before is replaced.
   static void Create(LWindow* window);
 
   // Adds the main window's own menus (File, Control, View, Notes, Bookmark, Settings, Tools) from
   // their table, then the Window menu (its last item titled by `toolbarVisible`), the Help menu
-  // and the File menu's "Close Window"; run after the window's set-up and again after the
-  // settings changed. Each run replaces the menus of the run before. Item shortcuts: the user's
+  // and the File menu's "Close Window" and "Quit"; run after the window's set-up and again after
+  // the settings changed. Each run replaces the menus of the run before. Item shortcuts: the user's
   // hot key when "Hotkey"/"Enabled" is not "0" and `window`'s TranslateHotKey answers a key for
   // the command, else the command's key in `keys` (the window's key map), else none. Nothing
   // without a main menu.
@@ -42,9 +42,4 @@ class MainMenuBar {
   // The title of the toolbar item (9500) of the Window menu: "Hide Toolbar" while the toolbar is
   // visible, else "Show Toolbar".
   static const char* ToolbarItemTitle(bool toolbarVisible);
-
-  // The application menu's hiding commands: 'hide' hides the program's windows and 'shal' shows
-  // them again; 'hido' (hide the other programs) does nothing, since under X11 one client cannot
-  // hide the windows of the others. False for any other command.
-  static bool RunHideCommand(uint32_t command);
 };

@@ -104,8 +104,8 @@ class MainMenuBarTest : public ::testing::Test {
 TEST_F(MainMenuBarTest, FixedMenusCarryTheirItemsAndShortcuts) {
   Rebuild();
   EXPECT_EQ(MenuTitles(Bar()->ItemAtIndex(0)->GetSubmenu()),
-            (std::vector<std::string>{"About Tarvel", "-", "Settings...", "-", "Hide Tarvel",
-                                      "Hide Others", "Show All", "-", "Quit Tarvel"}));
+            (std::vector<std::string>{"About Tarvel", "-", "Settings...", "-", "Hide Tarvel", "-",
+                                      "Quit Tarvel"}));
   EXPECT_EQ(
       MenuTitles(Submenu("Window")),
       (std::vector<std::string>{"Maximize", "Minimize", "Minimize All", "-", "Bring All to Front",
@@ -129,19 +129,18 @@ TEST_F(MainMenuBarTest, FixedMenusCarryTheirItemsAndShortcuts) {
   const Case cases[] = {
       {kCommandSettings, 65580, ",", cmd},
       {kCommandHide, 65608, "h", cmd},
-      {kCommandHideOthers, 589896, "h", cmd | appkit::kOptionModifier},
       {kCommandQuit, 65617, "q", cmd},
       {kCommandMinimize, 65613, "m", cmd},
       {kCommandMinimizeAll, 589901, "m", cmd | appkit::kOptionModifier},
       {kCommandHelpContents, 0x3002F, "/", cmd | appkit::kShiftModifier},
       {kCommandClose, 65623, "w", cmd},
       {kCommandAbout, 0, "", 0},
-      {kCommandShowAll, 0, "", 0},
       {kCommandMaximize, 0, "", 0},
       {9405, 0, "", 0},
   };
   for (const Case& c : cases) {
-    const MenuItem* item = ItemOf(c.command);
+    const MenuItem* item =
+        c.command == kCommandQuit ? Submenu("File")->Items().back().get() : ItemOf(c.command);
     ExpectShortcut(item, c.code);
     EXPECT_EQ(item->KeyEquivalent(), c.key) << item->Title();
     if (c.code != 0) {
@@ -161,8 +160,16 @@ TEST_F(MainMenuBarTest, RebuildingTwiceLeavesEachMenuOnce) {
   ASSERT_EQ(closeItems.size(), 1u);
   const Menu* file = Submenu("File");
   EXPECT_EQ(closeItems[0]->GetMenu(), file);
-  EXPECT_EQ(MenuTitles(file).back(), "Close Window");
-  EXPECT_EQ(MenuTitles(file)[MenuTitles(file).size() - 2], "-");
+  // It ends with Close Window and Quit, Quit also in the application menu without its shortcut.
+  const std::vector<std::string> fileTitles = MenuTitles(file);
+  EXPECT_EQ((std::vector<std::string>(fileTitles.end() - 4, fileTitles.end())),
+            (std::vector<std::string>{"-", "Close Window", "-", "Quit"}));
+  std::vector<MenuItem*> quitItems;
+  LCocoaMenuImpl::findItems(Bar(), static_cast<int>(kCommandQuit), &quitItems);
+  ASSERT_EQ(quitItems.size(), 2u);
+  EXPECT_EQ(quitItems[0]->GetMenu(), Bar()->ItemAtIndex(0)->GetSubmenu());
+  EXPECT_EQ(quitItems[0]->KeyEquivalent(), "");
+  EXPECT_EQ(quitItems[1]->GetMenu(), file);
   EXPECT_EQ(Submenu("Help"), appkit::Application::Shared().HelpMenu());
   EXPECT_EQ(ItemOf(kCommandToggleToolbar)->Title(), "Show Toolbar");
 }
@@ -353,19 +360,6 @@ TEST_F(MainMenuBarTest, OperationsChangeItemsByCommand) {
   EXPECT_EQ(ItemOf(1095)->Title(), "Bookmark Here");
   ExpectShortcut(ItemOf(1095), 'B' | kKeyCommandBit);
   EXPECT_EQ(ItemOf(1095)->ToolTip(), "Marks the position");
-}
-
-TEST_F(MainMenuBarTest, HideAndShowAllActOnTheProgramsWindows) {
-  appkit::Window* native = window_.window.get();
-  native->OrderFront();
-  ASSERT_TRUE(native->IsVisible());
-  EXPECT_TRUE(MainMenuBar::RunHideCommand(kCommandHideOthers));
-  EXPECT_TRUE(native->IsVisible());
-  EXPECT_TRUE(MainMenuBar::RunHideCommand(kCommandHide));
-  EXPECT_FALSE(native->IsVisible());
-  EXPECT_TRUE(MainMenuBar::RunHideCommand(kCommandShowAll));
-  EXPECT_TRUE(native->IsVisible());
-  EXPECT_FALSE(MainMenuBar::RunHideCommand(kCommandQuit));
 }
 
 }  // namespace

@@ -179,8 +179,6 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
   LMainWindowShell* shell = LMainWindowShell::Installed();
   appkit::Application& app = appkit::Application::Shared();
   appkit::Window* native = window.get();
-  if (MainMenuBar::RunHideCommand(command))
-    return;
   switch (command) {
     case kCommandAbout:
       if (shell)
@@ -195,6 +193,15 @@ void LMainWindow::OnCommand(uint32_t command, uint64_t extraDetail) {
       OnHelp(command);
       return;
     case kCommandClose:
+    case kCommandHide:
+      // No menu bar or dock icon brings a hidden window back on a Linux desktop: the window goes
+      // to the taskbar, from where the user restores it.
+      if (native && !native->IsMiniaturized())
+        native->Miniaturize();
+      return;
+    case kCommandHideOthers:  // other programs' windows are not ours to hide
+    case kCommandShowAll:
+      return;
     case kCommandCancel:
       ShowWindow(false);
       return;

@@ -204,23 +204,24 @@ TEST_F(MainWindowPlatformTest, TheMenuBarHoldsTheWindowsMenusWithTheUsersHotKeys
   EXPECT_EQ(mask, play->KeyEquivalentModifierMask());
 }
 
-TEST_F(MainWindowPlatformTest, TheHidingCommandsReachTheApplication) {
+// On Linux no menu bar or dock brings a hidden window back: hiding iconifies the main window (it
+// stays in the taskbar) and the other programs' windows are not ours to hide.
+TEST_F(MainWindowPlatformTest, TheHidingCommandsIconifyTheMainWindow) {
   Create();
   Show();
   appkit::Application& app = appkit::Application::Shared();
   struct Case {
     uint32_t command;
-    bool hidden;
+    bool iconified;
   };
-  // Other programs' windows are not ours to hide: 'hido' changes nothing.
   const Case cases[] = {{kCommandHideOthers, false},
                         {kCommandHide, true},
                         {kCommandHideOthers, true},
-                        {kCommandShowAll, false}};
+                        {kCommandShowAll, true}};
   for (const Case& c : cases) {
     dialog_->OnCommand(c.command, 0);
-    EXPECT_EQ(c.hidden, app.IsHidden()) << std::hex << c.command;
-    EXPECT_EQ(!c.hidden, Native().IsVisible()) << std::hex << c.command;
+    EXPECT_FALSE(app.IsHidden()) << std::hex << c.command;
+    EXPECT_EQ(c.iconified, Native().IsMiniaturized()) << std::hex << c.command;
   }
 }
 

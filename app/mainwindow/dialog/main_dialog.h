@@ -365,13 +365,9 @@ class MainDialog : public LMainWindow,
   virtual void Rewind();
   virtual void FastForward();
   virtual void EndWinding();
-  // Winding as a toggle (the menu and the player buttons): a wind that runs in that direction
-  // ends, otherwise it starts. It also ends by itself at the start or the end of the sound.
-  void ToggleWinding(bool rewind);
-  // The played position reached `positionMs`: a menu or button rewind that got to the start ends
-  // there (the sound would otherwise stay at the start, winding on); a held key's rewind waits
-  // for the key's release.
-  void EndRewindAtTheStart(int64_t positionMs);
+  // A wind that ends as soon as it starts, for a command that has no release (the menu's Rewind
+  // and Fast Forward): the position moves by the wind's step, and playing goes on when it played.
+  void StepWinding(bool rewind);
   // Runs the Jump to Time dialog for the one selected record.
   virtual void JumpToTime();
   // 5 seconds back or forward.
@@ -673,7 +669,6 @@ class MainDialog : public LMainWindow,
   bool pausingPlay = false;         // play-with-pauses (1057) runs
   bool sliderDragging = false;      // the position slider is being dragged
   bool windButtonHeld = false;      // a winding button's press came, its own id not yet
-  bool windIsToggle = false;        // the wind running was started by the menu
   bool resumeAfterDrag = false;     // playback was held for the drag
   bool ignoreNextSelection = false;
   int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key

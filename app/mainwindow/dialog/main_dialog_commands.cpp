@@ -63,9 +63,6 @@ bool RunHighCommand(MainDialog& d, uint32_t command) {
     case 2340:
       d.ChangeMultiChannel();
       return true;
-    case kCommandClose:
-      d.ShowWindow(false);
-      return true;
     case kCommandSettings:
       d.OpenPreferences(0, 0);
       return true;

@@ -231,9 +231,10 @@ TEST_F(MainDialogCommandsTest, MiniControlTurnsOnOnlyForOneSelectedRow) {
   EXPECT_EQ("0", ViewSetting("control")) << "turning off needs no single row";
 }
 
-// The menu's Rewind and Fast Forward start a wind, or end the one that runs that way; their
-// player buttons wind while held (press 310 or 312, release 311 or 313, then the button's own id).
-TEST_F(MainDialogCommandsTest, WindingCommandsAreTogglesOfTheMenuAndHeldOnTheButtons) {
+// The menu's Rewind and Fast Forward, which have no release, start a wind and end it at once (a
+// step); their player buttons wind while held (press 310 or 312, release 311 or 313, then the
+// button's own id).
+TEST_F(MainDialogCommandsTest, WindingCommandsStepFromTheMenuAndWindWhileTheButtonsAreHeld) {
   auto& d = *w_.dialog;
   struct Case {
     const char* name;
@@ -242,11 +243,11 @@ TEST_F(MainDialogCommandsTest, WindingCommandsAreTogglesOfTheMenuAndHeldOnTheBut
     Log expected;
   };
   const Case cases[] = {
-      {"menu rewind", 0, {1061}, {"rewind"}},
-      {"menu rewind while rewinding", 5, {1061}, {"end winding"}},
-      {"menu rewind while fast-forwarding", 3, {1061}, {"rewind"}},
-      {"menu fast forward while playing", 1, {1062}, {"fast forward"}},
-      {"menu fast forward while fast-forwarding", 2, {1062}, {"end winding"}},
+      {"menu rewind", 0, {1061}, {"rewind", "end winding"}},
+      {"menu rewind while rewinding", 5, {1061}, {"rewind", "end winding"}},
+      {"menu rewind while fast-forwarding", 3, {1061}, {"rewind", "end winding"}},
+      {"menu fast forward while playing", 1, {1062}, {"fast forward", "end winding"}},
+      {"menu fast forward while fast-forwarding", 2, {1062}, {"fast forward", "end winding"}},
       {"button rewind pressed", 0, {310}, {"rewind"}},
       {"button rewind released", 4, {311, 1061}, {"end winding"}},
       {"button fast forward clicked", 1, {312, 313, 1062}, {"fast forward", "end winding"}},
@@ -453,11 +454,17 @@ TEST_F(MainDialogCommandsTest, NotesEditCommandsNeedExactlyOneSelectedRow) {
   EXPECT_TRUE(ControlHasFocus(&d, kNotesPaneId));
 }
 
-TEST_F(MainDialogCommandsTest, CloseHidesTheWindowWithoutDestroyingIt) {
-  Send(kCommandClose);
-  ASSERT_NE(nullptr, w_.dialog->window.get());
-  EXPECT_FALSE(w_.dialog->window->IsVisible());
-  EXPECT_EQ(MainDialogState::kInitialised, w_.dialog->State());
+// Closing and hiding iconify the window, whose taskbar entry brings it back; it is not destroyed.
+TEST_F(MainDialogCommandsTest, CloseAndHideIconifyTheWindowWithoutDestroyingIt) {
+  for (uint32_t command : {kCommandClose, kCommandHide}) {
+    w_.dialog->window->Deminiaturize();
+    ASSERT_TRUE(w_.dialog->window->IsVisible());
+    Send(command);
+    ASSERT_NE(nullptr, w_.dialog->window.get());
+    EXPECT_TRUE(w_.dialog->window->IsMiniaturized()) << std::hex << command;
+    EXPECT_FALSE(appkit::Application::Shared().IsHidden()) << std::hex << command;
+    EXPECT_EQ(MainDialogState::kInitialised, w_.dialog->State());
+  }
 }
 
 }  // namespace

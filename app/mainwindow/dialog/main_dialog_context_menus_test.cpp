@@ -273,7 +273,7 @@ TEST_F(ContextMenusTest, AttachmentListSavesTheNotesAfterAChangeAndSetsTheRowIma
 
   // The attachment removed in the list.
   appkit::AlertAnswer remove;
-  remove.buttonIndex = 0;
+  remove.buttonIndex = 1;  // "Remove"; "Cancel" is the default
   appkit::ScriptedAnswers::Get().QueueAlertAnswer(remove);
   tarvel::test::DuringNextModal([](LMacWindow& window) {
     ListSelectOnly(&window, AttachmentsDlg::kListId, 0);

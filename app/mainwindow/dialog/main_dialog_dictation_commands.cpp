@@ -47,9 +47,9 @@ void ReadFolderOrDocuments(const char* name, char (&folder)[kPathSize]) {
     folder[0] = '\0';
 }
 
-// Asks the question with the buttons `yes` and "Cancel"; true for `yes`.
+// Asks the question with the buttons `yes` and "Cancel" (the default); true for `yes`.
 bool ConfirmCommand(MainDialog& window, const char* text, const char* caption, const char* yes) {
-  return LMessageBox::ShowWithButtons(window.GetView(), text, caption, yes, "Cancel");
+  return LMessageBox::ConfirmIrreversible(window.GetView(), text, caption, yes);
 }
 
 // The path proposed by Save as DCT: the folder and the record's name made safe, with ".dct"; only

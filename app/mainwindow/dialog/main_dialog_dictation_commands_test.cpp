@@ -117,7 +117,7 @@ TEST_F(DictationCommandsTest, DeleteAsksExactlyAndCancelKeepsEveryFileWithTheHot
   const std::vector<std::string> dats = AddThree();
   ASSERT_EQ(HotKeys(), std::vector<uint32_t>{0});
   w->SelectRows({w->RowNamed("r1"), w->RowNamed("r2")});
-  AnswerCommandAlert(1);  // "Cancel"
+  AnswerCommandAlert(0);  // "Cancel", the default
   w->dialog->DeleteSelected(true);
   ASSERT_EQ(Alerts().size(), 1u);
   EXPECT_EQ(Alerts()[0].messageText, "Confirm Delete");
@@ -125,7 +125,7 @@ TEST_F(DictationCommandsTest, DeleteAsksExactlyAndCancelKeepsEveryFileWithTheHot
             "Are you sure you want to delete the selected file(s)?\n\nOnce you have deleted a "
             "file it cannot be recovered. Use the Done button if you want to be able to recover "
             "the file.");
-  EXPECT_EQ(Alerts()[0].buttons, (std::vector<std::string>{"Delete", "Cancel"}));
+  EXPECT_EQ(Alerts()[0].buttons, (std::vector<std::string>{"Cancel", "Delete"}));
   for (const std::string& dat : dats) {
     EXPECT_TRUE(Exists(dat)) << dat;
     EXPECT_TRUE(Exists(SiblingOf(dat, ".txt"))) << dat;
@@ -134,7 +134,7 @@ TEST_F(DictationCommandsTest, DeleteAsksExactlyAndCancelKeepsEveryFileWithTheHot
   EXPECT_EQ(HotKeys(), std::vector<uint32_t>{0});
 
   // Answered "Delete": the two records' files are gone, none of them kept as old dictations.
-  AnswerCommandAlert(0);
+  AnswerCommandAlert(1);
   w->dialog->DeleteSelected(true);
   for (int i : {0, 1}) {
     EXPECT_FALSE(Exists(dats[i])) << dats[i];
@@ -217,20 +217,20 @@ TEST_F(DictationCommandsTest, SaveAsDctAsksBeforeOverwritingAndACancelKeepsTheOl
   });
 
   AnswerCommandPanel(target);
-  AnswerCommandAlert(1);  // "Cancel"
+  AnswerCommandAlert(0);  // "Cancel", the default
   w->dialog->SaveAsDct();
   ASSERT_EQ(Alerts().size(), 1u);
   EXPECT_EQ(Alerts()[0].messageText, "Overwrite File");
   EXPECT_EQ(Alerts()[0].informativeText,
             "A file with the name 'letter.dct' already exists.\n\nOverwrite existing file?");
-  EXPECT_EQ(Alerts()[0].buttons, (std::vector<std::string>{"Overwrite", "Cancel"}));
+  EXPECT_EQ(Alerts()[0].buttons, (std::vector<std::string>{"Cancel", "Overwrite"}));
   EXPECT_EQ(writes, 0);
   EXPECT_EQ(ReadFileText(target), "old");
 
   // Overwrite confirmed, then the copy cancelled: the old file stays as it was.
   writerResult = kResultCancelled;
   AnswerCommandPanel(target);
-  AnswerCommandAlert(0);
+  AnswerCommandAlert(1);
   w->dialog->SaveAsDct();
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(ReadFileText(target), "old");
@@ -238,7 +238,7 @@ TEST_F(DictationCommandsTest, SaveAsDctAsksBeforeOverwritingAndACancelKeepsTheOl
   // A failed writer keeps what it wrote; without an installed writer nothing is written.
   writerResult = kResultFailed;
   AnswerCommandPanel(target);
-  AnswerCommandAlert(0);
+  AnswerCommandAlert(1);
   w->dialog->SaveAsDct();
   EXPECT_EQ(ReadFileText(target), "partial");
   DictationSend::InstallDctWriter(nullptr);
@@ -274,7 +274,7 @@ TEST_F(DictationCommandsTest, ExportNotesWritesThePaneAndReportsALockedOrUnwrita
   appkit::ScriptedAnswers::Get().Clear();
   SetInputText(w->dialog.get(), kNotesPaneId, "");
   AnswerCommandPanel(target);
-  AnswerCommandAlert(0);  // "Overwrite"
+  AnswerCommandAlert(1);  // "Overwrite"
   w->dialog->ExportNotes();
   ASSERT_EQ(Alerts().size(), 1u);
   EXPECT_EQ(Alerts()[0].messageText, "Export Notes");
@@ -295,7 +295,7 @@ TEST_F(DictationCommandsTest, ExportNotesWritesThePaneAndReportsALockedOrUnwrita
     appkit::ScriptedAnswers::Get().Clear();
     AnswerCommandPanel(f.path);
     if (f.exists)
-      AnswerCommandAlert(0);
+      AnswerCommandAlert(1);
     w->dialog->ExportNotes();
     ASSERT_FALSE(Alerts().empty()) << f.path;
     EXPECT_EQ(Alerts().back().messageText, "Error") << f.path;

@@ -32,6 +32,15 @@ constexpr uint32_t kKeyF8 = 0x64000000;
 constexpr uint32_t kKeyDownArrow = 0x7D000000;
 constexpr uint32_t kKeyUpArrow = 0x7E000000;
 
+// The speed a step up or down from `percent` lands on: the next whole multiple of the step (176
+// goes to 180 up and 175 down), as the speed slider's arrow keys step.
+int SteppedSpeed(int percent, bool up) {
+  const int below = percent / kSpeedStep * kSpeedStep;
+  if (up)
+    return below + kSpeedStep;
+  return below == percent ? percent - kSpeedStep : below;
+}
+
 int64_t WallClockNowMs() {
   timeval now{};
   gettimeofday(&now, nullptr);
@@ -195,7 +204,8 @@ bool MainDialog::ExecuteHotKeyCommand(uint32_t hotKeyIndex) {
     case 30:
     case 31:
     case 32:
-      ApplySpeed(hotKeyIndex == 30 ? 100 : speed + (hotKeyIndex == 31 ? -kSpeedStep : kSpeedStep));
+      ApplySpeed(hotKeyIndex == 30 ? 100
+                                   : SteppedSpeed(static_cast<int>(speed), hotKeyIndex == 32));
       SetTimer(kSpeedRestartTimer, kSpeedRestartMs);
       return false;
     case 33:

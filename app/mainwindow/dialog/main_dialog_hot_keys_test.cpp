@@ -92,6 +92,26 @@ TEST_F(MainDialogHotKeysTest, SpeedAndSelectionStepsRunOnEveryRepeat) {
   EXPECT_EQ(std::vector<int32_t>{10}, w_.dialog->timers);
 }
 
+// The speed steps land on whole multiples of 5 %, within 25..300.
+TEST_F(MainDialogHotKeysTest, SpeedStepsLandOnMultiplesOfFive) {
+  StoreHotKeys({{32, kF10}, {31, kF9}});  // ids 0 and 1: faster and slower
+  auto& d = Dialog();
+  struct Case {
+    int from;
+    uint32_t id;
+    int expected;
+  };
+  const Case cases[] = {
+      {176, 0, 180}, {180, 0, 185}, {176, 1, 175}, {175, 1, 170},
+      {27, 1, 25},   {25, 1, 25},   {298, 0, 300}, {300, 0, 300},
+  };
+  for (const Case& c : cases) {
+    d.ApplySpeed(c.from);
+    d.Pressed(c.id);
+    EXPECT_EQ(c.expected, d.speed) << c.from << (c.id == 0 ? " up" : " down");
+  }
+}
+
 TEST_F(MainDialogHotKeysTest, BusyWindowSwallowsHotKeysAndKeys) {
   auto& d = Dialog();
   static const LKeyToCommandMap kKeys[] = {{KeyOf(0x00000050), 1059}};

@@ -412,7 +412,7 @@ void MainDialog::OnCancelNotice(const char* path) {
     record->GetString(Dictation::kFileSection, "name", "", name);
     char question[LMessageBox::kTextSize * 3];
     snprintf(question, sizeof question, kCancelNoticeText, sender, name);
-    if (!LMessageBox::ShowWithButtons(GetView(), question, kMessagesCaption, "Delete", "Cancel"))
+    if (!LMessageBox::ConfirmIrreversible(GetView(), question, kMessagesCaption, "Delete"))
       continue;
     playerGlue.Unload();
     SaveNotes();
@@ -461,7 +461,7 @@ void MainDialog::OnServerDeletion(const char* path) {
   record.GetString(Dictation::kFileSection, "name", "", name);
   char question[LMessageBox::kTextSize * 2];
   snprintf(question, sizeof question, kServerDeletedText, name);
-  if (!LMessageBox::ShowWithButtons(GetView(), question, kServerDeletedCaption, "Delete", "Cancel"))
+  if (!LMessageBox::ConfirmIrreversible(GetView(), question, kServerDeletedCaption, "Delete"))
     return;
   playerGlue.Unload();
   record.DeleteFiles();
@@ -532,7 +532,6 @@ void MainDialog::OnPosition(LSoundTime* positionMs, int64_t cookie) {
     return;
   position = *positionMs < 0 ? 0 : *positionMs;
   RefreshPositionDisplay();
-  EndRewindAtTheStart(position);
 }
 
 void MainDialog::OnLevels(LDBMultiChannel<LdB<signed char> >* levels, int64_t cookie) {

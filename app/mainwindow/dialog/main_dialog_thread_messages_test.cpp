@@ -273,7 +273,7 @@ TEST_F(ThreadMessagesTest, CancelNoticeAsksForRecordsOfTheSameSenderAndNumber) {
   w.AddRecord(3, {{"name", "other sender"}, {"senderid", "8"}, {"number", "12"}});
   D().RefreshDictationList(0);
   const std::string notice = w.AddRecord(9, {{"senderid", "7"}, {"number", "12"}});
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(0));  // "Delete"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));  // "Delete"
   PostPath(kLoadMsgNotice, notice);
   EXPECT_EQ(AlertTexts(),
             std::vector<std::string>{
@@ -286,7 +286,8 @@ TEST_F(ThreadMessagesTest, CancelNoticeAsksForRecordsOfTheSameSenderAndNumber) {
 
   // "Cancel" keeps the record.
   const std::string again = w.AddRecord(10, {{"senderid", "8"}, {"number", "12"}});
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(
+      AlertButtonForTesting(0));  // "Cancel", the default
   PostPath(kLoadMsgNotice, again);
   EXPECT_EQ(AlertTexts().size(), 2u);
   EXPECT_EQ(w.RowCount(), 2);
@@ -296,10 +297,11 @@ TEST_F(ThreadMessagesTest, ServerDeletionAsksAndDeletesOnDelete) {
   const std::string path = w.AddRecord(1, {{"name", "gone"}});
   w.AddRecord(2, {{"name", "stays"}});
   D().RefreshDictationList(0);
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));  // "Cancel"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(
+      AlertButtonForTesting(0));  // "Cancel", the default
   PostPath(30, path);
   EXPECT_TRUE(Exists(path));
-  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(0));  // "Delete"
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(AlertButtonForTesting(1));  // "Delete"
   PostPath(30, path);
   EXPECT_FALSE(Exists(path));
   EXPECT_EQ(w.RowCount(), 1);

@@ -172,7 +172,6 @@ void MainDialog::Rewind() {
   const int32_t before = transportState;
   if (before == kStateRewindFromPlaying || before == kStateRewindFromStopped)
     return;
-  windIsToggle = false;  // a held key's wind, unless the toggle says otherwise
   const int64_t step = TransportSetting("rwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateForwardFromPlaying;
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
@@ -206,7 +205,6 @@ void MainDialog::FastForward() {
   const int32_t before = transportState;
   if (before == kStateForwardFromPlaying || before == kStateForwardFromStopped)
     return;
-  windIsToggle = false;
   const int64_t step = TransportSetting("fwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateRewindFromPlaying;
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
@@ -250,27 +248,12 @@ void MainDialog::EndWinding() {
   UpdateTransportButtons();
 }
 
-void MainDialog::ToggleWinding(bool rewind) {
-  const int32_t state = transportState;
-  const bool winding = rewind
-                           ? state == kStateRewindFromPlaying || state == kStateRewindFromStopped
-                           : state == kStateForwardFromPlaying || state == kStateForwardFromStopped;
-  if (winding) {
-    EndWinding();
-    return;
-  }
+void MainDialog::StepWinding(bool rewind) {
   if (rewind)
     Rewind();
   else
     FastForward();
-  windIsToggle = true;
-}
-
-void MainDialog::EndRewindAtTheStart(int64_t positionMs) {
-  const int32_t state = transportState;
-  if (windIsToggle && positionMs <= 0 &&
-      (state == kStateRewindFromPlaying || state == kStateRewindFromStopped))
-    EndWinding();
+  EndWinding();
 }
 
 void MainDialog::JumpToStart() {

@@ -388,8 +388,8 @@ TEST_F(TransportTest, JumpToTimeMovesToTheConfirmedTime) {
 
 namespace {
 
-// The menu's Rewind and Fast Forward wind until a second press, Play, Stop, a jump, or the start or
-// end of the sound; the player buttons and the held hot key wind while held.
+// The menu's Rewind and Fast Forward, which have no release, step by the wind's step as a tap of
+// the button does; the player buttons and the held hot key wind while held.
 class WindToggleTest : public TransportTest {
  protected:
   void Command(uint32_t command) { d().OnCommand(command, 0); }
@@ -402,13 +402,13 @@ class WindToggleTest : public TransportTest {
   }
 };
 
-TEST_F(WindToggleTest, RewindFromTheMenuThenJumpToTimeHoldsTheTime) {
+TEST_F(WindToggleTest, AHeldRewindThenJumpToTimeHoldsTheTime) {
   w_.AddSoundRecord(4, {"synth", "90", "sine", "300"});
   d().RefreshDictationList(0);
   w_.list->SelectRows({w_.list->RowNamed("dictation 4")});
   ASSERT_EQ(d().length, 90000);
   d().position = 30000;
-  Command(1061);
+  d().Rewind();
   ASSERT_EQ(d().transportState, 5);
   ASSERT_TRUE(w_.Playing());
   w_.PlayFor(0.5);
@@ -420,33 +420,47 @@ TEST_F(WindToggleTest, RewindFromTheMenuThenJumpToTimeHoldsTheTime) {
   EXPECT_EQ(d().playerGlue.Speed(), 1.0) << "no winding stage is left in the chain";
 }
 
-TEST_F(WindToggleTest, ASecondPressEndsTheWindAndAWindFromPlayingPlaysOn) {
+// A step keeps the place: stopped, it stays stopped a step (the settings' "rwdstep" and "fwdstep")
+// from where it was; playing, it plays on from there at the normal speed; past the end it stops
+// at the end.
+TEST_F(WindToggleTest, TheMenusRewindAndFastForwardStepByTheWindStep) {
+  SettingsRegistry::SetUserString("Settings", "rwdstep", "2000");
+  SettingsRegistry::SetUserString("Settings", "fwdstep", "3000");
   struct Case {
     const char* name;
-    std::vector<uint32_t> press;  // one press of the menu item or one click of the button
+    uint32_t command;
     bool fromPlaying;
-    int32_t windingState;
+    int64_t fromMs;
+    int64_t movedMs;  // from the place heard or stored when the command came
   };
   const Case cases[] = {
-      {"menu rewind", {1061}, false, 5},
-      {"menu fast forward", {1062}, false, 3},
-      {"menu rewind while playing", {1061}, true, 4},
+      {"rewind", 1061, false, 8000, -2000},
+      {"fast forward", 1062, false, 8000, 3000},
+      {"rewind while playing", 1061, true, 8000, -2000},
+      {"fast forward while playing", 1062, true, 8000, 3000},
+      {"fast forward past the end", 1062, false, 18800, 1200},
   };
   for (const Case& c : cases) {
     if (c.fromPlaying)
-      PlayFrom(8000);
+      PlayFrom(c.fromMs);
     else
-      d().position = 8000;
-    for (uint32_t command : c.press)
-      Command(command);
-    EXPECT_EQ(d().transportState, c.windingState) << c.name;
-    EXPECT_TRUE(w_.Playing()) << c.name;
-    w_.PlayFor(0.3);
-    EXPECT_EQ(d().transportState, c.windingState) << c.name << ": it winds on";
-    for (uint32_t command : c.press)
-      Command(command);
+      d().position = c.fromMs;
+    const int64_t from = c.fromPlaying ? w_.HeardMs() : c.fromMs;
+    const auto stepped = std::chrono::steady_clock::now();
+    Command(c.command);
     EXPECT_EQ(d().transportState, c.fromPlaying ? 1 : 0) << c.name;
     EXPECT_EQ(w_.Playing(), c.fromPlaying) << c.name;
+    if (c.fromPlaying) {
+      EXPECT_EQ(d().playerGlue.Speed(), 1.0) << c.name << ": it plays on at the normal speed";
+      const int64_t moved = w_.HeardMs() - from;
+      EXPECT_GE(moved, c.movedMs - kWoundSlackMs) << c.name;
+      EXPECT_LE(moved, c.movedMs + WoundSlackSinceMs(stepped)) << c.name;
+    } else {
+      EXPECT_NEAR(d().position - from, c.movedMs, kWoundSlackMs) << c.name;
+      const int64_t stopped = d().position;
+      runloop::Main().RunUntilIdle();
+      EXPECT_EQ(stopped, d().position) << c.name << ": it stays where it stepped to";
+    }
     d().StopWithBackStep();
   }
 }
@@ -512,37 +526,22 @@ TEST_F(WindToggleTest, PlayStopAndTheJumpsEndAWind) {
   };
   for (const Case& c : cases) {
     d().position = 8000;
-    Command(1062);
+    d().FastForward();
     ASSERT_EQ(d().transportState, 3) << c.name;
     (d().*c.end)();
     EXPECT_EQ(d().transportState, 0) << c.name;
     EXPECT_FALSE(w_.Playing()) << c.name;
   }
   d().position = 8000;
-  Command(1061);
+  d().Rewind();
   d().Play(false);
   EXPECT_EQ(d().transportState, 1);
   EXPECT_EQ(d().playerGlue.Speed(), 1.0);
-  Command(1061);  // winding again from playing
+  d().Rewind();  // winding again from playing
   EXPECT_EQ(d().transportState, 4);
 }
 
-TEST_F(WindToggleTest, AMenuWindEndsAtTheStartAndAtTheEnd) {
-  struct Case {
-    uint32_t command;
-    int64_t fromMs;
-    int32_t windingState;
-    int64_t endMs;
-  };
-  for (const Case& c : {Case{1061, 1200, 5, 0}, Case{1062, 18800, 3, 20000}}) {
-    d().position = c.fromMs;
-    Command(c.command);
-    ASSERT_EQ(d().transportState, c.windingState) << c.command;
-    w_.PlayWhilePlaying(3.0);
-    EXPECT_EQ(d().transportState, 0) << c.command;
-    EXPECT_FALSE(w_.Playing()) << c.command;
-    EXPECT_EQ(d().position, c.endMs) << c.command;
-  }
+TEST_F(WindToggleTest, AHeldKeysRewindStaysAtTheStartUntilTheRelease) {
   // A held key's rewind stays at the start until the key is released.
   d().position = 1200;
   d().Rewind();

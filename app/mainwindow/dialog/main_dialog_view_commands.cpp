@@ -91,7 +91,8 @@ void MainDialog::WindingButtonCommand(uint32_t command) {
     UpdateTransportButtons();
     return;
   }
-  ToggleWinding(command == static_cast<uint32_t>(kRewindButton));
+  // The menu's item: a command with no release steps as a tap of the button does.
+  StepWinding(command == static_cast<uint32_t>(kRewindButton));
 }
 
 void MainDialog::WindingButtonPressed(uint32_t command) {

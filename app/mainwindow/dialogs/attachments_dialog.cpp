@@ -173,9 +173,9 @@ void AttachmentsDlg::OnCommand(uint32_t command, uint64_t extraDetail) {
 }
 
 void AttachmentsDlg::RemoveSelected() {
-  if (!LMessageBox::ShowWithButtons(GetView(),
-                                    "Are you sure you want to remove the selected attachment(s)?",
-                                    "Remove Attachment(s)", "Remove", "Cancel"))
+  if (!LMessageBox::ConfirmIrreversible(
+          GetView(), "Are you sure you want to remove the selected attachment(s)?",
+          "Remove Attachment(s)", "Remove"))
     return;
   for (int row; (row = GetListFirstSelectedRow(this, kListId)) >= 0;) {
     auto* node = reinterpret_cast<AttachmentNode*>(ListGetItemData(this, kListId, row));
@@ -210,9 +210,9 @@ void AttachmentsDlg::SaveOne(int row) {
   SettingsRegistry::SetUserString("Settings", "SaveAttachmentDir", folder);
   struct stat info {};
   if (stat(target, &info) == 0 &&
-      !LMessageBox::ShowWithButtons(
+      !LMessageBox::ConfirmIrreversible(
           GetView(), "Another file with the same name already exists. Do you want to replace it?",
-          kAttachmentsCaption, "Overwrite", "Cancel"))
+          kAttachmentsCaption, "Overwrite"))
     return;
   (void)CopyOrReplaceFile(node->path, target);  // a failed copy is not reported
 }
@@ -235,8 +235,8 @@ void AttachmentsDlg::SaveSeveral() {
         char question[kPathSize + 64];
         snprintf(question, sizeof question, "%s file already exists. Do you want to replace it?",
                  name);
-        if (!LMessageBox::ShowWithButtons(GetView(), question, kAttachmentsCaption, "Overwrite",
-                                          "Cancel"))
+        if (!LMessageBox::ConfirmIrreversible(GetView(), question, kAttachmentsCaption,
+                                              "Overwrite"))
           return;
       }
       (void)CopyOrReplaceFile(node->path, target);

@@ -134,7 +134,7 @@ TEST_F(AttachmentsDialogTest, SavingSeveralStopsAtACancelledReplaceAndKeepsNames
   folder.ok = true;
   folder.paths = {target};
   appkit::ScriptedAnswers::Get().QueueFilePanelAnswer(folder);
-  AnswerAttachmentAlert(1);  // "Cancel"
+  AnswerAttachmentAlert(0);  // "Cancel", the default
   RunDialog([](LMacWindow& window) {
     ListSelectAll(&window, AttachmentsDlg::kListId);
     window.OnCommand(AttachmentsDlg::kSaveAsId, 0);
@@ -152,8 +152,8 @@ TEST_F(AttachmentsDialogTest, SavingSeveralStopsAtACancelledReplaceAndKeepsNames
   // Answered "Overwrite" the rest is saved, the sender's "../" name inside the chosen folder.
   appkit::ScriptedAnswers::Get().Clear();
   appkit::ScriptedAnswers::Get().QueueFilePanelAnswer(folder);
-  AnswerAttachmentAlert(0);
-  AnswerAttachmentAlert(0);
+  AnswerAttachmentAlert(1);
+  AnswerAttachmentAlert(1);
   RunDialog([](LMacWindow& window) {
     ListSelectAll(&window, AttachmentsDlg::kListId);
     window.OnCommand(AttachmentsDlg::kSaveAsId, 0);
@@ -167,8 +167,8 @@ TEST_F(AttachmentsDialogTest, RemoveAskedAndConfirmedDeletesTheFiles) {
   Attach("keep.txt", 1);
   Attach("drop.txt", 1);
   const std::string dropped = record->attachments.head()->next->path;
-  AnswerAttachmentAlert(1);  // "Cancel" first
-  AnswerAttachmentAlert(0);  // then "Remove"
+  AnswerAttachmentAlert(0);  // "Cancel", the default, first
+  AnswerAttachmentAlert(1);  // then "Remove"
   int rows = -1;
   RunDialog([&](LMacWindow& window) {
     ListSelectOnly(&window, AttachmentsDlg::kListId, 1);
@@ -184,7 +184,7 @@ TEST_F(AttachmentsDialogTest, RemoveAskedAndConfirmedDeletesTheFiles) {
   const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0].messageText, "Remove Attachment(s)");
-  EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Remove", "Cancel"}));
+  EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Cancel", "Remove"}));
 }
 
 TEST_F(AttachmentsDialogTest, AttachFilesCopiesTheChosenFilesIntoTheRecord) {

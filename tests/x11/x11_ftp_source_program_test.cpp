@@ -267,6 +267,35 @@ int64_t NowMs() {
       .count();
 }
 
+// From the running program's main window: Settings > Automatic Incoming, Add, the FTP method,
+// and the server, user "user" and password "secret" typed in. `window` is then the source's
+// properties.
+void OpenNewFtpSource(const Offsets& at, const std::string& hostPort, WindowGeometry* window) {
+  ASSERT_TRUE(WaitForWindow("Tarvel Transcription", window));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Transcription", kProgramWaitMs))
+      << "the main window takes the keyboard";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
+  ASSERT_TRUE(WaitForWindow("Tarvel Settings", window));
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(*window)) << "the settings drawn";
+  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshotOf(*window);
+  ASSERT_TRUE(ClickInWindow(*window, at.incomingTab));
+  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before))
+      << "the settings drawn at the page's size";
+  ASSERT_TRUE(WaitForWindow("Tarvel Settings", window));
+  ASSERT_TRUE(ClickInWindow(*window, at.addButton));
+  ASSERT_TRUE(WaitForWindow("Incoming Source Properties", window));
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Incoming Source Properties", kProgramWaitMs))
+      << "the source's properties take the keyboard";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture(*window)) << "the source's properties drawn";
+  ASSERT_TRUE(ClickInWindow(*window, at.ftpChoice));
+  ASSERT_TRUE(ClickInWindow(*window, at.address));
+  TypeText(hostPort.c_str());
+  ASSERT_TRUE(ClickInWindow(*window, at.user));
+  TypeText("user");
+  ASSERT_TRUE(ClickInWindow(*window, at.password));
+  TypeText("secret");
+}
+
 TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -295,31 +324,7 @@ TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder)
     }
   } stopper{running};
   WindowGeometry window;
-  ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
-  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Transcription", kProgramWaitMs))
-      << "the main window takes the keyboard";
-
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
-  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the settings drawn";
-  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshotOf(window);
-  ASSERT_TRUE(ClickInWindow(window, at.incomingTab));
-  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before))
-      << "the settings drawn at the page's size";
-  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
-  ASSERT_TRUE(ClickInWindow(window, at.addButton));
-  ASSERT_TRUE(WaitForWindow("Incoming Source Properties", &window));
-  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Incoming Source Properties", kProgramWaitMs))
-      << "the source's properties take the keyboard";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the source's properties drawn";
-
-  ASSERT_TRUE(ClickInWindow(window, at.ftpChoice));
-  ASSERT_TRUE(ClickInWindow(window, at.address));
-  TypeText(peer.HostPort().c_str());
-  ASSERT_TRUE(ClickInWindow(window, at.user));
-  TypeText("user");
-  ASSERT_TRUE(ClickInWindow(window, at.password));
-  TypeText("secret");
+  ASSERT_NO_FATAL_FAILURE(OpenNewFtpSource(at, peer.HostPort(), &window));
   ASSERT_TRUE(ClickInWindow(window, at.browse));
 
   WindowGeometry explorer;
@@ -380,29 +385,7 @@ TEST(X11FtpSourceProgramTest, TheConnectionTestOfASilentServerEndsAtEscapeAndCtr
   tarvel::test::ProgramStopper stopper{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
   ASSERT_GT(stopper.pid, 0);
   WindowGeometry window;
-  ASSERT_TRUE(WaitForWindow("Tarvel Transcription", &window));
-  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Tarvel Transcription", kProgramWaitMs))
-      << "the main window takes the keyboard";
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
-  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the settings drawn";
-  const tarvel::test::Screenshot before = tarvel::test::TakeScreenshotOf(window);
-  ASSERT_TRUE(ClickInWindow(window, at.incomingTab));
-  EXPECT_TRUE(tarvel::test::WaitForPictureToChangeAndStand(before))
-      << "the settings drawn at the page's size";
-  ASSERT_TRUE(WaitForWindow("Tarvel Settings", &window));
-  ASSERT_TRUE(ClickInWindow(window, at.addButton));
-  ASSERT_TRUE(WaitForWindow("Incoming Source Properties", &window));
-  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Incoming Source Properties", kProgramWaitMs))
-      << "the source's properties take the keyboard";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(window)) << "the source's properties drawn";
-  ASSERT_TRUE(ClickInWindow(window, at.ftpChoice));
-  ASSERT_TRUE(ClickInWindow(window, at.address));
-  TypeText(silent.HostPort().c_str());
-  ASSERT_TRUE(ClickInWindow(window, at.user));
-  TypeText("user");
-  ASSERT_TRUE(ClickInWindow(window, at.password));
-  TypeText("secret");
+  ASSERT_NO_FATAL_FAILURE(OpenNewFtpSource(at, silent.HostPort(), &window));
 
   // The test waits on the silent server's greeting; Escape ends it, and no report follows.
   ASSERT_TRUE(ClickInWindow(window, at.test));

@@ -24,6 +24,7 @@
 #include "tests/support/loopback_listener_for_testing.h"
 #include "tests/support/misbehaving_ftp_peer_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/tls_peers_for_testing.h"
 #include "tests/support/wait_until.h"
@@ -807,6 +808,44 @@ TEST_F(FtpClientTest, ACancelledConnectionTestEndsWithoutWaitingForTheSilentServ
                 static_cast<long long>(endedMs));
     peer.HangUp();  // lets a test still waiting on the server go, so that the thread can end
     test.join();
+    EXPECT_TRUE(endedAtTheCancel) << "the test still waited for the server after the cancel";
+    EXPECT_EQ(result, kResultCancelled);
+    EXPECT_EQ(wait.messages.load(), 0);
+  }
+  NetworkServices::Install(nullptr);
+}
+
+// A server that logs the user on and then answers nothing more: a cancel at the folder change (and
+// at the first command after log-on when there is no folder) ends the test at once, although the
+// reply's time limit is far longer than the test waits.
+TEST_F(FtpClientTest, ACancelledConnectionTestEndsWhileTheServerIsSilentAfterLogOn) {
+  FtpTimeouts timeouts;
+  timeouts.connectMs = timeouts.handshakeMs = timeouts.replyLineMs = 10 * kPatientMsForTesting;
+  auto restore = SetFtpTimeoutsForTesting(timeouts);
+  NetworkServices::Install(&TransferNetworkServices::Instance());
+  for (const char* folder : {"/in", ""}) {
+    SCOPED_TRACE(folder[0] ? "silent at CWD" : "silent after log-on without a folder");
+    auto peer = std::make_unique<ScriptedFtpPeerForTesting>(
+        std::vector<std::string>{"220 ready", "331 password please", "230 logged on"});
+    FtpSettings settings;
+    settings.server.Copy(peer->HostPort().c_str());
+    settings.user.Copy("user");
+    settings.password.Copy("secret");
+    settings.folder.Copy(folder);
+    CancelFromTestThread wait;
+    std::atomic<bool> ended{false};
+    int result = -1;
+    std::thread test([&] {
+      result = NetworkServices::Get().FtpUploadTest(&wait, settings);
+      ended.store(true);
+    });
+    const char* silentAt = folder[0] ? "CWD" : "PWD";
+    const bool reached = WaitUntil([&] { return peer.Received(silentAt) && peer.Received("PASS"); },
+                                   kPatientMsForTesting);
+    wait.cancelled.store(true);
+    const bool endedAtTheCancel = WaitUntil([&] { return ended.load(); }, kPatientMsForTesting);
+    test.join();
+    ASSERT_TRUE(reached) << "the test never sent " << silentAt << " after logging on";
     EXPECT_TRUE(endedAtTheCancel) << "the test still waited for the server after the cancel";
     EXPECT_EQ(result, kResultCancelled);
     EXPECT_EQ(wait.messages.load(), 0);

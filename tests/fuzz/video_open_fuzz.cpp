@@ -16,6 +16,7 @@
 #include "platform/testing/scoped_restore.h"
 #include "tests/fuzz/fuzz_temp_folder.h"
 #include "tests/fuzz/sound_source_fuzzing.h"
+#include "tests/support/fake_memory_measures.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/channel_layout_source.h"
 #include "video/media/ffmpeg_channel_layouts.h"
@@ -28,11 +29,11 @@ namespace {
 constexpr const char* kExtensions[] = {".mp4", ".avi", ".mkv", ".vob", ".rm", ".mov", ".txt"};
 constexpr uint64_t kStereoLayout = 3;  // front left and right
 
-// Once per process: FFmpeg quiet and its decoders on the fewest threads (two decoders counted as
-// open elsewhere, the road of a busy program): its log and its thread start-ups cost more than
-// the small inputs' decoding. The settings and caches in the fuzz folder, and a component install
-// that fails at once (the maker's hosts on a closed port, a lock of this process) instead of
-// downloading.
+// Once per process: FFmpeg quiet and its decoders on one thread each (512 MiB of free memory,
+// the road of a machine short of memory): its log and its decoding threads' start-ups and
+// contexts cost far more than the small inputs' decoding. The settings and caches in the fuzz
+// folder, and a component install that fails at once (the maker's hosts on a closed port, a lock of
+// this process) instead of downloading.
 void SetUpOnce() {
   static const bool done = [] {
     setenv("XDG_CONFIG_HOME", FuzzTempFolder().c_str(), 1);
@@ -44,7 +45,7 @@ void SetUpOnce() {
     const ffmpeg::Api& api = FfmpegLibrary::Instance()->api;
     if (api.av_log_set_level)
       api.av_log_set_level(AV_LOG_QUIET);
-    AddFfmpegOpenCodecs(2);
+    static FakeMemoryMeasures memory(512ull << 20);
     return true;
   }();
   (void)done;

@@ -127,8 +127,7 @@ void CheckScreens(X11Connection& connection) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A connection of its own for each input: it looks the window manager up once.
-  std::unique_ptr<X11Connection> connection = X11Connection::Open(nullptr);
+  static const std::unique_ptr<X11Connection> connection = X11Connection::Open(nullptr);
   if (!connection) {
     fprintf(stderr, "x11_properties_fuzz needs an X server (DISPLAY)\n");
     abort();
@@ -136,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputReader input(data, size);
   CheckOfferedName(*connection, input);
   SetWindowManagerProperties(*connection, input);
+  // The root's property changes come back as events, which make the connection look the window
+  // manager up again, as when a window manager starts or changes what it supports.
+  XSync(connection->XDisplay(), False);
+  connection->DispatchPendingEvents();
   CheckScreens(*connection);
   return 0;
 }

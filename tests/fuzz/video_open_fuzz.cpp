@@ -2,8 +2,10 @@
 // the picture and the sound (the codec components stay out of reach: their installs fail at once),
 // the sound is remixed to stereo by its channel layout and read, a few pictures are decoded; then
 // the frame index is built by reading every packet and the preview's reader opens the file with
-// it, decodes, seeks through the index and decodes again. The first byte picks the file's
-// extension (the reader seeks by byte in some); the rest is the file.
+// it, decodes, seeks through the index and decodes again. The first byte's low four bits pick the
+// file's extension (the reader seeks by byte in some), its next two bits hide FFmpeg's decoder of
+// AC-3, AAC or AMR-NB, whose sound then goes to the codec component (our stand-in tool beside the
+// target); the rest is the file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/channel_layout_source.h"
 #include "video/media/ffmpeg_channel_layouts.h"
+#include "video/media/ffmpeg_decoder_setup.h"
 #include "video/open/media_open.h"
 #include "video/open/video_frame_index_builder.h"
 #include "video/source/video_frame.h"
@@ -27,6 +30,8 @@
 namespace {
 
 constexpr const char* kExtensions[] = {".mp4", ".avi", ".mkv", ".vob", ".rm", ".mov", ".txt"};
+constexpr AVCodecID kHiddenDecoders[] = {AV_CODEC_ID_NONE, AV_CODEC_ID_AC3, AV_CODEC_ID_AAC,
+                                         AV_CODEC_ID_AMR_NB};
 constexpr uint64_t kStereoLayout = 3;  // front left and right
 
 // Once per process: FFmpeg quiet and its decoders on one thread each (512 MiB of free memory,
@@ -81,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   SetUpOnce();
-  const char* extension = kExtensions[data[0] % (sizeof kExtensions / sizeof *kExtensions)];
+  const char* extension =
+      kExtensions[(data[0] & 0x0f) % (sizeof kExtensions / sizeof *kExtensions)];
+  HideFfmpegDecoderForTesting(kHiddenDecoders[data[0] >> 4 & 3]);
   const std::string path =
       WriteFuzzFile((std::string("input") + extension).c_str(), data + 1, size - 1);
 

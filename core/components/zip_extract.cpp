@@ -28,8 +28,8 @@ constexpr uint32_t kTypeFolder = 0040000;
 constexpr uint32_t kTypeLink = 0120000;
 constexpr uint32_t kAnyExecuteBits = 0111;
 
-// What the directory walk gathers: every name (folder names without their final "/"), the names
-// of the symbolic links, and the bytes the archive unpacks to.
+// What the directory walk gathers: every name as it lands on the disk (see DropEmptyAndDotParts),
+// the names of the symbolic links, and the bytes the archive unpacks to.
 struct ArchiveListing {
   LStringList names;
   LStringList links;
@@ -42,6 +42,26 @@ bool Contains(const LStringList& list, const char* name) {
       return true;
   }
   return false;
+}
+
+// Drops the empty and "." parts of `name` in place ("./a//b/" becomes "a/b"): the unpacked item's
+// path below the folder, so that two spellings of one item, or of a path below a link, compare
+// equal.
+void DropEmptyAndDotParts(char* name) {
+  char* out = name;
+  for (const char* part = name; *part;) {
+    const size_t length = strcspn(part, "/");
+    if (length > 0 && !(length == 1 && part[0] == '.')) {
+      if (out != name)
+        *out++ = '/';
+      memmove(out, part, length);
+      out += length;
+    }
+    part += length;
+    if (*part == '/')
+      ++part;
+  }
+  *out = 0;
 }
 
 bool AcceptEntry(void* context, const ZipEntry& entry) {
@@ -57,10 +77,11 @@ bool AcceptEntry(void* context, const ZipEntry& entry) {
   char name[kPathSize];
   if (CopyBounded(name, entry.name, sizeof name) >= sizeof name)
     return false;
-  size_t length = strlen(name);
-  while (length > 0 && name[length - 1] == '/')
-    name[--length] = 0;
-  if (length == 0 || Contains(listing->names, name))
+  DropEmptyAndDotParts(name);
+  // A folder entry "./" names the unpacking folder itself; a file or a link may not.
+  if (name[0] == 0)
+    return type != kTypeRegular && type != kTypeLink;
+  if (Contains(listing->names, name))
     return false;
   listing->names.Add(name);
   if (type == kTypeLink)
@@ -165,11 +186,13 @@ bool IsSafeZipEntryName(const char* name, uint32_t nameLength) {
   return true;
 }
 
-bool ExtractZipToFolder(const char* zipPath, const char* folder) {
-  if (!zipPath || !folder || !folder[0])
-    return false;
+bool ZipArchiveEntriesAreSafe(const char* zipPath) {
   ArchiveListing listing;
-  if (!ZipDirectory::ParseFile(zipPath, AcceptEntry, &listing) || !NothingBelowLinks(listing))
+  return ZipDirectory::ParseFile(zipPath, AcceptEntry, &listing) && NothingBelowLinks(listing);
+}
+
+bool ExtractZipToFolder(const char* zipPath, const char* folder) {
+  if (!zipPath || !folder || !folder[0] || !ZipArchiveEntriesAreSafe(zipPath))
     return false;
   if (!FileExists(folder))
     (void)CreateFolderPath(folder);  // a failure shows when the folder is used

@@ -24,6 +24,10 @@ inline constexpr uint64_t kMaxUnpackedBytes = 4ULL << 30;
 // ".." component, no backslash, no control character or NUL.
 bool IsSafeZipEntryName(const char* name, uint32_t nameLength);
 
+// Whether the directory of the archive at `zipPath` passes the entry checks described above (the
+// first step of ExtractZipToFolder); false also when it cannot be read.
+[[nodiscard]] bool ZipArchiveEntriesAreSafe(const char* zipPath);
+
 // Unpacks the archive at `zipPath` into `folder` (made when missing) as described above. True when
 // the unzip tool succeeded and every check passed.
 [[nodiscard]] bool ExtractZipToFolder(const char* zipPath, const char* folder);

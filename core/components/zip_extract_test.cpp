@@ -106,6 +106,61 @@ TEST_F(ZipExtractTest, RefusesWritesThroughLinksAndDuplicates) {
   EXPECT_FALSE(ExtractZipToFolder(zip_.c_str(), target_.c_str()));
 }
 
+TEST(ZipArchiveEntriesTest, AnItemBelowALinkOrTwiceIsRefusedHoweverItsNameIsSpelt) {
+  struct Entry {
+    const char* name;
+    uint32_t mode;
+  };
+  struct Case {
+    const char* what;
+    Entry first;
+    Entry second;
+    bool safe;
+  } cases[] = {
+      {"below a link",
+       {"l", ZipWriterForTesting::kLink},
+       {"./l/x", ZipWriterForTesting::kFile},
+       false},
+      {"below a dotted link",
+       {"./l", ZipWriterForTesting::kLink},
+       {"l/x", ZipWriterForTesting::kFile},
+       false},
+      {"doubled slash",
+       {"l", ZipWriterForTesting::kLink},
+       {"l//x", ZipWriterForTesting::kFile},
+       false},
+      {"twice", {"a", ZipWriterForTesting::kFile}, {"./a", ZipWriterForTesting::kFile}, false},
+      {"twice inside",
+       {"d/a", ZipWriterForTesting::kFile},
+       {"d/./a", ZipWriterForTesting::kFile},
+       false},
+      {"the folder itself",
+       {"a", ZipWriterForTesting::kFile},
+       {"./", ZipWriterForTesting::kFolder},
+       true},
+      {"a file named the folder",
+       {"a", ZipWriterForTesting::kFile},
+       {".", ZipWriterForTesting::kFile},
+       false},
+      {"beside a link",
+       {"./l", ZipWriterForTesting::kLink},
+       {"./lx", ZipWriterForTesting::kFile},
+       true},
+      {"a folder spelt two ways",
+       {"d/", ZipWriterForTesting::kFolder},
+       {"./d/a", ZipWriterForTesting::kFile},
+       true},
+  };
+  const std::string zipPath = TempPath("entries.zip");
+  for (const Case& c : cases) {
+    ZipWriterForTesting zip;
+    zip.Add(c.first.name, "d", c.first.mode);
+    zip.Add(c.second.name, "", c.second.mode);
+    ASSERT_TRUE(zip.WriteTo(zipPath));
+    EXPECT_EQ(c.safe, ZipArchiveEntriesAreSafe(zipPath.c_str())) << c.what;
+  }
+}
+
 TEST(ZipEntryNameTest, Names) {
   struct Case {
     const char* name;

@@ -106,8 +106,10 @@ bool SharedSettings::SetValue(const char* section, const char* key, const char* 
   XmlNode root;
   root.preserveSpace = 1;
   char error[XmlDocument::kErrorSize];
-  // A file that is there but cannot be read is left alone rather than replaced by one value.
-  if (XmlDocument::LoadFile(&root, nullptr, path, error) != 0 && FileExists(path))
+  // A file that is there but cannot be read, or only in part (a syntax error), is left alone
+  // rather than replaced by what could be read of it and one value.
+  const int loaded = XmlDocument::LoadFile(&root, nullptr, path, error);
+  if ((loaded != 0 || error[0]) && FileExists(path))
     return false;
   XmlNode* keyNode = FindOrAppend(*FindOrAppend(root, section), key);
   keyNode->attributes.Insert(kValueAttribute,

@@ -55,4 +55,17 @@ TEST_F(SharedSettingsTest, ValuesAreElementsPerSectionAndKey) {
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "private when it lives in the user's folder";
 }
 
+TEST_F(SharedSettingsTest, AFileWithASyntaxErrorIsLeftAsItIs) {
+  const char* const damaged[] = {
+      "<Updates>\n  <LastCheck value=\"2026-01-02\"/:\n  <Channel value/\"stable>\n</Updates>\n",
+      "<Updates>\n  <LastCheck value=\"1\"/>\n</Licence>\n",
+      "<Updates>\n  <LastCheck value=\"1\"/>\n<Licence <Key value=\"2\"/>\n</Licence>\n",
+  };
+  for (const char* text : damaged) {
+    std::ofstream(path_, std::ios::trunc) << text;
+    EXPECT_FALSE(SharedSettings::SetValue("Updates", "LastCheck", "2")) << text;
+    EXPECT_EQ(ReadFileText(path_), text);
+  }
+}
+
 }  // namespace

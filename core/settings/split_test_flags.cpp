@@ -166,6 +166,10 @@ bool SplitTest::IsVariantDecided(const char* nameA, const char* nameB) {
 
 void SplitTest::ReadDecisions(LLongString& out) {
   SettingsRegistry::GetStringLong(kSettingsCurrentUser, kSettingsKey, kSettingsName, "", out);
+  // The decisions are text. A stored value with a NUL byte (a damaged file) counts up to it, so
+  // that a decision appended to it is stored where it is read again.
+  if (out.length != strlen(out.c_str()))
+    out.AssignCString(out.c_str());
 }
 
 ScopedRestore SplitTest::SetRandomSourceForTesting(int32_t (*source)()) {

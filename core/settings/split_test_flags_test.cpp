@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "core/settings/settings_registry.h"
+#include "platform/prefs/preferences.h"
 #include "platform/testing/scoped_restore.h"
 
 namespace {
@@ -46,6 +50,28 @@ TEST_F(SplitTestTest, FourCharacterTestStoresNameOrRaisedNameAndKeepsIt) {
     EXPECT_TRUE(SplitTest::IsOn("Cigj"));
   }
   EXPECT_EQ(Decisions(), "TltqCigj") << "decided tests draw no more";
+  EXPECT_EQ(gDraws, 1);
+}
+
+TEST_F(SplitTestTest, DecisionsStoredAfterANulByteAreKept) {
+  // A damaged settings file: the stored decisions hold a NUL byte, after it text that is not read.
+  const std::string path = prefs::DomainFilePath(prefs::kApplicationDomain);
+  (void)mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+  const std::string text = std::string("Software/SVar=Bf6w") + '\0' + "Tltq\n";
+  const std::string fresh = path + ".new";  // a new file under the name, which is read afresh
+  FILE* file = fopen(fresh.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fwrite(text.data(), 1, text.size(), file), text.size());
+  ASSERT_EQ(fclose(file), 0);
+  ASSERT_EQ(rename(fresh.c_str(), path.c_str()), 0);
+  ASSERT_EQ(Decisions(), "Bf6w");
+
+  gWord = 0b01;  // on, then off were it drawn again
+  EXPECT_FALSE(SplitTest::IsDecided("Tlte")) << "nothing after the NUL byte counts";
+  EXPECT_TRUE(SplitTest::IsOn("Cigj"));
+  EXPECT_TRUE(SplitTest::IsOn("Cigj"));
+  EXPECT_TRUE(SplitTest::IsDecided("Cigj"));
+  EXPECT_EQ(Decisions(), "Bf6wCigj");
   EXPECT_EQ(gDraws, 1);
 }
 

@@ -9,17 +9,13 @@
 // frame so that a process reading it gets each frame as it is decoded. Exit status 0, or 1 on bad
 // arguments, a file that is not AMR-NB, or I/O errors.
 
-#include <opencore-amrnb/interf_dec.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "amr_stream_decode.h"
 
-// Speech bytes of frame types 0-8; the other types carry none.
-constexpr unsigned char kSpeechBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
-constexpr int kFrameSamples = 160;
+namespace {
 
 FILE* OpenStream(const char* name, const char* mode, FILE* standard) {
   return strcmp(name, "-") == 0 ? standard : fopen(name, mode);
@@ -40,26 +36,10 @@ int main(int argc, char** argv) {
     perror(argv[0]);
     return 1;
   }
-  char header[6];
-  if (fread(header, 1, sizeof header, in) != sizeof header || memcmp(header, "#!AMR\n", 6) != 0) {
+  const AmrDecodeResult result = DecodeAmrStream(in, out);
+  if (result == AmrDecodeResult::kNotAmr)
     fprintf(stderr, "%s: not an AMR-NB file\n", argv[0]);
-    return 1;
-  }
-  void* decoder = Decoder_Interface_init();
-  if (!decoder)
-    return 1;
-  bool ok = true;
-  unsigned char frame[32];
-  short samples[kFrameSamples];
-  while (ok && fread(frame, 1, 1, in) == 1) {
-    size_t speech = kSpeechBytes[frame[0] >> 3 & 15];
-    if (fread(frame + 1, 1, speech, in) != speech)
-      break;  // a cut last frame is dropped
-    Decoder_Interface_Decode(decoder, frame, samples, 0);
-    ok = fwrite(samples, sizeof(short), kFrameSamples, out) == kFrameSamples && fflush(out) == 0;
-  }
-  Decoder_Interface_exit(decoder);
-  ok = ok && !ferror(in) && fflush(out) == 0;
+  bool ok = result == AmrDecodeResult::kDecoded;
   if (out != stdout)
     ok = fclose(out) == 0 && ok;
   return ok ? 0 : 1;

@@ -840,10 +840,11 @@ TEST_F(FtpClientTest, ACancelledConnectionTestEndsWhileTheServerIsSilentAfterLog
       ended.store(true);
     });
     const char* silentAt = folder[0] ? "CWD" : "PWD";
-    const bool reached = WaitUntil([&] { return peer.Received(silentAt) && peer.Received("PASS"); },
-                                   kPatientMsForTesting);
+    const bool reached = WaitUntil(
+        [&] { return peer->Received(silentAt) && peer->Received("PASS"); }, kPatientMsForTesting);
     wait.cancelled.store(true);
     const bool endedAtTheCancel = WaitUntil([&] { return ended.load(); }, kPatientMsForTesting);
+    peer.reset();  // closes the connection, so that a test still waiting on the server can end
     test.join();
     ASSERT_TRUE(reached) << "the test never sent " << silentAt << " after logging on";
     EXPECT_TRUE(endedAtTheCancel) << "the test still waited for the server after the cancel";

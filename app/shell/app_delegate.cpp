@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "app/crash/run_marker.h"
 #include "app/mainwindow/chrome/main_window_shell.h"
@@ -265,10 +267,11 @@ bool LAppDelegate::TakeQuitKeyOverProgressWindow(const appkit::Event& event) {
   appkit::Application& app = appkit::Application::Shared();
   if (!IsProgressTaskWindow(app.ModalWindow()))
     return false;
-  appkit::Menu* menu = app.MainMenu();
-  const appkit::MenuItem* quit =
-      menu ? LCocoaMenuImpl::findFirstItem(menu, int(kCommandQuit)) : nullptr;
-  if (!quit || !quit->MatchesKeyEquivalent(event))
+  // Quit stands in more than one menu (the application's and File), not each with the key.
+  std::vector<appkit::MenuItem*> quitItems;
+  LCocoaMenuImpl::findItems(app.MainMenu(), int(kCommandQuit), &quitItems);
+  if (std::none_of(quitItems.begin(), quitItems.end(),
+                   [&](const appkit::MenuItem* quit) { return quit->MatchesKeyEquivalent(event); }))
     return false;
   userQuitPending_ = true;
   QuitOnSignal();

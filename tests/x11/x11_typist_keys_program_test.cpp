@@ -503,6 +503,9 @@ TEST_F(X11TypistKeysProgramTest, TheTransportRowShowsWhatPlaysWithGlyphsOfOneHei
     EXPECT_NEAR(heights[0], heights[i], 1) << "the glyph of " << kTransportButtonIds[i];
   }
 
+  // Far enough from the start that the wind below has room to run however fast the test goes.
+  window.position = 30000;
+  window.RefreshPositionDisplay();
   const gfx::Point play = program.ControlPixel(kPlayButtonId);
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(play.x, play.y));
   ASSERT_TRUE(RunLoopUntil([&] { return program.Playing(); }, kTypistWaitMs));

@@ -14,6 +14,10 @@
 
 namespace {
 
+// What the program's texts must never say on Linux, where the user has a file manager, Settings
+// and the Ctrl key: the words the test searches the built program for, never shown to a user.
+constexpr const char* kMacOnlyWords[] = {"Finder", "Siri", "OS X", "macOS", "Command+", "Cmd-"};
+
 // A name in the code (the sanitizers keep the names of globals among the data), not a text: one
 // identifier longer than `word`.
 bool IsCodeName(const std::string& text, const std::string& word) {
@@ -48,7 +52,7 @@ TEST(ProgramTextsTest, NoTextNamesTheMacsPlacesOrKeys) {
   const std::string bytes = tarvel::test::ReadFileText(data);
   ASSERT_NE(std::string::npos, bytes.find("Open default word processor document"))
       << "the program's texts are in what was read";
-  for (const char* word : {"Finder", "Siri", "OS X", "macOS", "Command+", "Cmd-"})
+  for (const char* word : kMacOnlyWords)
     EXPECT_EQ(std::vector<std::string>{}, TextsHolding(bytes, word)) << word;
 }
 

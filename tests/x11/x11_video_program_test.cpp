@@ -414,22 +414,50 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   EXPECT_EQ("", CachedWavs()) << "no temporary sound file is left";
 }
 
-// The box of the pixels of clip colour `c` inside `window` on `shot`; empty (right < left) when
-// none shows.
+// The box of the picture of clip colour `c` inside `window` on `shot`; empty (right < left) when
+// none shows. The window's own controls may hold a few pixels of a clip colour too (the sliders'
+// blue is clip colour 8), so the box is the solid run of the colour through the middle of its
+// pixels, which lies in the picture: they are nearly all the picture's.
 struct ColourBox {
   int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
   bool operator==(const ColourBox&) const = default;
 };
 ColourBox BoxOfColour(const tarvel::test::Screenshot& shot, const WindowGeometry& window, int c) {
-  ColourBox box;
-  for (int y = std::max(window.y, 0); y < window.y + window.height && y < shot.height; ++y)
-    for (int x = std::max(window.x, 0); x < window.x + window.width && x < shot.width; ++x)
+  const int x0 = std::max(window.x, 0), x1 = std::min(window.x + window.width, shot.width);
+  const int y0 = std::max(window.y, 0), y1 = std::min(window.y + window.height, shot.height);
+  std::vector<int> columns(std::max(x1 - x0, 0)), rows(std::max(y1 - y0, 0));
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
       if (ColourAt(shot, x, y) == c) {
-        box.left = std::min(box.left, x);
-        box.right = std::max(box.right, x);
-        box.top = std::min(box.top, y);
-        box.bottom = std::max(box.bottom, y);
+        ++columns[x - x0];
+        ++rows[y - y0];
+        ++count;
       }
+  ColourBox box;
+  if (count == 0)
+    return box;
+  // The median column and row.
+  const auto median = [count](const std::vector<int>& counts, int origin) {
+    int seen = 0;
+    for (size_t i = 0; i < counts.size(); ++i)
+      if ((seen += counts[i]) * 2 >= count)
+        return origin + static_cast<int>(i);
+    return origin;
+  };
+  const int mx = median(columns, x0), my = median(rows, y0);
+  if (ColourAt(shot, mx, my) != c)
+    return box;
+  box.left = box.right = mx;
+  box.top = box.bottom = my;
+  while (box.left > x0 && ColourAt(shot, box.left - 1, my) == c)
+    --box.left;
+  while (box.right + 1 < x1 && ColourAt(shot, box.right + 1, my) == c)
+    ++box.right;
+  while (box.top > y0 && ColourAt(shot, mx, box.top - 1) == c)
+    --box.top;
+  while (box.bottom + 1 < y1 && ColourAt(shot, mx, box.bottom + 1) == c)
+    ++box.bottom;
   return box;
 }
 
@@ -500,14 +528,20 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
       RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
   EXPECT_TRUE(
       RunLoopUntil([&] { return ShownColour(program, &pixels) == standing; }, kProgramWaitMs))
-      << "the pane shows where the preview stood, not "
-      << ColourName(ShownColour(program, &pixels));
+      << "the pane shows where the preview stood, " << ColourName(standing) << ", not "
+      << ColourName(ShownColour(program, &pixels)) << "; the main window had stood on "
+      << ColourName(stopped);
   RunLoopFor(1000);
   const tarvel::test::Screenshot after = tarvel::test::TakeScreenshot();
   ASSERT_FALSE(after.Empty());
   SaveScreenshot("preview-main-after.png");
-  EXPECT_TRUE(BoxOfColour(after, program, standing) == pane)
-      << "the pane's picture keeps its place and size";
+  const ColourBox box = BoxOfColour(after, program, standing);
+  EXPECT_TRUE(box == pane) << "the pane's picture keeps its place and size: " << ColourName(stopped)
+                           << " stood at " << pane.left << "," << pane.top << "-" << pane.right
+                           << "," << pane.bottom << ", " << ColourName(standing) << " stands at "
+                           << box.left << "," << box.top << "-" << box.right << "," << box.bottom
+                           << " with " << ColourName(ColourIn(after, program, &pixels))
+                           << " shown most";
   // Right of the time text, which shows the position.
   int differs = -1;
   EXPECT_TRUE(

@@ -22,7 +22,6 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/loopback_listener_for_testing.h"
-#include "tests/support/misbehaving_ftp_peer_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -668,18 +667,19 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
     FtpTestReport::Outcome outcome;
   };
   std::unique_ptr<PyFtpPeerForTesting> pyPeer;
-  std::unique_ptr<MisbehavingFtpPeerForTesting> badPeer;
+  std::unique_ptr<ScriptedFtpPeerForTesting> badPeer;
   const Case cases[] = {
       {"a server that accepts and never greets",
        [&](FtpSettings*) {
-         badPeer = std::make_unique<MisbehavingFtpPeerForTesting>("", "");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>();
          return badPeer->HostPort();
        },
        {"is OK.", "\" sent no greeting within 10 seconds."},
        FtpTestReport::kLogonFailed},
       {"a greeting that refuses",
        [&](FtpSettings*) {
-         badPeer = std::make_unique<MisbehavingFtpPeerForTesting>("421 Too many users\r\n", "");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>(
+             std::vector<std::string>{"421 Too many users"});
          return badPeer->HostPort();
        },
        {"\" refused the connection. The server said: 421 Too many users"},
@@ -687,8 +687,8 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
       {"a TLS handshake that stalls after 234",
        [&](FtpSettings* settings) {
          settings->secure = true;
-         badPeer =
-             std::make_unique<MisbehavingFtpPeerForTesting>("220 ready\r\n", "234 go ahead\r\n");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>(
+             std::vector<std::string>{"220 ready", "234 go ahead"});
          return badPeer->HostPort();
        },
        {"TLS refused: the TLS handshake with server \"", "\" did not finish within 2 seconds."},
@@ -780,9 +780,10 @@ TEST_F(FtpClientTest, ACancelledConnectionTestEndsWithoutWaitingForTheSilentServ
   timeouts.connectMs = timeouts.handshakeMs = timeouts.replyLineMs = 10 * kPatientMsForTesting;
   auto restore = SetFtpTimeoutsForTesting(timeouts);
   NetworkServices::Install(&TransferNetworkServices::Instance());
-  for (const char* greeting : {"", "220 ready\r\n"}) {
-    SCOPED_TRACE(greeting[0] ? "silent after the greeting" : "never greets");
-    MisbehavingFtpPeerForTesting peer(greeting, "");
+  for (const bool greets : {false, true}) {
+    SCOPED_TRACE(greets ? "silent after the greeting" : "never greets");
+    ScriptedFtpPeerForTesting peer(greets ? std::vector<std::string>{"220 ready"}
+                                          : std::vector<std::string>{});
     FtpSettings settings;
     settings.server.Copy(peer.HostPort().c_str());
     settings.user.Copy("user");
@@ -802,7 +803,7 @@ TEST_F(FtpClientTest, ACancelledConnectionTestEndsWithoutWaitingForTheSilentServ
     const auto endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - cancelledAt)
                              .count();
-    RecordProperty(std::string("cancel_ms_") + (greeting[0] ? "after_greeting" : "no_greeting"),
+    RecordProperty(std::string("cancel_ms_") + (greets ? "after_greeting" : "no_greeting"),
                    std::to_string(endedMs));
     std::printf("connection test ended %lld ms after the cancel\n",
                 static_cast<long long>(endedMs));

@@ -299,11 +299,10 @@ TEST_F(FtpClientTest, ATricklingGreetingAndAStalledHandshakeEndWithinTheirTimeOu
   timeouts.handshakeMs = 1500;
   auto restore = SetFtpTimeoutsForTesting(timeouts);
   LoopbackListenerForTesting listener;
-  std::atomic<bool> authAnswered{false};
   std::atomic<bool> done{false};
-  // First connection: the 19-byte greeting, a byte every 250 ms (each within the line's time-out,
-  // the whole line not). Second: a prompt greeting, "234" to AUTH TLS, then nothing.
-  std::thread peer([&] {
+  // The trickler: the 19-byte greeting, a byte every 250 ms (each within the line's time-out, the
+  // whole line not).
+  std::thread trickler([&] {
     const int trickled = listener.Accept();
     for (char c : std::string("220 Service ready\r\n")) {
       if (done.load() || send(trickled, &c, 1, MSG_NOSIGNAL) != 1)
@@ -311,21 +310,9 @@ TEST_F(FtpClientTest, ATricklingGreetingAndAStalledHandshakeEndWithinTheirTimeOu
       usleep(250000);
     }
     close(trickled);
-    const int stalled = listener.Accept();
-    (void)!write(stalled, "220 ready\r\n", 11);
-    char command[64] = {};
-    for (size_t got = 0; got < sizeof command - 1 && !strstr(command, "\r\n");) {
-      const ssize_t n = read(stalled, command + got, sizeof command - 1 - got);
-      if (n <= 0)
-        break;
-      got += size_t(n);
-    }
-    (void)!write(stalled, "234 go ahead\r\n", 15);
-    authAnswered.store(true);
-    while (!done.load())
-      usleep(20000);
-    close(stalled);
   });
+  // The staller: a prompt greeting, "234" to AUTH TLS, then nothing.
+  ScriptedFtpPeerForTesting staller({"220 ready", "234 go ahead"});
   {
     NetSocket socket;
     ASSERT_EQ(socket.ConnectAddress(&wait_, "127.0.0.1", listener.Address(), 5000), kResultDone);
@@ -337,24 +324,24 @@ TEST_F(FtpClientTest, ATricklingGreetingAndAStalledHandshakeEndWithinTheirTimeOu
   {
     class CancelledAfterAuth : public RecordingWaitForTesting {
      public:
-      explicit CancelledAfterAuth(std::atomic<bool>* answered) : answered_(answered) {}
+      explicit CancelledAfterAuth(ScriptedFtpPeerForTesting* peer) : peer_(peer) {}
       // Asked to stop only after the peer answered AUTH TLS: the stop reaches the handshake.
-      bool IsCancelled() override { return answered_->load() && ++polls_ > 3; }
+      bool IsCancelled() override { return peer_->Received("AUTH TLS") && ++polls_ > 3; }
 
      private:
-      std::atomic<bool>* answered_;
+      ScriptedFtpPeerForTesting* peer_;
       int polls_ = 0;
-    } wait(&authAnswered);
+    } wait(&staller);
     timeouts.handshakeMs = kPatientMsForTesting;
     auto patient = SetFtpTimeoutsForTesting(timeouts);
     NetSocket socket;
-    const std::string server = listener.HostPort();
+    const std::string server = staller.HostPort();
     EXPECT_EQ(FtpClient::Logon(&wait, &socket, server.c_str(), "user", "secret", true, false),
               kResultCancelled);
-    EXPECT_TRUE(authAnswered.load());
+    EXPECT_TRUE(staller.Received("AUTH TLS"));
   }
   done.store(true);
-  peer.join();
+  trickler.join();
 }
 
 TEST_F(FtpClientTest, RefusedProtectionGivesTheMessageAndNoTransfer) {

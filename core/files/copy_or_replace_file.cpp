@@ -56,24 +56,37 @@ void CopyExtendedAttributes(int from, int to) {
   }
 }
 
-}  // namespace
-
-bool CopyOrReplaceFile(const char* source, const char* destination) {
+// The copy; `mode` is the copy's permission bits, or -1 for the source's own.
+bool CopyWithMode(const char* source, const char* destination, int mode) {
   int from = open(source, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (from == -1)
     return false;
   struct stat info;
+  if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(from);
+    return false;
+  }
+  const mode_t bits = (mode < 0 ? info.st_mode : mode_t(mode)) & kCopiedModeBits;
   ReplacementFile copy;
-  bool ok = fstat(from, &info) == 0 && S_ISREG(info.st_mode) &&
-            copy.Create(destination, info.st_mode & kCopiedModeBits) && CopyData(from, copy.Fd());
+  bool ok = copy.Create(destination, bits) && CopyData(from, copy.Fd());
   if (ok) {
     CopyExtendedAttributes(from, copy.Fd());
-    // Attributes may carry an access list that changes the mode; the source's bits win.
-    fchmod(copy.Fd(), info.st_mode & kCopiedModeBits);
+    // Attributes may carry an access list that changes the mode; the chosen bits win.
+    fchmod(copy.Fd(), bits);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     futimens(copy.Fd(), times);
     ok = copy.Commit();
   }
   close(from);
   return ok;
+}
+
+}  // namespace
+
+bool CopyOrReplaceFile(const char* source, const char* destination) {
+  return CopyWithMode(source, destination, -1);
+}
+
+bool CopyOrReplaceFileWithMode(const char* source, const char* destination, mode_t mode) {
+  return CopyWithMode(source, destination, int(mode));
 }

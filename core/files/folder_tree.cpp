@@ -50,8 +50,9 @@ bool DeleteFolder(const char* path, DeleteMode mode) {
   return rmdir(path) == 0;
 }
 
-// Copies the tree; `root` is null when every existing file is replaced.
-void CopyTree(const char* root, const char* source, const char* destination) {
+// Copies the tree; `root` is null when every existing file is replaced. The copies get `fileMode`,
+// or their source's mode when it is -1.
+void CopyTree(const char* root, const char* source, const char* destination, int fileMode) {
   if (!IsRealFolder(source))
     return;
   if (!IsRealFolder(destination) && !CreateFolderPath(destination))
@@ -72,7 +73,7 @@ void CopyTree(const char* root, const char* source, const char* destination) {
     if (S_ISDIR(info.st_mode)) {
       mkdir(to, kTreeFolderMode);
       if (IsRealFolder(to))
-        CopyTree(root, from, to);
+        CopyTree(root, from, to, fileMode);
     } else if (S_ISREG(info.st_mode)) {
       if (root && FileExists(to)) {
         size_t rootLength = strlen(root);
@@ -85,7 +86,8 @@ void CopyTree(const char* root, const char* source, const char* destination) {
         if (!IsRefreshedDataFile(relative))
           continue;
       }
-      (void)CopyOrReplaceFile(from, to);
+      (void)(fileMode < 0 ? CopyOrReplaceFile(from, to)
+                          : CopyOrReplaceFileWithMode(from, to, mode_t(fileMode)));
     }
   }
 }
@@ -122,11 +124,14 @@ bool DeleteFolderContentsAndFolder(const char* path) {
 }
 
 void CopyFolderTreeOverwrite(const char* source, const char* destination) {
-  CopyTree(nullptr, source, destination);
+  CopyTree(nullptr, source, destination, -1);
 }
 
-void CopyFolderTree(const char* root, const char* source, const char* destination) {
-  CopyTree(root ? root : "", source, destination);
+void CopyFolderTree(const char* root,
+                    const char* source,
+                    const char* destination,
+                    mode_t fileMode) {
+  CopyTree(root ? root : "", source, destination, int(fileMode));
 }
 
 void ChmodTreeWorldWritable(const char* path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 // Recursive operations on folder trees. None of them follows a symbolic link: a link inside a tree
 // is removed as a link, never entered, copied or changed through. Entry paths are 260-byte paths;
 // an entry whose path would not fit is left alone (so a delete of its folder then fails).
@@ -21,8 +23,8 @@
 void CopyFolderTreeOverwrite(const char* source, const char* destination);
 // As CopyFolderTreeOverwrite, but a file already at the destination is replaced only when
 // IsRefreshedDataFile accepts its path relative to `root` (the source path without the root and the
-// "/" after it); the user's other files are kept.
-void CopyFolderTree(const char* root, const char* source, const char* destination);
+// "/" after it); the user's other files are kept. The files it copies get `fileMode`.
+void CopyFolderTree(const char* root, const char* source, const char* destination, mode_t fileMode);
 
 // Opens `path` to everyone (mode 0777), and for a folder everything below it too.
 void ChmodTreeWorldWritable(const char* path);

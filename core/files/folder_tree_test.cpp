@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/dir_iterator.h"
@@ -167,10 +168,21 @@ TEST(CopyFolderTreeTest, ReplacesOnlyRefreshedDataFiles) {
   WriteFileText(user + "/Current/Welcome.wav", "old welcome");
   WriteFileText(user + "/Current/Settings.dat", "user settings");
 
-  CopyFolderTree(root.c_str(), root.c_str(), user.c_str());
+  chmod((root + "/Current/Welcome.wav").c_str(), 0755);
+  chmod((root + "/Current/Extra.dat").c_str(), 0666);
+  chmod((user + "/Current/Settings.dat").c_str(), 0640);
+
+  CopyFolderTree(root.c_str(), root.c_str(), user.c_str(), 0600);
   EXPECT_EQ("new welcome", ReadFileText(user + "/Current/Welcome.wav"));
   EXPECT_EQ("user settings", ReadFileText(user + "/Current/Settings.dat"));
   EXPECT_EQ("extra", ReadFileText(user + "/Current/Extra.dat"));
+  // The copies, replaced or new, get the mode asked for; the user's kept file keeps its own.
+  for (const auto& [name, mode] : {std::pair{"Welcome.wav", 0600u}, std::pair{"Extra.dat", 0600u},
+                                   std::pair{"Settings.dat", 0640u}}) {
+    struct stat info;
+    ASSERT_EQ(0, stat((user + "/Current/" + name).c_str(), &info)) << name;
+    EXPECT_EQ(mode, info.st_mode & 07777) << name;
+  }
 }
 
 TEST(RefreshedDataFileTest, Rows) {

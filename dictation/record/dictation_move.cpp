@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/files/copy_or_replace_file.h"
 #include "core/files/file_lock.h"
+#include "core/files/move_file.h"
 #include "core/settings/ini_file.h"
 #include "core/text/containers.h"
 #include "core/text/short_string.h"
@@ -27,21 +27,6 @@ bool SameFolder(const char* a, const char* b) {
   if (realpath(a, realA) && realpath(b, realB))
     return strcmp(realA, realB) == 0;
   return strcmp(a, b) == 0;
-}
-
-// Renames, or copies and deletes across volumes.
-bool MoveFile(const char* from, const char* to) {
-  if (rename(from, to) == 0)
-    return true;
-  if (errno != EXDEV)
-    return false;
-  if (!CopyOrReplaceFile(from, to))
-    return false;
-  if (unlink(from) != 0) {
-    unlink(to);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -88,7 +73,7 @@ bool Dictation::MoveToFolder(int mode) {
       continue;        // a sibling that went away meanwhile
     while (i-- > 0) {  // put back what moved
       TARVEL_CHECK(PathJoin(from, source, names[i], "") && PathJoin(to, target, names[i], ""));
-      MoveFile(to, from);
+      (void)MoveFile(to, from);  // best effort: what cannot go back stays whole at `to`
     }
     return false;
   }

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
-#include "core/files/copy_or_replace_file.h"
+#include "core/files/move_file.h"
 #include "core/files/path.h"
 
 namespace {
@@ -91,14 +90,7 @@ bool FileMoveJob::MoveFiles() {
     if (target != target_ + "/" + name)
       ErrorPrintf("\"%s\" already exists in the target folder. It will be renamed to \"%s\"",
                   name.c_str(), target.substr(target.rfind('/') + 1).c_str());
-    bool moved = rename(path.c_str(), target.c_str()) == 0;
-    if (!moved && errno == EXDEV) {
-      // Another volume: a copy made whole beside the target and renamed in, then the source goes.
-      moved = CopyOrReplaceFile(path.c_str(), target.c_str());
-      if (moved)
-        unlink(path.c_str());
-    }
-    if (!moved) {
+    if (!MoveFile(path.c_str(), target.c_str())) {
       ErrorPrintf("Failed to move \"%s\" to \"%s\"", path.c_str(), target.c_str());
       allMoved = false;
       continue;
@@ -152,7 +144,10 @@ int FileMoveJob::MoveFilesWhenCopied() {
       out_->push_back(file.path);
     return kResultDone;
   }
-  const bool allMoved = MoveFiles();
+  // A file that could not be moved stays where it was written, with its folder, under the
+  // path the error names.
+  if (!MoveFiles())
+    return kResultFailed;
   RemoveFolder(source_);
-  return allMoved ? kResultDone : kResultFailed;
+  return kResultDone;
 }

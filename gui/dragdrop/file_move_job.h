@@ -19,8 +19,10 @@
 // there. Complete files are moved into the target folder when one is given (an existing name gets
 // "_1", "_2" ... before its extension; across file systems a copy and a delete) and the source
 // folder goes; without a target they are handed on where they are. The resulting paths are added
-// to the out list. Every end but a complete one without a target deletes the source folder. Run
-// with RunModal under its progress window; the answer is asked on the job's thread.
+// to the out list. A file that cannot be moved is never lost: it stays in the source folder, which
+// is kept, and the job fails. Every other end but a complete one without a target deletes the
+// source folder. Run with RunModal under its progress window; the answer is asked on the job's
+// thread.
 class FileMoveJob : public LProgressTask {
  public:
   // What the sources say of their files.

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/other_file_system_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
+using tarvel::test::OtherFileSystemFolderForTesting;
 using tarvel::test::ReadFileText;
 using tarvel::test::TempPath;
 using tarvel::test::WriteFileText;
@@ -102,27 +105,41 @@ TEST(FileMoveJobTest, NameCollisionsArriveNumberedBeforeTheExtension) {
 
 // Between file systems rename fails with EXDEV: the file is copied and the source deleted.
 TEST(FileMoveJobTest, AMoveAcrossFileSystemsCopiesAndDeletes) {
+  OtherFileSystemFolderForTesting other;
+  if (other.Path().empty())
+    GTEST_SKIP() << other.Missing();
   const std::string source = MakeFolder(TempPath("promised"));
-  char shm[] = "/dev/shm/tarvel-move-XXXXXX";
-  if (!mkdtemp(shm))
-    GTEST_SKIP() << "no second file system";
-  struct stat one;
-  struct stat other;
-  ASSERT_EQ(0, stat(source.c_str(), &one));
-  ASSERT_EQ(0, stat(shm, &other));
-  if (one.st_dev == other.st_dev) {
-    rmdir(shm);
-    GTEST_SKIP() << "/dev/shm is on the same file system";
-  }
   WriteFileText(source + "/take.wav", "sound");
   std::vector<std::string> received;
   FileMoveJob job("Getting Files");
-  job.Init(&received, source, 1, shm);
+  job.Init(&received, source, 1, other.Path());
   EXPECT_EQ(0, job.MoveFilesWhenCopied());
-  EXPECT_EQ("sound", ReadFileText(std::string(shm) + "/take.wav"));
+  EXPECT_EQ("sound", ReadFileText(other.Path() + "/take.wav"));
   EXPECT_NE(0, access(source.c_str(), F_OK));
-  unlink((std::string(shm) + "/take.wav").c_str());
-  rmdir(shm);
+}
+
+// A copy between file systems that fails (the target's disk is full) loses nothing: the file stays
+// whole in the folder it was written to, and the job fails without handing anything on.
+TEST(FileMoveJobTest, AFailedCopyAcrossFileSystemsKeepsTheFileWhereItWasWritten) {
+  OtherFileSystemFolderForTesting other;
+  if (other.Path().empty())
+    GTEST_SKIP() << other.Missing();
+  const std::string source = MakeFolder(TempPath("promised"));
+  const std::string sound(64 * 1024, 's');
+  WriteFileText(source + "/take.wav", sound);
+  std::vector<std::string> received;
+  FileMoveJob job("Getting Files");
+  job.Init(&received, source, 1, other.Path());
+  int result;
+  {
+    tarvel::test::FileSizeLimitForTesting full(4096);
+    result = job.MoveFilesWhenCopied();
+  }
+  EXPECT_EQ(2, result);
+  EXPECT_TRUE(received.empty());
+  const std::string kept = ReadFileText(source + "/take.wav");
+  EXPECT_TRUE(kept == sound) << "the file was lost or cut: " << kept.size() << " bytes left";
+  EXPECT_NE(0, access((other.Path() + "/take.wav").c_str(), F_OK));
 }
 
 // A task reporting to a recording wait that answers "cancelled".

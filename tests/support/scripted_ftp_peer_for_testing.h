@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/loopback_listener_for_testing.h"
@@ -15,31 +16,35 @@
 namespace tarvel::test {
 
 // An FTP peer on 127.0.0.1 that misbehaves on purpose, for the steps a real server never stalls
-// at: it accepts one connection, sends the first of `replies` at once and the next one after each
-// command line, and once they are spent reads on and never answers. With no replies it never even
-// greets. Every command line it received is kept (Received). Its thread ends when it is
-// destroyed.
+// at. Every connection plays the same script: the first of `replies` at once, the next one after
+// each command line, and once they are spent it reads on and never answers. With no replies it
+// never even greets (the default). A connection stays open until the client closes it, HangUp, or
+// the peer's end. Every command line received on any connection is kept (Received), once its reply
+// (if any) has gone out. Its own threads accept and serve; the test's threads may ask it anything.
 class ScriptedFtpPeerForTesting {
  public:
-  explicit ScriptedFtpPeerForTesting(std::vector<std::string> replies)
-      : replies_(std::move(replies)), thread_([this] { Serve(); }) {}
+  explicit ScriptedFtpPeerForTesting(std::vector<std::string> replies = {})
+      : replies_(std::move(replies)), acceptor_([this] { Accept(); }) {}
   ~ScriptedFtpPeerForTesting() {
-    done_.store(true);
-    if (!accepted_.load()) {
-      // Accept blocks: a connection of our own releases it.
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const sockaddr_in address = listener_.Address();
-      (void)connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-      thread_.join();
-      close(fd);
-    } else {
-      thread_.join();
+    ending_.store(true);
+    HangUp();
+    // Accept blocks: a connection of our own releases it.
+    const int wake = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = listener_.Address();
+    (void)connect(wake, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    acceptor_.join();
+    close(wake);
+    for (Connection& connection : connections_) {
+      connection.server.join();
+      close(connection.fd);
     }
   }
   ScriptedFtpPeerForTesting(const ScriptedFtpPeerForTesting&) = delete;
   ScriptedFtpPeerForTesting& operator=(const ScriptedFtpPeerForTesting&) = delete;
 
   std::string HostPort() const { return listener_.HostPort(); }
+  // Whether a connection came.
+  bool Accepted() const { return accepted_.load(); }
   // Whether a command line received begins with `prefix`.
   bool Received(const std::string& prefix) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -49,54 +54,72 @@ class ScriptedFtpPeerForTesting {
     }
     return false;
   }
+  // Ends every connection so far: a client still reading sees the end.
+  void HangUp() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const Connection& connection : connections_)
+      shutdown(connection.fd, SHUT_RDWR);
+  }
 
  private:
+  struct Connection {
+    int fd;
+    std::thread server;
+  };
+
+  void Accept() {
+    for (;;) {
+      const int fd = listener_.Accept();
+      if (fd < 0 || ending_.load()) {
+        if (fd >= 0)
+          close(fd);
+        return;
+      }
+      accepted_.store(true);
+      std::lock_guard<std::mutex> hold(mutex_);
+      connections_.push_back({fd, std::thread([this, fd] { Serve(fd); })});
+    }
+  }
   void Send(int fd, size_t* next) {
     if (*next >= replies_.size())
       return;
     const std::string line = replies_[(*next)++] + "\r\n";
     (void)!send(fd, line.data(), line.size(), MSG_NOSIGNAL);
   }
-  void Serve() {
-    const int fd = listener_.Accept();
-    accepted_.store(true);
+  // Plays the script on one connection until the client or HangUp ends it, or the peer ends.
+  void Serve(int fd) {
     size_t next = 0;
-    if (replies_.empty()) {
-      while (!done_.load())
-        (void)poll(nullptr, 0, 20);
-    } else {
-      Send(fd, &next);
-    }
+    Send(fd, &next);
     std::string pending;
-    while (fd >= 0 && !done_.load()) {
+    while (!ending_.load()) {
       pollfd watch = {fd, POLLIN, 0};
-      if (poll(&watch, 1, 20) <= 0)
+      if (poll(&watch, 1, kPollMs) <= 0)
         continue;
       char bytes[512];
       const ssize_t got = read(fd, bytes, sizeof bytes);
       if (got <= 0)
-        break;
+        return;
       pending.append(bytes, size_t(got));
       for (size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
-        {
-          std::lock_guard<std::mutex> hold(mutex_);
-          commands_.push_back(pending.substr(0, end));
-        }
-        pending.erase(0, end + 2);
         Send(fd, &next);
+        std::lock_guard<std::mutex> hold(mutex_);
+        commands_.push_back(pending.substr(0, end));
+        pending.erase(0, end + 2);
       }
     }
-    if (fd >= 0)
-      close(fd);
   }
+
+  // How often a silent connection looks at whether the peer is ending.
+  static constexpr int kPollMs = 20;
 
   LoopbackListenerForTesting listener_;
   const std::vector<std::string> replies_;
-  std::atomic<bool> done_{false};
+  std::atomic<bool> ending_{false};
   std::atomic<bool> accepted_{false};
   std::mutex mutex_;
+  std::vector<Connection> connections_;
   std::vector<std::string> commands_;
-  std::thread thread_;
+  std::thread acceptor_;
 };
 
 }  // namespace tarvel::test

@@ -35,7 +35,7 @@
 #include "platform/x11/x11_presenter.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/ftp_peers_for_testing.h"
-#include "tests/support/misbehaving_ftp_peer_for_testing.h"
+#include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -378,7 +378,7 @@ TEST(X11FtpSourceProgramTest, TheConnectionTestOfASilentServerEndsAtEscapeAndCtr
   ASSERT_NE(0, measuring.Port());
   const Offsets at = Measure(measuring.HostPort());
   ReceiveMethodOptions::Install(nullptr);
-  tarvel::test::MisbehavingFtpPeerForTesting silent("", "");
+  tarvel::test::ScriptedFtpPeerForTesting silent;
 
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   tarvel::test::SkipSetupWizardForTesting();

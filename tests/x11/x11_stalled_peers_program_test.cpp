@@ -27,7 +27,7 @@
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
-#include "tests/support/misbehaving_ftp_peer_for_testing.h"
+#include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_dispatch_clicks.h"
@@ -98,7 +98,7 @@ void ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall stall) {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
   // The server greets, answers AUTH TLS with "234" and then says nothing more.
-  tarvel::test::MisbehavingFtpPeerForTesting peer("220 ready\r\n", "234 go ahead\r\n");
+  tarvel::test::ScriptedFtpPeerForTesting peer({"220 ready", "234 go ahead"});
   SettingsRegistry::SetUserString("Incoming", "Count", "1");
   SettingsRegistry::SetUserString("Incoming0", "Type", "1");
   SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
@@ -119,7 +119,7 @@ void ExpectSigtermEndsTheProgramWhileTheIntakeStalls(IntakeStall stall) {
   tarvel::test::ProgramStopper stopper{running};
 
   // The intake's first pass reaches the handshake that will never finish.
-  ASSERT_TRUE(RunLoopUntil([&] { return peer.FirstCommandAnswered(); }, kStalledProgramWaitMs))
+  ASSERT_TRUE(RunLoopUntil([&] { return peer.Received("AUTH TLS"); }, kStalledProgramWaitMs))
       << "the intake never asked for TLS";
   tarvel::test::WindowGeometry program;
   ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); },

@@ -22,7 +22,6 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
 #include "tests/support/loopback_listener_for_testing.h"
-#include "tests/support/misbehaving_ftp_peer_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
@@ -300,11 +299,10 @@ TEST_F(FtpClientTest, ATricklingGreetingAndAStalledHandshakeEndWithinTheirTimeOu
   timeouts.handshakeMs = 1500;
   auto restore = SetFtpTimeoutsForTesting(timeouts);
   LoopbackListenerForTesting listener;
-  std::atomic<bool> authAnswered{false};
   std::atomic<bool> done{false};
-  // First connection: the 19-byte greeting, a byte every 250 ms (each within the line's time-out,
-  // the whole line not). Second: a prompt greeting, "234" to AUTH TLS, then nothing.
-  std::thread peer([&] {
+  // The trickler: the 19-byte greeting, a byte every 250 ms (each within the line's time-out, the
+  // whole line not).
+  std::thread trickler([&] {
     const int trickled = listener.Accept();
     for (char c : std::string("220 Service ready\r\n")) {
       if (done.load() || send(trickled, &c, 1, MSG_NOSIGNAL) != 1)
@@ -312,21 +310,9 @@ TEST_F(FtpClientTest, ATricklingGreetingAndAStalledHandshakeEndWithinTheirTimeOu
       usleep(250000);
     }
     close(trickled);
-    const int stalled = listener.Accept();
-    (void)!write(stalled, "220 ready\r\n", 11);
-    char command[64] = {};
-    for (size_t got = 0; got < sizeof command - 1 && !strstr(command, "\r\n");) {
-      const ssize_t n = read(stalled, command + got, sizeof command - 1 - got);
-      if (n <= 0)
-        break;
-      got += size_t(n);
-    }
-    (void)!write(stalled, "234 go ahead\r\n", 15);
-    authAnswered.store(true);
-    while (!done.load())
-      usleep(20000);
-    close(stalled);
   });
+  // The staller: a prompt greeting, "234" to AUTH TLS, then nothing.
+  ScriptedFtpPeerForTesting staller({"220 ready", "234 go ahead"});
   {
     NetSocket socket;
     ASSERT_EQ(socket.ConnectAddress(&wait_, "127.0.0.1", listener.Address(), 5000), kResultDone);
@@ -338,24 +324,24 @@ TEST_F(FtpClientTest, ATricklingGreetingAndAStalledHandshakeEndWithinTheirTimeOu
   {
     class CancelledAfterAuth : public RecordingWaitForTesting {
      public:
-      explicit CancelledAfterAuth(std::atomic<bool>* answered) : answered_(answered) {}
+      explicit CancelledAfterAuth(ScriptedFtpPeerForTesting* peer) : peer_(peer) {}
       // Asked to stop only after the peer answered AUTH TLS: the stop reaches the handshake.
-      bool IsCancelled() override { return answered_->load() && ++polls_ > 3; }
+      bool IsCancelled() override { return peer_->Received("AUTH TLS") && ++polls_ > 3; }
 
      private:
-      std::atomic<bool>* answered_;
+      ScriptedFtpPeerForTesting* peer_;
       int polls_ = 0;
-    } wait(&authAnswered);
+    } wait(&staller);
     timeouts.handshakeMs = kPatientMsForTesting;
     auto patient = SetFtpTimeoutsForTesting(timeouts);
     NetSocket socket;
-    const std::string server = listener.HostPort();
+    const std::string server = staller.HostPort();
     EXPECT_EQ(FtpClient::Logon(&wait, &socket, server.c_str(), "user", "secret", true, false),
               kResultCancelled);
-    EXPECT_TRUE(authAnswered.load());
+    EXPECT_TRUE(staller.Received("AUTH TLS"));
   }
   done.store(true);
-  peer.join();
+  trickler.join();
 }
 
 TEST_F(FtpClientTest, RefusedProtectionGivesTheMessageAndNoTransfer) {
@@ -668,18 +654,19 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
     FtpTestReport::Outcome outcome;
   };
   std::unique_ptr<PyFtpPeerForTesting> pyPeer;
-  std::unique_ptr<MisbehavingFtpPeerForTesting> badPeer;
+  std::unique_ptr<ScriptedFtpPeerForTesting> badPeer;
   const Case cases[] = {
       {"a server that accepts and never greets",
        [&](FtpSettings*) {
-         badPeer = std::make_unique<MisbehavingFtpPeerForTesting>("", "");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>();
          return badPeer->HostPort();
        },
        {"is OK.", "\" sent no greeting within 10 seconds."},
        FtpTestReport::kLogonFailed},
       {"a greeting that refuses",
        [&](FtpSettings*) {
-         badPeer = std::make_unique<MisbehavingFtpPeerForTesting>("421 Too many users\r\n", "");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>(
+             std::vector<std::string>{"421 Too many users"});
          return badPeer->HostPort();
        },
        {"\" refused the connection. The server said: 421 Too many users"},
@@ -687,8 +674,8 @@ TEST_F(FtpClientTest, TheConnectionTestNamesTheStepThatFailedAndWhy) {
       {"a TLS handshake that stalls after 234",
        [&](FtpSettings* settings) {
          settings->secure = true;
-         badPeer =
-             std::make_unique<MisbehavingFtpPeerForTesting>("220 ready\r\n", "234 go ahead\r\n");
+         badPeer = std::make_unique<ScriptedFtpPeerForTesting>(
+             std::vector<std::string>{"220 ready", "234 go ahead"});
          return badPeer->HostPort();
        },
        {"TLS refused: the TLS handshake with server \"", "\" did not finish within 2 seconds."},
@@ -780,9 +767,10 @@ TEST_F(FtpClientTest, ACancelledConnectionTestEndsWithoutWaitingForTheSilentServ
   timeouts.connectMs = timeouts.handshakeMs = timeouts.replyLineMs = 10 * kPatientMsForTesting;
   auto restore = SetFtpTimeoutsForTesting(timeouts);
   NetworkServices::Install(&TransferNetworkServices::Instance());
-  for (const char* greeting : {"", "220 ready\r\n"}) {
-    SCOPED_TRACE(greeting[0] ? "silent after the greeting" : "never greets");
-    MisbehavingFtpPeerForTesting peer(greeting, "");
+  for (const bool greets : {false, true}) {
+    SCOPED_TRACE(greets ? "silent after the greeting" : "never greets");
+    ScriptedFtpPeerForTesting peer(greets ? std::vector<std::string>{"220 ready"}
+                                          : std::vector<std::string>{});
     FtpSettings settings;
     settings.server.Copy(peer.HostPort().c_str());
     settings.user.Copy("user");
@@ -802,7 +790,7 @@ TEST_F(FtpClientTest, ACancelledConnectionTestEndsWithoutWaitingForTheSilentServ
     const auto endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - cancelledAt)
                              .count();
-    RecordProperty(std::string("cancel_ms_") + (greeting[0] ? "after_greeting" : "no_greeting"),
+    RecordProperty(std::string("cancel_ms_") + (greets ? "after_greeting" : "no_greeting"),
                    std::to_string(endedMs));
     std::printf("connection test ended %lld ms after the cancel\n",
                 static_cast<long long>(endedMs));

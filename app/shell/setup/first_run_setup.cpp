@@ -33,6 +33,9 @@
 
 namespace {
 
+// The shipped data copied into the shared folder (the welcome dictation, the word template) is the
+// user's data like any other: private, as the load's copies and the records are, never executable.
+constexpr mode_t kSharedDataFileMode = 0600;
 constexpr char kCurrentVersionName[] = "CurrentVersion";
 constexpr char kInstallDateName[] = "InstallDate";
 constexpr char kInstallDateFirstName[] = "InstallDateFirst";
@@ -136,8 +139,7 @@ void ShareFolderWithAllUsers(const char* sharedFolder) {
   char install[kPathSize];
   GetResourcesFolderPath(resources, sizeof resources);
   if (resources[0] && PathJoin(install, resources, kInstallFolderName, "") && FileExists(install))
-    CopyFolderTree(install, install, sharedFolder);
-  ChmodTreeWorldWritable(sharedFolder);
+    CopyFolderTree(install, install, sharedFolder, kSharedDataFileMode);
 }
 
 void InstallSharedForUser() {

@@ -36,8 +36,9 @@ void SetInstalledApplicationPath(const char* path);
 void RecordVersionInstall();
 // The first line of the bundle's referral file as Software/"Ref" and in the shared settings file.
 void StoreReferral();
-// Copies the bundle's "install" tree into the shared folder (keeping the user's files but the
-// refreshed templates) and opens the folder to every account.
+// Copies the bundle's "install" tree into the shared folder, keeping the user's files but the
+// refreshed templates. The copies are private data files (0600) and new folders private (0700);
+// nothing there is opened to other accounts or made executable.
 void ShareFolderWithAllUsers(const char* sharedFolder);
 // The shared folder, the referral and the version bookkeeping.
 void InstallSharedForUser();

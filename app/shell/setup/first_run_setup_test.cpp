@@ -137,7 +137,8 @@ TEST_F(FirstRunSetupTest, AFirstInstallAndAnUpgradeKeepTheVersionBookkeeping) {
 }
 
 // The referral line and the bundle's data reach the shared folder; the user's files there stay,
-// the templates are refreshed, and the folder is open to every account.
+// the templates are refreshed. What the copy writes is private data, whatever the bundle's modes:
+// files 0600, never executable; new folders 0700; nothing there is opened to other accounts.
 TEST_F(FirstRunSetupTest, TheSharedFolderGetsTheBundlesDataAndTheReferral) {
   const std::string prefix = TempPath("prefix");
   ProgramPrefix program(prefix);
@@ -146,10 +147,19 @@ TEST_F(FirstRunSetupTest, TheSharedFolderGetsTheBundlesDataAndTheReferral) {
   WriteFileText(prefix + "/share/tarvel/ref.txt", "partner-42\nsecond line\n");
   WriteFileText(install + "/Status/Template.doc", "new template");
   WriteFileText(install + "/Current/Notes.txt", "bundle notes");
+  ASSERT_EQ(0, system(("mkdir -p '" + install + "/Extra'").c_str()));
+  WriteFileText(install + "/Extra/Guide.txt", "guide");
+  // Shipped files as a package may leave them: executable, or writable by the group.
+  WriteFileText(install + "/Current/Welcome.wav", "welcome");
+  WriteFileText(install + "/Current/Welcome.dat", "[file]\n");
+  ASSERT_EQ(0, chmod((install + "/Current/Welcome.wav").c_str(), 0777));
+  ASSERT_EQ(0, chmod((install + "/Current/Welcome.dat").c_str(), 0664));
   const std::string shared = TempHome() + "/.local/share/Tarvel/Shared";
   ASSERT_EQ(0, system(("mkdir -p '" + shared + "/Status' '" + shared + "/Current'").c_str()));
   WriteFileText(shared + "/Status/Template.doc", "old template");
-  WriteFileText(shared + "/Current/Notes.txt", "user notes");
+  WriteFileText(shared + "/Current/Notes.txt", "user notes", 0640);
+  ASSERT_EQ(0, chmod(shared.c_str(), 0700));
+  ASSERT_EQ(0, chmod((shared + "/Current").c_str(), 0755));
 
   InstallSharedForUser();
   EXPECT_EQ("partner-42", Setting("Software", "Ref"));
@@ -158,9 +168,24 @@ TEST_F(FirstRunSetupTest, TheSharedFolderGetsTheBundlesDataAndTheReferral) {
   EXPECT_STREQ("partner-42", sharedRef);
   EXPECT_EQ("new template", tarvel::test::ReadFileText(shared + "/Status/Template.doc"));
   EXPECT_EQ("user notes", tarvel::test::ReadFileText(shared + "/Current/Notes.txt"));
-  struct stat info;
-  ASSERT_EQ(0, stat((shared + "/Current").c_str(), &info));
-  EXPECT_EQ(0066u, info.st_mode & 0066u);
+  const struct {
+    const char* path;
+    unsigned mode;
+  } modes[] = {
+      {"/Current/Welcome.wav", 0600},
+      {"/Current/Welcome.dat", 0600},
+      {"/Status/Template.doc", 0600},
+      {"/Extra/Guide.txt", 0600},
+      {"/Extra", 0700},
+      {"/Current/Notes.txt", 0640},
+      {"/Current", 0755},
+      {"", 0700},
+  };
+  for (const auto& entry : modes) {
+    struct stat info;
+    ASSERT_EQ(0, stat((shared + entry.path).c_str(), &info)) << entry.path;
+    EXPECT_EQ(entry.mode, info.st_mode & 07777) << "\"" << entry.path << "\"";
+  }
   EXPECT_EQ(ProgramVersion(), Setting("Settings", "CurrentVersion"));
 }
 

@@ -166,8 +166,9 @@ TEST(X11PlayerAndRecoverTest, ADoubleClickInTheRecoverWindowBringsARowBack) {
                      .exitStatus);
     EXPECT_EQ(0,
               RunProgram({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}).exitStatus);
-    // The recover command ends the run: the window is closing.
-    closed = RunLoopUntil([&] { return window.closing; }, 5000);
+    // The recover command ends the run: the window is closing. A loaded machine may take a while
+    // to move the files and close.
+    closed = RunLoopUntil([&] { return window.closing; }, 3 * tarvel::test::kX11WaitMs);
     if (!closed)
       SendCommandToWindow(&window, RecoverWindow::kCloseCommand);
   });

@@ -60,6 +60,9 @@ TEST_F(SharedSettingsTest, AFileWithASyntaxErrorIsLeftAsItIs) {
       "<Updates>\n  <LastCheck value=\"2026-01-02\"/:\n  <Channel value/\"stable>\n</Updates>\n",
       "<Updates>\n  <LastCheck value=\"1\"/>\n</Licence>\n",
       "<Updates>\n  <LastCheck value=\"1\"/>\n<Licence <Key value=\"2\"/>\n</Licence>\n",
+      // Names the parser reads through quotes: written back, they would read as other elements.
+      "<Updates>\n  <LastCheck value=  \"2026-01-02\"/>\n</Updates>\n",
+      "<?xml version=\"1.0\"?>\n<Channel=\"Name=\"A&amp;B\"/>\n<Licence/>&amp;B\"/>\n",
   };
   for (const char* text : damaged) {
     std::ofstream(path_, std::ios::trunc) << text;

@@ -25,6 +25,7 @@ constexpr uint32_t kLow31Bits = 0x7FFFFFFF;
 constexpr char kOnSuffix[] = "on";
 constexpr char kOffSuffix[] = "off";
 constexpr int kUndecided = -1;
+constexpr char kTokenSeparator[] = " ";
 
 std::mutex gPoolMutex;
 int32_t gPool = kEmptyPool;  // guarded by gPoolMutex
@@ -94,6 +95,17 @@ int FindDecision(const char* decisions, const char* name) {
   return kUndecided;
 }
 
+// Appends a decision token. After an upper-case letter it would not start a token of its own but
+// continue the last one, and be lost. The program's own tokens never end in one, but a damaged or
+// edited value may: a blank in between then starts the new token. The last token, lengthened by
+// the blank, decides none of the program's tests differently, as none of their names holds a
+// blank or ends in an upper-case letter.
+void AppendDecision(LLongString& decisions, const char* token) {
+  if (decisions.length != 0 && IsUpper(decisions.c_str()[decisions.length - 1]))
+    decisions.Append(kTokenSeparator);
+  decisions.Append(token);
+}
+
 void StoreDecisions(const LLongString& decisions) {
   SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName,
                                   decisions.c_str());
@@ -120,9 +132,9 @@ bool SplitTest::IsOn(const char* name) {
     memcpy(token, name, sizeof token);
     if (!bit)
       token[3] = RaisedChar(token[3]);
-    decisions.Append(token);
+    AppendDecision(decisions, token);
   } else {
-    decisions.Append(name);
+    AppendDecision(decisions, name);
     decisions.Append(bit ? kOnSuffix : kOffSuffix);
   }
   StoreDecisions(decisions);
@@ -141,7 +153,7 @@ bool SplitTest::GetVariant(const char* nameA, const char* nameB) {
   if (NamesVariant(decisions, nameB))
     return false;
   bool bit = DrawBit();
-  decisions.Append(bit ? nameA : nameB);
+  AppendDecision(decisions, bit ? nameA : nameB);
   StoreDecisions(decisions);
   return bit;
 }

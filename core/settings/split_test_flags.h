@@ -14,7 +14,9 @@ class ScopedRestore;
 // that follows a character that is not one. A test of exactly 4 characters is stored as its name
 // (on) or as its name with the fourth character raised by 12 (off); any other test as its name
 // followed by "on" or "off". Test names therefore begin with an upper-case letter and have no
-// further upper-case letter after a lower-case one.
+// further upper-case letter after a lower-case one. A token appended to a value that ends in an
+// upper-case letter (a damaged one: no token ends so) is preceded by a blank, so that it starts a
+// token of its own.
 //
 // The random bits come one at a time from a 31-bit pool refilled from Random31. Any thread; the
 // pool is guarded by a lock, the decisions by the settings store.

@@ -75,6 +75,36 @@ TEST_F(SplitTestTest, DecisionsStoredAfterANulByteAreKept) {
   EXPECT_EQ(gDraws, 1);
 }
 
+TEST_F(SplitTestTest, ADecisionAfterAValueEndingInAnUpperCaseLetterStartsATokenOfItsOwn) {
+  // Damaged values: appended straight after the capital, the decision would lengthen the last token
+  // and be lost, and the test drawn again at every ask.
+  const struct {
+    const char* stored;
+    const char* name;
+    const char* after;
+  } cases[] = {
+      {"Bf6wTltqFh6lTA", "Cigj", "Bf6wTltqFh6lTA Cigj"},
+      {"Bf6wXY", "Delta", "Bf6wXY Deltaon"},
+      {"Bf6wTAB", "Cigj", "Bf6wTAB Cigj"},  // "TAB " is 4 characters, yet decides no test
+  };
+  gWord = 0x7FFFFFFF;  // every bit drawn is 1: on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName, c.stored);
+    EXPECT_TRUE(SplitTest::IsOn(c.name));
+    EXPECT_TRUE(SplitTest::IsDecided(c.name));
+    EXPECT_TRUE(SplitTest::IsOn(c.name));
+    EXPECT_EQ(Decisions(), c.after) << "drawn and stored once";
+    EXPECT_FALSE(SplitTest::IsOn("Bf6k")) << "the earlier decisions read as before";
+  }
+  const char* on = "TARVELAltspeechtotextplacementon";
+  SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName, "Bf6wRV");
+  EXPECT_TRUE(SplitTest::GetVariant(on, "TARVELAltspeechtotextplacementoff"));
+  EXPECT_EQ(Decisions(), std::string("Bf6wRV ") + on);
+  EXPECT_FALSE(SplitTest::IsOn("Bf6k"));
+  EXPECT_EQ(gDraws, 1);
+}
+
 TEST_F(SplitTestTest, OnAndOffSuffixesDecideLongerNames) {
   const struct {
     const char* stored;

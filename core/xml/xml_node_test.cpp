@@ -121,6 +121,9 @@ TEST(XmlParse, ReportsTheFirstErrorWithLineAndColumn) {
       "Strings starting with an ampersand (&) must end with a semicolon (;). Either replace the "
       "'&' "
       "with '&amp;' or add a ';' at the end of the control string.";
+  const std::string badName =
+      "Tag and attribute names cannot contain quotes or an ampersand (&). Check that every "
+      "attribute is written as name=\"value\".";
   struct Case {
     const char* text;
     std::string error;
@@ -142,6 +145,10 @@ TEST(XmlParse, ReportsTheFirstErrorWithLineAndColumn) {
        "Ln 1, Col 8: Misplaced < without name. Use &lt; instead of < if appropriate.",
        "a['1 '],'2'"},
       {"<a b=\"1\"", "Ln 1, Col 9: Tag <a> does not have a closing '>'", "a{b=1;}"},
+      // Quotes and entities make names that no name may be: an error, the tree built as ever.
+      {"<a b=  \"1 2\"/>", "Ln 1, Col 9: " + badName, "a{1 2=;b=;}"},
+      {"<a&amp;b/><c/>", "Ln 1, Col 8: " + badName, "a&b,c"},
+      {"<r>\n</'r'>", "Ln 2, Col 4: " + badName, "r"},
       {"<r><!-- open",
        "Ln 1, Col 13: (EOF) Element <!--> should be terminated with </!-->. Check "
        "you have terminated your element properly.",

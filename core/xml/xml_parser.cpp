@@ -10,6 +10,9 @@ namespace {
 constexpr char kEntityError[] =
     "Strings starting with an ampersand (&) must end with a semicolon (;). Either replace the '&' "
     "with '&amp;' or add a ';' at the end of the control string.";
+constexpr char kNameCharacterError[] =
+    "Tag and attribute names cannot contain quotes or an ampersand (&). Check that every attribute "
+    "is written as name=\"value\".";
 // Room for a message with three names of kTokenSize characters.
 constexpr size_t kMessageSize = 1024;
 
@@ -91,7 +94,11 @@ bool XmlParser::ReadToken(char* token, int* endChar) {
       *endChar = c;
       return true;
     }
+    // A quoted or escaped name can hold characters that no name may hold (blanks, "=", ">"), which
+    // a tree written back would not read the same: the error makes a writer leave the text alone.
+    // The token is still read as before, so readers that go on past errors see the same tree.
     if (c == '"' || c == '\'') {
+      SetError(kNameCharacterError);
       if (!quote) {
         quote = c;
         continue;
@@ -107,6 +114,7 @@ bool XmlParser::ReadToken(char* token, int* endChar) {
         *endChar = PeekChar();
         return false;
       }
+      SetError(kNameCharacterError);
       KeepInToken(token, &length, entity);
     } else {
       const char kept[2] = {static_cast<char>(c), 0};

@@ -36,7 +36,9 @@ class XmlParser {
 
   // Reads a tag or attribute name into `token` (kTokenSize bytes) and stores the character that
   // ended it in `endChar`: blank, tab, LF, '/', '=' and '>' end it outside quotes; quotes toggle
-  // and are dropped; entities are decoded; the NUL ends it. "!--" ends after 3 characters and
+  // and are dropped; entities are decoded; the NUL ends it. A quote or an entity in a name is
+  // recorded as a syntax error, and the token is read on as usual. "!--" ends after 3 characters
+  // and
   // "!DOCTYPE" and "![CDATA[" after 8 (endChar is then their last character). False after an entity
   // error, with what was read so far in `token`.
   [[nodiscard]] bool ReadToken(char* token, int* endChar);

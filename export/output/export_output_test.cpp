@@ -616,43 +616,41 @@ bool PaintBars(LImageBuffer* frame, int32_t width, int32_t height, YuvMatrix mat
          frame->GetFormat().yuvMatrix == matrix;
 }
 
-// `settings` at their best picture quality.
+// `settings` at their best picture quality: the codecs' quality values rise with the level, so the
+// last level is the best.
 ExportSettings AtBestQuality(ExportSettings settings) {
-  settings.videoRate.qualityLevel = 0;
+  settings.videoRate.qualityLevel = kQualityLevelCount - 1;
   return settings;
 }
 
 // Whatever matrix the frames' samples were made with (a frame scaled across the HD line keeps its
 // source's), the stream's tag says the matrix of the samples written: read back by FFmpeg (which
-// takes an untagged stream as BT.601), each bar shows its colour as closely as frames made with the
-// stream's own matrix do: within 3 steps through a lossless codec (the HD bars made straight from
-// RGB are 3 off), and within what the lossy codecs lose (up to 7 here). Samples of the other
-// matrix are up to 21 steps off these bars.
+// takes an untagged stream as BT.601) with exact rounding and full chroma, each bar shows its
+// colour within 2 steps, through the lossless codec and the lossy ones at their best quality alike.
+// Samples of the other matrix are up to 21 steps off these bars.
 TEST_F(ExportOutputTest, ExportedBarsShowTheirColoursWhateverMatrixTheFramesCarry) {
   const ExportSettings h264 = AtBestQuality(Settings(kContainerMp4, kCodecH264, kCodecAac));
   const ExportSettings mpeg4 = AtBestQuality(Settings(kContainerMatroska, kCodecMpeg4, kCodecAac));
   const ExportSettings huffYuv = Settings(kContainerMatroska, kCodecHuffYuv, kCodecAac);
-  constexpr int kLossless = 3;
-  constexpr int kLossy = 8;
+  constexpr int kSteps = 2;
   const struct {
     const char* name;
     ExportSettings settings;
     int32_t width;
     int32_t height;
     YuvMatrix matrix;
-    int steps;
   } cases[] = {
-      {"sd.mkv", huffYuv, 720, 576, YuvMatrix::kUnspecified, kLossless},
-      {"hd.mkv", huffYuv, 1280, 720, YuvMatrix::kUnspecified, kLossless},
-      {"sd of hd.mkv", huffYuv, 720, 576, YuvMatrix::kBt709, kLossless},
-      {"hd of sd.mkv", huffYuv, 1280, 720, YuvMatrix::kBt601, kLossless},
-      {"sd.mp4", h264, 720, 576, YuvMatrix::kUnspecified, kLossy},
-      {"hd.mp4", h264, 1280, 720, YuvMatrix::kUnspecified, kLossy},
-      {"sd of hd.mp4", h264, 720, 576, YuvMatrix::kBt709, kLossy},
-      {"hd of sd.mp4", h264, 1280, 720, YuvMatrix::kBt601, kLossy},
-      {"hd of sd.m2ts", StandardBluraySettings(), 1280, 720, YuvMatrix::kBt601, kLossy},
-      {"sd of hd mpeg4.mkv", mpeg4, 720, 576, YuvMatrix::kBt709, kLossy},
-      {"hd of sd mpeg4.mkv", mpeg4, 1280, 720, YuvMatrix::kBt601, kLossy},
+      {"sd.mkv", huffYuv, 720, 576, YuvMatrix::kUnspecified},
+      {"hd.mkv", huffYuv, 1280, 720, YuvMatrix::kUnspecified},
+      {"sd of hd.mkv", huffYuv, 720, 576, YuvMatrix::kBt709},
+      {"hd of sd.mkv", huffYuv, 1280, 720, YuvMatrix::kBt601},
+      {"sd.mp4", h264, 720, 576, YuvMatrix::kUnspecified},
+      {"hd.mp4", h264, 1280, 720, YuvMatrix::kUnspecified},
+      {"sd of hd.mp4", h264, 720, 576, YuvMatrix::kBt709},
+      {"hd of sd.mp4", h264, 1280, 720, YuvMatrix::kBt601},
+      {"hd of sd.m2ts", StandardBluraySettings(), 1280, 720, YuvMatrix::kBt601},
+      {"sd of hd mpeg4.mkv", mpeg4, 720, 576, YuvMatrix::kBt709},
+      {"hd of sd mpeg4.mkv", mpeg4, 1280, 720, YuvMatrix::kBt601},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -669,7 +667,8 @@ TEST_F(ExportOutputTest, ExportedBarsShowTheirColoursWhateverMatrixTheFramesCarr
         }));
     const std::string rgb = TempPath("bars.rgb");
     ASSERT_EQ(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-frames:v", "1",
-                       "-f", "rawvideo", "-pix_fmt", "rgb24", rgb}),
+                       "-sws_flags", "accurate_rnd+full_chroma_int", "-f", "rawvideo", "-pix_fmt",
+                       "rgb24", rgb}),
               0);
     const std::string pixels = ReadFileText(rgb);
     ASSERT_EQ(pixels.size(), size_t(c.width) * size_t(c.height) * 3);
@@ -677,7 +676,7 @@ TEST_F(ExportOutputTest, ExportedBarsShowTheirColoursWhateverMatrixTheFramesCarr
       const size_t x = size_t(c.width) * size_t(2 * bar + 1) / 8;
       const size_t at = (size_t(c.height / 2) * size_t(c.width) + x) * 3;
       for (int channel = 0; channel < 3; ++channel)
-        EXPECT_NEAR(int(uint8_t(pixels[at + size_t(channel)])), kBarColours[bar][channel], c.steps)
+        EXPECT_NEAR(int(uint8_t(pixels[at + size_t(channel)])), kBarColours[bar][channel], kSteps)
             << "bar " << bar << " channel " << channel;
     }
     unlink(path.c_str());

@@ -142,13 +142,18 @@ TEST(X11VideoPreviewWindowTest, HoldingTheBackButtonStepsBackUntilReleased) {
                         LSoundSource(), "preview");
   ASSERT_EQ(100000, preview.AttachSources());
   preview.CreatePreviewWindow(nullptr, LVideoPreview::kSettingsSection, 105, 45, 105, 11);
-  ASSERT_TRUE(RunLoopUntil([] { return appkit::X11Presenter::Shared()->HoldsFocus(); }))
+  // The window's own X window, made at the presenter's next sync: the focus alone may still be
+  // an earlier test's window's in this process.
+  appkit::X11Presenter& x11 = *appkit::X11Presenter::Shared();
+  ::Window xid = 0;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    xid = x11.XWindowOf(*preview.window);
+    return xid != 0 && x11.HoldsFocus();
+  })) << "the preview's X window made and focused: "
       << tarvel::test::KeyboardFocusReport();
   // The press goes to the root pixel that the window's frame gives: the server must show the
   // window there, drawn (its first drawing fills the bottom corner, black before).
-  appkit::X11Presenter& x11 = *appkit::X11Presenter::Shared();
   Display* display = x11.Connection().XDisplay();
-  const ::Window xid = x11.XWindowOf(*preview.window);
   const gfx::Point place = x11.Screens().RootPixelsFromScreenRect(preview.window->Frame()).origin;
   int x = -1, y = -1;
   XWindowAttributes attributes{};

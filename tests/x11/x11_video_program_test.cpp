@@ -6,12 +6,16 @@
 // size.
 #include "tests/x11/x11_colour_clip.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -632,11 +636,93 @@ TEST(X11VideoProgramTest, APreviewOpenedAfterAFastForwardPlaysTheSoundAsPlayingD
       << "the preview's tone peaks at " << previewed << ", playing's at " << played;
 }
 
-// The preview paused by its own play/pause key plays on from F9 (the play hot key) pressed in the
-// main window, as it does from the pane's transport.
-TEST(X11VideoProgramTest, F9InTheMainWindowPlaysAPausedPreviewOn) {
-  if (!tarvel::test::StartX11BackEnd())
-    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+// How much sound the virtual sound device has played, in milliseconds, from the size of its
+// capture: the device writes each period as it plays it and nothing while it is paused, so this is
+// the clock of what is heard. A device opened anew starts its file again; what it played before
+// is kept.
+class HeardSound {
+ public:
+  explicit HeardSound(std::string capture) : capture_(std::move(capture)) {}
+  double Ms() {
+    struct stat file {};
+    const int64_t size = stat(capture_.c_str(), &file) == 0 ? file.st_size : 0;
+    if (size < last_)
+      played_ += last_ - kWavHeaderBytes;
+    last_ = size;
+    const int64_t now = played_ + std::max<int64_t>(size - kWavHeaderBytes, 0);
+    return (rateHz_ > 0 || ReadRate()) ? now * 1000.0 / (rateHz_ * kBytesPerFrame) : 0;
+  }
+  // Whether no sound was played for a second.
+  bool Stands() {
+    const double before = Ms();
+    RunLoopFor(1000);
+    return Ms() == before;
+  }
+
+ private:
+  static constexpr int64_t kWavHeaderBytes = 44;
+  static constexpr int64_t kBytesPerFrame = 8;  // two channels of 32-bit samples
+  bool ReadRate() {
+    const int fd = open(capture_.c_str(), O_RDONLY | O_CLOEXEC);
+    uint32_t rate = 0;
+    if (fd >= 0 && pread(fd, &rate, sizeof rate, 24) == ssize_t{sizeof rate})
+      rateHz_ = rate;
+    if (fd >= 0)
+      close(fd);
+    return rateHz_ > 0;
+  }
+  const std::string capture_;
+  int64_t last_ = 0;
+  int64_t played_ = 0;
+  uint32_t rateHz_ = 0;
+};
+
+// The span of heard sound (HeardSound's milliseconds) within which a window's picture changed to
+// a colour: after the start of the last screenshot that showed another, before the end of the
+// first that showed it.
+struct ColourChange {
+  double earliest = 0;
+  double latest = 0;
+};
+
+// Waits until `window` shows clip colour `c`, taking screenshots one after the other.
+testing::AssertionResult WaitForColourChange(const WindowGeometry& window,
+                                             HeardSound& heard,
+                                             int c,
+                                             ColourChange* change) {
+  bool sawOther = false;
+  double otherShotStart = 0;
+  int pixels = 0;
+  int shown = -1;
+  const bool changed = RunLoopUntil(
+      [&] {
+        const double start = heard.Ms();
+        shown = ShownColour(window, &pixels);
+        const double end = heard.Ms();
+        if (shown == c) {
+          *change = {otherShotStart, end};
+          return true;
+        }
+        sawOther = true;
+        otherShotStart = start;
+        return false;
+      },
+      kProgramWaitMs);
+  if (!changed)
+    return testing::AssertionFailure()
+           << "the picture shows " << ColourName(shown) << ", never " << ColourName(c);
+  if (!sawOther)
+    return testing::AssertionFailure() << ColourName(c) << " showed from the first screenshot on";
+  return testing::AssertionSuccess();
+}
+
+// The program started on the clip (a colour kSlowColourSeconds long) with the pane's undock icon,
+// whose preview, opened on the clip's start, plays into its second colour, is paused by Space a
+// while into it and played on by `resume`: the sound heard between the picture's change into the
+// second colour and its change into the third is the colour's length, within 0.2 s, as it is when
+// picture and sound go on together (a picture left behind the sound after the resume shows the
+// third colour late, after more sound).
+void ExpectThePreviewInStepAfterAPause(const std::function<void()>& resume) {
   ProgramStopper stopper{0};
   WindowGeometry program;
   Places places;
@@ -651,23 +737,52 @@ TEST(X11VideoProgramTest, F9InTheMainWindowPlaysAPausedPreviewOn) {
   ASSERT_TRUE(
       RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
   ASSERT_TRUE(WaitForKeyboardFocus("^clip\\.mp4$", kProgramWaitMs));
-  int pixels = 0;
-  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) >= 0; }, kProgramWaitMs));
+  HeardSound heard(capture);
+  ColourChange second, third;
+  ASSERT_TRUE(WaitForColourChange(preview, heard, 1, &second));
+  RunLoopFor(kSlowColourSeconds * 1000 / 4);
   ASSERT_NO_FATAL_FAILURE(PressKeys("space"));
-  const int paused = StandingColour(preview);
-  ASSERT_GE(paused, 0) << "the picture stands once paused";
+  ASSERT_TRUE(RunLoopUntil([&] { return heard.Stands(); }, kProgramWaitMs))
+      << "Space pauses the preview's sound";
+  ASSERT_EQ(StandingColour(preview), 1) << "the picture stands in the second colour";
+  ASSERT_NO_FATAL_FAILURE(resume());
+  ASSERT_TRUE(WaitForColourChange(preview, heard, 2, &third));
+  const double colourMs = kSlowColourSeconds * 1000.0;
+  const double leastHeard = third.earliest - second.latest;
+  const double mostHeard = third.latest - second.earliest;
+  EXPECT_LE(leastHeard, colourMs + 200)
+      << "the third colour shows after " << leastHeard << " to " << mostHeard
+      << " ms of sound from the second: the picture is behind the sound";
+  EXPECT_GE(mostHeard, colourMs - 200)
+      << "the third colour shows after " << leastHeard << " to " << mostHeard
+      << " ms of sound from the second: the picture is ahead of the sound";
+  SaveScreenshot("video-preview-resumed.png");
+}
 
-  const std::string mainWindow =
-      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription$"}).output;
-  ASSERT_FALSE(mainWindow.empty());
-  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync",
-                           mainWindow.substr(0, mainWindow.find('\n'))})
-                   .exitStatus);
-  ASSERT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs));
-  ASSERT_NO_FATAL_FAILURE(PressKeys("F9"));
-  EXPECT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) > paused; }, kProgramWaitMs))
-      << ColourName(paused) << " stays: F9 does not play the preview on";
-  SaveScreenshot("video-preview-f9.png");
+// The preview paused and played on by its own play/pause key goes on in step with its sound.
+TEST(X11VideoProgramTest, ThePreviewPlayedOnAfterAPauseKeepsThePictureWithTheSound) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ExpectThePreviewInStepAfterAPause([] { ASSERT_NO_FATAL_FAILURE(PressKeys("space")); });
+}
+
+// The preview paused by its own play/pause key plays on from F9 (the play hot key) pressed in the
+// main window, as it does from the pane's transport: the picture goes on with the sound at once,
+// not a frame and then a stand while the sound plays on.
+TEST(X11VideoProgramTest, F9InTheMainWindowPlaysAPausedPreviewOn) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ExpectThePreviewInStepAfterAPause([] {
+    const std::string mainWindow =
+        RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription$"})
+            .output;
+    ASSERT_FALSE(mainWindow.empty());
+    ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync",
+                             mainWindow.substr(0, mainWindow.find('\n'))})
+                     .exitStatus);
+    ASSERT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs));
+    ASSERT_NO_FATAL_FAILURE(PressKeys("F9"));
+  });
 }
 
 }  // namespace

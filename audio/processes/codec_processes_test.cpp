@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -422,4 +423,33 @@ TEST(PipeFd, RealAc3ToolDecodesAsFfmpegDoes) {
   for (size_t i = 0; i < decoded.size(); ++i)
     worst = std::max(worst, std::abs(decoded[i] - expected[i]));
   EXPECT_LE(worst, 1);
+}
+
+// The decoder reads one answer to each packet it writes, so our a52dec3 tool answers a packet it
+// cannot decode with an empty message instead of none, and goes on decoding the packets after it.
+TEST(PipeFd, RealAc3ToolAnswersAPacketItCannotDecodeWithNoSamples) {
+  std::string ac3 = TempPath("answered.ac3");
+  ASSERT_EQ(RunOutput("ffmpeg -v error -f lavfi -i 'sine=frequency=500:duration=0.1' -ac 2 -ar "
+                      "48000 -c:a ac3 -b:a 192k '" +
+                      ac3 + "' && echo made"),
+            "made\n");
+  const std::string file = ReadText(ac3);
+  ASSERT_GE(file.size(), 2 * 768u);
+  const std::string good = file.substr(0, 768);
+  const std::string noSync(768, '\x55');  // no AC-3 sync word: the decoder refuses it
+  const std::string packets[] = {good, noSync, noSync, good};
+  const size_t answers[] = {1536 * 2 * 2, 0, 0, 1536 * 2 * 2};
+  PendingBytes<Ac3DecoderProcess> decoder;
+  ASSERT_TRUE(decoder.Start());
+  static uint8_t samples[65536];
+  for (size_t i = 0; i < std::size(packets); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(decoder.WriteFramed(reinterpret_cast<const uint8_t*>(packets[i].data()),
+                                    packets[i].size()));
+    // Awaited: the answer's length; a tool that sends none would leave the read blocked for good.
+    decoder.WaitForBytes(4);
+    ASSERT_GE(decoder.Pending(), 4u) << "no answer to the packet";
+    EXPECT_EQ(decoder.ReadFramed(samples, sizeof samples), answers[i]);
+    EXPECT_TRUE(decoder.IsRunning());
+  }
 }

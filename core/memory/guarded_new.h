@@ -17,3 +17,12 @@ T* GuardedNewArray(uint64_t count) {
     return nullptr;
   return new (std::nothrow) T[count]();
 }
+
+// GuardedNewArray for a buffer that is written before it is read: the elements are
+// default-initialised, so that a large block's pages are not all touched at once.
+template <typename T>
+T* GuardedNewArrayForOverwrite(uint64_t count) {
+  if (count > UINT64_MAX / sizeof(T) || !IsAllocationAllowed(count * sizeof(T)))
+    return nullptr;
+  return new (std::nothrow) T[count];
+}

@@ -47,6 +47,9 @@ TEST(ContainerGrowth, RefusedGrowthLeavesEveryContainerAsItWas) {
   EXPECT_EQ(array.data, nullptr);
   EXPECT_FALSE(array.Allocate(kTooLarge));
   EXPECT_TRUE(array.Allocate(16));
+  EXPECT_FALSE(array.AllocateForOverwrite(kTooLarge));
+  EXPECT_EQ(array.data, nullptr);
+  EXPECT_TRUE(array.AllocateForOverwrite(16));
 
   LStringList list;
   ASSERT_NE(list.Add("one"), nullptr);

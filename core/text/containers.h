@@ -35,6 +35,13 @@ class LArray {
     data = GuardedNewArray<T>(count);
     return data != nullptr;
   }
+  // Allocate for a buffer that is written before it is read: the elements are default-initialised
+  // (left as they are for plain types).
+  [[nodiscard]] bool AllocateForOverwrite(uint64_t count) {
+    Reset();
+    data = GuardedNewArrayForOverwrite<T>(count);
+    return data != nullptr;
+  }
   void Reset() {
     delete[] data;
     data = nullptr;

@@ -38,7 +38,10 @@ constexpr uint64_t kStereoLayout = 3;  // front left and right
 // the road of a machine short of memory): its log and its decoding threads' start-ups and
 // contexts cost far more than the small inputs' decoding. The settings and caches in the fuzz
 // folder, and a component install that fails at once (the maker's hosts on a closed port, a lock of
-// this process) instead of downloading.
+// this process) instead of downloading. The frame index starts small, so that a small input costs
+// no 100,000 entries and the index's growth is reached. The codec components run without the
+// leak check at their exit: it scans the globals of the hundred libraries they load, seconds for
+// each tool started, while leaks of theirs are their own tests' concern.
 void SetUpOnce() {
   static const bool done = [] {
     setenv("XDG_CONFIG_HOME", FuzzTempFolder().c_str(), 1);
@@ -51,6 +54,11 @@ void SetUpOnce() {
     if (api.av_log_set_level)
       api.av_log_set_level(AV_LOG_QUIET);
     static FakeMemoryMeasures memory(512ull << 20);
+    static ScopedRestore indexCapacity = SetFirstIndexCapacityForTesting(16);
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    const std::string tools =
+        sanitizer && *sanitizer ? std::string(sanitizer) + ":detect_leaks=0" : "detect_leaks=0";
+    setenv("ASAN_OPTIONS", tools.c_str(), 1);
     return true;
   }();
   (void)done;

@@ -3,9 +3,10 @@
 //   a52dec3 -o raw
 //
 // Reads length-prefixed messages on standard input (a 32-bit big-endian length, then that many
-// bytes of AC-3 data) and answers each decoded frame as one message of interleaved 16-bit
-// native-order samples in the stream's channel order. Exit status 0 at the end of the input, 1 on
-// bad arguments, a message that is cut short, or a write error.
+// bytes of AC-3 data) and answers each with one message: the interleaved 16-bit native-order
+// samples of the frames it decoded, in the stream's channel order, none when it decoded none. Exit
+// status 0 at the end of the input, 1 on bad arguments, a message that is cut short, or a write
+// error.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

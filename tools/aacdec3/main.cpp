@@ -3,11 +3,12 @@
 //   aacdec3 -s RATE -l LENGTH -d -w -
 //
 // Reads raw AAC (LC) packets of a stream at RATE Hz as length-prefixed messages on standard input
-// (a 32-bit big-endian length, then the packet) and answers each decoded frame as one message of
-// interleaved 16-bit native-order samples. The stream carries no configuration, so the channel
-// configuration is the first (1 to 7) under which the first packet decodes. LENGTH, -d and -w are
-// accepted and change nothing. Exit status 0 at the end of the input, 1 on bad arguments, a
-// message that is cut short, a stream that does not decode, or a write error.
+// (a 32-bit big-endian length, then the packet) and answers each with one message: the
+// interleaved 16-bit native-order samples of the frames it decoded, none when it decoded none. The
+// stream carries no configuration, so the channel configuration is the first (1 to 7) under which
+// the first packet decodes. LENGTH, -d and -w are accepted and change nothing. Exit status 0 at the
+// end of the input, 1 on bad arguments, a message that is cut short, a stream that does not decode,
+// or a write error.
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -32,16 +32,14 @@ bool AppendFrameAsInt16(const AVFrame* frame, std::vector<int16_t>* out) {
 }
 
 bool WriteReadyFramesFramed(AVCodecContext* context, AVFrame* frame) {
-  while (avcodec_receive_frame(context, frame) == 0) {
-    std::vector<int16_t> samples;
-    bool written = AppendFrameAsInt16(frame, &samples) &&
-                   WriteFramedMessage(STDOUT_FILENO, samples.data(),
-                                      static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
+  std::vector<int16_t> samples;
+  bool converted = true;
+  while (converted && avcodec_receive_frame(context, frame) == 0) {
+    converted = AppendFrameAsInt16(frame, &samples);
     av_frame_unref(frame);
-    if (!written)
-      return false;
   }
-  return true;
+  return converted && WriteFramedMessage(STDOUT_FILENO, samples.data(),
+                                         static_cast<uint32_t>(samples.size() * sizeof(int16_t)));
 }
 
 MessageRead ReadFramedPacket(int fd, AVPacket* packet, uint32_t maxBytes) {

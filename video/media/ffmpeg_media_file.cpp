@@ -167,7 +167,7 @@ LSoundSource FfmpegMediaFile::OpenSoundStream(int streamChoice) {
     if (channels_ != 0 && channelLayout_ == 0 && lib.av_get_default_channel_layout)
       channelLayout_ = uint64_t(lib.av_get_default_channel_layout(channels_));
   }
-  if (sampleRate_ == 0 || channels_ == 0 || !ring_.Allocate(kSampleBufferBytes)) {
+  if (sampleRate_ == 0 || channels_ == 0 || !ring_.AllocateForOverwrite(kSampleBufferBytes)) {
     componentDecoder_.Reset();
     return LSoundSource();
   }

@@ -164,6 +164,8 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   // Sound.
   AVCodecContext* soundContext_ = nullptr;
   LPtr<SoundComponentDecoder> componentDecoder_;
+  // Only the bytes between the read and the write position are ever read, so the ring is not
+  // zeroed: its 4 MB cost only the pages the sound fills.
   LArray<uint8_t> ring_;
   uint64_t ringSize_ = 0;
   // Changed under decodeLock_; atomic because the picture side peeks at the free space without it

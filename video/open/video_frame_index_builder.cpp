@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "core/files/path.h"
 #include "core/threads/wait_interface.h"
+#include "platform/testing/scoped_restore.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
 #include "video/open/media_open.h"
@@ -19,6 +21,7 @@ namespace {
 constexpr AVRational kMicroseconds = {1, 1000000};
 constexpr int64_t kNoValue = AV_NOPTS_VALUE;  // the smallest 64-bit number
 constexpr uint64_t kFirstCapacity = 100000;
+std::atomic<uint64_t> gFirstCapacity{kFirstCapacity};  // kFirstCapacity but in tests
 constexpr int kCancelEvery = 2048;
 
 // The open input, its packet and the late list, all released on every answer.
@@ -57,15 +60,24 @@ int CompareTimes(const void* a, const void* b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+uint64_t FirstCapacity() {
+  return gFirstCapacity.load(std::memory_order_relaxed);
+}
+
 // The doubling growth, at least to the needed size.
 bool AddEntry(LVector<VideoFrameIndexEntry>* entries, const VideoFrameIndexEntry& entry) {
   if (entries->count == entries->capacity &&
-      !entries->Reserve(entries->capacity ? entries->capacity * 2 : kFirstCapacity))
+      !entries->Reserve(entries->capacity ? entries->capacity * 2 : FirstCapacity()))
     return false;
   return entries->Add(entry);
 }
 
 }  // namespace
+
+ScopedRestore SetFirstIndexCapacityForTesting(uint64_t entries) {
+  gFirstCapacity.store(entries, std::memory_order_relaxed);
+  return ScopedRestore([] { gFirstCapacity.store(kFirstCapacity, std::memory_order_relaxed); });
+}
 
 void ShortenPathMiddle(const char* path, char* out, size_t size) {
   if (size == 0)
@@ -137,7 +149,7 @@ FrameIndexResult BuildIndex(LWaitInterface* progress, const char* path, VideoFra
     return FrameIndexResult::kFailed;
 
   LVector<VideoFrameIndexEntry>& entries = index->entries;
-  if (!entries.Reserve(kFirstCapacity))
+  if (!entries.Reserve(FirstCapacity()))
     return FrameIndexResult::kFailed;
   const char* formatName =
       read.format->iformat && read.format->iformat->name ? read.format->iformat->name : "";

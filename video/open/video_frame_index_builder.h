@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+#include "platform/testing/scoped_restore.h"
 #include "video/media/video_frame_index.h"
 
 class LWaitInterface;
@@ -29,6 +32,10 @@ enum class FrameIndexResult : int { kDone = 0, kCancelled = 1, kFailed = 2 };
 [[nodiscard]] FrameIndexResult ReuseOrBuildVideoFrameIndex(LWaitInterface* progress,
                                                            const char* path,
                                                            VideoFrameIndex* index);
+
+// Makes the index's first reservation `entries` instead of 100,000, until the returned restorer
+// puts it back: a small input then costs no more than its own entries, and the growth is reached.
+ScopedRestore SetFirstIndexCapacityForTesting(uint64_t entries);
 
 // `path` cut to at most `size` - 1 bytes by replacing its middle with "...", never inside a UTF-8
 // sequence.

@@ -89,6 +89,28 @@ TEST(BuildVideoFrameIndex, BFramesGetTrailingEntriesBeyondTheLastDecodeTime) {
   EXPECT_NEAR(double(index.durationMs), 2000.0, 40.0);
 }
 
+TEST(BuildVideoFrameIndex, AnIndexPastItsFirstReservationGrowsByDoublingAndStaysTheSame) {
+  const std::string clip = H264Clip("bframes.mp4", 2, true);
+  VideoFrameIndex whole;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &whole), FrameIndexResult::kDone);
+  EXPECT_EQ(whole.entries.capacity, 100000u);
+  for (const uint64_t first : {1, 3}) {
+    SCOPED_TRACE(first);
+    ScopedRestore small = SetFirstIndexCapacityForTesting(first);
+    VideoFrameIndex grown;
+    ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &grown), FrameIndexResult::kDone);
+    ASSERT_EQ(grown.entries.count, whole.entries.count);
+    EXPECT_EQ(memcmp(grown.entries.data, whole.entries.data,
+                     whole.entries.count * sizeof(VideoFrameIndexEntry)),
+              0);
+    EXPECT_EQ(grown.durationMs, whole.durationMs);
+    uint64_t capacity = first;
+    while (capacity < grown.entries.count)
+      capacity *= 2;
+    EXPECT_EQ(grown.entries.capacity, capacity);
+  }
+}
+
 TEST(BuildVideoFrameIndex, TransportStreamClockJumpOfAnHourIsMadeContinuous) {
   const std::vector<std::string> source = {
       "-f",   "lavfi",      "-i", "testsrc=size=64x48:rate=25:duration=2",

@@ -537,7 +537,7 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
       RunLoopUntil([&] { return ShownColour(program, &pixels) == standing; }, kProgramWaitMs))
       << "the pane shows where the preview stood, " << ColourName(standing) << ", not "
       << ColourName(ShownColour(program, &pixels)) << "; the main window had stood on "
-      << ColourName(stopped);
+      << ColourName(stopped) << "; its title now: " << MainWindowTitle();
   RunLoopFor(1000);
   const tarvel::test::Screenshot after = tarvel::test::TakeScreenshot();
   ASSERT_FALSE(after.Empty());

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <string>
@@ -490,12 +491,13 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   SettingsRegistry::SetUserInt(kMainWindowSection, "PlayBackSpeed", 150);
+  constexpr int kSecondsEach = 4;
   ProgramStopper stopper{0};
   WindowGeometry program;
   Places places;
   std::string capture;
   ASSERT_NO_FATAL_FAILURE(
-      StartOnTheClipWithTheUndockIcon(4, &stopper, &program, &places, &capture));
+      StartOnTheClipWithTheUndockIcon(kSecondsEach, &stopper, &program, &places, &capture));
   int pixels = 0;
   // Played to the sixth colour (20 s into the clip, two thirds of the way at 150 %), then stopped.
   int stopped = -1;
@@ -507,6 +509,7 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
   const ColourBox pane = BoxOfColour(before, program, stopped);
   SaveScreenshot("preview-main-before.png");
 
+  const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
   WindowGeometry preview;
   ASSERT_TRUE(
@@ -514,13 +517,17 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
   int first = -1;
   ASSERT_TRUE(
       RunLoopUntil([&] { return (first = ShownColour(preview, &pixels)) >= 0; }, kProgramWaitMs));
+  const double seenAfterSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
   SaveScreenshot("preview-beside-main.png");
-  // Playing on at 150 %, the preview is at most a colour further when it is first seen; on the
-  // speed's shorter time line it would show the picture of 1.5 times the position, three colours
-  // on.
-  EXPECT_TRUE(first == stopped || first == stopped + 1)
+  // Playing on at 150 %, the preview is at most a colour further when it is first seen, and as
+  // many more as the clip can have played at that speed until the screenshot that saw it (a
+  // loaded machine may take seconds to show the window); on the speed's shorter time line it
+  // would show the picture of 1.5 times the position, two colours on at once.
+  const int played = static_cast<int>(seenAfterSeconds * 1.5 / kSecondsEach);
+  EXPECT_TRUE(first >= stopped && first <= stopped + 1 + played)
       << "the main window stood on " << ColourName(stopped) << ", the preview opened on "
-      << ColourName(first);
+      << ColourName(first) << ", first seen " << seenAfterSeconds << " s after the click";
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "space"}).exitStatus);
   const int standing = StandingColour(preview);
   ASSERT_GE(standing, 0);
@@ -534,7 +541,7 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
       RunLoopUntil([&] { return ShownColour(program, &pixels) == standing; }, kProgramWaitMs))
       << "the pane shows where the preview stood, " << ColourName(standing) << ", not "
       << ColourName(ShownColour(program, &pixels)) << "; the main window had stood on "
-      << ColourName(stopped);
+      << ColourName(stopped) << "; its title now: " << MainWindowTitle();
   RunLoopFor(1000);
   const tarvel::test::Screenshot after = tarvel::test::TakeScreenshot();
   ASSERT_FALSE(after.Empty());

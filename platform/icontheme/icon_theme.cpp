@@ -447,10 +447,7 @@ gfx::Image IconTheme::LoadIcon(const std::string& name, int size) {
     return gfx::Image();
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0)
     return RenderSvgFile(path, size, size);
-  gfx::Image loaded = gfx::Image::LoadPng(path);
-  if (loaded.IsEmpty() || (loaded.Width() == size && loaded.Height() == size))
-    return loaded;
-  return gfx::ScaleImage(loaded, size, size);
+  return gfx::LoadPngScaled(path, size, size);
 }
 
 }  // namespace icontheme

@@ -76,8 +76,11 @@ bool Resample(const ConstSamplePlane& source, const SamplePlane& destination) {
     std::fill(column.begin(), column.end(), 0);
     const uint8_t* in = source.data + size_t(taps.first) * source.rowBytes;
     for (const int32_t weight : taps.weights) {
+      // A weight (at most kWeightOne) and a sample both fit 16 bits: 16-bit products widened to
+      // 32 bits take the processor's vector multiply, where 32-bit ones take several steps.
+      const int16_t narrowWeight = int16_t(weight);
       for (size_t i = 0; i < sourceSamples; ++i)
-        column[i] += weight * in[i];
+        column[i] += int32_t(narrowWeight) * int16_t(in[i]);
       in += source.rowBytes;
     }
     uint8_t* out = destination.data + size_t(y) * destination.rowBytes;

@@ -140,6 +140,7 @@ class IniFile {
     const auto bodies = bodies_.find(name);
     if (bodies == bodies_.end())
       return section;
+    section.pairs_.reserve(8);  // a directory's section holds a handful of keys
     for (const std::string_view body : bodies->second) {
       for (size_t start = 0; start < body.size();) {
         size_t end = body.find('\n', start);
@@ -277,7 +278,9 @@ IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
   const std::optional<std::string_view> directories = header.Value("Directories");
   if (!directories)
     return theme;
-  for (const std::string& path : SplitList(*directories, ',')) {
+  const std::vector<std::string> paths = SplitList(*directories, ',');
+  theme.directories.reserve(paths.size());
+  for (const std::string& path : paths) {
     const IniFile::Section entry = index.SectionNamed(path);
     Directory directory;
     directory.path = path;

@@ -45,10 +45,16 @@ const char* ActionKeyOf(const LLongString& entry) {
 
 LInpDevManagerImpl::LInpDevManagerImpl() : current_(MakeDeviceHolder()) {
   ReadSettings();
-  const int ids[] = {kIconDisabled, kIconOk, kIconNotDetected, kIconOther};
+}
+
+const LGuiIcon& LInpDevManagerImpl::StateIcon(int state) {
+  static constexpr int kIds[] = {kIconDisabled, kIconOk, kIconNotDetected, kIconOther};
   // The pictures come from the program's picture source; without one the parts show text only.
-  for (int i = 0; i < 4; ++i)
-    (void)icons_[i].LoadResourceId(ids[i]);
+  if (!iconsLoaded_[state]) {
+    iconsLoaded_[state] = true;
+    (void)icons_[state].LoadResourceId(kIds[state]);
+  }
+  return icons_[state];
 }
 
 LInpDevManagerImpl::~LInpDevManagerImpl() {
@@ -148,17 +154,15 @@ void LInpDevManagerImpl::UpdateStatus(LStatusBar* bar, int part) {
   if (!bar || part < 0 || part >= kStatusBarMaxParts)
     return;
   char text[SettingsRegistry::kValueSize + 32];
-  const LGuiIcon* icon = &icons_[0];
+  int state = 0;
   if (enabled_ && current_) {
     const LInpDevStatus status = current_->Status();
-    icon = status.code == kInpDevOk            ? &icons_[1]
-           : status.code == kInpDevNotDetected ? &icons_[2]
-                                               : &icons_[3];
+    state = status.code == kInpDevOk ? 1 : status.code == kInpDevNotDetected ? 2 : 3;
     std::snprintf(text, sizeof text, "Foot pedal status: %s", status.text);
   } else {
     std::snprintf(text, sizeof text, "Controller status: Disabled");
   }
-  bar->parts[part].image = *icon;
+  bar->parts[part].image = StateIcon(state);
   // The part is narrow (its picture and a few letters): the whole text is its tooltip too.
   CopyUtf8Truncated(bar->parts[part].tooltip, text, sizeof bar->parts[part].tooltip);
   SetStatusPartText(bar, text, part);

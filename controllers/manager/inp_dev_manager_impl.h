@@ -63,6 +63,9 @@ class LInpDevManagerImpl : public LInpDevManager, public LQueuedNotifyDataHandle
  private:
   void ReadSettings();
   void SizePressTimes();
+  // The status part's picture of `state` (0 disabled, 1 working, 2 not found, 3 another device),
+  // drawn when it is first shown: the part shows one of the four at a time.
+  const LGuiIcon& StateIcon(int state);
 
   LQueuedNotifyDataHandler* handler_ = this;  // the slot that device posts name
   LInpDevManagerListener* listener_ = nullptr;
@@ -73,6 +76,7 @@ class LInpDevManagerImpl : public LInpDevManager, public LQueuedNotifyDataHandle
   std::unique_ptr<LInpDevDevice> current_;
   std::vector<uint32_t> pressTimes_;
   LGuiIcon icons_[4];
+  bool iconsLoaded_[4] = {};
   LDeviceNotifications notifications_;
 };
 

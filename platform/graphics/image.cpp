@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics/image_scale.h"
 #include "platform/graphics/png_decoder.h"
 
 namespace gfx {
@@ -135,11 +136,14 @@ Image Image::FromPixels(const uint8_t* pixels,
   return image;
 }
 
-Image Image::LoadPng(const std::string& path) {
+namespace {
+
+// The bytes of a file no larger than kMaxPngFileBytes; empty when it cannot be read.
+std::vector<uint8_t> ReadPngFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return Image();
-  std::vector<uint8_t> bytes;
+    return bytes;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
       st.st_size <= kMaxPngFileBytes) {
@@ -154,7 +158,38 @@ Image Image::LoadPng(const std::string& path) {
     bytes.resize(done);
   }
   close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+Image Image::LoadPng(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadPngFile(path);
   return DecodePng(bytes.data(), bytes.size());
+}
+
+Image LoadPngScaled(const std::string& path, int width, int height) {
+  const std::vector<uint8_t> bytes = ReadPngFile(path);
+  PngPixels pixels;
+  if (!DecodePngPixels(bytes.data(), bytes.size(), &pixels))
+    return Image();
+  if (pixels.width == width && pixels.height == height)
+    return Image::FromPixels(pixels.rgba.data(), width, height, 4 * width,
+                             Image::PixelFormat::kRgba8);
+  // The pixels become an Image's premultiplied words where they lie (a row at a time through a
+  // buffer of its own, so that the conversion runs as vector code), and are scaled from there.
+  std::vector<uint32_t> words(static_cast<size_t>(pixels.width));
+  for (int y = 0; y < pixels.height; ++y) {
+    uint8_t* row = pixels.rgba.data() + static_cast<size_t>(y) * 4 * pixels.width;
+    for (int x = 0; x < pixels.width; ++x) {
+      const uint8_t* from = row + 4 * x;
+      words[static_cast<size_t>(x)] = PremultipliedWord(from[3], from[0], from[1], from[2]);
+    }
+    std::memcpy(row, words.data(), 4 * words.size());
+  }
+  const Image decoded =
+      Image::OverPixels(pixels.rgba.data(), pixels.width, pixels.height, 4 * int64_t{pixels.width});
+  return ScaleImage(decoded, width, height);
 }
 
 Image Image::DecodePng(const uint8_t* data, size_t size) {

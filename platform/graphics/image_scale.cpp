@@ -64,39 +64,37 @@ bool Resample(const ConstSamplePlane& source, const SamplePlane& destination) {
     return false;
   const std::vector<Taps> across = MakeTaps(source.width, destination.width);
   const std::vector<Taps> down = MakeTaps(source.height, destination.height);
-  // Rows resampled across first, kept at kWeightBits of fraction.
-  const size_t rowSamples = size_t(destination.width) * kChannels;
-  std::vector<int32_t> wide(rowSamples * size_t(source.height));
-  for (int y = 0; y < source.height; ++y) {
-    const uint8_t* in = source.data + size_t(y) * source.rowBytes;
-    int32_t* out = wide.data() + size_t(y) * rowSamples;
-    for (const Taps& taps : across) {
-      const uint8_t* pixel = in + size_t(taps.first) * kChannels;
-      int32_t sums[kChannels] = {};
-      for (const int32_t weight : taps.weights) {
-        for (size_t c = 0; c < kChannels; ++c)
-          sums[c] += weight * pixel[c];
-        pixel += kChannels;
-      }
-      for (size_t c = 0; c < kChannels; ++c)
-        *out++ = sums[c];
-    }
-  }
-  // Then down: each output row sums the wide rows its taps read.
+  // Each output row first sums the source rows its taps read, kept at kWeightBits of fraction,
+  // then resamples that one row across. The sums are whole numbers, so the order of the two
+  // passes changes no result, and no buffer the size of the source is needed: a large picture
+  // drawn small touches no memory but its own and the output's.
+  const size_t sourceSamples = size_t(source.width) * kChannels;
+  std::vector<int32_t> column(sourceSamples);
   constexpr int64_t kHalf = int64_t(1) << (2 * kWeightBits - 1);
-  std::vector<int64_t> sums(rowSamples);
   for (int y = 0; y < destination.height; ++y) {
     const Taps& taps = down[size_t(y)];
-    std::fill(sums.begin(), sums.end(), 0);
-    const int32_t* row = wide.data() + size_t(taps.first) * rowSamples;
+    std::fill(column.begin(), column.end(), 0);
+    const uint8_t* in = source.data + size_t(taps.first) * source.rowBytes;
     for (const int32_t weight : taps.weights) {
-      for (size_t i = 0; i < rowSamples; ++i)
-        sums[i] += int64_t(weight) * row[i];
-      row += rowSamples;
+      // A weight (at most kWeightOne) and a sample both fit 16 bits: 16-bit products widened to
+      // 32 bits take the processor's vector multiply, where 32-bit ones take several steps.
+      const int16_t narrowWeight = int16_t(weight);
+      for (size_t i = 0; i < sourceSamples; ++i)
+        column[i] += int32_t(narrowWeight) * int16_t(in[i]);
+      in += source.rowBytes;
     }
     uint8_t* out = destination.data + size_t(y) * destination.rowBytes;
-    for (size_t i = 0; i < rowSamples; ++i)
-      out[i] = uint8_t(std::clamp<int64_t>((sums[i] + kHalf) >> (2 * kWeightBits), 0, 255));
+    for (const Taps& tapsAcross : across) {
+      const int32_t* sample = column.data() + size_t(tapsAcross.first) * kChannels;
+      int64_t sums[kChannels] = {};
+      for (const int32_t weight : tapsAcross.weights) {
+        for (size_t c = 0; c < kChannels; ++c)
+          sums[c] += int64_t(weight) * sample[c];
+        sample += kChannels;
+      }
+      for (size_t c = 0; c < kChannels; ++c)
+        *out++ = uint8_t(std::clamp<int64_t>((sums[c] + kHalf) >> (2 * kWeightBits), 0, 255));
+    }
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace gfx {
 
@@ -37,5 +38,11 @@ struct ConstSamplePlane {
 // `image` scaled to `width` x `height` by ScaleArgb8888 (premultiplied channels scale alike); empty
 // for an empty image or a size Image::Create refuses.
 Image ScaleImage(const Image& image, int width, int height);
+
+// The PNG file at `path` (Image::LoadPng) drawn at `width` x `height`: scaled as ScaleImage scales
+// where the file's size differs, straight from its decoded pixels, so that a large picture drawn
+// small is never copied whole into an image of its own. Empty as LoadPng, or for a size
+// Image::Create refuses.
+Image LoadPngScaled(const std::string& path, int width, int height);
 
 }  // namespace gfx

@@ -1,9 +1,15 @@
 #include "platform/graphics/image_scale.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/graphics/image.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -73,6 +79,18 @@ TEST(ScalePlanar8, AWholeFactorReductionTakesEachBlocksMean) {
   }
 }
 
+TEST(ScalePlanar8, EachAxisTakesItsOwnFactor) {
+  // A 6 x 4 plane rising by 10 a column and 60 a row, reduced to 2 x 2: blocks of 3 columns by 2
+  // rows, each output sample the mean of its own block.
+  std::vector<uint8_t> plane;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x)
+      plane.push_back(uint8_t(10 * x + 60 * y));
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(gfx::ScalePlanar8(In(plane, 6, 4), Out(out, 2, 2)));
+  EXPECT_EQ(out, (std::vector<uint8_t>{40, 70, 160, 190}));
+}
+
 TEST(ScaleArgb8888, ChannelsScaleApartAndBadPlanesAreRefused) {
   // Two pixels, each channel of its own value; halved to one pixel they average per channel.
   const std::vector<uint8_t> pair = {10, 200, 0, 255, 30, 100, 255, 255};
@@ -82,6 +100,46 @@ TEST(ScaleArgb8888, ChannelsScaleApartAndBadPlanesAreRefused) {
   EXPECT_FALSE(gfx::ScaleArgb8888({pair.data(), 2, 1, 4}, {one.data(), 1, 1, 4}));  // short rows
   EXPECT_FALSE(gfx::ScaleArgb8888({nullptr, 2, 1, 8}, {one.data(), 1, 1, 4}));
   EXPECT_FALSE(gfx::ScaleArgb8888({pair.data(), 2, 1, 8}, {one.data(), 0, 1, 4}));
+}
+
+// The words of an image's pixels, row by row.
+std::vector<uint32_t> Words(const gfx::Image& image) {
+  std::vector<uint32_t> words;
+  cairo_surface_t* surface = image.CairoSurface();
+  cairo_surface_flush(surface);
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < image.Height(); ++y) {
+    const size_t first = words.size();
+    words.resize(first + size_t(image.Width()));
+    std::memcpy(words.data() + first, data + size_t(y) * size_t(stride), 4 * size_t(image.Width()));
+  }
+  return words;
+}
+
+// A PNG file drawn at another size is the picture that scaling the whole file's image gives,
+// word for word (translucent pixels included), and one of the size asked is the file's image.
+TEST(LoadPngScaled, DrawsWhatScalingTheLoadedImageDraws) {
+  std::vector<uint8_t> rgba(40 * 30 * 4);
+  srand(7);
+  for (uint8_t& sample : rgba)
+    sample = uint8_t(rand());
+  const gfx::Image picture =
+      gfx::Image::FromPixels(rgba.data(), 40, 30, 40 * 4, gfx::Image::PixelFormat::kRgba8);
+  const std::string path = tarvel::test::TempPath("picture.png");
+  ASSERT_TRUE(picture.WritePng(path));
+  const gfx::Image loaded = gfx::Image::LoadPng(path);
+  ASSERT_EQ(40, loaded.Width());
+  for (const auto& size : {std::pair{8, 6}, std::pair{13, 29}, std::pair{64, 48}}) {
+    SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+    const gfx::Image scaled = gfx::LoadPngScaled(path, size.first, size.second);
+    ASSERT_EQ(size.first, scaled.Width());
+    ASSERT_EQ(size.second, scaled.Height());
+    EXPECT_EQ(Words(gfx::ScaleImage(loaded, size.first, size.second)), Words(scaled));
+  }
+  EXPECT_EQ(Words(loaded), Words(gfx::LoadPngScaled(path, 40, 30)));
+  EXPECT_TRUE(gfx::LoadPngScaled(path, 0, 30).IsEmpty());
+  EXPECT_TRUE(gfx::LoadPngScaled(tarvel::test::TempPath("missing.png"), 8, 6).IsEmpty());
 }
 
 }  // namespace

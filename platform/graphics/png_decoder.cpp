@@ -231,37 +231,45 @@ bool DecodeDirect(const uint8_t* data, size_t size, PngPixels* out) {
   // can hold is not worth the buffer.
   if (filteredBytes / 1032 > png.zlibData.size())
     return false;
-  std::unique_ptr<uint8_t[]> filtered(new uint8_t[filteredBytes]);
+  // RGBA rows are unfiltered and then packed where they were inflated, so that a large picture
+  // takes one buffer of fresh memory, not two; RGB rows widen into a buffer of their own.
+  std::vector<uint8_t> filtered;
+  std::vector<uint8_t>& inflated = png.channels == 4 ? out->rgba : filtered;
+  inflated.resize(filteredBytes);
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   if (!inflater)
     return false;
   size_t read = 0, written = 0;
   const libdeflate_result result =
       libdeflate_zlib_decompress_ex(inflater, png.zlibData.data(), png.zlibData.size(),
-                                    filtered.get(), filteredBytes, &read, &written);
+                                    inflated.data(), filteredBytes, &read, &written);
   libdeflate_free_decompressor(inflater);
   if (result != LIBDEFLATE_SUCCESS || read != png.zlibData.size() || written != filteredBytes)
     return false;
   const std::vector<uint8_t> zeros(rowBytes);
   const uint8_t* above = zeros.data();
   for (size_t y = 0; y < png.height; ++y) {
-    uint8_t* row = filtered.get() + y * (rowBytes + 1);
+    uint8_t* row = inflated.data() + y * (rowBytes + 1);
     if (!UnfilterRow(row[0], row + 1, above, rowBytes, png.channels))
       return false;
     above = row + 1;
   }
-  out->rgba.resize(size_t{png.width} * png.height * 4);
-  uint8_t* to = out->rgba.data();
-  for (size_t y = 0; y < png.height; ++y) {
-    const uint8_t* from = filtered.get() + y * (rowBytes + 1) + 1;
-    if (png.channels == 4) {
-      std::memcpy(to, from, rowBytes);
-      to += rowBytes;
-      continue;
-    }
-    for (size_t x = 0; x < png.width; ++x, from += 3, to += 4) {
-      std::memcpy(to, from, 3);
-      to[3] = 0xFF;
+  if (png.channels == 4) {
+    // Each row moves down by its filter bytes and those of the rows before it: onto memory that
+    // the rows before it have left.
+    for (size_t y = 0; y < png.height; ++y)
+      std::memmove(out->rgba.data() + y * rowBytes, out->rgba.data() + y * (rowBytes + 1) + 1,
+                   rowBytes);
+    out->rgba.resize(size_t{png.width} * png.height * 4);
+  } else {
+    out->rgba.resize(size_t{png.width} * png.height * 4);
+    uint8_t* to = out->rgba.data();
+    for (size_t y = 0; y < png.height; ++y) {
+      const uint8_t* from = filtered.data() + y * (rowBytes + 1) + 1;
+      for (size_t x = 0; x < png.width; ++x, from += 3, to += 4) {
+        std::memcpy(to, from, 3);
+        to[3] = 0xFF;
+      }
     }
   }
   out->width = static_cast<int>(png.width);

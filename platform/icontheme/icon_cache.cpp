@@ -29,6 +29,7 @@ constexpr uint64_t kHeaderBytes = 12;
 
 bool IconCache::Load(const std::string& folder) {
   bytes_.clear();
+  directoryIndexes_.clear();
   const std::string path = folder + "/icon-theme.cache";
   struct stat folderStat, cacheStat;
   if (stat(folder.c_str(), &folderStat) != 0 || stat(path.c_str(), &cacheStat) != 0 ||
@@ -42,6 +43,16 @@ bool IconCache::Load(const std::string& folder) {
   if (bytes_.size() < kHeaderBytes || Read16(0) != 1 || Read16(2) != 0) {
     bytes_.clear();
     return false;
+  }
+  const uint32_t list = Read32(kDirectoryListOffsetAt);
+  const uint32_t count = Read32(list);
+  for (uint32_t i = 0; list != kNone && count != kNone && i < count && i < 0xFFFF; ++i) {
+    const uint32_t name = Read32(uint64_t{list} + 4 + 4 * uint64_t{i});
+    if (name == kNone)
+      break;
+    const std::string_view path = NameAt(name);
+    if (!path.empty())
+      directoryIndexes_.emplace(path, static_cast<int>(i));
   }
   return true;
 }
@@ -70,18 +81,8 @@ std::string_view IconCache::NameAt(uint64_t at) const {
 }
 
 int IconCache::DirectoryIndex(std::string_view path) const {
-  const uint32_t list = Read32(kDirectoryListOffsetAt);
-  const uint32_t count = Read32(list);
-  if (list == kNone || count == kNone)
-    return -1;
-  for (uint32_t i = 0; i < count && i < 0xFFFF; ++i) {
-    const uint32_t name = Read32(uint64_t{list} + 4 + 4 * uint64_t{i});
-    if (name == kNone)
-      return -1;
-    if (!path.empty() && NameAt(name) == path)
-      return static_cast<int>(i);
-  }
-  return -1;
+  const auto found = directoryIndexes_.find(path);
+  return found == directoryIndexes_.end() ? -1 : found->second;
 }
 
 std::vector<IconCache::Image> IconCache::Images(std::string_view icon) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace icontheme {
@@ -13,6 +14,10 @@ namespace icontheme {
 // size, so a damaged index finds nothing rather than reading outside it.
 class IconCache {
  public:
+  IconCache() = default;
+  IconCache(const IconCache&) = delete;  // its directory index holds views into its bytes
+  IconCache& operator=(const IconCache&) = delete;
+
   // The kinds of file an entry names.
   static constexpr uint16_t kSvg = 2;
   static constexpr uint16_t kPng = 4;
@@ -39,6 +44,9 @@ class IconCache {
   std::string_view NameAt(uint64_t at) const;
 
   std::string bytes_;
+  // The index of each directory name the cache lists (the first where one repeats), made at Load:
+  // a theme asks for each of its directories, and hicolor has hundreds.
+  std::unordered_map<std::string_view, int> directoryIndexes_;
 };
 
 }  // namespace icontheme

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <sstream>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/graphics/image.h"
@@ -58,47 +58,111 @@ std::vector<std::string> SplitList(std::string_view text, char separator) {
   return items;
 }
 
-// The key/value pairs of an INI-style file by section ("[Icon Theme]", "[16x16/actions]"). A
-// theme's index may have hundreds of sections: the file is read whole and split in place.
-using IniValues = std::map<std::string, std::string, std::less<>>;
-using IniSections = std::map<std::string, IniValues, std::less<>>;
-
-bool ReadIni(const std::string& path, IniSections& sections) {
+// Reads the file at `path` into `text` in one piece (a theme's index may be tens of kilobytes);
+// false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  text.clear();
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return false;
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  const std::string text = whole.str();
-  IniValues* values = nullptr;  // of the section the lines are in; "" before the first
-  std::string_view section;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    const std::string_view line = Trim(std::string_view(text).substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line[0] == '#')
-      continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = line.substr(1, line.size() - 2);
-      values = nullptr;
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos)
-      continue;
-    if (!values)
-      values = &sections[std::string(section)];
-    (*values)[std::string(Trim(line.substr(0, equals)))] = Trim(line.substr(equals + 1));
-  }
+  text.resize(static_cast<size_t>(st.st_size));
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return true;
 }
 
-int IntValue(const IniValues& values, const char* key, int fallback) {
-  const auto it = values.find(std::string_view(key));
-  return it == values.end() ? fallback : std::atoi(it->second.c_str());
-}
+// An INI-style file ("[Icon Theme]", "[16x16/actions]", "key=value" lines) split into its
+// sections once. A theme's index may have hundreds of sections of which a lookup needs only the
+// header and the directories it lists: a section's lines are read only when it is asked for.
+class IniFile {
+ public:
+  IniFile() = default;
+  IniFile(const IniFile&) = delete;  // its sections are views into its text
+  IniFile& operator=(const IniFile&) = delete;
+
+  // The key/value pairs of one section, in the order of the file (where a key is given twice, the
+  // last counts).
+  class Section {
+   public:
+    bool IsEmpty() const { return pairs_.empty(); }
+    std::optional<std::string_view> Value(std::string_view key) const {
+      for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it)
+        if (it->first == key)
+          return it->second;
+      return std::nullopt;
+    }
+    int IntValue(std::string_view key, int fallback) const {
+      const std::optional<std::string_view> value = Value(key);
+      return value ? std::atoi(std::string(*value).c_str()) : fallback;
+    }
+
+   private:
+    friend class IniFile;
+    std::vector<std::pair<std::string_view, std::string_view>> pairs_;
+  };
+
+  // Replaces what was read before; false when the file cannot be read.
+  bool Read(const std::string& path) {
+    bodies_.clear();
+    hasValues_ = false;
+    if (!ReadWholeFile(path, text_))
+      return false;
+    std::string_view name;  // of the section the lines are in; "" before the first
+    size_t bodyStart = 0;
+    for (size_t start = 0; start < text_.size();) {
+      size_t end = text_.find('\n', start);
+      if (end == std::string::npos)
+        end = text_.size();
+      const std::string_view line = Trim(std::string_view(text_).substr(start, end - start));
+      if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        bodies_[name].push_back(std::string_view(text_).substr(bodyStart, start - bodyStart));
+        name = line.substr(1, line.size() - 2);
+        bodyStart = end + 1;
+      } else if (!line.empty() && line[0] != '#' && line.find('=') != std::string_view::npos) {
+        hasValues_ = true;
+      }
+      start = end + 1;
+    }
+    if (bodyStart < text_.size())
+      bodies_[name].push_back(std::string_view(text_).substr(bodyStart));
+    return true;
+  }
+
+  // Whether any section holds a key/value pair.
+  bool HasValues() const { return hasValues_; }
+
+  // The section named `name` (the sections of one name taken as one); empty when there is none.
+  Section SectionNamed(std::string_view name) const {
+    Section section;
+    const auto bodies = bodies_.find(name);
+    if (bodies == bodies_.end())
+      return section;
+    section.pairs_.reserve(8);  // a directory's section holds a handful of keys
+    for (const std::string_view body : bodies->second) {
+      for (size_t start = 0; start < body.size();) {
+        size_t end = body.find('\n', start);
+        if (end == std::string_view::npos)
+          end = body.size();
+        const std::string_view line = Trim(body.substr(start, end - start));
+        start = end + 1;
+        const size_t equals = line.find('=');
+        if (line.empty() || line[0] == '#' || equals == std::string_view::npos)
+          continue;
+        section.pairs_.emplace_back(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+      }
+    }
+    return section;
+  }
+
+ private:
+  std::string text_;
+  // Each section's lines (between its header and the next), by name; views into text_.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> bodies_;
+  bool hasValues_ = false;
+};
 
 // The file names `icon` may have, in the order they are tried.
 std::vector<std::string> FilesOfIcon(const std::string& icon) {
@@ -141,12 +205,11 @@ std::string UserThemeName() {
       return "";
     config = home + "/.config";
   }
-  IniSections sections;
-  if (!ReadIni(config + "/gtk-3.0/settings.ini", sections))
+  IniFile settings;
+  if (!settings.Read(config + "/gtk-3.0/settings.ini"))
     return "";
-  const auto& settings = sections["Settings"];
-  const auto it = settings.find("gtk-icon-theme-name");
-  return it == settings.end() ? "" : it->second;
+  return std::string(
+      settings.SectionNamed("Settings").Value("gtk-icon-theme-name").value_or(std::string_view()));
 }
 
 bool IconTheme::Directory::MatchesSize(int iconSize) const {
@@ -194,42 +257,42 @@ IconTheme::Theme& IconTheme::ThemeNamed(const std::string& name) {
   if (known != parsed_.end())
     return known->second;
   Theme& theme = parsed_[name];
-  IniSections sections;
+  IniFile index;
   for (const std::string& base : baseFolders_) {
     std::string folder = base + "/" + name;
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
       continue;
-    if (sections.empty())
-      ReadIni(folder + "/index.theme", sections);
+    if (!index.HasValues())  // the first folder whose index says anything
+      index.Read(folder + "/index.theme");
     auto cache = std::make_unique<IconCache>();
     theme.caches.push_back(cache->Load(folder) ? std::move(cache) : nullptr);
     theme.folders.push_back(std::move(folder));
   }
-  const auto header = sections.find("Icon Theme");
-  if (header == sections.end())
+  const IniFile::Section header = index.SectionNamed("Icon Theme");
+  if (header.IsEmpty())
     return theme;
   theme.found = true;
-  const auto& values = header->second;
-  const auto inherits = values.find("Inherits");
-  if (inherits != values.end())
-    theme.parents = SplitList(inherits->second, ',');
-  const auto directories = values.find("Directories");
-  if (directories == values.end())
+  if (const std::optional<std::string_view> inherits = header.Value("Inherits"))
+    theme.parents = SplitList(*inherits, ',');
+  const std::optional<std::string_view> directories = header.Value("Directories");
+  if (!directories)
     return theme;
-  for (const std::string& path : SplitList(directories->second, ',')) {
-    const auto& entry = sections[path];
+  const std::vector<std::string> paths = SplitList(*directories, ',');
+  theme.directories.reserve(paths.size());
+  for (const std::string& path : paths) {
+    const IniFile::Section entry = index.SectionNamed(path);
     Directory directory;
     directory.path = path;
-    directory.size = IntValue(entry, "Size", 0);
-    directory.minSize = IntValue(entry, "MinSize", directory.size);
-    directory.maxSize = IntValue(entry, "MaxSize", directory.size);
-    directory.threshold = IntValue(entry, "Threshold", 2);
-    directory.scale = IntValue(entry, "Scale", 1);
-    const auto type = entry.find("Type");
-    if (type != entry.end() && type->second == "Fixed")
+    directory.size = entry.IntValue("Size", 0);
+    directory.minSize = entry.IntValue("MinSize", directory.size);
+    directory.maxSize = entry.IntValue("MaxSize", directory.size);
+    directory.threshold = entry.IntValue("Threshold", 2);
+    directory.scale = entry.IntValue("Scale", 1);
+    const std::optional<std::string_view> type = entry.Value("Type");
+    if (type == "Fixed")
       directory.type = DirectoryType::kFixed;
-    else if (type != entry.end() && type->second == "Scalable")
+    else if (type == "Scalable")
       directory.type = DirectoryType::kScalable;
     if (directory.size <= 0)
       continue;
@@ -387,10 +450,7 @@ gfx::Image IconTheme::LoadIcon(const std::string& name, int size) {
     return gfx::Image();
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0)
     return RenderSvgFile(path, size, size);
-  gfx::Image loaded = gfx::Image::LoadPng(path);
-  if (loaded.IsEmpty() || (loaded.Width() == size && loaded.Height() == size))
-    return loaded;
-  return gfx::ScaleImage(loaded, size, size);
+  return gfx::LoadPngScaled(path, size, size);
 }
 
 }  // namespace icontheme

@@ -121,6 +121,28 @@ TEST_F(IconThemeTest, ATimelyIconCacheTellsWhereIconsAre) {
   }
 }
 
+// An index read as desktops read it: comments, spaces around "=", Windows line ends, a key given
+// twice (the last counts), a section given in two parts, a directory's section before the header,
+// a section no directory list names, a directory without a size (passed over), and the first
+// index of the theme's folders that says anything.
+TEST_F(IconThemeTest, TheThemeIndexIsReadAsDesktopsWriteIt) {
+  const std::string first = TempPath("first");
+  Write(first + "/Odd/index.theme", "# nothing yet\n");
+  Write(base_ + "/Odd/index.theme",
+        "[24x24/apps]\r\nSize = 24\r\nType=Fixed\r\n"
+        "# a comment\r\n[Icon Theme]\r\nName=Odd\r\nDirectories=16x16/apps\r\n"
+        "[16x16/apps]\r\nSize=16\r\nType=Fixed\r\n[unsized]\r\nType=Fixed\r\n"
+        "[Icon Theme]\r\nDirectories=unsized, 24x24/apps,16x16/apps\r\n"
+        "[32x32/apps]\r\nSize=32\r\n");
+  for (const char* dir : {"16x16/apps", "24x24/apps", "unsized", "32x32/apps"})
+    Write(base_ + "/Odd/" + dir + "/app.svg", kRedSquare);
+  icontheme::IconTheme theme({"Odd"}, {first, base_}, {});
+  EXPECT_EQ(base_ + "/Odd/24x24/apps/app.svg", theme.FindIconFile("app", 24));
+  EXPECT_EQ(base_ + "/Odd/16x16/apps/app.svg", theme.FindIconFile("app", 16));
+  // Only the listed directories count: 32 px comes from the closest listed one.
+  EXPECT_EQ(base_ + "/Odd/24x24/apps/app.svg", theme.FindIconFile("app", 32));
+}
+
 TEST_F(IconThemeTest, ThemesThatInheritEachOtherEndTheSearch) {
   Write(base_ + "/Parent/index.theme", "[Icon Theme]\nName=Parent\nInherits=Mine\nDirectories=\n");
   icontheme::IconTheme theme = Theme();

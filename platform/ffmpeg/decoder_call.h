@@ -12,14 +12,19 @@
 // In the ThreadSanitizer build a decoder call (decode, flush, free) therefore runs with the calling
 // thread's memory accesses ignored; its locks, waits and joins are still followed, and every other
 // thread is still checked. Our code that FFmpeg calls back meanwhile (the log handler) is checked
-// as always, so a race of ours that passes through FFmpeg is still reported. Both scopes do
-// nothing in the other builds.
+// as always, so a race of ours that passes through FFmpeg is still reported, and so is one on the
+// packet or frame a call is handed (CallDecoder). Both scopes do nothing in the other builds.
 
 #include <libavcodec/avcodec.h>
+
+#include <cstddef>
+#include <type_traits>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_ignore_thread_begin();
 extern "C" void __tsan_ignore_thread_end();
+extern "C" void __tsan_read_range(void* address, unsigned long size);
+extern "C" void __tsan_write_range(void* address, unsigned long size);
 #endif
 
 namespace ffmpeg {
@@ -89,10 +94,35 @@ inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME;
 inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
 #endif
 
+// What a decoder call does to memory of ours that it is handed, done here on the calling thread
+// where ThreadSanitizer sees it, before the call's own accesses are ignored: the call reads a
+// packet (its fields and its bytes) and writes a frame. A thread of ours that writes the packet or
+// reads the frame without order to the call is then reported. Other arguments are left alone.
+template <typename Arg>
+void CheckHandedOver([[maybe_unused]] Arg arg) {
+#if defined(__SANITIZE_THREAD__)
+  if constexpr (std::is_same_v<Arg, std::nullptr_t>) {
+    return;
+  } else if constexpr (std::is_convertible_v<Arg, const AVPacket*>) {
+    const AVPacket* packet = arg;
+    if (!packet)
+      return;
+    __tsan_read_range(const_cast<AVPacket*>(packet), sizeof(AVPacket));
+    if (packet->data && packet->size > 0)
+      __tsan_read_range(packet->data, static_cast<unsigned long>(packet->size));
+  } else if constexpr (std::is_convertible_v<Arg, AVFrame*>) {
+    AVFrame* frame = arg;
+    if (frame)
+      __tsan_write_range(frame, sizeof(AVFrame));
+  }
+#endif
+}
+
 // Calls `function`, an FFmpeg entry point that decodes, flushes or frees a decoder, in a
-// DecoderCallScope.
+// DecoderCallScope, after checking the packet or frame it is handed.
 template <typename Function, typename... Args>
 auto CallDecoder(Function function, Args... args) {
+  (CheckHandedOver(args), ...);
   const DecoderCallScope scope;
   return function(args...);
 }

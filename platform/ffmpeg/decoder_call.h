@@ -84,14 +84,14 @@ class CallbackScope {
 
 #endif
 
-// The kinds of threads a decoder may run (AVCodecContext::thread_type). Slice threads hand a
-// decoder's jobs to one another through an atomic count alone, so two of them read as racing in
-// FFmpeg's own code while no call of ours is under way: in the ThreadSanitizer build decoders run
-// frame threads only, and a codec that has only slice threads decodes inside the decoder calls.
+// The kinds of threads a decoder or encoder may run (AVCodecContext::thread_type). Slice threads
+// hand a codec's jobs to one another through an atomic count alone, so two of them, or one and the
+// calling thread, read as racing in FFmpeg's own code: in the ThreadSanitizer build codecs run
+// frame threads only, and a codec that has only slice threads runs on the calling thread.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME;
+inline constexpr int kCodecThreadTypes = FF_THREAD_FRAME;
 #else
-inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
+inline constexpr int kCodecThreadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
 #endif
 
 // What a decoder call does to memory of ours that it is handed, done here on the calling thread

@@ -17,6 +17,7 @@
 
 #include <libavcodec/avcodec.h>
 
+#include <atomic>
 #include <cstddef>
 #include <type_traits>
 
@@ -25,6 +26,8 @@ extern "C" void __tsan_ignore_thread_begin();
 extern "C" void __tsan_ignore_thread_end();
 extern "C" void __tsan_read_range(void* address, unsigned long size);
 extern "C" void __tsan_write_range(void* address, unsigned long size);
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
 #endif
 
 namespace ffmpeg {
@@ -118,13 +121,62 @@ void CheckHandedOver([[maybe_unused]] Arg arg) {
 #endif
 }
 
+// A decoder's frame thread allocates a picture's buffers (get_buffer2) and hands the decoded
+// picture to the calling thread through atomics ThreadSanitizer does not see, so our first read of
+// the picture would race with the allocation. In the ThreadSanitizer build the decoder's
+// get_buffer2 releases each plane after FFmpeg allocated it, and CallDecoder acquires the planes of
+// a frame it received (by the frame's own plane pointers: the buffers' records are FFmpeg's, made
+// on the frame thread): the hand-over FFmpeg makes, made visible. Set before the decoder opens.
+#if defined(__SANITIZE_THREAD__)
+inline std::atomic<int (*)(AVCodecContext*, AVFrame*, int)> ffmpegsGetBuffer{nullptr};
+
+inline int GetBufferAndRelease(AVCodecContext* context, AVFrame* frame, int flags) {
+  const int result = ffmpegsGetBuffer.load()(context, frame, flags);
+  for (uint8_t* plane : frame->data)
+    if (plane)
+      __tsan_release(plane);
+  return result;
+}
+#endif
+
+inline void HandOverPictureBuffers([[maybe_unused]] AVCodecContext* context) {
+#if defined(__SANITIZE_THREAD__)
+  if (context->get_buffer2 == GetBufferAndRelease)
+    return;
+  ffmpegsGetBuffer = context->get_buffer2;  // FFmpeg's own, the same for every context
+  context->get_buffer2 = GetBufferAndRelease;
+#endif
+}
+
+template <typename Arg>
+void AcquireHandedOut([[maybe_unused]] Arg arg) {
+#if defined(__SANITIZE_THREAD__)
+  if constexpr (std::is_same_v<Arg, AVFrame*>) {
+    if (arg)
+      for (uint8_t* plane : arg->data)
+        if (plane)
+          __tsan_acquire(plane);
+  }
+#endif
+}
+
 // Calls `function`, an FFmpeg entry point that decodes, flushes or frees a decoder, in a
-// DecoderCallScope, after checking the packet or frame it is handed.
+// DecoderCallScope, after checking the packet or frame it is handed and before acquiring the
+// picture it hands out.
 template <typename Function, typename... Args>
 auto CallDecoder(Function function, Args... args) {
   (CheckHandedOver(args), ...);
-  const DecoderCallScope scope;
-  return function(args...);
+  if constexpr (std::is_void_v<std::invoke_result_t<Function, Args...>>) {
+    const DecoderCallScope scope;
+    function(args...);
+  } else {
+    const auto result = [&] {
+      const DecoderCallScope scope;
+      return function(args...);
+    }();
+    (AcquireHandedOut(args), ...);
+    return result;
+  }
 }
 
 }  // namespace ffmpeg

@@ -216,6 +216,7 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
         GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
     context->thread_type = ffmpeg::kCodecThreadTypes;
   }
+  ffmpeg::HandOverPictureBuffers(context);
 
   const AVCodec* decoder = FindFfmpegDecoder(context->codec_id);
   decoderWidthLimit_ = context->width;

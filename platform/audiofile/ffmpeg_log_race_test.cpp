@@ -4,9 +4,7 @@
 // ThreadSanitizer build has these tests.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -18,7 +16,7 @@
 #include "platform/audiofile/ffmpeg_entry_points.h"
 #include "platform/ffmpeg/decoder_call.h"
 #include "tests/support/audio_fixtures.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/race_report_child_for_testing.h"
 
 #if defined(__SANITIZE_THREAD__)
 
@@ -141,22 +139,17 @@ TEST(FfmpegLogRaceChild, DISABLED_FfmpegsOwnCopyInADecoderCall) {
       [] { shared[0]++; });
 }
 
-// Runs one child of this binary under the project's suppressions, where a report ends it with
-// status 66; its status, and its standard error in `err`.
+// Runs one child of this binary under the project's suppressions; its status, and its standard
+// error in `err`.
 int RunChild(const std::string& name, std::string* err) {
-  char self[PATH_MAX] = {};
-  EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  const std::string options =
-      "TSAN_OPTIONS=suppressions=" + tarvel::test::SourcePath("tests/tsan.supp") + ":exitcode=66";
-  return tarvel::test::RunTool({"env", options, self, "--gtest_also_run_disabled_tests",
-                                "--gtest_filter=FfmpegLogRaceChild.DISABLED_" + name},
-                               nullptr, err);
+  return tarvel::test::RunChildUnderProjectSuppressions("FfmpegLogRaceChild.DISABLED_" + name, err);
 }
 
 // Runs the child `name` and expects a report that names our handler, or none.
 void ExpectChild(const std::string& name, bool reported) {
   std::string err;
-  EXPECT_EQ(RunChild(name, &err), reported ? 66 : 0) << name << "\n" << err;
+  EXPECT_EQ(RunChild(name, &err), reported ? tarvel::test::kRaceReportedStatus : 0) << name << "\n"
+                                                                                    << err;
   if (reported) {
     EXPECT_NE(err.find("CountLineUnlocked"), std::string::npos) << name << "\n" << err;
   }

@@ -12,14 +12,22 @@
 // In the ThreadSanitizer build a decoder call (decode, flush, free) therefore runs with the calling
 // thread's memory accesses ignored; its locks, waits and joins are still followed, and every other
 // thread is still checked. Our code that FFmpeg calls back meanwhile (the log handler) is checked
-// as always, so a race of ours that passes through FFmpeg is still reported. Both scopes do
-// nothing in the other builds.
+// as always, so a race of ours that passes through FFmpeg is still reported, and so is one on the
+// packet or frame a call is handed (CallDecoder). Both scopes do nothing in the other builds.
 
 #include <libavcodec/avcodec.h>
+
+#include <atomic>
+#include <cstddef>
+#include <type_traits>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_ignore_thread_begin();
 extern "C" void __tsan_ignore_thread_end();
+extern "C" void __tsan_read_range(void* address, unsigned long size);
+extern "C" void __tsan_write_range(void* address, unsigned long size);
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
 #endif
 
 namespace ffmpeg {
@@ -79,22 +87,96 @@ class CallbackScope {
 
 #endif
 
-// The kinds of threads a decoder may run (AVCodecContext::thread_type). Slice threads hand a
-// decoder's jobs to one another through an atomic count alone, so two of them read as racing in
-// FFmpeg's own code while no call of ours is under way: in the ThreadSanitizer build decoders run
-// frame threads only, and a codec that has only slice threads decodes inside the decoder calls.
+// The kinds of threads a decoder or encoder may run (AVCodecContext::thread_type). Slice threads
+// hand a codec's jobs to one another through an atomic count alone, so two of them, or one and the
+// calling thread, read as racing in FFmpeg's own code: in the ThreadSanitizer build codecs run
+// frame threads only, and a codec that has only slice threads runs on the calling thread.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME;
+inline constexpr int kCodecThreadTypes = FF_THREAD_FRAME;
 #else
-inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
+inline constexpr int kCodecThreadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
 #endif
 
+// What a decoder call does to memory of ours that it is handed, done here on the calling thread
+// where ThreadSanitizer sees it, before the call's own accesses are ignored: the call reads a
+// packet (its fields and its bytes) and writes a frame. A thread of ours that writes the packet or
+// reads the frame without order to the call is then reported. Other arguments are left alone.
+template <typename Arg>
+void CheckHandedOver([[maybe_unused]] Arg arg) {
+#if defined(__SANITIZE_THREAD__)
+  if constexpr (std::is_same_v<Arg, std::nullptr_t>) {
+    return;
+  } else if constexpr (std::is_convertible_v<Arg, const AVPacket*>) {
+    const AVPacket* packet = arg;
+    if (!packet)
+      return;
+    __tsan_read_range(const_cast<AVPacket*>(packet), sizeof(AVPacket));
+    if (packet->data && packet->size > 0)
+      __tsan_read_range(packet->data, static_cast<unsigned long>(packet->size));
+  } else if constexpr (std::is_convertible_v<Arg, AVFrame*>) {
+    AVFrame* frame = arg;
+    if (frame)
+      __tsan_write_range(frame, sizeof(AVFrame));
+  }
+#endif
+}
+
+// A decoder's frame thread allocates a picture's buffers (get_buffer2) and hands the decoded
+// picture to the calling thread through atomics ThreadSanitizer does not see, so our first read of
+// the picture would race with the allocation. In the ThreadSanitizer build the decoder's
+// get_buffer2 releases each plane after FFmpeg allocated it, and CallDecoder acquires the planes of
+// a frame it received (by the frame's own plane pointers: the buffers' records are FFmpeg's, made
+// on the frame thread): the hand-over FFmpeg makes, made visible. Set before the decoder opens.
+#if defined(__SANITIZE_THREAD__)
+inline std::atomic<int (*)(AVCodecContext*, AVFrame*, int)> ffmpegsGetBuffer{nullptr};
+
+inline int GetBufferAndRelease(AVCodecContext* context, AVFrame* frame, int flags) {
+  const int result = ffmpegsGetBuffer.load()(context, frame, flags);
+  for (uint8_t* plane : frame->data)
+    if (plane)
+      __tsan_release(plane);
+  return result;
+}
+#endif
+
+inline void HandOverPictureBuffers([[maybe_unused]] AVCodecContext* context) {
+#if defined(__SANITIZE_THREAD__)
+  if (context->get_buffer2 == GetBufferAndRelease)
+    return;
+  ffmpegsGetBuffer = context->get_buffer2;  // FFmpeg's own, the same for every context
+  context->get_buffer2 = GetBufferAndRelease;
+#endif
+}
+
+template <typename Arg>
+void AcquireHandedOut([[maybe_unused]] Arg arg) {
+#if defined(__SANITIZE_THREAD__)
+  if constexpr (std::is_same_v<Arg, AVFrame*>) {
+    if (arg)
+      for (uint8_t* plane : arg->data)
+        if (plane)
+          __tsan_acquire(plane);
+  }
+#endif
+}
+
 // Calls `function`, an FFmpeg entry point that decodes, flushes or frees a decoder, in a
-// DecoderCallScope.
+// DecoderCallScope, after checking the packet or frame it is handed and before acquiring the
+// picture it hands out.
 template <typename Function, typename... Args>
 auto CallDecoder(Function function, Args... args) {
-  const DecoderCallScope scope;
-  return function(args...);
+  (CheckHandedOver(args), ...);
+  if constexpr (std::is_void_v<std::invoke_result_t<Function, Args...>>) {
+    const DecoderCallScope scope;
+    function(args...);
+  } else {
+    const auto result = [&] {
+      const DecoderCallScope scope;
+      return function(args...);
+    }();
+    (AcquireHandedOut(args), ...);
+    return result;
+  }
 }
 
 }  // namespace ffmpeg

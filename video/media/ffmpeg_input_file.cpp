@@ -214,8 +214,9 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
     context->thread_count = FfmpegDecoderThreadCount(
         context->codec_id, GetAvailableMemory(), int(sysconf(_SC_NPROCESSORS_ONLN)),
         GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
-    context->thread_type = ffmpeg::kDecoderThreadTypes;
+    context->thread_type = ffmpeg::kCodecThreadTypes;
   }
+  ffmpeg::HandOverPictureBuffers(context);
 
   const AVCodec* decoder = FindFfmpegDecoder(context->codec_id);
   decoderWidthLimit_ = context->width;

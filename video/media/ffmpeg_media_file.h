@@ -146,7 +146,9 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   AVPacket* soundPacket_ = nullptr;
 
   bool videoEnded_ = false;
-  bool soundEnded_ = false;
+  // Read by the sound player's thread without the decode lock (HasMoreSound) while a seek on
+  // another thread clears it.
+  std::atomic<bool> soundEnded_{false};
   std::atomic<bool> endOfFile_{false};  // set by whichever thread reads the last packet
   bool timeRepair_ = true;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 #include "video/media/ffmpeg_media_file.h"
 #include "video/media/ffmpeg_sound_source.h"
 #include "video/media/media_fixtures_for_testing.h"
@@ -221,6 +223,29 @@ TEST(FfmpegMediaFile, PicturesAndSoundOnTwoThreads) {
   EXPECT_EQ(frames, 1500);
   EXPECT_GE(samples.size(), 60u * 44100 * 2);
   EXPECT_EQ(file->GetRefusedSamples(), 0);
+}
+
+// The sound player's thread asks whether the sound still grows while the window's thread seeks the
+// picture: after the sound was read to its end, a seek back lets that thread see it grow again.
+TEST(FfmpegMediaFile, AfterASeekBackThePlayersThreadSeesTheSoundGrowAgain) {
+  const std::string path =
+      MakeMediaFile("seek-back.mkv", {"-f", "lavfi", "-i", "sine=duration=1", "-f", "lavfi", "-i",
+                                      "testsrc=size=32x24:rate=25:duration=1", "-map", "0", "-map",
+                                      "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+  LCountedPtr<FfmpegMediaFile> file;
+  LSoundSource sound = OpenSound(path, &file);
+  LVideoSource video = file->OpenVideoStream();
+  ASSERT_TRUE(file->PrimeDecoder());
+  ASSERT_FALSE(ReadAll(sound).empty());
+  ASSERT_FALSE(sound.Get()->IsGrowing()) << "read to its end";
+
+  std::atomic<bool> grows{false};
+  std::thread player(
+      [&] { grows = tarvel::test::WaitUntil([&] { return sound.Get()->IsGrowing(); }); });
+  const bool seeked = video.Seek(0);
+  player.join();
+  EXPECT_TRUE(seeked);
+  EXPECT_TRUE(grows) << "the player's thread waited for the sound to grow after the seek";
 }
 
 }  // namespace

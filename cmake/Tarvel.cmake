@@ -5,15 +5,18 @@
 # binary named after the folder (core/text -> core_text_tests), each of its test suites registered
 # with CTest on its own so that ctest runs them in parallel.
 #
-# With TARVEL_UNITY_BATCH > 0 (scripts/build.sh test and tsan) a library's files compile up to that
-# many at a time as one unit, never mixing folders: most of a file's compile time is parsing the
-# headers it shares with its neighbours. So names local to a .cpp (anonymous-namespace or static
-# helpers, constants, `using` declarations, macros) must be unique within its folder: give a new
-# one a name of its own (kVocHeaderBytes, not a second kHeaderBytes) or use the folder's shared
+# With TARVEL_UNITY_BATCH > 0 (every configuration that scripts/build.sh makes) a library's files
+# compile up to that many at a time as one unit, never mixing folders: most of a file's compile time
+# is parsing the headers it shares with its neighbours. So names local to a .cpp (anonymous-namespace
+# or static helpers, constants, `using` declarations, macros) must be unique within its folder: give
+# a new one a name of its own (kVocHeaderBytes, not a second kHeaderBytes) or use the folder's shared
 # helper. A file that cannot take part (say, one that must include a header before Xlib's macros)
 # is left out with set_source_files_properties(... PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) in its
-# subsystem's CMakeLists.txt. The release build compiles each file on its own, so every file still
-# includes what it uses.
+# subsystem's CMakeLists.txt.
+# Every file still includes what it uses: with TARVEL_UNITY_REVERSED (the release build) each
+# folder's files are batched in the opposite order, so a file is compiled once after only the files
+# before it (test build) and once after only the files behind it (release build). A file that leans
+# on a neighbour's include fails in one of the two unless files on both sides give it that header.
 
 # Every test stops after this many seconds (the X11 tests, each with an X server of its own, set
 # their own limit); a suite, which runs its tests one after another, after this many per test, and
@@ -121,6 +124,12 @@ function(tarvel_make_unity_batches target size mode)
     list(APPEND files_${key} ${src})
     list(APPEND alone_${key} ${alone})
   endforeach()
+  if(TARVEL_UNITY_REVERSED)
+    foreach(key ${folders})
+      list(REVERSE files_${key})
+      list(REVERSE alone_${key})
+    endforeach()
+  endif()
   # A folder's groups are sized over all its files; the files that compile alone then drop out of
   # their group (the groups stay as they were before a file gained flags of its own).
   set(index 0)

@@ -7,8 +7,8 @@
 set -euo pipefail
 
 run=(
-  # compilers and build tools
-  g++ cmake ninja-build ccache pkg-config
+  # compilers and build tools (lld links the test build, and the release build's command-line tools)
+  g++ lld cmake ninja-build ccache pkg-config
   # libraries the program links: FFmpeg for platform-decoded audio files, Cairo and Pango for drawing
   # and text, ALSA for sound output, libxkbcommon for keyboard layouts, libpng for snapshots and
   # libdeflate for the quick road of PNG pictures; the system font
@@ -47,8 +47,6 @@ run=(
 test=(
   # unit tests, and the format check that CI runs before them
   libgtest-dev libgmock-dev clang-format
-  # the linker of the test build (scripts/build.sh test)
-  lld
   # the X server and tools that the X11 tests drive
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
   # a session bus of their own for the notification tests (dbus-daemon)

@@ -4,7 +4,8 @@
 #   - `tarvel --version` and `tarvel --help` print and end with 0;
 #   - `tarvel FILE.wav` without a display loads the file as a dictation (its record is on disk) and
 #     ends with 0 on SIGTERM;
-#   - under xvfb-run the main window maps, and SIGTERM ends the program with 0.
+#   - under xvfb-run the main window maps, and SIGTERM ends the program with 0;
+#   - the command-line sound tool beside it links no graphics or window-system library.
 #   usage: scripts/smoke.sh [path to tarvel]   (default: build/release/bin/tarvel)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -76,6 +77,11 @@ version=$("$program" --version) || fail "--version ended with $?"
 [[ $version == "tarvel "[0-9]* ]] || fail "--version printed '$version'"
 "$program" --help | grep -q '^Usage: tarvel' || fail "--help printed no usage"
 echo "smoke: --version and --help: $version"
+
+soundtool=$(dirname "$program")/soundtool
+graphics=$(ldd "$soundtool" | grep -Ei 'cairo|pango|libX|xcb|fontconfig|freetype|libpng|libjpeg' || true)
+[ -z "$graphics" ] || fail "soundtool links graphics libraries: $(echo $graphics)"
+echo "smoke: soundtool links no graphics library"
 
 fresh_home
 wav="$work/smoke letter.wav"

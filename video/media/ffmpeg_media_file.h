@@ -7,6 +7,7 @@
 #include "audio/open/ffmpeg_media_interface.h"
 #include "audio/stream/sound_source.h"
 #include "core/text/containers.h"
+#include "platform/testing/scoped_restore.h"
 #include "video/media/ffmpeg_input_file.h"
 #include "video/media/ffmpeg_packet_queue.h"
 #include "video/media/sound_component_decoder.h"
@@ -37,6 +38,10 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
  public:
   // The sample ring's size in bytes.
   static constexpr uint64_t kSampleBufferBytes = 4297729;
+  // Gives the sample ring of the files whose sound opens afterwards `bytes`, until the returned
+  // restorer runs: tests reach the ring's wrap with little sound, and a fuzz target's many small
+  // files cost a sanitizer build less to map, poison and unmap.
+  static ScopedRestore SetSampleBufferBytesForTesting(uint64_t bytes);
 
   FfmpegMediaFile() = default;
   ~FfmpegMediaFile() override;

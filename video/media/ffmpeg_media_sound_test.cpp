@@ -100,6 +100,22 @@ TEST(FfmpegSoundSource, DecodesAsFfmpegDoes) {
   }
 }
 
+// A ring far smaller than the sound wraps several times, a sample split across its end included (its
+// size is no multiple of a sample's 4 bytes): what the source gives is still ffmpeg's decoding.
+TEST(FfmpegSoundSource, ASmallRingWrapsWithoutLosingSamples) {
+  const std::string path = MakeMediaFile(
+      "wrap.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=5", "-ac",
+                   "2", "-c:a", "aac"});
+  const std::vector<float> expected = FfmpegFloatSamples(path);
+  ASSERT_GT(expected.size() * 4, 3u * 400001);
+  ScopedRestore ring = FfmpegMediaFile::SetSampleBufferBytesForTesting(400001);
+  LSoundSource sound = OpenSound(path);
+  ASSERT_EQ(sound.Get()->GetStatus(), kSourceUsable);
+  const std::vector<float> actual = ReadAll(sound);
+  EXPECT_GE(actual.size(), expected.size());
+  EXPECT_LE(WorstDifference(actual, expected), 1e-4f);
+}
+
 // The samples of the sound stream of `path` as ffmpeg decodes it alone (the ground truth of the
 // stream's own time line).
 std::vector<float> FfmpegSound(const std::string& path) {

@@ -100,8 +100,9 @@ TEST(FfmpegSoundSource, DecodesAsFfmpegDoes) {
   }
 }
 
-// A ring far smaller than the sound wraps several times, a sample split across its end included (its
-// size is no multiple of a sample's 4 bytes): what the source gives is still ffmpeg's decoding.
+// A ring far smaller than the sound wraps several times, a sample split across its end included
+// (its size is no multiple of a sample's 4 bytes): what the source gives is still ffmpeg's
+// decoding.
 TEST(FfmpegSoundSource, ASmallRingWrapsWithoutLosingSamples) {
   const std::string path = MakeMediaFile(
       "wrap.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=5", "-ac",
@@ -183,6 +184,38 @@ TEST(FfmpegSoundSource, AfterASeekTheFirstPacketIsPlacedOnTheTimeLine) {
                                       audio.begin() + c.skippedFrames + 2000 - c.silentFrames);
     EXPECT_LE(WorstDifference(actual, expected, size_t(c.silentFrames)), 1e-4f) << c.offset;
   }
+}
+
+// The picture starts 134.178 ms into the file, the sound at 0: a seek before the first key frame
+// moves to that key frame, at 134 ms (its time rounded), 178 microseconds before the key frame's
+// own time stamp, from which the sound is placed. No sound is skipped for the difference: a
+// negative skip would shift the stereo sound by an odd number of samples (or read before the
+// decoded samples). The sound read is the file's own, whole frames from near the key frame's time.
+TEST(FfmpegSoundSource, ASeekToJustBeforeTheKeyFrameSkipsNoSound) {
+  const std::string plain = MakeMediaFile(
+      "plain.mov", {"-f",   "lavfi",     "-i",   "testsrc=size=16x16:rate=10:duration=1",
+                    "-f",   "lavfi",     "-i",   "sine=frequency=440:sample_rate=48000:duration=1",
+                    "-map", "0",         "-map", "1",
+                    "-c:v", "mpeg4",     "-g",   "3",
+                    "-c:a", "pcm_s16le", "-ac",  "2"});
+  const std::string path =
+      MakeMediaFile("late-picture.mov",
+                    {"-itsoffset", "0.1342", "-i", plain, "-i", plain, "-map", "0:v", "-map", "1:a",
+                     "-c", "copy", "-video_track_timescale", "90000", "-movie_timescale", "90000"});
+  const std::vector<float> audio = FfmpegSound(path);
+  ASSERT_EQ(audio.size(), 2u * 48000);
+  LCountedPtr<FfmpegMediaFile> file;
+  LSoundSource sound = OpenSound(path, &file);
+  LVideoSource video = file->OpenVideoStream();
+  ASSERT_FALSE(video.HasError());
+  ASSERT_TRUE(file->PrimeDecoder());
+  ASSERT_TRUE(video.Seek(0));
+  const std::vector<float> actual = ReadAll(sound, 4800);
+  ASSERT_EQ(actual.size(), 2u * 4800);
+  float worst = INFINITY;  // the best match among the whole frames from 130 ms to 140 ms
+  for (size_t frame = 6240; frame <= 6720; ++frame)
+    worst = std::min(worst, WorstDifference(audio, actual, 2 * frame));
+  EXPECT_LE(worst, 1e-4f);
 }
 
 TEST(FfmpegSoundSource, AHoleInTheSoundIsPlayedAsSilence) {

@@ -317,8 +317,10 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
         lib.avcodec_flush_buffers(soundContext_);
       EmptyRing();
       seekStampUs_ = lib.av_rescale_q(aim, base, kVideoMicroseconds) + startOffsetUs_;
-      samplesToSkip_ =
-          lib.av_rescale(ms * 1000 - seekStampUs_, int64_t(channels_) * sampleRate_, 1000000);
+      // A seek stamp past the target (a key frame whose time was rounded to the millisecond
+      // before it) leaves nothing to skip.
+      samplesToSkip_ = std::max<int64_t>(
+          0, lib.av_rescale(ms * 1000 - seekStampUs_, int64_t(channels_) * sampleRate_, 1000000));
     }
     ffmpeg::CallDecoder(lib.avcodec_flush_buffers, videoContext_);
   }

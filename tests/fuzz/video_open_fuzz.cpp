@@ -11,7 +11,11 @@
 #include <string>
 
 #include "core/components/system_components.h"
+#include "platform/testing/scoped_restore.h"
+#include "tests/fuzz/fuzz_temp_folder.h"
 #include "tests/fuzz/video_open_fuzzing.h"
+#include "video/open/video_frame_index_builder.h"
+#include "video/source/video_source.h"
 
 namespace {
 

@@ -135,6 +135,12 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   bool StoreSamples(const uint8_t* bytes, int64_t count, AVSampleFormat format);
   uint64_t RingFilledBytes() const;
   uint64_t RingFreeBytes() const;
+  // The sound's sample frame at `ms` (rate × ms / 1000, truncated); 0 without a ring.
+  int64_t SampleFrameAt(int64_t ms) const;
+  // A seek time, held within about 31 years either way: farther than any file lasts, yet in
+  // microseconds and in stream units still a 64-bit number (a damaged duration, sought by half,
+  // would overflow the time arithmetic).
+  static int64_t HeldSeekMs(int64_t ms);
   void EmptyRing() { ringRead_ = ringWrite_.load(); }
   // Interleaves the planes of `frame` into componentOutput_; its byte count, or -1.
   int64_t Interleave(const AVFrame* frame, AVSampleFormat packedFormat);

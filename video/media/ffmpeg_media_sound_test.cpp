@@ -274,6 +274,42 @@ TEST(FfmpegMediaFile, PicturesAndSoundOnTwoThreads) {
   EXPECT_EQ(file->GetRefusedSamples(), 0);
 }
 
+// A seek to a time far past any stream (a damaged duration, sought by half) neither overflows the
+// sound's sample position nor spoils the file: a seek back to the start plays the file's sound.
+TEST(FfmpegMediaFile, ASeekFarPastTheEndLeavesTheFileUsable) {
+  const std::string tone = "sine=frequency=300:sample_rate=8000:duration=1";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool picture;
+  } cases[] = {
+      {"far-sound.mkv", {"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le"}, false},
+      {"far-both.mkv",
+       {"-f", "lavfi", "-i", tone, "-f", "lavfi", "-i", "testsrc=size=16x16:rate=10:duration=1",
+        "-map", "0", "-map", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le"},
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = MakeMediaFile(c.name, c.args);
+    const std::vector<float> expected = FfmpegSound(path);
+    ASSERT_EQ(expected.size(), 8000u) << c.name;
+    LCountedPtr<FfmpegMediaFile> file;
+    LSoundSource sound = OpenSound(path, &file);
+    LVideoSource video;
+    if (c.picture) {
+      video = file->OpenVideoStream();
+      ASSERT_TRUE(file->PrimeDecoder()) << c.name;
+    }
+    (void)file->Seek(int64_t(1) << 60);
+    ASSERT_TRUE(file->Seek(0)) << c.name;
+    const std::vector<float> actual = ReadAll(sound, 4000);
+    EXPECT_LE(
+        WorstDifference(actual, std::vector<float>(expected.begin(), expected.begin() + 4000)),
+        1e-4f)
+        << c.name;
+  }
+}
+
 // The sound player's thread asks whether the sound still grows while the window's thread seeks the
 // picture: after the sound was read to its end, a seek back lets that thread see it grow again.
 TEST(FfmpegMediaFile, AfterASeekBackThePlayersThreadSeesTheSoundGrowAgain) {

@@ -47,8 +47,8 @@ int64_t FfmpegMediaFile::HeldSeekMs(int64_t ms) {
 int64_t FfmpegMediaFile::SampleFrameAt(int64_t ms) const {
   if (ringSize_ == 0)
     return 0;
-  // A time past any stream (a damaged duration) is held where the frame still fits, with room to
-  // count on, instead of overflowing.
+  // A damaged header's rate of millions of samples a second, times the farthest seek, would not
+  // fit: the time is held where the frame fits with room to count on.
   const int64_t limit = INT64_MAX / 2 / sampleRate_;
   return int64_t(sampleRate_) * std::clamp(ms, -limit, limit) / 1000;
 }

@@ -1,5 +1,6 @@
 #include "video/media/ffmpeg_media_file.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/components/component_install.h"
@@ -9,6 +10,8 @@
 #include "video/media/ffmpeg_sound_source.h"
 
 namespace {
+
+std::atomic<uint64_t> g_sampleBufferBytes{FfmpegMediaFile::kSampleBufferBytes};
 
 FfmpegLibrary& MediaLibrary() {
   return *FfmpegLibrary::Instance();
@@ -167,15 +170,22 @@ LSoundSource FfmpegMediaFile::OpenSoundStream(int streamChoice) {
     if (channels_ != 0 && channelLayout_ == 0 && lib.av_get_default_channel_layout)
       channelLayout_ = uint64_t(lib.av_get_default_channel_layout(channels_));
   }
-  if (sampleRate_ == 0 || channels_ == 0 || !ring_.AllocateForOverwrite(kSampleBufferBytes)) {
+  const uint64_t ringBytes = g_sampleBufferBytes.load(std::memory_order_relaxed);
+  if (sampleRate_ == 0 || channels_ == 0 || !ring_.AllocateForOverwrite(ringBytes)) {
     componentDecoder_.Reset();
     return LSoundSource();
   }
-  ringSize_ = kSampleBufferBytes;
+  ringSize_ = ringBytes;
   ringRead_ = ringWrite_ = 0;
   soundStartOffsetUs_ = format_->start_time != AV_NOPTS_VALUE ? -format_->start_time : 0;
   soundStreamIndex_ = index;
   return MakeSource<FfmpegSoundSource>(this, sampleRate_, channels_, kDefaultMaxAmplitude);
+}
+
+ScopedRestore FfmpegMediaFile::SetSampleBufferBytesForTesting(uint64_t bytes) {
+  g_sampleBufferBytes.store(bytes, std::memory_order_relaxed);
+  return ScopedRestore(
+      [] { g_sampleBufferBytes.store(kSampleBufferBytes, std::memory_order_relaxed); });
 }
 
 int64_t FfmpegMediaFile::GetAudioStartSkip() const {

@@ -7,6 +7,7 @@
 #include "audio/open/ffmpeg_media_interface.h"
 #include "audio/stream/sound_source.h"
 #include "core/text/containers.h"
+#include "platform/testing/scoped_restore.h"
 #include "video/media/ffmpeg_input_file.h"
 #include "video/media/ffmpeg_packet_queue.h"
 #include "video/media/sound_component_decoder.h"
@@ -37,6 +38,10 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
  public:
   // The sample ring's size in bytes.
   static constexpr uint64_t kSampleBufferBytes = 4297729;
+  // Gives the sample ring of the files whose sound opens afterwards `bytes`, until the returned
+  // restorer runs: tests reach the ring's wrap with little sound, and a fuzz target's many small
+  // files cost a sanitizer build less to map, poison and unmap.
+  static ScopedRestore SetSampleBufferBytesForTesting(uint64_t bytes);
 
   FfmpegMediaFile() = default;
   ~FfmpegMediaFile() override;
@@ -130,6 +135,12 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   bool StoreSamples(const uint8_t* bytes, int64_t count, AVSampleFormat format);
   uint64_t RingFilledBytes() const;
   uint64_t RingFreeBytes() const;
+  // The sound's sample frame at `ms` (rate × ms / 1000, truncated); 0 without a ring.
+  int64_t SampleFrameAt(int64_t ms) const;
+  // A seek time, held within about 31 years either way: farther than any file lasts, yet in
+  // microseconds and in stream units still a 64-bit number (a damaged duration, sought by half,
+  // would overflow the time arithmetic).
+  static int64_t HeldSeekMs(int64_t ms);
   void EmptyRing() { ringRead_ = ringWrite_.load(); }
   // Interleaves the planes of `frame` into componentOutput_; its byte count, or -1.
   int64_t Interleave(const AVFrame* frame, AVSampleFormat packedFormat);

@@ -2,6 +2,7 @@
 // interleaved, converted to float and stored in the sample ring; reading from the ring with
 // silence where the stream has gaps; seeking a file that has only sound.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,20 @@ void ConvertDoubleToFloat(const uint8_t* in, float* out, uint64_t count) {
 
 uint64_t FfmpegMediaFile::RingFilledBytes() const {
   return ringSize_ == 0 ? 0 : (ringWrite_ + ringSize_ - ringRead_) % ringSize_;
+}
+
+int64_t FfmpegMediaFile::HeldSeekMs(int64_t ms) {
+  constexpr int64_t kFarthestMs = 1000000000000;
+  return std::clamp(ms, -kFarthestMs, kFarthestMs);
+}
+
+int64_t FfmpegMediaFile::SampleFrameAt(int64_t ms) const {
+  if (ringSize_ == 0)
+    return 0;
+  // A damaged header's rate of millions of samples a second, times the farthest seek, would not
+  // fit: the time is held where the frame fits with room to count on.
+  const int64_t limit = INT64_MAX / 2 / sampleRate_;
+  return int64_t(sampleRate_) * std::clamp(ms, -limit, limit) / 1000;
 }
 
 uint64_t FfmpegMediaFile::RingFreeBytes() const {
@@ -385,6 +400,7 @@ bool FfmpegMediaFile::SeekSound(int64_t ms) {
   if (!format_ || soundStreamIndex_ < 0)
     return false;
   std::lock_guard<std::recursive_mutex> lock(decodeLock_);
+  ms = HeldSeekMs(ms);
   const AVRational base = format_->streams[soundStreamIndex_]->time_base;
   const int64_t us = lib.av_rescale(ms, 1000000, 1000);
   const int64_t scale = int64_t(base.num) * 1000000;
@@ -410,7 +426,7 @@ bool FfmpegMediaFile::SeekSound(int64_t ms) {
   nextSoundTimeUs_ = packetEndUs_ = AV_NOPTS_VALUE;
   expectedTimeUs_ = AV_NOPTS_VALUE;
   videoEnded_ = soundEnded_ = endOfFile_ = false;
-  samplePosition_ = ringSize_ > 0 ? int64_t(sampleRate_) * ms / 1000 : 0;
+  samplePosition_ = SampleFrameAt(ms);
   timeCorrectionUs_ = silenceDebt_ = samplesToSkip_ = 0;
   return true;
 }

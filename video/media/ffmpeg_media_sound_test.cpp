@@ -100,6 +100,23 @@ TEST(FfmpegSoundSource, DecodesAsFfmpegDoes) {
   }
 }
 
+// A ring far smaller than the sound wraps several times, a sample split across its end included
+// (its size is no multiple of a sample's 4 bytes): what the source gives is still ffmpeg's
+// decoding.
+TEST(FfmpegSoundSource, ASmallRingWrapsWithoutLosingSamples) {
+  const std::string path = MakeMediaFile(
+      "wrap.m4a", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=5", "-ac",
+                   "2", "-c:a", "aac"});
+  const std::vector<float> expected = FfmpegFloatSamples(path);
+  ASSERT_GT(expected.size() * 4, 3u * 400001);
+  ScopedRestore ring = FfmpegMediaFile::SetSampleBufferBytesForTesting(400001);
+  LSoundSource sound = OpenSound(path);
+  ASSERT_EQ(sound.Get()->GetStatus(), kSourceUsable);
+  const std::vector<float> actual = ReadAll(sound);
+  EXPECT_GE(actual.size(), expected.size());
+  EXPECT_LE(WorstDifference(actual, expected), 1e-4f);
+}
+
 // The samples of the sound stream of `path` as ffmpeg decodes it alone (the ground truth of the
 // stream's own time line).
 std::vector<float> FfmpegSound(const std::string& path) {
@@ -169,6 +186,38 @@ TEST(FfmpegSoundSource, AfterASeekTheFirstPacketIsPlacedOnTheTimeLine) {
   }
 }
 
+// The picture starts 134.178 ms into the file, the sound at 0: a seek before the first key frame
+// moves to that key frame, at 134 ms (its time rounded), 178 microseconds before the key frame's
+// own time stamp, from which the sound is placed. No sound is skipped for the difference: a
+// negative skip would shift the stereo sound by an odd number of samples (or read before the
+// decoded samples). The sound read is the file's own, whole frames from near the key frame's time.
+TEST(FfmpegSoundSource, ASeekToJustBeforeTheKeyFrameSkipsNoSound) {
+  const std::string plain = MakeMediaFile(
+      "plain.mov", {"-f",   "lavfi",     "-i",   "testsrc=size=16x16:rate=10:duration=1",
+                    "-f",   "lavfi",     "-i",   "sine=frequency=440:sample_rate=48000:duration=1",
+                    "-map", "0",         "-map", "1",
+                    "-c:v", "mpeg4",     "-g",   "3",
+                    "-c:a", "pcm_s16le", "-ac",  "2"});
+  const std::string path =
+      MakeMediaFile("late-picture.mov",
+                    {"-itsoffset", "0.1342", "-i", plain, "-i", plain, "-map", "0:v", "-map", "1:a",
+                     "-c", "copy", "-video_track_timescale", "90000", "-movie_timescale", "90000"});
+  const std::vector<float> audio = FfmpegSound(path);
+  ASSERT_EQ(audio.size(), 2u * 48000);
+  LCountedPtr<FfmpegMediaFile> file;
+  LSoundSource sound = OpenSound(path, &file);
+  LVideoSource video = file->OpenVideoStream();
+  ASSERT_FALSE(video.HasError());
+  ASSERT_TRUE(file->PrimeDecoder());
+  ASSERT_TRUE(video.Seek(0));
+  const std::vector<float> actual = ReadAll(sound, 4800);
+  ASSERT_EQ(actual.size(), 2u * 4800);
+  float worst = INFINITY;  // the best match among the whole frames from 130 ms to 140 ms
+  for (size_t frame = 6240; frame <= 6720; ++frame)
+    worst = std::min(worst, WorstDifference(audio, actual, 2 * frame));
+  EXPECT_LE(worst, 1e-4f);
+}
+
 TEST(FfmpegSoundSource, AHoleInTheSoundIsPlayedAsSilence) {
   // One second of tone, then its time stamps jump 2 s ahead for the next two seconds.
   const std::string tone = "sine=frequency=300:sample_rate=8000:duration=3";
@@ -223,6 +272,42 @@ TEST(FfmpegMediaFile, PicturesAndSoundOnTwoThreads) {
   EXPECT_EQ(frames, 1500);
   EXPECT_GE(samples.size(), 60u * 44100 * 2);
   EXPECT_EQ(file->GetRefusedSamples(), 0);
+}
+
+// A seek to a time far past any stream (a damaged duration, sought by half) neither overflows the
+// sound's sample position nor spoils the file: a seek back to the start plays the file's sound.
+TEST(FfmpegMediaFile, ASeekFarPastTheEndLeavesTheFileUsable) {
+  const std::string tone = "sine=frequency=300:sample_rate=8000:duration=1";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool picture;
+  } cases[] = {
+      {"far-sound.mkv", {"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le"}, false},
+      {"far-both.mkv",
+       {"-f", "lavfi", "-i", tone, "-f", "lavfi", "-i", "testsrc=size=16x16:rate=10:duration=1",
+        "-map", "0", "-map", "1", "-c:v", "mpeg4", "-c:a", "pcm_s16le"},
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = MakeMediaFile(c.name, c.args);
+    const std::vector<float> expected = FfmpegSound(path);
+    ASSERT_EQ(expected.size(), 8000u) << c.name;
+    LCountedPtr<FfmpegMediaFile> file;
+    LSoundSource sound = OpenSound(path, &file);
+    LVideoSource video;
+    if (c.picture) {
+      video = file->OpenVideoStream();
+      ASSERT_TRUE(file->PrimeDecoder()) << c.name;
+    }
+    (void)file->Seek(int64_t(1) << 60);
+    ASSERT_TRUE(file->Seek(0)) << c.name;
+    const std::vector<float> actual = ReadAll(sound, 4000);
+    EXPECT_LE(
+        WorstDifference(actual, std::vector<float>(expected.begin(), expected.begin() + 4000)),
+        1e-4f)
+        << c.name;
+  }
 }
 
 // The sound player's thread asks whether the sound still grows while the window's thread seeks the

@@ -248,13 +248,14 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
   if (!videoContext_ || videoStreamIndex_ < 0)
     return SeekSound(ms);
   std::lock_guard<std::recursive_mutex> lock(decodeLock_);
+  ms = HeldSeekMs(ms);
   const ffmpeg::Api& api = lib.api;
   AVStream* stream = format_->streams[videoStreamIndex_];
   const AVRational base = stream->time_base;
   int64_t target = MsToStreamUnits(lib, ms, base);
   const int64_t start = UsToStreamUnits(lib, startOffsetUs_, base);
   int64_t seekTs = std::max<int64_t>(0, target - start);
-  const int64_t soundPos = ringSize_ > 0 ? int64_t(sampleRate_) * ms / 1000 : 0;
+  const int64_t soundPos = SampleFrameAt(ms);
 
   int64_t aim = seekTs;
   bool seekNeeded = true;
@@ -317,8 +318,10 @@ bool FfmpegMediaFile::Seek(int64_t ms) {
         lib.avcodec_flush_buffers(soundContext_);
       EmptyRing();
       seekStampUs_ = lib.av_rescale_q(aim, base, kVideoMicroseconds) + startOffsetUs_;
-      samplesToSkip_ =
-          lib.av_rescale(ms * 1000 - seekStampUs_, int64_t(channels_) * sampleRate_, 1000000);
+      // A seek stamp past the target (a key frame whose time was rounded to the millisecond
+      // before it) leaves nothing to skip.
+      samplesToSkip_ = std::max<int64_t>(
+          0, lib.av_rescale(ms * 1000 - seekStampUs_, int64_t(channels_) * sampleRate_, 1000000));
     }
     ffmpeg::CallDecoder(lib.avcodec_flush_buffers, videoContext_);
   }

@@ -145,6 +145,15 @@ inline void HandOverPictureBuffers([[maybe_unused]] AVCodecContext* context) {
     return;
   ffmpegsGetBuffer = context->get_buffer2;  // FFmpeg's own, the same for every context
   context->get_buffer2 = GetBufferAndRelease;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+  // FFmpeg 5 runs a get_buffer2 of ours that is not marked safe from any thread on the decoder's
+  // calling thread, and a frame thread that asks for it after its set-up fails (an H.264 decoder
+  // then gives no picture at all). This one is safe from any thread.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  context->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
 #endif
 }
 

@@ -214,7 +214,7 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
     context->thread_count = FfmpegDecoderThreadCount(
         context->codec_id, GetAvailableMemory(), int(sysconf(_SC_NPROCESSORS_ONLN)),
         GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
-    context->thread_type = ffmpeg::kCodecThreadTypes;
+    context->thread_type = ffmpeg::kDecoderThreadTypes;
   }
   ffmpeg::HandOverPictureBuffers(context);
 

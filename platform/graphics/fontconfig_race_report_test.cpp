@@ -56,17 +56,9 @@ TEST(FontconfigRaceReportChild, DISABLED_ReadFamilyOrdered) {
 
 TEST(FontconfigRaceReport, OurWriteOfAStringWithoutOrderToFontconfigsReadOfItIsReported) {
 #if defined(__SANITIZE_THREAD__)
-  std::string err;
-  EXPECT_EQ(tarvel::test::RunChildUnderProjectSuppressions(
-                "FontconfigRaceReportChild.DISABLED_ReadFamilyUnordered", &err),
-            tarvel::test::kRaceReportedStatus)
-      << err;
-  EXPECT_NE(err.find("ThreadSanitizer: data race"), std::string::npos) << err;
-  EXPECT_NE(err.find("WriteHandedFamily"), std::string::npos) << err;
-  EXPECT_EQ(tarvel::test::RunChildUnderProjectSuppressions(
-                "FontconfigRaceReportChild.DISABLED_ReadFamilyOrdered", &err),
-            0)
-      << err;
+  tarvel::test::ExpectOnlyTheUnorderedChildReported(
+      "FontconfigRaceReportChild.DISABLED_ReadFamilyUnordered",
+      "FontconfigRaceReportChild.DISABLED_ReadFamilyOrdered", "WriteHandedFamily");
 #else
   EXPECT_EQ(JoinFamilyWrittenByAnotherThread(true), kJoined);
 #endif

@@ -51,7 +51,9 @@ coreaudio::OSStatus CaptureBlockRing::Fill(coreaudio::InputUnit* unit, uint32_t 
   if (count_ == 0)
     return coreaudio::kErrUninitialized;
   CaptureBlock& block = blocks_[writeIndex_];
-  if (block.filled.IsSet() && !block.freed.Wait(kFreeWaitMs))
+  // Only a block found freed may be written: finding it so orders the reader's last use of it
+  // before our writes. A block whose filled signal the reader has just reset is not free yet.
+  if (!block.freed.Wait(kFreeWaitMs))
     return coreaudio::kErrDeviceFailed;  // the reader fell four seconds behind: drop this audio
   audiotypes::AudioBuffer buffer;
   buffer.channels = channels_;
@@ -60,9 +62,7 @@ coreaudio::OSStatus CaptureBlockRing::Fill(coreaudio::InputUnit* unit, uint32_t 
   const uint32_t wanted = frames < block.capacity ? frames : block.capacity;
   coreaudio::OSStatus status = unit->Render(coreaudio::kElementInputBus, wanted, &buffer);
   if (status != coreaudio::kNoErr) {
-    block.filled.Reset();
-    block.freed.Reset();
-    block.frames = 0;
+    block.frames = 0;  // the block stays free for the next period
     return status;
   }
   block.frames = buffer.byteSize / (channels_ * sizeof(int32_t));

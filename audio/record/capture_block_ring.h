@@ -24,10 +24,11 @@ struct CaptureBlock {
 };
 
 // The ring of capture blocks between the input callback (the writer, on the device's capture
-// thread) and the record thread (the reader). Each side only waits on the blocks' own signals:
-// the callback on a block's freed signal when the reader has not taken it yet, the reader on its
-// filled signal. The writer moves the write index, the reader the read index; both are private to
-// their side. Made and reset by the record thread while the callback is not running.
+// thread) and the record thread (the reader). A block is the writer's while its freed signal is
+// set and the reader's while its filled signal is set; each side touches a block only after it
+// found that block's signal set, which orders the other side's last use of it before. The writer
+// moves the write index, the reader the read index; both are private to their side. Made and
+// reset by the record thread while the callback is not running.
 class CaptureBlockRing {
  public:
   // How long the callback waits for a block the reader still holds before it drops the audio,

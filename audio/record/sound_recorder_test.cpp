@@ -24,6 +24,7 @@
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/reader_test_support.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_capture_for_testing.h"
 
 namespace tarvel::test {
 namespace {
@@ -105,13 +106,8 @@ class SoundRecorderTest : public ::testing::Test {
   void AddDevice(double rateHz, std::vector<coreaudio::ValueRange> rates = {}) {
     installed_.Restore();
     hardware_ = std::make_unique<coreaudio::VirtualHardware>();
-    coreaudio::VirtualDeviceConfig config;
-    config.uid = "mic";
-    config.name = "Mic";
-    config.inputStreams = {1};
-    config.nominalRateHz = rateHz;
+    coreaudio::VirtualDeviceConfig config = MicInputConfig(input_, rateHz);
     config.availableRates = rates;
-    config.inputWavPath = input_;
     device_ = hardware_->AddDevice(config);
     installed_ = coreaudio::InstallHardwareForTesting(hardware_.get());
   }

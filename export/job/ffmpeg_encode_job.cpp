@@ -29,7 +29,6 @@
 #include "image/convert/image_converter.h"
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/format/pixel_formats.h"
-#include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_codec_ids.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
@@ -389,7 +388,6 @@ bool FfmpegEncodeJob::AddVideoStream(const VideoFrameDescription& frameFormat,
                                                GetFfmpegOpenCodecCount(),
                                                LThread::GetThreadPriority(pthread_self()));
   }
-  c->thread_type = ffmpeg::kCodecThreadTypes;
 
   int32_t width = videoFormat_.width;
   int32_t height = videoFormat_.height;

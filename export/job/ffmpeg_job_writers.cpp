@@ -16,6 +16,7 @@
 #include "export/subtitles/subtitle_codec.h"
 #include "image/buffer/plane_layout.h"
 #include "image/format/pixel_formats.h"
+#include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool FfmpegEncodeJob::EncodeOneFrame(const LImageBuffer& frame, int64_t timeMs) 
     encoded->quality = videoContext_->global_quality;
   encoded->pts = api.av_rescale_q(timeMs, kJobMilliseconds, videoContext_->time_base);
   encoded->pict_type = AV_PICTURE_TYPE_NONE;
-  if (api.avcodec_send_frame(videoContext_, encoded) < 0)
+  if (ffmpeg::CallDecoder(api.avcodec_send_frame, videoContext_, encoded) < 0)
     return false;
   if (!ReceiveVideoPackets())
     return false;
@@ -101,7 +102,7 @@ bool FfmpegEncodeJob::ReceiveVideoPackets() {
   const ffmpeg::Api& api = FfmpegLibrary::Instance()->api;
   for (;;) {
     api.av_packet_unref(packet_);
-    const int result = api.avcodec_receive_packet(videoContext_, packet_);
+    const int result = ffmpeg::CallDecoder(api.avcodec_receive_packet, videoContext_, packet_);
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
       return true;
     if (result < 0)
@@ -386,7 +387,8 @@ bool FfmpegEncodeJob::Close() {
       ownEncoder_.reset();
     }
     if (videoContext_ && !failed_) {
-      ok = api.avcodec_send_frame(videoContext_, nullptr) >= 0 && ReceiveVideoPackets() && ok;
+      ok = ffmpeg::CallDecoder(api.avcodec_send_frame, videoContext_, nullptr) >= 0 &&
+           ReceiveVideoPackets() && ok;
       ok = HandOverPassStatistics() && ok;
     }
     ok = !failed_ && api.av_write_trailer(formatContext_) >= 0 && ok;

@@ -192,6 +192,11 @@ void StartHandlerProgram() {
     // The handler gets the standard streams and nothing else of the crashed process: no pipe,
     // socket or lock of it stays open (and held) in the handler for as long as the handler runs.
     (void)syscall(SYS_close_range, 3U, ~0U, 0U);
+    // Nor the signal mask of this handler, which blocks the crash signal (and under a sanitizer's
+    // own handler every signal) and would outlive execve: the handler program must hear SIGTERM.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(g_prepared.argv[0], g_prepared.argv, environ);
     _exit(127);
   }

@@ -8,7 +8,7 @@ namespace crash {
 // alternate signal stack (so a stack overflow is caught too). The handler does only
 // async-signal-safe work: it writes a report file (mode 0600) into the prepared folder, starts the
 // prepared handler program with vfork and execve (with the standard streams as its only open
-// descriptors), then restores the default action and raises the
+// descriptors and no signal blocked), then restores the default action and raises the
 // signal again, so the process still ends by it. One crash is handled per process.
 //
 // One exception to the async-signal-safe rule: the setup's `lastWork`, run after the report is

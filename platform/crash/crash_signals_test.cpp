@@ -87,6 +87,18 @@ TEST(CrashSignalsTest, EachCaughtSignalWritesAReportStartsTheHandlerAndStillKill
   }
 }
 
+// Installs the handler with reports into `folder` and `handler` as the handler program (its
+// argument "-crashhandler"); true when it is in place.
+bool InstallWithHandlerProgram(const std::string& folder, const std::string& handler) {
+  crash::CrashHandlerSetup setup{};
+  setup.reportFolder = folder.c_str();
+  setup.reportPrefix = "Tarvel";
+  setup.identity = CrashedIdentity();
+  setup.handlerProgram = handler.c_str();
+  setup.handlerArgument = "-crashhandler";
+  return crash::InstallCrashHandler(setup) == 0;
+}
+
 // The handler program inherits none of the crashed process's descriptors beyond the standard
 // streams, not even one that was not marked close-on-exec (a pipe at descriptor 251 was seen).
 TEST(CrashSignalsTest, TheHandlerInheritsOnlyTheStandardStreams) {
@@ -103,13 +115,7 @@ TEST(CrashSignalsTest, TheHandlerInheritsOnlyTheStandardStreams) {
         int ends[2];
         if (pipe(ends) != 0 || dup2(ends[0], 251) != 251)
           return false;
-        crash::CrashHandlerSetup setup{};
-        setup.reportFolder = folder.c_str();
-        setup.reportPrefix = "Tarvel";
-        setup.identity = CrashedIdentity();
-        setup.handlerProgram = handler.c_str();
-        setup.handlerArgument = "-crashhandler";
-        return crash::InstallCrashHandler(setup) == 0;
+        return InstallWithHandlerProgram(folder, handler);
       },
       [] { tarvel::test::WriteThroughNullPointer(); });
   EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
@@ -117,6 +123,27 @@ TEST(CrashSignalsTest, TheHandlerInheritsOnlyTheStandardStreams) {
       << "the handler program ran";
   const std::string text = tarvel::test::ReadFileText(listed);
   EXPECT_NE(std::string::npos, text.find("clean")) << text;
+}
+
+// The handler program starts with no signal blocked, although the crash handler that starts it
+// runs with the crash signal blocked: a handler program that could not hear SIGTERM was seen. (A
+// Perl script notes its mask: the shell clears the mask it is given.)
+TEST(CrashSignalsTest, TheHandlerProgramStartsWithNoSignalBlocked) {
+  const std::string folder = TempPath("reports-mask");
+  const std::string handler = TempPath("note-mask.pl");
+  const std::string noted = TempPath("handler-mask");
+  std::ofstream(handler) << "#!/usr/bin/perl\nopen(my $in, '<', '/proc/self/status') or die;\n"
+                         << "open(my $out, '>', '" << noted << ".part') or die;\n"
+                         << "print $out grep(/^SigBlk:/, <$in>);\nclose($out);\n"
+                         << "rename('" << noted << ".part', '" << noted << "');\n";
+  ASSERT_EQ(0, chmod(handler.c_str(), 0700));
+  const int status =
+      tarvel::test::RunCrashingChild([&] { return InstallWithHandlerProgram(folder, handler); },
+                                     [] { tarvel::test::WriteThroughNullPointer(); });
+  EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return access(noted.c_str(), F_OK) == 0; }, 30000))
+      << "the handler program ran";
+  EXPECT_EQ("SigBlk:\t0000000000000000\n", tarvel::test::ReadFileText(noted));
 }
 
 // Where the last work of the crashing child leaves its mark; set before the fork.

@@ -87,14 +87,17 @@ class CallbackScope {
 
 #endif
 
-// The kinds of threads a decoder or encoder may run (AVCodecContext::thread_type). Slice threads
-// hand a codec's jobs to one another through an atomic count alone, so two of them, or one and the
-// calling thread, read as racing in FFmpeg's own code: in the ThreadSanitizer build codecs run
-// frame threads only, and a codec that has only slice threads runs on the calling thread.
+// The kinds of threads a decoder may run (AVCodecContext::thread_type). Slice threads hand a
+// decoder's jobs to one another through an atomic count alone, so two of them read as racing in
+// FFmpeg's own code while no call of ours is under way: in the ThreadSanitizer build decoders run
+// frame threads only, and a decoder that has only slice threads decodes inside the decoder calls.
+// Encoders keep their slice threads in every build (the MPEG-2 encoder fails on frames it must pad
+// heavily when it runs on one thread); their calls are made through CallDecoder too, so that the
+// calling thread's side of FFmpeg's slice hand-overs is not checked.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr int kCodecThreadTypes = FF_THREAD_FRAME;
+inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME;
 #else
-inline constexpr int kCodecThreadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
+inline constexpr int kDecoderThreadTypes = FF_THREAD_FRAME | FF_THREAD_SLICE;
 #endif
 
 // What a decoder call does to memory of ours that it is handed, done here on the calling thread
@@ -145,6 +148,15 @@ inline void HandOverPictureBuffers([[maybe_unused]] AVCodecContext* context) {
     return;
   ffmpegsGetBuffer = context->get_buffer2;  // FFmpeg's own, the same for every context
   context->get_buffer2 = GetBufferAndRelease;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+  // FFmpeg 5 runs a get_buffer2 of ours that is not marked safe from any thread on the decoder's
+  // calling thread, and a frame thread that asks for it after its set-up fails (an H.264 decoder
+  // then gives no picture at all). This one is safe from any thread.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  context->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
 #endif
 }
 
@@ -160,9 +172,9 @@ void AcquireHandedOut([[maybe_unused]] Arg arg) {
 #endif
 }
 
-// Calls `function`, an FFmpeg entry point that decodes, flushes or frees a decoder, in a
-// DecoderCallScope, after checking the packet or frame it is handed and before acquiring the
-// picture it hands out.
+// Calls `function`, an FFmpeg entry point that decodes, flushes or frees a decoder (or feeds or
+// drains an encoder), in a DecoderCallScope, after checking the packet or frame it is handed and
+// before acquiring the picture it hands out.
 template <typename Function, typename... Args>
 auto CallDecoder(Function function, Args... args) {
   (CheckHandedOver(args), ...);

@@ -178,18 +178,9 @@ TEST(FfmpegRaceReportChild, DISABLED_DecodedFrameOrdered) {
 // Runs the unordered and the ordered child of `handOver`: the first must end with a race report
 // that names `ourWrite`, the second with none.
 void ExpectOnlyTheUnorderedHandOverReported(const std::string& handOver, const char* ourWrite) {
-  const std::string unordered = "FfmpegRaceReportChild.DISABLED_" + handOver + "Unordered";
-  std::string err;
-  EXPECT_EQ(tarvel::test::RunChildUnderProjectSuppressions(unordered, &err),
-            tarvel::test::kRaceReportedStatus)
-      << unordered << "\n"
-      << err;
-  EXPECT_NE(err.find("ThreadSanitizer: data race"), std::string::npos) << unordered << "\n" << err;
-  EXPECT_NE(err.find(ourWrite), std::string::npos) << unordered << "\n" << err;
-
-  const std::string ordered = "FfmpegRaceReportChild.DISABLED_" + handOver + "Ordered";
-  EXPECT_EQ(tarvel::test::RunChildUnderProjectSuppressions(ordered, &err), 0) << ordered << "\n"
-                                                                              << err;
+  tarvel::test::ExpectOnlyTheUnorderedChildReported(
+      "FfmpegRaceReportChild.DISABLED_" + handOver + "Unordered",
+      "FfmpegRaceReportChild.DISABLED_" + handOver + "Ordered", ourWrite);
 }
 #endif
 

@@ -56,17 +56,9 @@ TEST(PangoRaceReportChild, DISABLED_CopiedTextOrdered) {
 
 TEST(PangoRaceReport, OurWriteOfATextWithoutOrderToPangosCopyOfItIsReported) {
 #if defined(__SANITIZE_THREAD__)
-  std::string err;
-  EXPECT_EQ(tarvel::test::RunChildUnderProjectSuppressions(
-                "PangoRaceReportChild.DISABLED_CopiedTextUnordered", &err),
-            tarvel::test::kRaceReportedStatus)
-      << err;
-  EXPECT_NE(err.find("ThreadSanitizer: data race"), std::string::npos) << err;
-  EXPECT_NE(err.find("WriteHandedText"), std::string::npos) << err;
-  EXPECT_EQ(tarvel::test::RunChildUnderProjectSuppressions(
-                "PangoRaceReportChild.DISABLED_CopiedTextOrdered", &err),
-            0)
-      << err;
+  tarvel::test::ExpectOnlyTheUnorderedChildReported(
+      "PangoRaceReportChild.DISABLED_CopiedTextUnordered",
+      "PangoRaceReportChild.DISABLED_CopiedTextOrdered", "WriteHandedText");
 #else
   EXPECT_EQ(LayOutTextWrittenByAnotherThread(true), kHandedText);
 #endif

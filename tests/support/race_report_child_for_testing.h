@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,20 @@ inline int RunChildUnderProjectSuppressions(const std::string& test, std::string
   return RunTool(
       {"env", options, self, "--gtest_also_run_disabled_tests", "--gtest_filter=" + test}, nullptr,
       err);
+}
+
+// Runs the children `unordered` and `ordered` ("Suite.DISABLED_Name"): the first must end with a
+// race report that names `ourWrite`, the second with none.
+inline void ExpectOnlyTheUnorderedChildReported(const std::string& unordered,
+                                                const std::string& ordered,
+                                                const char* ourWrite) {
+  std::string err;
+  EXPECT_EQ(RunChildUnderProjectSuppressions(unordered, &err), kRaceReportedStatus)
+      << unordered << "\n"
+      << err;
+  EXPECT_NE(err.find("ThreadSanitizer: data race"), std::string::npos) << unordered << "\n" << err;
+  EXPECT_NE(err.find(ourWrite), std::string::npos) << unordered << "\n" << err;
+  EXPECT_EQ(RunChildUnderProjectSuppressions(ordered, &err), 0) << ordered << "\n" << err;
 }
 
 // A pointer given by one thread to another that waits for it, with the giver's writes before it

@@ -24,6 +24,19 @@ inline coreaudio::VirtualDeviceConfig CaptureOutputConfig(const std::string& cap
   return config;
 }
 
+// A virtual input device ("mic") of `channels` channels whose input plays the WAV at `inputPath`.
+inline coreaudio::VirtualDeviceConfig MicInputConfig(const std::string& inputPath,
+                                                     double rateHz,
+                                                     uint32_t channels = 1) {
+  coreaudio::VirtualDeviceConfig config;
+  config.uid = "mic";
+  config.name = "Mic";
+  config.inputStreams = {channels};
+  config.nominalRateHz = rateHz;
+  config.inputWavPath = inputPath;
+  return config;
+}
+
 // Channel 0 of what a virtual output device captured (its capture WAV: a 44-byte header, then
 // 32-bit stereo samples), as fractions of full scale. Empty when the file cannot be read.
 inline std::vector<double> CapturedChannel0(const std::string& path) {

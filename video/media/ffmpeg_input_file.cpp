@@ -214,7 +214,7 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
     context->thread_count = FfmpegDecoderThreadCount(
         context->codec_id, GetAvailableMemory(), int(sysconf(_SC_NPROCESSORS_ONLN)),
         GetFfmpegOpenCodecCount(), LThread::GetThreadPriority(pthread_self()));
-    context->thread_type = ffmpeg::kCodecThreadTypes;
+    context->thread_type = ffmpeg::kDecoderThreadTypes;
   }
   ffmpeg::HandOverPictureBuffers(context);
 
@@ -400,7 +400,9 @@ int FfmpegInputFile::DecodePacket(AVPacket* packet,
     return -1;
   AVStream* stream = format_->streams[videoStreamIndex_];
   AVFrame* frame = frames_[currentSlot_];
-  lib.av_frame_unref(frame);
+  // The records of the picture it held (side data, buffer references) are the decoder's own, made
+  // on its frame threads: letting them go is a decoder call.
+  ffmpeg::CallDecoder(lib.av_frame_unref, frame);
   int result = 0;
   int64_t stamp = packet->dts;
   if (decode) {

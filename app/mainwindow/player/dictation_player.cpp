@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "app/mainwindow/player/ffmpeg_video_side.h"
@@ -195,10 +196,14 @@ bool DictationPlayer::SetPosition(LSoundTime ms) {
     else
       video_->SeekDisplay(ScaleByRationalRate(ms, ProcessedRate(), speed_));
   }
-  if (player.playing)
+  if (player.playing) {
     player.Seek(MsToFrames(ms, player.source.GetRate()));
-  else
+  } else {
+    std::optional<LAutoLock> hold;
+    if (soundReaderLock_)
+      hold.emplace(*soundReaderLock_);
     processed_->Seek(MsToFrames(ms, ProcessedRate()));
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "audio/stream/sound_source.h"
 #include "audio/stream/sound_time.h"
 #include "core/files/path.h"
+#include "core/threads/lock_object.h"
 
 class Dictation;
 class LMCDisp;
@@ -57,6 +58,11 @@ class DictationPlayer {
   static LdB<signed char> OutputVolumeFromSettings();
   // Moves to `ms`; false only when a video is shown and the speed is 0.
   bool SetPosition(LSoundTime ms);
+  // The lock of another player that plays the processed source on threads of its own (the video
+  // preview's), which its fill thread holds while it reads; null when none does. A move of the
+  // sound while the player itself is idle takes it. The other player's owner clears it before that
+  // player goes.
+  void ShareSoundWith(LLockObject* readerLock) { soundReaderLock_ = readerLock; }
   LSoundTime GetLength();
 
   // Chain stages; each wraps the processed source and is false when the new source failed.
@@ -105,4 +111,5 @@ class DictationPlayer {
   char mediaPath_[kPathSize] = {};
   double speed_ = 1.0;
   bool winding_ = false;  // the speed ramps (SetWindingSpeed)
+  LLockObject* soundReaderLock_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
+#include "tests/support/dct_bytes_for_testing.h"
 #include "tests/support/play_virtual_device_for_testing.h"
 #include "tests/support/read_frames.h"
 #include "tests/support/recording_video_side_for_testing.h"
@@ -497,6 +499,116 @@ TEST(DictationPlayerVideo, ThePaneFollowsWhatTheDeviceHasPlayedNotTheRunLoopCloc
       << PresentedFrame::Green(side->Display()) << " for " << wanted;
   player.Stop();
   runloop::Main().RunUntilIdle();
+}
+
+// Another player that plays the processed source on a thread of its own (as the video preview's
+// fill thread does): it reads blocks under its lock, noting where each began and whether it held
+// the ramp's samples from there on.
+class SharedSoundReader {
+ public:
+  static constexpr int64_t kBlockFrames = 256;
+  struct Block {
+    int64_t start;
+    bool ramp;  // the samples are the ramp's from `start` on, and the position moved past them
+  };
+
+  explicit SharedSoundReader(LSoundSource source) : source_(std::move(source)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~SharedSoundReader() {
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.join();
+  }
+  // Lets the reader go on to `count` blocks in all. The counts are relaxed: they order nothing,
+  // so that only the lock orders the reads against the main thread's moves.
+  void AllowBlocks(size_t count) { allowed_.store(count, std::memory_order_relaxed); }
+  bool WaitForBlocks(size_t count) {
+    return tarvel::test::WaitUntil([&] { return read_.load(std::memory_order_relaxed) >= count; });
+  }
+  // Under the lock.
+  const std::vector<Block>& Blocks() const { return blocks_; }
+
+  LLockObject lock;
+
+ private:
+  void Run() {
+    std::vector<float> samples(kBlockFrames);
+    while (!stop_.load(std::memory_order_relaxed)) {
+      if (read_.load(std::memory_order_relaxed) >= allowed_.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
+        continue;
+      }
+      LAutoLock hold(lock);
+      const int64_t start = source_->GetPosition();
+      source_->Read(samples.data(), kBlockFrames);
+      bool ramp = source_->GetPosition() == start + kBlockFrames;
+      for (int64_t i = 0; i < kBlockFrames; ++i)
+        ramp = ramp && samples[i] == static_cast<float>(static_cast<int16_t>(start + i)) / 32767.0f;
+      blocks_.push_back({start, ramp});
+      read_.store(blocks_.size(), std::memory_order_relaxed);
+    }
+  }
+
+  LSoundSource source_;
+  std::vector<Block> blocks_;
+  std::atomic<size_t> allowed_{0};
+  std::atomic<size_t> read_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// While another player reads the processed source, the main window's moves of it take that
+// player's lock: every block read holds the samples of where it began, and after each move the
+// reading goes on from the frame sought, with no frame lost or read twice until the next move.
+TEST(DictationPlayerSharedSound, MovesWhileAnotherPlayerReadsGoOnFromTheFrameSought) {
+  constexpr int32_t kRampRate = 8000;
+  // Sample i of the ramp is i: 3.75 s, within the positive 16-bit range.
+  std::vector<int16_t> ramp(30000);
+  for (size_t i = 0; i < ramp.size(); ++i)
+    ramp[i] = static_cast<int16_t>(i);
+  const std::string wav = TempPath("ramp.wav");
+  ASSERT_TRUE(tarvel::test::WriteFileBytes(wav, tarvel::test::PcmWavForTesting(kRampRate, ramp)));
+  DictationPlayer player(std::make_unique<RecordingVideoSide>());
+  ASSERT_EQ(player.Load(nullptr, PlayerRecord(0, "ramp.wav").get()), 0);
+
+  SharedSoundReader reader(player.ProcessedSource());
+  player.ShareSoundWith(&reader.lock);
+  const LSoundTime moves[] = {1000, 250, 2900, 0, 1875, 1876, 40, 3000, 5};
+  std::vector<size_t> firstAfter;  // the first block that may have begun after each move
+  size_t allowed = 2;
+  reader.AllowBlocks(allowed);
+  for (LSoundTime ms : moves) {
+    {
+      LAutoLock hold(reader.lock);
+      firstAfter.push_back(reader.Blocks().size());
+    }
+    // The reader reads one block while the move is made, then three more.
+    reader.AllowBlocks(firstAfter.back() + 1);
+    EXPECT_TRUE(player.SetPosition(ms));
+    allowed = firstAfter.back() + 4;
+    reader.AllowBlocks(allowed);
+    ASSERT_TRUE(reader.WaitForBlocks(allowed))
+        << "the reader stopped reading after the move to " << ms << " ms";
+  }
+  player.ShareSoundWith(nullptr);
+
+  LAutoLock hold(reader.lock);
+  const std::vector<SharedSoundReader::Block>& blocks = reader.Blocks();
+  for (size_t i = 0; i < blocks.size(); ++i)
+    EXPECT_TRUE(blocks[i].ramp) << "block " << i << " from frame " << blocks[i].start;
+  for (size_t m = 0; m < std::size(moves); ++m) {
+    const int64_t sought = moves[m] * kRampRate / 1000;
+    const size_t end = m + 1 < std::size(moves) ? firstAfter[m + 1] : blocks.size();
+    // The block read while the move was made may come from before it.
+    size_t b = firstAfter[m];
+    if (b < end && blocks[b].start != sought)
+      ++b;
+    ASSERT_LT(b, end) << "nothing read after the move to " << moves[m] << " ms";
+    EXPECT_EQ(blocks[b].start, sought) << "the move to " << moves[m] << " ms";
+    for (++b; b < end; ++b)
+      EXPECT_EQ(blocks[b].start, blocks[b - 1].start + SharedSoundReader::kBlockFrames)
+          << "block " << b << " after the move to " << moves[m] << " ms";
+  }
 }
 
 }  // namespace

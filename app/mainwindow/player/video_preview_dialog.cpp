@@ -47,7 +47,17 @@ std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::MakeWindow(DictationPlayer
   auto preview = std::make_unique<TVVideoPreviewDlg>(player.Video().OpenedVideo(),
                                                      player.ProcessedSource(), caption);
   preview->SetKeyTable(kPlayerKeys, std::size(kPlayerKeys));
+  // Our sound player's fill thread reads the main window's chain from now on: the main window
+  // moves it under that thread's lock.
+  preview->soundOwner_ = &player;
+  player.ShareSoundWith(&preview->Player().SoundPlayer().mutex);
   return preview;
+}
+
+TVVideoPreviewDlg::~TVVideoPreviewDlg() {
+  // The base stops our player only after this; the main thread moves no sound in between.
+  if (soundOwner_)
+    soundOwner_->ShareSoundWith(nullptr);
 }
 
 void TVVideoPreviewDlg::Open(LMacWindow* parent, int64_t positionMs) {

@@ -18,6 +18,8 @@ class TVVideoPreviewDlg : public LVideoPreview {
   TVVideoPreviewDlg() = default;
   TVVideoPreviewDlg(const LVideoSource& video, const LSoundSource& sound, const char* caption)
       : LVideoPreview(video, sound, caption) {}
+  // Tells the dictation player that made it that its sound is no longer read here.
+  ~TVVideoPreviewDlg() override;
   // The maker that the application installs: a preview over the player's opened video and
   // processed sound.
   static std::unique_ptr<TVVideoPreviewDlg> MakeWindow(DictationPlayer& player,
@@ -58,4 +60,6 @@ class TVVideoPreviewDlg : public LVideoPreview {
   void SetLimitedPosition(int64_t ms);
 
   LMacWindow* owner_ = nullptr;
+  // The player whose processed sound this window plays (MakeWindow); null for one made otherwise.
+  DictationPlayer* soundOwner_ = nullptr;
 };

@@ -18,10 +18,10 @@
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
 #include "platform/runloop/run_loop.h"
-#include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/virtual_output_for_testing.h"
 #include "video/media/media_fixtures_for_testing.h"
 #include "video/windows/video_preview.h"
 
@@ -31,6 +31,7 @@ using tarvel::test::MakeMediaFile;
 using tarvel::test::ReadFileBytes;
 using tarvel::test::RunTool;
 using tarvel::test::TempPath;
+using tarvel::test::VirtualOutputForTesting;
 using tarvel::test::WriteFileBytes;
 
 // Runs each progress task modally over its window as the program's host does, and notes the
@@ -124,16 +125,11 @@ std::string UsageStat(const char* name) {
 
 class VideoPreviewOpenTest : public ::testing::Test {
  protected:
-  // The clock stands still, so a started player stays on its first frame.
-  void SetUp() override {
-    clock_ = runloop::Main().UseVirtualClockForTesting(1000);
-    appkit::ScriptedAnswers::Get().Clear();
-  }
+  void SetUp() override { appkit::ScriptedAnswers::Get().Clear(); }
   void TearDown() override {
     if (preview_.window)
       preview_.Destroy();
     appkit::ScriptedAnswers::Get().Clear();
-    clock_.Restore();
   }
 
   // Makes the window of `preview` over `paths`; it opens the first once it stands.
@@ -157,9 +153,13 @@ class VideoPreviewOpenTest : public ::testing::Test {
     return shown;
   }
 
+  // The run loop's clock and the sound device's stand still, so a started player stays on its
+  // first frame however long the test takes: the picture follows the sound heard, and a device
+  // paced by the real clock would play a short clip to its end. Made before and gone after the
+  // previews that play on it.
+  VirtualOutputForTesting output_;
   NotingProgressHost host_;
   LVideoPreview preview_;
-  ScopedRestore clock_;
 };
 
 TEST_F(VideoPreviewOpenTest, AnMpgIsIndexedWithItsSoundInAPrivateWavDeletedWithTheWindow) {

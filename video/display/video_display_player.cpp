@@ -291,7 +291,7 @@ void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
                                         int64_t frameMs,
                                         int64_t spanMs) {
   const auto giveUp =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kPaintWaitLimitMs);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(paintWaitLimitMs_);
   while (!IsCancelled() && display_->FrameWaitsForPaint() &&
          ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs &&
          std::chrono::steady_clock::now() < giveUp) {

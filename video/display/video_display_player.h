@@ -100,6 +100,10 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   int64_t WaitingAtMsForTesting() const { return waitingAtMs_.load(); }
   // Whether the thread holds a due frame back until the pane has painted the one before it.
   bool WaitingForPaintForTesting() const { return waitingForPaint_.load(); }
+  // Before Start: how long a frame waits for the paint of the one before it, in place of
+  // kPaintWaitLimitMs (a test that paints only after it has looked may take longer on a loaded
+  // machine).
+  void SetPaintWaitLimitForTesting(int64_t ms) { paintWaitLimitMs_ = ms; }
 
   void Run() override;
   void OnNotify() override;
@@ -124,7 +128,7 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   bool WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs);
   // Before the frame at `frameMs` is handed over: while the pane has not painted the frame before
   // it, waits until it has, or until the frame is late by its span (the machine does not keep up,
-  // and the unpainted frame is replaced), for at most kPaintWaitLimitMs, or a stop (thread).
+  // and the unpainted frame is replaced), for at most paintWaitLimitMs_, or a stop (thread).
   void WaitForPaint(int32_t rateHz, bool* first, int64_t* offset, int64_t frameMs, int64_t spanMs);
   void PostPosition(int64_t ms);
 
@@ -139,6 +143,7 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   std::atomic<bool> ended_{false};
   std::atomic<int64_t> waitingAtMs_{-1};
   std::atomic<bool> waitingForPaint_{false};
+  int64_t paintWaitLimitMs_ = kPaintWaitLimitMs;
   int64_t lastPosted_ = 0;
   bool startTogether_ = true;
 };

@@ -338,6 +338,9 @@ class PaintedDisplay : public RecordingDisplay {
 TEST_F(VideoDisplayPlayerTest, EachDueFrameIsPaintedUnlessThePaneFallsAFrameBehind) {
   PaintedDisplay display;
   TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+  // The test paints only after it has seen the player wait, which on a loaded machine can take
+  // longer than the second a frame waits in the program before it replaces the unpainted one.
+  player.SetPaintWaitLimitForTesting(60000);
   std::atomic<int64_t> heardMs{0};
   player.SetVideoSource(Frames(20));
   player.SetSoundClock([&heardMs](int64_t* ms) {

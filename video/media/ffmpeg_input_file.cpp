@@ -302,6 +302,9 @@ bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
                                      SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_)
       return false;
+    scalerSourceWidth_ = width;
+    scalerSourceHeight_ = height;
+    scalerSourceFormat_ = context->pix_fmt;
     SetScalerColour(context, width, height);
   }
   for (AVFrame*& frame : extraFrames_) {
@@ -329,9 +332,28 @@ void FfmpegInputFile::SetScalerColour(const AVCodecContext* context, int width, 
 
 bool FfmpegInputFile::ConvertToPictureFrame(const AVFrame* frame) {
   FfmpegLibrary& lib = InputLibrary();
-  if (!scaler_ || !lib.sws_scale)
+  if (!scaler_ || !lib.sws_scale || frame->width <= 0 || frame->height <= 0)
     return false;
-  const int height = lib.sws_scale(scaler_, frame->data, frame->linesize, 0, outputFormat_.height,
+  // A picture of another size or layout than the converter was made for (a damaged stream, or
+  // one that changes size) gets a converter of its own to the picture frame's size: the old one
+  // would read past the picture's planes.
+  const auto frameFormat = AVPixelFormat(frame->format);
+  if (frame->width != scalerSourceWidth_ || frame->height != scalerSourceHeight_ ||
+      frameFormat != scalerSourceFormat_) {
+    const ffmpeg::Api& api = lib.api;
+    SwsContext* scaler = api.sws_getContext(
+        frame->width, frame->height, frameFormat, pictureFrame_->width, pictureFrame_->height,
+        AVPixelFormat(pictureFrame_->format), SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler)
+      return false;
+    api.sws_freeContext(scaler_);
+    scaler_ = scaler;
+    scalerSourceWidth_ = frame->width;
+    scalerSourceHeight_ = frame->height;
+    scalerSourceFormat_ = frameFormat;
+    SetScalerColour(videoContext_, frame->width, frame->height);
+  }
+  const int height = lib.sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height,
                                    pictureFrame_->data, pictureFrame_->linesize);
   return height > 0;
 }

@@ -94,6 +94,10 @@ class FfmpegInputFile : public virtual LRefCounted {
   AVFrame* extraFrames_[2] = {nullptr, nullptr};  // for the derived classes
   SwsContext* scaler_ = nullptr;
   SwsContext* secondScaler_ = nullptr;  // for the derived classes
+  // The size and layout of the pictures scaler_ reads, as ConvertToPictureFrame made it.
+  int scalerSourceWidth_ = 0;
+  int scalerSourceHeight_ = 0;
+  AVPixelFormat scalerSourceFormat_ = AV_PIX_FMT_NONE;
 
   int64_t currentTimeUs_;
   int64_t expectedTimeUs_;

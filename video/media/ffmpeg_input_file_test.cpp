@@ -168,6 +168,47 @@ TEST(FfmpegFrameReader, DeliversEveryFrameWithItsTimeThenEnds) {
   }
 }
 
+// A stream whose pictures shrink part way (two MJPEG clips joined; 4:4:4 JPEG goes through the
+// conversion): the smaller pictures are converted whole and scaled up to the stream's size, as
+// ffmpeg scales them, instead of being read as if they had the first pictures' size.
+TEST(FfmpegFrameReader, PicturesThatChangeSizeAreScaledToTheStreamsSize) {
+  const std::string big = MakeVideo("big.mkv", {"-c:v", "mjpeg", "-pix_fmt", "yuvj444p"}, 3);
+  const std::string small = TempPath("small.mkv");
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=16x12:rate=25", "-frames:v", "3",
+                         "-c:v", "mjpeg", "-pix_fmt", "yuvj444p", small}));
+  const std::string list = TempPath("joined.txt");
+  const std::string listText = "file '" + big + "'\nfile '" + small + "'\n";
+  ASSERT_TRUE(WriteFileBytes(list, std::vector<uint8_t>(listText.begin(), listText.end())));
+  const std::string joined = TempPath("joined.mkv");
+  ASSERT_TRUE(RunFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", joined}));
+  const std::string oracle = TempPath("small_scaled.raw");
+  ASSERT_TRUE(RunFfmpeg({"-i", small, "-frames:v", "1", "-vf", "scale=32:24:flags=fast_bilinear",
+                         "-f", "rawvideo", "-pix_fmt", "bgra", oracle}));
+  const std::vector<uint8_t> expected = ReadFileBytes(oracle);
+  ASSERT_EQ(expected.size(), size_t(32 * 24 * 4));
+
+  auto reader = MakeCounted<FfmpegFrameReader>();
+  ASSERT_TRUE(reader->Open(joined.c_str()));
+  ASSERT_FALSE(reader->OpenVideoStream().HasError());
+  ASSERT_TRUE(reader->ConvertsPictures());
+  VideoFrame frame;
+  int frames = 0;
+  std::vector<uint8_t> firstSmall;
+  while (reader->ReadFrame(&frame)) {
+    ++frames;
+    ASSERT_EQ(frame.image.GetFormat().width, 32);
+    ASSERT_EQ(frame.image.GetFormat().height, 24);
+    if (frames == 4)
+      firstSmall = MainPlane(frame.image, 32 * 4);
+  }
+  EXPECT_EQ(frames, 6);
+  ASSERT_EQ(firstSmall.size(), expected.size());
+  int worst = 0;
+  for (size_t i = 0; i < firstSmall.size(); ++i)
+    worst = std::max(worst, std::abs(int(firstSmall[i]) - int(expected[i])));
+  EXPECT_LE(worst, 8);
+}
+
 TEST(FfmpegInputFile, SwfDurationComesFromItsHeader) {
   const std::string path = TempPath("clip.swf");
   ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=10", "-frames:v", "5",

@@ -339,4 +339,20 @@ TEST(FfmpegStreamFacts, RotationRateAndDuration) {
   EXPECT_EQ(GetStreamDurationMs(nullptr, 0), 0);
 }
 
+// Decoders copy a stream's colour byte into the field as it stands, 255 included, which the enum
+// does not name: such a field reads as no matrix and no full range.
+TEST(FfmpegStreamFacts, ColourFieldsHoldingUnnamedNumbersReadAsUnspecified) {
+  const int stray = 255;
+  AVColorSpace space;
+  AVColorRange range;
+  memcpy(&space, &stray, sizeof space);
+  memcpy(&range, &stray, sizeof range);
+  EXPECT_EQ(YuvMatrixOfColourSpace(space), YuvMatrix::kUnspecified);
+  EXPECT_EQ(ImageFormatForColourRange(kImageFormatYuv420, range), kImageFormatYuv420);
+  const AVColorSpace bt709 = AVCOL_SPC_BT709;
+  const AVColorRange full = AVCOL_RANGE_JPEG;
+  EXPECT_EQ(YuvMatrixOfColourSpace(bt709), YuvMatrix::kBt709);
+  EXPECT_EQ(ImageFormatForColourRange(kImageFormatYuv420, full), kImageFormatYuvj420);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 
 #include "image/format/pixel_formats.h"
 #include "video/ffmpeg/ffmpeg_library.h"
@@ -26,6 +27,15 @@ LRational Reduced(int64_t num, int64_t den) {
   if (divisor == 0)
     return {0, 0};
   return {int32_t(num / divisor), int32_t(den / divisor)};
+}
+
+// The number an FFmpeg enum field holds, whether or not the enum names it: reading a value the
+// enum does not name as the enum is undefined.
+template <typename Enum>
+int FieldNumber(const Enum& field) {
+  std::underlying_type_t<Enum> number;
+  memcpy(&number, &field, sizeof number);
+  return int(number);
 }
 
 }  // namespace
@@ -110,8 +120,8 @@ double GetStreamFrameRate(AVFormatContext* format, int index, const AVCodecConte
   return 30.0;
 }
 
-YuvMatrix YuvMatrixOfColourSpace(AVColorSpace space) {
-  switch (space) {
+YuvMatrix YuvMatrixOfColourSpace(const AVColorSpace& space) {
+  switch (FieldNumber(space)) {
     case AVCOL_SPC_BT709:
       return YuvMatrix::kBt709;
     case AVCOL_SPC_BT470BG:
@@ -122,8 +132,8 @@ YuvMatrix YuvMatrixOfColourSpace(AVColorSpace space) {
   }
 }
 
-int32_t ImageFormatForColourRange(int32_t formatId, AVColorRange range) {
-  if (formatId == kImageFormatYuv420 && range == AVCOL_RANGE_JPEG)
+int32_t ImageFormatForColourRange(int32_t formatId, const AVColorRange& range) {
+  if (formatId == kImageFormatYuv420 && FieldNumber(range) == AVCOL_RANGE_JPEG)
     return kImageFormatYuvj420;
   return formatId;
 }

@@ -23,9 +23,10 @@ int64_t GetStreamDurationMs(AVFormatContext* format, int index);
 // else the codec's time base inverted (`codec` may be null), else 30.
 double GetStreamFrameRate(AVFormatContext* format, int index, const AVCodecContext* codec);
 // The colour matrix that decoded pictures report: BT.709, BT.601 (its 625- and 525-line forms),
-// else kUnspecified (the picture's size then decides).
-YuvMatrix YuvMatrixOfColourSpace(AVColorSpace space);
+// else kUnspecified (the picture's size then decides). The field is read as the number it holds:
+// decoders copy a stream's byte into it (a colour space of 255), which no value of the enum is.
+YuvMatrix YuvMatrixOfColourSpace(const AVColorSpace& space);
 // The image format id for decoded 4:2:0 pictures of image format `formatId` whose range the
 // decoder reports as `range`: video-range 4:2:0 (9) tagged full range reads as format 10, which
-// has the same planes; any other id is kept.
-int32_t ImageFormatForColourRange(int32_t formatId, AVColorRange range);
+// has the same planes; any other id is kept. The field is read as the number it holds.
+int32_t ImageFormatForColourRange(int32_t formatId, const AVColorRange& range);

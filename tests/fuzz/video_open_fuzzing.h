@@ -19,6 +19,7 @@
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/channel_layout_source.h"
 #include "video/media/ffmpeg_channel_layouts.h"
+#include "video/media/ffmpeg_decoder_setup.h"
 #include "video/media/ffmpeg_media_file.h"
 #include "video/open/media_open.h"
 #include "video/open/video_frame_index_builder.h"
@@ -28,6 +29,7 @@ namespace tarvel::fuzz {
 
 // Odd, as the program's size is: a sample may straddle the ring's end.
 constexpr uint64_t kSampleRingBytes = 2304001;
+constexpr int64_t kMaxDecodedPixels = 1 << 20;
 
 // Once per process: FFmpeg quiet and its decoders on one thread each (512 MiB of free memory,
 // the road of a machine short of memory): its log and its decoding threads' start-ups and
@@ -38,6 +40,9 @@ constexpr uint64_t kSampleRingBytes = 2304001;
 // program's: mapping, poisoning and unmapping the full ring for every file took near half of each
 // input's time in the sanitizer build, while twice the 1,152,000 bytes that picture decoding
 // keeps free in it still lets the pictures of a small file decode beside its buffered sound.
+// Pictures of more than a million pixels are not decoded: a few header bytes can announce
+// 12304 x 12304, whose decoding and conversion take seconds, the time of thousands of small inputs,
+// and reach nothing that small pictures do not.
 inline void SetUpVideoFuzzing() {
   static const bool done = [] {
     setenv("XDG_CONFIG_HOME", FuzzTempFolder().c_str(), 1);
@@ -52,6 +57,7 @@ inline void SetUpVideoFuzzing() {
     static FakeMemoryMeasures memory(512ull << 20);
     static ScopedRestore indexCapacity = SetFirstIndexCapacityForTesting(16);
     static ScopedRestore ring = FfmpegMediaFile::SetSampleBufferBytesForTesting(kSampleRingBytes);
+    static ScopedRestore pixels = LimitDecodedPixelsForTesting(kMaxDecodedPixels);
     return true;
   }();
   (void)done;

@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<AVCodecID> g_hiddenDecoder{AV_CODEC_ID_NONE};
+std::atomic<int64_t> g_decodedPixelLimit{0};  // 0: FFmpeg's own
 
 bool DecodesWithThreads(AVCodecID codec) {
   switch (codec) {
@@ -83,4 +84,15 @@ const AVCodec* FindFfmpegDecoder(AVCodecID codec) {
 
 void HideFfmpegDecoderForTesting(AVCodecID codec) {
   g_hiddenDecoder.store(codec, std::memory_order_relaxed);
+}
+
+ScopedRestore LimitDecodedPixelsForTesting(int64_t pixels) {
+  g_decodedPixelLimit.store(pixels, std::memory_order_relaxed);
+  return ScopedRestore([] { g_decodedPixelLimit.store(0, std::memory_order_relaxed); });
+}
+
+void ApplyDecodedPixelLimit(AVCodecContext* context) {
+  const int64_t limit = g_decodedPixelLimit.load(std::memory_order_relaxed);
+  if (limit > 0)
+    context->max_pixels = limit;
 }

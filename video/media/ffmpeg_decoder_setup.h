@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/ffmpeg/ffmpeg_api.h"
+#include "platform/testing/scoped_restore.h"
 
 // Decisions shared by the FFmpeg input files when they set up a stream's decoder.
 
@@ -33,3 +34,10 @@ int FindBestVideoStream(AVFormatContext* format);
 const AVCodec* FindFfmpegDecoder(AVCodecID codec);
 // Makes FindFfmpegDecoder answer null for `codec` (AV_CODEC_ID_NONE: hide nothing).
 void HideFfmpegDecoderForTesting(AVCodecID codec);
+
+// Gives the video decoders set up afterwards (ApplyDecodedPixelLimit) a limit of `pixels` a
+// picture, until the returned restorer runs: a few header bytes of a fuzz target's input can
+// announce pictures of 150 million pixels, each of which takes seconds to decode and convert.
+ScopedRestore LimitDecodedPixelsForTesting(int64_t pixels);
+// Gives `context`, before it is opened, the limit a test set; the program keeps FFmpeg's own.
+void ApplyDecodedPixelLimit(AVCodecContext* context);

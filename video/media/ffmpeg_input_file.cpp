@@ -218,6 +218,7 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
   }
   ffmpeg::HandOverPictureBuffers(context);
 
+  ApplyDecodedPixelLimit(context);
   const AVCodec* decoder = FindFfmpegDecoder(context->codec_id);
   decoderWidthLimit_ = context->width;
   decoderHeightLimit_ = context->height;

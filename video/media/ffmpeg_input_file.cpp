@@ -299,14 +299,8 @@ bool FfmpegInputFile::SetUpOutput(AVStream* stream) {
     pictureFrame_->width = width;
     pictureFrame_->height = height;
     pictureFrame_->format = target;
-    scaler_ = lib.api.sws_getContext(width, height, context->pix_fmt, width, height, target,
-                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler_)
+    if (!FitScaler(width, height, context->pix_fmt, width, height))
       return false;
-    scalerSourceWidth_ = width;
-    scalerSourceHeight_ = height;
-    scalerSourceFormat_ = context->pix_fmt;
-    SetScalerColour(context, width, height);
   }
   for (AVFrame*& frame : extraFrames_) {
     frame = lib.avcodec_alloc_frame();
@@ -331,29 +325,34 @@ void FfmpegInputFile::SetScalerColour(const AVCodecContext* context, int width, 
                                1 << 16);
 }
 
+bool FfmpegInputFile::FitScaler(int width,
+                                int height,
+                                AVPixelFormat format,
+                                int toWidth,
+                                int toHeight) {
+  const ScalerShape shape = {width, height, format, toWidth, toHeight};
+  if (scaler_ && shape == scalerShape_)
+    return true;
+  const ffmpeg::Api& api = InputLibrary().api;
+  SwsContext* scaler = api.sws_getContext(width, height, format, toWidth, toHeight,
+                                          AVPixelFormat(pictureFrame_->format), SWS_FAST_BILINEAR,
+                                          nullptr, nullptr, nullptr);
+  if (!scaler)
+    return false;
+  if (scaler_)
+    api.sws_freeContext(scaler_);
+  scaler_ = scaler;
+  scalerShape_ = shape;
+  SetScalerColour(videoContext_, width, height);
+  return true;
+}
+
 bool FfmpegInputFile::ConvertToPictureFrame(const AVFrame* frame) {
   FfmpegLibrary& lib = InputLibrary();
-  if (!scaler_ || !lib.sws_scale || frame->width <= 0 || frame->height <= 0)
+  if (!scaler_ || !lib.sws_scale || frame->width <= 0 || frame->height <= 0 ||
+      !FitScaler(frame->width, frame->height, AVPixelFormat(frame->format), pictureFrame_->width,
+                 pictureFrame_->height))
     return false;
-  // A picture of another size or layout than the converter was made for (a damaged stream, or
-  // one that changes size) gets a converter of its own to the picture frame's size: the old one
-  // would read past the picture's planes.
-  const auto frameFormat = AVPixelFormat(frame->format);
-  if (frame->width != scalerSourceWidth_ || frame->height != scalerSourceHeight_ ||
-      frameFormat != scalerSourceFormat_) {
-    const ffmpeg::Api& api = lib.api;
-    SwsContext* scaler = api.sws_getContext(
-        frame->width, frame->height, frameFormat, pictureFrame_->width, pictureFrame_->height,
-        AVPixelFormat(pictureFrame_->format), SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler)
-      return false;
-    api.sws_freeContext(scaler_);
-    scaler_ = scaler;
-    scalerSourceWidth_ = frame->width;
-    scalerSourceHeight_ = frame->height;
-    scalerSourceFormat_ = frameFormat;
-    SetScalerColour(videoContext_, frame->width, frame->height);
-  }
   const int height = lib.sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height,
                                    pictureFrame_->data, pictureFrame_->linesize);
   return height > 0;

@@ -94,10 +94,6 @@ class FfmpegInputFile : public virtual LRefCounted {
   AVFrame* extraFrames_[2] = {nullptr, nullptr};  // for the derived classes
   SwsContext* scaler_ = nullptr;
   SwsContext* secondScaler_ = nullptr;  // for the derived classes
-  // The size and layout of the pictures scaler_ reads, as ConvertToPictureFrame made it.
-  int scalerSourceWidth_ = 0;
-  int scalerSourceHeight_ = 0;
-  AVPixelFormat scalerSourceFormat_ = AV_PIX_FMT_NONE;
 
   int64_t currentTimeUs_;
   int64_t expectedTimeUs_;
@@ -124,7 +120,23 @@ class FfmpegInputFile : public virtual LRefCounted {
 
   FfmpegVideoSource* videoSource_ = nullptr;  // not owned; dropped after priming
 
+  // Makes scaler_ convert pictures of `width` x `height` in `format` to `toWidth` x `toHeight` in
+  // the picture frame's format, unless it already does: a picture of another size or layout than
+  // the one before (a stream that changes size, or a damaged one) would otherwise be read past its
+  // planes. False, with the converter kept, when FFmpeg makes none.
+  bool FitScaler(int width, int height, AVPixelFormat format, int toWidth, int toHeight);
+
  private:
+  // What scaler_ converts from and to (FitScaler).
+  struct ScalerShape {
+    int width = 0;
+    int height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    int toWidth = 0;
+    int toHeight = 0;
+    bool operator==(const ScalerShape&) const = default;
+  };
+
   // Steps of OpenVideoStream after the decoder is open; false on failure.
   bool SetUpOutput(AVStream* stream);
   // Tells the picture converter (scaler_) the stream's colour matrix and range.
@@ -132,4 +144,6 @@ class FfmpegInputFile : public virtual LRefCounted {
   // Converts the decoded `frame` into the picture frame.
   bool ConvertToPictureFrame(const AVFrame* frame);
   void CloseVideo();
+
+  ScalerShape scalerShape_;
 };

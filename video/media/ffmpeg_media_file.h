@@ -172,7 +172,6 @@ class FfmpegMediaFile : public FfmpegInputFile, public FfmpegAudioMedia {
   AVFrame* deinterlaceFrame_ = nullptr;
   int rememberedLineSizes_[4] = {0, 0, 0, 0};
   bool lineSizesRemembered_ = false;
-  AVPixelFormat scalerPixelFormat_ = AV_PIX_FMT_NONE;
 
   // Sound.
   AVCodecContext* soundContext_ = nullptr;

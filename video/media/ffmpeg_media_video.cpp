@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "image/format/ffmpeg_pixel_formats.h"
 #include "image/transform/mirror_image_buffer.h"
 #include "platform/ffmpeg/decoder_call.h"
 #include "platform/runloop/run_loop.h"
@@ -450,20 +449,9 @@ bool FfmpegMediaFile::ConvertPicture() {
   }
 
   if (scaler_) {
-    if (scalerPixelFormat_ == AV_PIX_FMT_NONE)
-      scalerPixelFormat_ = decoderFormat;
-    if (decoderFormat != scalerPixelFormat_ || source->width != outputFormat_.width ||
-        source->height != outputFormat_.height) {
-      api.sws_freeContext(scaler_);
-      const AVPixelFormat target =
-          AvPixelFormatFromFfmpeg2Number(ImageFormatToFfmpegPixelFormat(outputFormat_.formatId));
-      scaler_ = api.sws_getContext(source->width, source->height, decoderFormat,
-                                   outputFormat_.width, outputFormat_.height, target,
-                                   SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-      scalerPixelFormat_ = decoderFormat;
-      if (!scaler_)
-        return false;
-    }
+    if (!FitScaler(source->width, source->height, decoderFormat, outputFormat_.width,
+                   outputFormat_.height))
+      return false;
     if (lib.sws_scale(scaler_, source->data, source->linesize, 0, source->height,
                       pictureFrame_->data, pictureFrame_->linesize) <= 0)
       return false;

@@ -14,6 +14,7 @@
 #include "core/settings/settings_registry.h"
 #include "core/threads/progress_task.h"
 #include "gui/byid/control_access.h"
+#include "gui/byid/text_operations.h"
 #include "gui/modal/modal_session.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"

@@ -96,12 +96,14 @@ inline int ColourAt(const Screenshot& shot, int x, int y) {
 
 // The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container),
 // each colour `secondsEach` seconds long.
-inline std::string MakeColourClip(const std::string& name = "clip.mp4", int secondsEach = 1) {
+inline std::string MakeColourClip(const std::string& name = "clip.mp4",
+                                  int secondsEach = 1,
+                                  const std::string& size = "160x120") {
   const std::string each = std::to_string(secondsEach);
   std::string graph;
   for (int i = 0; i < kColourCount; ++i)
-    graph +=
-        "color=c=" + ColourName(i) + ":s=160x120:r=25:d=" + each + "[c" + std::to_string(i) + "];";
+    graph += "color=c=" + ColourName(i) + ":s=" + size + ":r=25:d=" + each + "[c" +
+             std::to_string(i) + "];";
   for (int i = 0; i < kColourCount; ++i)
     graph += "[c" + std::to_string(i) + "]";
   graph += "concat=n=" + std::to_string(kColourCount) + ":v=1:a=0,format=yuv420p[v]";
@@ -123,7 +125,10 @@ struct Places {
   gfx::Point secondRow;
   gfx::Point play;
   gfx::Point stop;
-  gfx::Point toEnd;      // the player's Go to End button
+  gfx::Point toEnd;  // the player's Go to End button
+  // Two thirds along the position slider, and one third.
+  gfx::Point sliderLate;
+  gfx::Point sliderEarly;
   double charWidth = 0;  // pixels
 };
 
@@ -159,6 +164,14 @@ inline Places MeasurePlaces(const WindowGeometry& program) {
     places.stop = fromCorner(RootCentreOfViewRect(&native, stop, stop->Bounds()));
   if (appkit::View* toEnd = GetControlView(&dialog, kGoToEndButtonId))
     places.toEnd = fromCorner(RootCentreOfViewRect(&native, toEnd, toEnd->Bounds()));
+  if (appkit::View* slider = GetControlView(&dialog, main_controls::kPositionSlider)) {
+    const gfx::Rect bounds = slider->Bounds();
+    const double y = bounds.Y() + bounds.Height() / 2;
+    places.sliderLate = fromCorner(RootCentreOfViewRect(
+        &native, slider, gfx::Rect(bounds.X() + bounds.Width() * 2 / 3, y, 0, 0)));
+    places.sliderEarly = fromCorner(
+        RootCentreOfViewRect(&native, slider, gfx::Rect(bounds.X() + bounds.Width() / 3, y, 0, 0)));
+  }
   LCocoaListViewImpl* list = GetListViewOfControl(&dialog, main_controls::kList);
   EXPECT_NE(nullptr, list);
   if (list) {

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -159,10 +160,11 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
                                      ProgramStopper* stopper,
                                      WindowGeometry* program,
                                      Places* places,
-                                     std::string* capture) {
+                                     std::string* capture,
+                                     const std::string& size = "160x120") {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
-  const std::string clip = MakeColourClip("clip.mp4", secondsEach);
+  const std::string clip = MakeColourClip("clip.mp4", secondsEach, size);
   *capture = TempPath("heard.wav");
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture->c_str(), 1);
@@ -764,6 +766,77 @@ void ExpectThePreviewInStepAfterAPause(const std::function<void()>& resume) {
       << "the third colour shows after " << leastHeard << " to " << mostHeard
       << " ms of sound from the second: the picture is ahead of the sound";
   SaveScreenshot("video-preview-resumed.png");
+}
+
+// The main window's transport while the preview plays, and its position slider: taps of the
+// rewind and fast-forward hot keys (F7, F8), a held F7 and clicks on the slider, each while the
+// preview plays, leave the program running and the preview playing its sound (after a wind's end,
+// which pauses it, from F9, the play hot key). The preview's reader is read on the preview's
+// thread alone meanwhile (two threads inside it stop the program). The clip is large enough that
+// each move of its picture decodes for a while.
+TEST(X11VideoProgramTest, TheMainWindowsTransportLeavesAPlayingPreviewPlaying) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program,
+                                                          &places, &capture, "640x360"));
+  gfx::Point icon;
+  ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
+                           kProgramWaitMs));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  WindowGeometry preview;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
+  HeardSound heard(capture);
+  auto lives = [&] {
+    int status = 0;
+    return waitpid(stopper.pid, &status, WNOHANG) == 0;
+  };
+  // The preview's sound goes on: a second more of it is heard.
+  auto previewPlays = [&](const char* after) {
+    const double from = heard.Ms();
+    ASSERT_TRUE(RunLoopUntil([&] { return !lives() || heard.Ms() >= from + 1000; }, kProgramWaitMs))
+        << "the preview's sound stands after " << after;
+    ASSERT_TRUE(lives()) << "the program ended after " << after;
+    ASSERT_TRUE(FindVisibleWindow("^clip\\.mp4$", &preview)) << "the preview shows after " << after;
+  };
+  ASSERT_NO_FATAL_FAILURE(previewPlays("opening"));
+  struct Action {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Action actions[] = {
+      {"F7", [] { PressKeys("F7"); }},
+      {"F8", [] { PressKeys("F8"); }},
+      {"a click late on the slider",
+       [&] {
+         ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.sliderLate.x,
+                                                    program.y + places.sliderLate.y));
+       }},
+      {"F7 held",
+       [] {
+         ASSERT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
+         RunLoopFor(2000);
+         ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
+       }},
+      {"a click early on the slider",
+       [&] {
+         ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.sliderEarly.x,
+                                                    program.y + places.sliderEarly.y));
+       }},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Action& action : actions) {
+      ASSERT_NO_FATAL_FAILURE(action.act());
+      // A wind ends paused; F9 plays on (and leaves a playing preview alone).
+      ASSERT_NO_FATAL_FAILURE(PressKeys("F9"));
+      ASSERT_NO_FATAL_FAILURE(previewPlays(action.name)) << "round " << round;
+    }
+  }
+  SaveScreenshot("video-preview-after-transport.png");
 }
 
 // The preview paused and played on by its own play/pause key goes on in step with its sound.

@@ -12,6 +12,7 @@ FfmpegVideoSource::~FfmpegVideoSource() {
 }
 
 bool FfmpegVideoSource::ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) {
+  const LOneCallerCheck::Scope one(caller_);
   if (!file_)
     return false;
   if (file_->ReadFrame(owner, frame, limitMs))
@@ -24,6 +25,7 @@ bool FfmpegVideoSource::ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint
 }
 
 bool FfmpegVideoSource::Seek(int64_t ms) {
+  const LOneCallerCheck::Scope one(caller_);
   return file_ && file_->Seek(ms);
 }
 

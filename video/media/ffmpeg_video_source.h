@@ -3,13 +3,16 @@
 #include <cstdint>
 
 #include "core/text/pointers.h"
+#include "core/threads/one_caller_check.h"
 #include "video/source/video_source_base.h"
 
 class FfmpegInputFile;
 
 // The source that presents an FFmpeg input file's video stream as an LVideoSource. It holds a
 // reference to its file; the file fills in the stream's format, length and rates when it is
-// primed. Used by one thread at a time (the presenter's).
+// primed. Used by one thread at a time (the presenter's): a reader shared by two players must be
+// handed from one to the other, and a second thread that enters while another reads or seeks stops
+// the process here rather than inside the decoder.
 class FfmpegVideoSource : public LVideoSourceBase {
  public:
   FfmpegVideoSource(FfmpegInputFile* file, int64_t lengthMs);
@@ -26,4 +29,5 @@ class FfmpegVideoSource : public LVideoSourceBase {
 
  private:
   LCountedPtr<FfmpegInputFile> file_;
+  LOneCallerCheck caller_;
 };

@@ -223,9 +223,10 @@ void MainDialog::OnVideoPanelNotification(uint32_t code, int64_t value) {
       break;
     case kVideoEventPreviewClosed:
       position = std::max<int64_t>(value, 0);
+      // The preview gives the video back as it goes: the pane then shows the position's frame.
+      CloseVideoPreview(true);
       (void)playerGlue.SetPosition(position);  // nothing loaded: the stored position is kept
       RefreshPositionDisplay();
-      CloseVideoPreview(true);
       break;
     case kVideoEventLeaveMiniView:
       SettingsRegistry::SetUserString(kTimerSettings, "control", "0");

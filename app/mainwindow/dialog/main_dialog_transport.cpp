@@ -53,15 +53,14 @@ int TransportSetting(const char* name, int defaultValue) {
 
 // Where playing is now: the output's played position while the player plays (its source less
 // what waits for the device, taken under the player's lock, which its fill holds), else the
-// processed source's position.
+// processed source's position (under the lock of a preview that reads it).
 int64_t LivePositionMs(DictationPlayer& glue) {
   auto& player = glue.player;
   if (player.playing) {
     LAutoLock hold(player.mutex);
     return FramesToMs(player.output.GetPlayedPosition(), player.source.GetRate());
   }
-  const LSoundSource& processed = glue.ProcessedSource();
-  return processed.Get() ? FramesToMs(processed->GetPosition(), processed.GetRate()) : 0;
+  return glue.ProcessedPositionMs();
 }
 
 bool IsSoundRunning(DictationPlayer& glue) {
@@ -310,14 +309,19 @@ void MainDialog::JumpToTime() {
     Play(false);
 }
 
-// Moves the position by `deltaMs`: a stopped player (or an open preview) only moves the stored
-// position within the length; a playing one restarts from the live position moved.
+// Moves the position by `deltaMs`: an open preview moves itself (its sound with it) and the
+// stored position takes where it went; a stopped player only moves the stored position within the
+// length; a playing one restarts from the live position moved.
 static void JumpTransportBy(MainDialog& dialog, int64_t deltaMs) {
   DictationPlayer& glue = dialog.playerGlue;
-  if (dialog.videoPreview)
+  if (dialog.videoPreview) {
     dialog.videoPreview->MoveBy(deltaMs);
+    dialog.position = dialog.videoPreview->position;
+    dialog.RefreshPositionDisplay();
+    return;
+  }
   const bool resume = EndWindForJump(dialog);
-  if (dialog.videoPreview || !IsSoundRunning(glue)) {
+  if (!IsSoundRunning(glue)) {
     dialog.position =
         std::clamp<int64_t>(dialog.position + deltaMs, 0, std::max<int64_t>(dialog.length, 0));
     glue.SetPosition(dialog.position);

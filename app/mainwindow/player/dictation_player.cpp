@@ -157,8 +157,8 @@ bool DictationPlayer::Play() {
   // A picture that follows the sound's clock starts once the sound runs and shows what its device
   // has played, so that a device slow to start or to render never leaves it ahead of the sound. A
   // picture on the run loop's clock starts at once, before the sound.
-  DictationVideoSide::SoundClock heard = video_->HasSpeedVideo() ? HeardClock() : nullptr;
-  if (video_->HasSpeedVideo() && !heard)
+  DictationVideoSide::SoundClock heard = ShowsPicture() ? HeardClock() : nullptr;
+  if (ShowsPicture() && !heard)
     video_->StartDisplay(nullptr);
   const bool started = player.SetSource(processed_, 0);
   if (heard)
@@ -183,7 +183,7 @@ DictationVideoSide::SoundClock DictationPlayer::HeardClock() const {
 }
 
 bool DictationPlayer::SetPosition(LSoundTime ms) {
-  if (video_->HasSpeedVideo()) {
+  if (ShowsPicture()) {
     if (std::fabs(speed_ - 1.0) <= kEpsilon)
       video_->SeekDisplay(ms);
     else if (std::fabs(speed_) <= kEpsilon)
@@ -207,6 +207,27 @@ bool DictationPlayer::SetPosition(LSoundTime ms) {
   return true;
 }
 
+int64_t DictationPlayer::ProcessedPositionMs() {
+  if (!processed_.Get())
+    return 0;
+  std::optional<LAutoLock> hold;
+  if (soundReaderLock_)
+    hold.emplace(*soundReaderLock_);
+  return FramesToMs(processed_->GetPosition(), processed_.GetRate());
+}
+
+void DictationPlayer::LendVideo(bool lent) {
+  videoLent_ = lent;
+  if (!video_->HasOpenedVideo())
+    return;
+  // The pane's player lets go of its sources (it shows nothing meanwhile, being hidden), or takes
+  // the speed video back without reading it.
+  if (lent)
+    video_->StopDisplay();
+  else
+    video_->SetDisplayVideo();
+}
+
 LSoundTime DictationPlayer::GetLength() {
   const LSoundSource& source = player.playing ? player.source : processed_;
   return FramesToMs(source->GetLength(), source.GetRate());
@@ -221,7 +242,7 @@ void DictationPlayer::ResetChain() {
   video_->UseOpenedVideo();
   // A paused pane drops the picture of the speed or the wind before, so that every position shows
   // its own frame; a running one keeps the picture of the sound it follows.
-  if (!video_->IsDisplayRunning())
+  if (!videoLent_ && !video_->IsDisplayRunning())
     video_->SetDisplayVideo();
 }
 
@@ -232,7 +253,8 @@ void DictationPlayer::ShowSpeedVideo(bool rateFilter) {
     video_->UseRateFilter(speed_, ProcessedRate());
   else
     video_->UseOpenedVideo();
-  video_->SetDisplayVideo();
+  if (!videoLent_)
+    video_->SetDisplayVideo();
 }
 
 void DictationPlayer::FollowSpeedWithVideo() {

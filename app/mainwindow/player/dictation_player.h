@@ -63,6 +63,16 @@ class DictationPlayer {
   // sound while the player itself is idle takes it. The other player's owner clears it before that
   // player goes.
   void ShareSoundWith(LLockObject* readerLock) { soundReaderLock_ = readerLock; }
+  // The processed source's position in ms, read under the other player's lock while one shares
+  // the sound (ShareSoundWith).
+  int64_t ProcessedPositionMs();
+  // While another player (the video preview's) reads the opened video on a thread of its own, the
+  // video is lent to it: the pane lets go of it, and no move, play or speed change of this player
+  // reaches it, so that the reader, which one thread at a time may use, has that player alone.
+  // Given back (false) once that player has stopped: the pane takes the speed video again, paused,
+  // and the next move shows its frame.
+  void LendVideo(bool lent);
+  bool VideoLent() const { return videoLent_; }
   LSoundTime GetLength();
 
   // Chain stages; each wraps the processed source and is false when the new source failed.
@@ -97,6 +107,8 @@ class DictationPlayer {
  private:
   // The processed source's rate, 44100 when there is none.
   int32_t ProcessedRate() const;
+  // Whether the pane shows the picture: there is one, and it is not lent.
+  bool ShowsPicture() const { return !videoLent_ && video_->HasSpeedVideo(); }
   // After a speed stage: the display stopped, the picture a rate filter at the stored speed.
   void FollowSpeedWithVideo();
   // The display stopped and handed the opened video, or a rate filter of it at the stored speed.
@@ -112,4 +124,5 @@ class DictationPlayer {
   double speed_ = 1.0;
   bool winding_ = false;  // the speed ramps (SetWindingSpeed)
   LLockObject* soundReaderLock_ = nullptr;
+  bool videoLent_ = false;
 };

@@ -43,7 +43,9 @@ std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::MakeWindow(DictationPlayer
                                                                  const char* caption) {
   // The processed sound plays at the player's speed but keeps the clip's positions, so the picture
   // goes with it on the clip's own time line: the window's length is the clip's, and the main
-  // window's position means the same there.
+  // window's position means the same there. The opened video's reader is ours until we go: the
+  // player's pane lets go of it first.
+  player.LendVideo(true);
   auto preview = std::make_unique<TVVideoPreviewDlg>(player.Video().OpenedVideo(),
                                                      player.ProcessedSource(), caption);
   preview->SetKeyTable(kPlayerKeys, std::size(kPlayerKeys));
@@ -55,9 +57,13 @@ std::unique_ptr<TVVideoPreviewDlg> TVVideoPreviewDlg::MakeWindow(DictationPlayer
 }
 
 TVVideoPreviewDlg::~TVVideoPreviewDlg() {
-  // The base stops our player only after this; the main thread moves no sound in between.
-  if (soundOwner_)
-    soundOwner_->ShareSoundWith(nullptr);
+  if (!soundOwner_)
+    return;
+  // Our player's threads end before the dictation player reads the video and moves the sound
+  // again on its own.
+  Player().Stop();
+  soundOwner_->LendVideo(false);
+  soundOwner_->ShareSoundWith(nullptr);
 }
 
 void TVVideoPreviewDlg::Open(LMacWindow* parent, int64_t positionMs) {

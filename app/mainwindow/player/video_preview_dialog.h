@@ -18,7 +18,8 @@ class TVVideoPreviewDlg : public LVideoPreview {
   TVVideoPreviewDlg() = default;
   TVVideoPreviewDlg(const LVideoSource& video, const LSoundSource& sound, const char* caption)
       : LVideoPreview(video, sound, caption) {}
-  // Tells the dictation player that made it that its sound is no longer read here.
+  // Stops its player and tells the dictation player that made it that its video and sound are
+  // no longer read here.
   ~TVVideoPreviewDlg() override;
   // The maker that the application installs: a preview over the player's opened video and
   // processed sound.

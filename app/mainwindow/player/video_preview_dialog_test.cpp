@@ -211,9 +211,10 @@ TEST_F(PreviewTransportTest, PlayStartsOnlyAStoppedPreviewAndStopPausesIt) {
   EXPECT_FALSE(preview()->running);
   EXPECT_EQ(preview()->position, 3000);  // the back-step of 1000
 
+  // The stored position takes where the preview went, not its own stale value moved.
   d.JumpForward();
   EXPECT_EQ(preview()->position, 8000);
-  EXPECT_EQ(d.position, 9000);
+  EXPECT_EQ(d.position, 8000);
 }
 
 TEST_F(PreviewTransportTest, ClosingARunningPreviewCountsAsAStop) {

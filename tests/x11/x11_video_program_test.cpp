@@ -839,6 +839,81 @@ TEST(X11VideoProgramTest, TheMainWindowsTransportLeavesAPlayingPreviewPlaying) {
   SaveScreenshot("video-preview-after-transport.png");
 }
 
+// The position that leads the main window's title ("h:mm:ss", "mm:ss", either with tenths) in
+// ms, or -1 when the title has none.
+int64_t TitlePositionMs(const std::string& title) {
+  int64_t whole = 0;
+  int64_t fraction = 0, fractionScale = 1;
+  bool inFraction = false, any = false;
+  for (const char c : title) {
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (inFraction) {
+        fraction = fraction * 10 + (c - '0');
+        fractionScale *= 10;
+      } else {
+        whole = whole * 10 + (c - '0');
+      }
+    } else if (c == ':' && !inFraction) {
+      whole *= 60;  // the next field counts in units 60 times smaller
+    } else if (c == '.' && !inFraction) {
+      inFraction = true;
+    } else {
+      break;
+    }
+  }
+  return any ? whole * 1000 + fraction * 1000 / fractionScale : -1;
+}
+
+// A held rewind (F7 held 4.5 s from the end of the clip, a colour every 3 s): the pane keeps with
+// the sound as it winds up, so that the last picture seen before the release is already the colour
+// where the wind ends (or the one after it, which the sound left while the release was on its
+// way), and the pane stands on that colour afterwards. A picture that ran backwards at the wind's
+// start speed while the sound winds up to eight times is seconds behind at the release.
+TEST(X11VideoProgramTest, AHeldRewindShowsThePictureOfThePositionTheSoundIsAt) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  constexpr int kColourMs = 3000;
+  constexpr int64_t kClipMs = int64_t{kColourMs} * tarvel::test::kColourCount;
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program, &places, &capture));
+  int pixels = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(program, &pixels) == 0; }, kProgramWaitMs));
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(program.x + places.toEnd.x, program.y + places.toEnd.y));
+  ASSERT_EQ(StandingColour(program), tarvel::test::kColourCount - 1) << "the clip's end";
+
+  ASSERT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
+  const auto release = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+  std::vector<int> seen;
+  while (std::chrono::steady_clock::now() < release) {
+    const int shown = ShownColour(program, &pixels);
+    if (shown >= 0)
+      seen.push_back(shown);
+  }
+  ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil(MainWindowPositionStands, kProgramWaitMs)) << "the wind ends";
+  const int64_t endedMs = TitlePositionMs(MainWindowTitle());
+  ASSERT_GE(endedMs, 0) << MainWindowTitle();
+  const int ended = static_cast<int>(endedMs / kColourMs);
+  std::string colours;
+  for (int c : seen)
+    colours += " " + std::to_string(c);
+  ASSERT_FALSE(seen.empty()) << "the pane was seen during the wind";
+  EXPECT_LT(endedMs, kClipMs - 3000) << "the held wind went back further than a tap";
+  EXPECT_GE(seen.back(), ended) << "the pane ran ahead of the sound:" << colours;
+  EXPECT_LE(seen.back(), ended + 1)
+      << "the wind ended at " << endedMs << " ms (colour " << ended << "), the pane showed colours"
+      << colours << " during it: it was behind the sound";
+  EXPECT_EQ(StandingColour(program), ended)
+      << "after the wind the pane shows another colour than where it ended, " << endedMs << " ms";
+  SaveScreenshot("video-after-held-rewind.png");
+}
+
 // The preview paused and played on by its own play/pause key goes on in step with its sound.
 TEST(X11VideoProgramTest, ThePreviewPlayedOnAfterAPauseKeepsThePictureWithTheSound) {
   if (!tarvel::test::StartX11BackEnd())

@@ -230,7 +230,14 @@ bool LVideoRateFilter::ReadBlended(LWaitInterface* owner, VideoFrame* frame, uin
 bool LVideoRateFilter::Seek(int64_t ms) {
   Empty(&previous_);
   Empty(&pending_);
-  position_ = MapToSourceTime(ms);
+  const int64_t target = MapToSourceTime(ms);
+  if (rate_ < 0 && KeepsChunkFor(target)) {
+    // The frames before the target are decoded already: a player that starts reading where its
+    // still frame was read (a wind that starts) goes on from them at once.
+    position_ = target;
+    return true;
+  }
+  position_ = target;
   chunkStart_ = sourceLength_ + 1;
   chunkEnd_ = 0;
   if (rate_ < 0) {
@@ -251,6 +258,16 @@ bool LVideoRateFilter::Query(int32_t id, void* data) {
   auto* query = static_cast<FrameTimeQuery*>(data);
   query->time = MapToOutputTime(query->time);
   return true;
+}
+
+bool LVideoRateFilter::KeepsChunkFor(int64_t sourceMs) const {
+  if (!cache_ || sourceMs <= cache_->frame.time || sourceMs > chunkEnd_)
+    return false;
+  // Within a frame of the last frame handed out: none of the frames handed out lies before the
+  // target but that one, which the target's own frame is.
+  const double rate = std::fabs(frameRate_) > kEpsilon ? frameRate_ : nominalFrameRate_;
+  const int64_t spanMs = rate > kEpsilon ? int64_t(std::ceil(1000.0 / rate)) : 40;
+  return sourceMs <= position_ + spanMs;
 }
 
 void LVideoRateFilter::ClearCache() {

@@ -49,6 +49,9 @@ class LVideoRateFilter : public LVideoSourceFilter {
   bool ReadBlended(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs);
   // Decodes [chunkStart_, chunkEnd_) of the wrapped source into the cache, newest first.
   bool LoadChunk();
+  // Backwards: whether the cache holds every frame before source time `sourceMs` that a chunk
+  // loaded for it would hand out, but the one handed out last.
+  bool KeepsChunkFor(int64_t sourceMs) const;
   void ClearCache();
   static void Empty(VideoFrame* frame);
 

@@ -8,6 +8,7 @@
 #include "core/memory/memory.h"
 #include "platform/testing/scoped_restore.h"
 #include "video/filters/frame_sources_for_testing.h"
+#include "video/source/video_source_filter.h"
 
 namespace {
 
@@ -108,6 +109,46 @@ void ExpectBackwardsOverTenSeconds() {
 
 TEST(LVideoRateFilter, PlaysBackwardsInChunksNewestFirst) {
   ExpectBackwardsOverTenSeconds();
+}
+
+// A filter that counts the reads of the source it wraps.
+class CountedReads : public LVideoSourceFilter {
+ public:
+  using LVideoSourceFilter::LVideoSourceFilter;
+  bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override {
+    ++reads;
+    return LVideoSourceFilter::ReadFrame(owner, frame, limitMs);
+  }
+  int reads = 0;
+};
+
+// Backwards, a move to where reading stands (a player that starts playing from the still frame it
+// read there) goes on with the frames already decoded; a move anywhere else decodes anew.
+TEST(LVideoRateFilter, BackwardsAMoveToWhereReadingStandsKeepsTheDecodedFrames) {
+  LVideoSource counted = LVideoSource::Make<CountedReads>(
+      LVideoSource::Make<TimedFrames>(FrameTimesEvery40(250), 10000));
+  auto* source = static_cast<CountedReads*>(counted.Get());
+  LVideoSource backwards = LVideoSource::MakeRateFilter(counted, false, 44100, -1.0);
+  auto* filter = static_cast<LVideoRateFilter*>(backwards.Get());
+  const int64_t at = filter->MapToOutputTime(7990);  // source frame 199 shows at 7.99 s
+  ASSERT_TRUE(backwards.Seek(at));
+  VideoFrame frame;
+  ASSERT_TRUE(backwards.ReadFrame(nullptr, &frame, kNoLimit));
+  EXPECT_EQ(frame.tag, 199u);
+  const int decoded = source->reads;
+  EXPECT_GT(decoded, 1) << "a chunk ending at the position";
+
+  ASSERT_TRUE(backwards.Seek(at));
+  ASSERT_TRUE(backwards.ReadFrame(nullptr, &frame, kNoLimit));
+  EXPECT_EQ(frame.tag, 198u) << "the frame before the one shown there";
+  EXPECT_EQ(frame.time, at) << "handed out at the position moved to";
+  EXPECT_EQ(source->reads, decoded) << "nothing decoded again";
+
+  // Elsewhere, even within the chunk, the frames handed out are gone: it is decoded anew.
+  ASSERT_TRUE(backwards.Seek(filter->MapToOutputTime(7500)));
+  ASSERT_TRUE(backwards.ReadFrame(nullptr, &frame, kNoLimit));
+  EXPECT_EQ(frame.tag, 187u);
+  EXPECT_GT(source->reads, decoded);
 }
 
 // Free memory below 100 MiB: the chunks shrink to one frame.

@@ -167,13 +167,28 @@ bool DictationPlayer::Play() {
 }
 
 DictationVideoSide::SoundClock DictationPlayer::HeardClock() const {
-  // Only at speed 1 is the sound's heard position the picture's time: a time-stretched sound's
-  // position is measured before the stretcher's own delay, and a winding ramps its speed, so
-  // their pictures keep the run loop's clock.
-  if (winding_ || std::fabs(speed_ - 1.0) > kEpsilon)
-    return nullptr;
   const LSoundPlayerLLCA* output = &player.output;
   const int32_t rate = ProcessedRate();
+  if (winding_) {
+    // A wind's picture is the rate filter's at the start speed while the sound ramps on to the top
+    // speed, so no clock of the start speed keeps with it. The winding sound knows the clip's
+    // position it is heard at: that position on the filter's time line (as SetPosition maps it) is
+    // the picture's clock, at every speed of the ramp.
+    const double speed = speed_;
+    const int64_t lengthMs = video_->OpenedVideo().GetLength();
+    return [output, rate, speed, lengthMs](int64_t* ms) {
+      if (output->flags.load() != LSoundPlayerLLCA::kRunning)
+        return false;
+      const int64_t heardMs = FramesToMs(output->GetHeardPosition(), rate);
+      *ms = ScaleByRationalRate(speed < 0 ? std::max<int64_t>(lengthMs - heardMs, 0) : heardMs,
+                                rate, speed);
+      return true;
+    };
+  }
+  // At speed 1 the sound's heard position is the picture's time. A time-stretched sound's position
+  // is measured before the stretcher's own delay, so its picture keeps the run loop's clock.
+  if (std::fabs(speed_ - 1.0) > kEpsilon)
+    return nullptr;
   return [output, rate](int64_t* ms) {
     if (output->flags.load() != LSoundPlayerLLCA::kRunning)
       return false;

@@ -114,7 +114,8 @@ class DictationPlayer {
   // The display stopped and handed the opened video, or a rate filter of it at the stored speed.
   void ShowSpeedVideo(bool rateFilter);
   // What the picture follows as it plays: the sound's heard position while the sound plays at
-  // speed 1; null at any other speed and while winding.
+  // speed 1, and while winding that position on the wind picture's time line; null at any other
+  // speed.
   DictationVideoSide::SoundClock HeardClock() const;
 
   LSoundSource opened_;

@@ -469,32 +469,90 @@ TEST(DictationPlayerVideo, At150PercentThePaneFollowsTheSound) {
   EXPECT_NEAR(hz, 100.0 + 100.0 * 6.7, 25.0);
 }
 
-// A sound device that starts late or renders behind the run loop's clock holds the picture with
-// it: while the run loop's clock runs 3 s ahead of a device that plays nothing, the pane keeps the
-// first frame, and once the device has played 1.14 s the pane shows the clip's frame at 1.14 s,
-// not one 3 s later.
-TEST(DictationPlayerVideo, ThePaneFollowsWhatTheDeviceHasPlayedNotTheRunLoopClock) {
-  constexpr int kRateHz = 22050;
-  constexpr uint32_t kPeriodFrames = 441;  // 20 ms
+// A virtual output at 22,050 Hz whose clock and the run loop's move together in periods of 20 ms
+// (Play), and record 1's media: a grey-step clip of `seconds` (`frames`: ffmpeg's frames of it)
+// with a 440 Hz tone beside it.
+struct VirtualClockVideo {
+  static constexpr int kRateHz = 22050;
+  static constexpr uint32_t kPeriodFrames = 441;
+
+  explicit VirtualClockVideo(int seconds) {
+    SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
+    EXPECT_TRUE(MakeGreyStepClip(clip, seconds));
+    PlayerWav("00000001.wav", kRateHz, 1, {std::to_string(seconds), "sine", "440"});
+    frames = FfmpegFrameGreens(clip);
+  }
+  // Plays `count` more frames of the player's output.
+  void Play(DictationPlayer& player, int64_t count) {
+    PlayDeviceFrames(hardware, device, player.player, kRateHz, kPeriodFrames, count);
+  }
+
   coreaudio::VirtualHardware hardware;
   const coreaudio::AudioObjectId device = hardware.AddDevice(
       tarvel::test::CaptureOutputConfig(TempPath("heard.wav"), kRateHz, kPeriodFrames));
   ScopedRestore installed = coreaudio::InstallHardwareForTesting(&hardware);
   ScopedRestore clock = runloop::Main().UseVirtualClockForTesting(1000);
-  SettingsRegistry::SetUserString("Settings", "RangeCompressStrength", "0");
   const std::string clip = TempPath("00000001.mp4");
-  ASSERT_TRUE(MakeGreyStepClip(clip, 6));
-  PlayerWav("00000001.wav", kRateHz, 1, {"6", "sine", "440"});
-  const std::vector<std::pair<int64_t, double>> frames = FfmpegFrameGreens(clip);
+  std::vector<std::pair<int64_t, double>> frames;
+};
+
+// Whether the pane of `side` is handed a frame within two frames (80 ms) of `ms`, waited for.
+bool WaitForFrameNear(FfmpegVideoSide& side,
+                      const std::vector<std::pair<int64_t, double>>& frames,
+                      int64_t ms) {
+  return tarvel::test::WaitUntil([&] {
+    const double shown = PresentedFrame::Green(side.Display());
+    for (int64_t near = ms - 80; near <= ms + 80; near += 40)
+      if (std::fabs(shown - FfmpegGreenAt(frames, near)) <= 3.0)
+        return true;
+    return false;
+  });
+}
+
+// A held wind ramps the sound from 1.5 to 8 times: the pane shows the frame of the position the
+// sound is heard at, within two frames, after 2 s of winding (5.2 s of the clip), backwards and
+// forwards, on a virtual output whose clock and the run loop's move together in steps of 20 ms.
+TEST(DictationPlayerVideo, AWindsPictureKeepsWithTheSoundAsItRampsUp) {
+  VirtualClockVideo media(14);
+  struct Case {
+    double startSpeed;
+    int64_t fromMs;
+  };
+  for (const Case& c : {Case{-1.5, 13000}, Case{1.5, 1000}}) {
+    FfmpegVideoSide* side = new FfmpegVideoSide;
+    DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+    side->Display().Enable();
+    ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
+    ASSERT_TRUE(player.SetWindingSpeed(c.startSpeed, c.startSpeed * 8 / 1.5));
+    ASSERT_TRUE(player.SetPosition(c.fromMs));
+    ASSERT_TRUE(player.Play());
+    media.Play(player, VirtualClockVideo::kRateHz * 2);
+    const int64_t heardMs =
+        FramesToMs(player.player.output.GetHeardPosition(), VirtualClockVideo::kRateHz);
+    EXPECT_NEAR(std::abs(heardMs - c.fromMs), 5170, 300) << "the sound ramped up";
+    EXPECT_TRUE(WaitForFrameNear(*side, media.frames, heardMs))
+        << "wind at " << c.startSpeed << ": the sound is heard at " << heardMs
+        << " ms, the pane shows a frame of green " << PresentedFrame::Green(side->Display());
+    player.Stop();
+    runloop::Main().RunUntilIdle();
+  }
+}
+
+// A sound device that starts late or renders behind the run loop's clock holds the picture with
+// it: while the run loop's clock runs 3 s ahead of a device that plays nothing, the pane keeps the
+// first frame, and once the device has played 1.14 s the pane shows the clip's frame at 1.14 s,
+// not one 3 s later.
+TEST(DictationPlayerVideo, ThePaneFollowsWhatTheDeviceHasPlayedNotTheRunLoopClock) {
+  VirtualClockVideo media(6);
   FfmpegVideoSide* side = new FfmpegVideoSide;
   DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
   side->Display().Enable();
   ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
   ASSERT_TRUE(player.Play());
-  ASSERT_TRUE(WaitForGreen(*side, FfmpegGreenAt(frames, 0))) << "the first frame is shown";
+  ASSERT_TRUE(WaitForGreen(*side, FfmpegGreenAt(media.frames, 0))) << "the first frame is shown";
   runloop::Main().AdvanceClockForTesting(3000);
-  PlayDeviceFrames(hardware, device, player.player, kRateHz, kPeriodFrames, kRateHz * 114 / 100);
-  const double wanted = FfmpegGreenAt(frames, 1140);
+  media.Play(player, VirtualClockVideo::kRateHz * 114 / 100);
+  const double wanted = FfmpegGreenAt(media.frames, 1140);
   EXPECT_TRUE(WaitForGreen(*side, wanted))
       << PresentedFrame::Green(side->Display()) << " for " << wanted;
   player.Stop();

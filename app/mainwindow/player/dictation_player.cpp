@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "app/mainwindow/player/ffmpeg_video_side.h"
@@ -214,9 +213,7 @@ bool DictationPlayer::SetPosition(LSoundTime ms) {
   if (player.playing) {
     player.Seek(MsToFrames(ms, player.source.GetRate()));
   } else {
-    std::optional<LAutoLock> hold;
-    if (soundReaderLock_)
-      hold.emplace(*soundReaderLock_);
+    const SharedSoundHold hold(soundReaderLock_);
     processed_->Seek(MsToFrames(ms, ProcessedRate()));
   }
   return true;
@@ -225,9 +222,7 @@ bool DictationPlayer::SetPosition(LSoundTime ms) {
 int64_t DictationPlayer::ProcessedPositionMs() {
   if (!processed_.Get())
     return 0;
-  std::optional<LAutoLock> hold;
-  if (soundReaderLock_)
-    hold.emplace(*soundReaderLock_);
+  const SharedSoundHold hold(soundReaderLock_);
   return FramesToMs(processed_->GetPosition(), processed_.GetRate());
 }
 
@@ -280,6 +275,7 @@ void DictationPlayer::FollowSpeedWithVideo() {
 }
 
 bool DictationPlayer::SetSpeed(double speed) {
+  const SharedSoundHold hold(soundReaderLock_);
   speed_ = speed;
   winding_ = false;
   if (speed >= 0.999 && speed <= 1.001) {
@@ -301,6 +297,7 @@ bool DictationPlayer::SetSpeed(double speed) {
 }
 
 bool DictationPlayer::SetWindingSpeed(double start, double top) {
+  const SharedSoundHold hold(soundReaderLock_);
   speed_ = std::fabs(start) <= kEpsilon ? 1.0 : start;
   winding_ = true;
   FastSpeedEffect winding = FastSpeedEffect::Ramp(start, top, kWindingRampMs, 0);
@@ -335,6 +332,7 @@ void DictationPlayer::ChannelMixLevels(uint32_t channels,
 }
 
 bool DictationPlayer::ApplyChannelMix(const LMCDisp* levels) {
+  const SharedSoundHold hold(soundReaderLock_);
   uint8_t left[1 + LPanMixSource::kMaxInputChannels];
   uint8_t right[1 + LPanMixSource::kMaxInputChannels];
   ChannelMixLevels(processed_.GetChannels(), levels, left, right);
@@ -343,6 +341,7 @@ bool DictationPlayer::ApplyChannelMix(const LMCDisp* levels) {
 }
 
 bool DictationPlayer::ApplyHighPass(int hertz) {
+  const SharedSoundHold hold(soundReaderLock_);
   if (hertz < kLowestHighPassHz)
     return true;
   HighPassEffect highPass(hertz, kHighPassStrength);
@@ -350,6 +349,7 @@ bool DictationPlayer::ApplyHighPass(int hertz) {
 }
 
 bool DictationPlayer::ApplyRangeCompression() {
+  const SharedSoundHold hold(soundReaderLock_);
   int value = SettingsRegistry::GetUserInt(kPlayerSettingsKey, "RangeCompressStrength", 1);
   if (value < 0 || value > 3)
     value = 1;
@@ -366,6 +366,7 @@ bool DictationPlayer::ApplyRangeCompression() {
 }
 
 bool DictationPlayer::EnablePausing() {
+  const SharedSoundHold hold(soundReaderLock_);
   processed_ = MakeSource<PausingPlaybackSource>(processed_, kPausingRate);
   return Usable(processed_);
 }

@@ -107,6 +107,26 @@ class DictationPlayer {
  private:
   // The processed source's rate, 44100 when there is none.
   int32_t ProcessedRate() const;
+  // Holds the lock of the player that shares the sound (ShareSoundWith), when one does, for its
+  // life: every move of the processed chain and every stage built over it (which may read or seek
+  // the sources below) is made under it.
+  class SharedSoundHold {
+   public:
+    explicit SharedSoundHold(LLockObject* lock) : lock_(lock) {
+      if (lock_)
+        lock_->Lock();
+    }
+    ~SharedSoundHold() {
+      if (lock_)
+        lock_->Unlock();
+    }
+    SharedSoundHold(const SharedSoundHold&) = delete;
+    SharedSoundHold& operator=(const SharedSoundHold&) = delete;
+
+   private:
+    LLockObject* lock_;
+  };
+
   // Whether the pane shows the picture: there is one, and it is not lent.
   bool ShowsPicture() const { return !videoLent_ && video_->HasSpeedVideo(); }
   // After a speed stage: the display stopped, the picture a rate filter at the stored speed.

@@ -20,6 +20,12 @@ namespace {
 using namespace tarvel::test;
 
 constexpr int kPositionSliderId = 1005;
+// Rounds of the main window's commands: the ThreadSanitizer build runs the clip many times slower.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRounds = 1;
+#else
+constexpr int kRounds = 2;
+#endif
 
 // A 20-s video dictation: its sound (a tone) and a 320x240 H.264 clip with key frames 2 s apart,
 // so that a move of the picture decodes for a while (a rewind's reversed picture several seconds).
@@ -113,7 +119,7 @@ TEST_F(SharedReaderTest, TheMainWindowsCommandsLeaveThePlayingPreviewsReaderToIt
         d.Play(false);
       },
   };
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     for (const std::function<void()>& command : commands) {
       command();
       if (::testing::Test::HasFatalFailure())

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "audio/stream/sound_time.h"
 #include "core/threads/default_wait.h"
@@ -17,6 +19,18 @@ namespace {
 // The longest real sleep of one wait step: on the virtual clock time passes only when a test
 // moves it, so the wait looks at the clock this often.
 constexpr int64_t kClockPollMs = 2;
+
+// With TARVEL_TRACE_VIDEO_PAINTS set, each run of the thread ends with a line on stderr that
+// counts the display's frames so far: a developer's check that the pane paints every frame.
+void TracePaints(TVVideoDisplayControl& display) {
+  static const bool tracing = std::getenv("TARVEL_TRACE_VIDEO_PAINTS") != nullptr;
+  if (!tracing)
+    return;
+  const LImageBufferPainter::FrameCounts counts = display.GetFrameCounts();
+  std::fprintf(stderr, "video display: %lld frames handed over, %lld painted, %lld replaced\n",
+               static_cast<long long>(counts.handed), static_cast<long long>(counts.painted),
+               static_cast<long long>(counts.replaced));
+}
 
 }  // namespace
 
@@ -283,6 +297,8 @@ void TVVideoDisplayPlayer::Run() {
     previousMs = t;
   }
   frame.image.ReleaseStore();
+  if (display_)
+    TracePaints(*display_);
 }
 
 void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,

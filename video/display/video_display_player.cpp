@@ -269,6 +269,8 @@ void TVVideoDisplayPlayer::Run() {
   bool first = true;
   int64_t offset = 0;
   int64_t previousMs = -1;
+  // The run loop's time at which the pane got the oldest frame it has not painted yet.
+  int64_t unpaintedSinceMs = runloop::Main().NowMs();
   while (!IsCancelled()) {
     if (!videoSource_.ReadFrame(this, &frame, kReadLimitMs)) {
       if (!IsCancelled()) {
@@ -290,7 +292,8 @@ void TVVideoDisplayPlayer::Run() {
     }
     if (display_) {
       const int64_t span = previousMs >= 0 && t > previousMs ? t - previousMs : kDefaultSpanMs;
-      WaitForPaint(rate, &first, &offset, t, span);
+      if (!WaitForPaint(unpaintedSinceMs, span))
+        unpaintedSinceMs = runloop::Main().NowMs();
       (void)display_->PresentFrame(frame.image);
     }
     PostPosition(t);
@@ -301,19 +304,18 @@ void TVVideoDisplayPlayer::Run() {
     TracePaints(*display_);
 }
 
-void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
-                                        bool* first,
-                                        int64_t* offset,
-                                        int64_t frameMs,
-                                        int64_t spanMs) {
+bool TVVideoDisplayPlayer::WaitForPaint(int64_t unpaintedSinceMs, int64_t spanMs) {
+  runloop::Loop& loop = runloop::Main();
   const auto giveUp =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(paintWaitLimitMs_);
-  while (!IsCancelled() && display_->FrameWaitsForPaint() &&
-         ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs &&
+  bool unpainted = display_->FrameWaitsForPaint();
+  while (unpainted && !IsCancelled() && loop.NowMs() - unpaintedSinceMs < spanMs &&
          std::chrono::steady_clock::now() < giveUp) {
     waitingForPaint_ = true;
     if (Sleep(1))
       break;
+    unpainted = display_->FrameWaitsForPaint();
   }
   waitingForPaint_ = false;
+  return unpainted;
 }

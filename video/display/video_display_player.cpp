@@ -292,7 +292,7 @@ void TVVideoDisplayPlayer::Run() {
     }
     if (display_) {
       const int64_t span = previousMs >= 0 && t > previousMs ? t - previousMs : kDefaultSpanMs;
-      if (!WaitForPaint(unpaintedSinceMs, span))
+      if (!WaitForPaint(rate, &first, &offset, t, span, unpaintedSinceMs))
         unpaintedSinceMs = runloop::Main().NowMs();
       (void)display_->PresentFrame(frame.image);
     }
@@ -304,12 +304,22 @@ void TVVideoDisplayPlayer::Run() {
     TracePaints(*display_);
 }
 
-bool TVVideoDisplayPlayer::WaitForPaint(int64_t unpaintedSinceMs, int64_t spanMs) {
+bool TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
+                                        bool* first,
+                                        int64_t* offset,
+                                        int64_t frameMs,
+                                        int64_t spanMs,
+                                        int64_t unpaintedSinceMs) {
   runloop::Loop& loop = runloop::Main();
   const auto giveUp =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(paintWaitLimitMs_);
+  // The sound's clock moves in steps and a slow read makes several frames due at once, so a frame
+  // late by its span does not by itself tell that the pane falls behind: the pane has had a whole
+  // span of the run loop's time for the frames it has not painted.
   bool unpainted = display_->FrameWaitsForPaint();
-  while (unpainted && !IsCancelled() && loop.NowMs() - unpaintedSinceMs < spanMs &&
+  while (unpainted && !IsCancelled() &&
+         (loop.NowMs() - unpaintedSinceMs < spanMs ||
+          ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs) &&
          std::chrono::steady_clock::now() < giveUp) {
     waitingForPaint_ = true;
     if (Sleep(1))

@@ -334,8 +334,8 @@ class PaintedDisplay : public RecordingDisplay {
 // The owner's sound clock moves in steps (as the device takes sound in periods), so that several
 // frames can come due at once, late by a frame or more: each waits until the pane has painted the
 // one before it. Once the pane falls a whole frame behind (it painted nothing for a frame's span of
-// the run loop's time), frames due replace the unpainted one and the picture keeps up with the
-// sound.
+// the run loop's time), frames late by a frame replace the unpainted one and the picture keeps up
+// with the sound.
 TEST_F(VideoDisplayPlayerTest, EachDueFrameIsPaintedUnlessThePaneFallsAFrameBehind) {
   PaintedDisplay display;
   TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
@@ -373,13 +373,18 @@ TEST_F(VideoDisplayPlayerTest, EachDueFrameIsPaintedUnlessThePaneFallsAFrameBehi
       << display.Frames().back().index << " handed over last";
   EXPECT_EQ(display.painted.back(), 3);
 
-  // The pane paints nothing for a frame's span: the frames due replace frame 4 one after the other
-  // up to frame 8, and the frame at 360 ms waits for its time.
+  // The pane paints nothing for a frame's span: the frames late by a frame replace frame 4 one
+  // after the other up to frame 7; frame 8, due but not late, waits for the paint of frame 7.
   runloop::Main().AdvanceClockForTesting(TVVideoDisplayPlayer::kDefaultSpanMs);
-  ASSERT_TRUE(WaitUntilWaitingNow(player));
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+    return player.WaitingForPaintForTesting() && display.Frames().back().index == 7;
+  })) << "frame "
+      << display.Frames().back().index << " handed over last";
+  ASSERT_TRUE(display.PaintNow());
+  ASSERT_TRUE(WaitUntilWaitingNow(player)) << "frame 9 waits for its time";
   EXPECT_EQ(display.Frames().back().index, 8);
   ASSERT_TRUE(display.PaintNow());
-  EXPECT_EQ(display.painted, (std::vector<int>{0, 1, 2, 3, 8}));
+  EXPECT_EQ(display.painted, (std::vector<int>{0, 1, 2, 3, 7, 8}));
   // Painted again, the pane has its time for each frame once more.
   heardMs = 400;  // frames 9 and 10 are due
   ASSERT_TRUE(tarvel::test::WaitUntil([&] {

@@ -292,9 +292,13 @@ void TVVideoDisplayPlayer::Run() {
     }
     if (display_) {
       const int64_t span = previousMs >= 0 && t > previousMs ? t - previousMs : kDefaultSpanMs;
-      if (!WaitForPaint(rate, &first, &offset, t, span, unpaintedSinceMs))
-        unpaintedSinceMs = runloop::Main().NowMs();
+      WaitForPaint(rate, &first, &offset, t, span, unpaintedSinceMs);
+      // Whether the hand-over replaced an unpainted frame is decided under the display's lock: the
+      // pane may take the frame before this one after the wait looked.
+      const int64_t replaced = display_->GetFrameCounts().replaced;
       (void)display_->PresentFrame(frame.image);
+      if (display_->GetFrameCounts().replaced == replaced)
+        unpaintedSinceMs = runloop::Main().NowMs();
     }
     PostPosition(t);
     previousMs = t;
@@ -304,7 +308,7 @@ void TVVideoDisplayPlayer::Run() {
     TracePaints(*display_);
 }
 
-bool TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
+void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
                                         bool* first,
                                         int64_t* offset,
                                         int64_t frameMs,
@@ -316,16 +320,13 @@ bool TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
   // The sound's clock moves in steps and a slow read makes several frames due at once, so a frame
   // late by its span does not by itself tell that the pane falls behind: the pane has had a whole
   // span of the run loop's time for the frames it has not painted.
-  bool unpainted = display_->FrameWaitsForPaint();
-  while (unpainted && !IsCancelled() &&
+  while (!IsCancelled() && display_->FrameWaitsForPaint() &&
          (loop.NowMs() - unpaintedSinceMs < spanMs ||
           ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs) &&
          std::chrono::steady_clock::now() < giveUp) {
     waitingForPaint_ = true;
     if (Sleep(1))
       break;
-    unpainted = display_->FrameWaitsForPaint();
   }
   waitingForPaint_ = false;
-  return unpainted;
 }

@@ -130,9 +130,8 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // it, waits until it has, or until the pane falls a whole frame behind: the frame is late by its
   // span and the pane has held unpainted frames for that span of the run loop's time since
   // `unpaintedSinceMs` (the machine does not keep up, and the unpainted frame is replaced); for at
-  // most paintWaitLimitMs_, or a stop. True when a frame still waits, so that the next hand-over
-  // replaces it (thread).
-  bool WaitForPaint(int32_t rateHz,
+  // most paintWaitLimitMs_, or a stop (thread).
+  void WaitForPaint(int32_t rateHz,
                     bool* first,
                     int64_t* offset,
                     int64_t frameMs,

@@ -36,6 +36,18 @@ class LImageBufferPainter : public LThreadQueuedNotify {
     painting_ = false;
   }
 
+  // Frames handed over, frames the main thread took to paint, and frames replaced by the next one
+  // before it took them (never painted), since the painter was made.
+  struct FrameCounts {
+    int64_t handed = 0;
+    int64_t painted = 0;
+    int64_t replaced = 0;
+  };
+  FrameCounts GetFrameCounts() {
+    LAutoLock hold(painterLock);
+    return counts_;
+  }
+
   // Main thread, once per posted frame: repaints with the frame in `next`.
   virtual void OnFramePosted() = 0;
   void OnNotify() override { OnFramePosted(); }
@@ -50,7 +62,15 @@ class LImageBufferPainter : public LThreadQueuedNotify {
     next.MakeEmpty();
     newFrame = false;
     painting_ = true;
+    ++counts_.painted;
     return true;
+  }
+  // With painterLock held, after a frame was put into `next`: it waits for the main thread.
+  void MarkNewFrame() {
+    ++counts_.handed;
+    if (newFrame)
+      ++counts_.replaced;
+    newFrame = true;
   }
 
   LLockObject painterLock;  // guards next and newFrame
@@ -59,5 +79,6 @@ class LImageBufferPainter : public LThreadQueuedNotify {
 
  private:
   bool painting_ = false;  // guarded by painterLock
+  FrameCounts counts_;     // guarded by painterLock
   std::atomic<bool> accepting_{false};
 };

@@ -71,7 +71,7 @@ bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
     if (format.formatId >= kImageFormatBgra32 && format.formatId <= kImageFormatOpaque32) {
       LAutoLock hold(painterLock);
       next.MoveOrConvertFrom(frame);
-      newFrame = true;
+      MarkNewFrame();
       Post();
       return true;
     }
@@ -83,7 +83,7 @@ bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
     {
       LAutoLock hold(painterLock);
       next.MoveOrConvertFrom(converted);
-      newFrame = true;
+      MarkNewFrame();
     }
     Post();
     return true;
@@ -91,7 +91,7 @@ bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
   {
     LAutoLock hold(painterLock);
     next.MoveOrConvertFrom(frame);  // next ends empty
-    newFrame = true;
+    MarkNewFrame();
   }
   if (runloop::IsMainThread())
     OnFramePosted();

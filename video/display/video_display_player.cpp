@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "audio/stream/sound_time.h"
 #include "core/threads/default_wait.h"
@@ -17,6 +19,18 @@ namespace {
 // The longest real sleep of one wait step: on the virtual clock time passes only when a test
 // moves it, so the wait looks at the clock this often.
 constexpr int64_t kClockPollMs = 2;
+
+// With TARVEL_TRACE_VIDEO_PAINTS set, each run of the thread ends with a line on stderr that
+// counts the display's frames so far: a developer's check that the pane paints every frame.
+void TracePaints(TVVideoDisplayControl& display) {
+  static const bool tracing = std::getenv("TARVEL_TRACE_VIDEO_PAINTS") != nullptr;
+  if (!tracing)
+    return;
+  const LImageBufferPainter::FrameCounts counts = display.GetFrameCounts();
+  std::fprintf(stderr, "video display: %lld frames handed over, %lld painted, %lld replaced\n",
+               static_cast<long long>(counts.handed), static_cast<long long>(counts.painted),
+               static_cast<long long>(counts.replaced));
+}
 
 }  // namespace
 
@@ -255,6 +269,8 @@ void TVVideoDisplayPlayer::Run() {
   bool first = true;
   int64_t offset = 0;
   int64_t previousMs = -1;
+  // The run loop's time at which the pane got the oldest frame it has not painted yet.
+  int64_t unpaintedSinceMs = runloop::Main().NowMs();
   while (!IsCancelled()) {
     if (!videoSource_.ReadFrame(this, &frame, kReadLimitMs)) {
       if (!IsCancelled()) {
@@ -276,24 +292,37 @@ void TVVideoDisplayPlayer::Run() {
     }
     if (display_) {
       const int64_t span = previousMs >= 0 && t > previousMs ? t - previousMs : kDefaultSpanMs;
-      WaitForPaint(rate, &first, &offset, t, span);
+      WaitForPaint(rate, &first, &offset, t, span, unpaintedSinceMs);
+      // Whether the hand-over replaced an unpainted frame is decided under the display's lock: the
+      // pane may take the frame before this one after the wait looked.
+      const int64_t replaced = display_->GetFrameCounts().replaced;
       (void)display_->PresentFrame(frame.image);
+      if (display_->GetFrameCounts().replaced == replaced)
+        unpaintedSinceMs = runloop::Main().NowMs();
     }
     PostPosition(t);
     previousMs = t;
   }
   frame.image.ReleaseStore();
+  if (display_)
+    TracePaints(*display_);
 }
 
 void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
                                         bool* first,
                                         int64_t* offset,
                                         int64_t frameMs,
-                                        int64_t spanMs) {
+                                        int64_t spanMs,
+                                        int64_t unpaintedSinceMs) {
+  runloop::Loop& loop = runloop::Main();
   const auto giveUp =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(paintWaitLimitMs_);
+  // The sound's clock moves in steps and a slow read makes several frames due at once, so a frame
+  // late by its span does not by itself tell that the pane falls behind: the pane has had a whole
+  // span of the run loop's time for the frames it has not painted.
   while (!IsCancelled() && display_->FrameWaitsForPaint() &&
-         ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs &&
+         (loop.NowMs() - unpaintedSinceMs < spanMs ||
+          ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs) &&
          std::chrono::steady_clock::now() < giveUp) {
     waitingForPaint_ = true;
     if (Sleep(1))

@@ -33,9 +33,9 @@ class LVideoNotify {
 // without sound, with the clock from the first frame, and hands each frame at its time to the
 // display control; the position and the end reach the owner's LVideoNotify on the main thread. Late
 // frames are shown at once, never dropped; a frame due before the pane painted the one before it
-// waits for that paint, unless it is late by a whole frame. The window flavour (preview and player
-// windows) plays the sound itself; the embedded flavour (the main window's video pane) leaves the
-// sound to the main window's own player.
+// waits for that paint, unless it is late by a whole frame and the pane has left frames unpainted
+// for that long. The window flavour (preview and player windows) plays the sound itself; the
+// embedded flavour (the main window's video pane) leaves the sound to the main window's own player.
 //
 // Every operation except the thread body runs on the main thread; each one that changes sources
 // or seeks stops the thread first, so the thread never runs while they change. The clock is the
@@ -53,9 +53,9 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   static constexpr int32_t kDefaultRateHz = 44100;
   // The span of a first frame, which has no frame before it to tell it.
   static constexpr int64_t kDefaultSpanMs = 40;
-  // The longest real time a frame waits for the pane to paint the one before it: a clock that
-  // stands (a stalled sound, or a test's) must not hold the picture for good while the main
-  // thread does not paint.
+  // The longest real time a frame waits for the pane to paint the one before it: a run loop clock
+  // that stands (a test's) must not hold the picture for good while the main thread does not
+  // paint.
   static constexpr int64_t kPaintWaitLimitMs = 1000;
 
   TVVideoDisplayPlayer(TVVideoDisplayControl* display, Flavour flavour);
@@ -127,9 +127,16 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // requested.
   bool WaitStop(int64_t ms, int32_t rateHz, int64_t dueMs);
   // Before the frame at `frameMs` is handed over: while the pane has not painted the frame before
-  // it, waits until it has, or until the frame is late by its span (the machine does not keep up,
-  // and the unpainted frame is replaced), for at most paintWaitLimitMs_, or a stop (thread).
-  void WaitForPaint(int32_t rateHz, bool* first, int64_t* offset, int64_t frameMs, int64_t spanMs);
+  // it, waits until it has, or until the pane falls a whole frame behind: the frame is late by its
+  // span and the pane has held unpainted frames for that span of the run loop's time since
+  // `unpaintedSinceMs` (the machine does not keep up, and the unpainted frame is replaced); for at
+  // most paintWaitLimitMs_, or a stop (thread).
+  void WaitForPaint(int32_t rateHz,
+                    bool* first,
+                    int64_t* offset,
+                    int64_t frameMs,
+                    int64_t spanMs,
+                    int64_t unpaintedSinceMs);
   void PostPosition(int64_t ms);
 
   TVVideoDisplayControl* display_;

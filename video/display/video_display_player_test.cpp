@@ -331,10 +331,11 @@ class PaintedDisplay : public RecordingDisplay {
   std::vector<int> painted;
 };
 
-// The owner's sound clock moves in steps (as the device takes sound in periods), so that two
-// frames can come due at once: the second waits until the pane has painted the first. Once the
-// pane falls a whole frame behind, frames late by that much replace each other and the picture
-// keeps up with the sound.
+// The owner's sound clock moves in steps (as the device takes sound in periods), so that several
+// frames can come due at once, late by a frame or more: each waits until the pane has painted the
+// one before it. Once the pane falls a whole frame behind (it painted nothing for a frame's span of
+// the run loop's time), frames late by a frame replace the unpainted one and the picture keeps up
+// with the sound.
 TEST_F(VideoDisplayPlayerTest, EachDueFrameIsPaintedUnlessThePaneFallsAFrameBehind) {
   PaintedDisplay display;
   TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
@@ -362,13 +363,147 @@ TEST_F(VideoDisplayPlayerTest, EachDueFrameIsPaintedUnlessThePaneFallsAFrameBehi
 
   heardMs = 320;  // frames 3 to 8 are due, 3 to 7 by a frame or more
   ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+    return player.WaitingForPaintForTesting() && display.Frames().back().index == 3;
+  })) << "frame "
+      << display.Frames().back().index << " handed over last";
+  ASSERT_TRUE(display.PaintNow());
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+    return player.WaitingForPaintForTesting() && display.Frames().back().index == 4;
+  })) << "frame "
+      << display.Frames().back().index << " handed over last";
+  EXPECT_EQ(display.painted.back(), 3);
+
+  // The pane paints nothing for a frame's span: the frames late by a frame replace frame 4 one
+  // after the other up to frame 7; frame 8, due but not late, waits for the paint of frame 7.
+  runloop::Main().AdvanceClockForTesting(TVVideoDisplayPlayer::kDefaultSpanMs);
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] {
     return player.WaitingForPaintForTesting() && display.Frames().back().index == 7;
   })) << "frame "
       << display.Frames().back().index << " handed over last";
   ASSERT_TRUE(display.PaintNow());
-  ASSERT_TRUE(display.WaitForFrames(display.Frames().size() + 1));
+  ASSERT_TRUE(WaitUntilWaitingNow(player)) << "frame 9 waits for its time";
   EXPECT_EQ(display.Frames().back().index, 8);
-  EXPECT_EQ(display.painted.back(), 7);
+  ASSERT_TRUE(display.PaintNow());
+  EXPECT_EQ(display.painted, (std::vector<int>{0, 1, 2, 3, 7, 8}));
+  // Painted again, the pane has its time for each frame once more.
+  heardMs = 400;  // frames 9 and 10 are due
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+    return player.WaitingForPaintForTesting() && display.Frames().back().index == 9;
+  })) << "frame "
+      << display.Frames().back().index << " handed over last";
+  player.Stop();
+  runloop::Main().RunUntilIdle();
+}
+
+// Frames as SyntheticFrames makes them, of which one read waits until the test opens it: a decoder
+// that is slow for a moment (its first pictures, or a busy machine) while the sound plays on.
+class SlowReadFrames : public SyntheticFrames {
+ public:
+  struct Gate {
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> open{false};
+  };
+  SlowReadFrames(int count, int slowIndex, Gate* gate)
+      : SyntheticFrames(kImageFormatBgra32, 8, 6, count, &MarkIndex),
+        slowIndex_(slowIndex),
+        gate_(gate) {}
+  bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override {
+    if (reads_++ == slowIndex_) {
+      gate_->waiting = true;
+      (void)tarvel::test::WaitUntil([this] { return gate_->open.load(); });
+      gate_->waiting = false;
+    }
+    return SyntheticFrames::ReadFrame(owner, frame, limitMs);
+  }
+
+ private:
+  int reads_ = 0;
+  const int slowIndex_;
+  Gate* gate_;
+};
+
+// The main pane at 100 %: the picture follows the heard position of the sound player's output,
+// which moves only when the output reports what its device took, every third period of 512 frames
+// at 44.1 kHz (35 ms), as the virtual device plays. The decoder is slow for four reports at frame
+// 2, so that the picture falls more than a frame behind the sound and frames 2 to 4 come due at
+// once. A pane that keeps up (it paints each frame it is handed before the device plays its next
+// period) paints every frame, and the picture catches up with the sound.
+TEST_F(VideoDisplayPlayerTest, APaneThatKeepsUpPaintsEveryFrameOfASoundClockThatMovesInSteps) {
+  constexpr int kFrames = 50;
+  constexpr int kSlowFrame = 2;
+  constexpr int64_t kRateHz = 44100;
+  constexpr int64_t kPeriodFrames = 512;
+  constexpr int kPeriodsPerReport = 3;
+  constexpr int kSlowPeriods = 4 * kPeriodsPerReport;
+  PaintedDisplay display;
+  TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+  player.SetPaintWaitLimitForTesting(60000);
+  std::atomic<int64_t> heardMs{0};
+  SlowReadFrames::Gate slowRead;
+  player.SetVideoSource(LVideoSource::Make<SlowReadFrames>(kFrames, kSlowFrame, &slowRead));
+  player.SetSoundClock([&heardMs](int64_t* ms) {
+    *ms = heardMs.load();
+    return true;
+  });
+  const int64_t startMs = runloop::Main().NowMs();
+  int64_t playedFrames = 0;
+  int period = 0;
+  // The device plays one period; the run loop's clock moves with it.
+  auto playPeriod = [&] {
+    playedFrames += kPeriodFrames;
+    if (++period % kPeriodsPerReport == 0)
+      heardMs = playedFrames * 1000 / kRateHz;
+    runloop::Main().AdvanceClockForTesting(startMs + playedFrames * 1000 / kRateHz -
+                                           runloop::Main().NowMs());
+  };
+  // Paints each frame the player waits on, until it waits for a frame not yet due at the run
+  // loop's present time (and then paints the last one handed over), or has played every frame.
+  auto paintUntilSettled = [&] {
+    const int64_t now = runloop::Main().NowMs();
+    auto settled = [&] {
+      return player.WaitingAtMsForTesting() == now || slowRead.waiting || !player.IsRunning();
+    };
+    for (;;) {
+      if (!tarvel::test::WaitUntil([&] {
+            return settled() ||
+                   (player.WaitingForPaintForTesting() && display.FrameWaitsForPaint());
+          }))
+        return false;
+      const bool done = settled();
+      (void)display.PaintNow();
+      if (done)
+        return true;
+    }
+  };
+  ASSERT_TRUE(player.Start());
+  ASSERT_TRUE(paintUntilSettled());
+  while (!slowRead.waiting) {
+    playPeriod();
+    ASSERT_TRUE(paintUntilSettled()) << "the player settles after period " << period;
+  }
+  // Frame 1 is painted, and the read of frame 2 takes four reports of the sound.
+  EXPECT_EQ(display.painted, (std::vector<int>{0, 1}));
+  for (int i = 0; i < kSlowPeriods; ++i)
+    playPeriod();
+  slowRead.open = true;
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return !slowRead.waiting; }));
+  while (player.IsRunning() && period < 1000) {
+    ASSERT_TRUE(paintUntilSettled()) << "the player settles after period " << period;
+    playPeriod();
+  }
+  ASSERT_TRUE(WaitForEnd(player));
+  (void)display.PaintNow();
+  std::vector<int> every(kFrames);
+  for (int i = 0; i < kFrames; ++i)
+    every[i] = i;
+  EXPECT_EQ(display.painted, every);
+  // The frames that came due at once went to the pane together: from the next one on, each is
+  // shown less than a frame after its time.
+  for (const RecordingDisplay::Shown& shown : display.Frames()) {
+    if (shown.index > kSlowFrame + 2) {
+      EXPECT_LT(shown.atMs - startMs - shown.index * 40, 40) << "frame " << shown.index;
+    }
+  }
   player.Stop();
   runloop::Main().RunUntilIdle();
 }

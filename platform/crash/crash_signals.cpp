@@ -18,12 +18,19 @@ extern char** environ;
 
 namespace {
 
-constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// Every signal that ends the program by a fault of its own: a bad access, a bad instruction or
+// operation, a breakpoint left in, a forbidden system call, or an abort (a library's failed
+// assertion calls abort()).
+constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 // Room for the last work too (file writes through the C++ library, sanitizer frames included).
 constexpr size_t kAlternateStackBytes = 256 * 1024;
 constexpr int kBacktraceFrames = 64;
 constexpr size_t kPathBytes = 1024;
 constexpr size_t kHeaderBytes = 4096;
+// How long a thread that crashes while another thread's crash is handled waits for that handling
+// to end the process: the report, the handler program's start and the last work's alarm, with room
+// for a loaded machine.
+constexpr long kOtherCrashWaitSeconds = crash::kLastWorkSeconds + 27;
 
 // Everything the handler needs, prepared at installation so that the handler only formats numbers
 // and calls async-signal-safe functions.
@@ -41,7 +48,9 @@ struct Prepared {
 
 Prepared g_prepared;
 std::atomic<bool> g_installed{false};
-std::atomic<bool> g_handled{false};
+// The thread (kernel thread id) that handles the process's crash; 0 before any crash.
+std::atomic<pid_t> g_handlingThread{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "used in a signal handler");
 thread_local void* t_ownStack = nullptr;
 
 // A bounded text that signal handlers can fill: appends never run past the buffer.
@@ -101,6 +110,12 @@ const char* SignalName(int signal) {
       return "SIGILL";
     case SIGFPE:
       return "SIGFPE";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGSYS:
+      return "SIGSYS";
   }
   return "signal";
 }
@@ -219,12 +234,32 @@ void RunLastWork() {
   alarm(0);
 }
 
+// A thread that crashes while another thread's crash is handled sleeps: that handling ends the
+// process once its report is whole. Ending the process at once would cut the report short (a
+// frame-threaded decoder's threads fault together, and a report of 0 bytes was seen). Should the
+// handling hang, the wait ends and this thread's own signal ends the process.
+void WaitForTheOtherCrashsHandling() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const time_t deadline = now.tv_sec + kOtherCrashWaitSeconds;
+  while (now.tv_sec < deadline) {
+    timespec step{0, 50 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  }
+}
+
 void OnCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
-  if (!g_handled.exchange(true)) {
+  const pid_t self = pid_t(syscall(SYS_gettid));
+  pid_t handling = 0;
+  if (g_handlingThread.compare_exchange_strong(handling, self)) {
     WriteReport(signal, info);
     StartHandlerProgram();
     RunLastWork();
+  } else if (handling != self) {
+    WaitForTheOtherCrashsHandling();
   }
+  // Else the handling itself crashed: the process ends by this signal.
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

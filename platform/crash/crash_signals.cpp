@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -27,6 +28,11 @@ constexpr size_t kAlternateStackBytes = 256 * 1024;
 constexpr int kBacktraceFrames = 64;
 constexpr size_t kPathBytes = 1024;
 constexpr size_t kHeaderBytes = 4096;
+// Room set aside in the report folder for the next report, so that a full disk (which is also
+// what makes other writes of a failing run fail) still gets a whole report: there a report's
+// writes fail and it stays empty. A report with its backtrace takes a few kilobytes.
+constexpr off_t kReportReserveBytes = 64 * 1024;
+constexpr char kReserveName[] = "/.next-report";
 // How long a thread that crashes while another thread's crash is handled waits for that handling
 // to end the process: the report, the handler program's start and the last work's alarm, with room
 // for a loaded machine.
@@ -36,6 +42,7 @@ constexpr long kOtherCrashWaitSeconds = crash::kLastWorkSeconds + 27;
 // and calls async-signal-safe functions.
 struct Prepared {
   char folder[kPathBytes] = {};
+  char reserve[kPathBytes + sizeof kReserveName] = {};  // the set-aside file
   char prefix[64] = {};
   char header[kHeaderBytes] = {};  // the identity lines
   size_t headerLength = 0;
@@ -156,6 +163,9 @@ void WriteReport(int signal, const siginfo_t* info) {
   crash::FormatReportName(name, sizeof name, g_prepared.prefix, year, month, day, hour, minute,
                           second);
   pathText.Add(name);
+  // The set-aside room is given back for the report, which is a file of its own: the crash
+  // handler program takes a report as this crash's by the file's creation time.
+  unlink(g_prepared.reserve);
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
@@ -267,6 +277,30 @@ void OnCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
   raise(signal);  // delivered with the default action once the handler returns
 }
 
+// Sets the room for the next report aside, unless a file already holds it (another process of
+// the program made it, or this one at an earlier installation). Made under a name of this process
+// and then renamed, so that a file that holds less room never takes its name. Without it (no room
+// even now) a report has only what room the disk has left.
+void SetReportRoomAside() {
+  struct stat existing {};
+  if (stat(g_prepared.reserve, &existing) == 0 && S_ISREG(existing.st_mode) &&
+      existing.st_size >= kReportReserveBytes) {
+    return;
+  }
+  char making[sizeof g_prepared.reserve + 32];
+  SafeText name{making, sizeof making};
+  name.Add(g_prepared.reserve);
+  name.Add(".");
+  name.AddNumber(unsigned(getpid()), 1);
+  const int fd = open(making, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  const bool made = posix_fallocate(fd, 0, kReportReserveBytes) == 0;
+  close(fd);
+  if (!made || rename(making, g_prepared.reserve) != 0)
+    unlink(making);
+}
+
 bool Copy(char* out, size_t size, const char* text) {
   if (!text)
     text = "";
@@ -338,6 +372,10 @@ int InstallCrashHandler(const CrashHandlerSetup& setup) {
   }
   if (mkdir(g_prepared.folder, 0700) != 0 && errno != EEXIST)
     return errno;
+  SafeText reserve{g_prepared.reserve, sizeof g_prepared.reserve};
+  reserve.Add(g_prepared.folder);
+  reserve.Add(kReserveName);
+  SetReportRoomAside();
   // A report's date is local time; localtime is not safe in a signal handler, so the offset is
   // taken now.
   const time_t now = time(nullptr);

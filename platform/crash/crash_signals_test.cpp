@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -292,6 +295,76 @@ TEST(CrashSignalsTest, ASecondThreadsCrashWaitsForTheFirstCrashsHandling) {
     ASSERT_NE(std::string::npos, backtrace) << text;
     EXPECT_GE(std::count(text.begin() + backtrace, text.end(), '\n'), 4) << text;
   }
+}
+
+// Gives the calling (single-threaded) process a mount namespace of its own: as root directly, else
+// inside a user namespace where it is root.
+bool EnterAMountNamespace() {
+  if (unshare(CLONE_NEWNS) == 0)
+    return true;
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    return false;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+  std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  return getuid() == 0;
+}
+
+// A crash on a full disk (where a failing run's other writes fail too) still leaves its whole
+// report, in the room set aside when the handler was installed. The report folder is a small
+// file system of a mount namespace of its own, filled up after the installation; the process that
+// made the namespace passes the report out. The set-aside room went to the report: the folder
+// holds the report alone.
+TEST(CrashSignalsTest, AFullDiskStillGetsTheWholeReport) {
+  const std::string folder = TempPath("reports-full");
+  const std::string passed = TempPath("passed-report");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!EnterAMountNamespace())
+      _exit(77);
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+      _exit(77);
+    const int status = tarvel::test::RunCrashingChild(
+        [&] {
+          crash::CrashHandlerSetup setup{};
+          setup.reportFolder = folder.c_str();
+          setup.reportPrefix = "Tarvel";
+          setup.identity = CrashedIdentity();
+          if (crash::InstallCrashHandler(setup) != 0)
+            return false;
+          const int filler = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+          const std::string block(4096, 'x');
+          while (write(filler, block.data(), block.size()) > 0) {
+          }
+          close(filler);  // the folder is full now
+          return true;
+        },
+        [] { tarvel::test::WriteThroughNullPointer(); });
+    std::string listing;
+    for (const std::string& name : tarvel::test::FolderEntries(folder)) {
+      if (name != "filler")
+        listing += "== " + name + "\n" + tarvel::test::ReadFileText(folder + "/" + name);
+    }
+    std::ofstream(passed) << listing;
+    _exit(tarvel::test::EndedBySignal(status, SIGSEGV) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by SIGSEGV: " << status;
+  const std::string text = tarvel::test::ReadFileText(passed);
+  EXPECT_EQ(0u, text.rfind("== Tarvel_", 0)) << text;
+  EXPECT_EQ(std::string::npos, text.find("\n== ")) << "the report alone: " << text;
+  EXPECT_NE(std::string::npos, text.find("Signal:          SIGSEGV (11) at 0x0000000000000000\n"))
+      << text;
+  const size_t backtrace = text.find("Backtrace:\n");
+  ASSERT_NE(std::string::npos, backtrace) << text;
+  EXPECT_GE(std::count(text.begin() + backtrace, text.end(), '\n'), 4) << text;
 }
 
 // The report's name carries the local date and time with fixed widths.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -18,17 +19,30 @@ extern char** environ;
 
 namespace {
 
-constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// Every signal that ends the program by a fault of its own: a bad access, a bad instruction or
+// operation, a breakpoint left in, a forbidden system call, or an abort (a library's failed
+// assertion calls abort()).
+constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 // Room for the last work too (file writes through the C++ library, sanitizer frames included).
 constexpr size_t kAlternateStackBytes = 256 * 1024;
 constexpr int kBacktraceFrames = 64;
 constexpr size_t kPathBytes = 1024;
 constexpr size_t kHeaderBytes = 4096;
+// Room set aside in the report folder for the next report, so that a full disk (which is also
+// what makes other writes of a failing run fail) still gets a whole report: there a report's
+// writes fail and it stays empty. A report with its backtrace takes a few kilobytes.
+constexpr off_t kReportReserveBytes = 64 * 1024;
+constexpr char kReserveName[] = "/.next-report";
+// How long a thread that crashes while another thread's crash is handled waits for that handling
+// to end the process: the report, the handler program's start and the last work's alarm, with room
+// for a loaded machine.
+constexpr long kOtherCrashWaitSeconds = crash::kLastWorkSeconds + 27;
 
 // Everything the handler needs, prepared at installation so that the handler only formats numbers
 // and calls async-signal-safe functions.
 struct Prepared {
   char folder[kPathBytes] = {};
+  char reserve[kPathBytes + sizeof kReserveName] = {};  // the set-aside file
   char prefix[64] = {};
   char header[kHeaderBytes] = {};  // the identity lines
   size_t headerLength = 0;
@@ -41,7 +55,9 @@ struct Prepared {
 
 Prepared g_prepared;
 std::atomic<bool> g_installed{false};
-std::atomic<bool> g_handled{false};
+// The thread (kernel thread id) that handles the process's crash; 0 before any crash.
+std::atomic<pid_t> g_handlingThread{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "used in a signal handler");
 thread_local void* t_ownStack = nullptr;
 
 // A bounded text that signal handlers can fill: appends never run past the buffer.
@@ -101,6 +117,12 @@ const char* SignalName(int signal) {
       return "SIGILL";
     case SIGFPE:
       return "SIGFPE";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGSYS:
+      return "SIGSYS";
   }
   return "signal";
 }
@@ -141,6 +163,9 @@ void WriteReport(int signal, const siginfo_t* info) {
   crash::FormatReportName(name, sizeof name, g_prepared.prefix, year, month, day, hour, minute,
                           second);
   pathText.Add(name);
+  // The set-aside room is given back for the report, which is a file of its own: the crash
+  // handler program takes a report as this crash's by the file's creation time.
+  unlink(g_prepared.reserve);
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
@@ -219,17 +244,61 @@ void RunLastWork() {
   alarm(0);
 }
 
+// A thread that crashes while another thread's crash is handled sleeps: that handling ends the
+// process once its report is whole. Ending the process at once would cut the report short (a
+// frame-threaded decoder's threads fault together, and a report of 0 bytes was seen). Should the
+// handling hang, the wait ends and this thread's own signal ends the process.
+void WaitForTheOtherCrashsHandling() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const time_t deadline = now.tv_sec + kOtherCrashWaitSeconds;
+  while (now.tv_sec < deadline) {
+    timespec step{0, 50 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  }
+}
+
 void OnCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
-  if (!g_handled.exchange(true)) {
+  const pid_t self = pid_t(syscall(SYS_gettid));
+  pid_t handling = 0;
+  if (g_handlingThread.compare_exchange_strong(handling, self)) {
     WriteReport(signal, info);
     StartHandlerProgram();
     RunLastWork();
+  } else if (handling != self) {
+    WaitForTheOtherCrashsHandling();
   }
+  // Else the handling itself crashed: the process ends by this signal.
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(signal, &fallback, nullptr);
   raise(signal);  // delivered with the default action once the handler returns
+}
+
+// Sets the room for the next report aside, unless a file already holds it (another process of
+// the program made it, or this one at an earlier installation). Made under a name of this process
+// and then renamed, so that a file that holds less room never takes its name. Without it (no room
+// even now) a report has only what room the disk has left.
+void SetReportRoomAside() {
+  struct stat existing {};
+  if (stat(g_prepared.reserve, &existing) == 0 && S_ISREG(existing.st_mode) &&
+      existing.st_size >= kReportReserveBytes) {
+    return;
+  }
+  char making[sizeof g_prepared.reserve + 32];
+  SafeText name{making, sizeof making};
+  name.Add(g_prepared.reserve);
+  name.Add(".");
+  name.AddNumber(unsigned(getpid()), 1);
+  const int fd = open(making, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return;
+  const bool made = posix_fallocate(fd, 0, kReportReserveBytes) == 0;
+  close(fd);
+  if (!made || rename(making, g_prepared.reserve) != 0)
+    unlink(making);
 }
 
 bool Copy(char* out, size_t size, const char* text) {
@@ -303,6 +372,10 @@ int InstallCrashHandler(const CrashHandlerSetup& setup) {
   }
   if (mkdir(g_prepared.folder, 0700) != 0 && errno != EEXIST)
     return errno;
+  SafeText reserve{g_prepared.reserve, sizeof g_prepared.reserve};
+  reserve.Add(g_prepared.folder);
+  reserve.Add(kReserveName);
+  SetReportRoomAside();
   // A report's date is local time; localtime is not safe in a signal handler, so the offset is
   // taken now.
   const time_t now = time(nullptr);

@@ -4,12 +4,15 @@
 
 namespace crash {
 
-// Catching the program's own crashes: SIGSEGV, SIGBUS, SIGILL and SIGFPE are handled on an
-// alternate signal stack (so a stack overflow is caught too). The handler does only
-// async-signal-safe work: it writes a report file (mode 0600) into the prepared folder, starts the
-// prepared handler program with vfork and execve (with the standard streams as its only open
-// descriptors and no signal blocked), then restores the default action and raises the
-// signal again, so the process still ends by it. One crash is handled per process.
+// Catching the program's own crashes: SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT (an abort, a
+// library's failed assertion among them), SIGTRAP and SIGSYS are handled on an alternate signal
+// stack where the crashing thread has one (so a stack overflow is caught too). The handler does
+// only async-signal-safe work: it writes a report file (mode 0600) into the prepared folder (into
+// room that the installation set aside there, so that a full disk still gets a whole report),
+// starts the prepared handler program with vfork and execve (with the standard streams as its only
+// open descriptors and no signal blocked), then restores the default action and raises the
+// signal again, so the process still ends by it. One crash is handled per process: a thread that
+// crashes while another thread's crash is handled waits for that handling to end the process.
 //
 // One exception to the async-signal-safe rule: the setup's `lastWork`, run after the report is
 // written and the handler started, may save what the program has not yet written. A crashed process

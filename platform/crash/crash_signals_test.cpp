@@ -2,16 +2,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/crash/crash_report_reader.h"
@@ -47,6 +54,12 @@ TEST(CrashSignalsTest, EachCaughtSignalWritesAReportStartsTheHandlerAndStillKill
       {"illegal instruction", SIGILL, [] { raise(SIGILL); },
        "Signal:          SIGILL (4) sent by process "},
       {"arithmetic", SIGFPE, [] { raise(SIGFPE); }, "Signal:          SIGFPE (8) sent by process "},
+      // A library's failed assertion ends the program so.
+      {"abort", SIGABRT, [] { abort(); }, "Signal:          SIGABRT (6) sent by process "},
+      {"breakpoint", SIGTRAP, [] { raise(SIGTRAP); },
+       "Signal:          SIGTRAP (5) sent by process "},
+      {"bad system call", SIGSYS, [] { raise(SIGSYS); },
+       "Signal:          SIGSYS (31) sent by process "},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -193,6 +206,165 @@ TEST(CrashSignalsTest, TheLastWorkRunsAfterTheReportAndAHangIsEndedByTheAlarm) {
     EXPECT_EQ(1u, tarvel::test::FolderEntries(folder).size()) << "the report is written first";
     EXPECT_EQ(c.marked, access(mark.c_str(), F_OK) == 0);
   }
+}
+
+// Shared with the crashing child (set before the fork): the second thread may crash once the first
+// crash's last work runs, and notes that it is about to; `g_secondCrash` is how it crashes.
+std::atomic<bool> g_secondMayCrash{false};
+std::atomic<bool> g_secondCrashes{false};
+void (*g_secondCrash)() = nullptr;
+char g_secondCrashMark[1024];
+
+void Nap(long ms) {
+  timespec step{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&step, &step) != 0 && errno == EINTR) {
+  }
+}
+
+void Note(const char* text) {
+  const int fd = open(g_secondCrashMark, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0)
+    return;
+  (void)!write(fd, text, strlen(text));
+  close(fd);
+}
+
+// The first crash's last work: lets the second thread crash and waits until it is about to (up
+// to 2 s, within the last work's alarm of 3), gives that crash time to land, then notes that the
+// process still lived.
+void LetASecondThreadCrash() {
+  g_secondMayCrash = true;
+  for (int waited = 0; waited < 2000 && !g_secondCrashes; waited += 5)
+    Nap(5);
+  if (!g_secondCrashes) {
+    Note("the second thread did not run within 2 s");
+    return;
+  }
+  Nap(300);
+  Note("lived on");
+}
+
+// A thread that crashes while another thread's crash is handled (a frame-threaded decoder's
+// threads fault together) waits for that handling: the first crash's report is written whole, its
+// last work runs, and the process ends by the first crash's signal. Both crashes are on threads
+// other than the main one, which have no alternate stack of their own.
+TEST(CrashSignalsTest, ASecondThreadsCrashWaitsForTheFirstCrashsHandling) {
+  const struct {
+    const char* name;
+    void (*secondCrash)();
+  } cases[] = {
+      {"fault", [] { tarvel::test::WriteThroughNullPointer(); }},
+      {"abort", [] { abort(); }},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TempPath("reports-second" + std::to_string(index));
+    const std::string mark = TempPath("second-crash" + std::to_string(index++));
+    ASSERT_LT(mark.size(), sizeof g_secondCrashMark);
+    memcpy(g_secondCrashMark, mark.c_str(), mark.size() + 1);
+    g_secondCrash = c.secondCrash;
+    const int status = tarvel::test::RunCrashingChild(
+        [&] {
+          crash::CrashHandlerSetup setup{};
+          setup.reportFolder = folder.c_str();
+          setup.reportPrefix = "Tarvel";
+          setup.identity = CrashedIdentity();
+          setup.lastWork = LetASecondThreadCrash;
+          return crash::InstallCrashHandler(setup) == 0;
+        },
+        [] {
+          std::thread second([] {
+            while (!g_secondMayCrash)
+              Nap(1);
+            g_secondCrashes = true;
+            g_secondCrash();
+          });
+          std::thread first([] { tarvel::test::WriteThroughNullPointer(); });
+          first.join();
+          second.join();
+        });
+    EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
+    EXPECT_EQ("lived on", tarvel::test::ReadFileText(mark));
+    const std::vector<std::string> reports = tarvel::test::FolderEntries(folder);
+    ASSERT_EQ(1u, reports.size());
+    const std::string text = tarvel::test::ReadFileText(folder + "/" + reports[0]);
+    EXPECT_NE(std::string::npos, text.find("Signal:          SIGSEGV (11) at 0x0000000000000000\n"))
+        << text;
+    const size_t backtrace = text.find("Backtrace:\n");
+    ASSERT_NE(std::string::npos, backtrace) << text;
+    EXPECT_GE(std::count(text.begin() + backtrace, text.end(), '\n'), 4) << text;
+  }
+}
+
+// Gives the calling (single-threaded) process a mount namespace of its own: as root directly, else
+// inside a user namespace where it is root.
+bool EnterAMountNamespace() {
+  if (unshare(CLONE_NEWNS) == 0)
+    return true;
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+    return false;
+  std::ofstream("/proc/self/setgroups") << "deny";
+  std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+  std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  return getuid() == 0;
+}
+
+// A crash on a full disk (where a failing run's other writes fail too) still leaves its whole
+// report, in the room set aside when the handler was installed. The report folder is a small
+// file system of a mount namespace of its own, filled up after the installation; the process that
+// made the namespace passes the report out. The set-aside room went to the report: the folder
+// holds the report alone.
+TEST(CrashSignalsTest, AFullDiskStillGetsTheWholeReport) {
+  const std::string folder = TempPath("reports-full");
+  const std::string passed = TempPath("passed-report");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!EnterAMountNamespace())
+      _exit(77);
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+      _exit(77);
+    const int status = tarvel::test::RunCrashingChild(
+        [&] {
+          crash::CrashHandlerSetup setup{};
+          setup.reportFolder = folder.c_str();
+          setup.reportPrefix = "Tarvel";
+          setup.identity = CrashedIdentity();
+          if (crash::InstallCrashHandler(setup) != 0)
+            return false;
+          const int filler = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+          const std::string block(4096, 'x');
+          while (write(filler, block.data(), block.size()) > 0) {
+          }
+          close(filler);  // the folder is full now
+          return true;
+        },
+        [] { tarvel::test::WriteThroughNullPointer(); });
+    std::string listing;
+    for (const std::string& name : tarvel::test::FolderEntries(folder)) {
+      if (name != "filler")
+        listing += "== " + name + "\n" + tarvel::test::ReadFileText(folder + "/" + name);
+    }
+    std::ofstream(passed) << listing;
+    _exit(tarvel::test::EndedBySignal(status, SIGSEGV) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by SIGSEGV: " << status;
+  const std::string text = tarvel::test::ReadFileText(passed);
+  EXPECT_EQ(0u, text.rfind("== Tarvel_", 0)) << text;
+  EXPECT_EQ(std::string::npos, text.find("\n== ")) << "the report alone: " << text;
+  EXPECT_NE(std::string::npos, text.find("Signal:          SIGSEGV (11) at 0x0000000000000000\n"))
+      << text;
+  const size_t backtrace = text.find("Backtrace:\n");
+  ASSERT_NE(std::string::npos, backtrace) << text;
+  EXPECT_GE(std::count(text.begin() + backtrace, text.end(), '\n'), 4) << text;
 }
 
 // The report's name carries the local date and time with fixed widths.

@@ -54,8 +54,9 @@ pid_t FindCrashHandler(const std::string& program) {
 
 // The program is sent SIGSEGV: it still ends by the signal, leaves a crash report, and the crash
 // handler it started asks "Abnormal Termination Detected" until "No" is clicked. Answered there,
-// the crash is not asked about again: the next start asks nothing and takes its lock file. When
-// the handler is ended before it is answered, the next start asks whether the last run crashed.
+// the crash is not asked about again: the next start asks nothing and takes its lock file. The
+// next run aborts (as on a library's failed assertion), which leaves its report as well; when the
+// handler is ended before it is answered, the next start asks whether the last run crashed.
 TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHandlerWasNotAnswered) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -74,17 +75,20 @@ TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHand
   };
   char program[PATH_MAX];
   ASSERT_NE(nullptr, realpath(tarvel::test::ProgramPath(), program));
-  // Sends the running program SIGSEGV and waits for the question of the handler it starts.
-  auto crash = [&](pid_t running, WindowGeometry* alert) {
-    ASSERT_EQ(0, kill(running, SIGSEGV));
+  // Sends the running program `signal` and waits for the question of the handler it starts.
+  auto crash = [&](pid_t running, int signal, const char* signalLine, WindowGeometry* alert) {
+    ASSERT_EQ(0, kill(running, signal));
     int status = 0;
     ASSERT_TRUE(RunLoopUntil([&] { return waitpid(running, &status, WNOHANG) == running; },
                              kProgramWaitMs));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     {
       ScopedRestore executable = sys::SetExecutablePathForTesting(program);
       char report[kPathSize];
-      EXPECT_TRUE(FindNewestCrashReport(report)) << "the crash left its report";
+      ASSERT_TRUE(FindNewestCrashReport(report)) << "the crash left its report";
+      const std::string text = tarvel::test::ReadFileText(report);
+      EXPECT_NE(std::string::npos, text.find(signalLine)) << text;
+      EXPECT_NE(std::string::npos, text.find("Backtrace:\n")) << text;
     }
     EXPECT_TRUE(lockHeld()) << "the crashed run left its lock file";
     ASSERT_TRUE(tarvel::test::WaitForAlert(alert, kProgramWaitMs)) << "the crash handler asks";
@@ -102,7 +106,7 @@ TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHand
   opener.Clear();
 
   WindowGeometry alert;
-  crash(running, &alert);
+  crash(running, SIGSEGV, "Signal:          SIGSEGV (11)", &alert);
   if (HasFatalFailure())
     return;
   EXPECT_EQ(0, RunProgram({"import", "-silent", "-window", "root",
@@ -125,7 +129,7 @@ TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHand
   EXPECT_FALSE(tarvel::test::AlertShows()) << "the next start asks nothing";
 
   // The handler ended before it was answered: its question never reached the user.
-  crash(unasked, &alert);
+  crash(unasked, SIGABRT, "Signal:          SIGABRT (6)", &alert);
   if (HasFatalFailure())
     return;
   const pid_t handler = FindCrashHandler(program);

@@ -19,6 +19,7 @@
 // - desktop notice: a session bus of the test's own with a notification peer on it.
 
 // The main window's headers name members that Xlib defines as macros: they come first.
+#include "app/crash/crash_catching.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/app_delegate.h"
@@ -178,6 +179,9 @@ class RoadOfOneDictation {
   void Launch() {
     tarvel::test::SkipSetupWizardForTesting();
     CreateProgramWideObjects();
+    // The program's crash catching stays out of the test process: an abort of the test (a
+    // sanitizer's report) would start the test binary again as the crash handler.
+    RemoveCrashExceptionPort();
     const char* argv[] = {"tarvel", nullptr};
     ASSERT_TRUE(InitProcess(1, argv));
     StartPlatformServices();

@@ -7,6 +7,7 @@
 // card paced in real time.
 
 // The main window's headers name members that Xlib defines as macros: they come first.
+#include "app/crash/crash_catching.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/app_delegate.h"
@@ -85,6 +86,9 @@ class TypistProgram {
     if (beforeStart)
       beforeStart();
     CreateProgramWideObjects();
+    // The program's crash catching stays out of the test process: an abort of the test (a
+    // sanitizer's report) would start the test binary again as the crash handler.
+    RemoveCrashExceptionPort();
     const char* argv[] = {"tarvel", letter.c_str(), nullptr};
     ASSERT_TRUE(InitProcess(2, argv));
     StartPlatformServices();

@@ -250,29 +250,42 @@ void NoteFree(const volatile void*) {}
 
 // A WAVE file of 59 bytes whose INFO list claims 2 GB and whose one entry claims 1.9 GB: the shape
 // of a damaged 222-byte file found by fuzzing, for which FFmpeg's WAVE reader allocated and cleared
-// the entry's claimed size (1.9 GB, seconds) before it found no samples. Whatever its name, opening
-// and describing it refuse it as damaged without a large allocation anywhere in the process.
-TEST(OpenSoundFormats, AWaveFileWhoseInfoListClaimsGigabytesIsRefusedCheaply) {
+// the entry's claimed size (1.9 GB, seconds) before it found no samples; and the same list in an
+// AVI file of 35 bytes, which FFmpeg's AVI reader reads the same way. Whatever their names, opening
+// and describing them refuse them as damaged without a large allocation anywhere in the process.
+TEST(OpenSoundFormats, RiffFilesWhoseInfoListClaimsGigabytesAreRefusedCheaply) {
 #ifndef TARVEL_ALLOCATION_HOOKS
   GTEST_SKIP() << "allocations are watched in the sanitizer builds";
 #else
   ASSERT_NE(__sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree), 0);
-  const std::vector<uint8_t> riff = {
-      'R', 'I', 'F', 'F', 51,   0,    0,    0,    'W', 'A', 'V', 'E',  // 51 bytes follow
-      'f', 'm', 't', ' ', 16,   0,    0,    0,    1,   0,   1,   0,    // PCM, mono,
-      64,  31,  0,   0,   128,  62,   0,    0,    2,   0,   16,  0,    // 8 kHz, 16 bits
+  const std::vector<uint8_t> hugeInfo = {
       'L', 'I', 'S', 'T', 0x1a, 0,    0,    0x7d, 'I', 'N', 'F', 'O',  // claims 2 GB
       'I', 'C', 'M', 'T', 0,    0x6c, 0x6d, 0x76, 'a', 'b', 'c'};      // claims 1.9 GB
-  ASSERT_EQ(riff.size(), 59u);
+  std::vector<uint8_t> wave = {
+      'R', 'I', 'F', 'F', 51,  0,  0, 0, 'W', 'A', 'V', 'E',  // 51 bytes follow
+      'f', 'm', 't', ' ', 16,  0,  0, 0, 1,   0,   1,   0,    // PCM, mono,
+      64,  31,  0,   0,   128, 62, 0, 0, 2,   0,   16,  0};   // 8 kHz, 16 bits
+  wave.insert(wave.end(), hugeInfo.begin(), hugeInfo.end());
+  std::vector<uint8_t> avi = {'R', 'I', 'F', 'F', 27, 0, 0, 0, 'A', 'V', 'I', ' '};
+  avi.insert(avi.end(), hugeInfo.begin(), hugeInfo.end());
+  ASSERT_EQ(wave.size(), 59u);
+  ASSERT_EQ(avi.size(), 35u);
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+  };
+  const Case cases[] = {{"damaged.wav", wave}, {"damaged.m4a", wave}, {"damaged.ogg", wave},
+                        {"damaged.xyz", wave}, {"damaged", wave},     {"damaged.avi", avi},
+                        {"avi.wma", avi}};
   constexpr size_t kFewMegabytes = 16u << 20;
-  for (const char* name : {"damaged.wav", "damaged.m4a", "damaged.ogg", "damaged.xyz", "damaged"}) {
-    SCOPED_TRACE(name);
-    const std::string path = TempPath(name);
-    ASSERT_TRUE(WriteFileBytes(path, riff));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     largestAllocation = 0;
     LSoundSource source;
     EXPECT_EQ(OpenSoundFile(&source, path.c_str(), nullptr, true, ""), 2);
-    if (strcmp(name, "damaged.wav") == 0) {
+    if (strcmp(c.name, "damaged.wav") == 0) {
       EXPECT_EQ(source.GetStatus(), kSourceBadFormat);
     }
     audiofile::FileDescription description;

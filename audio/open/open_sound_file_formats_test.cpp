@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
+#include "audio/open/describe_sound_file.h"
 #include "audio/open/open_sound_file_errors.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
 #include "core/text/long_string.h"
@@ -21,6 +24,14 @@
 #include "tests/support/reader_test_support.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/temp_home.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator serves every allocation of the process, FFmpeg's included, and tells
+// each to the hooks installed here.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#define TARVEL_ALLOCATION_HOOKS 1
+#endif
 
 namespace tarvel::test {
 namespace {
@@ -223,6 +234,65 @@ TEST(OpenSoundFormats, Ds2DecodesThroughTheDefaultServices) {
   EXPECT_EQ(files[0].substr(files[0].size() - 4), ".raw");
   source.Reset();
   EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
+}
+
+#ifdef TARVEL_ALLOCATION_HOOKS
+std::atomic<size_t> largestAllocation{0};
+
+void NoteAllocation(const volatile void*, size_t size) {
+  size_t seen = largestAllocation.load(std::memory_order_relaxed);
+  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+
+void NoteFree(const volatile void*) {}
+#endif
+
+// A WAVE file of 59 bytes whose INFO list claims 2 GB and whose one entry claims 1.9 GB: the shape
+// of a damaged 222-byte file found by fuzzing, for which FFmpeg's WAVE reader allocated and cleared
+// the entry's claimed size (1.9 GB, seconds) before it found no samples; and the same list in an
+// AVI file of 35 bytes, which FFmpeg's AVI reader reads the same way. Whatever their names, opening
+// and describing them refuse them as damaged without a large allocation anywhere in the process.
+TEST(OpenSoundFormats, RiffFilesWhoseInfoListClaimsGigabytesAreRefusedCheaply) {
+#ifndef TARVEL_ALLOCATION_HOOKS
+  GTEST_SKIP() << "allocations are watched in the sanitizer builds";
+#else
+  ASSERT_NE(__sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree), 0);
+  const std::vector<uint8_t> hugeInfo = {
+      'L', 'I', 'S', 'T', 0x1a, 0,    0,    0x7d, 'I', 'N', 'F', 'O',  // claims 2 GB
+      'I', 'C', 'M', 'T', 0,    0x6c, 0x6d, 0x76, 'a', 'b', 'c'};      // claims 1.9 GB
+  std::vector<uint8_t> wave = {
+      'R', 'I', 'F', 'F', 51,  0,  0, 0, 'W', 'A', 'V', 'E',  // 51 bytes follow
+      'f', 'm', 't', ' ', 16,  0,  0, 0, 1,   0,   1,   0,    // PCM, mono,
+      64,  31,  0,   0,   128, 62, 0, 0, 2,   0,   16,  0};   // 8 kHz, 16 bits
+  wave.insert(wave.end(), hugeInfo.begin(), hugeInfo.end());
+  std::vector<uint8_t> avi = {'R', 'I', 'F', 'F', 27, 0, 0, 0, 'A', 'V', 'I', ' '};
+  avi.insert(avi.end(), hugeInfo.begin(), hugeInfo.end());
+  ASSERT_EQ(wave.size(), 59u);
+  ASSERT_EQ(avi.size(), 35u);
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+  };
+  const Case cases[] = {{"damaged.wav", wave}, {"damaged.m4a", wave}, {"damaged.ogg", wave},
+                        {"damaged.xyz", wave}, {"damaged", wave},     {"damaged.avi", avi},
+                        {"avi.wma", avi}};
+  constexpr size_t kFewMegabytes = 16u << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    largestAllocation = 0;
+    LSoundSource source;
+    EXPECT_EQ(OpenSoundFile(&source, path.c_str(), nullptr, true, ""), 2);
+    if (strcmp(c.name, "damaged.wav") == 0) {
+      EXPECT_EQ(source.GetStatus(), kSourceBadFormat);
+    }
+    audiofile::FileDescription description;
+    EXPECT_FALSE(DescribeSoundFile(path.c_str(), &description));
+    EXPECT_LT(largestAllocation.load(), kFewMegabytes);
+  }
+#endif
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "audio/open/open_sound_file_converters.h"
 #include "audio/open/open_sound_file_raw_options.h"
 #include "audio/open/open_sound_file_reader_steps.h"
+#include "platform/audiofile/riff_chunk_check.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ template <LSoundSource (*Open)(const char*)>
 int OpenByPath(OpenSoundContext& context) {
   context.SetOutput(Open(context.path));
   return context.OutputUsable() ? kResultDone : kResultFailed;
+}
+
+// A WAVE file whose chunk before its samples claims more than the file holds is damaged: no
+// other route decodes it, and FFmpeg's reader would allocate what the chunk claims first.
+int OpenWav(OpenSoundContext& context) {
+  context.SetOutput(OpenWavFile(context.path));
+  if (context.OutputUsable())
+    return kResultDone;
+  if (audiofile::IsRiffWithOverlongChunk(context.path))
+    context.readerFinal = true;
+  return kResultFailed;
 }
 
 int OpenMp3(OpenSoundContext& context) {
@@ -76,7 +88,7 @@ int OpenDss(OpenSoundContext& context) {
 }
 
 constexpr SoundReaderRow kReaderRows[] = {
-    {".wav", "WAV", OpenByPath<OpenWavFile>},
+    {".wav", "WAV", OpenWav},
     {".mp3", "MP3", OpenMp3},
     {".aif", "AIFF", OpenByPath<OpenAiffFile>},
     {".aiff", "AIFF", OpenByPath<OpenAiffFile>},

@@ -3,13 +3,15 @@
 #include <cstdio>
 
 #include "platform/audiofile/ffmpeg_entry_points.h"
+#include "platform/audiofile/riff_chunk_check.h"
 
 namespace audiofile {
 
 bool DescribeFile(const char* path, FileDescription* out) {
   *out = FileDescription();
   AVFormatContext* format = nullptr;
-  if (!path || !FfmpegAvailable() || Ff().avformat_open_input(&format, path, nullptr, nullptr) < 0)
+  if (!path || IsRiffWithOverlongChunk(path) || !FfmpegAvailable() ||
+      Ff().avformat_open_input(&format, path, nullptr, nullptr) < 0)
     return false;
   bool found = false;
   if (Ff().avformat_find_stream_info(format, nullptr) >= 0) {

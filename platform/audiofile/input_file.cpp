@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "platform/audiofile/ffmpeg_entry_points.h"
+#include "platform/audiofile/riff_chunk_check.h"
 
 namespace audiofile {
 namespace {
@@ -109,6 +110,8 @@ InputFile::~InputFile() {
 }
 
 Status InputFile::Init(const char* path) {
+  if (IsRiffWithOverlongChunk(path))
+    return kCannotOpen;
   if (Ff().avformat_open_input(&format_, path, nullptr, nullptr) < 0)
     return kCannotOpen;
   if (Ff().avformat_find_stream_info(format_, nullptr) < 0)

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/graphics/decode_limits.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
 namespace {
 
 std::atomic<AVCodecID> g_hiddenDecoder{AV_CODEC_ID_NONE};
-std::atomic<int64_t> g_decodedPixelLimit{0};  // 0: FFmpeg's own
+std::atomic<int64_t> g_decodedPixelLimit{gfx::kMaxImagePixels};
 
 bool DecodesWithThreads(AVCodecID codec) {
   switch (codec) {
@@ -87,12 +88,18 @@ void HideFfmpegDecoderForTesting(AVCodecID codec) {
 }
 
 ScopedRestore LimitDecodedPixelsForTesting(int64_t pixels) {
-  g_decodedPixelLimit.store(pixels, std::memory_order_relaxed);
-  return ScopedRestore([] { g_decodedPixelLimit.store(0, std::memory_order_relaxed); });
+  const int64_t before = g_decodedPixelLimit.exchange(pixels, std::memory_order_relaxed);
+  return ScopedRestore([before] { g_decodedPixelLimit.store(before, std::memory_order_relaxed); });
+}
+
+int64_t DecodedPixelLimit() {
+  return g_decodedPixelLimit.load(std::memory_order_relaxed);
+}
+
+bool DecodedPictureSizeAllowed(int64_t width, int64_t height) {
+  return width * height <= DecodedPixelLimit();
 }
 
 void ApplyDecodedPixelLimit(AVCodecContext* context) {
-  const int64_t limit = g_decodedPixelLimit.load(std::memory_order_relaxed);
-  if (limit > 0)
-    context->max_pixels = limit;
+  context->max_pixels = DecodedPixelLimit();
 }

@@ -35,9 +35,16 @@ const AVCodec* FindFfmpegDecoder(AVCodecID codec);
 // Makes FindFfmpegDecoder answer null for `codec` (AV_CODEC_ID_NONE: hide nothing).
 void HideFfmpegDecoderForTesting(AVCodecID codec);
 
+// The most pixels a decoded picture may have: the image readers' bound (gfx::kMaxImagePixels),
+// which 8K (7680 x 4320) keeps within, unless a test set another.
+int64_t DecodedPixelLimit();
+// Whether a picture of `width` x `height` (the sizes a stream announces) keeps within the limit;
+// unknown sizes (0) do, the decoder then refuses larger pictures itself.
+bool DecodedPictureSizeAllowed(int64_t width, int64_t height);
 // Gives the video decoders set up afterwards (ApplyDecodedPixelLimit) a limit of `pixels` a
-// picture, until the returned restorer runs: a few header bytes of a fuzz target's input can
-// announce pictures of 150 million pixels, each of which takes seconds to decode and convert.
+// picture, until the returned restorer brings the limit before it back: a few header bytes of a
+// fuzz target's input can announce pictures of 150 million pixels, each of which takes seconds
+// to decode and convert.
 ScopedRestore LimitDecodedPixelsForTesting(int64_t pixels);
-// Gives `context`, before it is opened, the limit a test set; the program keeps FFmpeg's own.
+// Gives `context`, before it is opened, the limit: the decoder refuses any larger picture.
 void ApplyDecodedPixelLimit(AVCodecContext* context);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/decode_limits.h"
+#include "platform/testing/scoped_restore.h"
+
 namespace {
 
 TEST(FfmpegPixelFormatToImageFormat, MapsTheNineFormatsAndNothingElse) {
@@ -41,6 +44,27 @@ TEST(FfmpegDecoderThreadCount, FollowsProcessorsOpenCodecsAndPriority) {
         << "codec " << c.codec << " n " << c.processors << " c " << c.openCodecs << " p "
         << c.priority;
   }
+}
+
+// Decoders get the image readers' bound, which 8K keeps within, unless a test sets another; the
+// test's restorer brings the bound back.
+TEST(DecodedPixelLimit, TheImageReadersBoundUnlessATestSetsAnother) {
+  AVCodecContext context{};
+  ApplyDecodedPixelLimit(&context);
+  EXPECT_EQ(context.max_pixels, gfx::kMaxImagePixels);
+  {
+    ScopedRestore limit = LimitDecodedPixelsForTesting(1 << 20);
+    ApplyDecodedPixelLimit(&context);
+    EXPECT_EQ(context.max_pixels, 1 << 20);
+    EXPECT_TRUE(DecodedPictureSizeAllowed(1024, 1024));
+    EXPECT_FALSE(DecodedPictureSizeAllowed(1025, 1024));
+  }
+  ApplyDecodedPixelLimit(&context);
+  EXPECT_EQ(context.max_pixels, gfx::kMaxImagePixels);
+  EXPECT_TRUE(DecodedPictureSizeAllowed(7680, 4320));
+  EXPECT_TRUE(DecodedPictureSizeAllowed(8192, 4096));
+  EXPECT_FALSE(DecodedPictureSizeAllowed(8192, 4097));
+  EXPECT_TRUE(DecodedPictureSizeAllowed(0, 0));  // not announced: the decoder refuses then
 }
 
 }  // namespace

@@ -102,9 +102,13 @@ bool FfmpegFrameReader::KeepPrivateCopy(int64_t ms) {
       lib.LookUp(ffmpeg::kAvCodec, "avpicture_get_size"));
   if (!picture || !getSize || !lib.avpicture_fill || !lib.av_picture_copy || !lib.api.av_malloc)
     return false;
+  // The copy takes the picture's own size and layout, never the stream's: a damaged stream's
+  // pictures can be smaller than it announced, and would be read past their rows.
   const AVPixelFormat pixelFormat = AVPixelFormat(picture->format);
-  const int width = outputFormat_.width;
-  const int height = outputFormat_.height;
+  const int width = picture->width;
+  const int height = picture->height;
+  if (width <= 0 || height <= 0)
+    return false;
   const int size = getSize(pixelFormat, width, height);
   if (size <= 0)
     return false;

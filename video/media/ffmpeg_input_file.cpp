@@ -21,6 +21,7 @@
 #include "video/media/ffmpeg_stream_facts.h"
 #include "video/media/ffmpeg_video_source.h"
 #include "video/media/media_file_checks.h"
+#include "video/source/video_source_base.h"
 #include "video/swf/swf_file.h"
 
 extern "C" {
@@ -83,6 +84,16 @@ bool ApplySwfHeader(AVFormatContext* format, const char* path) {
     (void)api.av_add_index_entry(video, 0, 0, 0, 0, AVINDEX_KEYFRAME);
   return true;
 }
+
+// The source of a picture refused for its size: in error, and of the size the stream announced,
+// which the message to the user names.
+class RefusedPictureSource final : public LVideoErrorSource {
+ public:
+  RefusedPictureSource(int width, int height) : LVideoErrorSource(4, kVideoErrorPictureTooLarge) {
+    format_.width = width;
+    format_.height = height;
+  }
+};
 
 LRational ReduceAspect(int64_t num, int64_t den) {
   if (num <= 0 || den <= 0)
@@ -206,7 +217,14 @@ LVideoSource FfmpegInputFile::OpenVideoStream() {
   const uint32_t tag = stream->codecpar->codec_tag;
   if (tag == Tag('d', 'r', 'm', 'i') || tag == Tag('d', 'r', 'm', 's')) {
     FreeCodecContext(&context, false);
-    return LVideoSource::Make<LVideoErrorSource>(4, 10);
+    return LVideoSource::Make<LVideoErrorSource>(4, kVideoErrorProtected);
+  }
+  // Pictures larger than the program decodes are refused before a decoder is made for them.
+  if (!DecodedPictureSizeAllowed(context->width, context->height)) {
+    const int width = context->width;
+    const int height = context->height;
+    FreeCodecContext(&context, false);
+    return LVideoSource::Make<RefusedPictureSource>(width, height);
   }
 
   {

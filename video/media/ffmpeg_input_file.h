@@ -10,6 +10,11 @@
 
 class FfmpegVideoSource;
 
+// The errors of the source that OpenVideoStream gives for a picture it refuses: protected content,
+// and pictures of more pixels than the program decodes (DecodedPixelLimit).
+inline constexpr uint8_t kVideoErrorProtected = 10;
+inline constexpr uint8_t kVideoErrorPictureTooLarge = 11;
+
 // A media file decoded through FFmpeg: opens the file with FFmpeg's demuxer, chooses the video
 // stream, opens its decoder, sets up the conversion of decoded pictures into the program's image
 // formats, and turns packets into frames with continuous times. FfmpegMediaFile (pictures and
@@ -28,7 +33,9 @@ class FfmpegInputFile : public virtual LRefCounted {
   [[nodiscard]] virtual bool Open(const char* path);
 
   // Opens the best video stream's decoder and makes the source that serves its frames; the shared
-  // error source on failure, an LVideoErrorSource with code 10 for protected content.
+  // error source on failure, an LVideoErrorSource with code kVideoErrorProtected for protected
+  // content and kVideoErrorPictureTooLarge, of the announced size, for pictures the stream
+  // announces larger than DecodedPixelLimit.
   LVideoSource OpenVideoStream();
 
   // Decodes the first frame and fixes the output format from it; true for a file without video.

@@ -10,6 +10,7 @@
 
 #include "core/files/fd_io.h"
 #include "core/files/path.h"
+#include "platform/audiofile/riff_chunk_check.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ void ReadAviHeader(AviHeaderInfo* info, const char* path) {
 }
 
 bool FfmpegCanOpenFile(const char* path) {
+  if (audiofile::IsRiffWithOverlongChunk(path))
+    return false;
   char extension[kPathSize];
   if (!PathGetExtension(extension, path) || strlen(extension) != 4)
     return true;

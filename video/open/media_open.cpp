@@ -15,22 +15,23 @@
 #include "core/components/components.h"
 #include "core/files/video_file_extensions.h"
 #include "core/text/pointers.h"
+#include "image/format/image_format.h"
 #include "platform/runloop/run_loop.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/filters/rotating_video_source.h"
 #include "video/media/ffmpeg_decoder_setup.h"
 #include "video/media/ffmpeg_frame_reader.h"
+#include "video/media/ffmpeg_input_file.h"
 #include "video/media/ffmpeg_media_file.h"
 #include "video/media/ffmpeg_stream_facts.h"
 #include "video/media/media_file_checks.h"
+#include "video/source/video_source_base.h"
 
 namespace {
 
 constexpr const char* kRefusedExtensions[] = {".com", ".dll", ".exe", ".pdf",
                                               ".spj", ".txt", ".vpj"};
 
-// The error code of a picture that is protected content.
-constexpr uint8_t kVideoErrorProtected = 10;
 constexpr int kWavBits = 16;
 constexpr int32_t kDefaultExtractRate = 44100;
 constexpr uint8_t kDefaultExtractChannels = 1;
@@ -70,6 +71,21 @@ void ShowProtectedContent(LWaitInterface* progress, const char* path) {
     return;
   char text[2 * kPathSize];
   snprintf(text, sizeof text, kProtectedContentText, path, kProgramNameText);
+  progress->ReportMessage(text);
+}
+
+bool IsRefusedForItsSize(const LVideoSource& picture) {
+  return picture.HasError() && picture.Get()->GetError() == kVideoErrorPictureTooLarge;
+}
+
+// Tells the user why a picture refused for its size is not shown: the file and the size.
+void ShowPictureTooLarge(LWaitInterface* progress, const char* path, const LVideoSource& picture) {
+  if (!progress || !IsRefusedForItsSize(picture))
+    return;
+  const LImageFormat& format = picture.Get()->GetFormat();
+  char text[2 * kPathSize];
+  snprintf(text, sizeof text, kPictureTooLargeText, path, format.width, format.height,
+           static_cast<long long>(DecodedPixelLimit()), kProgramNameText);
   progress->ReportMessage(text);
 }
 
@@ -119,6 +135,7 @@ void OpenFfmpegMediaSources(LWaitInterface* progress,
     *video = picture;  // the caller tells protected content by its error
     return;
   }
+  ShowPictureTooLarge(progress, path, picture);
   LSoundSource heard;
   if (media->InstallStreamDecoder(progress, streamChoice))
     heard = media->OpenSoundStream(streamChoice);
@@ -168,6 +185,8 @@ void OpenFfmpegVideoFile(LVideoSource* video, const char* path) {
   if (!media->Open(path))
     return;
   LVideoSource picture = media->OpenVideoStream();
+  if (IsRefusedForItsSize(picture))
+    *video = picture;  // the caller tells the size from it
   if (picture.HasError() || !FinishSoundSetUp(media.Get()))
     return;
   picture = Upright(media.Get(), picture);
@@ -223,6 +242,7 @@ void OpenVideoSourceOnly(LVideoSource* video,
     return;
   LVideoSource opened;
   OpenFfmpegVideoSource(&opened, progress, path);
+  ShowPictureTooLarge(progress, path, opened);
   if (!opened.HasError() && !IsCancelled(progress))
     *video = opened;
 }

@@ -20,6 +20,10 @@ class LWindow;
 inline constexpr char kProtectedContentText[] =
     "\"%s\" is DRM or copy protected. %s is not authorized to use it.";
 inline constexpr char kProgramNameText[] = "Tarvel";
+// The message shown when the picture is larger than the program decodes: the path, the picture's
+// width and height, the most pixels a picture may have and the program's name.
+inline constexpr char kPictureTooLargeText[] =
+    "\"%s\" is not shown: its pictures are %d x %d pixels, more than the %lld pixels %s decodes.";
 
 // Whether `extension` (dot included, any case) names a video file.
 bool IsVideoFileExtension(const char* extension);
@@ -46,7 +50,8 @@ void OpenMediaSources(LWaitInterface* progress,
 bool MediaFileHasPicture(const char* path);
 // Whether FFmpeg opens the file and finds no sound stream in it.
 bool MediaFileHoldsNoSound(const char* path);
-// The picture alone; the shared error source when it cannot be had or the user cancelled.
+// The picture alone; the shared error source when it cannot be had or the user cancelled. A
+// picture refused for its size is reported through `progress`.
 void OpenVideoSourceOnly(LVideoSource* video,
                          LWaitInterface* progress,
                          const char* path,
@@ -58,7 +63,8 @@ void OpenSoundSourceOnly(LSoundSource* sound,
                          const char* path,
                          int32_t streamChoice);
 // The FFmpeg road for both; `channelLayout` receives the media file's channel layout. Protected
-// content is reported through `progress` and leaves its error source (code 10) as the picture.
+// content is reported through `progress` and leaves its error source (code 10) as the picture; a
+// picture refused for its size is reported through `progress` too.
 void OpenFfmpegMediaSources(LWaitInterface* progress,
                             const char* path,
                             LVideoSource* video,
@@ -68,7 +74,8 @@ void OpenFfmpegMediaSources(LWaitInterface* progress,
 // Installs the component when needed, then OpenFfmpegVideoFile.
 void OpenFfmpegVideoSource(LVideoSource* video, LWaitInterface* progress, const char* path);
 // The picture through FFmpeg with the component as it is (no install): primed, and turned
-// upright when the stream carries a rotation; the shared error source on any failure.
+// upright when the stream carries a rotation; the shared error source on any failure but a picture
+// refused for its size, whose error source (kVideoErrorPictureTooLarge) tells the size.
 void OpenFfmpegVideoFile(LVideoSource* video, const char* path);
 // The FFmpeg road for the sound alone: installs the component when needed; primed, with the
 // codec's start skip; the silent source on any failure.

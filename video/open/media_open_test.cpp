@@ -159,6 +159,52 @@ TEST(MediaOpen, ProtectedContentIsReportedOnceAndOpensNothing) {
   EXPECT_EQ(wait.log.find("message:", at + 1), std::string::npos) << wait.log;
 }
 
+// A picture of more pixels than the program decodes (8192 x 4098, two rows more than the limit
+// takes, one frame beside a second of sound) is refused before it is decoded, with a message naming
+// the file and the size, once; the sound still opens. The picture alone, as the main window's
+// player asks for it, is refused with the same message. 8K pictures (7680 x 4320, 33.2 million
+// pixels) keep within the limit and play.
+TEST(MediaOpen, PicturesLargerThanTheLimitAreRefusedWithAMessage8kPlays) {
+  const std::string huge =
+      MakeMediaFile("huge.mkv", {"-f", "lavfi", "-i", "color=size=8192x4098:rate=1:duration=1",
+                                 "-f", "lavfi", "-i", "sine=frequency=1000:duration=1", "-c:v",
+                                 "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "aac", "-shortest"});
+  const std::string message = "message:\"" + huge +
+                              "\" is not shown: its pictures are 8192 x 4098 pixels, more than "
+                              "the 33554432 pixels Tarvel decodes.;";
+  RecordingWaitForTesting wait;
+  LVideoSource video;
+  LSoundSource sound;
+  OpenMediaSources(&wait, huge.c_str(), &video, &sound, "en", true);
+  EXPECT_TRUE(video.HasError());
+  EXPECT_EQ(sound.GetStatus(), kSourceUsable);
+  const size_t at = wait.log.find(message);
+  EXPECT_NE(at, std::string::npos) << wait.log;
+  EXPECT_EQ(wait.log.find("message:", at + 1), std::string::npos) << wait.log;
+
+  RecordingWaitForTesting alone;
+  LVideoSource picture;
+  OpenVideoSourceOnly(&picture, &alone, huge.c_str(), true);
+  EXPECT_TRUE(picture.HasError());
+  EXPECT_NE(alone.log.find(message), std::string::npos) << alone.log;
+
+  // Two frames of a tiny bit rate.
+  const std::string eightK = MakeMediaFile(
+      "8k.mp4", {"-f", "lavfi", "-i", "color=size=7680x4320:rate=25", "-frames:v", "2", "-c:v",
+                 "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  LVideoSource played;
+  OpenFfmpegVideoFile(&played, eightK.c_str());
+  ASSERT_FALSE(played.HasError());
+  int frames = 0;
+  VideoFrame frame;
+  while (played.ReadFrame(nullptr, &frame, 0xffffffffu)) {
+    ++frames;
+    EXPECT_EQ(frame.image.GetFormat().width, 7680);
+    EXPECT_EQ(frame.image.GetFormat().height, 4320);
+  }
+  EXPECT_EQ(frames, 2);
+}
+
 // The brightness of the pixel at (x, y) of a frame, through BGRA.
 int Brightness(const LImageBuffer& image, int x, int y) {
   LImageBuffer bgra;

@@ -511,6 +511,42 @@ TEST(IndexedVideoSource, SeeksAtAndPastTheEndShowTheLastFrame) {
   }
 }
 
+// Two MPEG-4 clips joined in one AVI, whose stream announces the first one's 320 x 240 while the
+// second one's pictures are 16 x 16: the shape of a damaged program stream found by fuzzing, which
+// announced 3216 x 16 and whose pictures held 128 bytes a row. A seek to the end keeps the pictures
+// it decodes on its way, by their own size and layout: read by the stream's size they would be
+// read far past their rows.
+TEST(IndexedVideoSource, SeeksKeepPicturesSmallerThanTheStreamByTheirOwnSize) {
+  const std::vector<std::string> mpeg4 = {"-frames:v", "3",   "-c:v",     "mpeg4",
+                                          "-g",        "100", "-pix_fmt", "yuv420p"};
+  std::vector<std::string> bigArgs = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25"};
+  std::vector<std::string> smallArgs = {"-f", "lavfi", "-i", "testsrc=size=16x16:rate=25"};
+  bigArgs.insert(bigArgs.end(), mpeg4.begin(), mpeg4.end());
+  smallArgs.insert(smallArgs.end(), mpeg4.begin(), mpeg4.end());
+  const std::string big = MakeMediaFile("big.avi", bigArgs);
+  const std::string small = MakeMediaFile("small.avi", smallArgs);
+  const std::string list = TempPath("joined.txt");
+  const std::string listText = "file '" + big + "'\nfile '" + small + "'\n";
+  ASSERT_TRUE(WriteFileBytes(list, std::vector<uint8_t>(listText.begin(), listText.end())));
+  const std::string joined =
+      MakeMediaFile("joined.avi", {"-f", "concat", "-safe", "0", "-i", list, "-c", "copy"});
+
+  VideoFrameIndex index;
+  ASSERT_EQ(BuildVideoFrameIndex(nullptr, joined.c_str(), &index), FrameIndexResult::kDone);
+  ASSERT_EQ(index.entries.count, 6u);
+  LVideoSource video = LVideoSource::OpenFfmpegFile(joined.c_str(), index);
+  ASSERT_FALSE(video.HasError());
+  ASSERT_EQ(video.Get()->GetFormat().width, 320);
+  // Each seek past the end decodes from the second clip's key frame and keeps the small pictures
+  // before the last one.
+  for (const int64_t target : {video.GetLength() + 40, int64_t(0), video.GetLength() + 40}) {
+    VideoFrame frame;
+    ASSERT_TRUE(video.Seek(target)) << target;
+    ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << target;
+    EXPECT_EQ(frame.time, target == 0 ? 0 : 200) << target;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,86 @@
+#include "platform/audiofile/riff_chunk_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace audiofile {
+namespace {
+
+constexpr int64_t kHeaderBytes = 12;
+constexpr int64_t kChunkHeaderBytes = 8;
+constexpr int64_t kListTypeBytes = 4;
+// A file of more chunks than this before its samples is left to the reader: the walk stays short
+// whatever the file.
+constexpr int kMaxChunks = 4096;
+
+uint32_t Load32(const uint8_t* bytes, bool bigEndian) {
+  if (bigEndian)
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 |
+           uint32_t(bytes[3]);
+  return uint32_t(bytes[3]) << 24 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[1]) << 8 |
+         uint32_t(bytes[0]);
+}
+
+bool ReadFully(int fd, int64_t offset, uint8_t* bytes, int64_t count) {
+  return pread(fd, bytes, size_t(count), off_t(offset)) == ssize_t(count);
+}
+
+bool IdIs(const uint8_t* id, const char* text) {
+  return memcmp(id, text, 4) == 0;
+}
+
+bool IsList(const uint8_t* id) {
+  return IdIs(id, "LIST") || IdIs(id, "list");
+}
+
+bool HasOverlongChunk(int fd, int64_t fileBytes) {
+  uint8_t header[kHeaderBytes];
+  if (!ReadFully(fd, 0, header, kHeaderBytes))
+    return false;
+  const bool bigEndian = IdIs(header, "RIFX");
+  if (!bigEndian && !IdIs(header, "RIFF") && !IdIs(header, "RF64") && !IdIs(header, "BW64"))
+    return false;
+  const bool wave = IdIs(header + 8, "WAVE");
+  int64_t offset = kHeaderBytes;
+  for (int i = 0; i < kMaxChunks && offset + kChunkHeaderBytes <= fileBytes; ++i) {
+    uint8_t chunk[kChunkHeaderBytes + kListTypeBytes];
+    if (!ReadFully(fd, offset, chunk, kChunkHeaderBytes) || (wave && IdIs(chunk, "data")))
+      return false;
+    const int64_t end = offset + kChunkHeaderBytes + int64_t(Load32(chunk + 4, bigEndian));
+    const bool list = IsList(chunk) && ReadFully(fd, offset + kChunkHeaderBytes,
+                                                 chunk + kChunkHeaderBytes, kListTypeBytes);
+    const uint8_t* type = chunk + kChunkHeaderBytes;
+    if (list && IdIs(type, "movi"))
+      return false;
+    const bool info = list && IdIs(type, "INFO");
+    if (end > fileBytes && (wave || info))
+      return true;
+    if (list && !wave && !info) {
+      offset += kChunkHeaderBytes + kListTypeBytes;  // its chunks are read as the file's own
+      continue;
+    }
+    offset = end + (end & 1);  // chunks start at even offsets
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsRiffWithOverlongChunk(const char* path) {
+  if (!path)
+    return false;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat status;
+  const bool overlong =
+      fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && HasOverlongChunk(fd, status.st_size);
+  close(fd);
+  return overlong;
+}
+
+}  // namespace audiofile

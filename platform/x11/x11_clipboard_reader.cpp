@@ -17,8 +17,13 @@ constexpr char kReceiveProperty[] = "_TARVEL_CLIPBOARD";
 // How much of a property one XGetWindowProperty reads, in 32-bit units.
 constexpr long kReadChunkLongs = 1 << 20;
 
-// Reads and deletes a whole property; false when it is missing.
-bool TakeProperty(Display* display, ::Window window, Atom property, std::string* out, Atom* type) {
+// Reads and deletes a whole property, its type and its format; false when it is missing.
+bool TakeProperty(Display* display,
+                  ::Window window,
+                  Atom property,
+                  std::string* out,
+                  Atom* type,
+                  int* valueFormat) {
   out->clear();
   long offset = 0;
   for (;;) {
@@ -37,6 +42,7 @@ bool TakeProperty(Display* display, ::Window window, Atom property, std::string*
       return false;
     }
     *type = actualType;
+    *valueFormat = format;
     if (data)
       out->append(reinterpret_cast<const char*>(data), PropertyValueBytes(format, count));
     if (data)
@@ -55,7 +61,8 @@ std::atomic<int> X11ClipboardReader::incrTransfers_{0};
 
 std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection,
                                                        Atom target,
-                                                       Atom* type) {
+                                                       Atom* type,
+                                                       int* format) {
   Display* display = connection.XDisplay();
   const ::Window window = connection.UtilityWindow();
   const Atom property = connection.GetAtom(kReceiveProperty);
@@ -72,7 +79,7 @@ std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection
   if (event.xselection.property == None)
     return std::nullopt;
   std::string data;
-  if (!TakeProperty(display, window, property, &data, type))
+  if (!TakeProperty(display, window, property, &data, type, format))
     return std::nullopt;
   if (*type != connection.GetAtom("INCR"))
     return data;
@@ -80,6 +87,7 @@ std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection
   // Taking the INCR property asked the owner to begin; each step arrives as a new value of the
   // property, and an empty one ends the transfer.
   IncrementalTransfer transfer(kMaxBytes);
+  int stepsFormat = 0;  // the steps' format so far; -1 once two differ
   while (transfer.Current() == IncrementalTransfer::State::kReceiving) {
     if (!connection.WaitForEvent(
             [window, property](const XEvent& e) {
@@ -89,10 +97,16 @@ std::optional<std::string> X11ClipboardReader::Convert(X11Connection& connection
             kAnswerTimeoutMs, &event))
       return std::nullopt;
     std::string step;
-    if (TakeProperty(display, window, property, &step, type) &&
+    int stepFormat = 0;
+    if (TakeProperty(display, window, property, &step, type, &stepFormat) &&
         transfer.Add(step) == IncrementalTransfer::State::kTooLarge)
       return std::nullopt;
+    // The transfer's format is its steps'; a step of another format than the others spoils it.
+    if (!step.empty())
+      stepsFormat = stepsFormat == 0 || stepsFormat == stepFormat ? stepFormat : -1;
   }
+  // A transfer without data is empty text.
+  *format = stepsFormat == 0 ? 8 : stepsFormat < 0 ? 0 : stepsFormat;
   ++incrTransfers_;
   return std::move(transfer.Data());
 }
@@ -108,8 +122,10 @@ std::optional<std::string> X11ClipboardReader::ReadText() {
   const Atom plainUtf8 = connection->GetAtom("text/plain;charset=utf-8");
   for (Atom target : {utf8, plainUtf8, static_cast<Atom>(XA_STRING)}) {
     Atom type = None;
-    std::optional<std::string> data = Convert(*connection, target, &type);
-    if (!data)
+    int format = 0;
+    std::optional<std::string> data = Convert(*connection, target, &type, &format);
+    // Text comes in bytes: wider units (which Xlib hands over as longs) are no text.
+    if (!data || format != 8)
       continue;
     if (type == XA_STRING)
       return Latin1ToUtf8(*data);
@@ -123,7 +139,9 @@ bool X11ClipboardReader::OffersText() {
   if (!connection)
     return false;
   Atom type = None;
-  std::optional<std::string> data = Convert(*connection, connection->GetAtom("TARGETS"), &type);
+  int format = 0;
+  std::optional<std::string> data =
+      Convert(*connection, connection->GetAtom("TARGETS"), &type, &format);
   if (!data || type != XA_ATOM)
     return false;
   return HoldsAnyOf(AtomList(*data), {connection->GetAtom("UTF8_STRING"),

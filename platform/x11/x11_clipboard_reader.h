@@ -33,9 +33,13 @@ class X11ClipboardReader {
   static int IncrTransfersForTesting() { return incrTransfers_.load(); }
 
  private:
-  // Converts the selection to `target` into a property of ours and reads it; `type` receives the
-  // type the owner gave it.
-  std::optional<std::string> Convert(X11Connection& connection, Atom target, Atom* type);
+  // Converts the selection to `target` into a property of ours and reads it; `type` and `format`
+  // receive the type and the format the owner gave it (for INCR, its steps' format; 0 when they
+  // differ).
+  std::optional<std::string> Convert(X11Connection& connection,
+                                     Atom target,
+                                     Atom* type,
+                                     int* format);
 
   std::string displayName_;
   static std::atomic<int> incrTransfers_;

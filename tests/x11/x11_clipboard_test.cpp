@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <poll.h>
+
+#include <atomic>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/appkit/pasteboard.h"
 #include "platform/x11/x11_clipboard_reader.h"
@@ -91,6 +99,102 @@ TEST_F(X11ClipboardTest, OneMegabyteGoesBothWaysInIncrSteps) {
   EXPECT_EQ(text.size(), in.size());
   EXPECT_TRUE(in == text);
   EXPECT_EQ(received + 1, X11ClipboardReader::IncrTransfersForTesting());
+}
+
+// Another client that owns CLIPBOARD and answers each target from a table (the type, the format
+// and the bytes in that format's units, 4 bytes for a 32-bit one) or refuses it, on a connection
+// and thread of its own until destroyed.
+class TableOwner {
+ public:
+  struct Answer {
+    int format;
+    std::string bytes;
+  };
+  explicit TableOwner(std::map<std::string, Answer> answers) : answers_(std::move(answers)) {
+    display_ = XOpenDisplay(nullptr);
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+    XSync(display_, False);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TableOwner() {
+    stop_ = true;
+    thread_.join();
+    XCloseDisplay(display_);
+  }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+      if (!XPending(display_) && poll(&fd, 1, 10) <= 0)
+        continue;
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type != SelectionRequest)
+        continue;
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      char* name = XGetAtomName(display_, request.target);
+      const auto found = answers_.find(name);
+      XFree(name);
+      if (found != answers_.end()) {
+        const Answer& answer = found->second;
+        // Xlib takes 32-bit values as longs.
+        std::vector<long> longs;
+        for (size_t i = 0; answer.format == 32 && i + 4 <= answer.bytes.size(); i += 4)
+          longs.push_back(long(uint8_t(answer.bytes[i])) | long(uint8_t(answer.bytes[i + 1])) << 8 |
+                          long(uint8_t(answer.bytes[i + 2])) << 16 |
+                          long(uint8_t(answer.bytes[i + 3])) << 24);
+        const int units =
+            answer.format == 32 ? int(longs.size()) : int(answer.bytes.size() * 8 / answer.format);
+        const void* values = answer.format == 32 ? static_cast<const void*>(longs.data())
+                                                 : static_cast<const void*>(answer.bytes.data());
+        XChangeProperty(display_, request.requestor, request.property, request.target,
+                        answer.format, PropModeReplace, static_cast<const unsigned char*>(values),
+                        units);
+        reply.xselection.property = request.property;
+      }
+      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+      XFlush(display_);
+    }
+  }
+
+  std::map<std::string, Answer> answers_;
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Text comes in 8-bit units: an answer in 16- or 32-bit units is not text (read as bytes, each
+// unit would bring the padding of its long into the text), and the next text target is asked.
+TEST_F(X11ClipboardTest, TextAnswersInWiderUnitsAreNotText) {
+  struct Case {
+    const char* what;
+    std::map<std::string, TableOwner::Answer> answers;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"UTF-8 in 32-bit units, then Latin-1 in bytes",
+       {{"UTF8_STRING", {32, "Caf\xC3\xA9 au lait!"}}, {"STRING", {8, "Caf\xE9"}}},
+       "Caf\xC3\xA9"},
+      {"every text target in wider units",
+       {{"UTF8_STRING", {32, "abcdefgh"}},
+        {"text/plain;charset=utf-8", {16, "abcd"}},
+        {"STRING", {32, "abcd"}}},
+       std::nullopt},
+  };
+  const std::string display = DisplayString(X11Presenter::Shared()->Connection().XDisplay());
+  for (const Case& c : cases) {
+    TableOwner owner(c.answers);
+    EXPECT_EQ(c.text, X11ClipboardReader(display).ReadText()) << c.what;
+  }
 }
 
 }  // namespace

@@ -139,6 +139,34 @@ bool PollPushNotificationFile(LPushNotificationClient* client, char (&path)[kPat
   return available;
 }
 
+std::vector<std::unique_ptr<LPushNotificationData>> ReadPushNotifications(const char* path,
+                                                                          LWaitInterface* wait) {
+  std::vector<std::unique_ptr<LPushNotificationData>> records;
+  std::string text;
+  if (!ReadNotificationFile(path, text))
+    return records;
+  PushNotificationReader reader(text.data(), text.size());
+  while (!wait->IsCancelled()) {
+    auto record = std::make_unique<LPushNotificationData>();
+    bool dropped = false;
+    if (!reader.Next(*record, dropped))
+      break;
+    if (!dropped)
+      records.push_back(std::move(record));
+  }
+  return records;
+}
+
+const LPushNotificationData* ChoosePushNotification(
+    const std::vector<std::unique_ptr<LPushNotificationData>>& records,
+    time_t now) {
+  for (const auto& record : records) {
+    if (PushNotificationPasses(*record, now))
+      return record.get();
+  }
+  return nullptr;
+}
+
 LPushNotificationClient::LPushNotificationClient()
     : firstWaitMs_(g_firstWaitMs.load()), retryWaitMs_(g_retryWaitMs.load()) {}
 
@@ -185,31 +213,14 @@ void LPushNotificationClient::Run() {
   char path[kPathSize];
   if (!PollPushNotificationFile(this, path))
     return;
-  std::string text;
-  if (!ReadNotificationFile(path, text))
-    return;
-  std::vector<std::unique_ptr<LPushNotificationData>> records;
-  PushNotificationReader reader(text.data(), text.size());
-  while (!IsCancelled()) {
-    auto record = std::make_unique<LPushNotificationData>();
-    bool dropped = false;
-    if (!reader.Next(*record, dropped))
-      break;
-    if (!dropped)
-      records.push_back(std::move(record));
-  }
+  const std::vector<std::unique_ptr<LPushNotificationData>> records =
+      ReadPushNotifications(path, this);
   if (records.empty())
     return;
   for (;;) {
     if (IsCancelled())
       return;
-    const LPushNotificationData* chosen = nullptr;
-    for (const auto& record : records) {
-      if (PushNotificationPasses(*record, MakerNow())) {
-        chosen = record.get();
-        break;
-      }
-    }
+    const LPushNotificationData* chosen = ChoosePushNotification(records, MakerNow());
     if (chosen) {
       if (!mainWindow)
         return;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "app/shell/maker/push_notification_data.h"
 #include "core/files/path.h"
 #include "core/threads/thread.h"
 
+class LWaitInterface;
 class ScopedRestore;
 
 class LMainWindow;
@@ -68,6 +72,15 @@ class LPushNotificationClient : public LThread {
 // Makes sure the notification file is at `path` (the application-support folder's): downloads it
 // when the last poll is a week old or more. True when the file is there afterwards.
 bool PollPushNotificationFile(LPushNotificationClient* client, char (&path)[kPathSize]);
+
+// The records of the notification file at `path` that are not dropped, in file order; none when
+// the file cannot be read. Reading stops when `wait` is cancelled.
+std::vector<std::unique_ptr<LPushNotificationData>> ReadPushNotifications(const char* path,
+                                                                          LWaitInterface* wait);
+// The first of `records` that fits this system, program and day at `now`; null when none does.
+const LPushNotificationData* ChoosePushNotification(
+    const std::vector<std::unique_ptr<LPushNotificationData>>& records,
+    time_t now);
 
 // Whether a program key from the notification file names a program plainly: not empty, no '/',
 // no "..".

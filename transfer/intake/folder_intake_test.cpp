@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,31 @@ void DrainLoadQueue() {
 
 bool Queued(const std::string& path) {
   return LoadQueue::Instance().HoldsFile(path.c_str());
+}
+
+// Whether an inotify descriptor of this process watches `folder` (its inode, as
+// /proc/self/fdinfo lists each watch).
+bool InotifyWatches(const std::string& folder) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0)
+    return false;
+  char wanted[64];
+  snprintf(wanted, sizeof wanted, " ino:%llx ", static_cast<unsigned long long>(info.st_ino));
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds)
+    return false;
+  bool found = false;
+  while (const dirent* entry = readdir(fds)) {
+    char link[256] = {};
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(path.c_str(), link, sizeof link - 1) <= 0 ||
+        std::string(link) != "anon_inode:inotify")
+      continue;
+    const std::string watches = ReadFileText(std::string("/proc/self/fdinfo/") + entry->d_name);
+    found = found || watches.find(wanted) != std::string::npos;
+  }
+  closedir(fds);
+  return found;
 }
 
 // Counts the status texts of the thread's passes (their folder checks), from the intake thread.
@@ -224,6 +250,34 @@ TEST_F(FolderArrivalsTest, TheProgramsStatusCopiesWakeNoPass) {
   EXPECT_TRUE(WaitUntil([&] { return Queued(busy + "/arrived.wav"); }, kArrivalWaitMs))
       << "the file written after the copies arrived";
   EXPECT_FALSE(Queued(quiet + "/before.wav")) << "a status copy woke a pass of its folder";
+  thread.StopAndWait();
+  thread.SetNotifyTarget(nullptr);
+}
+
+// A folder source saved while the thread waits between passes: told from another thread, the
+// thread watches its folder, and a file written there after arrives although the source's check was
+// just stored. (Whether this happens before the next pass, 30 s on, the program test shows.)
+TEST_F(FolderArrivalsTest, ASourceSavedBetweenPassesIsWatchedFromAnotherThreadsWord) {
+  const std::string first = MadeFolder("first");
+  const std::string saved = MadeFolder("saved");
+  SettingsRegistry::SetUserString(kIncomingSourcesSection, kIncomingSourceCountName, "0");
+  SetArrivalSource(0, {{"Type", "0"}, {"LoadMode", "2"}, {"Folder", first}, {"FileTypes", "2"}});
+  IntakeThread thread;
+  CountingTarget target;
+  ASSERT_NO_FATAL_FAILURE(StartAndAwaitFirstCheck(thread, target));
+  ASSERT_TRUE(WaitUntil([&] { return InotifyWatches(first); }, kArrivalWaitMs));
+  EXPECT_FALSE(InotifyWatches(saved));
+
+  SetArrivalSource(1, {{"Type", "0"},
+                       {"LoadMode", "2"},
+                       {"LastCheck", std::to_string(time(nullptr))},
+                       {"Folder", saved},
+                       {"FileTypes", "2"}});
+  thread.SourcesChanged();
+  EXPECT_TRUE(WaitUntil([&] { return InotifyWatches(saved); }, kArrivalWaitMs))
+      << "the saved source's folder was never watched";
+  WriteFileText(saved + "/new.wav", "RIFF");
+  EXPECT_TRUE(WaitUntil([&] { return Queued(saved + "/new.wav"); }, kArrivalWaitMs));
   thread.StopAndWait();
   thread.SetNotifyTarget(nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/common/file_types.h"
 #include "app/mainwindow/dialogs/user_key_dialog.h"
+#include "app/mainwindow/seams/dock_interfaces.h"
 #include "app/preferences/incoming_source.h"
 #include "app/preferences/incoming_source_dialog.h"
 #include "core/files/app_folders.h"
@@ -274,8 +275,10 @@ void IncomingPage::AddSource() {
     if (!IsFreeSourceSlot(section))
       continue;
     ClearIncomingSection(section.c_str());
-    if (ShowIncomingSourceDialog(this, section.c_str()))
+    if (ShowIncomingSourceDialog(this, section.c_str())) {
+      TellIntakeSourcesChanged();
       FillList();
+    }
     return;
   }
   const std::string section = IncomingSectionName(count);
@@ -285,6 +288,7 @@ void IncomingPage::AddSource() {
   char text[16];
   std::snprintf(text, sizeof text, "%d", count + 1);
   SettingsRegistry::SetUserString(kIncomingSourcesSection, kIncomingSourceCountName, text);
+  TellIntakeSourcesChanged();
   FillList();
 }
 
@@ -303,6 +307,7 @@ void IncomingPage::RemoveSelected() {
     SettingsRegistry::SetUserString(IncomingSectionName(index).c_str(), kIncomingSourceTypeName,
                                     "-1");
   }
+  TellIntakeSourcesChanged();
   FillList();
 }
 
@@ -313,6 +318,7 @@ void IncomingPage::EditSelected() {
   const int index = static_cast<int>(ListGetItemData(this, kSourceListId, row));
   if (!ShowIncomingSourceDialog(this, IncomingSectionName(index).c_str()))
     return;
+  TellIntakeSourcesChanged();
   FillList();
   ListSelectOnly(this, kSourceListId, row);
 }

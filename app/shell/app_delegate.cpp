@@ -246,7 +246,7 @@ void LAppDelegate::InstallSessionEndSignals() {
     sigaction(number, &action, nullptr);
   quitKeyMonitor_ = appkit::Application::Shared().AddLocalMonitor(
       appkit::kKeyDownMask,
-      [this](appkit::Event& event) { return !TakeQuitKeyOverProgressWindow(event); });
+      [this](appkit::Event& event) { return !TakeQuitKeyOverModalWindow(event); });
 }
 
 void LAppDelegate::RemoveSessionEndSignals() {
@@ -263,9 +263,10 @@ void LAppDelegate::RemoveSessionEndSignals() {
   g_signalPipe[0] = g_signalPipe[1] = -1;
 }
 
-bool LAppDelegate::TakeQuitKeyOverProgressWindow(const appkit::Event& event) {
+bool LAppDelegate::TakeQuitKeyOverModalWindow(const appkit::Event& event) {
   appkit::Application& app = appkit::Application::Shared();
-  if (!IsProgressTaskWindow(app.ModalWindow()))
+  // An error box only tells: a quit is never held by it.
+  if (!IsProgressTaskWindow(app.ModalWindow()) && !(mainWindow_ && mainWindow_->ShowsErrorBox()))
     return false;
   // Quit stands in more than one menu (the application's and File), not each with the key.
   std::vector<appkit::MenuItem*> quitItems;

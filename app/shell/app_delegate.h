@@ -90,11 +90,12 @@ class LAppDelegate {
   void RemoveSessionEndSignals();
   // The quit a signal asked for: the modal runs end first (a quit inside one would destroy the
   // main window under it), then the main window quits as it does for the system. The user's quit
-  // key pressed over a progress window takes the same road, as the user's quit.
+  // key pressed over a progress window or an error box takes the same road, as the user's quit.
   void QuitOnSignal();
-  // Ctrl+Q (the Quit item's key) over a progress window, whose modal run would swallow it:
-  // cancels the task under way and every modal run, then quits. Other keys pass.
-  bool TakeQuitKeyOverProgressWindow(const appkit::Event& event);
+  // Ctrl+Q (the Quit item's key) over a progress window or a main window's error box, whose
+  // modal run would swallow it: cancels the task under way and every modal run, then quits. Other
+  // keys pass.
+  bool TakeQuitKeyOverModalWindow(const appkit::Event& event);
 
   ApplicationShell shell_;
   std::unique_ptr<MainDialog> mainWindow_;

@@ -65,6 +65,7 @@ class IntakeThreadSyncPort : public IntakeSyncPort {
  public:
   std::atomic<uint8_t>& SyncFlag() override { return IntakeThread::Instance().SyncFlag(); }
   int WakePipeWriteEnd() const override { return IntakeThread::Instance().WakeSignal().writeFd; }
+  void SourcesChanged() override { IntakeThread::Instance().SourcesChanged(); }
 };
 
 }  // namespace

@@ -46,7 +46,7 @@ void FolderWatch::WatchFolders(const std::vector<std::string>& folders) {
   }
 }
 
-std::set<std::string> FolderWatch::TakeChanges() {
+std::set<std::string> FolderWatch::TakeChanges(const EntryFilter& counts) {
   std::set<std::string> changed;
   if (fd_ < 0)
     return changed;
@@ -63,6 +63,9 @@ std::set<std::string> FolderWatch::TakeChanges() {
       const auto watched = folders_.find(report->wd);
       if (watched == folders_.end())
         continue;  // a watch dropped since
+      if (counts && report->len > 0 && report->name[0] && !(report->mask & kFolderGoneEvents) &&
+          !counts(watched->second, report->name))
+        continue;
       changed.insert(watched->second);
       if (report->mask & kFolderGoneEvents) {
         if (!(report->mask & IN_IGNORED))

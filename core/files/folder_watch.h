@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,7 +28,12 @@ class FolderWatch {
   // The descriptor that becomes readable when a report is pending; -1 without inotify.
   [[nodiscard]] int Fd() const { return fd_; }
   // Reads every pending report; the folders that changed.
-  std::set<std::string> TakeChanges();
+  std::set<std::string> TakeChanges() { return TakeChanges({}); }
+  // The same, where a report about an entry of a folder counts only when `counts` (folder, the
+  // entry's name) says so; reports about a folder itself always count. An empty `counts` counts
+  // everything.
+  using EntryFilter = std::function<bool(const std::string& folder, const char* name)>;
+  std::set<std::string> TakeChanges(const EntryFilter& counts);
 
  private:
   uint32_t events_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +188,27 @@ class X11IncomingSourceProgramTest : public ::testing::Test {
     return source;
   }
 
+  // A new source given only `folder`: Add, the path typed, OK, then the settings' OK. `program`
+  // is the main window's place once the settings are gone.
+  void SaveFolderSource(const std::string& folder, WindowGeometry* program) {
+    WindowGeometry source = AddSource();
+    ClickInWindow(source, places.folderPath);
+    ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", folder}).exitStatus);
+    ClickInWindow(source, places.ok);
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow(kSourceTitle, &source); },
+                     kSourceProgramWaitMs))
+        << "OK closes the source's properties";
+    EXPECT_TRUE(tarvel::test::WaitForStillPicture(settings))
+        << "the settings drawn without the source's properties";
+    tarvel::test::SaveScreenshot("incoming-source-after-ok.png");
+    ClickInWindow(settings, places.settingsOk);
+    ASSERT_TRUE(RunLoopUntil([&] {
+      return !tarvel::test::FindVisibleWindow(kSettingsTitle, program) &&
+             SourceSetting("Incoming", "Count") == "1";
+    }));
+  }
+
   SourcePlaces places;
   gfx::Rect screen;
   WindowGeometry settings;
@@ -202,23 +224,7 @@ TEST_F(X11IncomingSourceProgramTest, AFolderSourceGivenOnlyItsPathReceivesAndSyn
   // The first start's window takes at least 60 % of the screen each way.
   EXPECT_GE(program.width, 0.6 * screen.Width()) << program.width;
   EXPECT_GE(program.height, 0.6 * screen.Height()) << program.height;
-  WindowGeometry source = AddSource();
-
-  // Only the folder's path, then OK.
-  ClickInWindow(source, places.folderPath);
-  ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "20", folder}).exitStatus);
-  ClickInWindow(source, places.ok);
-  EXPECT_TRUE(RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow(kSourceTitle, &source); },
-                           kSourceProgramWaitMs))
-      << "OK closes the source's properties";
-  EXPECT_TRUE(tarvel::test::WaitForStillPicture(settings))
-      << "the settings drawn without the source's properties";
-  tarvel::test::SaveScreenshot("incoming-source-after-ok.png");
-  ClickInWindow(settings, places.settingsOk);
-  EXPECT_TRUE(RunLoopUntil([&] {
-    return !tarvel::test::FindVisibleWindow(kSettingsTitle, &program) &&
-           SourceSetting("Incoming", "Count") == "1";
-  }));
+  ASSERT_NO_FATAL_FAILURE(SaveFolderSource(folder, &program));
   EXPECT_EQ(folder, SourceSetting("Incoming0", "Folder"));
   EXPECT_EQ("<none>", SourceSetting("Incoming0", "LoadMode")) << "the page was never shown";
 
@@ -236,6 +242,24 @@ TEST_F(X11IncomingSourceProgramTest, AFolderSourceGivenOnlyItsPathReceivesAndSyn
       << "Sync did not fetch";
   EXPECT_FALSE(tarvel::test::FindVisibleWindow(kSettingsTitle, &program))
       << "Sync opened the settings instead";
+}
+
+// A folder is watched from the moment its source is saved: a file copied in right after the
+// settings' OK arrives by itself. The section keeps a check stored just before ("LastCheck"), so
+// the source's next automatic check lies 30 minutes on and only the watch of its folder can bring
+// the file in.
+TEST_F(X11IncomingSourceProgramTest, AFolderIsWatchedFromTheMomentItsSourceIsSaved) {
+  const std::string folder = TempPath("recorders");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  SettingsRegistry::SetUserString("Incoming0", "LastCheck", std::to_string(time(nullptr)).c_str());
+  WindowGeometry program = StartTarvel();
+  ASSERT_NO_FATAL_FAILURE(SaveFolderSource(folder, &program));
+  ASSERT_EQ(folder, SourceSetting("Incoming0", "Folder"));
+  ASSERT_NE("<none>", SourceSetting("Incoming0", "LastCheck")) << "the source keeps its check";
+
+  ASSERT_TRUE(MakeSourceWav(folder + "/copied.wav"));
+  EXPECT_TRUE(RunLoopUntil([] { return RecordNamesFile("copied.wav"); }, kSourceProgramWaitMs))
+      << "the file copied into the new source's folder never arrived";
 }
 
 // A refusal's tip: its window, named by the message, shows inside the screen.

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -72,12 +73,18 @@ bool MakeWav(const std::string& path) {
       {"-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth", "1", "sine", "440"});
 }
 
-TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
-  if (!tarvel::test::StartX11BackEnd())
-    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
-  LCommandHandlerList::Install();
-  tarvel::test::SetUpStoreFoldersForTesting();
+// The built program on the test's own X server, with the store's folders of a fresh home.
+class X11IntakeProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tarvel::test::StartX11BackEnd())
+      GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+    LCommandHandlerList::Install();
+    tarvel::test::SetUpStoreFoldersForTesting();
+  }
+};
 
+TEST_F(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
   const std::string folder = TempPath("recorders");
   const std::string ftpRoot = TempPath("ftproot");
   mkdir(folder.c_str(), 0700);
@@ -156,6 +163,84 @@ TEST(X11IntakeProgramTest, FolderAndFtpSourcesLoadByThemselvesAndOnSync) {
                            kIntakeProgramWaitMs));
   stopper.pid = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A folder source as the program's settings hold it: checked automatically every 30 minutes, its
+// last check at `lastCheck` ("" for never), taking .wav files.
+void SetFolderSource(int index, const std::string& folder, const std::string& lastCheck) {
+  const std::string section = "Incoming" + std::to_string(index);
+  SettingsRegistry::SetUserString(section.c_str(), "Type", "0");
+  SettingsRegistry::SetUserString(section.c_str(), "LoadMode", "2");
+  SettingsRegistry::SetUserString(section.c_str(), "CheckInterval", "30");
+  if (!lastCheck.empty())
+    SettingsRegistry::SetUserString(section.c_str(), "LastCheck", lastCheck.c_str());
+  SettingsRegistry::SetUserString(section.c_str(), "Folder", folder.c_str());
+  SettingsRegistry::SetUserString(section.c_str(), "FileTypes", "2");
+}
+
+// The status files the program writes into its watched folders wake no pass of them. The first
+// source's folder holds a file from before the program started, and its check was just stored,
+// so only a pass woken in that folder would take it; the second source loads its file at start,
+// which writes the status files into both folders. A file written into the second folder after
+// that arrives, while the first folder's file stays. (A pass woken by the status file would have
+// taken it no later: that write came first, and a pass goes through the sources in order.)
+TEST_F(X11IntakeProgramTest, TheProgramsOwnStatusFilesWakeNoPass) {
+  const std::string quiet = TempPath("quiet");
+  const std::string busy = TempPath("busy");
+  mkdir(quiet.c_str(), 0700);
+  mkdir(busy.c_str(), 0700);
+  ASSERT_TRUE(MakeWav(quiet + "/before.wav"));
+  ASSERT_TRUE(MakeWav(busy + "/first.wav"));
+  SettingsRegistry::SetUserString("Incoming", "Count", "2");
+  SetFolderSource(0, quiet, std::to_string(time(nullptr)));
+  SetFolderSource(1, busy, "");
+
+  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::ProgramStopper stopper{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
+  ASSERT_GT(stopper.pid, 0);
+  ASSERT_TRUE(RunLoopUntil([&] { return RecordNames("first.wav"); }, kIntakeProgramWaitMs));
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  const std::string copy = quiet + "/s0000000-" + host + ".sta";
+  ASSERT_TRUE(RunLoopUntil([&] { return access(copy.c_str(), F_OK) == 0; }, kIntakeProgramWaitMs))
+      << "the status file was written into the quiet folder";
+  ASSERT_TRUE(MakeWav(busy + "/second.wav"));
+  EXPECT_TRUE(RunLoopUntil([&] { return RecordNames("second.wav"); }, kIntakeProgramWaitMs))
+      << "the file written into the watched folder never arrived";
+  EXPECT_FALSE(RecordNames("before.wav")) << "the status file woke a pass of its folder";
+  EXPECT_EQ(access((quiet + "/before.wav").c_str(), F_OK), 0);
+}
+
+// An intake report never holds a quit: two FTP sources whose log-on the server refuses report at
+// the first pass (the first in the notice bar, the second in an error box), and Ctrl+Q over the
+// box ends the program.
+TEST_F(X11IntakeProgramTest, CtrlQQuitsWhileAnIntakeReportStands) {
+  const std::string ftpRoot = TempPath("ftproot");
+  mkdir(ftpRoot.c_str(), 0700);
+  tarvel::test::PyFtpPeerForTesting peer(TempPath("peer"), ftpRoot);
+  ASSERT_NE(peer.Port(), 0);
+  SettingsRegistry::SetUserString("Incoming", "Count", "2");
+  for (const char* section : {"Incoming0", "Incoming1"}) {
+    SettingsRegistry::SetUserString(section, "Type", "1");
+    SettingsRegistry::SetUserString(section, "LoadMode", "2");
+    SettingsRegistry::SetUserString(section, "FTPServer", peer.HostPort().c_str());
+    SettingsRegistry::SetUserString(section, "FileTypes", "2");
+  }
+  SettingsRegistry::SetUserString("Incoming0", "UserName", "nobody");
+  SettingsRegistry::SetUserString("Incoming1", "UserName", "someone");
+
+  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::ProgramStopper stopper{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
+  ASSERT_GT(stopper.pid, 0);
+  tarvel::test::WindowGeometry box;
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&box, kIntakeProgramWaitMs)) << "no intake report shows";
+  ASSERT_TRUE(
+      RunLoopUntil([] { return tarvel::test::AlertHasKeyboardFocus(); }, kIntakeProgramWaitMs))
+      << "the report box takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(stopper.pid, kIntakeProgramWaitMs))
+      << "Ctrl+Q over the intake report did not end the program";
+  stopper.pid = 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/files/dir_iterator.h"
@@ -199,10 +200,33 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
 
 FolderArrivals::FolderArrivals() : watch_(kArrivalEvents) {}
 
+void FolderArrivals::WatchFolders(const ArrivalFolders& folders) {
+  folders_ = folders;
+  std::vector<std::string> names;
+  for (const auto& [folder, extensions] : folders)
+    names.push_back(folder);
+  watch_.WatchFolders(names);
+}
+
+bool FolderArrivals::IsArrival(const std::string& folder, const char* name) const {
+  const auto watched = folders_.find(folder);
+  if (watched == folders_.end())
+    return false;
+  const size_t length = strlen(name);
+  for (const std::string& extension : watched->second) {
+    if (length >= extension.size() &&
+        strcasecmp(name + length - extension.size(), extension.c_str()) == 0)
+      return true;
+  }
+  return false;
+}
+
 int FolderArrivals::Wait(LWaitInterface& waiter,
                          const LPipePair& wake,
                          int ms,
-                         std::set<std::string>* arrived) {
+                         std::set<std::string>* arrived,
+                         LSignalObject* rewatch,
+                         const std::function<ArrivalFolders()>& folders) {
   using Clock = std::chrono::steady_clock;
   arrived->clear();
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
@@ -213,6 +237,9 @@ int FolderArrivals::Wait(LWaitInterface& waiter,
       return arrived->empty() ? kWaitTimedOut : kWaitReady;
     LPollSet wakers;
     (void)wakers.Add(wake.readFd);
+    const uint64_t rewatchIndex = wakers.count;
+    if (rewatch)
+      (void)wakers.Add(rewatch->readFd);
     if (watch_.WatchesAny())
       (void)wakers.Add(watch_.Fd());
     // Once a file arrived, every further change starts the quiet time again.
@@ -224,7 +251,13 @@ int FolderArrivals::Wait(LWaitInterface& waiter,
       return arrived->empty() ? kWaitTimedOut : kWaitReady;
     if (wakers.entries[0].revents & POLLIN)
       return kWaitReady;  // woken for a pass now
-    const std::set<std::string> changed = watch_.TakeChanges();
+    if (rewatch && (wakers.entries[rewatchIndex].revents & POLLIN)) {
+      rewatch->Reset();
+      if (folders)
+        WatchFolders(folders());
+    }
+    const std::set<std::string> changed = watch_.TakeChanges(
+        [this](const std::string& folder, const char* name) { return IsArrival(folder, name); });
     arrived->insert(changed.begin(), changed.end());
   }
 }

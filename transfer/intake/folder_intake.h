@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/files/folder_watch.h"
 
 class LWaitInterface;
+class LSignalObject;
 struct LPipePair;
 
 // The folder source of the intake pass: files of the accepted types in a folder, queued in place
@@ -45,29 +48,41 @@ class FolderIntake {
   static int64_t Score(int64_t ageSeconds, bool isContainer, int priority);
 };
 
+// The folders watched for arrivals, each with the extensions (with the dot) that its sources take.
+using ArrivalFolders = std::map<std::string, std::vector<std::string>>;
+
 // The folders of the folder sources that are checked automatically, watched between the intake's
 // passes: a file that arrives in one is taken as soon as the folder has been quiet for a moment
-// (a file still being written keeps changing it), not at the source's next check. The interval
-// stays the fallback. Intake thread.
+// (a file still being written keeps changing it), not at the source's next check. Only a file of
+// a type its sources take arrives: what else is written there (the status files and the lock
+// files of this program and of other typists sharing the folder) wakes no pass. The interval stays
+// the fallback. Intake thread.
 class FolderArrivals {
  public:
   // Quiet time after the last change in a folder before it is looked at.
   static constexpr int kSettleMs = 2000;
 
   FolderArrivals();
-  // Watches exactly `folders` from now.
-  void WatchFolders(const std::vector<std::string>& folders) { watch_.WatchFolders(folders); }
+  // Watches exactly the folders of `folders` from now.
+  void WatchFolders(const ArrivalFolders& folders);
   // Waits through `waiter` up to `ms` for the wake signal, a stop, or an arrival in a watched
   // folder that then settles (the wait for quiet ends at `ms` too). The folders with arrivals go
-  // to `arrived`. kWaitCancelled when stopped, kWaitTimedOut after `ms` with no arrival, else
-  // kWaitReady.
+  // to `arrived`. When `rewatch` is set meanwhile it is reset and the folders `folders` names are
+  // watched from then on, and the wait goes on. kWaitCancelled when stopped, kWaitTimedOut after
+  // `ms` with no arrival, else kWaitReady.
   [[nodiscard]] int Wait(LWaitInterface& waiter,
                          const LPipePair& wake,
                          int ms,
-                         std::set<std::string>* arrived);
+                         std::set<std::string>* arrived,
+                         LSignalObject* rewatch = nullptr,
+                         const std::function<ArrivalFolders()>& folders = {});
 
  private:
+  // Whether `name`, changed in `folder`, is of a type that the folder's sources take.
+  bool IsArrival(const std::string& folder, const char* name) const;
+
   FolderWatch watch_;
+  ArrivalFolders folders_;
 };
 
 // Adds a load job for `path` to the load queue.

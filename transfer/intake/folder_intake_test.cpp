@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/intake/intake_thread.h"
+#include "transfer/status/status_sync_thread.h"
 
 // Files arriving in the watched folders of automatic folder sources, against real folders and a
 // running intake thread.
@@ -32,6 +35,8 @@ namespace {
 using namespace tarvel::test;
 
 constexpr int kArrivalWaitMs = 60000;  // far below a source's 30-minute interval
+// A wait that polls what is pending and then times out.
+constexpr int kShortWaitMs = 300;
 
 std::string MadeFolder(const std::string& name) {
   const std::string path = TempPath(name);
@@ -58,6 +63,31 @@ bool Queued(const std::string& path) {
   return LoadQueue::Instance().HoldsFile(path.c_str());
 }
 
+// Whether an inotify descriptor of this process watches `folder` (its inode, as
+// /proc/self/fdinfo lists each watch).
+bool InotifyWatches(const std::string& folder) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0)
+    return false;
+  char wanted[64];
+  snprintf(wanted, sizeof wanted, " ino:%llx ", static_cast<unsigned long long>(info.st_ino));
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds)
+    return false;
+  bool found = false;
+  while (const dirent* entry = readdir(fds)) {
+    char link[256] = {};
+    const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(path.c_str(), link, sizeof link - 1) <= 0 ||
+        std::string(link) != "anon_inode:inotify")
+      continue;
+    const std::string watches = ReadFileText(std::string("/proc/self/fdinfo/") + entry->d_name);
+    found = found || watches.find(wanted) != std::string::npos;
+  }
+  closedir(fds);
+  return found;
+}
+
 // Counts the status texts of the thread's passes (their folder checks), from the intake thread.
 class CountingTarget : public LDefaultWait {
  public:
@@ -78,6 +108,15 @@ class FolderArrivalsTest : public ::testing::Test {
     DrainLoadQueue();
   }
   void TearDown() override { DrainLoadQueue(); }
+
+  // Starts `thread` reporting to `target` and waits for its first pass to check a folder; the
+  // automatic folders are watched from before that pass.
+  static void StartAndAwaitFirstCheck(IntakeThread& thread, CountingTarget& target) {
+    thread.SetNotifyTarget(&target);
+    thread.Start();
+    ASSERT_TRUE(WaitUntil([&] { return target.folderChecks.load() > 0; }, kArrivalWaitMs))
+        << "the first pass checked a folder";
+  }
 };
 
 // A file written into an automatic folder source's folder after the thread's first pass is taken
@@ -103,11 +142,8 @@ TEST_F(FolderArrivalsTest,
 
   IntakeThread thread;
   CountingTarget target;
-  thread.SetNotifyTarget(&target);
-  thread.Start();
   // The first pass checks the automatic source (it was never checked) and stores its check.
-  ASSERT_TRUE(WaitUntil([&] { return target.folderChecks.load() > 0; }, kArrivalWaitMs))
-      << "the first pass checked the folder";
+  ASSERT_NO_FATAL_FAILURE(StartAndAwaitFirstCheck(thread, target));
 
   // The unwatched sources' files come first: were they watched, they would be taken no later.
   WriteFileText(onSync + "/sync.wav", "RIFF");
@@ -132,7 +168,7 @@ TEST_F(FolderArrivalsTest,
 TEST_F(FolderArrivalsTest, TheWaitEndsForAWakeASettledArrivalOrItsTime) {
   const std::string folder = MadeFolder("waited");
   FolderArrivals arrivals;
-  arrivals.WatchFolders({folder});
+  arrivals.WatchFolders({{folder, {".wav"}}});
   LDefaultWait waiter;
   LSignalObject wake;
   std::set<std::string> arrived = {"left from before"};
@@ -149,11 +185,101 @@ TEST_F(FolderArrivalsTest, TheWaitEndsForAWakeASettledArrivalOrItsTime) {
   EXPECT_EQ(kWaitReady, arrivals.Wait(waiter, wake, kArrivalWaitMs, &arrived));
   EXPECT_EQ(std::set<std::string>{folder}, arrived);
 
+  // Only a file of a type the folder's sources take arrives, in any case of its extension.
+  WriteFileText(folder + "/s0000000-desk.sta", "status");
+  WriteFileText(folder + "/memo.wav.lck", "");
+  EXPECT_EQ(kWaitTimedOut, arrivals.Wait(waiter, wake, kShortWaitMs, &arrived));
+  EXPECT_TRUE(arrived.empty());
+  WriteFileText(folder + "/LOUD.WAV", "RIFF");
+  EXPECT_EQ(kWaitReady, arrivals.Wait(waiter, wake, kArrivalWaitMs, &arrived));
+  EXPECT_EQ(std::set<std::string>{folder}, arrived);
+
   // A folder no longer watched reports nothing.
   arrivals.WatchFolders({});
   WriteFileText(folder + "/b.wav", "RIFF");
   EXPECT_EQ(kWaitTimedOut, arrivals.Wait(waiter, wake, 1, &arrived));
   EXPECT_TRUE(arrived.empty());
+
+  // Set during the wait (here before it), the rewatch signal has the folders looked up again and
+  // the wait goes on: a file written then arrives.
+  LSignalObject rewatch;
+  rewatch.Set();
+  const auto folders = [&] { return ArrivalFolders{{folder, {".wav"}}}; };
+  EXPECT_EQ(kWaitTimedOut, arrivals.Wait(waiter, wake, kShortWaitMs, &arrived, &rewatch, folders));
+  EXPECT_FALSE(rewatch.IsSet());
+  WriteFileText(folder + "/c.wav", "RIFF");
+  EXPECT_EQ(kWaitReady, arrivals.Wait(waiter, wake, kArrivalWaitMs, &arrived, &rewatch, folders));
+  EXPECT_EQ(std::set<std::string>{folder}, arrived);
+}
+
+// The status files the program copies into the folder sources' folders wake no pass: a file that
+// was in a watched folder before it was watched stays there after the copies, while a file
+// written into another watched folder after them arrives. (A pass woken by a copy would have
+// taken the first file no later than the second: the copies come first, and the passes go
+// through the sources in their order.)
+TEST_F(FolderArrivalsTest, TheProgramsStatusCopiesWakeNoPass) {
+  const std::string quiet = MadeFolder("quiet");
+  const std::string busy = MadeFolder("busy");
+  const std::string checked = MadeFolder("checked");
+  const std::string status = MadeFolder("status");
+  WriteFileText(status + "/s0000000.sta", std::string(4, '\0'));
+  WriteFileText(quiet + "/before.wav", "RIFF");
+  const std::string now = std::to_string(time(nullptr));
+  SettingsRegistry::SetUserString(kIncomingSourcesSection, kIncomingSourceCountName, "0");
+  for (const auto& [index, folder, lastCheck] :
+       {std::tuple{0, quiet, now}, std::tuple{1, busy, now},
+        std::tuple{2, checked, std::string()}}) {
+    SetArrivalSource(index, {{"Type", "0"},
+                             {"LoadMode", "2"},
+                             {"CheckInterval", "30"},
+                             {"LastCheck", lastCheck.empty() ? "1" : lastCheck},
+                             {"Folder", folder},
+                             {"FileTypes", "2"}});
+  }
+
+  IntakeThread thread;
+  CountingTarget target;
+  // The first pass checks only the source never checked before; every folder is watched by then.
+  ASSERT_NO_FATAL_FAILURE(StartAndAwaitFirstCheck(thread, target));
+  LDefaultWait copier;
+  ASSERT_EQ(StatusSyncThread::CopyToSources(&copier, status.c_str()), 0);
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  ASSERT_TRUE(Exists(quiet + "/s0000000-" + host + ".sta")) << "the copy was written";
+  WriteFileText(busy + "/arrived.wav", "RIFF");
+  EXPECT_TRUE(WaitUntil([&] { return Queued(busy + "/arrived.wav"); }, kArrivalWaitMs))
+      << "the file written after the copies arrived";
+  EXPECT_FALSE(Queued(quiet + "/before.wav")) << "a status copy woke a pass of its folder";
+  thread.StopAndWait();
+  thread.SetNotifyTarget(nullptr);
+}
+
+// A folder source saved while the thread waits between passes: told from another thread, the
+// thread watches its folder, and a file written there after arrives although the source's check was
+// just stored. (Whether this happens before the next pass, 30 s on, the program test shows.)
+TEST_F(FolderArrivalsTest, ASourceSavedBetweenPassesIsWatchedFromAnotherThreadsWord) {
+  const std::string first = MadeFolder("first");
+  const std::string saved = MadeFolder("saved");
+  SettingsRegistry::SetUserString(kIncomingSourcesSection, kIncomingSourceCountName, "0");
+  SetArrivalSource(0, {{"Type", "0"}, {"LoadMode", "2"}, {"Folder", first}, {"FileTypes", "2"}});
+  IntakeThread thread;
+  CountingTarget target;
+  ASSERT_NO_FATAL_FAILURE(StartAndAwaitFirstCheck(thread, target));
+  ASSERT_TRUE(WaitUntil([&] { return InotifyWatches(first); }, kArrivalWaitMs));
+  EXPECT_FALSE(InotifyWatches(saved));
+
+  SetArrivalSource(1, {{"Type", "0"},
+                       {"LoadMode", "2"},
+                       {"LastCheck", std::to_string(time(nullptr))},
+                       {"Folder", saved},
+                       {"FileTypes", "2"}});
+  thread.SourcesChanged();
+  EXPECT_TRUE(WaitUntil([&] { return InotifyWatches(saved); }, kArrivalWaitMs))
+      << "the saved source's folder was never watched";
+  WriteFileText(saved + "/new.wav", "RIFF");
+  EXPECT_TRUE(WaitUntil([&] { return Queued(saved + "/new.wav"); }, kArrivalWaitMs));
+  thread.StopAndWait();
+  thread.SetNotifyTarget(nullptr);
 }
 
 }  // namespace

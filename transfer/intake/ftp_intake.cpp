@@ -1,5 +1,6 @@
 #include "transfer/intake/ftp_intake.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/text/short_string.h"
 #include "core/threads/wait_interface.h"
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
@@ -14,6 +16,7 @@
 #include "transfer/ftp/ftp_dir_entry.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/intake/folder_intake.h"
+#include "transfer/intake/intake_failure_log.h"
 #include "transfer/intake/intake_thread.h"
 #include "transfer/intake/local_intake_file.h"
 #include "transfer/net/net_socket.h"
@@ -31,21 +34,36 @@ int DownloadForIntake(LWaitInterface* wait,
   return result;
 }
 
-// A remote file as FetchOldest orders it.
-struct TimedName {
-  const FtpDirEntry* entry = nullptr;
-  time_t modified = 0;
-  bool hasTime = false;
-};
+// Whether `name` ends with `suffix`, compared in ASCII lower case as the server's listing is
+// matched elsewhere.
+bool EndsWithNoCase(const char* name, const std::string& suffix) {
+  const size_t length = strlen(name);
+  return length >= suffix.size() &&
+         strncasecmp(name + length - suffix.size(), suffix.c_str(), suffix.size()) == 0;
+}
 
+// Whether the pass may still take `entry`: not a folder, not taken before, not fetched already.
+bool Takeable(const FtpDirEntry& entry, const FtpIntakeSource& source) {
+  return !source.taken.Contains(entry) && !source.gone.count(&entry);
+}
+
+// Reports the formatted message; with the server's `reply`, which the message leaves out, the
+// daily log gets both.
 void ReportFormatted(LWaitInterface* wait,
                      const char* format,
                      const char* a,
                      const char* b = "",
-                     const char* c = "") {
+                     const char* c = "",
+                     const std::string& reply = "") {
   char text[2048];
   std::snprintf(text, sizeof text, format, a, b, c);
+  if (!reply.empty())
+    IntakeFailureLog::Write(text, reply);
   wait->ReportMessage(text);
+}
+
+std::string ReplyText(uint16_t code, const char* text) {
+  return code == 0 ? std::string() : std::to_string(code) + " " + text;
 }
 
 // The message for a log-on that failed: what the server refused, or the step it did not answer.
@@ -55,16 +73,17 @@ void ReportLogOnFailure(LWaitInterface* wait,
                         const FtpLogOnTrace& trace) {
   const char* server = settings.server.c_str();
   const char* step = FtpLogOnStepText(trace.step);
+  const std::string reply = ReplyText(trace.replyCode, trace.replyText.c_str());
   if (!socket.RefusedCertificateMessage().empty()) {
+    IntakeFailureLog::MarkLogged(socket.RefusedCertificateMessage().c_str());  // the socket did
     wait->ReportMessage(socket.RefusedCertificateMessage().c_str());
   } else if (trace.step == FtpLogOnTrace::kResolve || trace.step == FtpLogOnTrace::kConnect) {
     ReportFormatted(wait, FtpIntake::kConnectFailedText, server);
   } else if (trace.replyCode == 0) {
     ReportFormatted(wait, FtpIntake::kNoAnswerText, server, step);
   } else if (trace.step == FtpLogOnTrace::kUser || trace.step == FtpLogOnTrace::kPassword) {
-    ReportFormatted(wait, FtpIntake::kLogonFailedText, server);
+    ReportFormatted(wait, FtpIntake::kLogonFailedText, server, "", "", reply);
   } else {
-    const std::string reply = std::to_string(trace.replyCode) + " " + trace.replyText.c_str();
     ReportFormatted(wait, FtpIntake::kRefusedText, server, reply.c_str(), step);
   }
 }
@@ -73,9 +92,10 @@ void ReportLogOnFailure(LWaitInterface* wait,
 int ChangeToFolder(LWaitInterface* wait, NetSocket* socket, const FtpSettings& settings) {
   char command[512];
   uint16_t code = 0;
+  LShortString replyText;
   const int result =
       FtpClient::FormatCommand(command, sizeof command, "CWD %s\r\n", settings.folder)
-          ? FtpClient::SendCommand(wait, socket, command, nullptr, &code)
+          ? FtpClient::SendCommand(wait, socket, command, &replyText, &code)
           : kResultFailed;
   if (result != kResultFailed)
     return result;
@@ -84,7 +104,8 @@ int ChangeToFolder(LWaitInterface* wait, NetSocket* socket, const FtpSettings& s
         std::string("changing to the folder \"") + settings.folder.c_str() + "\"";
     ReportFormatted(wait, FtpIntake::kNoAnswerText, settings.server.c_str(), step.c_str());
   } else {
-    ReportFormatted(wait, FtpIntake::kNoFolderText, settings.folder.c_str());
+    ReportFormatted(wait, FtpIntake::kNoFolderText, settings.folder.c_str(), "", "",
+                    ReplyText(code, replyText.c_str()));
   }
   return result;
 }
@@ -127,17 +148,30 @@ int FtpIntake::Run(LWaitInterface* wait,
     if (result != kResultDone)
       return result;
   }
+  if (filter.empty())
+    return kResultDone;
+  // One listing serves every type of the filter.
+  FtpDirListing listing;
+  result = FtpClient::ListDirectory(wait, socket, "*", &listing);
+  if (result == kResultFailed) {
+    // Told only in the daily log: the next pass lists again.
+    char text[1024];
+    std::snprintf(text, sizeof text, kNotListedText, settings.server.c_str());
+    IntakeFailureLog::Write(text);
+  }
+  if (result != kResultDone)
+    return result;
   FtpIntakeSource source(settings);
   for (const std::string& extension : filter) {
     if (budget == 1) {
       bool fetched = false;
-      result = FetchOldest(wait, socket, extension.c_str(), &fetched, &source);
+      result = FetchOldest(wait, socket, &listing, extension.c_str(), &fetched, &source);
       if (result == kResultCancelled)
         return result;
       if (fetched)
         break;
     } else {
-      result = FetchAll(wait, socket, extension.c_str(), &budget, &source);
+      result = FetchAll(wait, socket, listing, extension.c_str(), &budget, &source);
       if (result == kResultCancelled)
         return result;
     }
@@ -160,8 +194,10 @@ int FtpIntake::QueueAndDelete(LWaitInterface* wait,
   LShortString reply;
   const int result =
       FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", remoteName, &code, &reply);
-  if (result == kResultDone)
+  if (result == kResultDone) {
+    source->gone.insert(&listed);
     return result;
+  }
   // A file that may still be there would load again on every pass.
   source->taken.Add(listed);
   if (code != 0 && source->deleteRefusal.empty())
@@ -171,22 +207,20 @@ int FtpIntake::QueueAndDelete(LWaitInterface* wait,
 
 int FtpIntake::FetchAll(LWaitInterface* wait,
                         NetSocket* socket,
+                        const FtpDirListing& listing,
                         const char* extension,
                         uint16_t* budget,
                         FtpIntakeSource* source) {
-  FtpDirListing listing;
-  int result =
-      FtpClient::ListDirectory(wait, socket, (std::string("*") + extension).c_str(), &listing);
-  if (result != kResultDone)
-    return result;
   source->taken.ForgetUnlisted(listing, extension);
-  for (FtpDirEntry* entry = listing.Head(); entry && *budget >= 1; entry = entry->Next()) {
-    if ((entry->kindKnown && entry->isDirectory) || source->taken.Contains(*entry))
+  for (FtpDirEntry* entry : FilesOfType(listing, extension)) {
+    if (*budget < 1)
+      break;
+    if (!Takeable(*entry, *source))
       continue;
     char local[kPathSize];
     if (!CreateLocalIntakeFile(entry->name, local))
       continue;
-    result = DownloadForIntake(wait, socket, entry->name, local);
+    int result = DownloadForIntake(wait, socket, entry->name, local);
     if (result == kResultDone)
       result = QueueAndDelete(wait, socket, local, entry->name, *entry, source);
     else
@@ -201,53 +235,39 @@ int FtpIntake::FetchAll(LWaitInterface* wait,
 
 int FtpIntake::FetchOldest(LWaitInterface* wait,
                            NetSocket* socket,
+                           FtpDirListing* listing,
                            const char* extension,
                            bool* fetched,
                            FtpIntakeSource* source) {
   *fetched = false;
   const std::string host = HostTag();
   // Claims this host made and never finished go back under their own names first.
-  const std::string suffix = std::string("_") + extension + "_" + host;
-  FtpDirListing claims;
-  int result = FtpClient::ListDirectory(wait, socket, ("*" + suffix).c_str(), &claims);
-  if (result == kResultCancelled)
-    return result;
-  for (FtpDirEntry* entry = result == kResultDone ? claims.Head() : nullptr; entry;
-       entry = entry->Next()) {
-    const std::string name = entry->name;
-    if (name.size() <= suffix.size())
-      continue;
-    const std::string original = name.substr(0, name.size() - suffix.size()) + extension;
-    if (FtpClient::Rename(wait, socket, name.c_str(), original.c_str()) == kResultCancelled)
-      return kResultCancelled;
+  for (const FtpLeftoverClaim& claim : LeftoverClaims(*listing, extension, host)) {
+    const int result = FtpClient::Rename(wait, socket, claim.entry->name, claim.original.c_str());
+    if (result == kResultCancelled)
+      return result;
+    if (result == kResultDone)
+      ShowRestored(listing, claim);
   }
 
-  FtpDirListing listing;
-  result = FtpClient::ListDirectory(wait, socket, (std::string("*") + extension).c_str(), &listing);
-  if (result != kResultDone)
-    return result;
-  source->taken.ForgetUnlisted(listing, extension);
-  std::vector<TimedName> files;
-  for (FtpDirEntry* entry = listing.Head(); entry; entry = entry->Next()) {
-    if ((entry->kindKnown && entry->isDirectory) || source->taken.Contains(*entry))
+  source->taken.ForgetUnlisted(*listing, extension);
+  std::vector<FtpTimedFile> files;
+  for (FtpDirEntry* entry : FilesOfType(*listing, extension)) {
+    if (!Takeable(*entry, *source))
       continue;
-    TimedName file{entry, entry->modified, entry->hasTime};
+    FtpTimedFile file{entry, entry->modified, entry->hasTime};
     if (!file.hasTime) {
-      result = FtpClient::GetModifiedTime(wait, socket, entry->name, &file.modified);
+      const int result = FtpClient::GetModifiedTime(wait, socket, entry->name, &file.modified);
       if (result == kResultCancelled)
         return result;
       file.hasTime = result == kResultDone;
     }
     files.push_back(file);
   }
-  std::stable_sort(files.begin(), files.end(), [](const TimedName& a, const TimedName& b) {
-    if (a.hasTime != b.hasTime)
-      return !a.hasTime;
-    return a.hasTime && a.modified < b.modified;
-  });
-  for (const TimedName& file : files) {
+  OrderOldestFirst(&files);
+  for (const FtpTimedFile& file : files) {
     std::string local;
-    result = ClaimAndFetch(wait, socket, file.entry->name, &local);
+    const int result = ClaimAndFetch(wait, socket, file.entry->name, &local);
     if (result == kResultCancelled)
       return result;
     if (result == kResultDone) {
@@ -260,6 +280,45 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
     }
   }
   return kResultDone;
+}
+
+std::vector<FtpDirEntry*> FtpIntake::FilesOfType(const FtpDirListing& listing,
+                                                 const char* extension) {
+  std::vector<FtpDirEntry*> files;
+  for (FtpDirEntry* entry = listing.Head(); entry; entry = entry->Next()) {
+    if (!(entry->kindKnown && entry->isDirectory) && EndsWithNoCase(entry->name, extension))
+      files.push_back(entry);
+  }
+  return files;
+}
+
+std::vector<FtpLeftoverClaim> FtpIntake::LeftoverClaims(const FtpDirListing& listing,
+                                                        const char* extension,
+                                                        const std::string& host) {
+  const std::string suffix = std::string("_") + extension + "_" + host;
+  std::vector<FtpLeftoverClaim> claims;
+  for (FtpDirEntry* entry = listing.Head(); entry; entry = entry->Next()) {
+    const size_t length = strlen(entry->name);
+    if (length > suffix.size() && EndsWithNoCase(entry->name, suffix))
+      claims.push_back({entry, std::string(entry->name, length - suffix.size()) + extension});
+  }
+  return claims;
+}
+
+void FtpIntake::ShowRestored(FtpDirListing* listing, const FtpLeftoverClaim& claim) {
+  for (FtpDirEntry* entry = listing->Head(); entry; entry = entry->Next()) {
+    if (entry != claim.entry && claim.original == entry->name)
+      entry->name[0] = 0;
+  }
+  CopyBounded(claim.entry->name, claim.original.c_str(), sizeof claim.entry->name);
+}
+
+void FtpIntake::OrderOldestFirst(std::vector<FtpTimedFile>* files) {
+  std::stable_sort(files->begin(), files->end(), [](const FtpTimedFile& a, const FtpTimedFile& b) {
+    if (a.hasTime != b.hasTime)
+      return !a.hasTime;
+    return a.hasTime && a.modified < b.modified;
+  });
 }
 
 int FtpIntake::ClaimAndFetch(LWaitInterface* wait,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,15 +10,32 @@
 
 class LWaitInterface;
 class NetSocket;
+class FtpDirListing;
 struct FtpDirEntry;
 struct FtpSettings;
 
-// What one FTP source's pass keeps besides the connection: the files it must not take again, and
-// the server's reply to the first DELE it refused, reported once when the pass ends.
+// What one FTP source's pass keeps besides the connection: the files it must not take again, the
+// entries of the pass's listing it already took off the server (a name matching two types of the
+// filter is fetched once), and the server's reply to the first DELE it refused, reported once
+// when the pass ends.
 struct FtpIntakeSource {
   explicit FtpIntakeSource(const FtpSettings& settings) : taken(settings) {}
   TakenFtpFiles taken;
+  std::set<const FtpDirEntry*> gone;
   std::string deleteRefusal;
+};
+
+// A listed file as FetchOldest orders it: its time from the listing or from MDTM.
+struct FtpTimedFile {
+  FtpDirEntry* entry = nullptr;
+  time_t modified = 0;
+  bool hasTime = false;
+};
+
+// A claim this host left in the folder, and the name it goes back to.
+struct FtpLeftoverClaim {
+  FtpDirEntry* entry = nullptr;
+  std::string original;
 };
 
 // The FTP source of the intake pass: files of the accepted types in the server's folder,
@@ -26,8 +45,10 @@ struct FtpIntakeSource {
 // never fetch one file twice; claims an interrupted fetch left are renamed back before listing.
 // A downloaded file is queued whatever the server then says to its DELE: the copy in the Caches
 // folder keeps the dictation until it is loaded, and a file the server keeps is remembered
-// (TakenFtpFiles) and not taken again. Stateless; runs on the intake thread over the pass's
-// control connection, reporting through `wait`. Results: 0 done, 1 cancelled, 2 failed.
+// (TakenFtpFiles) and not taken again. A pass lists the folder once and takes each type of the
+// filter from that one listing, in the filter's order. Stateless; runs on the intake thread over
+// the pass's control connection, reporting through `wait`. Results: 0 done, 1 cancelled, 2
+// failed.
 class FtpIntake {
  public:
   static constexpr char kStatusText[] = "Checking for files to load from FTP...";
@@ -42,6 +63,9 @@ class FtpIntake {
   static constexpr char kNoAnswerText[] = "The FTP server \"%s\" did not answer while %s.";
   // The server, its reply, what the intake was doing.
   static constexpr char kRefusedText[] = "The FTP server \"%s\" answered \"%s\" while %s.";
+  // The server; for the daily log only.
+  static constexpr char kNotListedText[] =
+      "The FTP server \"%s\" did not list the source's folder; nothing was fetched from it.";
   // The server, its reply to DELE.
   static constexpr char kDeleteRefusedText[] =
       "The FTP server \"%s\" did not let Tarvel delete the files it took (%s). They stay on the "
@@ -53,16 +77,19 @@ class FtpIntake {
                                const FtpSettings& settings,
                                uint16_t budget,
                                const std::vector<std::string>& filter);
-  // Fetches the files of `extension` not taken before while `*budget` lasts.
+  // Fetches the files of `extension` in `listing` not taken before while `*budget` lasts.
   [[nodiscard]] static int FetchAll(LWaitInterface* wait,
                                     NetSocket* socket,
+                                    const FtpDirListing& listing,
                                     const char* extension,
                                     uint16_t* budget,
                                     FtpIntakeSource* source);
-  // Brings this host's claims of `extension` back, then claims and fetches the oldest file of
-  // `extension` not taken before that can be had. `fetched` tells whether one was queued.
+  // Brings this host's claims of `extension` in `listing` back (the listing then shows them under
+  // their own names), then claims and fetches the oldest file of `extension` not taken before
+  // that can be had. `fetched` tells whether one was queued.
   [[nodiscard]] static int FetchOldest(LWaitInterface* wait,
                                        NetSocket* socket,
+                                       FtpDirListing* listing,
                                        const char* extension,
                                        bool* fetched,
                                        FtpIntakeSource* source);
@@ -77,6 +104,20 @@ class FtpIntake {
   static std::string HostTag();
   // "<name without its extension>_<extension>_<host>"; empty when `name` has no extension.
   static std::string ClaimName(const char* name, const std::string& host);
+
+  // The entries of `listing` that are no folders and whose names end with `extension` (without
+  // case), in listing order.
+  static std::vector<FtpDirEntry*> FilesOfType(const FtpDirListing& listing, const char* extension);
+  // The entries of `listing` named "<title>_<extension>_<host>" (without case), each with the
+  // name "<title><extension>" it goes back to, in listing order.
+  static std::vector<FtpLeftoverClaim> LeftoverClaims(const FtpDirListing& listing,
+                                                      const char* extension,
+                                                      const std::string& host);
+  // Shows in `listing` the claim renamed back: its entry takes the original name, and an entry
+  // of that name, which the rename replaced on the server, loses its name.
+  static void ShowRestored(FtpDirListing* listing, const FtpLeftoverClaim& claim);
+  // Oldest first: files without a time first, equal times in their present order.
+  static void OrderOldestFirst(std::vector<FtpTimedFile>* files);
 
  private:
   // Queues the downloaded `local` copy of `listed`, then deletes `remoteName` on the server; a

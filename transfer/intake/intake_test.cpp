@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -5,9 +6,11 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/default_wait.h"
 #include "core/threads/queued_notify_data_handler.h"
@@ -493,6 +496,65 @@ TEST_F(FtpIntakeTest, ClaimLeftByAnInterruptedFetchIsRenamedBackAndFetched) {
   EXPECT_FALSE(Exists(root + "/" + claim));
 }
 
+// How many listings (LIST or MLSD) the peer was asked for so far.
+size_t ListingsSent(const PyFtpPeerForTesting& peer) {
+  size_t count = 0;
+  for (const std::string& line : peer.Commands())
+    count += line.rfind("LIST", 0) == 0 || line.rfind("MLSD", 0) == 0;
+  return count;
+}
+
+// A pass lists the folder once, however many types the filter holds, and takes from that one
+// listing each type in the filter's order; a type named twice fetches its files once, and a claim
+// this host left is brought back and taken from the same listing.
+TEST_F(FtpIntakeTest, APassListsTheFolderOnceAndTakesTheTypesInTheFiltersOrder) {
+  ASSERT_NE(peer.Port(), 0);
+  std::vector<std::string> filter =
+      IntakeThread::BuildFileTypeFilter(StoreSettings::Instance(), "IncomingNoTypesChosen");
+  ASSERT_GT(filter.size(), 50u) << "every type of the table";
+  const auto rank = [&](const char* extension) {
+    return std::find(filter.begin(), filter.end(), extension) - filter.begin();
+  };
+  ASSERT_LT(rank(".dct"), rank(".wav"));
+  filter.push_back(".WAV");
+  WriteFileText(root + "/b.dct", "b");
+  WriteFileText(root + "/a.WAV", "a");
+  WriteFileText(root + "/c.wav", "c");
+  WriteFileText(root + "/notes.txt", "not a dictation");
+  mkdir((root + "/folder.wav").c_str(), 0700);
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchAll, filter), kResultDone);
+  EXPECT_EQ(ListingsSent(peer), 1u);
+  EXPECT_EQ(TakeQueuedFiles().size(), 3u);
+  // Fetched in the filter's order of types, each type once.
+  std::vector<std::string> retrieved;
+  for (const std::string& line : peer.Commands()) {
+    if (line.rfind("RETR ", 0) == 0)
+      retrieved.push_back(line.substr(5));
+  }
+  ASSERT_EQ(retrieved.size(), 3u);
+  EXPECT_EQ(retrieved[0], "b.dct");
+  EXPECT_EQ(std::set<std::string>(retrieved.begin() + 1, retrieved.end()),
+            (std::set<std::string>{"a.WAV", "c.wav"}));
+  EXPECT_TRUE(Exists(root + "/notes.txt"));
+
+  // One at a time: the oldest container is a claim of this host, listed under its claim name.
+  const std::string claim = FtpIntake::ClaimName("old.dct", FtpIntake::HostTag());
+  WriteFileText(root + "/" + claim, "claimed");
+  WriteFileText(root + "/new.dct", "new");
+  WriteFileText(root + "/older.wav", "wav");
+  SetAge(root + "/" + claim, 3000);
+  SetAge(root + "/new.dct", 1000);
+  SetAge(root + "/older.wav", 5000);
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, filter), kResultDone);
+  EXPECT_EQ(ListingsSent(peer), 2u);
+  const std::vector<std::string> files = TakeQueuedFiles();
+  ASSERT_EQ(files, std::vector<std::string>{Caches() + "/old.dct"});
+  EXPECT_EQ(ReadFileText(files[0]), "claimed");
+  EXPECT_TRUE(Exists(root + "/new.dct"));
+  EXPECT_TRUE(Exists(root + "/older.wav"));
+  EXPECT_EQ(wait.messages, std::vector<std::string>{});
+}
+
 // A download that fails leaves no "name: nn%" behind on the status line. The silent peer's one
 // reply to ABOR is all it sends: the pass ends within the abort's time-out, and a reply line
 // awaited after the ABOR (an hour here, longer than the test may run) would never end it.
@@ -680,6 +742,79 @@ TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
     snprintf(expected, sizeof expected, c.message, settings.server.c_str());
     EXPECT_EQ(wait.messages, std::vector<std::string>{expected});
   }
+}
+
+// Everything the daily log in `folder` holds.
+std::string LoggedText(const std::string& folder) {
+  std::string logged;
+  DIR* logs = opendir(folder.c_str());
+  if (!logs)
+    return logged;
+  while (const dirent* entry = readdir(logs)) {
+    if (entry->d_name[0] != '.')
+      logged += ReadFileText(folder + "/" + entry->d_name);
+  }
+  closedir(logs);
+  return logged;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A source that fails the same way pass after pass is told once: not again until the sources
+// change, the source works, or it fails otherwise. Every failure reaches the daily log each time,
+// with the server's reply that the message leaves out.
+TEST_F(FtpIntakeTest, ASourceFailingTheSameWayIsToldOnceAndLoggedEveryTime) {
+  ASSERT_NE(peer.Port(), 0);
+  const std::string logs = Folder("logs");
+  Log::Get().SetFolderForTesting(logs.c_str());
+  ScriptedFtpPeerForTesting refusing({"220 ready", "331 password please", "530 Login incorrect."});
+  SetSource(0, {{"Type", "1"},
+                {"LoadMode", "1"},
+                {"FTPServer", refusing.HostPort()},
+                {"UserName", "user"},
+                {"FileTypes", "2"}});
+  SetSource(1, {{"Type", "1"},
+                {"LoadMode", "1"},
+                {"FTPServer", peer.HostPort()},
+                {"UserName", "user"},
+                {"Password", "secret"},
+                {"Dir", "/missing"},
+                {"FileTypes", "2"}});
+  char logOn[1024];
+  snprintf(logOn, sizeof logOn, FtpIntake::kLogonFailedText, refusing.HostPort().c_str());
+  char noFolder[1024];
+  snprintf(noFolder, sizeof noFolder, FtpIntake::kNoFolderText, "/missing");
+  IntakeThread thread;
+  thread.SetNotifyTarget(&wait);
+  const auto pass = [&] {
+    wait.messages.clear();
+    thread.SyncFlag().store(1);
+    thread.RunPass(time(nullptr));
+    return wait.messages;
+  };
+  EXPECT_EQ(pass(), (std::vector<std::string>{logOn, noFolder}));
+  EXPECT_EQ(pass(), std::vector<std::string>{}) << "the same faults again";
+  thread.SourcesChanged();
+  EXPECT_EQ(pass(), (std::vector<std::string>{logOn, noFolder})) << "the sources were saved";
+
+  // The folder comes: that source works, and its next failure is told again.
+  mkdir((root + "/missing").c_str(), 0700);
+  EXPECT_EQ(pass(), std::vector<std::string>{});
+  rmdir((root + "/missing").c_str());
+  EXPECT_EQ(pass(), std::vector<std::string>{noFolder});
+  thread.SetNotifyTarget(nullptr);
+
+  const std::string logged = LoggedText(logs);
+  EXPECT_EQ(
+      Occurrences(logged, std::string(logOn) + " The server answered \"530 Login incorrect.\""), 5u)
+      << logged;
+  EXPECT_EQ(Occurrences(logged, std::string(noFolder) + " The server answered \"550 "), 4u)
+      << logged;
 }
 
 // A quit while the server is silent after log-on ends the pass at once, whatever the command it

@@ -18,6 +18,7 @@
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/ftp_intake.h"
 #include "transfer/intake/incoming_sections.h"
+#include "transfer/intake/intake_failure_log.h"
 #include "transfer/intake/server_intake.h"
 #include "transfer/net/net_socket.h"
 
@@ -75,7 +76,19 @@ void IntakeThread::SetNotifyTarget(LWaitInterface* target) {
   target_ = target;
 }
 
+void IntakeThread::SourcesChanged() {
+  forgetShownFaults_.store(true);
+  sourcesChanged_.Set();
+}
+
 void IntakeThread::ReportMessage(const char* text) {
+  IntakeFailureLog::WriteUnlessLogged(text);
+  if (!reportingSource_.empty()) {
+    const bool shownBefore = shownFaults_[reportingSource_].count(text) != 0;
+    faultsNow_.insert(text);
+    if (shownBefore)
+      return;
+  }
   std::lock_guard<std::mutex> hold(targetMutex_);
   if (target_)
     target_->ReportMessage(text);
@@ -166,14 +179,18 @@ bool IntakeThread::ChecksAutomatically(const char* section) {
                                       kIncomingDefaultCheckInterval) >= 1;
 }
 
-std::vector<std::string> IntakeThread::AutomaticFolders() {
-  std::vector<std::string> folders;
+ArrivalFolders IntakeThread::AutomaticFolders() {
+  ArrivalFolders folders;
   const int count = IncomingSourceCount();
   for (int i = 0; i < count; ++i) {
     const std::string section = IncomingSectionName(i);
-    if (IncomingSourceType(section.c_str()) == kIncomingTypeFolder &&
-        ChecksAutomatically(section.c_str()))
-      folders.push_back(ReadIncomingFolder(section.c_str()));
+    if (IncomingSourceType(section.c_str()) != kIncomingTypeFolder ||
+        !ChecksAutomatically(section.c_str()))
+      continue;
+    std::vector<std::string>& extensions = folders[ReadIncomingFolder(section.c_str())];
+    for (const std::string& extension :
+         BuildFileTypeFilter(StoreSettings::Instance(), section.c_str()))
+      extensions.push_back(extension);
   }
   return folders;
 }
@@ -216,6 +233,8 @@ void IntakeThread::RunPass(time_t now, const std::set<std::string>& arrivedIn) {
   CompletedServers completed;
   // Taken now: a Sync pressed during the pass sets it again (and wakes the thread) for one more.
   const bool sync = syncFlag_.exchange(0) != 0;
+  if (forgetShownFaults_.exchange(false))
+    shownFaults_.clear();
   NetSocket ftpSocket;
   for (int i = 0; i < count && !IsCancelled(); ++i) {
     const std::string section = IncomingSectionName(i);
@@ -230,6 +249,8 @@ void IntakeThread::RunPass(time_t now, const std::set<std::string>& arrivedIn) {
     const uint16_t budget = arrival ? kFetchAll : DecideBudget(section.c_str(), sync, now);
     if (budget == 0)
       continue;
+    reportingSource_ = section;
+    faultsNow_.clear();
     int result = 0;
     if (type == kIncomingTypeFolder) {
       result = FolderIntake::Run(this, folder.c_str(), budget, filter);
@@ -240,6 +261,9 @@ void IntakeThread::RunPass(time_t now, const std::set<std::string>& arrivedIn) {
       result = ServerIntake::Run(this, &known, section.c_str(), budget, &completed);
     }
     (void)result;  // a failing source reported itself; the pass goes on with the next
+    shownFaults_[section] = std::move(faultsNow_);
+    faultsNow_.clear();
+    reportingSource_.clear();
   }
   ftpSocket.Close();
   PostWithdrawn(known, completed);
@@ -252,9 +276,12 @@ void IntakeThread::Run() {
   std::set<std::string> arrived;
   while (!IsCancelled()) {
     // Watched from before the pass: a file that arrives while it runs is not missed.
+    sourcesChanged_.Reset();
     arrivals.WatchFolders(AutomaticFolders());
     RunPass(time(nullptr), arrived);
-    if (arrivals.Wait(*this, wakeSignal_, kPassIntervalMs, &arrived) == kWaitCancelled)
+    // A source saved meanwhile has its folder watched from then on.
+    if (arrivals.Wait(*this, wakeSignal_, kPassIntervalMs, &arrived, &sourcesChanged_,
+                      &AutomaticFolders) == kWaitCancelled)
       break;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/threads/thread.h"
+#include "transfer/intake/folder_intake.h"
 
 class LQueuedNotifyDataHandler;
 struct StoreSettings;
@@ -34,9 +35,12 @@ using CompletedServers = std::set<std::string>;
 // typist asks for a sync, and once a file that arrived in the folder of an automatic folder source
 // has settled (FolderArrivals), queueing each fetched file as a load job. After each pass it tells
 // the main window (message 28), and it tells it about each dictation withdrawn on the server
-// (message 30 with the record's path). One process-wide instance (Instance), started and stopped
-// by the main window; tests make their own. The sync flag, the wake signal, the notify target and
-// the message slot may be used from any thread; a pass runs on the thread.
+// (message 30 with the record's path). A source's failure is reported once (and written to the
+// daily log each time): while it fails the same way it is not shown again, until it fails
+// otherwise, works again, or the sources are changed. One process-wide instance (Instance),
+// started and stopped by the main window; tests make their own. The sync flag, the wake signal,
+// SourcesChanged, the notify target and the message slot may be used from any thread; a pass runs
+// on the thread.
 class IntakeThread : public LThread {
  public:
   using LThread::Sleep;
@@ -61,6 +65,9 @@ class IntakeThread : public LThread {
   std::atomic<uint8_t>& SyncFlag() { return syncFlag_; }
   // One byte written to its pipe wakes the thread for a pass now.
   LSignalObject& WakeSignal() { return wakeSignal_; }
+  // The receive sources were changed (one saved, added or removed): the folders to watch are
+  // looked up again at once, and faults shown before are shown again.
+  void SourcesChanged();
 
   // The extensions (with the dot, as the store's type table has them) that a folder or FTP source
   // takes: from the older bit set "FileTypes" when it exists (1 ".dct", 2 ".wav", 4 ".mp3", 8
@@ -76,8 +83,8 @@ class IntakeThread : public LThread {
   // Whether the source `section` is checked automatically: "LoadMode" 2 or missing, with a
   // "CheckInterval" of a minute or more.
   static bool ChecksAutomatically(const char* section);
-  // The folders of the folder sources that are checked automatically.
-  static std::vector<std::string> AutomaticFolders();
+  // The folders of the folder sources that are checked automatically, with the types they take.
+  static ArrivalFolders AutomaticFolders();
   // The known server dictations of the current data folder.
   static KnownServerDictations BuildKnownServerDictations();
 
@@ -86,7 +93,8 @@ class IntakeThread : public LThread {
   // whose folder is one of `arrivedIn` are checked whatever their interval.
   void RunPass(time_t now, const std::set<std::string>& arrivedIn = {});
 
-  // Progress goes to the notify target.
+  // Progress goes to the notify target. A failure is written to the daily log; during a source's
+  // run it is passed on only when that source did not report it in its run before.
   void ReportMessage(const char* text) override;
   void SetStatusText(const char* text, int line) override;
   void SetProgress(double fraction) override;
@@ -99,6 +107,13 @@ class IntakeThread : public LThread {
 
   std::atomic<uint8_t> syncFlag_{0};
   LSignalObject wakeSignal_;
+  LSignalObject sourcesChanged_;
+  std::atomic<bool> forgetShownFaults_{false};
+  // The thread's own: the source whose run reports now ("" outside one), what it reported in this
+  // run, and what each source reported in its last run.
+  std::string reportingSource_;
+  std::set<std::string> faultsNow_;
+  std::map<std::string, std::set<std::string>> shownFaults_;
   std::mutex targetMutex_;
   LWaitInterface* target_ = nullptr;  // guarded by targetMutex_
   LQueuedNotifyDataHandler* const* messageSlot_ = nullptr;

@@ -9,9 +9,11 @@
 #include "core/files/dir_iterator.h"
 #include "core/files/file_copy.h"
 #include "core/files/path.h"
+#include "core/log/log.h"
 #include "dictation/record/store_settings.h"
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
+#include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_settings.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/net/net_socket.h"
@@ -135,10 +137,19 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
                                  const char* statusFolder,
                                  const char* section) {
   const FtpSettings settings = ReadIncomingFtpSettings(section);
+  const char* server = settings.server.c_str();
   NetSocket socket;
-  if (FtpClient::Logon(wait, &socket, settings.server, settings.user, settings.password,
-                       settings.secure, false) != kResultDone)
+  FtpLogOnTrace trace;
+  const int logon = FtpClient::Logon(wait, &socket, settings.server, settings.user,
+                                     settings.password, settings.secure, false, &trace);
+  if (logon != kResultDone) {
+    if (logon == kResultFailed)
+      Log::Printf(kLogonFailedLog, server,
+                  trace.replyCode
+                      ? (std::to_string(trace.replyCode) + " " + trace.replyText.c_str()).c_str()
+                      : FtpLogOnStepText(trace.step));
     return;
+  }
   if (settings.folder.IsEmpty() || FtpClient::ChangeDirectory(wait, &socket, settings.folder)) {
     const std::string host = HostName();
     for (const std::string& name : StatusFileNames(statusFolder)) {
@@ -147,9 +158,15 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
         continue;
       const std::string copy = StatusFiles::CopyName(name.c_str(), host.c_str());
       LShortString reply;
-      if (FtpClient::Upload(wait, &socket, copy.c_str(), path, &reply, false) == kResultCancelled)
+      const int result = FtpClient::Upload(wait, &socket, copy.c_str(), path, &reply, false);
+      if (result == kResultCancelled)
         break;
+      // The next change writes every file again; the log tells why this one is missing.
+      if (result == kResultFailed)
+        Log::Printf(kNotStoredLog, server, copy.c_str(), reply.c_str());
     }
+  } else if (!wait->IsCancelled()) {
+    Log::Printf(kNoFolderLog, settings.folder.c_str(), server);
   }
   (void)FtpClient::SendCommand(wait, &socket, "QUIT\r\n");
   socket.Close();

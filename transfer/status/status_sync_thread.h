@@ -5,8 +5,9 @@
 // The thread that writes the status files back to the sources: woken by a change of a
 // dictation's status (Notify, any thread), it waits until no change came for 1000 ms, so a burst
 // of changes costs one round, then rebuilds the status files in the status folder and copies them
-// to every folder and FTP receive source under this host's names. Failures are silent: the next
-// change writes everything again. One process-wide instance (CreateInstance), started and stopped
+// to every folder and FTP receive source under this host's names. Failures are shown to nobody:
+// the next change writes everything again; an FTP source that refuses the copies is told in the
+// daily log. One process-wide instance (CreateInstance), started and stopped
 // by the main window; tests make their own.
 class StatusSyncThread : public LThread {
  public:
@@ -17,6 +18,15 @@ class StatusSyncThread : public LThread {
   static constexpr int kIdleSliceMs = 30000;
   static constexpr int kQuietMs = 1000;
   static constexpr char kThreadName[] = "TVStatus";
+  // Daily log lines: the server and its reply or what it did not answer.
+  static constexpr char kLogonFailedLog[] =
+      "The status files were not copied: Tarvel could not log onto the FTP server \"%s\" (%s).";
+  // The folder, the server.
+  static constexpr char kNoFolderLog[] =
+      "The status files were not copied: the folder \"%s\" was refused on the FTP server \"%s\".";
+  // The copy's name, the server, its reply.
+  static constexpr char kNotStoredLog[] =
+      "The FTP server \"%s\" did not store the status file \"%s\": %s";
 
   // The single instance, made on the first call.
   static StatusSyncThread& CreateInstance();

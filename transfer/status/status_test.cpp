@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/default_wait.h"
@@ -13,6 +15,7 @@
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ftp_peers_for_testing.h"
+#include "tests/support/scripted_ftp_peer_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/status/status_files.h"
@@ -140,6 +143,50 @@ TEST_F(StatusFilesTest, CopiesReachFolderAndFtpSources) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
   EXPECT_EQ(ReadFileText(ftpRoot + "/up/" + copy), expected);
   EXPECT_TRUE(peer.Received("QUIT"));
+}
+
+// An FTP source that will not store the copies (STOR answered 550: the user may read but not
+// write) and one whose log-on is refused: the copies are dropped, and the daily log tells which
+// server refused what, with its reply.
+TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
+  const std::string ftpRoot = TempPath("ftproot");
+  mkdir(ftpRoot.c_str(), 0700);
+  PyFtpPeerForTesting readOnly(TempPath("peer"), ftpRoot, "elr");
+  ASSERT_NE(readOnly.Port(), 0);
+  const std::string logs = TempPath("logs");
+  mkdir(logs.c_str(), 0700);
+  Log::Get().SetFolderForTesting(logs.c_str());
+  SettingsRegistry::SetUserString("Incoming", "Count", "2");
+  SettingsRegistry::SetUserString("Incoming0", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming0", "FTPServer", readOnly.HostPort().c_str());
+  SettingsRegistry::SetUserString("Incoming0", "UserName", "user");
+  SettingsRegistry::SetSecureString("Incoming0", "Password", "secret");
+  ScriptedFtpPeerForTesting refusing({"220 ready", "331 password please", "530 Not you."});
+  SettingsRegistry::SetUserString("Incoming1", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming1", "FTPServer", refusing.HostPort().c_str());
+  SettingsRegistry::SetUserString("Incoming1", "UserName", "user");
+  WriteRecord(StoreSettings::Instance().currentFolder, "00000001", "1234", "5", "List");
+
+  ASSERT_EQ(StatusSyncThread().WriteAndCopy(&wait), kResultDone);
+  const std::string copy = "s0001234-" + HostName() + ".sta";
+  EXPECT_TRUE(readOnly.Received("STOR " + copy));
+  EXPECT_NE(access((ftpRoot + "/" + copy).c_str(), F_OK), 0);
+  std::string logged;
+  DIR* folder = opendir(logs.c_str());
+  ASSERT_NE(folder, nullptr);
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] != '.')
+      logged += ReadFileText(logs + "/" + entry->d_name);
+  }
+  closedir(folder);
+  EXPECT_NE(logged.find("The FTP server \"" + readOnly.HostPort() +
+                        "\" did not store the status file \"" + copy + "\": "),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("Tarvel could not log onto the FTP server \"" + refusing.HostPort() +
+                        "\" (530 Not you.)"),
+            std::string::npos)
+      << logged;
 }
 
 // A wait on a virtual clock: changes arrive at the scripted times (ms), each setting the signal

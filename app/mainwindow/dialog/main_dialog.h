@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -577,8 +578,11 @@ class MainDialog : public LMainWindow,
   // One file opened through the system: queued as a manual load job, the source kept.
   virtual void OpenFile(const char* path);
   // An error text of a long operation (the progress interface's message): a message box, shown
-  // once for the same text within 30 s, or a short text in the notice bar.
+  // once for the same text within 30 s, or a short text in the notice bar. Boxes never stand on
+  // one another: a report that comes while one stands shows once it is closed.
   virtual void ReportError(const char* text);
+  // Whether the innermost modal run is an error box of ReportError, which a quit may close.
+  bool ShowsErrorBox() const;
   void ReportMessage(const char* text) override;
   // The video pane's and the video preview's events: 18 opens the preview, 19 the external-player
   // menu, 20 takes the position (ms) back from a closed preview, 28 leaves the mini view.
@@ -674,8 +678,14 @@ class MainDialog : public LMainWindow,
   int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key
   // The text of the last error box; emptied by timer 14, 30 s after a box.
   char lastErrorText[260] = {};
+  // The error texts waiting for the box that stands now, and the modal depth of that box (0: none).
+  std::deque<std::string> waitingErrors;
+  int errorBoxDepth = 0;
 
  private:
+  // Shows `text` in an error box, or queues it while one stands; a box a quit closed drops the
+  // texts waiting.
+  void ShowErrorBox(const char* text);
   // Publishes this window as the thread-message target, or withdraws it.
   void PublishThreadMessageTarget(bool publish);
   void MarkInitialised() { state_ = MainDialogState::kInitialised; }

@@ -15,6 +15,7 @@
 #include "gui/cursors/program_cursor.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/runloop/run_loop.h"
 
@@ -197,7 +198,7 @@ void MainDialog::ReportError(const char* text) {
       SetTimer(kTimerErrorRepeat, kErrorRepeatMs);
       if (std::strncmp(text, lastErrorText, sizeof lastErrorText - 1) != 0) {
         std::snprintf(lastErrorText, sizeof lastErrorText, "%s", text);
-        ShowMessage(this, text, kErrorBoxTitle);
+        ShowErrorBox(text);
       }
     } else {
       std::string line(text);
@@ -207,6 +208,28 @@ void MainDialog::ReportError(const char* text) {
     }
   }
   ClearStatus();
+}
+
+void MainDialog::ShowErrorBox(const char* text) {
+  waitingErrors.emplace_back(text);
+  if (errorBoxDepth != 0)
+    return;  // the loop below shows it once the box standing now is closed
+  appkit::Application& app = appkit::Application::Shared();
+  while (!waitingErrors.empty()) {
+    const std::string next = std::move(waitingErrors.front());
+    waitingErrors.pop_front();
+    errorBoxDepth = app.ModalDepth() + 1;
+    LMessageBox box(GetView(), next.c_str(), kErrorBoxTitle);
+    const int answer = box.Run();
+    errorBoxDepth = 0;
+    // Only its OK button answers 1: anything else ended the run, a quit closing it.
+    if (answer != 1)
+      waitingErrors.clear();
+  }
+}
+
+bool MainDialog::ShowsErrorBox() const {
+  return errorBoxDepth != 0 && appkit::Application::Shared().ModalDepth() == errorBoxDepth;
 }
 
 void MainDialog::HandleMessage(uint32_t eventId, uint64_t data1, uint64_t /*data2*/) {

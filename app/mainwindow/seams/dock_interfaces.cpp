@@ -45,6 +45,11 @@ IntakeSyncPort* IntakeSyncPort::Installed() {
   return g_intakeSyncPort;
 }
 
+void TellIntakeSourcesChanged() {
+  if (IntakeSyncPort* port = IntakeSyncPort::Installed())
+    port->SourcesChanged();
+}
+
 bool RequestIntakePass() {
   IntakeSyncPort* port = IntakeSyncPort::Installed();
   if (!port) {

@@ -50,7 +50,13 @@ class IntakeSyncPort {
   virtual std::atomic<uint8_t>& SyncFlag() = 0;
   // -1 when the thread has no pipe.
   virtual int WakePipeWriteEnd() const = 0;
+  // The receive sources were saved, added or removed (any thread).
+  virtual void SourcesChanged() {}
 };
+
+// Tells the installed intake thread that the receive sources changed, so that it watches a saved
+// folder source's folder at once; nothing without one.
+void TellIntakeSourcesChanged();
 
 // Sets the installed intake thread's sync flag and writes one byte to its wake pipe; false (and a
 // log line) when no intake thread is installed or the byte could not be written.

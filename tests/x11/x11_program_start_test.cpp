@@ -1,4 +1,3 @@
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +16,9 @@
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
+
+// After GoogleTest's headers, which Xlib's macros (None, Bool, Status) would break.
+#include <X11/Xlib.h>
 
 namespace {
 

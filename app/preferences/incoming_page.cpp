@@ -210,7 +210,7 @@ void IncomingPage::OnTimer(int32_t id) {
   KillTimer(id);
   ShowTip(kSourceListId,
           "You can only use the Sync option after you have setup for automatic downloading. To do "
-          "this open Preferences, select the \"Incoming\" tab and click \"Add\".");
+          "this open Tarvel Settings, select the \"Incoming\" tab and click \"Add...\".");
 }
 
 void IncomingPage::FillList() {

@@ -263,7 +263,7 @@ TEST_F(IncomingPageTest, TheSyncHintShowsOnceASecondAfterOpening) {
   }
   const PageBubble hint{
       "You can only use the Sync option after you have setup for automatic downloading. To do "
-      "this open Preferences, select the \"Incoming\" tab and click \"Add\".",
+      "this open Tarvel Settings, select the \"Incoming\" tab and click \"Add...\".",
       kSources};
   EXPECT_EQ(bubbles, (std::vector<PageBubble>{{}, hint, {}, {}}));
 }

@@ -110,4 +110,37 @@ TEST_F(DssLoadOnThisMachineTest, AnEncryptedRecordingIsToldAsSuchAndNotDecoded) 
   EXPECT_EQ(LeftInAppSupport(), std::vector<std::string>{});
 }
 
+// A recording whose header is damaged is told as corrupt at once; it is not sent to the
+// conversion service, whose failure would blame the connection.
+TEST_F(DssLoadOnThisMachineTest, ADamagedHeaderIsToldAsCorruptAndNotSentToTheService) {
+  struct Case {
+    const char* name;
+    DssFileSpec::Coding coding;
+    void (*damage)(std::vector<uint8_t>&);
+  };
+  // FFmpeg reads neither: the first is cut in its header, the second is in a coding it does not
+  // decode (which alone would go to the service) with a record time that is no number.
+  const Case cases[] = {
+      {"cut in its header.dss", DssFileSpec::Coding::kStandardPlay,
+       [](std::vector<uint8_t>& file) { file.resize(700); }},
+      {"letters in its date.dss", DssFileSpec::Coding::kOther,
+       [](std::vector<uint8_t>& file) { file[0x29] = 'x'; }},
+  };
+  for (const Case& c : cases) {
+    DssFileSpec spec;
+    spec.coding = c.coding;
+    std::vector<uint8_t> file = BuildDssFile(spec);
+    c.damage(file);
+    const std::string source = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(source, file));
+    EXPECT_EQ(Load(source), 2) << c.name;
+    LLongString expected;
+    expected.Format(kDssUnreadableText, source.c_str());
+    EXPECT_EQ(Messages(), std::string(expected.c_str()) + "|") << c.name;
+    EXPECT_EQ(wait.log.find("sleep:"), std::string::npos) << c.name << ": " << wait.log;
+    EXPECT_EQ(wait.log.find("KelvoConverter"), std::string::npos) << c.name << ": " << wait.log;
+    EXPECT_EQ(LeftInAppSupport(), std::vector<std::string>{}) << c.name;
+  }
+}
+
 }  // namespace

@@ -98,7 +98,7 @@ int RunApplication() {
 }
 
 int TarvelMain(int argc, char** argv) {
-  if (RunStandardOptions(argc, argv, stdout))
+  if (RunStandardOptions(argc, argv, stdout, stderr))
     return 0;
   // Settings changed in a burst (a first start stores dozens) are written to disk once.
   prefs::BatchWrites();

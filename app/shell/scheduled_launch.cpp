@@ -16,6 +16,7 @@
 #include "core/files/fd_io.h"
 #include "core/files/file_system.h"
 #include "core/files/replacement_file.h"
+#include "core/log/log.h"
 #include "core/text/long_string.h"
 #include "core/xml/xml_text.h"
 #include "platform/appkit/application.h"
@@ -107,13 +108,6 @@ void AppendCalendarEntry(std::string* out,
 
 bool PathExists(const char* path) {
   return path[0] != 0 && access(path, F_OK) == 0;
-}
-
-// Runs "launchctl <command> [-Fw] <path>" and tells whether it succeeded.
-bool RunAgentCommand(const char* command, const char* path) {
-  if (strcmp(command, "load") == 0)
-    return RunLaunchctl({command, "-Fw", path}) == 0;
-  return RunLaunchctl({command, path}) == 0;
 }
 
 // The label of a job, or empty when it does not fit.
@@ -263,7 +257,16 @@ bool ScheduledLaunch::Load(const char* path) {
     return true;
   }
   (void)Unload(path);
-  return RunAgentCommand("load", path);
+  const int status = RunLaunchctl({"load", "-Fw", path});
+  if (status == 0)
+    return true;
+  // Nothing else tells anybody that the start will not happen.
+  Log::Printf(
+      "The scheduled start %s was not set up (launchctl load ended with status %d): starts at set "
+      "times go through a systemd user timer and need a running systemd user manager "
+      "(systemctl --user).",
+      path, status);
+  return false;
 }
 
 bool ScheduledLaunch::Unload(const char* path) {
@@ -273,7 +276,7 @@ bool ScheduledLaunch::Unload(const char* path) {
     Defer(path, false);
     return true;
   }
-  return RunAgentCommand("unload", path);
+  return RunLaunchctl({"unload", path}) == 0;
 }
 
 void ScheduledLaunch::RemoveSchedule(const char* job) {

@@ -70,7 +70,8 @@ class ScheduledLaunch {
   // False when the file does not exist. With the scheduled-launch flag set: queues the path on
   // the main loop for the unload and load lists of termination (each path once) and true.
   // Otherwise unloads the agent first (result ignored), then "launchctl load -Fw <path>"; true
-  // when the tool's status is 0.
+  // when the tool's status is 0, else false after a line in the log that names the agent and
+  // what starts at set times need (a running systemd user manager).
   static bool Load(const char* path);
   // As Load, with only the unload list, and "launchctl unload <path>".
   static bool Unload(const char* path);

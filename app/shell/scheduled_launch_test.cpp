@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "app/shell/program_arguments.h"
+#include "core/log/log.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/folder_entries.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -101,6 +103,34 @@ TEST(ScheduledLaunchTest, RemovingAnUnknownJobStillDeletesItsFile) {
   EXPECT_NE(0, access(path.c_str(), F_OK));
   ScheduledLaunch::RemoveSchedule("LikeSurvey");  // neither file nor agent: nothing happens
   EXPECT_FALSE(ScheduledLaunch::Load(path.c_str())) << "a missing file";
+}
+
+// An agent that the service manager does not load (no systemd user manager runs here) is named
+// in the log with what it needs; nothing else would tell that the start will not happen.
+TEST(ScheduledLaunchTest, AnAgentThatIsNotLoadedIsNamedInTheLog) {
+  const std::string bin = TempPath("failing") + "/bin";
+  ASSERT_EQ(0, RunTool({"mkdir", "-p", bin}));
+  ASSERT_EQ(0, symlink(tarvel::test::ProgramPath(), (bin + "/tarvel").c_str()));
+  WriteFileText(bin + "/launchctl", "#!/bin/sh\necho \"Failed to connect to bus\" >&2\nexit 1\n",
+                0700);
+  ScopedRestore executable = sys::SetExecutablePathForTesting((bin + "/tarvel").c_str());
+  const std::string logs = TempPath("logs");
+  ASSERT_EQ(0, mkdir(logs.c_str(), 0700));
+  Log::Get().SetFolderForTesting(logs.c_str());
+
+  SetScheduledLaunchFlag(false);
+  const std::string agent = TempPath("survey.plist");
+  WriteFileText(agent, "<plist/>");
+  EXPECT_FALSE(ScheduledLaunch::Load(agent.c_str()));
+  std::string logged;
+  for (const std::string& name : tarvel::test::FolderEntries(logs))
+    logged += ReadFileText(logs + "/" + name);
+  EXPECT_NE(logged.find("The scheduled start " + agent +
+                        " was not set up (launchctl load ended with status 1): starts at set "
+                        "times go through a systemd user timer and need a running systemd user "
+                        "manager (systemctl --user)."),
+            std::string::npos)
+      << logged;
 }
 
 // A process started by an agent collects its commands; at termination a second copy of the

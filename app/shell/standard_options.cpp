@@ -1,8 +1,13 @@
 #include "app/shell/standard_options.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
+#include "app/mainwindow/dialog/command_line_requests.h"
 #include "app/shell/program_arguments.h"
+#include "app/shell/single_instance.h"
+#include "core/process/local_socket.h"
 
 namespace {
 
@@ -13,33 +18,87 @@ constexpr char kUsage[] =
     "Starts Tarvel and loads each FILE (a sound, video or dictation file) as a dictation. When\n"
     "Tarvel already runs, the files and requests are handed to the running program, which acts\n"
     "on them; this start then ends and prints nothing: no answer comes back from the running\n"
-    "program.\n"
+    "program. When it does not run, this start becomes the running program and acts on them.\n"
     "\n"
-    "Requests:\n"
-    "  -front  -back  -exit  -block  -apicommand\n"
-    "  -done  -dispatch  -delete                 act on the selected dictation\n"
+    "Requests (any other argument is taken as a FILE; names may be written in capitals, but for\n"
+    "-apicommand):\n"
+    "  -front         bring Tarvel to the front, as every request but -back does\n"
+    "  -back          minimise the main window instead of bringing Tarvel to the front\n"
+    "  -exit          quit Tarvel as File > Quit does (not while one of its dialogs is open)\n"
+    "  -block         accepted and ignored: no answer comes back to wait for\n"
+    "  -apicommand    nothing but the running program's kept answer \"-apicommand called.\"\n"
+    "                 (to check that requests arrive)\n"
+    "  -done  -dispatch  -delete\n"
+    "                 mark the selected dictations done, dispatch them, or delete them\n"
+    "                 without asking\n"
     "  -selectfile FILE  -donefile FILE  -dispatchfile FILE  -deletefile FILE\n"
-    "                                            act on the dictation loaded from FILE\n"
-    "  -getduration  -getposition  -version      asked of the running program, which keeps its\n"
-    "                                            answer: nothing is printed here (use --version\n"
-    "                                            for this program's version)\n"
+    "                 select the dictation loaded from FILE; then mark it done, dispatch it or\n"
+    "                 delete it without asking\n"
+    "  -getduration  -getposition\n"
+    "                 asked of the running program (the selected dictation's length, the\n"
+    "                 playing position, in milliseconds), which keeps its answer: nothing is\n"
+    "                 printed here\n"
+    "  -version       asked of the running program, which keeps its answer; when Tarvel does\n"
+    "                 not run, prints this program's version and ends\n"
     "\n"
     "Options:\n"
     "  --version    print this program's version and end\n"
     "  -h, --help   print this text and end\n";
 
+constexpr char kProcessSerialPrefix[] = "-psn";
+
+void PrintVersion(FILE* out) {
+  fprintf(out, "tarvel %s\n", ProgramVersion());
+}
+
+// Whether a running program listens on the single-instance channel. The connection is closed
+// at once; the running program drops a connection that brings no argument block.
+bool ProgramRuns() {
+  int fd = -1;
+  LocalSocket::Connect(&fd, kInstanceChannelName);
+  if (fd == -1)
+    return false;
+  close(fd);
+  return true;
+}
+
+// Names each argument that looks like a request but is none (and is no file either): the running
+// program takes it as a file to load, which a mistyped request is not meant to be.
+void NameUnknownRequests(int argc, const char* const* argv, FILE* err) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (i == 1 && strncmp(argument, kProcessSerialPrefix, strlen(kProcessSerialPrefix)) == 0)
+      continue;  // dropped before the arguments are used
+    if (IsCommandLineRequest(argument)) {
+      if (CommandLineRequestTakesValue(argument))
+        ++i;
+      continue;
+    }
+    if (argument[0] == '-' && access(argument, F_OK) != 0) {
+      fprintf(err,
+              "tarvel: %s: no such request (tarvel --help lists them) and no such file; it is "
+              "handed on as a file to load\n",
+              argument);
+    }
+  }
+}
+
 }  // namespace
 
-bool RunStandardOptions(int argc, const char* const* argv, FILE* out) {
-  if (argc != 2)
-    return false;
-  if (strcmp(argv[1], "--version") == 0) {
-    fprintf(out, "tarvel %s\n", ProgramVersion());
+bool RunStandardOptions(int argc, const char* const* argv, FILE* out, FILE* err) {
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    PrintVersion(out);
     return true;
   }
-  if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
     fputs(kUsage, out);
     return true;
   }
+  // "-version" asks the running program; without one, nothing would answer but a whole new start.
+  if (argc == 2 && strcmp(argv[1], "-version") == 0 && !ProgramRuns()) {
+    PrintVersion(out);
+    return true;
+  }
+  NameUnknownRequests(argc, argv, err);
   return false;
 }

@@ -38,8 +38,6 @@ constexpr char kDecoderFailedText[] =
     "your logon account does not have write access to the folder \"%s\"";
 constexpr char kNotOnThisSystemText[] =
     "Cannot open the file \"%s\" because this format is not supported on Linux.";
-constexpr char kDssUnreadableText[] =
-    "Cannot open the file \"%s\". It is possibly either corrupt or not a DSS recording.";
 constexpr char kUnknownCodecText[] =
     "Cannot open the file \"%s\" because it is using an unknown codec or is possibly not a real "
     "wave file.";

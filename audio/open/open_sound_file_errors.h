@@ -20,6 +20,11 @@ inline constexpr char kEncryptedDssText[] =
     "Cannot open the file \"%s\" because it is encrypted. Tarvel plays DSS recordings that were "
     "saved without encryption.";
 
+// What a DSS recording that no route can read is told with (its path): its header is damaged, or
+// it is no DSS recording at all.
+inline constexpr char kDssUnreadableText[] =
+    "Cannot open the file \"%s\". It is possibly either corrupt or not a DSS recording.";
+
 // The most bytes of a missing-plug-in message, its NUL included.
 inline constexpr uint64_t kPluginMessageSize = 520;
 

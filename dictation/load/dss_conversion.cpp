@@ -8,6 +8,7 @@
 #include "audio/open/open_sound_file_services.h"
 #include "core/files/app_folders.h"
 #include "core/net/online_conversion.h"
+#include "core/text/long_string.h"
 #include "core/text/short_string.h"
 #include "dictation/load/error_collecting_wait.h"
 #include "dictation/load/process_load_job.h"
@@ -88,6 +89,14 @@ int ConvertDssFile(LoadJob& job, LWaitInterface* reporter, char (&converted)[kPa
   const int local = DecodeOnThisMachine(job, &collector, folder, converted);
   if (local != 2)
     return local;
+  // Only a whole header in a coding that this machine cannot decode is worth the service's
+  // upload: a damaged recording is told as damaged, not as a service that could not be reached.
+  if (ReadDssHeader(job.filePath) != DssHeader::kOtherCoding) {
+    LLongString text;
+    text.Format(kDssUnreadableText, job.filePath);
+    job.errorText.AssignCString(text.c_str());
+    return 2;
+  }
   if (reporter)
     reporter->SetStatusText(kConvertingTitle, 0);
   return ConvertOnline(job, collector, folder, converted);

@@ -289,7 +289,18 @@ void X11Presenter::Restack() {
   // The front window goes above every other client's; ours keep the model's order below it.
   if (stacked_.empty() || stack.front() != stacked_.front())
     XRaiseWindow(display, stack.front());
-  XRestackWindows(display, stack.data(), static_cast<int>(stack.size()));
+  // Each window goes below the one before it. A window manager that puts windows into frames of
+  // its own leaves them no longer siblings of each other (nor of a window it has not framed yet),
+  // and a stacking request relative to a window that is no sibling fails (BadMatch):
+  // XReconfigureWMWindow then asks the window manager instead, as a window manager expects to be
+  // asked, and the refusal is not reported.
+  XWindowChanges below{};
+  below.stack_mode = Below;
+  for (size_t i = 1; i < stack.size(); ++i) {
+    below.sibling = stack[i - 1];
+    (void)XReconfigureWMWindow(display, stack[i], connection_->ScreenNumber(),
+                               CWSibling | CWStackMode, &below);
+  }
   stacked_ = std::move(stack);
 }
 

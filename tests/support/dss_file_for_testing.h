@@ -16,7 +16,9 @@
 namespace tarvel::test {
 
 struct DssFileSpec {
-  enum class Coding : uint8_t { kStandardPlay = 0, kLongPlay = 2 };
+  // kOther stands for the codings that FFmpeg does not decode (its frames are built as long
+  // play's).
+  enum class Coding : uint8_t { kStandardPlay = 0, kOther = 1, kLongPlay = 2 };
   Coding coding = Coding::kStandardPlay;
   int frames = 84;
   int headerBlocks = 2;  // 2 or 3

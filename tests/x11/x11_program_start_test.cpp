@@ -1,18 +1,24 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include <string>
 
+#include "platform/system/spawn.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
+
+// After GoogleTest's headers, which Xlib's macros (None, Bool, Status) would break.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -98,6 +104,62 @@ TEST(X11ProgramStartTest, ASecondLaunchWithARelativePathHandsOverItsOwnFile) {
 
   ASSERT_EQ(0, kill(running, SIGTERM));
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "quit on SIGTERM";
+}
+
+// The program's start prints no failed X request: not on a server without a window manager, and
+// not where a window manager has put its windows into frames of its own, which this test does as
+// such a manager would. A window that shows after that (the settings) is stacked through the
+// window manager, not by a request that the server refuses because its windows are no longer
+// siblings.
+TEST(X11ProgramStartTest, AStartPrintsNoFailedRequestAlsoWhenItsWindowsAreFramed) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  const std::string errors = TempPath("stderr.txt");
+  const int errorFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(errorFd, 0);
+  const std::string program = tarvel::test::ProgramPath();
+  const char* argv[] = {program.c_str(), nullptr};
+  tarvel::test::ProgramStopper stopper;
+  ASSERT_TRUE(
+      sys::SpawnProcessWithStdio(argv, sys::SpawnStdio{nothing, nothing, errorFd}, &stopper.pid));
+  close(errorFd);
+  close(nothing);
+  const auto windowOf = [](const char* name) {
+    const tarvel::test::ProgramResult found =
+        RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+    return found.exitStatus == 0 ? std::stoul(found.output) : 0ul;
+  };
+  unsigned long mainWindow = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return (mainWindow = windowOf("Tarvel Transcription$")) != 0; },
+                           kProgramWaitMs))
+      << "the main window is on the screen; the program wrote: "
+      << tarvel::test::ReadFileText(errors);
+  ASSERT_TRUE(tarvel::test::WaitForStillPicture()) << "the program is idle";
+  EXPECT_EQ(tarvel::test::ReadFileText(errors).find("failed"), std::string::npos)
+      << tarvel::test::ReadFileText(errors);
+
+  // Frame the main window as a window manager does.
+  Display* manager = XOpenDisplay(nullptr);
+  ASSERT_NE(manager, nullptr);
+  const ::Window frame =
+      XCreateSimpleWindow(manager, DefaultRootWindow(manager), 0, 0, 1400, 1000, 0, 0, 0);
+  XMapWindow(manager, frame);
+  XReparentWindow(manager, mainWindow, frame, 0, 0);
+  XSync(manager, False);
+  ASSERT_TRUE(tarvel::test::WaitForStillPicture()) << "the program saw its window framed";
+  ASSERT_EQ(
+      0, RunProgram({"xdotool", "windowfocus", "--sync", std::to_string(mainWindow)}).exitStatus);
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([&] { return windowOf("^Tarvel Settings$") != 0; }, kProgramWaitMs))
+      << "the settings show";
+  EXPECT_TRUE(tarvel::test::WaitForStillPicture()) << "the program is idle";
+  EXPECT_EQ(tarvel::test::ReadFileText(errors).find("failed"), std::string::npos)
+      << tarvel::test::ReadFileText(errors);
+  XDestroyWindow(manager, frame);
+  XCloseDisplay(manager);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/dictation_store_for_testing.h"
+#include "tests/support/dss_file_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/process_load_job_fixture_for_testing.h"
@@ -29,8 +30,12 @@ class DssLoadTest : public ProcessLoadJobTest {
     host_ = server.HostPort();
     hostRestore_ = SetOnlineConversionHostForTesting(host_.c_str());
     plain_ = AllowPlainConnectionForTesting();
+    // A whole header in a coding that this machine does not decode: only such a recording is
+    // sent.
     source = TempPath("voice.dss");
-    WriteText(source, "dss bytes");
+    DssFileSpec spec;
+    spec.coding = DssFileSpec::Coding::kOther;
+    ASSERT_TRUE(WriteFileBytes(source, BuildDssFile(spec)));
   }
   void TearDown() override {
     plain_.Restore();

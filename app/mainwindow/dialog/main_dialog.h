@@ -278,8 +278,8 @@ class MainDialog : public LMainWindow,
   void LoadSelectedDetails(bool restorePosition);
   // The notes pane back into the selected record's notes file, with the position.
   void SaveNotes();
-  // On the first start: selects and plays the welcome dictation, unless the program was started
-  // on files of the user's own (they come first; the welcome stays in the list).
+  // On the first start: selects the welcome dictation and plays it where a window system shows the
+  // program (headless it only waits in the list), unless the program was started on own files.
   void SelectWelcomeDictation();
 
   // --- Bookmarks (main_dialog_bookmarks.cpp): commands 1095 to 1098.

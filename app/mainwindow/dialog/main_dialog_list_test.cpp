@@ -15,6 +15,7 @@
 #include "gui/edit/edit_view.h"
 #include "gui/listview/list_view.h"
 #include "gui/toolbar/cocoa_toolbar_impl.h"
+#include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
@@ -148,9 +149,22 @@ TEST_F(MainDialogListTest, RefreshChoosesTheRowToSelect) {
   EXPECT_EQ(w.dialog->position, 0);
 }
 
+// A window system for the test: the model reports to it and nothing is shown.
+class StandInPresenter : public appkit::Presenter {
+ public:
+  StandInPresenter() { Install(this); }
+  ~StandInPresenter() override { Install(nullptr); }
+  void WindowChanged(appkit::Window&, appkit::WindowChange) override {}
+  void WindowDestroyed(appkit::Window&) override {}
+  void CursorChanged() override {}
+  bool QueryModifierFlags(uint64_t*) override { return false; }
+  bool QueryMouseLocation(gfx::Point*) override { return false; }
+};
+
 // The welcome dictation of a first start is listed beside the numbered ones, and selecting it
-// plays it from the start without pauses.
-TEST(WelcomeDictationTest, TheWelcomeDictationIsListedAndPlayedFromItsStart) {
+// plays it from the start without pauses on a window system; headless it is selected from its
+// start but not played.
+TEST(WelcomeDictationTest, TheWelcomeDictationIsListedAndPlayedFromItsStartOnAWindowSystem) {
   StoreFoldersForTesting folders;
   const std::string root = TempPath("data");
   const std::string current = root + "/Current";
@@ -158,21 +172,30 @@ TEST(WelcomeDictationTest, TheWelcomeDictationIsListedAndPlayedFromItsStart) {
   ASSERT_EQ(0, mkdir(current.c_str(), 0700));
   snprintf(StoreSettings::Instance().currentFolder, kPathSize, "%s", current.c_str());
   SettingsRegistry::SetUserString("Settings", "DataFolderCurrent", root.c_str());
-  auto made = std::make_unique<RecordingDispatchDialog>();
-  RecordingDispatchDialog* dialog = made.get();
-  DictationListWindow w(std::move(made));
-  w.AddRecord(1, {{"name", "Letter"}});
   WriteText(current + "/Welcome.dat", "[file]\r\nloadcomplete=true\r\nname=Welcome\r\n");
-  w.dialog->RefreshDictationList(-1);
-  ASSERT_EQ(2, w.RowCount());
-  ASSERT_GE(w.RowNamed("Welcome"), 0);
+  for (const bool windowSystem : {true, false}) {
+    std::unique_ptr<StandInPresenter> presenter;
+    if (windowSystem)
+      presenter = std::make_unique<StandInPresenter>();
+    auto made = std::make_unique<RecordingDispatchDialog>();
+    RecordingDispatchDialog* dialog = made.get();
+    DictationListWindow w(std::move(made));
+    w.AddRecord(1, {{"name", "Letter"}});
+    w.dialog->RefreshDictationList(-1);
+    ASSERT_EQ(2, w.RowCount());
+    ASSERT_GE(w.RowNamed("Welcome"), 0);
 
-  dialog->Take();
-  w.dialog->SelectWelcomeDictation();
-  ASSERT_NE(w.dialog->selectedDictation, nullptr);
-  EXPECT_EQ(std::string(w.dialog->selectedDictation->path), current + "/Welcome.dat");
-  EXPECT_EQ(GetListFirstSelectedRow(w.dialog.get(), kDictationListId), w.RowNamed("Welcome"));
-  EXPECT_EQ(dialog->TakeActions(), (std::vector<std::string>{"start", "play 0"}));
+    dialog->Take();
+    w.dialog->SelectWelcomeDictation();
+    ASSERT_NE(w.dialog->selectedDictation, nullptr);
+    EXPECT_EQ(std::string(w.dialog->selectedDictation->path), current + "/Welcome.dat");
+    EXPECT_EQ(GetListFirstSelectedRow(w.dialog.get(), kDictationListId), w.RowNamed("Welcome"));
+    const std::vector<std::string> expected = windowSystem
+                                                  ? std::vector<std::string>{"start", "play 0"}
+                                                  : std::vector<std::string>{"start"};
+    EXPECT_EQ(dialog->TakeActions(), expected)
+        << (windowSystem ? "on a window system" : "headless");
+  }
 }
 
 TEST_F(MainDialogListTest, SelectingTwoRowsLeavesNothingSelected) {

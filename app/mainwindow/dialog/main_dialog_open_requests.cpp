@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/mainwindow/dialog/command_line_requests.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "core/files/path.h"
@@ -128,6 +129,14 @@ void SetApiReply(char* reply, size_t size, const char* text) {
 }
 
 }  // namespace
+
+bool IsCommandLineRequest(const char* argument) {
+  return ClassifyApiRequest(argument) != ApiRequest::kFile;
+}
+
+bool CommandLineRequestTakesValue(const char* argument) {
+  return TakesFileValue(ClassifyApiRequest(argument));
+}
 
 int MainDialog::OnApiCommand(int count,
                              const char* const* arguments,

@@ -30,6 +30,7 @@
 #include "gui/listview/list_view.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
+#include "platform/appkit/presenter.h"
 #include "platform/appkit/window.h"
 
 namespace {
@@ -229,7 +230,10 @@ void MainDialog::SelectWelcomeDictation() {
   (void)playerGlue.Load(this, selectedDictation);  // a failed open leaves silence to play
   LoadSelectedDetails(false);
   JumpToStart();
-  Play(false);
+  // Played only where somebody sees the program start: headless (no window system) it waits in
+  // the list instead of sounding from a machine without a screen.
+  if (appkit::Presenter::Current())
+    Play(false);
   if (!miniView)
     infoBar.Show(kWelcomeTip, nullptr, -1, nullptr, -1, nullptr, -1, 0, 0);
 }

@@ -51,8 +51,8 @@ constexpr char kInvalidDataFolderText[] =
     "The Tarvel data folder could not be found or created due to an invalid path or lack of "
     "permissions.\n\nThe data folder setting has now been reset to it's default, and any "
     "dictations present in the previous data folder will no longer be visible in Tarvel.\n\nTo "
-    "configure the data folder, please open the Preferences dialog and click on the Disk Usage "
-    "tab.";
+    "configure the data folder, please open Tarvel Settings (Settings > Disk Usage...) and click "
+    "on the \"Disk Usage\" tab.";
 constexpr char kInvalidDataFolderTitle[] = "Invalid data folder";
 
 constexpr char kAccessibilityKey[] = "SecurityPreferencesAccessibility";

@@ -101,7 +101,11 @@ TEST_F(MainDialogTimersTest, ControllerSpeedStatusAndDataFolderTimers) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].messageText, "Invalid data folder");
   EXPECT_EQ(alerts[0].informativeText.find("The Tarvel data folder could not be found"), 0u);
-  EXPECT_NE(alerts[0].informativeText.find("click on the Disk Usage tab."), std::string::npos);
+  // It names the window and the tab as the program shows them.
+  EXPECT_NE(alerts[0].informativeText.find("please open Tarvel Settings (Settings > Disk Usage...) "
+                                           "and click on the \"Disk Usage\" tab."),
+            std::string::npos)
+      << alerts[0].informativeText;
 
   // Ids without an action only stop their timer.
   for (int32_t id : {3, 5, 7, 17}) {

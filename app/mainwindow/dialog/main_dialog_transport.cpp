@@ -44,8 +44,9 @@ enum TransportStateValue : int32_t {
 constexpr char kLoadErrorCaption[] = "Tarvel - File Load Error";
 constexpr char kPlaybackFailedCaption[] = "Playback Failed";
 constexpr char kPlaybackFailedText[] =
-    "Please check that your audio hardware is functioning correctly and that Preferences -> "
-    "Playback -> \"Sound Device\" has been correctly configured.";
+    "Please check that your audio hardware is functioning correctly and that \"Sound device\" "
+    "on the \"Playback\" tab of Tarvel Settings (Settings > Playback...) has been correctly "
+    "configured.";
 
 int TransportSetting(const char* name, int defaultValue) {
   return SettingsRegistry::GetUserInt(kTransportSettings, name, defaultValue);

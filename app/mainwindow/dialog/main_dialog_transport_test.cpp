@@ -275,8 +275,9 @@ TEST_F(TransportTest, PlayReportsALoadErrorAndADeviceThatDoesNotStart) {
   ASSERT_EQ(answers.Alerts().size(), 2u);
   EXPECT_EQ(answers.Alerts()[1].messageText, "Playback Failed");
   EXPECT_EQ(answers.Alerts()[1].informativeText,
-            "Please check that your audio hardware is functioning correctly and that Preferences "
-            "-> Playback -> \"Sound Device\" has been correctly configured.");
+            "Please check that your audio hardware is functioning correctly and that \"Sound "
+            "device\" on the \"Playback\" tab of Tarvel Settings (Settings > Playback...) has "
+            "been correctly configured.");
 }
 
 TEST_F(TransportTest, VolumeStepsTwoDecibelsWithinTheRange) {

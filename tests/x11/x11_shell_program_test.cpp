@@ -304,9 +304,10 @@ TEST(X11ShellProgramTest, ASecondStartsRequestsPrintNothingAsItsHelpSays) {
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_EQ(std::string::npos, help.output.find("answers on this program's output")) << help.output;
   EXPECT_NE(std::string::npos, help.output.find("no answer comes back")) << help.output;
-  EXPECT_NE(std::string::npos, help.output.find("-getduration  -getposition  -version      asked "
-                                                "of the running program, which keeps its"))
-      << help.output;
+  for (const char* line : {"  -getduration  -getposition\n                 asked of the running "
+                           "program (the",
+                           "  -version       asked of the running program, which keeps its answer"})
+    EXPECT_NE(std::string::npos, help.output.find(line)) << help.output;
 }
 
 // A setting changed just before a crash is there at the next start: the playback speed, raised to

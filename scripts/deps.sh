@@ -78,6 +78,9 @@ test=(
   python3-pyftpdlib python3-openssl vsftpd
   # SMTP test peer: aiosmtpd (STARTTLS, implicit TLS, AUTH)
   python3-aiosmtpd
+  # the monkey (scripts/monkey.py): the X server's windows (xprop, xdpyinfo) and the stacks
+  # of a program that hangs (gdb)
+  x11-utils gdb
 )
 bench=(
   libbenchmark-dev

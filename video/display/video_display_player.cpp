@@ -74,13 +74,13 @@ bool TVVideoDisplayPlayer::Start() {
 }
 
 void TVVideoDisplayPlayer::Stop() {
-  if (IsStarted()) {
-    // The thread reads the sound player's source and may start its paused output: it ends before
-    // the sound player is stopped and lets go of the source.
+  // The thread reads the sound player's source and may start its paused output: it ends before
+  // the sound player is stopped and lets go of the source. A paused player has no thread but its
+  // sound player still fills from the source, so that is stopped too before anyone seeks it.
+  if (IsStarted())
     StopAndWait();
-    if (flavour_ == Flavour::kWindow || SoundValid())
-      soundPlayer_.Stop();
-  }
+  if (flavour_ == Flavour::kWindow || SoundValid())
+    soundPlayer_.Stop();
   videoSource_ = LVideoSource();
   soundSource_ = LSoundSource();
   soundClock_ = nullptr;

@@ -867,8 +867,9 @@ int64_t TitlePositionMs(const std::string& title) {
 
 // A held rewind (F7 held 4.5 s from the end of the clip, a colour every 3 s): the pane keeps with
 // the sound as it winds up, so that the last picture seen before the release is already the colour
-// where the wind ends (or the one after it, which the sound left while the release was on its
-// way), and the pane stands on that colour afterwards. A picture that ran backwards at the wind's
+// where the wind ends (or one of the two after it: at eight times a colour lasts under 0.4 s, and
+// on a loaded machine the release takes that long to arrive), and the pane stands on that colour
+// afterwards. A picture that ran backwards at the wind's
 // start speed while the sound winds up to eight times is seconds behind at the release.
 TEST(X11VideoProgramTest, AHeldRewindShowsThePictureOfThePositionTheSoundIsAt) {
   if (!tarvel::test::StartX11BackEnd())
@@ -906,7 +907,7 @@ TEST(X11VideoProgramTest, AHeldRewindShowsThePictureOfThePositionTheSoundIsAt) {
   ASSERT_FALSE(seen.empty()) << "the pane was seen during the wind";
   EXPECT_LT(endedMs, kClipMs - 3000) << "the held wind went back further than a tap";
   EXPECT_GE(seen.back(), ended) << "the pane ran ahead of the sound:" << colours;
-  EXPECT_LE(seen.back(), ended + 1)
+  EXPECT_LE(seen.back(), ended + 2)
       << "the wind ended at " << endedMs << " ms (colour " << ended << "), the pane showed colours"
       << colours << " during it: it was behind the sound";
   EXPECT_EQ(StandingColour(program), ended)

@@ -10,6 +10,10 @@
 // check's message, on every build, before it can corrupt the object's state. Successive callers
 // on different threads are allowed (a player's thread that ends and another that starts), and so
 // is a call that enters again on the thread already inside. Owned by the object it checks.
+//
+// The check orders nothing: its operations are relaxed, so it adds no happens-before edge between
+// one caller and the next, and a hand-over of the object between threads without a lock or a join
+// is still reported by ThreadSanitizer as the race it is.
 class LOneCallerCheck {
  public:
   LOneCallerCheck() = default;
@@ -20,13 +24,14 @@ class LOneCallerCheck {
    public:
     explicit Scope(LOneCallerCheck& check) : check_(check) {
       const void* inside = nullptr;
-      outermost_ = check_.caller_.compare_exchange_strong(inside, ThisThread());
+      outermost_ =
+          check_.caller_.compare_exchange_strong(inside, ThisThread(), std::memory_order_relaxed);
       if (!outermost_)
         TARVEL_CHECK(inside == ThisThread() && "two threads inside an object of one caller");
     }
     ~Scope() {
       if (outermost_)
-        check_.caller_.store(nullptr);
+        check_.caller_.store(nullptr, std::memory_order_relaxed);
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;

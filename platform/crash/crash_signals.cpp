@@ -1,7 +1,10 @@
 #include "platform/crash/crash_signals.h"
 
+#include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -26,23 +29,31 @@ constexpr int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGT
 // Room for the last work too (file writes through the C++ library, sanitizer frames included).
 constexpr size_t kAlternateStackBytes = 256 * 1024;
 constexpr int kBacktraceFrames = 64;
+// The bounds of a crash's handling: reading the stack, and the report with the handler program's
+// start; the last work has an alarm of its own (kLastWorkSeconds).
+constexpr unsigned kBacktraceSeconds = 2;
+constexpr unsigned kReportSeconds = 5;
 constexpr size_t kPathBytes = 1024;
 constexpr size_t kHeaderBytes = 4096;
 // Room set aside in the report folder for the next report, so that a full disk (which is also
 // what makes other writes of a failing run fail) still gets a whole report: there a report's
 // writes fail and it stays empty. A report with its backtrace takes a few kilobytes.
 constexpr off_t kReportReserveBytes = 64 * 1024;
-constexpr char kReserveName[] = "/.next-report";
+// Each running process of the program sets its own room aside, "<name><pid>": a crash gives only
+// its own room back, so the other processes keep theirs.
+constexpr char kReserveName[] = ".next-report-";
+// The stack on which the handler program's process runs until it replaces itself by execve.
+constexpr size_t kSpawnStackBytes = 64 * 1024;
 // How long a thread that crashes while another thread's crash is handled waits for that handling
 // to end the process: the report, the handler program's start and the last work's alarm, with room
 // for a loaded machine.
-constexpr long kOtherCrashWaitSeconds = crash::kLastWorkSeconds + 27;
+constexpr long kOtherCrashWaitSeconds = kReportSeconds + crash::kLastWorkSeconds + 22;
 
 // Everything the handler needs, prepared at installation so that the handler only formats numbers
 // and calls async-signal-safe functions.
 struct Prepared {
   char folder[kPathBytes] = {};
-  char reserve[kPathBytes + sizeof kReserveName] = {};  // the set-aside file
+  char reserve[kPathBytes + sizeof kReserveName + 24] = {};  // this process's set-aside file
   char prefix[64] = {};
   char header[kHeaderBytes] = {};  // the identity lines
   size_t headerLength = 0;
@@ -51,9 +62,12 @@ struct Prepared {
   char argument[64] = {};
   char* argv[3] = {};
   void (*lastWork)() = nullptr;
+  void* spawnStack = nullptr;  // kSpawnStackBytes, mapped at installation
 };
 
 Prepared g_prepared;
+// Where the handling goes on when the backtrace does not end within its bound.
+sigjmp_buf g_backtraceCutShort;
 std::atomic<bool> g_installed{false};
 // The thread (kernel thread id) that handles the process's crash; 0 before any crash.
 std::atomic<pid_t> g_handlingThread{0};
@@ -139,6 +153,46 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
+void SetAlarmAction(void (*action)(int)) {
+  struct sigaction alarmAction {};
+  alarmAction.sa_handler = action;
+  sigemptyset(&alarmAction.sa_mask);
+  sigaction(SIGALRM, &alarmAction, nullptr);
+}
+
+// Bounds the crash's handling from its start: SIGALRM, unblocked and at its default action, ends
+// the process after `seconds`, whatever the handling waits on.
+void BoundTheHandling(unsigned seconds) {
+  SetAlarmAction(SIG_DFL);
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+  alarm(seconds);
+}
+
+void OnBacktraceTimeout(int /*signal*/) {
+  siglongjmp(g_backtraceCutShort, 1);
+}
+
+// The call stack, into the report. The unwinder and the symbol lookup take the loader's lock,
+// which a crashed thread (or one stopped inside dlopen) may hold for ever: after
+// kBacktraceSeconds the stack is given up and the handling goes on without it, so the handler
+// program still starts.
+void WriteBacktrace(int fd) {
+  SetAlarmAction(OnBacktraceTimeout);
+  alarm(kBacktraceSeconds);
+  if (sigsetjmp(g_backtraceCutShort, 1) == 0) {
+    void* frames[kBacktraceFrames];
+    const int count = backtrace(frames, kBacktraceFrames);
+    backtrace_symbols_fd(frames, count, fd);
+  } else {
+    static constexpr char kCutShort[] = "(cut short: the stack could not be read)\n";
+    WriteAll(fd, kCutShort, sizeof kCutShort - 1);
+  }
+  BoundTheHandling(kReportSeconds);
+}
+
 void WriteReport(int signal, const siginfo_t* info) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -197,49 +251,63 @@ void WriteReport(int signal, const siginfo_t* info) {
   }
   text.Add("\n\nBacktrace:\n");
   WriteAll(fd, lines, text.length);
-  void* frames[kBacktraceFrames];
-  const int count = backtrace(frames, kBacktraceFrames);
-  backtrace_symbols_fd(frames, count, fd);
+  WriteBacktrace(fd);
   close(fd);
 }
 
-void StartHandlerProgram() {
-  if (!g_prepared.argv[0])
-    return;
-#if defined(__SANITIZE_ADDRESS__)
-  // The address sanitizer's vfork does not survive being called from a signal handler: the
-  // sanitizer build makes a plain fork system call (no fork handlers run).
-  const pid_t child = pid_t(syscall(SYS_fork));
-#else
-  const pid_t child = vfork();
-#endif
-  if (child == 0) {
-    // The handler gets the standard streams and nothing else of the crashed process: no pipe,
-    // socket or lock of it stays open (and held) in the handler for as long as the handler runs.
-    (void)syscall(SYS_close_range, 3U, ~0U, 0U);
-    // Nor the signal mask of this handler, which blocks the crash signal (and under a sanitizer's
-    // own handler every signal) and would outlive execve: the handler program must hear SIGTERM.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(g_prepared.argv[0], g_prepared.argv, environ);
-    _exit(127);
+// The handler program's process, on a stack of its own and sharing the crashed process's memory
+// until execve replaces it: so it makes system calls only and touches no state of a library.
+// Every signal is blocked when it starts; each one that has a handler gets its default action
+// before the mask is cleared, so that a signal arriving before execve ends this process alone and
+// never runs a handler of the crashed process on its memory. The handler program gets the
+// standard streams and nothing else: no pipe, socket or lock of the crashed process stays open
+// (and held) for as long as it runs; and no blocked signal: it must hear SIGTERM.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int RunHandlerProgram(void*) {
+  // The kernel's own sigaction record (the C library's has another layout).
+  struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    uint64_t mask;
+  };
+  for (long signal = 1; signal < NSIG; ++signal) {
+    KernelSigaction current{};
+    if (signal == SIGKILL || signal == SIGSTOP ||
+        syscall(SYS_rt_sigaction, signal, nullptr, &current, sizeof(uint64_t)) != 0 ||
+        current.handler == SIG_DFL || current.handler == SIG_IGN) {
+      continue;
+    }
+    const KernelSigaction fallback{};
+    syscall(SYS_rt_sigaction, signal, &fallback, nullptr, sizeof(uint64_t));
   }
+  syscall(SYS_close_range, 3U, ~0U, 0U);
+  const uint64_t none = 0;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+  syscall(SYS_execve, g_prepared.argv[0], g_prepared.argv, environ);
+  syscall(SYS_exit, 127);
+  return 0;
+}
+
+// Starts the handler program without fork handlers, the allocator or a copy of the crashed
+// process: a child on the stack set aside at installation, which this thread waits for until it
+// has replaced itself by the program.
+void StartHandlerProgram() {
+  if (!g_prepared.argv[0] || !g_prepared.spawnStack)
+    return;
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  char* stackTop = static_cast<char*>(g_prepared.spawnStack) + kSpawnStackBytes;
+  (void)clone(RunHandlerProgram, stackTop, CLONE_VM | CLONE_VFORK | SIGCHLD, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Runs the last work with an alarm armed at its default action, so a hang ends the process.
 void RunLastWork() {
   if (!g_prepared.lastWork)
     return;
-  struct sigaction alarmAction {};
-  alarmAction.sa_handler = SIG_DFL;
-  sigemptyset(&alarmAction.sa_mask);
-  sigaction(SIGALRM, &alarmAction, nullptr);
-  sigset_t alarmOnly;
-  sigemptyset(&alarmOnly);
-  sigaddset(&alarmOnly, SIGALRM);
-  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
-  alarm(crash::kLastWorkSeconds);
+  BoundTheHandling(crash::kLastWorkSeconds);
   g_prepared.lastWork();
   alarm(0);
 }
@@ -263,6 +331,7 @@ void OnCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
   const pid_t self = pid_t(syscall(SYS_gettid));
   pid_t handling = 0;
   if (g_handlingThread.compare_exchange_strong(handling, self)) {
+    BoundTheHandling(kReportSeconds);
     WriteReport(signal, info);
     StartHandlerProgram();
     RunLastWork();
@@ -277,28 +346,45 @@ void OnCrashSignal(int signal, siginfo_t* info, void* /*context*/) {
   raise(signal);  // delivered with the default action once the handler returns
 }
 
-// Sets the room for the next report aside, unless a file already holds it (another process of
-// the program made it, or this one at an earlier installation). Made under a name of this process
-// and then renamed, so that a file that holds less room never takes its name. Without it (no room
-// even now) a report has only what room the disk has left.
+// Removes the room that processes of the program which are gone set aside (a process ended by
+// SIGKILL or a power cut removes nothing), and the one file of room that earlier versions shared.
+void RemoveRoomOfEndedProcesses() {
+  DIR* folder = opendir(g_prepared.folder);
+  if (!folder)
+    return;
+  const size_t prefixLength = sizeof kReserveName - 1;
+  while (const dirent* entry = readdir(folder)) {
+    const char* name = entry->d_name;
+    const bool shared = strcmp(name, ".next-report") == 0;
+    if (!shared && strncmp(name, kReserveName, prefixLength) != 0)
+      continue;
+    if (!shared) {
+      char* end = nullptr;
+      const long pid = strtol(name + prefixLength, &end, 10);
+      if (*end != 0 || pid <= 0 || pid == getpid() || kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        continue;
+    }
+    (void)unlinkat(dirfd(folder), name, 0);
+  }
+  closedir(folder);
+}
+
+// Sets this process's room for its next report aside (kept when an earlier installation made it).
+// Without it (no room even now) a report has only what room the disk has left.
 void SetReportRoomAside() {
+  RemoveRoomOfEndedProcesses();
   struct stat existing {};
   if (stat(g_prepared.reserve, &existing) == 0 && S_ISREG(existing.st_mode) &&
       existing.st_size >= kReportReserveBytes) {
     return;
   }
-  char making[sizeof g_prepared.reserve + 32];
-  SafeText name{making, sizeof making};
-  name.Add(g_prepared.reserve);
-  name.Add(".");
-  name.AddNumber(unsigned(getpid()), 1);
-  const int fd = open(making, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = open(g_prepared.reserve, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
   const bool made = posix_fallocate(fd, 0, kReportReserveBytes) == 0;
   close(fd);
-  if (!made || rename(making, g_prepared.reserve) != 0)
-    unlink(making);
+  if (!made)
+    unlink(g_prepared.reserve);
 }
 
 bool Copy(char* out, size_t size, const char* text) {
@@ -374,7 +460,9 @@ int InstallCrashHandler(const CrashHandlerSetup& setup) {
     return errno;
   SafeText reserve{g_prepared.reserve, sizeof g_prepared.reserve};
   reserve.Add(g_prepared.folder);
+  reserve.Add("/");
   reserve.Add(kReserveName);
+  reserve.AddNumber(unsigned(getpid()), 1);
   SetReportRoomAside();
   // A report's date is local time; localtime is not safe in a signal handler, so the offset is
   // taken now.
@@ -389,6 +477,13 @@ int InstallCrashHandler(const CrashHandlerSetup& setup) {
   // The first backtrace loads the unwinder, which must not happen inside the handler.
   void* warm[2];
   (void)backtrace(warm, 2);
+  if (!g_prepared.spawnStack) {
+    void* stack = mmap(nullptr, kSpawnStackBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+      return ENOMEM;
+    g_prepared.spawnStack = stack;
+  }
   if (!InstallAlternateStack())
     return ENOMEM;
   struct sigaction action {};
@@ -406,6 +501,7 @@ int InstallCrashHandler(const CrashHandlerSetup& setup) {
 void RemoveCrashHandler() {
   if (!g_installed.exchange(false))
     return;
+  unlink(g_prepared.reserve);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

@@ -8,16 +8,19 @@ namespace crash {
 // library's failed assertion among them), SIGTRAP and SIGSYS are handled on an alternate signal
 // stack where the crashing thread has one (so a stack overflow is caught too). The handler does
 // only async-signal-safe work: it writes a report file (mode 0600) into the prepared folder (into
-// room that the installation set aside there, so that a full disk still gets a whole report),
-// starts the prepared handler program with vfork and execve (with the standard streams as its only
-// open descriptors and no signal blocked), then restores the default action and raises the
-// signal again, so the process still ends by it. One crash is handled per process: a thread that
-// crashes while another thread's crash is handled waits for that handling to end the process.
+// room that this process set aside there, so that a full disk still gets a whole report), starts
+// the prepared handler program (a child on a stack set aside at installation that replaces itself
+// by execve, with the standard streams as its only open descriptors and no signal blocked), then
+// restores the default action and raises the signal again, so the process still ends by it. One
+// crash is handled per process: a thread that crashes while another thread's crash is handled
+// waits for that handling to end the process.
 //
-// One exception to the async-signal-safe rule: the setup's `lastWork`, run after the report is
-// written and the handler started, may save what the program has not yet written. A crashed process
-// can make such work hang (a lock or the allocator held by the crashing thread), so it runs under
-// an alarm of kLastWorkSeconds, whose default action ends the process.
+// The handling is bounded from its start by an alarm whose default action ends the process: a
+// crashed process can hold a lock that the handling needs (the loader's lock, which reading the
+// stack takes: the stack is then left out of the report after a few seconds). The setup's
+// `lastWork`, the one exception to the async-signal-safe rule, runs after the report is written
+// and the handler started, to save what the program has not yet written, under an alarm of
+// kLastWorkSeconds.
 
 // What a report names the program by; the report reader compares these fields.
 struct ReportIdentity {

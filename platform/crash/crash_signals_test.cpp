@@ -1,5 +1,6 @@
 #include "platform/crash/crash_signals.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "platform/crash/crash_report_reader.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/crashing_child_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
@@ -365,6 +367,120 @@ TEST(CrashSignalsTest, AFullDiskStillGetsTheWholeReport) {
   const size_t backtrace = text.find("Backtrace:\n");
   ASSERT_NE(std::string::npos, backtrace) << text;
   EXPECT_GE(std::count(text.begin() + backtrace, text.end(), '\n'), 4) << text;
+}
+
+// Waits for the child `pid` to end, up to `patienceMs`; its wait status, or -1 when it still ran
+// (it is then killed, so that the test never leaves it behind).
+int WaitForTheChildToEnd(pid_t pid, int patienceMs) {
+  int status = 0;
+  if (tarvel::test::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, patienceMs))
+    return status;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// A crash while another thread is inside the loader (here, in the initialisation of a library it
+// loads, as a thread that opens FFmpeg on first use can be) must not hang the handling on the
+// loader's lock, which naming the stack's frames takes: the report is written without the stack,
+// the handler program starts and the process ends by its signal.
+TEST(CrashSignalsTest, ACrashWhileAnotherThreadHoldsTheLoadersLockStillEndsWithItsReport) {
+  const std::string folder = TempPath("reports-loader");
+  const std::string started = TempPath("handler-started-loader");
+  const pid_t child = fork();
+  if (child == 0) {
+    crash::CrashHandlerSetup setup{};
+    setup.reportFolder = folder.c_str();
+    setup.reportPrefix = "Tarvel";
+    setup.identity = CrashedIdentity();
+    setup.handlerProgram = "/usr/bin/touch";
+    setup.handlerArgument = started.c_str();
+    int ready[2];
+    if (crash::InstallCrashHandler(setup) != 0 || pipe(ready) != 0)
+      _exit(3);
+    setenv("BLOCKING_INIT_READY_FD", std::to_string(ready[1]).c_str(), 1);
+    std::thread([] { dlopen(tarvel::test::BlockingInitLibraryPath(), RTLD_NOW); }).detach();
+    char byte = 0;
+    if (read(ready[0], &byte, 1) != 1)
+      _exit(4);
+    tarvel::test::WriteThroughNullPointer();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const int status = WaitForTheChildToEnd(child, 60000);
+  ASSERT_NE(-1, status) << "the crashed process had not ended after 60 s: its handling hung";
+  EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
+  const std::vector<std::string> reports = tarvel::test::FolderEntries(folder);
+  ASSERT_EQ(1u, reports.size());
+  const std::string text = tarvel::test::ReadFileText(folder + "/" + reports[0]);
+  EXPECT_NE(std::string::npos, text.find("Signal:          SIGSEGV (11) at 0x0000000000000000\n"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("Backtrace:\n")) << text;
+  EXPECT_TRUE(tarvel::test::WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }, 30000))
+      << "the handler program ran";
+}
+
+// Starts a child that installs the handler with reports into `folder` and then lives until its
+// end of `*hold` is closed (or it is killed); its pid once installed, or -1.
+pid_t StartALivingInstance(const std::string& folder, int* hold) {
+  int ready[2];
+  int held[2];
+  if (pipe(ready) != 0 || pipe(held) != 0)
+    return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    crash::CrashHandlerSetup setup{};
+    setup.reportFolder = folder.c_str();
+    setup.reportPrefix = "Tarvel";
+    setup.identity = CrashedIdentity();
+    const char installed = crash::InstallCrashHandler(setup) == 0 ? 1 : 0;
+    (void)write(ready[1], &installed, 1);
+    char byte = 0;
+    close(held[1]);
+    (void)read(held[0], &byte, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(held[0]);
+  char installed = 0;
+  const bool ok = read(ready[0], &installed, 1) == 1 && installed == 1;
+  close(ready[0]);
+  *hold = held[1];
+  return ok ? child : -1;
+}
+
+// The room set aside for a report is each running process's own: one process's crash takes only
+// its own room, and another running process keeps its own for its next crash. Room that an ended
+// process left (killed, it removed nothing) goes at the next installation.
+TEST(CrashSignalsTest, EachProcessSetsItsOwnRoomAsideAndRoomOfEndedProcessesGoes) {
+  const std::string folder = TempPath("reports-room");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+  int hold = -1;
+  const pid_t living = StartALivingInstance(folder, &hold);
+  ASSERT_GT(living, 0);
+  const std::string livingRoom = folder + "/.next-report-" + std::to_string(living);
+
+  const int status =
+      tarvel::test::RunCrashingChild([&] { return InstallWithHandlerProgram(folder, "/bin/true"); },
+                                     [] { tarvel::test::WriteThroughNullPointer(); });
+  EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
+  struct stat room {};
+  ASSERT_EQ(0, stat(livingRoom.c_str(), &room)) << "the living process's room went";
+  EXPECT_GE(room.st_size, 64 * 1024);
+
+  kill(living, SIGKILL);
+  waitpid(living, nullptr, 0);
+  close(hold);
+  const pid_t next = StartALivingInstance(folder, &hold);
+  ASSERT_GT(next, 0);
+  std::vector<std::string> rooms;
+  for (const std::string& name : tarvel::test::FolderEntries(folder)) {
+    if (name.rfind(".next-report", 0) == 0)
+      rooms.push_back(name);
+  }
+  close(hold);
+  waitpid(next, nullptr, 0);
+  EXPECT_EQ(std::vector<std::string>{".next-report-" + std::to_string(next)}, rooms);
 }
 
 // The report's name carries the local date and time with fixed widths.

@@ -20,4 +20,8 @@ const char* StubAvutilPath() {
   return TARVEL_STUB_AVUTIL_PATH;
 }
 
+const char* BlockingInitLibraryPath() {
+  return TARVEL_BLOCKING_INIT_PATH;
+}
+
 }  // namespace tarvel::test

@@ -19,4 +19,7 @@ const char* X11BuildDir();
 // A libavutil of another major version, for the FFmpeg loader's refusal test.
 const char* StubAvutilPath();
 
+// A library whose initialisation never ends, for a crash while the loader's lock is held.
+const char* BlockingInitLibraryPath();
+
 }  // namespace tarvel::test

@@ -369,6 +369,15 @@ TEST(CrashSignalsTest, AFullDiskStillGetsTheWholeReport) {
   EXPECT_GE(std::count(text.begin() + backtrace, text.end(), '\n'), 4) << text;
 }
 
+// A setup with reports into `folder` (which the caller keeps) and no handler program.
+crash::CrashHandlerSetup ReportingInto(const std::string& folder) {
+  crash::CrashHandlerSetup setup{};
+  setup.reportFolder = folder.c_str();
+  setup.reportPrefix = "Tarvel";
+  setup.identity = CrashedIdentity();
+  return setup;
+}
+
 // Waits for the child `pid` to end, up to `patienceMs`; its wait status, or -1 when it still ran
 // (it is then killed, so that the test never leaves it behind).
 int WaitForTheChildToEnd(pid_t pid, int patienceMs) {
@@ -389,10 +398,7 @@ TEST(CrashSignalsTest, ACrashWhileAnotherThreadHoldsTheLoadersLockStillEndsWithI
   const std::string started = TempPath("handler-started-loader");
   const pid_t child = fork();
   if (child == 0) {
-    crash::CrashHandlerSetup setup{};
-    setup.reportFolder = folder.c_str();
-    setup.reportPrefix = "Tarvel";
-    setup.identity = CrashedIdentity();
+    crash::CrashHandlerSetup setup = ReportingInto(folder);
     setup.handlerProgram = "/usr/bin/touch";
     setup.handlerArgument = started.c_str();
     int ready[2];
@@ -429,11 +435,7 @@ pid_t StartALivingInstance(const std::string& folder, int* hold) {
     return -1;
   const pid_t child = fork();
   if (child == 0) {
-    crash::CrashHandlerSetup setup{};
-    setup.reportFolder = folder.c_str();
-    setup.reportPrefix = "Tarvel";
-    setup.identity = CrashedIdentity();
-    const char installed = crash::InstallCrashHandler(setup) == 0 ? 1 : 0;
+    const char installed = crash::InstallCrashHandler(ReportingInto(folder)) == 0 ? 1 : 0;
     (void)write(ready[1], &installed, 1);
     char byte = 0;
     close(held[1]);

@@ -477,7 +477,8 @@ TEST_F(FtpIntakeTest, ClaimedFileIsLeftToItsClaimerAndTheNextFileIsTaken) {
   ASSERT_EQ(FtpClient::SendCommandExpectOk(&wait, &other, "RNFR c.wav\r\n"), kResultDone);
   ASSERT_EQ(FtpClient::SendCommandExpectOk(&wait, &other, "RNTO c_.wav_elsewhere\r\n"),
             kResultDone);
-  EXPECT_EQ(FtpIntake::ClaimAndFetch(&wait, &other, "c.wav", &local), kResultFailed);
+  EXPECT_EQ(FtpIntake::ClaimAndFetch(&wait, &other, "c.wav", &local, FtpIntakeSource(Settings())),
+            kResultFailed);
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".wav"}), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/b.wav"});
   EXPECT_TRUE(Exists(root + "/c_.wav_elsewhere"));
@@ -641,9 +642,11 @@ TEST_F(FtpIntakeTest, AFileTheServerKeepsIsLoadedOnceAndTheRefusalTold) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.wav=first", "b.wav=second"}));
   ASSERT_EQ(wait.messages.size(), 1u);
   EXPECT_EQ(wait.messages[0].rfind("The FTP server \"" + keeping.HostPort() +
-                                       "\" did not let Tarvel delete the files it took (550 ",
+                                       "\" did not let Tarvel delete the files it took (\"DELE ",
                                    0),
             0u)
+      << wait.messages[0];
+  EXPECT_NE(wait.messages[0].find(".wav\": the server answered \"550 "), std::string::npos)
       << wait.messages[0];
   EXPECT_TRUE(Exists(root + "/a.wav"));
 
@@ -815,6 +818,56 @@ TEST_F(FtpIntakeTest, ASourceFailingTheSameWayIsToldOnceAndLoggedEveryTime) {
       << logged;
   EXPECT_EQ(Occurrences(logged, std::string(noFolder) + " The server answered \"550 "), 4u)
       << logged;
+}
+
+// Every command of a pass that fails is a failure of the pass, in the daily log with the command
+// and the server's whole reply line (or what came instead): a refused listing is no empty folder,
+// and a connection dropped during a download ends the source's pass with the file left on the
+// server.
+TEST_F(FtpIntakeTest, EveryFailedCommandIsLoggedWithTheServersReply) {
+  const std::string logs = Folder("logs");
+  Log::Get().SetFolderForTesting(logs.c_str());
+  struct Case {
+    const char* mode;
+    const char* logged;  // %s: the server
+  };
+  const Case cases[] = {
+      {"list425",
+       "The FTP server \"%s\" did not list the source's folder (\"LIST\": the server answered "
+       "\"425 Can't open data connection.\"); nothing was fetched from it."},
+      {"pasv425",
+       "The FTP server \"%s\" did not list the source's folder (\"PASV\": the server answered "
+       "\"425 Cannot open a passive data connection now.\"); nothing was fetched from it."},
+      {"retrdrop",
+       "The FTP server \"%s\" did not give Tarvel the file \"a.wav\" (\"RETR a.wav\": the "
+       "transfer ended without a final reply (the connection was closed or the server stayed "
+       "silent)); it stays on the server and is tried again at the next pass."},
+  };
+  WriteFileText(root + "/a.wav", "first");
+  WriteFileText(root + "/b.wav", "second");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PyFtpPeerForTesting failing(TempPath(std::string("peer-") + c.mode), root, c.mode);
+    ASSERT_NE(failing.Port(), 0);
+    FtpSettings settings = Settings();
+    settings.server.Copy(failing.HostPort().c_str());
+    NetSocket connection;
+    const int result = FtpIntake::Run(&wait, &connection, settings, kFetchAll, {".wav"});
+    EXPECT_EQ(result, kResultFailed);
+    char expected[1024];
+    snprintf(expected, sizeof expected, c.logged, settings.server.c_str());
+    const std::string logged = LoggedText(logs);
+    EXPECT_NE(logged.find(expected), std::string::npos) << logged;
+    EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
+    std::vector<std::string> retrieved;
+    for (const std::string& line : failing.Commands()) {
+      if (line.rfind("RETR ", 0) == 0)
+        retrieved.push_back(line);
+    }
+    EXPECT_LE(retrieved.size(), 1u) << "a pass out of step with its server goes no further";
+  }
+  EXPECT_EQ(ReadFileText(root + "/a.wav"), "first");
+  EXPECT_EQ(ReadFileText(root + "/b.wav"), "second");
 }
 
 // A quit while the server is silent after log-on ends the pass at once, whatever the command it

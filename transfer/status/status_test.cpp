@@ -180,7 +180,8 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   }
   closedir(folder);
   EXPECT_NE(logged.find("The FTP server \"" + readOnly.HostPort() +
-                        "\" did not store the status file \"" + copy + "\": "),
+                        "\" did not store the status file \"" + copy + "\": \"STOR " + copy +
+                        "\": the server answered \"550 "),
             std::string::npos)
       << logged;
   EXPECT_NE(logged.find("Tarvel could not log onto the FTP server \"" + refusing.HostPort() +

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/dir_iterator.h"
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/default_wait.h"
@@ -36,6 +37,7 @@
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_timeouts.h"
+#include "transfer/intake/file_settling.h"
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/ftp_intake.h"
 #include "transfer/intake/incoming_sections.h"
@@ -67,6 +69,12 @@ std::vector<std::string> TakeQueuedFiles() {
     EXPECT_TRUE(job.deleteAfterLoad);
   }
   return files;
+}
+
+int64_t RealTimeMs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 std::string NameOf(const std::string& path) {
@@ -122,6 +130,11 @@ class IntakeTest : public ::testing::Test {
   }
   std::string Caches() { return TempPath("cache"); }
   NotingWait wait;
+  // A clock a settle time ahead of the real one that moves on by at least the settle time at
+  // each reading: every file written before a look and left alone since has settled by then.
+  FileSettling settled{[at = int64_t(0)]() mutable {
+    return at = std::max(at, RealTimeMs()) + FileSettling::kSettleMs;
+  }};
 };
 
 TEST_F(IntakeTest, BudgetFollowsLoadModeSyncAndTheCheckWindow) {
@@ -224,13 +237,13 @@ TEST_F(IntakeTest, BudgetOneTakesOneFileByTypeOrderThenScore) {
   SetAge(folder + "/slow.dct", 1000);
   const std::vector<std::string> filter = {".dct", ".wav"};
 
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter, settled), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/urgent.dct"});
   EXPECT_FALSE(Exists(folder + "/urgent.dct"));
   EXPECT_FALSE(Exists(folder + "/urgent.lck"));
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter, settled), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/slow.dct"});
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter, settled), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/old.wav"});
   EXPECT_EQ(wait.statusTexts.front(), FolderIntake::kStatusText);
 }
@@ -247,8 +260,10 @@ TEST_F(IntakeTest, ContainerWithABadHeaderKeepsItsPlainAge) {
   SetAge(folder + "/normal.dct", 700);  // 700 × 50 / 30 = 1166 > 1000
 
   bool queued = false;
-  ASSERT_EQ(FolderIntake::LoadBest(&wait, folder.c_str(), "*.dct", time(nullptr), &queued),
-            kResultDone);
+  DirIterator reader;
+  const std::vector<FolderFile> files =
+      FolderIntake::ReadFolder(&wait, folder.c_str(), {".dct"}, settled, reader);
+  ASSERT_EQ(FolderIntake::LoadBest(&wait, files, time(nullptr), &queued), kResultDone);
   EXPECT_TRUE(queued);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/normal.dct"});
   EXPECT_EQ(FolderIntake::Score(300, false, 100), 300);
@@ -260,7 +275,7 @@ TEST_F(IntakeTest, OtherBudgetsQueueEveryFileInPlace) {
   WriteFileText(folder + "/a.wav", "RIFF");
   WriteFileText(folder + "/B.WAV", "RIFF");
   WriteFileText(folder + "/c.mp3", "ID3");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}, settled), kResultDone);
   std::vector<std::string> files = TakeQueuedFiles();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder + "/B.WAV", folder + "/a.wav"}));
@@ -283,7 +298,7 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
     SCOPED_TRACE(budget);
     WriteFileText(fits, "RIFF");
     wait.messages.clear();
-    ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), budget, {".wav"}), kResultDone);
+    ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), budget, {".wav"}, settled), kResultDone);
     EXPECT_EQ(wait.messages, std::vector<std::string>{message});
     const std::vector<std::string> files = TakeQueuedFiles();
     ASSERT_EQ(files.size(), 1u);
@@ -298,7 +313,7 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
   const std::string name = std::string(100, 's') + ".wav";
   WriteFileText(shallow + "/" + name, "RIFF");
   wait.messages.clear();
-  ASSERT_EQ(FolderIntake::Run(&wait, shallow.c_str(), 1, {".wav"}), kResultDone);
+  ASSERT_EQ(FolderIntake::Run(&wait, shallow.c_str(), 1, {".wav"}, settled), kResultDone);
   ASSERT_EQ(wait.messages.size(), 1u);
   EXPECT_EQ(wait.messages[0].rfind("The path \"" + deepCaches + "/", 0), 0u) << wait.messages[0];
   EXPECT_NE(wait.messages[0].find("/" + name + "\" is too long: it has "), std::string::npos)
@@ -311,9 +326,9 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
 TEST_F(IntakeTest, AFileStillWaitingInTheQueueIsQueuedOnce) {
   const std::string folder = Folder("waiting");
   WriteFileText(folder + "/a.wav", "RIFF");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}, settled), kResultDone);
   WriteFileText(folder + "/b.wav", "RIFF");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}, settled), kResultDone);
   std::vector<std::string> files = TakeQueuedFiles();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder + "/a.wav", folder + "/b.wav"}));

@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -30,6 +31,7 @@ void FileSettling::Note(const std::string& folder, const char* name, uint32_t ma
   File& file = files_[key];
   file.writing = !(mask & (IN_CLOSE_WRITE | IN_MOVED_TO));
   file.changedMs = NowMs();
+  file.reported = true;
   file.due = true;
 }
 
@@ -65,14 +67,18 @@ bool FileSettling::IsSettled(const std::string& folder,
   File& file = files_[{folder, name}];
   const FileStamp stamp = FileStamp::Of(info);
   if (!file.looked || !(file.stamp == stamp)) {
-    // Changed since the last look (or never looked at): not before that look, nor before the
-    // file's modification time where that lies in this clock's past. A writer on another
-    // computer whose clock is late gains nothing by it.
-    int64_t since = std::max(file.changedMs, std::min(now, stamp.modifiedNs / kNsPerMs));
-    if (file.looked)
-      since = std::max(since, file.lookedMs);
-    file.changedMs = since;
+    // Changed since the last look (or never looked at): at its modification time where that lies
+    // between the last look and now; else at the last change the folder's events reported since
+    // that look (a file system's coarse clock may stamp a write a moment before it); else, as a
+    // writer whose clock runs late or early cannot tell when, now.
+    const int64_t after = file.looked ? file.lookedMs : INT64_MIN;
+    const int64_t modifiedMs = stamp.modifiedNs / kNsPerMs;
+    if (modifiedMs <= now && modifiedMs > after)
+      file.changedMs = std::max(file.changedMs, modifiedMs);
+    else if (!file.reported)
+      file.changedMs = now;
   }
+  file.reported = false;
   file.looked = true;
   file.lookedMs = now;
   file.stamp = stamp;

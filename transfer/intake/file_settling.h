@@ -59,6 +59,7 @@ class FileSettling {
   struct File {
     bool writing = false;    // a write was reported and no close since
     int64_t changedMs = -1;  // the last change as far as this clock can tell; -1 not known
+    bool reported = false;   // a change was reported since the last look
     bool looked = false;     // a pass looked at it; `stamp` holds what it saw
     int64_t lookedMs = 0;
     FileStamp stamp;

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files/dir_iterator.h"
@@ -77,6 +79,20 @@ int64_t RealTimeMs() {
   return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Everything the daily log in `folder` holds.
+std::string LoggedText(const std::string& folder) {
+  std::string logged;
+  DIR* logs = opendir(folder.c_str());
+  if (!logs)
+    return logged;
+  while (const dirent* entry = readdir(logs)) {
+    if (entry->d_name[0] != '.')
+      logged += ReadFileText(folder + "/" + entry->d_name);
+  }
+  closedir(logs);
+  return logged;
+}
+
 std::string NameOf(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
@@ -130,11 +146,18 @@ class IntakeTest : public ::testing::Test {
   }
   std::string Caches() { return TempPath("cache"); }
   NotingWait wait;
-  // A clock a settle time ahead of the real one that moves on by at least the settle time at
-  // each reading: every file written before a look and left alone since has settled by then.
-  FileSettling settled{[at = int64_t(0)]() mutable {
-    return at = std::max(at, RealTimeMs()) + FileSettling::kSettleMs;
-  }};
+  // Settling a settle time after now, with no earlier look at any folder: every file written so
+  // far has settled.
+  static FileSettling Later() {
+    return FileSettling([] { return RealTimeMs() + FileSettling::kSettleMs; });
+  }
+  // The folder pass with that settling.
+  int RunFolder(const std::string& folder,
+                uint16_t budget,
+                const std::vector<std::string>& filter) {
+    FileSettling settling = Later();
+    return FolderIntake::Run(&wait, folder.c_str(), budget, filter, settling);
+  }
 };
 
 TEST_F(IntakeTest, BudgetFollowsLoadModeSyncAndTheCheckWindow) {
@@ -237,13 +260,13 @@ TEST_F(IntakeTest, BudgetOneTakesOneFileByTypeOrderThenScore) {
   SetAge(folder + "/slow.dct", 1000);
   const std::vector<std::string> filter = {".dct", ".wav"};
 
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter, settled), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/urgent.dct"});
   EXPECT_FALSE(Exists(folder + "/urgent.dct"));
   EXPECT_FALSE(Exists(folder + "/urgent.lck"));
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter, settled), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/slow.dct"});
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter, settled), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/old.wav"});
   EXPECT_EQ(wait.statusTexts.front(), FolderIntake::kStatusText);
 }
@@ -261,8 +284,9 @@ TEST_F(IntakeTest, ContainerWithABadHeaderKeepsItsPlainAge) {
 
   bool queued = false;
   DirIterator reader;
+  FileSettling settling = Later();
   const std::vector<FolderFile> files =
-      FolderIntake::ReadFolder(&wait, folder.c_str(), {".dct"}, settled, reader);
+      FolderIntake::ReadFolder(&wait, folder.c_str(), {".dct"}, settling, reader);
   ASSERT_EQ(FolderIntake::LoadBest(&wait, files, time(nullptr), &queued), kResultDone);
   EXPECT_TRUE(queued);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/normal.dct"});
@@ -275,7 +299,7 @@ TEST_F(IntakeTest, OtherBudgetsQueueEveryFileInPlace) {
   WriteFileText(folder + "/a.wav", "RIFF");
   WriteFileText(folder + "/B.WAV", "RIFF");
   WriteFileText(folder + "/c.mp3", "ID3");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}, settled), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
   std::vector<std::string> files = TakeQueuedFiles();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder + "/B.WAV", folder + "/a.wav"}));
@@ -298,7 +322,7 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
     SCOPED_TRACE(budget);
     WriteFileText(fits, "RIFF");
     wait.messages.clear();
-    ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), budget, {".wav"}, settled), kResultDone);
+    ASSERT_EQ(RunFolder(folder, budget, {".wav"}), kResultDone);
     EXPECT_EQ(wait.messages, std::vector<std::string>{message});
     const std::vector<std::string> files = TakeQueuedFiles();
     ASSERT_EQ(files.size(), 1u);
@@ -313,7 +337,7 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
   const std::string name = std::string(100, 's') + ".wav";
   WriteFileText(shallow + "/" + name, "RIFF");
   wait.messages.clear();
-  ASSERT_EQ(FolderIntake::Run(&wait, shallow.c_str(), 1, {".wav"}, settled), kResultDone);
+  ASSERT_EQ(RunFolder(shallow, 1, {".wav"}), kResultDone);
   ASSERT_EQ(wait.messages.size(), 1u);
   EXPECT_EQ(wait.messages[0].rfind("The path \"" + deepCaches + "/", 0), 0u) << wait.messages[0];
   EXPECT_NE(wait.messages[0].find("/" + name + "\" is too long: it has "), std::string::npos)
@@ -326,9 +350,9 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
 TEST_F(IntakeTest, AFileStillWaitingInTheQueueIsQueuedOnce) {
   const std::string folder = Folder("waiting");
   WriteFileText(folder + "/a.wav", "RIFF");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}, settled), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
   WriteFileText(folder + "/b.wav", "RIFF");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}, settled), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
   std::vector<std::string> files = TakeQueuedFiles();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder + "/a.wav", folder + "/b.wav"}));
@@ -378,6 +402,72 @@ TEST_F(IntakeTest, LockHeldElsewhereLeavesFileAndLock) {
   EXPECT_EQ(ReadFileText(local), "RIFF");
   EXPECT_FALSE(Exists(source));
   EXPECT_FALSE(Exists(folder + "/memo.lck"));
+}
+
+// A wait whose first status text comes with a writer's next chunk to `path`: the file is written
+// to once its copy or its load has begun.
+class WrittenToWhileWorking : public NotingWait {
+ public:
+  explicit WrittenToWhileWorking(std::string path) : path_(std::move(path)) {}
+  void SetStatusText(const char* text, int line) override {
+    if (!written_) {
+      written_ = true;
+      const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      EXPECT_EQ(write(fd, kChunk, sizeof kChunk - 1), ssize_t(sizeof kChunk - 1));
+      close(fd);
+    }
+    NotingWait::SetStatusText(text, line);
+  }
+  static constexpr char kChunk[] = "the writer's next chunk";
+
+ private:
+  std::string path_;
+  bool written_ = false;
+};
+
+// A file written to while it is copied out of the folder, or while it loads in place, keeps its
+// source: what the writer added is in no copy that was loaded. The daily log says so, and the
+// file is taken again once it is whole.
+TEST_F(IntakeTest, ASourceWrittenToWhileItIsCopiedOrLoadedIsKept) {
+  const std::string logs = Folder("logs");
+  Log::Get().SetFolderForTesting(logs.c_str());
+  const std::string folder = Folder("growing");
+  const std::vector<uint8_t> wav = PcmWavForTesting(8000, std::vector<int16_t>(800, 100));
+
+  const std::string copied = folder + "/copied.wav";
+  ASSERT_TRUE(WriteFileBytes(copied, wav));
+  char local[kPathSize];
+  ASSERT_TRUE(CreateLocalIntakeFile("copied.wav", local));
+  WrittenToWhileWorking copying(copied);
+  EXPECT_EQ(FolderIntake::MoveToLocal(&copying, copied.c_str(), local), kResultFailed);
+  EXPECT_EQ(ReadFileBytes(copied).size(), wav.size() + sizeof WrittenToWhileWorking::kChunk - 1);
+  EXPECT_FALSE(Exists(local)) << "the copy that lacks the chunk";
+  char copyLine[1024];
+  snprintf(copyLine, sizeof copyLine, FolderIntake::kChangedWhileCopiedText, copied.c_str(), local);
+  EXPECT_NE(LoggedText(logs).find(copyLine), std::string::npos) << LoggedText(logs);
+
+  const std::string loaded = folder + "/loaded.wav";
+  ASSERT_TRUE(WriteFileBytes(loaded, wav));
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
+  std::vector<std::string> queued = TakeQueuedFiles();
+  ASSERT_NE(std::find(queued.begin(), queued.end(), loaded), queued.end());
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", loaded.c_str());
+  job.deleteAfterLoad = true;
+  WrittenToWhileWorking loading(loaded);
+  (void)ProcessLoadJob(&loading, job);
+  EXPECT_TRUE(Exists(loaded)) << "deleted with a chunk the record lacks";
+  char loadLine[1024];
+  snprintf(loadLine, sizeof loadLine, kChangedWhileLoadedLog, loaded.c_str());
+  EXPECT_NE(LoggedText(logs).find(loadLine), std::string::npos) << LoggedText(logs);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
+  queued = TakeQueuedFiles();
+  EXPECT_NE(std::find(queued.begin(), queued.end(), loaded), queued.end()) << "taken again";
+
+  // Left alone, a loaded source goes.
+  NotingWait quiet;
+  (void)ProcessLoadJob(&quiet, job);
+  EXPECT_FALSE(Exists(loaded));
 }
 
 TEST_F(IntakeTest, TwoProcessesCompetingForOneFileHaveOneWinner) {
@@ -762,20 +852,6 @@ TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
   }
 }
 
-// Everything the daily log in `folder` holds.
-std::string LoggedText(const std::string& folder) {
-  std::string logged;
-  DIR* logs = opendir(folder.c_str());
-  if (!logs)
-    return logged;
-  while (const dirent* entry = readdir(logs)) {
-    if (entry->d_name[0] != '.')
-      logged += ReadFileText(folder + "/" + entry->d_name);
-  }
-  closedir(logs);
-  return logged;
-}
-
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -920,6 +996,7 @@ TEST_F(FtpIntakeTest, ServerDownReportsAndThePassGoesOnWithTheNextSource) {
   ASSERT_NE(peer.Port(), 0);
   const std::string folder = Folder("incoming");
   WriteFileText(folder + "/later.wav", "RIFF");
+  SetAge(folder + "/later.wav", 60);  // whole, written a minute ago
   SetSource(0, {{"Type", "1"},
                 {"LoadMode", "1"},
                 {"FTPServer", "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting())},

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -344,6 +345,54 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
       << wait.messages[0];
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
   EXPECT_TRUE(Exists(shallow + "/" + name));
+}
+
+// A pass reads the folder once, however many types its filter holds and whatever its budget; one
+// at a time, the type first in the filter's order is taken.
+TEST_F(IntakeTest, APassReadsTheFolderOnceAndTakesTheTypesInTheFiltersOrder) {
+  struct CountingReader : DirIterator {
+    DIR* OpenStream(const char* folder) override {
+      ++opens;
+      return DirIterator::OpenStream(folder);
+    }
+    int opens = 0;
+  };
+  const std::vector<std::string> filter =
+      IntakeThread::BuildFileTypeFilter(StoreSettings::Instance(), "IncomingNoTypesChosen");
+  ASSERT_GT(filter.size(), 50u) << "every type of the table";
+  const auto rank = [&](const std::string& path) {
+    for (size_t i = 0; i < filter.size(); ++i) {
+      if (path.size() >= filter[i].size() &&
+          strcasecmp(path.c_str() + path.size() - filter[i].size(), filter[i].c_str()) == 0)
+        return i;
+    }
+    return filter.size();
+  };
+  const std::string folder = Folder("many-types");
+  for (const char* name : {"c.mp3", "a.wav", "notes.txt", "b.dct"})
+    WriteFileText(folder + "/" + name, "RIFF");
+
+  for (const uint16_t budget : {kFetchAll, kFetchOne}) {
+    SCOPED_TRACE(budget);
+    CountingReader reader;
+    FileSettling settling = Later();
+    ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), budget, filter, settling, reader),
+              kResultDone);
+    EXPECT_EQ(reader.opens, 1);
+    std::vector<std::string> names;
+    for (const std::string& file : TakeQueuedFiles())
+      names.push_back(NameOf(file));
+    std::sort(names.begin(), names.end());
+    if (budget == kFetchAll) {
+      EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "b.dct", "c.mp3"}));
+    } else {
+      // One at a time, the type that comes first in the filter.
+      std::vector<std::string> byRank = {"a.wav", "b.dct", "c.mp3"};
+      std::stable_sort(byRank.begin(), byRank.end(),
+                       [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+      EXPECT_EQ(names, std::vector<std::string>{byRank.front()});
+    }
+  }
 }
 
 // A file of the folder that waits in the load queue from an earlier pass is not queued again.

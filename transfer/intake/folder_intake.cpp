@@ -278,7 +278,11 @@ int FolderArrivals::Wait(LWaitInterface& waiter,
   arrived->clear();
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    *arrived = settling_.TakeDue();
+    // A folder looked at by a pass but not watched (a source checked only on sync) wakes none.
+    for (const std::string& folder : settling_.TakeDue()) {
+      if (folders_.count(folder))
+        arrived->insert(folder);
+    }
     if (!arrived->empty())
       return kWaitReady;
     const int64_t leftMs =

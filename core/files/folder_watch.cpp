@@ -64,7 +64,7 @@ std::set<std::string> FolderWatch::TakeChanges(const EntryFilter& counts) {
       if (watched == folders_.end())
         continue;  // a watch dropped since
       if (counts && report->len > 0 && report->name[0] && !(report->mask & kFolderGoneEvents) &&
-          !counts(watched->second, report->name))
+          !counts(watched->second, report->name, report->mask))
         continue;
       changed.insert(watched->second);
       if (report->mask & kFolderGoneEvents) {

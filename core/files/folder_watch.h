@@ -30,9 +30,10 @@ class FolderWatch {
   // Reads every pending report; the folders that changed.
   std::set<std::string> TakeChanges() { return TakeChanges({}); }
   // The same, where a report about an entry of a folder counts only when `counts` (folder, the
-  // entry's name) says so; reports about a folder itself always count. An empty `counts` counts
-  // everything.
-  using EntryFilter = std::function<bool(const std::string& folder, const char* name)>;
+  // entry's name, the report's inotify mask) says so; reports about a folder itself always count.
+  // An empty `counts` counts everything.
+  using EntryFilter =
+      std::function<bool(const std::string& folder, const char* name, uint32_t mask)>;
   std::set<std::string> TakeChanges(const EntryFilter& counts);
 
  private:

@@ -13,6 +13,8 @@
 
 #include "audio/open/open_sound_file_errors.h"
 #include "core/crypto/sha256.h"
+#include "core/files/file_stamp.h"
+#include "core/log/log.h"
 #include "core/text/short_string.h"
 #include "core/text/utf.h"
 #include "core/threads/queued_notify_data_handler.h"
@@ -176,6 +178,20 @@ int LoadContent(LoadJob& job,
   return result;
 }
 
+// Deletes the loaded job's source, unless a writer changed it since the load began (`loaded`):
+// what it added is not in the record, and the file stays to be loaded again, whole.
+void DeleteLoadedSource(const LoadJob& job, const FileStamp& loaded, LWaitInterface* reporter) {
+  if (!(FileStamp::At(job.filePath) == loaded)) {
+    Log::Printf(kChangedWhileLoadedLog, job.filePath);
+    return;
+  }
+  if (unlink(job.filePath) != 0) {
+    LLongString text;
+    text.Format(kDeleteFailed, job.filePath);
+    Report(reporter, text.c_str());
+  }
+}
+
 }  // namespace
 
 void SetLoadPort(LQueuedNotifyDataHandler* port) {
@@ -232,6 +248,8 @@ bool SetSoundMediaFields(Dictation& record) {
 int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& record) {
   // What the load tells the user goes on to the job's reporter; the first text is kept as the
   // record's reason when the load fails.
+  // What the load reads; a source written to after this is not deleted.
+  const FileStamp loaded = FileStamp::At(job.filePath);
   ErrorCollectingWait watched(jobReporter, ErrorCollectingWait::Messages::kPassOn);
   LWaitInterface* reporter = &watched;
   job.errorText.AssignCString("");
@@ -279,11 +297,8 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   record.Save();
   PostPath(kLoadMsgLoadCompleted, record.path);
 
-  if (job.deleteAfterLoad && unlink(job.filePath) != 0) {
-    LLongString text;
-    text.Format(kDeleteFailed, job.filePath);
-    Report(reporter, text.c_str());
-  }
+  if (job.deleteAfterLoad)
+    DeleteLoadedSource(job, loaded, reporter);
   return 0;
 }
 

@@ -25,7 +25,8 @@ namespace tarvel::test {
 //   "../up.txt", "a/b.txt" and "ctl<U+0001>name.txt" and serves "hostile" for any RETR; "huge"
 //   lists 100,000 files "f000000" ... in descending order; "elr" lets "user" list and read but
 //   neither delete nor rename; "slowstor" (plain FTP only) takes an upload at 512 KB a second
-//   through a small receive buffer.
+//   through a small receive buffer; "list425" answers LIST and MLSD with 425; "pasv425" answers
+//   PASV with 425; "retrdrop" answers RETR with 150 and then drops the connection.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -137,12 +138,16 @@ class Handler(Base):
             return self.push('211-Features:\r\n MLSD\r\n211 End\r\n')
         return super().ftp_FEAT(line)
     def ftp_PASV(self, line):
+        if mode == 'pasv425':
+            return self.respond('425 Cannot open a passive data connection now.')
         if mode == 'pasv300':
             return self.respond('227 Entering passive mode (127,0,0,1,300,1).')
         if mode == 'pasv0':
             return self.respond('227 Entering passive mode (127,0,0,1,0,0).')
         return super().ftp_PASV(line)
     def ftp_LIST(self, path):
+        if mode == 'list425':
+            return self.respond("425 Can't open data connection.")
         if mode == 'endlesslist':
             return self.push_dtp_data(Endless(), isproducer=True, cmd='LIST')
         if mode == 'selflist':
@@ -151,6 +156,8 @@ class Handler(Base):
             return self.push_dtp_data(listing('LIST'), cmd='LIST')
         return super().ftp_LIST(path)
     def ftp_MLSD(self, path):
+        if mode == 'list425':
+            return self.respond("425 Can't open data connection.")
         if mode == 'endlesslist':
             return self.push_dtp_data(Endless(), isproducer=True, cmd='MLSD')
         if mode == 'selflist':
@@ -169,6 +176,9 @@ class Handler(Base):
             return self.respond('257 "/" is the current directory.')
         return super().ftp_PWD(line)
     def ftp_RETR(self, file):
+        if mode == 'retrdrop':
+            self.respond('150 File status okay. About to open data connection.')
+            return self.close_when_done()
         if mode == 'silent':
             return self.respond('150 File status okay. About to open data connection.')
         if mode == 'hostile':

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_control.h"
@@ -129,12 +130,18 @@ int FtpClient::ReadReply(LWaitInterface* wait,
   LShortString line;
   for (uint64_t lines = 0; lines < FtpReplyLines::kMaxLines; ++lines) {
     const int result = ReadControlLine(wait, socket, &line, timeoutMs);
+    if (result == kResultFailed)
+      FtpNoteNoReply(socket);
     if (result != kResultDone)
       return result;
-    if (FtpParseReplyLine(line, code, text) == FtpReplyLineKind::kFinal)
+    if (FtpParseReplyLine(line, code, text) == FtpReplyLineKind::kFinal) {
+      if (FtpIsRefusal(*code))
+        FtpNoteRefusal(socket, *code, text->c_str());
       return kResultDone;
+    }
   }
-  return kResultFailed;  // a reply without an end
+  FtpNoteFailure(socket, "its reply did not end");
+  return kResultFailed;
 }
 
 int FtpClient::SendCommand(LWaitInterface* wait,
@@ -237,14 +244,19 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
       ++socket->ftpRepliesOwed;  // the rest of the reply: the next command reads it first
       return result;
     }
+    if (result == kResultFailed)
+      FtpNoteNoReply(socket);
     if (result != kResultDone)
       return result;
     while (length > 0 && static_cast<unsigned char>(line[length - 1]) < '!')
       --length;
     if (length == 0)
       continue;
-    if (!lines->Add(line.data(), length))
+    if (!lines->Add(line.data(), length)) {
+      FtpNoteFailure(socket,
+                     "its reply ran past " + std::to_string(FtpReplyLines::kMaxLines) + " lines");
       return kResultFailed;
+    }
     if (!marker[0]) {
       memcpy(marker, line.data(), length < 3 ? length : 3);
       marker[3] = ' ';
@@ -253,6 +265,8 @@ int FtpClient::ReadMultiLineReply(LWaitInterface* wait,
       break;
   }
   const int64_t code = atoi(marker);
+  if (FtpIsRefusal(code))
+    FtpNoteFailure(socket, "the server answered \"" + lines->lines.back() + "\"");
   return code >= 200 && code <= 399 ? kResultDone : kResultFailed;
 }
 
@@ -323,8 +337,12 @@ int FtpClient::EnterPassive(LWaitInterface* wait,
     return result;
   uint8_t address[4];
   uint16_t dataPort = 0;
-  if (code != kReplyPassive || !FtpParsePassiveReply(text, address, &dataPort))
+  if (code != kReplyPassive || !FtpParsePassiveReply(text, address, &dataPort)) {
+    if (!FtpIsRefusal(code))
+      FtpNoteFailure(socket, "the server answered \"" + std::to_string(code) + " " + text.c_str() +
+                                 "\", which names no data connection");
     return kResultFailed;
+  }
   addressText->Format("%u.%u.%u.%u:%d", address[0], address[1], address[2], address[3],
                       int(dataPort));
   if (port)

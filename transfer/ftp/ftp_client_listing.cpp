@@ -45,6 +45,7 @@ int ReadListing(LWaitInterface* wait,
     if (length == 0)
       continue;
     if (!take(line.data(), length)) {
+      FtpNoteFailure(control, "the listing ran past the entries a listing may hold");
       outcome = kResultFailed;
       break;
     }
@@ -188,8 +189,10 @@ int FtpClient::ListDirectory(LWaitInterface* wait,
   result = SendCommand(wait, socket, "LIST\r\n", nullptr, &code);
   if (result == kResultCancelled)
     return result;
+  // A positive reply without data is an empty folder, as some servers say it; a refusal is a
+  // listing that failed, never an empty folder.
   if (!FtpIsPreliminary(code))
-    return kResultDone;  // an empty folder, as some servers say it
+    return FtpIsPositive(code) ? kResultDone : kResultFailed;
   result = FtpStartDataTls(wait, socket, &data);
   if (result != kResultDone)
     return result;

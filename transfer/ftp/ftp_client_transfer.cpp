@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "core/files/replacement_file.h"
 #include "platform/result/operation_result.h"
@@ -178,12 +179,17 @@ int FtpClient::Download(LWaitInterface* wait,
     wait->SetStatusText(remoteName, 1);
   }
   char command[512];
-  if (!FormatCommand(command, sizeof command, "RETR %s\r\n", remoteName))
+  if (!FormatCommand(command, sizeof command, "RETR %s\r\n", remoteName)) {
+    socket->ftpLastCommand = "RETR";
+    FtpNoteFailure(socket, "the name cannot be sent in a command");
     return kResultFailed;
+  }
   // The local file is replaced only by a complete download.
   ReplacementFile file;
-  if (!file.Create(localPath, 0666))
+  if (!file.Create(localPath, 0666)) {
+    FtpNoteFailure(socket, std::string("the local file \"") + localPath + "\" could not be made");
     return kResultFailed;
+  }
   int result = FtpProtectData(wait, socket);
   if (result == kResultDone)
     result = SendCommand(wait, socket, "TYPE I\r\n");
@@ -203,6 +209,9 @@ int FtpClient::Download(LWaitInterface* wait,
   if (result != kResultDone)
     return result;
   if (!FtpIsPreliminary(code)) {
+    if (!FtpIsRefusal(code))
+      FtpNoteFailure(socket, "the server answered \"" + std::to_string(code) + " " + text.c_str() +
+                                 "\" and sent no file");
     PassReply(replyText, text);
     return kResultFailed;
   }
@@ -258,7 +267,27 @@ int FtpClient::Download(LWaitInterface* wait,
   // A server that reports success for a transfer that stopped short is not believed.
   const bool complete = !writeFailed && (size <= 0 || received >= size);
   if (result == kResultDone && FtpIsPositive(code) && complete) {
-    return file.Commit() ? kResultDone : kResultFailed;
+    if (file.Commit())
+      return kResultDone;
+    writeFailed = true;
+  }
+  socket->ftpLastCommand = std::string(command, strlen(command) - 2);  // after NOOP or ABOR
+  if (writeFailed) {
+    FtpNoteFailure(socket,
+                   std::string("the local file \"") + localPath + "\" could not be written");
+  } else if (result == kResultDone && FtpIsPositive(code)) {
+    FtpNoteFailure(socket, "the server answered \"" + std::to_string(code) + " " + text.c_str() +
+                               "\" after " + std::to_string(received) + " of " +
+                               std::to_string(size) + " bytes");
+  } else if (result == kResultDone) {
+    FtpNoteRefusal(socket, code, text.c_str());
+  } else if (silent) {
+    FtpNoteFailure(socket, "the data stopped coming and no final reply came");
+  } else {
+    FtpNoteFailure(socket,
+                   "the transfer ended without a final reply (the connection was closed "
+                   "or the server stayed silent)");
+    socket->ftpFailureUnanswered = true;
   }
   PassReply(replyText, text);
   return kResultFailed;

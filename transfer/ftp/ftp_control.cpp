@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/net/line_deadline.h"
 #include "platform/result/operation_result.h"
@@ -30,7 +31,40 @@ void SkipLineFeed(NetSocket* socket) {
     (void)recv(socket->descriptor, &next, 1, MSG_DONTWAIT);
 }
 
+// The last command as reports name it.
+std::string LastCommand(const NetSocket& socket) {
+  return socket.ftpLastCommand.empty() ? "the greeting" : "\"" + socket.ftpLastCommand + "\"";
+}
+
 }  // namespace
+
+void FtpNoteRefusal(NetSocket* socket, uint16_t code, const char* text) {
+  FtpNoteFailure(socket,
+                 "the server answered \"" + std::to_string(code) + " " + std::string(text) + "\"");
+}
+
+void FtpNoteNoReply(NetSocket* socket) {
+  FtpNoteFailure(socket, "no reply came (the connection was closed or the server stayed silent)");
+  socket->ftpFailureUnanswered = true;
+}
+
+void FtpNoteFailure(NetSocket* socket, const std::string& what) {
+  socket->ftpFailure = LastCommand(*socket) + ": " + what;
+  socket->ftpFailureUnanswered = false;
+}
+
+const std::string& FtpLastFailure(const NetSocket& socket) {
+  return socket.ftpFailure;
+}
+
+bool FtpLastFailureUnanswered(const NetSocket& socket) {
+  return !socket.ftpFailure.empty() && socket.ftpFailureUnanswered;
+}
+
+void FtpForgetFailure(NetSocket* socket) {
+  socket->ftpFailure.clear();
+  socket->ftpFailureUnanswered = false;
+}
 
 int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, uint32_t timeoutMs) {
   const size_t length = strlen(command);
@@ -47,7 +81,15 @@ int FtpSendLine(LWaitInterface* wait, NetSocket* socket, const char* command, ui
       return result;
     --socket->ftpRepliesOwed;
   }
-  return socket->SendAll(wait, command, length, timeoutMs);
+  // A password never reaches a report.
+  socket->ftpLastCommand =
+      strncmp(command, "PASS ", 5) == 0 ? "PASS" : std::string(command, length - 2);
+  const int result = socket->SendAll(wait, command, length, timeoutMs);
+  if (result == kResultFailed) {
+    FtpNoteFailure(socket, "it could not be sent (the connection was closed)");
+    socket->ftpFailureUnanswered = true;
+  }
+  return result;
 }
 
 int FtpReadLine(LWaitInterface* wait,
@@ -118,14 +160,26 @@ int FtpOpenData(LWaitInterface* wait, NetSocket* control, NetSocket* data) {
   socklen_t peerLength = sizeof peer;
   if (getpeername(control->descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
       peer.sin_family != AF_INET) {
+    FtpNoteFailure(control, "the control connection has no IPv4 peer for a data connection");
     return kResultFailed;
   }
   peer.sin_port = htons(port);
-  return data->ConnectAddress(wait, control->hostName, peer, GetFtpTimeouts().dataConnectMs);
+  const int connected =
+      data->ConnectAddress(wait, control->hostName, peer, GetFtpTimeouts().dataConnectMs);
+  if (connected == kResultFailed) {
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+    FtpNoteFailure(control, "no data connection could be made to the address it named (" +
+                                std::string(address) + ":" + std::to_string(port) + ")");
+  }
+  return connected;
 }
 
 int FtpStartDataTls(LWaitInterface* wait, NetSocket* control, NetSocket* data) {
   if (!control->IsTls())
     return kResultDone;
-  return data->StartTls(wait, GetFtpTimeouts().dataHandshakeMs, control);
+  const int result = data->StartTls(wait, GetFtpTimeouts().dataHandshakeMs, control);
+  if (result == kResultFailed)
+    FtpNoteFailure(control, "the data connection's TLS handshake failed");
+  return result;
 }

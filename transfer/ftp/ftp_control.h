@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/text/short_string.h"
 #include "core/threads/wait_interface.h"
@@ -72,6 +73,21 @@ const char* FtpLogOnStepText(FtpLogOnTrace::Step step);
                                     bool secure,
                                     bool implicitTls,
                                     FtpLogOnTrace* trace = nullptr);
+// What went wrong on a connection, kept on it (NetSocket::ftpFailure) for the caller's report:
+// each names the last command sent ("LIST", "RETR memo.wav"; "the greeting" before any), then
+// the server's whole reply line or what happened instead. A later failure replaces an earlier one.
+// The server answered the last command with the reply line "`code` `text`", a refusal.
+void FtpNoteRefusal(NetSocket* socket, uint16_t code, const char* text);
+// The last command got no reply: the connection was closed or the server stayed silent.
+void FtpNoteNoReply(NetSocket* socket);
+// Something else went wrong with the last command: `what` says what.
+void FtpNoteFailure(NetSocket* socket, const std::string& what);
+// The last failure noted since FtpForgetFailure; empty when none.
+const std::string& FtpLastFailure(const NetSocket& socket);
+// Whether that failure left the connection without a reply, so that no later command can be
+// told its own.
+bool FtpLastFailureUnanswered(const NetSocket& socket);
+void FtpForgetFailure(NetSocket* socket);
 // Sends the error text through the reporter.
 void FtpReportError(LWaitInterface* wait, const char* text);
 // "PBSZ 0" and "PROT P" on a connection with TLS (nothing on a plain one); 2 when the server
@@ -89,4 +105,8 @@ inline bool FtpIsPreliminary(uint16_t code) {
 }
 inline bool FtpIsPositive(uint16_t code) {
   return code >= 200 && code <= 399;
+}
+// Whether a reply refuses its command, for now (4xx) or for good (5xx).
+inline bool FtpIsRefusal(uint16_t code) {
+  return code >= 400;
 }

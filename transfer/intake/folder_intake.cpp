@@ -9,11 +9,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/files/dir_iterator.h"
 #include "core/files/file_copy.h"
 #include "core/files/file_lock.h"
+#include "core/files/file_stamp.h"
 #include "core/files/path.h"
 #include "core/log/log.h"
 #include "core/threads/poll_set.h"
@@ -27,8 +31,9 @@
 
 namespace {
 
-// A file arriving: made, written, moved in.
-constexpr uint32_t kArrivalEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
+// A file arriving (made, written, closed after writing, moved in) or leaving.
+constexpr uint32_t kArrivalEvents =
+    IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
 
 // A file of the folder as LoadBest ranks it.
 struct RankedFile {
@@ -41,6 +46,12 @@ struct RankedFile {
 int64_t AgeOf(const struct stat& info, time_t now) {
   const int64_t age = static_cast<int64_t>(now) - static_cast<int64_t>(info.st_mtime);
   return info.st_mtime > 0 && age > 0 ? age : 0;
+}
+
+// Whether `name` ends with `extension`, without ASCII case.
+bool EndsWithNoCase(const std::string& name, const std::string& extension) {
+  return name.size() >= extension.size() &&
+         strcasecmp(name.c_str() + name.size() - extension.size(), extension.c_str()) == 0;
 }
 
 bool IsContainerName(const char* name) {
@@ -86,60 +97,92 @@ int64_t FolderIntake::Score(int64_t ageSeconds, bool isContainer, int priority) 
 int FolderIntake::Run(LWaitInterface* wait,
                       const char* folder,
                       uint16_t budget,
-                      const std::vector<std::string>& filter) {
+                      const std::vector<std::string>& filter,
+                      FileSettling& settling) {
+  DirIterator reader;
+  return Run(wait, folder, budget, filter, settling, reader);
+}
+
+int FolderIntake::Run(LWaitInterface* wait,
+                      const char* folder,
+                      uint16_t budget,
+                      const std::vector<std::string>& filter,
+                      FileSettling& settling,
+                      DirIterator& reader) {
   wait->SetStatusText(kStatusText, 0);
+  const std::vector<FolderFile> listed = ReadFolder(wait, folder, filter, settling, reader);
   for (const std::string& extension : filter) {
-    const std::string pattern = "*" + extension;
+    std::vector<FolderFile> files;
+    for (const FolderFile& file : listed) {
+      if (EndsWithNoCase(file.name, extension))
+        files.push_back(file);
+    }
     if (budget == 1) {
       bool queued = false;
-      const int result = LoadBest(wait, folder, pattern.c_str(), time(nullptr), &queued);
+      const int result = LoadBest(wait, files, time(nullptr), &queued);
       if (result == kResultCancelled)
         return result;
       if (queued)
         break;
-    } else if (LoadAll(wait, folder, pattern.c_str()) == kResultCancelled) {
+    } else if (LoadAll(wait, files) == kResultCancelled) {
       return kResultCancelled;
     }
   }
   return kResultDone;
 }
 
-int FolderIntake::LoadAll(LWaitInterface* wait, const char* folder, const char* pattern) {
-  DirIterator it;
-  for (bool more = it.Open(folder, pattern); more; more = it.NextMatch()) {
+std::vector<FolderFile> FolderIntake::ReadFolder(LWaitInterface* wait,
+                                                 const char* folder,
+                                                 const std::vector<std::string>& filter,
+                                                 FileSettling& settling,
+                                                 DirIterator& reader) {
+  std::vector<FolderFile> files;
+  std::set<std::string> names;
+  for (bool more = reader.Open(folder, "*"); more; more = reader.NextMatch()) {
+    const std::string name = reader.Name();
+    if (std::none_of(filter.begin(), filter.end(),
+                     [&](const std::string& extension) { return EndsWithNoCase(name, extension); }))
+      continue;
+    names.insert(name);
+    FolderFile file;
+    char path[kPathSize];
+    if (!JoinOrReport(wait, path, folder, name.c_str()) || !RegularFileAt(path, &file.info) ||
+        !settling.IsSettled(folder, name, file.info))
+      continue;
+    file.name = name;
+    file.path = path;
+    files.push_back(std::move(file));
+  }
+  settling.KeepOnly(folder, names);
+  return files;
+}
+
+int FolderIntake::LoadAll(LWaitInterface* wait, const std::vector<FolderFile>& files) {
+  for (const FolderFile& file : files) {
     if (wait->IsCancelled())
       return kResultCancelled;
-    char path[kPathSize];
-    struct stat info;
-    if (!JoinOrReport(wait, path, folder, it.Name()) || !RegularFileAt(path, &info))
-      continue;
     // A file still waiting in the queue (or loading now) from an earlier pass is queued once.
-    if (LoadQueue::Instance().HoldsFile(path))
+    if (LoadQueue::Instance().HoldsFile(file.path.c_str()))
       continue;
-    QueueIntakeFile(path, true);
+    QueueIntakeFile(file.path.c_str(), true);
   }
   return kResultDone;
 }
 
 int FolderIntake::LoadBest(LWaitInterface* wait,
-                           const char* folder,
-                           const char* pattern,
+                           const std::vector<FolderFile>& listed,
                            time_t now,
                            bool* queued) {
   *queued = false;
   std::vector<RankedFile> files;
-  DirIterator it;
-  for (bool more = it.Open(folder, pattern); more; more = it.NextMatch()) {
+  for (const FolderFile& listedFile : listed) {
+    const char* path = listedFile.path.c_str();
     RankedFile file;
-    char path[kPathSize];
-    struct stat info;
-    if (!JoinOrReport(wait, path, folder, it.Name()) || !RegularFileAt(path, &info))
-      continue;
-    file.path = path;
-    file.name = it.Name();
-    const int64_t age = AgeOf(info, now);
+    file.path = listedFile.path;
+    file.name = listedFile.name;
+    const int64_t age = AgeOf(listedFile.info, now);
     file.score = age;
-    if (IsContainerName(it.Name())) {
+    if (IsContainerName(path)) {
       DctFile header;
       DctTask task;
       task.file = &header;
@@ -185,12 +228,19 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
   LockFile lock;
   if (!CreateLockFile(lock, source) || IsFileLocked(source))
     return kResultFailed;
+  const FileStamp copied = FileStamp::At(source);
   CopyRequest request;
   request.source.Copy(source);
   request.destination.Copy(localPath);
   const int result = CopyFileWithProgress(wait, request);
   if (result != kResultDone)
     return result;
+  // What a writer added during the copy is not in it: the source stays, to be taken whole.
+  if (!(FileStamp::At(source) == copied)) {
+    unlink(localPath);
+    Log::Printf(kChangedWhileCopiedText, source, localPath);
+    return kResultFailed;
+  }
   if (unlink(source) != 0) {
     unlink(localPath);
     return kResultFailed;
@@ -198,7 +248,8 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
   return kResultDone;
 }
 
-FolderArrivals::FolderArrivals() : watch_(kArrivalEvents) {}
+FolderArrivals::FolderArrivals(FileSettling::Clock clock)
+    : watch_(kArrivalEvents), settling_(std::move(clock)) {}
 
 void FolderArrivals::WatchFolders(const ArrivalFolders& folders) {
   folders_ = folders;
@@ -206,19 +257,15 @@ void FolderArrivals::WatchFolders(const ArrivalFolders& folders) {
   for (const auto& [folder, extensions] : folders)
     names.push_back(folder);
   watch_.WatchFolders(names);
+  settling_.KeepFolders(std::set<std::string>(names.begin(), names.end()));
 }
 
 bool FolderArrivals::IsArrival(const std::string& folder, const char* name) const {
   const auto watched = folders_.find(folder);
   if (watched == folders_.end())
     return false;
-  const size_t length = strlen(name);
-  for (const std::string& extension : watched->second) {
-    if (length >= extension.size() &&
-        strcasecmp(name + length - extension.size(), extension.c_str()) == 0)
-      return true;
-  }
-  return false;
+  return std::any_of(watched->second.begin(), watched->second.end(),
+                     [&](const std::string& extension) { return EndsWithNoCase(name, extension); });
 }
 
 int FolderArrivals::Wait(LWaitInterface& waiter,
@@ -231,10 +278,17 @@ int FolderArrivals::Wait(LWaitInterface& waiter,
   arrived->clear();
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
+    // A folder looked at by a pass but not watched (a source checked only on sync) wakes none.
+    for (const std::string& folder : settling_.TakeDue()) {
+      if (folders_.count(folder))
+        arrived->insert(folder);
+    }
+    if (!arrived->empty())
+      return kWaitReady;
     const int64_t leftMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (leftMs <= 0)
-      return arrived->empty() ? kWaitTimedOut : kWaitReady;
+      return kWaitTimedOut;  // what still settles is watched on by the next wait
     LPollSet wakers;
     (void)wakers.Add(wake.readFd);
     const uint64_t rewatchIndex = wakers.count;
@@ -242,22 +296,31 @@ int FolderArrivals::Wait(LWaitInterface& waiter,
       (void)wakers.Add(rewatch->readFd);
     if (watch_.WatchesAny())
       (void)wakers.Add(watch_.Fd());
-    // Once a file arrived, every further change starts the quiet time again.
-    const int result = waiter.WaitFds(
-        &wakers, int(arrived->empty() ? leftMs : std::min<int64_t>(kSettleMs, leftMs)));
+    const int64_t dueMs = settling_.MsUntilDue();
+    const int result =
+        waiter.WaitFds(&wakers, int(dueMs < 0 ? leftMs : std::min<int64_t>(dueMs, leftMs)));
     if (result == kWaitCancelled)
       return result;
-    if (result == kWaitTimedOut)
-      return arrived->empty() ? kWaitTimedOut : kWaitReady;
-    if (wakers.entries[0].revents & POLLIN)
+    if (result == kWaitReady && (wakers.entries[0].revents & POLLIN))
       return kWaitReady;  // woken for a pass now
     if (rewatch && (wakers.entries[rewatchIndex].revents & POLLIN)) {
       rewatch->Reset();
       if (folders)
         WatchFolders(folders());
     }
-    const std::set<std::string> changed = watch_.TakeChanges(
-        [this](const std::string& folder, const char* name) { return IsArrival(folder, name); });
-    arrived->insert(changed.begin(), changed.end());
+    // Reports about the files go to the settling; a report about a folder itself (gone, or
+    // reports lost) has it looked at now.
+    const std::set<std::string> folderChanges =
+        watch_.TakeChanges([this](const std::string& folder, const char* name, uint32_t mask) {
+          if (IsArrival(folder, name))
+            settling_.Note(folder, name, mask);
+          return false;
+        });
+    for (const std::string& folder : folderChanges)
+      settling_.ForgetWriters(folder);
+    if (!folderChanges.empty()) {
+      *arrived = folderChanges;
+      return kWaitReady;
+    }
   }
 }

@@ -1,13 +1,16 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -18,10 +21,12 @@
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/record/store_settings.h"
+#include "platform/result/operation_result.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
+#include "transfer/intake/file_settling.h"
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/intake/intake_thread.h"
@@ -210,6 +215,92 @@ TEST_F(FolderArrivalsTest, TheWaitEndsForAWakeASettledArrivalOrItsTime) {
   WriteFileText(folder + "/c.wav", "RIFF");
   EXPECT_EQ(kWaitReady, arrivals.Wait(waiter, wake, kArrivalWaitMs, &arrived, &rewatch, folders));
   EXPECT_EQ(std::set<std::string>{folder}, arrived);
+}
+
+// A file still being written is no arrival and is not taken: not at the wait's end while its
+// chunks keep coming, not while its writer, holding it open, pauses for longer than the settle
+// time. Closed, it arrives once it settled and is taken whole.
+TEST_F(FolderArrivalsTest, AFileStillBeingWrittenIsNeitherHandedToAPassNorTaken) {
+  const std::string folder = MadeFolder("writing");
+  const std::string path = folder + "/memo.wav";
+  FolderArrivals arrivals;
+  arrivals.WatchFolders({{folder, {".wav"}}});
+  LDefaultWait waiter;
+  LSignalObject wake;
+  std::set<std::string> arrived;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string chunk(4096, 'x');
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    while (writing.load()) {
+      EXPECT_EQ(write(fd, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+      usleep(100 * 1000);  // the writer's pace: a chunk every 100 ms
+    }
+  });
+  EXPECT_EQ(kWaitTimedOut, arrivals.Wait(waiter, wake, FileSettling::kSettleMs / 2, &arrived))
+      << "handed over at the wait's end while still growing";
+  EXPECT_TRUE(arrived.empty());
+  writing.store(false);
+  writer.join();
+
+  // The writer pauses, the file open: nothing arrives, and a pass leaves the file.
+  EXPECT_EQ(kWaitTimedOut, arrivals.Wait(waiter, wake, 2 * FileSettling::kSettleMs, &arrived));
+  EXPECT_TRUE(arrived.empty());
+  LDefaultWait passWait;
+  ASSERT_EQ(FolderIntake::Run(&passWait, folder.c_str(), kFetchAll, {".wav"}, arrivals.Settling()),
+            kResultDone);
+  EXPECT_FALSE(Queued(path)) << "taken while its writer held it open";
+
+  ASSERT_EQ(write(fd, "end", 3), 3);
+  const off_t whole = lseek(fd, 0, SEEK_CUR);
+  close(fd);
+  EXPECT_EQ(kWaitReady, arrivals.Wait(waiter, wake, kArrivalWaitMs, &arrived));
+  EXPECT_EQ(std::set<std::string>{folder}, arrived);
+  ASSERT_EQ(FolderIntake::Run(&passWait, folder.c_str(), kFetchAll, {".wav"}, arrivals.Settling()),
+            kResultDone);
+  EXPECT_TRUE(Queued(path));
+  EXPECT_EQ(off_t(ReadFileText(path).size()), whole);
+}
+
+// A writer that holds its file open and pauses for 5 s between chunks, as a network share's
+// server does for a slow copy, against the running thread: passes made during its pauses (asked
+// for by Sync) leave the file, and the file is taken once the writer closed it, whole, its source
+// still there for the load.
+TEST_F(FolderArrivalsTest, AWriterPausingFiveSecondsIsTakenOnlyWhole) {
+  const std::string folder = MadeFolder("slow-copy");
+  const std::string path = folder + "/memo.wav";
+  SettingsRegistry::SetUserString(kIncomingSourcesSection, kIncomingSourceCountName, "0");
+  SetArrivalSource(0, {{"Type", "0"},
+                       {"LoadMode", "2"},
+                       {"CheckInterval", "30"},
+                       {"Folder", folder},
+                       {"FileTypes", "2"}});
+  IntakeThread thread;
+  CountingTarget target;
+  ASSERT_NO_FATAL_FAILURE(StartAndAwaitFirstCheck(thread, target));
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string chunk(4096, 'x');
+  constexpr int kChunks = 3;
+  for (int i = 0; i < kChunks; ++i) {
+    ASSERT_EQ(write(fd, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+    const auto pauseEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const int checks = target.folderChecks.load();
+    thread.SyncFlag().store(1);
+    thread.WakeSignal().Set();
+    ASSERT_TRUE(WaitUntil([&] { return target.folderChecks.load() > checks; }, kArrivalWaitMs))
+        << "no pass during the writer's pause";
+    std::this_thread::sleep_until(pauseEnd);  // the rest of the writer's pause
+    EXPECT_FALSE(Queued(path)) << "taken after chunk " << i + 1 << " of " << kChunks + 1;
+  }
+  ASSERT_EQ(write(fd, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+  close(fd);
+  EXPECT_TRUE(WaitUntil([&] { return Queued(path); }, kArrivalWaitMs))
+      << "the closed file was never taken";
+  EXPECT_EQ(ReadFileText(path).size(), (kChunks + 1) * chunk.size());
+  thread.StopAndWait();
+  thread.SetNotifyTarget(nullptr);
 }
 
 // The status files the program copies into the folder sources' folders wake no pass: a file that

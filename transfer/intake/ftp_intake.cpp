@@ -23,14 +23,49 @@
 
 namespace {
 
-// Downloads `remote` to `local`; a download that fails takes its "name: nn%" off the status line.
+// Writes the formatted text to the daily log; the next pass tries again.
+void LogFormatted(const char* format, const char* a, const char* b, const char* c = "") {
+  char text[2048];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  IntakeFailureLog::Write(text);
+}
+
+// What the server's connection says failed last; a failure with no note of its own (a local file
+// that could not be made) says so.
+std::string FailureOf(const NetSocket& socket) {
+  const std::string& failure = FtpLastFailure(socket);
+  return failure.empty() ? "a local step failed" : failure;
+}
+
+// Downloads `remote` to `local`; a download that fails takes its "name: nn%" off the status line
+// and is written to the daily log.
 int DownloadForIntake(LWaitInterface* wait,
                       NetSocket* socket,
                       const char* remote,
-                      const char* local) {
+                      const char* local,
+                      const FtpIntakeSource& source) {
+  FtpForgetFailure(socket);
   const int result = FtpClient::Download(wait, socket, remote, local);
   if (result != kResultDone)
     wait->SetStatusText("", 0);
+  if (result == kResultFailed)
+    LogFormatted(FtpIntake::kNotFetchedText, source.server.c_str(), remote,
+                 FailureOf(*socket).c_str());
+  return result;
+}
+
+// Renames `from` to `to` on the server; a refusal goes to the daily log with `format` (server,
+// the name, what failed).
+int RenameForIntake(LWaitInterface* wait,
+                    NetSocket* socket,
+                    const char* from,
+                    const char* to,
+                    const char* format,
+                    const FtpIntakeSource& source) {
+  FtpForgetFailure(socket);
+  const int result = FtpClient::Rename(wait, socket, from, to);
+  if (result == kResultFailed)
+    LogFormatted(format, source.server.c_str(), from, FailureOf(*socket).c_str());
   return result;
 }
 
@@ -112,6 +147,9 @@ int ChangeToFolder(LWaitInterface* wait, NetSocket* socket, const FtpSettings& s
 
 }  // namespace
 
+FtpIntakeSource::FtpIntakeSource(const FtpSettings& settings)
+    : server(settings.server.c_str()), taken(settings) {}
+
 std::string FtpIntake::HostTag() {
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0)
@@ -152,29 +190,25 @@ int FtpIntake::Run(LWaitInterface* wait,
     return kResultDone;
   // One listing serves every type of the filter.
   FtpDirListing listing;
+  FtpForgetFailure(socket);
   result = FtpClient::ListDirectory(wait, socket, "*", &listing);
-  if (result == kResultFailed) {
-    // Told only in the daily log: the next pass lists again.
-    char text[1024];
-    std::snprintf(text, sizeof text, kNotListedText, settings.server.c_str());
-    IntakeFailureLog::Write(text);
-  }
+  if (result == kResultFailed)
+    LogFormatted(kNotListedText, settings.server.c_str(), FailureOf(*socket).c_str());
   if (result != kResultDone)
     return result;
   FtpIntakeSource source(settings);
   for (const std::string& extension : filter) {
-    if (budget == 1) {
-      bool fetched = false;
+    bool fetched = false;
+    if (budget == 1)
       result = FetchOldest(wait, socket, &listing, extension.c_str(), &fetched, &source);
-      if (result == kResultCancelled)
-        return result;
-      if (fetched)
-        break;
-    } else {
+    else
       result = FetchAll(wait, socket, listing, extension.c_str(), &budget, &source);
-      if (result == kResultCancelled)
-        return result;
-    }
+    // A connection that lost a reply serves this pass no further.
+    if (result == kResultCancelled ||
+        (result == kResultFailed && FtpLastFailureUnanswered(*socket)))
+      return result;
+    if (fetched)
+      break;
   }
   if (!source.deleteRefusal.empty())
     ReportFormatted(wait, kDeleteRefusedText, settings.server.c_str(),
@@ -190,18 +224,16 @@ int FtpIntake::QueueAndDelete(LWaitInterface* wait,
                               FtpIntakeSource* source) {
   // From here the copy keeps the dictation: it is queued whatever the server says to the DELE.
   QueueIntakeFile(local, true);
-  uint16_t code = 0;
-  LShortString reply;
-  const int result =
-      FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", remoteName, &code, &reply);
+  FtpForgetFailure(socket);
+  const int result = FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", remoteName);
   if (result == kResultDone) {
     source->gone.insert(&listed);
     return result;
   }
   // A file that may still be there would load again on every pass.
   source->taken.Add(listed);
-  if (code != 0 && source->deleteRefusal.empty())
-    source->deleteRefusal = std::to_string(code) + " " + reply.c_str();
+  if (result == kResultFailed && source->deleteRefusal.empty())
+    source->deleteRefusal = FailureOf(*socket);
   return result;
 }
 
@@ -220,12 +252,15 @@ int FtpIntake::FetchAll(LWaitInterface* wait,
     char local[kPathSize];
     if (!CreateLocalIntakeFile(entry->name, local))
       continue;
-    int result = DownloadForIntake(wait, socket, entry->name, local);
+    int result = DownloadForIntake(wait, socket, entry->name, local, *source);
     if (result == kResultDone)
       result = QueueAndDelete(wait, socket, local, entry->name, *entry, source);
     else
       unlink(local);
     if (result == kResultCancelled)
+      return result;
+    // A connection that lost a reply cannot tell the next command its own.
+    if (result == kResultFailed && FtpLastFailureUnanswered(*socket))
       return result;
     if (*budget != kFetchAll)
       --*budget;
@@ -243,7 +278,8 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
   const std::string host = HostTag();
   // Claims this host made and never finished go back under their own names first.
   for (const FtpLeftoverClaim& claim : LeftoverClaims(*listing, extension, host)) {
-    const int result = FtpClient::Rename(wait, socket, claim.entry->name, claim.original.c_str());
+    const int result = RenameForIntake(wait, socket, claim.entry->name, claim.original.c_str(),
+                                       kClaimNotRestoredText, *source);
     if (result == kResultCancelled)
       return result;
     if (result == kResultDone)
@@ -267,9 +303,11 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
   OrderOldestFirst(&files);
   for (const FtpTimedFile& file : files) {
     std::string local;
-    const int result = ClaimAndFetch(wait, socket, file.entry->name, &local);
+    const int result = ClaimAndFetch(wait, socket, file.entry->name, &local, *source);
     if (result == kResultCancelled)
       return result;
+    if (result == kResultFailed && FtpLastFailureUnanswered(*socket))
+      return result;  // out of step, as in FetchAll
     if (result == kResultDone) {
       *fetched = true;
       const std::string claim = ClaimName(file.entry->name, host);
@@ -324,17 +362,18 @@ void FtpIntake::OrderOldestFirst(std::vector<FtpTimedFile>* files) {
 int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
                              NetSocket* socket,
                              const char* name,
-                             std::string* localPath) {
+                             std::string* localPath,
+                             const FtpIntakeSource& source) {
   const std::string claim = ClaimName(name, HostTag());
   if (claim.empty())
     return kResultFailed;
-  int result = FtpClient::Rename(wait, socket, name, claim.c_str());
+  int result = RenameForIntake(wait, socket, name, claim.c_str(), kNotClaimedText, source);
   if (result != kResultDone)
     return result;  // another typist has it
   char local[kPathSize];
   if (!CreateLocalIntakeFile(name, local))
     return kResultFailed;
-  result = DownloadForIntake(wait, socket, claim.c_str(), local);
+  result = DownloadForIntake(wait, socket, claim.c_str(), local, source);
   if (result != kResultDone) {
     unlink(local);
     return result;

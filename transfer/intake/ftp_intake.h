@@ -19,7 +19,8 @@ struct FtpSettings;
 // filter is fetched once), and the server's reply to the first DELE it refused, reported once
 // when the pass ends.
 struct FtpIntakeSource {
-  explicit FtpIntakeSource(const FtpSettings& settings) : taken(settings) {}
+  explicit FtpIntakeSource(const FtpSettings& settings);
+  std::string server;
   TakenFtpFiles taken;
   std::set<const FtpDirEntry*> gone;
   std::string deleteRefusal;
@@ -63,10 +64,23 @@ class FtpIntake {
   static constexpr char kNoAnswerText[] = "The FTP server \"%s\" did not answer while %s.";
   // The server, its reply, what the intake was doing.
   static constexpr char kRefusedText[] = "The FTP server \"%s\" answered \"%s\" while %s.";
-  // The server; for the daily log only.
+  // The server, what failed; for the daily log only (the next pass tries again), as are the
+  // texts below.
   static constexpr char kNotListedText[] =
-      "The FTP server \"%s\" did not list the source's folder; nothing was fetched from it.";
-  // The server, its reply to DELE.
+      "The FTP server \"%s\" did not list the source's folder (%s); nothing was fetched from it.";
+  // The server, the file, what failed.
+  static constexpr char kNotFetchedText[] =
+      "The FTP server \"%s\" did not give Tarvel the file \"%s\" (%s); it stays on the server "
+      "and is tried again at the next pass.";
+  // The server, the file, what failed.
+  static constexpr char kNotClaimedText[] =
+      "The FTP server \"%s\" did not let Tarvel claim the file \"%s\" (%s); another typist may "
+      "have taken it.";
+  // The server, the claim, what failed.
+  static constexpr char kClaimNotRestoredText[] =
+      "The FTP server \"%s\" did not let Tarvel give the file \"%s\", left from an interrupted "
+      "fetch, its own name back (%s).";
+  // The server, the failed DELE with the server's reply.
   static constexpr char kDeleteRefusedText[] =
       "The FTP server \"%s\" did not let Tarvel delete the files it took (%s). They stay on the "
       "server and are not loaded again.";
@@ -94,11 +108,13 @@ class FtpIntake {
                                        bool* fetched,
                                        FtpIntakeSource* source);
   // Renames `name` to its claim name and downloads the claim; the local file's path in
-  // `localPath`. A failure after the rename removes the local file.
+  // `localPath`. A failure after the rename removes the local file. Failures go to the daily log
+  // under `source`'s server.
   [[nodiscard]] static int ClaimAndFetch(LWaitInterface* wait,
                                          NetSocket* socket,
                                          const char* name,
-                                         std::string* localPath);
+                                         std::string* localPath,
+                                         const FtpIntakeSource& source);
 
   // The host's name as MakeSafeHostTag makes it (lower case, blanks made '_').
   static std::string HostTag();

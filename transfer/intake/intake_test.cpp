@@ -1,5 +1,7 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,8 +10,10 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/files/dir_iterator.h"
 #include "core/log/log.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/default_wait.h"
@@ -36,6 +40,7 @@
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_control.h"
 #include "transfer/ftp/ftp_timeouts.h"
+#include "transfer/intake/file_settling.h"
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/ftp_intake.h"
 #include "transfer/intake/incoming_sections.h"
@@ -67,6 +72,26 @@ std::vector<std::string> TakeQueuedFiles() {
     EXPECT_TRUE(job.deleteAfterLoad);
   }
   return files;
+}
+
+int64_t RealTimeMs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Everything the daily log in `folder` holds.
+std::string LoggedText(const std::string& folder) {
+  std::string logged;
+  DIR* logs = opendir(folder.c_str());
+  if (!logs)
+    return logged;
+  while (const dirent* entry = readdir(logs)) {
+    if (entry->d_name[0] != '.')
+      logged += ReadFileText(folder + "/" + entry->d_name);
+  }
+  closedir(logs);
+  return logged;
 }
 
 std::string NameOf(const std::string& path) {
@@ -122,6 +147,18 @@ class IntakeTest : public ::testing::Test {
   }
   std::string Caches() { return TempPath("cache"); }
   NotingWait wait;
+  // Settling a settle time after now, with no earlier look at any folder: every file written so
+  // far has settled.
+  static FileSettling Later() {
+    return FileSettling([] { return RealTimeMs() + FileSettling::kSettleMs; });
+  }
+  // The folder pass with that settling.
+  int RunFolder(const std::string& folder,
+                uint16_t budget,
+                const std::vector<std::string>& filter) {
+    FileSettling settling = Later();
+    return FolderIntake::Run(&wait, folder.c_str(), budget, filter, settling);
+  }
 };
 
 TEST_F(IntakeTest, BudgetFollowsLoadModeSyncAndTheCheckWindow) {
@@ -224,13 +261,13 @@ TEST_F(IntakeTest, BudgetOneTakesOneFileByTypeOrderThenScore) {
   SetAge(folder + "/slow.dct", 1000);
   const std::vector<std::string> filter = {".dct", ".wav"};
 
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/urgent.dct"});
   EXPECT_FALSE(Exists(folder + "/urgent.dct"));
   EXPECT_FALSE(Exists(folder + "/urgent.lck"));
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/slow.dct"});
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchOne, filter), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/old.wav"});
   EXPECT_EQ(wait.statusTexts.front(), FolderIntake::kStatusText);
 }
@@ -247,8 +284,11 @@ TEST_F(IntakeTest, ContainerWithABadHeaderKeepsItsPlainAge) {
   SetAge(folder + "/normal.dct", 700);  // 700 × 50 / 30 = 1166 > 1000
 
   bool queued = false;
-  ASSERT_EQ(FolderIntake::LoadBest(&wait, folder.c_str(), "*.dct", time(nullptr), &queued),
-            kResultDone);
+  DirIterator reader;
+  FileSettling settling = Later();
+  const std::vector<FolderFile> files =
+      FolderIntake::ReadFolder(&wait, folder.c_str(), {".dct"}, settling, reader);
+  ASSERT_EQ(FolderIntake::LoadBest(&wait, files, time(nullptr), &queued), kResultDone);
   EXPECT_TRUE(queued);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/normal.dct"});
   EXPECT_EQ(FolderIntake::Score(300, false, 100), 300);
@@ -260,7 +300,7 @@ TEST_F(IntakeTest, OtherBudgetsQueueEveryFileInPlace) {
   WriteFileText(folder + "/a.wav", "RIFF");
   WriteFileText(folder + "/B.WAV", "RIFF");
   WriteFileText(folder + "/c.mp3", "ID3");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
   std::vector<std::string> files = TakeQueuedFiles();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder + "/B.WAV", folder + "/a.wav"}));
@@ -283,7 +323,7 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
     SCOPED_TRACE(budget);
     WriteFileText(fits, "RIFF");
     wait.messages.clear();
-    ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), budget, {".wav"}), kResultDone);
+    ASSERT_EQ(RunFolder(folder, budget, {".wav"}), kResultDone);
     EXPECT_EQ(wait.messages, std::vector<std::string>{message});
     const std::vector<std::string> files = TakeQueuedFiles();
     ASSERT_EQ(files.size(), 1u);
@@ -298,7 +338,7 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
   const std::string name = std::string(100, 's') + ".wav";
   WriteFileText(shallow + "/" + name, "RIFF");
   wait.messages.clear();
-  ASSERT_EQ(FolderIntake::Run(&wait, shallow.c_str(), 1, {".wav"}), kResultDone);
+  ASSERT_EQ(RunFolder(shallow, 1, {".wav"}), kResultDone);
   ASSERT_EQ(wait.messages.size(), 1u);
   EXPECT_EQ(wait.messages[0].rfind("The path \"" + deepCaches + "/", 0), 0u) << wait.messages[0];
   EXPECT_NE(wait.messages[0].find("/" + name + "\" is too long: it has "), std::string::npos)
@@ -307,13 +347,61 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
   EXPECT_TRUE(Exists(shallow + "/" + name));
 }
 
+// A pass reads the folder once, however many types its filter holds and whatever its budget; one
+// at a time, the type first in the filter's order is taken.
+TEST_F(IntakeTest, APassReadsTheFolderOnceAndTakesTheTypesInTheFiltersOrder) {
+  struct CountingReader : DirIterator {
+    DIR* OpenStream(const char* folder) override {
+      ++opens;
+      return DirIterator::OpenStream(folder);
+    }
+    int opens = 0;
+  };
+  const std::vector<std::string> filter =
+      IntakeThread::BuildFileTypeFilter(StoreSettings::Instance(), "IncomingNoTypesChosen");
+  ASSERT_GT(filter.size(), 50u) << "every type of the table";
+  const auto rank = [&](const std::string& path) {
+    for (size_t i = 0; i < filter.size(); ++i) {
+      if (path.size() >= filter[i].size() &&
+          strcasecmp(path.c_str() + path.size() - filter[i].size(), filter[i].c_str()) == 0)
+        return i;
+    }
+    return filter.size();
+  };
+  const std::string folder = Folder("many-types");
+  for (const char* name : {"c.mp3", "a.wav", "notes.txt", "b.dct"})
+    WriteFileText(folder + "/" + name, "RIFF");
+
+  for (const uint16_t budget : {kFetchAll, kFetchOne}) {
+    SCOPED_TRACE(budget);
+    CountingReader reader;
+    FileSettling settling = Later();
+    ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), budget, filter, settling, reader),
+              kResultDone);
+    EXPECT_EQ(reader.opens, 1);
+    std::vector<std::string> names;
+    for (const std::string& file : TakeQueuedFiles())
+      names.push_back(NameOf(file));
+    std::sort(names.begin(), names.end());
+    if (budget == kFetchAll) {
+      EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "b.dct", "c.mp3"}));
+    } else {
+      // One at a time, the type that comes first in the filter.
+      std::vector<std::string> byRank = {"a.wav", "b.dct", "c.mp3"};
+      std::stable_sort(byRank.begin(), byRank.end(),
+                       [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+      EXPECT_EQ(names, std::vector<std::string>{byRank.front()});
+    }
+  }
+}
+
 // A file of the folder that waits in the load queue from an earlier pass is not queued again.
 TEST_F(IntakeTest, AFileStillWaitingInTheQueueIsQueuedOnce) {
   const std::string folder = Folder("waiting");
   WriteFileText(folder + "/a.wav", "RIFF");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
   WriteFileText(folder + "/b.wav", "RIFF");
-  ASSERT_EQ(FolderIntake::Run(&wait, folder.c_str(), kFetchAll, {".wav"}), kResultDone);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
   std::vector<std::string> files = TakeQueuedFiles();
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder + "/a.wav", folder + "/b.wav"}));
@@ -363,6 +451,72 @@ TEST_F(IntakeTest, LockHeldElsewhereLeavesFileAndLock) {
   EXPECT_EQ(ReadFileText(local), "RIFF");
   EXPECT_FALSE(Exists(source));
   EXPECT_FALSE(Exists(folder + "/memo.lck"));
+}
+
+// A wait whose first status text comes with a writer's next chunk to `path`: the file is written
+// to once its copy or its load has begun.
+class WrittenToWhileWorking : public NotingWait {
+ public:
+  explicit WrittenToWhileWorking(std::string path) : path_(std::move(path)) {}
+  void SetStatusText(const char* text, int line) override {
+    if (!written_) {
+      written_ = true;
+      const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      EXPECT_EQ(write(fd, kChunk, sizeof kChunk - 1), ssize_t(sizeof kChunk - 1));
+      close(fd);
+    }
+    NotingWait::SetStatusText(text, line);
+  }
+  static constexpr char kChunk[] = "the writer's next chunk";
+
+ private:
+  std::string path_;
+  bool written_ = false;
+};
+
+// A file written to while it is copied out of the folder, or while it loads in place, keeps its
+// source: what the writer added is in no copy that was loaded. The daily log says so, and the
+// file is taken again once it is whole.
+TEST_F(IntakeTest, ASourceWrittenToWhileItIsCopiedOrLoadedIsKept) {
+  const std::string logs = Folder("logs");
+  Log::Get().SetFolderForTesting(logs.c_str());
+  const std::string folder = Folder("growing");
+  const std::vector<uint8_t> wav = PcmWavForTesting(8000, std::vector<int16_t>(800, 100));
+
+  const std::string copied = folder + "/copied.wav";
+  ASSERT_TRUE(WriteFileBytes(copied, wav));
+  char local[kPathSize];
+  ASSERT_TRUE(CreateLocalIntakeFile("copied.wav", local));
+  WrittenToWhileWorking copying(copied);
+  EXPECT_EQ(FolderIntake::MoveToLocal(&copying, copied.c_str(), local), kResultFailed);
+  EXPECT_EQ(ReadFileBytes(copied).size(), wav.size() + sizeof WrittenToWhileWorking::kChunk - 1);
+  EXPECT_FALSE(Exists(local)) << "the copy that lacks the chunk";
+  char copyLine[1024];
+  snprintf(copyLine, sizeof copyLine, FolderIntake::kChangedWhileCopiedText, copied.c_str(), local);
+  EXPECT_NE(LoggedText(logs).find(copyLine), std::string::npos) << LoggedText(logs);
+
+  const std::string loaded = folder + "/loaded.wav";
+  ASSERT_TRUE(WriteFileBytes(loaded, wav));
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
+  std::vector<std::string> queued = TakeQueuedFiles();
+  ASSERT_NE(std::find(queued.begin(), queued.end(), loaded), queued.end());
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", loaded.c_str());
+  job.deleteAfterLoad = true;
+  WrittenToWhileWorking loading(loaded);
+  (void)ProcessLoadJob(&loading, job);
+  EXPECT_TRUE(Exists(loaded)) << "deleted with a chunk the record lacks";
+  char loadLine[1024];
+  snprintf(loadLine, sizeof loadLine, kChangedWhileLoadedLog, loaded.c_str());
+  EXPECT_NE(LoggedText(logs).find(loadLine), std::string::npos) << LoggedText(logs);
+  ASSERT_EQ(RunFolder(folder, kFetchAll, {".wav"}), kResultDone);
+  queued = TakeQueuedFiles();
+  EXPECT_NE(std::find(queued.begin(), queued.end(), loaded), queued.end()) << "taken again";
+
+  // Left alone, a loaded source goes.
+  NotingWait quiet;
+  (void)ProcessLoadJob(&quiet, job);
+  EXPECT_FALSE(Exists(loaded));
 }
 
 TEST_F(IntakeTest, TwoProcessesCompetingForOneFileHaveOneWinner) {
@@ -477,7 +631,8 @@ TEST_F(FtpIntakeTest, ClaimedFileIsLeftToItsClaimerAndTheNextFileIsTaken) {
   ASSERT_EQ(FtpClient::SendCommandExpectOk(&wait, &other, "RNFR c.wav\r\n"), kResultDone);
   ASSERT_EQ(FtpClient::SendCommandExpectOk(&wait, &other, "RNTO c_.wav_elsewhere\r\n"),
             kResultDone);
-  EXPECT_EQ(FtpIntake::ClaimAndFetch(&wait, &other, "c.wav", &local), kResultFailed);
+  EXPECT_EQ(FtpIntake::ClaimAndFetch(&wait, &other, "c.wav", &local, FtpIntakeSource(Settings())),
+            kResultFailed);
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".wav"}), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/b.wav"});
   EXPECT_TRUE(Exists(root + "/c_.wav_elsewhere"));
@@ -641,9 +796,11 @@ TEST_F(FtpIntakeTest, AFileTheServerKeepsIsLoadedOnceAndTheRefusalTold) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.wav=first", "b.wav=second"}));
   ASSERT_EQ(wait.messages.size(), 1u);
   EXPECT_EQ(wait.messages[0].rfind("The FTP server \"" + keeping.HostPort() +
-                                       "\" did not let Tarvel delete the files it took (550 ",
+                                       "\" did not let Tarvel delete the files it took (\"DELE ",
                                    0),
             0u)
+      << wait.messages[0];
+  EXPECT_NE(wait.messages[0].find(".wav\": the server answered \"550 "), std::string::npos)
       << wait.messages[0];
   EXPECT_TRUE(Exists(root + "/a.wav"));
 
@@ -744,20 +901,6 @@ TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
   }
 }
 
-// Everything the daily log in `folder` holds.
-std::string LoggedText(const std::string& folder) {
-  std::string logged;
-  DIR* logs = opendir(folder.c_str());
-  if (!logs)
-    return logged;
-  while (const dirent* entry = readdir(logs)) {
-    if (entry->d_name[0] != '.')
-      logged += ReadFileText(folder + "/" + entry->d_name);
-  }
-  closedir(logs);
-  return logged;
-}
-
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -817,6 +960,56 @@ TEST_F(FtpIntakeTest, ASourceFailingTheSameWayIsToldOnceAndLoggedEveryTime) {
       << logged;
 }
 
+// Every command of a pass that fails is a failure of the pass, in the daily log with the command
+// and the server's whole reply line (or what came instead): a refused listing is no empty folder,
+// and a connection dropped during a download ends the source's pass with the file left on the
+// server.
+TEST_F(FtpIntakeTest, EveryFailedCommandIsLoggedWithTheServersReply) {
+  const std::string logs = Folder("logs");
+  Log::Get().SetFolderForTesting(logs.c_str());
+  struct Case {
+    const char* mode;
+    const char* logged;  // %s: the server
+  };
+  const Case cases[] = {
+      {"list425",
+       "The FTP server \"%s\" did not list the source's folder (\"LIST\": the server answered "
+       "\"425 Can't open data connection.\"); nothing was fetched from it."},
+      {"pasv425",
+       "The FTP server \"%s\" did not list the source's folder (\"PASV\": the server answered "
+       "\"425 Cannot open a passive data connection now.\"); nothing was fetched from it."},
+      {"retrdrop",
+       "The FTP server \"%s\" did not give Tarvel the file \"a.wav\" (\"RETR a.wav\": the "
+       "transfer ended without a final reply (the connection was closed or the server stayed "
+       "silent)); it stays on the server and is tried again at the next pass."},
+  };
+  WriteFileText(root + "/a.wav", "first");
+  WriteFileText(root + "/b.wav", "second");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PyFtpPeerForTesting failing(TempPath(std::string("peer-") + c.mode), root, c.mode);
+    ASSERT_NE(failing.Port(), 0);
+    FtpSettings settings = Settings();
+    settings.server.Copy(failing.HostPort().c_str());
+    NetSocket connection;
+    const int result = FtpIntake::Run(&wait, &connection, settings, kFetchAll, {".wav"});
+    EXPECT_EQ(result, kResultFailed);
+    char expected[1024];
+    snprintf(expected, sizeof expected, c.logged, settings.server.c_str());
+    const std::string logged = LoggedText(logs);
+    EXPECT_NE(logged.find(expected), std::string::npos) << logged;
+    EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
+    std::vector<std::string> retrieved;
+    for (const std::string& line : failing.Commands()) {
+      if (line.rfind("RETR ", 0) == 0)
+        retrieved.push_back(line);
+    }
+    EXPECT_LE(retrieved.size(), 1u) << "a pass out of step with its server goes no further";
+  }
+  EXPECT_EQ(ReadFileText(root + "/a.wav"), "first");
+  EXPECT_EQ(ReadFileText(root + "/b.wav"), "second");
+}
+
 // A quit while the server is silent after log-on ends the pass at once, whatever the command it
 // waits on: no reply is awaited without the stop being asked for (the reply time-out here is an
 // hour, longer than the test may run).
@@ -852,6 +1045,7 @@ TEST_F(FtpIntakeTest, ServerDownReportsAndThePassGoesOnWithTheNextSource) {
   ASSERT_NE(peer.Port(), 0);
   const std::string folder = Folder("incoming");
   WriteFileText(folder + "/later.wav", "RIFF");
+  SetAge(folder + "/later.wav", 60);  // whole, written a minute ago
   SetSource(0, {{"Type", "1"},
                 {"LoadMode", "1"},
                 {"FTPServer", "127.0.0.1:" + std::to_string(FreeLoopbackPortForTesting())},

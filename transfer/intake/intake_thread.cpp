@@ -253,7 +253,7 @@ void IntakeThread::RunPass(time_t now, const std::set<std::string>& arrivedIn) {
     faultsNow_.clear();
     int result = 0;
     if (type == kIncomingTypeFolder) {
-      result = FolderIntake::Run(this, folder.c_str(), budget, filter);
+      result = FolderIntake::Run(this, folder.c_str(), budget, filter, arrivals_.Settling());
     } else if (type == kIncomingTypeFtp) {
       const FtpSettings ftp = ReadIncomingFtpSettings(section.c_str());
       result = FtpIntake::Run(this, &ftpSocket, ftp, budget, filter);
@@ -272,16 +272,15 @@ void IntakeThread::RunPass(time_t now, const std::set<std::string>& arrivedIn) {
 
 void IntakeThread::Run() {
   SetCurrentThreadTag(kThreadName);
-  FolderArrivals arrivals;
   std::set<std::string> arrived;
   while (!IsCancelled()) {
     // Watched from before the pass: a file that arrives while it runs is not missed.
     sourcesChanged_.Reset();
-    arrivals.WatchFolders(AutomaticFolders());
+    arrivals_.WatchFolders(AutomaticFolders());
     RunPass(time(nullptr), arrived);
     // A source saved meanwhile has its folder watched from then on.
-    if (arrivals.Wait(*this, wakeSignal_, kPassIntervalMs, &arrived, &sourcesChanged_,
-                      &AutomaticFolders) == kWaitCancelled)
+    if (arrivals_.Wait(*this, wakeSignal_, kPassIntervalMs, &arrived, &sourcesChanged_,
+                       &AutomaticFolders) == kWaitCancelled)
       break;
   }
 }

@@ -90,7 +90,8 @@ class IntakeThread : public LThread {
 
   void Run() override;
   // One pass over the sources at `now`, ending with message 28. The automatic folder sources
-  // whose folder is one of `arrivedIn` are checked whatever their interval.
+  // whose folder is one of `arrivedIn` are checked whatever their interval. A folder source takes
+  // only the files its folder's arrivals tell are done being written.
   void RunPass(time_t now, const std::set<std::string>& arrivedIn = {});
 
   // Progress goes to the notify target. A failure is written to the daily log; during a source's
@@ -117,4 +118,6 @@ class IntakeThread : public LThread {
   std::mutex targetMutex_;
   LWaitInterface* target_ = nullptr;  // guarded by targetMutex_
   LQueuedNotifyDataHandler* const* messageSlot_ = nullptr;
+  // The thread's own: the watched folders and what their events tell about the files' writers.
+  FolderArrivals arrivals_;
 };

@@ -27,6 +27,12 @@ class NetSocket {
   char hostName[kNetHostNameSize] = {};  // the peer's name for TLS; cleared on close
   uint32_t ftpFeatures = 0;              // the FTP client's; never touched here
   uint32_t ftpRepliesOwed = 0;           // the FTP client's; never touched here
+  // The FTP client's, never touched here: the last command line sent (without CR LF, a password
+  // left out), and the last exchange that failed, told as the command with the server's whole
+  // reply line or what happened instead (FtpLastFailure).
+  std::string ftpLastCommand;
+  std::string ftpFailure;
+  bool ftpFailureUnanswered = false;  // that command got no reply: the connection is out of step
 
   bool IsOpen() const { return descriptor >= 0; }
   bool IsTls() const { return session_ != nullptr; }

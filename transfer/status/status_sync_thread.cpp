@@ -158,12 +158,16 @@ void StatusSyncThread::CopyToFtp(LWaitInterface* wait,
         continue;
       const std::string copy = StatusFiles::CopyName(name.c_str(), host.c_str());
       LShortString reply;
+      FtpForgetFailure(&socket);
       const int result = FtpClient::Upload(wait, &socket, copy.c_str(), path, &reply, false);
       if (result == kResultCancelled)
         break;
-      // The next change writes every file again; the log tells why this one is missing.
+      // The next change writes every file again; the log tells why this one is missing, with the
+      // command that failed and the server's reply.
       if (result == kResultFailed)
-        Log::Printf(kNotStoredLog, server, copy.c_str(), reply.c_str());
+        Log::Printf(
+            kNotStoredLog, server, copy.c_str(),
+            FtpLastFailure(socket).empty() ? reply.c_str() : FtpLastFailure(socket).c_str());
     }
   } else if (!wait->IsCancelled()) {
     Log::Printf(kNoFolderLog, settings.folder.c_str(), server);

@@ -146,8 +146,9 @@ TEST_F(StatusFilesTest, CopiesReachFolderAndFtpSources) {
 }
 
 // An FTP source that will not store the copies (STOR answered 550: the user may read but not
-// write) and one whose log-on is refused: the copies are dropped, and the daily log tells which
-// server refused what, with its reply.
+// write), one that refuses the data connection (PASV answered 425) and one whose log-on is
+// refused: the copies are dropped, and the daily log tells which server refused which command,
+// with its whole reply.
 TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   const std::string ftpRoot = TempPath("ftproot");
   mkdir(ftpRoot.c_str(), 0700);
@@ -156,7 +157,9 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   const std::string logs = TempPath("logs");
   mkdir(logs.c_str(), 0700);
   Log::Get().SetFolderForTesting(logs.c_str());
-  SettingsRegistry::SetUserString("Incoming", "Count", "2");
+  PyFtpPeerForTesting noData(TempPath("peer-pasv"), ftpRoot, "pasv425");
+  ASSERT_NE(noData.Port(), 0);
+  SettingsRegistry::SetUserString("Incoming", "Count", "3");
   SettingsRegistry::SetUserString("Incoming0", "Type", "1");
   SettingsRegistry::SetUserString("Incoming0", "FTPServer", readOnly.HostPort().c_str());
   SettingsRegistry::SetUserString("Incoming0", "UserName", "user");
@@ -165,6 +168,10 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   SettingsRegistry::SetUserString("Incoming1", "Type", "1");
   SettingsRegistry::SetUserString("Incoming1", "FTPServer", refusing.HostPort().c_str());
   SettingsRegistry::SetUserString("Incoming1", "UserName", "user");
+  SettingsRegistry::SetUserString("Incoming2", "Type", "1");
+  SettingsRegistry::SetUserString("Incoming2", "FTPServer", noData.HostPort().c_str());
+  SettingsRegistry::SetUserString("Incoming2", "UserName", "user");
+  SettingsRegistry::SetSecureString("Incoming2", "Password", "secret");
   WriteRecord(StoreSettings::Instance().currentFolder, "00000001", "1234", "5", "List");
 
   ASSERT_EQ(StatusSyncThread().WriteAndCopy(&wait), kResultDone);
@@ -180,7 +187,14 @@ TEST_F(StatusFilesTest, CopiesAnFtpSourceRefusesAreToldInTheDailyLog) {
   }
   closedir(folder);
   EXPECT_NE(logged.find("The FTP server \"" + readOnly.HostPort() +
-                        "\" did not store the status file \"" + copy + "\": "),
+                        "\" did not store the status file \"" + copy + "\": \"STOR " + copy +
+                        "\": the server answered \"550 "),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("The FTP server \"" + noData.HostPort() +
+                        "\" did not store the status file \"" + copy +
+                        "\": \"PASV\": the server answered \"425 Cannot open a passive data "
+                        "connection now.\""),
             std::string::npos)
       << logged;
   EXPECT_NE(logged.find("Tarvel could not log onto the FTP server \"" + refusing.HostPort() +

@@ -1,0 +1,109 @@
+#include "transfer/intake/file_settling.h"
+
+#include <sys/inotify.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+
+namespace {
+
+constexpr int64_t kNsPerMs = 1000000;
+
+int64_t RealTimeMs() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return int64_t(now.tv_sec) * 1000 + int64_t(now.tv_nsec) / kNsPerMs;
+}
+
+}  // namespace
+
+FileSettling::FileSettling(Clock clock) : clock_(clock ? std::move(clock) : Clock(RealTimeMs)) {}
+
+void FileSettling::Note(const std::string& folder, const char* name, uint32_t mask) {
+  const Key key{folder, name};
+  if (mask & (IN_DELETE | IN_MOVED_FROM)) {
+    files_.erase(key);
+    return;
+  }
+  if (!(mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY)))
+    return;
+  File& file = files_[key];
+  file.writing = !(mask & (IN_CLOSE_WRITE | IN_MOVED_TO));
+  file.changedMs = NowMs();
+  file.reported = true;
+  file.due = true;
+}
+
+void FileSettling::ForgetWriters(const std::string& folder) {
+  const int64_t now = NowMs();
+  for (auto& [key, file] : files_) {
+    if (key.first != folder)
+      continue;
+    file.writing = false;
+    file.changedMs = now;
+    file.due = true;
+  }
+}
+
+void FileSettling::KeepFolders(const std::set<std::string>& folders) {
+  std::erase_if(files_, [&](const auto& entry) { return !folders.count(entry.first.first); });
+}
+
+void FileSettling::KeepOnly(const std::string& folder, const std::set<std::string>& names) {
+  std::erase_if(files_, [&](const auto& entry) {
+    return entry.first.first == folder && !names.count(entry.first.second);
+  });
+}
+
+int64_t FileSettling::SettlesAtMs(const File& file) {
+  return file.changedMs + (file.writing ? kSilentWriterMs : kSettleMs);
+}
+
+bool FileSettling::IsSettled(const std::string& folder,
+                             const std::string& name,
+                             const struct stat& info) {
+  const int64_t now = NowMs();
+  File& file = files_[{folder, name}];
+  const FileStamp stamp = FileStamp::Of(info);
+  if (!file.looked || !(file.stamp == stamp)) {
+    // Changed since the last look (or never looked at): at its modification time where that lies
+    // between the last look and now; else at the last change the folder's events reported since
+    // that look (a file system's coarse clock may stamp a write a moment before it); else, as a
+    // writer whose clock runs late or early cannot tell when, now.
+    const int64_t after = file.looked ? file.lookedMs : INT64_MIN;
+    const int64_t modifiedMs = stamp.modifiedNs / kNsPerMs;
+    if (modifiedMs <= now && modifiedMs > after)
+      file.changedMs = std::max(file.changedMs, modifiedMs);
+    else if (!file.reported)
+      file.changedMs = now;
+  }
+  file.reported = false;
+  file.looked = true;
+  file.lookedMs = now;
+  file.stamp = stamp;
+  const bool settled = now >= SettlesAtMs(file);
+  file.due = !settled;
+  return settled;
+}
+
+int64_t FileSettling::MsUntilDue() const {
+  int64_t earliest = -1;
+  for (const auto& [key, file] : files_) {
+    if (file.due && (earliest < 0 || SettlesAtMs(file) < earliest))
+      earliest = SettlesAtMs(file);
+  }
+  return earliest < 0 ? -1 : std::max<int64_t>(0, earliest - NowMs());
+}
+
+std::set<std::string> FileSettling::TakeDue() {
+  const int64_t now = NowMs();
+  std::set<std::string> folders;
+  for (auto& [key, file] : files_) {
+    if (file.due && now >= SettlesAtMs(file)) {
+      file.due = false;
+      folders.insert(key.first);
+    }
+  }
+  return folders;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/files/file_stamp.h"
+
+// Whether a file of a folder source is done being written, so that the intake never takes one
+// half written. A file that a writer on this computer holds open (the folder's events told of a
+// write and not yet of its close) is still being written however long it pauses, as a network
+// share's server does between the chunks of a slow copy. Any other file is done once it stood
+// unchanged for the settle time: since its close, its last event, or, where no event tells (a
+// writer on another computer), as its size and modification time show at each look. Deadlines
+// never end the settling: a file still settling is looked at again once it can have settled.
+// The intake thread's; the clock can be replaced for tests.
+class FileSettling {
+ public:
+  // How long a file stands unchanged before it is taken.
+  static constexpr int64_t kSettleMs = 2000;
+  // A writer that holds a file open with no change for this long counts as gone: a close whose
+  // report was lost (the event queue overflowed) must not keep the file for ever.
+  static constexpr int64_t kSilentWriterMs = 10 * 60 * 1000;
+  // Milliseconds since 1970, the time base of the files' modification times.
+  using Clock = std::function<int64_t()>;
+
+  explicit FileSettling(Clock clock = {});
+
+  // An inotify report (`mask`) about the file `name` of the watched `folder`: a write (or the
+  // file's making) begins a writer's time, the close after a write ends it, a file moved in is
+  // whole, and a file moved out or deleted is forgotten.
+  void Note(const std::string& folder, const char* name, uint32_t mask);
+  // The reports about `folder` were lost: no writer of its files is known any more, and each of
+  // them settles from now.
+  void ForgetWriters(const std::string& folder);
+  // Forgets the files of every folder not in `folders`.
+  void KeepFolders(const std::set<std::string>& folders);
+  // Forgets the files of `folder` whose names are not in `names` (its whole listing).
+  void KeepOnly(const std::string& folder, const std::set<std::string>& names);
+
+  // A pass's look at the file `name` of `folder` as `info` describes it: whether it is done. A
+  // file that is not is looked at again once it can have settled (TakeDue).
+  bool IsSettled(const std::string& folder, const std::string& name, const struct stat& info);
+  // Milliseconds until a file not yet looked at since its last change can have settled; -1 when
+  // there is none.
+  int64_t MsUntilDue() const;
+  // The folders with such a file that can have settled by now; each of those files is reported
+  // once for each change.
+  std::set<std::string> TakeDue();
+
+  int64_t NowMs() const { return clock_(); }
+
+ private:
+  struct File {
+    bool writing = false;    // a write was reported and no close since
+    int64_t changedMs = -1;  // the last change as far as this clock can tell; -1 not known
+    bool reported = false;   // a change was reported since the last look
+    bool looked = false;     // a pass looked at it; `stamp` holds what it saw
+    int64_t lookedMs = 0;
+    FileStamp stamp;
+    bool due = false;  // changed since the last look that took it as done
+  };
+  using Key = std::pair<std::string, std::string>;  // folder, name
+
+  // When `file` can have settled (its writer gone, its quiet time over).
+  static int64_t SettlesAtMs(const File& file);
+
+  Clock clock_;
+  std::map<Key, File> files_;
+};

@@ -1,0 +1,169 @@
+#include "transfer/intake/file_settling.h"
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+// When a file of a folder source counts as done being written, on a virtual clock: writers that
+// hold their file open and pause, writers on other computers that the folder's events never
+// tell of, and the looks the wait between passes is due to make.
+
+namespace {
+
+constexpr char kFolder[] = "/incoming";
+constexpr int64_t kStartMs = 1700000000000;  // the virtual clock's start, ms since 1970
+constexpr int64_t kSettle = FileSettling::kSettleMs;
+
+// A file as a writer grows it: its stat as a pass sees it.
+struct GrowingFile {
+  struct stat info = {};
+  void WrittenAt(int64_t ms, int64_t bytes) {
+    info.st_mode = S_IFREG | 0600;
+    info.st_size += bytes;
+    info.st_mtim.tv_sec = ms / 1000;
+    info.st_mtim.tv_nsec = (ms % 1000) * 1000000;
+  }
+};
+
+class FileSettlingTest : public ::testing::Test {
+ protected:
+  int64_t now = kStartMs;
+  FileSettling settling{[this] { return now; }};
+  GrowingFile file;
+
+  // The writer's chunk at the current time, as the folder's events and the file show it.
+  void Write(bool reported = true) {
+    if (reported)
+      settling.Note(kFolder, "memo.wav", IN_MODIFY);
+    file.WrittenAt(now, 4096);
+  }
+  bool Settled() { return settling.IsSettled(kFolder, "memo.wav", file.info); }
+};
+
+// A writer on this computer that holds its file open is never done, however long it pauses
+// between chunks and however long it writes, until it closes the file; a pass that looks every
+// half second (the 30-second pass among them) never takes it early. From the close, the file is
+// done once it stood unchanged for the settle time.
+TEST_F(FileSettlingTest, AFileHeldOpenByItsWriterIsDoneOnlyAfterItsClose) {
+  struct Writer {
+    const char* name;
+    int64_t chunkEveryMs;
+    int64_t writingMs;
+  };
+  const Writer writers[] = {
+      {"chunks with pauses of 5 s, longer than the settle time", 5000, 15000},
+      {"a 40-s writer in chunks of half a second", 500, 40000},
+      {"a writer silent for 9 minutes", 9 * 60000, 9 * 60000},
+  };
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    settling.KeepOnly(kFolder, {});
+    file = GrowingFile();
+    const int64_t start = now;
+    settling.Note(kFolder, "memo.wav", IN_CREATE);
+    for (; now - start <= writer.writingMs; now += 100) {
+      if ((now - start) % writer.chunkEveryMs == 0)
+        Write();
+      if ((now - start) % 500 == 0) {
+        ASSERT_FALSE(Settled()) << "taken " << now - start << " ms into the writing";
+      }
+    }
+    settling.Note(kFolder, "memo.wav", IN_CLOSE_WRITE);
+    const int64_t closed = now;
+    now = closed + kSettle - 1;
+    EXPECT_FALSE(Settled()) << "taken before it stood unchanged for the settle time";
+    now = closed + kSettle;
+    EXPECT_TRUE(Settled());
+  }
+}
+
+// A writer whose close is never reported (the reports were lost) is given up after
+// kSilentWriterMs without a change, not kept for ever.
+TEST_F(FileSettlingTest, AWriterSilentLongerThanAnyCopyPausesCountsAsGone) {
+  settling.Note(kFolder, "memo.wav", IN_CREATE);
+  Write();
+  now += FileSettling::kSilentWriterMs - 1;
+  EXPECT_FALSE(Settled());
+  now += 1;
+  EXPECT_TRUE(Settled());
+}
+
+// Without events (a writer on another computer), a file is done once the looks show it unchanged
+// for the settle time: it changed last at its modification time where that lies after the last
+// look and not in the future, else (a writer's clock running late or early) at the look that saw
+// the change.
+TEST_F(FileSettlingTest, WithoutEventsAFileIsDoneOnceItStoodUnchangedForTheSettleTime) {
+  // Written long ago: done at the first look.
+  file.WrittenAt(now - 3600 * 1000, 100);
+  EXPECT_TRUE(Settled());
+
+  // Grows between looks, the writer's clock running late: each look waits again.
+  settling.KeepOnly(kFolder, {});
+  file = GrowingFile();
+  file.WrittenAt(now, 100);
+  EXPECT_FALSE(Settled());
+  for (int chunk = 0; chunk < 5; ++chunk) {
+    now += kSettle + 500;
+    Write(false);
+    file.WrittenAt(now - 60000, 0);  // a clock a minute late
+    EXPECT_FALSE(Settled()) << "chunk " << chunk;
+  }
+  now += kSettle - 1;
+  EXPECT_FALSE(Settled());
+  now += 1;
+  EXPECT_TRUE(Settled());
+
+  // Modified "in the future" by a clock running early: the settle time counts from the look.
+  settling.KeepOnly(kFolder, {});
+  file = GrowingFile();
+  file.WrittenAt(now + 60000, 100);
+  EXPECT_FALSE(Settled());
+  now += kSettle;
+  EXPECT_TRUE(Settled());
+}
+
+// The wait between passes learns when to look again: once the settle time after the last
+// change of a file not held open, each change reported once; never while a writer holds it, nor
+// after a file went away or was taken whole.
+TEST_F(FileSettlingTest, TheWaitIsDueOnceAFileCanHaveSettled) {
+  EXPECT_EQ(settling.MsUntilDue(), -1);
+  settling.Note(kFolder, "memo.wav", IN_CREATE);
+  Write();
+  EXPECT_EQ(settling.MsUntilDue(), FileSettling::kSilentWriterMs) << "held open";
+  now += 3000;
+  settling.Note(kFolder, "memo.wav", IN_CLOSE_WRITE);
+  EXPECT_EQ(settling.MsUntilDue(), kSettle);
+  now += kSettle - 1;
+  EXPECT_EQ(settling.TakeDue(), std::set<std::string>{});
+  now += 1;
+  EXPECT_EQ(settling.TakeDue(), std::set<std::string>{kFolder});
+  EXPECT_EQ(settling.TakeDue(), std::set<std::string>{}) << "reported once";
+  EXPECT_EQ(settling.MsUntilDue(), -1);
+
+  // A pass that finds a file still settling has the wait look again when it can have settled.
+  file.WrittenAt(now, 10);
+  EXPECT_FALSE(Settled());
+  EXPECT_EQ(settling.MsUntilDue(), kSettle);
+  now += kSettle;
+  EXPECT_TRUE(Settled());
+  EXPECT_EQ(settling.MsUntilDue(), -1) << "taken whole, nothing to look at";
+
+  // A file moved in whole settles from the move; one deleted or moved away is forgotten.
+  settling.Note(kFolder, "moved.wav", IN_MOVED_TO);
+  settling.Note(kFolder, "gone.wav", IN_MODIFY);
+  settling.Note(kFolder, "gone.wav", IN_DELETE);
+  EXPECT_EQ(settling.MsUntilDue(), kSettle);
+  settling.Note(kFolder, "moved.wav", IN_MOVED_FROM);
+  EXPECT_EQ(settling.MsUntilDue(), -1);
+
+  // Lost reports: the writers are no longer known, and their files settle from now.
+  settling.Note(kFolder, "memo.wav", IN_MODIFY);
+  settling.ForgetWriters(kFolder);
+  EXPECT_EQ(settling.MsUntilDue(), kSettle);
+}
+
+}  // namespace

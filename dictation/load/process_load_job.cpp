@@ -48,15 +48,21 @@ void Report(LWaitInterface* reporter, const char* text) {
 constexpr char kLoadFileDigestKey[] = "loadfiledigest";
 constexpr int64_t kFingerprintEndBytes = 1 << 20;
 
-// The duplicate message, with the name of the file it is about.
-void ReportAlreadyInList(LWaitInterface* reporter, const char* path) {
+// Reports `text` about the file at `path`, followed by the file's name when the text does not
+// name it already: a load runs on its own, often of a file the user never chose (the intake's), so
+// every message it shows says which file it is about.
+void ReportAboutFile(LWaitInterface* reporter, const char* text, const char* path) {
   char name[kPathSize];
   (void)PathGetFileName(name, path);
   char shownName[kPathSize];
   FileNameForDisplay(shownName, name, sizeof shownName);
-  LLongString text;
-  text.Format("%s\n\n%s", kAlreadyInList, shownName);
-  Report(reporter, text.c_str());
+  if (strstr(text, shownName)) {
+    Report(reporter, text);
+    return;
+  }
+  LLongString named;
+  named.Format("%s\n\n%s", text, shownName);
+  Report(reporter, named.c_str());
 }
 
 bool IsExtension(const char* path, const char* extension) {
@@ -164,13 +170,14 @@ int LoadContent(LoadJob& job,
     } else if (mediaType == 1) {
       result = LoadVideoFile(job, reporter, record);
     } else {
-      Report(reporter, kInvalidMediaType);
+      ReportAboutFile(reporter, kInvalidMediaType, job.filePath);
       *shown = true;
       return 2;
     }
   }
   if (result == 2) {
-    Report(reporter, job.errorText.IsEmpty() ? kFailedToConvert : job.errorText.c_str());
+    ReportAboutFile(reporter, job.errorText.IsEmpty() ? kFailedToConvert : job.errorText.c_str(),
+                    job.filePath);
     *shown = true;
   }
   return result;
@@ -256,7 +263,8 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   }
   if (result != 0) {
     if (!shown)
-      Report(reporter, job.errorText.IsEmpty() ? kFailedToLoad : job.errorText.c_str());
+      ReportAboutFile(reporter, job.errorText.IsEmpty() ? kFailedToLoad : job.errorText.c_str(),
+                      job.filePath);
     record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey,
                        watched.error.IsEmpty() ? kFailedToLoad : watched.error.c_str());
     record.Save();
@@ -294,7 +302,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
   if (!StoreSettings::Instance().IsSupportedType(extension)) {
     LLongString text;
     text.Format(kUnsupportedFormat, extension);
-    Report(reporter, text.c_str());
+    ReportAboutFile(reporter, text.c_str(), job.filePath);
     return 2;
   }
   struct stat info = {};
@@ -329,7 +337,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
     record->GetString(Dictation::kFileSection, kLoadFileDigestKey, "", value);
     if (value[0] && strcmp(value, digest) != 0)
       continue;
-    ReportAlreadyInList(reporter, job.filePath);
+    ReportAboutFile(reporter, kAlreadyInList, job.filePath);
     if (job.deleteAfterLoad)
       unlink(job.filePath);
     return 2;
@@ -337,7 +345,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
 
   Dictation record;
   if (!record.Create()) {
-    Report(reporter, kFailedToLoad);
+    ReportAboutFile(reporter, kFailedToLoad, job.filePath);
     return 2;
   }
   if (!SetMediaFields(record, job.filePath, true))

@@ -15,9 +15,9 @@ class LSignalObject;
 struct LPipePair;
 
 // The folder source of the intake pass: files of the accepted types in a folder, queued in place
-// (no limit) or, one at a time, the best one moved into the Caches folder first, so that several
-// typists can share the folder. Stateless; runs on the intake thread, reporting through `wait`.
-// Results: 0 done, 1 cancelled, 2 failed.
+// (no limit) or, one at a time, the best one moved into the intake's folder first
+// (incoming_files.h), so that several typists can share the folder. Stateless; runs on the intake
+// thread, reporting through `wait`. Results: 0 done, 1 cancelled, 2 failed.
 class FolderIntake {
  public:
   static constexpr char kStatusText[] = "Checking for files to load from specified folder...";
@@ -31,7 +31,7 @@ class FolderIntake {
                                uint16_t budget,
                                const std::vector<std::string>& filter);
   // Ranks the files of `folder` matching `pattern` and moves the best that can be moved into the
-  // Caches folder, queueing the copy. `queued` tells whether a dictation was queued.
+  // intake's folder, queueing the copy. `queued` tells whether a dictation was queued.
   [[nodiscard]] static int LoadBest(LWaitInterface* wait,
                                     const char* folder,
                                     const char* pattern,
@@ -39,8 +39,9 @@ class FolderIntake {
                                     bool* queued);
   // Queues every file of `folder` matching `pattern` in place.
   [[nodiscard]] static int LoadAll(LWaitInterface* wait, const char* folder, const char* pattern);
-  // Moves `source` to `localPath` under its lock file: 2 when another process holds the lock file
-  // or a lock on the source, or when the copy or the source's removal failed (the copy then goes).
+  // Moves `source` to `localPath` under its lock file: the copy (never over a file standing there)
+  // is on the disk before the source is removed. 2 when another process holds the lock file or a
+  // lock on the source, or when the copy or the source's removal failed (the copy then goes).
   [[nodiscard]] static int MoveToLocal(LWaitInterface* wait,
                                        const char* source,
                                        const char* localPath);

@@ -48,20 +48,20 @@ void Report(LWaitInterface* reporter, const char* text) {
 constexpr char kLoadFileDigestKey[] = "loadfiledigest";
 constexpr int64_t kFingerprintEndBytes = 1 << 20;
 
-// Reports `text` about the file at `path`, followed by the file's name when the text does not
-// name it already: a load runs on its own, often of a file the user never chose (the intake's), so
-// every message it shows says which file it is about.
-void ReportAboutFile(LWaitInterface* reporter, const char* text, const char* path) {
+// The file's name as messages show it.
+void ShownFileName(const char* path, char (&out)[kPathSize]) {
   char name[kPathSize];
   (void)PathGetFileName(name, path);
+  FileNameForDisplay(out, name, sizeof out);
+}
+
+// Reports `text` about the file at `path`, naming the file: a load runs on its own, often of a
+// file the user never chose (the intake's), so every message it shows says which file it is about.
+void ReportAboutFile(LWaitInterface* reporter, const char* text, const char* path) {
   char shownName[kPathSize];
-  FileNameForDisplay(shownName, name, sizeof shownName);
-  if (strstr(text, shownName)) {
-    Report(reporter, text);
-    return;
-  }
+  ShownFileName(path, shownName);
   LLongString named;
-  named.Format("%s\n\n%s", text, shownName);
+  ErrorCollectingWait::NameFile(text, shownName, named);
   Report(reporter, named.c_str());
 }
 
@@ -170,14 +170,13 @@ int LoadContent(LoadJob& job,
     } else if (mediaType == 1) {
       result = LoadVideoFile(job, reporter, record);
     } else {
-      ReportAboutFile(reporter, kInvalidMediaType, job.filePath);
+      Report(reporter, kInvalidMediaType);
       *shown = true;
       return 2;
     }
   }
   if (result == 2) {
-    ReportAboutFile(reporter, job.errorText.IsEmpty() ? kFailedToConvert : job.errorText.c_str(),
-                    job.filePath);
+    Report(reporter, job.errorText.IsEmpty() ? kFailedToConvert : job.errorText.c_str());
     *shown = true;
   }
   return result;
@@ -237,16 +236,15 @@ bool SetSoundMediaFields(Dictation& record) {
 }
 
 int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& record) {
-  // What the load tells the user goes on to the job's reporter; the first text is kept as the
-  // record's reason when the load fails.
+  // What the load tells the user goes on to the job's reporter, naming the file; the first text is
+  // kept as the record's reason when the load fails.
   ErrorCollectingWait watched(jobReporter, ErrorCollectingWait::Messages::kPassOn);
   LWaitInterface* reporter = &watched;
   job.errorText.AssignCString("");
   record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, nullptr);
-  char name[kPathSize];
-  (void)PathGetFileName(name, job.filePath);
   char shownName[kPathSize];
-  FileNameForDisplay(shownName, name, sizeof shownName);
+  ShownFileName(job.filePath, shownName);
+  watched.NameFileInMessages(shownName);
   reporter->SetStatusText(shownName, 0);
   record.WriteString(Dictation::kFileSection, "loadcomplete", "false");
   record.Save();
@@ -263,8 +261,7 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   }
   if (result != 0) {
     if (!shown)
-      ReportAboutFile(reporter, job.errorText.IsEmpty() ? kFailedToLoad : job.errorText.c_str(),
-                      job.filePath);
+      Report(reporter, job.errorText.IsEmpty() ? kFailedToLoad : job.errorText.c_str());
     record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey,
                        watched.error.IsEmpty() ? kFailedToLoad : watched.error.c_str());
     record.Save();

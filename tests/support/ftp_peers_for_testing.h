@@ -25,7 +25,8 @@ namespace tarvel::test {
 //   "../up.txt", "a/b.txt" and "ctl<U+0001>name.txt" and serves "hostile" for any RETR; "huge"
 //   lists 100,000 files "f000000" ... in descending order; "elr" lets "user" list and read but
 //   neither delete nor rename; "slowstor" (plain FTP only) takes an upload at 512 KB a second
-//   through a small receive buffer.
+//   through a small receive buffer; "slowretr" sends a download at 512 KB a second; "holddele"
+//   leaves a DELE unanswered (the file stays) while the file "hold-dele" exists in `folder`.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -62,7 +63,7 @@ class PyFtpPeerForTesting {
 
  private:
   static constexpr char kScript[] = R"PY(
-import logging, sys, warnings
+import logging, os, sys, warnings
 warnings.simplefilter('ignore')
 from pyftpdlib.log import config_logging
 config_logging(level=logging.ERROR)
@@ -168,6 +169,10 @@ class Handler(Base):
         if mode == 'selflist':
             return self.respond('257 "/" is the current directory.')
         return super().ftp_PWD(line)
+    def ftp_DELE(self, path):
+        if mode == 'holddele' and os.path.exists(os.path.join(os.path.dirname(log_path), 'hold-dele')):
+            return
+        return super().ftp_DELE(path)
     def ftp_RETR(self, file):
         if mode == 'silent':
             return self.respond('150 File status okay. About to open data connection.')
@@ -175,6 +180,11 @@ class Handler(Base):
             return self.push_dtp_data(b'hostile', cmd='RETR')
         return super().ftp_RETR(file)
 
+if mode == 'slowretr':
+    from pyftpdlib.handlers import ThrottledDTPHandler
+    class SlowSendDTP(ThrottledDTPHandler):
+        write_limit = 512 * 1024
+    Handler.dtp_handler = SlowSendDTP
 if mode == 'masquerade':
     Handler.masquerade_address = '127.0.0.2'
 if mode == 'slowstor':

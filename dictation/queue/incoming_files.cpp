@@ -28,7 +28,9 @@ bool GetDataSubfolder(const char* name, char (&out)[kPathSize]) {
   char data[kPathSize];
   if (!GetAppSupportFolder(data) || !PathJoin(out, data, name, ""))
     return false;
-  return mkdir(out, kDataSubfolderMode) == 0 || errno == EEXIST;
+  if (mkdir(out, kDataSubfolderMode) == 0)
+    return SyncFolderOf(out);  // the new folder's own name is on the disk before a file in it
+  return errno == EEXIST;
 }
 
 struct WaitingFile {

@@ -35,10 +35,12 @@
 
 namespace {
 
+using tarvel::test::ReadFileText;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::TempHome;
 using tarvel::test::TempPath;
+using tarvel::test::WriteFileText;
 
 constexpr int kWaitMs = 120000;  // a sanitizer build starting on a busy machine
 

@@ -448,7 +448,7 @@ TEST_F(FtpIntakeTest, FetchesEverythingFromTwoSourcesUnderSafeDistinctNames) {
   EXPECT_FALSE(Exists(second + "/memo.wav"));
 }
 
-// The fetched file replaces the intake's placeholder and is the user's alone under umask 077.
+// The fetched file is the user's alone under umask 077.
 TEST_F(FtpIntakeTest, AFetchedFileIsPrivateUnderUmask077) {
   ASSERT_NE(peer.Port(), 0);
   WriteFileText(root + "/memo.wav", "first", 0644);
@@ -667,6 +667,35 @@ TEST_F(FtpIntakeTest, AFileTheServerKeepsIsLoadedOnceAndTheRefusalTold) {
   const std::vector<std::string> files = TakeQueuedFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(ReadFileText(files[0]), "a new recording");
+}
+
+// The server never answers the DELE of a file the pass took, as a program that died then never
+// saw the answer: the file stays on the server, and the next pass deletes it rather than taking
+// it again, its copy being queued already.
+TEST_F(FtpIntakeTest, ATakenFileWhoseDeleWentUnansweredIsDeletedNotTakenAgain) {
+  const std::string peerFolder = Folder("holdingpeer");
+  WriteFileText(peerFolder + "/hold-dele", "");
+  PyFtpPeerForTesting holding(peerFolder, root, "holddele");
+  ASSERT_NE(holding.Port(), 0);
+  WriteFileText(root + "/a.wav", "first");
+  FtpSettings settings = Settings();
+  settings.server.Copy(holding.HostPort().c_str());
+  FtpTimeouts quick;
+  quick.replyLineMs = 1000;
+  const ScopedRestore timeouts = SetFtpTimeoutsForTesting(quick);
+  (void)FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"});
+  std::vector<std::string> files = TakeQueuedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadFileText(files[0]), "first");
+  EXPECT_TRUE(Exists(root + "/a.wav"));
+
+  unlink((peerFolder + "/hold-dele").c_str());
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(Exists(root + "/a.wav")) << "the taken file stays on the server";
+  const std::vector<std::string> commands = holding.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR a.wav"), 1);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE a.wav"), 2);
 }
 
 // Time-outs name the step that timed out and the server; the user and password are blamed only

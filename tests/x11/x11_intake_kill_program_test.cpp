@@ -31,6 +31,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_program_measures.h"
 #include "tests/x11/x11_test_support.h"
 
 namespace {
@@ -122,15 +123,16 @@ void ForgetTheKilledRun() {
   }
 }
 
-// The source checked at the next start: automatic, its last check in the future.
-void SetSource(const char* type, const std::string& where, const char* types) {
+// The only source, taking MP3 files, in `loadMode`; an automatic one is checked at the next start
+// (its last check lies in the future).
+void SetSource(const char* type, const std::string& where, const char* loadMode = "2") {
   SettingsRegistry::SetUserString("Incoming", "Count", "1");
   SettingsRegistry::SetUserString("Incoming0", "Type", type);
-  SettingsRegistry::SetUserString("Incoming0", "LoadMode", "2");
+  SettingsRegistry::SetUserString("Incoming0", "LoadMode", loadMode);
   SettingsRegistry::SetUserString("Incoming0", "CheckInterval", "30");
   SettingsRegistry::SetUserString("Incoming0", "LastCheck",
                                   std::to_string(time(nullptr) + 100000).c_str());
-  SettingsRegistry::SetUserString("Incoming0", "FileTypes", types);
+  SettingsRegistry::SetUserString("Incoming0", "FileTypes", "4");
   if (std::string(type) == "0") {
     SettingsRegistry::SetUserString("Incoming0", "Folder", where.c_str());
     return;
@@ -202,46 +204,74 @@ class X11IntakeKillProgramTest : public ::testing::Test {
     EXPECT_NEAR(double(Dictation::GetDurationMs(&record)), seconds * 1000.0, 200.0)
         << "the dictation does not hold its whole file";
   }
+
+  // One run killed at the moment `at` waits for (false: it never came), then, after
+  // `beforeRestart`, the checks of ExpectLoadedOnceAfterRestart. A case that fails ends there, and
+  // the test's next case runs.
+  void KillAndRestart(const std::string& title,
+                      int seconds,
+                      const std::function<bool(pid_t)>& at,
+                      const std::function<void()>& beforeRestart) {
+    SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Incoming0", "LastCheck");
+    const pid_t first = Start();
+    ASSERT_GT(first, 0);
+    const bool reached = at(first);
+    Kill(first);
+    ASSERT_TRUE(reached) << "the moment of the kill never came";
+    beforeRestart();
+    ExpectLoadedOnceAfterRestart(title, seconds);
+  }
 };
 
+constexpr int kSeconds = 60;
+constexpr int kLongSeconds = 1200;  // long enough to load for a while
+
 TEST_F(X11IntakeKillProgramTest, AFileTakenFromAnFtpServerLoadsOnceWheneverTheProgramDies) {
-  constexpr int kSeconds = 60;
-  constexpr int kLongSeconds = 1200;  // long enough to load for a while
+  using Peer = tarvel::test::PyFtpPeerForTesting;
   struct Case {
     const char* title;
     const char* mode;  // the FTP peer's
     int seconds;
-    // Waits for the moment of the kill; false when it never came.
-    std::function<bool(const tarvel::test::PyFtpPeerForTesting&, pid_t, const std::string&)> at;
+    // Waits for the moment of the kill.
+    std::function<bool(const Peer&, pid_t, const std::string& fileName)> at;
   };
-  const auto logged = [](const tarvel::test::PyFtpPeerForTesting& peer, const std::string& line) {
+  const auto logged = [](const Peer& peer, const std::string& line) {
     return RunLoopUntil([&] { return peer.Received(line); }, kWaitMs);
   };
   const Case cases[] = {
       // Mid-download: what it wrote so far lies in the intake's folder under a hidden name.
       {"during_retr", "slowretr", kSeconds,
-       [&](const auto& peer, pid_t, const std::string& title) {
-         return logged(peer, "RETR " + title + ".mp3") &&
+       [&](const Peer& peer, pid_t, const std::string& fileName) {
+         return logged(peer, "RETR " + fileName) &&
                 RunLoopUntil(
                     [&] {
-                      const auto left = LeftOf(title);
-                      return !left.empty() && left[0].find("/.") != std::string::npos;
+                      for (const std::string& path : LeftOf(fileName)) {
+                        if (path.find("/." + fileName) != std::string::npos)
+                          return true;
+                      }
+                      return false;
                     },
                     kWaitMs);
        }},
       // The copy complete under its own name, the server's DELE not answered: its file stays.
       {"after_rename", "holddele", kSeconds,
-       [&](const auto& peer, pid_t, const std::string& title) {
-         return logged(peer, "DELE " + title + ".mp3") &&
-                access((IncomingFolder() + "/" + title + ".mp3").c_str(), F_OK) == 0;
+       [&](const Peer& peer, pid_t, const std::string& fileName) {
+         if (!logged(peer, "DELE " + fileName))
+           return false;
+         const std::vector<std::string> left = LeftOf(fileName);
+         return std::any_of(left.begin(), left.end(), [&](const std::string& path) {
+           return path.size() > fileName.size() &&
+                  path.compare(path.size() - fileName.size() - 1, std::string::npos,
+                               "/" + fileName) == 0;
+         });
        }},
       {"after_dele", "", kSeconds,
-       [&](const auto& peer, pid_t, const std::string& title) {
-         return logged(peer, "DELE " + title + ".mp3");
+       [&](const Peer& peer, pid_t, const std::string& fileName) {
+         return logged(peer, "DELE " + fileName);
        }},
       {"during_load", "", kLongSeconds,
-       [&](const auto&, pid_t pid, const std::string& title) {
-         return StoppedDuringTheLoad(pid, title + ".mp3");
+       [&](const Peer&, pid_t pid, const std::string& fileName) {
+         return StoppedDuringTheLoad(pid, fileName);
        }},
   };
   for (const Case& c : cases) {
@@ -253,19 +283,15 @@ TEST_F(X11IntakeKillProgramTest, AFileTakenFromAnFtpServerLoadsOnceWheneverThePr
     const std::string fileName = std::string(c.title) + ".mp3";
     ASSERT_TRUE(MakeMp3(root + "/" + fileName, c.seconds));
     WriteFileText(peerFolder + "/hold-dele", "");
-    tarvel::test::PyFtpPeerForTesting peer(peerFolder, root, c.mode);
+    const Peer peer(peerFolder, root, c.mode);
     ASSERT_NE(peer.Port(), 0);
-    SetSource("1", peer.HostPort(), "4");
-    SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Incoming0", "LastCheck");
-
-    const pid_t first = Start();
-    ASSERT_GT(first, 0);
-    const bool reached = c.at(peer, first, c.title);
-    Kill(first);
-    ASSERT_TRUE(reached) << "the moment of the kill never came";
-    unlink((peerFolder + "/hold-dele").c_str());
-    SetSource("1", peer.HostPort(), "4");
-    ASSERT_NO_FATAL_FAILURE(ExpectLoadedOnceAfterRestart(c.title, c.seconds));
+    SetSource("1", peer.HostPort());
+    KillAndRestart(
+        c.title, c.seconds, [&](pid_t pid) { return c.at(peer, pid, fileName); },
+        [&] {
+          unlink((peerFolder + "/hold-dele").c_str());
+          SetSource("1", peer.HostPort());
+        });
     EXPECT_TRUE(
         RunLoopUntil([&] { return access((root + "/" + fileName).c_str(), F_OK) != 0; }, kWaitMs))
         << "the server still holds the file";
@@ -276,25 +302,47 @@ TEST_F(X11IntakeKillProgramTest, AFileTakenFromAnFtpServerLoadsOnceWheneverThePr
   }
 }
 
-// A watched folder's file loads where it lies: killed during its load, the program loads it at
-// the next start, into the record it began.
-TEST_F(X11IntakeKillProgramTest, AFileOfAWatchedFolderLoadsOnceWhenTheProgramDiesDuringItsLoad) {
-  constexpr int kLongSeconds = 1200;
+// A watched folder's file: taken one at a time on Sync, it is moved into the intake's folder (the
+// kill comes once it has left the watched folder); checked automatically, it loads where it lies
+// (the kill comes during its load, which the next start resumes).
+TEST_F(X11IntakeKillProgramTest, AFileOfAWatchedFolderLoadsOnceWheneverTheProgramDies) {
+  constexpr int kSyncButtonId = 1021;
   const std::string folder = TempPath("recorder");
   mkdir(folder.c_str(), 0700);
-  ASSERT_TRUE(MakeMp3(folder + "/dictated.mp3", kLongSeconds));
-  SetSource("0", folder, "4");
-  SettingsRegistry::DeleteValue(kSettingsCurrentUser, "Incoming0", "LastCheck");
-  const pid_t first = Start();
-  ASSERT_GT(first, 0);
-  const bool reached = StoppedDuringTheLoad(first, "dictated.mp3");
-  Kill(first);
-  ASSERT_TRUE(reached) << "the load was never seen half done";
-  SetSource("0", folder, "4");
-  ASSERT_NO_FATAL_FAILURE(ExpectLoadedOnceAfterRestart("dictated", kLongSeconds));
-  EXPECT_TRUE(
-      RunLoopUntil([&] { return access((folder + "/dictated.mp3").c_str(), F_OK) != 0; }, kWaitMs))
-      << "the loaded file stays in the folder";
+  const auto gone = [&](const std::string& fileName) {
+    return RunLoopUntil([&] { return access((folder + "/" + fileName).c_str(), F_OK) != 0; },
+                        kWaitMs);
+  };
+  {
+    SCOPED_TRACE("moved out on Sync");
+    ASSERT_TRUE(MakeMp3(folder + "/moved.mp3", kLongSeconds));
+    SetSource("0", folder, "0");
+    KillAndRestart(
+        "moved", kLongSeconds,
+        [&](pid_t) {
+          tarvel::test::WindowGeometry program;
+          if (!RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &program); },
+                            kWaitMs))
+            return false;
+          const gfx::Point sync = tarvel::test::ToolbarButtonOffset(program.width, kSyncButtonId);
+          RunProgram({"xdotool", "mousemove", "5", "5"});
+          EXPECT_TRUE(tarvel::test::WaitForStillPicture(program)) << "the program's window drawn";
+          return tarvel::test::FindVisibleWindow("Tarvel", &program) &&
+                 tarvel::test::ClickAtRootPixel(program.x + sync.x, program.y + sync.y) &&
+                 gone("moved.mp3");
+        },
+        [] {});
+  }
+  {
+    SCOPED_TRACE("loaded in place");
+    ASSERT_TRUE(MakeMp3(folder + "/dictated.mp3", kLongSeconds));
+    SetSource("0", folder);
+    KillAndRestart(
+        "dictated", kLongSeconds,
+        [&](pid_t pid) { return StoppedDuringTheLoad(pid, "dictated.mp3"); },
+        [&] { SetSource("0", folder); });
+    EXPECT_TRUE(gone("dictated.mp3")) << "the loaded file stays in the folder";
+  }
 }
 
 }  // namespace

@@ -29,6 +29,17 @@ bool FileExists(const char* path) {
   return sys::IsPathReachable(path);
 }
 
+bool SyncFolderOf(const char* path) {
+  char folder[kPathSize];
+  if (!PathGetFolder(folder, path))
+    return false;
+  const int fd = open(folder[0] ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd == -1)
+    return false;
+  const bool synced = fsync(fd) == 0;
+  return close(fd) == 0 && synced;
+}
+
 uint64_t GetFreeDiskSpace(const char* path) {
   if (!FileExists(path))
     path = "/";

@@ -8,6 +8,10 @@
 // a non-empty path, stat() still reaches it.
 [[nodiscard]] bool FileExists(const char* path);
 
+// Flushes the entries of the folder that holds `path` to the disk (fsync of the folder), so that a
+// file just renamed into it survives a power cut. False when that failed.
+[[nodiscard]] bool SyncFolderOf(const char* path);
+
 // Free bytes of the volume that holds `path`, blocks reserved for the super-user included. When
 // nothing exists at the path the root volume "/" is measured instead. 0 when that fails.
 uint64_t GetFreeDiskSpace(const char* path);

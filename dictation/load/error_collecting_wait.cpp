@@ -1,5 +1,7 @@
 #include "dictation/load/error_collecting_wait.h"
 
+#include <cstring>
+
 #include "core/threads/default_wait.h"
 
 namespace {
@@ -27,8 +29,23 @@ int ErrorCollectingWait::WaitFds(LPollSet* set, int ms) {
 void ErrorCollectingWait::ReportMessage(const char* text) {
   if (error.IsEmpty() && text)
     error.AssignCString(text);
-  if (messages_ == Messages::kPassOn && wrapped_)
+  if (messages_ != Messages::kPassOn || !wrapped_)
+    return;
+  if (!text || fileName_.IsEmpty()) {
     wrapped_->ReportMessage(text);
+    return;
+  }
+  LLongString named;
+  NameFile(text, fileName_.c_str(), named);
+  wrapped_->ReportMessage(named.c_str());
+}
+
+void ErrorCollectingWait::NameFile(const char* text, const char* name, LLongString& out) {
+  out.AssignCString(text);
+  if (!strstr(text, name)) {
+    out.Append("\n\n");
+    out.Append(name);
+  }
 }
 
 void ErrorCollectingWait::SetStatusText(const char* text, int line) {

@@ -30,10 +30,15 @@ class ErrorCollectingWait : public LWaitInterface {
 
   // `message`, then "\n" and the collected text when there is one.
   void Compose(const char* message, LLongString& out) const;
+  // With Messages::kPassOn, each text passed on names the file shown as `name` (NameFile).
+  void NameFileInMessages(const char* name) { fileName_.AssignCString(name); }
+  // `text`, then a blank line and `name` unless the text names it already.
+  static void NameFile(const char* text, const char* name, LLongString& out);
 
   LLongString error;
 
  private:
   LWaitInterface* wrapped_;
   Messages messages_;
+  LLongString fileName_;
 };

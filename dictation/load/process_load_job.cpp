@@ -50,15 +50,21 @@ void Report(LWaitInterface* reporter, const char* text) {
 constexpr char kLoadFileDigestKey[] = "loadfiledigest";
 constexpr int64_t kFingerprintEndBytes = 1 << 20;
 
-// The duplicate message, with the name of the file it is about.
-void ReportAlreadyInList(LWaitInterface* reporter, const char* path) {
+// The file's name as messages show it.
+void ShownFileName(const char* path, char (&out)[kPathSize]) {
   char name[kPathSize];
   (void)PathGetFileName(name, path);
+  FileNameForDisplay(out, name, sizeof out);
+}
+
+// Reports `text` about the file at `path`, naming the file: a load runs on its own, often of a
+// file the user never chose (the intake's), so every message it shows says which file it is about.
+void ReportAboutFile(LWaitInterface* reporter, const char* text, const char* path) {
   char shownName[kPathSize];
-  FileNameForDisplay(shownName, name, sizeof shownName);
-  LLongString text;
-  text.Format("%s\n\n%s", kAlreadyInList, shownName);
-  Report(reporter, text.c_str());
+  ShownFileName(path, shownName);
+  LLongString named;
+  ErrorCollectingWait::NameFile(text, shownName, named);
+  Report(reporter, named.c_str());
 }
 
 bool IsExtension(const char* path, const char* extension) {
@@ -246,18 +252,17 @@ bool SetSoundMediaFields(Dictation& record) {
 }
 
 int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& record) {
-  // What the load tells the user goes on to the job's reporter; the first text is kept as the
-  // record's reason when the load fails.
+  // What the load tells the user goes on to the job's reporter, naming the file; the first text is
+  // kept as the record's reason when the load fails.
   // What the load reads; a source written to after this is not deleted.
   const FileStamp loaded = FileStamp::At(job.filePath);
   ErrorCollectingWait watched(jobReporter, ErrorCollectingWait::Messages::kPassOn);
   LWaitInterface* reporter = &watched;
   job.errorText.AssignCString("");
   record.WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, nullptr);
-  char name[kPathSize];
-  (void)PathGetFileName(name, job.filePath);
   char shownName[kPathSize];
-  FileNameForDisplay(shownName, name, sizeof shownName);
+  ShownFileName(job.filePath, shownName);
+  watched.NameFileInMessages(shownName);
   reporter->SetStatusText(shownName, 0);
   record.WriteString(Dictation::kFileSection, "loadcomplete", "false");
   record.Save();
@@ -309,7 +314,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
   if (!StoreSettings::Instance().IsSupportedType(extension)) {
     LLongString text;
     text.Format(kUnsupportedFormat, extension);
-    Report(reporter, text.c_str());
+    ReportAboutFile(reporter, text.c_str(), job.filePath);
     return 2;
   }
   struct stat info = {};
@@ -344,7 +349,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
     record->GetString(Dictation::kFileSection, kLoadFileDigestKey, "", value);
     if (value[0] && strcmp(value, digest) != 0)
       continue;
-    ReportAlreadyInList(reporter, job.filePath);
+    ReportAboutFile(reporter, kAlreadyInList, job.filePath);
     if (job.deleteAfterLoad)
       unlink(job.filePath);
     return 2;
@@ -352,7 +357,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
 
   Dictation record;
   if (!record.Create()) {
-    Report(reporter, kFailedToLoad);
+    ReportAboutFile(reporter, kFailedToLoad, job.filePath);
     return 2;
   }
   if (!SetMediaFields(record, job.filePath, true))

@@ -69,7 +69,7 @@ TEST_F(ProcessLoadJobTest, FileTypeList) {
 
 TEST_F(ProcessLoadJobTest, UnsupportedTypeIsRefused) {
   EXPECT_EQ(Load(TempPath("note.xyz")), 2);
-  EXPECT_EQ(Messages(), "The .xyz format is not supported by Tarvel.|");
+  EXPECT_EQ(Messages(), "The .xyz format is not supported by Tarvel.\n\nnote.xyz|");
   EXPECT_TRUE(Records().empty());
 }
 
@@ -230,8 +230,9 @@ TEST_F(ProcessLoadJobTest, RandomBytesNamedWavAreReportedCorrupt) {
   EXPECT_NE(IniValue(Records()[0], "file", "loaderror").find(corrupt), std::string::npos);
 }
 
-// Files that cannot load each tell the user why (the load queue also logs what it reports). A
-// damaged file leaves a record that carries that reason; a folder or a missing file leaves none.
+// Files that cannot load each tell the user why and which file it is (the load queue also logs
+// what it reports). A damaged file leaves a record that carries that reason; a folder or a missing
+// file leaves none.
 TEST_F(ProcessLoadJobTest, EveryBadFileSaysWhy) {
   const std::string noise = NoiseBytes();
   const std::string folder = TempPath("folder.wav");
@@ -250,6 +251,7 @@ TEST_F(ProcessLoadJobTest, EveryBadFileSaysWhy) {
       {TempPath("noise.dct"), &noise, "Unsupported DCT file format version", 1},
       {TempPath("noise.ds2"), &noise, opening, 1},
       {TempPath("empty.wav"), &empty, opening, 1},
+      {TempPath("noise.gif"), &noise, "", 1},
       {folder, nullptr, "Cannot open \"" + folder + "\" because it is a folder, not a sound file.",
        0},
       {missing, nullptr,
@@ -263,6 +265,8 @@ TEST_F(ProcessLoadJobTest, EveryBadFileSaysWhy) {
     EXPECT_EQ(Load(c.path), 2);
     const std::string messages = Messages();
     EXPECT_EQ(messages.rfind(c.message, 0), 0u) << messages;
+    // The load runs on its own, often of a file the user never chose: it says which file it is.
+    EXPECT_NE(messages.find(c.path.substr(c.path.rfind('/') + 1)), std::string::npos) << messages;
     ASSERT_EQ(Records().size(), before + c.records);
     EXPECT_TRUE(c.records == 0 || IniValue(Records().back(), "file", "loaderror") != "<none>");
   }
@@ -316,9 +320,9 @@ TEST_F(ProcessLoadJobTest, VideoStepFailuresGiveTheirMessages) {
     bool ffmpeg, opens, extracts;
     const char* message;
   } cases[] = {
-      {false, true, true, "Component download or installation failed. (ffmpeg)|"},
-      {true, false, true, "Video file open failed.|"},
-      {true, true, false, "Extracting audio from video file failed.\nno audio stream|"},
+      {false, true, true, "Component download or installation failed. (ffmpeg)\n\nclip.mp4|"},
+      {true, false, true, "Video file open failed.\n\nclip.mp4|"},
+      {true, true, false, "Extracting audio from video file failed.\nno audio stream\n\nclip.mp4|"},
   };
   for (const auto& c : cases) {
     media.ffmpegPresent = c.ffmpeg;

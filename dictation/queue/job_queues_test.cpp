@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,8 +10,12 @@
 #include <vector>
 
 #include "core/files/app_data_folders.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_system.h"
 #include "core/log/log.h"
 #include "core/queue/item_queue.h"
+#include "dictation/list/dictation_list.h"
+#include "dictation/queue/incoming_files.h"
 #include "dictation/queue/job_folder.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_messages.h"
@@ -26,6 +31,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/load_port_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -249,6 +255,62 @@ TEST_F(JobQueuesTest, WorkerReportsReachTheNotifyTargetAndTheLog) {
   }
   closedir(logs);
   EXPECT_NE(logged.find("Opening audio file failed."), std::string::npos) << logged;
+}
+
+// What the intake took waits in its folder until its load has ended. A start queues every such
+// file the queue does not hold (a job that outlived a clean exit is not doubled) and removes what
+// a cut-off download left; a file that loads is gone from the folder, and one that does not is
+// kept in "Not Loaded", its name in the message the user sees.
+TEST_F(JobQueuesTest, ReceivedFilesAreQueuedAgainAtStartAndOneThatFailsIsKept) {
+  char incomingPath[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incomingPath));
+  const std::string incoming = incomingPath;
+  const std::string good = incoming + "/good.wav";
+  const std::string bad = incoming + "/bad.wav";
+  const std::string held = incoming + "/held.wav";
+  const std::string broken = "RIFF....WAVEnot a wav at all";
+  WriteFileBytes(good, PcmWavForTesting(8000, std::vector<int16_t>(800, 100)));
+  WriteFileBytes(held, PcmWavForTesting(8000, std::vector<int16_t>(1600, 100)));
+  WriteText(bad, broken);
+  WriteText(incoming + "/.good.wav.Ab12Cd", "a download cut off");
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", held.c_str());
+  job.deleteAfterLoad = true;
+  LoadQueue& queue = LoadQueue::Instance();
+  queue.Add(job);
+
+  EXPECT_EQ(RequeueIncomingFiles(), 2);
+  EXPECT_EQ(RequeueIncomingFiles(), 0) << "queued twice";
+  EXPECT_FALSE(FileExists((incoming + "/.good.wav.Ab12Cd").c_str()));
+
+  LoadPortForTesting port;
+  LockedRecordingWait target;
+  queue.SetPort(&port);
+  queue.SetNotifyTarget(&target);
+  queue.Start();
+  EXPECT_TRUE(WaitUntil([&] { return !FileExists(good.c_str()) && !FileExists(held.c_str()); },
+                        kWakeWaitMs))
+      << "the loaded files stay in the intake's folder";
+  ASSERT_TRUE(port.WaitFor(kLoadMsgJobFailed, kWakeWaitMs));
+  queue.StopAndWait();
+  queue.SetNotifyTarget(nullptr);
+  char dataPath[kPathSize];
+  ASSERT_TRUE(GetAppSupportFolder(dataPath));
+  EXPECT_EQ(ReadFileText(std::string(dataPath) + "/Not Loaded/bad.wav"), broken);
+  EXPECT_FALSE(FileExists(bad.c_str()));
+  const std::string reports = target.Log();
+  EXPECT_NE(reports.find("message:Opening audio file failed."), std::string::npos) << reports;
+  EXPECT_NE(reports.find("bad.wav"), std::string::npos) << reports;
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  std::vector<int64_t> durations;
+  for (Dictation* record = list.head; record; record = record->next) {
+    if (!record->loadError.IsEmpty())
+      continue;
+    durations.push_back(Dictation::GetDurationMs(record));
+  }
+  std::sort(durations.begin(), durations.end());
+  EXPECT_EQ(durations, (std::vector<int64_t>{100, 200}));
 }
 
 // A recogniser that answers from a script.

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/files/file_system.h"
 #include "core/threads/queued_notify_data_handler.h"
 #include "dictation/load/process_load_job.h"
+#include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_messages.h"
 
 namespace {
@@ -77,8 +79,12 @@ void LoadQueue::Run() {
         loadingRecording_ = job.recordingId.Text();
       }
       LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobStarted);
-      if (ProcessLoadJob(this, job) == 2)
+      if (ProcessLoadJob(this, job) == 2) {
+        // A received file that did not load leaves the queue's folder for one the user can see.
+        if (job.deleteAfterLoad && FileExists(job.filePath))
+          (void)KeepNotLoaded(job.filePath);
         LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobFailed);
+      }
       std::lock_guard<std::mutex> hold(loadingMutex_);
       loadingPath_.clear();
       loadingRecording_.clear();

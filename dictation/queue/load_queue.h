@@ -13,11 +13,12 @@ class LQueuedNotifyDataHandler;
 // The persistent queue of files to load ("QueueLoad" under the data root) and its worker, which
 // takes the jobs one by one and runs ProcessLoadJob with itself as the reporter (its reports go to
 // the notify target, ReportingWorker), telling the main window's load port: 37 a job starts, 34
-// it failed, 38 the queue is empty (once at the start and after each run of jobs). A job added
-// while the worker waits, or an item another writer puts in the folder, wakes it at once; it
-// looks again by itself only where the system cannot watch the folder, every kRescanMs. (The data
-// root is set before the worker starts.) Add, PopNext and RemoveManualJobs from any thread; the
-// worker is started and stopped by the main window.
+// it failed (a received file that failed goes to "Not Loaded", incoming_files.h), 38 the queue is
+// empty (once at the start and after each run of jobs). A job added while the worker waits, or an
+// item another writer puts in the folder, wakes it at once; it looks again by itself only where
+// the system cannot watch the folder, every kRescanMs. (The data root is set before the worker
+// starts.) Add, PopNext and RemoveManualJobs from any thread; the worker is started and stopped by
+// the main window.
 class LoadQueue : public ReportingWorker {
  public:
   static constexpr char kFolderName[] = "QueueLoad";

@@ -26,7 +26,9 @@ namespace tarvel::test {
 //   lists 100,000 files "f000000" ... in descending order; "elr" lets "user" list and read but
 //   neither delete nor rename; "slowstor" (plain FTP only) takes an upload at 512 KB a second
 //   through a small receive buffer; "list425" answers LIST and MLSD with 425; "pasv425" answers
-//   PASV with 425; "retrdrop" answers RETR with 150 and then drops the connection.
+//   PASV with 425; "retrdrop" answers RETR with 150 and then drops the connection; "slowretr"
+//   sends a download at 512 KB a second; "holddele" leaves a DELE unanswered (the file stays)
+//   while the file "hold-dele" exists in `folder`.
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -63,7 +65,7 @@ class PyFtpPeerForTesting {
 
  private:
   static constexpr char kScript[] = R"PY(
-import logging, sys, warnings
+import logging, os, sys, warnings
 warnings.simplefilter('ignore')
 from pyftpdlib.log import config_logging
 config_logging(level=logging.ERROR)
@@ -175,6 +177,10 @@ class Handler(Base):
         if mode == 'selflist':
             return self.respond('257 "/" is the current directory.')
         return super().ftp_PWD(line)
+    def ftp_DELE(self, path):
+        if mode == 'holddele' and os.path.exists(os.path.join(os.path.dirname(log_path), 'hold-dele')):
+            return
+        return super().ftp_DELE(path)
     def ftp_RETR(self, file):
         if mode == 'retrdrop':
             self.respond('150 File status okay. About to open data connection.')
@@ -185,6 +191,11 @@ class Handler(Base):
             return self.push_dtp_data(b'hostile', cmd='RETR')
         return super().ftp_RETR(file)
 
+if mode == 'slowretr':
+    from pyftpdlib.handlers import ThrottledDTPHandler
+    class SlowSendDTP(ThrottledDTPHandler):
+        write_limit = 512 * 1024
+    Handler.dtp_handler = SlowSendDTP
 if mode == 'masquerade':
     Handler.masquerade_address = '127.0.0.2'
 if mode == 'slowstor':

@@ -18,16 +18,17 @@
 #include "core/files/file_copy.h"
 #include "core/files/file_lock.h"
 #include "core/files/file_stamp.h"
+#include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/log/log.h"
 #include "core/threads/poll_set.h"
 #include "core/threads/signal_object.h"
 #include "core/threads/wait_interface.h"
 #include "dictation/dct/dct_io.h"
+#include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "platform/result/operation_result.h"
-#include "transfer/intake/local_intake_file.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ int FolderIntake::LoadBest(LWaitInterface* wait,
       return kResultCancelled;
     char local[kPathSize];
     std::string unfit;
-    if (!CreateLocalIntakeFile(file.name.c_str(), local, &unfit)) {
+    if (!FreeIncomingPath(file.name.c_str(), local, &unfit)) {
       if (!unfit.empty())
         wait->ReportMessage(PathTooLongMessage(unfit).c_str());
       continue;
@@ -216,7 +217,6 @@ int FolderIntake::LoadBest(LWaitInterface* wait,
       *queued = true;
       return kResultDone;
     }
-    unlink(local);
     if (result == kResultCancelled)
       return kResultCancelled;
   }
@@ -232,6 +232,7 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
   CopyRequest request;
   request.source.Copy(source);
   request.destination.Copy(localPath);
+  request.existing = ReplacementFile::ExistingFile::kKeep;
   const int result = CopyFileWithProgress(wait, request);
   if (result != kResultDone)
     return result;
@@ -241,7 +242,8 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
     Log::Printf(kChangedWhileCopiedText, source, localPath);
     return kResultFailed;
   }
-  if (unlink(source) != 0) {
+  // The copy's name is on the disk before the source goes.
+  if (!SyncFolderOf(localPath) || unlink(source) != 0) {
     unlink(localPath);
     return kResultFailed;
   }

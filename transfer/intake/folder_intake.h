@@ -26,11 +26,11 @@ struct FolderFile {
 };
 
 // The folder source of the intake pass: files of the accepted types in a folder, queued in place
-// (no limit) or, one at a time, the best one moved into the Caches folder first, so that several
-// typists can share the folder. A pass reads the folder once and takes the types of the filter
-// from that one listing in the filter's order; only a file done being written (FileSettling) is
-// taken. Stateless; runs on the intake thread, reporting through `wait`. Results: 0 done, 1
-// cancelled, 2 failed.
+// (no limit) or, one at a time, the best one moved into the intake's folder first
+// (incoming_files.h), so that several typists can share the folder. A pass reads the folder once
+// and takes the types of the filter from that one listing in the filter's order; only a file done
+// being written (FileSettling) is taken. Stateless; runs on the intake thread, reporting through
+// `wait`. Results: 0 done, 1 cancelled, 2 failed.
 class FolderIntake {
  public:
   static constexpr char kStatusText[] = "Checking for files to load from specified folder...";
@@ -62,7 +62,7 @@ class FolderIntake {
                                             const std::vector<std::string>& filter,
                                             FileSettling& settling,
                                             DirIterator& reader);
-  // Ranks `files` and moves the best that can be moved into the Caches folder, queueing the
+  // Ranks `files` and moves the best that can be moved into the intake's folder, queueing the
   // copy. `queued` tells whether a dictation was queued.
   [[nodiscard]] static int LoadBest(LWaitInterface* wait,
                                     const std::vector<FolderFile>& files,
@@ -70,9 +70,10 @@ class FolderIntake {
                                     bool* queued);
   // Queues every file of `files` in place.
   [[nodiscard]] static int LoadAll(LWaitInterface* wait, const std::vector<FolderFile>& files);
-  // Moves `source` to `localPath` under its lock file: 2 when another process holds the lock file
-  // or a lock on the source, when the copy or the source's removal failed (the copy then goes),
-  // or when the source was written to during the copy (the copy goes, the source stays).
+  // Moves `source` to `localPath` under its lock file: the copy (never over a file standing there)
+  // is on the disk before the source is removed. 2 when another process holds the lock file or a
+  // lock on the source, when the copy or the source's removal failed (the copy then goes), or when
+  // the source was written to during the copy (the copy goes, the source stays).
   [[nodiscard]] static int MoveToLocal(LWaitInterface* wait,
                                        const char* source,
                                        const char* localPath);

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/files/file_system.h"
 #include "core/text/short_string.h"
 #include "core/threads/wait_interface.h"
+#include "dictation/queue/incoming_files.h"
 #include "platform/result/operation_result.h"
 #include "transfer/ftp/ftp_client.h"
 #include "transfer/ftp/ftp_control.h"
@@ -18,7 +20,6 @@
 #include "transfer/intake/folder_intake.h"
 #include "transfer/intake/intake_failure_log.h"
 #include "transfer/intake/intake_thread.h"
-#include "transfer/intake/local_intake_file.h"
 #include "transfer/net/net_socket.h"
 
 namespace {
@@ -222,19 +223,51 @@ int FtpIntake::QueueAndDelete(LWaitInterface* wait,
                               const char* remoteName,
                               const FtpDirEntry& listed,
                               FtpIntakeSource* source) {
-  // From here the copy keeps the dictation: it is queued whatever the server says to the DELE.
+  // The copy keeps the dictation from here: its name is on the disk before the server's copy
+  // goes, and it is queued whatever the server says to the DELE.
+  if (!SyncFolderOf(local)) {
+    unlink(local);
+    return kResultFailed;
+  }
   QueueIntakeFile(local, true);
+  source->taken.AddPending(listed);
+  return DeleteTaken(wait, socket, remoteName, listed, source);
+}
+
+int FtpIntake::DeleteTaken(LWaitInterface* wait,
+                           NetSocket* socket,
+                           const char* remoteName,
+                           const FtpDirEntry& listed,
+                           FtpIntakeSource* source) {
+  source->gone.insert(&listed);
   FtpForgetFailure(socket);
-  const int result = FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", remoteName);
+  uint16_t code = 0;
+  const int result = FtpClient::SendNamedCommand(wait, socket, "DELE %s\r\n", remoteName, &code);
   if (result == kResultDone) {
-    source->gone.insert(&listed);
+    source->taken.Forget(listed);
     return result;
   }
-  // A file that may still be there would load again on every pass.
+  if (code == 0)
+    return result;  // unanswered: still pending, the next pass asks again
+  // A file the server keeps would load again on every pass.
   source->taken.Add(listed);
   if (result == kResultFailed && source->deleteRefusal.empty())
     source->deleteRefusal = FailureOf(*socket);
   return result;
+}
+
+int FtpIntake::DeletePending(LWaitInterface* wait,
+                             NetSocket* socket,
+                             const FtpDirListing& listing,
+                             const char* extension,
+                             FtpIntakeSource* source) {
+  for (FtpDirEntry* entry : FilesOfType(listing, extension)) {
+    if (!source->taken.IsPending(*entry) || source->gone.count(entry))
+      continue;
+    if (DeleteTaken(wait, socket, entry->name, *entry, source) == kResultCancelled)
+      return kResultCancelled;
+  }
+  return kResultDone;
 }
 
 int FtpIntake::FetchAll(LWaitInterface* wait,
@@ -244,19 +277,20 @@ int FtpIntake::FetchAll(LWaitInterface* wait,
                         uint16_t* budget,
                         FtpIntakeSource* source) {
   source->taken.ForgetUnlisted(listing, extension);
+  if (DeletePending(wait, socket, listing, extension, source) == kResultCancelled)
+    return kResultCancelled;
   for (FtpDirEntry* entry : FilesOfType(listing, extension)) {
     if (*budget < 1)
       break;
     if (!Takeable(*entry, *source))
       continue;
     char local[kPathSize];
-    if (!CreateLocalIntakeFile(entry->name, local))
+    if (!FreeIncomingPath(entry->name, local))
       continue;
+    // A download that fails leaves no file: it is written under a hidden name until complete.
     int result = DownloadForIntake(wait, socket, entry->name, local, *source);
     if (result == kResultDone)
       result = QueueAndDelete(wait, socket, local, entry->name, *entry, source);
-    else
-      unlink(local);
     if (result == kResultCancelled)
       return result;
     // A connection that lost a reply cannot tell the next command its own.
@@ -287,6 +321,8 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
   }
 
   source->taken.ForgetUnlisted(*listing, extension);
+  if (DeletePending(wait, socket, *listing, extension, source) == kResultCancelled)
+    return kResultCancelled;
   std::vector<FtpTimedFile> files;
   for (FtpDirEntry* entry : FilesOfType(*listing, extension)) {
     if (!Takeable(*entry, *source))
@@ -371,13 +407,11 @@ int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
   if (result != kResultDone)
     return result;  // another typist has it
   char local[kPathSize];
-  if (!CreateLocalIntakeFile(name, local))
+  if (!FreeIncomingPath(name, local))
     return kResultFailed;
   result = DownloadForIntake(wait, socket, claim.c_str(), local, source);
-  if (result != kResultDone) {
-    unlink(local);
+  if (result != kResultDone)
     return result;
-  }
   *localPath = local;
   return kResultDone;
 }

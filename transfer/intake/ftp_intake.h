@@ -40,16 +40,16 @@ struct FtpLeftoverClaim {
 };
 
 // The FTP source of the intake pass: files of the accepted types in the server's folder,
-// downloaded into the Caches folder and queued. With no limit each file is fetched and deleted on
-// the server; one at a time, the oldest file is first claimed by renaming it to a name of this
-// host ("memo.dct" on host "desk" becomes "memo_.dct_desk"), so that typists sharing the folder
-// never fetch one file twice; claims an interrupted fetch left are renamed back before listing.
-// A downloaded file is queued whatever the server then says to its DELE: the copy in the Caches
-// folder keeps the dictation until it is loaded, and a file the server keeps is remembered
-// (TakenFtpFiles) and not taken again. A pass lists the folder once and takes each type of the
-// filter from that one listing, in the filter's order. Stateless; runs on the intake thread over
-// the pass's control connection, reporting through `wait`. Results: 0 done, 1 cancelled, 2
-// failed.
+// downloaded into the intake's folder (incoming_files.h) and queued. With no limit each file is
+// fetched and deleted on the server; one at a time, the oldest file is first claimed by renaming it
+// to a name of this host ("memo.dct" on host "desk" becomes "memo_.dct_desk"), so that typists
+// sharing the folder never fetch one file twice; claims an interrupted fetch left are renamed back
+// before listing. A downloaded file is on the disk and queued before its DELE is sent, whatever the
+// server then says: the copy keeps the dictation until it is loaded, and a file the server keeps,
+// or whose DELE a program that died never saw answered, is remembered (TakenFtpFiles) and not taken
+// again. A pass lists the folder once and takes each type of the filter from that one listing, in
+// the filter's order. Stateless; runs on the intake thread over the pass's control connection,
+// reporting through `wait`. Results: 0 done, 1 cancelled, 2 failed.
 class FtpIntake {
  public:
   static constexpr char kStatusText[] = "Checking for files to load from FTP...";
@@ -136,12 +136,26 @@ class FtpIntake {
   static void OrderOldestFirst(std::vector<FtpTimedFile>* files);
 
  private:
-  // Queues the downloaded `local` copy of `listed`, then deletes `remoteName` on the server; a
-  // file the server keeps is remembered in `source`.
+  // Flushes the downloaded `local` copy of `listed` to the disk, queues it, then deletes
+  // `remoteName` on the server (DeleteTaken).
   [[nodiscard]] static int QueueAndDelete(LWaitInterface* wait,
                                           NetSocket* socket,
                                           const char* local,
                                           const char* remoteName,
                                           const FtpDirEntry& listed,
                                           FtpIntakeSource* source);
+  // DELE of `remoteName`, the taken file `listed`: deleted, it is forgotten; refused, it is
+  // remembered as kept in `source`; unanswered, it stays pending for the next pass.
+  [[nodiscard]] static int DeleteTaken(LWaitInterface* wait,
+                                       NetSocket* socket,
+                                       const char* remoteName,
+                                       const FtpDirEntry& listed,
+                                       FtpIntakeSource* source);
+  // Deletes the files of `extension` in `listing` that an earlier pass took and whose DELE it
+  // never saw answered (the program died in between): their copies are queued already.
+  [[nodiscard]] static int DeletePending(LWaitInterface* wait,
+                                         NetSocket* socket,
+                                         const FtpDirListing& listing,
+                                         const char* extension,
+                                         FtpIntakeSource* source);
 };

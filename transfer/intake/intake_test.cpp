@@ -21,6 +21,7 @@
 #include "dictation/dct/dct_io.h"
 #include "dictation/list/dictation_list.h"
 #include "dictation/load/process_load_job.h"
+#include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/record/dictation.h"
@@ -45,7 +46,6 @@
 #include "transfer/intake/ftp_intake.h"
 #include "transfer/intake/incoming_sections.h"
 #include "transfer/intake/intake_thread.h"
-#include "transfer/intake/local_intake_file.h"
 #include "transfer/net/net_socket.h"
 
 // The intake pass against real folders, a forked competitor and pyftpdlib on the loopback.
@@ -145,7 +145,12 @@ class IntakeTest : public ::testing::Test {
     mkdir(path.c_str(), 0700);
     return path;
   }
-  std::string Caches() { return TempPath("cache"); }
+  // Where the intake keeps what it took until it has loaded.
+  static std::string Incoming() {
+    char folder[kPathSize] = {};
+    EXPECT_TRUE(GetIncomingFolder(folder));
+    return folder;
+  }
   NotingWait wait;
   // Settling a settle time after now, with no earlier look at any folder: every file written so
   // far has settled.
@@ -234,19 +239,21 @@ TEST_F(IntakeTest, FileTypeFilterReadsTheOldBitsFirst) {
 
 TEST_F(IntakeTest, LocalFilesAreSafeAndNeverOverwrite) {
   char first[kPathSize], second[kPathSize], unsafe[kPathSize], control[kPathSize];
-  ASSERT_TRUE(CreateLocalIntakeFile("memo.dct", first));
-  ASSERT_TRUE(CreateLocalIntakeFile("memo.dct", second));
-  ASSERT_TRUE(CreateLocalIntakeFile("../x.dct", unsafe));
+  ASSERT_TRUE(FreeIncomingPath("memo.dct", first));
+  WriteFileText(first, "taken");
+  ASSERT_TRUE(FreeIncomingPath("memo.dct", second));
+  ASSERT_TRUE(FreeIncomingPath("../x.dct", unsafe));
   ASSERT_TRUE(
-      CreateLocalIntakeFile("a\x01"
-                            "b.wav",
-                            control));
-  EXPECT_EQ(std::string(first), Caches() + "/memo.dct");
-  EXPECT_EQ(std::string(second), Caches() + "/memo-2.dct");
-  EXPECT_EQ(std::string(unsafe), Caches() + "/x.dct");
-  EXPECT_EQ(std::string(control), Caches() + "/ab.wav");
+      FreeIncomingPath("a\x01"
+                       "b.wav",
+                       control));
+  EXPECT_EQ(std::string(first), Incoming() + "/memo.dct");
+  EXPECT_EQ(std::string(second), Incoming() + "/memo-2.dct");
+  EXPECT_EQ(std::string(unsafe), Incoming() + "/x.dct");
+  EXPECT_EQ(std::string(control), Incoming() + "/ab.wav");
+  EXPECT_EQ(ReadFileText(first), "taken");
   char none[kPathSize];
-  EXPECT_FALSE(CreateLocalIntakeFile("../", none));
+  EXPECT_FALSE(FreeIncomingPath("../", none));
 }
 
 TEST_F(IntakeTest, BudgetOneTakesOneFileByTypeOrderThenScore) {
@@ -262,13 +269,13 @@ TEST_F(IntakeTest, BudgetOneTakesOneFileByTypeOrderThenScore) {
   const std::vector<std::string> filter = {".dct", ".wav"};
 
   ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
-  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/urgent.dct"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/urgent.dct"});
   EXPECT_FALSE(Exists(folder + "/urgent.dct"));
   EXPECT_FALSE(Exists(folder + "/urgent.lck"));
   ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
-  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/slow.dct"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/slow.dct"});
   ASSERT_EQ(RunFolder(folder, kFetchOne, filter), kResultDone);
-  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/old.wav"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/old.wav"});
   EXPECT_EQ(wait.statusTexts.front(), FolderIntake::kStatusText);
 }
 
@@ -290,7 +297,7 @@ TEST_F(IntakeTest, ContainerWithABadHeaderKeepsItsPlainAge) {
       FolderIntake::ReadFolder(&wait, folder.c_str(), {".dct"}, settling, reader);
   ASSERT_EQ(FolderIntake::LoadBest(&wait, files, time(nullptr), &queued), kResultDone);
   EXPECT_TRUE(queued);
-  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/normal.dct"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/normal.dct"});
   EXPECT_EQ(FolderIntake::Score(300, false, 100), 300);
   EXPECT_EQ(FolderIntake::Score(300, true, 100), 1000);
 }
@@ -307,7 +314,7 @@ TEST_F(IntakeTest, OtherBudgetsQueueEveryFileInPlace) {
   EXPECT_TRUE(Exists(folder + "/a.wav"));
 }
 
-// A file whose path (or whose copy's path in the Caches folder) is too long to use is reported
+// A file whose path (or whose copy's path in the intake's folder) is too long to use is reported
 // with a message that names the path whole, and the pass goes on with the other files.
 TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
   const std::string tooLong = tarvel::test::MakeFoldersFor300BytePath(".wav");
@@ -331,16 +338,16 @@ TEST_F(IntakeTest, APathTooLongToUseIsReportedAndTheOthersStillCome) {
     EXPECT_TRUE(Exists(tooLong));
   }
 
-  // A source that fits, whose copy in a deep Caches folder would not.
-  const std::string deepCaches = Folder("cache") + "/" + std::string(200, 'c');
-  setenv("XDG_CACHE_HOME", deepCaches.c_str(), 1);
+  // A source that fits, whose copy in a deep data folder would not.
+  const std::string deepData = Folder("data") + "/" + std::string(200, 'c');
+  setenv("XDG_DATA_HOME", deepData.c_str(), 1);
   const std::string shallow = Folder("shallow");
   const std::string name = std::string(100, 's') + ".wav";
   WriteFileText(shallow + "/" + name, "RIFF");
   wait.messages.clear();
   ASSERT_EQ(RunFolder(shallow, 1, {".wav"}), kResultDone);
   ASSERT_EQ(wait.messages.size(), 1u);
-  EXPECT_EQ(wait.messages[0].rfind("The path \"" + deepCaches + "/", 0), 0u) << wait.messages[0];
+  EXPECT_EQ(wait.messages[0].rfind("The path \"" + Incoming() + "/", 0), 0u) << wait.messages[0];
   EXPECT_NE(wait.messages[0].find("/" + name + "\" is too long: it has "), std::string::npos)
       << wait.messages[0];
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
@@ -434,7 +441,7 @@ TEST_F(IntakeTest, LockHeldElsewhereLeavesFileAndLock) {
   const std::string source = folder + "/memo.wav";
   WriteFileText(source, "RIFF");
   char local[kPathSize];
-  ASSERT_TRUE(CreateLocalIntakeFile("memo.wav", local));
+  ASSERT_TRUE(FreeIncomingPath("memo.wav", local));
   {
     ChildLockHolderForTesting holder(folder + "/memo.lck", LOCK_EX);
     ASSERT_TRUE(holder.holding());
@@ -586,7 +593,7 @@ TEST_F(FtpIntakeTest, FetchesEverythingFromTwoSourcesUnderSafeDistinctNames) {
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings("second"), kFetchAll, {".wav"}), kResultDone);
   std::vector<std::string> names;
   for (const std::string& file : TakeQueuedFiles()) {
-    EXPECT_EQ(file.rfind(Caches() + "/", 0), 0u) << file;
+    EXPECT_EQ(file.rfind(Incoming() + "/", 0), 0u) << file;
     names.push_back(NameOf(file) + "=" + ReadFileText(file));
   }
   std::sort(names.begin(), names.end());
@@ -595,7 +602,7 @@ TEST_F(FtpIntakeTest, FetchesEverythingFromTwoSourcesUnderSafeDistinctNames) {
   EXPECT_FALSE(Exists(second + "/memo.wav"));
 }
 
-// The fetched file replaces the intake's placeholder and is the user's alone under umask 077.
+// The fetched file is the user's alone under umask 077.
 TEST_F(FtpIntakeTest, AFetchedFileIsPrivateUnderUmask077) {
   ASSERT_NE(peer.Port(), 0);
   WriteFileText(root + "/memo.wav", "first", 0644);
@@ -618,7 +625,7 @@ TEST_F(FtpIntakeTest, ClaimedFileIsLeftToItsClaimerAndTheNextFileIsTaken) {
   SetAge(root + "/a.wav", 2000);
   SetAge(root + "/b.wav", 1000);
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".wav"}), kResultDone);
-  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/a.wav"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/a.wav"});
 
   // Another typist claimed c.wav between our listing and our rename: its RNFR fails.
   NetSocket other;
@@ -634,7 +641,7 @@ TEST_F(FtpIntakeTest, ClaimedFileIsLeftToItsClaimerAndTheNextFileIsTaken) {
   EXPECT_EQ(FtpIntake::ClaimAndFetch(&wait, &other, "c.wav", &local, FtpIntakeSource(Settings())),
             kResultFailed);
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".wav"}), kResultDone);
-  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Caches() + "/b.wav"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/b.wav"});
   EXPECT_TRUE(Exists(root + "/c_.wav_elsewhere"));
 }
 
@@ -645,7 +652,7 @@ TEST_F(FtpIntakeTest, ClaimLeftByAnInterruptedFetchIsRenamedBackAndFetched) {
   WriteFileText(root + "/" + claim, "claimed");
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, {".dct"}), kResultDone);
   const std::vector<std::string> files = TakeQueuedFiles();
-  ASSERT_EQ(files, std::vector<std::string>{Caches() + "/memo.dct"});
+  ASSERT_EQ(files, std::vector<std::string>{Incoming() + "/memo.dct"});
   EXPECT_EQ(ReadFileText(files[0]), "claimed");
   EXPECT_TRUE(peer.Received("RNTO memo.dct"));
   EXPECT_FALSE(Exists(root + "/" + claim));
@@ -703,7 +710,7 @@ TEST_F(FtpIntakeTest, APassListsTheFolderOnceAndTakesTheTypesInTheFiltersOrder) 
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(), kFetchOne, filter), kResultDone);
   EXPECT_EQ(ListingsSent(peer), 2u);
   const std::vector<std::string> files = TakeQueuedFiles();
-  ASSERT_EQ(files, std::vector<std::string>{Caches() + "/old.dct"});
+  ASSERT_EQ(files, std::vector<std::string>{Incoming() + "/old.dct"});
   EXPECT_EQ(ReadFileText(files[0]), "claimed");
   EXPECT_TRUE(Exists(root + "/new.dct"));
   EXPECT_TRUE(Exists(root + "/older.wav"));
@@ -733,7 +740,7 @@ TEST_F(FtpIntakeTest, AFailedDownloadClearsItsProgressText) {
 }
 
 // Recorders reuse names: two sources each offering memo.wav, fetched and loaded in turn, the
-// second copy landing in the Caches folder under the name the first one had (and, as on a fast
+// second copy landing in the intake's folder under the name the first one had (and, as on a fast
 // pass, in the same second). Both dictations arrive, whole; the same bytes offered again under
 // that name are a real duplicate, refused once with the file's name.
 TEST_F(FtpIntakeTest, SameNamedFilesFromTwoSourcesBothBecomeDictations) {
@@ -748,7 +755,7 @@ TEST_F(FtpIntakeTest, SameNamedFilesFromTwoSourcesBothBecomeDictations) {
   const auto fetchAndLoad = [&](const std::string& dir) {
     ASSERT_EQ(FtpIntake::Run(&wait, &socket, Settings(dir), kFetchAll, {".wav"}), kResultDone);
     const std::vector<std::string> files = TakeQueuedFiles();
-    ASSERT_EQ(files, std::vector<std::string>{Caches() + "/memo.wav"});
+    ASSERT_EQ(files, std::vector<std::string>{Incoming() + "/memo.wav"});
     struct utimbuf times {
       sameSecond, sameSecond
     };
@@ -776,7 +783,7 @@ TEST_F(FtpIntakeTest, SameNamedFilesFromTwoSourcesBothBecomeDictations) {
   fetchAndLoad("again");
   EXPECT_EQ(loading.messages,
             std::vector<std::string>{std::string(kAlreadyInList) + "\n\nmemo.wav"});
-  EXPECT_FALSE(Exists(Caches() + "/memo.wav"));
+  EXPECT_FALSE(Exists(Incoming() + "/memo.wav"));
 }
 
 // A server that lets the typist read but not delete: the file is loaded once, the refusal is told
@@ -817,6 +824,35 @@ TEST_F(FtpIntakeTest, AFileTheServerKeepsIsLoadedOnceAndTheRefusalTold) {
   const std::vector<std::string> files = TakeQueuedFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(ReadFileText(files[0]), "a new recording");
+}
+
+// The server never answers the DELE of a file the pass took, as a program that died then never
+// saw the answer: the file stays on the server, and the next pass deletes it rather than taking
+// it again, its copy being queued already.
+TEST_F(FtpIntakeTest, ATakenFileWhoseDeleWentUnansweredIsDeletedNotTakenAgain) {
+  const std::string peerFolder = Folder("holdingpeer");
+  WriteFileText(peerFolder + "/hold-dele", "");
+  PyFtpPeerForTesting holding(peerFolder, root, "holddele");
+  ASSERT_NE(holding.Port(), 0);
+  WriteFileText(root + "/a.wav", "first");
+  FtpSettings settings = Settings();
+  settings.server.Copy(holding.HostPort().c_str());
+  FtpTimeouts quick;
+  quick.replyLineMs = 1000;
+  const ScopedRestore timeouts = SetFtpTimeoutsForTesting(quick);
+  (void)FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"});
+  std::vector<std::string> files = TakeQueuedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadFileText(files[0]), "first");
+  EXPECT_TRUE(Exists(root + "/a.wav"));
+
+  unlink((peerFolder + "/hold-dele").c_str());
+  ASSERT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(Exists(root + "/a.wav")) << "the taken file stays on the server";
+  const std::vector<std::string> commands = holding.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR a.wav"), 1);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE a.wav"), 2);
 }
 
 // Time-outs name the step that timed out and the server; the user and password are blamed only

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "core/crypto/md5.h"
 #include "core/files/app_folders.h"
@@ -21,6 +23,10 @@ bool HasExtension(const char* name, const char* extension) {
   return nameLength >= extensionLength &&
          strcasecmp(name + nameLength - extensionLength, extension) == 0;
 }
+
+// What a saved line begins with when its file's DELE was not answered.
+constexpr char kPendingMark[] = "? ";
+constexpr size_t kPendingMarkLength = sizeof kPendingMark - 1;
 
 // The name a key ends with (after the size and the time).
 const char* KeyName(const std::string& key) {
@@ -48,8 +54,11 @@ TakenFtpFiles::TakenFtpFiles(const FtpSettings& settings) {
   while (*line) {
     const char* end = strchr(line, '\n');
     const size_t length = end ? size_t(end - line) : strlen(line);
-    if (length > 0)
-      keys_.emplace(line, length);
+    const bool pending =
+        length > kPendingMarkLength && strncmp(line, kPendingMark, kPendingMarkLength) == 0;
+    const size_t skip = pending ? kPendingMarkLength : 0;
+    if (length > skip)
+      keys_.emplace(std::string(line + skip, length - skip), pending);
     line += end ? length + 1 : length;
   }
 }
@@ -63,8 +72,29 @@ bool TakenFtpFiles::Contains(const FtpDirEntry& entry) const {
   return keys_.count(Key(entry)) != 0;
 }
 
+bool TakenFtpFiles::IsPending(const FtpDirEntry& entry) const {
+  const auto found = keys_.find(Key(entry));
+  return found != keys_.end() && found->second;
+}
+
+void TakenFtpFiles::Remember(const FtpDirEntry& entry, bool pending) {
+  const auto [at, added] = keys_.emplace(Key(entry), pending);
+  if (added || at->second != pending) {
+    at->second = pending;
+    Save();
+  }
+}
+
+void TakenFtpFiles::AddPending(const FtpDirEntry& entry) {
+  Remember(entry, true);
+}
+
 void TakenFtpFiles::Add(const FtpDirEntry& entry) {
-  if (keys_.insert(Key(entry)).second)
+  Remember(entry, false);
+}
+
+void TakenFtpFiles::Forget(const FtpDirEntry& entry) {
+  if (keys_.erase(Key(entry)) != 0)
     Save();
 }
 
@@ -74,7 +104,7 @@ void TakenFtpFiles::ForgetUnlisted(const FtpDirListing& listing, const char* ext
     listed.insert(Key(*entry));
   bool changed = false;
   for (auto key = keys_.begin(); key != keys_.end();) {
-    if (HasExtension(KeyName(*key), extension) && !listed.count(*key)) {
+    if (HasExtension(KeyName(key->first), extension) && !listed.count(key->first)) {
       key = keys_.erase(key);
       changed = true;
     } else {
@@ -89,8 +119,8 @@ void TakenFtpFiles::Save() const {
   if (path_.empty())
     return;
   std::string text;
-  for (const std::string& key : keys_)
-    text += key + "\n";
+  for (const auto& [key, pending] : keys_)
+    text += (pending ? kPendingMark : "") + key + "\n";
   ReplacementFile file;
   if (file.Create(path_.c_str(), 0600) && WriteString(file.Fd(), text.c_str()))
     (void)file.Commit();  // a list that cannot be kept costs a second load, never a file

@@ -106,9 +106,11 @@ class KeyPromptTest : public ::testing::Test {
     }
     w.dialog->OnThreadMessage(kLoadMsgKeyPrompt, port.prompt.data(), port.prompt.size());
   }
-  bool Reported(const char* text) {
+  // Whether `text` was reported about the file Load made for `name`.
+  bool Reported(const char* text, const std::string& name) {
     const std::vector<std::string> messages = queue.Messages();
-    return std::find(messages.begin(), messages.end(), text) != messages.end();
+    return std::find(messages.begin(), messages.end(),
+                     std::string(text) + "\n\n" + name + ".dct") != messages.end();
   }
 
   StoreRootForTesting root;
@@ -139,14 +141,14 @@ TEST_F(KeyPromptTest, CancelOrAWrongKeyFailsTheJobWithItsMessage) {
   port.WaitFor(kLoadMsgKeyPrompt, 1);
   Answer(nullptr);
   port.WaitFor(kLoadMsgJobFailed, 1);
-  EXPECT_TRUE(Reported(kDctKeyMissing));
+  EXPECT_TRUE(Reported(kDctKeyMissing, "cancelled"));
   EXPECT_EQ(w.dialog->filesQueued, 1);
 
   Load("wrong", 9, "nine's key");
   port.WaitFor(kLoadMsgKeyPrompt, 2);
   Answer("not the key!");
   port.WaitFor(kLoadMsgJobFailed, 2);
-  EXPECT_TRUE(Reported("Decryption key is incorrect"));
+  EXPECT_TRUE(Reported("Decryption key is incorrect", "wrong"));
   EXPECT_EQ(w.dialog->filesQueued, 0);
   EXPECT_EQ(port.Count(kLoadMsgLoadCompleted), 0);
 }
@@ -156,7 +158,7 @@ TEST_F(KeyPromptTest, StoppingTheQueueEndsTheWait) {
   port.WaitFor(kLoadMsgKeyPrompt, 1);
   queue.StopAndWait();  // returns only once the worker left its wait
   EXPECT_FALSE(queue.IsStarted());
-  EXPECT_TRUE(Reported(kDctKeyMissing));
+  EXPECT_TRUE(Reported(kDctKeyMissing, "waiting"));
 }
 
 }  // namespace

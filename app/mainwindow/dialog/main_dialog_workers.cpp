@@ -8,6 +8,7 @@
 #include "app/speech/speech_queue_recognizer.h"
 #include "core/log/log.h"
 #include "dictation/dct/dct_dictation_load.h"
+#include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
 #include "platform/runloop/run_loop.h"
@@ -47,6 +48,9 @@ void MainDialog::StartWorkers() {
   SetDctKeyPromptPort(this);  // an enciphered dictation without a key asks the typist
   if (!cleanExit)
     ClearLoadQueueAfterCrash();
+  // What the intake took from its sources has left them: whatever ended the last run, each such
+  // file whose load had not ended is queued again.
+  (void)RequeueIncomingFiles();
   SpeechQueue& speech = SpeechQueue::Instance();
   speech.SetPort(this);
   speech.SetNotifyTarget(this);

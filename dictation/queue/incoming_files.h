@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "core/files/path.h"
+
+// The files the intake took from its sources (downloaded and then deleted on an FTP server, or
+// moved out of a shared folder) wait for their load in the program's data folder, in "Incoming",
+// never in a cache: a program that dies before a load has ended loads the file at its next start
+// (RequeueIncomingFiles), and a file that does not load is moved to "Not Loaded" beside it, where
+// the user finds it. A file is written there under a hidden name (".<name>.XXXXXX", as
+// ReplacementFile and the copies write) and renamed to its own when complete, and the folder is
+// flushed to the disk (SyncFolderOf) before its source is deleted. A load job for a file of
+// the folder deletes the file once it has loaded. Stateless; any thread.
+inline constexpr char kIncomingFilesFolder[] = "Incoming";
+inline constexpr char kNotLoadedFolder[] = "Not Loaded";
+
+// The folder, made (0700) when missing; false when there is no data folder or the path does not
+// fit.
+[[nodiscard]] bool GetIncomingFolder(char (&out)[kPathSize]);
+// Whether `path` names a file of the folder.
+[[nodiscard]] bool IsIncomingFile(const char* path);
+
+// The path in the folder for a file named `sourceName`, where nothing stands yet: the name comes
+// from a folder or a server, so it is made safe first (no separators, control bytes or leading
+// dots); when it is taken, the first free "<title>-2<ext>", "<title>-3<ext>", ... is used, so that
+// a same-named file from another source never overwrites one not yet loaded. Nothing is created:
+// the intake thread, the only writer of the folder, writes the file there next. False when the
+// name has nothing safe left, there is no folder or no free name fits. A path too long to be used
+// is never cut: it is logged, errno is ENAMETOOLONG and `unfit` (when given) gets it whole.
+[[nodiscard]] bool FreeIncomingPath(const char* sourceName,
+                                    char (&out)[kPathSize],
+                                    std::string* unfit = nullptr);
+// The same in `folder`.
+[[nodiscard]] bool FreePathIn(const char* folder,
+                              const char* sourceName,
+                              char (&out)[kPathSize],
+                              std::string* unfit = nullptr);
+
+// For the program's start, before the intake's first pass: removes the hidden files of writes that
+// were cut off, and adds a load job (deleting the file once loaded) for every file of the folder
+// that the load queue does not hold yet, oldest first. The number of jobs added.
+int RequeueIncomingFiles();
+
+// Moves `path`, a file of the folder whose load failed, into "Not Loaded" under the program's data
+// folder (a free name as FreePathIn gives it) and logs where it went; `kept` gets the new path.
+// False (the file staying) when it is no file of the folder or the move failed.
+bool KeepNotLoaded(const char* path, std::string* kept = nullptr);

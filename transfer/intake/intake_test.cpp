@@ -493,7 +493,7 @@ TEST_F(IntakeTest, ASourceWrittenToWhileItIsCopiedOrLoadedIsKept) {
   const std::string copied = folder + "/copied.wav";
   ASSERT_TRUE(WriteFileBytes(copied, wav));
   char local[kPathSize];
-  ASSERT_TRUE(CreateLocalIntakeFile("copied.wav", local));
+  ASSERT_TRUE(FreeIncomingPath("copied.wav", local));
   WrittenToWhileWorking copying(copied);
   EXPECT_EQ(FolderIntake::MoveToLocal(&copying, copied.c_str(), local), kResultFailed);
   EXPECT_EQ(ReadFileBytes(copied).size(), wav.size() + sizeof WrittenToWhileWorking::kChunk - 1);

@@ -359,7 +359,7 @@ TEST_F(ProcessLoadJobTest, SoundAloneNamedAsVideoLoadsAsASoundDictation) {
     const char* refusal;
   } cases[] = {
       {"voice.mp4", false, ""},
-      {"huge.mkv", true, "is not shown: its pictures are too large."},
+      {"huge.mp4", true, "is not shown: its pictures are too large."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

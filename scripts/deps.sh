@@ -81,6 +81,8 @@ test=(
   # the monkey (scripts/monkey.py): the X server's windows (xprop, xdpyinfo) and the stacks
   # of a program that hangs (gdb)
   x11-utils gdb
+  # a window manager that the X11 tests run the program under
+  openbox
 )
 bench=(
   libbenchmark-dev

@@ -33,8 +33,9 @@ constexpr uint32_t kProgramKeys[] = {
 constexpr char kNoKeyText[] = "Please click here to assign the hot-key.";
 constexpr char kKeyInUseText[] =
     "Sorry, the key you have chosen is already in use as a hot-key. Please choose another key.";
+// The modifier keys as the menus name them on this keyboard.
 constexpr char kNeedsModifierText[] =
-    "Please add one or more modifier keys (Command, Option, Shift, and Control) or you can use "
+    "Please add one or more modifier keys (Ctrl, Alt, Shift, and Super) or you can use "
     "function keys e.g. F3, F4, F5 etc.";
 constexpr char kProgramKeyText[] =
     "Sorry, the key you have chosen can't be used as a hot-key. Please choose another key.";

@@ -95,7 +95,7 @@ TEST_F(HotKeyDialogTest, ChecksRefuseWithTheirTextAtTheirControlAndWriteNothing)
   constexpr char kInUse[] =
       "Sorry, the key you have chosen is already in use as a hot-key. Please choose another key.";
   constexpr char kNoModifier[] =
-      "Please add one or more modifier keys (Command, Option, Shift, and Control) or you can use "
+      "Please add one or more modifier keys (Ctrl, Alt, Shift, and Super) or you can use "
       "function keys e.g. F3, F4, F5 etc.";
   constexpr char kProgramKey[] =
       "Sorry, the key you have chosen can't be used as a hot-key. Please choose another key.";

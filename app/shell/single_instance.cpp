@@ -1,6 +1,7 @@
 #include "app/shell/single_instance.h"
 
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,6 +68,24 @@ bool RefuseOldSystem(MainDialog& window) {
   return true;
 }
 
+// The first and the last kUnfitArgumentEndBytes of an argument that did not fit, as its slot holds
+// them, each cut on a UTF-8 character boundary.
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+std::string ShownStart(const std::string& slot) {
+  size_t end = kUnfitArgumentEndBytes;
+  while (end > 0 && IsContinuationByte(slot[end]))
+    --end;
+  return slot.substr(0, end);
+}
+std::string ShownEnd(const std::string& slot) {
+  size_t begin = slot.size() - kUnfitArgumentEndBytes;
+  while (begin < slot.size() && IsContinuationByte(slot[begin]))
+    ++begin;
+  return slot.substr(begin);
+}
+
 // Copies `text` into the reply, cut to its size.
 void SetReply(char* reply, const char* text) {
   std::snprintf(reply, kApiReplyBytes, "%s", text);
@@ -80,8 +99,15 @@ void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block)
   block->count = static_cast<uint32_t>(count < 0 ? 0 : count);
   for (uint32_t i = 0; i < block->count; ++i) {
     // One that does not fit fills its slot without an end, so the receiver refuses the block.
-    const size_t length = strnlen(argv[i], kArgumentSlotBytes);
-    memcpy(block->arguments[i], argv[i], length < kArgumentSlotBytes ? length + 1 : length);
+    const size_t length = strlen(argv[i]);
+    if (length < kArgumentSlotBytes) {
+      memcpy(block->arguments[i], argv[i], length + 1);
+      continue;
+    }
+    constexpr size_t kHead = kArgumentSlotBytes - kUnfitArgumentEndBytes;
+    memcpy(block->arguments[i], argv[i], kHead);
+    memcpy(block->arguments[i] + kHead, argv[i] + length - kUnfitArgumentEndBytes,
+           kUnfitArgumentEndBytes);
   }
 }
 
@@ -223,11 +249,13 @@ void DeliverArgumentBlock(const ArgumentBlock& received) {
   uint32_t unfit = 0;
   if (FindUnfitArgument(received, &unfit)) {
     // A cut argument would name another file: the request is refused, never carried out cut.
+    const std::string slot(received.arguments[unfit], kArgumentSlotBytes);
     char text[LMessageBox::kTextSize];
     std::snprintf(text, sizeof text,
                   "Another launch of %s passed an argument longer than %zu bytes (argument %u, "
-                  "beginning \"%.60s\"); nothing was opened.",
-                  kProgramName, kArgumentSlotBytes - 1, unfit, received.arguments[unfit]);
+                  "\"%s...%s\"); nothing was opened.",
+                  kProgramName, kArgumentSlotBytes - 1, unfit, ShownStart(slot).c_str(),
+                  ShownEnd(slot).c_str());
     Log::Printf("%s", text);
     ShowMessage(window, text, kProgramName);
     return;
@@ -260,7 +288,7 @@ int HandleApiCommand(MainDialog& window, int count, const char* const* arguments
     std::snprintf(reply, kApiReplyBytes, "API Test OK [%s].", arguments[1]);
     return 0;
   }
-  if (strcmp(arguments[0], "-version") == 0) {
+  if (strcasecmp(arguments[0], "-version") == 0) {
     SetReply(reply, ProgramVersion());
     return 0;
   }
@@ -269,14 +297,9 @@ int HandleApiCommand(MainDialog& window, int count, const char* const* arguments
 
 void BringApplicationFront(MainDialog& window) {
   appkit::Application& app = appkit::Application::Shared();
-  for (appkit::Window* each : app.Windows())
-    if (each->IsMiniaturized())
-      each->Deminiaturize();
-  if (appkit::Window* native = window.window.get())
-    native->OrderFront();
   if (app.IsHidden())
     app.Unhide();
-  app.Activate();
+  window.BringToFront();
 }
 
 int OnInstanceArguments(MainDialog& window, int count, const char* const* arguments, char* reply) {

@@ -32,8 +32,10 @@ inline constexpr size_t kArgumentBlockBytes = 33284;
 static_assert(sizeof(ArgumentBlock) == kArgumentBlockBytes);
 
 // The block of the first min(argc, 128) arguments. An argument longer than 259 bytes is never
-// cut to fit: its slot is filled with its first 260 bytes and no NUL, which FindUnfitArgument
-// finds on the other side.
+// cut to fit: its slot holds no NUL, which FindUnfitArgument finds on the other side, and is
+// filled with the argument's first bytes and its last kUnfitArgumentEndBytes, so that the message
+// that refuses it can show where it begins and where it ends.
+inline constexpr size_t kUnfitArgumentEndBytes = 60;
 void BuildArgumentBlock(int argc, const char* const* argv, ArgumentBlock* block);
 // True, with its index, when a used slot of `block` holds no NUL: its argument did not fit, and the
 // block is refused (a cut path would name another file).
@@ -114,8 +116,8 @@ int HandleApiCommand(MainDialog& window, int count, const char* const* arguments
 // does nothing; a count above 128 is taken as 128.
 int OnInstanceArguments(MainDialog& window, int count, const char* const* arguments, char* reply);
 
-// Deminiaturises the application's miniaturised windows, orders the main window front and brings
-// the application to the front.
+// Unhides the application and brings the main window to the front (MainDialog::BringToFront), also
+// of other programs' windows that covered it.
 void BringApplicationFront(MainDialog& window);
 
 // The start checks once launching has finished: false ends the launch (another instance took the

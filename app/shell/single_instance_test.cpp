@@ -68,20 +68,28 @@ TEST(SingleInstanceTest, TheBlockHoldsAtMost128ArgumentsAndRefusesOneThatDoesNot
   uint32_t unfit = 0;
   EXPECT_FALSE(FindUnfitArgument(*block, &unfit));
 
-  // 259 bytes fit; 260 and more are never cut into a path that names another file.
+  // 259 bytes fit; 260 and more are never cut into a path that names another file: the slot
+  // holds the argument's start and its end, for the message that refuses it.
   struct Case {
     size_t length;
     bool fits;
   };
   for (const Case c : {Case{259, true}, Case{260, false}, Case{371, false}}) {
     SCOPED_TRACE(c.length);
-    args[5] = "/" + std::string(c.length - 1, 'x');
+    args[5] = "/";
+    while (args[5].size() < c.length)
+      args[5] += std::to_string(args[5].size() % 10);
     BuildArgumentBlock(200, ArgvPointers(args).data(), block.get());
     EXPECT_EQ(FindUnfitArgument(*block, &unfit), !c.fits);
-    if (c.fits)
+    if (c.fits) {
       EXPECT_EQ(args[5], block->arguments[5]);
-    else
-      EXPECT_EQ(5u, unfit);
+      continue;
+    }
+    EXPECT_EQ(5u, unfit);
+    const size_t head = kArgumentSlotBytes - kUnfitArgumentEndBytes;
+    EXPECT_EQ(std::string(block->arguments[5], head), args[5].substr(0, head));
+    EXPECT_EQ(std::string(block->arguments[5] + head, kUnfitArgumentEndBytes),
+              args[5].substr(c.length - kUnfitArgumentEndBytes));
   }
 
   // A block from elsewhere may end its slots anywhere: it is refused, and once refused each slot
@@ -138,6 +146,7 @@ TEST(SingleInstanceTest, TheShellAnswersTestAndVersionRequestsAndPassesOthersOn)
       {{"-testapi", "hello"}, 0, "API Test OK [hello].", false},
       {{"-testapi"}, -1, "API Test Fail (No data).", false},
       {{"-version"}, 0, ProgramVersion(), false},
+      {{"-VERSION"}, 0, ProgramVersion(), false},
       {{"-done"}, 7, "handled", true},
       {{"/tmp/a.wav", "-testapi"}, 7, "handled", true},
   };
@@ -174,6 +183,7 @@ TEST(SingleInstanceTest, AnArgumentBlockBringsFrontOrBecomesARequest) {
       {{"/opt/tarvel", "-testapi", "hello"}, {}, "API Test OK [hello].", false},
       {{"/opt/tarvel", "-testapi"}, {}, "API Test Fail (No data).", false},
       {{"/opt/tarvel", "-version"}, {}, ProgramVersion(), false},
+      {{"/opt/tarvel", "-Version"}, {}, ProgramVersion(), false},
       {{"/opt/tarvel", "/tmp/a.wav"}, {{"/tmp/a.wav"}}, "handled", false},
       {{"/opt/tarvel", "-surveysched", "x"}, {{"-surveysched", "x"}}, "handled", false},
   };
@@ -296,17 +306,20 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsArgumentsToTheRunningInstanceAndEn
   EXPECT_EQ(127u, window->requests[0].size());
   EXPECT_EQ("-a1", window->requests[0][0]);
 
-  // One byte more does not fit: the block is refused, never cut and used, and a message says so.
+  // One byte more does not fit: the block is refused, never cut and used, and a message says so,
+  // showing where the argument begins and where it ends, so that the user can find the file.
   appkit::ScriptedAnswers& answers = appkit::ScriptedAnswers::Get();
   const size_t alertsBefore = answers.Alerts().size();
-  argv[5] = "-" + std::string(259, 'x');
+  const std::string start = "-/home/typist/Dictations";
+  const std::string end = "/Smith letter (final).wav";
+  argv[5] = start + std::string(260 - start.size() - end.size(), 'x') + end;
   pointers = ArgvPointers(argv);
   ASSERT_TRUE(sys::SpawnProcess(pointers.data(), &pid));
   ASSERT_TRUE(RunLoopUntil([&] { return answers.Alerts().size() > alertsBefore; }));
   EXPECT_EQ(0, sys::WaitForProcessExit(pid));
-  EXPECT_NE(answers.Alerts().back().informativeText.find("longer than 259 bytes (argument 5"),
-            std::string::npos)
-      << answers.Alerts().back().informativeText;
+  const std::string told = answers.Alerts().back().informativeText;
+  EXPECT_NE(told.find("longer than 259 bytes (argument 5, \"" + start), std::string::npos) << told;
+  EXPECT_NE(told.find(end + "\"); nothing was opened."), std::string::npos) << told;
   EXPECT_EQ(1u, shell.received.size());
   EXPECT_EQ(1u, window->requests.size());
 

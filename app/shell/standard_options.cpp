@@ -1,5 +1,6 @@
 #include "app/shell/standard_options.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -95,7 +96,7 @@ bool RunStandardOptions(int argc, const char* const* argv, FILE* out, FILE* err)
     return true;
   }
   // "-version" asks the running program; without one, nothing would answer but a whole new start.
-  if (argc == 2 && strcmp(argv[1], "-version") == 0 && !ProgramRuns()) {
+  if (argc == 2 && strcasecmp(argv[1], "-version") == 0 && !ProgramRuns()) {
     PrintVersion(out);
     return true;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -18,6 +19,8 @@
 #include "app/shell/single_instance.h"
 #include "core/process/local_socket.h"
 #include "tests/support/argv_pointers_for_testing.h"
+#include "tests/support/audio_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
@@ -82,6 +85,7 @@ TEST(StandardOptionsTest, VersionAndHelpEndTheProcessOnlyAsTheOneArgument) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"tarvel"},
                                              {"tarvel", "-version"},
+                                             {"tarvel", "-VERSION"},
                                              {"tarvel", "memo.wav"},
                                              {"tarvel", "-selectfile", "-memo.wav", "-Done"},
                                              {"tarvel", "-psn_0_1234", "memo.wav"}}) {
@@ -93,9 +97,11 @@ TEST(StandardOptionsTest, VersionAndHelpEndTheProcessOnlyAsTheOneArgument) {
 }
 
 TEST(StandardOptionsTest, VersionRequestWithoutARunningProgramPrintsTheVersion) {
-  const Answer answer = AnswerTo({"tarvel", "-version"});
-  EXPECT_TRUE(answer.ends);
-  EXPECT_EQ(std::string("tarvel ") + ProgramVersion() + "\n", answer.printed);
+  for (const char* request : {"-version", "-VERSION", "-Version"}) {
+    const Answer answer = AnswerTo({"tarvel", request});
+    EXPECT_TRUE(answer.ends) << request;
+    EXPECT_EQ(std::string("tarvel ") + ProgramVersion() + "\n", answer.printed) << request;
+  }
 }
 
 // Every request the help lists says what it does: its line holds more than names, and the
@@ -127,6 +133,10 @@ TEST(StandardOptionsTest, HelpSaysWhatEachRequestDoes) {
     for (std::sregex_iterator it(names.begin(), names.end(), name); it != std::sregex_iterator();
          ++it) {
       EXPECT_TRUE(IsCommandLineRequest(it->str().c_str())) << it->str();
+      // Names match in any case, but for -apicommand.
+      std::string capitals = it->str();
+      std::transform(capitals.begin(), capitals.end(), capitals.begin(), ::toupper);
+      EXPECT_EQ(IsCommandLineRequest(capitals.c_str()), it->str() != "-apicommand") << capitals;
     }
   }
   EXPECT_EQ(listed, 9) << requests;
@@ -145,6 +155,18 @@ TEST(StandardOptionsTest, AnUnknownRequestIsNamedAndTheStartGoesOn) {
   // A file whose name begins with "-" is a file.
   tarvel::test::WriteFileText(tarvel::test::TempPath("-memo.wav"), "RIFF");
   EXPECT_EQ("", AnswerTo({"tarvel", "-memo.wav"}).told);
+}
+
+// The program itself, with no running program to ask: the request in any case prints the version
+// and ends, instead of starting the program.
+TEST(StandardOptionsTest, TheProgramPrintsItsVersionForTheRequestInAnyCase) {
+  for (const char* request : {"-version", "-VERSION"}) {
+    std::string out;
+    EXPECT_EQ(0,
+              tarvel::test::RunTool({"timeout", "120", tarvel::test::ProgramPath(), request}, &out))
+        << request << " ended within 120 s";
+    EXPECT_EQ(std::string("tarvel ") + ProgramVersion() + "\n", out) << request;
+  }
 }
 
 }  // namespace

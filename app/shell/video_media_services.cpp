@@ -18,9 +18,9 @@ bool VideoMediaServices::EnsureFfmpeg(LWaitInterface* wait) {
   return EnsureFfmpegInstalled(wait, nullptr, path);
 }
 
-bool VideoMediaServices::OpenVideo(const char* path) {
+bool VideoMediaServices::OpenVideo(LWaitInterface* wait, const char* path) {
   LVideoSource video;
-  OpenVideoSourceOnly(&video, nullptr, path, true);
+  OpenVideoSourceOnly(&video, wait, path, true);
   return !video.HasError();
 }
 

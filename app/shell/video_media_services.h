@@ -10,7 +10,7 @@ class VideoMediaServices final : public DictationMediaServices {
  public:
   bool IsVideoFile(const char* path) override;
   bool EnsureFfmpeg(LWaitInterface* wait) override;
-  bool OpenVideo(const char* path) override;
+  bool OpenVideo(LWaitInterface* wait, const char* path) override;
   bool HasPicture(const char* path) override;
   bool HoldsNoSound(const char* path) override;
   // Builds the file's frame index: 0 when it was built, 1 when cancelled, 2 when it could not be

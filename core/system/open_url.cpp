@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/files/dir_iterator.h"
 #include "core/files/path.h"
+#include "core/log/log.h"
 #include "core/process/command_args.h"
 #include "core/settings/settings_registry.h"
 #include "core/system/command_text.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/system/spawn.h"
 #include "platform/system/workspace.h"
 
@@ -45,6 +49,26 @@ bool OpenFilePath(const char* path) {
   LLongString url;
   MakeFileUrl(path, &url);
   return sys::OpenUrl(url.c_str());
+}
+
+// The URL that OpenUrlOrPath opens for `text`; false for none.
+bool UrlToOpen(const char* text, LLongString* url) {
+  if (!text || !text[0])
+    return false;
+  if (strstr(text, kFilePrefix)) {
+    if (strlen(text) <= kFilePrefixLength)
+      return false;
+    MakeFileUrl(text + kFilePrefixLength, url);
+  } else if (text[0] == '/') {
+    MakeFileUrl(text, url);
+  } else if (strstr(text, "://")) {
+    MakeUrl(text, url);
+  } else {
+    char withScheme[kOpenUrlBufferSize];
+    snprintf(withScheme, sizeof withScheme, kHttpFormat, text);
+    MakeUrl(withScheme, url);
+  }
+  return true;
 }
 
 // Starts the command of the setting `name` (or `fallback` when the setting is empty and the
@@ -98,21 +122,30 @@ void MakeFileUrl(const char* path, LLongString* out) {
 }
 
 bool OpenUrlOrPath(const char* text) {
-  if (!text || !text[0])
-    return false;
-  if (strstr(text, kFilePrefix))
-    return strlen(text) > kFilePrefixLength && OpenFilePath(text + kFilePrefixLength);
-  if (text[0] == '/')
-    return OpenFilePath(text);
   LLongString url;
-  if (strstr(text, "://")) {
-    MakeUrl(text, &url);
-  } else {
-    char withScheme[kOpenUrlBufferSize];
-    snprintf(withScheme, sizeof withScheme, kHttpFormat, text);
-    MakeUrl(withScheme, &url);
+  return UrlToOpen(text, &url) && sys::OpenUrl(url.c_str());
+}
+
+void OpenUrlOrPathOrTell(const char* text, std::function<void()> failed) {
+  LLongString url;
+  if (!UrlToOpen(text, &url)) {
+    runloop::Main().Post(std::move(failed));
+    return;
   }
-  return sys::OpenUrl(url.c_str());
+  sys::OpenUrlWatched(
+      url.c_str(), [failed = std::move(failed)](bool opened, const std::string& output) {
+        size_t at = 0;
+        while (at < output.size()) {
+          size_t end = output.find('\n', at);
+          if (end == std::string::npos)
+            end = output.size();
+          if (end > at)
+            Log::Printf("%s: %s", sys::kOpenerProgram, output.substr(at, end - at).c_str());
+          at = end + 1;
+        }
+        if (!opened)
+          runloop::Main().Post(failed);
+      });
 }
 
 bool RevealInFinder(const char* path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/text/long_string.h"
 
 // Opening URLs, files, folders and settings panes with the user's applications (the platform's
@@ -31,6 +33,12 @@ void MakeFileUrl(const char* path, LLongString* out);
 // URL; a text beginning with "/" opens that path as a file URL; any other text as a URL, with
 // "http://" put before it when it holds no "://". True when the opener was started.
 [[nodiscard]] bool OpenUrlOrPath(const char* text);
+
+// Opens `text` as OpenUrlOrPath does; what the opener prints (its complaints and those of the
+// programs it tries) goes to the daily log, not the terminal, and when the desktop could not open
+// it (no program for the file or the address), `failed` runs on the main thread, so that the user
+// can be told what to open by hand.
+void OpenUrlOrPathOrTell(const char* text, std::function<void()> failed);
 
 // Shows `path` in the file manager: the folder holding it, or for a folder the folder itself (the
 // folder that holds its first entry that is neither a folder nor a link).

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "audio/cache/render_stream_to_sink.h"
 #include "audio/cd/cd_track_info.h"
@@ -42,6 +44,16 @@ int EndRender(int result, LSoundSink& sink, const char* wavPath) {
 int Fail(LoadJob& job, const ErrorCollectingWait& collector, const char* message) {
   collector.Compose(message, job.errorText);
   return 2;
+}
+
+// A message about the record's copy of a file, naming the file the user gave instead.
+std::string NamingTheSource(const char* message, const char* copyPath, const LoadJob& job) {
+  std::string text = message;
+  const std::string copy = copyPath;
+  for (size_t at = text.find(copy); at != std::string::npos;
+       at = text.find(copy, at + strlen(job.filePath)))
+    text.replace(at, copy.size(), job.filePath);
+  return text;
 }
 
 int RipCdTrack(LoadJob& job, LWaitInterface* reporter, const char* wavPath) {
@@ -133,11 +145,16 @@ int LoadVideoFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
                 strcasecmp(extension, ".vob") == 0 ? kDvdCopyFailed : kVideoCopyFailed);
   if (copied != 0)
     return copied;
-  if (!media.OpenVideo(mediaPath)) {
-    if (media.HasPicture(mediaPath))
+  ErrorCollectingWait pictureOpen(reporter);
+  if (!media.OpenVideo(&pictureOpen, mediaPath)) {
+    const bool refusedWithAReason = !pictureOpen.error.IsEmpty();
+    if (media.HasPicture(mediaPath) && !refusedWithAReason)
       return Fail(job, collector, kVideoOpenFailed);
-    // A file named as video that holds sound alone is a sound dictation: its sound plays, and no
-    // picture pane opens for it.
+    // A file named as video that holds sound alone, or whose picture is refused with a reason
+    // the user is told (its size), is a sound dictation: its sound plays, and no picture pane
+    // opens for it.
+    if (refusedWithAReason && reporter)
+      reporter->ReportMessage(NamingTheSource(pictureOpen.error.c_str(), mediaPath, job).c_str());
     unlink(mediaPath);
     if (!SetSoundMediaFields(record))
       return 2;

@@ -8,7 +8,7 @@ class NoMediaServices : public DictationMediaServices {
  public:
   bool IsVideoFile(const char*) override { return false; }
   bool EnsureFfmpeg(LWaitInterface*) override { return false; }
-  bool OpenVideo(const char*) override { return false; }
+  bool OpenVideo(LWaitInterface*, const char*) override { return false; }
   bool HasPicture(const char*) override { return false; }
   bool HoldsNoSound(const char*) override { return false; }
   int Probe(LWaitInterface*, const char*) override { return 0; }

@@ -12,8 +12,9 @@ class DictationMediaServices {
   virtual bool IsVideoFile(const char* path) = 0;
   // Makes sure the FFmpeg component is installed; false when it is missing and cannot be.
   virtual bool EnsureFfmpeg(LWaitInterface* wait) = 0;
-  // True when the file opens as video.
-  virtual bool OpenVideo(const char* path) = 0;
+  // True when the file opens as video. Why a picture is not shown (too many pixels to decode) is
+  // reported to `wait`.
+  virtual bool OpenVideo(LWaitInterface* wait, const char* path) = 0;
   // True when the file holds a picture stream (false for sound alone, and for a file that does
   // not open).
   virtual bool HasPicture(const char* path) = 0;

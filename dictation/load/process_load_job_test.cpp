@@ -354,24 +354,40 @@ TEST_F(ProcessLoadJobTest, AVideoWithoutSoundIsRefusedBeforeAnythingIsCopiedOrCo
   EXPECT_NE(access((base + ".wav").c_str(), F_OK), 0);
 }
 
+// Sound alone in a video file, and sound beside a picture refused with a reason (too many pixels to
+// decode), load as a sound dictation; the reason is told, naming the user's file, not the copy.
 TEST_F(ProcessLoadJobTest, SoundAloneNamedAsVideoLoadsAsASoundDictation) {
-  const std::string source = TempPath("voice.mp4");
-  ASSERT_TRUE(
-      RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-c:a", "aac", source}));
-  media.opens = false;
-  media.hasPicture = false;
-  ASSERT_EQ(Load(source), 0) << wait.log;
-  ASSERT_EQ(Records().size(), 1u);
-  const std::string dat = Records()[0];
-  const std::string base = Base(dat);
-  const std::string title = base.substr(base.rfind('/') + 1);
-  EXPECT_EQ(IniValue(dat, "file", "mediatype"), "0");
-  EXPECT_EQ(IniValue(dat, "file", "mediafilename"), title + ".wav");
-  EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
-  EXPECT_NE(access((base + ".mp4").c_str(), F_OK), 0) << "no copy of the file is kept as video";
-  SoxFileInfo info;
-  ASSERT_TRUE(SoxInfo(base + ".wav", &info));
-  EXPECT_NEAR(double(info.frames) / info.rateHz, 1.0, 0.15);
+  const struct {
+    const char* name;
+    bool hasPicture;
+    const char* refusal;
+  } cases[] = {
+      {"voice.mp4", false, ""},
+      {"huge.mp4", true, "is not shown: its pictures are too large."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = TempPath(c.name);
+    ASSERT_TRUE(
+        RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=1", "-c:a", "aac", source}));
+    media.opens = false;
+    media.hasPicture = c.hasPicture;
+    media.refusal = c.refusal;
+    ASSERT_EQ(Load(source), 0) << wait.log;
+    EXPECT_EQ(Messages(), *c.refusal ? "\"" + source + "\" " + c.refusal + "|" : "");
+    const std::string dat = Records().back();  // the newest
+    const std::string base = Base(dat);
+    const std::string title = base.substr(base.rfind('/') + 1);
+    EXPECT_EQ(IniValue(dat, "file", "loadfile"), source);
+    EXPECT_EQ(IniValue(dat, "file", "mediatype"), "0");
+    EXPECT_EQ(IniValue(dat, "file", "mediafilename"), title + ".wav");
+    EXPECT_EQ(IniValue(dat, "file", "loadcomplete"), "true");
+    EXPECT_NE(access((base + "_media.dat").c_str(), F_OK), 0)
+        << "no copy of the file is kept as video";
+    SoxFileInfo info;
+    ASSERT_TRUE(SoxInfo(base + ".wav", &info));
+    EXPECT_NEAR(double(info.frames) / info.rateHz, 1.0, 0.15);
+  }
 }
 
 TEST_F(ProcessLoadJobTest, CompressedFilesLoadWithTheirLengths) {

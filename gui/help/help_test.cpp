@@ -10,6 +10,8 @@
 #include "core/settings/settings_registry.h"
 #include "gui/commands/command_ids.h"
 #include "gui/window/toolkit_services.h"
+#include "platform/appkit/scripted_answers.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/system/bundle.h"
 #include "platform/system/workspace.h"
 #include "platform/testing/scoped_restore.h"
@@ -29,9 +31,10 @@ class HelpTest : public ::testing::Test {
   std::string prefix = tarvel::test::TempPath("install");
   ScopedRestore executable = sys::SetExecutablePathForTesting((prefix + "/bin/tarvel").c_str());
   std::vector<std::string> opened;
+  bool desktopOpens = true;  // whether the desktop has a program for the page
   ScopedRestore opener = sys::SetUrlOpenerForTesting([this](const char* url) {
     opened.emplace_back(url);
-    return true;
+    return desktopOpens;
   });
 };
 
@@ -59,6 +62,20 @@ TEST_F(HelpTest, EachOpenCountsInHelpOpensAndGoesToTheBrowser) {
   EXPECT_EQ(opened,
             (std::vector<std::string>{"http://help.orvanto.com/help/en/tarvel/linux/export.html",
                                       "file://" + prefix + "/share/tarvel/help/index.html"}));
+}
+
+// Where the desktop has no program for the manual's page, the user is told its address.
+TEST_F(HelpTest, AManualTheDesktopCannotOpenIsToldWithItsAddress) {
+  appkit::ScriptedAnswers::Get().Clear();
+  desktopOpens = false;
+  OpenHelpTopic(nullptr, "export");
+  runloop::Main().RunUntilIdle();
+  const std::vector<appkit::AlertRecord>& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].informativeText,
+            "No program on this desktop opens the manual. Open it by hand:\n\n"
+            "http://help.orvanto.com/help/en/tarvel/linux/export.html");
+  appkit::ScriptedAnswers::Get().Clear();
 }
 
 TEST_F(HelpTest, AWindowsHelpCommandOpensTheIndexOnceTheOpenerIsInstalled) {

@@ -8,10 +8,10 @@
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
+#include "gui/messages/message_box.h"
 #include "gui/window/toolkit_services.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/system/bundle.h"
-#include "platform/system/workspace.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void OpenHelpTopic(LMacWindow* /*window*/, const char* topic) {
   char url[kHelpUrlSize];
   LocalHelpPageUrl(url, topic);
   if (url[0])
-    (void)sys::OpenUrl(url);
+    OpenOrTellWhereItIs(url, "the manual");
 }
 
 void InstallHelpTopicOpener() {

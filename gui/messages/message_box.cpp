@@ -1,7 +1,10 @@
 #include "gui/messages/message_box.h"
 
 #include <cstring>
+#include <string>
 
+#include "core/log/log.h"
+#include "core/system/open_url.h"
 #include "gui/binding/view_binding.h"
 #include "gui/modal/modal_depth.h"
 #include "gui/window/mac_window.h"
@@ -156,4 +159,14 @@ int ShowThreeButtonsMessage(appkit::View* owner,
 void ShowMessage(LMacWindow* window, const char* text, const char* caption) {
   LMessageBox box(window ? window->GetView() : nullptr, text, caption);
   (void)box.Run();
+}
+
+void OpenOrTellWhereItIs(const std::string& text, const std::string& what) {
+  OpenUrlOrPathOrTell(text.c_str(), [text, what] {
+    // Short, so that the path or address fits the box whole.
+    const std::string told =
+        "No program on this desktop opens " + what + ". Open it by hand:\n\n" + text;
+    Log::Printf("%s", told.c_str());
+    ShowMessage(nullptr, told.c_str(), "Tarvel");
+  });
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace appkit {
 class View;
@@ -74,3 +75,8 @@ int ShowThreeButtonsMessage(appkit::View* owner,
 // A one-button ("OK") message owned by the window's view, with the caption as heading; returns
 // when dismissed.
 void ShowMessage(LMacWindow* window, const char* text, const char* caption);
+
+// Opens `text` (a file's path or an address) with the desktop's program for it
+// (OpenUrlOrPathOrTell). When the desktop has none, the user is told in a message (and the log)
+// that `what` could not be opened, with the path or address to open by hand. Main thread.
+void OpenOrTellWhereItIs(const std::string& text, const std::string& what);

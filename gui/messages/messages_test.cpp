@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/control_creation.h"
 #include "gui/commandlink/command_link_button.h"
@@ -26,7 +28,11 @@
 #include "platform/appkit/text_field.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/recording_program_for_testing.h"
 #include "tests/support/recording_window_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -366,6 +372,38 @@ TEST_F(MessagesTest, AControlsBubbleTipPointsBelowItsMiddleAndIsBoundToIt) {
   EXPECT_EQ(field.get(), tip.ownerView);
   owner_.Destroy();  // the panel goes while its log is still here
   LBubbleTipServices::Install(nullptr);
+}
+
+// Where the desktop has no program for a file or an address, the opener's complaints go to the
+// daily log (not the terminal) and the user is told what could not be opened and where it is.
+TEST_F(MessagesTest, WhatTheDesktopCannotOpenIsToldWithWhereToOpenItByHand) {
+  const std::string logs = tarvel::test::TempPath("open-logs");
+  Log::Get().SetFolderForTesting(logs.c_str());
+  tarvel::test::RecordingProgram opener(
+      "xdg-open", true, false,
+      "echo 'x-www-browser: not found' >&2\necho 'firefox: not found'\nexit 3");
+  const std::string document = tarvel::test::TempPath("blank letter.doc");
+  OpenOrTellWhereItIs(document, "the word-processor document");
+  const auto& alerts = appkit::ScriptedAnswers::Get().Alerts();
+  ASSERT_TRUE(tarvel::test::WaitUntil(
+      [&] {
+        runloop::Main().RunFor(20, /*returnAfterSource=*/false);
+        return !alerts.empty();
+      },
+      60000))
+      << "no message came";
+  EXPECT_EQ(opener.WaitForArguments(),
+            "file://" + tarvel::test::TempPath("blank%20letter.doc") + "\n");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].informativeText,
+            "No program on this desktop opens the word-processor document. Open it by hand:\n\n" +
+                document);
+  std::string logged;
+  for (const auto& entry : std::filesystem::directory_iterator(logs))
+    logged += tarvel::test::ReadFileText(entry.path().string());
+  for (const char* line : {"xdg-open: x-www-browser: not found", "xdg-open: firefox: not found",
+                           "No program on this desktop opens the word-processor document."})
+    EXPECT_NE(logged.find(line), std::string::npos) << line << " in " << logged;
 }
 
 }  // namespace

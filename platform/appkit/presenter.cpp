@@ -28,4 +28,9 @@ void GrabPointerForGlobalEvents(Window* window) {
     installed->GrabPointerForGlobalEvents(window);
 }
 
+void RaiseAndActivate(Window& window) {
+  if (installed)
+    installed->RaiseAndActivate(window);
+}
+
 }  // namespace appkit

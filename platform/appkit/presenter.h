@@ -45,10 +45,16 @@ class Presenter {
   // global monitors (a window system shows them only to a client that grabs the pointer, for
   // that window); null ends it. Headless there are none but the ones posted to the application.
   virtual void GrabPointerForGlobalEvents(Window* /*window*/) {}
+  // Raises the application's windows above every other client's, in the model's order, and gives
+  // `window` the keyboard focus, as the user asked from outside the program (another start handing
+  // over). Another client's window that covers ours is no part of the model, so the window system
+  // is asked even when the model's order has not changed. Headless the model is already the truth.
+  virtual void RaiseAndActivate(Window& /*window*/) {}
 };
 
 // Tells the installed presenter, if there is one.
 void PresentWindowChange(Window& window, WindowChange change);
 void GrabPointerForGlobalEvents(Window* window);
+void RaiseAndActivate(Window& window);
 
 }  // namespace appkit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class ScopedRestore;
 
@@ -15,8 +16,16 @@ inline constexpr char kOpenerProgram[] = "xdg-open";
 // Opens `url` (an absolute URL, "file://" URLs included). True when the opener was started.
 [[nodiscard]] bool OpenUrl(const char* url);
 
-// Every later OpenUrl goes to `opener` instead of xdg-open, until the returned restorer puts
-// xdg-open back.
+// Opens `url` as OpenUrl does, but what the opener prints (its own complaints and those of the
+// programs it tries) is collected instead of reaching the terminal, and a background thread waits
+// for the opener's end: then `ended` runs on that thread with whether the address was opened (the
+// opener started and exited with status 0) and what it printed. With a testing opener installed,
+// `ended` runs at once with its answer and no output.
+void OpenUrlWatched(const char* url,
+                    std::function<void(bool opened, const std::string& output)> ended);
+
+// Every later OpenUrl (and OpenUrlWatched) goes to `opener` instead of xdg-open, until the returned
+// restorer puts xdg-open back.
 ScopedRestore SetUrlOpenerForTesting(std::function<bool(const char* url)> opener);
 
 // Whether the process may observe and control the user interface of other programs. On this

@@ -272,8 +272,24 @@ void X11Presenter::SyncAll() {
     restackWanted_ = false;
     Restack();
   }
+  if (activateWanted_) {
+    X11Window* window = windows_.count(activateWanted_) ? windows_[activateWanted_].get() : nullptr;
+    activateWanted_ = 0;
+    // A window just shown again asks for the focus itself once it is on the screen.
+    if (window && window->IsMappedOnScreen())
+      window->RequestFocus(/*forTheUser=*/true);
+  }
   if (grabWanted_ && !grabbed_)
     UpdatePointerGrab();
+}
+
+void X11Presenter::RaiseAndActivate(Window& window) {
+  // The next pass restacks our windows as if for the first time, which raises the front one
+  // above whatever covers it, and then activates the window.
+  stacked_.clear();
+  restackWanted_ = true;
+  activateWanted_ = window.WindowNumber();
+  ScheduleSync();
 }
 
 void X11Presenter::Restack() {

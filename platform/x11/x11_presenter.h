@@ -55,6 +55,7 @@ class X11Presenter : public Presenter {
   bool QueryModifierFlags(uint64_t* flags) override;
   bool QueryMouseLocation(gfx::Point* screenPoint) override;
   void GrabPointerForGlobalEvents(Window* window) override;
+  void RaiseAndActivate(Window& window) override;
 
   // For X11Window: the window's X id is known or gone; schedule a sync pass.
   void Register(X11Window& window);
@@ -94,6 +95,8 @@ class X11Presenter : public Presenter {
   std::map<::Window, X11Window*> byXId_;
   bool syncPosted_ = false;
   bool restackWanted_ = false;
+  // The model window (number) to activate after the next restack; 0 for none.
+  int activateWanted_ = 0;
   std::vector<::Window> stacked_;
   ::Window focused_ = 0;
   // The window last asked to take the focus, until its FocusIn comes or it leaves the screen.

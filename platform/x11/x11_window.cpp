@@ -349,7 +349,7 @@ void X11Window::SyncInputShape() {
   }
 }
 
-void X11Window::RequestFocus() {
+void X11Window::RequestFocus(bool forTheUser) {
   presenter_.FocusRequested(*this);
   X11Connection& c = presenter_.Connection();
   Display* display = c.XDisplay();
@@ -359,8 +359,9 @@ void X11Window::RequestFocus() {
     message.xclient.window = xid_;
     message.xclient.message_type = c.GetAtom("_NET_ACTIVE_WINDOW");
     message.xclient.format = 32;
-    message.xclient.data.l[0] = 1;  // a normal application
-    message.xclient.data.l[1] = static_cast<long>(c.LastInputTime());
+    // The source: 1 a normal application, 2 a pager or the like acting for the user.
+    message.xclient.data.l[0] = forTheUser ? 2 : 1;
+    message.xclient.data.l[1] = static_cast<long>(forTheUser ? c.ServerTime() : c.LastInputTime());
     XSendEvent(display, c.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &message);
   } else {

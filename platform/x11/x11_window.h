@@ -49,7 +49,9 @@ class X11Window {
   void Sync();
   bool HandleEvent(XEvent& event);
   // Asks for the keyboard focus at once: through the window manager when one runs, else directly.
-  void RequestFocus();
+  // `forTheUser`: the request comes on the user's behalf from outside the program (another start
+  // handing over), which a window manager honours as it would a pager's, with a timestamp of now.
+  void RequestFocus(bool forTheUser = false);
   // Draws title bar and content into the X window.
   void Paint();
 

@@ -9,6 +9,7 @@
 
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
+#include "core/threads/wait_interface.h"
 #include "dictation/list/dictation_list.h"
 #include "dictation/load/media_services.h"
 #include "dictation/load/process_load_job.h"
@@ -32,8 +33,10 @@ class MediaServicesForTesting : public DictationMediaServices {
  public:
   bool IsVideoFile(const char*) override { return false; }
   bool EnsureFfmpeg(LWaitInterface*) override { return ffmpegPresent; }
-  bool OpenVideo(const char* path) override {
+  bool OpenVideo(LWaitInterface* wait, const char* path) override {
     opened.push_back(path);
+    if (!opens && !refusal.empty())
+      wait->ReportMessage(("\"" + std::string(path) + "\" " + refusal).c_str());
     return opens;
   }
   bool HasPicture(const char*) override { return hasPicture; }
@@ -52,6 +55,7 @@ class MediaServicesForTesting : public DictationMediaServices {
   }
   bool ffmpegPresent = true;
   bool opens = true;
+  std::string refusal;  // why a picture does not open, reported after its path
   bool hasPicture = true;
   bool extracts = true;
   bool noSound = false;

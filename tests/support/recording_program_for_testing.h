@@ -15,16 +15,21 @@ namespace tarvel::test {
 // A stand-in for a program that the code under test starts by name: a script `name` in a folder
 // of its own, put first on PATH for the object's life, that writes its arguments one per line
 // into a file once it has them all. `onlyOnPath` leaves the real folders off PATH too; without a
-// script (`script` false) the program is then missing.
+// script (`script` false) the program is then missing. `then` is shell text the script runs after
+// recording (a failure to stand in for: complaints on stderr and an exit status).
 class RecordingProgram {
  public:
-  explicit RecordingProgram(const std::string& name, bool script = true, bool onlyOnPath = false)
+  explicit RecordingProgram(const std::string& name,
+                            bool script = true,
+                            bool onlyOnPath = false,
+                            const std::string& then = "")
       : folder_(TempPath("programs-" + name)), record_(TempPath(name + ".arguments")) {
     mkdir(folder_.c_str(), 0700);
     if (script) {
       const std::string path = folder_ + "/" + name;
       std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << record_
-                          << ".part'\nmv '" << record_ << ".part' '" << record_ << "'\n";
+                          << ".part'\nmv '" << record_ << ".part' '" << record_ << "'\n"
+                          << then << "\n";
       chmod(path.c_str(), 0700);
     }
     const char* previous = getenv("PATH");

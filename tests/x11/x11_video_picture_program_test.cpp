@@ -17,6 +17,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/dictation_store_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -346,17 +347,14 @@ TEST(X11VideoPictureProgramTest, GoToEndShowsTheLastFrameAndASwitchShowsTheNewCl
       << "a frame of the MKV, not " << tarvel::test::ColourName(mkvShown);
 }
 
-TEST(X11VideoPictureProgramTest, SoundAloneInAVideoFilePlaysAsASoundDictation) {
-  if (!tarvel::test::StartX11BackEnd())
-    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
-  const std::string voice = TempPath("voice.mp4");
-  ASSERT_TRUE(tarvel::test::RunFfmpeg(
-      {"-f", "lavfi", "-i", "sine=frequency=1000:duration=20", "-c:a", "aac", voice}));
+// Starts the program on `file`, which is to be listed as a sound dictation, selects it with a real
+// click and plays it: its tone reaches the sound device.
+void PlaysAsASoundDictation(const std::string& file) {
   PictureProgramStopper stopper;
   WindowGeometry program;
   tarvel::test::Places places;
-  ASSERT_NO_FATAL_FAILURE(StartProgramOn(voice, &stopper, &program, &places));
-  EXPECT_TRUE(RecordOf(voice, "mediatype=0")) << "of sound";
+  ASSERT_NO_FATAL_FAILURE(StartProgramOn(file, &stopper, &program, &places));
+  EXPECT_TRUE(RecordOf(file, "mediatype=0")) << "of sound";
   RunLoopFor(1000);
   ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
   ASSERT_TRUE(
@@ -368,6 +366,43 @@ TEST(X11VideoPictureProgramTest, SoundAloneInAVideoFilePlaysAsASoundDictation) {
       RunLoopUntil([&] { return tarvel::test::LoudestCaptured(TempPath("heard.wav")) > 0.1; },
                    kPictureProgramWaitMs))
       << "the tone reaches the sound device";
+}
+
+// The program's daily logs, joined: each message the main window is given is logged as it shows.
+std::string ProgramLog() {
+  return tarvel::test::RunProgram(
+             {"find", tarvel::test::TempHome(), "-name", "*Log.txt", "-exec", "cat", "{}", "+"})
+      .output;
+}
+
+TEST(X11VideoPictureProgramTest, SoundAloneInAVideoFilePlaysAsASoundDictation) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const std::string voice = TempPath("voice.mp4");
+  ASSERT_TRUE(tarvel::test::RunFfmpeg(
+      {"-f", "lavfi", "-i", "sine=frequency=1000:duration=20", "-c:a", "aac", voice}));
+  PlaysAsASoundDictation(voice);
+}
+
+// Pictures of more pixels than the program decodes (8200 x 4100 MJPEG) are not shown: the user is
+// told why, once, and the sound beside them plays.
+TEST(X11VideoPictureProgramTest, APictureTooLargeToDecodeIsToldAndItsSoundPlays) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const std::string huge = TempPath("huge.mkv");
+  ASSERT_TRUE(
+      tarvel::test::RunFfmpeg({"-f", "lavfi", "-i", "color=size=8200x4100:rate=1:duration=20", "-f",
+                               "lavfi", "-i", "sine=frequency=1000:duration=20", "-c:v", "mjpeg",
+                               "-pix_fmt", "yuvj420p", "-c:a", "aac", "-shortest", huge}));
+  PlaysAsASoundDictation(huge);
+  const std::string told = "\"" + huge +
+                           "\" is not shown: its pictures are 8200 x 4100 pixels, more than the "
+                           "33554432 pixels Tarvel decodes.";
+  const std::string log = ProgramLog();
+  const size_t at = log.find(told);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(told, at + 1), std::string::npos) << "told once: " << log;
+  EXPECT_EQ(log.find("Video file open failed."), std::string::npos) << log;
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ class MainDialog : public LMainWindow,
   bool QueueFile(const char* path, bool deleteAfterLoad);
   // Logs and shows the message that refuses a path too long to be used.
   void TellPathTooLong(const std::string& path);
+  // Logs and shows the message that refuses a command-line argument that is neither an existing
+  // file nor a request, naming it as it was given.
+  void TellNeitherFileNorRequest(const std::string& argument);
   // Queues every supported file of a folder and its subfolders (or the one file `path` names);
   // others are reported.
   void QueueFolderFiles(const char* path);
@@ -320,6 +323,9 @@ class MainDialog : public LMainWindow,
   void ToggleChannelsControl();
   // Every miniaturised window restored, the main window in front, the application active.
   void ShowAllWindows();
+  // As the user asked from outside the program (another start handing over): ShowAllWindows, and
+  // the main window raised above other programs' windows with the keyboard focus.
+  void BringToFront();
   // Miniaturises the main window unless it is already.
   void MinimizeWindow();
   // The notes field's edit commands 1099 to 1102 (cut, copy, paste, copy all), for exactly one
@@ -683,6 +689,8 @@ class MainDialog : public LMainWindow,
   int errorBoxDepth = 0;
 
  private:
+  // Logs and shows a message that refuses what was given to load.
+  void TellLoadRefused(const std::string& text);
   // Shows `text` in an error box, or queues it while one stands; a box a quit closed drops the
   // texts waiting.
   void ShowErrorBox(const char* text);

@@ -136,7 +136,16 @@ void MainDialog::ChooseFilesToLoad(appkit::View* parent, bool deleteAfterLoad, i
 }
 
 void MainDialog::TellPathTooLong(const std::string& path) {
-  const std::string text = PathTooLongMessage(path);
+  TellLoadRefused(PathTooLongMessage(path));
+}
+
+void MainDialog::TellNeitherFileNorRequest(const std::string& argument) {
+  TellLoadRefused("Tarvel was given \"" + argument +
+                  "\", which is neither a file nor a request (tarvel --help lists the requests); "
+                  "nothing was opened.");
+}
+
+void MainDialog::TellLoadRefused(const std::string& text) {
   Log::Printf("%s", text.c_str());
   ShowMessage(this, text.c_str(), kLoadMessageCaption);
 }

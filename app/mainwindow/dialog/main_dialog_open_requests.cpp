@@ -2,6 +2,7 @@
 // the program (or of its own start).
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +21,16 @@
 namespace {
 
 // Queues `path` as a manual load job; the source file stays. A relative path is taken from the
-// program's working folder; a path too long for the job is refused with a message (a cut one
-// would name another file).
+// program's working folder; an argument that names no file, and a path too long for the job, are
+// refused with a message (a cut path would name another file).
 void QueueManualLoad(MainDialog& window, const char* path) {
   char* absolute = realpath(path, nullptr);
   const std::string full = absolute ? absolute : path;
   free(absolute);
+  if (access(full.c_str(), F_OK) != 0) {
+    window.TellNeitherFileNorRequest(path);
+    return;
+  }
   if (!PathFits(full.c_str())) {
     window.TellPathTooLong(full);
     return;
@@ -74,14 +79,14 @@ constexpr ApiRequestName kApiRequestNames[] = {
     {"-selectfile", ApiRequest::kSelectFile},
     {"-getduration", ApiRequest::kGetDuration},
     {"-getposition", ApiRequest::kGetPosition},
+    {"-version", ApiRequest::kStartupMode},  // answered before the requests reach the window
 };
 
 // The program's own start-up modes, exactly as written: its own arguments reach the requests
 // too (a scheduled launch, the installer's run), and they name no file to load.
 constexpr const char* kStartupModeNames[] = {
-    "-exe",          "-call_launchctl_script", "-elevated", "-installer", "-installrelated",
-    "-crashhandler", "-scheduled_launch",      "-testapi",  "-version",   "-surveysched",
-    "-sevendays",
+    "-exe",          "-call_launchctl_script", "-elevated", "-installer",   "-installrelated",
+    "-crashhandler", "-scheduled_launch",      "-testapi",  "-surveysched", "-sevendays",
 };
 
 ApiRequest ClassifyApiRequest(const char* argument) {
@@ -209,6 +214,6 @@ int MainDialog::OnApiCommand(int count,
   if (back)
     MinimizeWindow();
   else
-    ShowAllWindows();
+    BringToFront();
   return 0;
 }

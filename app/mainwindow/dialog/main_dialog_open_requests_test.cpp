@@ -14,6 +14,7 @@
 #include "dictation/record/store_settings.h"
 #include "gui/byid/list_operations.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/window.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
@@ -163,13 +164,23 @@ TEST_F(OpenRequestsTest, TheWindowComesToTheFrontUnlessAskedToStayBack) {
   native->Deminiaturize();
 }
 
+// Existing files are queued; the program's own modes and requests in any case (but for the exact
+// "-apicommand") are not files; anything else is refused with one message that names it.
 TEST_F(OpenRequestsTest, OtherArgumentsAreQueuedAsFilesButNotTheProgramsOwnModes) {
+  const std::string sound = RecordPath(1).substr(0, RecordPath(1).size() - 4) + ".wav";
+  appkit::ScriptedAnswers::Get().Clear();
   (void)Request({"-APICOMMAND", "-scheduled_launch", "-surveysched", "-testapi", "-version",
-                 "/in/new.wav", "-Installer"});
-  std::vector<std::string> queued = DrainQueue();
-  std::sort(queued.begin(), queued.end());
-  // A name that is no file stays as it was given.
-  EXPECT_EQ((std::vector<std::string>{"-APICOMMAND", "-Installer", "/in/new.wav"}), queued);
+                 "-VERSION", sound.c_str(), "-Installer"});
+  EXPECT_EQ(std::vector<std::string>{sound}, DrainQueue());
+  std::vector<std::string> told;
+  for (const appkit::AlertRecord& alert : appkit::ScriptedAnswers::Get().Alerts())
+    told.push_back(alert.informativeText);
+  const auto refusal = [](const char* argument) {
+    return std::string("Tarvel was given \"") + argument +
+           "\", which is neither a file nor a request (tarvel --help lists the requests); nothing "
+           "was opened.";
+  };
+  EXPECT_EQ((std::vector<std::string>{refusal("-APICOMMAND"), refusal("-Installer")}), told);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/settings/settings_registry.h"
-#include "core/system/open_url.h"
 #include "dictation/record/dictation.h"
 #include "gui/menus/menu_holder.h"
 #include "gui/menus/popup_menu.h"
@@ -23,6 +22,8 @@ namespace {
 
 constexpr char kTemplateSettings[] = "Settings";
 constexpr int kTemplateButton = 900;
+// What the user is told could not be opened when the desktop has no program for the document.
+constexpr char kWordDocumentWhat[] = "the word-processor document";
 constexpr int kOpenDefaultTemplateCommand = 1025;
 constexpr int kFirstTemplateCommand = 10000;
 constexpr int kOtherPreferencesPage = 8;
@@ -109,7 +110,7 @@ void MainDialog::OpenDefaultWordTemplate() {
       record->attachments.MakeSafeName(fileName, safeName, attachment)) {
     const AttachmentNode* copy = record->attachments.Find(attachment);
     if (copy && IsWordTemplateAttachment(copy->name)) {
-      (void)OpenUrlOrPath(copy->path);
+      OpenOrTellWhereItIs(copy->path, kWordDocumentWhat);
       return;
     }
   }
@@ -135,7 +136,7 @@ void MainDialog::OpenWordTemplate(int n) {
     if (PathGetFileName(fileName, path) && record->attachments.Add(&owner, fileName, path, copy)) {
       record->modified = 1;
       SetRowIcon(record, rows.front());
-      (void)OpenUrlOrPath(copy);
+      OpenOrTellWhereItIs(copy, kWordDocumentWhat);
     }
   } else {
     char text[SettingsRegistry::kValueSize + 64];

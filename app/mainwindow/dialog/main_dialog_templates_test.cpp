@@ -12,6 +12,7 @@
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/system/workspace.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/dictation_list_window_for_testing.h"
@@ -34,7 +35,7 @@ class MainDialogTemplatesTest : public ::testing::Test {
     w = std::make_unique<DictationListWindow>(std::make_unique<PreferencePagesDialog>());
     opener = sys::SetUrlOpenerForTesting([this](const char* url) {
       opened.push_back(url);
-      return true;
+      return desktopOpens;
     });
     SettingsRegistry::SetUserString("Settings", "WordTip", "0");
   }
@@ -55,6 +56,7 @@ class MainDialogTemplatesTest : public ::testing::Test {
   StoreFoldersForTesting folders;
   std::unique_ptr<DictationListWindow> w;
   std::vector<std::string> opened;
+  bool desktopOpens = true;  // whether the desktop has a program for what is opened
   ScopedRestore opener;
 };
 
@@ -167,7 +169,17 @@ TEST_F(MainDialogTemplatesTest, TemplateIsAttachedOnceAndItsCopyOpened) {
   Dialog().OnCommand(1025, 0);
   EXPECT_EQ(opened, std::vector<std::string>{"file://" + copy});
   EXPECT_EQ(ReadFileText(copy), "typed work");
+  runloop::Main().RunUntilIdle();
   EXPECT_EQ(TakeAlertTexts(), std::vector<std::string>{});
+
+  // Where the desktop has no program for the document, the user is told where the copy is.
+  desktopOpens = false;
+  Dialog().OnCommand(1025, 0);
+  runloop::Main().RunUntilIdle();
+  EXPECT_EQ(TakeAlertTexts(),
+            std::vector<std::string>{"Tarvel|No program on this desktop opens the word-processor "
+                                     "document. Open it by hand:\n\n" +
+                                     copy});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/edit/edit_view.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/presenter.h"
 #include "platform/appkit/window.h"
 
 namespace {
@@ -116,6 +117,13 @@ void MainDialog::ShowAllWindows() {
   if (appkit::Window* native = window.get())
     native->OrderFront();
   app.Activate();
+}
+
+void MainDialog::BringToFront() {
+  ShowAllWindows();
+  // Another program's window may cover ours: the window system raises it and gives it the keys.
+  if (appkit::Window* native = window.get())
+    appkit::RaiseAndActivate(*native);
 }
 
 void MainDialog::MinimizeWindow() {

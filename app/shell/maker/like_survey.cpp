@@ -26,6 +26,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/commands/command_ids.h"
 #include "gui/layout/text_measure.h"
+#include "gui/messages/message_box.h"
 #include "gui/wizard/wizard.h"
 #include "platform/appkit/control.h"
 #include "platform/system/bundle.h"
@@ -104,7 +105,7 @@ void ShowFirstRunThanksPage() {
                      SettingsRegistry::GetUserInt(kSettings, "FirstRunActive10sec", 0));
   query.AppendRefData();
   query.Terminate();
-  (void)OpenUrlOrPath(url);
+  OpenOrTellWhereItIs(url, "the thanks page");
   (void)ScheduleLikeSurvey(MakerNow());
 }
 

@@ -63,8 +63,8 @@ bool ProgramRuns() {
   return true;
 }
 
-// Names each argument that looks like a request but is none (and is no file either): the running
-// program takes it as a file to load, which a mistyped request is not meant to be.
+// Names each argument that looks like a request but is none (and is no file either) on the
+// terminal: the program opens nothing for it and tells the user so in its window.
 void NameUnknownRequests(int argc, const char* const* argv, FILE* err) {
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
@@ -78,7 +78,7 @@ void NameUnknownRequests(int argc, const char* const* argv, FILE* err) {
     if (argument[0] == '-' && access(argument, F_OK) != 0) {
       fprintf(err,
               "tarvel: %s: no such request (tarvel --help lists them) and no such file; it is "
-              "handed on as a file to load\n",
+              "not opened\n",
               argument);
     }
   }

@@ -150,7 +150,7 @@ TEST(StandardOptionsTest, AnUnknownRequestIsNamedAndTheStartGoesOn) {
   EXPECT_EQ("", answer.printed);
   EXPECT_EQ(
       "tarvel: -bogus: no such request (tarvel --help lists them) and no such file; it is "
-      "handed on as a file to load\n",
+      "not opened\n",
       answer.told);
   // A file whose name begins with "-" is a file.
   tarvel::test::WriteFileText(tarvel::test::TempPath("-memo.wav"), "RIFF");

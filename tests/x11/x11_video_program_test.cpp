@@ -161,7 +161,8 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
                                      WindowGeometry* program,
                                      Places* places,
                                      std::string* capture,
-                                     const std::string& size = "160x120") {
+                                     const std::string& size = "160x120",
+                                     const std::string& second = "") {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
   const std::string clip = MakeColourClip("clip.mp4", secondsEach, size);
@@ -175,12 +176,17 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
   RecordVersionInstall();
   SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName,
                                   UndockLinkControl::kFeature);
-  stopper->pid = tarvel::test::StartProgram({tarvel::test::ProgramPath(), clip});
+  stopper->pid = tarvel::test::StartProgram(
+      second.empty() ? std::vector<std::string>{tarvel::test::ProgramPath(), clip}
+                     : std::vector<std::string>{tarvel::test::ProgramPath(), clip, second});
   ASSERT_GT(stopper->pid, 0);
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kProgramWaitMs))
       << tarvel::test::KeyboardFocusReport();
   *places = MeasurePlaces(*program);
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs));
+  if (!second.empty())
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return RecordOf(second, "loadcomplete=true"); }, kProgramWaitMs));
   RunLoopFor(1000);
   ASSERT_TRUE(FindVisibleWindow("Tarvel", program));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program->x + places->firstRow.x,
@@ -939,6 +945,202 @@ TEST(X11VideoProgramTest, F9InTheMainWindowPlaysAPausedPreviewOn) {
     ASSERT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs));
     ASSERT_NO_FATAL_FAILURE(PressKeys("F9"));
   });
+}
+
+// Opens the preview from the pane's undock icon over the clip's first colour and waits for it to
+// take the keyboard: `preview` is its window, titled by `name` (a regular expression).
+void OpenThePreviewAtTheStart(const WindowGeometry& program,
+                              const Places& places,
+                              WindowGeometry* preview,
+                              const std::string& name = "^clip\\.mp4$") {
+  gfx::Point icon;
+  ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
+                           kProgramWaitMs))
+      << "the pane shows the first colour";
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow(name, preview); }, kProgramWaitMs))
+      << "the preview opens";
+  ASSERT_TRUE(WaitForKeyboardFocus(name, kProgramWaitMs));
+}
+
+// Gives the main window the keyboard.
+void FocusTheMainWindow() {
+  const std::string mainWindow =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription$"}).output;
+  ASSERT_FALSE(mainWindow.empty());
+  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync",
+                           mainWindow.substr(0, mainWindow.find('\n'))})
+                   .exitStatus);
+  ASSERT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs));
+}
+
+// The position in the main window's title once it differs from `beforeMs`; -1 when it does not
+// within the program's wait.
+int64_t TitlePositionOnceMovedFrom(int64_t beforeMs) {
+  int64_t now = -1;
+  const bool moved = RunLoopUntil(
+      [&] {
+        now = TitlePositionMs(MainWindowTitle());
+        return now >= 0 && now != beforeMs;
+      },
+      kProgramWaitMs);
+  return moved ? now : -1;
+}
+
+// A paused preview (the main window's moves leave it paused) shows the picture of each position
+// the main window moves it to: a click on the position slider and a time typed into Jump to Time
+// (Ctrl+J) each change the preview's picture to the colour of the position in the main window's
+// title, not one frame on from where it stood.
+TEST(X11VideoProgramTest, APausedPreviewShowsThePictureOfEachPositionItIsMovedTo) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  constexpr int kColourMs = 3000;
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program, &places, &capture));
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview));
+  HeardSound heard(capture);
+  ASSERT_NO_FATAL_FAILURE(PressKeys("space"));
+  ASSERT_TRUE(RunLoopUntil([&] { return heard.Stands(); }, kProgramWaitMs))
+      << "Space pauses the preview";
+  const int paused = StandingColour(preview);
+  ASSERT_GE(paused, 0);
+
+  struct Move {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Move moves[] = {
+      {"a click late on the slider",
+       [&] {
+         ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.sliderLate.x,
+                                                    program.y + places.sliderLate.y));
+       }},
+      {"Jump to Time",
+       [] {
+         ASSERT_NO_FATAL_FAILURE(FocusTheMainWindow());
+         ASSERT_NO_FATAL_FAILURE(PressKeys("ctrl+j"));
+         ASSERT_TRUE(WaitForKeyboardFocus("^Jump to Time$", kProgramWaitMs));
+         ASSERT_NO_FATAL_FAILURE(PressKeys("End"));
+         ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "--repeat", "12", "BackSpace"})
+                          .exitStatus);
+         ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "0:07"}).exitStatus);
+         ASSERT_NO_FATAL_FAILURE(PressKeys("Return"));
+       }},
+  };
+  int64_t atMs = TitlePositionMs(MainWindowTitle());
+  int pixels = 0;
+  for (const Move& move : moves) {
+    ASSERT_NO_FATAL_FAILURE(move.act());
+    atMs = TitlePositionOnceMovedFrom(atMs);
+    ASSERT_GE(atMs, 0) << move.name << " moves the position in the main window's title";
+    // A position on a colour's first frame may show the frame before it.
+    const int wanted = static_cast<int>(atMs / kColourMs);
+    const int early = static_cast<int>(std::max<int64_t>(atMs - 200, 0) / kColourMs);
+    int shown = -1;
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          shown = ShownColour(preview, &pixels);
+          return shown == wanted || shown == early;
+        },
+        kProgramWaitMs))
+        << "after " << move.name << " to " << atMs << " ms the preview shows " << ColourName(shown)
+        << ", not " << ColourName(wanted);
+    EXPECT_TRUE(heard.Stands()) << "the preview stays paused after " << move.name;
+  }
+  SaveScreenshot("video-paused-preview-moved.png");
+}
+
+// The PlaybackPosition stored in the record made from `source`, in ms; -1 when none is.
+int64_t StoredPositionMs(const std::string& source) {
+  const std::string text = tarvel::test::ReadFileText(tarvel::test::RecordKeyFileOf(source));
+  constexpr char kKey[] = "PlaybackPosition=";
+  const size_t at = text.find(kKey);
+  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + sizeof kKey - 1);
+}
+
+// The main window follows the preview: while the preview stands paused on a colour, the main
+// window's title shows a position within that colour; a click on another row of the list closes
+// the preview, and the dictation keeps the position where the preview stood, not where it opened.
+// Two clips alike are listed, in either order: the one previewed keeps the position.
+TEST(X11VideoProgramTest,
+     TheMainWindowFollowsThePreviewAndKeepsItsPositionWhenAnotherRowIsSelected) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  constexpr int kColourMs = 3000;
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  const std::string other = MakeColourClip("other.mp4", kColourMs / 1000);
+  ASSERT_NO_FATAL_FAILURE(StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program,
+                                                          &places, &capture, "160x120", other));
+  const std::string clip = TempPath("clip.mp4");
+  const std::string previewName = "^(clip|other)\\.mp4$";
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview, previewName));
+  int pixels = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) >= 2; }, kProgramWaitMs))
+      << "the preview plays into its third colour";
+  ASSERT_NO_FATAL_FAILURE(PressKeys("space"));
+  const int standing = StandingColour(preview);
+  ASSERT_GE(standing, 2) << "the preview stands once paused";
+  int64_t titleMs = -1;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        titleMs = TitlePositionMs(MainWindowTitle());
+        return titleMs / kColourMs == standing;
+      },
+      kProgramWaitMs))
+      << "the main window's title shows " << titleMs << " ms while the preview stands on "
+      << ColourName(standing);
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.secondRow.x,
+                                             program.y + places.secondRow.y));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow(previewName, &preview); }, kProgramWaitMs))
+      << "selecting another row closes the preview";
+  int64_t clipMs = -1, otherMs = -1;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        clipMs = StoredPositionMs(clip);
+        otherMs = StoredPositionMs(other);
+        return clipMs / kColourMs == standing || otherMs / kColourMs == standing;
+      },
+      kProgramWaitMs))
+      << "the dictations keep " << clipMs << " and " << otherMs << " ms, the preview stood on "
+      << ColourName(standing);
+}
+
+// The preview plays at the speed the main window shows: after F3 (play at the fast speed, 150 %)
+// a colour of the clip lasts two thirds of its length in sound heard, within a second.
+TEST(X11VideoProgramTest, ThePreviewPlaysAtTheSpeedOfTheMainWindow) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview));
+  HeardSound heard(capture);
+  ASSERT_NO_FATAL_FAILURE(PressKeys("F3"));
+  ColourChange into, out;
+  ASSERT_TRUE(WaitForColourChange(preview, heard, 2, &into));
+  ASSERT_TRUE(WaitForColourChange(preview, heard, 3, &out));
+  const double spedMs = kSlowColourSeconds * 1000.0 / 1.5;
+  const double leastHeard = out.earliest - into.latest;
+  const double mostHeard = out.latest - into.earliest;
+  EXPECT_LE(leastHeard, spedMs + 1000) << "a colour lasted " << leastHeard << " to " << mostHeard
+                                       << " ms of sound, " << spedMs << " at 150 %";
+  EXPECT_GE(mostHeard, spedMs - 1000) << "a colour lasted " << leastHeard << " to " << mostHeard
+                                      << " ms of sound, " << spedMs << " at 150 %";
 }
 
 }  // namespace

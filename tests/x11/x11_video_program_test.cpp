@@ -1143,6 +1143,26 @@ TEST(X11VideoProgramTest, ThePreviewPlaysAtTheSpeedOfTheMainWindow) {
                                       << " ms of sound, " << spedMs << " at 150 %";
 }
 
+// Escape closes the preview also while a hot key (F7, held to wind) keeps the keyboard.
+TEST(X11VideoProgramTest, EscapeClosesThePreviewWhileAHotKeyIsHeld) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview));
+  ASSERT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
+  ASSERT_NO_FATAL_FAILURE(PressKeys("Escape"));
+  const bool closed =
+      RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs);
+  ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
+  EXPECT_TRUE(closed) << "the preview stays open after Escape with F7 held";
+}
+
 }  // namespace
 
 // The recover window's Play on a video record runs the video player window over the clip: it

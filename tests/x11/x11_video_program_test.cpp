@@ -184,9 +184,10 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
       << tarvel::test::KeyboardFocusReport();
   *places = MeasurePlaces(*program);
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs));
-  if (!second.empty())
+  if (!second.empty()) {
     ASSERT_TRUE(
         RunLoopUntil([&] { return RecordOf(second, "loadcomplete=true"); }, kProgramWaitMs));
+  }
   RunLoopFor(1000);
   ASSERT_TRUE(FindVisibleWindow("Tarvel", program));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program->x + places->firstRow.x,

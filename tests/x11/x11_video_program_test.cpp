@@ -161,8 +161,7 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
                                      WindowGeometry* program,
                                      Places* places,
                                      std::string* capture,
-                                     const std::string& size = "160x120",
-                                     const std::string& second = "") {
+                                     const std::string& size = "160x120") {
   LCommandHandlerList::Install();
   tarvel::test::SetUpStoreFoldersForTesting();
   const std::string clip = MakeColourClip("clip.mp4", secondsEach, size);
@@ -176,18 +175,12 @@ void StartOnTheClipWithTheUndockIcon(int secondsEach,
   RecordVersionInstall();
   SettingsRegistry::SetUserString(SplitTest::kSettingsKey, SplitTest::kSettingsName,
                                   UndockLinkControl::kFeature);
-  stopper->pid = tarvel::test::StartProgram(
-      second.empty() ? std::vector<std::string>{tarvel::test::ProgramPath(), clip}
-                     : std::vector<std::string>{tarvel::test::ProgramPath(), clip, second});
+  stopper->pid = tarvel::test::StartProgram({tarvel::test::ProgramPath(), clip});
   ASSERT_GT(stopper->pid, 0);
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow("Tarvel", program); }, kProgramWaitMs))
       << tarvel::test::KeyboardFocusReport();
   *places = MeasurePlaces(*program);
   ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(clip, "loadcomplete=true"); }, kProgramWaitMs));
-  if (!second.empty()) {
-    ASSERT_TRUE(
-        RunLoopUntil([&] { return RecordOf(second, "loadcomplete=true"); }, kProgramWaitMs));
-  }
   RunLoopFor(1000);
   ASSERT_TRUE(FindVisibleWindow("Tarvel", program));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program->x + places->firstRow.x,
@@ -948,7 +941,8 @@ TEST(X11VideoProgramTest, F9InTheMainWindowPlaysAPausedPreviewOn) {
   });
 }
 
-// Opens the preview from the pane's undock icon over the clip's first colour and waits for it to
+// Opens the preview from the pane's undock icon over the clip's first colour, moves it to the
+// screen's top right corner, off the main window's list and position slider, and waits for it to
 // take the keyboard: `preview` is its window, titled by `name` (a regular expression).
 void OpenThePreviewAtTheStart(const WindowGeometry& program,
                               const Places& places,
@@ -961,6 +955,16 @@ void OpenThePreviewAtTheStart(const WindowGeometry& program,
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
   ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow(name, preview); }, kProgramWaitMs))
       << "the preview opens";
+  const tarvel::test::Screenshot screen = tarvel::test::TakeScreenshot();
+  ASSERT_FALSE(screen.Empty());
+  const int x = screen.width - preview->width;
+  ASSERT_EQ(0, RunProgram({"xdotool", "search", "--onlyvisible", "--name", name, "windowmove",
+                           "--sync", std::to_string(x), "0"})
+                   .exitStatus);
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return FindVisibleWindow(name, preview) && preview->x == x && preview->y == 0; },
+      kProgramWaitMs))
+      << "the preview moves aside";
   ASSERT_TRUE(WaitForKeyboardFocus(name, kProgramWaitMs));
 }
 
@@ -1077,10 +1081,16 @@ TEST(X11VideoProgramTest,
   WindowGeometry program;
   Places places;
   std::string capture;
-  const std::string other = MakeColourClip("other.mp4", kColourMs / 1000);
-  ASSERT_NO_FATAL_FAILURE(StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program,
-                                                          &places, &capture, "160x120", other));
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program, &places, &capture));
   const std::string clip = TempPath("clip.mp4");
+  // A second start hands the other clip to the running program; the first row is selected.
+  const std::string other = MakeColourClip("other.mp4", kColourMs / 1000);
+  ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), other}, kProgramWaitMs).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(other, "loadcomplete=true"); }, kProgramWaitMs));
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(program.x + places.firstRow.x, program.y + places.firstRow.y));
   const std::string previewName = "^(clip|other)\\.mp4$";
   WindowGeometry preview;
   ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview, previewName));

@@ -734,7 +734,8 @@ void LVideoPreview::OnUserPositionChange(int /*id*/) {
   player_.Seek(position);
   if (running)
     player_.Resume();
-  SetPosition(position);
+  furthest_ = std::max(furthest_, position);
+  OnPositionShown(position);
 }
 
 void LVideoPreview::StoreMode(int mode) {

@@ -647,19 +647,20 @@ TEST(X11VideoProgramTest, APreviewOpenedAfterAFastForwardPlaysTheSoundAsPlayingD
 
 // How much sound the virtual sound device has played, in milliseconds, from the size of its
 // capture: the device writes each period as it plays it and nothing while it is paused, so this is
-// the clock of what is heard. A device opened anew starts its file again; what it played before
-// is kept.
+// the clock of what is heard. A device opened anew starts its file again, maybe at another rate;
+// what it played before is kept.
 class HeardSound {
  public:
   explicit HeardSound(std::string capture) : capture_(std::move(capture)) {}
   double Ms() {
     struct stat file {};
     const int64_t size = stat(capture_.c_str(), &file) == 0 ? file.st_size : 0;
-    if (size < last_)
-      played_ += last_ - kWavHeaderBytes;
+    if (size < last_) {
+      playedMs_ += FileMs(last_);
+      rateHz_ = 0;
+    }
     last_ = size;
-    const int64_t now = played_ + std::max<int64_t>(size - kWavHeaderBytes, 0);
-    return (rateHz_ > 0 || ReadRate()) ? now * 1000.0 / (rateHz_ * kBytesPerFrame) : 0;
+    return playedMs_ + FileMs(size);
   }
   // Whether no sound was played for a second.
   bool Stands() {
@@ -671,6 +672,11 @@ class HeardSound {
  private:
   static constexpr int64_t kWavHeaderBytes = 44;
   static constexpr int64_t kBytesPerFrame = 8;  // two channels of 32-bit samples
+  // The sound in a capture file of `size` bytes, at the file's rate.
+  double FileMs(int64_t size) {
+    const int64_t bytes = std::max<int64_t>(size - kWavHeaderBytes, 0);
+    return (rateHz_ > 0 || ReadRate()) ? bytes * 1000.0 / (rateHz_ * kBytesPerFrame) : 0;
+  }
   bool ReadRate() {
     const int fd = open(capture_.c_str(), O_RDONLY | O_CLOEXEC);
     uint32_t rate = 0;
@@ -682,7 +688,7 @@ class HeardSound {
   }
   const std::string capture_;
   int64_t last_ = 0;
-  int64_t played_ = 0;
+  double playedMs_ = 0;
   uint32_t rateHz_ = 0;
 };
 

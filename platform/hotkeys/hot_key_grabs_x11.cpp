@@ -78,7 +78,8 @@ bool X11HotKeyGrabs::HandleEvent(XEvent& event) {
         return true;
       }
     }
-    return true;  // other keys released while a grab was active belong to no window of ours
+    ForwardToFocus(event);
+    return true;
   }
   const appkit::X11ModifierMasks masks = Masks();
   for (const Grabbed& g : grabbed_) {
@@ -88,7 +89,21 @@ bool X11HotKeyGrabs::HandleEvent(XEvent& event) {
       return true;
     }
   }
+  ForwardToFocus(event);
   return true;
+}
+
+void X11HotKeyGrabs::ForwardToFocus(const XEvent& event) {
+  Display* display = connection_.XDisplay();
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == connection_.Root())
+    return;
+  XEvent forwarded = event;
+  forwarded.xkey.window = focus;
+  forwarded.xkey.subwindow = None;
+  XPutBackEvent(display, &forwarded);
 }
 
 }  // namespace hotkeys

@@ -40,6 +40,10 @@ class X11HotKeyGrabs {
   };
 
   bool HandleEvent(XEvent& event);
+  // While a held hot key keeps the keyboard grabbed, every other key's press and release comes to
+  // the root: it goes on to the window that has the focus, as it would without the grab (Escape
+  // closes a window while a wind key is held).
+  void ForwardToFocus(const XEvent& event);
 
   appkit::X11Connection& connection_;
   HotKeyCenter& center_;

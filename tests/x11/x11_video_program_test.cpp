@@ -647,19 +647,20 @@ TEST(X11VideoProgramTest, APreviewOpenedAfterAFastForwardPlaysTheSoundAsPlayingD
 
 // How much sound the virtual sound device has played, in milliseconds, from the size of its
 // capture: the device writes each period as it plays it and nothing while it is paused, so this is
-// the clock of what is heard. A device opened anew starts its file again; what it played before
-// is kept.
+// the clock of what is heard. A device opened anew starts its file again, maybe at another rate;
+// what it played before is kept.
 class HeardSound {
  public:
   explicit HeardSound(std::string capture) : capture_(std::move(capture)) {}
   double Ms() {
     struct stat file {};
     const int64_t size = stat(capture_.c_str(), &file) == 0 ? file.st_size : 0;
-    if (size < last_)
-      played_ += last_ - kWavHeaderBytes;
+    if (size < last_) {
+      playedMs_ += FileMs(last_);
+      rateHz_ = 0;
+    }
     last_ = size;
-    const int64_t now = played_ + std::max<int64_t>(size - kWavHeaderBytes, 0);
-    return (rateHz_ > 0 || ReadRate()) ? now * 1000.0 / (rateHz_ * kBytesPerFrame) : 0;
+    return playedMs_ + FileMs(size);
   }
   // Whether no sound was played for a second.
   bool Stands() {
@@ -671,6 +672,11 @@ class HeardSound {
  private:
   static constexpr int64_t kWavHeaderBytes = 44;
   static constexpr int64_t kBytesPerFrame = 8;  // two channels of 32-bit samples
+  // The sound in a capture file of `size` bytes, at the file's rate.
+  double FileMs(int64_t size) {
+    const int64_t bytes = std::max<int64_t>(size - kWavHeaderBytes, 0);
+    return (rateHz_ > 0 || ReadRate()) ? bytes * 1000.0 / (rateHz_ * kBytesPerFrame) : 0;
+  }
   bool ReadRate() {
     const int fd = open(capture_.c_str(), O_RDONLY | O_CLOEXEC);
     uint32_t rate = 0;
@@ -682,7 +688,7 @@ class HeardSound {
   }
   const std::string capture_;
   int64_t last_ = 0;
-  int64_t played_ = 0;
+  double playedMs_ = 0;
   uint32_t rateHz_ = 0;
 };
 
@@ -939,6 +945,239 @@ TEST(X11VideoProgramTest, F9InTheMainWindowPlaysAPausedPreviewOn) {
     ASSERT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs));
     ASSERT_NO_FATAL_FAILURE(PressKeys("F9"));
   });
+}
+
+// Opens the preview from the pane's undock icon over the clip's first colour, moves it to the
+// screen's top right corner, off the main window's list and position slider, and waits for it to
+// take the keyboard: `preview` is its window, titled by `name` (a regular expression).
+void OpenThePreviewAtTheStart(const WindowGeometry& program,
+                              const Places& places,
+                              WindowGeometry* preview,
+                              const std::string& name = "^clip\\.mp4$") {
+  gfx::Point icon;
+  ASSERT_TRUE(RunLoopUntil([&] { return UndockIconCentre(program, 0, places.charWidth, &icon); },
+                           kProgramWaitMs))
+      << "the pane shows the first colour";
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(icon.x, icon.y));
+  ASSERT_TRUE(RunLoopUntil([&] { return FindVisibleWindow(name, preview); }, kProgramWaitMs))
+      << "the preview opens";
+  const tarvel::test::Screenshot screen = tarvel::test::TakeScreenshot();
+  ASSERT_FALSE(screen.Empty());
+  const int x = screen.width - preview->width;
+  ASSERT_EQ(0, RunProgram({"xdotool", "search", "--onlyvisible", "--name", name, "windowmove",
+                           "--sync", std::to_string(x), "0"})
+                   .exitStatus);
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return FindVisibleWindow(name, preview) && preview->x == x && preview->y == 0; },
+      kProgramWaitMs))
+      << "the preview moves aside";
+  ASSERT_TRUE(WaitForKeyboardFocus(name, kProgramWaitMs));
+}
+
+// Gives the main window the keyboard.
+void FocusTheMainWindow() {
+  const std::string mainWindow =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Tarvel Transcription$"}).output;
+  ASSERT_FALSE(mainWindow.empty());
+  ASSERT_EQ(0, RunProgram({"xdotool", "windowfocus", "--sync",
+                           mainWindow.substr(0, mainWindow.find('\n'))})
+                   .exitStatus);
+  ASSERT_TRUE(WaitForKeyboardFocus("Tarvel Transcription$", kProgramWaitMs));
+}
+
+// The position in the main window's title once it differs from `beforeMs`; -1 when it does not
+// within the program's wait.
+int64_t TitlePositionOnceMovedFrom(int64_t beforeMs) {
+  int64_t now = -1;
+  const bool moved = RunLoopUntil(
+      [&] {
+        now = TitlePositionMs(MainWindowTitle());
+        return now >= 0 && now != beforeMs;
+      },
+      kProgramWaitMs);
+  return moved ? now : -1;
+}
+
+// A paused preview (the main window's moves leave it paused) shows the picture of each position
+// the main window moves it to: a click on the position slider and a time typed into Jump to Time
+// (Ctrl+J) each change the preview's picture to the colour of the position in the main window's
+// title, not one frame on from where it stood.
+TEST(X11VideoProgramTest, APausedPreviewShowsThePictureOfEachPositionItIsMovedTo) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  constexpr int kColourMs = 3000;
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program, &places, &capture));
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview));
+  HeardSound heard(capture);
+  ASSERT_NO_FATAL_FAILURE(PressKeys("space"));
+  ASSERT_TRUE(RunLoopUntil([&] { return heard.Stands(); }, kProgramWaitMs))
+      << "Space pauses the preview";
+  const int paused = StandingColour(preview);
+  ASSERT_GE(paused, 0);
+
+  struct Move {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Move moves[] = {
+      {"a click late on the slider",
+       [&] {
+         ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.sliderLate.x,
+                                                    program.y + places.sliderLate.y));
+       }},
+      {"Jump to Time",
+       [] {
+         ASSERT_NO_FATAL_FAILURE(FocusTheMainWindow());
+         ASSERT_NO_FATAL_FAILURE(PressKeys("ctrl+j"));
+         ASSERT_TRUE(WaitForKeyboardFocus("^Jump to Time$", kProgramWaitMs));
+         ASSERT_NO_FATAL_FAILURE(PressKeys("End"));
+         ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "20", "--repeat", "12", "BackSpace"})
+                          .exitStatus);
+         ASSERT_EQ(0, RunProgram({"xdotool", "type", "--delay", "30", "0:07"}).exitStatus);
+         ASSERT_NO_FATAL_FAILURE(PressKeys("Return"));
+       }},
+  };
+  int64_t atMs = TitlePositionMs(MainWindowTitle());
+  int pixels = 0;
+  for (const Move& move : moves) {
+    ASSERT_NO_FATAL_FAILURE(move.act());
+    atMs = TitlePositionOnceMovedFrom(atMs);
+    ASSERT_GE(atMs, 0) << move.name << " moves the position in the main window's title";
+    // A position on a colour's first frame may show the frame before it.
+    const int wanted = static_cast<int>(atMs / kColourMs);
+    const int early = static_cast<int>(std::max<int64_t>(atMs - 200, 0) / kColourMs);
+    int shown = -1;
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          shown = ShownColour(preview, &pixels);
+          return shown == wanted || shown == early;
+        },
+        kProgramWaitMs))
+        << "after " << move.name << " to " << atMs << " ms the preview shows " << ColourName(shown)
+        << ", not " << ColourName(wanted);
+    EXPECT_TRUE(heard.Stands()) << "the preview stays paused after " << move.name;
+  }
+  SaveScreenshot("video-paused-preview-moved.png");
+}
+
+// The PlaybackPosition stored in the record made from `source`, in ms; -1 when none is.
+int64_t StoredPositionMs(const std::string& source) {
+  const std::string text = tarvel::test::ReadFileText(tarvel::test::RecordKeyFileOf(source));
+  constexpr char kKey[] = "PlaybackPosition=";
+  const size_t at = text.find(kKey);
+  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + sizeof kKey - 1);
+}
+
+// The main window follows the preview: while the preview stands paused on a colour, the main
+// window's title shows a position within that colour; a click on another row of the list closes
+// the preview, and the dictation keeps the position where the preview stood, not where it opened.
+// Two clips alike are listed, in either order: the one previewed keeps the position.
+TEST(X11VideoProgramTest,
+     TheMainWindowFollowsThePreviewAndKeepsItsPositionWhenAnotherRowIsSelected) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  constexpr int kColourMs = 3000;
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kColourMs / 1000, &stopper, &program, &places, &capture));
+  const std::string clip = TempPath("clip.mp4");
+  // A second start hands the other clip to the running program; the first row is selected.
+  const std::string other = MakeColourClip("other.mp4", kColourMs / 1000);
+  ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), other}, kProgramWaitMs).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return RecordOf(other, "loadcomplete=true"); }, kProgramWaitMs));
+  ASSERT_TRUE(FindVisibleWindow("Tarvel", &program));
+  ASSERT_TRUE(
+      tarvel::test::ClickAtRootPixel(program.x + places.firstRow.x, program.y + places.firstRow.y));
+  const std::string previewName = "^(clip|other)\\.mp4$";
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview, previewName));
+  int pixels = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return ShownColour(preview, &pixels) >= 2; }, kProgramWaitMs))
+      << "the preview plays into its third colour";
+  ASSERT_NO_FATAL_FAILURE(PressKeys("space"));
+  const int standing = StandingColour(preview);
+  ASSERT_GE(standing, 2) << "the preview stands once paused";
+  int64_t titleMs = -1;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        titleMs = TitlePositionMs(MainWindowTitle());
+        return titleMs / kColourMs == standing;
+      },
+      kProgramWaitMs))
+      << "the main window's title shows " << titleMs << " ms while the preview stands on "
+      << ColourName(standing);
+
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(program.x + places.secondRow.x,
+                                             program.y + places.secondRow.y));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow(previewName, &preview); }, kProgramWaitMs))
+      << "selecting another row closes the preview";
+  int64_t clipMs = -1, otherMs = -1;
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        clipMs = StoredPositionMs(clip);
+        otherMs = StoredPositionMs(other);
+        return clipMs / kColourMs == standing || otherMs / kColourMs == standing;
+      },
+      kProgramWaitMs))
+      << "the dictations keep " << clipMs << " and " << otherMs << " ms, the preview stood on "
+      << ColourName(standing);
+}
+
+// The preview plays at the speed the main window shows: after F3 (play at the fast speed, 150 %)
+// a colour of the clip lasts two thirds of its length in sound heard, within a second.
+TEST(X11VideoProgramTest, ThePreviewPlaysAtTheSpeedOfTheMainWindow) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview));
+  HeardSound heard(capture);
+  ASSERT_NO_FATAL_FAILURE(PressKeys("F3"));
+  ColourChange into, out;
+  ASSERT_TRUE(WaitForColourChange(preview, heard, 2, &into));
+  ASSERT_TRUE(WaitForColourChange(preview, heard, 3, &out));
+  const double spedMs = kSlowColourSeconds * 1000.0 / 1.5;
+  const double leastHeard = out.earliest - into.latest;
+  const double mostHeard = out.latest - into.earliest;
+  EXPECT_LE(leastHeard, spedMs + 1000) << "a colour lasted " << leastHeard << " to " << mostHeard
+                                       << " ms of sound, " << spedMs << " at 150 %";
+  EXPECT_GE(mostHeard, spedMs - 1000) << "a colour lasted " << leastHeard << " to " << mostHeard
+                                      << " ms of sound, " << spedMs << " at 150 %";
+}
+
+// Escape closes the preview also while a hot key (F7, held to wind) keeps the keyboard.
+TEST(X11VideoProgramTest, EscapeClosesThePreviewWhileAHotKeyIsHeld) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  ProgramStopper stopper{0};
+  WindowGeometry program;
+  Places places;
+  std::string capture;
+  ASSERT_NO_FATAL_FAILURE(
+      StartOnTheClipWithTheUndockIcon(kSlowColourSeconds, &stopper, &program, &places, &capture));
+  WindowGeometry preview;
+  ASSERT_NO_FATAL_FAILURE(OpenThePreviewAtTheStart(program, places, &preview));
+  ASSERT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
+  ASSERT_NO_FATAL_FAILURE(PressKeys("Escape"));
+  const bool closed =
+      RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs);
+  ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
+  EXPECT_TRUE(closed) << "the preview stays open after Escape with F7 held";
 }
 
 }  // namespace

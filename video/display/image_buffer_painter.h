@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 
 #include "core/threads/lock_object.h"
 #include "core/threads/thread_queued_notify.h"
@@ -37,11 +41,16 @@ class LImageBufferPainter : public LThreadQueuedNotify {
   }
 
   // Frames handed over, frames the main thread took to paint, and frames replaced by the next one
-  // before it took them (never painted), since the painter was made.
+  // before it took them (never painted), since the painter was made; and how long each frame taken
+  // stood until the next was taken (real time), counted in steps of kHoldStepMs, the last step for
+  // every longer hold (a pause, a seek, a stall).
+  static constexpr int64_t kHoldStepMs = 10;
+  static constexpr int kHoldSteps = 21;
   struct FrameCounts {
     int64_t handed = 0;
     int64_t painted = 0;
     int64_t replaced = 0;
+    std::array<int64_t, kHoldSteps> holds{};
   };
   FrameCounts GetFrameCounts() {
     LAutoLock hold(painterLock);
@@ -63,6 +72,13 @@ class LImageBufferPainter : public LThreadQueuedNotify {
     newFrame = false;
     painting_ = true;
     ++counts_.painted;
+    const auto now = std::chrono::steady_clock::now();
+    if (counts_.painted > 1) {
+      const int64_t heldMs =
+          std::chrono::duration_cast<std::chrono::milliseconds>(now - lastTaken_).count();
+      ++counts_.holds[static_cast<size_t>(std::min<int64_t>(heldMs / kHoldStepMs, kHoldSteps - 1))];
+    }
+    lastTaken_ = now;
     return true;
   }
   // With painterLock held, after a frame was put into `next`: it waits for the main thread.
@@ -78,7 +94,8 @@ class LImageBufferPainter : public LThreadQueuedNotify {
   bool newFrame = false;
 
  private:
-  bool painting_ = false;  // guarded by painterLock
-  FrameCounts counts_;     // guarded by painterLock
+  bool painting_ = false;                            // guarded by painterLock
+  FrameCounts counts_;                               // guarded by painterLock
+  std::chrono::steady_clock::time_point lastTaken_;  // guarded by painterLock
   std::atomic<bool> accepting_{false};
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "audio/stream/sound_time.h"
 #include "core/threads/default_wait.h"
@@ -27,9 +28,15 @@ void TracePaints(TVVideoDisplayControl& display) {
   if (!tracing)
     return;
   const LImageBufferPainter::FrameCounts counts = display.GetFrameCounts();
-  std::fprintf(stderr, "video display: %lld frames handed over, %lld painted, %lld replaced\n",
+  std::string holds;
+  for (const int64_t count : counts.holds)
+    holds += " " + std::to_string(count);
+  std::fprintf(stderr,
+               "video display: %lld frames handed over, %lld painted, %lld replaced; held (steps "
+               "of %lld ms):%s\n",
                static_cast<long long>(counts.handed), static_cast<long long>(counts.painted),
-               static_cast<long long>(counts.replaced));
+               static_cast<long long>(counts.replaced),
+               static_cast<long long>(LImageBufferPainter::kHoldStepMs), holds.c_str());
 }
 
 }  // namespace
@@ -53,15 +60,16 @@ void TVVideoDisplayPlayer::PauseOutput() {
   soundPlayer_.target->OnPaused(soundPlayer_.cookie);
 }
 
-bool TVVideoDisplayPlayer::Start() {
+bool TVVideoDisplayPlayer::Start(int64_t fromMs) {
   if (IsStarted())
     return true;
   if (videoSource_.HasError())
     return false;
   if (flavour_ == Flavour::kWindow) {
-    startTogether_ = videoSource_.Seek(0);
+    startTogether_ = videoSource_.Seek(fromMs);
     if (soundSource_.Get())
-      soundSource_->Seek(0);
+      soundSource_->Seek(MsToFrames(fromMs, soundSource_.GetRate()));
+    position_ = fromMs;
   }
   if (SoundValid()) {
     if (!soundPlayer_.SetSource(soundSource_, 0))

@@ -61,9 +61,9 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   TVVideoDisplayPlayer(TVVideoDisplayControl* display, Flavour flavour);
   ~TVVideoDisplayPlayer() override;
 
-  // Starts playing; true when the thread runs (also when it already ran). False when the video
-  // source is in error or the sound cannot be played.
-  bool Start();
+  // Starts playing, the window flavour from `fromMs`; true when the thread runs (also when it
+  // already ran). False when the video source is in error or the sound cannot be played.
+  bool Start(int64_t fromMs = 0);
   // Ends playing and drops both sources.
   void Stop();
   // Ends the thread, keeping sources, position and the paused sound output.

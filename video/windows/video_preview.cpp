@@ -112,13 +112,22 @@ void LVideoPreview::SendPreviewCommand(uint32_t command) {
 void LVideoPreview::UpdatePlayer() {
   position = std::clamp<int64_t>(position, 0, std::max<int64_t>(length, 0));
   atStart_ = position == 0;
-  if (player_.IsRunning()) {
-    player_.Seek(position);
+  // A stopped player's seek moves its sources there and shows that frame.
+  player_.Seek(position);
+  if (player_.IsRunning())
     player_.Resume();
-  } else {
-    player_.ShowFrameAt(position);
-  }
   SetPosition(position);
+}
+
+void LVideoPreview::ReplaceSound(const std::function<LSoundSource()>& makeSound) {
+  const bool running = player_.IsRunning();
+  player_.Stop();
+  sound_ = makeSound();
+  (void)AttachSources();
+  if (running)
+    (void)player_.Start(position);
+  else
+    startAnew_ = true;
 }
 
 void LVideoPreview::SetKeyTable(const LKeyToCommandMap* table, size_t count) {
@@ -191,8 +200,8 @@ void LVideoPreview::OnInit() {
   (void)OpenVideo(this);
   // The preview mode applies once the window stands.
   SetTimer(kModeTimer, 0);
-  // The window opens playing, from the start of the sources; the glue moves it afterwards.
-  if (player_.Start())
+  // The window opens playing, from the position its maker set (the start unless set).
+  if (player_.Start(position))
     ShowPlayImage(true);
   RelayoutControls();
 }
@@ -219,6 +228,7 @@ bool LVideoPreview::SetUpPlayback() {
   for (const TransportButton& button : kTransportButtons)
     SetButtonImage(this, button.id, button.image);
   RelayoutControls();
+  startAnew_ = false;
   if (!player_.Start()) {
     LMessageBox box(GetView(),
                     "Audio playback could not be started.\n\nPlease check that your sound playback "
@@ -349,8 +359,7 @@ void LVideoPreview::PlayPause() {
     return;
   }
   if (position > 0 && position < length) {
-    player_.Seek(position);
-    player_.Resume();
+    PlayOn();
   } else {
     // At the start or the end: play from the beginning again, of the file opened anew.
     position = 0;
@@ -359,9 +368,20 @@ void LVideoPreview::PlayPause() {
     if (!files_.empty() && !OpenVideo(this))
       return;
     player_.Stop();
+    startAnew_ = false;
     (void)player_.SetSources(video_, sound_);
   }
   ShowPlayImage(player_.IsRunning());
+}
+
+void LVideoPreview::PlayOn() {
+  if (startAnew_) {
+    startAnew_ = false;
+    (void)player_.Start(position);
+    return;
+  }
+  player_.Seek(position);
+  player_.Resume();
 }
 
 void LVideoPreview::Step(uint32_t command) {
@@ -433,8 +453,7 @@ void LVideoPreview::HoldEndTimer() {
   holdDown_[0] = holdDown_[1] = false;
   if (wasPlaying_) {
     wasPlaying_ = false;
-    player_.Seek(position);
-    player_.Resume();
+    PlayOn();
     ShowPlayImage(true);
   }
 }
@@ -692,6 +711,7 @@ void LVideoPreview::SetPosition(int64_t ms) {
   indicator_.length = length;
   if (indicator_.GetBoundView())
     indicator_.Redraw();
+  OnPositionShown(ms);
 }
 
 void LVideoPreview::ProgressIndicator::Paint(LPaintContext& context) {
@@ -715,6 +735,7 @@ void LVideoPreview::OnUserPositionChange(int /*id*/) {
   if (running)
     player_.Resume();
   furthest_ = std::max(furthest_, position);
+  OnPositionShown(position);
 }
 
 void LVideoPreview::StoreMode(int mode) {
@@ -796,10 +817,8 @@ void LVideoPreview::FitWindow(int width, int height) {
         box.Run();
         if (box.suppressed)
           SettingsRegistry::SetUserString(kSettingsSection, kWarningSetting, "0");
-        if (playing) {
-          player_.Seek(position);
-          player_.Resume();
-        }
+        if (playing)
+          PlayOn();
       }
       target = visible;
       mode_ = kFitToScreen;
@@ -854,6 +873,8 @@ void LVideoPreview::OnPositionChanged(int64_t positionMs, int /*reserved*/) {
 }
 
 void LVideoPreview::OnPlaybackFinished(int /*reserved*/) {
+  // The player's thread ended and its sound player stopped.
+  startAnew_ = true;
   if (holding_ && stepFromEnd_) {
     // A step back from the end ran into the end again: go back further.
     position -= 1200;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,8 +114,12 @@ class LVideoPreview : public LWindow,
   virtual bool IsRunning() const;
   // Sends a command to the window; returns once it was handled.
   virtual void SendPreviewCommand(uint32_t command);
-  // Moves the display player to `position` (shown at once while stopped).
+  // Moves the display player to `position` (its picture shown at once while stopped).
   virtual void UpdatePlayer();
+  // Plays `sound` from now on in place of the sound given at construction, from `position`: a
+  // running player starts anew over it there, a paused one on its next play. `makeSound` is called
+  // once the player has stopped reading the sources, so that it may build over them.
+  void ReplaceSound(const std::function<LSoundSource()>& makeSound);
   // The window is about to close; false keeps it open.
   virtual bool OnCloseQuery() { return true; }
   // The close box and a cancel ask the close query.
@@ -147,6 +152,8 @@ class LVideoPreview : public LWindow,
   void SetKeyTable(const LKeyToCommandMap* table, size_t count);
   // The position bar shows `ms` (scrolled into view); the furthest position reached grows to it.
   void SetPosition(int64_t ms);
+  // Told each position the window shows (SetPosition), after it shows it.
+  virtual void OnPositionShown(int64_t ms) { (void)ms; }
   // Fits the window to a video of `width` x `height` pixels by the preview mode.
   void FitWindow(int width, int height);
   void SetFullScreen(bool on);
@@ -188,6 +195,9 @@ class LVideoPreview : public LWindow,
   // Moves to `ms` within the length and seeks the player there.
   void MoveTo(int64_t ms);
   void PlayPause();
+  // Plays on from `position`: a paused player goes on there, one whose sound player stopped (at
+  // the end, or over a replaced sound) starts anew there.
+  void PlayOn();
   void ShowPlayImage(bool playing);
   // One step of a back or forward command (3002, 3003, 3005, 3006).
   void Step(uint32_t command);
@@ -256,6 +266,9 @@ class LVideoPreview : public LWindow,
   bool holding_ = false;
   bool stepFromEnd_ = false;
   bool wasPlaying_ = false;
+  // The player's sound player stopped while the window stayed (the end reached, the sound
+  // replaced while paused): the next play starts the player anew.
+  bool startAnew_ = false;
   // The button whose release just ended a hold; the click the button sends after its release
   // command is no further step.
   int releasedButton_ = 0;

@@ -393,6 +393,8 @@ class MainDialog : public LMainWindow,
   virtual void OpenVideoPreview();
   // Closes an open preview (a running one counts as a stop); `refit` refreshes the layout.
   virtual void CloseVideoPreview(bool refit);
+  // An open preview plays at the speed the window shows: its sound is built anew when it differs.
+  void GivePreviewTheSpeed();
 
   // --- Worker-thread messages and player notifications (main_dialog_thread_messages.cpp).
   // Puts the record at `path` into the list (a listed one is found again) and returns its row;

@@ -43,10 +43,11 @@ void MainDialog::TrackPositionSlider(bool released) {
   const double seconds =
       std::trunc(std::max(0.0, value / 100 * (static_cast<double>(length) / 1000)));
   position = static_cast<LSoundTime>(seconds) * 1000;
-  playerGlue.SetPosition(position);
   // An open preview has the transport: it goes there, and plays on from there when it played.
   if (videoPreview)
     videoPreview->JumpTo(position);
+  else
+    playerGlue.SetPosition(position);
   if (released) {
     if (resumeAfterDrag)
       Play(false);

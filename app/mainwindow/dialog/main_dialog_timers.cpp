@@ -117,7 +117,9 @@ void MainDialog::OnTimer(int32_t id) {
         controllers->Rescan();
       break;
     case kTimerSpeedRestart:
-      if (IsDictationPlaying())
+      if (videoPreview)
+        GivePreviewTheSpeed();
+      else if (IsDictationPlaying())
         Play(pausingPlay);
       break;
     case kTimerStatusReset:

@@ -109,7 +109,7 @@ static bool StartTransportPlayer(MainDialog& dialog) {
 // playing goes on from the jump's target.
 static bool EndWindForJump(MainDialog& dialog) {
   const int32_t state = dialog.transportState;
-  if (state < kStateForwardFromPlaying || state > kStateRewindFromStopped || dialog.videoPreview)
+  if (state < kStateForwardFromPlaying || state > kStateRewindFromStopped)
     return false;
   dialog.StopWithBackStep();  // no back-step: the state is not playing
   dialog.transportState = kStateStopped;
@@ -120,6 +120,7 @@ static bool EndWindForJump(MainDialog& dialog) {
 
 void MainDialog::Play(bool withPausing) {
   if (videoPreview) {
+    GivePreviewTheSpeed();
     if (!videoPreview->IsRunning())
       videoPreview->SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
     return;
@@ -168,12 +169,32 @@ void MainDialog::StopWithBackStep() {
   RefreshPositionDisplay();
 }
 
+// A wind while the preview is open moves the preview by `deltaMs` and plays it on there (it has
+// the transport and its own sound chain; the window's chain stays as it is); the wind's state is
+// `windState`. A rewind to the start ends at once.
+static void WindPreview(MainDialog& dialog, int64_t deltaMs, int32_t windState) {
+  TVVideoPreviewDlg& preview = *dialog.videoPreview;
+  preview.PauseAndMoveBy(deltaMs);
+  if (deltaMs < 0 && preview.position == 0) {
+    dialog.EndWinding();
+    return;
+  }
+  if (!preview.IsRunning())
+    preview.SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
+  dialog.transportState = windState;
+  dialog.UpdateTransportButtons();
+}
+
 void MainDialog::Rewind() {
   const int32_t before = transportState;
   if (before == kStateRewindFromPlaying || before == kStateRewindFromStopped)
     return;
   const int64_t step = TransportSetting("rwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateForwardFromPlaying;
+  if (videoPreview) {
+    WindPreview(*this, -step, fromPlaying ? kStateRewindFromPlaying : kStateRewindFromStopped);
+    return;
+  }
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
   const int64_t target = std::max<int64_t>(current - step, 0);
   playerGlue.Stop();
@@ -184,17 +205,11 @@ void MainDialog::Rewind() {
       (void)playerGlue.SetWindingSpeed(-speeds.start, -speeds.top);
     }
     playerGlue.SetPosition(target);
-    if (videoPreview)
-      videoPreview->PauseAndMoveBy(-step);
     if (target == 0) {
       EndWinding();
     } else {
-      if (videoPreview) {
-        if (!videoPreview->IsRunning())
-          videoPreview->SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
-      } else if (!StartTransportPlayer(*this)) {
+      if (!StartTransportPlayer(*this))
         return;
-      }
       transportState = fromPlaying ? kStateRewindFromPlaying : kStateRewindFromStopped;
     }
   }
@@ -207,6 +222,13 @@ void MainDialog::FastForward() {
     return;
   const int64_t step = TransportSetting("fwdstep", 500);
   const bool fromPlaying = before == kStatePlaying || before == kStateRewindFromPlaying;
+  if (videoPreview) {
+    if (videoPreview->position + step > videoPreview->length)
+      JumpToEnd();
+    else
+      WindPreview(*this, step, fromPlaying ? kStateForwardFromPlaying : kStateForwardFromStopped);
+    return;
+  }
   const int64_t current = fromPlaying ? LivePositionMs(playerGlue) : position;
   const int64_t target = current + step;
   playerGlue.Stop();
@@ -218,13 +240,8 @@ void MainDialog::FastForward() {
       JumpToEnd();
     } else {
       playerGlue.SetPosition(target);
-      if (videoPreview) {
-        videoPreview->PauseAndMoveBy(step);
-        if (!videoPreview->IsRunning())
-          videoPreview->SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
-      } else if (!StartTransportPlayer(*this)) {
+      if (!StartTransportPlayer(*this))
         return;
-      }
       transportState = fromPlaying ? kStateForwardFromPlaying : kStateForwardFromStopped;
     }
   }
@@ -240,8 +257,9 @@ void MainDialog::EndWinding() {
   transportState = kStateStopped;
   if (before == kStateRewindFromPlaying || before == kStateForwardFromPlaying) {
     Play(false);
-  } else {
-    // The wind's stages go, so that where it ended and every later move show their own frame.
+  } else if (!videoPreview) {
+    // The wind's stages go, so that where it ended and every later move show their own frame. (An
+    // open preview stands where the wind ended, and the window's position is the preview's.)
     (void)BuildPlaybackChain(false);
     playerGlue.SetPosition(LivePositionMs(playerGlue));
   }
@@ -272,14 +290,15 @@ void MainDialog::JumpToStart() {
 }
 
 void MainDialog::JumpToEnd() {
+  if (videoPreview) {
+    videoPreview->JumpToEnd();
+    return;
+  }
   const bool woundFromPlaying = EndWindForJump(*this);
   (void)BuildPlaybackChain(false);
-  const bool resume =
-      woundFromPlaying || IsSoundRunning(playerGlue) || (videoPreview && videoPreview->IsRunning());
+  const bool resume = woundFromPlaying || IsSoundRunning(playerGlue);
   const int64_t target = playerGlue.GetLength() - (resume ? kEndBackOffMs : 0);
   playerGlue.SetPosition(target);
-  if (videoPreview)
-    videoPreview->JumpToEnd();
   if (resume) {
     Play(false);
   } else {
@@ -298,11 +317,13 @@ void MainDialog::JumpToTime() {
     JumpToEnd();
     return;
   }
+  if (videoPreview) {
+    videoPreview->JumpTo(time);
+    return;
+  }
   const bool resume = EndWindForJump(*this);
   playerGlue.SetPosition(time);
-  if (videoPreview)
-    videoPreview->JumpTo(time);
-  if (IsSoundRunning(playerGlue) || (videoPreview && videoPreview->IsRunning()))
+  if (IsSoundRunning(playerGlue))
     return;  // playing goes on from there
   position = std::max<int64_t>(time, 0);
   RefreshPositionDisplay();
@@ -396,6 +417,12 @@ void MainDialog::ApplyVolumeControl() {
   playerGlue.player.output.SetVolume(volume);
 }
 
+// The sound the preview plays: the chain at the play speed, without what a wind left in it.
+static void BuildPreviewSound(MainDialog& dialog) {
+  if (dialog.BuildPlaybackChain(false))
+    (void)dialog.playerGlue.SetSpeed(dialog.speed / 100.0);
+}
+
 void MainDialog::OpenVideoPreview() {
   Dictation* record = selectedDictation;
   if (!record)
@@ -413,20 +440,31 @@ void MainDialog::OpenVideoPreview() {
   char caption[kPathSize];
   FileNameForDisplay(caption, name, sizeof caption);
   CloseVideoPreview(false);
-  // The preview plays the sound at the play speed, without what a wind left in the chain.
-  if (BuildPlaybackChain(false))
-    (void)playerGlue.SetSpeed(speed / 100.0);
+  BuildPreviewSound(*this);
   videoPreview = TVVideoPreviewDlg::Make(playerGlue, caption);
   if (!videoPreview)
     return;
+  videoPreview->speedPercent = speed;
+  // The window's position is the preview's while it is open.
+  videoPreview->positionListener = [this](int64_t ms) {
+    position = ms;
+    RefreshPositionDisplay();
+  };
   videoPreview->Open(this, position);
   // Laid out as a resize lays it out, in the same client area, so that the close restores it.
   RelayoutControls();
 }
 
+void MainDialog::GivePreviewTheSpeed() {
+  if (videoPreview)
+    videoPreview->PlayAtSpeed(speed, [this] { BuildPreviewSound(*this); });
+}
+
 void MainDialog::CloseVideoPreview(bool refit) {
   if (!videoPreview)
     return;
+  // The window stays where the preview stood, whatever it reports as it goes.
+  videoPreview->positionListener = nullptr;
   if (videoPreview->IsRunning())
     OnStopped(0);
   videoPreview->EndPreviewWindow(TVVideoPreviewDlg::kEndCode);

@@ -1,6 +1,7 @@
 #include "app/mainwindow/player/dictation_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -52,6 +53,30 @@ uint8_t GainToLevelByte(double gain) {
 bool Usable(const LSoundSource& source) {
   return source.GetStatus() == kSourceUsable;
 }
+
+// The output's heard position moves in steps, one for each fill of its ring. A picture that
+// followed the steps would show the frames due within one step together at the next, holding one
+// frame twice as long as the other. Between two steps this clock runs on with real time from the
+// last step, at most kRunOnLimitMs past it (a stalled device holds the picture soon after).
+class SmoothedHeardClock {
+ public:
+  static constexpr int64_t kRunOnLimitMs = 60;
+  int64_t operator()(int64_t heardMs) {
+    const auto now = std::chrono::steady_clock::now();
+    if (heardMs != stepMs_) {
+      stepMs_ = heardMs;
+      stepAt_ = now;
+      return heardMs;
+    }
+    const int64_t ranMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - stepAt_).count();
+    return heardMs + std::min(ranMs, kRunOnLimitMs);
+  }
+
+ private:
+  int64_t stepMs_ = -1;
+  std::chrono::steady_clock::time_point stepAt_;
+};
 
 }  // namespace
 
@@ -188,10 +213,10 @@ DictationVideoSide::SoundClock DictationPlayer::HeardClock() const {
   // is measured before the stretcher's own delay, so its picture keeps the run loop's clock.
   if (std::fabs(speed_ - 1.0) > kEpsilon)
     return nullptr;
-  return [output, rate](int64_t* ms) {
+  return [output, rate, smoothed = SmoothedHeardClock()](int64_t* ms) mutable {
     if (output->flags.load() != LSoundPlayerLLCA::kRunning)
       return false;
-    *ms = FramesToMs(output->GetHeardPosition(), rate);
+    *ms = smoothed(FramesToMs(output->GetHeardPosition(), rate));
     return true;
   };
 }

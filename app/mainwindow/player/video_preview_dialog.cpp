@@ -71,10 +71,26 @@ void TVVideoPreviewDlg::Open(LMacWindow* parent, int64_t positionMs) {
   SetOutput(DictationPlayer::OutputDeviceFromSettings(),
             DictationPlayer::OutputVolumeFromSettings());
   length = AttachSources();
+  // The window starts playing there.
+  position = std::clamp<int64_t>(positionMs, 0, std::max<int64_t>(length, 0));
   CreatePreviewWindow(parent, kPlacementName, kPreviewWidth, kPreviewHeight, kPreviewWidth,
                       kPreviewMinimumHeight);
-  position = positionMs;
   UpdatePlayer();
+}
+
+void TVVideoPreviewDlg::PlayAtSpeed(int percent, const std::function<void()>& build) {
+  if (percent == speedPercent || !soundOwner_)
+    return;
+  speedPercent = percent;
+  ReplaceSound([&] {
+    build();
+    return soundOwner_->ProcessedSource();
+  });
+}
+
+void TVVideoPreviewDlg::OnPositionShown(int64_t ms) {
+  if (positionListener)
+    positionListener(ms);
 }
 
 void TVVideoPreviewDlg::SetLimitedPosition(int64_t ms) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "audio/effects/db_level.h"
@@ -54,6 +55,17 @@ class TVVideoPreviewDlg : public LVideoPreview {
   void JumpToEnd();
   // The window is about to close: the owner gets event 20 with the position; always allowed.
   bool OnCloseQuery() override;
+  // Plays the dictation player's processed sound at `percent` from now on, where the window
+  // stands: `build` makes that chain once this window's player has stopped reading the one before.
+  // Nothing when it plays at that speed already.
+  void PlayAtSpeed(int percent, const std::function<void()>& build);
+  void OnPositionShown(int64_t ms) override;
+
+  // Told each position the window shows; the owner's window follows it. Cleared before the window
+  // goes.
+  std::function<void(int64_t ms)> positionListener;
+  // The speed in percent the sound plays at (as built before Open).
+  int speedPercent = 100;
 
  private:
   // Moves to `ms` (within 0..length), pausing and resuming a running preview around the move.

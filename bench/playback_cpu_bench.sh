@@ -4,7 +4,9 @@
 # virtual audio device (F9), and its CPU time (utime + stime from /proc/PID/stat) is read over a
 # span of playing: the WAV at 100% and at 150% speed, the video at 100%. The program is pinned to
 # core BENCH_CPU (default 1). Each line also gives what the virtual device wrote to its capture
-# file a second (32-bit samples: 352.8 kB/s for 44.1-kHz stereo at any speed).
+# file a second and at what rate: 32-bit stereo frames at the rate the player opened the device
+# with, 352.8 kB/s at 44.1 kHz; at other speeds than 100% the player stretches the sound at
+# 22.05 kHz, so 176.4 kB/s is right there.
 # Usage: playback_cpu_bench.sh [TARVEL]   PLAYBACK_SPAN_SECONDS sets the span (60 by default),
 # PLAYBACK_CASES picks cases (default "wav100 wav150 video100").
 set -euo pipefail
@@ -93,12 +95,16 @@ measure() {
     return
   fi
   sleep 3  # past the start's own work
-  xdotool key F9
-  if ! await "sound on the virtual device after F9" 60 capture_grows "$capture"; then
+  # A key pressed before the window took the focus goes nowhere: pressed again while nothing plays.
+  local tries=0
+  until xdotool key F9 && await "sound on the virtual device after F9" 15 capture_grows "$capture" \
+    2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null && [ $((++tries)) -lt 4 ] && continue
+    echo "$label: no sound on the virtual device after F9 pressed $tries times" >&2
     kill -KILL "$pid" 2>/dev/null || true
     pid=""
     return
-  fi
+  done
   sleep 2  # past the start of playing
   local t0 b0 w0 t1 b1 w1
   t0=$(cpu_ticks "$pid")
@@ -108,16 +114,18 @@ measure() {
   t1=$(cpu_ticks "$pid")
   b1=$(size_of "$capture")
   w1=$(date +%s.%N)
-  local playing=yes
+  local playing=yes rate
   capture_grows "$capture" || playing="NO (it stopped within the span)"
+  # The device plays at the rate the player opened it with (22.05 kHz at other speeds than 100%).
+  rate=$(od -An -tu4 -j24 -N4 "$capture" | tr -d ' ')
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=""
   # Over the span as it really passed (a loaded machine sleeps longer than asked).
   awk -v l="$label" -v t=$((t1 - t0)) -v hz="$hz" -v w0="$w0" -v w1="$w1" -v b=$((b1 - b0)) \
-    -v p="$playing" 'BEGIN { s = w1 - w0
-      printf "%-20s %6.2f%% of a core over %.1f s   capture %6.1f kB/s   still playing: %s\n",
-             l, 100 * t / hz / s, s, b / s / 1000, p }'
+    -v p="$playing" -v r="$rate" 'BEGIN { s = w1 - w0
+      printf "%-20s %6.2f%% of a core over %.1f s   capture %6.1f kB/s at %d Hz   still playing: %s\n",
+             l, 100 * t / hz / s, s, b / s / 1000, r, p }'
 }
 
 for c in $cases; do

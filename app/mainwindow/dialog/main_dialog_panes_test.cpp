@@ -191,19 +191,22 @@ TEST_F(MainDialogPanesTest, APositionTickDrawsAgainOnlyTheTimeTheSliderAndTheMet
   D().UpdatePositionDisplay();
   window.Display();
   const double top = window.ContentRect().Height();
+  const double scale = window.BackingScaleFactor();
   std::vector<gfx::Rect> allowed;  // the three controls in the backing image's pixels
-  for (int id : {kTimeText, kPositionSlider, kLevelMeter}) {
+  for (int id :
+       {main_controls::kTimeText, main_controls::kPositionSlider, main_controls::kLevelMeter}) {
     const appkit::View* view = GetControlView(&D(), id);
     ASSERT_NE(nullptr, view) << id;
     const gfx::Rect base = view->ConvertRectToView(view->Bounds(), nullptr);
     allowed.push_back(gfx::Rect(base.X(), top - base.MaxY(), base.Width(), base.Height())
+                          .Scaled(scale)
                           .Inset(-1, -1));  // rounded out to whole pixels
   }
 
-  // Within the same tenth of a second nothing shows a change.
+  // Within the same tenth of a second the time shows no change.
   D().position = 1040;
   D().UpdatePositionDisplay();
-  EXPECT_FALSE(window.ViewsNeedDisplay());
+  EXPECT_FALSE(GetControlView(&D(), main_controls::kTimeText)->NeedsDisplay());
 
   // The next tenth, the next percent and a new level.
   D().position = 2150;

@@ -45,6 +45,8 @@ void Control::SetStringValue(const std::string& value) {
 
 void Control::SetAttributedStringValue(gfx::AttributedString value) {
   APPKIT_CHECK_MAIN_THREAD();
+  if (value == value_)
+    return;  // nothing to draw again
   value_ = std::move(value);
   SetNeedsDisplay(true);
 }
@@ -117,7 +119,14 @@ void Control::DrawTextInRect(gfx::Canvas& canvas,
                              const gfx::Color& color) const {
   if (text.Empty() || rect.IsEmpty())
     return;
-  std::unique_ptr<gfx::TextLayout> layout = MakeLayout(text, rect.Width());
+  const gfx::Font font = EffectiveFont();
+  if (!drawn_.layout || !(drawn_.text == text) || drawn_.font != font ||
+      drawn_.alignment != alignment_ || drawn_.lineBreakMode != lineBreakMode_ ||
+      drawn_.width != rect.Width()) {
+    drawn_ = DrawnLayout{text,           font,         alignment_,
+                         lineBreakMode_, rect.Width(), MakeLayout(text, rect.Width())};
+  }
+  const gfx::TextLayout* layout = drawn_.layout.get();
   const gfx::Size size = layout->Measure();
   // In an unflipped view the point given is the text's lower-left corner: the same offset
   // centres it either way.

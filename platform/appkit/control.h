@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -97,6 +98,18 @@ class Control : public View {
   std::optional<gfx::AttributedString> title_;
   Responder* target_ = nullptr;
   std::string action_;
+  // The layout DrawTextInRect drew last and what it was made from: the same text drawn again in
+  // the same font and settings at the same width is not laid out again (a label beside a
+  // changing one, a field drawn again for its neighbour's sake).
+  struct DrawnLayout {
+    gfx::AttributedString text;
+    std::optional<gfx::Font> font;
+    gfx::TextAlignment alignment = gfx::TextAlignment::kNatural;
+    gfx::LineBreakMode lineBreakMode = gfx::LineBreakMode::kClip;
+    double width = 0;
+    std::unique_ptr<gfx::TextLayout> layout;
+  };
+  mutable DrawnLayout drawn_;
 };
 
 }  // namespace appkit

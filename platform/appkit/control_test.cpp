@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
+#include "platform/graphics/font.h"
 #include "platform/graphics/image.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
 
 namespace appkit {
@@ -90,6 +94,44 @@ TEST(ControlTest, IntrinsicSizeFitsItsTextAndTheTextIsDrawn) {
     for (int x = 0; x < image.Width(); ++x)
       red += image.PixelAt(x, y).r > 180 && image.PixelAt(x, y).g < 80;
   EXPECT_GT(red, 20);
+  window->Close();
+  runloop::Main().RunUntilIdle();
+}
+
+// Text that did not change is neither marked for drawing nor laid out again when its control is
+// drawn again; a change of text, font or width lays it out anew.
+TEST(ControlTest, UnchangedTextIsNotLaidOutAgain) {
+  auto window = std::make_shared<Window>(gfx::Rect(100, 100, 300, 100), kWindowStyleTitled);
+  auto control = std::make_shared<Control>(gfx::Rect(10, 10, 200, 20));
+  window->ContentView()->AddSubview(control);
+  control->SetStringValue("0:00:01.2");
+  window->Display();
+  EXPECT_FALSE(control->NeedsDisplay());
+
+  control->SetStringValue("0:00:01.2");
+  EXPECT_FALSE(control->NeedsDisplay()) << "the same text set again";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    uint64_t layouts;  // made by the display after the change
+  };
+  const Case cases[] = {
+      {"drawn again, same text", [&] { control->SetNeedsDisplay(true); }, 0},
+      {"new text", [&] { control->SetStringValue("0:00:01.3"); }, 1},
+      {"new font", [&] { control->SetFont(gfx::Font::SystemFont(20)); }, 1},
+      {"new width",
+       [&] {
+         control->SetFrameSize(gfx::Size{150, 20});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_TRUE(control->NeedsDisplay()) << c.what;
+    const uint64_t before = gfx::TextLayout::MadeOnThisThreadForTesting();
+    window->DisplayIfNeeded();
+    EXPECT_EQ(c.layouts, gfx::TextLayout::MadeOnThisThreadForTesting() - before) << c.what;
+  }
   window->Close();
   runloop::Main().RunUntilIdle();
 }

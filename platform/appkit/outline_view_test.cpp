@@ -331,13 +331,14 @@ TEST_F(AppkitOutlineViewTest, AClickOnASortableHeaderSortsAndTurnsTheDirection) 
   clickHeader(1);  // no prototype: nothing changes
   EXPECT_FALSE(outline_->GetSortDescriptors()[0].Ascending());
 
+  // What every header cell draws now (a display draws only what changed).
   cell->indicators.clear();
-  (void)RenderWindow(*window_);
+  window_->Display();
   EXPECT_EQ(cell->indicators, (std::vector<std::string>{"descending"}));
   // A column without a prototype never shows the arrow, even when the table sorts by its key.
   cell->indicators.clear();
   outline_->SetSortDescriptors({SortDescriptor("other", true)});
-  (void)RenderWindow(*window_);
+  window_->Display();
   EXPECT_TRUE(cell->indicators.empty());
   EXPECT_TRUE(otherCell->indicators.empty());
 }

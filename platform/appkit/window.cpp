@@ -34,6 +34,10 @@ void CollectViews(View* view, std::vector<View*>* out) {
     CollectViews(subview.get(), out);
 }
 
+// The focus ring's stroke (three points wide, centred 1.5 points outside the frame) lies within
+// this distance of the view's frame.
+constexpr double kFocusRingOutset = 3;
+
 }  // namespace
 
 Window::Window(const gfx::Rect& contentRect, uint64_t styleMask)
@@ -192,6 +196,8 @@ void Window::SetStyleMask(uint64_t styleMask) {
 }
 
 void Window::SetTitle(const std::string& title) {
+  if (title == title_)
+    return;
   title_ = title;
   PresentWindowChange(*this, WindowChange::kTitle);
 }
@@ -682,23 +688,100 @@ void Window::ScheduleDisplay() {
 }
 
 void Window::DisplayIfNeeded() {
-  if (ViewsNeedDisplay() || backing_.IsEmpty())
+  const gfx::Size pixels = BackingPixelSize();
+  if (backing_.IsEmpty() || backing_.Width() != static_cast<int>(pixels.width) ||
+      backing_.Height() != static_cast<int>(pixels.height)) {
     Display();
+    return;
+  }
+  std::vector<gfx::Rect> damage = CollectDamage();
+  if (!damage.empty())
+    DrawPixels(std::move(damage));
 }
 
 void Window::Display() {
   APPKIT_CHECK_MAIN_THREAD();
-  const gfx::Size content = ContentRect().size;
-  const int width = std::max(1, static_cast<int>(std::ceil(content.width * backingScale_)));
-  const int height = std::max(1, static_cast<int>(std::ceil(content.height * backingScale_)));
+  const gfx::Size pixels = BackingPixelSize();
+  const int width = static_cast<int>(pixels.width);
+  const int height = static_cast<int>(pixels.height);
   if (backing_.Width() != width || backing_.Height() != height)
     backing_ = gfx::Image::Create(width, height);
   if (backing_.IsEmpty())
     return;
+  DrawPixels({gfx::Rect(0, 0, width, height)});
+}
+
+gfx::Size Window::BackingPixelSize() const {
+  const gfx::Size content = ContentRect().size;
+  return gfx::Size{std::max(1.0, std::ceil(content.width * backingScale_)),
+                   std::max(1.0, std::ceil(content.height * backingScale_))};
+}
+
+gfx::Rect Window::PixelsOfBaseRect(const gfx::Rect& base) const {
+  // Base coordinates count y upwards from the bottom of the content area; pixels count down.
+  const double top = ContentRect().size.height;
+  const double x0 = std::floor(base.MinX() * backingScale_);
+  const double x1 = std::ceil(base.MaxX() * backingScale_);
+  const double y0 = std::floor((top - base.MaxY()) * backingScale_);
+  const double y1 = std::ceil((top - base.MinY()) * backingScale_);
+  return gfx::Rect(x0, y0, x1 - x0, y1 - y0)
+      .Intersection(gfx::Rect(0, 0, backing_.Width(), backing_.Height()));
+}
+
+gfx::Rect Window::BaseRectOfPixels(const gfx::Rect& pixels) const {
+  const double top = ContentRect().size.height;
+  return gfx::Rect(pixels.X() / backingScale_, top - pixels.MaxY() / backingScale_,
+                   pixels.Width() / backingScale_, pixels.Height() / backingScale_);
+}
+
+std::vector<gfx::Rect> Window::CollectDamage() {
+  std::vector<View*> views;
+  CollectWindowViews(&views);
+  std::vector<gfx::Rect> damage;
+  for (View* view : views) {
+    if (!view->NeedsDisplay() || view->IsHiddenOrHasHiddenAncestor())
+      continue;
+    // What the ancestors cut off is not drawn: a long document marks only what shows of it.
+    const gfx::Rect visible = view->VisibleRect();
+    for (const gfx::Rect& rect : view->InvalidRects())
+      gfx::AddDamage(PixelsOfBaseRect(view->ConvertRectToView(rect.Intersection(visible), nullptr)),
+                     &damage);
+    view->ClearDisplayMarks();
+  }
+  // The ring is drawn round its view, outside it: where it was goes, where it is now comes.
+  const gfx::Rect ring = FocusRingBaseRect();
+  if (!(ring == drawnFocusRing_)) {
+    gfx::AddDamage(PixelsOfBaseRect(drawnFocusRing_), &damage);
+    gfx::AddDamage(PixelsOfBaseRect(ring), &damage);
+  }
+  return damage;
+}
+
+gfx::Rect Window::FocusRingBaseRect() const {
+  const View* view = FocusRingView();
+  const View* superview = view ? view->Superview() : nullptr;
+  if (!superview || view->IsHiddenOrHasHiddenAncestor())
+    return gfx::Rect();
+  return superview->ConvertRectToView(view->Frame().Inset(-kFocusRingOutset, -kFocusRingOutset),
+                                      nullptr);
+}
+
+void Window::DrawPixels(std::vector<gfx::Rect> pixels) {
+  const gfx::Size content = ContentRect().size;
+  const gfx::Rect whole(0, 0, backing_.Width(), backing_.Height());
   gfx::Canvas canvas(backing_);
-  canvas.ClearRect(gfx::Rect(0, 0, width, height));
+  damageBase_.clear();
+  if (!(pixels.size() == 1 && pixels[0] == whole)) {
+    canvas.BeginPath();
+    for (const gfx::Rect& rect : pixels) {
+      canvas.AddRect(rect);
+      damageBase_.push_back(BaseRectOfPixels(rect));
+    }
+    canvas.ClipToPath();
+  }
+  canvas.ClearRect(whole);
   canvas.SetFillColor(backgroundColor_);
-  canvas.FillRect(gfx::Rect(0, 0, width, height));
+  canvas.FillRect(whole);
   canvas.Scale(backingScale_, backingScale_);
   // Window base coordinates count y upwards from the bottom of the content area.
   canvas.ConcatTransform(gfx::AffineTransform{1, 0, 0, -1, 0, content.height});
@@ -707,11 +790,26 @@ void Window::Display() {
     DrawView(*toolbar_->strip_, canvas);
   if (contentView_)
     DrawView(*contentView_, canvas);
+  damageBase_.clear();
+  drawnFocusRing_ = FocusRingBaseRect();
+  displayedPixels_ = std::move(pixels);
   PresentWindowChange(*this, WindowChange::kContent);
 }
 
+// Whether any part of the view (with its focus ring) lies where the display draws; every view
+// does when the whole image is drawn.
+bool Window::MeetsDamage(const View& view) const {
+  if (damageBase_.empty())
+    return true;
+  gfx::Rect area = view.ConvertRectToView(view.Bounds(), nullptr);
+  if (&view == FocusRingView())
+    area = area.Inset(-kFocusRingOutset, -kFocusRingOutset);
+  return std::any_of(damageBase_.begin(), damageBase_.end(),
+                     [&area](const gfx::Rect& rect) { return rect.Intersects(area); });
+}
+
 void Window::DrawView(View& view, gfx::Canvas& canvas) {
-  if (view.IsHidden())
+  if (view.IsHidden() || !MeetsDamage(view))
     return;
   std::shared_ptr<View> hold = view.shared_from_this();
   canvas.Save();

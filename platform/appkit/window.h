@@ -242,7 +242,14 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool ViewsNeedDisplay() const;
   // Draws every view now into the window's backing image.
   void Display();
+  // Draws again only the parts of the backing image that the views marked as needing display
+  // (their invalid rectangles, as far as their ancestors show them), and the focus ring where it
+  // moved: what lies there is drawn anew, every other pixel stays. A new or resized backing
+  // image is drawn whole.
   void DisplayIfNeeded();
+  // The parts of the backing image the last display drew, in device pixels from its top-left
+  // corner: the whole image after Display(). What a window system back end has to show again.
+  const std::vector<gfx::Rect>& LastDisplayedPixels() const { return displayedPixels_; }
   // The content area as drawn, in device pixels (drawn first when anything needs display).
   gfx::Image RenderContent();
   // The content area as last drawn, in device pixels, without drawing; empty before the first
@@ -255,6 +262,20 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
 
   void ViewWillLeave(View* view);
   void ScheduleDisplay();
+  // The backing image's size in device pixels for the content size and scale now.
+  gfx::Size BackingPixelSize() const;
+  // The pixels of the backing image that a rectangle in base coordinates touches, rounded out
+  // and kept inside the image; and back.
+  gfx::Rect PixelsOfBaseRect(const gfx::Rect& base) const;
+  gfx::Rect BaseRectOfPixels(const gfx::Rect& pixels) const;
+  // What DisplayIfNeeded draws again, in device pixels; takes the views' marks.
+  std::vector<gfx::Rect> CollectDamage();
+  // Where the focus ring's stroke lies in base coordinates; empty without a ring.
+  gfx::Rect FocusRingBaseRect() const;
+  // Draws the views over the given pixels of the backing image (clipped to them) and tells the
+  // presenter.
+  void DrawPixels(std::vector<gfx::Rect> pixels);
+  bool MeetsDamage(const View& view) const;
   void UpdateScreen();
   void UpdateOcclusion();
   void ApplyFrame(const gfx::Rect& frame);
@@ -312,6 +333,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   bool cursorRectsValid_ = false;
   bool cursorFromRect_ = false;
   gfx::Image backing_;
+  std::vector<gfx::Rect> displayedPixels_;
+  std::vector<gfx::Rect> damageBase_;  // while drawing part of the image: its rects, base coords
+  gfx::Rect drawnFocusRing_;           // where the focus ring was drawn last, base coordinates
   bool movable_ = true;
   bool ignoresMouseEvents_ = false;
   bool inLiveResize_ = false;

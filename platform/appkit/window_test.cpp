@@ -290,5 +290,78 @@ TEST_F(AppkitWindowTest, FirstResponderChangesCanBeRefused) {
   EXPECT_EQ(window_->FirstResponder(), stubborn.get());
 }
 
+// A display draws again only what views marked (and where the focus ring moved): every other
+// pixel and every other view stays as drawn.
+TEST_F(AppkitWindowTest, ADisplayDrawsOnlyWhatTheViewsMarked) {
+  const gfx::Rgba8 red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+  window_->ContentView()->SetFlipped(true);
+  auto left = std::make_shared<RecordingView>(gfx::Rect(10, 10, 100, 50));
+  auto right = std::make_shared<RecordingView>(gfx::Rect(200, 10, 100, 50));
+  left->fill = gfx::Color{1, 0, 0, 1};
+  right->fill = gfx::Color{0, 0, 1, 1};
+  window_->ContentView()->AddSubview(left);
+  window_->ContentView()->AddSubview(right);
+  // Places in the content's points (y down) as the backing image's pixels.
+  const double scale = window_->BackingScaleFactor();
+  auto pixels = [scale](std::vector<gfx::Rect> points) {
+    for (gfx::Rect& rect : points)
+      rect = rect.Scaled(scale);
+    return points;
+  };
+  const gfx::Image& picture = window_->DisplayedContent();
+  auto at = [&](double x, double y) {
+    return picture.PixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale));
+  };
+  (void)window_->RenderContent();
+  const gfx::Rgba8 background = at(150, 150);
+  EXPECT_EQ(pixels({gfx::Rect(0, 0, 400, 300)}), window_->LastDisplayedPixels());
+  const int rightDraws = right->DrawCountForTesting();
+  const int contentDraws = window_->ContentView()->DrawCountForTesting();
+
+  // A view marked whole: its pixels alone; the window behind it is drawn there, nowhere else.
+  left->fill = gfx::Color{0, 1, 0, 1};
+  left->SetNeedsDisplay(true);
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(pixels({gfx::Rect(10, 10, 100, 50)}), window_->LastDisplayedPixels());
+  EXPECT_EQ(green, at(60, 30));
+  EXPECT_EQ(blue, at(250, 30));
+  EXPECT_EQ(rightDraws, right->DrawCountForTesting());
+  EXPECT_EQ(contentDraws + 1, window_->ContentView()->DrawCountForTesting());
+
+  // A part of a view: that part alone, the rest keeps what it showed.
+  right->fill = gfx::Color{1, 0, 0, 1};
+  right->SetNeedsDisplayInRect(gfx::Rect(0, 0, 10, 10));
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(pixels({gfx::Rect(200, 10, 10, 10)}), window_->LastDisplayedPixels());
+  EXPECT_EQ(red, at(205, 15));
+  EXPECT_EQ(blue, at(250, 30));
+
+  // A moved view: where it was shows the window again, where it is shows the view.
+  left->SetFrameOrigin(gfx::Point{10, 100});
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(pixels({gfx::Rect(10, 10, 100, 140)}), window_->LastDisplayedPixels());
+  EXPECT_EQ(background, at(60, 30));
+  EXPECT_EQ(green, at(60, 120));
+
+  // Nothing marked: nothing drawn.
+  const int leftDraws = left->DrawCountForTesting();
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(leftDraws, left->DrawCountForTesting());
+
+  // The focus ring lies round its view: moving it draws where it was and where it goes.
+  for (const auto& view : {left, right}) {
+    view->acceptsFirstResponder = true;
+    view->SetFocusRingType(FocusRingType::kExterior);
+  }
+  window_->MakeKeyAndOrderFront();
+  ASSERT_TRUE(window_->MakeFirstResponder(left.get()));
+  window_->DisplayIfNeeded();
+  EXPECT_NE(background, at(8, 125));  // the ring, left of the view
+  ASSERT_TRUE(window_->MakeFirstResponder(right.get()));
+  window_->DisplayIfNeeded();
+  EXPECT_EQ(background, at(8, 125));
+  EXPECT_NE(background, at(198, 30));
+}
+
 }  // namespace
 }  // namespace appkit

@@ -1,23 +1,19 @@
 #include "platform/graphics/attributed_string.h"
 
-#include <pango/pango.h>
+#include <cstddef>
+#include <utility>
 
 namespace gfx {
-namespace {
-
-bool SameFont(const std::optional<Font>& a, const std::optional<Font>& b) {
-  if (a.has_value() != b.has_value())
-    return false;
-  return !a || pango_font_description_equal(a->Description(), b->Description());
-}
-
-}  // namespace
 
 bool TextAttributes::operator==(const TextAttributes& other) const {
-  return SameFont(font, other.font) && foreground == other.foreground &&
-         background == other.background && underline == other.underline &&
-         strikethrough == other.strikethrough && paragraph == other.paragraph &&
-         underlineColor == other.underlineColor && link == other.link;
+  return font == other.font && foreground == other.foreground && background == other.background &&
+         underline == other.underline && strikethrough == other.strikethrough &&
+         paragraph == other.paragraph && underlineColor == other.underlineColor &&
+         link == other.link;
+}
+
+bool AttributedString::Run::operator==(const Run& other) const {
+  return range == other.range && attributes == other.attributes;
 }
 
 AttributedString::AttributedString(std::string text, const TextAttributes& attributes)

@@ -62,6 +62,10 @@ class AttributedString {
 
   const std::string& Text() const { return text_; }
   size_t Length() const { return text_.size(); }
+  // The same text with the same runs of attributes.
+  bool operator==(const AttributedString& other) const {
+    return text_ == other.text_ && runs_ == other.runs_;
+  }
   bool Empty() const { return text_.empty(); }
 
   // Appends text that carries the attributes.
@@ -80,6 +84,7 @@ class AttributedString {
   struct Run {
     TextRange range;
     TextAttributes attributes;
+    bool operator==(const Run& other) const;
   };
   const std::vector<Run>& Runs() const { return runs_; }
 

@@ -74,6 +74,10 @@ Font& Font::operator=(const Font& other) {
   return *this;
 }
 
+bool Font::operator==(const Font& other) const {
+  return pango_font_description_equal(description_, other.description_);
+}
+
 bool Font::FromFamily(const std::string& family,
                       double sizePt,
                       uint32_t traits,

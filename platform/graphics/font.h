@@ -32,6 +32,8 @@ class Font {
   ~Font();
   Font(const Font& other);
   Font& operator=(const Font& other);
+  // The same face, size, slant and weight.
+  bool operator==(const Font& other) const;
 
   // A font of an installed family (matched without regard to case); traits add italic and bold,
   // a weight of 0 leaves the weight to the bold trait. False, with `out` unchanged, when no

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace gfx {
 
 // Points, sizes and rectangles in floating-point units (points, or pixels where a name says so).
@@ -93,5 +95,10 @@ struct Rect {
   static constexpr double Lesser(double a, double b) { return b < a ? b : a; }
   static constexpr double Greater(double a, double b) { return a < b ? b : a; }
 };
+
+// Adds a rectangle to a short list of damaged ones (parts of a picture to draw again): it joins
+// every one it overlaps, so no part is drawn twice, and past eight rectangles the list becomes
+// their bounding box. An empty rectangle adds nothing.
+void AddDamage(Rect rect, std::vector<Rect>* damage);
 
 }  // namespace gfx

@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace gfx {
 namespace {
@@ -35,13 +36,20 @@ void InsertColor(PangoAttrList* list, const Color& c, bool background, const Tex
               range);
 }
 
+thread_local uint64_t layoutsMade = 0;
+
 }  // namespace
 
 TextLayout::TextLayout(std::string_view utf8, const Font& font) : text_(utf8) {
+  ++layoutsMade;
   layout_ = pango_layout_new(TextContext::ForThisThread());
   pango_layout_set_font_description(layout_, font.Description());
   pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
   SetLineBreakMode(LineBreakMode::kWordWrap);
+}
+
+uint64_t TextLayout::MadeOnThisThreadForTesting() {
+  return layoutsMade;
 }
 
 TextLayout::TextLayout(const AttributedString& text, const Font& baseFont)

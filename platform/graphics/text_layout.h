@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,9 @@ class TextLayout {
 
   const std::string& Text() const { return text_; }
   PangoLayout* pangoLayout() const { return layout_; }
+
+  // How many layouts the calling thread has made so far.
+  static uint64_t MadeOnThisThreadForTesting();
 
  private:
   void ApplyAttributes();

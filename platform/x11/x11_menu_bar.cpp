@@ -81,6 +81,21 @@ gfx::Image X11MenuBar::Draw(const Window& window, double scale) {
   return image;
 }
 
+std::string X11MenuBar::Appearance(const Window& window) {
+  std::string appearance = std::to_string(window.Frame().Width());
+  const Menu* menu = Application::Shared().MainMenu();
+  if (!menu || HeightPt(window) <= 0)
+    return appearance;
+  for (int i = 0; i < menu->NumberOfItems(); ++i) {
+    const MenuItem* item = menu->ItemAtIndex(i);
+    if (item->IsHidden() || !item->HasSubmenu() || item->Title().empty())
+      continue;
+    appearance += item->IsEnabled() ? '\n' : '\r';
+    appearance += item->Title();
+  }
+  return appearance;
+}
+
 int X11MenuBar::HitTest(const Window& window, gfx::Point point) {
   for (const Cell& cell : Cells(window))
     if (cell.rect.Contains(point))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
 
@@ -24,6 +26,9 @@ class X11MenuBar {
   static double HeightPt(const Window& window);
   // Draws the strip at `scale` device pixels per point into a new image.
   static gfx::Image Draw(const Window& window, double scale);
+  // What Draw would show (width, titles, which are dimmed), without laying out any text: equal
+  // for two strips that look the same, so that a drawn strip is kept until it would change.
+  static std::string Appearance(const Window& window);
   // The index in the main menu of the item whose title is under the point; -1 for none.
   static int HitTest(const Window& window, gfx::Point point);
   // The left edge of the item's title cell in the strip; 0 for an index that shows none.

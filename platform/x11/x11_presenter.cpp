@@ -109,17 +109,17 @@ void X11Presenter::WindowChanged(Window& window, WindowChange change) {
     slot = std::make_unique<X11Window>(*this, window);
   switch (change) {
     case WindowChange::kContent:
-      slot->MarkContentChanged();
+      slot->AddContentDamage(window.LastDisplayedPixels());
       break;
     case WindowChange::kKey:
       slot->WantFocus();
       // Both title bars show the change of key window.
-      for (auto& [number, other] : windows_) {
+      for (auto& [number, other] : windows_)
         other->MarkTitleBarChanged();
-        other->MarkContentChanged();
-      }
       break;
     case WindowChange::kTitle:
+      slot->MarkTitleBarChanged();
+      break;
     case WindowChange::kStyle:
       slot->MarkTitleBarChanged();
       slot->MarkContentChanged();

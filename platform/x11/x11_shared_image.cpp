@@ -38,11 +38,13 @@ X11SharedImage::~X11SharedImage() {
     XFreeGC(display_, gc_);
 }
 
-cairo_surface_t* X11SharedImage::Begin(int width, int height) {
+cairo_surface_t* X11SharedImage::Begin(int width, int height, bool* kept) {
+  *kept = false;
   if (!usable_)
     return nullptr;
   if (image_ && (image_->width != width || image_->height != height))
     Release();
+  *kept = image_ != nullptr;
   if (!image_ && !Create(width, height)) {
     Release();
     usable_ = false;
@@ -82,11 +84,11 @@ bool X11SharedImage::Create(int width, int height) {
   return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
 }
 
-void X11SharedImage::Put() {
+void X11SharedImage::Put(int x, int y, int width, int height) {
   cairo_surface_flush(surface_);
   pendingPut_ = NextRequest(display_);
-  XShmPutImage(display_, drawable_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(image_->width),
-               static_cast<unsigned>(image_->height), False);
+  XShmPutImage(display_, drawable_, gc_, image_, x, y, x, y, static_cast<unsigned>(width),
+               static_cast<unsigned>(height), False);
 }
 
 void X11SharedImage::WaitForServer() {

@@ -22,12 +22,13 @@ class X11SharedImage {
 
   // A Cairo image surface of width x height over the shared memory, once the server has read the
   // last picture put: RGB24, or ARGB32 for a depth of 32. It keeps what was drawn last while the
-  // size stays; a new size starts transparent black. Null when the server or the visual allows
-  // no shared picture (a server on another machine, a visual whose pixels are not Cairo's); the
-  // caller then draws another way. The surface stays owned by this object.
-  cairo_surface_t* Begin(int width, int height);
-  // Puts the picture drawn since Begin() into the drawable at its origin.
-  void Put();
+  // size stays (`kept` says so); a new size starts transparent black. Null when the server or
+  // the visual allows no shared picture (a server on another machine, a visual whose pixels are
+  // not Cairo's); the caller then draws another way. The surface stays owned by this object.
+  cairo_surface_t* Begin(int width, int height, bool* kept);
+  // Puts a part of the picture drawn since Begin() into the drawable at the same place (pixels
+  // from the top-left corner); only what changed crosses to the server's screen.
+  void Put(int x, int y, int width, int height);
   // Gives the memory back; the next Begin() makes it anew.
   void Release();
 

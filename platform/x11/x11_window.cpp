@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/system_colors.h"
@@ -322,7 +325,7 @@ void X11Window::Sync() {
     if (model_.IsKeyWindow() && Application::Shared().IsActive())
       RequestFocus();
   }
-  if (contentChanged_ && viewable_)
+  if (viewable_ && NeedsPaint())
     Paint();
 }
 
@@ -383,17 +386,66 @@ void X11Window::ResizeXlibSurface() {
                                 PictureSide(pixels_.Height()));
 }
 
+void X11Window::AddContentDamage(const std::vector<gfx::Rect>& contentPixels) {
+  for (const gfx::Rect& rect : contentPixels)
+    gfx::AddDamage(rect, &contentDamage_);
+}
+
+bool X11Window::NeedsPaint() const {
+  return contentChanged_ || (titleBarChanged_ && TitleBarPixels() > 0) || !contentDamage_.empty();
+}
+
+std::vector<gfx::Rect> X11Window::AreasToPaint(bool whole, int width, int height) {
+  const gfx::Rect window(0, 0, width, height);
+  if (whole)
+    return {window};
+  std::vector<gfx::Rect> areas;
+  const int titlePixels = TitleBarPixels();
+  const int barPixels = MenuBarPixels();
+  if (titleBarChanged_)
+    gfx::AddDamage(gfx::Rect(0, 0, width, titlePixels), &areas);
+  if (barPixels > 0 && X11MenuBar::Appearance(model_) != menuBarAppearance_)
+    gfx::AddDamage(gfx::Rect(0, titlePixels, width, barPixels), &areas);
+  for (const gfx::Rect& rect : contentDamage_)
+    gfx::AddDamage(rect.Offset(0, titlePixels + barPixels).Intersection(window), &areas);
+  return areas;
+}
+
 void X11Window::Paint() {
   if (!xid_ || !viewable_)
     return;
-  contentChanged_ = false;
+  const int width = PictureSide(pixels_.Width());
+  const int height = PictureSide(pixels_.Height());
   // The window is composed in memory shared with the server where it can be; otherwise Cairo
-  // draws onto the window itself.
-  cairo_surface_t* target =
-      sharedImage_->Begin(PictureSide(pixels_.Width()), PictureSide(pixels_.Height()));
-  if (!target)
+  // draws onto the window itself. Either keeps the last picture (the window until it is exposed,
+  // which paints it whole), so only what changed is drawn and sent again.
+  bool kept = false;
+  cairo_surface_t* target = sharedImage_->Begin(width, height, &kept);
+  if (!target) {
     target = XlibSurface();
+    kept = true;
+  }
+  const std::vector<gfx::Rect> areas = AreasToPaint(contentChanged_ || !kept, width, height);
+  contentChanged_ = false;
+  titleBarChanged_ = false;
+  contentDamage_.clear();
+  if (areas.empty())
+    return;
+  Compose(target, areas);
+  if (target == surface_) {
+    cairo_surface_flush(surface_);
+    return;
+  }
+  for (const gfx::Rect& area : areas)
+    sharedImage_->Put(static_cast<int>(area.X()), static_cast<int>(area.Y()),
+                      static_cast<int>(area.Width()), static_cast<int>(area.Height()));
+}
+
+void X11Window::Compose(cairo_surface_t* target, const std::vector<gfx::Rect>& areas) {
   cairo_t* cr = cairo_create(target);
+  for (const gfx::Rect& area : areas)
+    cairo_rectangle(cr, area.X(), area.Y(), area.Width(), area.Height());
+  cairo_clip(cr);
   const int titlePixels = TitleBarPixels();
   if (argb_ && CompositingManagerRuns()) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -421,9 +473,14 @@ void X11Window::Paint() {
   }
   const int barPixels = MenuBarPixels();
   if (barPixels > 0) {
-    const gfx::Image bar = X11MenuBar::Draw(model_, Scale());
-    if (!bar.IsEmpty()) {
-      cairo_set_source_surface(cr, bar.CairoSurface(), 0, titlePixels);
+    // The strip is drawn again only when what it shows changed.
+    std::string appearance = X11MenuBar::Appearance(model_);
+    if (menuBarImage_.IsEmpty() || appearance != menuBarAppearance_) {
+      menuBarImage_ = X11MenuBar::Draw(model_, Scale());
+      menuBarAppearance_ = std::move(appearance);
+    }
+    if (!menuBarImage_.IsEmpty()) {
+      cairo_set_source_surface(cr, menuBarImage_.CairoSurface(), 0, titlePixels);
       cairo_rectangle(cr, 0, titlePixels, pixels_.Width(), barPixels);
       cairo_fill(cr);
     }
@@ -436,10 +493,6 @@ void X11Window::Paint() {
     cairo_fill(cr);
   }
   cairo_destroy(cr);
-  if (target == surface_)
-    cairo_surface_flush(surface_);
-  else
-    sharedImage_->Put();
 }
 
 void X11Window::ExternalConfigure(const gfx::Rect& rootPixels) {
@@ -492,8 +545,10 @@ bool X11Window::HandleEvent(XEvent& event) {
   X11Connection& c = presenter_.Connection();
   switch (event.type) {
     case Expose:
-      if (event.xexpose.count == 0)
+      if (event.xexpose.count == 0) {
+        contentChanged_ = true;
         Paint();
+      }
       return true;
     case MapNotify:
       viewable_ = true;

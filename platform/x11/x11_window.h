@@ -43,8 +43,15 @@ class X11Window {
   void WantFocus() { wantsFocus_ = true; }
   // Became key and asks for the focus once it is on the screen.
   bool WaitsToAskForFocus() const { return wantsFocus_; }
+  // The whole window is to be drawn again.
   void MarkContentChanged() { contentChanged_ = true; }
-  void MarkTitleBarChanged() { titleBarImage_ = gfx::Image(); }
+  // The model drew these pixels of its content again (Window::LastDisplayedPixels): only they
+  // are shown again, unless the whole window is.
+  void AddContentDamage(const std::vector<gfx::Rect>& contentPixels);
+  void MarkTitleBarChanged() {
+    titleBarImage_ = gfx::Image();
+    titleBarChanged_ = true;
+  }
 
   void Sync();
   bool HandleEvent(XEvent& event);
@@ -52,7 +59,8 @@ class X11Window {
   // `forTheUser`: the request comes on the user's behalf from outside the program (another start
   // handing over), which a window manager honours as it would a pager's, with a timestamp of now.
   void RequestFocus(bool forTheUser = false);
-  // Draws title bar and content into the X window.
+  // Draws into the X window what changed since the last paint (title bar, menu bar strip, the
+  // content's damaged pixels), or all of it.
   void Paint();
 
   // Device pixels per point.
@@ -86,6 +94,12 @@ class X11Window {
   void ResizeXlibSurface();
   // Whether a compositing manager blends windows with alpha (it owns _NET_WM_CM_S<screen>).
   bool CompositingManagerRuns() const;
+  bool NeedsPaint() const;
+  // The parts of the X window (pixels from its top-left corner) the next paint draws; all of it
+  // when `whole`.
+  std::vector<gfx::Rect> AreasToPaint(bool whole, int width, int height);
+  // Draws title bar, menu bar strip and content, clipped to `areas`.
+  void Compose(cairo_surface_t* target, const std::vector<gfx::Rect>& areas);
 
   X11Presenter& presenter_;
   Window& model_;
@@ -96,7 +110,11 @@ class X11Window {
   bool iconifyRequested_ = false;
   bool reparented_ = false;
   bool wantsFocus_ = false;
-  bool contentChanged_ = true;
+  bool contentChanged_ = true;            // the whole window is to be drawn
+  bool titleBarChanged_ = true;           // the title bar is to be drawn
+  std::vector<gfx::Rect> contentDamage_;  // content pixels drawn anew since the last paint
+  gfx::Image menuBarImage_;
+  std::string menuBarAppearance_;  // what menuBarImage_ shows (X11MenuBar::Appearance)
   std::string title_;
   ::Window transientFor_ = 0;
   std::vector<std::string> states_;

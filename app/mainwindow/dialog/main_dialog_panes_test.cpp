@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/mainwindow/common/time_formats.h"
 #include "app/mainwindow/dialog/dictation_list_view.h"
 #include "app/mainwindow/dialog/main_dialog.h"
+#include "app/mainwindow/dialog/main_dialog_controls.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "gui/byid/choice_operations.h"
@@ -178,6 +180,49 @@ TEST_F(MainDialogPanesTest, PositionShowsOnTheSliderTheTimeTextAndTheTitle) {
   D().UpdatePositionDisplay();
   EXPECT_EQ(90000, D().length);
   EXPECT_EQ(100, GetTrackBarValue(&D(), 1005));
+}
+
+// While the sound plays, a tick of the position draws again only what it changed: the time text
+// (once its tenth changed), the slider's knob and the level meter, never the rest of the window.
+TEST_F(MainDialogPanesTest, APositionTickDrawsAgainOnlyTheTimeTheSliderAndTheMeter) {
+  appkit::Window& window = *D().window;
+  D().length = 100000;
+  D().position = 1000;
+  D().UpdatePositionDisplay();
+  window.Display();
+  const double top = window.ContentRect().Height();
+  const double scale = window.BackingScaleFactor();
+  std::vector<gfx::Rect> allowed;  // the three controls in the backing image's pixels
+  for (int id :
+       {main_controls::kTimeText, main_controls::kPositionSlider, main_controls::kLevelMeter}) {
+    const appkit::View* view = GetControlView(&D(), id);
+    ASSERT_NE(nullptr, view) << id;
+    const gfx::Rect base = view->ConvertRectToView(view->Bounds(), nullptr);
+    allowed.push_back(gfx::Rect(base.X(), top - base.MaxY(), base.Width(), base.Height())
+                          .Scaled(scale)
+                          .Inset(-1, -1));  // rounded out to whole pixels
+  }
+
+  // Within the same tenth of a second the time shows no change.
+  D().position = 1040;
+  D().UpdatePositionDisplay();
+  EXPECT_FALSE(GetControlView(&D(), main_controls::kTimeText)->NeedsDisplay());
+
+  // The next tenth, the next percent and a new level.
+  D().position = 2150;
+  D().UpdatePositionDisplay();
+  LDBDisplayHorizontal::Levels levels = D().levelMeter.GetLevels();
+  levels.count = 2;
+  levels.levels[0] = levels.levels[1] = -6;
+  D().levelMeter.SetLevels(levels);
+  window.DisplayIfNeeded();
+  ASSERT_FALSE(window.LastDisplayedPixels().empty());
+  for (const gfx::Rect& drawn : window.LastDisplayedPixels()) {
+    EXPECT_TRUE(std::any_of(allowed.begin(), allowed.end(),
+                            [&](const gfx::Rect& control) { return control.ContainsRect(drawn); }))
+        << "drew " << drawn.X() << "," << drawn.Y() << " " << drawn.Width() << "x"
+        << drawn.Height();
+  }
 }
 
 TEST_F(MainDialogPanesTest, NotifyPostsTitledForFifteenSecondsAndAnEmptyTextWithdraws) {

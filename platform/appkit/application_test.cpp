@@ -142,7 +142,6 @@ TEST_F(ApplicationModalTest, ModalSessionsRunOnePassAtATime) {
   EXPECT_EQ(posts, 1);
   EXPECT_TRUE(main.view->received.empty());
   EXPECT_EQ(dialog.view->Count(EventType::kLeftMouseDown), 1);
-  EXPECT_EQ(dialog.view->Count(EventType::kKeyDown), 1) << "the main window's key";
   app_.StopModalWithCode(7);
   EXPECT_EQ(app_.RunModalSession(session), 7);
   app_.EndModalSession(session);

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
-// Xlib's macros (None, Status) come after the headers above.
+// Xlib's macros (None, Status, Bool) come after the headers above; the file compiles on its own.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -43,6 +44,15 @@ bool OnPath(const char* program) {
   const tarvel::test::ProgramResult found =
       RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
   return found.exitStatus == 0 ? std::strtoul(found.output.c_str(), nullptr, 10) : 0;
+}
+
+// The ids of the visible windows (a window manager's frames included).
+std::set<std::string> VisibleWindowIds() {
+  std::istringstream ids(RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
+  std::set<std::string> found;
+  for (std::string id; std::getline(ids, id);)
+    found.insert(id);
+  return found;
 }
 
 bool Contains(const WindowGeometry& area, int x, int y) {
@@ -150,12 +160,13 @@ class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kBoxWaitMs));
   }
 
-  // Second starts hand the running program files it cannot load: the first report goes to the
-  // notice bar, the next, while that shows, to an error box.
+  // Second starts hand the running program a file it cannot load, twice: the first report goes to
+  // the notice bar, the next, while that shows, to an error box.
   void ReportTwice() {
-    const std::string missing = tarvel::test::TempPath("missing.wav");
+    const std::string bad = tarvel::test::TempPath("not a sound.wav");
+    tarvel::test::WriteFileText(bad, "not a sound");
     for (int start = 0; start < 2; ++start)
-      ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), missing}, kBoxWaitMs).exitStatus);
+      ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), bad}, kBoxWaitMs).exitStatus);
   }
 
   // Waits for the error box with the keyboard; its X id (0 on failure, which the test reports).
@@ -222,26 +233,42 @@ TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQQuitsFrom
 // The File menu is open when a report comes: the menu closes, the box shows with the keyboard and
 // Return answers it; the program then answers Ctrl+Q.
 TEST_P(X11ModalBoxProgramTest, AReportWhileAMenuIsOpenClosesTheMenuBeforeItsBox) {
-  const size_t shown = tarvel::test::VisibleWindows().size();
+  const std::set<std::string> before = VisibleWindowIds();
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main_.x + 85, main_.y + 39)) << "File";
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return tarvel::test::VisibleWindows().size() > shown; }, kBoxWaitMs))
+  std::set<std::string> menu;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        menu.clear();
+        for (const std::string& id : VisibleWindowIds())
+          if (!before.count(id))
+            menu.insert(id);
+        return !menu.empty();
+      },
+      kBoxWaitMs))
       << "the File menu did not open";
   ReportTwice();
   ASSERT_NE(0u, WaitForErrorBox());
-  EXPECT_TRUE(
-      RunLoopUntil([&] { return tarvel::test::VisibleWindows().size() == shown + 1; }, kBoxWaitMs))
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        const std::set<std::string> shown = VisibleWindowIds();
+        return std::none_of(menu.begin(), menu.end(),
+                            [&](const std::string& id) { return shown.count(id) != 0; });
+      },
+      kBoxWaitMs))
       << "the menu stayed open beside the box";
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kBoxWaitMs))
       << "Return did not answer the box";
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kBoxWaitMs));
-  ClickThenQuit(main_.x + main_.width / 2, main_.y + 13);  // the main window's title bar
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kBoxWaitMs))
+      << "Ctrl+Q did not end the program";
+  program_.pid = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers,
                          X11ModalBoxProgramTest,
-                         ::testing::Bool(),
+                         ::testing::Values(false, true),
                          WindowManagerName);
 
 }  // namespace

@@ -33,7 +33,8 @@ using tarvel::test::WindowGeometry;
 constexpr int kBoxWaitMs = 120000;  // a sanitizer build starting on a busy machine
 constexpr char kMainWindow[] = "Tarvel Transcription$";
 constexpr char kSettings[] = "^Tarvel Settings$";
-constexpr char kErrorBox[] = "^Tarvel encountered a problem$";
+constexpr char kErrorBoxCaption[] = "Tarvel encountered a problem";
+constexpr int kAlertWidthPx = 420;
 
 bool OnPath(const char* program) {
   return RunProgram({"sh", "-c", std::string("command -v ") + program}).exitStatus == 0;
@@ -83,6 +84,36 @@ class Server {
     if (data)
       XFree(data);
     return set;
+  }
+
+  // The program's visible window as wide as a message box; 0 while none shows.
+  ::Window ProgramAlert() {
+    std::istringstream ids(
+        RunProgram({"xdotool", "search", "--onlyvisible", "--class", "Tarvel"}).output);
+    for (std::string id; std::getline(ids, id);) {
+      const ::Window window = std::strtoul(id.c_str(), nullptr, 10);
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, window, &attributes) && attributes.width == kAlertWidthPx)
+        return window;
+    }
+    return 0;
+  }
+
+  // The window's _NET_WM_NAME.
+  std::string Name(::Window window) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256,
+                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 8)
+      name.assign(reinterpret_cast<char*>(data), count);
+    if (data)
+      XFree(data);
+    return name;
   }
 
   ::Window TransientFor(::Window window) {
@@ -169,13 +200,15 @@ class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
       ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), bad}, kBoxWaitMs).exitStatus);
   }
 
-  // Waits for the error box with the keyboard; its X id (0 on failure, which the test reports).
+  // Waits for the error box (the program's window as wide as a message box) with the keyboard; its
+  // X id (0 on failure, which the test reports). It names its caption.
   ::Window WaitForErrorBox() {
     ::Window box = 0;
-    EXPECT_TRUE(RunLoopUntil([&] { return (box = WindowNamed(kErrorBox)) != 0; }, kBoxWaitMs))
-        << "no box named after its caption; " << tarvel::test::KeyboardFocusReport();
+    EXPECT_TRUE(RunLoopUntil([&] { return (box = server_.ProgramAlert()) != 0; }, kBoxWaitMs))
+        << "no box shows; " << tarvel::test::KeyboardFocusReport();
     EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::AlertHasKeyboardFocus(); }, kBoxWaitMs))
         << "the box takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+    EXPECT_EQ(kErrorBoxCaption, server_.Name(box));
     return box;
   }
 
@@ -212,7 +245,7 @@ TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQQuitsFrom
   EXPECT_TRUE(server_.StacksAbove(box, mainWindow));
 
   WindowGeometry boxArea, settingsArea;
-  ASSERT_TRUE(tarvel::test::FindVisibleWindow(kErrorBox, &boxArea));
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&boxArea, kBoxWaitMs));
   ASSERT_TRUE(tarvel::test::FindVisibleWindow(kSettings, &settingsArea));
   // A point of the settings' content that the box leaves free.
   const int x = settingsArea.x + 40, y = settingsArea.y + settingsArea.height - 40;

@@ -49,6 +49,8 @@ test=(
   libgtest-dev libgmock-dev clang-format
   # the X server and tools that the X11 tests drive
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
+  # a window manager that honours transient windows, for the tests of the program under one
+  openbox
   # a session bus of their own for the notification tests (dbus-daemon)
   dbus-daemon
   # icon and cursor files for the picture readers' tests; reference readers and writers of the

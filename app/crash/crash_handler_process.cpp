@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "app/crash/bug_report.h"
 #include "app/crash/crash_reports.h"
@@ -57,6 +58,11 @@ void RunCrashHandlerProcess() {
   char lockPath[kRunLockPathSize];
   uint8_t crashedRun[kRunMarkerBytes];
   const bool marked = BuildRunLockPath(lockPath) && ReadRunMarkerFile(lockPath, crashedRun);
+  // A start that comes while this handler waits or asks leaves the question about this crash to
+  // it.
+  std::optional<CrashQuestionClaim> claim;
+  if (marked)
+    claim.emplace(lockPath, crashedRun);
   bool found = false;
   for (int attempt = 0; attempt < kReportTries && !found; ++attempt) {
     if (attempt > 0)
@@ -67,6 +73,7 @@ void RunCrashHandlerProcess() {
   // Answered: the next start does not ask about this crash again.
   if (marked)
     ForgetAnsweredAbnormalEnd(lockPath, crashedRun);
+  claim.reset();
   if (report)
     SendBugReport(found, nullptr);
 }

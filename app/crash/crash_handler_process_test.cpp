@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,15 @@
 #include "app/crash/run_marker.h"
 #include "core/components/maker_hosts.h"
 #include "core/files/path.h"
+#include "core/log/log.h"
 #include "core/net/network_services.h"
 #include "core/threads/thread.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/window.h"
 #include "platform/crash/crash_signals.h"
+#include "platform/graphics/geometry.h"
 #include "platform/system/system_release.h"
 #include "platform/system/workspace.h"
 #include "platform/testing/scoped_restore.h"
@@ -25,6 +31,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/loopback_http_server_for_testing.h"
+#include "tests/support/temp_home.h"
 #include "transfer/net/transfer_network_services.h"
 
 namespace {
@@ -162,6 +169,63 @@ TEST_F(CrashHandlerProcessTest, AnAnswerRemovesTheCrashedRunsLockFile) {
     RunCrashHandlerProcess();
     EXPECT_NE(0, access(lock, F_OK)) << "the answered crash's file is gone";
   }
+}
+
+// A start that comes while the handler's box stands does not ask about the same crash: it runs
+// with a lock file of its own, which the handler's answer leaves alone. The box names its caption
+// in its title and stands near the top of the screen, wholly above where the start's centred boxes
+// stand.
+TEST_F(CrashHandlerProcessTest, AStartWhileTheBoxStandsLeavesTheQuestionToIt) {
+  appkit::ScriptedAnswers::Get() = appkit::ScriptedAnswers();
+  RunLockRecord nextStart;
+  ASSERT_TRUE(BuildRunLockPath(nextStart.path));
+  mkdir(std::string(nextStart.path).substr(0, std::string(nextStart.path).rfind('/')).c_str(),
+        0700);
+  uint8_t marker[kRunMarkerBytes];
+  MakeRunMarker(time(nullptr), 0, marker);
+  tarvel::test::WriteFileText(nextStart.path,
+                              std::string(reinterpret_cast<char*>(marker), sizeof marker));
+  bool startAsked = true;
+  gfx::Rect box, screen;
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(
+      appkit::AlertAnswer{1, {}, [&] {
+                            startAsked = TakeRunLockOrFindAbnormalEnd(nextStart);
+                            box = appkit::Application::Shared().ModalWindow()->Frame();
+                            screen = appkit::Screen::Main()->VisibleFrame();
+                          }});
+  RunCrashHandlerProcess();
+  EXPECT_FALSE(startAsked);
+  EXPECT_GE(nextStart.descriptor, 0) << "the start holds a lock file of its own";
+  EXPECT_EQ(0, access(nextStart.path, F_OK)) << "the answer left the start's lock file";
+  CloseRunLockFile(nextStart);
+  EXPECT_EQ(kAbnormalTerminationCaption, appkit::ScriptedAnswers::Get().Alerts().back().title);
+  EXPECT_GT(box.MinY(), screen.MidY() + box.Height() / 2) << "above a centred box of its size";
+}
+
+// The crash writes nothing to the daily log; the start that follows names its report there in one
+// line, which the starts after it do not write again.
+TEST_F(CrashHandlerProcessTest, TheNextStartNamesTheCrashReportInTheDailyLogOnce) {
+  const std::string logs = tarvel::test::TempPath("logs");
+  ASSERT_EQ(0, mkdir(logs.c_str(), 0700));
+  Log::Get().SetFolderForTesting(logs.c_str());
+  auto logged = [&logs] {
+    std::string text;
+    for (const std::string& name : tarvel::test::FolderEntries(logs))
+      text += tarvel::test::ReadFileText(logs + "/" + name);
+    return text;
+  };
+  LogNewCrashReport();
+  EXPECT_EQ("", logged()) << "no report, no line";
+  EXPECT_TRUE(tarvel::test::EndedBySignal(
+      CrashAChild([] { tarvel::test::WriteThroughNullPointer(); }), SIGSEGV));
+  EXPECT_EQ("", logged()) << "the crash itself";
+  char report[kPathSize];
+  ASSERT_TRUE(FindNewestCrashReport(report));
+  LogNewCrashReport();
+  LogNewCrashReport();
+  const std::string text = logged();
+  EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+  EXPECT_NE(std::string::npos, text.find(report)) << text;
 }
 
 }  // namespace

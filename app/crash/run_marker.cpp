@@ -11,12 +11,16 @@
 
 #include "app/crash/bug_report.h"
 #include "app/crash/crash_handler_process.h"
+#include "app/crash/crash_reports.h"
 #include "app/mainwindow/chrome/main_window.h"
 #include "app/shell/program_arguments.h"
 #include "core/files/app_folders.h"
 #include "core/files/caches_folder.h"
+#include "core/log/log.h"
+#include "core/settings/settings_registry.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
+#include "platform/crash/crash_report_reader.h"
 
 namespace {
 
@@ -27,6 +31,11 @@ constexpr char kLastRunQuestion[] =
 constexpr int kSecondQuestionPauseMs = 600;
 constexpr int64_t kMarkerToleranceMs = 2000;
 constexpr const char* kDumpMarkerPrefixes[] = {"Tarvel_IP_", "Tarvel_HM_"};
+// When the newest crash report that a start named in the daily log was made (time() seconds).
+constexpr char kLoggedCrashGroup[] = "Settings";
+constexpr char kLoggedCrashKey[] = "LastLoggedCrashReportTime";
+
+using CrashQuestionPath = char[kRunLockPathSize + sizeof kCrashQuestionSuffix];
 
 struct Marker {
   int64_t seconds;
@@ -44,6 +53,51 @@ Marker ReadMarker(const uint8_t (&bytes)[kRunMarkerBytes]) {
 // and the one-job modes never hold it.
 void CloseProcessRunLockAtExit() {
   CloseRunLockFile(ProcessRunLock());
+}
+
+bool BuildCrashQuestionPath(const char* lockPath, CrashQuestionPath& out) {
+  const int length = snprintf(out, sizeof out, "%s%s", lockPath, kCrashQuestionSuffix);
+  return length > 0 && size_t(length) < sizeof out;
+}
+
+// Whether a crash handler asks about the run of `marker` now: it holds the question file locked,
+// with that marker in it. A file that nobody holds is a handler's that ended without its answer.
+bool CrashHandlerAsksAbout(const char* lockPath, const uint8_t (&marker)[kRunMarkerBytes]) {
+  CrashQuestionPath path;
+  if (!BuildCrashQuestionPath(lockPath, path))
+    return false;
+  const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (file < 0)
+    return false;
+  uint8_t stored[kRunMarkerBytes];
+  const bool asks = flock(file, LOCK_SH | LOCK_NB) != 0 &&
+                    ::read(file, stored, sizeof stored) == ssize_t(sizeof stored) &&
+                    memcmp(stored, marker, sizeof stored) == 0;
+  close(file);
+  return asks;
+}
+
+// Makes the lock file, locked, with the marker of now in it; false when it exists already.
+bool TakeFreeRunLock(RunLockRecord& record, const uint8_t (&now)[kRunMarkerBytes]) {
+  const int made =
+      open(record.path, O_CREAT | O_EXCL | O_TRUNC | O_RDWR | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (made < 0)
+    return false;
+  if (flock(made, LOCK_EX | LOCK_NB) != 0) {
+    close(made);
+    return true;
+  }
+  // Held even when the marker cannot be written: it still tells a second instance that this one
+  // runs.
+  (void)!write(made, now, sizeof now);
+  static bool exitHookSet = false;
+  if (!exitHookSet) {
+    exitHookSet = true;
+    atexit(CloseProcessRunLockAtExit);
+    at_quick_exit(CloseProcessRunLockAtExit);
+  }
+  record.descriptor = made;
+  return true;
 }
 
 }  // namespace
@@ -87,27 +141,8 @@ bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
     close(record.descriptor);
     record.descriptor = -1;
   }
-  if (!record.path[0])
+  if (!record.path[0] || TakeFreeRunLock(record, nowBytes))
     return false;
-  const int made =
-      open(record.path, O_CREAT | O_EXCL | O_TRUNC | O_RDWR | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (made >= 0) {
-    if (flock(made, LOCK_EX | LOCK_NB) != 0) {
-      close(made);
-      return false;
-    }
-    // Held even when the marker cannot be written: it still tells a second instance that this
-    // one runs.
-    (void)!write(made, nowBytes, sizeof nowBytes);
-    static bool exitHookSet = false;
-    if (!exitHookSet) {
-      exitHookSet = true;
-      atexit(CloseProcessRunLockAtExit);
-      at_quick_exit(CloseProcessRunLockAtExit);
-    }
-    record.descriptor = made;
-    return false;
-  }
   const int left = open(record.path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (left < 0)
     return false;
@@ -121,6 +156,10 @@ bool TakeRunLockOrFindAbnormalEnd(RunLockRecord& record) {
   unlink(record.path);
   if (!read)
     return false;
+  if (CrashHandlerAsksAbout(record.path, marker)) {
+    (void)TakeFreeRunLock(record, nowBytes);
+    return false;
+  }
   const Marker stored = ReadMarker(marker);
   const int64_t expected =
       int64_t(stored.milliseconds) + (now.seconds - stored.seconds) * int64_t(1000);
@@ -150,7 +189,31 @@ void ForgetAnsweredAbnormalEnd(const char* path, const uint8_t (&crashedRun)[kRu
   close(file);
 }
 
+CrashQuestionClaim::CrashQuestionClaim(const char* lockPath,
+                                       const uint8_t (&crashedRun)[kRunMarkerBytes]) {
+  if (!BuildCrashQuestionPath(lockPath, path_))
+    return;
+  const int file = open(path_, O_CREAT | O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (file < 0)
+    return;
+  if (flock(file, LOCK_EX | LOCK_NB) != 0 || ftruncate(file, 0) != 0 ||
+      write(file, crashedRun, sizeof crashedRun) != ssize_t(sizeof crashedRun)) {
+    close(file);
+    return;
+  }
+  descriptor_ = file;
+}
+
+void CrashQuestionClaim::Release() {
+  if (descriptor_ < 0)
+    return;
+  unlink(path_);
+  close(descriptor_);
+  descriptor_ = -1;
+}
+
 void AskAboutLastRunCrash(LMainWindow& window) {
+  LogNewCrashReport();
   if (!TakeRunLockOrFindAbnormalEnd(ProcessRunLock()))
     return;
   appkit::View* owner = window.GetView();
@@ -161,6 +224,21 @@ void AskAboutLastRunCrash(LMainWindow& window) {
   PauseForCrashHandling(kSecondQuestionPauseMs);
   if (ShowAbnormalTerminationBox(owner))
     SendBugReport(true, &window);
+}
+
+void LogNewCrashReport() {
+  char report[kPathSize];
+  if (!FindNewestCrashReport(report))
+    return;
+  const long long made = crash::ReportCreationTime(report);
+  char logged[SettingsRegistry::kValueSize] = {};
+  SettingsRegistry::GetUserString(kLoggedCrashGroup, kLoggedCrashKey, "0", logged);
+  if (made <= atoll(logged))
+    return;
+  Log::Printf("The last run ended abnormally; its crash report is %s", report);
+  char value[32];
+  snprintf(value, sizeof value, "%lld", made);
+  SettingsRegistry::SetUserString(kLoggedCrashGroup, kLoggedCrashKey, value);
 }
 
 void CloseRunLockFile(RunLockRecord& record) {

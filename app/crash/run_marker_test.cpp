@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,48 @@ TEST(RunMarkerTest, ALeftLockFileAsksOnlyWhenItsMarkerFitsTheClock) {
     EXPECT_EQ(-1, record.descriptor) << "no new marker";
     EXPECT_EQ(c.fileRemains, Exists(record.path));
     delete holder;
+    unlink(record.path);
+  }
+}
+
+// A start that finds a crashed run's file while the crash handler asks about that run leaves the
+// question to the handler and takes the lock file for itself; the question of a handler that ended
+// without its answer, or about another run, does not keep the start from asking.
+TEST(RunMarkerTest, AStartLeavesTheQuestionToTheCrashHandlerAskingAboutThatRun) {
+  const std::string crashed = MarkerOfNow(0);
+  const struct {
+    const char* name;
+    std::string questionAbout;  // empty: no question file
+    bool handlerAsks;           // it holds the question file
+    bool asks;
+  } cases[] = {
+      {"the handler asks about that run", crashed, true, false},
+      {"the handler asks about another run", MarkerOfNow(-60000), true, true},
+      {"a handler ended without its answer", crashed, false, true},
+      {"no handler", "", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunLockRecord record;
+    ASSERT_TRUE(BuildRunLockPath(record.path));
+    const std::string question = std::string(record.path) + kCrashQuestionSuffix;
+    tarvel::test::WriteFileText(record.path, crashed);
+    std::optional<CrashQuestionClaim> claim;
+    if (c.handlerAsks) {
+      uint8_t about[kRunMarkerBytes];
+      memcpy(about, c.questionAbout.data(), sizeof about);
+      claim.emplace(record.path, about);
+      ASSERT_TRUE(claim->Holds());
+    } else if (!c.questionAbout.empty()) {
+      tarvel::test::WriteFileText(question, c.questionAbout);
+    }
+    EXPECT_EQ(c.asks, TakeRunLockOrFindAbnormalEnd(record));
+    EXPECT_EQ(!c.asks, record.descriptor >= 0) << "the start holds the lock file when not asking";
+    CloseRunLockFile(record);
+    claim.reset();
+    EXPECT_EQ(!c.questionAbout.empty() && !c.handlerAsks, Exists(question.c_str()))
+        << "an answered question's file goes";
+    unlink(question.c_str());
     unlink(record.path);
   }
 }

@@ -10,6 +10,7 @@
 #include "gui/window/mac_window.h"
 #include "gui/window/window_content_view.h"
 #include "platform/appkit/alert.h"
+#include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/panel.h"
@@ -96,20 +97,29 @@ int LMessageBox::Run() {
   }
   alert.SetAlertStyle(style);
 
-  appkit::Window* parent = nullptr;
+  // The box's caption names it in its title bar too.
+  alert.GetWindow()->SetTitle(heading);
+
+  appkit::Window* ownerWindow = nullptr;
   if (LMacWindow* window = OwnerWindowOf(owner)) {
     if (!LMacWindow::IsViewEnabled(window->GetView()) || !window->IsWindowVisible())
       window->ShowWindow(true);
-    parent = window->window.get();
+    ownerWindow = window->window.get();
   }
-  if (parent)
-    parent->AddChildWindow(alert.GetWindow());
+  // The box stands above the window it blocks: the window of a modal run already under way (which
+  // may lie above the owner's), else the owner's.
+  appkit::Window* modal = appkit::Application::Shared().ModalWindow();
+  std::weak_ptr<appkit::Window> parent;
+  if (appkit::Window* above = modal ? modal : ownerWindow) {
+    parent = above->weak_from_this();
+    above->AddChildWindow(alert.GetWindow());
+  }
   const bool raised = IncreaseModalDepth();
   const int response = alert.RunModal();
   if (raised)
     DecreaseModalDepth();
-  if (parent)
-    parent->RemoveChildWindow(alert.GetWindow());
+  if (std::shared_ptr<appkit::Window> above = parent.lock())
+    above->RemoveChildWindow(alert.GetWindow());
 
   suppressed = alert.SuppressionState();
   if (response == appkit::kAlertFirstButtonReturn)

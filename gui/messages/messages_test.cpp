@@ -157,6 +157,30 @@ TEST_F(MessagesTest, RunShowsTheRecordOverItsOwnerAndReadsTheCheckBoxBack) {
   EXPECT_EQ("The export is done.", LastAlert().informativeText);
 }
 
+// A box blocks the window of the modal run under way (a settings window over its owner, say): it
+// stands above that window, not only above its owner; its caption is its title.
+TEST_F(MessagesTest, ABoxStandsAboveTheModalWindowItBlocksWithItsCaptionAsTitle) {
+  auto settings =
+      std::make_shared<appkit::Panel>(gfx::Rect(0, 0, 300, 200), appkit::kWindowStyleTitled);
+  appkit::Window* parentDuringRun = nullptr;
+  std::string titleDuringRun;
+  appkit::ScriptedAnswers::Get().QueueAlertAnswer(
+      appkit::AlertAnswer{0, std::nullopt, [&] {
+                            appkit::Window* box = appkit::Application::Shared().ModalWindow();
+                            parentDuringRun = box->ParentWindow();
+                            titleDuringRun = box->Title();
+                          }});
+  runloop::Main().Post([&] {
+    ShowMessage(&owner_, "The file could not be read.", "Tarvel encountered a problem");
+    appkit::Application::Shared().StopModalWithCode(1);
+  });
+  EXPECT_EQ(1, appkit::Application::Shared().RunModalForWindow(settings.get()));
+  EXPECT_EQ(settings.get(), parentDuringRun);
+  EXPECT_TRUE(settings->ChildWindows().empty());
+  EXPECT_EQ("Tarvel encountered a problem", titleDuringRun);
+  EXPECT_EQ("Tarvel encountered a problem", LastAlert().title);
+}
+
 TEST_F(MessagesTest, LongTextsAreCutAt259BytesOnACharacterBoundary) {
   char field[LMessageBox::kTextSize];
   const std::string ascii(300, 'a');

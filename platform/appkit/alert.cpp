@@ -9,6 +9,7 @@
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/presenter.h"
+#include "platform/appkit/screen.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/text_field.h"
 #include "platform/graphics/canvas.h"
@@ -28,6 +29,8 @@ constexpr double kTextGap = 8;
 constexpr double kButtonGap = 12;
 constexpr double kMinButtonWidth = 82;
 constexpr char kButtonAction[] = "alertButtonPressed";
+// How far below the top of the screen an alert of no window begins, as a share of its height.
+constexpr double kUnownedAlertTopFraction = 0.1;
 
 // The style's icon: a disc in the style's colour with a white mark, drawn at twice the size so
 // that it stays sharp on a scale-2 screen.
@@ -192,11 +195,28 @@ void Alert::Layout() {
   panel_->SetContentSize(gfx::Size{kAlertWidth, height});
 }
 
+void Alert::Place() {
+  panel_->Center();
+  if (panel_->ParentWindow())
+    return;
+  // An alert of no window (the crash handler's, a process of its own) stands higher than the
+  // centred ones of a program's windows: a box that a running program shows meanwhile leaves it
+  // in sight.
+  Screen* screen = panel_->GetScreen() ? panel_->GetScreen() : Screen::Main();
+  if (!screen)
+    return;
+  const gfx::Rect& visible = screen->VisibleFrame();
+  const gfx::Rect frame = panel_->Frame();
+  const double top = visible.MaxY() - visible.Height() * kUnownedAlertTopFraction;
+  panel_->SetFrameOrigin(gfx::Point{frame.X(), std::max(visible.MinY(), top - frame.Height())});
+}
+
 int Alert::RunModal() {
   APPKIT_CHECK_MAIN_THREAD();
   Layout();
   ScriptedAnswers& script = ScriptedAnswers::Get();
   AlertRecord record;
+  record.title = panel_->Title();
   record.messageText = messageText_;
   record.informativeText = informativeText_;
   record.style = style_;
@@ -228,7 +248,7 @@ int Alert::RunModal() {
       app.StopModalWithCode(response);
     });
   }
-  panel_->Center();
+  Place();
   const int code = Application::Shared().RunModalForWindow(panel_.get());
   panel_->OrderOut();
   record.response = code;

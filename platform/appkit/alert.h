@@ -69,7 +69,8 @@ class Alert {
   // first.
   void Layout();
   // Shows the alert until a button is pressed; returns kAlertFirstButtonReturn + the button's
-  // index.
+  // index. It stands in the middle of the screen; an alert without a parent window stands near
+  // the top instead, apart from the boxes of the program's windows.
   int RunModal();
 
  private:
@@ -86,6 +87,8 @@ class Alert {
    private:
     Alert* alert_;
   };
+
+  void Place();
 
   std::string messageText_;
   std::string informativeText_;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/appkit/combo_box_list.h"
 #include "platform/appkit/dragging_session.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/menu.h"
+#include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/notification_center.h"
 #include "platform/appkit/presenter.h"
 #include "platform/appkit/screen.h"
@@ -28,6 +30,19 @@ bool OffersToMainMenu(const Event& event) {
 
 void Notify(const char* name) {
   NotificationCenter::Default().Post(name, &Application::Shared());
+}
+
+// A modal run never starts inside the tracking of a menu or a list: the user could not reach its
+// window there (the tracking takes every event), so the tracking closes without a choice first.
+void CloseTracking() {
+  if (MenuTracker* menu = MenuTracker::Current())
+    menu->Cancel();
+  if (ComboBoxList* list = ComboBoxList::Current())
+    list->Cancel();
+}
+
+bool IsKeyboardEvent(const Event& event) {
+  return event.Type() == EventType::kKeyDown || event.Type() == EventType::kKeyUp;
 }
 
 }  // namespace
@@ -230,6 +245,7 @@ int Application::RunModalForWindow(Window* window) {
   APPKIT_CHECK_MAIN_THREAD();
   if (!window || terminating_)
     return kModalResponseAbort;
+  CloseTracking();
   modal_.push_back(std::make_unique<ModalEntry>(ModalEntry{window, false}));
   ModalEntry* entry = modal_.back().get();
   window->OrderFront();
@@ -271,6 +287,7 @@ ModalSession Application::BeginModalSession(Window* window) {
   APPKIT_CHECK_MAIN_THREAD();
   if (!window)
     return nullptr;
+  CloseTracking();
   modal_.push_back(std::make_unique<ModalEntry>(ModalEntry{window, true}));
   window->OrderFront();
   window->MakeKeyWindow();
@@ -322,21 +339,35 @@ void Application::DrainEvents() {
     // A modal run started by this event must go on delivering the rest.
     if (!queue_.empty())
       ScheduleDrain();
-    if (!DropWhileModal(event))
-      SendEvent(event);
+    DispatchQueued(event);
   }
 }
 
-bool Application::DropWhileModal(const Event& event) const {
-  Window* modal = ModalWindow();
-  if (modal_.empty() || !event.IsUserInput())
-    return false;
+bool Application::IsBlockedByModal(const Window& window) const {
+  const Window* modal = ModalWindow();
+  return !modal_.empty() && &window != modal && !window.WorksWhenModal();
+}
+
+bool Application::RunsModally(const Window& window) const {
+  return std::any_of(modal_.begin(), modal_.end(), [&window](const std::unique_ptr<ModalEntry>& e) {
+    return e->window == &window;
+  });
+}
+
+void Application::DispatchQueued(const Event& event) {
   Window* target = event.GetWindow();
-  if (!target && (event.Type() == EventType::kKeyDown || event.Type() == EventType::kKeyUp))
+  if (!target && IsKeyboardEvent(event))
     target = keyWindow_;
-  if (!target || target == modal)
-    return false;
-  return !target->WorksWhenModal();
+  if (!event.IsUserInput() || !target || !IsBlockedByModal(*target)) {
+    SendEvent(event);
+    return;
+  }
+  // The window system may give the keyboard to a blocked window (a click on it under a window
+  // manager): its keys go to the modal window, so that its own keys (Escape, Return) and the
+  // menu's key equivalents that work while modal (Quit) still answer.
+  Window* modal = ModalWindow();
+  if (modal && IsKeyboardEvent(event))
+    SendEvent(event.WithWindow(modal, event.LocationInWindow()));
 }
 
 std::optional<Event> Application::NextEventMatchingMask(EventMask mask,

@@ -93,7 +93,9 @@ class Application : public Responder {
 
   // --- Modal runs.
   // Orders the window front, makes it key and runs the loop until StopModal or AbortModal;
-  // returns their code (kModalResponseAbort for a null window).
+  // returns their code (kModalResponseAbort for a null window). A menu or list being tracked
+  // closes first (its tracking returns no choice), as it would for a session: the user could not
+  // reach a modal window from inside it.
   int RunModalForWindow(Window* window);
   // Ends the innermost modal run or session: with kModalResponseStop, a code, or
   // kModalResponseAbort.
@@ -104,6 +106,11 @@ class Application : public Responder {
   // returns once the work it is dispatching has returned, innermost first.
   void AbortModalRuns();
   ModalSession BeginModalSession(Window* window);
+  // Whether a modal run or session keeps user input from the window: one runs, and the window is
+  // neither its window nor one that works while modal.
+  bool IsBlockedByModal(const Window& window) const;
+  // Whether the window is the window of a modal run or session (an outer one too).
+  bool RunsModally(const Window& window) const;
   // One pass of the loop for the session: kModalResponseContinue while it runs, else its code.
   int RunModalSession(ModalSession session);
   void EndModalSession(ModalSession session);
@@ -166,7 +173,9 @@ class Application : public Responder {
   uint64_t NextOrderStamp() { return ++orderStamp_; }
   void ScheduleDrain();
   void DrainEvents();
-  bool DropWhileModal(const Event& event) const;
+  // Sends a queued event on, unless a modal run keeps it from its window: key events typed into a
+  // blocked window go to the modal window instead, as if it had the keyboard.
+  void DispatchQueued(const Event& event);
   void TrackPointer(const Event& event);
 
   struct Monitor {

@@ -53,9 +53,13 @@ TEST_F(ApplicationModalTest, RunModalReturnsTheStopCode) {
   EXPECT_EQ(app_.RunModalForWindow(nullptr), kModalResponseAbort);
 }
 
+// A window that a modal run blocks loses its clicks; the keys typed into it (a window system may
+// give it the keyboard) go to the modal window, as if that had the keyboard.
 TEST_F(ApplicationModalTest, WhileModalOtherWindowsLoseClicksButTimersPostsAndPanelsRun) {
   Fixture main = MakeWindow(gfx::Rect(0, 0, 300, 300));
   Fixture dialog = MakeWindow(gfx::Rect(400, 0, 200, 100));
+  dialog.view->acceptsFirstResponder = true;
+  dialog.window->MakeFirstResponder(dialog.view.get());
   auto panel = std::make_shared<Panel>(gfx::Rect(700, 0, 100, 100), kWindowStyleTitled);
   auto panelView = std::make_shared<RecordingView>(gfx::Rect(0, 0, 100, 100));
   panel->ContentView()->AddSubview(panelView);
@@ -90,6 +94,7 @@ TEST_F(ApplicationModalTest, WhileModalOtherWindowsLoseClicksButTimersPostsAndPa
   EXPECT_TRUE(postRan);
   EXPECT_TRUE(main.view->received.empty());
   EXPECT_EQ(dialog.view->Count(EventType::kLeftMouseDown), 1);
+  EXPECT_EQ(dialog.view->Count(EventType::kKeyDown), 1) << "the main window's key";
   EXPECT_EQ(panelView->Count(EventType::kLeftMouseDown), 1);
   EXPECT_EQ(childView->Count(EventType::kLeftMouseDown), 1);
   EXPECT_TRUE(plainView->received.empty());

@@ -191,6 +191,11 @@ void ComboBoxList::ScrollRowToVisible(int row) {
   scroll_->ReflectScrolledClipView();
 }
 
+void ComboBoxList::Cancel() {
+  Finish(-1);
+  window_->Close();
+}
+
 void ComboBoxList::Finish(int chosen) {
   if (done_)
     return;

@@ -63,8 +63,8 @@ class ComboBoxList {
   ComboBoxListView* ListView() const { return view_.get(); }
   // The row's centre in the list window's base coordinates (scrolled into view first).
   gfx::Point WindowPointOfRow(int row);
-  // Closes the list without a choice.
-  void Cancel() { Finish(-1); }
+  // Ends the tracking without a choice and closes the list at once.
+  void Cancel();
 
  private:
   explicit ComboBoxList(ComboBox& box) : box_(box) {}

@@ -336,6 +336,33 @@ TEST_F(MenuTrackingTest, KeysMoveAmongEnabledItemsReturnChoosesAndEscapeDismisse
   EXPECT_FALSE(ScriptedAnswers::Get().Menus()[1].chose);
 }
 
+// A report that comes while a menu is tracked: its modal run starts only once the menu is closed,
+// and the keys then reach the modal window (the tracking takes them no more); the menu returns no
+// choice.
+TEST_F(MenuTrackingTest, AModalRunClosesTheMenuBeingTrackedFirst) {
+  auto dialog = std::make_shared<Window>(gfx::Rect(500, 100, 200, 100), kWindowStyleTitled);
+  auto dialogView = std::make_shared<RecordingView>(gfx::Rect(0, 0, 200, 100));
+  dialogView->acceptsFirstResponder = true;
+  dialog->ContentView()->AddSubview(dialogView);
+  dialog->MakeFirstResponder(dialogView.get());
+  std::vector<Panel*> menusInTheRun;
+  bool tracking = false;
+  EXPECT_FALSE(PopUp([&] {
+    tracking = MenuTracker::Current() != nullptr;
+    runloop::Main().Post([&] {
+      menusInTheRun = MenuTracker::Current()->Windows();
+      PostKeyDown(dialog.get(), kKeyDownArrow);
+      runloop::Main().Post([&] { Application::Shared().StopModalWithCode(1); });
+    });
+    EXPECT_EQ(1, Application::Shared().RunModalForWindow(dialog.get()));
+  }));
+  EXPECT_TRUE(tracking);
+  EXPECT_TRUE(menusInTheRun.empty()) << "the menu stood during the modal run";
+  EXPECT_EQ(dialogView->Count(EventType::kKeyDown), 1) << "the tracking took the modal run's key";
+  EXPECT_TRUE(chosen_.empty());
+  EXPECT_EQ(MenuTracker::Current(), nullptr);
+}
+
 TEST_F(MenuTrackingTest, PointerOpensSubmenusChoosesOnReleaseAndAPressOutsideDismisses) {
   size_t levels = 0;
   EXPECT_TRUE(PopUp([&] {

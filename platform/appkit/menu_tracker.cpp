@@ -72,11 +72,7 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
     runloop::Main().RunFor(runloop::kForever, /*returnAfterSource=*/true);
   }
   app.RemoveMonitor(tracker.monitor_);
-  tracker.CloseLevelsAbove(0);
-  if (!tracker.levels_.empty()) {
-    tracker.levels_[0].window->Close();
-    tracker.levels_.clear();
-  }
+  tracker.CloseAll();
   g_currentTracker = nullptr;
   return tracker.chosen_;
 }
@@ -95,6 +91,15 @@ MenuView* MenuTracker::ViewOfLevel(int level) const {
 
 void MenuTracker::Cancel() {
   Finish(nullptr);
+  CloseAll();
+}
+
+void MenuTracker::CloseAll() {
+  CloseLevelsAbove(0);
+  if (!levels_.empty()) {
+    levels_[0].window->Close();
+    levels_.clear();
+  }
 }
 
 void MenuTracker::Open(Menu& menu, gfx::Point screenTopLeft) {

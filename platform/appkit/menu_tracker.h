@@ -33,7 +33,7 @@ class MenuTracker {
   // The windows of the open menus, top menu first.
   std::vector<Panel*> Windows() const;
   MenuView* ViewOfLevel(int level) const;
-  // Ends the tracking without a choice.
+  // Ends the tracking without a choice and closes the open menus at once.
   void Cancel();
 
  private:
@@ -46,6 +46,8 @@ class MenuTracker {
   MenuTracker() = default;
   void Open(Menu& menu, gfx::Point screenTopLeft);
   void CloseLevelsAbove(size_t level);
+  // Closes every open menu, the top one too.
+  void CloseAll();
   bool HandleEvent(const Event& event);
   bool HandleKey(const Event& event);
   bool HandleMouse(const Event& event);

@@ -24,6 +24,7 @@ struct AlertAnswer {
 
 // What an alert showed and how it ended.
 struct AlertRecord {
+  std::string title;  // the window's title
   std::string messageText;
   std::string informativeText;
   uint64_t style = 0;

@@ -320,6 +320,19 @@ void X11Presenter::Restack() {
   stacked_ = std::move(stack);
 }
 
+void X11Presenter::BringModalWindowBack() {
+  const Window* modal = Application::Shared().ModalWindow();
+  X11Window* shown = modal ? ForModel(*modal) : nullptr;
+  if (!shown || !shown->IsMappedOnScreen())
+    return;
+  // What the server stacks may differ from what was last asked: the whole order is asked again.
+  stacked_.clear();
+  restackWanted_ = true;
+  ScheduleSync();
+  if (modal->IsKeyWindow())
+    shown->RequestFocus();
+}
+
 bool X11Presenter::HandleEvent(XEvent& event) {
   X11Window* window = ForXWindow(event.xany.window);
   if (!window)
@@ -330,6 +343,10 @@ bool X11Presenter::HandleEvent(XEvent& event) {
     UpdatePointerGrab();
   switch (event.type) {
     case ButtonPress:
+      if (Application::Shared().IsBlockedByModal(window->Model()))
+        BringModalWindowBack();
+      input_->HandleButton(*window, event.xbutton);
+      return true;
     case ButtonRelease:
       input_->HandleButton(*window, event.xbutton);
       return true;

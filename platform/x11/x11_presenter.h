@@ -77,6 +77,9 @@ class X11Presenter : public Presenter {
   bool KeyWindowWaitsForTheFocus(const Window& focused) const;
   void SyncAll();
   void Restack();
+  // A press on a window that a modal run blocks: a window manager may have raised it and given it
+  // the keyboard. The modal window goes back on top of our windows and takes the keyboard.
+  void BringModalWindowBack();
   // Takes or gives up the pointer grab as grabWanted_ asks (once the window is shown).
   void UpdatePointerGrab();
   // A pointer event the grab brought from outside our windows: a press goes to the global

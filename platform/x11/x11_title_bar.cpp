@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/appkit/window.h"
+#include "platform/appkit/window_constants.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/gradient.h"
@@ -45,6 +46,12 @@ double X11TitleBar::HeightPt(const Window& window) {
   return window.Frame().Height() - window.ContentRect().Height() > 0 ? kTitleBarHeight : 0;
 }
 
+std::string X11TitleBar::ShownTitle(const Window& window) {
+  if (window.Title().empty() && (window.StyleMask() & kWindowStyleTitled))
+    return kX11ProgramClass;
+  return window.Title();
+}
+
 gfx::Image X11TitleBar::Draw(const Window& window, double scale) {
   const double widthPt = window.Frame().Width();
   gfx::Image image = gfx::Image::Create(static_cast<int>(std::lround(widthPt * scale)),
@@ -74,8 +81,8 @@ gfx::Image X11TitleBar::Draw(const Window& window, double scale) {
     canvas.FillEllipseInRect(ButtonRect(i));
   }
 
-  if (!window.Title().empty()) {
-    gfx::TextLayout title(window.Title(), gfx::Font::SystemFont(gfx::kSystemFontSize));
+  if (const std::string shown = ShownTitle(window); !shown.empty()) {
+    gfx::TextLayout title(shown, gfx::Font::SystemFont(gfx::kSystemFontSize));
     const double left = ButtonRect(2).MaxX() + kTitleMarginPt;
     const double available = widthPt - 2 * left;
     if (available > 0) {

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include "platform/graphics/geometry.h"
 #include "platform/graphics/image.h"
 
 namespace appkit {
+
+// The program's name as the X server knows its windows (WM_CLASS).
+inline constexpr char kX11ProgramClass[] = "Tarvel";
+inline constexpr char kX11ProgramInstance[] = "tarvel";
 
 class Window;
 
@@ -19,6 +25,9 @@ class X11TitleBar {
   // The title bar's height in points: 0 for windows that show none (untitled, full screen, or
   // content reaching under it).
   static double HeightPt(const Window& window);
+  // The title that a window shows (in its title bar and to a window manager): its own, or the
+  // program's name for a titled window without one, so that no window goes nameless.
+  static std::string ShownTitle(const Window& window);
   // Draws the title bar at `scale` device pixels per point into a new image.
   static gfx::Image Draw(const Window& window, double scale);
   // The part under a point; kNone outside the title bar; a button that the style lacks is bar.

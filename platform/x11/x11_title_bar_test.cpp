@@ -38,5 +38,25 @@ TEST(TitleBarButtonsTest, HiddenButtonsAreLeftOutOfTheTitleBar) {
   EXPECT_EQ(shown.PixelAt(15, 14), hidden.PixelAt(15, 14));    // the close button stays
 }
 
+// A window manager's task list and our title bar name every titled window: by its title, or by the
+// program's name when it has none; a window without a title bar keeps its own (empty) name.
+TEST(TitleBarTitleTest, ATitledWindowWithoutATitleShowsTheProgramsName) {
+  const struct {
+    uint64_t style;
+    const char* title;
+    const char* shown;
+  } cases[] = {
+      {kWindowStyleTitled, "Email Send Success", "Email Send Success"},
+      {kWindowStyleTitled, "", "Tarvel"},
+      {kWindowStyleBorderless, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    auto window = std::make_shared<Window>(gfx::Rect(0, 0, 300, 100), c.style);
+    window->SetTitle(c.title);
+    EXPECT_EQ(c.shown, X11TitleBar::ShownTitle(*window));
+  }
+}
+
 }  // namespace
 }  // namespace appkit

@@ -151,7 +151,7 @@ void X11Window::Destroy() {
 void X11Window::SetProperties() {
   X11Connection& c = presenter_.Connection();
   Display* display = c.XDisplay();
-  XClassHint classHint{const_cast<char*>("tarvel"), const_cast<char*>("Tarvel")};
+  XClassHint classHint{const_cast<char*>(kX11ProgramInstance), const_cast<char*>(kX11ProgramClass)};
   XSetClassHint(display, xid_, &classHint);
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
@@ -179,9 +179,10 @@ void X11Window::SetProperties() {
 }
 
 void X11Window::SetTitle() {
-  if (model_.Title() == title_)
+  const std::string shown = X11TitleBar::ShownTitle(model_);
+  if (shown == title_)
     return;
-  title_ = model_.Title();
+  title_ = shown;
   X11Connection& c = presenter_.Connection();
   Display* display = c.XDisplay();
   const auto* text = reinterpret_cast<const unsigned char*>(title_.c_str());
@@ -239,6 +240,10 @@ void X11Window::SyncStates() {
     states.push_back("_NET_WM_STATE_HIDDEN");
   if (model_.Level() > kNormalWindowLevel)
     states.push_back("_NET_WM_STATE_ABOVE");
+  // A window manager keeps a modal window above the window it is transient for and gives it the
+  // focus of a click on that window.
+  if (Application::Shared().RunsModally(model_))
+    states.push_back("_NET_WM_STATE_MODAL");
   if (states == states_)
     return;
   X11Connection& c = presenter_.Connection();

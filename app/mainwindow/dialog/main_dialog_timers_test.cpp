@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/crash/run_marker.h"
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "core/settings/settings_registry.h"
+#include "dictation/load/process_load_job.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/system/os_version.h"
 #include "platform/testing/scoped_restore.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/recording_dispatch_dialog_for_testing.h"
 
 namespace {
@@ -222,6 +229,48 @@ TEST_F(MainDialogTimersTest, LongErrorShowsOnceUntilTimerFourteenAndShortOnesUse
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].informativeText, "Second problem");
   EXPECT_STREQ(d.infoBar.message, "Could not load  the file");
+}
+
+// Every box the main window shows names its caption in its title bar (and so to a window
+// manager's task list): the error box, the reports that reach it, its notices and questions.
+TEST_F(MainDialogTimersTest, EveryBoxOfTheMainWindowHasItsCaptionAsTitle) {
+  auto& d = *w_.dialog;
+  char lock[kRunLockPathSize];
+  ASSERT_TRUE(BuildRunLockPath(lock));
+  const struct {
+    const char* caption;
+    std::function<void()> show;
+  } cases[] = {
+      {"Tarvel encountered a problem", [&] { d.ReportError(std::string(300, 'e').c_str()); }},
+      {"Tarvel encountered a problem",
+       [&] {
+         d.infoBar.Show("Taken", nullptr, -1, nullptr, -1, nullptr, -1, 0, 2);
+         d.ReportError(kAlreadyInList);
+         d.infoBar.Hide();
+       }},
+      {"Accessibility Not Allowed. You need to turn on Accessibility to send email",
+       [&] { d.AskForAccessibility(); }},
+      {"Disk Space", [&] { d.OnLowDiskSpace(); }},
+      {"Abnormal Termination Detected",
+       [&] {
+         // A run that was killed left its lock file: "Something Else".
+         appkit::ScriptedAnswers::Get().QueueAlertAnswer({1, std::nullopt, nullptr});
+         uint8_t marker[kRunMarkerBytes];
+         MakeRunMarker(time(nullptr), 0, marker);
+         mkdir(std::string(lock).substr(0, std::string(lock).rfind('/')).c_str(), 0700);
+         tarvel::test::WriteFileText(lock,
+                                     std::string(reinterpret_cast<char*>(marker), sizeof marker));
+         AskAboutLastRunCrash(d);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    c.show();
+    const std::vector<appkit::AlertRecord> alerts = TakeAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, c.caption);
+    EXPECT_EQ(alerts[0].title, c.caption);
+  }
 }
 
 TEST_F(MainDialogTimersTest, ErrorsWaitWhileAManualLoadExpectsFiles) {

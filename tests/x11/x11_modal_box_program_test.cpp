@@ -1,0 +1,307 @@
+// The built program's message boxes on the test's X server, without a window manager and under
+// openbox (which honours transient windows): a box stands above every window it blocks, a click
+// on one of those brings the box back on top with the keyboard, Ctrl+Q quits from any window of
+// the program, and a report that comes while a menu is open closes the menu before its box shows.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/build_paths.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/setup_wizard_for_testing.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+// Xlib's macros (None, Status, Bool) come after the headers above; the file compiles on its own.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::WindowGeometry;
+
+constexpr int kBoxWaitMs = 120000;  // a sanitizer build starting on a busy machine
+constexpr char kMainWindow[] = "Tarvel Transcription$";
+constexpr char kSettings[] = "^Tarvel Settings$";
+constexpr char kErrorBoxCaption[] = "Tarvel encountered a problem";
+constexpr int kAlertWidthPx = 420;
+
+bool OnPath(const char* program) {
+  return RunProgram({"sh", "-c", std::string("command -v ") + program}).exitStatus == 0;
+}
+
+// The X id of the first visible window whose name matches `name`; 0 when none shows.
+::Window WindowNamed(const std::string& name) {
+  const tarvel::test::ProgramResult found =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+  return found.exitStatus == 0 ? std::strtoul(found.output.c_str(), nullptr, 10) : 0;
+}
+
+// The ids of the visible windows (a window manager's frames included).
+std::set<std::string> VisibleWindowIds() {
+  std::istringstream ids(RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
+  std::set<std::string> found;
+  for (std::string id; std::getline(ids, id);)
+    found.insert(id);
+  return found;
+}
+
+bool Contains(const WindowGeometry& area, int x, int y) {
+  return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+}
+
+// A connection of the test's own to the server, for what xdotool does not tell: the stacking
+// order, WM_TRANSIENT_FOR and whether a window manager runs.
+class Server {
+ public:
+  Server() : display_(XOpenDisplay(nullptr)) {}
+  ~Server() {
+    if (display_)
+      XCloseDisplay(display_);
+  }
+  bool Open() const { return display_ != nullptr; }
+
+  bool WindowManagerRuns() {
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    const bool set =
+        XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
+    if (data)
+      XFree(data);
+    return set;
+  }
+
+  // The program's visible window as wide as a message box; 0 while none shows.
+  ::Window ProgramAlert() {
+    std::istringstream ids(
+        RunProgram({"xdotool", "search", "--onlyvisible", "--class", "Tarvel"}).output);
+    for (std::string id; std::getline(ids, id);) {
+      const ::Window window = std::strtoul(id.c_str(), nullptr, 10);
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, window, &attributes) && attributes.width == kAlertWidthPx)
+        return window;
+    }
+    return 0;
+  }
+
+  // The window's _NET_WM_NAME.
+  std::string Name(::Window window) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 256,
+                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 8)
+      name.assign(reinterpret_cast<char*>(data), count);
+    if (data)
+      XFree(data);
+    return name;
+  }
+
+  ::Window TransientFor(::Window window) {
+    ::Window parent = 0;
+    return XGetTransientForHint(display_, window, &parent) ? parent : 0;
+  }
+
+  // Whether `upper` is stacked above `lower`: their top-level windows (a window manager's frames,
+  // or the windows themselves) in the root's stacking order.
+  bool StacksAbove(::Window upper, ::Window lower) {
+    const ::Window a = TopLevel(upper), b = TopLevel(lower);
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!a || !b ||
+        !XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+      return false;
+    int ia = -1, ib = -1;
+    for (unsigned i = 0; i < count; ++i) {  // bottom to top
+      if (children[i] == a)
+        ia = int(i);
+      if (children[i] == b)
+        ib = int(i);
+    }
+    if (children)
+      XFree(children);
+    return ia > ib && ib >= 0;
+  }
+
+ private:
+  ::Window TopLevel(::Window window) {
+    const ::Window rootWindow = DefaultRootWindow(display_);
+    for (int depth = 0; window && depth < 16; ++depth) {
+      ::Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, window, &root, &parent, &children, &count))
+        return 0;
+      if (children)
+        XFree(children);
+      if (parent == rootWindow)
+        return window;
+      window = parent;
+    }
+    return 0;
+  }
+
+  Display* display_;
+};
+
+std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Openbox" : "NoWindowManager";
+}
+
+// The built program on the test's own server, under openbox when the parameter asks for it.
+class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!tarvel::test::StartX11BackEnd())
+      GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+    ASSERT_TRUE(server_.Open());
+    if (GetParam()) {
+      if (!OnPath("openbox"))
+        GTEST_SKIP() << "openbox is not installed (scripts/deps.sh test installs it)";
+      windowManager_.pid = tarvel::test::StartProgram({"openbox", "--sm-disable"});
+      ASSERT_GT(windowManager_.pid, 0);
+      ASSERT_TRUE(RunLoopUntil([&] { return server_.WindowManagerRuns(); }, kBoxWaitMs))
+          << "openbox did not take the screen";
+    }
+    setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+    tarvel::test::SkipSetupWizardForTesting();
+    program_.pid = tarvel::test::StartProgram({tarvel::test::ProgramPath()});
+    ASSERT_GT(program_.pid, 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kMainWindow, &main_); },
+                             kBoxWaitMs))
+        << "the main window did not show";
+    ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kBoxWaitMs));
+  }
+
+  // Second starts hand the running program a file it cannot load, twice: the first report goes to
+  // the notice bar, the next, while that shows, to an error box.
+  void ReportTwice() {
+    const std::string bad = tarvel::test::TempPath("not a sound.wav");
+    tarvel::test::WriteFileText(bad, "not a sound");
+    for (int start = 0; start < 2; ++start)
+      ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), bad}, kBoxWaitMs).exitStatus);
+  }
+
+  // Waits for the error box (the program's window as wide as a message box) with the keyboard; its
+  // X id (0 on failure, which the test reports). It names its caption.
+  ::Window WaitForErrorBox() {
+    ::Window box = 0;
+    EXPECT_TRUE(RunLoopUntil([&] { return (box = server_.ProgramAlert()) != 0; }, kBoxWaitMs))
+        << "no box shows; " << tarvel::test::KeyboardFocusReport();
+    EXPECT_TRUE(RunLoopUntil([] { return tarvel::test::AlertHasKeyboardFocus(); }, kBoxWaitMs))
+        << "the box takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+    EXPECT_EQ(kErrorBoxCaption, server_.Name(box));
+    return box;
+  }
+
+  // Ctrl+Q (sent right after a click, to whichever window has the keyboard then) ends the program.
+  void ClickThenQuit(int x, int y) {
+    ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                             "1", "key", "ctrl+q"})
+                     .exitStatus);
+    EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kBoxWaitMs))
+        << "Ctrl+Q did not end the program";
+    program_.pid = 0;
+  }
+
+  Server server_;
+  tarvel::test::ProgramStopper windowManager_;
+  tarvel::test::ProgramStopper program_;
+  WindowGeometry main_;
+};
+
+// A box that comes while the settings run stands above them (it is transient for them); a click on
+// the settings brings it back on top with the keyboard; a click on the main window and Ctrl+Q quit.
+TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQQuitsFromAnyOfThem) {
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
+  ::Window settings = 0;
+  ASSERT_TRUE(RunLoopUntil([&] { return (settings = WindowNamed(kSettings)) != 0; }, kBoxWaitMs))
+      << "the settings did not show";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kSettings, kBoxWaitMs));
+  ReportTwice();
+  const ::Window box = WaitForErrorBox();
+  ASSERT_NE(0u, box);
+  const ::Window mainWindow = WindowNamed(kMainWindow);
+  EXPECT_EQ(settings, server_.TransientFor(box)) << "transient for the window it blocks";
+  EXPECT_TRUE(server_.StacksAbove(box, settings));
+  EXPECT_TRUE(server_.StacksAbove(box, mainWindow));
+
+  WindowGeometry boxArea, settingsArea;
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&boxArea, kBoxWaitMs));
+  ASSERT_TRUE(tarvel::test::FindVisibleWindow(kSettings, &settingsArea));
+  // A point of the settings' content that the box leaves free.
+  const int x = settingsArea.x + 40, y = settingsArea.y + settingsArea.height - 40;
+  ASSERT_FALSE(Contains(boxArea, x, y));
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(x, y));
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return server_.StacksAbove(box, settings) && tarvel::test::AlertHasKeyboardFocus(); },
+      kBoxWaitMs))
+      << "the box came back on top of the settings with the keyboard; "
+      << tarvel::test::KeyboardFocusReport();
+
+  // A point of the main window that neither the settings nor the box cover.
+  const int mx = main_.x + 30, my = main_.y + main_.height - 30;
+  ASSERT_FALSE(Contains(settingsArea, mx, my) || Contains(boxArea, mx, my));
+  ClickThenQuit(mx, my);
+}
+
+// The File menu is open when a report comes: the menu closes, the box shows with the keyboard and
+// Return answers it; the program then answers Ctrl+Q.
+TEST_P(X11ModalBoxProgramTest, AReportWhileAMenuIsOpenClosesTheMenuBeforeItsBox) {
+  const std::set<std::string> before = VisibleWindowIds();
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(main_.x + 85, main_.y + 39)) << "File";
+  std::set<std::string> menu;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        menu.clear();
+        for (const std::string& id : VisibleWindowIds())
+          if (!before.count(id))
+            menu.insert(id);
+        return !menu.empty();
+      },
+      kBoxWaitMs))
+      << "the File menu did not open";
+  ReportTwice();
+  ASSERT_NE(0u, WaitForErrorBox());
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        const std::set<std::string> shown = VisibleWindowIds();
+        return std::none_of(menu.begin(), menu.end(),
+                            [&](const std::string& id) { return shown.count(id) != 0; });
+      },
+      kBoxWaitMs))
+      << "the menu stayed open beside the box";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kBoxWaitMs))
+      << "Return did not answer the box";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kBoxWaitMs));
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kBoxWaitMs))
+      << "Ctrl+Q did not end the program";
+  program_.pid = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers,
+                         X11ModalBoxProgramTest,
+                         ::testing::Values(false, true),
+                         WindowManagerName);
+
+}  // namespace

@@ -49,7 +49,8 @@ test=(
   libgtest-dev libgmock-dev clang-format
   # the X server and tools that the X11 tests drive
   xvfb xauth xdotool xclip x11-xkb-utils x11-apps imagemagick
-  # a window manager that honours transient windows, for the tests of the program under one
+  # a window manager that honours transient windows and active-window requests, for the tests of
+  # the program under one
   openbox
   # a session bus of their own for the notification tests (dbus-daemon)
   dbus-daemon
@@ -83,8 +84,6 @@ test=(
   # the monkey (scripts/monkey.py): the X server's windows (xprop, xdpyinfo) and the stacks
   # of a program that hangs (gdb)
   x11-utils gdb
-  # a window manager that the X11 tests run the program under
-  openbox
 )
 bench=(
   libbenchmark-dev

@@ -180,8 +180,18 @@ void OnBacktraceTimeout(int /*signal*/) {
 // kBacktraceSeconds the stack is given up and the handling goes on without it, so the handler
 // program still starts.
 void WriteBacktrace(int fd) {
-  SetAlarmAction(OnBacktraceTimeout);
-  alarm(kBacktraceSeconds);
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds a signal that comes from outside back until the thread leaves the C
+  // library, which a thread waiting for the loader's lock never does: in that build the handling's
+  // own bound ends the process instead.
+  const bool canCutShort = false;
+#else
+  const bool canCutShort = true;
+#endif
+  if (canCutShort) {
+    SetAlarmAction(OnBacktraceTimeout);
+    alarm(kBacktraceSeconds);
+  }
   if (sigsetjmp(g_backtraceCutShort, 1) == 0) {
     void* frames[kBacktraceFrames];
     const int count = backtrace(frames, kBacktraceFrames);

@@ -187,6 +187,34 @@ bool FfmpegFrameReader::Seek(int64_t ms) {
   return DecodeToPending(k, forwardRoad, targetMs, a + 1 == indexEntries_.count);
 }
 
+bool FfmpegFrameReader::FindKeyFrame(KeyFrameQuery* query) {
+  FfmpegLibrary& lib = Library();
+  if (!videoContext_ || !format_ || indexEntries_.count == 0 || !lib.av_rescale_rnd ||
+      !lib.av_seek_frame)
+    return false;
+  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
+  const int64_t target =
+      lib.av_rescale_rnd(query->ms, base.den, int64_t(base.num) * 1000, AV_ROUND_DOWN);
+  const uint64_t k = FindIndexEntry(indexEntries_, target + indexShift_, kIndexBackToKeyFrame);
+  const VideoFrameIndexEntry& entry = indexEntries_[k];
+  const int64_t shown = entry.presentTime != AV_NOPTS_VALUE ? entry.presentTime : entry.decodeTime;
+  query->keyMs = StreamToMsUp(shown - indexShift_);
+  if (!query->move)
+    return true;
+  endOfStream_ = false;
+  if (!SeekToEntry(k, true))
+    return false;
+  RestartTiming();
+  copyMs_ = -1;
+  if (!DecodeNextFrame())
+    return false;
+  // The next ReadFrame hands out this picture.
+  frameReady_ = true;
+  pendingSeekMs_ = currentTimeMs_;
+  query->keyMs = currentTimeMs_;
+  return true;
+}
+
 void FfmpegFrameReader::ShowPrivateCopy() {
   // The copy itself becomes the current picture: the decoder's own pictures stay untouched.
   currentFrame_ = extraFrame_;

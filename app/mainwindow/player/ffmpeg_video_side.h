@@ -27,14 +27,15 @@ class FfmpegVideoSide : public DictationVideoSide {
   void UseOpenedVideo() override { speed_ = opened_; }
   void UseRateFilter(double speed, int32_t sampleRateHz) override;
 
-  bool IsDisplayRunning() const override { return player_.IsStarted(); }
+  bool IsDisplayRunning() const override { return player_.IsRunning(); }
   void StopDisplay() override { player_.Stop(); }
   void PauseDisplay() override { player_.Pause(); }
   void SetDisplayVideo() override { player_.SetVideoSource(speed_); }
+  void SetDisplayKeyFrames(bool keyFramesOnly) override { player_.SetKeyFramesOnly(keyFramesOnly); }
   void ClearDisplaySound() override { player_.ClearSoundSource(); }
   void StartDisplay(SoundClock heard) override {
     // A display that runs keeps the clock it started with: its thread reads it.
-    if (!player_.IsStarted())
+    if (!player_.IsRunning())
       player_.SetSoundClock(std::move(heard));
     (void)player_.Start();
   }

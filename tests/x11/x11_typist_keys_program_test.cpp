@@ -12,6 +12,7 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/entry_point.h"
+#include "tests/x11/x11_colour_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,18 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow/player/dictation_player.h"
 #include "app/shell/process_setup.h"
+#include "audio/stream/sound_time.h"
+#include "core/files/path.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/settings_key.h"
 #include "core/settings/settings_registry.h"
+#include "dictation/record/dictation.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
+#include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/edit/edit_view.h"
 #include "platform/appkit/application.h"
@@ -74,8 +82,10 @@ constexpr int32_t kStateRewindFromStopped = 5;
 // The program started on a 60 s tone dictation, as its entry point starts it.
 class TypistProgram {
  public:
-  // `beforeStart` writes settings the program reads at its start.
-  void Launch(const std::function<void()>& beforeStart = nullptr) {
+  // `beforeStart` writes settings the program reads at its start; `more` are files the program is
+  // started on besides the tone.
+  void Launch(const std::function<void()>& beforeStart = nullptr,
+              const std::vector<std::string>& more = {}) {
     const std::string letter = TempPath("letter.wav");
     ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", letter, "synth",
                                       "60", "sine", "440", "vol", "0.3"}));
@@ -89,8 +99,11 @@ class TypistProgram {
     // The program's crash catching stays out of the test process: an abort of the test (a
     // sanitizer's report) would start the test binary again as the crash handler.
     RemoveCrashExceptionPort();
-    const char* argv[] = {"tarvel", letter.c_str(), nullptr};
-    ASSERT_TRUE(InitProcess(2, argv));
+    std::vector<const char*> argv = {"tarvel", letter.c_str()};
+    for (const std::string& file : more)
+      argv.push_back(file.c_str());
+    argv.push_back(nullptr);
+    ASSERT_TRUE(InitProcess(static_cast<int>(argv.size()) - 1, argv.data()));
     StartPlatformServices();
     delegate_ = std::make_unique<LAppDelegate>();
     delegate_->ApplicationWillFinishLaunching();
@@ -527,6 +540,104 @@ TEST_F(X11TypistKeysProgramTest, TheTransportRowShowsWhatPlaysWithGlyphsOfOneHei
   ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil(
       [&] { return window.transportState == 1 && !facePressed(kRewindButtonId); }, kTypistWaitMs));
+}
+
+// The program started on the tone and on a 1280x720 colour clip of the same length (a colour every
+// 5 s): a key frame at each colour, and heavy pictures to decode.
+class X11VideoWindProgramTest : public ::testing::Test {
+ protected:
+  static constexpr int kColourMs = 5000;
+  void SetUp() override {
+    if (!tarvel::test::StartX11BackEnd())
+      GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+    const std::string clip = tarvel::test::MakeColourClip("clip.mp4", kColourMs / 1000, "1280x720");
+    program.Launch(StoreTypistHotKeys, {clip});
+  }
+  TypistProgram program;
+};
+
+// F7 held for 4 s from 50 s winds a video dictation as far back as a sound dictation of the same
+// length (within a tenth), and all along the pane shows the colour of the position the sound is
+// heard at, or one within half a second of it.
+TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
+  constexpr int64_t kFromMs = 50000;
+  constexpr int64_t kSlackMs = 500;
+  MainDialog& window = *program.window;
+  DictationPlayer& glue = window.playerGlue;
+  const tarvel::test::WindowGeometry pane = program.ControlArea(DictationPlayer::kVideoPaneId);
+  // Where the wind's sound is heard: the clip's position.
+  auto heardMs = [&] {
+    return FramesToMs(glue.player.output.GetHeardPosition(), glue.ProcessedSource().GetRate());
+  };
+  // Selects the loaded dictation of the clip or of the tone, stopped at kFromMs, holds F7 for 4 s
+  // and answers how far it wound; for the clip, each colour seen is checked against the sound.
+  auto windBack = [&](bool video) -> int64_t {
+    int row = -1;
+    for (int r = 0; r < ListGetRowCount(&window, kDictationListId) && row < 0; ++r) {
+      char media[kPathSize];
+      DictationOfRow(&window, r)->GetMediaPath(media);
+      if (std::string(media).ends_with(".mp4") == video)
+        row = r;
+    }
+    EXPECT_GE(row, 0) << (video ? "the clip's row" : "the tone's row");
+    if (row < 0)
+      return -1;
+    Dictation* record = DictationOfRow(&window, row);
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          return IniFile::GetBool(record->path, Dictation::kFileSection, "loadcomplete", false);
+        },
+        kTypistWaitMs))
+        << "the dictation is loaded";
+    ListSelectOnly(&window, kDictationListId, row);
+    if (window.selectedDictation != record)
+      window.LoadSelectedDictation(false);
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return window.selectedDictation == record && window.length >= 59000; },
+                     kTypistWaitMs));
+    window.position = kFromMs;
+    window.RefreshPositionDisplay();
+    glue.SetPosition(kFromMs);
+    int pixels = 0;
+    if (video)
+      EXPECT_TRUE(RunLoopUntil(
+          [&] { return tarvel::test::ShownColour(pane, &pixels) == kFromMs / kColourMs; },
+          kTypistWaitMs))
+          << "the pane shows the colour at " << kFromMs << " ms";
+    EXPECT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
+    const auto release = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    int seen = 0;
+    while (std::chrono::steady_clock::now() < release) {
+      RunLoopFor(20);
+      if (!video || window.transportState != kStateRewindFromStopped)
+        continue;
+      const int64_t before = heardMs();
+      const int shown = tarvel::test::ShownColour(pane, &pixels);
+      const int64_t after = heardMs();
+      if (shown < 0)
+        continue;
+      ++seen;
+      // The colour's span meets the sound's span during the look, widened by the slack.
+      EXPECT_TRUE(int64_t{shown + 1} * kColourMs > after - kSlackMs &&
+                  int64_t{shown} * kColourMs <= before + kSlackMs)
+          << "the sound was heard at " << before << " to " << after << " ms, the pane showed "
+          << tarvel::test::ColourName(shown) << " (" << shown * kColourMs << " to "
+          << (shown + 1) * kColourMs << " ms)";
+    }
+    EXPECT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return window.transportState == kStateStopped && !program.Playing(); },
+                     kTypistWaitMs))
+        << "the release ends the wind";
+    if (video)
+      EXPECT_GT(seen, 0) << "the pane showed the clip during the wind";
+    return kFromMs - window.position;
+  };
+  const int64_t sound = windBack(false);
+  const int64_t video = windBack(true);
+  EXPECT_GT(sound, 8000) << "the sound dictation's wind ramps up";
+  EXPECT_NEAR(video, sound, sound / 10) << "the video dictation wound back " << video
+                                        << " ms, the sound dictation " << sound << " ms";
 }
 
 }  // namespace

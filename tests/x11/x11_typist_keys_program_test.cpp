@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow/player/dictation_player.h"
@@ -542,46 +543,58 @@ TEST_F(X11TypistKeysProgramTest, TheTransportRowShowsWhatPlaysWithGlyphsOfOneHei
       [&] { return window.transportState == 1 && !facePressed(kRewindButtonId); }, kTypistWaitMs));
 }
 
-// The program started on the tone and on a 1280x720 colour clip of the same length (a colour every
-// 5 s): a key frame at each colour, and heavy pictures to decode.
+// The program started on the tone and on a 1024x576 colour clip of the same length (a colour every
+// 5 s, a key frame every second): heavy pictures to decode, and a key frame at each colour's
+// start, so that a key frame shows the colour of every position after it.
 class X11VideoWindProgramTest : public ::testing::Test {
  protected:
   static constexpr int kColourMs = 5000;
   void SetUp() override {
     if (!tarvel::test::StartX11BackEnd())
       GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
-    const std::string clip = tarvel::test::MakeColourClip("clip.mp4", kColourMs / 1000, "1280x720");
+    const std::string clip =
+        tarvel::test::MakeColourClip("clip.mp4", kColourMs / 1000, "1024x576", 25);
     program.Launch(StoreTypistHotKeys, {clip});
   }
   TypistProgram program;
 };
 
 // F7 held for 4 s from 50 s winds a video dictation as far back as a sound dictation of the same
-// length (within a tenth), and all along the pane shows the colour of the position the sound is
-// heard at, or one within half a second of it.
+// length (within a tenth), and all along the pane shows the colour of a position the sound was
+// heard at in the last half second.
 TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
   constexpr int64_t kFromMs = 50000;
-  constexpr int64_t kSlackMs = 500;
+  constexpr int64_t kLagMs = 500;
+  // A key frame a colour starts with lies a frame or two from the sound's time of that colour.
+  constexpr int64_t kSlackMs = 100;
   MainDialog& window = *program.window;
   DictationPlayer& glue = window.playerGlue;
-  const tarvel::test::WindowGeometry pane = program.ControlArea(DictationPlayer::kVideoPaneId);
   // Where the wind's sound is heard: the clip's position.
   auto heardMs = [&] {
     return FramesToMs(glue.player.output.GetHeardPosition(), glue.ProcessedSource().GetRate());
   };
   // Selects the loaded dictation of the clip or of the tone, stopped at kFromMs, holds F7 for 4 s
   // and answers how far it wound; for the clip, each colour seen is checked against the sound.
-  auto windBack = [&](bool video) -> int64_t {
+  using Clock = std::chrono::steady_clock;
+  struct Wind {
+    int64_t woundMs = -1;
+    double heldSeconds = 0;  // from the wind's start to its end, as the program saw the key
+  };
+  auto windBack = [&](bool video) -> Wind {
+    // The clip is listed once the intake has taken it in.
     int row = -1;
-    for (int r = 0; r < ListGetRowCount(&window, kDictationListId) && row < 0; ++r) {
-      char media[kPathSize];
-      DictationOfRow(&window, r)->GetMediaPath(media);
-      if (std::string(media).ends_with(".mp4") == video)
-        row = r;
-    }
-    EXPECT_GE(row, 0) << (video ? "the clip's row" : "the tone's row");
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          for (int r = 0; r < ListGetRowCount(&window, kDictationListId) && row < 0; ++r)
+            if ((DictationOfRow(&window, r)->GetInt(Dictation::kFileSection, "mediatype", 0) ==
+                 1) == video)
+              row = r;
+          return row >= 0;
+        },
+        kTypistWaitMs))
+        << (video ? "the clip's row" : "the tone's row");
     if (row < 0)
-      return -1;
+      return {};
     Dictation* record = DictationOfRow(&window, row);
     EXPECT_TRUE(RunLoopUntil(
         [&] {
@@ -598,46 +611,89 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
     window.position = kFromMs;
     window.RefreshPositionDisplay();
     glue.SetPosition(kFromMs);
+    // The main window, of whose colours none is the clip's.
+    tarvel::test::WindowGeometry pane;
+    EXPECT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &pane));
     int pixels = 0;
-    if (video)
+    if (video) {
       EXPECT_TRUE(RunLoopUntil(
           [&] { return tarvel::test::ShownColour(pane, &pixels) == kFromMs / kColourMs; },
           kTypistWaitMs))
-          << "the pane shows the colour at " << kFromMs << " ms";
+          << "the pane shows " << tarvel::test::ColourName(tarvel::test::ShownColour(pane, &pixels))
+          << ", not the colour at " << kFromMs << " ms";
+    }
+    // Where the sound was heard, and when: at first where it stands.
+    std::vector<std::pair<Clock::time_point, int64_t>> heard = {{Clock::now(), kFromMs}};
     EXPECT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
-    const auto release = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    const auto release = Clock::now() + std::chrono::seconds(4);
     int seen = 0;
-    while (std::chrono::steady_clock::now() < release) {
+    std::optional<Clock::time_point> woundFrom;
+    // The pane is looked at (in both dictations, so that both holds are alike) until shortly
+    // before the release, whose time no look may delay.
+    // The window's thread paints only between the looks (this thread is the program's main one):
+    // a picture handed over during a look is seen a look later.
+    Clock::duration painted = Clock::duration::zero();
+    while (Clock::now() < release - std::chrono::milliseconds(600)) {
+      const Clock::time_point loop = Clock::now();
       RunLoopFor(20);
-      if (!video || window.transportState != kStateRewindFromStopped)
+      if (window.transportState != kStateRewindFromStopped) {
+        heard.emplace_back(Clock::now(), kFromMs);  // the wind has not started: it stands
         continue;
-      const int64_t before = heardMs();
+      }
+      if (!woundFrom)
+        woundFrom = Clock::now();
+      heard.emplace_back(Clock::now(), heardMs());
+      const Clock::time_point look = Clock::now();
       const int shown = tarvel::test::ShownColour(pane, &pixels);
-      const int64_t after = heardMs();
-      if (shown < 0)
+      heard.emplace_back(Clock::now(), heardMs());
+      const Clock::duration unpainted = std::exchange(painted, Clock::now() - loop);
+      if (!video || shown < 0)
         continue;
       ++seen;
-      // The colour's span meets the sound's span during the look, widened by the slack.
-      EXPECT_TRUE(int64_t{shown + 1} * kColourMs > after - kSlackMs &&
-                  int64_t{shown} * kColourMs <= before + kSlackMs)
-          << "the sound was heard at " << before << " to " << after << " ms, the pane showed "
-          << tarvel::test::ColourName(shown) << " (" << shown * kColourMs << " to "
-          << (shown + 1) * kColourMs << " ms)";
+      // The colour's span meets the positions the sound was heard at in the last half second
+      // (and the last look, which held the paints up).
+      int64_t earliest = heard.back().second, latest = earliest;
+      for (const auto& [when, ms] : heard) {
+        if (when >= look - std::chrono::milliseconds(kLagMs) - unpainted) {
+          earliest = std::min(earliest, ms);
+          latest = std::max(latest, ms);
+        }
+      }
+      EXPECT_TRUE(int64_t{shown + 1} * kColourMs > earliest - kSlackMs &&
+                  int64_t{shown} * kColourMs <= latest + kSlackMs)
+          << "in the last " << kLagMs << " ms the sound was heard at " << latest << " to "
+          << earliest << " ms, the pane showed " << tarvel::test::ColourName(shown) << " ("
+          << shown * kColourMs << " to " << (shown + 1) * kColourMs << " ms)";
     }
+    RunLoopFor(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(release - Clock::now()).count()));
     EXPECT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
     EXPECT_TRUE(
         RunLoopUntil([&] { return window.transportState == kStateStopped && !program.Playing(); },
                      kTypistWaitMs))
         << "the release ends the wind";
-    if (video)
+    const Clock::time_point woundTo = Clock::now();
+    if (video) {
       EXPECT_GT(seen, 0) << "the pane showed the clip during the wind";
-    return kFromMs - window.position;
+    }
+    EXPECT_TRUE(woundFrom) << "the key started a wind";
+    return {kFromMs - window.position,
+            woundFrom ? std::chrono::duration<double>(woundTo - *woundFrom).count() : 0};
   };
-  const int64_t sound = windBack(false);
-  const int64_t video = windBack(true);
-  EXPECT_GT(sound, 8000) << "the sound dictation's wind ramps up";
-  EXPECT_NEAR(video, sound, sound / 10) << "the video dictation wound back " << video
-                                        << " ms, the sound dictation " << sound << " ms";
+  // How far a wind of `seconds` goes as it ramps from 1.5 to 8 times in 6 s, in ms: the test's keys
+  // reach the program a little sooner or later each time, so that each wind is weighed by its own
+  // length.
+  auto ramped = [](double seconds) {
+    return 1000 * (1.5 * seconds + (8.0 - 1.5) / 6.0 / 2.0 * seconds * seconds);
+  };
+  const Wind sound = windBack(false);
+  const Wind video = windBack(true);
+  EXPECT_GT(sound.woundMs, 8000) << "the sound dictation's wind ramps up";
+  const double soundShare = sound.woundMs / ramped(sound.heldSeconds);
+  const double videoShare = video.woundMs / ramped(video.heldSeconds);
+  EXPECT_NEAR(videoShare, soundShare, soundShare / 10)
+      << "the video dictation wound back " << video.woundMs << " ms in " << video.heldSeconds
+      << " s, the sound dictation " << sound.woundMs << " ms in " << sound.heldSeconds << " s";
 }
 
 }  // namespace

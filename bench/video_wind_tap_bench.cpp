@@ -151,10 +151,11 @@ double OneGroupCpuSeconds(const std::string& clip, int64_t keyMs) {
     return -1;
   LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
   VideoFrame frame;
-  const double cpu = bench::ThreadCpuSeconds();
+  // The decoder's own threads count.
+  const double cpu = bench::ProcessCpuSeconds();
   if (video.HasError() || !video.Seek(keyMs - 40) || !video.ReadFrame(nullptr, &frame, 0xffffffffu))
     return -1;
-  return bench::ThreadCpuSeconds() - cpu;
+  return bench::ProcessCpuSeconds() - cpu;
 }
 
 }  // namespace

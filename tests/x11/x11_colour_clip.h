@@ -95,10 +95,12 @@ inline int ColourAt(const Screenshot& shot, int x, int y) {
 }
 
 // The clip, H.264 and AAC, in the test's folder under `name` (its extension picks the container),
-// each colour `secondsEach` seconds long.
+// each colour `secondsEach` seconds long; with `keyFrameEvery` a key frame every so many frames
+// (else ffmpeg's default).
 inline std::string MakeColourClip(const std::string& name = "clip.mp4",
                                   int secondsEach = 1,
-                                  const std::string& size = "160x120") {
+                                  const std::string& size = "160x120",
+                                  int keyFrameEvery = 0) {
   const std::string each = std::to_string(secondsEach);
   std::string graph;
   for (int i = 0; i < kColourCount; ++i)
@@ -108,10 +110,26 @@ inline std::string MakeColourClip(const std::string& name = "clip.mp4",
     graph += "[c" + std::to_string(i) + "]";
   graph += "concat=n=" + std::to_string(kColourCount) + ":v=1:a=0,format=yuv420p[v]";
   const std::string clip = TempPath(name);
-  EXPECT_TRUE(RunFfmpeg(
-      {"-filter_complex", graph, "-f", "lavfi", "-i",
-       "sine=frequency=1000:duration=" + std::to_string(kColourCount * secondsEach), "-map", "[v]",
-       "-map", "0:a", "-c:v", "libx264", "-c:a", "aac", "-shortest", clip}));
+  std::vector<std::string> args = {
+      "-filter_complex",
+      graph,
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=1000:duration=" + std::to_string(kColourCount * secondsEach),
+      "-map",
+      "[v]",
+      "-map",
+      "0:a",
+      "-c:v",
+      "libx264",
+      "-c:a",
+      "aac",
+      "-shortest"};
+  if (keyFrameEvery > 0)
+    args.insert(args.end(), {"-g", std::to_string(keyFrameEvery)});
+  args.push_back(clip);
+  EXPECT_TRUE(RunFfmpeg(args));
   return clip;
 }
 

@@ -12,6 +12,7 @@
 #include "app/mainwindow/dialog/main_dialog.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/entry_point.h"
+#include "tests/x11/x11_colour_clip.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/mainwindow/player/dictation_player.h"
 #include "app/shell/process_setup.h"
+#include "audio/stream/sound_time.h"
+#include "core/files/path.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/settings_key.h"
 #include "core/settings/settings_registry.h"
+#include "dictation/record/dictation.h"
 #include "gui/byid/choice_operations.h"
 #include "gui/byid/control_access.h"
+#include "gui/byid/list_access.h"
+#include "gui/byid/list_operations.h"
 #include "gui/byid/text_operations.h"
 #include "gui/edit/edit_view.h"
 #include "platform/appkit/application.h"
@@ -74,8 +83,10 @@ constexpr int32_t kStateRewindFromStopped = 5;
 // The program started on a 60 s tone dictation, as its entry point starts it.
 class TypistProgram {
  public:
-  // `beforeStart` writes settings the program reads at its start.
-  void Launch(const std::function<void()>& beforeStart = nullptr) {
+  // `beforeStart` writes settings the program reads at its start; `more` are files the program is
+  // started on besides the tone.
+  void Launch(const std::function<void()>& beforeStart = nullptr,
+              const std::vector<std::string>& more = {}) {
     const std::string letter = TempPath("letter.wav");
     ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", letter, "synth",
                                       "60", "sine", "440", "vol", "0.3"}));
@@ -89,8 +100,11 @@ class TypistProgram {
     // The program's crash catching stays out of the test process: an abort of the test (a
     // sanitizer's report) would start the test binary again as the crash handler.
     RemoveCrashExceptionPort();
-    const char* argv[] = {"tarvel", letter.c_str(), nullptr};
-    ASSERT_TRUE(InitProcess(2, argv));
+    std::vector<const char*> argv = {"tarvel", letter.c_str()};
+    for (const std::string& file : more)
+      argv.push_back(file.c_str());
+    argv.push_back(nullptr);
+    ASSERT_TRUE(InitProcess(static_cast<int>(argv.size()) - 1, argv.data()));
     StartPlatformServices();
     delegate_ = std::make_unique<LAppDelegate>();
     delegate_->ApplicationWillFinishLaunching();
@@ -527,6 +541,159 @@ TEST_F(X11TypistKeysProgramTest, TheTransportRowShowsWhatPlaysWithGlyphsOfOneHei
   ASSERT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil(
       [&] { return window.transportState == 1 && !facePressed(kRewindButtonId); }, kTypistWaitMs));
+}
+
+// The program started on the tone and on a 1024x576 colour clip of the same length (a colour every
+// 5 s, a key frame every second): heavy pictures to decode, and a key frame at each colour's
+// start, so that a key frame shows the colour of every position after it.
+class X11VideoWindProgramTest : public ::testing::Test {
+ protected:
+  static constexpr int kColourMs = 5000;
+  void SetUp() override {
+    if (!tarvel::test::StartX11BackEnd())
+      GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+    const std::string clip =
+        tarvel::test::MakeColourClip("clip.mp4", kColourMs / 1000, "1024x576", 25);
+    program.Launch(StoreTypistHotKeys, {clip});
+  }
+  TypistProgram program;
+};
+
+// F7 held for 4 s from 50 s winds a video dictation as far back as a sound dictation of the same
+// length (within a tenth), and all along the pane shows the colour of a position the sound was
+// heard at in the last half second.
+TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
+  constexpr int64_t kFromMs = 50000;
+  constexpr int64_t kLagMs = 500;
+  // A key frame a colour starts with lies a frame or two from the sound's time of that colour.
+  constexpr int64_t kSlackMs = 100;
+  MainDialog& window = *program.window;
+  DictationPlayer& glue = window.playerGlue;
+  // Where the wind's sound is heard: the clip's position.
+  auto heardMs = [&] {
+    return FramesToMs(glue.player.output.GetHeardPosition(), glue.ProcessedSource().GetRate());
+  };
+  // Selects the loaded dictation of the clip or of the tone, stopped at kFromMs, holds F7 for 4 s
+  // and answers how far it wound; for the clip, each colour seen is checked against the sound.
+  using Clock = std::chrono::steady_clock;
+  struct Wind {
+    int64_t woundMs = -1;
+    double heldSeconds = 0;  // from the wind's start to its end, as the program saw the key
+  };
+  auto windBack = [&](bool video) -> Wind {
+    // The clip is listed once the intake has taken it in.
+    int row = -1;
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          for (int r = 0; r < ListGetRowCount(&window, kDictationListId) && row < 0; ++r)
+            if ((DictationOfRow(&window, r)->GetInt(Dictation::kFileSection, "mediatype", 0) ==
+                 1) == video)
+              row = r;
+          return row >= 0;
+        },
+        kTypistWaitMs))
+        << (video ? "the clip's row" : "the tone's row");
+    if (row < 0)
+      return {};
+    Dictation* record = DictationOfRow(&window, row);
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          return IniFile::GetBool(record->path, Dictation::kFileSection, "loadcomplete", false);
+        },
+        kTypistWaitMs))
+        << "the dictation is loaded";
+    ListSelectOnly(&window, kDictationListId, row);
+    if (window.selectedDictation != record)
+      window.LoadSelectedDictation(false);
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return window.selectedDictation == record && window.length >= 59000; },
+                     kTypistWaitMs));
+    window.position = kFromMs;
+    window.RefreshPositionDisplay();
+    glue.SetPosition(kFromMs);
+    // The main window, of whose colours none is the clip's.
+    tarvel::test::WindowGeometry pane;
+    EXPECT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &pane));
+    int pixels = 0;
+    if (video) {
+      EXPECT_TRUE(RunLoopUntil(
+          [&] { return tarvel::test::ShownColour(pane, &pixels) == kFromMs / kColourMs; },
+          kTypistWaitMs))
+          << "the pane shows " << tarvel::test::ColourName(tarvel::test::ShownColour(pane, &pixels))
+          << ", not the colour at " << kFromMs << " ms";
+    }
+    // Where the sound was heard, and when: at first where it stands.
+    std::vector<std::pair<Clock::time_point, int64_t>> heard = {{Clock::now(), kFromMs}};
+    EXPECT_EQ(0, RunProgram({"xdotool", "keydown", "F7"}).exitStatus);
+    const auto release = Clock::now() + std::chrono::seconds(4);
+    int seen = 0;
+    std::optional<Clock::time_point> woundFrom;
+    // The pane is looked at (in both dictations, so that both holds are alike) until shortly
+    // before the release, whose time no look may delay.
+    // The window's thread paints only between the looks (this thread is the program's main one):
+    // a picture handed over during a look is seen a look later.
+    Clock::duration painted = Clock::duration::zero();
+    while (Clock::now() < release - std::chrono::milliseconds(600)) {
+      const Clock::time_point loop = Clock::now();
+      RunLoopFor(20);
+      if (window.transportState != kStateRewindFromStopped) {
+        heard.emplace_back(Clock::now(), kFromMs);  // the wind has not started: it stands
+        continue;
+      }
+      if (!woundFrom)
+        woundFrom = Clock::now();
+      heard.emplace_back(Clock::now(), heardMs());
+      const Clock::time_point look = Clock::now();
+      const int shown = tarvel::test::ShownColour(pane, &pixels);
+      heard.emplace_back(Clock::now(), heardMs());
+      const Clock::duration unpainted = std::exchange(painted, Clock::now() - loop);
+      if (!video || shown < 0)
+        continue;
+      ++seen;
+      // The colour's span meets the positions the sound was heard at in the last half second
+      // (and the last look, which held the paints up).
+      int64_t earliest = heard.back().second, latest = earliest;
+      for (const auto& [when, ms] : heard) {
+        if (when >= look - std::chrono::milliseconds(kLagMs) - unpainted) {
+          earliest = std::min(earliest, ms);
+          latest = std::max(latest, ms);
+        }
+      }
+      EXPECT_TRUE(int64_t{shown + 1} * kColourMs > earliest - kSlackMs &&
+                  int64_t{shown} * kColourMs <= latest + kSlackMs)
+          << "in the last " << kLagMs << " ms the sound was heard at " << latest << " to "
+          << earliest << " ms, the pane showed " << tarvel::test::ColourName(shown) << " ("
+          << shown * kColourMs << " to " << (shown + 1) * kColourMs << " ms)";
+    }
+    RunLoopFor(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(release - Clock::now()).count()));
+    EXPECT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return window.transportState == kStateStopped && !program.Playing(); },
+                     kTypistWaitMs))
+        << "the release ends the wind";
+    const Clock::time_point woundTo = Clock::now();
+    if (video) {
+      EXPECT_GT(seen, 0) << "the pane showed the clip during the wind";
+    }
+    EXPECT_TRUE(woundFrom) << "the key started a wind";
+    return {kFromMs - window.position,
+            woundFrom ? std::chrono::duration<double>(woundTo - *woundFrom).count() : 0};
+  };
+  // How far a wind of `seconds` goes as it ramps from 1.5 to 8 times in 6 s, in ms: the test's keys
+  // reach the program a little sooner or later each time, so that each wind is weighed by its own
+  // length.
+  auto ramped = [](double seconds) {
+    return 1000 * (1.5 * seconds + (8.0 - 1.5) / 6.0 / 2.0 * seconds * seconds);
+  };
+  const Wind sound = windBack(false);
+  const Wind video = windBack(true);
+  EXPECT_GT(sound.woundMs, 8000) << "the sound dictation's wind ramps up";
+  const double soundShare = sound.woundMs / ramped(sound.heldSeconds);
+  const double videoShare = video.woundMs / ramped(video.heldSeconds);
+  EXPECT_NEAR(videoShare, soundShare, soundShare / 10)
+      << "the video dictation wound back " << video.woundMs << " ms in " << video.heldSeconds
+      << " s, the sound dictation " << sound.woundMs << " ms in " << sound.heldSeconds << " s";
 }
 
 }  // namespace

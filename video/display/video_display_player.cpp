@@ -20,6 +20,8 @@ namespace {
 // The longest real sleep of one wait step: on the virtual clock time passes only when a test
 // moves it, so the wait looks at the clock this often.
 constexpr int64_t kClockPollMs = 2;
+// How often a wind's picture looks where its sound is.
+constexpr int kKeyFramePollMs = 10;
 
 // With TARVEL_TRACE_VIDEO_PAINTS set, each run of the thread ends with a line on stderr that
 // counts the display's frames so far: a developer's check that the pane paints every frame.
@@ -45,14 +47,39 @@ TVVideoDisplayPlayer::TVVideoDisplayPlayer(TVVideoDisplayControl* display, Flavo
     : display_(display), flavour_(flavour) {}
 
 TVVideoDisplayPlayer::~TVVideoDisplayPlayer() {
-  if (IsStarted())
-    Stop();
-  StopAndWait();
+  Stop();
   DestroyNotify();
 }
 
 void TVVideoDisplayPlayer::StartThread() {
   LThread::Start(GetThreadPriority(pthread_self()));
+}
+
+void TVVideoDisplayPlayer::Hand(const std::function<void(Job&)>& change) {
+  {
+    LAutoLock hold(jobLock_);
+    change(job_);
+    job_.clock = soundClock_;
+    job_.keyFramesOnly = keyFramesOnly_;
+    newWork_ = true;
+    if (threadBusy_)
+      return;  // the running thread takes it
+    threadBusy_ = true;
+  }
+  // A thread that has decided to end does nothing more: it is gone at once.
+  if (IsStarted())
+    StopAndWait();
+  StartThread();
+}
+
+void TVVideoDisplayPlayer::EndThread() {
+  StopAndWait();
+  LAutoLock hold(jobLock_);
+  threadBusy_ = false;
+}
+
+bool TVVideoDisplayPlayer::IsCancelled() {
+  return newWork_.load() || LThread::IsCancelled();
 }
 
 void TVVideoDisplayPlayer::PauseOutput() {
@@ -61,12 +88,14 @@ void TVVideoDisplayPlayer::PauseOutput() {
 }
 
 bool TVVideoDisplayPlayer::Start(int64_t fromMs) {
-  if (IsStarted())
+  if (playing_)
     return true;
   if (videoSource_.HasError())
     return false;
   if (flavour_ == Flavour::kWindow) {
-    startTogether_ = videoSource_.Seek(fromMs);
+    // Played from `fromMs`, with the sound: the thread ends before the sound player it reads is
+    // set up.
+    EndThread();
     if (soundSource_.Get())
       soundSource_->Seek(MsToFrames(fromMs, soundSource_.GetRate()));
     position_ = fromMs;
@@ -74,10 +103,14 @@ bool TVVideoDisplayPlayer::Start(int64_t fromMs) {
   if (SoundValid()) {
     if (!soundPlayer_.SetSource(soundSource_, 0))
       return false;
-    if (flavour_ == Flavour::kEmbedded || startTogether_)
-      PauseOutput();
+    // Paused: the thread starts it together with the first frame.
+    PauseOutput();
   }
-  StartThread();
+  playing_ = true;
+  Hand([&](Job& job) {
+    if (flavour_ == Flavour::kWindow)
+      job.stillMs = fromMs;
+  });
   return true;
 }
 
@@ -85,94 +118,185 @@ void TVVideoDisplayPlayer::Stop() {
   // The thread reads the sound player's source and may start its paused output: it ends before
   // the sound player is stopped and lets go of the source. A paused player has no thread but its
   // sound player still fills from the source, so that is stopped too before anyone seeks it.
-  if (IsStarted())
-    StopAndWait();
+  playing_ = false;
+  {
+    LAutoLock hold(jobLock_);
+    job_ = Job();
+  }
+  EndThread();
   if (flavour_ == Flavour::kWindow || SoundValid())
     soundPlayer_.Stop();
   videoSource_ = LVideoSource();
+  threadVideo_ = LVideoSource();
+  threadClock_ = nullptr;
   soundSource_ = LSoundSource();
   soundClock_ = nullptr;
 }
 
 void TVVideoDisplayPlayer::Pause() {
-  if (!IsStarted())
+  if (!playing_.exchange(false))
     return;
-  RequestStop();
-  if (flavour_ == Flavour::kWindow || SoundValid())
+  newWork_ = true;  // the thread leaves its frames
+  if (flavour_ == Flavour::kWindow || SoundValid()) {
+    // The sound stops with the picture; a still asked for before the pause is still shown.
+    RequestStop();
     PauseOutput();
-  StopAndWait();
+    EndThread();
+    ResumeWork();
+  }
 }
 
 void TVVideoDisplayPlayer::Resume() {
-  if (!IsStarted())
-    StartThread();
+  if (playing_.exchange(true))
+    return;
+  Hand([](Job&) {});
 }
 
 void TVVideoDisplayPlayer::Seek(int64_t ms) {
-  const bool wasRunning = IsStarted();
-  if (wasRunning)
-    StopAndWait();
-  (void)videoSource_.Seek(ms);
-  const int32_t rate = soundSource_.Get() ? soundSource_.GetRate() : kDefaultRateHz;
-  const int64_t frames = MsToFrames(ms, rate);
-  if (wasRunning && soundPlayer_.playing &&
-      soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning) {
-    soundPlayer_.Seek(frames);
-    StartThread();
-    return;
-  }
+  position_ = ms;
   if (SoundValid()) {
-    if (flavour_ == Flavour::kWindow && startTogether_ && soundPlayer_.output.flags.load() != 0) {
-      PauseOutput();
+    // The thread reads the sound player, which moves with the picture: it ends first.
+    EndThread();
+    const int64_t frames = MsToFrames(ms, soundSource_.GetRate());
+    if (playing_ && soundPlayer_.playing &&
+        soundPlayer_.output.flags.load() == LSoundPlayerLLCA::kRunning) {
+      soundPlayer_.Seek(frames);
     } else {
-      soundPlayer_.Stop();
+      if (flavour_ == Flavour::kWindow && soundPlayer_.output.flags.load() != 0)
+        PauseOutput();
+      else
+        soundPlayer_.Stop();
+      // A paused output's fill thread still reads the source, under the sound player's lock.
+      LAutoLock hold(soundPlayer_.mutex);
+      soundSource_->Seek(frames);
+      // The sound a paused output queued meanwhile goes: it plays from `ms` once resumed, and is
+      // heard there, so that the picture goes on with it at once.
+      if (soundPlayer_.output.flags.load() != LSoundPlayerLLCA::kStopped)
+        soundPlayer_.output.RefillAfterSeek();
     }
-    // A paused output's fill thread still reads the source, under the sound player's lock.
-    LAutoLock hold(soundPlayer_.mutex);
-    soundSource_->Seek(frames);
-    // The sound a paused output queued meanwhile goes: it plays from `ms` once resumed, and is
-    // heard there, so that the picture goes on with it at once.
-    if (soundPlayer_.output.flags.load() != LSoundPlayerLLCA::kStopped)
-      soundPlayer_.output.RefillAfterSeek();
   }
-  if (!wasRunning)
-    ShowFrameAt(ms);
-  else
-    StartThread();
+  Hand([ms](Job& job) { job.stillMs = ms; });
 }
 
 void TVVideoDisplayPlayer::ShowFrameAt(int64_t ms) {
-  if (IsStarted() || videoSource_.HasError())
+  if (playing_ || videoSource_.HasError())
     return;
+  position_ = ms;
+  Hand([ms](Job& job) { job.stillMs = ms; });
+}
+
+bool TVVideoDisplayPlayer::TakeJob(int64_t* moveToMs, bool* play) {
+  LAutoLock hold(jobLock_);
+  newWork_ = false;
+  if (job_.newSource) {
+    threadVideo_ = job_.source;
+    job_.source = LVideoSource();
+    job_.newSource = false;
+  }
+  threadClock_ = job_.clock;
+  threadKeyFrames_ = job_.keyFramesOnly;
+  *moveToMs = job_.stillMs;
+  job_.stillMs = -1;
+  *play = playing_.load();
+  if (LThread::IsCancelled() || (*moveToMs < 0 && !*play) || threadVideo_.HasError()) {
+    threadBusy_ = false;
+    return false;
+  }
+  return true;
+}
+
+void TVVideoDisplayPlayer::Run() {
+  int64_t moveToMs = -1;
+  bool play = false;
+  while (TakeJob(&moveToMs, &play)) {
+    // Playing on in the pane starts from the position the picture stands at.
+    if (moveToMs < 0 && flavour_ == Flavour::kEmbedded)
+      moveToMs = position_.load();
+    if (!play) {
+      ShowStill(moveToMs);
+      continue;
+    }
+    if (moveToMs >= 0) {
+      (void)MoveTo(moveToMs);
+      position_ = moveToMs;
+    }
+    PlayFrames();
+  }
+  if (display_)
+    TracePaints(*display_);
+}
+
+int64_t TVVideoDisplayPlayer::MoveTo(int64_t ms) {
+  if (threadKeyFrames_) {
+    KeyFrameQuery query;
+    query.ms = ms;
+    query.move = true;
+    if (threadVideo_.Get()->Query(kVideoQueryKeyFrame, &query))
+      return query.keyMs;
+  }
+  return threadVideo_.Seek(ms) ? ms : -1;
+}
+
+void TVVideoDisplayPlayer::ShowStill(int64_t ms) {
   LDefaultWait never;
   VideoFrame frame;
   // A frame that cannot be read leaves the picture empty rather than another position's or
   // another video's.
-  if (!videoSource_.ReadFrame(&never, &frame, kStillReadLimitMs))
+  if (MoveTo(ms) < 0 || !threadVideo_.ReadFrame(&never, &frame, kStillReadLimitMs))
     frame.image.MakeEmpty();
   position_ = ms;
   if (display_)
     (void)display_->PresentFrame(frame.image);
+  frame.image.ReleaseStore();
   Post();
 }
 
-void TVVideoDisplayPlayer::SetVideoSource(const LVideoSource& source) {
-  if (!videoSource_.HasError())
-    Stop();
+void TVVideoDisplayPlayer::HandSource(const LVideoSource& source) {
   videoSource_ = source;
+  LAutoLock hold(jobLock_);
+  job_.source = source;
+  job_.newSource = true;
+  job_.stillMs = -1;
+  newWork_ = true;
+}
+
+void TVVideoDisplayPlayer::ResumeWork() {
+  bool still = false;
+  {
+    LAutoLock hold(jobLock_);
+    still = job_.stillMs >= 0;
+  }
+  if (playing_ || still)
+    Hand([](Job&) {});
+}
+
+void TVVideoDisplayPlayer::SetVideoSource(const LVideoSource& source) {
+  // The window flavour's sound goes with its picture; the pane's thread takes the new source
+  // once it is done with the frame it reads.
+  if (flavour_ == Flavour::kWindow || SoundValid()) {
+    if (!videoSource_.HasError())
+      Stop();
+  } else {
+    playing_ = false;
+    soundClock_ = nullptr;
+  }
+  HandSource(source);
 }
 
 void TVVideoDisplayPlayer::SetSoundSource(const LSoundSource& source) {
+  // The thread reads the sound source's state: it ends before that changes.
   if (SoundValid())
     Stop();
+  else
+    EndThread();
   if (source.GetStatus() == kSourceUsable)
     soundSource_ = source;
+  ResumeWork();
 }
 
 bool TVVideoDisplayPlayer::SetSources(const LVideoSource& video, const LSoundSource& sound) {
-  if (IsStarted())
-    Stop();
-  videoSource_ = video;
+  Stop();
+  HandSource(video);
   soundSource_ = flavour_ == Flavour::kWindow ? sound : LSoundSource();
   return Start();
 }
@@ -186,8 +310,7 @@ void TVVideoDisplayPlayer::ClearSoundSource() {
 
 void TVVideoDisplayPlayer::OnNotifyReset() {
   notify_ = this;
-  if (IsStarted())
-    Stop();
+  Stop();
 }
 
 void TVVideoDisplayPlayer::OnNotify() {
@@ -242,7 +365,7 @@ bool TVVideoDisplayPlayer::SoundMs(int32_t rateHz, int64_t* ms) {
   }
   // The owner's sound, from its device's start: a device that starts late or plays behind the
   // request holds the picture with it rather than letting the run loop's clock run ahead.
-  return soundClock_ && soundClock_(ms);
+  return threadClock_ && threadClock_(ms);
 }
 
 int64_t TVVideoDisplayPlayer::ClockMs(int32_t rateHz,
@@ -262,16 +385,18 @@ int64_t TVVideoDisplayPlayer::ClockMs(int32_t rateHz,
   return now - *offset;
 }
 
-void TVVideoDisplayPlayer::Run() {
+void TVVideoDisplayPlayer::PlayFrames() {
   const bool paused =
       (soundPlayer_.output.flags.load() & LSoundPlayerLLCA::kPausedBit) != 0 && SoundValid();
-  if (paused && (flavour_ == Flavour::kEmbedded || startTogether_))
+  if (paused)
     StartPausedSound();
-  if (flavour_ == Flavour::kEmbedded)
-    (void)videoSource_.Seek(position_.load());
   int32_t rate = soundPlayer_.output.source.Get() ? soundPlayer_.output.source.GetRate() : 0;
   if (rate <= 0)
     rate = kDefaultRateHz;
+  if (threadKeyFrames_) {
+    FollowClockWithKeyFrames(rate);
+    return;
+  }
 
   VideoFrame frame;
   bool first = true;
@@ -280,8 +405,9 @@ void TVVideoDisplayPlayer::Run() {
   // The run loop's time at which the pane got the oldest frame it has not painted yet.
   int64_t unpaintedSinceMs = runloop::Main().NowMs();
   while (!IsCancelled()) {
-    if (!videoSource_.ReadFrame(this, &frame, kReadLimitMs)) {
+    if (!threadVideo_.ReadFrame(this, &frame, kReadLimitMs)) {
       if (!IsCancelled()) {
+        playing_ = false;
         ended_ = true;
         Post();
       }
@@ -312,8 +438,50 @@ void TVVideoDisplayPlayer::Run() {
     previousMs = t;
   }
   frame.image.ReleaseStore();
-  if (display_)
-    TracePaints(*display_);
+}
+
+void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
+  VideoFrame frame;
+  int64_t groupMs = -1;  // the key frame of the group of pictures the sound was last heard in
+  int64_t keyShownMs = -1;
+  int64_t shownMs = -1;
+  bool held = false;  // `frame`, read ahead of the sound, waits for it
+  while (!IsCancelled()) {
+    int64_t heardMs = 0;
+    bool busy = false;
+    if (SoundMs(rateHz, &heardMs)) {
+      KeyFrameQuery query;
+      query.ms = heardMs;
+      const int64_t keyMs =
+          threadVideo_.Get()->Query(kVideoQueryKeyFrame, &query) ? query.keyMs : heardMs;
+      bool show = false;
+      if (keyMs != groupMs || (heardMs < shownMs && shownMs > keyShownMs)) {
+        // Another group, or a sound gone back before the picture (a rewind): the key frame at
+        // once, whatever the frames before it would cost to decode.
+        groupMs = keyMs;
+        held = false;
+        show = MoveTo(heardMs) >= 0 && threadVideo_.ReadFrame(this, &frame, kReadLimitMs);
+        keyShownMs = show ? frame.time : -1;
+      } else if (held) {
+        show = frame.time <= heardMs;
+      } else if (shownMs < heardMs) {
+        // Within the group the frames after the key frame decode in order, as time allows.
+        held = threadVideo_.ReadFrame(this, &frame, kReadLimitMs);
+        show = held && frame.time <= heardMs;
+        busy = held;
+      }
+      if (show) {
+        held = false;
+        shownMs = frame.time;
+        if (display_)
+          (void)display_->PresentFrame(frame.image);
+      }
+      PostPosition(heardMs);
+    }
+    if (!busy && Sleep(kKeyFramePollMs))
+      break;
+  }
+  frame.image.ReleaseStore();
 }
 
 void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,

@@ -8,6 +8,7 @@
 #include "audio/playback/sound_player_llca.h"
 #include "audio/playback/sound_player_template.h"
 #include "audio/stream/sound_source.h"
+#include "core/threads/lock_object.h"
 #include "core/threads/thread.h"
 #include "core/threads/thread_queued_notify.h"
 #include "video/source/video_source.h"
@@ -37,9 +38,11 @@ class LVideoNotify {
 // for that long. The window flavour (preview and player windows) plays the sound itself; the
 // embedded flavour (the main window's video pane) leaves the sound to the main window's own player.
 //
-// Every operation except the thread body runs on the main thread; each one that changes sources
-// or seeks stops the thread first, so the thread never runs while they change. The clock is the
-// main run loop's (virtual in tests).
+// The thread is the video source's only reader: the main thread hands it the source, the position
+// to show and whether to play, and returns without waiting for a decode; the thread runs while it
+// has work (a still picture to show, or frames to play) and ends when it has none. Only Stop, and
+// the window flavour's moves of its own sound, wait for the thread to leave. The clock is the main
+// run loop's (virtual in tests).
 class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public LVideoNotify {
  public:
   enum class Flavour { kWindow, kEmbedded };
@@ -66,10 +69,12 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   bool Start(int64_t fromMs = 0);
   // Ends playing and drops both sources.
   void Stop();
-  // Ends the thread, keeping sources, position and the paused sound output.
+  // Ends playing, keeping sources, position and the paused sound output; a still picture asked for
+  // before is still shown.
   void Pause();
   // Continues after Pause or Seek.
   void Resume();
+  // Moves to `ms`: playing goes on from there, or, stopped, the thread shows the frame there.
   void Seek(int64_t ms);
   void SetVideoSource(const LVideoSource& source);
   void SetSoundSource(const LSoundSource& source);
@@ -79,12 +84,19 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   void ClearSoundSource();
   // The embedded flavour's sound, played by the owner: the time it is heard at now on the video's
   // time line, or false while it does not play. While it plays, the frames follow it; the run
-  // loop's clock takes over from the next frame once it stops. Null for none; set while stopped.
+  // loop's clock takes over from the next frame once it stops. Null for none; set while stopped,
+  // handed over with the next Seek, Start or Resume.
   using SoundClock = std::function<bool(int64_t* ms)>;
   void SetSoundClock(SoundClock heard) { soundClock_ = std::move(heard); }
-  // While stopped: shows the frame at `ms` and reports the position.
+  // While stopped: the thread shows the frame at `ms` and reports the position.
   void ShowFrameAt(int64_t ms);
-  bool IsRunning() { return IsStarted(); }
+  // Whether frames play (from Start or Resume until Pause, Stop or the end).
+  bool IsRunning() const { return playing_.load(); }
+  // A wind's picture, whose sound runs too fast for every frame to be decoded: playing follows the
+  // sound clock with the key frame of each group of pictures the sound enters (and the group's
+  // later frames as far as decoding keeps up); a still shows the key frame at or before its
+  // position. Handed over with the next Seek, Start or Resume.
+  void SetKeyFramesOnly(bool keyFramesOnly) { keyFramesOnly_ = keyFramesOnly; }
   // Back to the default notify target, and stopped.
   void OnNotifyReset();
   // Null: the player's own target, which does nothing.
@@ -107,8 +119,41 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
 
   void Run() override;
   void OnNotify() override;
+  // The thread's waits and reads end early when a stop was requested or new work was handed over.
+  bool IsCancelled() override;
 
  private:
+  // What the main thread hands the thread; guarded by jobLock_.
+  struct Job {
+    LVideoSource source;
+    bool newSource = false;
+    int64_t stillMs = -1;  // the position to move to, -1 for none
+    SoundClock clock;
+    bool keyFramesOnly = false;
+  };
+  // The main thread's source, and the thread's once it takes its next job.
+  void HandSource(const LVideoSource& source);
+  // After EndThread: a thread again for a still not yet shown or frames to play.
+  void ResumeWork();
+  // Hands the job over (under jobLock_) and makes sure a thread runs to take it.
+  void Hand(const std::function<void(Job&)>& change);
+  // Ends the thread and waits for it (a stop, or the window flavour's sound that the thread reads
+  // is moved); work handed over and not taken stays for the next thread.
+  void EndThread();
+  // Takes the handed work; false when there is none and the thread ends (thread).
+  bool TakeJob(int64_t* moveToMs, bool* play);
+  // Shows the frame at `ms` (the key frame at or before it in key-frame mode) and reports `ms`
+  // (thread).
+  void ShowStill(int64_t ms);
+  // Moves the thread's source to `ms`, or in key-frame mode to the key frame at or before it where
+  // the source knows it; the time moved to, -1 when the move failed (thread).
+  int64_t MoveTo(int64_t ms);
+  // Plays frames from where the source stands until the end, a stop or new work (thread).
+  void PlayFrames();
+  // Follows the sound clock in key-frame mode: the key frame of each group of pictures the sound
+  // enters, then the group's frames up to the sound's position as far as decoding keeps up
+  // (thread).
+  void FollowClockWithKeyFrames(int32_t rateHz);
   bool SoundValid() const { return soundSource_.GetStatus() == kSourceUsable; }
   // Stops the output unit, marks it paused, and tells the sound player's target.
   void PauseOutput();
@@ -142,9 +187,18 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   TVVideoDisplayControl* display_;
   const Flavour flavour_;
   LSoundPlayerTemplate<LSoundPlayerLLCA> soundPlayer_;
-  LVideoSource videoSource_;
+  LVideoSource videoSource_;  // the main thread's view; the thread reads its own (threadVideo_)
   LSoundSource soundSource_;
   SoundClock soundClock_;
+  bool keyFramesOnly_ = false;
+  LLockObject jobLock_;
+  Job job_;                  // guarded by jobLock_
+  bool threadBusy_ = false;  // guarded by jobLock_: a thread runs and has not yet decided to end
+  std::atomic<bool> newWork_{false};
+  std::atomic<bool> playing_{false};
+  LVideoSource threadVideo_;  // the thread's
+  SoundClock threadClock_;    // the thread's
+  bool threadKeyFrames_ = false;
   std::atomic<int64_t> position_{0};
   LVideoNotify* notify_ = this;
   std::atomic<bool> ended_{false};
@@ -152,5 +206,4 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   std::atomic<bool> waitingForPaint_{false};
   int64_t paintWaitLimitMs_ = kPaintWaitLimitMs;
   int64_t lastPosted_ = 0;
-  bool startTogether_ = true;
 };

@@ -184,7 +184,11 @@ TEST_F(VideoDisplayPlayerTest, SeekWhileStoppedShowsTheFrameAtTheNewTime) {
     player.SetNotify(&notify);
     player.SetVideoSource(Frames(6));
     player.Seek(120);
-    runloop::Main().RunUntilIdle();
+    ASSERT_TRUE(display.WaitForFrames(1)) << "the thread shows the frame";
+    ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+      runloop::Main().RunUntilIdle();
+      return !notify.events.empty();
+    })) << "the position is reported";
     ASSERT_EQ(display.Frames().size(), 1u);
     EXPECT_EQ(display.Frames()[0].index, 3);
     EXPECT_EQ(notify.events, std::vector<std::string>{"pos:120"});
@@ -250,6 +254,7 @@ TEST_F(VideoDisplayPlayerTest, EmbeddedFlavourPausesTheSoundAndStartsAtTheStored
   player.SetSoundSource(OpenWavFile(wav.c_str()));
   ASSERT_EQ(player.GetSoundSource().GetStatus(), kSourceUsable);
   player.Seek(160);  // shows frame 4 while stopped
+  ASSERT_TRUE(display_.WaitForFrames(1));
   ASSERT_TRUE(player.Start());
   EXPECT_EQ(sound.paused, 1);  // paused at once; the thread starts it with the picture
   // The thread seeks the picture to the stored position: frame 4 again first.
@@ -313,6 +318,151 @@ TEST_F(VideoDisplayPlayerTest, APausedWindowPlaysOnInStepWithItsSound) {
   tarvel::test::PlayDeviceFrames(hardware, device, sound, kRateHz, kPeriodFrames, kRateHz * 4 / 10);
   EXPECT_TRUE(tarvel::test::WaitUntil([&] { return lastShown() >= paused + 5; }))
       << "paused at frame " << paused << ", 0.4 s later at " << lastShown();
+  player.Stop();
+  runloop::Main().RunUntilIdle();
+}
+
+// Frames as SyntheticFrames makes them in groups of 25 (a second) whose first frame is a key frame,
+// decoded as a decoder decodes them: the first read after a move to a frame decodes the group from
+// its key frame up to it, a move to a key frame through kVideoQueryKeyFrame decodes that frame
+// alone, and each read after it one frame. It counts the frames decoded, and the calls made on the
+// main thread.
+class GroupedFrames : public SyntheticFrames {
+ public:
+  static constexpr int kGroup = 25;
+  explicit GroupedFrames(int count)
+      : SyntheticFrames(kImageFormatBgra32, 8, 6, count, &MarkIndex) {}
+  bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override {
+    Note();
+    decoded += next_ - from_ + 1;
+    from_ = next_ + 1;
+    const bool read = SyntheticFrames::ReadFrame(owner, frame, limitMs);
+    ++next_;
+    return read;
+  }
+  bool Seek(int64_t ms) override {
+    Note();
+    next_ = int(ms / 40);
+    from_ = next_ / kGroup * kGroup;
+    return SyntheticFrames::Seek(ms);
+  }
+  bool Query(int32_t id, void* data) override {
+    Note();
+    if (id != kVideoQueryKeyFrame)
+      return false;
+    auto* query = static_cast<KeyFrameQuery*>(data);
+    query->keyMs = query->ms / 40 / kGroup * kGroup * 40;
+    if (query->move) {
+      (void)SyntheticFrames::Seek(query->keyMs);
+      next_ = from_ = int(query->keyMs / 40);
+    }
+    return true;
+  }
+
+  std::atomic<int> decoded{0};
+  std::atomic<int> onMainThread{0};
+
+ private:
+  void Note() {
+    if (runloop::IsMainThread())
+      ++onMainThread;
+  }
+  int next_ = 0;
+  int from_ = 0;
+};
+
+// Whatever the pane's player is asked, the window's thread never reads, moves or asks the video,
+// nor a rate filter over it, whose backward reads decode seconds of frames at a time: stills,
+// moves while playing and stopped, pauses and a new source all leave that to the player's thread.
+TEST_F(VideoDisplayPlayerTest, TheWindowsThreadNeverReadsOrMovesTheVideo) {
+  for (const double rate : {1.0, -1.5}) {
+    RecordingDisplay display;
+    TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+    LVideoSource grouped = LVideoSource::Make<GroupedFrames>(100);
+    auto& frames = *static_cast<GroupedFrames*>(grouped.Get());
+    player.SetVideoSource(rate == 1.0 ? grouped
+                                      : LVideoSource::MakeRateFilter(grouped, false, 22050, rate));
+    size_t shown = 0;
+    auto step = [&](const char* what) {
+      EXPECT_TRUE(display.WaitForFrames(++shown)) << what << " at rate " << rate;
+    };
+    player.Seek(2000);
+    step("a still");
+    player.ShowFrameAt(1000);
+    step("another still");
+    ASSERT_TRUE(player.Start());
+    step("playing");
+    player.Seek(400);
+    step("a move while playing");
+    player.Pause();
+    player.Seek(800);
+    step("a move after the pause");
+    player.SetVideoSource(grouped);
+    player.Seek(1200);
+    step("a move on the new source");
+    player.Stop();
+    EXPECT_EQ(frames.onMainThread.load(), 0) << "rate " << rate;
+    EXPECT_GT(frames.decoded.load(), 0);
+  }
+  runloop::Main().RunUntilIdle();
+}
+
+// A move costs at most the decode of the group before the position, and in key-frame mode (a
+// wind's still) the key frame alone. Playing in key-frame mode follows the sound clock: the key
+// frame of each group the sound enters comes first, then the group's frames up to the sound, in
+// order; the picture never stands ahead of a sound that goes back.
+TEST_F(VideoDisplayPlayerTest, KeyFrameModeShowsTheSoundsGroupFromItsKeyFrame) {
+  struct Case {
+    bool keyFrames;
+    int64_t ms;
+    int shown;
+    int decoded;
+  };
+  for (const Case& c : {Case{false, 1960, 49, 25}, Case{true, 1960, 25, 1},
+                        Case{false, 2000, 50, 1}, Case{true, 2040, 50, 1}}) {
+    RecordingDisplay display;
+    TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+    LVideoSource grouped = LVideoSource::Make<GroupedFrames>(200);
+    auto& frames = *static_cast<GroupedFrames*>(grouped.Get());
+    player.SetVideoSource(grouped);
+    player.SetKeyFramesOnly(c.keyFrames);
+    player.Seek(c.ms);
+    ASSERT_TRUE(display.WaitForFrames(1));
+    EXPECT_EQ(display.Frames()[0].index, c.shown) << c.ms << (c.keyFrames ? " key frames" : "");
+    EXPECT_TRUE(tarvel::test::WaitUntil([&] { return !player.IsStarted(); }));
+    EXPECT_EQ(frames.decoded.load(), c.decoded) << c.ms << (c.keyFrames ? " key frames" : "");
+    player.Stop();
+  }
+
+  RecordingDisplay display;
+  TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+  player.SetVideoSource(LVideoSource::Make<GroupedFrames>(200));
+  player.SetKeyFramesOnly(true);
+  std::atomic<int64_t> heardMs{-1};  // not playing yet
+  player.SetSoundClock([&heardMs](int64_t* ms) {
+    *ms = heardMs.load();
+    return *ms >= 0;
+  });
+  ASSERT_TRUE(player.Start());
+  auto lastShown = [&] {
+    const std::vector<RecordingDisplay::Shown> frames = display.Frames();
+    return frames.empty() ? -1 : frames.back().index;
+  };
+  // (sound position, the frame the picture ends on): into a group, back within it, back into the
+  // group before, and forwards past two key frames.
+  const std::pair<int64_t, int> moves[] = {{5900, 147}, {5100, 127}, {4900, 122}, {7100, 177}};
+  for (const auto& [ms, index] : moves) {
+    const size_t before = display.Frames().size();
+    heardMs = ms;
+    ASSERT_TRUE(tarvel::test::WaitUntil([&, index = index] { return lastShown() == index; }))
+        << "the sound at " << ms << " ms: the picture shows frame " << lastShown();
+    const std::vector<RecordingDisplay::Shown> frames = display.Frames();
+    ASSERT_LT(before, frames.size());
+    EXPECT_EQ(frames[before].index % GroupedFrames::kGroup, 0)
+        << "the sound at " << ms << " ms: the key frame comes first";
+    for (size_t i = before + 1; i < frames.size(); ++i)
+      EXPECT_EQ(frames[i].index, frames[i - 1].index + 1) << "in order after the key frame";
+  }
   player.Stop();
   runloop::Main().RunUntilIdle();
 }

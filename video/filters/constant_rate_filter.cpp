@@ -96,6 +96,8 @@ bool LVideoConstantRateFilter::Seek(int64_t ms) {
 }
 
 bool LVideoConstantRateFilter::Query(int32_t id, void* data) {
+  if (id == kVideoQueryKeyFrame)
+    return false;  // its time line or its next frame is not the source's
   if (id != kVideoQueryNextFrameTime || !data)
     return LVideoSourceFilter::Query(id, data);
   if (!LVideoSourceFilter::Query(id, data))

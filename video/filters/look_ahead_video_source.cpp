@@ -17,6 +17,8 @@ bool LookAheadVideoSource::Seek(int64_t ms) {
 }
 
 bool LookAheadVideoSource::Query(int32_t id, void* data) {
+  if (id == kVideoQueryKeyFrame)
+    return false;  // its time line or its next frame is not the source's
   if (id == kVideoQueryCanReportNextTime)
     return true;
   if (id != kVideoQueryNextFrameTime || !data)

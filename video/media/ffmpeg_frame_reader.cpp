@@ -187,6 +187,50 @@ bool FfmpegFrameReader::Seek(int64_t ms) {
   return DecodeToPending(k, forwardRoad, targetMs, a + 1 == indexEntries_.count);
 }
 
+bool FfmpegFrameReader::FindKeyFrame(KeyFrameQuery* query) {
+  FfmpegLibrary& lib = Library();
+  if (!videoContext_ || !format_ || indexEntries_.count == 0 || !lib.av_rescale_rnd ||
+      !lib.av_rescale_q || !lib.av_seek_frame)
+    return false;
+  const AVRational base = format_->streams[videoStreamIndex_]->time_base;
+  const int64_t target =
+      lib.av_rescale_rnd(query->ms, base.den, int64_t(base.num) * 1000, AV_ROUND_DOWN);
+  auto shownAt = [&](uint64_t i) {
+    const VideoFrameIndexEntry& entry = indexEntries_[i];
+    return entry.presentTime != AV_NOPTS_VALUE ? entry.presentTime : entry.decodeTime;
+  };
+  uint64_t k = FindIndexEntry(indexEntries_, target + indexShift_, kIndexBackToKeyFrame);
+  // The entries go by decoding time: a key frame decoded before `ms` may be shown after it.
+  if (k > 0 && shownAt(k) > target + indexShift_)
+    k = FindIndexEntry(indexEntries_, indexEntries_[k].decodeTime - 1, kIndexBackToKeyFrame);
+  const int64_t shown = shownAt(k);
+  query->keyMs = StreamToMsUp(shown - indexShift_);
+  if (!query->move)
+    return true;
+  endOfStream_ = false;
+  // FFmpeg seeks back from the time it is given to the key frame shown at or before it: the key
+  // frame's presentation time, not its decoding time, lands on the key frame itself.
+  const int64_t seekTime = shown - lib.av_rescale_q(startOffsetUs_, kSeekMicroseconds, base);
+  const bool sought =
+      byteSeek_ ? SeekToEntry(k, true)
+                : lib.av_seek_frame(format_, videoStreamIndex_, std::max<int64_t>(seekTime, 0),
+                                    AVSEEK_FLAG_BACKWARD) >= 0;
+  if (!sought)
+    return false;
+  RestartTiming();
+  copyMs_ = -1;
+  // A seek that landed on an earlier key frame decodes on to this one.
+  do {
+    if (!DecodeNextFrame())
+      return false;
+  } while (currentTimeMs_ < query->keyMs);
+  // The next ReadFrame hands out this picture.
+  frameReady_ = true;
+  pendingSeekMs_ = currentTimeMs_;
+  query->keyMs = currentTimeMs_;
+  return true;
+}
+
 void FfmpegFrameReader::ShowPrivateCopy() {
   // The copy itself becomes the current picture: the decoder's own pictures stay untouched.
   currentFrame_ = extraFrame_;

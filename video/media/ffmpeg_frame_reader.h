@@ -25,6 +25,9 @@ class FfmpegFrameReader : public FfmpegInputFile {
   // before the target, decoding forwards up to three times. False when the file is not open, the
   // end is reached or FFmpeg cannot seek.
   bool Seek(int64_t ms) override;
+  // Through the index: the key frame whose decoding time is the last one not after `ms`, and, to
+  // move there, a seek to it and the decode of its picture alone.
+  [[nodiscard]] bool FindKeyFrame(KeyFrameQuery* query) override;
   // The video source takes the index's duration as its length, the decoder is primed and the
   // reader goes back to 0.
   [[nodiscard]] bool PrimeAndRewind();

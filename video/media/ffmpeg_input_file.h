@@ -52,6 +52,11 @@ class FfmpegInputFile : public virtual LRefCounted {
   [[nodiscard]] virtual bool Seek(int64_t ms) = 0;
   // Decodes until a frame is ready (slot 5); false at the end of the stream.
   [[nodiscard]] virtual bool DecodeNextFrame() = 0;
+  // Answers a KeyFrameQuery; false when the file does not know where its key frames lie.
+  [[nodiscard]] virtual bool FindKeyFrame(KeyFrameQuery* query) {
+    (void)query;
+    return false;
+  }
 
   AVFormatContext* GetFormatContext() const { return format_; }
   AVCodecContext* GetVideoContext() const { return videoContext_; }

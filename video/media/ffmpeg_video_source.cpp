@@ -29,6 +29,13 @@ bool FfmpegVideoSource::Seek(int64_t ms) {
   return file_ && file_->Seek(ms);
 }
 
+bool FfmpegVideoSource::Query(int32_t id, void* data) {
+  if (id != kVideoQueryKeyFrame || !data)
+    return false;
+  const LOneCallerCheck::Scope one(caller_);
+  return file_ && file_->FindKeyFrame(static_cast<KeyFrameQuery*>(data));
+}
+
 void FfmpegVideoSource::SetStreamFacts(const LImageFormat& format,
                                        int64_t lengthMs,
                                        double frameRate) {

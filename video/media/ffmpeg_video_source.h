@@ -22,6 +22,8 @@ class FfmpegVideoSource : public LVideoSourceBase {
   // The file's next frame. At the end, a source of unknown length learns it from the last frame.
   bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override;
   bool Seek(int64_t ms) override;
+  // kVideoQueryKeyFrame, answered by the file.
+  bool Query(int32_t id, void* data) override;
 
   // The stream's facts as priming found them.
   void SetStreamFacts(const LImageFormat& format, int64_t lengthMs, double frameRate);

@@ -452,6 +452,40 @@ TEST(IndexedVideoSource, RandomSeeksHandOutTheFrameShownAtTheTarget) {
   }
 }
 
+// The key frame query of an indexed file names the last key frame shown at or before a time (one
+// every 2 s), and its move hands that key frame out next, decoding it alone, with and without
+// B-frames (whose key frames are decoded before frames shown ahead of them).
+TEST(IndexedVideoSource, TheKeyFrameQueryNamesAndMovesToTheKeyFrameShownBeforeATime) {
+  for (bool bFrames : {false, true}) {
+    const std::string clip = MakeMediaFile(
+        bFrames ? "keys_b.mp4" : "keys.mp4",
+        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=10", "-c:v", "libx264",
+         "-pix_fmt", "yuv420p", "-g", "50", "-sc_threshold", "0", "-bf", bFrames ? "3" : "0"});
+    const std::map<int64_t, uint32_t> crcs = FrameCrcs(clip);
+    VideoFrameIndex index;
+    ASSERT_EQ(BuildVideoFrameIndex(nullptr, clip.c_str(), &index), FrameIndexResult::kDone);
+    LVideoSource video = LVideoSource::OpenFfmpegFile(clip.c_str(), index);
+    ASSERT_FALSE(video.HasError());
+    const std::pair<int64_t, int64_t> cases[] = {{1999, 0},    {2000, 2000}, {5000, 4000},
+                                                 {3960, 2000}, {9990, 8000}, {10, 0}};
+    for (const auto& [ms, keyMs] : cases) {
+      KeyFrameQuery query;
+      query.ms = ms;
+      ASSERT_TRUE(video.Get()->Query(kVideoQueryKeyFrame, &query)) << ms;
+      EXPECT_EQ(query.keyMs, keyMs) << (bFrames ? "B-frames " : "") << ms;
+      query.move = true;
+      ASSERT_TRUE(video.Get()->Query(kVideoQueryKeyFrame, &query)) << ms;
+      VideoFrame frame;
+      ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << ms;
+      EXPECT_EQ(frame.time, keyMs) << (bFrames ? "B-frames " : "") << ms;
+      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs)) << (bFrames ? "B-frames " : "") << ms;
+      // The frames after it follow in order.
+      ASSERT_TRUE(video.ReadFrame(nullptr, &frame, 0xffffffffu)) << ms;
+      EXPECT_EQ(PictureCrc(frame.image), crcs.at(keyMs + 40)) << (bFrames ? "B-frames " : "") << ms;
+    }
+  }
+}
+
 // Seeks at the last frame, at the length and beyond it show the frame shown there (the last one
 // from its time on), and seeks anywhere land on the frame shown there, in containers whose times
 // the index and the decoder read differently.

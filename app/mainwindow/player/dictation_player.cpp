@@ -194,18 +194,12 @@ DictationVideoSide::SoundClock DictationPlayer::HeardClock() const {
   const LSoundPlayerLLCA* output = &player.output;
   const int32_t rate = ProcessedRate();
   if (winding_) {
-    // A wind's picture is the rate filter's at the start speed while the sound ramps on to the top
-    // speed, so no clock of the start speed keeps with it. The winding sound knows the clip's
-    // position it is heard at: that position on the filter's time line (as SetPosition maps it) is
-    // the picture's clock, at every speed of the ramp.
-    const double speed = speed_;
-    const int64_t lengthMs = video_->OpenedVideo().GetLength();
-    return [output, rate, speed, lengthMs](int64_t* ms) {
+    // A wind's picture is the opened video's, and the winding sound knows the clip's position it
+    // is heard at: that position is the picture's clock, at every speed of the ramp.
+    return [output, rate](int64_t* ms) {
       if (output->flags.load() != LSoundPlayerLLCA::kRunning)
         return false;
-      const int64_t heardMs = FramesToMs(output->GetHeardPosition(), rate);
-      *ms = ScaleByRationalRate(speed < 0 ? std::max<int64_t>(lengthMs - heardMs, 0) : heardMs,
-                                rate, speed);
+      *ms = FramesToMs(output->GetHeardPosition(), rate);
       return true;
     };
   }
@@ -223,7 +217,7 @@ DictationVideoSide::SoundClock DictationPlayer::HeardClock() const {
 
 bool DictationPlayer::SetPosition(LSoundTime ms) {
   if (ShowsPicture()) {
-    if (std::fabs(speed_ - 1.0) <= kEpsilon)
+    if (winding_ || std::fabs(speed_ - 1.0) <= kEpsilon)
       video_->SeekDisplay(ms);
     else if (std::fabs(speed_) <= kEpsilon)
       return false;
@@ -275,6 +269,7 @@ void DictationPlayer::ResetChain() {
   if (!video_->HasOpenedVideo())
     return;
   video_->UseOpenedVideo();
+  video_->SetDisplayKeyFrames(false);
   // A paused pane drops the picture of the speed or the wind before, so that every position shows
   // its own frame; a running one keeps the picture of the sound it follows.
   if (!videoLent_ && !video_->IsDisplayRunning())
@@ -288,13 +283,14 @@ void DictationPlayer::ShowSpeedVideo(bool rateFilter) {
     video_->UseRateFilter(speed_, ProcessedRate());
   else
     video_->UseOpenedVideo();
+  video_->SetDisplayKeyFrames(winding_);
   if (!videoLent_)
     video_->SetDisplayVideo();
 }
 
 void DictationPlayer::FollowSpeedWithVideo() {
   if (video_->HasOpenedVideo())
-    ShowSpeedVideo(true);
+    ShowSpeedVideo(!winding_);
   else if (video_->IsDisplayRunning())
     video_->StopDisplay();
 }

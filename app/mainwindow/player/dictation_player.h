@@ -129,13 +129,13 @@ class DictationPlayer {
 
   // Whether the pane shows the picture: there is one, and it is not lent.
   bool ShowsPicture() const { return !videoLent_ && video_->HasSpeedVideo(); }
-  // After a speed stage: the display stopped, the picture a rate filter at the stored speed.
+  // After a speed stage: the display stopped, the picture a rate filter at the stored speed, or
+  // during a wind the opened video shown by its key frames.
   void FollowSpeedWithVideo();
   // The display stopped and handed the opened video, or a rate filter of it at the stored speed.
   void ShowSpeedVideo(bool rateFilter);
   // What the picture follows as it plays: the sound's heard position while the sound plays at
-  // speed 1, and while winding that position on the wind picture's time line; null at any other
-  // speed.
+  // speed 1 or winds (the clip's position); null at any other speed.
   DictationVideoSide::SoundClock HeardClock() const;
 
   LSoundSource opened_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -369,24 +370,42 @@ TEST(DictationPlayerVideo, SetPositionAtASpeedPresentsTheFrameOfThatTime) {
   ASSERT_EQ(player.Load(nullptr, PlayerRecord(1, "00000001.mp4").get()), 0);
   ASSERT_TRUE(player.SetSpeed(1.3));
   ASSERT_TRUE(player.SetPosition(12340));
-  const double shown = PresentedFrame::Green(side->Display());
   // ffmpeg's frame at 12.34 s, not its neighbours.
-  EXPECT_NEAR(shown, FfmpegGreenAt(frames, 12340), 3.0);
+  EXPECT_TRUE(WaitForGreen(*side, FfmpegGreenAt(frames, 12340)));
+  const double shown = PresentedFrame::Green(side->Display());
   EXPECT_GT(std::fabs(shown - FfmpegGreenAt(frames, 12340 - 40)), 20.0);
   EXPECT_GT(std::fabs(shown - FfmpegGreenAt(frames, 12340 + 40)), 20.0);
   runloop::Main().RunUntilIdle();
 }
 
+// ffprobe's key frames of `path`: their times in ms.
+std::vector<int64_t> FfmpegKeyFrameTimes(const std::string& path) {
+  std::string times;
+  EXPECT_EQ(
+      tarvel::test::RunTool({"ffprobe", "-v", "error", "-select_streams", "v", "-skip_frame",
+                             "nokey", "-show_entries", "frame=pts_time", "-of", "csv=p=0", path},
+                            &times),
+      0);
+  std::vector<int64_t> keys;
+  std::istringstream lines(times);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.empty())
+      keys.push_back(std::llround(std::stod(line) * 1000));
+  return keys;
+}
+
 // A paused pane shows the frame of the position it is moved to whatever wind came before: during a
-// rewind the reversed picture starts from the position itself, and once the chain is built again
-// (as a wind's end builds it) every position shows its own frame, not the one of the wind's time
-// line (for a rewind, the mirror from the clip's end).
+// wind the key frame at or before it (or the one a B-frame delay after it, which the index may
+// name), and once the chain is built again (as a wind's end builds it) every position shows its
+// own frame, not the one of the wind's time line (for a rewind, the mirror from the clip's end).
 TEST(DictationPlayerVideo, APausedPaneShowsThePositionsOwnFrameDuringAndAfterAWind) {
   const std::string clip = TempPath("00000001.mp4");
   ASSERT_TRUE(MakeGreyStepClip(clip, 14));
   PlayerWav("00000001.wav", 22050, 1, {"14", "sine", "440"});
   const std::vector<std::pair<int64_t, double>> frames = FfmpegFrameGreens(clip);
   ASSERT_EQ(frames.size(), 350u);
+  const std::vector<int64_t> keys = FfmpegKeyFrameTimes(clip);
   struct Case {
     double windStart;  // 0: no wind
     bool windEnds;     // the chain is built again before the move
@@ -407,11 +426,22 @@ TEST(DictationPlayerVideo, APausedPaneShowsThePositionsOwnFrameDuringAndAfterAWi
     if (c.windEnds)
       player.ResetChain();
     ASSERT_TRUE(player.SetPosition(c.positionMs));
-    const double shown = PresentedFrame::Green(side->Display());
-    const double wanted = FfmpegGreenAt(frames, c.positionMs);
-    EXPECT_NEAR(shown, wanted, 3.0)
-        << "wind " << c.windStart << (c.windEnds ? " ended" : "") << " at " << c.positionMs
-        << " ms: the frame at " << c.positionMs << " ms is " << wanted;
+    std::vector<double> wanted = {FfmpegGreenAt(frames, c.positionMs)};
+    if (c.windStart != 0.0 && !c.windEnds) {
+      wanted.clear();
+      for (int64_t key : keys)
+        if (key <= c.positionMs + 80)
+          wanted.insert(wanted.begin(), FfmpegGreenAt(frames, key));
+      wanted.resize(std::min<size_t>(wanted.size(), 2));
+    }
+    EXPECT_TRUE(tarvel::test::WaitUntil([&] {
+      const double shown = PresentedFrame::Green(side->Display());
+      return std::any_of(wanted.begin(), wanted.end(),
+                         [&](double green) { return std::fabs(shown - green) <= 3.0; });
+    })) << "wind "
+        << c.windStart << (c.windEnds ? " ended" : "") << " at " << c.positionMs
+        << " ms: the pane shows green " << PresentedFrame::Green(side->Display()) << " for "
+        << wanted[0];
     runloop::Main().RunUntilIdle();
   }
 }

@@ -40,6 +40,9 @@ class DictationVideoSide {
   virtual void PauseDisplay() = 0;
   // Hands the speed video source to the display player without starting it.
   virtual void SetDisplayVideo() = 0;
+  // Whether the display shows a wind's picture: the key frames of the positions its sound clock
+  // passes, and a still's key frame (the opened video's time line).
+  virtual void SetDisplayKeyFrames(bool keyFramesOnly) { (void)keyFramesOnly; }
   virtual void ClearDisplaySound() = 0;
   // Starts the display player on the speed video source: while the sound plays its frames follow
   // `heard` (when given), otherwise the run loop's clock.

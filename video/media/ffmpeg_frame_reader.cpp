@@ -42,9 +42,7 @@ bool FfmpegFrameReader::ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) 
     return false;
   frameReady_ = false;
   const AVFrame* picture = CurrentFrame();
-  if (!picture)
-    return false;
-  if (picture->width <= 0 || picture->height <= 0)
+  if (!picture || picture->width <= 0 || picture->height <= 0)
     return false;
   frame->time = currentTimeMs_;
   // The frame takes the picture's own size and layout, never the stream's: a stream may change

@@ -27,9 +27,9 @@ constexpr int kRounds = 1;
 constexpr int kRounds = 2;
 #endif
 
-// A 60-s video dictation: its sound (a tone) and a 320x240 H.264 clip with key frames 2 s apart,
+// A 120-s video dictation: its sound (a tone) and a 320x240 H.264 clip with key frames 2 s apart,
 // so that a move of the picture decodes for a while (a rewind's reversed picture several seconds).
-constexpr int64_t kClipMs = 60000;
+constexpr int64_t kClipMs = 120000;
 class SharedReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,17 +55,24 @@ class SharedReaderTest : public ::testing::Test {
 
   TVVideoPreviewDlg* Preview() { return w_.dialog->videoPreview.get(); }
   // Waits, handling the main window's events, until the preview plays and its picture has moved
-  // on by two frames at least.
-  bool PreviewPlaysOn() {
+  // on by two frames at least; says where it stood when it did not.
+  ::testing::AssertionResult PreviewPlaysOn() {
     TVVideoPreviewDlg* preview = Preview();
-    if (!preview || !preview->IsRunning())
-      return false;
+    if (!preview)
+      return ::testing::AssertionFailure() << "no preview";
+    if (!preview->IsRunning())
+      return ::testing::AssertionFailure()
+             << "the preview stands at " << preview->Player().GetPosition() << " ms";
     const int64_t from = preview->Player().GetPosition();
-    return WaitUntil([&] {
-      runloop::Main().RunUntilIdle();
-      const int64_t now = preview->Player().GetPosition();
-      return now >= from + 80 || now < from;
-    });
+    int64_t now = from;
+    if (WaitUntil([&] {
+          runloop::Main().RunUntilIdle();
+          now = preview->Player().GetPosition();
+          return now >= from + 80 || now < from;
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the preview went from " << from << " ms to " << now
+                                         << " ms, running " << preview->IsRunning();
   }
 
   TransportWindow w_;
@@ -122,11 +129,8 @@ TEST_F(SharedReaderTest, TheMainWindowsCommandsLeaveThePlayingPreviewsReaderToIt
       },
   };
   // The preview plays in real time however slowly the build runs the commands: before each one it
-  // goes back near the start once it has played past the middle, so that every command finds half
-  // the clip ahead of it.
-  const auto keepHalfTheClipAhead = [&] {
-    if (Preview()->Player().GetPosition() < kClipMs / 2)
-      return;
+  // goes back near the start, so that every command finds most of the clip ahead of it.
+  const auto backNearTheStart = [&] {
     SetTrackBarValue(&d, kPositionSliderId, 5);
     d.TrackPositionSlider(true);
     d.Play(false);
@@ -134,7 +138,7 @@ TEST_F(SharedReaderTest, TheMainWindowsCommandsLeaveThePlayingPreviewsReaderToIt
   };
   for (int round = 0; round < kRounds; ++round) {
     for (const std::function<void()>& command : commands) {
-      keepHalfTheClipAhead();
+      backNearTheStart();
       if (::testing::Test::HasFatalFailure())
         return;
       command();

@@ -14,6 +14,7 @@
 
 #include "audio/cache/sound_cache_fixture_for_testing.h"
 #include "audio/formats/ds2/ds2_builder_for_testing.h"
+#include "audio/formats/ext_audio_file_reader.h"
 #include "audio/open/describe_sound_file.h"
 #include "audio/open/open_sound_file_errors.h"
 #include "audio/open/open_sound_file_fakes_for_testing.h"
@@ -251,9 +252,13 @@ void NoteFree(const volatile void*) {}
 // A WAVE file of 59 bytes whose INFO list claims 2 GB and whose one entry claims 1.9 GB: the shape
 // of a damaged 222-byte file found by fuzzing, for which FFmpeg's WAVE reader allocated and cleared
 // the entry's claimed size (1.9 GB, seconds) before it found no samples; and the same list in an
-// AVI file of 35 bytes, which FFmpeg's AVI reader reads the same way. Whatever their names, opening
-// and describing them refuse them as damaged without a large allocation anywhere in the process.
-TEST(OpenSoundFormats, RiffFilesWhoseInfoListClaimsGigabytesAreRefusedCheaply) {
+// AVI file of 35 bytes, which FFmpeg's AVI reader reads the same way. The same list after the
+// samples (FFmpeg reads on past them in a file it can seek): a WAVE file of 16 KB, whose samples
+// our own reader still plays, and an AVI file after its "movi" list and index. An AIFF file whose
+// name claims 2 GB, which FFmpeg's AIFF reader allocates. Whatever their names, opening them
+// through FFmpeg and describing them refuse them as damaged, without a large allocation anywhere in
+// the process.
+TEST(OpenSoundFormats, FilesWhoseChunksClaimGigabytesAreRefusedCheaply) {
 #ifndef TARVEL_ALLOCATION_HOOKS
   GTEST_SKIP() << "allocations are watched in the sanitizer builds";
 #else
@@ -261,22 +266,54 @@ TEST(OpenSoundFormats, RiffFilesWhoseInfoListClaimsGigabytesAreRefusedCheaply) {
   const std::vector<uint8_t> hugeInfo = {
       'L', 'I', 'S', 'T', 0x1a, 0,    0,    0x7d, 'I', 'N', 'F', 'O',  // claims 2 GB
       'I', 'C', 'M', 'T', 0,    0x6c, 0x6d, 0x76, 'a', 'b', 'c'};      // claims 1.9 GB
-  std::vector<uint8_t> wave = {
-      'R', 'I', 'F', 'F', 51,  0,  0, 0, 'W', 'A', 'V', 'E',  // 51 bytes follow
-      'f', 'm', 't', ' ', 16,  0,  0, 0, 1,   0,   1,   0,    // PCM, mono,
-      64,  31,  0,   0,   128, 62, 0, 0, 2,   0,   16,  0};   // 8 kHz, 16 bits
+  const std::vector<uint8_t> pcmFormat = {
+      'f', 'm', 't', ' ', 16,  0,  0, 0, 1, 0, 1,  0,   // PCM, mono,
+      64,  31,  0,   0,   128, 62, 0, 0, 2, 0, 16, 0};  // 8 kHz, 16 bits
+  std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 51, 0, 0, 0, 'W', 'A', 'V', 'E'};  // 51 follow
+  wave.insert(wave.end(), pcmFormat.begin(), pcmFormat.end());
   wave.insert(wave.end(), hugeInfo.begin(), hugeInfo.end());
   std::vector<uint8_t> avi = {'R', 'I', 'F', 'F', 27, 0, 0, 0, 'A', 'V', 'I', ' '};
   avi.insert(avi.end(), hugeInfo.begin(), hugeInfo.end());
   ASSERT_EQ(wave.size(), 59u);
   ASSERT_EQ(avi.size(), 35u);
+  // Half a second of a tone, then the list.
+  std::vector<uint8_t> infoAfterSamples = {'R', 'I', 'F', 'F', 0xbc, 0x3e,
+                                           0,   0,   'W', 'A', 'V',  'E'};
+  infoAfterSamples.insert(infoAfterSamples.end(), pcmFormat.begin(), pcmFormat.end());
+  infoAfterSamples.insert(infoAfterSamples.end(), {'d', 'a', 't', 'a', 0x80, 0x3e, 0, 0});
+  for (int i = 0; i < 8000; ++i)
+    infoAfterSamples.insert(infoAfterSamples.end(), {uint8_t(i % 20 < 10 ? 0 : 0xff), 0x10});
+  infoAfterSamples.insert(infoAfterSamples.end(), hugeInfo.begin(), hugeInfo.end());
+  const std::string clip = TempPath("clip.avi");
+  ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=32x24:rate=25", "-frames:v", "3",
+                         "-c:v", "mpeg4", clip}));
+  std::vector<uint8_t> aviInfoAfterSamples = ReadFileBytes(clip);
+  aviInfoAfterSamples.insert(aviInfoAfterSamples.end(), hugeInfo.begin(), hugeInfo.end());
+  const std::vector<uint8_t> aiff = {'F',  'O',  'R',  'M', 0,    0,    0,    72, 'A', 'I',
+                                     'F',  'F',  // 72 bytes follow
+                                     'C',  'O',  'M',  'M', 0,    0,    0,    18, 0,   1,
+                                     0,    0,    0,    4,   0,    16,  // mono, 16 bits,
+                                     0x40, 0x0b, 0xfa, 0,   0,    0,    0,    0,  0,   0,  // 8 kHz
+                                     'N',  'A',  'M',  'E', 0x7f, 0xff, 0xff, 0,  'a', 'b',
+                                     'c',  'd',  // claims 2 GB
+                                     'S',  'S',  'N',  'D', 0,    0,    0,    16, 0,   0,
+                                     0,    0,    0,    0,   0,    0,    0,    1,  0,   1,
+                                     0,    1,    0,    1};
   struct Case {
     const char* name;
     const std::vector<uint8_t>& bytes;
+    bool ours;  // our own reader opens and describes the samples
   };
-  const Case cases[] = {{"damaged.wav", wave}, {"damaged.m4a", wave}, {"damaged.ogg", wave},
-                        {"damaged.xyz", wave}, {"damaged", wave},     {"damaged.avi", avi},
-                        {"avi.wma", avi}};
+  const Case cases[] = {{"damaged.wav", wave, false},
+                        {"damaged.m4a", wave, false},
+                        {"damaged.ogg", wave, false},
+                        {"damaged.xyz", wave, false},
+                        {"damaged", wave, false},
+                        {"damaged.avi", avi, false},
+                        {"avi.wma", avi, false},
+                        {"info_after_samples.wav", infoAfterSamples, true},
+                        {"info_after_movi.avi", aviInfoAfterSamples, false},
+                        {"long_name.aiff", aiff, false}};
   constexpr size_t kFewMegabytes = 16u << 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,12 +321,13 @@ TEST(OpenSoundFormats, RiffFilesWhoseInfoListClaimsGigabytesAreRefusedCheaply) {
     ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     largestAllocation = 0;
     LSoundSource source;
-    EXPECT_EQ(OpenSoundFile(&source, path.c_str(), nullptr, true, ""), 2);
+    EXPECT_EQ(OpenSoundFile(&source, path.c_str(), nullptr, true, ""), c.ours ? 0 : 2);
     if (strcmp(c.name, "damaged.wav") == 0) {
       EXPECT_EQ(source.GetStatus(), kSourceBadFormat);
     }
+    EXPECT_NE(OpenExtAudioFile(path.c_str()).GetStatus(), kSourceUsable);
     audiofile::FileDescription description;
-    EXPECT_FALSE(DescribeSoundFile(path.c_str(), &description));
+    EXPECT_EQ(DescribeSoundFile(path.c_str(), &description), c.ours);
     EXPECT_LT(largestAllocation.load(), kFewMegabytes);
   }
 #endif

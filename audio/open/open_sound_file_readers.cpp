@@ -26,13 +26,14 @@ int OpenByPath(OpenSoundContext& context) {
   return context.OutputUsable() ? kResultDone : kResultFailed;
 }
 
-// A WAVE file whose chunk before its samples claims more than the file holds is damaged: no
-// other route decodes it, and FFmpeg's reader would allocate what the chunk claims first.
+// A WAVE file our reader does not take, with a chunk besides its samples that claims more than the
+// file holds, is damaged: FFmpeg's reader would allocate what the chunk claims, and no other route
+// decodes it.
 int OpenWav(OpenSoundContext& context) {
   context.SetOutput(OpenWavFile(context.path));
   if (context.OutputUsable())
     return kResultDone;
-  if (audiofile::IsRiffWithOverlongChunk(context.path))
+  if (audiofile::IsChunkFileWithOverlongChunk(context.path))
     context.readerFinal = true;
   return kResultFailed;
 }

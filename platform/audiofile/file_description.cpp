@@ -10,7 +10,7 @@ namespace audiofile {
 bool DescribeFile(const char* path, FileDescription* out) {
   *out = FileDescription();
   AVFormatContext* format = nullptr;
-  if (!path || IsRiffWithOverlongChunk(path) || !FfmpegAvailable() ||
+  if (!path || IsChunkFileWithOverlongChunk(path) || !FfmpegAvailable() ||
       Ff().avformat_open_input(&format, path, nullptr, nullptr) < 0)
     return false;
   bool found = false;

@@ -110,7 +110,7 @@ InputFile::~InputFile() {
 }
 
 Status InputFile::Init(const char* path) {
-  if (IsRiffWithOverlongChunk(path))
+  if (IsChunkFileWithOverlongChunk(path))
     return kCannotOpen;
   if (Ff().avformat_open_input(&format_, path, nullptr, nullptr) < 0)
     return kCannotOpen;

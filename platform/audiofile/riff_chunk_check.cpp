@@ -13,7 +13,7 @@ namespace {
 constexpr int64_t kHeaderBytes = 12;
 constexpr int64_t kChunkHeaderBytes = 8;
 constexpr int64_t kListTypeBytes = 4;
-// A file of more chunks than this before its samples is left to the reader: the walk stays short
+// A file of more chunks than this is left to the reader: the walk stays short
 // whatever the file.
 constexpr int kMaxChunks = 4096;
 
@@ -41,25 +41,34 @@ bool HasOverlongChunk(int fd, int64_t fileBytes) {
   uint8_t header[kHeaderBytes];
   if (!ReadFully(fd, 0, header, kHeaderBytes))
     return false;
-  const bool bigEndian = IdIs(header, "RIFX");
+  const bool aiff = IdIs(header, "FORM") && (IdIs(header + 8, "AIFF") || IdIs(header + 8, "AIFC"));
+  const bool bigEndian = aiff || IdIs(header, "RIFX");
   if (!bigEndian && !IdIs(header, "RIFF") && !IdIs(header, "RF64") && !IdIs(header, "BW64"))
     return false;
-  const bool wave = IdIs(header + 8, "WAVE");
+  // FFmpeg reads every chunk of a sound file; of an AVI file only the INFO lists are at risk.
+  const bool sound = aiff || IdIs(header + 8, "WAVE");
+  const char* const samples = aiff ? "SSND" : "data";
   int64_t offset = kHeaderBytes;
   for (int i = 0; i < kMaxChunks && offset + kChunkHeaderBytes <= fileBytes; ++i) {
     uint8_t chunk[kChunkHeaderBytes + kListTypeBytes];
-    if (!ReadFully(fd, offset, chunk, kChunkHeaderBytes) || (wave && IdIs(chunk, "data")))
+    if (!ReadFully(fd, offset, chunk, kChunkHeaderBytes))
       return false;
     const int64_t end = offset + kChunkHeaderBytes + int64_t(Load32(chunk + 4, bigEndian));
     const bool list = IsList(chunk) && ReadFully(fd, offset + kChunkHeaderBytes,
                                                  chunk + kChunkHeaderBytes, kListTypeBytes);
     const uint8_t* type = chunk + kChunkHeaderBytes;
-    if (list && IdIs(type, "movi"))
-      return false;
+    // The samples: a recording cut short claims more than the file holds and is read as far as it
+    // goes; samples that fit are stepped over, as FFmpeg reads the chunks after them too.
+    if ((sound && IdIs(chunk, samples)) || (list && IdIs(type, "movi"))) {
+      if (end > fileBytes)
+        return false;
+      offset = end + (end & 1);
+      continue;
+    }
     const bool info = list && IdIs(type, "INFO");
-    if (end > fileBytes && (wave || info))
+    if (end > fileBytes && (sound || info))
       return true;
-    if (list && !wave && !info) {
+    if (list && !sound && !info) {
       offset += kChunkHeaderBytes + kListTypeBytes;  // its chunks are read as the file's own
       continue;
     }
@@ -70,7 +79,7 @@ bool HasOverlongChunk(int fd, int64_t fileBytes) {
 
 }  // namespace
 
-bool IsRiffWithOverlongChunk(const char* path) {
+bool IsChunkFileWithOverlongChunk(const char* path) {
   if (!path)
     return false;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);

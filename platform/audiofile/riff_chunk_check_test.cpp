@@ -57,6 +57,10 @@ TEST(RiffChunkCheck, RefusesTheChunksFfmpegWouldReadPastTheEnd) {
   const Bytes cutSamples = Chunk("data", 4000, Bytes(8, 0));
   const Bytes info = Chunk("LIST", Join({Text("INFO"), Chunk("ISFT", Text("tool"))}));
   const Bytes strl = Join({Text("LIST"), Size32(100, false), Text("strl"), hugeInfo});
+  const Bytes comm = Chunk("COMM", Bytes(18, 1), true);
+  const Bytes sound = Chunk("SSND", Bytes(16, 0), true);
+  const Bytes cutSound = Chunk("SSND", 9000, Bytes(16, 0), true);
+  const Bytes movi = Chunk("LIST", Join({Text("movi"), Chunk("00dc", Bytes(8, 0))}));
 
   struct Case {
     const char* name;
@@ -71,23 +75,42 @@ TEST(RiffChunkCheck, RefusesTheChunksFfmpegWouldReadPastTheEnd) {
        Riff("RIFF", "WAVE", Join({fmt, Chunk("bext", 5000, Bytes(4, 0)), samples})), true},
       {"WAVE, samples cut short", Riff("RIFF", "WAVE", Join({fmt, info, cutSamples})), false},
       {"WAVE, overlong list after the samples",
-       Riff("RIFF", "WAVE", Join({fmt, samples, hugeInfo})), false},
+       Riff("RIFF", "WAVE", Join({fmt, samples, hugeInfo})), true},
+      {"WAVE, overlong chunk after the samples",
+       Riff("RIFF", "WAVE", Join({fmt, samples, Chunk("bext", 5000, Bytes(4, 0))})), true},
+      {"WAVE, samples cut short before a list",
+       Riff("RIFF", "WAVE", Join({fmt, cutSamples, hugeInfo})), false},
       {"WAVE whose chunks fit", Riff("RIFF", "WAVE", Join({fmt, info, samples})), false},
       {"AVI, INFO list claiming 2 GB", Riff("RIFF", "AVI ", hugeInfo), true},
       {"AVI, INFO list inside another list", Riff("RIFF", "AVI ", strl), true},
+      {"AVI, INFO list claiming 2 GB after the samples and their index",
+       Riff("RIFF", "AVI ", Join({info, movi, Chunk("idx1", Bytes(16, 0)), hugeInfo})), true},
+      {"AVI, overlong index after the samples",
+       Riff("RIFF", "AVI ", Join({info, movi, Chunk("idx1", 9000, Bytes(16, 0))})), false},
       {"AVI, sample list cut short",
        Riff("RIFF", "AVI ", Join({info, Text("LIST"), Size32(9000, false), Text("movi")})), false},
       {"AVI, overlong padding chunk", Riff("RIFF", "AVI ", Chunk("JUNK", 9000, Bytes(4, 0))),
        false},
+      {"AIFF, name claiming 2 GB",
+       Riff("FORM", "AIFF", Join({comm, Chunk("NAME", 0x7fffff00, Text("abcd"), true), sound}),
+            true),
+       true},
+      {"AIFF-C, annotation claiming 2 GB after the samples",
+       Riff("FORM", "AIFC", Join({comm, sound, Chunk("ANNO", 0x7fffff00, Text("abcd"), true)}),
+            true),
+       true},
+      {"AIFF, samples cut short", Riff("FORM", "AIFF", Join({comm, cutSound}), true), false},
+      {"AIFF whose chunks fit",
+       Riff("FORM", "AIFF", Join({comm, sound, Chunk("NAME", Text("name"), true)}), true), false},
       {"not RIFF", Join({Text("OggS"), Bytes(8, 0), hugeInfo}), false},
       {"shorter than a header", Text("RIFF"), false},
   };
   for (const Case& c : cases) {
     const std::string path = tarvel::test::TempPath("file");
     ASSERT_TRUE(tarvel::test::WriteFileBytes(path, c.bytes));
-    EXPECT_EQ(IsRiffWithOverlongChunk(path.c_str()), c.overlong) << c.name;
+    EXPECT_EQ(IsChunkFileWithOverlongChunk(path.c_str()), c.overlong) << c.name;
   }
-  EXPECT_FALSE(IsRiffWithOverlongChunk(tarvel::test::TempPath("missing").c_str()));
+  EXPECT_FALSE(IsChunkFileWithOverlongChunk(tarvel::test::TempPath("missing").c_str()));
 }
 
 }  // namespace

@@ -10,9 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/components/system_components.h"
-#include "platform/testing/scoped_restore.h"
-#include "tests/fuzz/fuzz_temp_folder.h"
 #include "tests/fuzz/video_open_fuzzing.h"
 #include "video/open/video_frame_index_builder.h"
 #include "video/source/video_source.h"
@@ -35,20 +32,13 @@ void IndexAndPreview(const char* path) {
     tarvel::fuzz::BrowsePictures(preview);
 }
 
-// The program's folders hold no codec component: a stream whose FFmpeg decoder does not open
-// finds no tool to start and is not heard.
-void HideCodecComponents() {
-  static const char* const kNoFolders[] = {FuzzTempFolder().c_str(), nullptr};
-  static ScopedRestore folders = SetComponentSearchFoldersForTesting(nullptr, kNoFolders);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   tarvel::fuzz::SetUpVideoFuzzing();
-  HideCodecComponents();
+  tarvel::fuzz::HideCodecComponents();
   const std::string path = tarvel::fuzz::WriteVideoInput(data, size);
   if (data[0] & 0x10)
     IndexAndPreview(path.c_str());

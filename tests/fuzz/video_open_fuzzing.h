@@ -12,6 +12,7 @@
 
 #include "core/components/component_install.h"
 #include "core/components/maker_hosts.h"
+#include "core/components/system_components.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/fuzz/fuzz_temp_folder.h"
 #include "tests/fuzz/sound_source_fuzzing.h"
@@ -61,6 +62,13 @@ inline void SetUpVideoFuzzing() {
     return true;
   }();
   (void)done;
+}
+
+// The program's folders hold no codec component: a stream whose FFmpeg decoder does not open
+// finds no tool to start and is not heard.
+inline void HideCodecComponents() {
+  static const char* const kNoFolders[] = {FuzzTempFolder().c_str(), nullptr};
+  static ScopedRestore folders = SetComponentSearchFoldersForTesting(nullptr, kNoFolders);
 }
 
 // Writes the input as a file whose extension its first byte's low four bits pick (the reader

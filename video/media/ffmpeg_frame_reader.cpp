@@ -42,17 +42,24 @@ bool FfmpegFrameReader::ReadFrame(LWaitInterface*, VideoFrame* frame, uint32_t) 
     return false;
   frameReady_ = false;
   const AVFrame* picture = CurrentFrame();
-  if (!picture)
+  if (!picture || picture->width <= 0 || picture->height <= 0)
     return false;
   frame->time = currentTimeMs_;
+  // The frame takes the picture's own size and layout, never the stream's: a stream may change
+  // size part way, and a smaller picture read by the stream's size is read past its planes.
+  const uint64_t strides[3] = {uint64_t(std::abs(picture->linesize[0])),
+                               uint64_t(std::abs(picture->linesize[1])),
+                               uint64_t(std::abs(picture->linesize[2]))};
+  LImageFormat format = outputFormat_;
+  format.width = picture->width;
+  format.height = picture->height;
+  format.SetStrides(strides[0], strides[1], strides[2]);
   LImageBuffer& image = frame->image;
   const LImageBufferStore* store = image.GetStore();
-  if (store && store->GetData() == picture->data[0] && image.GetFormat() == outputFormat_)
+  if (store && store->GetData() == picture->data[0] && image.GetFormat() == format)
     return true;  // the buffer already shows this picture
   uint8_t* const planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
-  image.CopyFormatAndAttach(outputFormat_, planes, uint64_t(std::abs(picture->linesize[0])),
-                            uint64_t(std::abs(picture->linesize[1])),
-                            uint64_t(std::abs(picture->linesize[2])));
+  image.CopyFormatAndAttach(format, planes, strides[0], strides[1], strides[2]);
   return true;
 }
 

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "core/settings/settings_registry.h"
+#include "image/buffer/image_buffer.h"
+#include "image/format/image_format.h"
+#include "image/format/pixel_formats.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/temp_home.h"
 #include "video/media/ffmpeg_decoder_setup.h"
 #include "video/media/ffmpeg_frame_reader.h"
 #include "video/media/ffmpeg_media_file.h"
+#include "video/source/video_frame.h"
 
 namespace {
 
@@ -207,6 +211,81 @@ TEST(FfmpegFrameReader, PicturesThatChangeSizeAreScaledToTheStreamsSize) {
   for (size_t i = 0; i < firstSmall.size(); ++i)
     worst = std::max(worst, std::abs(int(firstSmall[i]) - int(expected[i])));
   EXPECT_LE(worst, 8);
+}
+
+// Streams whose pictures become smaller part way, as decoders hand them over without a
+// conversion: five frames of a red clip and five of a smaller blue one, timed after it, joined
+// byte for byte in a container that allows that. Every frame carries the size it was decoded at
+// and its planes convert whole at that size: the smaller pictures are never labelled with the
+// stream's size. (A decoder may drop the picture it held back when the sequence changes.)
+TEST(FfmpegFrameReader, EveryFrameCarriesItsOwnSizeWhenTheStreamShrinks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codec;
+  } cases[] = {
+      {"shrinks.mpg", {"-c:v", "mpeg2video", "-f", "vob"}},
+      {"shrinks.ts", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mpegts"}},
+  };
+  const struct Part {
+    const char* picture;
+    const char* startSeconds;
+  } parts[] = {{"color=c=red:s=64x48:r=25", "0"}, {"color=c=blue:s=64x16:r=25", "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> joined;
+    for (const Part& part : parts) {
+      const std::string path = TempPath("part");
+      std::vector<std::string> args = {"-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       part.picture,
+                                       "-frames:v",
+                                       "5",
+                                       "-output_ts_offset",
+                                       part.startSeconds};
+      args.insert(args.end(), c.codec.begin(), c.codec.end());
+      args.push_back(path);
+      ASSERT_TRUE(RunFfmpeg(args));
+      const std::vector<uint8_t> bytes = ReadFileBytes(path);
+      joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    const std::string path = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, joined));
+
+    auto reader = MakeCounted<FfmpegFrameReader>();
+    ASSERT_TRUE(reader->Open(path.c_str()));
+    ASSERT_FALSE(reader->OpenVideoStream().HasError());
+    ASSERT_FALSE(reader->ConvertsPictures());
+    std::vector<std::string> seen;  // one entry per run of alike frames: "<size> <colour> x<count>"
+    std::string last;
+    int run = 0;
+    VideoFrame frame;
+    while (reader->ReadFrame(&frame)) {
+      const LImageFormat& format = frame.image.GetFormat();
+      LImageBuffer bgra;
+      ASSERT_TRUE(bgra.AllocateStore(
+          LImageFormat::Make(kImageFormatBgra32, format.width, format.height), 0, 0, 0));
+      ASSERT_TRUE(bgra.ConvertFrom(frame.image));
+      // The colour of the centre pixel names the clip.
+      const uint8_t* pixel = bgra.GetPlane() +
+                             uint64_t(format.height / 2) * bgra.GetFormat().rowStride +
+                             uint64_t(format.width / 2) * 4;
+      const char* colour = pixel[2] > 200 && pixel[0] < 60   ? "red"
+                           : pixel[0] > 200 && pixel[2] < 60 ? "blue"
+                                                             : "other";
+      const std::string label =
+          std::to_string(format.width) + "x" + std::to_string(format.height) + " " + colour;
+      if (label != last && run > 0)
+        seen.push_back(last + " x" + std::to_string(run));
+      run = label == last ? run + 1 : 1;
+      last = label;
+    }
+    seen.push_back(last + " x" + std::to_string(run));
+    ASSERT_EQ(seen.size(), 2u) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(seen[0] == "64x48 red x5" || seen[0] == "64x48 red x4") << seen[0];
+    EXPECT_EQ(seen[1], "64x16 blue x5");
+  }
 }
 
 TEST(FfmpegInputFile, SwfDurationComesFromItsHeader) {

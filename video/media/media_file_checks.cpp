@@ -102,7 +102,7 @@ void ReadAviHeader(AviHeaderInfo* info, const char* path) {
 }
 
 bool FfmpegCanOpenFile(const char* path) {
-  if (audiofile::IsRiffWithOverlongChunk(path))
+  if (audiofile::IsChunkFileWithOverlongChunk(path))
     return false;
   char extension[kPathSize];
   if (!PathGetExtension(extension, path) || strlen(extension) != 4)

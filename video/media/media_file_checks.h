@@ -21,8 +21,8 @@ void ReadAviHeader(AviHeaderInfo* info, const char* path);
 // Whether FFmpeg may be asked to open `path`, by its lower-cased extension of four characters:
 // ".wpp", ".jp2" and ".tif" never; an ".avi" unless its video is TechSmith screen capture ("TSCC");
 // a ".ram" only when it is a RealMedia file (first bytes '.' and 'r' or 'R'), not a text pointer;
-// anything else always. Never, whatever its name, a RIFF file with a chunk that FFmpeg would read
-// although it claims more than the file holds (audiofile::IsRiffWithOverlongChunk).
+// anything else always. Never, whatever its name, a RIFF or AIFF file with a chunk that FFmpeg
+// would read although it claims more than the file holds (audiofile::IsChunkFileWithOverlongChunk).
 bool FfmpegCanOpenFile(const char* path);
 
 // Whether `path` (extension ".avi", any case) is an OpenDML AVI: one of its RIFF pieces after the

@@ -27,17 +27,19 @@ constexpr int kRounds = 1;
 constexpr int kRounds = 2;
 #endif
 
-// A 20-s video dictation: its sound (a tone) and a 320x240 H.264 clip with key frames 2 s apart,
+// A 120-s video dictation: its sound (a tone) and a 320x240 H.264 clip with key frames 2 s apart,
 // so that a move of the picture decodes for a while (a rewind's reversed picture several seconds).
+constexpr int64_t kClipMs = 120000;
 class SharedReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const std::string seconds = std::to_string(kClipMs / 1000);
     const std::string dat = w_.AddSoundRecord(
-        1, {"synth", "20", "sine", "300"},
+        1, {"synth", seconds, "sine", "300"},
         {{"mediatype", "1"}, {"mediafilename", "00000001.mp4"}, {"loadfile", "visit.mp4"}});
     const std::string clip = dat.substr(0, dat.size() - 4) + ".mp4";
-    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-c:v",
-                           "libx264", "-g", "50", "-pix_fmt", "yuv420p", clip}));
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=" + seconds,
+                           "-c:v", "libx264", "-g", "50", "-pix_fmt", "yuv420p", clip}));
     w_.dialog->RefreshDictationList(0);
     ASSERT_NE(w_.dialog->selectedDictation, nullptr);
     ASSERT_TRUE(w_.dialog->playerGlue.Video().HasOpenedVideo()) << "the clip opens";
@@ -53,17 +55,24 @@ class SharedReaderTest : public ::testing::Test {
 
   TVVideoPreviewDlg* Preview() { return w_.dialog->videoPreview.get(); }
   // Waits, handling the main window's events, until the preview plays and its picture has moved
-  // on by two frames at least.
-  bool PreviewPlaysOn() {
+  // on by two frames at least; says where it stood when it did not.
+  ::testing::AssertionResult PreviewPlaysOn() {
     TVVideoPreviewDlg* preview = Preview();
-    if (!preview || !preview->IsRunning())
-      return false;
+    if (!preview)
+      return ::testing::AssertionFailure() << "no preview";
+    if (!preview->IsRunning())
+      return ::testing::AssertionFailure()
+             << "the preview stands at " << preview->Player().GetPosition() << " ms";
     const int64_t from = preview->Player().GetPosition();
-    return WaitUntil([&] {
-      runloop::Main().RunUntilIdle();
-      const int64_t now = preview->Player().GetPosition();
-      return now >= from + 80 || now < from;
-    });
+    int64_t now = from;
+    if (WaitUntil([&] {
+          runloop::Main().RunUntilIdle();
+          now = preview->Player().GetPosition();
+          return now >= from + 80 || now < from;
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the preview went from " << from << " ms to " << now
+                                         << " ms, running " << preview->IsRunning();
   }
 
   TransportWindow w_;
@@ -119,8 +128,19 @@ TEST_F(SharedReaderTest, TheMainWindowsCommandsLeaveThePlayingPreviewsReaderToIt
         d.Play(false);
       },
   };
+  // The preview plays in real time however slowly the build runs the commands: before each one it
+  // goes back near the start, so that every command finds most of the clip ahead of it.
+  const auto backNearTheStart = [&] {
+    SetTrackBarValue(&d, kPositionSliderId, 5);
+    d.TrackPositionSlider(true);
+    d.Play(false);
+    ASSERT_TRUE(PreviewPlaysOn()) << "the preview plays on from near the start";
+  };
   for (int round = 0; round < kRounds; ++round) {
     for (const std::function<void()>& command : commands) {
+      backNearTheStart();
+      if (::testing::Test::HasFatalFailure())
+        return;
       command();
       if (::testing::Test::HasFatalFailure())
         return;

@@ -106,9 +106,9 @@ TEST(X11DispatchProgramTest, ClickingDispatchMailsTheNotesAndMarksTheDictation) 
   ASSERT_TRUE(RunLoopUntil([&] { return relay.HasMessage(1); }, kDispatchProgramWaitMs));
   EXPECT_EQ(relay.Received(1, "to"), "doctor@example.org");
   EXPECT_NE(relay.Received(1, "subject").find("Dictation ("), std::string::npos);
-  // The success box is an alert, a window without a name.
+  // The success box, named by its caption.
   const testing::AssertionResult boxHasKeyboard =
-      tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs);
+      tarvel::test::WaitForKeyboardFocus("^Email Send Success$", kDispatchProgramWaitMs);
   if (!boxHasKeyboard)
     SaveScreenshot("i98-dispatch-no-keyboard.png");
   ASSERT_TRUE(boxHasKeyboard) << "the success box takes the keyboard";
@@ -178,7 +178,7 @@ void HandADispatchToAHeldMailProgram(const HeldMailProgram& held,
                                                              kDispatchProgramWaitMs, nullptr));
   ASSERT_TRUE(RunLoopUntil([&] { return held.Started(); }, kDispatchProgramWaitMs))
       << "xdg-email never started";
-  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs))
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^Email Handed Over$", kDispatchProgramWaitMs))
       << "the hand-over box never came while xdg-email ran";
   SaveScreenshot("mail-program-handed-over.png");
   RunProgram({"xdotool", "key", "Return"});
@@ -223,7 +223,8 @@ TEST(X11DispatchProgramTest, AMailProgramThatFailsAfterTheHandOverIsReported) {
   ASSERT_NO_FATAL_FAILURE(HandADispatchToAHeldMailProgram(held, &run));
 
   held.Release("3");
-  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("^$", kDispatchProgramWaitMs))
+  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("^Tarvel encountered a problem$",
+                                                 kDispatchProgramWaitMs))
       << "no box told of the failure";
   SaveScreenshot("mail-program-failed-late.png");
   const std::string told = "xdg-email ended with status 3: " + reason;

@@ -261,7 +261,7 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   ClickIn(settings, places.remove);
   WindowGeometry question;
   ASSERT_TRUE(tarvel::test::WaitForAlert(&question, kProgramWaitMs));
-  WaitForKeyboard("^$");  // an alert is a window without a name
+  WaitForKeyboard("^Delete Hot-Key\\(s\\)$");  // the question, named by its caption
   Key("Return");          // "Delete"
   EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs))
       << "the question ends";

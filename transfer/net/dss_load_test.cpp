@@ -73,7 +73,8 @@ TEST_F(DssLoadTest, FailuresAreRetriedFourTimesThenShown) {
   for (size_t at = 0; (at = wait.log.find("sleep:1000;", at)) != std::string::npos; ++at)
     ++pauses;
   EXPECT_EQ(pauses, 4);
-  EXPECT_EQ(Messages(), "Cannot upload file to KelvoConverter|");
+  // The message names the file that did not load.
+  EXPECT_EQ(Messages(), "Cannot upload file to KelvoConverter\n\nvoice.dss|");
   EXPECT_EQ(IniValue(Records()[0], "file", "loadcomplete"), "false");
 }
 

@@ -223,8 +223,8 @@ TEST(X11DispatchProgramTest, AMailProgramThatFailsAfterTheHandOverIsReported) {
   ASSERT_NO_FATAL_FAILURE(HandADispatchToAHeldMailProgram(held, &run));
 
   held.Release("3");
-  EXPECT_TRUE(tarvel::test::WaitForKeyboardFocus("^Tarvel encountered a problem$",
-                                                 kDispatchProgramWaitMs))
+  EXPECT_TRUE(
+      tarvel::test::WaitForKeyboardFocus("^Tarvel encountered a problem$", kDispatchProgramWaitMs))
       << "no box told of the failure";
   SaveScreenshot("mail-program-failed-late.png");
   const std::string told = "xdg-email ended with status 3: " + reason;

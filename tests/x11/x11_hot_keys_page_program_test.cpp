@@ -262,7 +262,7 @@ TEST(X11HotKeysPageProgramTest, AnAddedKeyPlaysFromAnotherClientUntilItIsDeleted
   WindowGeometry question;
   ASSERT_TRUE(tarvel::test::WaitForAlert(&question, kProgramWaitMs));
   WaitForKeyboard("^Delete Hot-Key\\(s\\)$");  // the question, named by its caption
-  Key("Return");          // "Delete"
+  Key("Return");                               // "Delete"
   EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs))
       << "the question ends";
   AcceptSettings(settings, places);

@@ -17,6 +17,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/system/workspace.h"
 #include "platform/testing/scoped_restore.h"
 #include "tests/support/loopback_http_server_for_testing.h"
 #include "tests/support/shell_main_dialog_for_testing.h"
@@ -64,6 +65,8 @@ class PushClientTest : public ::testing::Test {
 
   ScopedRestore waits_ = LPushNotificationClient::SetWaitsForTesting(0, 5);
   ScopedRestore now_ = SetMakerNowForTesting(kNow);
+  // A first run opens the thanks page: never in the tester's browser.
+  ScopedRestore opener_ = sys::SetUrlOpenerForTesting([](const char*) { return true; });
   LoopbackHttpServerForTesting server_;
   std::string host_;
   ScopedRestore hosts_;

@@ -9,6 +9,7 @@
 #include "tests/support/ftp_peers_for_testing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -316,6 +317,10 @@ TEST_F(X11IntakeKillProgramTest, AFileOfAWatchedFolderLoadsOnceWheneverTheProgra
   {
     SCOPED_TRACE("moved out on Sync");
     ASSERT_TRUE(MakeMp3(folder + "/moved.mp3", kLongSeconds));
+    // A file written a minute ago has settled: the Sync takes it at its first look, however soon
+    // the loaded machine starts the program after the file was made.
+    const timespec aMinuteAgo[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (folder + "/moved.mp3").c_str(), aMinuteAgo, 0));
     SetSource("0", folder, "0");
     KillAndRestart(
         "moved", kLongSeconds,

@@ -27,8 +27,8 @@ namespace tarvel::test {
 //   neither delete nor rename; "slowstor" (plain FTP only) takes an upload at 512 KB a second
 //   through a small receive buffer; "list425" answers LIST and MLSD with 425; "pasv425" answers
 //   PASV with 425; "retrdrop" answers RETR with 150 and then drops the connection; "slowretr"
-//   sends a download at 512 KB a second; "holddele" leaves a DELE unanswered (the file stays)
-//   while the file "hold-dele" exists in `folder`.
+//   sends a download at 16 KB a second and "holddele" leaves a DELE unanswered (the file stays),
+//   both while the file "hold" exists in `folder` (a download then runs at full speed).
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -82,6 +82,9 @@ else:
     Base = FTPHandler
 
 HOSTILE = ['../up.txt', 'a/b.txt', 'ctl\x01name.txt']
+
+def held():
+    return os.path.exists(os.path.join(os.path.dirname(log_path), 'hold'))
 
 def listing(kind):
     if mode == 'hostile':
@@ -178,7 +181,7 @@ class Handler(Base):
             return self.respond('257 "/" is the current directory.')
         return super().ftp_PWD(line)
     def ftp_DELE(self, path):
-        if mode == 'holddele' and os.path.exists(os.path.join(os.path.dirname(log_path), 'hold-dele')):
+        if mode == 'holddele' and held():
             return
         return super().ftp_DELE(path)
     def ftp_RETR(self, file):
@@ -194,7 +197,10 @@ class Handler(Base):
 if mode == 'slowretr':
     from pyftpdlib.handlers import ThrottledDTPHandler
     class SlowSendDTP(ThrottledDTPHandler):
-        write_limit = 512 * 1024
+        # Slow while held, so that a download is still under way whenever the test looks.
+        @property
+        def write_limit(self):
+            return 16 * 1024 if held() else 0
     Handler.dtp_handler = SlowSendDTP
 if mode == 'masquerade':
     Handler.masquerade_address = '127.0.0.2'

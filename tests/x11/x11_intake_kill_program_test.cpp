@@ -97,15 +97,19 @@ std::string RecordName(const std::string& record) {
   return name;
 }
 
-// An MP3 of `seconds` of tone, as a recorder would send it.
-bool MakeMp3(const std::string& path, int seconds) {
+// An MP3 of `seconds` of tone, as a recorder would send it (32 kbit/s: 20 minutes make 4.8 MB).
+testing::AssertionResult MakeMp3(const std::string& path, int seconds) {
   const std::string wav = path + ".source.wav";
-  const bool made =
-      tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth",
-                            std::to_string(seconds), "sine", "440"}) &&
-      RunProgram({"lame", "--quiet", "-b", "128", wav, path}, kWaitMs).exitStatus == 0;
+  if (!tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth",
+                             std::to_string(seconds), "sine", "440"}))
+    return testing::AssertionFailure() << "sox did not write " << wav;
+  std::string errors;
+  const int status =
+      tarvel::test::RunTool({"lame", "--quiet", "-b", "32", wav, path}, nullptr, &errors);
   unlink(wav.c_str());
-  return made;
+  if (status != 0)
+    return testing::AssertionFailure() << "lame ended with " << status << ": " << errors;
+  return testing::AssertionSuccess();
 }
 
 // Kills the program at once and collects it.
@@ -283,14 +287,14 @@ TEST_F(X11IntakeKillProgramTest, AFileTakenFromAnFtpServerLoadsOnceWheneverThePr
     mkdir(peerFolder.c_str(), 0700);
     const std::string fileName = std::string(c.title) + ".mp3";
     ASSERT_TRUE(MakeMp3(root + "/" + fileName, c.seconds));
-    WriteFileText(peerFolder + "/hold-dele", "");
+    WriteFileText(peerFolder + "/hold", "");
     const Peer peer(peerFolder, root, c.mode);
     ASSERT_NE(peer.Port(), 0);
     SetSource("1", peer.HostPort());
     KillAndRestart(
         c.title, c.seconds, [&](pid_t pid) { return c.at(peer, pid, fileName); },
         [&] {
-          unlink((peerFolder + "/hold-dele").c_str());
+          unlink((peerFolder + "/hold").c_str());
           SetSource("1", peer.HostPort());
         });
     EXPECT_TRUE(

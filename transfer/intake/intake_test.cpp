@@ -831,7 +831,7 @@ TEST_F(FtpIntakeTest, AFileTheServerKeepsIsLoadedOnceAndTheRefusalTold) {
 // it again, its copy being queued already.
 TEST_F(FtpIntakeTest, ATakenFileWhoseDeleWentUnansweredIsDeletedNotTakenAgain) {
   const std::string peerFolder = Folder("holdingpeer");
-  WriteFileText(peerFolder + "/hold-dele", "");
+  WriteFileText(peerFolder + "/hold", "");
   PyFtpPeerForTesting holding(peerFolder, root, "holddele");
   ASSERT_NE(holding.Port(), 0);
   WriteFileText(root + "/a.wav", "first");
@@ -846,7 +846,7 @@ TEST_F(FtpIntakeTest, ATakenFileWhoseDeleWentUnansweredIsDeletedNotTakenAgain) {
   EXPECT_EQ(ReadFileText(files[0]), "first");
   EXPECT_TRUE(Exists(root + "/a.wav"));
 
-  unlink((peerFolder + "/hold-dele").c_str());
+  unlink((peerFolder + "/hold").c_str());
   ASSERT_EQ(FtpIntake::Run(&wait, &socket, settings, kFetchAll, {".wav"}), kResultDone);
   EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
   EXPECT_FALSE(Exists(root + "/a.wav")) << "the taken file stays on the server";

@@ -752,7 +752,8 @@ def report(finding, monkey, program, run_folder, seed, minutes):
     reports = os.path.join(p.data, "CrashReports")
     if os.path.isdir(reports):
         shutil.copytree(reports, os.path.join(run_folder, "CrashReports"), dirs_exist_ok=True)
-        names = sorted(os.listdir(reports))
+        # Hidden files are the handler's reserved rooms for the next report, not reports.
+        names = sorted(n for n in os.listdir(reports) if not n.startswith("."))
         lines.append("crash reports: %s" % (", ".join(
             "%s (%d bytes)" % (n, os.path.getsize(os.path.join(reports, n))) for n in names)
             or "none"))

@@ -20,6 +20,7 @@
 #include "core/settings/settings_registry.h"
 #include "gui/binding/view_binding.h"
 #include "gui/menus/cocoa_menu_impl.h"
+#include "gui/messages/message_box.h"
 #include "gui/modal/progress_task_host.h"
 #include "gui/window/window.h"
 #include "gui/window/window_content_view.h"
@@ -265,8 +266,8 @@ void LAppDelegate::RemoveSessionEndSignals() {
 
 bool LAppDelegate::TakeQuitKeyOverModalWindow(const appkit::Event& event) {
   appkit::Application& app = appkit::Application::Shared();
-  // An error box only tells: a quit is never held by it.
-  if (!IsProgressTaskWindow(app.ModalWindow()) && !(mainWindow_ && mainWindow_->ShowsErrorBox()))
+  // A box that only tells (an error, a notice) never holds a quit.
+  if (!IsProgressTaskWindow(app.ModalWindow()) && !LMessageBox::OnlyTells(app.ModalWindow()))
     return false;
   // Quit stands in more than one menu (the application's and File), not each with the key.
   std::vector<appkit::MenuItem*> quitItems;

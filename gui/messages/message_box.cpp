@@ -1,7 +1,9 @@
 #include "gui/messages/message_box.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/log/log.h"
 #include "core/system/open_url.h"
@@ -29,6 +31,12 @@ LMacWindow* OwnerWindowOf(appkit::View* owner) {
   if (!window || !window->window)  // embedded: its top-level window
     window = WindowOfView(native->ContentView());
   return window;
+}
+
+// The windows of the boxes standing now that only tell.
+std::vector<const appkit::Window*>& TellingBoxes() {
+  static std::vector<const appkit::Window*> boxes;
+  return boxes;
 }
 
 // Runs a message box with the two buttons, the first the default.
@@ -114,10 +122,15 @@ int LMessageBox::Run() {
     parent = above->weak_from_this();
     above->AddChildWindow(alert.GetWindow());
   }
+  const bool onlyTells = !button2[0] && !button3[0];
+  if (onlyTells)
+    TellingBoxes().push_back(alert.GetWindow());
   const bool raised = IncreaseModalDepth();
   const int response = alert.RunModal();
   if (raised)
     DecreaseModalDepth();
+  if (onlyTells)
+    std::erase(TellingBoxes(), alert.GetWindow());
   if (std::shared_ptr<appkit::Window> above = parent.lock())
     above->RemoveChildWindow(alert.GetWindow());
 
@@ -127,6 +140,11 @@ int LMessageBox::Run() {
   if (response == appkit::kAlertThirdButtonReturn)
     return 3;
   return 2;
+}
+
+bool LMessageBox::OnlyTells(const appkit::Window* window) {
+  return window &&
+         std::find(TellingBoxes().begin(), TellingBoxes().end(), window) != TellingBoxes().end();
 }
 
 bool LMessageBox::ShowYesNo(appkit::View* owner,

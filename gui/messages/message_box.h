@@ -6,7 +6,8 @@
 
 namespace appkit {
 class View;
-}
+class Window;
+}  // namespace appkit
 class LMacWindow;
 
 // A question or notice to the user: filled by the caller on its stack and run once as a modal
@@ -27,6 +28,9 @@ class LMessageBox {
   // Shows the alert until a button is pressed: 1 for the first (default) button, 3 for the third,
   // 2 otherwise (the second). Reads the check box back into `suppressed`.
   int Run();
+  // Whether `window` is a box standing now that only tells (one button: nothing to choose), which
+  // a quit may close.
+  static bool OnlyTells(const appkit::Window* window);
 
   // First (default) button textB, second textA; true when textA was chosen.
   static bool ShowYesNo(appkit::View* owner,

@@ -1,7 +1,8 @@
 // The built program's message boxes on the test's X server, without a window manager and under
 // openbox (which honours transient windows): a box stands above every window it blocks, a click
 // on one of those brings the box back on top with the keyboard, Ctrl+Q quits from any window of
-// the program, and a report that comes while a menu is open closes the menu before its box shows.
+// the program and through a notice that only tells, and a report that comes while a menu is open
+// closes the menu before its box shows.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/recording_program_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
@@ -297,6 +299,28 @@ TEST_P(X11ModalBoxProgramTest, AReportWhileAMenuIsOpenClosesTheMenuBeforeItsBox)
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kBoxWaitMs))
       << "Ctrl+Q did not end the program";
   program_.pid = 0;
+}
+
+// A first start on a desktop where nothing opens pages: the notice that the thanks page could not
+// be opened stands with the keyboard. It only tells, so Ctrl+Q closes it and quits.
+TEST(X11NoticeBoxProgramTest, CtrlQQuitsThroughANoticeThatOnlyTells) {
+  if (!tarvel::test::StartX11BackEnd())
+    GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+  const tarvel::test::RecordingProgram opener("xdg-open", true, false,
+                                              "echo 'xdg-open: no method available' >&2; exit 3");
+  setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
+  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::ProgramStopper program{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
+  ASSERT_GT(program.pid, 0);
+  EXPECT_NE(std::string::npos, opener.WaitForArguments(kBoxWaitMs).find("/software/thanks.html"));
+  WindowGeometry notice;
+  ASSERT_TRUE(tarvel::test::WaitForAlert(&notice, kBoxWaitMs)) << "no notice of the thanks page";
+  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::AlertHasKeyboardFocus(); }, kBoxWaitMs))
+      << "the notice takes the keyboard; " << tarvel::test::KeyboardFocusReport();
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(program.pid, kBoxWaitMs))
+      << "Ctrl+Q over the notice did not end the program";
+  program.pid = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers,

@@ -589,8 +589,6 @@ class MainDialog : public LMainWindow,
   // once for the same text within 30 s, or a short text in the notice bar. Boxes never stand on
   // one another: a report that comes while one stands shows once it is closed.
   virtual void ReportError(const char* text);
-  // Whether the innermost modal run is an error box of ReportError, which a quit may close.
-  bool ShowsErrorBox() const;
   void ReportMessage(const char* text) override;
   // The video pane's and the video preview's events: 18 opens the preview, 19 the external-player
   // menu, 20 takes the position (ms) back from a closed preview, 28 leaves the mini view.

@@ -230,10 +230,6 @@ void MainDialog::ShowErrorBox(const char* text) {
   }
 }
 
-bool MainDialog::ShowsErrorBox() const {
-  return errorBoxDepth != 0 && appkit::Application::Shared().ModalDepth() == errorBoxDepth;
-}
-
 void MainDialog::HandleMessage(uint32_t eventId, uint64_t data1, uint64_t /*data2*/) {
   OnVideoPanelNotification(eventId, static_cast<int64_t>(data1));
 }

@@ -101,6 +101,9 @@ void FfmpegMediaFile::ReadSound(float* destination, int64_t frames) {
       ringSize_ == 0 || channels_ == 0 || sampleRate_ == 0)
     return;
   (void)FillSoundBuffer(frames);
+  // The display player's thread seeks the file while the sound's thread reads it: the read's
+  // position, debt and ring move together.
+  std::lock_guard<std::recursive_mutex> lock(decodeLock_);
   samplePosition_ += frames;
   int64_t remaining = frames * channels_;
   float* out = destination;
@@ -113,18 +116,15 @@ void FfmpegMediaFile::ReadSound(float* destination, int64_t frames) {
     if (remaining == 0)
       return;
   }
-  {
-    std::lock_guard<std::recursive_mutex> lock(decodeLock_);
-    const int64_t copied = std::min<int64_t>(remaining, int64_t(RingFilledBytes() / 4));
-    uint64_t bytes = uint64_t(copied) * 4;
-    auto* target = reinterpret_cast<uint8_t*>(out);
-    const uint64_t first = std::min(bytes, ringSize_ - ringRead_);
-    memcpy(target, ring_.data + ringRead_, first);
-    memcpy(target + first, ring_.data, bytes - first);
-    ringRead_ = (ringRead_ + bytes) % ringSize_;
-    remaining -= copied;
-    out += copied;
-  }
+  const int64_t copied = std::min<int64_t>(remaining, int64_t(RingFilledBytes() / 4));
+  uint64_t bytes = uint64_t(copied) * 4;
+  auto* target = reinterpret_cast<uint8_t*>(out);
+  const uint64_t first = std::min(bytes, ringSize_ - ringRead_);
+  memcpy(target, ring_.data + ringRead_, first);
+  memcpy(target + first, ring_.data, bytes - first);
+  ringRead_ = (ringRead_ + bytes) % ringSize_;
+  remaining -= copied;
+  out += copied;
   // The ring ran dry: the silence played now is owed back by the sound that comes late.
   memset(out, 0, size_t(remaining) * sizeof(float));
   silenceDebt_ -= remaining;

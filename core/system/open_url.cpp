@@ -132,19 +132,23 @@ void OpenUrlOrPathOrTell(const char* text, std::function<void()> failed) {
     runloop::Main().Post(std::move(failed));
     return;
   }
+  // The opener's watcher ends on a thread of its own, which may outlive the caller: what it tells
+  // is logged and answered on the main thread.
   sys::OpenUrlWatched(
       url.c_str(), [failed = std::move(failed)](bool opened, const std::string& output) {
-        size_t at = 0;
-        while (at < output.size()) {
-          size_t end = output.find('\n', at);
-          if (end == std::string::npos)
-            end = output.size();
-          if (end > at)
-            Log::Printf("%s: %s", sys::kOpenerProgram, output.substr(at, end - at).c_str());
-          at = end + 1;
-        }
-        if (!opened)
-          runloop::Main().Post(failed);
+        runloop::Main().Post([failed, opened, output] {
+          size_t at = 0;
+          while (at < output.size()) {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos)
+              end = output.size();
+            if (end > at)
+              Log::Printf("%s: %s", sys::kOpenerProgram, output.substr(at, end - at).c_str());
+            at = end + 1;
+          }
+          if (!opened)
+            failed();
+        });
       });
 }
 

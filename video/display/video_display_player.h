@@ -184,7 +184,8 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // span and the pane has held unpainted frames for that span of the run loop's time since
   // `unpaintedSinceMs` (the machine does not keep up, and the unpainted frame is replaced); for at
   // most paintWaitLimitMs_, or a stop (thread). With `unpaintedSinceMs` -1 (the unpainted frame was
-  // handed before playing started) the frame waits for the paint however late it is.
+  // handed before playing started) the frame waits for the paint however late it is, within the
+  // same limit.
   void WaitForPaint(int32_t rateHz,
                     bool* first,
                     int64_t* offset,

@@ -4,7 +4,9 @@
 # frame every 50), the clip is played for PACING_SECONDS (30 by default) at 100 % and at 150 %, and
 # the pane's own counts (TARVEL_TRACE_VIDEO_PAINTS) are read: frames handed to the pane, painted,
 # replaced before they were painted (never shown), and how long each painted frame stood until the
-# next was taken, in 10-ms steps. At 25 frames a second every frame stands 40 ms; the spread shows
+# next was taken, in 10-ms steps. The counts are those of the play alone, from F9 (play) to F4
+# (stop); the pictures the pane was handed while the clip was loaded (a cleared pane, the first
+# frame) are printed apart. At 25 frames a second every frame stands 40 ms; the spread shows
 # how many stood noticeably shorter or longer. The machine's load is printed with each run: figures
 # taken on a loaded machine say little about the pacing itself.
 # Usage: video_pacing_bench.sh [TARVEL]
@@ -52,6 +54,11 @@ wait_for() {
   return 1
 }
 
+# Whether the trace $1 has more than $2 lines of counts.
+counted_after() {
+  [ "$(grep -c 'video display:' "$1")" -gt "$2" ]
+}
+
 # Plays the clip at $1 percent for $seconds seconds and prints one result line.
 measure() {
   local speed=$1
@@ -78,23 +85,44 @@ measure() {
   sleep 1
   local load
   load=$(cut -d' ' -f1 /proc/loadavg)
+  # Each run of the display player's thread ends with a line of the counts so far: the last line
+  # before playing is subtracted from the one the stop writes.
+  local loaded runs
+  loaded=$(grep 'video display:' "$work/trace-$speed" | tail -1 || true)
+  runs=$(grep -c 'video display:' "$work/trace-$speed" || true)
   DISPLAY=$display xdotool key F9
   sleep "$seconds"
-  DISPLAY=$display xdotool key F9
-  wait_for 30 grep -q 'video display:' "$work/trace-$speed" || true
+  # F4 stops (F9 while playing would play again from a little before).
+  DISPLAY=$display xdotool key F4
+  if ! wait_for 30 counted_after "$work/trace-$speed" "$runs"; then
+    echo "$speed %: no frame counts after the stop (did the clip play?)"
+    return
+  fi
+  # A picture the stop shows after the thread ended is counted too.
   sleep 1
   kill -TERM "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
   program=
   local line
-  line=$(grep 'video display:' "$work/trace-$speed" | tail -1 || true)
-  if [ -z "$line" ]; then
-    echo "$speed %: no frame counts (did the clip play?)"
-    return
+  line=$(grep 'video display:' "$work/trace-$speed" | tail -1)
+  if [ -n "$loaded" ]; then
+    echo "$loaded" | awk -v speed="$speed" '{
+      printf "%3d %%: while the clip was loaded: %d handed %d painted %d replaced\n", speed, $3, $7, $9
+    }'
   fi
-  echo "$line" | awk -v speed="$speed" -v load="$load" '{
-    handed = $3; painted = $7; replaced = $9
+  printf '%s\n%s\n' "${loaded:-video display: 0 frames handed over, 0 painted, 0 replaced; held (steps of 10 ms):}" "$line" |
+    awk -v speed="$speed" -v load="$load" '
+  NR == 1 {
+    handed0 = $3; painted0 = $7; replaced0 = $9
+    sub(/.*:/, ""); split($0, h0, " ")
+    next
+  }
+  {
+    handed = $3 - handed0; painted = $7 - painted0; replaced = $9 - replaced0
     sub(/.*:/, ""); n = split($0, h, " ")
+    for (i = 1; i <= n; i++) h[i] -= h0[i]
+    $0 = ""
+    for (i = 1; i <= n; i++) $0 = $0 " " h[i]
     # A frame stands 4000 / speed ms at 25 frames a second; the last step counts the stops.
     frame = 4000 / speed; total = 0; long = 0; short = 0
     for (i = 1; i < n; i++) {

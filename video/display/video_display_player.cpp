@@ -127,6 +127,8 @@ void TVVideoDisplayPlayer::Stop() {
   if (flavour_ == Flavour::kWindow || SoundValid())
     soundPlayer_.Stop();
   videoSource_ = LVideoSource();
+  DropPending();
+  handedMs_ = -1;
   threadVideo_ = LVideoSource();
   threadClock_ = nullptr;
   soundSource_ = LSoundSource();
@@ -189,6 +191,8 @@ bool TVVideoDisplayPlayer::TakeJob(int64_t* moveToMs, bool* play) {
   LAutoLock hold(jobLock_);
   newWork_ = false;
   if (job_.newSource) {
+    DropPending();
+    handedMs_ = -1;
     threadVideo_ = job_.source;
     job_.source = LVideoSource();
     job_.newSource = false;
@@ -226,7 +230,20 @@ void TVVideoDisplayPlayer::Run() {
     TracePaints(*display_);
 }
 
+void TVVideoDisplayPlayer::KeepPending(VideoFrame& frame) {
+  pendingFrame_.image.MoveOrConvertFrom(frame.image);
+  pendingFrame_.time = frame.time;
+  pendingFrame_.tag = frame.tag;
+  framePending_ = true;
+}
+
+void TVVideoDisplayPlayer::DropPending() {
+  pendingFrame_.image.ReleaseStore();
+  framePending_ = false;
+}
+
 int64_t TVVideoDisplayPlayer::MoveTo(int64_t ms) {
+  DropPending();
   if (threadKeyFrames_) {
     KeyFrameQuery query;
     query.ms = ms;
@@ -242,8 +259,11 @@ void TVVideoDisplayPlayer::ShowStill(int64_t ms) {
   VideoFrame frame;
   // A frame that cannot be read leaves the picture empty rather than another position's or
   // another video's.
+  handedMs_ = -1;
   if (MoveTo(ms) < 0 || !threadVideo_.ReadFrame(&never, &frame, kStillReadLimitMs))
     frame.image.MakeEmpty();
+  else if (display_)
+    handedMs_ = frame.time;
   position_ = ms;
   if (display_)
     (void)display_->PresentFrame(frame.image);
@@ -404,8 +424,16 @@ void TVVideoDisplayPlayer::PlayFrames() {
   int64_t previousMs = -1;
   // The run loop's time at which the pane got the oldest frame it has not painted yet.
   int64_t unpaintedSinceMs = runloop::Main().NowMs();
+  // Whether this run handed the pane a frame: the frame the pane had before (a still, the frame
+  // playing stopped at) is never replaced.
+  bool handed = false;
   while (!IsCancelled()) {
-    if (!threadVideo_.ReadFrame(this, &frame, kReadLimitMs)) {
+    if (framePending_) {
+      frame.image.MoveOrConvertFrom(pendingFrame_.image);
+      frame.time = pendingFrame_.time;
+      frame.tag = pendingFrame_.tag;
+      DropPending();
+    } else if (!threadVideo_.ReadFrame(this, &frame, kReadLimitMs)) {
       if (!IsCancelled()) {
         playing_ = false;
         ended_ = true;
@@ -424,15 +452,32 @@ void TVVideoDisplayPlayer::PlayFrames() {
         break;
       PostPosition(std::min(clock + kStepWaitMs, t));
     }
-    if (display_) {
+    // A wait cut short by a pause, a move or a stop leaves its frame unshown: it is not yet due
+    // (ahead of the sound), and after a move it is another position's frame, which the frame of
+    // the new position would replace before the pane painted it. Playing on without a move shows
+    // it first.
+    if (IsCancelled()) {
+      KeepPending(frame);
+      break;
+    }
+    // Playing from where the picture stands reads the frame the pane was handed last (the still
+    // at the position, the frame a pause left) once more: the pane has it already.
+    const bool onPane = previousMs < 0 && t == handedMs_;
+    if (display_ && !onPane) {
       const int64_t span = previousMs >= 0 && t > previousMs ? t - previousMs : kDefaultSpanMs;
-      WaitForPaint(rate, &first, &offset, t, span, unpaintedSinceMs);
+      WaitForPaint(rate, &first, &offset, t, span, handed ? unpaintedSinceMs : -1);
+      if (IsCancelled()) {
+        KeepPending(frame);
+        break;
+      }
       // Whether the hand-over replaced an unpainted frame is decided under the display's lock: the
       // pane may take the frame before this one after the wait looked.
       const int64_t replaced = display_->GetFrameCounts().replaced;
       (void)display_->PresentFrame(frame.image);
       if (display_->GetFrameCounts().replaced == replaced)
         unpaintedSinceMs = runloop::Main().NowMs();
+      handed = true;
+      handedMs_ = t;
     }
     PostPosition(t);
     previousMs = t;
@@ -473,8 +518,10 @@ void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
       if (show) {
         held = false;
         shownMs = frame.time;
-        if (display_)
+        if (display_) {
           (void)display_->PresentFrame(frame.image);
+          handedMs_ = shownMs;
+        }
       }
       PostPosition(heardMs);
     }
@@ -497,7 +544,7 @@ void TVVideoDisplayPlayer::WaitForPaint(int32_t rateHz,
   // late by its span does not by itself tell that the pane falls behind: the pane has had a whole
   // span of the run loop's time for the frames it has not painted.
   while (!IsCancelled() && display_->FrameWaitsForPaint() &&
-         (loop.NowMs() - unpaintedSinceMs < spanMs ||
+         (unpaintedSinceMs < 0 || loop.NowMs() - unpaintedSinceMs < spanMs ||
           ClockMs(rateHz, first, offset, frameMs) < frameMs + spanMs) &&
          std::chrono::steady_clock::now() < giveUp) {
     waitingForPaint_ = true;

@@ -11,6 +11,7 @@
 #include "core/threads/lock_object.h"
 #include "core/threads/thread.h"
 #include "core/threads/thread_queued_notify.h"
+#include "video/source/video_frame.h"
 #include "video/source/video_source.h"
 
 class TVVideoDisplayControl;
@@ -34,9 +35,11 @@ class LVideoNotify {
 // without sound, with the clock from the first frame, and hands each frame at its time to the
 // display control; the position and the end reach the owner's LVideoNotify on the main thread. Late
 // frames are shown at once, never dropped; a frame due before the pane painted the one before it
-// waits for that paint, unless it is late by a whole frame and the pane has left frames unpainted
-// for that long. The window flavour (preview and player windows) plays the sound itself; the
-// embedded flavour (the main window's video pane) leaves the sound to the main window's own player.
+// waits for that paint, unless it is late by a whole frame and the pane has left frames of the same
+// play unpainted for that long; the picture the pane had when playing started is always painted
+// first. A frame not yet due when playing pauses, moves or stops is not shown. The window flavour
+// (preview and player windows) plays the sound itself; the embedded flavour (the main window's
+// video pane) leaves the sound to the main window's own player.
 //
 // The thread is the video source's only reader: the main thread hands it the source, the position
 // to show and whether to play, and returns without waiting for a decode; the thread runs while it
@@ -148,8 +151,13 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // Moves the thread's source to `ms`, or in key-frame mode to the key frame at or before it where
   // the source knows it; the time moved to, -1 when the move failed (thread).
   int64_t MoveTo(int64_t ms);
-  // Plays frames from where the source stands until the end, a stop or new work (thread).
+  // Plays frames from where the source stands (the pending frame first) until the end, a stop or
+  // new work (thread).
   void PlayFrames();
+  // A frame read but not shown when playing was cut short: kept for playing on from the same
+  // place, dropped with any move of the source or a new source (thread).
+  void KeepPending(VideoFrame& frame);
+  void DropPending();
   // Follows the sound clock in key-frame mode: the key frame of each group of pictures the sound
   // enters, then the group's frames up to the sound's position as far as decoding keeps up
   // (thread).
@@ -175,7 +183,9 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // it, waits until it has, or until the pane falls a whole frame behind: the frame is late by its
   // span and the pane has held unpainted frames for that span of the run loop's time since
   // `unpaintedSinceMs` (the machine does not keep up, and the unpainted frame is replaced); for at
-  // most paintWaitLimitMs_, or a stop (thread).
+  // most paintWaitLimitMs_, or a stop (thread). With `unpaintedSinceMs` -1 (the unpainted frame was
+  // handed before playing started) the frame waits for the paint however late it is, within the
+  // same limit.
   void WaitForPaint(int32_t rateHz,
                     bool* first,
                     int64_t* offset,
@@ -199,6 +209,9 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   LVideoSource threadVideo_;  // the thread's
   SoundClock threadClock_;    // the thread's
   bool threadKeyFrames_ = false;
+  VideoFrame pendingFrame_;    // the thread's, valid while framePending_
+  bool framePending_ = false;  // the thread's
+  int64_t handedMs_ = -1;  // the thread's: the time of its source's frame it handed the pane last
   std::atomic<int64_t> position_{0};
   LVideoNotify* notify_ = this;
   std::atomic<bool> ended_{false};

@@ -72,6 +72,14 @@ class RecordingDisplay : public TVVideoDisplayControl {
   std::vector<Shown> shown_;
 };
 
+// The indices of the frames shown, in order.
+std::vector<int> Indices(const std::vector<RecordingDisplay::Shown>& shown) {
+  std::vector<int> indices;
+  for (const RecordingDisplay::Shown& frame : shown)
+    indices.push_back(frame.index);
+  return indices;
+}
+
 // The owner's notifications in order: "pos:<ms>" and "end".
 class RecordingNotify : public LVideoNotify {
  public:
@@ -201,13 +209,37 @@ TEST_F(VideoDisplayPlayerTest, SeekWhilePlayingGoesOnFromThere) {
   ASSERT_TRUE(player.SetSources(Frames(10), LSoundSource()));
   ASSERT_TRUE(display_.WaitForFrames(1));
   player.Seek(200);
-  // The frame the thread waited for may be shown as it stops; then the one at 200 ms.
+  // The frame the thread waited for is another position's: the one at 200 ms comes next.
   for (int i = 0; i < 5000 && display_.Frames().back().index != 5; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_EQ(display_.Frames().back().index, 5);
-  EXPECT_LE(display_.Frames().size(), 3u);
+  EXPECT_EQ(Indices(display_.Frames()), (std::vector<int>{0, 5}));
   EXPECT_TRUE(player.IsRunning());
   player.Stop();
+}
+
+// Playing stops while the thread waits for a frame not yet due (the clock stands at the first
+// frame's time): the frame is not shown, neither ahead of its time nor to be replaced by the
+// picture the stop leads to before the pane painted it. Played on after a pause, it comes first.
+TEST_F(VideoDisplayPlayerTest, AFrameNotYetDueWhenPlayingStopsIsNotShown) {
+  for (const bool pause : {true, false}) {
+    RecordingDisplay display;
+    TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kWindow);
+    ASSERT_TRUE(player.SetSources(Frames(6), LSoundSource()));
+    ASSERT_TRUE(display.WaitForFrames(1));
+    ASSERT_TRUE(WaitUntilWaitingNow(player)) << "the thread waits for the frame at 40 ms";
+    // Either returns once the thread has left.
+    if (pause)
+      player.Pause();
+    else
+      player.Stop();
+    EXPECT_EQ(Indices(display.Frames()), std::vector<int>{0}) << (pause ? "paused" : "stopped");
+    if (pause) {
+      player.Resume();
+      ASSERT_TRUE(display.WaitForFrames(2)) << "the frame at 40 ms once playing goes on";
+      EXPECT_EQ(Indices(display.Frames()), (std::vector<int>{0, 1}));
+    }
+    player.Stop();
+  }
 }
 
 // The owner's sound moves on while the run loop's clock stands still (a device that plays on while
@@ -257,9 +289,10 @@ TEST_F(VideoDisplayPlayerTest, EmbeddedFlavourPausesTheSoundAndStartsAtTheStored
   ASSERT_TRUE(display_.WaitForFrames(1));
   ASSERT_TRUE(player.Start());
   EXPECT_EQ(sound.paused, 1);  // paused at once; the thread starts it with the picture
-  // The thread seeks the picture to the stored position: frame 4 again first.
-  ASSERT_TRUE(display_.WaitForFrames(2));
-  EXPECT_EQ(display_.Frames()[1].index, 4);
+  // The thread seeks the picture to the stored position: frame 4, which the pane has already, is
+  // not handed over again, and the thread waits for the sound to reach frame 5.
+  ASSERT_TRUE(WaitUntilWaitingNow(player)) << "the thread waits for the frame after the still";
+  EXPECT_EQ(Indices(display_.Frames()), std::vector<int>{4});
   // A seek of a paused player stops the sound, never leaves it paused.
   player.Pause();
   EXPECT_EQ(sound.paused, 2);
@@ -391,7 +424,9 @@ TEST_F(VideoDisplayPlayerTest, TheWindowsThreadNeverReadsOrMovesTheVideo) {
     player.ShowFrameAt(1000);
     step("another still");
     ASSERT_TRUE(player.Start());
-    step("playing");
+    // Playing starts at the still the pane has: the thread reads it again and waits for the next.
+    EXPECT_TRUE(WaitUntilWaitingNow(player)) << "playing at rate " << rate;
+    shown = display.Frames().size();
     player.Seek(400);
     step("a move while playing");
     player.Pause();
@@ -541,6 +576,47 @@ TEST_F(VideoDisplayPlayerTest, EachDueFrameIsPaintedUnlessThePaneFallsAFrameBehi
     return player.WaitingForPaintForTesting() && display.Frames().back().index == 9;
   })) << "frame "
       << display.Frames().back().index << " handed over last";
+  player.Stop();
+  runloop::Main().RunUntilIdle();
+}
+
+// The pane at a speed whose picture keeps the run loop's clock: playing starts at the still the
+// pane was handed and has not painted yet (the main thread is busy starting the sound), and the
+// clock runs on a whole frame and more before the pane paints. The still is not handed over again
+// and not replaced: the first frame of the play waits for its paint, then each frame after it,
+// late as they are, is painted.
+TEST_F(VideoDisplayPlayerTest, PlayingFromAStillNeverReplacesIt) {
+  PaintedDisplay display;
+  TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+  player.SetPaintWaitLimitForTesting(60000);
+  player.SetVideoSource(Frames(20));
+  player.Seek(80);
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return display.PaintNow(); })) << "frame 2 painted";
+  player.Seek(120);
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] { return display.FrameWaitsForPaint(); }))
+      << "frame 3 handed over";
+  ASSERT_TRUE(player.Start());
+  const int64_t started = runloop::Main().NowMs();
+  ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+    return player.WaitingAtMsForTesting() == started || player.WaitingForPaintForTesting();
+  })) << "the thread plays from frame 3";
+  runloop::Main().AdvanceClockForTesting(200);  // frames 4 to 8 are due, 4 to 7 by a frame or more
+  // Paints each frame the player waits on, until it waits for frame 9's time.
+  const int64_t now = runloop::Main().NowMs();
+  for (;;) {
+    ASSERT_TRUE(tarvel::test::WaitUntil([&] {
+      return player.WaitingAtMsForTesting() == now ||
+             (player.WaitingForPaintForTesting() && display.FrameWaitsForPaint());
+    })) << "frame "
+        << display.Frames().back().index << " handed over last";
+    if (player.WaitingAtMsForTesting() == now)
+      break;
+    (void)display.PaintNow();
+  }
+  (void)display.PaintNow();
+  EXPECT_EQ(Indices(display.Frames()), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(display.painted, (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(display.GetFrameCounts().replaced, 0);
   player.Stop();
   runloop::Main().RunUntilIdle();
 }

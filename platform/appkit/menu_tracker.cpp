@@ -40,6 +40,10 @@ gfx::Rect FrameOnScreen(gfx::Point topLeft, gfx::Size size) {
   return frame;
 }
 
+int WindowNumberOf(const Window* window) {
+  return window ? window->WindowNumber() : 0;
+}
+
 }  // namespace
 
 MenuTracker* MenuTracker::Current() {
@@ -55,7 +59,15 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
   Application& app = Application::Shared();
   tracker.monitor_ = app.AddLocalMonitor(kMenuTrackedEvents,
                                          [&tracker](Event& e) { return !tracker.HandleEvent(e); });
+  // A press outside the program's windows (on the desktop, on another client) closes the menus
+  // too: the window system shows it only while the pointer is grabbed for the global monitors.
+  // Whoever had the grab before gets it back when the tracking ends.
+  tracker.outsideMonitor_ =
+      app.AddGlobalMonitor(kLeftMouseDownMask | kRightMouseDownMask | kOtherMouseDownMask,
+                           [&tracker](const Event&) { tracker.Finish(nullptr); });
+  const int grabbedBefore = WindowNumberOf(WindowGrabbingPointerForGlobalEvents());
   tracker.Open(menu, screenTopLeft);
+  GrabPointerForGlobalEvents(tracker.levels_[0].window.get());
   const bool presented = Presenter::Current() != nullptr;
   while (!tracker.done_) {
     if (app.IsTerminating()) {
@@ -72,6 +84,8 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
     runloop::Main().RunFor(runloop::kForever, /*returnAfterSource=*/true);
   }
   app.RemoveMonitor(tracker.monitor_);
+  app.RemoveMonitor(tracker.outsideMonitor_);
+  GrabPointerForGlobalEvents(app.WindowWithNumber(grabbedBefore));
   tracker.CloseAll();
   g_currentTracker = nullptr;
   return tracker.chosen_;
@@ -82,6 +96,10 @@ std::vector<Panel*> MenuTracker::Windows() const {
   for (const Level& level : levels_)
     windows.push_back(level.window.get());
   return windows;
+}
+
+bool MenuTracker::ShowsAtTop(const Menu& menu) const {
+  return !levels_.empty() && levels_[0].menu.get() == &menu;
 }
 
 MenuView* MenuTracker::ViewOfLevel(int level) const {

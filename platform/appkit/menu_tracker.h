@@ -17,11 +17,12 @@ class Panel;
 // of the main loop: the pointer highlights items and a release over an item chooses it (once a
 // press or a drag happened inside the menu); Up and Down move among the enabled items, Right or
 // Return opens a submenu, Left closes it, Return or Space chooses, Escape or a press outside
-// every menu window closes everything. A submenu opens beside its item as a window of its own,
-// with its delegate told around the opening like the top menu's. While the tracking runs it sees
-// every mouse and key event first (a local monitor) and takes them. Headless the nested run ends
-// once the queued events are used up (the menu is then dismissed). One tracking at a time; main
-// thread.
+// every menu window (on another window of the program, or anywhere else on the screen: the
+// pointer is grabbed for that while the tracking runs) closes everything. A submenu opens beside
+// its item as a window of its own, with its delegate told around the opening like the top menu's.
+// While the tracking runs it sees every mouse and key event first (a local monitor) and takes
+// them. Headless the nested run ends once the queued events are used up (the menu is then
+// dismissed). One tracking at a time; main thread.
 class MenuTracker {
  public:
   // Opens `menu` with its top-left corner at the screen point and returns the chosen item (null
@@ -33,6 +34,8 @@ class MenuTracker {
   // The windows of the open menus, top menu first.
   std::vector<Panel*> Windows() const;
   MenuView* ViewOfLevel(int level) const;
+  // Whether `menu` is the top menu of this tracking.
+  bool ShowsAtTop(const Menu& menu) const;
   // Ends the tracking without a choice and closes the open menus at once.
   void Cancel();
 
@@ -60,6 +63,7 @@ class MenuTracker {
 
   std::vector<Level> levels_;
   MonitorId monitor_ = 0;
+  MonitorId outsideMonitor_ = 0;  // presses outside the program's windows
   bool done_ = false;
   bool armed_ = false;  // a press or a drag in a menu: a release may choose
   std::shared_ptr<MenuItem> chosen_;

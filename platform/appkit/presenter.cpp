@@ -1,11 +1,14 @@
 #include "platform/appkit/presenter.h"
 
+#include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
+#include "platform/appkit/window.h"
 
 namespace appkit {
 namespace {
 
 Presenter* installed = nullptr;
+int pointerGrabbedFor = 0;  // the window number; 0 for none
 
 }  // namespace
 
@@ -24,8 +27,13 @@ void PresentWindowChange(Window& window, WindowChange change) {
 }
 
 void GrabPointerForGlobalEvents(Window* window) {
+  pointerGrabbedFor = window ? window->WindowNumber() : 0;
   if (installed)
     installed->GrabPointerForGlobalEvents(window);
+}
+
+Window* WindowGrabbingPointerForGlobalEvents() {
+  return pointerGrabbedFor ? Application::Shared().WindowWithNumber(pointerGrabbedFor) : nullptr;
 }
 
 void RaiseAndActivate(Window& window) {

@@ -55,6 +55,8 @@ class Presenter {
 // Tells the installed presenter, if there is one.
 void PresentWindowChange(Window& window, WindowChange change);
 void GrabPointerForGlobalEvents(Window* window);
+// The window last given to GrabPointerForGlobalEvents; null when none is (or it has gone).
+Window* WindowGrabbingPointerForGlobalEvents();
 void RaiseAndActivate(Window& window);
 
 }  // namespace appkit

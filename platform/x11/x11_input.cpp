@@ -8,6 +8,7 @@
 #include "platform/appkit/event.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_menu_bar.h"
@@ -175,14 +176,26 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
   if (press && button == kButtonLeft && drag_ == Drag::kNone) {
     const gfx::Point inTitle{event.x / scale, event.y / scale};
     const int barTop = window.TitleBarPixels();
+    // A menu being tracked takes every press of the program, and a press outside its windows
+    // closes it; a press on the frame reaches no event of the model, so it closes the menu here.
+    MenuTracker* tracker = MenuTracker::Current();
     if (event.y >= barTop && event.y < barTop + window.MenuBarPixels()) {
       const int item =
           X11MenuBar::HitTest(model, gfx::Point{event.x / scale, (event.y - barTop) / scale});
-      if (item >= 0)
+      // A title of the strip then opens its menu as usual, once the tracking has ended; the title
+      // of the menu that was open only closes it.
+      const bool sameMenu = tracker && item >= 0 && X11MenuBar::IsMenuOf(*tracker, item);
+      if (tracker)
+        tracker->Cancel();
+      if (item >= 0 && !sameMenu)
         X11MenuBar::OpenItem(model, item);
       return;
     }
     const TitleBarPart part = X11TitleBar::HitTest(model, inTitle);
+    if (tracker && part != TitleBarPart::kNone) {
+      tracker->Cancel();  // and nothing more: no drag, no button of the title bar
+      return;
+    }
     if (part == TitleBarPart::kBar) {
       const bool doubleClick =
           lastPressWindow_ == window.XId() && lastPressButton_ == button &&
@@ -205,7 +218,7 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
       return;
     }
     const gfx::Point base = window.BasePointFromPixels(event.x, event.y);
-    if ((model.StyleMask() & kWindowStyleResizable) && !model.IsInFullScreen() &&
+    if (!tracker && (model.StyleMask() & kWindowStyleResizable) && !model.IsInFullScreen() &&
         base.x >= model.ContentRect().Width() - kResizeCornerPt && base.y <= kResizeCornerPt &&
         base.y > 0) {
       BeginWindowDrag(window, event, TitleBarPart::kNone);

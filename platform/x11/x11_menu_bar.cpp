@@ -6,6 +6,7 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
+#include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/system_colors.h"
 #include "platform/appkit/window.h"
 #include "platform/graphics/canvas.h"
@@ -121,6 +122,13 @@ void X11MenuBar::OpenItem(Window& window, int index) {
                            window.ContentRect().MaxY()};
   runloop::Main().Post(
       [submenu, topLeft] { submenu->PopUpMenuPositioningItem(nullptr, topLeft, nullptr); });
+}
+
+bool X11MenuBar::IsMenuOf(const MenuTracker& tracker, int index) {
+  Menu* main = Application::Shared().MainMenu();
+  MenuItem* item = main ? main->ItemAtIndex(index) : nullptr;
+  Menu* submenu = item ? item->GetSubmenu() : nullptr;
+  return submenu && tracker.ShowsAtTop(*submenu);
 }
 
 }  // namespace appkit

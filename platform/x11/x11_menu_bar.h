@@ -7,6 +7,7 @@
 
 namespace appkit {
 
+class MenuTracker;
 class Window;
 
 // The menu bar that the X11 back end shows for the main menu, since X11 has no bar of its own: a
@@ -36,6 +37,9 @@ class X11MenuBar {
   // Opens the submenu of the main menu's item as a pop-up below its title (on a later pass of
   // the run loop, outside the handling of the server's event). Nothing for a disabled item.
   static void OpenItem(Window& window, int index);
+  // Whether the tracking shows the submenu of the main menu's item as its top menu (that title's
+  // menu is open).
+  static bool IsMenuOf(const MenuTracker& tracker, int index);
 };
 
 }  // namespace appkit

@@ -1,0 +1,221 @@
+// The built program's pop-up menus on the test's X server, without a window manager and under
+// openbox: the word-template menu, opened by its button of the small toolbar, closes on a press
+// anywhere outside it (the title of the menu strip, the program's own title bar, the desktop) and
+// on Escape, also while the Play hot key is or was held; a click on a title of the menu strip then
+// opens that title's menu as usual, and the program goes on answering.
+
+// gtest names things that Xlib, which the measures bring in, defines as macros: it comes first.
+#include <gtest/gtest.h>
+
+#include "tests/x11/x11_program_measures.h"
+
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_registry.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/temp_home.h"
+#include "tests/x11/x11_test_support.h"
+
+namespace {
+
+using tarvel::test::RunLoopUntil;
+using tarvel::test::RunProgram;
+using tarvel::test::WindowGeometry;
+
+constexpr int kWaitMs = 120000;  // a sanitizer build starting on a busy machine
+// A menu that opens or closes: the program answers a click at once, 30 s is a hang on any machine.
+constexpr int kAnswerMs = 30000;
+constexpr char kMainWindow[] = "Tarvel Transcription$";
+constexpr int kTemplateButtonId = 900;  // "Create wordprocessor document"
+// "File" on the menu strip, from the program window's top-left corner (its own title bar above).
+constexpr int kFileX = 85, kFileY = 39;
+
+bool OnPath(const char* program) {
+  return RunProgram({"sh", "-c", std::string("command -v ") + program}).exitStatus == 0;
+}
+
+bool WindowManagerRuns() {
+  return RunProgram({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"})
+             .exitStatus == 0;
+}
+
+// The visible windows that are menus (pop-up, pulled down or a submenu): their X ids.
+std::set<std::string> ShownMenus() {
+  std::istringstream ids(RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
+  std::set<std::string> menus;
+  for (std::string id; std::getline(ids, id);) {
+    if (RunProgram({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}).output.find("POPUP_MENU") !=
+        std::string::npos)
+      menus.insert(id);
+  }
+  return menus;
+}
+
+// Waits for a menu that `before` did not show; its id, or empty when none opened in time.
+std::string WaitForNewMenu(const std::set<std::string>& before, int timeoutMs) {
+  std::string opened;
+  RunLoopUntil(
+      [&] {
+        for (const std::string& id : ShownMenus())
+          if (!before.count(id))
+            opened = id;
+        return !opened.empty();
+      },
+      timeoutMs);
+  return opened;
+}
+
+bool MenuGone(const std::string& id) {
+  return !ShownMenus().count(id);
+}
+
+bool Xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv).exitStatus == 0;
+}
+
+std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "Openbox" : "NoWindowManager";
+}
+
+class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!tarvel::test::StartX11BackEnd())
+      GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
+    if (GetParam()) {
+      if (!OnPath("openbox"))
+        GTEST_SKIP() << "openbox is not installed (scripts/deps.sh test installs it)";
+      windowManager_.pid = tarvel::test::StartProgram({"openbox", "--sm-disable"});
+      ASSERT_GT(windowManager_.pid, 0);
+      ASSERT_TRUE(RunLoopUntil(WindowManagerRuns, kWaitMs)) << "openbox did not take the screen";
+    }
+    // One word template, as the first start sets it up: its button shows a menu of it.
+    SettingsRegistry::SetUserString("Settings", "UseWordProc", "1");
+    SettingsRegistry::SetUserString("Settings", "WordCount", "1");
+    SettingsRegistry::SetUserString("Settings", "Word0",
+                                    tarvel::test::TempPath("Template.doc").c_str());
+    std::string letter, capture;
+    program_.pid =
+        tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter, &capture);
+    ASSERT_GT(program_.pid, 0);
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kMainWindow, &main_); }, kWaitMs))
+        << "the main window did not show";
+    ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+    // The template button acts on the one selected dictation.
+    EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kWaitMs))
+        << "the dictation is the selected row";
+    templateButton_ = tarvel::test::SmallToolbarButtonOffset(main_.width, kTemplateButtonId);
+    ASSERT_TRUE(tarvel::test::FindVisibleWindow(kMainWindow, &main_));
+  }
+
+  // Clicks the template button until its menu shows (the button is enabled once the dictation has
+  // loaded); the menu's X id, empty when none showed.
+  std::string OpenTemplateMenu() {
+    const std::set<std::string> before = ShownMenus();
+    std::string opened;
+    RunLoopUntil(
+        [&] {
+          if (!tarvel::test::ClickAtRootPixel(main_.x + templateButton_.x,
+                                              main_.y + templateButton_.y))
+            return false;
+          opened = WaitForNewMenu(before, 3000);
+          return !opened.empty();
+        },
+        kWaitMs);
+    return opened;
+  }
+
+  // A point of the screen outside the program's window (the desktop, or openbox's root).
+  gfx::Point Desktop() const {
+    constexpr int kScreenWidth = 1920;  // tests/x11/run.sh's server
+    if (main_.x + main_.width + 40 < kScreenWidth)
+      return {double(main_.x + main_.width + 20), double(main_.y + main_.height / 2)};
+    return {double(main_.x + main_.width / 2), double(main_.y + main_.height + 20)};
+  }
+
+  tarvel::test::ProgramStopper windowManager_;
+  tarvel::test::ProgramStopper program_;
+  WindowGeometry main_;
+  gfx::Point templateButton_;
+};
+
+// The pop-up is opened, then each way out in turn: the menu must go, and where the press fell on
+// a title of the menu strip, that title's menu opens (and Escape closes it).
+TEST_P(X11PopupMenuProgramTest, APressOutsideOrEscapeClosesThePopUpAndTheMenuStripStillOpens) {
+  const gfx::Point file{double(main_.x + kFileX), double(main_.y + kFileY)};
+  const gfx::Point titleBar{double(main_.x + main_.width / 2), double(main_.y + 10)};
+  const gfx::Point desktop = Desktop();
+  const auto click = [](gfx::Point p) { return tarvel::test::ClickAtRootPixel(p.x, p.y); };
+  // The Play hot key held for a while (the program then holds the keyboard grab it holds while a
+  // hot key is down).
+  const auto holdPlay = [] {
+    if (!Xdotool({"keydown", "F9"}))
+      return false;
+    tarvel::test::RunLoopFor(1500);
+    return Xdotool({"keyup", "F9"});
+  };
+  struct Way {
+    const char* what;
+    std::function<bool()> act;
+    bool opensFile;
+  };
+  const std::vector<Way> ways = {
+      {"a click on File of the menu strip after F9 was held",
+       [&] { return holdPlay() && click(file); }, true},
+      {"a click on File of the menu strip while F9 is held",
+       [&] {
+         return Xdotool({"keydown", "F9"}) && click(file) && Xdotool({"keyup", "F9"});
+       },
+       true},
+      {"a click on the program's title bar", [&] { return click(titleBar); }, false},
+      {"a click on the desktop", [&] { return click(desktop); }, false},
+      {"Escape after F9 was held",
+       [&] {
+         return holdPlay() && Xdotool({"key", "Escape"});
+       },
+       false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const std::string popUp = OpenTemplateMenu();
+    ASSERT_FALSE(popUp.empty()) << "the template menu did not open; "
+                                << tarvel::test::KeyboardFocusReport();
+    const std::set<std::string> before = ShownMenus();
+    ASSERT_TRUE(way.act());
+    if (!RunLoopUntil([&] { return MenuGone(popUp); }, kAnswerMs)) {
+      ADD_FAILURE() << "the template menu stayed open";
+      tarvel::test::SaveScreenshot("popup-menu-stayed.png");
+      ASSERT_TRUE(Xdotool({"key", "Escape"}));
+      ASSERT_TRUE(RunLoopUntil([&] { return MenuGone(popUp); }, kAnswerMs))
+          << "not even Escape closed the template menu";
+      continue;
+    }
+    if (way.opensFile) {
+      const std::string fileMenu = WaitForNewMenu(before, kAnswerMs);
+      ASSERT_FALSE(fileMenu.empty()) << "the click on File opened no menu";
+      ASSERT_TRUE(Xdotool({"key", "Escape"}));
+      EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(fileMenu); }, kAnswerMs))
+          << "Escape left the File menu open";
+    }
+  }
+  // The program still answers: Ctrl+Q ends it.
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+  ASSERT_TRUE(Xdotool({"key", "ctrl+q"}));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kWaitMs))
+      << "Ctrl+Q did not end the program";
+  program_.pid = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers,
+                         X11PopupMenuProgramTest,
+                         ::testing::Values(false, true),
+                         WindowManagerName);
+
+}  // namespace

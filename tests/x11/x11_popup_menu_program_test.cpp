@@ -112,7 +112,11 @@ class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
     EXPECT_TRUE(RunLoopUntil(tarvel::test::ARowShowsSelected, kWaitMs))
         << "the dictation is the selected row";
     templateButton_ = tarvel::test::SmallToolbarButtonOffset(main_.width, kTemplateButtonId);
-    ASSERT_TRUE(tarvel::test::FindVisibleWindow(kMainWindow, &main_));
+    // Where the window stands now (a window manager may have moved it into its frame); looked for
+    // until found, as a single look may fall between two of its titles.
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kMainWindow, &main_); }, kWaitMs))
+        << "the main window is no longer shown; " << tarvel::test::KeyboardFocusReport();
   }
 
   // Clicks the template button until its menu shows (the button is enabled once the dictation has

@@ -455,8 +455,10 @@ void TVVideoDisplayPlayer::PlayFrames() {
     // A wait cut short by a pause, a move or a stop leaves its frame unshown: it is not yet due
     // (ahead of the sound), and after a move it is another position's frame, which the frame of
     // the new position would replace before the pane painted it. Playing on without a move shows
-    // it first.
-    if (IsCancelled()) {
+    // it first. A pane that has no picture of this video yet (a window opening) shows it all the
+    // same: the nearest picture until the next one comes, rather than none.
+    const bool paneEmpty = display_ && handedMs_ < 0;
+    if (IsCancelled() && !paneEmpty) {
       KeepPending(frame);
       break;
     }
@@ -466,7 +468,7 @@ void TVVideoDisplayPlayer::PlayFrames() {
     if (display_ && !onPane) {
       const int64_t span = previousMs >= 0 && t > previousMs ? t - previousMs : kDefaultSpanMs;
       WaitForPaint(rate, &first, &offset, t, span, handed ? unpaintedSinceMs : -1);
-      if (IsCancelled()) {
+      if (IsCancelled() && !paneEmpty) {
         KeepPending(frame);
         break;
       }
@@ -479,6 +481,8 @@ void TVVideoDisplayPlayer::PlayFrames() {
       handed = true;
       handedMs_ = t;
     }
+    if (IsCancelled())
+      break;  // a frame that stood in for an empty pane: its time is not where playing went
     PostPosition(t);
     previousMs = t;
   }

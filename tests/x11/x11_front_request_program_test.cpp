@@ -92,7 +92,6 @@ class CoveringClient {
     const std::vector<::Window> active = RootWindows("_NET_ACTIVE_WINDOW");
     return active.empty() ? 0 : active.front();
   }
-  bool WindowManagerRuns() { return !RootWindows("_NET_SUPPORTING_WM_CHECK").empty(); }
 
   // What the checks saw, for a failure's message.
   std::string Report(::Window main) {
@@ -201,10 +200,7 @@ TEST(X11FrontRequestProgramTest, UnderAWindowManagerTheMainWindowIsRaisedAndActi
   CoveringClient client;
   ASSERT_TRUE(client.Connected());
   tarvel::test::ProgramStopper windowManager;
-  windowManager.pid = tarvel::test::StartProgram({"openbox", "--sm-disable"});
-  ASSERT_GT(windowManager.pid, 0);
-  ASSERT_TRUE(RunLoopUntil([&] { return client.WindowManagerRuns(); }, kFrontWaitMs))
-      << "openbox manages the screen";
+  ASSERT_TRUE(tarvel::test::StartOpenbox(&windowManager, kFrontWaitMs));
 
   tarvel::test::ProgramStopper program;
   program.pid = tarvel::test::StartProgram({tarvel::test::ProgramPath()});

@@ -22,7 +22,6 @@
 #include "tests/x11/x11_test_support.h"
 
 // Xlib's macros (None, Status, Bool) come after the headers above; the file compiles on its own.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -37,10 +36,6 @@ constexpr char kMainWindow[] = "Tarvel Transcription$";
 constexpr char kSettings[] = "^Tarvel Settings$";
 constexpr char kErrorBoxCaption[] = "Tarvel encountered a problem";
 constexpr int kAlertWidthPx = 420;
-
-bool OnPath(const char* program) {
-  return RunProgram({"sh", "-c", std::string("command -v ") + program}).exitStatus == 0;
-}
 
 // The X id of the first visible window whose name matches `name`; 0 when none shows.
 ::Window WindowNamed(const std::string& name) {
@@ -63,7 +58,7 @@ bool Contains(const WindowGeometry& area, int x, int y) {
 }
 
 // A connection of the test's own to the server, for what xdotool does not tell: the stacking
-// order, WM_TRANSIENT_FOR and whether a window manager runs.
+// order and WM_TRANSIENT_FOR.
 class Server {
  public:
   Server() : display_(XOpenDisplay(nullptr)) {}
@@ -72,21 +67,6 @@ class Server {
       XCloseDisplay(display_);
   }
   bool Open() const { return display_ != nullptr; }
-
-  bool WindowManagerRuns() {
-    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    const bool set =
-        XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &after, &data) == Success &&
-        data && count == 1;
-    if (data)
-      XFree(data);
-    return set;
-  }
 
   // The program's visible window as wide as a message box; 0 while none shows.
   ::Window ProgramAlert() {
@@ -176,12 +156,9 @@ class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
       GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
     ASSERT_TRUE(server_.Open());
     if (GetParam()) {
-      if (!OnPath("openbox"))
+      if (!tarvel::test::OnPath("openbox"))
         GTEST_SKIP() << "openbox is not installed (scripts/deps.sh test installs it)";
-      windowManager_.pid = tarvel::test::StartProgram({"openbox", "--sm-disable"});
-      ASSERT_GT(windowManager_.pid, 0);
-      ASSERT_TRUE(RunLoopUntil([&] { return server_.WindowManagerRuns(); }, kBoxWaitMs))
-          << "openbox did not take the screen";
+      ASSERT_TRUE(tarvel::test::StartOpenbox(&windowManager_, kBoxWaitMs));
     }
     setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
     tarvel::test::SkipSetupWizardForTesting();

@@ -34,15 +34,6 @@ constexpr int kTemplateButtonId = 900;  // "Create wordprocessor document"
 // "File" on the menu strip, from the program window's top-left corner (its own title bar above).
 constexpr int kFileX = 85, kFileY = 39;
 
-bool OnPath(const char* program) {
-  return RunProgram({"sh", "-c", std::string("command -v ") + program}).exitStatus == 0;
-}
-
-bool WindowManagerRuns() {
-  return RunProgram({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"})
-             .exitStatus == 0;
-}
-
 // The visible windows that are menus (pop-up, pulled down or a submenu): their X ids.
 std::set<std::string> ShownMenus() {
   std::istringstream ids(RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
@@ -89,11 +80,9 @@ class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
     if (!tarvel::test::StartX11BackEnd())
       GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
     if (GetParam()) {
-      if (!OnPath("openbox"))
+      if (!tarvel::test::OnPath("openbox"))
         GTEST_SKIP() << "openbox is not installed (scripts/deps.sh test installs it)";
-      windowManager_.pid = tarvel::test::StartProgram({"openbox", "--sm-disable"});
-      ASSERT_GT(windowManager_.pid, 0);
-      ASSERT_TRUE(RunLoopUntil(WindowManagerRuns, kWaitMs)) << "openbox did not take the screen";
+      ASSERT_TRUE(tarvel::test::StartOpenbox(&windowManager_, kWaitMs));
     }
     // One word template, as the first start sets it up: its button shows a menu of it.
     SettingsRegistry::SetUserString("Settings", "UseWordProc", "1");

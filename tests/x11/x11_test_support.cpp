@@ -178,6 +178,26 @@ pid_t StartProgram(const std::vector<std::string>& argv) {
   return Spawn(argv, -1);
 }
 
+bool OnPath(const char* program) {
+  return RunProgram({"sh", "-c", std::string("command -v ") + program}).exitStatus == 0;
+}
+
+testing::AssertionResult StartOpenbox(ProgramStopper* windowManager, int timeoutMs) {
+  windowManager->pid = StartProgram({"openbox", "--sm-disable"});
+  if (windowManager->pid <= 0)
+    return testing::AssertionFailure() << "openbox did not start";
+  if (!RunLoopUntil(
+          [] {
+            return RunProgram(
+                       {"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"})
+                       .exitStatus == 0;
+          },
+          timeoutMs))
+    return testing::AssertionFailure()
+           << "openbox did not take the screen within " << timeoutMs << " ms";
+  return testing::AssertionSuccess();
+}
+
 testing::AssertionResult WaitForProgramExit(pid_t pid, int timeoutMs) {
   int status = 0;
   bool ended = false;

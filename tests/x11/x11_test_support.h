@@ -69,6 +69,11 @@ struct ProgramStopper {
       StopProgram(pid);
   }
 };
+// Whether `program` is found on PATH.
+bool OnPath(const char* program);
+// Starts openbox (scripts/deps.sh test installs it; see OnPath) on the test's server, ended by
+// `windowManager`, and waits until it manages the screen (_NET_SUPPORTING_WM_CHECK on the root).
+testing::AssertionResult StartOpenbox(ProgramStopper* windowManager, int timeoutMs);
 
 // A window's root position and size, in pixels.
 struct WindowGeometry {

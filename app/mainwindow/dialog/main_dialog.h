@@ -684,9 +684,9 @@ class MainDialog : public LMainWindow,
   int64_t lastPlayPressMs = 0;  // wall clock of the last play hot key
   // The text of the last error box; emptied by timer 14, 30 s after a box.
   char lastErrorText[260] = {};
-  // The error texts waiting for the box that stands now, and the modal depth of that box (0: none).
+  // The error texts waiting for the box that stands now, and whether one stands.
   std::deque<std::string> waitingErrors;
-  int errorBoxDepth = 0;
+  bool errorBoxShown = false;
 
  private:
   // Logs and shows a message that refuses what was given to load.

@@ -15,7 +15,6 @@
 #include "gui/cursors/program_cursor.h"
 #include "gui/messages/message_box.h"
 #include "gui/window/window_content_view.h"
-#include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/runloop/run_loop.h"
 
@@ -214,16 +213,15 @@ void MainDialog::ReportError(const char* text) {
 
 void MainDialog::ShowErrorBox(const char* text) {
   waitingErrors.emplace_back(text);
-  if (errorBoxDepth != 0)
+  if (errorBoxShown)
     return;  // the loop below shows it once the box standing now is closed
-  appkit::Application& app = appkit::Application::Shared();
   while (!waitingErrors.empty()) {
     const std::string next = std::move(waitingErrors.front());
     waitingErrors.pop_front();
-    errorBoxDepth = app.ModalDepth() + 1;
+    errorBoxShown = true;
     LMessageBox box(GetView(), next.c_str(), kErrorBoxTitle);
     const int answer = box.Run();
-    errorBoxDepth = 0;
+    errorBoxShown = false;
     // Only its OK button answers 1: anything else ended the run, a quit closing it.
     if (answer != 1)
       waitingErrors.clear();

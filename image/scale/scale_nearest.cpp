@@ -18,26 +18,6 @@ int PackedPixelBytes(int32_t formatId) {
              : 0;
 }
 
-// Source index of each of `count` destination positions: truncate((i + 0.5) * used / count +
-// origin). False when an index falls outside [0, limit).
-bool BuildMap(double origin,
-              double extent,
-              int64_t limit,
-              int64_t count,
-              std::vector<int32_t>* map) {
-  if (!std::isfinite(origin) || !std::isfinite(extent) || origin < 0)
-    return false;
-  const double used = limit < origin + extent ? double(limit) - origin : extent;
-  map->resize(size_t(count));
-  for (int64_t i = 0; i < count; ++i) {
-    const double at = (double(i) + 0.5) * used / double(count) + origin;
-    if (!(at >= 0) || at >= double(limit))
-      return false;
-    (*map)[size_t(i)] = int32_t(at);
-  }
-  return true;
-}
-
 template <int kBytes>
 void CopyRows(const ConvertPlane& to,
               int64_t width,
@@ -55,6 +35,24 @@ void CopyRows(const ConvertPlane& to,
 
 }  // namespace
 
+bool BuildNearestMap(double origin,
+                     double extent,
+                     int64_t limit,
+                     int64_t count,
+                     std::vector<int32_t>* map) {
+  if (!std::isfinite(origin) || !std::isfinite(extent) || origin < 0)
+    return false;
+  const double used = limit < origin + extent ? double(limit) - origin : extent;
+  map->resize(size_t(count));
+  for (int64_t i = 0; i < count; ++i) {
+    const double at = (double(i) + 0.5) * used / double(count) + origin;
+    if (!(at >= 0) || at >= double(limit))
+      return false;
+    (*map)[size_t(i)] = int32_t(at);
+  }
+  return true;
+}
+
 ScaleCrop ScaleCrop::Whole(const LImageFormat& format) {
   return {0, 0, double(format.width), double(format.height)};
 }
@@ -69,8 +67,8 @@ ImageResult ScaleImageNearest(LImageBuffer& destination,
     return ImageResult::kFailed;
   std::vector<int32_t> columns;
   std::vector<int32_t> rows;
-  if (!BuildMap(crop.x, crop.width, from.width, to.width, &columns) ||
-      !BuildMap(crop.y, crop.height, from.height, to.height, &rows))
+  if (!BuildNearestMap(crop.x, crop.width, from.width, to.width, &columns) ||
+      !BuildNearestMap(crop.y, crop.height, from.height, to.height, &rows))
     return ImageResult::kFailed;
   ConstConvertPlane in;
   ConvertPlane out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/image_result.h"
 
@@ -18,6 +19,15 @@ struct ScaleCrop {
   // The whole picture of `format`.
   static ScaleCrop Whole(const LImageFormat& format);
 };
+
+// The source index that each of `count` destination positions samples along one axis:
+// truncate((i + 0.5) * used / count + origin), where `used` is `extent` narrowed to the source's
+// `limit`. False when an index falls outside [0, limit) or the origin is negative or not finite.
+bool BuildNearestMap(double origin,
+                     double extent,
+                     int64_t limit,
+                     int64_t count,
+                     std::vector<int32_t>* map);
 
 // Nearest-neighbour crop-and-scale between two buffers of one packed format (0-6): every
 // destination pixel copies the source pixel nearest to its centre within `crop`. A crop wider or

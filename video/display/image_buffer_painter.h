@@ -62,13 +62,18 @@ class LImageBufferPainter : public LThreadQueuedNotify {
   void OnNotify() override { OnFramePosted(); }
 
  protected:
-  // Main thread: moves the waiting frame into `shown` when there is one; true when it did.
-  bool TakeNextFrame(LImageBuffer& shown) {
+  // Main thread: moves the waiting frame into `shown` when there is one, and the picture it was
+  // made from (`nextSource`, empty when the frame is the picture itself) into `source` when given;
+  // true when it did.
+  bool TakeNextFrame(LImageBuffer& shown, LImageBuffer* source = nullptr) {
     LAutoLock hold(painterLock);
     if (!newFrame)
       return false;
     shown.MoveOrConvertFrom(next);
     next.MakeEmpty();
+    if (source)
+      source->MoveOrConvertFrom(nextSource);
+    nextSource.MakeEmpty();
     newFrame = false;
     painting_ = true;
     ++counts_.painted;
@@ -89,8 +94,11 @@ class LImageBufferPainter : public LThreadQueuedNotify {
     newFrame = true;
   }
 
-  LLockObject painterLock;  // guards next and newFrame
+  LLockObject painterLock;  // guards next, nextSource and newFrame
   LImageBuffer next;
+  // The decoded picture that `next` was scaled from for the size the control had, kept so that a
+  // control of another size can be fitted from it again; empty when `next` is that picture.
+  LImageBuffer nextSource;
   bool newFrame = false;
 
  private:

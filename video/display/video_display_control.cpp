@@ -8,6 +8,7 @@
 #include "gui/paint/gui_color.h"
 #include "image/format/pixel_formats.h"
 #include "image/scale/scale_nearest.h"
+#include "image/scale/scale_yuv_nearest.h"
 #include "platform/runloop/run_loop.h"
 
 namespace {
@@ -31,6 +32,46 @@ LRational ReducedAspect(const LRational& aspect) {
   return LRational{int32_t(aspect.num / divisor), int32_t(aspect.den / divisor)};
 }
 
+bool IsPlanar420(int32_t formatId) {
+  return formatId == kImageFormatYuv420 || formatId == kImageFormatYuvj420;
+}
+
+// The picture's display shape: its stored size with the pixel aspect applied.
+void DisplayShape(const LImageFormat& format, int64_t* w, int64_t* h) {
+  const LRational aspect = ReducedAspect(format.aspect);
+  *w = int64_t(format.width) * aspect.num;
+  *h = int64_t(format.height) * aspect.den;
+}
+
+// The rectangle {left, top, right, bottom} that a picture of display shape w x h takes, centred
+// and as large as fits, in a control of cw x ch; false (rect untouched) when a size is zero.
+bool FitPicture(int64_t w, int64_t h, int64_t cw, int64_t ch, int32_t rect[4]) {
+  if (cw == 0 || ch == 0 || w == 0 || h == 0)
+    return false;
+  if (w == cw && h == ch) {
+    rect[0] = 0;
+    rect[1] = 0;
+    rect[2] = int32_t(cw);
+    rect[3] = int32_t(ch);
+    return true;
+  }
+  int64_t fw = w * ch / h;
+  int64_t fh = ch;
+  if (fw > cw) {
+    fw = cw;
+    fh = h * cw / w;
+  }
+  rect[0] = int32_t((cw - fw) / 2);
+  rect[1] = int32_t((ch - fh) / 2);
+  rect[2] = int32_t((cw + fw) / 2);
+  rect[3] = int32_t((ch + fh) / 2);
+  return true;
+}
+
+uint64_t PackSize(int w, int h) {
+  return uint64_t(uint32_t(w)) << 32 | uint32_t(h);
+}
+
 }  // namespace
 
 bool ScaleVideoPicture(const LImageBuffer& source, int width, int height, LImageBuffer* out) {
@@ -38,6 +79,11 @@ bool ScaleVideoPicture(const LImageBuffer& source, int width, int height, LImage
   if (width < 1 || height < 1 || !source.IsValid())
     return false;
   const int32_t id = from.formatId;
+  if (IsPlanar420(id)) {
+    // Converted in the same pass as it is scaled: only the pixels shown are converted.
+    return out->AllocateStore(LImageFormat::Make(kImageFormatBgra32, width, height), 0, 0, 0) &&
+           ScalePlanarToBgraNearest(*out, source) == ImageResult::kDone;
+  }
   if (id < kImageFormatBgra32 || id > kImageFormatRgb24) {
     // The drawing takes packed RGB pixels only: other pictures (4:2:0, YUYV, NV12) become BGRA
     // through the image library's conversion first, then scale as BGRA.
@@ -71,18 +117,36 @@ bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
     if (format.formatId >= kImageFormatBgra32 && format.formatId <= kImageFormatOpaque32) {
       LAutoLock hold(painterLock);
       next.MoveOrConvertFrom(frame);
+      nextSource.MakeEmpty();
       MarkNewFrame();
       Post();
       return true;
     }
-    LImageFormat bgra = LImageFormat::Make(kImageFormatBgra32, format.width, format.height);
-    bgra.aspect = ReducedAspect(format.aspect);
+    // A 4:2:0 picture is converted here, off the window's thread, at the size the control shows
+    // it (when the control has been painted, so its size is known), and kept as it is for a later
+    // fit to another size; other pictures become BGRA at their own size.
     LImageBuffer converted;
-    if (!converted.AllocateStore(bgra, 0, 0, 0) || !converted.ConvertFrom(frame))
-      return false;
+    LImageBuffer source;
+    const uint64_t area = paintedSize_.load(std::memory_order_relaxed);
+    int64_t w = 0, h = 0;
+    DisplayShape(format, &w, &h);
+    int32_t fit[4];
+    if (IsPlanar420(format.formatId) &&
+        FitPicture(w, h, int64_t(area >> 32), int64_t(area & 0xffffffffu), fit) &&
+        int64_t(fit[2] - fit[0]) * (fit[3] - fit[1]) < int64_t(format.width) * format.height) {
+      if (!ScaleVideoPicture(frame, fit[2] - fit[0], fit[3] - fit[1], &converted) ||
+          !source.CopyFrom(frame))
+        return false;
+    } else {
+      LImageFormat bgra = LImageFormat::Make(kImageFormatBgra32, format.width, format.height);
+      bgra.aspect = ReducedAspect(format.aspect);
+      if (!converted.AllocateStore(bgra, 0, 0, 0) || !converted.ConvertFrom(frame))
+        return false;
+    }
     {
       LAutoLock hold(painterLock);
       next.MoveOrConvertFrom(converted);
+      nextSource.MoveOrConvertFrom(source);
       MarkNewFrame();
     }
     Post();
@@ -91,6 +155,7 @@ bool TVVideoDisplayControl::PresentFrame(LImageBuffer& frame) {
   {
     LAutoLock hold(painterLock);
     next.MoveOrConvertFrom(frame);  // next ends empty
+    nextSource.MakeEmpty();
     MarkNewFrame();
   }
   if (runloop::IsMainThread())
@@ -112,7 +177,8 @@ void TVVideoDisplayControl::RedrawPicture() {
 void TVVideoDisplayControl::Paint(LPaintContext& context) {
   if (!attached_)
     return;
-  if (TakeNextFrame(current_))
+  paintedSize_.store(PackSize(width, height), std::memory_order_relaxed);
+  if (TakeNextFrame(current_, &currentSource_))
     refit_ = true;
   const LImageFormat& format = current_.GetFormat();
   if (!current_.IsValid()) {
@@ -140,44 +206,32 @@ void TVVideoDisplayControl::Paint(LPaintContext& context) {
   }
   FillOutsideRect(width, height, context, picture_, dirty, kBlack);
   int part[4];
-  if (scaled_.IsValid() && Intersect(picture_, dirty, part)) {
-    context.DrawImage(scaled_, part[0], part[1], part[2] - part[0], part[3] - part[1],
+  const LImageBuffer& drawn = Drawn();
+  if (drawn.IsValid() && Intersect(picture_, dirty, part)) {
+    context.DrawImage(drawn, part[0], part[1], part[2] - part[0], part[3] - part[1],
                       part[0] - picture_[0], part[1] - picture_[1]);
   }
 }
 
 void TVVideoDisplayControl::Refit() {
-  const int64_t cw = width, ch = height;
-  // The picture is fitted at its display shape: stored width times the pixel aspect.
-  const LImageFormat& format = current_.GetFormat();
-  const LRational aspect = ReducedAspect(format.aspect);
-  const int64_t w = int64_t(format.width) * aspect.num, h = int64_t(format.height) * aspect.den;
-  if (cw != 0 && ch != 0 && w != 0 && h != 0) {
-    if (w == cw && h == ch) {
-      picture_[0] = 0;
-      picture_[1] = 0;
-      picture_[2] = width;
-      picture_[3] = height;
-    } else {
-      int64_t fw = w * ch / h;
-      int64_t fh = ch;
-      if (fw > cw) {
-        fw = cw;
-        fh = h * cw / w;
-      }
-      picture_[0] = static_cast<int32_t>((cw - fw) / 2);
-      picture_[1] = static_cast<int32_t>((ch - fh) / 2);
-      picture_[2] = static_cast<int32_t>((cw + fw) / 2);
-      picture_[3] = static_cast<int32_t>((ch + fh) / 2);
-    }
-  }
-  (void)ScaleVideoPicture(current_, picture_[2] - picture_[0], picture_[3] - picture_[1], &scaled_);
+  // The picture is fitted at its display shape; a frame scaled for this size already is drawn as
+  // it is, and a control of another size is fitted from the decoded picture when it is kept.
+  const LImageBuffer& picture = currentSource_.IsValid() ? currentSource_ : current_;
+  int64_t w = 0, h = 0;
+  DisplayShape(picture.GetFormat(), &w, &h);
+  (void)FitPicture(w, h, width, height, picture_);
+  const int fw = picture_[2] - picture_[0], fh = picture_[3] - picture_[1];
+  const LImageFormat& shown = current_.GetFormat();
+  drawsCurrent_ = &picture != &current_ && shown.width == fw && shown.height == fh;
+  if (!drawsCurrent_)
+    (void)ScaleVideoPicture(picture, fw, fh, &scaled_);
   refit_ = false;
 }
 
 void TVVideoDisplayControl::ComposeOffscreen(LPaintContext& context, const int dirty[4]) {
-  const LImageFormat& scaledFormat = scaled_.GetFormat();
-  if (!scaled_.IsValid())
+  const LImageBuffer& drawn = Drawn();
+  const LImageFormat& scaledFormat = drawn.GetFormat();
+  if (!drawn.IsValid())
     return;
   const LImageFormat& backFormat = back_.GetFormat();
   if (!back_.IsValid() || backFormat.formatId != scaledFormat.formatId ||
@@ -189,7 +243,7 @@ void TVVideoDisplayControl::ComposeOffscreen(LPaintContext& context, const int d
   int part[4];
   if (Intersect(picture_, dirty, part)) {
     const uint32_t bytes = ImageFormatAlignedBytesPerPixel(scaledFormat.formatId);
-    const uint8_t* from = scaled_.GetPlane();
+    const uint8_t* from = drawn.GetPlane();
     uint8_t* to = back_.GetWritablePlane();
     const uint64_t rowBytes = static_cast<uint64_t>(part[2] - part[0]) * bytes;
     for (int y = part[1]; y < part[3]; ++y) {

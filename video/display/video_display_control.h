@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "gui/paint/paint_context.h"
@@ -22,8 +23,9 @@ class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
   // Any thread: takes `frame` as the next picture and asks the main thread to repaint. Packed
   // frames change places with the next buffer (`frame` ends with its former contents); other
   // formats are converted to BGRA with their pixel aspect reduced; an empty frame clears the
-  // picture. False when frames are not taken (before Enable, after Shutdown) or the conversion
-  // failed.
+  // picture. A 4:2:0 frame is converted only at the size the control last painted it, the
+  // decoded picture kept beside it for a fit to another size. False when frames are not taken
+  // (before Enable, after Shutdown) or the conversion failed.
   virtual bool PresentFrame(LImageBuffer& frame);
   // The repaint after a posted frame (main thread).
   void OnFramePosted() override { RedrawRefit(); }
@@ -50,15 +52,19 @@ class TVVideoDisplayControl : public LPaintControl, public LImageBufferPainter {
 
  private:
   // Fits the current frame, at its display shape (pixel aspect applied), into the control and
-  // scales it into scaled_.
+  // scales it into scaled_ unless it was made at that size.
   void Refit();
+  const LImageBuffer& Drawn() const { return drawsCurrent_ ? current_ : scaled_; }
   void ComposeOffscreen(LPaintContext& context, const int dirty[4]);
 
   bool attached_ = false;
   LImageBuffer current_;
+  LImageBuffer currentSource_;  // the decoded picture current_ was scaled from, or empty
   int32_t picture_[4] = {0, 0, 0, 0};
   bool refit_ = false;
+  bool drawsCurrent_ = false;  // current_ was made at the picture's size: scaled_ is not used
   LImageBuffer scaled_;
+  std::atomic<uint64_t> paintedSize_{0};  // width << 32 | height at the last paint
   LImageBuffer back_;
   LPaintContext offscreen_;
 };

@@ -119,9 +119,41 @@ void TakeBlock(int fd, uint8_t type, int64_t body, int64_t length, VocWalk& walk
   }
 }
 
+// Ends the entries where what they play passes what the file stores by kVocMaxAddedSamples: the
+// entry there keeps the passes that fit, those after it go. True when something was cut.
+bool CutAddedSamples(LVector<VocEntry>& entries) {
+  int64_t stored = 0;
+  for (const VocEntry& entry : entries) {
+    if (!entry.silence)
+      stored += entry.samples;
+  }
+  const int64_t allowed = stored + kVocMaxAddedSamples;
+  int64_t played = 0;
+  for (uint64_t i = 0; i < entries.count; ++i) {
+    VocEntry& entry = entries[i];
+    const int64_t span = entry.samples * (entry.repeat + 1);
+    if (played + span <= allowed) {
+      played += span;
+      continue;
+    }
+    const int64_t passes = entry.samples > 0 ? (allowed - played) / entry.samples : 0;
+    uint64_t keep = i;
+    if (passes > 0) {
+      entry.repeat = passes - 1;
+      keep = i + 1;
+    }
+    while (entries.count > keep)
+      entries.RemoveAt(entries.count - 1);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-LSoundSource OpenVocFile(const char* path) {
+LSoundSource OpenVocFile(const char* path, bool* cut) {
+  if (cut)
+    *cut = false;
   const int fd = OpenForReading(path);
   if (fd < 0)
     return LSoundSource(kSourceCannotOpen);
@@ -162,6 +194,11 @@ LSoundSource OpenVocFile(const char* path) {
     if (!entry.silence)
       entry.samples = VocSamplesForBytes(walk.codec, entry.bytes);
   }
+  const bool cutShort = CutAddedSamples(walk.entries);
+  if (walk.entries.count == 0)
+    return fail(kSourceBadFormat);
+  if (cut)
+    *cut = cutShort;
   return MakeSource<LVocSource>(fd, std::move(walk.entries), walk.codec, int32_t(walk.rateHz),
                                 uint8_t(walk.channels), walk.sawType9 ? kType9MaxAmplitude : 0.0f);
 }

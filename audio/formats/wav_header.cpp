@@ -24,6 +24,8 @@ constexpr uint8_t kSubFormatGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
                                             0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint32_t kExtensibleSubFormats[] = {1, 3, 6, 7, 2};
 constexpr uint64_t kMaxSkippableChunk = INT32_MAX;
+// The longest "data" length below the mark of a file still being written.
+constexpr int64_t kLargestDataBytes = 0xFFFFFF00;
 
 bool WavIdIs(const uint8_t* id, const char* text) {
   return memcmp(id, text, 4) == 0;
@@ -126,6 +128,10 @@ SourceStatus ReadWaveHeader(int fd, WaveHeader* header) {
   if (!FindChunk(fd, "data", &offset, &dataBytes))
     return kSourceBadFormat;
   header->dataStart = offset;
+  // A streaming recorder leaves the length 0: its samples run to the end of the file.
+  const int64_t rest = FileSizeOf(fd) - offset;
+  if (dataBytes == 0 && rest > 0)
+    dataBytes = rest < kLargestDataBytes ? uint32_t(rest) : uint32_t(kLargestDataBytes);
   header->dataBytes = dataBytes;
   return kSourceUsable;
 }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,85 @@ TEST(OpenSoundFormats, Ds2DecodesThroughTheDefaultServices) {
   EXPECT_TRUE(FolderEntries(CachesFolderPath()).empty());
 }
 
+// The chunks that writers and recorders leave and every player reads: a streaming recorder's
+// "data" length of 0, an ID3v1 tag appended after the RIFF form, a list after odd samples without
+// their pad byte, padding cut short at the end, a list claiming 2 GB after the samples. Each loads
+// with the plain file's frames: Microsoft ADPCM through FFmpeg, PCM through our own reader.
+TEST(OpenSoundFormats, RecordersWaveVariantsLoadWithThePlainFilesFrames) {
+  const std::vector<uint8_t> id3v1 = [] {
+    std::vector<uint8_t> tag = {'T', 'A', 'G'};
+    tag.resize(128, 'a');
+    return tag;
+  }();
+  const std::vector<uint8_t> info = {'L', 'I', 'S', 'T', 16, 0, 0, 0, 'I', 'N', 'F', 'O',
+                                     'I', 'N', 'A', 'M', 4,  0, 0, 0, 'D', 'i', 'c', 't'};
+  const std::vector<uint8_t> junkCut = {'J', 'U', 'N', 'K', 0xa0, 0x0f, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> hugeInfo = {
+      'L', 'I', 'S', 'T', 0x1a, 0,    0,    0x7d, 'I', 'N', 'F', 'O',  // claims 2 GB
+      'I', 'C', 'M', 'T', 0,    0x6c, 0x6d, 0x76, 'a', 'b', 'c'};      // claims 1.9 GB
+  enum class Change { kStreamed, kAppended, kOddWithoutPad };
+  struct Variant {
+    const char* name;
+    Change change;
+    const std::vector<uint8_t>* tail;
+  };
+  const Variant variants[] = {
+      {"streamed", Change::kStreamed, nullptr},           {"id3v1", Change::kAppended, &id3v1},
+      {"odd_without_pad", Change::kOddWithoutPad, &info}, {"junk_cut", Change::kAppended, &junkCut},
+      {"huge_info_after", Change::kAppended, &hugeInfo},
+  };
+  // Our reader reads what follows the samples as FFmpeg does: of PCM only the streaming recorder's
+  // length needs reading (odd PCM samples hold a frame less).
+  struct Encoding {
+    const char* name;
+    const char* sox;
+    const char* bits;
+    size_t variants;
+  };
+  const Encoding encodings[] = {{"adpcm", "ms-adpcm", "4", std::size(variants)},
+                                {"pcm", "signed", "16", 1}};
+  for (const Encoding& encoding : encodings) {
+    SCOPED_TRACE(encoding.name);
+    const std::string plain = TempPath(std::string(encoding.name) + ".wav");
+    ASSERT_TRUE(RunSox({"-n", "-r", "8000", "-c", "1", "-e", encoding.sox, "-b", encoding.bits,
+                        plain, "synth", "0.5", "sine", "300"}));
+    LSoundSource source;
+    ASSERT_EQ(OpenSoundFile(&source, plain.c_str(), nullptr, true, ""), 0);
+    const int64_t plainFrames = source->GetLength();
+    ASSERT_GT(plainFrames, 3000);
+    const std::vector<uint8_t> bytes = ReadFileBytes(plain);
+    const uint8_t kData[] = {'d', 'a', 't', 'a'};
+    const size_t data =
+        size_t(std::search(bytes.begin(), bytes.end(), kData, kData + 4) - bytes.begin());
+    ASSERT_LT(data + 8, bytes.size());
+    for (size_t i = 0; i < encoding.variants; ++i) {
+      const Variant& v = variants[i];
+      SCOPED_TRACE(v.name);
+      std::vector<uint8_t> changed = bytes;
+      if (v.change == Change::kStreamed) {
+        std::fill(changed.begin() + long(data) + 4, changed.begin() + long(data) + 8, 0);
+      } else if (v.change == Change::kOddWithoutPad) {
+        // One byte of the last block less: the length read from the fact chunk stays.
+        changed.pop_back();
+        const uint32_t length = uint32_t(changed[data + 4]) | uint32_t(changed[data + 5]) << 8 |
+                                uint32_t(changed[data + 6]) << 16 |
+                                uint32_t(changed[data + 7]) << 24;
+        for (int i = 0; i < 4; ++i)
+          changed[data + 4 + size_t(i)] = uint8_t((length - 1) >> (8 * i));
+      }
+      if (v.tail)
+        changed.insert(changed.end(), v.tail->begin(), v.tail->end());
+      const std::string path = TempPath(std::string(encoding.name) + "_" + v.name + ".wav");
+      ASSERT_TRUE(WriteFileBytes(path, changed));
+      const int opened = OpenSoundFile(&source, path.c_str(), nullptr, true, "");
+      EXPECT_EQ(opened, 0);
+      if (opened == 0) {
+        EXPECT_EQ(source->GetLength(), plainFrames);
+      }
+    }
+  }
+}
+
 #ifdef TARVEL_ALLOCATION_HOOKS
 std::atomic<size_t> largestAllocation{0};
 
@@ -254,10 +335,10 @@ void NoteFree(const volatile void*) {}
 // the entry's claimed size (1.9 GB, seconds) before it found no samples; and the same list in an
 // AVI file of 35 bytes, which FFmpeg's AVI reader reads the same way. The same list after the
 // samples (FFmpeg reads on past them in a file it can seek): a WAVE file of 16 KB, whose samples
-// our own reader still plays, and an AVI file after its "movi" list and index. An AIFF file whose
-// name claims 2 GB, which FFmpeg's AIFF reader allocates. Whatever their names, opening them
-// through FFmpeg and describing them refuse them as damaged, without a large allocation anywhere in
-// the process.
+// our own reader plays and FFmpeg reads through a view that ends with them, and an AVI file after
+// its "movi" list and index. An AIFF file whose name claims 2 GB, which FFmpeg's AIFF reader
+// allocates. Whatever their names, opening them through FFmpeg and describing them refuse the
+// damaged ones, without a large allocation anywhere in the process.
 TEST(OpenSoundFormats, FilesWhoseChunksClaimGigabytesAreRefusedCheaply) {
 #ifndef TARVEL_ALLOCATION_HOOKS
   GTEST_SKIP() << "allocations are watched in the sanitizer builds";
@@ -302,7 +383,7 @@ TEST(OpenSoundFormats, FilesWhoseChunksClaimGigabytesAreRefusedCheaply) {
   struct Case {
     const char* name;
     const std::vector<uint8_t>& bytes;
-    bool ours;  // our own reader opens and describes the samples
+    bool ours;  // the samples load and are described
   };
   const Case cases[] = {{"damaged.wav", wave, false},
                         {"damaged.m4a", wave, false},
@@ -312,6 +393,7 @@ TEST(OpenSoundFormats, FilesWhoseChunksClaimGigabytesAreRefusedCheaply) {
                         {"damaged.avi", avi, false},
                         {"avi.wma", avi, false},
                         {"info_after_samples.wav", infoAfterSamples, true},
+                        {"info_after_samples.m4a", infoAfterSamples, true},
                         {"info_after_movi.avi", aviInfoAfterSamples, false},
                         {"long_name.aiff", aiff, false}};
   constexpr size_t kFewMegabytes = 16u << 20;
@@ -325,7 +407,7 @@ TEST(OpenSoundFormats, FilesWhoseChunksClaimGigabytesAreRefusedCheaply) {
     if (strcmp(c.name, "damaged.wav") == 0) {
       EXPECT_EQ(source.GetStatus(), kSourceBadFormat);
     }
-    EXPECT_NE(OpenExtAudioFile(path.c_str()).GetStatus(), kSourceUsable);
+    EXPECT_EQ(OpenExtAudioFile(path.c_str()).GetStatus() == kSourceUsable, c.ours);
     audiofile::FileDescription description;
     EXPECT_EQ(DescribeSoundFile(path.c_str(), &description), c.ours);
     EXPECT_LT(largestAllocation.load(), kFewMegabytes);

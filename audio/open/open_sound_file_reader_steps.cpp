@@ -3,6 +3,16 @@
 #include "audio/formats/project/audio_project_import.h"
 #include "audio/formats/temp_wav_source.h"
 #include "audio/formats/voc_reader.h"
+#include "core/text/long_string.h"
+#include "core/threads/wait_interface.h"
+
+namespace {
+
+constexpr char kVocCutText[] =
+    "The file \"%s\" repeats its sound and silence for longer than Tarvel plays from one file "
+    "(%lld samples more than it stores). Its sound is cut there.";
+
+}  // namespace
 
 int OpenWithCopyDecoder(OpenSoundContext& context,
                         int (*decode)(DecoderComponents&, LWaitInterface*, CopyDecodeRequest&)) {
@@ -21,9 +31,16 @@ int OpenWithCopyDecoder(OpenSoundContext& context,
 }
 
 int OpenVocReader(OpenSoundContext& context) {
-  context.SetOutput(OpenVocFile(context.path));
-  if (context.OutputUsable())
+  bool cut = false;
+  context.SetOutput(OpenVocFile(context.path, &cut));
+  if (context.OutputUsable()) {
+    if (cut && context.wait) {
+      LLongString text;
+      text.Format(kVocCutText, context.path, static_cast<long long>(kVocMaxAddedSamples));
+      context.wait->ReportMessage(text.c_str());
+    }
     return kResultDone;
+  }
   if (context.out->GetStatus() != kSourceUnknownCodec)
     return kResultFailed;
   return OpenWithCopyDecoder(context, DecodeVocWithComponent);

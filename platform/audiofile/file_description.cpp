@@ -3,15 +3,14 @@
 #include <cstdio>
 
 #include "platform/audiofile/ffmpeg_entry_points.h"
-#include "platform/audiofile/riff_chunk_check.h"
+#include "platform/audiofile/format_input.h"
 
 namespace audiofile {
 
 bool DescribeFile(const char* path, FileDescription* out) {
   *out = FileDescription();
   AVFormatContext* format = nullptr;
-  if (!path || IsChunkFileWithOverlongChunk(path) || !FfmpegAvailable() ||
-      Ff().avformat_open_input(&format, path, nullptr, nullptr) < 0)
+  if (!path || !FfmpegAvailable() || OpenFormatInput(Ff(), &format, path, nullptr) < 0)
     return false;
   bool found = false;
   if (Ff().avformat_find_stream_info(format, nullptr) >= 0) {
@@ -27,7 +26,7 @@ bool DescribeFile(const char* path, FileDescription* out) {
       found = true;
     }
   }
-  Ff().avformat_close_input(&format);
+  CloseFormatInput(Ff(), &format);
   return found;
 }
 

@@ -7,7 +7,7 @@ extern "C" {
 }
 
 #include "platform/audiofile/ffmpeg_entry_points.h"
-#include "platform/audiofile/riff_chunk_check.h"
+#include "platform/audiofile/format_input.h"
 
 namespace audiofile {
 namespace {
@@ -104,15 +104,13 @@ InputFile::~InputFile() {
   Ff().av_frame_free(&frame_);
   Ff().av_packet_free(&packet_);
   Ff().avcodec_free_context(&codec_);
-  Ff().avformat_close_input(&format_);
+  CloseFormatInput(Ff(), &format_);
   Ff().av_channel_layout_uninit(&layout_);
   Ff().av_channel_layout_uninit(&converterLayout_);
 }
 
 Status InputFile::Init(const char* path) {
-  if (IsChunkFileWithOverlongChunk(path))
-    return kCannotOpen;
-  if (Ff().avformat_open_input(&format_, path, nullptr, nullptr) < 0)
+  if (OpenFormatInput(Ff(), &format_, path, nullptr) < 0)
     return kCannotOpen;
   if (Ff().avformat_find_stream_info(format_, nullptr) < 0)
     return kCannotOpen;
@@ -183,9 +181,12 @@ int64_t InputFile::FramesTheFileHolds() const {
 Status InputFile::FindLength() {
   const AVStream* stream = format_->streams[streamIndex_];
   // The MP3 demuxer's duration also counts the encoder delay and padding that it marks on the
-  // packets for the decoder to drop: then the packets are counted, less what they drop.
+  // packets for the decoder to drop: then the packets are counted, less what they drop. A FLAC
+  // stream's length is the count its header claims, which may be any number: the frames that are
+  // there are counted.
   const bool estimated = format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE ||
-                         (packetsTrim_ && codec_->codec_id == AV_CODEC_ID_MP3);
+                         (packetsTrim_ && codec_->codec_id == AV_CODEC_ID_MP3) ||
+                         codec_->codec_id == AV_CODEC_ID_FLAC;
   int64_t declared = -1;
   if (!estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
     declared = Ff().av_rescale_q(stream->duration, stream->time_base, AVRational{1, rateHz_});

@@ -37,59 +37,70 @@ bool IsList(const uint8_t* id) {
   return IdIs(id, "LIST") || IdIs(id, "list");
 }
 
-bool HasOverlongChunk(int fd, int64_t fileBytes) {
+ChunkFileView WalkChunks(int fd, int64_t fileBytes) {
+  const ChunkFileView whole;
   uint8_t header[kHeaderBytes];
   if (!ReadFully(fd, 0, header, kHeaderBytes))
-    return false;
+    return whole;
   const bool aiff = IdIs(header, "FORM") && (IdIs(header + 8, "AIFF") || IdIs(header + 8, "AIFC"));
   const bool bigEndian = aiff || IdIs(header, "RIFX");
   if (!bigEndian && !IdIs(header, "RIFF") && !IdIs(header, "RF64") && !IdIs(header, "BW64"))
-    return false;
+    return whole;
   // FFmpeg reads every chunk of a sound file; of an AVI file only the INFO lists are at risk.
-  const bool sound = aiff || IdIs(header + 8, "WAVE");
+  const bool wave = IdIs(header + 8, "WAVE");
+  const bool sound = aiff || wave;
   const char* const samples = aiff ? "SSND" : "data";
+  bool afterSamples = false;
   int64_t offset = kHeaderBytes;
   for (int i = 0; i < kMaxChunks && offset + kChunkHeaderBytes <= fileBytes; ++i) {
     uint8_t chunk[kChunkHeaderBytes + kListTypeBytes];
     if (!ReadFully(fd, offset, chunk, kChunkHeaderBytes))
-      return false;
-    const int64_t end = offset + kChunkHeaderBytes + int64_t(Load32(chunk + 4, bigEndian));
+      return whole;
+    const uint32_t length = Load32(chunk + 4, bigEndian);
+    const int64_t end = offset + kChunkHeaderBytes + int64_t(length);
     const bool list = IsList(chunk) && ReadFully(fd, offset + kChunkHeaderBytes,
                                                  chunk + kChunkHeaderBytes, kListTypeBytes);
     const uint8_t* type = chunk + kChunkHeaderBytes;
-    // The samples: a recording cut short claims more than the file holds and is read as far as it
-    // goes; samples that fit are stepped over, as FFmpeg reads the chunks after them too.
     if ((sound && IdIs(chunk, samples)) || (list && IdIs(type, "movi"))) {
-      if (end > fileBytes)
-        return false;
+      // Samples cut short, or a streaming recorder's that run to the end: nothing follows them.
+      if (end > fileBytes || (wave && length == 0))
+        return whole;
+      afterSamples = sound;
       offset = end + (end & 1);
       continue;
     }
     const bool info = list && IdIs(type, "INFO");
+    if (end > fileBytes && afterSamples)
+      return ChunkFileView{false, offset};
     if (end > fileBytes && (sound || info))
-      return true;
+      return ChunkFileView{true, -1};
     if (list && !sound && !info) {
       offset += kChunkHeaderBytes + kListTypeBytes;  // its chunks are read as the file's own
       continue;
     }
     offset = end + (end & 1);  // chunks start at even offsets
   }
-  return false;
+  return whole;
 }
 
 }  // namespace
 
-bool IsChunkFileWithOverlongChunk(const char* path) {
+ChunkFileView CheckChunkFile(const char* path) {
   if (!path)
-    return false;
+    return ChunkFileView();
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return false;
+    return ChunkFileView();
   struct stat status;
-  const bool overlong =
-      fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && HasOverlongChunk(fd, status.st_size);
+  const ChunkFileView view = fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                                 ? WalkChunks(fd, status.st_size)
+                                 : ChunkFileView();
   close(fd);
-  return overlong;
+  return view;
+}
+
+bool IsChunkFileWithOverlongChunk(const char* path) {
+  return CheckChunkFile(path).refused;
 }
 
 }  // namespace audiofile

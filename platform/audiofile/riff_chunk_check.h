@@ -1,18 +1,34 @@
 #pragma once
 
+#include <cstdint>
+
 namespace audiofile {
 
-// Whether `path` is a RIFF file (a "RIFF", "RIFX", "RF64" or "BW64" header at its start) or an AIFF
-// file (a "FORM" header of form "AIFF" or "AIFC") holding a chunk that FFmpeg would read although
-// it claims more bytes than the file holds: in a sound file (WAVE, AIFF) any chunk other than the
+// How much of a file FFmpeg may be handed.
+struct ChunkFileView {
+  // The file is damaged: nothing of it goes to FFmpeg.
+  bool refused = false;
+  // FFmpeg reads the file's first `endBytes` bytes only; -1: the whole file.
+  int64_t endBytes = -1;
+};
+
+// Walks the chunks of `path` when it is a RIFF file (a "RIFF", "RIFX", "RF64" or "BW64" header at
+// its start) or an AIFF file (a "FORM" header of form "AIFF" or "AIFC") and says what FFmpeg may
+// read of it. FFmpeg reads an INFO list by allocating and clearing each entry's claimed size
+// before reading it, and an AIFF name, author or annotation by allocating its claimed size: a file
+// of a few dozen bytes costs it 2 GB. So a chunk that claims more bytes than the file holds and
+// that FFmpeg would read refuses the file: in a sound file (WAVE, AIFF) any chunk before the
 // samples ("data", "SSND"), in any other (AVI) an "INFO" list, looked for inside the other lists
-// too, as FFmpeg reads them. Samples (or an AVI file's "movi" list) that fit are stepped over:
-// FFmpeg reads the chunks after them when it can seek (a WAVE file's lists and tags, an AVI file's
-// index and INFO list). Samples that claim more than the file holds are a recording cut short,
-// whose chunks end there. FFmpeg reads an INFO list by allocating and clearing each entry's claimed
-// size before reading it, and an AIFF name, author or annotation by allocating its claimed size: a
-// file of a few dozen bytes costs it 2 GB. Such a file is damaged and every road to FFmpeg refuses
-// it here. Any thread.
+// too. Samples (or an AVI file's "movi" list) that fit are stepped over: FFmpeg reads the chunks
+// after them when it can seek (a WAVE file's lists and tags, an AVI file's index and INFO list).
+// In a sound file, what follows the samples and is not a whole chunk (an ID3v1 tag appended, a
+// list after odd samples without their pad byte, padding cut short) ends the walk: FFmpeg gets a
+// view of the file that ends there, so that it never reads it. Samples that claim more than the
+// file holds are a recording cut short, and a WAVE file's "data" chunk of length 0 (a streaming
+// recorder's) runs to the end of the file: no chunk follows either. Any thread.
+ChunkFileView CheckChunkFile(const char* path);
+
+// Whether CheckChunkFile refuses `path`. Any thread.
 bool IsChunkFileWithOverlongChunk(const char* path);
 
 }  // namespace audiofile

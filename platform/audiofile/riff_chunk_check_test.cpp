@@ -44,7 +44,7 @@ Bytes Riff(const char* id, const char* form, const Bytes& chunks, bool bigEndian
   return Join({Text(id), Size32(uint32_t(4 + chunks.size()), bigEndian), Text(form), chunks});
 }
 
-TEST(RiffChunkCheck, RefusesTheChunksFfmpegWouldReadPastTheEnd) {
+TEST(RiffChunkCheck, RefusesOrBoundsTheChunksFfmpegWouldReadPastTheEnd) {
   const Bytes fmt = Chunk("fmt ", Bytes(16, 1));
   const Bytes fmtBig = Chunk("fmt ", Bytes(16, 1), true);
   // An INFO list of a few bytes claiming 2 GB, whose one entry claims 1.9 GB: the shape of the
@@ -62,53 +62,81 @@ TEST(RiffChunkCheck, RefusesTheChunksFfmpegWouldReadPastTheEnd) {
   const Bytes cutSound = Chunk("SSND", 9000, Bytes(16, 0), true);
   const Bytes movi = Chunk("LIST", Join({Text("movi"), Chunk("00dc", Bytes(8, 0))}));
 
+  // What follows the samples and is not a whole chunk: an ID3v1 tag appended, a list after odd
+  // samples without their pad byte (read one byte late), padding cut short.
+  const Bytes id3v1 = Join({Text("TAG"), Bytes(30, 'a'), Bytes(95, 0)});
+  const Bytes oddSamples = Chunk("data", Bytes(7, 0));
+  const Bytes junkCut = Chunk("JUNK", 4000, Bytes(12, 0));
+  // A streaming recorder's samples: a length of 0, the samples to the end of the file.
+  const Bytes streamed = Join({Chunk("data", 0, Bytes()), Bytes(64, 0x7f)});
+  // The size of a WAVE file's header and `chunks`: where a view of it ends.
+  auto waveUpTo = [](const Bytes& chunks) { return int64_t(12 + chunks.size()); };
+
+  constexpr ChunkFileView kWhole{false, -1};
+  constexpr ChunkFileView kRefused{true, -1};
   struct Case {
     const char* name;
     Bytes bytes;
-    bool overlong;
+    ChunkFileView view;
   };
   const Case cases[] = {
-      {"WAVE, INFO list claiming 2 GB", Riff("RIFF", "WAVE", Join({fmt, hugeInfo})), true},
-      {"big-endian WAVE", Riff("RIFX", "WAVE", Join({fmtBig, hugeInfoBig}), true), true},
-      {"RF64 WAVE", Riff("RF64", "WAVE", Join({fmt, hugeInfo})), true},
+      {"WAVE, INFO list claiming 2 GB", Riff("RIFF", "WAVE", Join({fmt, hugeInfo})), kRefused},
+      {"big-endian WAVE", Riff("RIFX", "WAVE", Join({fmtBig, hugeInfoBig}), true), kRefused},
+      {"RF64 WAVE", Riff("RF64", "WAVE", Join({fmt, hugeInfo})), kRefused},
       {"WAVE, overlong chunk before the samples",
-       Riff("RIFF", "WAVE", Join({fmt, Chunk("bext", 5000, Bytes(4, 0)), samples})), true},
-      {"WAVE, samples cut short", Riff("RIFF", "WAVE", Join({fmt, info, cutSamples})), false},
+       Riff("RIFF", "WAVE", Join({fmt, Chunk("bext", 5000, Bytes(4, 0)), samples})), kRefused},
+      {"WAVE, samples cut short", Riff("RIFF", "WAVE", Join({fmt, info, cutSamples})), kWhole},
       {"WAVE, overlong list after the samples",
-       Riff("RIFF", "WAVE", Join({fmt, samples, hugeInfo})), true},
-      {"WAVE, overlong chunk after the samples",
-       Riff("RIFF", "WAVE", Join({fmt, samples, Chunk("bext", 5000, Bytes(4, 0))})), true},
+       Riff("RIFF", "WAVE", Join({fmt, samples, hugeInfo})),
+       {false, waveUpTo(Join({fmt, samples}))}},
+      {"WAVE, overlong chunk after the samples and a list",
+       Riff("RIFF", "WAVE", Join({fmt, samples, info, Chunk("bext", 5000, Bytes(4, 0))})),
+       {false, waveUpTo(Join({fmt, samples, info}))}},
+      {"WAVE, ID3v1 tag after the samples",
+       Riff("RIFF", "WAVE", Join({fmt, samples, id3v1})),
+       {false, waveUpTo(Join({fmt, samples}))}},
+      {"WAVE, list after odd samples without their pad byte",
+       Riff("RIFF", "WAVE", Join({fmt, oddSamples, info})),
+       {false, waveUpTo(Join({fmt, oddSamples})) + 1}},
+      {"WAVE, padding cut short after the samples",
+       Riff("RIFF", "WAVE", Join({fmt, samples, junkCut})),
+       {false, waveUpTo(Join({fmt, samples}))}},
+      {"WAVE, samples of length 0 up to the end", Riff("RIFF", "WAVE", Join({fmt, streamed})),
+       kWhole},
       {"WAVE, samples cut short before a list",
-       Riff("RIFF", "WAVE", Join({fmt, cutSamples, hugeInfo})), false},
-      {"WAVE whose chunks fit", Riff("RIFF", "WAVE", Join({fmt, info, samples})), false},
-      {"AVI, INFO list claiming 2 GB", Riff("RIFF", "AVI ", hugeInfo), true},
-      {"AVI, INFO list inside another list", Riff("RIFF", "AVI ", strl), true},
+       Riff("RIFF", "WAVE", Join({fmt, cutSamples, hugeInfo})), kWhole},
+      {"WAVE whose chunks fit", Riff("RIFF", "WAVE", Join({fmt, info, samples})), kWhole},
+      {"AVI, INFO list claiming 2 GB", Riff("RIFF", "AVI ", hugeInfo), kRefused},
+      {"AVI, INFO list inside another list", Riff("RIFF", "AVI ", strl), kRefused},
       {"AVI, INFO list claiming 2 GB after the samples and their index",
-       Riff("RIFF", "AVI ", Join({info, movi, Chunk("idx1", Bytes(16, 0)), hugeInfo})), true},
+       Riff("RIFF", "AVI ", Join({info, movi, Chunk("idx1", Bytes(16, 0)), hugeInfo})), kRefused},
       {"AVI, overlong index after the samples",
-       Riff("RIFF", "AVI ", Join({info, movi, Chunk("idx1", 9000, Bytes(16, 0))})), false},
+       Riff("RIFF", "AVI ", Join({info, movi, Chunk("idx1", 9000, Bytes(16, 0))})), kWhole},
       {"AVI, sample list cut short",
-       Riff("RIFF", "AVI ", Join({info, Text("LIST"), Size32(9000, false), Text("movi")})), false},
+       Riff("RIFF", "AVI ", Join({info, Text("LIST"), Size32(9000, false), Text("movi")})), kWhole},
       {"AVI, overlong padding chunk", Riff("RIFF", "AVI ", Chunk("JUNK", 9000, Bytes(4, 0))),
-       false},
+       kWhole},
       {"AIFF, name claiming 2 GB",
        Riff("FORM", "AIFF", Join({comm, Chunk("NAME", 0x7fffff00, Text("abcd"), true), sound}),
             true),
-       true},
+       kRefused},
       {"AIFF-C, annotation claiming 2 GB after the samples",
        Riff("FORM", "AIFC", Join({comm, sound, Chunk("ANNO", 0x7fffff00, Text("abcd"), true)}),
             true),
-       true},
-      {"AIFF, samples cut short", Riff("FORM", "AIFF", Join({comm, cutSound}), true), false},
+       {false, waveUpTo(Join({comm, sound}))}},
+      {"AIFF, samples cut short", Riff("FORM", "AIFF", Join({comm, cutSound}), true), kWhole},
       {"AIFF whose chunks fit",
-       Riff("FORM", "AIFF", Join({comm, sound, Chunk("NAME", Text("name"), true)}), true), false},
-      {"not RIFF", Join({Text("OggS"), Bytes(8, 0), hugeInfo}), false},
-      {"shorter than a header", Text("RIFF"), false},
+       Riff("FORM", "AIFF", Join({comm, sound, Chunk("NAME", Text("name"), true)}), true), kWhole},
+      {"not RIFF", Join({Text("OggS"), Bytes(8, 0), hugeInfo}), kWhole},
+      {"shorter than a header", Text("RIFF"), kWhole},
   };
   for (const Case& c : cases) {
     const std::string path = tarvel::test::TempPath("file");
     ASSERT_TRUE(tarvel::test::WriteFileBytes(path, c.bytes));
-    EXPECT_EQ(IsChunkFileWithOverlongChunk(path.c_str()), c.overlong) << c.name;
+    const ChunkFileView view = CheckChunkFile(path.c_str());
+    EXPECT_EQ(view.refused, c.view.refused) << c.name;
+    EXPECT_EQ(view.endBytes, c.view.endBytes) << c.name;
+    EXPECT_EQ(IsChunkFileWithOverlongChunk(path.c_str()), c.view.refused) << c.name;
   }
   EXPECT_FALSE(IsChunkFileWithOverlongChunk(tarvel::test::TempPath("missing").c_str()));
 }

@@ -153,6 +153,30 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
+// The timer that bounds the handling: SIGALRM aimed at the thread that handles the crash alone
+// (alarm() would send it to the process, where any thread may take it and run the handling's
+// jump on a stack that is not its own). Made by the handling thread, with system calls only.
+int g_boundTimer = -1;
+
+// Arms the bound to fire on this thread after `seconds`; 0 disarms it.
+void ArmTheBound(unsigned seconds) {
+  if (g_boundTimer < 0) {
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event._sigev_un._tid = pid_t(syscall(SYS_gettid));  // the C library names no field for it
+    int timer = -1;
+    if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &timer) != 0) {
+      alarm(seconds);  // no timer of its own: a bound for the process is better than none
+      return;
+    }
+    g_boundTimer = timer;
+  }
+  itimerspec when{};
+  when.it_value.tv_sec = time_t(seconds);
+  syscall(SYS_timer_settime, g_boundTimer, 0, &when, nullptr);
+}
+
 void SetAlarmAction(void (*action)(int)) {
   struct sigaction alarmAction {};
   alarmAction.sa_handler = action;
@@ -168,7 +192,7 @@ void BoundTheHandling(unsigned seconds) {
   sigemptyset(&alarmOnly);
   sigaddset(&alarmOnly, SIGALRM);
   pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
-  alarm(seconds);
+  ArmTheBound(seconds);
 }
 
 void OnBacktraceTimeout(int /*signal*/) {
@@ -190,7 +214,7 @@ void WriteBacktrace(int fd) {
 #endif
   if (canCutShort) {
     SetAlarmAction(OnBacktraceTimeout);
-    alarm(kBacktraceSeconds);
+    ArmTheBound(kBacktraceSeconds);
   }
   if (sigsetjmp(g_backtraceCutShort, 1) == 0) {
     void* frames[kBacktraceFrames];
@@ -319,7 +343,7 @@ void RunLastWork() {
     return;
   BoundTheHandling(crash::kLastWorkSeconds);
   g_prepared.lastWork();
-  alarm(0);
+  ArmTheBound(0);
 }
 
 // A thread that crashes while another thread's crash is handled sleeps: that handling ends the

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -389,52 +390,90 @@ int WaitForTheChildToEnd(pid_t pid, int patienceMs) {
   return -1;
 }
 
+// The thread that crashed in the child (its kernel thread id), and the last work, which notes in
+// g_lastWorkMark whether it runs on that thread; set before the fork.
+std::atomic<pid_t> g_crashingThread{0};
+
+void NoteTheLastWorksThread() {
+  const int fd = open(g_lastWorkMark, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0)
+    return;
+  const char* text =
+      pid_t(syscall(SYS_gettid)) == g_crashingThread ? "the crashed thread" : "another thread";
+  (void)!write(fd, text, strlen(text));
+  close(fd);
+}
+
+void CrashNoting() {
+  g_crashingThread = pid_t(syscall(SYS_gettid));
+  tarvel::test::WriteThroughNullPointer();
+}
+
 // A crash while another thread is inside the loader (here, in the initialisation of a library it
 // loads, as a thread that opens FFmpeg on first use can be) must not hang the handling on the
 // loader's lock, which naming the stack's frames takes: the report is written without the stack,
-// the handler program starts and the process ends by its signal.
+// the handler program starts and the process ends by its signal. The bound that gives the stack up
+// fires on the thread that handles the crash, also when a worker thread crashed while the main
+// thread waits for it: the handling, and the last work after it, go on on the crashed thread.
 TEST(CrashSignalsTest, ACrashWhileAnotherThreadHoldsTheLoadersLockStillEndsWithItsReport) {
-  const std::string folder = TempPath("reports-loader");
-  const std::string started = TempPath("handler-started-loader");
-  const pid_t child = fork();
-  if (child == 0) {
-    crash::CrashHandlerSetup setup = ReportingInto(folder);
-    setup.handlerProgram = "/usr/bin/touch";
-    setup.handlerArgument = started.c_str();
-    int ready[2];
-    if (crash::InstallCrashHandler(setup) != 0 || pipe(ready) != 0)
-      _exit(3);
-    setenv("BLOCKING_INIT_READY_FD", std::to_string(ready[1]).c_str(), 1);
-    std::thread([] { dlopen(tarvel::test::BlockingInitLibraryPath(), RTLD_NOW); }).detach();
-    char byte = 0;
-    if (read(ready[0], &byte, 1) != 1)
-      _exit(4);
-    tarvel::test::WriteThroughNullPointer();
-    _exit(0);
-  }
-  ASSERT_GT(child, 0);
-  const int status = WaitForTheChildToEnd(child, 60000);
-  ASSERT_NE(-1, status) << "the crashed process had not ended after 60 s: its handling hung";
+  const struct {
+    const char* name;
+    bool onWorker;
+  } cases[] = {{"main thread", false}, {"worker thread", true}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = TempPath("reports-loader" + std::to_string(index));
+    const std::string started = TempPath("handler-started-loader" + std::to_string(index));
+    const std::string mark = TempPath("last-work-loader" + std::to_string(index++));
+    ASSERT_LT(mark.size(), sizeof g_lastWorkMark);
+    memcpy(g_lastWorkMark, mark.c_str(), mark.size() + 1);
+    const pid_t child = fork();
+    if (child == 0) {
+      crash::CrashHandlerSetup setup = ReportingInto(folder);
+      setup.handlerProgram = "/usr/bin/touch";
+      setup.handlerArgument = started.c_str();
+      setup.lastWork = NoteTheLastWorksThread;
+      int ready[2];
+      if (crash::InstallCrashHandler(setup) != 0 || pipe(ready) != 0)
+        _exit(3);
+      setenv("BLOCKING_INIT_READY_FD", std::to_string(ready[1]).c_str(), 1);
+      std::thread([] { dlopen(tarvel::test::BlockingInitLibraryPath(), RTLD_NOW); }).detach();
+      char byte = 0;
+      if (read(ready[0], &byte, 1) != 1)
+        _exit(4);
+      if (c.onWorker)
+        std::thread(CrashNoting).join();
+      else
+        CrashNoting();
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const int status = WaitForTheChildToEnd(child, 60000);
+    ASSERT_NE(-1, status) << "the crashed process had not ended after 60 s: its handling hung";
 #if defined(__SANITIZE_THREAD__)
-  // There the bound ends the handling where it hangs (the sanitizer holds the alarm's handler back
-  // while the thread waits inside the C library): the report stands without its stack.
-  EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV) ||
-              tarvel::test::EndedBySignal(status, SIGALRM))
-      << status;
-  const bool handlerStarts = false;
+    // There the bound ends the handling where it hangs (the sanitizer holds the alarm's handler
+    // back while the thread waits inside the C library): the report stands without its stack.
+    EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV) ||
+                tarvel::test::EndedBySignal(status, SIGALRM))
+        << status;
+    const bool handlerStarts = false;
 #else
-  EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
-  const bool handlerStarts = true;
+    EXPECT_TRUE(tarvel::test::EndedBySignal(status, SIGSEGV)) << status;
+    const bool handlerStarts = true;
+    EXPECT_EQ("the crashed thread", tarvel::test::ReadFileText(mark));
 #endif
-  const std::vector<std::string> reports = tarvel::test::FolderEntries(folder);
-  ASSERT_EQ(1u, reports.size());
-  const std::string text = tarvel::test::ReadFileText(folder + "/" + reports[0]);
-  EXPECT_NE(std::string::npos, text.find("Signal:          SIGSEGV (11) at 0x0000000000000000\n"))
-      << text;
-  EXPECT_NE(std::string::npos, text.find("Backtrace:\n")) << text;
-  if (handlerStarts) {
-    EXPECT_TRUE(tarvel::test::WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }, 30000))
-        << "the handler program ran";
+    const std::vector<std::string> reports = tarvel::test::FolderEntries(folder);
+    ASSERT_EQ(1u, reports.size());
+    const std::string text = tarvel::test::ReadFileText(folder + "/" + reports[0]);
+    EXPECT_NE(std::string::npos, text.find("Signal:          SIGSEGV (11) at 0x0000000000000000\n"))
+        << text;
+    EXPECT_NE(std::string::npos, text.find("Backtrace:\n")) << text;
+    if (handlerStarts) {
+      EXPECT_TRUE(
+          tarvel::test::WaitUntil([&] { return access(started.c_str(), F_OK) == 0; }, 30000))
+          << "the handler program ran";
+    }
   }
 }
 

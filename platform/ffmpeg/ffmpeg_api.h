@@ -135,7 +135,8 @@ namespace ffmpeg {
   X(kAvFormat, avio_closep)                      \
   X(kAvFormat, avio_flush)                       \
   X(kAvFormat, avio_size)                        \
-  X(kAvFormat, avio_alloc_context)
+  X(kAvFormat, avio_alloc_context)               \
+  X(kAvFormat, avio_context_free)
 
 // One FFmpeg 5.1 entry point per member, named as the function; null when its library is not open
 // or lacks the name.

@@ -724,6 +724,66 @@ TEST(Soundtool, DecodesOnlyTheSoundAFlacFileHolds) {
   }
 }
 
+// A length that a header claims is never written as silence: a FLAC file whose STREAMINFO claims
+// 2^36 - 1 samples decodes the second its frames hold under every name, and a Creative Voice file
+// whose repeat block asks for 65,535 more passes of its silence block adds only 16 Mi samples and
+// says so. The output's size is bounded (2 blocks of 512 bytes short of 40 MB) so that a decode
+// that writes on fails.
+TEST(Soundtool, WritesOnlyWhatAFileHoldsNotWhatItsHeaderClaims) {
+  const std::string wav = TempPath("second.wav");
+  ASSERT_TRUE(
+      RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "1", "sine", "440"}));
+  const std::string flac = TempPath("second.flac");
+  ASSERT_EQ(RunTool({"flac", "-s", "-f", wav, "-o", flac}), 0);
+  std::vector<uint8_t> claiming = ReadFileBytes(flac);
+  // STREAMINFO's 36-bit sample count: the low half of byte 21, then bytes 22 to 25.
+  ASSERT_GT(claiming.size(), 26u);
+  claiming[21] |= 0x0f;
+  std::fill(claiming.begin() + 22, claiming.begin() + 26, 0xff);
+
+  std::vector<uint8_t> voc = {'C', 'r',  'e',  'a', 't',  'i',  'v',  'e', ' ',
+                              'V', 'o',  'i',  'c', 'e',  ' ',  'F',  'i', 'l',
+                              'e', 0x1a, 0x1a, 0,   0x0a, 0x01, 0x29, 0x11};
+  voc.insert(voc.end(), {1, 102, 0, 0, 131, 0});  // 100 samples of 8-bit sound at 8000 Hz
+  voc.insert(voc.end(), 100, 0x90);
+  voc.insert(voc.end(), {6, 2, 0, 0, 0xfe, 0xff});       // repeat 65,534 more times:
+  voc.insert(voc.end(), {3, 3, 0, 0, 0xff, 0xff, 131});  // 65,536 samples of silence
+  voc.insert(voc.end(), {7, 1, 0, 0, 0, 0});             // end of the repeat, end of the file
+  const int64_t kVocFrames = 100 + (int64_t(1) << 24);
+
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    int64_t frames;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"claiming.flac", claiming, 16000, nullptr},
+      {"claiming.m4a", claiming, 16000, nullptr},
+      {"claiming.mka", claiming, 16000, nullptr},
+      {"repeating.voc", voc, kVocFrames, "repeats its sound and silence for longer than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = TempPath(c.name);
+    ASSERT_TRUE(WriteFileBytes(in, c.bytes));
+    const std::string out = TempPath("out.wav");
+    std::string err;
+    EXPECT_EQ(
+        RunTool({"sh", "-c", "ulimit -f 81918; exec \"$0\" decode \"$1\" \"$2\" --format pcm16",
+                 SoundtoolPath(), in, out},
+                nullptr, &err),
+        0)
+        << err;
+    EXPECT_EQ(SoxFrames(out), c.frames);
+    if (c.message) {
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+}
+
 // Ctrl-C or SIGTERM during a decode ends the tool as the signal does and removes the hidden
 // temporary output it was writing; nothing is left at the output path.
 TEST(Soundtool, AnEndingSignalRemovesTheTemporaryOutput) {

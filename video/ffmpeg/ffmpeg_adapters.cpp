@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/audiofile/format_input.h"
 #include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 
@@ -144,7 +145,7 @@ int FindStreamInfo(AVFormatContext* context) {
 }
 
 void CloseInputFile(AVFormatContext* context) {
-  Ff().avformat_close_input(&context);
+  audiofile::CloseFormatInput(Ff(), &context);
 }
 
 AVStream* NewStream(AVFormatContext* context, int id) {

@@ -15,6 +15,7 @@
 #include "core/threads/thread.h"
 #include "image/format/ffmpeg_pixel_formats.h"
 #include "image/format/pixel_formats.h"
+#include "platform/audiofile/format_input.h"
 #include "platform/ffmpeg/decoder_call.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
@@ -163,7 +164,7 @@ bool FfmpegInputFile::Open(const char* path) {
   AVDictionary* options = nullptr;
   if (lib.api.av_dict_set)
     lib.api.av_dict_set(&options, "correct_ts_overflow", "0", 0);
-  const int opened = lib.api.avformat_open_input(&format, path, nullptr, &options);
+  const int opened = audiofile::OpenFormatInput(lib.api, &format, path, &options);
   if (lib.api.av_dict_free)
     lib.api.av_dict_free(&options);
   if (opened != 0)

@@ -375,7 +375,7 @@ bool FfmpegMediaFile::ConvertPicture() {
       SetUpDeinterlace();
   } else {
     layoutChanged = !std::equal(source->linesize, source->linesize + 4, rememberedLineSizes_) ||
-                    source->height != outputFormat_.height;
+                    source->width != outputFormat_.width || source->height != outputFormat_.height;
   }
   if (layoutChanged) {
     SwsContext* scaler = api.sws_getContext(

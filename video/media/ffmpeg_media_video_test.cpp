@@ -275,6 +275,53 @@ TEST(FfmpegMediaFile, ColourBarsReadTheirColoursInSdAndHd) {
   }
 }
 
+// A stream whose pictures become narrower part way while the decoder keeps their line size (H.264
+// 320x240, then 304x240, both in lines of 320 bytes): the narrower pictures are scaled to the
+// stream's size like any other change of layout, so no column of the picture is left undrawn.
+TEST(FfmpegMediaFile, PicturesThatBecomeNarrowerAreScaledToTheStreamsWidth) {
+  std::vector<uint8_t> joined;
+  const struct Part {
+    const char* picture;
+    const char* startSeconds;
+  } parts[] = {{"color=c=red:s=320x240:r=25", "0"}, {"color=c=blue:s=304x240:r=25", "1"}};
+  for (const Part& part : parts) {
+    const std::string path = TempPath("part.ts");
+    ASSERT_TRUE(RunFfmpeg({"-y", "-f", "lavfi", "-i", part.picture, "-frames:v", "5",
+                           "-output_ts_offset", part.startSeconds, "-c:v", "libx264", "-pix_fmt",
+                           "yuv420p", "-f", "mpegts", path}));
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+  }
+  const std::string path = TempPath("narrower.ts");
+  ASSERT_TRUE(WriteFileBytes(path, joined));
+  LVideoSource video;
+  auto file = OpenVideo(path, &video);
+  // Of the last picture: its size, and the lowest blue difference (U) of any column; blue has a
+  // high one everywhere.
+  int width = 0;
+  int height = 0;
+  int lowestU = 255;
+  int lowestColumn = -1;
+  VideoFrame frame;
+  for (int i = 0; i < 10 && video.ReadFrame(nullptr, &frame, 0xffffffffu); ++i) {
+    width = frame.image.GetFormat().width;
+    height = frame.image.GetFormat().height;
+    lowestU = 255;
+    for (LConstRowIterator rows = frame.image.GetPlaneRows(ImagePlane::kU, 0); rows.HasRow();
+         rows.Next()) {
+      for (int x = 0; x < (width + 1) / 2; ++x) {
+        if (rows.current[x] < lowestU) {
+          lowestU = rows.current[x];
+          lowestColumn = 2 * x;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+  EXPECT_GT(lowestU, 200) << "at column " << lowestColumn;
+}
+
 TEST(FfmpegStreamFacts, RotationRateAndDuration) {
   // A quarter turn clockwise in the track header's matrix (ffprobe's rotation=-90), and 45 degrees.
   const std::string mp4 = MakeMediaFile(

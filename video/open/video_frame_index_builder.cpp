@@ -10,6 +10,7 @@
 
 #include "core/files/path.h"
 #include "core/threads/wait_interface.h"
+#include "platform/audiofile/format_input.h"
 #include "platform/testing/scoped_restore.h"
 #include "video/ffmpeg/ffmpeg_library.h"
 #include "video/media/ffmpeg_decoder_setup.h"
@@ -125,7 +126,7 @@ FrameIndexResult BuildIndex(LWaitInterface* progress, const char* path, VideoFra
   FfmpegLibrary& lib = *FfmpegLibrary::Instance();
   IndexRead read(lib);
   const int opened = lib.api.avformat_open_input
-                         ? lib.api.avformat_open_input(&read.format, path, nullptr, nullptr)
+                         ? audiofile::OpenFormatInput(lib.api, &read.format, path, nullptr)
                          : -1;
   if (opened != 0)
     read.format = nullptr;

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "audio/formats/format_bytes.h"
+#include "core/files/file_writers.h"
 #include "core/memory/memory.h"
 
 namespace {
@@ -15,6 +17,12 @@ constexpr char kDataChunkId[4] = {'d', 'a', 't', 'a'};
 constexpr uint32_t kGrowingChunkLength = 0xFFFFFF01u;
 // Byte offsets in the stream are signed 64-bit; frames beyond them hold no data.
 constexpr int64_t kMaxStreamOffset = INT64_MAX;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void ZeroFrames(float* out, int64_t frames, uint32_t channels) {
   memset(out, 0, size_t(frames) * channels * sizeof(float));
@@ -175,8 +183,26 @@ int64_t LPcmSampleStream::GetLength() {
   return length_ >= 0 && length_ < present ? length_ : present;
 }
 
+bool LPcmSampleStream::StillWritten() {
+  const int64_t now = SteadyMs();
+  const int64_t size = FileSizeOf(fd_);
+  if (size != seenSize_) {
+    seenSize_ = size;
+    writtenMs_ = now;
+  }
+  if (askedMs_ < 0 || now - askedMs_ >= kAskWritersEveryMs) {
+    askedMs_ = now;
+    if (WritersOf(fd_) == FileWriters::kSome)
+      writtenMs_ = now;
+  }
+  return now - writtenMs_ < kQuietMs;
+}
+
 bool LPcmSampleStream::IsGrowing() {
-  return kind_ == PcmStreamKind::kWavData && status_ == kSourceUsable && length_ < 0;
+  if (kind_ != PcmStreamKind::kWavData || status_ != kSourceUsable || length_ >= 0 || ended_)
+    return false;
+  ended_ = !StillWritten();
+  return !ended_;
 }
 
 LSoundSource CreatePcmSampleStream(int fd,

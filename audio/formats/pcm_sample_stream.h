@@ -13,7 +13,9 @@ enum class PcmStreamKind : uint8_t {
   // on every length query. Never growing.
   kFixedLength,
   // The "data" chunks of a WAV file that follow one another form one stream; a length that is not
-  // known yet (the file is still being written) makes the stream growing.
+  // known yet (the file is still being written) makes the stream growing for as long as it is
+  // written: while its size moves or a writer holds it open (FileWriters). Once neither happened
+  // for kQuietMs, the stream is what the file holds.
   kWavData,
 };
 
@@ -29,6 +31,11 @@ class LPcmSampleStream : public LSoundSourceBase {
  public:
   // Read buffer size, in frames: the most one file read takes.
   static constexpr int64_t kBufferFrames = 8192;
+  // A file marked as still being written that neither grew nor was held open for writing for
+  // this long is done: its writer is gone (or there never was one) and the mark stays.
+  static constexpr int64_t kQuietMs = 3000;
+  // How often the system is asked whether a writer holds the file.
+  static constexpr int64_t kAskWritersEveryMs = 500;
 
   // Takes over `fd`; the data starts at its current offset and runs for `dataBytes` (unknown at
   // kUnknownDataBytes or more). Status 4 for an invalid descriptor, 9 when the read buffer cannot
@@ -61,6 +68,9 @@ class LPcmSampleStream : public LSoundSourceBase {
   uint64_t GatherBytes(int64_t streamOffset, uint64_t count);
   // Whole frames the file holds in the segments (a segment open at the end reaches to the end).
   int64_t FramesInFile();
+  // Whether the file of an unknown length is still being written: its size moved, or a writer
+  // held it, less than kQuietMs ago.
+  bool StillWritten();
 
   PcmStreamKind kind_;
   int fd_;
@@ -71,6 +81,10 @@ class LPcmSampleStream : public LSoundSourceBase {
   int64_t length_ = -1;  // -1: unknown
   LArray<uint8_t> buffer_;
   LVector<Segment> segments_;
+  int64_t seenSize_ = -1;  // the file's size at the last look; -1 before the first
+  int64_t writtenMs_ = 0;  // when it was last seen written to (monotonic)
+  int64_t askedMs_ = -1;   // when the system was last asked about writers; -1 never
+  bool ended_ = false;     // found done: the length is what the file holds
 };
 
 // A fixed-length stream over `fd` (taken over, positioned at the first sample).

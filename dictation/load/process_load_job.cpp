@@ -14,6 +14,7 @@
 #include "audio/open/open_sound_file_errors.h"
 #include "core/crypto/sha256.h"
 #include "core/files/file_stamp.h"
+#include "core/files/file_writers.h"
 #include "core/log/log.h"
 #include "core/text/short_string.h"
 #include "core/text/utf.h"
@@ -184,11 +185,20 @@ int LoadContent(LoadJob& job,
   return result;
 }
 
-// Deletes the loaded job's source, unless a writer changed it since the load began (`loaded`):
-// what it added is not in the record, and the file stays to be loaded again, whole.
-void DeleteLoadedSource(const LoadJob& job, const FileStamp& loaded, LWaitInterface* reporter) {
-  if (!(FileStamp::At(job.filePath) == loaded)) {
+// Deletes the job's source once the record `datPath` that holds it is on the disk, unless a
+// writer changed it since the load read it (`loaded`) or holds it open for writing: what it adds
+// is not in the record, and the file stays to be loaded again, whole.
+void DeleteLoadedSource(const LoadJob& job,
+                        const FileStamp& loaded,
+                        const char* datPath,
+                        LWaitInterface* reporter) {
+  if (!(FileStamp::At(job.filePath) == loaded) ||
+      WritersOfPath(job.filePath) == FileWriters::kSome) {
     Log::Printf(kChangedWhileLoadedLog, job.filePath);
+    return;
+  }
+  if (!SyncRecordFiles(datPath)) {
+    Log::Printf(kNotOnDiskLog, job.filePath);
     return;
   }
   if (unlink(job.filePath) != 0) {
@@ -289,7 +299,7 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   if (notice) {
     record.Save();
     PostPath(kLoadMsgNotice, record.path);
-    unlink(job.filePath);
+    DeleteLoadedSource(job, loaded, record.path, reporter);
     return 0;
   }
 
@@ -303,7 +313,7 @@ int LoadFileIntoDictation(LoadJob& job, LWaitInterface* jobReporter, Dictation& 
   PostPath(kLoadMsgLoadCompleted, record.path);
 
   if (job.deleteAfterLoad)
-    DeleteLoadedSource(job, loaded, reporter);
+    DeleteLoadedSource(job, loaded, record.path, reporter);
   return 0;
 }
 
@@ -317,6 +327,8 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
     ReportAboutFile(reporter, text.c_str(), job.filePath);
     return 2;
   }
+  // What the check against the list reads; a source written to after this is not deleted.
+  const FileStamp checked = FileStamp::At(job.filePath);
   struct stat info = {};
   const bool isAiff = strcasecmp(extension, ".aiff") == 0;
   // A folder or a file that cannot be read is told at once and makes no record. (A CD track is
@@ -351,7 +363,7 @@ int ProcessLoadJob(LWaitInterface* reporter, LoadJob& job) {
       continue;
     ReportAboutFile(reporter, kAlreadyInList, job.filePath);
     if (job.deleteAfterLoad)
-      unlink(job.filePath);
+      DeleteLoadedSource(job, checked, record->path, reporter);
     return 2;
   }
 

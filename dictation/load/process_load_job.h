@@ -15,10 +15,14 @@ inline constexpr char kFailedToLoad[] = "Failed to load file.";
 inline constexpr char kDeleteFailed[] =
     "Attempt to delete the file \"%s\" failed. It is possible that the folder is read only or "
     "your do not have delete access rights on the folder.";
-// For the daily log: a source the load would delete that was written to while it loaded.
+// For the daily log: a source the load would delete that was written to while it loaded, or that
+// a writer holds open.
 inline constexpr char kChangedWhileLoadedLog[] =
-    "The file \"%s\" was written to while Tarvel loaded it: it is kept, and taken again once it "
-    "is whole.";
+    "The file \"%s\" was written to, or held open for writing, while Tarvel loaded it: it is "
+    "kept, and taken again once it is whole.";
+// For the daily log: a source kept because its dictation could not be flushed to the disk.
+inline constexpr char kNotOnDiskLog[] =
+    "The dictation loaded from \"%s\" could not be written to the disk: the file is kept.";
 inline constexpr char kRippingTitle[] = "Ripping CD track";
 inline constexpr char kRippingFailed[] = "Ripping CD track failed.";
 inline constexpr char kLoadingAudioTitle[] = "Loading audio file";

@@ -1,11 +1,15 @@
 #include "dictation/load/process_load_job.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,43 @@
 #include "tests/support/process_load_job_fixture_for_testing.h"
 #include "tests/support/recording_wait_for_testing.h"
 #include "tests/support/spoken_noise_for_testing.h"
+
+namespace {
+
+// The flushes and deletes of files this process makes, in order, while a recording is on: "fsync
+// <path>" and "unlink <path>". The calls below stand in for the C library's in this test binary.
+struct SyncAndDeleteLog {
+  std::mutex lock;
+  bool recording = false;
+  std::vector<std::string> calls;
+
+  void Note(const std::string& call) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (recording)
+      calls.push_back(call);
+  }
+};
+
+SyncAndDeleteLog& SyncAndDeletes() {
+  static SyncAndDeleteLog log;
+  return log;
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[PATH_MAX] = {};
+  if (readlink(link, path, sizeof path - 1) > 0)
+    SyncAndDeletes().Note(std::string("fsync ") + path);
+  return int(syscall(SYS_fsync, fd));
+}
+
+extern "C" int unlink(const char* path) noexcept {
+  SyncAndDeletes().Note(std::string("unlink ") + path);
+  return int(syscall(SYS_unlink, path));
+}
 
 namespace {
 
@@ -138,6 +179,62 @@ TEST_F(ProcessLoadJobTest, ACancelledLoadLeavesNoPartialSound) {
   EXPECT_EQ(Records(), std::vector<std::string>{dat});
   const Dictation record(dat.c_str());
   EXPECT_EQ(Dictation::GetDurationMs(&record), 10000);
+}
+
+// A load that deletes its source does so only once the dictation it made is on the disk: its
+// sound, its record and its folder flushed after the load and before the delete.
+TEST_F(ProcessLoadJobTest, ASourceGoesOnlyOnceItsDictationIsOnTheDisk) {
+  const std::string source = TempPath("dictated.wav");
+  ASSERT_TRUE(WriteFileBytes(source, PcmWavForTesting(8000, std::vector<int16_t>(8000, 300))));
+  SyncAndDeleteLog& log = SyncAndDeletes();
+  {
+    std::lock_guard<std::mutex> hold(log.lock);
+    log.calls.clear();
+    log.recording = true;
+  }
+  const int result = Load(source, true);
+  std::vector<std::string> calls;
+  {
+    std::lock_guard<std::mutex> hold(log.lock);
+    log.recording = false;
+    calls.swap(log.calls);
+  }
+  ASSERT_EQ(result, 0) << wait.log;
+  ASSERT_EQ(Records().size(), 1u);
+  EXPECT_FALSE(Exists(source));
+  const auto deleted = std::find(calls.begin(), calls.end(), "unlink " + source);
+  ASSERT_NE(deleted, calls.end()) << ::testing::PrintToString(calls);
+  const auto real = [](const std::string& path) {
+    char resolved[PATH_MAX];
+    return std::string(realpath(path.c_str(), resolved) ? resolved : path.c_str());
+  };
+  const std::string dat = real(Records()[0]);
+  for (const std::string& flushed : {Base(dat) + ".wav", dat, dat.substr(0, dat.rfind('/'))}) {
+    EXPECT_NE(std::find(calls.begin(), deleted, "fsync " + flushed), deleted)
+        << flushed << " not flushed before the source went: " << ::testing::PrintToString(calls);
+  }
+}
+
+// A WAV marked as still being recorded that nothing writes loads as what it holds: the load ends,
+// with the file's frames and no more written.
+TEST_F(ProcessLoadJobTest, AWavMarkedAsBeingRecordedThatNothingWritesLoadsWhatItHolds) {
+  constexpr int kFrames = 16000;
+  const std::string source = TempPath("still_recording.wav");
+  ASSERT_TRUE(WriteFileBytes(
+      source, WavMarkedAsRecordingForTesting(16000, std::vector<int16_t>(kFrames, 2000))));
+  LoadQueue& queue = LoadQueue::Instance();
+  queue.SetPort(&port);
+  LoadJob job;
+  snprintf(job.filePath, sizeof job.filePath, "%s", source.c_str());
+  queue.Add(job);
+  queue.Start();
+  ASSERT_TRUE(port.WaitFor(kLoadMsgLoadCompleted, 120000))
+      << "the load never ended: " << ::testing::PrintToString(port.Summary());
+  queue.StopAndWait();
+  ASSERT_EQ(Records().size(), 1u);
+  SoxFileInfo info;
+  ASSERT_TRUE(SoxInfo(Base(Records()[0]) + ".wav", &info));
+  EXPECT_EQ(info.frames, kFrames);
 }
 
 TEST_F(ProcessLoadJobTest, SameFileTwiceIsRefusedUnlessItChanged) {

@@ -1,10 +1,15 @@
 #include "dictation/record/record_files.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
+#include "core/files/file_system.h"
 #include "core/files/path.h"
 #include "core/text/short_string.h"
 
@@ -54,4 +59,25 @@ bool RecordFileIterator::Open(const char* datPath) {
 
 bool RecordFileIterator::Accept(const char* name) {
   return titleLength_ > 0 && strncmp(name, title_, titleLength_) == 0 && DirIterator::Accept(name);
+}
+
+bool SyncRecordFiles(const char* datPath) {
+  RecordFileIterator files;
+  for (bool more = files.Open(datPath); more; more = files.NextMatch()) {
+    char path[kPathSize];
+    if (!PathJoin(path, files.Folder(), files.Name(), ""))
+      return false;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT)
+        continue;  // gone since the listing
+      return false;
+    }
+    struct stat info;
+    const bool synced = fstat(fd, &info) == 0 && (!S_ISREG(info.st_mode) || fsync(fd) == 0);
+    close(fd);
+    if (!synced)
+      return false;
+  }
+  return SyncFolderOf(datPath);
 }

@@ -33,6 +33,11 @@ bool IsListedKeyFileName(const char* name);
                                      char* out,
                                      std::string* unfit = nullptr);
 
+// Flushes every file of the record whose key file is `datPath` (its sound, its record, its notes,
+// its media) and the entries of its folder to the disk, so that a loaded dictation survives a power
+// cut before its source goes. False when a file or the folder could not be flushed.
+[[nodiscard]] bool SyncRecordFiles(const char* datPath);
+
 // The files of one record: the entries of its folder whose names begin with its title.
 //
 //   RecordFileIterator it;

@@ -8,8 +8,9 @@
 #include <string>
 
 // For tests: a child process that holds a flock on a file until released, so a lock is really held
-// by another process. The child creates the file when missing, takes the lock (blocking), reports
-// over a pipe and then waits for the release pipe to close.
+// by another process. The child creates the file when missing, opens it for reading and writing,
+// takes the lock (blocking; no lock for an `operation` of 0: a writer that only holds the file
+// open), reports over a pipe and then waits for the release pipe to close.
 class ChildLockHolderForTesting {
  public:
   ChildLockHolderForTesting(const std::string& path, int operation) {
@@ -27,7 +28,7 @@ class ChildLockHolderForTesting {
       close(ready[0]);
       close(release[1]);
       int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
-      char ok = (fd != -1 && flock(fd, operation) == 0) ? 1 : 0;
+      char ok = (fd != -1 && (operation == 0 || flock(fd, operation) == 0)) ? 1 : 0;
       if (write(ready[1], &ok, 1) != 1)
         _exit(2);
       char ignored;

@@ -50,4 +50,16 @@ inline std::vector<uint8_t> PcmWavForTesting(int rateHz,
   return wav.bytes;
 }
 
+// The same whose RIFF and data lengths mark it as still being recorded, as a recorder writes its
+// file until it finishes.
+inline std::vector<uint8_t> WavMarkedAsRecordingForTesting(int rateHz,
+                                                           const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> wav = PcmWavForTesting(rateHz, samples);
+  for (int i = 0; i < 4; ++i) {
+    wav[4 + i] = static_cast<uint8_t>(0xFFFFFFF8u >> (8 * i));
+    wav[40 + i] = static_cast<uint8_t>(0xFFFFFFF0u >> (8 * i));
+  }
+  return wav;
+}
+
 }  // namespace tarvel::test

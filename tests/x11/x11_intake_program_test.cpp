@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/settings/settings_registry.h"
+#include "dictation/record/dictation.h"
 #include "gui/commands/message_handlers.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/build_paths.h"
@@ -30,6 +31,7 @@
 
 namespace {
 
+using tarvel::test::ReadFileText;
 using tarvel::test::RunLoopUntil;
 using tarvel::test::RunProgram;
 using tarvel::test::TempHome;
@@ -209,6 +211,82 @@ TEST_F(X11IntakeProgramTest, TheProgramsOwnStatusFilesWakeNoPass) {
       << "the file written into the watched folder never arrived";
   EXPECT_FALSE(RecordNames("before.wav")) << "the status file woke a pass of its folder";
   EXPECT_EQ(access((quiet + "/before.wav").c_str(), F_OK), 0);
+}
+
+// A recorder as a process of its own: writes the WAV file `source` into `target` in `pieces` equal
+// pieces, holding the target open and pausing 5 s between pieces, then closes it and ends.
+pid_t StartRecorder(const std::string& source, const std::string& target, int pieces) {
+  static const char kRecorder[] =
+      "import os, sys, time\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "pieces = int(sys.argv[3])\n"
+      "out = os.open(sys.argv[2], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)\n"
+      "for i in range(pieces):\n"
+      "    if i: time.sleep(5)\n"
+      "    os.write(out, data[len(data) * i // pieces:len(data) * (i + 1) // pieces])\n"
+      "os.close(out)\n";
+  return tarvel::test::StartProgram(
+      {"/usr/bin/python3", "-c", kRecorder, source, target, std::to_string(pieces)});
+}
+
+off_t SizeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// A recording whose writer holds it open is never taken before it is whole, however the writer
+// and the program's start meet: one recorder opened its file in the watched folder before the
+// program started, another began while the program was still starting (held stopped, before it
+// watched the folder). Each pauses 5 s between its pieces, longer than a file takes to settle;
+// each recording loads once, as long as its whole file.
+TEST_F(X11IntakeProgramTest, ARecordingIsTakenOnlyOnceItsWriterClosedIt) {
+  constexpr int kPieces = 3;
+  constexpr int kSeconds = 15;
+  const std::string folder = TempPath("recorder");
+  mkdir(folder.c_str(), 0700);
+  const std::string recorded = TempPath("recorded.wav");
+  ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16", recorded, "synth",
+                                    std::to_string(kSeconds), "sine", "440"}));
+  const off_t firstPiece = SizeOf(recorded) / kPieces;
+  const auto firstPieceWritten = [&](const std::string& path) {
+    return RunLoopUntil([&] { return SizeOf(path) >= firstPiece; }, kIntakeProgramWaitMs);
+  };
+  SettingsRegistry::SetUserString("Incoming", "Count", "1");
+  SetFolderSource(0, folder, "");
+
+  tarvel::test::ProgramStopper before{StartRecorder(recorded, folder + "/before.wav", kPieces)};
+  ASSERT_GT(before.pid, 0);
+  ASSERT_TRUE(firstPieceWritten(folder + "/before.wav")) << "the first recorder never wrote";
+  tarvel::test::SkipSetupWizardForTesting();
+  tarvel::test::ProgramStopper program{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
+  ASSERT_GT(program.pid, 0);
+  kill(program.pid, SIGSTOP);
+  tarvel::test::ProgramStopper during{StartRecorder(recorded, folder + "/during.wav", kPieces)};
+  ASSERT_GT(during.pid, 0);
+  const bool duringWrote = firstPieceWritten(folder + "/during.wav");
+  kill(program.pid, SIGCONT);
+  ASSERT_TRUE(duringWrote) << "the second recorder never wrote";
+
+  for (const char* name : {"before.wav", "during.wav"}) {
+    SCOPED_TRACE(name);
+    const auto loaded = [&] {
+      const std::vector<std::string> records =
+          tarvel::test::KeyFilesHolding(std::string("/") + name);
+      return !records.empty() &&
+             ReadFileText(records[0]).find("loadcomplete=true") != std::string::npos;
+    };
+    ASSERT_TRUE(RunLoopUntil(loaded, kIntakeProgramWaitMs)) << "never loaded";
+    const std::vector<std::string> records = tarvel::test::KeyFilesHolding(std::string("/") + name);
+    ASSERT_EQ(records.size(), 1u) << "loaded more than once";
+    const Dictation record(records[0].c_str());
+    EXPECT_NEAR(double(Dictation::GetDurationMs(&record)), kSeconds * 1000.0, 100.0)
+        << "taken before its writer closed it";
+    EXPECT_TRUE(RunLoopUntil([&] { return SizeOf(folder + "/" + name) < 0; }, kIntakeProgramWaitMs))
+        << "the loaded recording stays in the folder";
+  }
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(before.pid, kIntakeProgramWaitMs));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(during.pid, kIntakeProgramWaitMs));
+  before.pid = during.pid = 0;
 }
 
 // An intake report never holds a quit: two FTP sources whose log-on the server refuses report at

@@ -5,20 +5,27 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
 
-int64_t RealTimeMs() {
+template <clockid_t kClock>
+int64_t ClockMs() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(kClock, &now);
   return int64_t(now.tv_sec) * 1000 + int64_t(now.tv_nsec) / kNsPerMs;
 }
 
 }  // namespace
 
-FileSettling::FileSettling(Clock clock) : clock_(clock ? std::move(clock) : Clock(RealTimeMs)) {}
+FileSettling::FileSettling(Clocks clocks) : clocks_(std::move(clocks)) {
+  if (!clocks_.steadyMs)
+    clocks_.steadyMs = ClockMs<CLOCK_MONOTONIC>;
+  if (!clocks_.wallMs)
+    clocks_.wallMs = ClockMs<CLOCK_REALTIME>;
+}
 
 void FileSettling::Note(const std::string& folder, const char* name, uint32_t mask) {
   const Key key{folder, name};
@@ -29,6 +36,7 @@ void FileSettling::Note(const std::string& folder, const char* name, uint32_t ma
   if (!(mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY)))
     return;
   File& file = files_[key];
+  file.held = false;  // the next look asks the system again
   file.writing = !(mask & (IN_CLOSE_WRITE | IN_MOVED_TO));
   file.changedMs = NowMs();
   file.reported = true;
@@ -41,6 +49,7 @@ void FileSettling::ForgetWriters(const std::string& folder) {
     if (key.first != folder)
       continue;
     file.writing = false;
+    file.held = false;
     file.changedMs = now;
     file.due = true;
   }
@@ -57,12 +66,15 @@ void FileSettling::KeepOnly(const std::string& folder, const std::set<std::strin
 }
 
 int64_t FileSettling::SettlesAtMs(const File& file) {
+  if (file.held)
+    return file.lookedMs + kHeldLookAgainMs;
   return file.changedMs + (file.writing ? kSilentWriterMs : kSettleMs);
 }
 
 bool FileSettling::IsSettled(const std::string& folder,
                              const std::string& name,
-                             const struct stat& info) {
+                             const struct stat& info,
+                             FileWriters writers) {
   const int64_t now = NowMs();
   File& file = files_[{folder, name}];
   const FileStamp stamp = FileStamp::Of(info);
@@ -71,18 +83,23 @@ bool FileSettling::IsSettled(const std::string& folder,
     // between the last look and now; else at the last change the folder's events reported since
     // that look (a file system's coarse clock may stamp a write a moment before it); else, as a
     // writer whose clock runs late or early cannot tell when, now.
-    const int64_t after = file.looked ? file.lookedMs : INT64_MIN;
-    const int64_t modifiedMs = stamp.modifiedNs / kNsPerMs;
-    if (modifiedMs <= now && modifiedMs > after)
-      file.changedMs = std::max(file.changedMs, modifiedMs);
+    const int64_t ageMs = clocks_.wallMs() - stamp.modifiedNs / kNsPerMs;
+    const int64_t sinceLookMs = file.looked ? now - file.lookedMs : INT64_MAX;
+    if (ageMs >= 0 && ageMs < sinceLookMs)
+      file.changedMs = std::max(file.changedMs, now - ageMs);
     else if (!file.reported)
       file.changedMs = now;
   }
+  // What the system tells of the writers overrules the events: a writer that opened the file
+  // before the folder was watched told none, and a close whose report was lost keeps no file.
+  file.held = writers == FileWriters::kSome;
+  if (writers == FileWriters::kNone)
+    file.writing = false;
   file.reported = false;
   file.looked = true;
   file.lookedMs = now;
   file.stamp = stamp;
-  const bool settled = now >= SettlesAtMs(file);
+  const bool settled = !file.held && now >= SettlesAtMs(file);
   file.due = !settled;
   return settled;
 }

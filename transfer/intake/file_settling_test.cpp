@@ -8,9 +8,10 @@
 #include <set>
 #include <string>
 
-// When a file of a folder source counts as done being written, on a virtual clock: writers that
-// hold their file open and pause, writers on other computers that the folder's events never
-// tell of, and the looks the wait between passes is due to make.
+// When a file of a folder source counts as done being written, on virtual clocks: writers that
+// the system tells of, writers that only the folder's events tell of (where the system cannot
+// tell), writers on other computers that nothing tells of, the wall clock set forward or back,
+// and the looks the wait between passes is due to make.
 
 namespace {
 
@@ -31,9 +32,11 @@ struct GrowingFile {
 
 class FileSettlingTest : public ::testing::Test {
  protected:
-  int64_t now = kStartMs;
-  FileSettling settling{[this] { return now; }};
+  int64_t now = kStartMs;  // the monotonic clock
+  int64_t wallAhead = 0;   // how far the wall clock was set forward since
+  FileSettling settling{{[this] { return now; }, [this] { return now + wallAhead; }}};
   GrowingFile file;
+  FileWriters writers = FileWriters::kUnknown;  // what the system tells at each look
 
   // The writer's chunk at the current time, as the folder's events and the file show it.
   void Write(bool reported = true) {
@@ -41,13 +44,14 @@ class FileSettlingTest : public ::testing::Test {
       settling.Note(kFolder, "memo.wav", IN_MODIFY);
     file.WrittenAt(now, 4096);
   }
-  bool Settled() { return settling.IsSettled(kFolder, "memo.wav", file.info); }
+  bool Settled() { return settling.IsSettled(kFolder, "memo.wav", file.info, writers); }
 };
 
-// A writer on this computer that holds its file open is never done, however long it pauses
-// between chunks and however long it writes, until it closes the file; a pass that looks every
-// half second (the 30-second pass among them) never takes it early. From the close, the file is
-// done once it stood unchanged for the settle time.
+// Where the system cannot tell, a writer on this computer that holds its file open (as the
+// folder's events tell) is never done, however long it pauses between chunks and however long it
+// writes, until it closes the file; a pass that looks every half second (the 30-second pass among
+// them) never takes it early. From the close, the file is done once it stood unchanged for the
+// settle time.
 TEST_F(FileSettlingTest, AFileHeldOpenByItsWriterIsDoneOnlyAfterItsClose) {
   struct Writer {
     const char* name;
@@ -81,8 +85,8 @@ TEST_F(FileSettlingTest, AFileHeldOpenByItsWriterIsDoneOnlyAfterItsClose) {
   }
 }
 
-// A writer whose close is never reported (the reports were lost) is given up after
-// kSilentWriterMs without a change, not kept for ever.
+// Where the system cannot tell, a writer whose close is never reported (the reports were lost) is
+// given up after kSilentWriterMs without a change, not kept for ever.
 TEST_F(FileSettlingTest, AWriterSilentLongerThanAnyCopyPausesCountsAsGone) {
   settling.Note(kFolder, "memo.wav", IN_CREATE);
   Write();
@@ -90,6 +94,47 @@ TEST_F(FileSettlingTest, AWriterSilentLongerThanAnyCopyPausesCountsAsGone) {
   EXPECT_FALSE(Settled());
   now += 1;
   EXPECT_TRUE(Settled());
+}
+
+// A file that the system says some process holds open for writing is never done, whatever the
+// folder's events told or missed: here its writer opened it before the folder was watched (no
+// event tells of it, its last piece is older than the settle time) and pauses 5 s between pieces,
+// then stays silent far longer than kSilentWriterMs. The wait looks at it again only after
+// kHeldLookAgainMs. Once no process holds it, it is done when it stood unchanged for the settle
+// time, also when the events still tell of a writer whose close report was lost.
+TEST_F(FileSettlingTest, AFileSomeProcessHoldsOpenForWritingIsNeverDone) {
+  writers = FileWriters::kSome;
+  file.WrittenAt(now - 4000, 160044);
+  for (int piece = 2; piece <= 8; ++piece) {
+    EXPECT_FALSE(Settled()) << "taken before piece " << piece;
+    now += 5000;
+    Write(false);
+  }
+  now += 3 * FileSettling::kSilentWriterMs;
+  EXPECT_FALSE(Settled()) << "a silent writer that still holds the file counted as gone";
+  EXPECT_EQ(settling.MsUntilDue(), FileSettling::kHeldLookAgainMs);
+  writers = FileWriters::kNone;
+  EXPECT_TRUE(Settled()) << "closed, and unchanged for half an hour";
+
+  settling.Note(kFolder, "memo.wav", IN_MODIFY);
+  Write();
+  EXPECT_FALSE(Settled());
+  now += kSettle;
+  EXPECT_TRUE(Settled()) << "no process holds it: its lost close keeps it no longer";
+}
+
+// Deadlines run on the monotonic clock: a wall clock set forward by 10 minutes (a time server at
+// boot, a resume) ends no writer's time, and one set back delays no file.
+TEST_F(FileSettlingTest, AWallClockSetForwardOrBackMovesNoDeadline) {
+  settling.Note(kFolder, "memo.wav", IN_CREATE);
+  Write();
+  now += 1000;
+  wallAhead = FileSettling::kSilentWriterMs;
+  EXPECT_FALSE(Settled()) << "the clock set forward made a held file count as gone";
+  settling.Note(kFolder, "memo.wav", IN_CLOSE_WRITE);
+  wallAhead = -FileSettling::kSilentWriterMs;
+  now += kSettle;
+  EXPECT_TRUE(Settled()) << "the clock set back delayed the intake";
 }
 
 // Without events (a writer on another computer), a file is done once the looks show it unchanged

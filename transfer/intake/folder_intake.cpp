@@ -19,6 +19,7 @@
 #include "core/files/file_lock.h"
 #include "core/files/file_stamp.h"
 #include "core/files/file_system.h"
+#include "core/files/file_writers.h"
 #include "core/files/path.h"
 #include "core/log/log.h"
 #include "core/threads/poll_set.h"
@@ -148,7 +149,7 @@ std::vector<FolderFile> FolderIntake::ReadFolder(LWaitInterface* wait,
     FolderFile file;
     char path[kPathSize];
     if (!JoinOrReport(wait, path, folder, name.c_str()) || !RegularFileAt(path, &file.info) ||
-        !settling.IsSettled(folder, name, file.info))
+        !settling.IsSettled(folder, name, file.info, WritersOfPath(path)))
       continue;
     file.name = name;
     file.path = path;
@@ -236,8 +237,9 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
   const int result = CopyFileWithProgress(wait, request);
   if (result != kResultDone)
     return result;
-  // What a writer added during the copy is not in it: the source stays, to be taken whole.
-  if (!(FileStamp::At(source) == copied)) {
+  // What a writer added during the copy is not in it, and one that holds the source open may
+  // add more: the source stays, to be taken whole.
+  if (!(FileStamp::At(source) == copied) || WritersOfPath(source) == FileWriters::kSome) {
     unlink(localPath);
     Log::Printf(kChangedWhileCopiedText, source, localPath);
     return kResultFailed;
@@ -250,8 +252,8 @@ int FolderIntake::MoveToLocal(LWaitInterface* wait, const char* source, const ch
   return kResultDone;
 }
 
-FolderArrivals::FolderArrivals(FileSettling::Clock clock)
-    : watch_(kArrivalEvents), settling_(std::move(clock)) {}
+FolderArrivals::FolderArrivals(FileSettling::Clocks clocks)
+    : watch_(kArrivalEvents), settling_(std::move(clocks)) {}
 
 void FolderArrivals::WatchFolders(const ArrivalFolders& folders) {
   folders_ = folders;

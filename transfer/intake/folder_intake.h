@@ -38,10 +38,11 @@ class FolderIntake {
   static constexpr int64_t kOldNoticeSeconds = 604800;
   // The divisor of a container's priority in its score.
   static constexpr int64_t kPriorityDivisor = 30;
-  // For the daily log: the source, then the copy; a file written to while it was copied stays.
+  // For the daily log: the source, then the copy; a file written to while it was copied, or held
+  // open for writing, stays.
   static constexpr char kChangedWhileCopiedText[] =
-      "The file \"%s\" was written to while Tarvel copied it to \"%s\": it stays in its folder "
-      "and is taken again once it is whole.";
+      "The file \"%s\" was written to, or held open for writing, while Tarvel copied it to "
+      "\"%s\": it stays in its folder and is taken again once it is whole.";
 
   // Reads `folder` once through `reader`.
   [[nodiscard]] static int Run(LWaitInterface* wait,
@@ -92,7 +93,7 @@ using ArrivalFolders = std::map<std::string, std::vector<std::string>>;
 // pass. The interval stays the fallback. Intake thread.
 class FolderArrivals {
  public:
-  explicit FolderArrivals(FileSettling::Clock clock = {});
+  explicit FolderArrivals(FileSettling::Clocks clocks = {});
   // Watches exactly the folders of `folders` from now.
   void WatchFolders(const ArrivalFolders& folders);
   // Waits through `waiter` up to `ms` for the wake signal, a stop, or a file of a watched folder

@@ -74,9 +74,10 @@ std::vector<std::string> TakeQueuedFiles() {
   return files;
 }
 
-int64_t RealTimeMs() {
+template <clockid_t kClock>
+int64_t ClockMs() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  clock_gettime(kClock, &now);
   return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -106,10 +107,13 @@ void SetAge(const std::string& path, int64_t seconds) {
   utime(path.c_str(), &times);
 }
 
+enum class DctKind { kDictation, kNotice };
+
 // A DCT container with one short channel and `priority`.
-void WriteDct(const std::string& path, uint8_t priority) {
+void WriteDct(const std::string& path, uint8_t priority, DctKind kind = DctKind::kDictation) {
   DctFile file;
   file.priority = priority;
+  file.noticeOnly = kind == DctKind::kNotice;
   DctTask task;
   task.file = &file;
   snprintf(task.path, sizeof task.path, "%s", path.c_str());
@@ -155,7 +159,8 @@ class IntakeTest : public ::testing::Test {
   // Settling a settle time after now, with no earlier look at any folder: every file written so
   // far has settled.
   static FileSettling Later() {
-    return FileSettling([] { return RealTimeMs() + FileSettling::kSettleMs; });
+    return FileSettling({[] { return ClockMs<CLOCK_MONOTONIC>() + FileSettling::kSettleMs; },
+                         [] { return ClockMs<CLOCK_REALTIME>() + FileSettling::kSettleMs; }});
   }
   // The folder pass with that settling.
   int RunFolder(const std::string& folder,
@@ -460,23 +465,31 @@ TEST_F(IntakeTest, LockHeldElsewhereLeavesFileAndLock) {
   EXPECT_FALSE(Exists(folder + "/memo.lck"));
 }
 
-// A wait whose first status text comes with a writer's next chunk to `path`: the file is written
-// to once its copy or its load has begun.
+// A wait whose first status text or message comes with a writer's next chunk to `path`: the file
+// is written to once its copy or its load has begun.
 class WrittenToWhileWorking : public NotingWait {
  public:
   explicit WrittenToWhileWorking(std::string path) : path_(std::move(path)) {}
   void SetStatusText(const char* text, int line) override {
-    if (!written_) {
-      written_ = true;
-      const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      EXPECT_EQ(write(fd, kChunk, sizeof kChunk - 1), ssize_t(sizeof kChunk - 1));
-      close(fd);
-    }
+    WriteOnce();
     NotingWait::SetStatusText(text, line);
+  }
+  void ReportMessage(const char* text) override {
+    WriteOnce();
+    NotingWait::ReportMessage(text);
   }
   static constexpr char kChunk[] = "the writer's next chunk";
 
  private:
+  void WriteOnce() {
+    if (written_)
+      return;
+    written_ = true;
+    const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    EXPECT_EQ(write(fd, kChunk, sizeof kChunk - 1), ssize_t(sizeof kChunk - 1));
+    close(fd);
+  }
+
   std::string path_;
   bool written_ = false;
 };
@@ -524,6 +537,67 @@ TEST_F(IntakeTest, ASourceWrittenToWhileItIsCopiedOrLoadedIsKept) {
   NotingWait quiet;
   (void)ProcessLoadJob(&quiet, job);
   EXPECT_FALSE(Exists(loaded));
+}
+
+// Every delete of a source makes the same checks: a source that the list already holds, written to
+// while it is checked, stays like any other; a notice, or any source, that another process holds
+// open for writing stays, whether it is moved out of its folder or loaded in place, and goes once
+// its writer let it go.
+TEST_F(IntakeTest, NoDeleteTakesASourceWrittenToOrHeldOpenForWriting) {
+  const std::string logs = Folder("logs");
+  Log::Get().SetFolderForTesting(logs.c_str());
+  const std::string folder = Folder("kept");
+  const auto loadAndDelete = [](const std::string& path, LWaitInterface& wait) {
+    LoadJob job;
+    snprintf(job.filePath, sizeof job.filePath, "%s", path.c_str());
+    job.deleteAfterLoad = true;
+    (void)ProcessLoadJob(&wait, job);
+  };
+  const auto logged = [&](const std::string& path) {
+    char line[1024];
+    snprintf(line, sizeof line, kChangedWhileLoadedLog, path.c_str());
+    return LoggedText(logs).find(line) != std::string::npos;
+  };
+
+  const std::string listed = folder + "/listed.wav";
+  ASSERT_TRUE(WriteFileBytes(listed, PcmWavForTesting(8000, std::vector<int16_t>(800, 100))));
+  NotingWait quiet;
+  LoadJob first;
+  snprintf(first.filePath, sizeof first.filePath, "%s", listed.c_str());
+  ASSERT_EQ(ProcessLoadJob(&quiet, first), 0);
+  WrittenToWhileWorking toldAlreadyListed(listed);
+  loadAndDelete(listed, toldAlreadyListed);
+  ASSERT_EQ(toldAlreadyListed.messages.size(), 1u);
+  EXPECT_NE(toldAlreadyListed.messages[0].find(kAlreadyInList), std::string::npos);
+  EXPECT_TRUE(Exists(listed)) << "already in the list, deleted with a chunk no record holds";
+  EXPECT_TRUE(logged(listed));
+
+  const std::string notice = folder + "/notice.dct";
+  WriteDct(notice, 50, DctKind::kNotice);
+  {
+    ChildLockHolderForTesting writer(notice, 0);
+    ASSERT_TRUE(writer.holding());
+    loadAndDelete(notice, quiet);
+    EXPECT_TRUE(Exists(notice)) << "a notice deleted while its writer holds it";
+    EXPECT_TRUE(logged(notice));
+  }
+
+  const std::string held = folder + "/held.wav";
+  ASSERT_TRUE(WriteFileBytes(held, PcmWavForTesting(8000, std::vector<int16_t>(800, 200))));
+  char local[kPathSize];
+  ASSERT_TRUE(FreeIncomingPath("held.wav", local));
+  {
+    ChildLockHolderForTesting writer(held, 0);
+    ASSERT_TRUE(writer.holding());
+    EXPECT_EQ(FolderIntake::MoveToLocal(&quiet, held.c_str(), local), kResultFailed);
+    EXPECT_TRUE(Exists(held)) << "moved out while its writer holds it";
+    EXPECT_FALSE(Exists(local));
+    loadAndDelete(held, quiet);
+    EXPECT_TRUE(Exists(held)) << "deleted after its load while its writer holds it";
+    EXPECT_TRUE(logged(held));
+  }
+  loadAndDelete(held, quiet);
+  EXPECT_FALSE(Exists(held)) << "loaded, and no writer holds it";
 }
 
 TEST_F(IntakeTest, TwoProcessesCompetingForOneFileHaveOneWinner) {

@@ -93,16 +93,35 @@ class DictationCommandsTest : public ::testing::Test {
     appkit::ScriptedAnswers::Get().Clear();
   }
 
-  // Records "r1" .. "r3" with a notes file and a sound each; their key files' paths.
+  // Records "r1" .. "r3", loaded from "/in/r<n>.wav", with a notes file and a sound each; their
+  // key files' paths.
   std::vector<std::string> AddThree() {
     std::vector<std::string> dats;
     for (int i = 1; i <= 3; ++i) {
       const std::string notes = "notes " + std::to_string(i);
-      dats.push_back(w->AddRecord(i, {{"name", "r" + std::to_string(i)}}, &notes));
+      const std::string name = "r" + std::to_string(i);
+      dats.push_back(
+          w->AddRecord(i, {{"name", name}, {"loadfile", "/in/" + name + ".wav"}}, &notes));
       WriteText(SiblingOf(dats.back(), ".wav"), "");
     }
     w->dialog->RefreshDictationList(-1);
     return dats;
+  }
+  // A request of another start of the program; its reply.
+  std::string Request(std::vector<const char*> arguments) {
+    char reply[260] = {};
+    (void)w->dialog->OnApiCommand(static_cast<int>(arguments.size()), arguments.data(), reply,
+                                  sizeof reply);
+    return reply;
+  }
+  // Expects the record of `dat` gone with its files when `gone`, else listed with them.
+  void ExpectKeptUnless(const std::string& dat, bool gone) {
+    for (const char* suffix : {".dat", ".txt", ".wav"})
+      EXPECT_EQ(Exists(SiblingOf(dat, suffix)), !gone) << SiblingOf(dat, suffix);
+    const std::string name = IniValue(dat, "file", "name");
+    if (!gone) {
+      EXPECT_GE(w->RowNamed(name), 0) << name << " is listed";
+    }
   }
   std::vector<uint32_t> HotKeys() { return RegisteredHotKeyIds(w->dialog.get()); }
   const std::vector<appkit::AlertRecord>& Alerts() {
@@ -159,6 +178,35 @@ TEST_F(DictationCommandsTest, DeleteWithoutConfirmationAsksNothingAndKeepsNothin
   EXPECT_EQ(FolderEntries(StoreSettings::Instance().oldFolder), std::vector<std::string>{});
   EXPECT_EQ(w->NotesPane(), "");
   EXPECT_EQ(HotKeys(), std::vector<uint32_t>{0});
+}
+
+// A request that names a file deletes that dictation and no other, whichever rows were selected
+// before it (by an earlier request or by a click) and wherever they stand in the list.
+TEST_F(DictationCommandsTest, AFileRequestDeletesOnlyTheDictationOfItsFile) {
+  struct Case {
+    const char* selectedBefore;  // selected by a click
+    std::vector<std::vector<const char*>> requests;
+    int deleted;  // of r1 .. r3
+  };
+  const Case cases[] = {
+      {nullptr, {{"-selectfile", "/in/r3.wav"}, {"-deletefile", "/in/r1.wav"}}, 1},
+      {"r3", {{"-deletefile", "/in/r2.wav"}}, 2},
+      {"r1", {{"-deletefile", "/in/none.wav"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requests.back()[1]);
+    const std::vector<std::string> dats = AddThree();
+    if (c.selectedBefore)
+      w->SelectRows({w->RowNamed(c.selectedBefore)});
+    std::string reply;
+    for (const std::vector<const char*>& request : c.requests)
+      reply = Request(request);
+    EXPECT_EQ(reply, c.deleted ? "SUCCESS" : "FAILURE");
+    EXPECT_TRUE(Alerts().empty()) << "asked nothing";
+    for (int i = 0; i < 3; ++i)
+      ExpectKeptUnless(dats[i], i + 1 == c.deleted);
+    EXPECT_EQ(w->RowCount(), c.deleted ? 2 : 3);
+  }
 }
 
 TEST_F(DictationCommandsTest, SaveAsDctProposesTheSafeNameAndWritesTheChosenDctPath) {

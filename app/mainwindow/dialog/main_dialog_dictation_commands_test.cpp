@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/preferences/preferences_sheet_for_testing.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/progress_task.h"
+#include "dictation/queue/load_messages.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_access.h"
@@ -21,7 +23,11 @@
 #include "gui/edit/edit_view.h"
 #include "gui/listview/list_view.h"
 #include "gui/outline/outline_view_text_field.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/caller_progress_host_for_testing.h"
@@ -206,6 +212,55 @@ TEST_F(DictationCommandsTest, AFileRequestDeletesOnlyTheDictationOfItsFile) {
     for (int i = 0; i < 3; ++i)
       ExpectKeptUnless(dats[i], i + 1 == c.deleted);
     EXPECT_EQ(w->RowCount(), c.deleted ? 2 : 3);
+  }
+}
+
+// A row's context menu, or the application's pop-up menu, opened on r1 while another dictation
+// comes to be selected (a load ends, another start asks for a file): its Delete deletes r1.
+TEST_F(DictationCommandsTest, AMenuDeletesTheRowItWasOpenedOnWhateverArrivesWhileItIsOpen) {
+  w->dialog->window->MakeKeyAndOrderFront();
+  appkit::Application::Shared().Activate();
+  const auto loadEnds = [this] {
+    const std::string dat = w->AddRecord(4, {{"name", "r4"}});
+    WriteText(SiblingOf(dat, ".wav"), "");
+    w->dialog->OnThreadMessage(kLoadMsgLoadCompleted, dat.c_str(), dat.size() + 1);
+    return std::string("r4");
+  };
+  const auto requestSelects = [this] {
+    (void)Request({"-selectfile", "/in/r2.wav"});
+    return std::string("r2");
+  };
+  struct Case {
+    const char* what;
+    void (MainDialog::*menu)();
+    std::function<std::string()> arrive;  // the name of the row it selects
+  };
+  const Case cases[] = {
+      {"row menu, a load ends", &MainDialog::ShowDictationContextMenu, loadEnds},
+      {"row menu, a request selects", &MainDialog::ShowDictationContextMenu, requestSelects},
+      {"application menu, a load ends", &MainDialog::ShowApplicationMenu, loadEnds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> dats = AddThree();
+    w->SelectRows({w->RowNamed("r1")});
+    std::string selectedWhileOpen;
+    appkit::ScriptedAnswers::Get().QueueMenuAnswer(
+        appkit::MenuAnswer{[&](appkit::Menu& menu) -> appkit::MenuItem* {
+          const std::string arrived = c.arrive();
+          selectedWhileOpen =
+              w->Cell(GetListFirstSelectedRow(w->dialog.get(), kDictationListId), kNameColumn);
+          EXPECT_EQ(selectedWhileOpen, arrived) << "the arrival selected its row";
+          return appkit::MenuAnswer::Tag(1031).choose(menu);
+        }});
+    AnswerCommandAlert(1);  // "Delete"
+    (w->dialog.get()->*c.menu)();
+    ASSERT_EQ(Alerts().size(), 1u) << "the deletion was asked about";
+    ExpectKeptUnless(dats[0], true);
+    ExpectKeptUnless(dats[1], false);
+    ExpectKeptUnless(dats[2], false);
+    EXPECT_GE(w->RowNamed(selectedWhileOpen), 0) << "the arrived row is still listed";
+    appkit::ScriptedAnswers::Get().Clear();
   }
 }
 

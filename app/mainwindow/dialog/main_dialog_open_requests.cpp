@@ -165,8 +165,10 @@ int MainDialog::OnApiCommand(int count,
         back = true;
         break;
       case ApiRequest::kExit:
-        if (LWindow::IsEnabled(this))
-          RestoreAndActivate();
+        // Quits as the 'quit' command does, which refuses while another modal window runs; a
+        // window beside the main one that blocks nothing (the channel levels) does not keep the
+        // program running.
+        RestoreAndActivate();
         break;
       case ApiRequest::kDone:
         DoneSelected();

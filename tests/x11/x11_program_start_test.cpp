@@ -73,7 +73,9 @@ TEST(X11ProgramStartTest, TheProgramShowsItsMainWindowAndASecondLaunchHandsOver)
 }
 
 // Two programs in two working folders, each holding a "memo.wav" of its own: a second launch with
-// the relative name hands over its own file, not the one of the running instance's folder.
+// the relative name hands over its own file, not the one of the running instance's folder. That
+// memo is in stereo, so the main window shows the small "Channels" window beside it; it blocks
+// nothing, and a second launch with "-exit" ends the program.
 TEST(X11ProgramStartTest, ASecondLaunchWithARelativePathHandsOverItsOwnFile) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -82,7 +84,8 @@ TEST(X11ProgramStartTest, ASecondLaunchWithARelativePathHandsOverItsOwnFile) {
   const std::string secondFolder = TempPath("second");
   for (const std::string& folder : {runningFolder, secondFolder}) {
     ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
-    ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", "1", "-b", "16",
+    const char* channels = folder == secondFolder ? "2" : "1";
+    ASSERT_TRUE(tarvel::test::RunSox({"-n", "-r", "16000", "-c", channels, "-b", "16",
                                       folder + "/memo.wav", "synth", "1", "sine", "440"}));
   }
 
@@ -102,8 +105,13 @@ TEST(X11ProgramStartTest, ASecondLaunchWithARelativePathHandsOverItsOwnFile) {
       RunLoopUntil([&] { return HasRecordOf(secondFolder + "/memo.wav"); }, kProgramWaitMs));
   EXPECT_FALSE(HasRecordOf(runningFolder + "/memo.wav"));
 
-  ASSERT_EQ(0, kill(running, SIGTERM));
-  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs)) << "quit on SIGTERM";
+  tarvel::test::WindowGeometry channels;
+  EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("^Channels$", &channels); },
+                           kProgramWaitMs))
+      << "the Channels window shows beside the main window";
+  EXPECT_EQ(0, RunProgram({tarvel::test::ProgramPath(), "-exit"}, kProgramWaitMs).exitStatus);
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(running, kProgramWaitMs))
+      << "\"-exit\" ended the program";
 }
 
 // The program's start prints no failed X request: not on a server without a window manager, and

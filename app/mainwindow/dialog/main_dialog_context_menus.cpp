@@ -1,10 +1,13 @@
 // The pop-up menus of the main window: the column menu of the dictation list's header, the
 // context menu of its rows and the application's pop-up menu; and the click on a system
 // notification. Each menu is built from the current state when it is asked for, shown at the
-// mouse and released when it closes; its items send the window's command ids.
+// mouse and released when it closes; its items send the window's command ids, and act on the rows
+// the menu was opened for.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/mainwindow/dialog/dictation_list_view.h"
@@ -12,8 +15,10 @@
 #include "core/settings/settings_registry.h"
 #include "core/settings/split_test_flags.h"
 #include "dictation/record/dictation.h"
+#include "gui/byid/list_operations.h"
 #include "gui/menus/menu_holder.h"
 #include "gui/menus/popup_menu.h"
+#include "platform/appkit/menu.h"
 
 namespace {
 
@@ -45,8 +50,50 @@ void CreateWindowPopup(MainDialog& window, LPopupMenu& menu) {
   menu.Create(&window, "");
 }
 
-void ShowAndRelease(LPopupMenu& menu) {
+// Holds a pop-up menu's commands to the rows it was opened for. While the menu is open a
+// dictation may arrive (a load that ends, another start's request) and select its own row; a
+// command that acts on the selection would then fall on that row. So when the menu closes, before
+// its chosen command runs, the rows it was opened on are the selection again (those still listed,
+// found by their key files). A menu opened on no row has no item that acts on rows: it leaves the
+// selection as the arrivals made it. Lives on the stack while its menu shows; main thread.
+class MenuRowsKeeper : public appkit::MenuDelegate {
+ public:
+  explicit MenuRowsKeeper(MainDialog& window) : window_(window) {
+    for (int row : SelectedDictationRows(&window)) {
+      if (const Dictation* record = DictationOfRow(&window, row))
+        keyFiles_.emplace_back(record->path);
+    }
+  }
+
+  void MenuDidClose(appkit::Menu&) override {
+    if (keyFiles_.empty())
+      return;
+    std::vector<int> rows;
+    const int count = ListGetRowCount(&window_, kDictationListId);
+    for (int row = 0; row < count; ++row) {
+      const Dictation* record = DictationOfRow(&window_, row);
+      if (record && std::find(keyFiles_.begin(), keyFiles_.end(), record->path) != keyFiles_.end())
+        rows.push_back(row);
+    }
+    if (rows == SelectedDictationRows(&window_))
+      return;
+    ListSelectOnly(&window_, kDictationListId, rows.empty() ? -1 : rows.front());
+    for (size_t i = 1; i < rows.size(); ++i)
+      ListSelectRow(&window_, kDictationListId, rows[i], true);
+  }
+
+ private:
+  MainDialog& window_;
+  std::vector<std::string> keyFiles_;
+};
+
+void ShowAndRelease(MainDialog& window, LPopupMenu& menu) {
+  if (!menu.menu)
+    return;
+  MenuRowsKeeper keeper(window);
+  menu.menu->SetDelegate(&keeper);
   PopupMenuAtMouse(&menu, false);
+  menu.menu->SetDelegate(nullptr);
   menu.Release();
 }
 
@@ -119,7 +166,7 @@ void MainDialog::ShowColumnHeaderMenu() {
     menu.AddItem(item.command, title);
     menu.CheckItemSimple(item.command, !(hidden & (1 << item.column)));
   }
-  ShowAndRelease(menu);
+  ShowAndRelease(*this, menu);
 }
 
 void MainDialog::ShowDictationContextMenu() {
@@ -140,7 +187,7 @@ void MainDialog::ShowDictationContextMenu() {
     dock.AddItem(1027, "Audio File Transfer Method...");
     menu.AddSubmenu(dock, "Transfer from Portable (Dock)");
   }
-  ShowAndRelease(menu);
+  ShowAndRelease(*this, menu);
 }
 
 void MainDialog::ShowApplicationMenu() {
@@ -162,7 +209,7 @@ void MainDialog::ShowApplicationMenu() {
   static constexpr int kSelectionCommands[] = {1031, 1023, 1024, 1037, 0};
   menu.EnableCommands(kWindowCommands, enabled);
   menu.EnableCommands(kSelectionCommands, enabled && !SelectedDictationRows(this).empty());
-  ShowAndRelease(menu);
+  ShowAndRelease(*this, menu);
 }
 
 void MainDialog::OnNotificationClicked() {

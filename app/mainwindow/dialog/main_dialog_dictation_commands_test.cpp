@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/preferences/preferences_sheet_for_testing.h"
 #include "core/settings/settings_registry.h"
 #include "core/threads/progress_task.h"
+#include "dictation/queue/load_messages.h"
 #include "dictation/record/dictation.h"
 #include "gui/byid/control_access.h"
 #include "gui/byid/list_access.h"
@@ -21,7 +23,11 @@
 #include "gui/edit/edit_view.h"
 #include "gui/listview/list_view.h"
 #include "gui/outline/outline_view_text_field.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/menu.h"
+#include "platform/appkit/menu_item.h"
 #include "platform/appkit/scripted_answers.h"
+#include "platform/appkit/window.h"
 #include "platform/result/operation_result.h"
 #include "tests/support/audio_fixtures.h"
 #include "tests/support/caller_progress_host_for_testing.h"
@@ -93,16 +99,35 @@ class DictationCommandsTest : public ::testing::Test {
     appkit::ScriptedAnswers::Get().Clear();
   }
 
-  // Records "r1" .. "r3" with a notes file and a sound each; their key files' paths.
+  // Records "r1" .. "r3", loaded from "/in/r<n>.wav", with a notes file and a sound each; their
+  // key files' paths.
   std::vector<std::string> AddThree() {
     std::vector<std::string> dats;
     for (int i = 1; i <= 3; ++i) {
       const std::string notes = "notes " + std::to_string(i);
-      dats.push_back(w->AddRecord(i, {{"name", "r" + std::to_string(i)}}, &notes));
+      const std::string name = "r" + std::to_string(i);
+      dats.push_back(
+          w->AddRecord(i, {{"name", name}, {"loadfile", "/in/" + name + ".wav"}}, &notes));
       WriteText(SiblingOf(dats.back(), ".wav"), "");
     }
     w->dialog->RefreshDictationList(-1);
     return dats;
+  }
+  // A request of another start of the program; its reply.
+  std::string Request(std::vector<const char*> arguments) {
+    char reply[260] = {};
+    (void)w->dialog->OnApiCommand(static_cast<int>(arguments.size()), arguments.data(), reply,
+                                  sizeof reply);
+    return reply;
+  }
+  // Expects the record of `dat` gone with its files when `gone`, else listed with them.
+  void ExpectKeptUnless(const std::string& dat, bool gone) {
+    for (const char* suffix : {".dat", ".txt", ".wav"})
+      EXPECT_EQ(Exists(SiblingOf(dat, suffix)), !gone) << SiblingOf(dat, suffix);
+    const std::string name = IniValue(dat, "file", "name");
+    if (!gone) {
+      EXPECT_GE(w->RowNamed(name), 0) << name << " is listed";
+    }
   }
   std::vector<uint32_t> HotKeys() { return RegisteredHotKeyIds(w->dialog.get()); }
   const std::vector<appkit::AlertRecord>& Alerts() {
@@ -159,6 +184,84 @@ TEST_F(DictationCommandsTest, DeleteWithoutConfirmationAsksNothingAndKeepsNothin
   EXPECT_EQ(FolderEntries(StoreSettings::Instance().oldFolder), std::vector<std::string>{});
   EXPECT_EQ(w->NotesPane(), "");
   EXPECT_EQ(HotKeys(), std::vector<uint32_t>{0});
+}
+
+// A request that names a file deletes that dictation and no other, whichever rows were selected
+// before it (by an earlier request or by a click) and wherever they stand in the list.
+TEST_F(DictationCommandsTest, AFileRequestDeletesOnlyTheDictationOfItsFile) {
+  struct Case {
+    const char* selectedBefore;  // selected by a click
+    std::vector<std::vector<const char*>> requests;
+    int deleted;  // of r1 .. r3
+  };
+  const Case cases[] = {
+      {nullptr, {{"-selectfile", "/in/r3.wav"}, {"-deletefile", "/in/r1.wav"}}, 1},
+      {"r3", {{"-deletefile", "/in/r2.wav"}}, 2},
+      {"r1", {{"-deletefile", "/in/none.wav"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requests.back()[1]);
+    const std::vector<std::string> dats = AddThree();
+    if (c.selectedBefore)
+      w->SelectRows({w->RowNamed(c.selectedBefore)});
+    std::string reply;
+    for (const std::vector<const char*>& request : c.requests)
+      reply = Request(request);
+    EXPECT_EQ(reply, c.deleted ? "SUCCESS" : "FAILURE");
+    EXPECT_TRUE(Alerts().empty()) << "asked nothing";
+    for (int i = 0; i < 3; ++i)
+      ExpectKeptUnless(dats[i], i + 1 == c.deleted);
+    EXPECT_EQ(w->RowCount(), c.deleted ? 2 : 3);
+  }
+}
+
+// A row's context menu, or the application's pop-up menu, opened on r1 while another dictation
+// comes to be selected (a load ends, another start asks for a file): its Delete deletes r1.
+TEST_F(DictationCommandsTest, AMenuDeletesTheRowItWasOpenedOnWhateverArrivesWhileItIsOpen) {
+  w->dialog->window->MakeKeyAndOrderFront();
+  appkit::Application::Shared().Activate();
+  const auto loadEnds = [this] {
+    const std::string dat = w->AddRecord(4, {{"name", "r4"}});
+    WriteText(SiblingOf(dat, ".wav"), "");
+    w->dialog->OnThreadMessage(kLoadMsgLoadCompleted, dat.c_str(), dat.size() + 1);
+    return std::string("r4");
+  };
+  const auto requestSelects = [this] {
+    (void)Request({"-selectfile", "/in/r2.wav"});
+    return std::string("r2");
+  };
+  struct Case {
+    const char* what;
+    void (MainDialog::*menu)();
+    std::function<std::string()> arrive;  // the name of the row it selects
+  };
+  const Case cases[] = {
+      {"row menu, a load ends", &MainDialog::ShowDictationContextMenu, loadEnds},
+      {"row menu, a request selects", &MainDialog::ShowDictationContextMenu, requestSelects},
+      {"application menu, a load ends", &MainDialog::ShowApplicationMenu, loadEnds},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> dats = AddThree();
+    w->SelectRows({w->RowNamed("r1")});
+    std::string selectedWhileOpen;
+    appkit::ScriptedAnswers::Get().QueueMenuAnswer(
+        appkit::MenuAnswer{[&](appkit::Menu& menu) -> appkit::MenuItem* {
+          const std::string arrived = c.arrive();
+          selectedWhileOpen =
+              w->Cell(GetListFirstSelectedRow(w->dialog.get(), kDictationListId), kNameColumn);
+          EXPECT_EQ(selectedWhileOpen, arrived) << "the arrival selected its row";
+          return appkit::MenuAnswer::Tag(1031).choose(menu);
+        }});
+    AnswerCommandAlert(1);  // "Delete"
+    (w->dialog.get()->*c.menu)();
+    ASSERT_EQ(Alerts().size(), 1u) << "the deletion was asked about";
+    ExpectKeptUnless(dats[0], true);
+    ExpectKeptUnless(dats[1], false);
+    ExpectKeptUnless(dats[2], false);
+    EXPECT_GE(w->RowNamed(selectedWhileOpen), 0) << "the arrived row is still listed";
+    appkit::ScriptedAnswers::Get().Clear();
+  }
 }
 
 TEST_F(DictationCommandsTest, SaveAsDctProposesTheSafeNameAndWritesTheChosenDctPath) {

@@ -108,23 +108,22 @@ bool TakesFileValue(ApiRequest request) {
          request == ApiRequest::kDeleteFile || request == ApiRequest::kSelectFile;
 }
 
-// Selects the first row whose record was loaded from `path` (case ignored) and deselects the rows
-// before it; the rows after it keep their state. False when no row matches (or no path is given).
+// Selects exactly the first row whose record was loaded from `path` (case ignored), every other
+// row deselected, so that the request's action falls on that dictation alone. When no row matches
+// (or no path is given) the selection stays as it was and the answer is false.
 bool SelectRowOfLoadedFile(MainDialog& window, const char* path) {
+  if (!path || !*path)
+    return false;
   const int rows = ListGetRowCount(&window, kDictationListId);
   for (int row = 0; row < rows; ++row) {
     const Dictation* record = DictationOfRow(&window, row);
     char loadFile[kPathSize] = {};
     if (record)
       record->GetLoadFile(loadFile);
-    const bool selected = ListIsRowSelected(&window, kDictationListId, row);
-    if (path && *path && *loadFile && strcasecmp(loadFile, path) == 0) {
-      if (!selected)
-        ListSelectRow(&window, kDictationListId, row, true);
+    if (*loadFile && strcasecmp(loadFile, path) == 0) {
+      ListSelectOnly(&window, kDictationListId, row);
       return true;
     }
-    if (selected)
-      ListSelectRow(&window, kDictationListId, row, false);
   }
   return false;
 }
@@ -166,8 +165,10 @@ int MainDialog::OnApiCommand(int count,
         back = true;
         break;
       case ApiRequest::kExit:
-        if (LWindow::IsEnabled(this))
-          RestoreAndActivate();
+        // Quits as the 'quit' command does, which refuses while another modal window runs; a
+        // window beside the main one that blocks nothing (the channel levels) does not keep the
+        // program running.
+        RestoreAndActivate();
         break;
       case ApiRequest::kDone:
         DoneSelected();

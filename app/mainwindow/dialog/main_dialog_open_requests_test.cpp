@@ -102,13 +102,16 @@ TEST_F(OpenRequestsTest, EachRequestAnswersSelectsAndActs) {
     Log actions;
   };
   const Case cases[] = {
-      {{"-selectfile", "/in/none.wav"}, {1, 2, 4}, "FAILURE", {}, {}},
-      {{"-selectfile"}, {1}, "FAILURE", {}, {}},  // no value: compared with no row
-      {{"-selectfile", "/in/letter3.wav"}, {1, 2, 4}, "SUCCESS", {3, 4}, {}},
-      {{"-donefile", "/IN/Letter2.WAV"}, {}, "SUCCESS", {2}, {"done"}},
-      {{"-dispatchfile", "/in/letter1.wav"}, {}, "SUCCESS", {1}, {"done or dispatch 1"}},
+      // A file that matches no row changes nothing.
+      {{"-selectfile", "/in/none.wav"}, {1, 2, 4}, "FAILURE", {1, 2, 4}, {}},
+      {{"-selectfile"}, {1}, "FAILURE", {1}, {}},  // no value: compared with no row
+      // The row of the file is the only one selected when the request acts, whichever rows were
+      // selected before or after it.
+      {{"-selectfile", "/in/letter3.wav"}, {1, 2, 4}, "SUCCESS", {3}, {}},
+      {{"-donefile", "/IN/Letter2.WAV"}, {3, 4}, "SUCCESS", {2}, {"done"}},
+      {{"-dispatchfile", "/in/letter1.wav"}, {4}, "SUCCESS", {1}, {"done or dispatch 1"}},
       {{"-deletefile", "/in/letter4.wav"}, {}, "SUCCESS", {4}, {"delete 0"}},
-      {{"-deletefile", "/in/gone.wav"}, {2}, "FAILURE", {}, {}},
+      {{"-deletefile", "/in/gone.wav"}, {2}, "FAILURE", {2}, {}},
       {{"-done"}, {2}, "OK", {2}, {"done"}},
       {{"-DISPATCH"}, {2}, "OK", {2}, {"done or dispatch 1"}},
       {{"-delete"}, {2}, "OK", {2}, {"delete 0"}},

@@ -48,8 +48,11 @@ ScopedRestore SetCrashHandlingPauseForTesting(std::function<void(int ms)> pause)
 }
 
 bool ShowAbnormalTerminationBox(appkit::View* owner) {
-  return LMessageBox::ShowWithButtons(owner, kAbnormalTerminationText, kAbnormalTerminationCaption,
-                                      "Report Bug", "No");
+  LMessageBox box(owner, kAbnormalTerminationText, kAbnormalTerminationCaption);
+  CopyMessageBoxText(box.button1, "Report Bug");
+  CopyMessageBoxText(box.button2, "No");
+  box.escapeButton = 2;  // Escape sends nothing
+  return box.Run() == 1;
 }
 
 void RunCrashHandlerProcess() {

@@ -21,8 +21,8 @@ inline constexpr int kReportAgeSeconds = 11;
 
 void RunCrashHandlerProcess();
 
-// Asks whether to report the abnormal end ("Report Bug" / "No"); true for "Report Bug". `owner` is
-// the window's view the box belongs to, null for none.
+// Asks whether to report the abnormal end ("Report Bug" / "No", which Escape also answers); true
+// for "Report Bug". `owner` is the window's view the box belongs to, null for none.
 bool ShowAbnormalTerminationBox(appkit::View* owner);
 
 // The crash handling's pauses (between looks for the report, before the second question): a

@@ -266,8 +266,15 @@ void LAppDelegate::RemoveSessionEndSignals() {
 
 bool LAppDelegate::TakeQuitKeyOverModalWindow(const appkit::Event& event) {
   appkit::Application& app = appkit::Application::Shared();
-  // A box that only tells (an error, a notice) never holds a quit.
-  if (!IsProgressTaskWindow(app.ModalWindow()) && !LMessageBox::OnlyTells(app.ModalWindow()))
+  // A box that only tells (an error, a notice) never holds a quit, nor does a progress window; a
+  // dialog beneath one (its entries not yet taken) holds it as it does alone.
+  if (!app.ModalWindow())
+    return false;
+  const std::vector<appkit::Window*> windows = app.Windows();
+  if (std::any_of(windows.begin(), windows.end(), [&app](const appkit::Window* window) {
+        return app.RunsModally(*window) && !IsProgressTaskWindow(window) &&
+               !LMessageBox::OnlyTells(window);
+      }))
     return false;
   // Quit stands in more than one menu (the application's and File), not each with the key.
   std::vector<appkit::MenuItem*> quitItems;

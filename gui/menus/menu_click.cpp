@@ -2,6 +2,7 @@
 #include <string>
 
 #include "gui/commands/command_delivery.h"
+#include "gui/commands/command_ids.h"
 #include "gui/keys/key.h"
 #include "gui/keys/key_handler.h"
 #include "gui/menus/cocoa_menu_impl.h"
@@ -16,6 +17,8 @@
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/utf8.h"
+#include "platform/appkit/window.h"
+#include "platform/appkit/window_delegate.h"
 
 namespace {
 
@@ -106,11 +109,23 @@ void LCocoaMenuImpl::handleItemClick(appkit::MenuItem& item) {
     window = ownerWindow(item.GetMenu());
   if (!window || !window->IsAlive())
     return;
+  const appkit::Event* event = appkit::Application::Shared().CurrentEvent();
+  const bool byKey = event && event->Type() == appkit::EventType::kKeyDown;
+  // "Close Window" chosen by its key in another window than the menu's (a dialog, a player, a
+  // box) closes that window as Escape does there; the menu's window stays.
+  if (byKey && command == kCommandClose) {
+    appkit::Window* typedIn =
+        event->GetWindow() ? event->GetWindow() : appkit::Application::Shared().KeyWindow();
+    if (typedIn && typedIn != window->window.get()) {
+      if (appkit::WindowDelegate* delegate = typedIn->Delegate())
+        delegate->Cancel(*typedIn);
+      return;
+    }
+  }
   LCocoaWindowContentView* view = window->GetView();
   // A pending edit is committed before the command runs.
   LoseEditControlFocus(*view);
-  const appkit::Event* event = appkit::Application::Shared().CurrentEvent();
-  if (view->keyHandler() && event && event->Type() == appkit::EventType::kKeyDown) {
+  if (view->keyHandler() && byKey) {
     // The item was chosen by its key equivalent: the window's keys see the key first.
     const uint64_t code = KeyCodeFromEvent(*event);
     LKey& current = CurrentKey();

@@ -94,9 +94,16 @@ int LMessageBox::Run() {
   alert.SetMessageText(heading);
   alert.SetInformativeText(body ? body.get() : "");
   const gfx::Font font = gfx::Font::LabelFont(gfx::kSystemFontSize);
-  for (const char* title : {button1, button2, button3})
-    if (title == button1 || title[0])
-      alert.AddButton(title)->SetFont(font);
+  const char* titles[] = {button1, button2, button3};
+  for (int number = 1; number <= 3; ++number) {
+    const char* title = titles[number - 1];
+    if (number > 1 && !title[0])
+      continue;
+    appkit::Button* button = alert.AddButton(title);
+    button->SetFont(font);
+    if (number == escapeButton)
+      alert.SetEscapeButton(button);
+  }
   if (showSuppression) {
     alert.SetShowsSuppressionButton(true);
     alert.SetSuppressionButtonTitle(suppressionText);

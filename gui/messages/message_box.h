@@ -63,6 +63,9 @@ class LMessageBox {
   char button1[kTextSize] = {};  // the first (default) button
   char button2[kTextSize] = {};  // empty: none
   char button3[kTextSize] = {};  // empty: none
+  // The button (1-3) that Escape presses; 0: a "Cancel" button, or the only button of a box that
+  // only tells.
+  int escapeButton = 0;
 };
 
 // Copies text into one of the record's fields, cut at 259 bytes on a character boundary.

@@ -88,12 +88,15 @@ void Alert::Answerer::PerformAction(std::string_view, Responder* sender) {
     app.StopModalWithCode(kAlertFirstButtonReturn + static_cast<int>(it - buttons.begin()));
 }
 
+bool Alert::Answerer::WindowShouldClose(Window&) {
+  if (Button* button = alert_->EscapeButton())
+    button->PerformClick();
+  return false;
+}
+
 void Alert::Answerer::Cancel(Window&) {
-  for (const auto& button : alert_->buttons_)
-    if (button->Title() == "Cancel") {
-      button->PerformClick();
-      return;
-    }
+  if (Button* button = alert_->EscapeButton())
+    button->PerformClick();
 }
 
 Alert::Alert() {
@@ -143,6 +146,15 @@ std::vector<std::string> Alert::ButtonTitles() const {
   return titles;
 }
 
+Button* Alert::EscapeButton() const {
+  if (escapeButton_)
+    return escapeButton_;
+  for (const auto& button : buttons_)
+    if (button->Title() == "Cancel")
+      return button.get();
+  return buttons_.size() == 1 ? buttons_.front().get() : nullptr;
+}
+
 std::string Alert::SuppressionButtonTitle() const {
   return suppression_->Title();
 }
@@ -163,6 +175,8 @@ void Alert::Layout() {
   APPKIT_CHECK_MAIN_THREAD();
   if (buttons_.empty())
     AddButton("OK");
+  const bool onlyTells = buttons_.size() == 1;
+  panel_->SetStyleMask(kWindowStyleTitled | (onlyTells ? kWindowStyleClosable : 0));
   icon_->SetImage(MakeIcon(style_));
 
   double y = kMargin;

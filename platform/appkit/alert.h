@@ -27,13 +27,14 @@ constexpr int kAlertSecondButtonReturn = 1001;
 constexpr int kAlertThirdButtonReturn = 1002;
 
 // A message box: an icon for its style, a bold heading, a wrapped informative text, buttons laid
-// out from the right (the first, rightmost one is the default and answers Return; a button titled
-// "Cancel" answers Escape) and an optional suppression check box. Its panel has no close box, so
-// the only ways out are its buttons. RunModal lays the content out and runs the panel modally
-// until a button is pressed: a queued scripted answer (ScriptedAnswers) presses its button;
-// without one, on a window system the alert waits for the user, headless the first button is
-// taken. Every run is recorded with the scripted answers. Made and run on the main thread,
-// usually on the caller's stack.
+// out from the right (the first, rightmost one is the default and answers Return; Escape presses
+// the escape button, below) and an optional suppression check box. An alert of one button only
+// tells: its panel has a close box, and the close box and the window manager's close act as that
+// button; any other alert has no close box, so the only ways out are its buttons. RunModal lays the
+// content out and runs the panel modally until a button is pressed: a queued scripted answer
+// (ScriptedAnswers) presses its button; without one, on a window system the alert waits for the
+// user, headless the first button is taken. Every run is recorded with the scripted answers. Made
+// and run on the main thread, usually on the caller's stack.
 class Alert {
  public:
   Alert();
@@ -53,6 +54,10 @@ class Alert {
   // The buttons in the order added.
   const std::vector<std::shared_ptr<Button>>& Buttons() const { return buttons_; }
   std::vector<std::string> ButtonTitles() const;
+  // The button that Escape presses: the one set here (one of the alert's buttons), else the one
+  // titled "Cancel", else the only button of an alert that has one; null: Escape does nothing.
+  Button* EscapeButton() const;
+  void SetEscapeButton(Button* button) { escapeButton_ = button; }
   bool ShowsSuppressionButton() const { return showsSuppression_; }
   void SetShowsSuppressionButton(bool shows) { showsSuppression_ = shows; }
   // The check box: its title, its state before the run and, after it, the state it was left in.
@@ -75,13 +80,14 @@ class Alert {
 
  private:
   // Receives the buttons' actions and ends the modal run with the pressed button's code; as the
-  // panel's delegate it refuses a close request and takes Escape to the "Cancel" button.
+  // panel's delegate it answers a close request and Escape with the escape button (the panel
+  // itself never closes before the run ends).
   class Answerer : public Responder, public WindowDelegate {
    public:
     explicit Answerer(Alert* alert) : alert_(alert) {}
     bool RespondsToAction(std::string_view action) const override;
     void PerformAction(std::string_view action, Responder* sender) override;
-    bool WindowShouldClose(Window&) override { return false; }
+    bool WindowShouldClose(Window&) override;
     void Cancel(Window&) override;
 
    private:
@@ -102,6 +108,7 @@ class Alert {
   std::shared_ptr<TextField> informative_;
   std::shared_ptr<Button> suppression_;
   std::vector<std::shared_ptr<Button>> buttons_;
+  Button* escapeButton_ = nullptr;
 };
 
 }  // namespace appkit

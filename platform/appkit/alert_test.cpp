@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/appkit/application.h"
 #include "platform/appkit/button.h"
 #include "platform/appkit/event_injection.h"
@@ -11,6 +14,7 @@
 #include "platform/appkit/save_panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/view.h"
+#include "platform/runloop/run_loop.h"
 
 namespace appkit {
 namespace {
@@ -139,6 +143,50 @@ TEST(AlertTest, ButtonsRunFromTheRightAndKeysPressTheDefaultAndCancel) {
   open.GetWindow()->OrderFront();
   open.GetWindow()->PerformClose();
   EXPECT_FALSE(open.GetWindow()->IsClosed());
+}
+
+// A box of one button only tells: it has a close box, and Escape and a close request (the close
+// box, the window manager's close) answer it with its button. A box of more buttons has no close
+// box; Escape presses the button set to answer it.
+TEST(AlertTest, EscapeAndTheCloseBoxAnswerABoxThatOnlyTells) {
+  constexpr int kUnanswered = 7;
+  struct Case {
+    const char* name;
+    std::vector<std::string> buttons;
+    int escapeIndex;  // -1: none set
+    bool closeRequest;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Escape answers a box of one button", {"OK"}, -1, false, kAlertFirstButtonReturn},
+      {"a close request answers a box of one button", {"OK"}, -1, true, kAlertFirstButtonReturn},
+      {"Escape presses the button set for it",
+       {"Report Bug", "No"},
+       1,
+       false,
+       kAlertSecondButtonReturn},
+      {"a box of two buttons refuses a close request", {"Report Bug", "No"}, 1, true, kUnanswered},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Alert alert;
+    for (const std::string& title : c.buttons)
+      alert.AddButton(title);
+    if (c.escapeIndex >= 0)
+      alert.SetEscapeButton(alert.Buttons()[c.escapeIndex].get());
+    alert.Layout();
+    Panel* panel = alert.GetWindow();
+    EXPECT_EQ(c.buttons.size() == 1, (panel->StyleMask() & kWindowStyleClosable) != 0);
+    runloop::Main().Post([&] {
+      if (c.closeRequest)
+        panel->PerformClose();
+      else
+        Application::Shared().SendEvent(MakeKeyEvent(EventType::kKeyDown, panel, kKeyEscape, 0));
+      Application::Shared().StopModalWithCode(kUnanswered);  // no effect once answered
+    });
+    EXPECT_EQ(c.expected, Application::Shared().RunModalForWindow(panel));
+    EXPECT_FALSE(panel->IsClosed()) << "the panel stays until its run has returned";
+  }
 }
 
 TEST(FilePanelTest, SavePanelRecordsItsTextsAndAsksAgainWhenThePathIsRefused) {

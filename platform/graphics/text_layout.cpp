@@ -46,6 +46,7 @@ TextLayout::TextLayout(std::string_view utf8, const Font& font) : text_(utf8) {
   pango_layout_set_font_description(layout_, font.Description());
   pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
   SetLineBreakMode(LineBreakMode::kWordWrap);
+  ApplyAttributes();
 }
 
 uint64_t TextLayout::MadeOnThisThreadForTesting() {
@@ -168,6 +169,9 @@ void TextLayout::ApplyAttributes() {
     pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   if (strikethrough_)
     pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  // A line broken inside a word (an address, a path) shows no hyphen that the text does not have:
+  // what is read or copied off the screen is the text itself.
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
   pango_layout_set_attributes(layout_, attrs);
   pango_attr_list_unref(attrs);
 }

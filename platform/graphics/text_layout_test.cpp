@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"
@@ -162,6 +164,26 @@ TEST(TextLayoutTest, LineBreakModes) {
 
   TextLayout twoParagraphs("one\ntwo", Font());
   EXPECT_EQ(twoParagraphs.LineCount(), 2);
+}
+
+// A word longer than the line (an address, a path) breaks between its characters, and each line
+// shows exactly its own characters: no hyphen is drawn at a break that the text does not have.
+TEST(TextLayoutTest, AWordBrokenAcrossLinesGetsNoHyphen) {
+  const Font font = Font::SystemFont(kSmallSystemFontSize);
+  for (const std::string text :
+       {"https://www.orvanto.example/software/thanks.html?domain=orvanto&key=T9wU7ItnW94TARVEL",
+        "/home/typist/Dictations/AVeryLongFolderNameWithoutAnySpaceInIt/AnotherFolderName/"
+        "letter.wav"}) {
+    TextLayout layout(text, font);
+    layout.SetWidth(120);
+    const std::vector<TextLayout::Line> lines = layout.Lines();
+    ASSERT_GT(lines.size(), 2u) << text;
+    for (const TextLayout::Line& line : lines) {
+      const std::string shown = text.substr(line.byteStart, line.byteLength);
+      EXPECT_NEAR(line.rect.Width(), TextLayout(shown, font).Measure().width, 0.5)
+          << "the line \"" << shown << "\" is drawn wider than its characters";
+    }
+  }
 }
 
 TEST(TextLayoutTest, EmptyTextMeasuresNothing) {

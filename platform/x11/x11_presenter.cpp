@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "platform/appkit/application.h"
 #include "platform/appkit/main_thread.h"
 #include "platform/appkit/window.h"
+#include "platform/appkit/window_constants.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/x11/x11_modifiers.h"
+#include "platform/x11/x11_stacking.h"
 
 namespace appkit {
 namespace {
@@ -294,17 +297,22 @@ void X11Presenter::RaiseAndActivate(Window& window) {
 
 void X11Presenter::Restack() {
   std::vector<::Window> stack;
+  const Window* front = nullptr;
   for (Window* window : Application::Shared().OrderedWindows()) {
     ::Window xid = XWindowOf(*window);
-    if (xid)
+    if (xid) {
       stack.push_back(xid);
+      if (!front)
+        front = window;
+    }
   }
   if (stack.empty() || stack == stacked_)
     return;
   Display* display = connection_->XDisplay();
   // The front window goes above every other client's; ours keep the model's order below it.
   if (stacked_.empty() || stack.front() != stacked_.front())
-    XRaiseWindow(display, stack.front());
+    RaiseOverOtherClients(*connection_, stack.front(), front->Level() <= kNormalWindowLevel,
+                          [this](::Window window) { return ForXWindow(window) != nullptr; });
   // Each window goes below the one before it. A window manager that puts windows into frames of
   // its own leaves them no longer siblings of each other (nor of a window it has not framed yet),
   // and a stacking request relative to a window that is no sibling fails (BadMatch):
@@ -346,6 +354,13 @@ bool X11Presenter::HandleEvent(XEvent& event) {
       if (Application::Shared().IsBlockedByModal(window->Model()))
         BringModalWindowBack();
       input_->HandleButton(*window, event.xbutton);
+      // Without a window manager nothing raises a clicked window above another client's that
+      // covers it: the whole order is asked again, which raises our front window.
+      if (!connection_->HasWindowManager()) {
+        stacked_.clear();
+        restackWanted_ = true;
+        ScheduleSync();
+      }
       return true;
     case ButtonRelease:
       input_->HandleButton(*window, event.xbutton);

@@ -19,6 +19,10 @@
 #include "tests/support/recording_program_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/x11/x11_test_support.h"
+#include "tests/x11/x11_window_checks.h"
+
+// Xlib's macros (None, Status, Bool) come after the headers above; the file compiles on its own.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -27,6 +31,33 @@ using tarvel::test::RunProgram;
 using tarvel::test::WindowGeometry;
 
 constexpr int kProgramWaitMs = 120000;  // a sanitizer build starting on a busy machine
+constexpr char kQuestion[] = "^Abnormal Termination Detected$";
+constexpr char kMainWindow[] = "Tarvel Transcription";
+
+// A plain window of another client (a connection of the test's own) over `area`, mapped on top;
+// it goes with the connection.
+class CoveringWindow {
+ public:
+  explicit CoveringWindow(const WindowGeometry& area) : display_(XOpenDisplay(nullptr)) {
+    if (!display_)
+      return;
+    id_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), area.x, area.y,
+                              unsigned(area.width), unsigned(area.height), 0, 0, 0);
+    XMapRaised(display_, id_);
+    XSync(display_, False);
+  }
+  ~CoveringWindow() {
+    if (display_)
+      XCloseDisplay(display_);
+  }
+  CoveringWindow(const CoveringWindow&) = delete;
+  CoveringWindow& operator=(const CoveringWindow&) = delete;
+  unsigned long Id() const { return id_; }
+
+ private:
+  Display* display_;
+  unsigned long id_ = 0;
+};
 
 // The crash handler's process of this build, found by its argument; -1 when none runs.
 pid_t FindCrashHandler(const std::string& program) {
@@ -56,7 +87,9 @@ pid_t FindCrashHandler(const std::string& program) {
 // handler it started asks "Abnormal Termination Detected" until "No" is clicked. Answered there,
 // the crash is not asked about again: the next start asks nothing and takes its lock file. The
 // next run aborts (as on a library's failed assertion), which leaves its report as well; when the
-// handler is ended before it is answered, the next start asks whether the last run crashed.
+// handler is ended before it is answered, the next start asks whether the last run crashed. A
+// start made while the handler asks opens below its question; a click raises the question above
+// another client's window, and Escape answers it.
 TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHandlerWasNotAnswered) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
@@ -75,8 +108,10 @@ TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHand
   };
   char program[PATH_MAX];
   ASSERT_NE(nullptr, realpath(tarvel::test::ProgramPath(), program));
-  // Sends the running program `signal` and waits for the question of the handler it starts.
-  auto crash = [&](pid_t running, int signal, const char* signalLine, WindowGeometry* alert) {
+  // Sends the running program `signal` and waits for the question of the handler it starts. A run
+  // that asked about the last run at its start made no lock file (`leavesLock` false).
+  auto crash = [&](pid_t running, int signal, const char* signalLine, WindowGeometry* alert,
+                   bool leavesLock = true) {
     ASSERT_EQ(0, kill(running, signal));
     int status = 0;
     ASSERT_TRUE(RunLoopUntil([&] { return waitpid(running, &status, WNOHANG) == running; },
@@ -90,7 +125,7 @@ TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHand
       EXPECT_NE(std::string::npos, text.find(signalLine)) << text;
       EXPECT_NE(std::string::npos, text.find("Backtrace:\n")) << text;
     }
-    EXPECT_TRUE(lockHeld()) << "the crashed run left its lock file";
+    EXPECT_EQ(leavesLock, lockHeld()) << "the crashed run left its lock file";
     ASSERT_TRUE(tarvel::test::WaitForAlert(alert, kProgramWaitMs)) << "the crash handler asks";
     EXPECT_TRUE(tarvel::test::WaitForStillPicture(*alert)) << "the question drawn";
   };
@@ -152,9 +187,39 @@ TEST(X11CrashProgramTest, ACrashIsAskedAboutOnceAndAtTheNextStartOnlyWhenTheHand
   EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs));
   EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow("Tarvel", &main); },
                            kProgramWaitMs));
-  ASSERT_EQ(0, kill(next, SIGTERM));
-  EXPECT_TRUE(tarvel::test::WaitForProgramExit(next, kProgramWaitMs));
   EXPECT_EQ("", opener.WaitForArguments(0));
+
+  // A start made while the handler's question stands leaves the question to the handler, and its
+  // main window opens below the question, which stays above the program's windows. Another
+  // client's window laid over the question goes below it again at a click on what is still in
+  // sight of the question, and Escape answers the question as "No" does.
+  crash(next, SIGSEGV, "Signal:          SIGSEGV (11)", &alert, /*leavesLock=*/false);
+  if (HasFatalFailure())
+    return;
+  const unsigned long question = tarvel::test::VisibleWindowId(kQuestion);
+  ASSERT_NE(0u, question);
+  tarvel::test::ProgramStopper during{tarvel::test::StartProgram({tarvel::test::ProgramPath()})};
+  ASSERT_GT(during.pid, 0);
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kProgramWaitMs));
+  EXPECT_TRUE(tarvel::test::StacksAbove(question, tarvel::test::VisibleWindowId(kMainWindow)))
+      << "the new start's main window covers the question";
+  {
+    const CoveringWindow cover({alert.x, alert.y, alert.width, alert.height / 2});
+    ASSERT_TRUE(tarvel::test::StacksAbove(cover.Id(), question));
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(alert.x + 30, alert.y + alert.height - 15));
+    EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::StacksAbove(question, cover.Id()); },
+                             kProgramWaitMs))
+        << "a click on the question does not raise it";
+  }
+  ASSERT_TRUE(RunLoopUntil([] { return tarvel::test::AlertHasKeyboardFocus(); }, kProgramWaitMs))
+      << tarvel::test::KeyboardFocusReport();
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kProgramWaitMs))
+      << "Escape does not answer the question";
+  EXPECT_EQ("", opener.WaitForArguments(0)) << "Escape opens no page, as \"No\" does";
+  ASSERT_EQ(0, kill(during.pid, SIGTERM));
+  EXPECT_TRUE(tarvel::test::WaitForProgramExit(during.pid, kProgramWaitMs));
+  during.pid = 0;
 }
 
 }  // namespace

@@ -1,25 +1,29 @@
 // The built program's message boxes on the test's X server, without a window manager and under
 // openbox (which honours transient windows): a box stands above every window it blocks, a click
-// on one of those brings the box back on top with the keyboard, Ctrl+Q quits from any window of
-// the program and through a notice that only tells, and a report that comes while a menu is open
-// closes the menu before its box shows.
+// on one of those brings the box back on top with the keyboard, Ctrl+Q quits through a box that
+// only tells but not through a dialog beneath it, a box that only tells closes by Escape and by
+// its close box, and a report that comes while a menu is open closes the menu before its box
+// shows.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/geometry.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/recording_program_for_testing.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
+#include "tests/x11/x11_window_checks.h"
 
 // Xlib's macros (None, Status, Bool) come after the headers above; the file compiles on its own.
 #include <X11/Xlib.h>
@@ -37,13 +41,6 @@ constexpr char kSettings[] = "^Tarvel Settings$";
 constexpr char kErrorBoxCaption[] = "Tarvel encountered a problem";
 constexpr int kAlertWidthPx = 420;
 
-// The X id of the first visible window whose name matches `name`; 0 when none shows.
-::Window WindowNamed(const std::string& name) {
-  const tarvel::test::ProgramResult found =
-      RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
-  return found.exitStatus == 0 ? std::strtoul(found.output.c_str(), nullptr, 10) : 0;
-}
-
 // The ids of the visible windows (a window manager's frames included).
 std::set<std::string> VisibleWindowIds() {
   std::istringstream ids(RunProgram({"xdotool", "search", "--onlyvisible", "--name", ".*"}).output);
@@ -57,8 +54,8 @@ bool Contains(const WindowGeometry& area, int x, int y) {
   return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
 }
 
-// A connection of the test's own to the server, for what xdotool does not tell: the stacking
-// order and WM_TRANSIENT_FOR.
+// A connection of the test's own to the server, for what xdotool does not tell: a window's size,
+// name and WM_TRANSIENT_FOR.
 class Server {
  public:
   Server() : display_(XOpenDisplay(nullptr)) {}
@@ -103,44 +100,7 @@ class Server {
     return XGetTransientForHint(display_, window, &parent) ? parent : 0;
   }
 
-  // Whether `upper` is stacked above `lower`: their top-level windows (a window manager's frames,
-  // or the windows themselves) in the root's stacking order.
-  bool StacksAbove(::Window upper, ::Window lower) {
-    const ::Window a = TopLevel(upper), b = TopLevel(lower);
-    ::Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!a || !b ||
-        !XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
-      return false;
-    int ia = -1, ib = -1;
-    for (unsigned i = 0; i < count; ++i) {  // bottom to top
-      if (children[i] == a)
-        ia = int(i);
-      if (children[i] == b)
-        ib = int(i);
-    }
-    if (children)
-      XFree(children);
-    return ia > ib && ib >= 0;
-  }
-
  private:
-  ::Window TopLevel(::Window window) {
-    const ::Window rootWindow = DefaultRootWindow(display_);
-    for (int depth = 0; window && depth < 16; ++depth) {
-      ::Window root, parent, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(display_, window, &root, &parent, &children, &count))
-        return 0;
-      if (children)
-        XFree(children);
-      if (parent == rootWindow)
-        return window;
-      window = parent;
-    }
-    return 0;
-  }
-
   Display* display_;
 };
 
@@ -173,10 +133,16 @@ class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
   // Second starts hand the running program a file it cannot load, twice: the first report goes to
   // the notice bar, the next, while that shows, to an error box.
   void ReportTwice() {
-    const std::string bad = tarvel::test::TempPath("not a sound.wav");
-    tarvel::test::WriteFileText(bad, "not a sound");
     for (int start = 0; start < 2; ++start)
-      ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), bad}, kBoxWaitMs).exitStatus);
+      Report("not a sound.wav");
+  }
+
+  // A second start hands the running program the file `name`, which it cannot load. A report's
+  // text that a box showed is not boxed again for a while: each box wants a file of its own.
+  void Report(const char* name) {
+    const std::string bad = tarvel::test::TempPath(name);
+    tarvel::test::WriteFileText(bad, "not a sound");
+    ASSERT_EQ(0, RunProgram({tarvel::test::ProgramPath(), bad}, kBoxWaitMs).exitStatus);
   }
 
   // Waits for the error box (the program's window as wide as a message box) with the keyboard; its
@@ -191,11 +157,10 @@ class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
     return box;
   }
 
-  // Ctrl+Q (sent right after a click, to whichever window has the keyboard then) ends the program.
-  void ClickThenQuit(int x, int y) {
-    ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
-                             "1", "key", "ctrl+q"})
-                     .exitStatus);
+  // Ctrl+Q, typed into the main window, ends the program.
+  void Quit() {
+    ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kBoxWaitMs));
+    ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
     EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kBoxWaitMs))
         << "Ctrl+Q did not end the program";
     program_.pid = 0;
@@ -208,20 +173,23 @@ class X11ModalBoxProgramTest : public ::testing::TestWithParam<bool> {
 };
 
 // A box that comes while the settings run stands above them (it is transient for them); a click on
-// the settings brings it back on top with the keyboard; a click on the main window and Ctrl+Q quit.
-TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQQuitsFromAnyOfThem) {
+// the settings brings it back on top with the keyboard. Ctrl+Q typed into the main window then
+// reaches the box, which only tells, but the settings beneath it refuse a quit as they do alone:
+// the box and the settings stay. Once both are closed, Ctrl+Q quits.
+TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQKeepsTheSettingsBeneathIt) {
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+comma"}).exitStatus);
   ::Window settings = 0;
-  ASSERT_TRUE(RunLoopUntil([&] { return (settings = WindowNamed(kSettings)) != 0; }, kBoxWaitMs))
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return (settings = tarvel::test::VisibleWindowId(kSettings)) != 0; }, kBoxWaitMs))
       << "the settings did not show";
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kSettings, kBoxWaitMs));
   ReportTwice();
   const ::Window box = WaitForErrorBox();
   ASSERT_NE(0u, box);
-  const ::Window mainWindow = WindowNamed(kMainWindow);
+  const ::Window mainWindow = tarvel::test::VisibleWindowId(kMainWindow);
   EXPECT_EQ(settings, server_.TransientFor(box)) << "transient for the window it blocks";
-  EXPECT_TRUE(server_.StacksAbove(box, settings));
-  EXPECT_TRUE(server_.StacksAbove(box, mainWindow));
+  EXPECT_TRUE(tarvel::test::StacksAbove(box, settings));
+  EXPECT_TRUE(tarvel::test::StacksAbove(box, mainWindow));
 
   WindowGeometry boxArea, settingsArea;
   ASSERT_TRUE(tarvel::test::WaitForAlert(&boxArea, kBoxWaitMs));
@@ -231,15 +199,58 @@ TEST_P(X11ModalBoxProgramTest, ABoxStaysAboveTheWindowsItBlocksAndCtrlQQuitsFrom
   ASSERT_FALSE(Contains(boxArea, x, y));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(x, y));
   EXPECT_TRUE(RunLoopUntil(
-      [&] { return server_.StacksAbove(box, settings) && tarvel::test::AlertHasKeyboardFocus(); },
+      [&] {
+        return tarvel::test::StacksAbove(box, settings) && tarvel::test::AlertHasKeyboardFocus();
+      },
       kBoxWaitMs))
       << "the box came back on top of the settings with the keyboard; "
       << tarvel::test::KeyboardFocusReport();
 
-  // A point of the main window that neither the settings nor the box cover.
+  // A point of the main window that neither the settings nor the box cover. The keys typed there
+  // go to the box: Ctrl+Q, then Return, which answers the box only when Ctrl+Q did not quit.
   const int mx = main_.x + 30, my = main_.y + main_.height - 30;
   ASSERT_FALSE(Contains(settingsArea, mx, my) || Contains(boxArea, mx, my));
-  ClickThenQuit(mx, my);
+  ASSERT_EQ(0, RunProgram({"xdotool", "mousemove", std::to_string(mx), std::to_string(my), "click",
+                           "1", "key", "ctrl+q", "key", "Return"})
+                   .exitStatus);
+  EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kBoxWaitMs))
+      << "Return did not answer the box";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kSettings, kBoxWaitMs))
+      << "the settings went with the box on Ctrl+Q";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  Quit();
+}
+
+// A box of one button only tells: Escape closes it, its title bar's close box shows enabled and
+// closes it, and under a window manager so does the manager's close (Alt+F4).
+TEST_P(X11ModalBoxProgramTest, EscapeAndTheCloseBoxCloseABoxThatOnlyTells) {
+  // While the notice bar shows the first report, each further one goes to a box: a report's box
+  // shows, `close` is done to it, and the box goes.
+  Report("not a sound.wav");
+  auto closeBy = [&](const char* way, const std::function<void(const WindowGeometry&)>& close) {
+    Report((std::string(way) + ".wav").c_str());
+    ASSERT_NE(0u, WaitForErrorBox());
+    WindowGeometry box;
+    ASSERT_TRUE(tarvel::test::WaitForAlert(&box, kBoxWaitMs));
+    close(box);
+    EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kBoxWaitMs))
+        << way << " did not close the box";
+  };
+  auto key = [](const char* name) {
+    return [name](const WindowGeometry&) {
+      ASSERT_EQ(0, RunProgram({"xdotool", "key", name}).exitStatus);
+    };
+  };
+  closeBy("Escape", key("Escape"));
+  closeBy("the close box", [](const WindowGeometry& box) {
+    gfx::Point close;
+    ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::CloseBoxCentre(box, &close); }, kBoxWaitMs))
+        << "the box's close box is not drawn enabled";
+    ASSERT_TRUE(tarvel::test::ClickAtRootPixel(close.x, close.y));
+  });
+  if (GetParam())
+    closeBy("Alt+F4", key("alt+F4"));
+  Quit();
 }
 
 // The File menu is open when a report comes: the menu closes, the box shows with the keyboard and
@@ -271,11 +282,7 @@ TEST_P(X11ModalBoxProgramTest, AReportWhileAMenuIsOpenClosesTheMenuBeforeItsBox)
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Return"}).exitStatus);
   EXPECT_TRUE(RunLoopUntil([] { return !tarvel::test::AlertShows(); }, kBoxWaitMs))
       << "Return did not answer the box";
-  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kBoxWaitMs));
-  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
-  EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kBoxWaitMs))
-      << "Ctrl+Q did not end the program";
-  program_.pid = 0;
+  Quit();
 }
 
 // A first start on a desktop where nothing opens pages: the notice that the thanks page could not

@@ -33,6 +33,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/setup_wizard_for_testing.h"
 #include "tests/support/temp_home.h"
+#include "tests/x11/x11_window_checks.h"
 
 // Last: Xlib's macros would rename members of the application's headers.
 #include <X11/Xlib.h>
@@ -291,6 +292,66 @@ bool ClickAlertButton(const WindowGeometry& alert, int index) {
   // left of it.
   const int x = index == 0 ? alert.x + 380 : alert.x + 250;
   return ClickAtRootPixel(x, alert.y + alert.height - 30);
+}
+
+bool CloseBoxCentre(const WindowGeometry& window, gfx::Point* out) {
+  const Screenshot shot = TakeScreenshot();
+  long sumX = 0, sumY = 0, count = 0;
+  for (int y = window.y; y < window.y + 40 && y < window.y + window.height && y < shot.height;
+       ++y) {
+    for (int x = window.x; x < window.x + 60 && x < shot.width; ++x) {
+      const std::vector<int> pixel = shot.At(x, y);
+      if (std::abs(pixel[0] - 0xEC) <= 8 && std::abs(pixel[1] - 0x5F) <= 8 &&
+          std::abs(pixel[2] - 0x56) <= 8) {
+        sumX += x;
+        sumY += y;
+        ++count;
+      }
+    }
+  }
+  if (count < 20)
+    return false;
+  *out = gfx::Point{static_cast<double>(sumX / count), static_cast<double>(sumY / count)};
+  return true;
+}
+
+unsigned long VisibleWindowId(const std::string& name) {
+  const ProgramResult found = RunProgram({"xdotool", "search", "--onlyvisible", "--name", name});
+  return found.exitStatus == 0 ? std::strtoul(found.output.c_str(), nullptr, 10) : 0;
+}
+
+bool StacksAbove(unsigned long upper, unsigned long lower) {
+  Display* display = appkit::X11Presenter::Shared()->Connection().XDisplay();
+  const ::Window rootWindow = DefaultRootWindow(display);
+  auto topLevel = [&](::Window window) -> ::Window {
+    for (int depth = 0; window && depth < 16; ++depth) {
+      ::Window root, parent, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+      if (children)
+        XFree(children);
+      if (parent == rootWindow)
+        return window;
+      window = parent;
+    }
+    return 0;
+  };
+  const ::Window a = topLevel(upper), b = topLevel(lower);
+  ::Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!a || !b || !XQueryTree(display, rootWindow, &root, &parent, &children, &count))
+    return false;
+  int ia = -1, ib = -1;
+  for (unsigned i = 0; i < count; ++i) {  // bottom to top
+    if (children[i] == a)
+      ia = int(i);
+    if (children[i] == b)
+      ib = int(i);
+  }
+  if (children)
+    XFree(children);
+  return ia > ib && ib >= 0;
 }
 
 bool FindVisibleWindow(const std::string& name, WindowGeometry* out) {

@@ -32,6 +32,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/folder_entries.h"
 #include "tests/support/setup_wizard_for_testing.h"
+#include "tests/x11/x11_window_checks.h"
 
 namespace {
 
@@ -226,29 +227,6 @@ TEST(X11VideoProgramTest, TheUndockIconOpensThePreviewWindowPlayingTheClip) {
   SaveScreenshot("video-preview-2.png");
 }
 
-// The root pixel at the middle of the close box of the title bar drawn at the top of `window`:
-// the box shows in its own red while the window is key.
-bool CloseBoxCentre(const WindowGeometry& window, gfx::Point* out) {
-  const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
-  long sumX = 0, sumY = 0, count = 0;
-  for (int y = window.y; y < window.y + 40 && y < window.y + window.height && y < shot.height;
-       ++y) {
-    for (int x = window.x; x < window.x + 60 && x < shot.width; ++x) {
-      const std::vector<int> pixel = shot.At(x, y);
-      if (std::abs(pixel[0] - 0xEC) <= 8 && std::abs(pixel[1] - 0x5F) <= 8 &&
-          std::abs(pixel[2] - 0x56) <= 8) {
-        sumX += x;
-        sumY += y;
-        ++count;
-      }
-    }
-  }
-  if (count < 20)
-    return false;
-  *out = gfx::Point{static_cast<double>(sumX / count), static_cast<double>(sumY / count)};
-  return true;
-}
-
 bool SameGeometry(const WindowGeometry& a, const WindowGeometry& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -407,7 +385,7 @@ TEST(X11VideoProgramTest, ThePreviewPausesGoesFullScreenAndHandsThePositionBack)
   SaveScreenshot("video-preview-back.png");
 
   gfx::Point close;
-  ASSERT_TRUE(RunLoopUntil([&] { return CloseBoxCentre(preview, &close); }))
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::CloseBoxCentre(preview, &close); }))
       << "the preview's close box shows";
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(close.x, close.y));
   EXPECT_TRUE(
@@ -535,7 +513,7 @@ TEST(X11VideoProgramTest, ThePreviewOpensOnTheClipsTimeLineAndTheWindowComesBack
   ASSERT_GE(standing, 0);
 
   gfx::Point close;
-  ASSERT_TRUE(RunLoopUntil([&] { return CloseBoxCentre(preview, &close); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return tarvel::test::CloseBoxCentre(preview, &close); }));
   ASSERT_TRUE(tarvel::test::ClickAtRootPixel(close.x, close.y));
   ASSERT_TRUE(
       RunLoopUntil([&] { return !FindVisibleWindow("^clip\\.mp4$", &preview); }, kProgramWaitMs));
@@ -1250,6 +1228,18 @@ TEST(X11VideoProgramTest, TheRecoverWindowPlaysAVideoRecordInTheVideoPlayer) {
       RunLoopUntil([&] { return !FindVisibleWindow("^Video Player$", &player); }, kProgramWaitMs))
       << "Escape closes the player";
   EXPECT_TRUE(FindVisibleWindow("^Recover Old", &recover)) << "back in the recover window";
+  // Ctrl+W closes the player as Escape does: the recover window and the main window stay shown.
+  ASSERT_TRUE(WaitForKeyboardFocus("^Recover Old", kProgramWaitMs));
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+p"}).exitStatus);
+  ASSERT_TRUE(WaitForKeyboardFocus("^Video Player$", kProgramWaitMs))
+      << "the video player window opens again";
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+w"}).exitStatus);
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return !FindVisibleWindow("^Video Player$", &player); }, kProgramWaitMs))
+      << "Ctrl+W closes the player";
+  EXPECT_TRUE(WaitForKeyboardFocus("^Recover Old", kProgramWaitMs))
+      << "back in the recover window after Ctrl+W";
+  EXPECT_TRUE(FindVisibleWindow("Tarvel Transcription", &program)) << "the main window stays shown";
   // Escape closes the recover window too.
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
   EXPECT_TRUE(

@@ -128,7 +128,9 @@ gfx::Image X11MenuBar::Draw(const Window& window, double scale) {
     // The mnemonic shows at all times, as the strip is the only way to the menus by letter.
     if (cell.mnemonic >= 0) {
       canvas.SetFillColor(color);
-      canvas.FillRect(MnemonicUnderline(title, cell.mnemonic).Offset(origin.x, origin.y));
+      gfx::Rect line = MnemonicUnderline(title, cell.mnemonic).Offset(origin.x, origin.y);
+      line.origin.y = std::round(line.Y() * scale) / scale;  // on whole pixels: a crisp line
+      canvas.FillRect(line);
     }
   }
   return image;

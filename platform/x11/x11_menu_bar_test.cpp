@@ -84,9 +84,10 @@ TEST(X11MenuBarTest, EveryTitleHasItsOwnMnemonicAndTheStripGoesRound) {
   for (int y = 14; y < static_cast<int>(X11MenuBar::kHeightPt) - 1; ++y) {
     int run = 0;
     // The F (its title starts 9 points into its cell) stands on a stem: a line runs wider.
-    for (int x = static_cast<int>(fileLeft) + 9; x < static_cast<int>(fileLeft) + 17; ++x)
+    for (int x = static_cast<int>(fileLeft) + 9; x < static_cast<int>(fileLeft) + 17; ++x) {
       run = strip.PixelAt(x, y).r < 100 ? run + 1 : 0;
-    underlined = std::max(underlined, run);
+      underlined = std::max(underlined, run);
+    }
   }
   EXPECT_GE(underlined, 4) << "no line under the F of File";
 

@@ -299,8 +299,9 @@ TEST_P(X11PopupMenuProgramTest, TheKeyboardOpensTheStripsMenusAndTheOpenMenuTake
       EXPECT_GT(LeftOfWindow(next), left) << "the next title's menu";
       EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
           << "the menu that Right left stayed open";
+      const std::set<std::string> beforeLeft = ShownMenus();
       ASSERT_TRUE(Xdotool({"key", "Left"}));
-      shown = WaitForNewMenu(ShownMenus(), kAnswerMs);
+      shown = WaitForNewMenu(beforeLeft, kAnswerMs);
       EXPECT_FALSE(shown.empty()) << "Left opened no menu";
       EXPECT_EQ(LeftOfWindow(shown), left) << "Left went back to the menu before";
     }

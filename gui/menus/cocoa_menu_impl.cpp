@@ -75,6 +75,12 @@ appkit::MenuItem* InsertNextTo(appkit::Menu* menu,
                                            title);
 }
 
+// The item's title without its marks, and the letter its "&" marks as its mnemonic.
+void SetTitleAndMnemonic(appkit::MenuItem& item, const char* title) {
+  item.SetTitle(FilterMenuTitle(title));
+  item.SetMnemonicIndex(MenuTitleMnemonicIndex(title));
+}
+
 LMacWindow* g_popupWindow = nullptr;
 LPaintControlCommandOperation* g_popupPaintControl = nullptr;
 
@@ -91,6 +97,7 @@ std::shared_ptr<appkit::Menu> LCocoaMenuImpl::createMenu(const char* title, LMac
 std::shared_ptr<appkit::MenuItem> LCocoaMenuImpl::createItem(int command, const char* title) {
   const bool opens = command < 0;
   auto item = appkit::MenuItem::Create(FilterMenuTitle(title));
+  item->SetMnemonicIndex(MenuTitleMnemonicIndex(title));
   item->SetTag(opens ? -1 : command);
   if (!opens)
     item->SetAction([](appkit::MenuItem& chosen) { handleItemClick(chosen); });
@@ -233,6 +240,7 @@ void LCocoaMenuImpl::addSubmenuWithTitle(appkit::Menu* menu,
   if (!menu || !subMenu)
     return;
   auto item = appkit::MenuItem::Create(FilterMenuTitle(title));
+  item->SetMnemonicIndex(MenuTitleMnemonicIndex(title));
   item->SetTag(-1);
   item->SetAction([](appkit::MenuItem& chosen) { handleItemClick(chosen); });
   item->SetWorksWhenModal(worksWhenModal());
@@ -309,12 +317,12 @@ void LCocoaMenuImpl::setItemTitle(appkit::Menu* menu, int command, const char* t
   std::vector<appkit::MenuItem*> items;
   findItems(menu, command, &items);
   for (appkit::MenuItem* item : items)
-    item->SetTitle(FilterMenuTitle(title));
+    SetTitleAndMnemonic(*item, title);
 }
 
 void LCocoaMenuImpl::setItemTitleAtIndex(appkit::Menu* menu, int index, const char* title) {
   if (appkit::MenuItem* item = menu ? menu->ItemAtIndex(index) : nullptr)
-    item->SetTitle(FilterMenuTitle(title));
+    SetTitleAndMnemonic(*item, title);
 }
 
 bool LCocoaMenuImpl::getItemTitle(appkit::Menu* menu, int command, char* outputTitle) {

@@ -6,6 +6,20 @@ constexpr size_t kMaxTitleBytes = 259;
 
 }  // namespace
 
+int MenuTitleMnemonicIndex(const char* title) {
+  if (!title)
+    return -1;
+  int index = 0;
+  for (const char* p = title; *p && *p != '\t'; ++p, ++index) {
+    if (*p != '&')
+      continue;
+    if (p[1] != '&')
+      return p[1] && p[1] != '\t' ? index : -1;
+    ++p;  // "&&" stands for one '&'
+  }
+  return -1;
+}
+
 std::string FilterMenuTitle(const char* title) {
   std::string out;
   if (!title)

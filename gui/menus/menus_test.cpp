@@ -92,6 +92,20 @@ TEST(MenuTitleTest, AmpersandsTabsAndLength) {
   EXPECT_EQ(FilterMenuTitle(nullptr), "");
 }
 
+// The index points at the marked letter of the filtered title, past any "&&" before it.
+TEST(MenuTitleTest, MnemonicIndexIsTheMarkedLetterOfTheFilteredTitle) {
+  struct Case {
+    const char* in;
+    int index;
+  };
+  const Case cases[] = {
+      {"&File", 0},      {"S&ync", 1},  {"Save && &Close", 7}, {"Save && Close", -1},
+      {"Trailing&", -1}, {"A&\tB", -1}, {"Open\t&Ctrl", -1},   {nullptr, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MenuTitleMnemonicIndex(c.in), c.index) << (c.in ? c.in : "null");
+}
+
 TEST_F(MenusTest, KeyEquivalentsOfKeys) {
   struct Case {
     uint32_t code;

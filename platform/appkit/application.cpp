@@ -482,10 +482,12 @@ void Application::DispatchGlobalEvent(const Event& event) {
   }
 }
 
-MonitorId Application::AddLocalMonitor(EventMask mask, LocalMonitor handler) {
+MonitorId Application::AddLocalMonitor(EventMask mask, LocalMonitor handler, MonitorPlace place) {
   APPKIT_CHECK_MAIN_THREAD();
   MonitorId id = nextMonitorId_++;
-  monitors_.push_back(Monitor{id, mask, std::make_shared<LocalMonitor>(std::move(handler)), {}});
+  Monitor monitor{id, mask, std::make_shared<LocalMonitor>(std::move(handler)), {}};
+  monitors_.insert(place == MonitorPlace::kBeforeOthers ? monitors_.begin() : monitors_.end(),
+                   std::move(monitor));
   return id;
 }
 

@@ -49,6 +49,9 @@ using MonitorId = uint64_t;
 using LocalMonitor = std::function<bool(Event& event)>;
 // A global monitor sees events that went to other applications.
 using GlobalMonitor = std::function<void(const Event& event)>;
+// Where a local monitor stands among the others: a tracking that takes every event of its kinds
+// (a menu's) sees them before every monitor installed earlier, which would act on them otherwise.
+enum class MonitorPlace { kAfterOthers, kBeforeOthers };
 
 // The application: the list of windows with key, main and modal window, activation, the event
 // queue and dispatch, modal runs and sessions (nested runs of the main run loop), event monitors,
@@ -129,7 +132,9 @@ class Application : public Responder {
   // An event that went to another application: only global monitors see it.
   void DispatchGlobalEvent(const Event& event);
 
-  MonitorId AddLocalMonitor(EventMask mask, LocalMonitor handler);
+  MonitorId AddLocalMonitor(EventMask mask,
+                            LocalMonitor handler,
+                            MonitorPlace place = MonitorPlace::kAfterOthers);
   MonitorId AddGlobalMonitor(EventMask mask, GlobalMonitor handler);
   void RemoveMonitor(MonitorId id);
 

@@ -82,18 +82,26 @@ void MenuItem::SetSubmenu(std::shared_ptr<Menu> submenu) {
 
 void MenuItem::SetTitle(std::string title) {
   title_ = std::move(title);
+  mnemonicIndex_ = -1;
   titleFont_.reset();
   titleBaselineOffset_ = 0;
 }
 
+void MenuItem::SetMnemonicIndex(int byteIndex) {
+  mnemonicIndex_ =
+      byteIndex >= 0 && static_cast<size_t>(byteIndex) < title_.size() ? byteIndex : -1;
+}
+
 void MenuItem::SetAttributedTitle(std::string title, const gfx::Font& font, double baselineOffset) {
   title_ = std::move(title);
+  mnemonicIndex_ = -1;
   titleFont_ = font;
   titleBaselineOffset_ = baselineOffset;
 }
 
 std::shared_ptr<MenuItem> MenuItem::Copy() const {
   auto copy = std::make_shared<MenuItem>(title_, action_, keyEquivalent_);
+  copy->mnemonicIndex_ = mnemonicIndex_;
   copy->keyMask_ = keyMask_;
   copy->tag_ = tag_;
   copy->state_ = state_;

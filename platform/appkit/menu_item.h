@@ -34,8 +34,13 @@ class MenuItem : public AssociatedObjects, public std::enable_shared_from_this<M
   bool IsSeparatorItem() const { return separator_; }
 
   const std::string& Title() const { return title_; }
-  // A plain title: drawn in the menu's font.
+  // A plain title: drawn in the menu's font. A new title has no mnemonic.
   void SetTitle(std::string title);
+  // The byte index in the title of the letter that picks the item from the keyboard (shown
+  // underlined where a window system shows such letters); -1 for none.
+  int MnemonicIndex() const { return mnemonicIndex_; }
+  // An index outside the title means none.
+  void SetMnemonicIndex(int byteIndex);
   // A title drawn in its own font, raised by `baselineOffset` points; Title() is its text.
   void SetAttributedTitle(std::string title, const gfx::Font& font, double baselineOffset);
   // The font of an attributed title; null for the menu's font.
@@ -89,6 +94,7 @@ class MenuItem : public AssociatedObjects, public std::enable_shared_from_this<M
  private:
   friend class Menu;
   std::string title_;
+  int mnemonicIndex_ = -1;
   MenuAction action_;
   std::string keyEquivalent_;
   uint64_t keyMask_ = kCommandModifier;

@@ -16,6 +16,7 @@ namespace appkit {
 namespace {
 
 MenuTracker* g_currentTracker = nullptr;
+int g_lastSideStep = 0;
 
 constexpr EventMask kMenuTrackedEvents =
     kLeftMouseDownMask | kLeftMouseUpMask | kRightMouseDownMask | kRightMouseUpMask |
@@ -44,10 +45,18 @@ int WindowNumberOf(const Window* window) {
   return window ? window->WindowNumber() : 0;
 }
 
+bool IsOnScreen(const Window* window) {
+  return window && window->IsVisible() && !window->IsMiniaturized() && !window->IsClosed();
+}
+
 }  // namespace
 
 MenuTracker* MenuTracker::Current() {
   return g_currentTracker;
+}
+
+int MenuTracker::LastSideStep() {
+  return g_lastSideStep;
 }
 
 std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLeft) {
@@ -56,9 +65,17 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
     return nullptr;  // one tracking at a time
   MenuTracker tracker;
   g_currentTracker = &tracker;
+  g_lastSideStep = 0;
   Application& app = Application::Shared();
-  tracker.monitor_ = app.AddLocalMonitor(kMenuTrackedEvents,
-                                         [&tracker](Event& e) { return !tracker.HandleEvent(e); });
+  // The menu the tracking belongs to lives in the key window (the main window for the menu strip):
+  // it closes when that window is miniaturised, hidden or closed.
+  const Window* owner = app.KeyWindow() ? app.KeyWindow() : app.MainWindow();
+  const int ownerNumber = IsOnScreen(owner) ? WindowNumberOf(owner) : 0;
+  // Before every other monitor: a key or click of the menu reaches nothing else (a window's key
+  // handler would move its list on the Up and Down meant for the menu).
+  tracker.monitor_ = app.AddLocalMonitor(
+      kMenuTrackedEvents, [&tracker](Event& e) { return !tracker.HandleEvent(e); },
+      MonitorPlace::kBeforeOthers);
   // A press outside the program's windows (on the desktop, on another client) closes the menus
   // too: the window system shows it only while the pointer is grabbed for the global monitors.
   // Whoever had the grab before gets it back when the tracking ends.
@@ -68,9 +85,16 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
   const int grabbedBefore = WindowNumberOf(WindowGrabbingPointerForGlobalEvents());
   tracker.Open(menu, screenTopLeft);
   GrabPointerForGlobalEvents(tracker.levels_[0].window.get());
+  // Every key goes to the menu wherever the focus is (a window manager's own window, another
+  // client's), and to nothing else: the program's system-wide hot keys wait until it closes.
+  GrabKeyboardForMenu(tracker.levels_[0].window.get());
   const bool presented = Presenter::Current() != nullptr;
   while (!tracker.done_) {
     if (app.IsTerminating()) {
+      tracker.Finish(nullptr);
+      break;
+    }
+    if (ownerNumber && !IsOnScreen(app.WindowWithNumber(ownerNumber))) {
       tracker.Finish(nullptr);
       break;
     }
@@ -85,9 +109,11 @@ std::shared_ptr<MenuItem> MenuTracker::Track(Menu& menu, gfx::Point screenTopLef
   }
   app.RemoveMonitor(tracker.monitor_);
   app.RemoveMonitor(tracker.outsideMonitor_);
+  GrabKeyboardForMenu(nullptr);
   GrabPointerForGlobalEvents(app.WindowWithNumber(grabbedBefore));
   tracker.CloseAll();
   g_currentTracker = nullptr;
+  g_lastSideStep = tracker.sideStep_;
   return tracker.chosen_;
 }
 
@@ -196,6 +222,14 @@ void MenuTracker::Choose(size_t level, int row) {
   Finish(item->shared_from_this());
 }
 
+void MenuTracker::StepToNeighbour(int step) {
+  const Menu* main = Application::Shared().MainMenu();
+  if (main && levels_[0].menu->Supermenu() == main) {
+    sideStep_ = step;
+    Finish(nullptr);
+  }
+}
+
 void MenuTracker::Finish(std::shared_ptr<MenuItem> chosen) {
   if (done_)
     return;
@@ -228,11 +262,15 @@ bool MenuTracker::HandleKey(const Event& event) {
       if (levels_.size() > level + 1) {
         MenuView& sub = *levels_.back().view;
         sub.SetHighlighted(sub.Layout().NextSelectable(-1, 1));
+      } else {
+        StepToNeighbour(1);
       }
       return true;
     case kKeyLeftArrow:
       if (level > 0)
         CloseLevelsAbove(level - 1);
+      else
+        StepToNeighbour(-1);
       return true;
     case kKeyReturn:
     case kKeyKeypadEnter:

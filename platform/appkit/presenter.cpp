@@ -32,6 +32,11 @@ void GrabPointerForGlobalEvents(Window* window) {
     installed->GrabPointerForGlobalEvents(window);
 }
 
+void GrabKeyboardForMenu(Window* window) {
+  if (installed)
+    installed->GrabKeyboardForMenu(window);
+}
+
 Window* WindowGrabbingPointerForGlobalEvents() {
   return pointerGrabbedFor ? Application::Shared().WindowWithNumber(pointerGrabbedFor) : nullptr;
 }

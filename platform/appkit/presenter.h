@@ -45,6 +45,9 @@ class Presenter {
   // global monitors (a window system shows them only to a client that grabs the pointer, for
   // that window); null ends it. Headless there are none but the ones posted to the application.
   virtual void GrabPointerForGlobalEvents(Window* /*window*/) {}
+  // While a window is given (an open menu's), every key of the display comes to the application
+  // as that window's, wherever the keyboard focus is; null gives the keyboard back.
+  virtual void GrabKeyboardForMenu(Window* /*window*/) {}
   // Raises the application's windows above every other client's, in the model's order, and gives
   // `window` the keyboard focus, as the user asked from outside the program (another start handing
   // over). Another client's window that covers ours is no part of the model, so the window system
@@ -55,6 +58,7 @@ class Presenter {
 // Tells the installed presenter, if there is one.
 void PresentWindowChange(Window& window, WindowChange change);
 void GrabPointerForGlobalEvents(Window* window);
+void GrabKeyboardForMenu(Window* window);
 // The window last given to GrabPointerForGlobalEvents; null when none is (or it has gone).
 Window* WindowGrabbingPointerForGlobalEvents();
 void RaiseAndActivate(Window& window);

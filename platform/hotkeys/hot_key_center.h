@@ -29,6 +29,8 @@ class HotKeyCenter {
   // each press the server repeats) and the release of a key by its virtual key code.
   void KeyPressed(EventHotKeyRef ref);
   void KeyReleased(uint16_t keyCode);
+  // Whether the key (virtual key code) was pressed as a hot key and not yet released.
+  bool IsHeld(uint16_t keyCode) const { return active_.count(keyCode) != 0; }
   // The registration whose key and modifiers these are; 0 for none.
   EventHotKeyRef Find(uint32_t keyCode, uint32_t modifiers) const;
 

@@ -67,10 +67,22 @@ void X11HotKeyGrabs::Ungrab(EventHotKeyRef ref) {
 }
 
 bool X11HotKeyGrabs::HandleEvent(XEvent& event) {
-  if ((event.type != KeyPress && event.type != KeyRelease) ||
-      event.xkey.window != connection_.Root())
+  if (event.type != KeyPress && event.type != KeyRelease)
     return false;
   const XKeyEvent& key = event.xkey;
+  if (key.window != connection_.Root()) {
+    // A keyboard grab of the program's own (an open menu's) took over from a held hot key's: the
+    // key's release comes to that grab's window and still ends the hot key.
+    if (event.type != KeyRelease)
+      return false;
+    for (const Grabbed& g : grabbed_) {
+      if (g.keycode == key.keycode && center_.IsHeld(g.keyCode)) {
+        center_.KeyReleased(g.keyCode);
+        return true;
+      }
+    }
+    return false;
+  }
   if (event.type == KeyRelease) {
     for (const Grabbed& g : grabbed_) {
       if (g.keycode == key.keycode) {

@@ -158,6 +158,8 @@ void X11Input::HandleButton(X11Window& window, const XButtonEvent& event) {
   }
   if (button != kButtonLeft && button != kButtonMiddle && button != kButtonRight)
     return;
+  if (press)
+    menuKeys_.Reset();
   // Without a window manager nothing gives a clicked window the keyboard: a press in one of ours
   // while none of them holds the focus takes it for the window (the modal window, when one runs),
   // as a window manager's click-to-focus would.
@@ -321,6 +323,8 @@ void X11Input::HandleKey(X11Window& window, const XKeyEvent& event) {
   const uint16_t code = static_cast<uint16_t>(keyCode);
   uint64_t flags = ModifierFlagsFromX11State(event.state, presenter_.Keyboard().Masks());
   Window* model = &window.Model();
+  if (menuKeys_.HandleKey(*model, event, presenter_.Keyboard().Masks()))
+    return;
 
   if (IsModifierKeyCode(code)) {
     // The state of a key event is the one before it: the flags after it are worked out here.

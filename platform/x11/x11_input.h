@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/graphics/geometry.h"
+#include "platform/x11/x11_menu_keys.h"
 #include "platform/x11/x11_title_bar.h"
 
 namespace appkit {
@@ -18,7 +19,8 @@ class X11Window;
 // steps of one line (no precise deltas), click counts from the double-click interval, modifier
 // flags through the one modifier table, X key codes (Linux input codes plus 8) as virtual key
 // codes with their characters from the selected layout, held keys repeating as repeats, and
-// modifier keys as flags-changed events. Presses on our title bar work its buttons and move the
+// modifier keys as flags-changed events; the keys that open the menu strip's menus go there
+// instead (X11MenuKeys). Presses on our title bar work its buttons and move the
 // window (through the window manager where it offers that); the bottom-right corner of a
 // resizable window sizes it. Owned by the presenter; main thread.
 class X11Input {
@@ -32,7 +34,10 @@ class X11Input {
   // The window is going: forget what refers to it.
   void Forget(const X11Window& window);
   // The keyboard focus came or went: keys held now were pressed elsewhere.
-  void ForgetKeys() { keysDown_.clear(); }
+  void ForgetKeys() {
+    keysDown_.clear();
+    menuKeys_.Reset();
+  }
 
  private:
   enum class Drag { kNone, kMove, kResize, kTitleButton };
@@ -42,6 +47,7 @@ class X11Input {
 
   X11Presenter& presenter_;
   std::set<unsigned> keysDown_;
+  X11MenuKeys menuKeys_;
   // Click counting.
   Time lastPressTime_ = 0;
   unsigned lastPressButton_ = 0;

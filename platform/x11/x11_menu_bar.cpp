@@ -24,7 +24,42 @@ constexpr double kFontSizePt = 13;
 struct Cell {
   int index;
   gfx::Rect rect;
+  int mnemonic;  // the byte index of the title's mnemonic letter; -1 for none
 };
+
+bool IsShownTitle(const MenuItem& item) {
+  return !item.IsHidden() && item.HasSubmenu() && !item.Title().empty();
+}
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsAsciiLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The mnemonic of each title shown: the letter its title marks, or else the first letter of the
+// title that no other title has taken, so that every menu of the strip opens with Alt and a
+// letter, as on the desktops whose toolkits give unmarked titles letters of their own.
+void AssignMnemonics(const Menu& menu, std::vector<Cell>* cells) {
+  std::string taken;
+  for (Cell& cell : *cells) {
+    const MenuItem& item = *menu.ItemAtIndex(cell.index);
+    cell.mnemonic = item.MnemonicIndex();
+    if (cell.mnemonic >= 0)
+      taken += LowerAscii(item.Title()[cell.mnemonic]);
+  }
+  for (Cell& cell : *cells) {
+    const std::string& title = menu.ItemAtIndex(cell.index)->Title();
+    for (size_t i = 0; cell.mnemonic < 0 && i < title.size(); ++i) {
+      if (IsAsciiLetterOrDigit(title[i]) && taken.find(LowerAscii(title[i])) == std::string::npos) {
+        cell.mnemonic = static_cast<int>(i);
+        taken += LowerAscii(title[i]);
+      }
+    }
+  }
+}
 
 // The cells of the titles shown, left to right.
 std::vector<Cell> Cells(const Window& window) {
@@ -35,16 +70,28 @@ std::vector<Cell> Cells(const Window& window) {
   double x = kFirstItemLeftPt;
   for (int i = 0; i < menu->NumberOfItems(); ++i) {
     const MenuItem* item = menu->ItemAtIndex(i);
-    if (item->IsHidden() || !item->HasSubmenu() || item->Title().empty())
+    if (!IsShownTitle(*item))
       continue;
     const double width =
         std::ceil(
             gfx::TextLayout(item->Title(), gfx::Font::SystemFont(kFontSizePt)).Measure().width) +
         2 * kItemPaddingPt;
-    cells.push_back(Cell{i, gfx::Rect(x, 0, width, X11MenuBar::kHeightPt)});
+    cells.push_back(Cell{i, gfx::Rect(x, 0, width, X11MenuBar::kHeightPt), -1});
     x += width;
   }
+  AssignMnemonics(*menu, &cells);
   return cells;
+}
+
+// The line under a title's mnemonic letter, from the title's origin.
+gfx::Rect MnemonicUnderline(const gfx::TextLayout& title, int mnemonic) {
+  const std::string& text = title.Text();
+  size_t end = static_cast<size_t>(mnemonic) + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    ++end;  // the whole character
+  const double left = title.CaretRect(static_cast<size_t>(mnemonic)).X();
+  const double right = title.CaretRect(end).X();
+  return gfx::Rect(left, title.Baseline() + 1, std::max(1.0, right - left), 1);
 }
 
 }  // namespace
@@ -74,10 +121,17 @@ gfx::Image X11MenuBar::Draw(const Window& window, double scale) {
     const MenuItem* item = menu->ItemAtIndex(cell.index);
     gfx::TextLayout title(item->Title(), gfx::Font::SystemFont(kFontSizePt));
     const gfx::Size size = title.Measure();
-    canvas.DrawText(title,
-                    gfx::Point{cell.rect.X() + kItemPaddingPt, (kHeightPt - size.height) / 2},
-                    GetSystemColor(item->IsEnabled() ? SystemColor::kControlText
-                                                     : SystemColor::kDisabledControlText));
+    const gfx::Point origin{cell.rect.X() + kItemPaddingPt, (kHeightPt - size.height) / 2};
+    const gfx::Color color = GetSystemColor(item->IsEnabled() ? SystemColor::kControlText
+                                                              : SystemColor::kDisabledControlText);
+    canvas.DrawText(title, origin, color);
+    // The mnemonic shows at all times, as the strip is the only way to the menus by letter.
+    if (cell.mnemonic >= 0) {
+      canvas.SetFillColor(color);
+      gfx::Rect line = MnemonicUnderline(title, cell.mnemonic).Offset(origin.x, origin.y);
+      line.origin.y = std::round(line.Y() * scale) / scale;  // on whole pixels: a crisp line
+      canvas.FillRect(line);
+    }
   }
   return image;
 }
@@ -89,10 +143,11 @@ std::string X11MenuBar::Appearance(const Window& window) {
     return appearance;
   for (int i = 0; i < menu->NumberOfItems(); ++i) {
     const MenuItem* item = menu->ItemAtIndex(i);
-    if (item->IsHidden() || !item->HasSubmenu() || item->Title().empty())
+    if (!IsShownTitle(*item))
       continue;
     appearance += item->IsEnabled() ? '\n' : '\r';
     appearance += item->Title();
+    appearance += '\t' + std::to_string(item->MnemonicIndex());
   }
   return appearance;
 }
@@ -111,6 +166,24 @@ double X11MenuBar::ItemLeft(const Window& window, int index) {
   return 0;
 }
 
+int X11MenuBar::FirstItem(const Window& window) {
+  const std::vector<Cell> cells = Cells(window);
+  return cells.empty() ? -1 : cells.front().index;
+}
+
+int X11MenuBar::ItemOfMnemonic(const Window& window, char32_t letter) {
+  if (letter > 0x7F)
+    return -1;
+  const Menu* menu = Application::Shared().MainMenu();
+  for (const Cell& cell : Cells(window)) {
+    const std::string& title = menu->ItemAtIndex(cell.index)->Title();
+    if (cell.mnemonic >= 0 &&
+        LowerAscii(title[cell.mnemonic]) == LowerAscii(static_cast<char>(letter)))
+      return cell.index;
+  }
+  return -1;
+}
+
 void X11MenuBar::OpenItem(Window& window, int index) {
   Menu* main = Application::Shared().MainMenu();
   MenuItem* item = main ? main->ItemAtIndex(index) : nullptr;
@@ -120,8 +193,33 @@ void X11MenuBar::OpenItem(Window& window, int index) {
   // Below the title: the strip ends where the content begins.
   const gfx::Point topLeft{window.Frame().X() + ItemLeft(window, index),
                            window.ContentRect().MaxY()};
-  runloop::Main().Post(
-      [submenu, topLeft] { submenu->PopUpMenuPositioningItem(nullptr, topLeft, nullptr); });
+  const int windowNumber = window.WindowNumber();
+  runloop::Main().Post([submenu, topLeft, windowNumber, index] {
+    if (submenu->PopUpMenuPositioningItem(nullptr, topLeft, nullptr))
+      return;
+    const int step = MenuTracker::LastSideStep();
+    Window* shown = Application::Shared().WindowWithNumber(windowNumber);
+    if (step != 0 && shown)
+      OpenItem(*shown, NeighbourItem(*shown, index, step));
+  });
+}
+
+int X11MenuBar::NeighbourItem(const Window& window, int index, int step) {
+  const std::vector<Cell> cells = Cells(window);
+  const Menu* menu = Application::Shared().MainMenu();
+  const int count = static_cast<int>(cells.size());
+  if (count == 0)
+    return index;
+  int at = 0;
+  while (at < count && cells[at].index != index)
+    ++at;
+  // Round the strip, past disabled titles, back to the start at worst.
+  for (int n = 1; n <= count; ++n) {
+    const Cell& cell = cells[((at + step * n) % count + count) % count];
+    if (menu->ItemAtIndex(cell.index)->IsEnabled())
+      return cell.index;
+  }
+  return index;
 }
 
 bool X11MenuBar::IsMenuOf(const MenuTracker& tracker, int index) {

@@ -34,9 +34,19 @@ class X11MenuBar {
   static int HitTest(const Window& window, gfx::Point point);
   // The left edge of the item's title cell in the strip; 0 for an index that shows none.
   static double ItemLeft(const Window& window, int index);
+  // The index in the main menu of the first title shown; -1 for none.
+  static int FirstItem(const Window& window);
+  // The index of the title whose mnemonic is the letter (either case); -1 for none. A title's
+  // mnemonic is the letter its "&" marked, or else its first letter no other title has; the strip
+  // underlines it.
+  static int ItemOfMnemonic(const Window& window, char32_t letter);
   // Opens the submenu of the main menu's item as a pop-up below its title (on a later pass of
-  // the run loop, outside the handling of the server's event). Nothing for a disabled item.
+  // the run loop, outside the handling of the server's event). Nothing for a disabled item. Left
+  // or Right in the open menu moves on to the next enabled title's menu that way round.
   static void OpenItem(Window& window, int index);
+  // The index of the next enabled title after the item's `step` (1 or -1) way round the strip;
+  // the item itself when no other is enabled.
+  static int NeighbourItem(const Window& window, int index, int step);
   // Whether the tracking shows the submenu of the main menu's item as its top menu (that title's
   // menu is open).
   static bool IsMenuOf(const MenuTracker& tracker, int index);

@@ -198,6 +198,32 @@ void X11Presenter::UpdatePointerGrab() {
   XFlush(display);
 }
 
+void X11Presenter::GrabKeyboardForMenu(Window* window) {
+  keyboardGrabWanted_ = window ? window->WindowNumber() : 0;
+  UpdateKeyboardGrab();
+}
+
+void X11Presenter::UpdateKeyboardGrab() {
+  Display* display = connection_->XDisplay();
+  const Window* model =
+      keyboardGrabWanted_ ? Application::Shared().WindowWithNumber(keyboardGrabWanted_) : nullptr;
+  const ::Window want = model ? XWindowOf(*model) : 0;
+  if (keyboardGrabbed_ && keyboardGrabbed_ != want) {
+    XUngrabKeyboard(display, CurrentTime);
+    XFlush(display);
+    keyboardGrabbed_ = 0;
+  }
+  if (!want || keyboardGrabbed_)
+    return;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, want, &attributes) || attributes.map_state != IsViewable)
+    return;  // tried again once the window is mapped
+  // Not owner events: every key comes to the grab window, ours or another client's focus alike.
+  if (XGrabKeyboard(display, want, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess)
+    keyboardGrabbed_ = want;
+  XFlush(display);
+}
+
 bool X11Presenter::HandleOutsidePointer(const XEvent& event) {
   const bool button = event.type == ButtonPress || event.type == ButtonRelease;
   if (!button && event.type != MotionNotify)
@@ -284,6 +310,8 @@ void X11Presenter::SyncAll() {
   }
   if (grabWanted_ && !grabbed_)
     UpdatePointerGrab();
+  if (keyboardGrabWanted_ && !keyboardGrabbed_)
+    UpdateKeyboardGrab();
 }
 
 void X11Presenter::RaiseAndActivate(Window& window) {
@@ -349,6 +377,8 @@ bool X11Presenter::HandleEvent(XEvent& event) {
     return true;
   if (event.type == MapNotify && grabWanted_ && !grabbed_)
     UpdatePointerGrab();
+  if (event.type == MapNotify && keyboardGrabWanted_ && !keyboardGrabbed_)
+    UpdateKeyboardGrab();
   switch (event.type) {
     case ButtonPress:
       if (Application::Shared().IsBlockedByModal(window->Model()))
@@ -373,9 +403,13 @@ bool X11Presenter::HandleEvent(XEvent& event) {
       input_->HandleCrossing(*window, event.xcrossing);
       return true;
     case KeyPress:
-    case KeyRelease:
       input_->HandleKey(*window, event.xkey);
       return true;
+    case KeyRelease:
+      input_->HandleKey(*window, event.xkey);
+      // The hot keys see releases too: a menu's keyboard grab may have brought a held hot key's
+      // release here, and it still ends that key.
+      return false;
     case FocusIn:
     case FocusOut:
       HandleFocus(*window, event.xfocus);

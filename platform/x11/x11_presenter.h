@@ -55,6 +55,7 @@ class X11Presenter : public Presenter {
   bool QueryModifierFlags(uint64_t* flags) override;
   bool QueryMouseLocation(gfx::Point* screenPoint) override;
   void GrabPointerForGlobalEvents(Window* window) override;
+  void GrabKeyboardForMenu(Window* window) override;
   void RaiseAndActivate(Window& window) override;
 
   // For X11Window: the window's X id is known or gone; schedule a sync pass.
@@ -82,6 +83,8 @@ class X11Presenter : public Presenter {
   void BringModalWindowBack();
   // Takes or gives up the pointer grab as grabWanted_ asks (once the window is shown).
   void UpdatePointerGrab();
+  // Takes or gives up the keyboard grab as keyboardGrabWanted_ asks (once the window is shown).
+  void UpdateKeyboardGrab();
   // A pointer event the grab brought from outside our windows: a press goes to the global
   // monitors, and that press's drags and release to nobody. False for our windows' own events.
   bool HandleOutsidePointer(const XEvent& event);
@@ -112,6 +115,9 @@ class X11Presenter : public Presenter {
   int grabWanted_ = 0;
   ::Window grabbed_ = 0;
   bool outsidePressHeld_ = false;
+  // The model window (number) the keyboard is to be grabbed for; 0 for none.
+  int keyboardGrabWanted_ = 0;
+  ::Window keyboardGrabbed_ = 0;
 };
 
 }  // namespace appkit

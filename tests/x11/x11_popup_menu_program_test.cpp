@@ -2,7 +2,10 @@
 // openbox: the word-template menu, opened by its button of the small toolbar, closes on a press
 // anywhere outside it (the title of the menu strip, the program's own title bar, the desktop) and
 // on Escape, also while the Play hot key is or was held; a click on a title of the menu strip then
-// opens that title's menu as usual, and the program goes on answering.
+// opens that title's menu as usual, and the program goes on answering. The strip's menus open
+// from the keyboard (F10, Ctrl+F2, Alt and a title's letter, Alt alone), Left and Right move along
+// the strip, and while a menu is open every key goes to it: the list of dictations stays as it
+// was, wherever the keyboard focus went, and the menu closes when its window is minimised.
 
 // gtest names things that Xlib, which the measures bring in, defines as macros: it comes first.
 #include <gtest/gtest.h>
@@ -19,6 +22,9 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
+
+// Xlib's macros (None, Status) last, after the headers that use those names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -64,6 +70,30 @@ bool MenuGone(const std::string& id) {
   return !ShownMenus().count(id);
 }
 
+// The left edge of a window on the screen, in root pixels; -1 when it is not found.
+int LeftOfWindow(const std::string& id) {
+  const std::string out = RunProgram({"xdotool", "getwindowgeometry", id}).output;
+  const size_t at = out.find("Position: ");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 10);
+}
+
+// The top screen row of the list's selected row: the first row of the screen with a long run of
+// the selection's light blue; -1 when no row shows selected.
+int SelectedRowTop() {
+  const tarvel::test::Screenshot shot = tarvel::test::TakeScreenshot();
+  for (int y = 0; y < shot.height; ++y) {
+    int run = 0;
+    for (int x = 0; x < shot.width; ++x) {
+      const unsigned char* rgb = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+      const bool blue = std::abs(rgb[0] - 179) <= 2 && std::abs(rgb[1] - 214) <= 2 && rgb[2] >= 253;
+      run = blue ? run + 1 : 0;
+      if (run > 200)
+        return y;
+    }
+  }
+  return -1;
+}
+
 bool Xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -90,8 +120,9 @@ class X11PopupMenuProgramTest : public ::testing::TestWithParam<bool> {
     SettingsRegistry::SetUserString("Settings", "Word0",
                                     tarvel::test::TempPath("Template.doc").c_str());
     std::string letter, capture;
-    program_.pid =
-        tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter, &capture);
+    // Two dictations: keys that reached the list would select the other one.
+    program_.pid = tarvel::test::StartProgramOnToneDictation(tarvel::test::ProgramPath(), &letter,
+                                                             &capture, /*dictations=*/2);
     ASSERT_GT(program_.pid, 0);
     ASSERT_TRUE(
         RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(kMainWindow, &main_); }, kWaitMs))
@@ -204,6 +235,130 @@ TEST_P(X11PopupMenuProgramTest, APressOutsideOrEscapeClosesThePopUpAndTheMenuStr
   EXPECT_TRUE(tarvel::test::WaitForProgramExit(program_.pid, kWaitMs))
       << "Ctrl+Q did not end the program";
   program_.pid = 0;
+}
+
+// A click and each key open a menu of the strip: the first one, or the one whose title has the
+// letter (File after the first); Right and Left move along the strip, Up and Down go to the menu
+// and not to the list behind it, and Escape closes it.
+TEST_P(X11PopupMenuProgramTest, TheKeyboardOpensTheStripsMenusAndTheOpenMenuTakesEveryKey) {
+  const int firstLeft = main_.x + 4, fileLeft = main_.x + kFileX;  // the File title's middle
+  struct Way {
+    const char* what;
+    std::function<bool()> open;
+    bool opensFile;
+  };
+  const std::vector<Way> ways = {
+      {"a click on File",
+       [&] { return tarvel::test::ClickAtRootPixel(fileLeft, main_.y + kFileY); }, true},
+      {"F10",
+       [] {
+         return Xdotool({"key", "F10"});
+       },
+       false},
+      {"Ctrl+F2",
+       [] {
+         return Xdotool({"key", "ctrl+F2"});
+       },
+       false},
+      {"Alt+F",
+       [] {
+         return Xdotool({"key", "alt+f"});
+       },
+       true},
+      {"Alt pressed and released",
+       [] {
+         return Xdotool({"key", "Alt_L"});
+       },
+       false},
+  };
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+  const int selectedBefore = SelectedRowTop();
+  ASSERT_GE(selectedBefore, 0) << "no row of the list shows selected";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const std::set<std::string> before = ShownMenus();
+    ASSERT_TRUE(way.open());
+    const std::string opened = WaitForNewMenu(before, kAnswerMs);
+    ASSERT_FALSE(opened.empty()) << "no menu opened";
+    const int left = LeftOfWindow(opened);
+    if (way.opensFile) {
+      EXPECT_LT(left, fileLeft) << "the File menu opens below its title";
+      EXPECT_GT(left, firstLeft + 20) << "the File menu, not the first one";
+    } else {
+      EXPECT_LT(left, firstLeft + 20) << "the strip's first menu";
+    }
+    // Up and Down move in the menu only: the list keeps its selection.
+    ASSERT_TRUE(Xdotool({"key", "Down", "Down", "Up"}));
+    // Right moves on to the next title's menu, Left back.
+    ASSERT_TRUE(Xdotool({"key", "Right"}));
+    const std::string next = WaitForNewMenu(before, kAnswerMs);
+    std::string shown = next;
+    if (next == opened || next.empty()) {
+      ADD_FAILURE() << "Right did not move on to the next menu";
+    } else {
+      EXPECT_GT(LeftOfWindow(next), left) << "the next title's menu";
+      EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
+          << "the menu that Right left stayed open";
+      const std::set<std::string> beforeLeft = ShownMenus();
+      ASSERT_TRUE(Xdotool({"key", "Left"}));
+      shown = WaitForNewMenu(beforeLeft, kAnswerMs);
+      EXPECT_FALSE(shown.empty()) << "Left opened no menu";
+      EXPECT_EQ(LeftOfWindow(shown), left) << "Left went back to the menu before";
+    }
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(RunLoopUntil([&] { return ShownMenus() == before; }, kAnswerMs))
+        << "Escape left the menu open";
+    ASSERT_TRUE(tarvel::test::WaitForStillPicture());
+    EXPECT_EQ(SelectedRowTop(), selectedBefore) << "the list's selection moved";
+  }
+}
+
+// A menu left open goes when its window is minimised (under a window manager), and Escape closes
+// one wherever the keyboard focus went (here a window of this test's own).
+TEST_P(X11PopupMenuProgramTest, AnOpenMenuClosesOnEscapeWhereverTheFocusIsAndWithItsWindow) {
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus(kMainWindow, kWaitMs));
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  // A small window far from the pointer, to take the focus.
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  const ::Window elsewhere =
+      XCreateWindow(display, DefaultRootWindow(display), 0, 1060, 20, 20, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+  XMapRaised(display, elsewhere);
+  XSync(display, False);
+
+  std::set<std::string> before = ShownMenus();
+  ASSERT_TRUE(Xdotool({"key", "F10"}));
+  std::string opened = WaitForNewMenu(before, kAnswerMs);
+  ASSERT_FALSE(opened.empty()) << "F10 opened no menu";
+  XSetInputFocus(display, elsewhere, RevertToParent, CurrentTime);
+  XSync(display, False);
+  ASSERT_TRUE(Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
+      << "Escape with the focus elsewhere left the menu open";
+  XDestroyWindow(display, elsewhere);
+  XCloseDisplay(display);
+
+  if (!GetParam())
+    return;  // only a window manager minimises a window
+  const std::string mainId =
+      RunProgram({"xdotool", "search", "--onlyvisible", "--name", kMainWindow}).output;
+  ASSERT_FALSE(mainId.empty());
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        return Xdotool({"windowactivate", "--sync", mainId.substr(0, mainId.find('\n'))}) &&
+               tarvel::test::HasKeyboardFocus(kMainWindow);
+      },
+      kWaitMs))
+      << tarvel::test::KeyboardFocusReport();
+  before = ShownMenus();
+  ASSERT_TRUE(Xdotool({"key", "F10"}));
+  opened = WaitForNewMenu(before, kAnswerMs);
+  ASSERT_FALSE(opened.empty()) << "F10 opened no menu";
+  ASSERT_TRUE(Xdotool({"windowminimize", mainId.substr(0, mainId.find('\n'))}));
+  EXPECT_TRUE(RunLoopUntil([&] { return MenuGone(opened); }, kAnswerMs))
+      << "the menu stayed open over its minimised window";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers,

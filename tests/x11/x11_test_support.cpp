@@ -676,16 +676,28 @@ std::string LoadRecordOf(const std::string& source, const std::string& mark) {
   return std::string();
 }
 
-pid_t StartProgramOnToneDictation(const char* program, std::string* letter, std::string* capture) {
+pid_t StartProgramOnToneDictation(const char* program,
+                                  std::string* letter,
+                                  std::string* capture,
+                                  int dictations) {
   *letter = TempPath("letter.wav");
   *capture = TempPath("heard.wav");
   if (!RunSox({"-n", "-r", "44100", "-c", "1", "-b", "16", *letter, "synth", "60", "sine", "440",
                "vol", "0.5"}))
     return -1;
+  std::vector<std::string> argv{program, *letter};
+  for (int n = 2; n <= dictations; ++n) {
+    argv.push_back(TempPath("letter" + std::to_string(n) + ".wav"));
+    std::error_code error;
+    std::filesystem::copy_file(*letter, argv.back(),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+      return -1;
+  }
   setenv("TARVEL_AUDIO_BACKEND", "virtual", 1);
   setenv("TARVEL_VIRTUAL_AUDIO_WAV", capture->c_str(), 1);
   SkipSetupWizardForTesting();
-  return StartProgram({program, *letter});
+  return StartProgram(argv);
 }
 
 double LoudestCaptured(const std::string& capture, size_t from) {

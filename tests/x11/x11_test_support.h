@@ -165,8 +165,12 @@ std::vector<std::string> KeyFilesHolding(const std::string& text);
 std::string LoadRecordOf(const std::string& source, const std::string& mark);
 // Starts the built program at `program` on a new 60 s tone dictation ("letter.wav" in the test's
 // folder, whose path goes to `letter`), playing on the virtual sound device, which writes what it
-// plays to the WAV file at `capture`. The program's process id; -1 when it did not start.
-pid_t StartProgramOnToneDictation(const char* program, std::string* letter, std::string* capture);
+// plays to the WAV file at `capture`; with `dictations` above 1, copies of it ("letter2.wav" ...)
+// are loaded too, each a row of the list. The program's process id; -1 when it did not start.
+pid_t StartProgramOnToneDictation(const char* program,
+                                  std::string* letter,
+                                  std::string* capture,
+                                  int dictations = 1);
 // The loudest sample of channel 0 that the virtual device wrote to `capture` from byte `from` on
 // (its 32-bit stereo frames after the 44-byte header, whose sizes are only written when the device
 // closes); a file shorter than `from` was begun again and counts whole.

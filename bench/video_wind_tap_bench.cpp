@@ -8,7 +8,9 @@
 // median and the longest time the window's thread spent in the tap (the time the window cannot
 // answer), and the median CPU seconds of the whole process from the tap until the pane's player has
 // shown the picture where the tap ended; beside them the CPU seconds of one group's decode (a
-// frame-exact seek to the frame before a key frame, through the same indexed reader).
+// frame-exact seek to the frame before a key frame, through the same indexed reader). The first tap
+// after the load is told apart (what a first wind sets up shows there), and each clip's sound is
+// tapped again alone, as a sound dictation.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -83,13 +85,15 @@ std::string MakeClip(const Clip& clip) {
   return base + ".mp4";
 }
 
-// The record of the clip, in the clip's folder.
-std::unique_ptr<Dictation> VideoRecord(const std::string& clip) {
-  const std::string dat = clip.substr(0, clip.size() - 4) + ".dat";
+// The record of the clip, in the clip's folder: a video dictation, or one of its sound alone.
+std::unique_ptr<Dictation> Record(const std::string& clip, bool video) {
+  const std::string base = clip.substr(0, clip.size() - 4);
+  const std::string dat = base + (video ? ".dat" : "_sound.dat");
+  const std::string media = video ? clip : base + ".wav";
   IniFile::WriteInt(dat.c_str(), "file", "number", 1);
-  IniFile::WriteInt(dat.c_str(), "file", "mediatype", 1);
+  IniFile::WriteInt(dat.c_str(), "file", "mediatype", video ? 1 : 0);
   IniFile::WriteString(dat.c_str(), "file", "mediafilename",
-                       clip.substr(clip.rfind('/') + 1).c_str());
+                       media.substr(media.rfind('/') + 1).c_str());
   return std::make_unique<Dictation>(dat.c_str());
 }
 
@@ -158,6 +162,40 @@ double OneGroupCpuSeconds(const std::string& clip, int64_t keyMs) {
   return bench::ProcessCpuSeconds() - cpu;
 }
 
+// Five taps on the loaded record, the first right after the load: the window's thread inside the
+// first tap, and the median, longest stretch and CPU of the other four.
+struct Taps {
+  double firstMs = 0;
+  double laterMs = 0;
+  double longestMs = 0;
+  double cpuSeconds = 0;
+};
+Taps TapFiveTimes(DictationPlayer& player, FfmpegVideoSide& side, int64_t groupMs) {
+  Taps taps;
+  std::vector<double> window, longest, cpu;
+  for (int i = 0; i < kTaps; ++i) {
+    // 4.9 s into a group, stopped and shown there.
+    const int64_t positionMs = groupMs * (2 + i) + 4900;
+    LMCDisp channels;
+    HiddenWindow hidden;
+    (void)BuildPlaybackChain(player, channels, hidden, false);
+    player.SetPosition(positionMs);
+    WaitForThePane(side);
+    const Tap tap = TapRewind(player, side, positionMs);
+    if (i == 0) {
+      taps.firstMs = tap.windowSeconds * 1000;
+      continue;
+    }
+    window.push_back(tap.windowSeconds * 1000);
+    longest.push_back(tap.longestSeconds * 1000);
+    cpu.push_back(tap.cpuSeconds);
+  }
+  taps.laterMs = bench::Median(window);
+  taps.longestMs = bench::Percentile(longest, 1.0);
+  taps.cpuSeconds = bench::Median(cpu);
+  return taps;
+}
+
 }  // namespace
 
 int main() {
@@ -168,36 +206,29 @@ int main() {
     const std::string path = MakeClip(clip);
     if (path.empty())
       return 1;
-    auto* side = new FfmpegVideoSide;
-    DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
-    side->Display().Enable();
-    std::unique_ptr<Dictation> record = VideoRecord(path);
-    if (player.Load(nullptr, record.get()) != 0) {
-      fprintf(stderr, "%s could not be loaded\n", path.c_str());
-      return 1;
-    }
     const int64_t groupMs = int64_t(clip.gop) * 40;
-    std::vector<double> window, longest, cpu;
-    for (int i = 0; i < kTaps; ++i) {
-      // 4.9 s into a group, stopped and shown there.
-      const int64_t positionMs = groupMs * (2 + i) + 4900;
-      LMCDisp channels;
-      HiddenWindow hidden;
-      (void)BuildPlaybackChain(player, channels, hidden, false);
-      player.SetPosition(positionMs);
-      WaitForThePane(*side);
-      const Tap tap = TapRewind(player, *side, positionMs);
-      window.push_back(tap.windowSeconds * 1000);
-      longest.push_back(tap.longestSeconds * 1000);
-      cpu.push_back(tap.cpuSeconds);
+    // The clip as a video dictation, then its sound alone as a sound dictation.
+    for (const bool video : {true, false}) {
+      auto* side = new FfmpegVideoSide;
+      DictationPlayer player{std::unique_ptr<DictationVideoSide>(side)};
+      side->Display().Enable();
+      std::unique_ptr<Dictation> record = Record(path, video);
+      if (player.Load(nullptr, record.get()) != 0) {
+        fprintf(stderr, "%s could not be loaded\n", path.c_str());
+        return 1;
+      }
+      const Taps taps = TapFiveTimes(player, *side, groupMs);
+      player.Unload();
+      runloop::Main().RunUntilIdle();
+      printf(
+          "%s%s: first F7 tap after the load, window's thread %.1f ms; later taps %.1f ms median "
+          "(longest stretch %.1f ms), tap CPU %.3f s median",
+          clip.name, video ? "" : " sound only", taps.firstMs, taps.laterMs, taps.longestMs,
+          taps.cpuSeconds);
+      if (video)
+        printf("; one group's decode %.3f s CPU", OneGroupCpuSeconds(path, groupMs * 4));
+      printf("\n");
     }
-    player.Unload();
-    runloop::Main().RunUntilIdle();
-    printf(
-        "%s: F7 tap, window's thread %.1f ms median (longest stretch %.1f ms); tap CPU %.3f s "
-        "median; one group's decode %.3f s CPU\n",
-        clip.name, bench::Median(window), bench::Percentile(longest, 1.0), bench::Median(cpu),
-        OneGroupCpuSeconds(path, groupMs * 4));
   }
   return 0;
 }

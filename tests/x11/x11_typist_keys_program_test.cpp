@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/mainwindow/player/dictation_player.h"
+#include "app/mainwindow/player/video_preview_dialog.h"
 #include "app/shell/process_setup.h"
 #include "audio/stream/sound_time.h"
 #include "core/files/path.h"
@@ -63,6 +64,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_capture_for_testing.h"
 #include "tests/x11/x11_test_support.h"
+#include "video/display/video_display_player.h"
 
 namespace {
 
@@ -560,8 +562,8 @@ class X11VideoWindProgramTest : public ::testing::Test {
 };
 
 // F7 held for 4 s from 50 s winds a video dictation as far back as a sound dictation of the same
-// length (within a tenth), and all along the pane shows the colour of a position the sound was
-// heard at in the last half second.
+// length (within a tenth), in the main window's pane and with the preview window open, and all
+// along the pane shows the colour of a position the sound was heard at in the last half second.
 TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfTheSound) {
   constexpr int64_t kFromMs = 50000;
   constexpr int64_t kLagMs = 500;
@@ -569,18 +571,27 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
   constexpr int64_t kSlackMs = 100;
   MainDialog& window = *program.window;
   DictationPlayer& glue = window.playerGlue;
-  // Where the wind's sound is heard: the clip's position.
+  // Where the wind's sound is heard, the clip's position: the main window's, or the preview's,
+  // which plays the wind's sound while it is open.
   auto heardMs = [&] {
+    if (TVVideoPreviewDlg* preview = window.videoPreview.get()) {
+      TVVideoDisplayPlayer& player = preview->Player();
+      return FramesToMs(player.SoundPlayer().output.GetHeardPosition(),
+                        player.GetSoundSource().GetRate());
+    }
     return FramesToMs(glue.player.output.GetHeardPosition(), glue.ProcessedSource().GetRate());
   };
-  // Selects the loaded dictation of the clip or of the tone, stopped at kFromMs, holds F7 for 4 s
-  // and answers how far it wound; for the clip, each colour seen is checked against the sound.
+  enum class Picture { kNone, kPane, kPreview };
+  // Selects the loaded dictation of the clip or of the tone, stopped at kFromMs (for the preview,
+  // opened and paused there), holds F7 for 4 s and answers how far it wound; for the clip, each
+  // colour seen is checked against the sound.
   using Clock = std::chrono::steady_clock;
   struct Wind {
     int64_t woundMs = -1;
     double heldSeconds = 0;  // from the wind's start to its end, as the program saw the key
   };
-  auto windBack = [&](bool video) -> Wind {
+  auto windBack = [&](Picture picture) -> Wind {
+    const bool video = picture != Picture::kNone;
     // The clip is listed once the intake has taken it in.
     int row = -1;
     EXPECT_TRUE(RunLoopUntil(
@@ -611,15 +622,30 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
     window.position = kFromMs;
     window.RefreshPositionDisplay();
     glue.SetPosition(kFromMs);
-    // The main window, of whose colours none is the clip's.
+    // The window that shows the picture, of whose own colours none is the clip's.
     tarvel::test::WindowGeometry pane;
-    EXPECT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &pane));
+    if (picture == Picture::kPreview) {
+      window.OpenVideoPreview();
+      EXPECT_NE(nullptr, window.videoPreview) << "the preview opens";
+      if (!window.videoPreview)
+        return {};
+      // It opens playing: paused at the start of the wind.
+      window.StopWithBackStep();
+      window.videoPreview->JumpTo(kFromMs);
+      const std::string caption = window.videoPreview->Caption();
+      EXPECT_TRUE(RunLoopUntil([&] { return tarvel::test::FindVisibleWindow(caption, &pane); },
+                               kTypistWaitMs))
+          << "the preview window " << caption << " shows";
+    } else {
+      EXPECT_TRUE(tarvel::test::FindVisibleWindow("Tarvel", &pane));
+    }
     int pixels = 0;
     if (video) {
       EXPECT_TRUE(RunLoopUntil(
           [&] { return tarvel::test::ShownColour(pane, &pixels) == kFromMs / kColourMs; },
           kTypistWaitMs))
-          << "the pane shows " << tarvel::test::ColourName(tarvel::test::ShownColour(pane, &pixels))
+          << "the picture shows "
+          << tarvel::test::ColourName(tarvel::test::ShownColour(pane, &pixels))
           << ", not the colour at " << kFromMs << " ms";
     }
     // Where the sound was heard, and when: at first where it stands.
@@ -647,7 +673,7 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
       const int shown = tarvel::test::ShownColour(pane, &pixels);
       heard.emplace_back(Clock::now(), heardMs());
       const Clock::duration unpainted = std::exchange(painted, Clock::now() - loop);
-      if (!video || shown < 0)
+      if (picture != Picture::kPane || shown < 0)
         continue;
       ++seen;
       // The colour's span meets the positions the sound was heard at in the last half second
@@ -668,12 +694,15 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
     RunLoopFor(static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(release - Clock::now()).count()));
     EXPECT_EQ(0, RunProgram({"xdotool", "keyup", "F7"}).exitStatus);
-    EXPECT_TRUE(
-        RunLoopUntil([&] { return window.transportState == kStateStopped && !program.Playing(); },
-                     kTypistWaitMs))
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+          return window.transportState == kStateStopped && !program.Playing() &&
+                 !(window.videoPreview && window.videoPreview->IsRunning());
+        },
+        kTypistWaitMs))
         << "the release ends the wind";
     const Clock::time_point woundTo = Clock::now();
-    if (video) {
+    if (picture == Picture::kPane) {
       EXPECT_GT(seen, 0) << "the pane showed the clip during the wind";
     }
     EXPECT_TRUE(woundFrom) << "the key started a wind";
@@ -686,14 +715,17 @@ TEST_F(X11VideoWindProgramTest, AHeldF7WindsAVideoAsFarAsASoundWithThePictureOfT
   auto ramped = [](double seconds) {
     return 1000 * (1.5 * seconds + (8.0 - 1.5) / 6.0 / 2.0 * seconds * seconds);
   };
-  const Wind sound = windBack(false);
-  const Wind video = windBack(true);
+  const Wind sound = windBack(Picture::kNone);
   EXPECT_GT(sound.woundMs, 8000) << "the sound dictation's wind ramps up";
   const double soundShare = sound.woundMs / ramped(sound.heldSeconds);
-  const double videoShare = video.woundMs / ramped(video.heldSeconds);
-  EXPECT_NEAR(videoShare, soundShare, soundShare / 10)
-      << "the video dictation wound back " << video.woundMs << " ms in " << video.heldSeconds
-      << " s, the sound dictation " << sound.woundMs << " ms in " << sound.heldSeconds << " s";
+  for (const Picture picture : {Picture::kPane, Picture::kPreview}) {
+    const Wind video = windBack(picture);
+    const double videoShare = video.woundMs / ramped(video.heldSeconds);
+    EXPECT_NEAR(videoShare, soundShare, soundShare / 10)
+        << "the video dictation wound back " << video.woundMs << " ms in " << video.heldSeconds
+        << " s in the " << (picture == Picture::kPane ? "pane" : "preview")
+        << ", the sound dictation " << sound.woundMs << " ms in " << sound.heldSeconds << " s";
+  }
 }
 
 }  // namespace

@@ -221,7 +221,11 @@ void TVVideoDisplayPlayer::Run() {
       continue;
     }
     if (moveToMs >= 0) {
-      (void)MoveTo(moveToMs);
+      // A wind's picture moves to the key frame of where its sound is heard once it plays.
+      if (threadKeyFrames_)
+        DropPending();
+      else
+        (void)MoveTo(moveToMs);
       position_ = moveToMs;
     }
     PlayFrames();
@@ -489,6 +493,12 @@ void TVVideoDisplayPlayer::PlayFrames() {
   frame.image.ReleaseStore();
 }
 
+int64_t TVVideoDisplayPlayer::KeyFrameOf(int64_t ms) {
+  KeyFrameQuery query;
+  query.ms = ms;
+  return threadVideo_.Get()->Query(kVideoQueryKeyFrame, &query) ? query.keyMs : -1;
+}
+
 void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
   VideoFrame frame;
   int64_t groupMs = -1;  // the key frame of the group of pictures the sound was last heard in
@@ -499,17 +509,20 @@ void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
     int64_t heardMs = 0;
     bool busy = false;
     if (SoundMs(rateHz, &heardMs)) {
-      KeyFrameQuery query;
-      query.ms = heardMs;
-      const int64_t keyMs =
-          threadVideo_.Get()->Query(kVideoQueryKeyFrame, &query) ? query.keyMs : heardMs;
+      // A source that does not know its key frames moves to the sound's position each time.
+      int64_t keyMs = KeyFrameOf(heardMs);
+      const bool knowsKeys = keyMs >= 0;
+      if (!knowsKeys)
+        keyMs = heardMs;
       bool show = false;
+      bool decoded = false;
       if (keyMs != groupMs || (heardMs < shownMs && shownMs > keyShownMs)) {
         // Another group, or a sound gone back before the picture (a rewind): the key frame at
         // once, whatever the frames before it would cost to decode.
         groupMs = keyMs;
         held = false;
         show = MoveTo(heardMs) >= 0 && threadVideo_.ReadFrame(this, &frame, kReadLimitMs);
+        decoded = show;
         keyShownMs = show ? frame.time : -1;
       } else if (held) {
         show = frame.time <= heardMs;
@@ -517,7 +530,21 @@ void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
         // Within the group the frames after the key frame decode in order, as time allows.
         held = threadVideo_.ReadFrame(this, &frame, kReadLimitMs);
         show = held && frame.time <= heardMs;
+        decoded = held;
         busy = held;
+      }
+      // The sound ran on while the frame decoded: a frame of a group the sound has left is
+      // dropped with the rest of its group (the next round shows the key frame of the sound's
+      // group), and one the sound has gone back before waits.
+      if (decoded && SoundMs(rateHz, &heardMs)) {
+        if (knowsKeys && KeyFrameOf(heardMs) != groupMs) {
+          show = false;
+          held = false;
+          busy = true;
+        } else if (frame.time > heardMs) {
+          show = false;
+          held = true;
+        }
       }
       if (show) {
         held = false;

@@ -162,6 +162,8 @@ class TVVideoDisplayPlayer : public LThread, public LThreadQueuedNotify, public 
   // enters, then the group's frames up to the sound's position as far as decoding keeps up
   // (thread).
   void FollowClockWithKeyFrames(int32_t rateHz);
+  // The time of the key frame at or before `ms`, -1 when the source does not know it (thread).
+  int64_t KeyFrameOf(int64_t ms);
   bool SoundValid() const { return soundSource_.GetStatus() == kSourceUsable; }
   // Stops the output unit, marks it paused, and tells the sound player's target.
   void PauseOutput();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,9 +33,15 @@ using tarvel::test::SyntheticFrames;
 using tarvel::test::TempPath;
 using tarvel::test::VirtualOutputForTesting;
 
-// Frame `index` carries its index in its first byte.
+// Frame `index` carries its index in its first two bytes, the low byte first.
 void MarkIndex(LImageBuffer& image, int index) {
   image.GetWritablePlane()[0] = uint8_t(index);
+  image.GetWritablePlane()[1] = uint8_t(index >> 8);
+}
+
+// The index MarkIndex painted into a frame.
+int MarkedIndex(const LImageBuffer& image) {
+  return image.GetPlane()[0] | image.GetPlane()[1] << 8;
 }
 
 // A display that records each frame handed to it: its index and the clock's time.
@@ -355,7 +362,8 @@ TEST_F(VideoDisplayPlayerTest, APausedWindowPlaysOnInStepWithItsSound) {
   runloop::Main().RunUntilIdle();
 }
 
-// Frames as SyntheticFrames makes them in groups of 25 (a second) whose first frame is a key frame,
+// Frames as SyntheticFrames makes them in groups (25, a second, unless told) whose first frame is a
+// key frame,
 // decoded as a decoder decodes them: the first read after a move to a frame decodes the group from
 // its key frame up to it, a move to a key frame through kVideoQueryKeyFrame decodes that frame
 // alone, and each read after it one frame. It counts the frames decoded, and the calls made on the
@@ -363,8 +371,8 @@ TEST_F(VideoDisplayPlayerTest, APausedWindowPlaysOnInStepWithItsSound) {
 class GroupedFrames : public SyntheticFrames {
  public:
   static constexpr int kGroup = 25;
-  explicit GroupedFrames(int count)
-      : SyntheticFrames(kImageFormatBgra32, 8, 6, count, &MarkIndex) {}
+  explicit GroupedFrames(int count, int group = kGroup)
+      : SyntheticFrames(kImageFormatBgra32, 8, 6, count, &MarkIndex), group_(group) {}
   bool ReadFrame(LWaitInterface* owner, VideoFrame* frame, uint32_t limitMs) override {
     Note();
     decoded += next_ - from_ + 1;
@@ -376,7 +384,7 @@ class GroupedFrames : public SyntheticFrames {
   bool Seek(int64_t ms) override {
     Note();
     next_ = int(ms / 40);
-    from_ = next_ / kGroup * kGroup;
+    from_ = next_ / group_ * group_;
     return SyntheticFrames::Seek(ms);
   }
   bool Query(int32_t id, void* data) override {
@@ -384,7 +392,7 @@ class GroupedFrames : public SyntheticFrames {
     if (id != kVideoQueryKeyFrame)
       return false;
     auto* query = static_cast<KeyFrameQuery*>(data);
-    query->keyMs = query->ms / 40 / kGroup * kGroup * 40;
+    query->keyMs = query->ms / 40 / group_ * group_ * 40;
     if (query->move) {
       (void)SyntheticFrames::Seek(query->keyMs);
       next_ = from_ = int(query->keyMs / 40);
@@ -400,6 +408,7 @@ class GroupedFrames : public SyntheticFrames {
     if (runloop::IsMainThread())
       ++onMainThread;
   }
+  int group_;
   int next_ = 0;
   int from_ = 0;
 };
@@ -499,6 +508,92 @@ TEST_F(VideoDisplayPlayerTest, KeyFrameModeShowsTheSoundsGroupFromItsKeyFrame) {
       EXPECT_EQ(frames[i].index, frames[i - 1].index + 1) << "in order after the key frame";
   }
   player.Stop();
+  runloop::Main().RunUntilIdle();
+}
+
+// A wind over groups of 250 frames (10 s, as a 25 fps clip with a key frame every 250 frames)
+// whose decode takes time: each frame decoded costs 20 ms of the wind's clock, and each look at the
+// sound 10 ms (a wait between looks), so that the sound runs on at 3 or 8 times while a frame
+// decodes, forwards and backwards. Every picture shown is the key frame of the group the sound is
+// in when it is shown, or a later frame of that group up to the sound; and the key frame of each
+// group the sound enters is shown.
+TEST_F(VideoDisplayPlayerTest, AWindShowsOnlyPicturesOfTheGroupItsSoundIsIn) {
+  constexpr int kGroup = 250;
+  constexpr int64_t kGroupMs = kGroup * 40;
+  constexpr int64_t kDecodeMs = 20;
+  constexpr int64_t kLookMs = 10;
+  constexpr int kFrames = 6 * kGroup;
+  // Checks each picture against the sound at the time it is handed over (the player's thread).
+  class GroupCheckingDisplay : public RecordingDisplay {
+   public:
+    explicit GroupCheckingDisplay(std::function<int64_t()> heard) : heard_(std::move(heard)) {}
+    bool PresentFrame(LImageBuffer& frame) override {
+      const int64_t shownMs = int64_t{MarkedIndex(frame)} * 40;
+      const int64_t heardMs = heard_();
+      const int64_t keyMs = heardMs / kGroupMs * kGroupMs;
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (shownMs < keyMs || shownMs > heardMs)
+          faults_.push_back("frame at " + std::to_string(shownMs) + " ms shown with the sound at " +
+                            std::to_string(heardMs) + " ms");
+        if (shownMs % kGroupMs == 0)
+          keyFrames_.push_back(shownMs);
+      }
+      return RecordingDisplay::PresentFrame(frame);
+    }
+    std::vector<std::string> Faults() {
+      std::lock_guard<std::mutex> hold(mutex_);
+      return faults_;
+    }
+    std::vector<int64_t> KeyFrames() {
+      std::lock_guard<std::mutex> hold(mutex_);
+      return keyFrames_;
+    }
+
+   private:
+    std::function<int64_t()> heard_;
+    std::mutex mutex_;
+    std::vector<std::string> faults_;
+    std::vector<int64_t> keyFrames_;
+  };
+  for (const double speed : {8.0, -8.0, 3.0, -3.0}) {
+    LVideoSource grouped = LVideoSource::Make<GroupedFrames>(kFrames, kGroup);
+    auto& frames = *static_cast<GroupedFrames*>(grouped.Get());
+    // From half a group into the first group (forwards) or the last (backwards), through the
+    // three groups after it.
+    const int64_t fromMs = speed > 0 ? kGroupMs / 2 : kFrames * 40 - kGroupMs / 2;
+    const int64_t toMs = fromMs + (speed > 0 ? 3 : -3) * kGroupMs;
+    std::atomic<int64_t> looks{0};
+    const auto heardMs = [&] {
+      const int64_t ms = fromMs + static_cast<int64_t>(
+                                      speed * double(frames.decoded * kDecodeMs + looks * kLookMs));
+      return std::clamp<int64_t>(ms, 0, kFrames * 40 - 1);
+    };
+    GroupCheckingDisplay display(heardMs);
+    TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
+    player.SetVideoSource(grouped);
+    player.SetKeyFramesOnly(true);
+    player.SetSoundClock([&](int64_t* ms) {
+      ++looks;
+      *ms = heardMs();
+      return true;
+    });
+    player.Seek(fromMs);
+    ASSERT_TRUE(player.Start());
+    EXPECT_TRUE(tarvel::test::WaitUntil([&] {
+      return speed > 0 ? heardMs() >= toMs : heardMs() <= toMs;
+    })) << "the sound at "
+        << speed << " times got to " << heardMs() << " ms, not " << toMs;
+    player.Stop();
+    for (const std::string& fault : display.Faults())
+      ADD_FAILURE() << speed << " times: " << fault;
+    const std::vector<int64_t> keys = display.KeyFrames();
+    for (int64_t key = fromMs / kGroupMs * kGroupMs; speed > 0 ? key < toMs : key > toMs - kGroupMs;
+         key += speed > 0 ? kGroupMs : -kGroupMs) {
+      EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end())
+          << speed << " times: the key frame at " << key << " ms was never shown";
+    }
+  }
   runloop::Main().RunUntilIdle();
 }
 

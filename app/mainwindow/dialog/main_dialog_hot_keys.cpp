@@ -17,6 +17,7 @@
 #include "gui/byid/text_operations.h"
 #include "gui/clipboard/clipboard.h"
 #include "gui/hotkeys/hot_key_registration.h"
+#include "gui/keys/key.h"
 #include "gui/keys/key_to_command_map.h"
 
 namespace {
@@ -96,12 +97,16 @@ void MainDialog::Pressed(uint32_t hotKeyId) {
   if (busy)
     return;
   const uint32_t index = IndexOfHotKey(hotKeyId);
-  if (index == kNoHotKeyIndex || IsHeld(heldHotKeys, hotKeyId))
-    return;
-  if (!ExecuteHotKeyCommand(index))
+  if (index == kNoHotKeyIndex)
     return;
   LKey key;
   key.code = HotKeyStore::GetKeyAt(static_cast<int>(hotKeyId));
+  // The hot key's press (and each repeat of it) is the keyboard's last key, though the grab keeps
+  // it from the window that has the keyboard: while another window (the video preview) has it,
+  // the release polling holds the key down until its release, not at its first look.
+  CurrentKey().code = key.code;
+  if (IsHeld(heldHotKeys, hotKeyId) || !ExecuteHotKeyCommand(index))
+    return;
   heldHotKeys = new HotKeyIDList{heldHotKeys, this, hotKeyId, 0, 0, key};
   WatchHeldHotKeys();
 }

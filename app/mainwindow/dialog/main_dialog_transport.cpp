@@ -169,18 +169,37 @@ void MainDialog::StopWithBackStep() {
   RefreshPositionDisplay();
 }
 
-// A wind while the preview is open moves the preview by `deltaMs` and plays it on there (it has
-// the transport and its own sound chain; the window's chain stays as it is); the wind's state is
+// The sound the preview plays: the chain at the play speed, without what a wind left in it.
+static void BuildPreviewSound(MainDialog& dialog) {
+  if (dialog.BuildPlaybackChain(false))
+    (void)dialog.playerGlue.SetSpeed(dialog.speed / 100.0);
+}
+
+// The chain of a wind: the play chain without range compression, then the winding stage, which
+// ramps from the start to the top speed of the settings (backwards for a rewind). False when the
+// chain cannot be built (nothing to wind).
+static bool BuildWindingChain(MainDialog& dialog, bool rewind) {
+  if (!dialog.BuildPlaybackChain(true))
+    return false;
+  const WindingSpeeds speeds = rewind ? ReadWindingSpeeds("rwdspeed", "rwdspeedmax")
+                                      : ReadWindingSpeeds("fwdspeed", "fwdspeedmax");
+  const double sign = rewind ? -1.0 : 1.0;
+  (void)dialog.playerGlue.SetWindingSpeed(sign * speeds.start, sign * speeds.top);
+  return true;
+}
+
+// A wind while the preview is open winds the preview from its position moved by `deltaMs`: it
+// plays the wind's chain, which the main window builds as for its own wind, with the picture of
+// its key frames, so that a hold winds as far there as in the pane. The wind's state is
 // `windState`. A rewind to the start ends at once.
 static void WindPreview(MainDialog& dialog, int64_t deltaMs, int32_t windState) {
   TVVideoPreviewDlg& preview = *dialog.videoPreview;
-  preview.PauseAndMoveBy(deltaMs);
-  if (deltaMs < 0 && preview.position == 0) {
+  const bool rewind = deltaMs < 0;
+  preview.Wind(deltaMs, [&] { (void)BuildWindingChain(dialog, rewind); });
+  if (rewind && preview.position == 0) {
     dialog.EndWinding();
     return;
   }
-  if (!preview.IsRunning())
-    preview.SendPreviewCommand(LVideoPreview::kPlayPauseCommand);
   dialog.transportState = windState;
   dialog.UpdateTransportButtons();
 }
@@ -199,11 +218,10 @@ void MainDialog::Rewind() {
   const int64_t target = std::max<int64_t>(current - step, 0);
   playerGlue.Stop();
   if (selectedDictation) {
-    (void)BuildPlaybackChain(true);
-    if (target != 0) {
-      const WindingSpeeds speeds = ReadWindingSpeeds("rwdspeed", "rwdspeedmax");
-      (void)playerGlue.SetWindingSpeed(-speeds.start, -speeds.top);
-    }
+    if (target != 0)
+      (void)BuildWindingChain(*this, true);
+    else
+      (void)BuildPlaybackChain(true);
     playerGlue.SetPosition(target);
     if (target == 0) {
       EndWinding();
@@ -233,9 +251,7 @@ void MainDialog::FastForward() {
   const int64_t target = current + step;
   playerGlue.Stop();
   if (selectedDictation) {
-    (void)BuildPlaybackChain(true);
-    const WindingSpeeds speeds = ReadWindingSpeeds("fwdspeed", "fwdspeedmax");
-    (void)playerGlue.SetWindingSpeed(speeds.start, speeds.top);
+    (void)BuildWindingChain(*this, false);
     if (target > playerGlue.GetLength()) {
       JumpToEnd();
     } else {
@@ -255,8 +271,14 @@ void MainDialog::EndWinding() {
   StopWithBackStep();
   // A wind the player ended itself, or one in the preview, leaves no stop notification.
   transportState = kStateStopped;
+  // The preview stands where its wind got to, with the play chain's sound.
+  const bool previewWound =
+      videoPreview && videoPreview->EndWind([this] { BuildPreviewSound(*this); });
   if (before == kStateRewindFromPlaying || before == kStateForwardFromPlaying) {
     Play(false);
+  } else if (previewWound) {
+    // Stopped there, it shows that position's own picture.
+    videoPreview->UpdatePlayer();
   } else if (!videoPreview) {
     // The wind's stages go, so that where it ended and every later move show their own frame. (An
     // open preview stands where the wind ended, and the window's position is the preview's.)
@@ -417,12 +439,6 @@ void MainDialog::ApplyVolumeControl() {
   playerGlue.player.output.SetVolume(volume);
 }
 
-// The sound the preview plays: the chain at the play speed, without what a wind left in it.
-static void BuildPreviewSound(MainDialog& dialog) {
-  if (dialog.BuildPlaybackChain(false))
-    (void)dialog.playerGlue.SetSpeed(dialog.speed / 100.0);
-}
-
 void MainDialog::OpenVideoPreview() {
   Dictation* record = selectedDictation;
   if (!record)
@@ -467,6 +483,8 @@ void MainDialog::CloseVideoPreview(bool refit) {
   videoPreview->positionListener = nullptr;
   if (videoPreview->IsRunning())
     OnStopped(0);
+  // A wind's chain goes with the preview that played it.
+  (void)videoPreview->EndWind([this] { BuildPreviewSound(*this); });
   videoPreview->EndPreviewWindow(TVVideoPreviewDlg::kEndCode);
   videoPreview.reset();
   if (refit)

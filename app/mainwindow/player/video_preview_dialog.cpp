@@ -79,13 +79,52 @@ void TVVideoPreviewDlg::Open(LMacWindow* parent, int64_t positionMs) {
 }
 
 void TVVideoPreviewDlg::PlayAtSpeed(int percent, const std::function<void()>& build) {
-  if (percent == speedPercent || !soundOwner_)
+  if ((percent == speedPercent && !winding_) || !soundOwner_)
     return;
   speedPercent = percent;
+  // Playing ends a wind: its picture goes back to every frame.
+  winding_ = false;
+  Player().SetKeyFramesOnly(false);
   ReplaceSound([&] {
     build();
     return soundOwner_->ProcessedSource();
   });
+}
+
+void TVVideoPreviewDlg::Wind(int64_t deltaMs, const std::function<void()>& build) {
+  if (IsRunning())
+    SendPreviewCommand(kPlayPauseCommand);
+  if (soundOwner_) {
+    // A wind's sound runs too fast for every frame to be decoded: the picture shows the key frame
+    // of each group of pictures the sound enters.
+    Player().SetKeyFramesOnly(true);
+    winding_ = true;
+    // The player starts anew over the wind's sound, from where the step takes the window.
+    ReplaceSound([&] {
+      build();
+      return soundOwner_->ProcessedSource();
+    });
+  }
+  // No still of the step's position: the wind shows its own picture there at once.
+  position = std::clamp<int64_t>(position + deltaMs, 0, std::max<int64_t>(length, 0));
+  SetPosition(position);
+  // At either end there is nothing to wind through (the main window ends the wind there).
+  if (position > 0 && position < length)
+    SendPreviewCommand(kPlayPauseCommand);
+}
+
+bool TVVideoPreviewDlg::EndWind(const std::function<void()>& build) {
+  if (!winding_)
+    return false;
+  winding_ = false;
+  if (IsRunning())
+    SendPreviewCommand(kPlayPauseCommand);
+  Player().SetKeyFramesOnly(false);
+  ReplaceSound([&] {
+    build();
+    return soundOwner_->ProcessedSource();
+  });
+  return true;
 }
 
 void TVVideoPreviewDlg::OnPositionShown(int64_t ms) {

@@ -59,6 +59,14 @@ class TVVideoPreviewDlg : public LVideoPreview {
   // stands: `build` makes that chain once this window's player has stopped reading the one before.
   // Nothing when it plays at that speed already.
   void PlayAtSpeed(int percent, const std::function<void()>& build);
+  // A wind of the main window: moves by `deltaMs` (within the length) and plays the sound `build`
+  // makes of the dictation player's processed sound (the wind's chain, whose positions are the
+  // clip's), the picture following it by key frames, as the main window's pane shows a wind.
+  void Wind(int64_t deltaMs, const std::function<void()>& build);
+  // The wind's release: paused where the wind got to, with the sound `build` makes (the play
+  // chain) and every frame of the picture from then on; false (and nothing done) when no wind
+  // plays.
+  bool EndWind(const std::function<void()>& build);
   void OnPositionShown(int64_t ms) override;
 
   // Told each position the window shows; the owner's window follows it. Cleared before the window
@@ -73,6 +81,8 @@ class TVVideoPreviewDlg : public LVideoPreview {
   void SetLimitedPosition(int64_t ms);
 
   LMacWindow* owner_ = nullptr;
+  // The sound is a wind's (Wind), until EndWind.
+  bool winding_ = false;
   // The player whose processed sound this window plays (MakeWindow); null for one made otherwise.
   DictationPlayer* soundOwner_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "core/files/replacement_file.h"
@@ -172,7 +173,8 @@ int FtpClient::Download(LWaitInterface* wait,
                         NetSocket* socket,
                         const char* remoteName,
                         const char* localPath,
-                        LShortString* replyText) {
+                        LShortString* replyText,
+                        const std::function<void(const char* wholePath)>& beforeRename) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
   if (wait) {
     wait->SetStatusText(kPreparingDownload, 0);
@@ -267,7 +269,11 @@ int FtpClient::Download(LWaitInterface* wait,
   // A server that reports success for a transfer that stopped short is not believed.
   const bool complete = !writeFailed && (size <= 0 || received >= size);
   if (result == kResultDone && FtpIsPositive(code) && complete) {
-    if (file.Commit())
+    // The data goes to the disk before anything is told of it.
+    const bool synced = !beforeRename || fsync(file.Fd()) == 0;
+    if (synced && beforeRename)
+      beforeRename(file.TempPath());
+    if (synced && file.Commit())
       return kResultDone;
     writeFailed = true;
   }

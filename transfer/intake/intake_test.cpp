@@ -855,6 +855,36 @@ TEST_F(FtpIntakeTest, ATakenFileWhoseDeleWentUnansweredIsDeletedNotTakenAgain) {
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE a.wav"), 2);
 }
 
+// A claim downloaded whole whose DELE went unanswered is deleted under its claim name at the next
+// pass: renamed back first, another typist's intake could take it in between.
+TEST_F(FtpIntakeTest, AClaimTakenWholeIsDeletedUnderItsClaimNameNotRenamedBack) {
+  const std::string peerFolder = Folder("holdingpeer");
+  WriteFileText(peerFolder + "/hold", "");
+  PyFtpPeerForTesting holding(peerFolder, root, "holddele");
+  ASSERT_NE(holding.Port(), 0);
+  WriteFileText(root + "/a.wav", "first");
+  FtpSettings settings = Settings();
+  settings.server.Copy(holding.HostPort().c_str());
+  FtpTimeouts quick;
+  quick.replyLineMs = 1000;
+  const ScopedRestore timeouts = SetFtpTimeoutsForTesting(quick);
+  (void)FtpIntake::Run(&wait, &socket, settings, kFetchOne, {".wav"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/a.wav"});
+  const std::string claim = FtpIntake::ClaimName("a.wav", FtpIntake::HostTag());
+  ASSERT_TRUE(Exists(root + "/" + claim));
+
+  unlink((peerFolder + "/hold").c_str());
+  NetSocket next;
+  ASSERT_EQ(FtpIntake::Run(&wait, &next, settings, kFetchOne, {".wav"}), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(Exists(root + "/" + claim));
+  EXPECT_FALSE(Exists(root + "/a.wav"));
+  const std::vector<std::string> commands = holding.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RNTO a.wav"), 0);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE " + claim), 2);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + claim), 1);
+}
+
 // Time-outs name the step that timed out and the server; the user and password are blamed only
 // when the server refused them, the folder only when the server refused it.
 TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {

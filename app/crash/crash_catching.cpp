@@ -2,6 +2,7 @@
 
 #include "app/crash/crash_reports.h"
 #include "core/files/path.h"
+#include "dictation/queue/received_load_marker.h"
 #include "platform/crash/crash_signals.h"
 #include "platform/prefs/preferences.h"
 
@@ -11,9 +12,12 @@ namespace {
 constexpr char kOwnExecutable[] = "/proc/self/exe";
 constexpr char kCrashHandlerArgument[] = "-crashhandler";
 
-// Settings are written up to a second after they change; a crash writes what is still pending, so
-// a change made just before it (the speed, a first start's marks) is there at the next start.
-void SavePendingSettings() {
+// A received file whose load was under way is marked first (its load may be what crashed, and is
+// not tried again). Settings are written up to a second after they change; a crash writes what is
+// still pending, so a change made just before it (the speed, a first start's marks) is there at
+// the next start.
+void WorkAfterCrash() {
+  ReceivedLoadMarker::MarkCrashed();
   (void)prefs::FlushPending();
 }
 
@@ -29,7 +33,7 @@ int InstallCrashExceptionPort() {
   setup.identity = ProgramReportIdentity();
   setup.handlerProgram = kOwnExecutable;
   setup.handlerArgument = kCrashHandlerArgument;
-  setup.lastWork = SavePendingSettings;
+  setup.lastWork = WorkAfterCrash;
   return crash::InstallCrashHandler(setup);
 }
 

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -29,10 +30,13 @@ constexpr uint8_t kCdChannels = 2;
 
 // Ends a render into the record's sound at `wavPath`: a cancelled or failed one (the program
 // quitting mid-load among them) removes what it wrote, which would otherwise stay in the data
-// folder as large as the decode had come. The next offer of the file writes it anew.
-int EndRender(int result, LSoundSink& sink, const char* wavPath) {
+// folder as large as the decode had come. The next offer of the file writes it anew. A write that
+// failed for want of room tells `collector` that the disk is full.
+int EndRender(int result, LSoundSink& sink, const char* wavPath, ErrorCollectingWait& collector) {
   if (result == 0 && !FinishSink(sink))
     result = 2;
+  if (result == 2 && (sink->GetSystemError() == ENOSPC || sink->GetSystemError() == EDQUOT))
+    collector.ReportMessage(kDiskFull);
   if (result != 0) {
     sink = LSoundSink();
     unlink(wavPath);
@@ -67,7 +71,7 @@ int RipCdTrack(LoadJob& job, LWaitInterface* reporter, const char* wavPath) {
     params.title = kRippingTitle;
     params.source = track;
     params.sink = CreateWavWriter(wavPath, kCdRateHz, kCdChannels, kWavBits, 0);
-    result = EndRender(RenderStreamToSink(&collector, params), params.sink, wavPath);
+    result = EndRender(RenderStreamToSink(&collector, params), params.sink, wavPath, collector);
   }
   return result == 2 ? Fail(job, collector, kRippingFailed) : result;
 }
@@ -109,7 +113,8 @@ int LoadAudioFile(LoadJob& job, LWaitInterface* reporter, Dictation& record) {
   params.name = name;
   params.source = source;
   params.sink = CreateWavWriter(wavPath, source.GetRate(), source.GetChannels(), kWavBits, 0);
-  const int result = EndRender(RenderSoundToFile(&collector, params), params.sink, wavPath);
+  const int result =
+      EndRender(RenderSoundToFile(&collector, params), params.sink, wavPath, collector);
   return result == 2 ? Fail(job, collector, kConvertingFailed) : result;
 }
 

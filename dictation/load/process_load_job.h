@@ -29,6 +29,8 @@ inline constexpr char kLoadingAudioTitle[] = "Loading audio file";
 inline constexpr char kOpeningFailed[] = "Opening audio file failed.";
 inline constexpr char kUncompressTitle[] = "Uncompress File";
 inline constexpr char kConvertingFailed[] = "Converting audio file failed.";
+// Follows the step's message when the record's sound could not be written for want of room.
+inline constexpr char kDiskFull[] = "The disk holding the dictations is full.";
 inline constexpr char kConvertingTitle[] = "Converting Audio File...";
 inline constexpr char kLoadingVideoTitle[] = "Loading video file";
 inline constexpr char kVideoCopyFailed[] =

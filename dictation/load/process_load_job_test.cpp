@@ -315,6 +315,25 @@ TEST_F(ProcessLoadJobTest, FailedLoadLeavesAnIncompleteRecordThatTheNextOfferRes
   EXPECT_STREQ(counter, after);
 }
 
+// A load whose sound finds the disk full says so, not only that converting failed; nothing of the
+// sound stays. The record's sound is written to /dev/full, a real ENOSPC from the system.
+TEST_F(ProcessLoadJobTest, ALoadOnAFullDiskSaysTheDiskIsFull) {
+  const std::string source = TempPath("big.wav");
+  WriteText(source, "RIFF....WAVEnot a wav at all");
+  ASSERT_EQ(Load(source), 2);  // leaves the record that the next offer resumes
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string sound = Base(Records()[0]) + ".wav";
+  ASSERT_EQ(symlink("/dev/full", sound.c_str()), 0);
+
+  WriteFileBytes(source, PcmWavForTesting(8000, std::vector<int16_t>(8000, 1000)));
+  EXPECT_EQ(Load(source), 2);
+  EXPECT_EQ(Messages(),
+            "Converting audio file failed.\nThe disk holding the dictations is full."
+            "\n\nbig.wav|");
+  EXPECT_FALSE(Exists(sound));
+  EXPECT_EQ(IniValue(Records()[0], "file", "loadcomplete"), "false");
+}
+
 // A kilobyte of random bytes named x.wav: the user is told it is corrupt, and so is the record.
 TEST_F(ProcessLoadJobTest, RandomBytesNamedWavAreReportedCorrupt) {
   const std::string source = TempPath("x.wav");

@@ -11,11 +11,18 @@
 
 #include "core/files/app_folders.h"
 #include "core/files/dir_iterator.h"
+#include "core/files/file_copy.h"
+#include "core/files/file_stamp.h"
 #include "core/files/file_system.h"
 #include "core/log/log.h"
+#include "core/text/long_string.h"
 #include "core/text/short_string.h"
+#include "dictation/list/dictation_list.h"
 #include "dictation/queue/load_job.h"
 #include "dictation/queue/load_queue.h"
+#include "dictation/queue/received_load_marker.h"
+#include "dictation/record/dictation.h"
+#include "dictation/record/store_settings.h"
 
 namespace {
 
@@ -31,6 +38,24 @@ bool GetDataSubfolder(const char* name, char (&out)[kPathSize]) {
   if (mkdir(out, kDataSubfolderMode) == 0)
     return SyncFolderOf(out);  // the new folder's own name is on the disk before a file in it
   return errno == EEXIST;
+}
+
+// Renames the whole hidden file `path` (".<name>.XXXXXX" in `folder`) to a free name made from
+// <name>, which `path` then holds. False when it keeps its hidden name.
+bool GiveOwnName(const char* folder, std::string* path) {
+  constexpr size_t kTempSuffixLength = 7;  // ".XXXXXX"
+  char hidden[kPathSize];
+  if (!PathGetFileName(hidden, path->c_str()) || strlen(hidden) <= 1 + kTempSuffixLength)
+    return false;
+  const std::string name(hidden + 1, strlen(hidden) - 1 - kTempSuffixLength);
+  char target[kPathSize];
+  if (!FreePathIn(folder, name.c_str(), target) || rename(path->c_str(), target) != 0)
+    return false;
+  (void)SyncFolderOf(target);
+  Log::Printf("Gave \"%s\", a whole download whose source is deleted, the name \"%s\"",
+              path->c_str(), target);
+  *path = target;
+  return true;
 }
 
 struct WaitingFile {
@@ -87,11 +112,35 @@ bool FreeIncomingPath(const char* sourceName, char (&out)[kPathSize], std::strin
   return GetIncomingFolder(folder) && FreePathIn(folder, sourceName, out, unfit);
 }
 
-int RequeueIncomingFiles() {
+void SetAsideCutOffLoad() {
+  const std::string path = ReceivedLoadMarker::NextToSetAside();
+  std::string kept;
+  if (path.empty() || !FileExists(path.c_str()) || !KeepNotLoaded(path.c_str(), &kept))
+    return;
+  LLongString text;
+  text.Format(kSetAsideAfterEndText, kept.c_str());
+  // The record its load began stays in the list, failed, as the record of a load that failed.
+  DictationList list;
+  list.LoadFromFolder(kCurrentFolderMode);
+  for (Dictation* record = list.head; record; record = record->next) {
+    char loadFile[kPathSize];
+    char complete[kPathSize];
+    record->GetLoadFile(loadFile);
+    record->GetString(Dictation::kFileSection, "loadcomplete", "", complete);
+    if (path == loadFile && strcmp(complete, "false") == 0) {
+      record->WriteString(Dictation::kFileSection, Dictation::kLoadErrorKey, text.c_str());
+      record->Save();
+    }
+  }
+  LoadQueue::Instance().ReportMessage(text.c_str());
+}
+
+int RequeueIncomingFiles(const std::vector<std::string>& completeDownloads) {
   char folder[kPathSize];
   if (!GetIncomingFolder(folder))
     return 0;
   std::vector<WaitingFile> waiting;
+  std::vector<WaitingFile> complete;
   DirIterator it;
   for (bool more = it.Open(folder, "*"); more; more = it.NextMatch()) {
     char path[kPathSize];
@@ -99,13 +148,24 @@ int RequeueIncomingFiles() {
       continue;  // no name the intake writes
     struct stat info;
     if (it.Name()[0] == '.') {
+      if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        continue;
+      if (std::find(completeDownloads.begin(), completeDownloads.end(), it.Name()) !=
+          completeDownloads.end()) {
+        complete.push_back({path, info.st_mtim});
+        continue;
+      }
       // What a download or copy cut off by the program's end left; the source still has it.
-      if (lstat(path, &info) == 0 && S_ISREG(info.st_mode) && unlink(path) == 0)
+      if (unlink(path) == 0)
         Log::Printf("Removed \"%s\", left by a download or copy that did not end", path);
       continue;
     }
     if (stat(path, &info) == 0 && S_ISREG(info.st_mode))
       waiting.push_back({path, info.st_mtim});
+  }
+  for (WaitingFile& file : complete) {
+    if (GiveOwnName(folder, &file.path))
+      waiting.push_back(file);
   }
   std::stable_sort(waiting.begin(), waiting.end(), [](const WaitingFile& a, const WaitingFile& b) {
     return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec < b.modified.tv_sec
@@ -132,17 +192,34 @@ bool KeepNotLoaded(const char* path, std::string* kept) {
   char name[kPathSize];
   char folder[kPathSize];
   char target[kPathSize];
-  if (!IsIncomingFile(path) || !PathGetFileName(name, path) ||
-      !GetDataSubfolder(kNotLoadedFolder, folder) || !FreePathIn(folder, name, target))
+  if (!PathGetFileName(name, path) || !GetDataSubfolder(kNotLoadedFolder, folder) ||
+      !FreePathIn(folder, name, target))
     return false;
-  // The two folders lie side by side in the data folder: a rename moves the file whole.
-  if (rename(path, target) != 0) {
+  // A file of the intake's folder, beside "Not Loaded", moves whole by a rename; a watched
+  // folder's file on another file system is copied whole, then deleted unless it changed meanwhile.
+  bool moved = rename(path, target) == 0;
+  int reason = errno;
+  if (!moved && reason == EXDEV) {
+    CopyRequest copy;
+    copy.source.Copy(path);
+    copy.destination.Copy(target);
+    copy.existing = ReplacementFile::ExistingFile::kKeep;
+    const FileStamp before = FileStamp::At(path);
+    moved = CopyFileWithProgress(nullptr, copy) == kResultDone;
+    reason = errno;
+    if (moved && (!(FileStamp::At(path) == before) || unlink(path) != 0)) {
+      reason = errno;
+      unlink(target);
+      moved = false;
+    }
+  }
+  if (!moved) {
     Log::Printf("\"%s\" did not load and could not be moved to \"%s\": %s", path, target,
-                strerror(errno));
+                strerror(reason));
     return false;
   }
   (void)SyncFolderOf(target);
-  Log::Printf("\"%s\" did not load; it is kept as \"%s\"", name, target);
+  Log::Printf("\"%s\" did not load; it is kept as \"%s\"", path, target);
   if (kept)
     *kept = target;
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/files/path.h"
 
@@ -37,12 +38,26 @@ inline constexpr char kNotLoadedFolder[] = "Not Loaded";
                               char (&out)[kPathSize],
                               std::string* unfit = nullptr);
 
-// For the program's start, before the intake's first pass: removes the hidden files of writes that
-// were cut off, and adds a load job (deleting the file once loaded) for every file of the folder
-// that the load queue does not hold yet, oldest first. The number of jobs added.
-int RequeueIncomingFiles();
+// Told once when the start sets aside the received file whose load ended the program
+// (received_load_marker.h); %s: where it is kept.
+inline constexpr char kSetAsideAfterEndText[] =
+    "Tarvel ended while it was loading a received file, which may be what ended it: the file is "
+    "not loaded again, and is kept as \"%s\".";
 
-// Moves `path`, a file of the folder whose load failed, into "Not Loaded" under the program's data
-// folder (a free name as FreePathIn gives it) and logs where it went; `kept` gets the new path.
-// False (the file staying) when it is no file of the folder or the move failed.
+// For a start after an unclean end, before the load worker runs: sets the received file whose load
+// ended the last run aside in "Not Loaded" (ReceivedLoadMarker::NextToSetAside), marks the record
+// its load began as failed, logs it and tells the load queue's reporter once.
+void SetAsideCutOffLoad();
+
+// For the program's start, before the intake's first pass: removes the hidden files of writes that
+// were cut off, but gives those named in `completeDownloads` (whole, their sources' deletion
+// recorded before their rename) their own names, and adds a load job (deleting the file once
+// loaded) for every file of the folder that the load queue does not hold yet, oldest first. The
+// number of jobs added.
+int RequeueIncomingFiles(const std::vector<std::string>& completeDownloads = {});
+
+// Moves `path`, a received file whose load failed (one of the folder, or a watched folder's loaded
+// in place), into "Not Loaded" under the program's data folder (a free name as FreePathIn gives
+// it), so that it is not loaded and failed again at every pass, and logs where it went; `kept`
+// gets the new path. False (the file staying) when the move failed.
 bool KeepNotLoaded(const char* path, std::string* kept = nullptr);

@@ -21,6 +21,7 @@
 #include "dictation/queue/load_messages.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/post_path_and_text.h"
+#include "dictation/queue/received_load_marker.h"
 #include "dictation/queue/speech_queue.h"
 #include "dictation/queue/speech_recognizer.h"
 #include "dictation/record/dictation.h"
@@ -273,13 +274,24 @@ TEST_F(JobQueuesTest, ReceivedFilesAreQueuedAgainAtStartAndOneThatFailsIsKept) {
   WriteFileBytes(held, PcmWavForTesting(8000, std::vector<int16_t>(1600, 100)));
   WriteText(bad, broken);
   WriteText(incoming + "/.good.wav.Ab12Cd", "a download cut off");
+  // A whole download whose rename the program's end cut off, its source's deletion recorded.
+  WriteFileBytes(incoming + "/.whole.wav.Xy34Zw",
+                 PcmWavForTesting(8000, std::vector<int16_t>(2400, 100)));
+  WriteText(incoming + "/empty.mp3", "");
   LoadJob job;
   snprintf(job.filePath, sizeof job.filePath, "%s", held.c_str());
   job.deleteAfterLoad = true;
   LoadQueue& queue = LoadQueue::Instance();
   queue.Add(job);
+  // A watched folder's file loaded in place that does not load is set aside as well: left there, it
+  // would be loaded and fail again at every pass.
+  const std::string watched = TempPath("watched");
+  mkdir(watched.c_str(), 0700);
+  WriteText(watched + "/renamed.mp3", "GIF89a not a sound");
+  snprintf(job.filePath, sizeof job.filePath, "%s", (watched + "/renamed.mp3").c_str());
+  queue.Add(job);
 
-  EXPECT_EQ(RequeueIncomingFiles(), 2);
+  EXPECT_EQ(RequeueIncomingFiles({".whole.wav.Xy34Zw"}), 4);
   EXPECT_EQ(RequeueIncomingFiles(), 0) << "queued twice";
   EXPECT_FALSE(FileExists((incoming + "/.good.wav.Ab12Cd").c_str()));
 
@@ -288,19 +300,36 @@ TEST_F(JobQueuesTest, ReceivedFilesAreQueuedAgainAtStartAndOneThatFailsIsKept) {
   queue.SetPort(&port);
   queue.SetNotifyTarget(&target);
   queue.Start();
-  EXPECT_TRUE(WaitUntil([&] { return !FileExists(good.c_str()) && !FileExists(held.c_str()); },
-                        kWakeWaitMs))
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return !FileExists(good.c_str()) && !FileExists(held.c_str()) &&
+               !FileExists((incoming + "/whole.wav").c_str());
+      },
+      kWakeWaitMs))
       << "the loaded files stay in the intake's folder";
-  ASSERT_TRUE(port.WaitFor(kLoadMsgJobFailed, kWakeWaitMs));
-  queue.StopAndWait();
-  queue.SetNotifyTarget(nullptr);
   char dataPath[kPathSize];
   ASSERT_TRUE(GetAppSupportFolder(dataPath));
-  EXPECT_EQ(ReadFileText(std::string(dataPath) + "/Not Loaded/bad.wav"), broken);
-  EXPECT_FALSE(FileExists(bad.c_str()));
+  const std::string notLoaded = std::string(dataPath) + "/Not Loaded";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return FileExists((notLoaded + "/renamed.mp3").c_str()) &&
+               FileExists((notLoaded + "/empty.mp3").c_str()) &&
+               FileExists((notLoaded + "/bad.wav").c_str());
+      },
+      kWakeWaitMs))
+      << "the failed files are not set aside";
+  queue.StopAndWait();
+  queue.SetNotifyTarget(nullptr);
+  EXPECT_EQ(ReadFileText(notLoaded + "/bad.wav"), broken);
+  EXPECT_TRUE(FileExists((notLoaded + "/empty.mp3").c_str()));
+  for (const std::string& failed : {bad, incoming + "/empty.mp3", watched + "/renamed.mp3"})
+    EXPECT_FALSE(FileExists(failed.c_str())) << failed;
   const std::string reports = target.Log();
   EXPECT_NE(reports.find("message:Opening audio file failed."), std::string::npos) << reports;
   EXPECT_NE(reports.find("bad.wav"), std::string::npos) << reports;
+  // The messages name the failed files where they are now.
+  EXPECT_EQ(reports.find(incoming + "/"), std::string::npos) << reports;
+  EXPECT_EQ(reports.find(watched + "/"), std::string::npos) << reports;
   DictationList list;
   list.LoadFromFolder(kCurrentFolderMode);
   std::vector<int64_t> durations;
@@ -310,7 +339,65 @@ TEST_F(JobQueuesTest, ReceivedFilesAreQueuedAgainAtStartAndOneThatFailsIsKept) {
     durations.push_back(Dictation::GetDurationMs(record));
   }
   std::sort(durations.begin(), durations.end());
-  EXPECT_EQ(durations, (std::vector<int64_t>{100, 200}));
+  EXPECT_EQ(durations, (std::vector<int64_t>{100, 200, 300}));
+}
+
+// A received file whose load was under way when the program ended: a crash during it, or a second
+// load of it cut off, sets it aside in "Not Loaded" at the next start, its record marked failed
+// and the user told once; a first load cut off by a kill is tried again, and a load that ended
+// leaves nothing to set aside.
+TEST_F(JobQueuesTest, AReceivedFileWhoseLoadEndedTheProgramIsSetAsideOnce) {
+  struct Case {
+    const char* name;
+    int cutOffLoads;
+    bool crashed;
+    bool ended;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"crashed", 1, true, false, true},
+      {"killed_once", 1, false, false, false},
+      {"killed_twice", 2, false, false, true},
+      {"ended", 2, false, true, false},
+  };
+  char incomingPath[kPathSize];
+  char dataPath[kPathSize];
+  ASSERT_TRUE(GetIncomingFolder(incomingPath));
+  ASSERT_TRUE(GetAppSupportFolder(dataPath));
+  LoadQueue& queue = LoadQueue::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(incomingPath) + "/" + c.name + ".wav";
+    WriteText(file, "the sound");
+    Dictation record;
+    ASSERT_TRUE(record.Create());
+    ASSERT_TRUE(record.SetLoadFile(file.c_str()));
+    record.Save();
+    for (int load = 0; load < c.cutOffLoads; ++load)
+      ReceivedLoadMarker::Begin(file.c_str());
+    if (c.crashed)
+      ReceivedLoadMarker::MarkCrashed();
+    if (c.ended)
+      ReceivedLoadMarker::End();
+    LockedRecordingWait target;
+    queue.SetNotifyTarget(&target);
+    SetAsideCutOffLoad();
+    SetAsideCutOffLoad();  // a second start after it
+    queue.SetNotifyTarget(nullptr);
+    const std::string kept = std::string(dataPath) + "/Not Loaded/" + c.name + ".wav";
+    EXPECT_EQ(FileExists(kept.c_str()), c.setAside);
+    EXPECT_EQ(FileExists(file.c_str()), !c.setAside);
+    const std::string reports = target.Log();
+    const size_t told = reports.find("is kept as \"" + kept + "\"");
+    EXPECT_EQ(told != std::string::npos, c.setAside) << reports;
+    if (told != std::string::npos) {
+      EXPECT_EQ(reports.find("is kept as", told + 1), std::string::npos) << "told twice";
+    }
+    const Dictation reread(record.path);
+    EXPECT_EQ(!reread.loadError.IsEmpty(), c.setAside);
+    ReceivedLoadMarker::End();
+    unlink(file.c_str());
+  }
 }
 
 // A recogniser that answers from a script.

@@ -7,6 +7,7 @@
 #include "dictation/load/process_load_job.h"
 #include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_messages.h"
+#include "dictation/queue/received_load_marker.h"
 
 namespace {
 
@@ -60,6 +61,26 @@ bool LoadQueue::HoldsRecording(const char* recordingId) {
   return Holds(LoadJob::kRecordingId, recordingId);
 }
 
+void LoadQueue::ReportMessage(const char* text) {
+  if (holdingMessages_.load())
+    heldMessages_.push_back(text);
+  else
+    ReportingWorker::ReportMessage(text);
+}
+
+void LoadQueue::PassHeldMessages(const std::string& loadedPath, const std::string& keptPath) {
+  holdingMessages_.store(false);
+  for (std::string& text : heldMessages_) {
+    if (!keptPath.empty()) {
+      for (size_t at = text.find(loadedPath); at != std::string::npos;
+           at = text.find(loadedPath, at + keptPath.size()))
+        text.replace(at, loadedPath.size(), keptPath);
+    }
+    ReportingWorker::ReportMessage(text.c_str());
+  }
+  heldMessages_.clear();
+}
+
 void LoadQueue::Run() {
   SetCurrentThreadTag(kThreadTag);
   LQueuedNotifyDataHandler* port = port_.load();
@@ -79,12 +100,17 @@ void LoadQueue::Run() {
         loadingRecording_ = job.recordingId.Text();
       }
       LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobStarted);
+      ReceivedLoadMarker::Begin(job.filePath);
+      holdingMessages_.store(job.deleteAfterLoad);
+      std::string kept;
       if (ProcessLoadJob(this, job) == 2) {
-        // A received file that did not load leaves the queue's folder for one the user can see.
+        // A received file that did not load leaves its folder for one the user can see.
         if (job.deleteAfterLoad && FileExists(job.filePath))
-          (void)KeepNotLoaded(job.filePath);
+          (void)KeepNotLoaded(job.filePath, &kept);
         LQueuedNotifyDataHandler::PostCode(&port, kLoadMsgJobFailed);
       }
+      ReceivedLoadMarker::End();
+      PassHeldMessages(job.filePath, kept);
       std::lock_guard<std::mutex> hold(loadingMutex_);
       loadingPath_.clear();
       loadingRecording_.clear();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "dictation/queue/job_folder.h"
 #include "dictation/queue/load_job.h"
@@ -13,7 +14,8 @@ class LQueuedNotifyDataHandler;
 // The persistent queue of files to load ("QueueLoad" under the data root) and its worker, which
 // takes the jobs one by one and runs ProcessLoadJob with itself as the reporter (its reports go to
 // the notify target, ReportingWorker), telling the main window's load port: 37 a job starts, 34
-// it failed (a received file that failed goes to "Not Loaded", incoming_files.h), 38 the queue is
+// it failed (a received file that failed goes to "Not Loaded", incoming_files.h, and the load's
+// messages name it there), 38 the queue is
 // empty (once at the start and after each run of jobs). A job added while the worker waits, or an
 // item another writer puts in the folder, wakes it at once; it looks again by itself only where
 // the system cannot watch the folder, every kRescanMs. (The data root is set before the worker
@@ -45,12 +47,18 @@ class LoadQueue : public ReportingWorker {
   void SetPort(LQueuedNotifyDataHandler* port);
 
   void Run() override;
+  // While a received file loads, its messages wait for the load's end, so that they name the file
+  // where it is then (a file that did not load is moved to "Not Loaded").
+  void ReportMessage(const char* text) override;
 
  protected:
   LoadQueue() = default;
   ~LoadQueue() override;
 
  private:
+  // Passes the messages held during the load of `loadedPath` on, naming it `keptPath` when it was
+  // moved there.
+  void PassHeldMessages(const std::string& loadedPath, const std::string& keptPath);
   // Whether the job being loaded (or a queued one) has `value` as its property `name`.
   bool Holds(const char* name, const char* value);
 
@@ -59,4 +67,6 @@ class LoadQueue : public ReportingWorker {
   std::string loadingPath_;  // the job the worker loads now; empty between jobs
   std::string loadingRecording_;
   std::atomic<LQueuedNotifyDataHandler*> port_{nullptr};
+  std::atomic<bool> holdingMessages_{false};
+  std::vector<std::string> heldMessages_;  // the worker's
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "core/files/app_folders.h"
+#include "core/files/dir_iterator.h"
 #include "core/files/file_read.h"
 #include "core/files/file_system.h"
 #include "core/files/stable_file_lock.h"
+#include "core/log/log.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings_registry.h"
 #include "core/text/short_string.h"
@@ -150,6 +155,45 @@ bool Dictation::Create() {
     return true;
   }
   return false;
+}
+
+int Dictation::RemoveUnwrittenRecords() {
+  const char* folder = StoreSettings::Instance().currentFolder;
+  char lockTarget[kPathSize];
+  if (!*folder || !GetAppSupportFolder(lockTarget) ||
+      !PathJoin(lockTarget, lockTarget, kCounterLockName, ""))
+    return 0;
+  StableFileLock counterLock;
+  if (!counterLock.Lock(lockTarget, kCounterLockTimeoutMs))
+    return 0;
+  std::vector<std::string> unwritten;
+  std::vector<std::string> hidden;
+  DirIterator it;
+  for (bool more = it.Open(folder, "*"); more; more = it.NextMatch()) {
+    char path[kPathSize];
+    struct stat info;
+    if (!PathJoin(path, folder, it.Name(), "") || lstat(path, &info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+    if (it.Name()[0] == '.')
+      hidden.push_back(it.Name());
+    else if (info.st_size == 0 && strlen(it.Name()) > 4 &&
+             strcmp(it.Name() + strlen(it.Name()) - 4, ".dat") == 0)
+      unwritten.push_back(path);
+  }
+  for (const std::string& path : unwritten) {
+    char name[kPathSize];
+    if (!PathGetFileName(name, path.c_str()))
+      continue;
+    // The first write's hidden file: "." + the key file's name + "." + six characters.
+    const std::string prefix = std::string(".") + name + ".";
+    for (const std::string& other : hidden) {
+      if (other.size() == prefix.size() + 6 && other.compare(0, prefix.size(), prefix) == 0)
+        unlink((std::string(folder) + "/" + other).c_str());
+    }
+    DeleteRecordFiles(path.c_str());
+    Log::Printf("Removed \"%s\", a record whose making was cut off", path.c_str());
+  }
+  return int(unwritten.size());
 }
 
 void Dictation::Save() {

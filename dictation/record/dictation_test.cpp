@@ -61,6 +61,24 @@ TEST_F(DictationTest, CreateSkipsTakenNumbersAndClearsLeftoversOfFreeOnes) {
   EXPECT_EQ(SettingsRegistry::GetUserInt("Settings", "number", 0), 7);
 }
 
+// A program that died while Create wrote a record's first version left its key file empty, its
+// lock file and the hidden file of that write: a start removes them, and nothing of a written
+// record, nor another hidden file.
+TEST_F(DictationTest, RecordsWhoseMakingWasCutOffAreRemovedAtStart) {
+  WriteText(current + "/00000001.dat", "");
+  WriteText(current + "/00000001.lck", "");
+  WriteText(current + "/.00000001.dat.Ab12Cd", "[file]\r\nloadcomplete=false\r\n");
+  const std::string written = MakeRecord("00000002.dat", 2);
+  WriteText(current + "/00000002.lck", "");
+  WriteText(current + "/.00000002.dat.Xy34Zw", "a write under way");
+  EXPECT_EQ(Dictation::RemoveUnwrittenRecords(), 1);
+  for (const char* gone : {"00000001.dat", "00000001.lck", ".00000001.dat.Ab12Cd"})
+    EXPECT_FALSE(Exists(current + "/" + gone)) << gone;
+  for (const char* kept : {"00000002.dat", "00000002.lck", ".00000002.dat.Xy34Zw"})
+    EXPECT_TRUE(Exists(current + "/" + kept)) << kept;
+  EXPECT_EQ(IniValue(written, "file", "number"), "2");
+}
+
 TEST_F(DictationTest, AttachmentIsStoredBesideTheKeyFileAndOverwrittenOnlyWhenConfirmed) {
   Dictation record(MakeRecord("00000012.dat", 12).c_str());
   WriteText(TempPath("Letter.doc"), "first");

@@ -26,9 +26,11 @@ namespace tarvel::test {
 //   lists 100,000 files "f000000" ... in descending order; "elr" lets "user" list and read but
 //   neither delete nor rename; "slowstor" (plain FTP only) takes an upload at 512 KB a second
 //   through a small receive buffer; "list425" answers LIST and MLSD with 425; "pasv425" answers
-//   PASV with 425; "retrdrop" answers RETR with 150 and then drops the connection; "slowretr"
-//   sends a download at 16 KB a second and "holddele" leaves a DELE unanswered (the file stays),
-//   both while the file "hold" exists in `folder` (a download then runs at full speed).
+//   PASV with 425; "retrdrop" answers RETR with 150 and then drops the connection; "retrcut" sends
+//   a download's first 2 bytes, says again that the transfer starts (125), then closes the data
+//   connection and answers 426, and "retrdie" dies there instead; "slowretr" sends a download at
+//   16 KB a second and "holddele" leaves a DELE unanswered (the file stays), both while the file
+//   "hold" exists in `folder` (a download then runs at full speed).
 // Every command line it receives is logged (Commands). Port() is 0 when it did not come up.
 class PyFtpPeerForTesting {
  public:
@@ -100,6 +102,25 @@ def listing(kind):
 class Endless:
     def more(self):
         return b'-rw-r--r-- 1 owner group 1 Mar 5 2024 f\r\n' * 1000
+
+class CutDownload:
+    # The file's first bytes; then the server says again that the transfer starts (as pyftpdlib
+    # does for each piece a handler pushes) and closes the data connection with 426, or
+    # ("retrdie") dies.
+    def __init__(self, handler, head):
+        self.handler, self.head = handler, head
+    def more(self):
+        if self.head:
+            head, self.head = self.head, b''
+            return head
+        self.handler.respond('125 Data connection already open. Transfer starting.')
+        if mode == 'retrdie':
+            os._exit(0)
+        data = self.handler.data_channel
+        data._resp = ('426 Transfer aborted; %d bytes transmitted.' % data.get_transmitted_bytes(),
+                      logging.debug)
+        data.close()
+        return b''
 
 class Handler(Base):
     def pre_process_command(self, line, cmd, arg):
@@ -192,6 +213,10 @@ class Handler(Base):
             return self.respond('150 File status okay. About to open data connection.')
         if mode == 'hostile':
             return self.push_dtp_data(b'hostile', cmd='RETR')
+        if mode in ('retrcut', 'retrdie'):
+            with open(file, 'rb') as source:
+                head = source.read(2)
+            return self.push_dtp_data(CutDownload(self, head), isproducer=True, cmd='RETR')
         return super().ftp_RETR(file)
 
 if mode == 'slowretr':

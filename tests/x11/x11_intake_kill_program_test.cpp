@@ -11,7 +11,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +67,10 @@ std::string IncomingFolder() {
   return TempHome() + "/.local/share/Tarvel/Incoming";
 }
 
+std::string DataFolder() {
+  return TempHome() + "/.local/share/Tarvel";
+}
+
 std::string CachesFolder() {
   return TempHome() + "/.cache";
 }
@@ -111,6 +117,45 @@ testing::AssertionResult MakeMp3(const std::string& path, int seconds) {
     return testing::AssertionFailure() << "lame ended with " << status << ": " << errors;
   return testing::AssertionSuccess();
 }
+
+// A watch on `folder` (made when missing) for names that appear in it, by creation or rename, so
+// that the test sees the moment a file takes its name, however short the program then waits.
+class NameWatch {
+ public:
+  explicit NameWatch(const std::string& folder) {
+    RunProgram({"mkdir", "-p", folder});
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~NameWatch() {
+    if (fd_ >= 0)
+      close(fd_);
+  }
+  // Waits up to kWaitMs for a name for which `wanted` is true; false when none came.
+  bool WaitFor(const std::function<bool(const std::string&)>& wanted) {
+    const int64_t deadline = int64_t(time(nullptr)) + kWaitMs / 1000;
+    while (fd_ >= 0 && int64_t(time(nullptr)) < deadline) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 1000) <= 0)
+        continue;
+      alignas(inotify_event) char events[4096];
+      const ssize_t length = read(fd_, events, sizeof events);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && wanted(event->name))
+          return true;
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // Kills the program at once and collects it.
 void Kill(pid_t pid) {
@@ -243,7 +288,22 @@ TEST_F(X11IntakeKillProgramTest, AFileTakenFromAnFtpServerLoadsOnceWheneverThePr
   const auto logged = [](const Peer& peer, const std::string& line) {
     return RunLoopUntil([&] { return peer.Received(line); }, kWaitMs);
   };
+  // (The watches begin while the program starts, long before its intake's first download.)
   const Case cases[] = {
+      // The whole copy has just taken its own name in the intake's folder, before anything else.
+      {"at_rename", "", kSeconds,
+       [&](const Peer&, pid_t, const std::string& fileName) {
+         return NameWatch(IncomingFolder()).WaitFor([&](const std::string& name) {
+           return name == fileName;
+         });
+       }},
+      // The pending DELE has just been recorded: the whole copy still has its hidden name.
+      {"at_record", "", kSeconds,
+       [&](const Peer&, pid_t, const std::string&) {
+         return NameWatch(DataFolder()).WaitFor([](const std::string& name) {
+           return name.rfind("ftp-taken-", 0) == 0;
+         });
+       }},
       // Mid-download: what it wrote so far lies in the intake's folder under a hidden name.
       {"during_retr", "slowretr", kSeconds,
        [&](const Peer& peer, pid_t, const std::string& fileName) {

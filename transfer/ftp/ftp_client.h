@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,11 +123,16 @@ class FtpClient {
                                         LShortString* addressText,
                                         uint16_t* port = nullptr);
 
-  [[nodiscard]] static int Download(LWaitInterface* wait,
-                                    NetSocket* socket,
-                                    const char* remoteName,
-                                    const char* localPath,
-                                    LShortString* replyText = nullptr);
+  // Writes the file under a hidden name beside `localPath` and renames it to `localPath` once it
+  // is whole and on the disk; `beforeRename`, when given, is called with the hidden path just
+  // before the rename, when the file's data is on the disk.
+  [[nodiscard]] static int Download(
+      LWaitInterface* wait,
+      NetSocket* socket,
+      const char* remoteName,
+      const char* localPath,
+      LShortString* replyText = nullptr,
+      const std::function<void(const char* wholePath)>& beforeRename = nullptr);
   [[nodiscard]] static int Upload(LWaitInterface* wait,
                                   NetSocket* socket,
                                   const char* remoteName,

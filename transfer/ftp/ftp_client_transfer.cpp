@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "core/files/replacement_file.h"
@@ -114,9 +115,13 @@ class KeepAlive {
   int64_t lastMs_;
 };
 
+// Lines read at most while looking for a transfer's final reply.
+constexpr int kMaxTrailingLines = 1000;
+
 // The final reply after the data connection closed (within `replyMs`): with NOOP replies
 // outstanding, every line that still comes (each within `trailingMs`), the last 226 or 426 being
-// the final one.
+// the final one. A preliminary reply is never the final one, even repeated (pyftpdlib repeats its
+// "125" for each piece of data a server pushes).
 int ReadFinalReply(LWaitInterface* wait,
                    NetSocket* control,
                    bool outstanding,
@@ -124,12 +129,19 @@ int ReadFinalReply(LWaitInterface* wait,
                    uint32_t trailingMs,
                    uint16_t* code,
                    LShortString* text) {
-  if (!outstanding)
-    return FtpClient::ReadReply(wait, control, replyMs, code, text);
+  if (!outstanding) {
+    int result = kResultFailed;
+    for (int lines = 0; lines < kMaxTrailingLines; ++lines) {
+      result = FtpClient::ReadReply(wait, control, replyMs, code, text);
+      if (result != kResultDone || !FtpIsPreliminary(*code))
+        break;
+    }
+    return result;
+  }
   *code = 0;
   uint16_t lineCode = 0;
   LShortString lineText;
-  for (int lines = 0; lines < 1000; ++lines) {
+  for (int lines = 0; lines < kMaxTrailingLines; ++lines) {
     if (FtpClient::ReadReply(nullptr, control, trailingMs, &lineCode, &lineText) != kResultDone)
       break;
     if (lineCode == kReplyTransferComplete || lineCode == kReplyTransferAborted ||
@@ -172,7 +184,8 @@ int FtpClient::Download(LWaitInterface* wait,
                         NetSocket* socket,
                         const char* remoteName,
                         const char* localPath,
-                        LShortString* replyText) {
+                        LShortString* replyText,
+                        const std::function<void(const char* wholePath)>& beforeRename) {
   const FtpTimeouts timeouts = GetFtpTimeouts();
   if (wait) {
     wait->SetStatusText(kPreparingDownload, 0);
@@ -267,7 +280,11 @@ int FtpClient::Download(LWaitInterface* wait,
   // A server that reports success for a transfer that stopped short is not believed.
   const bool complete = !writeFailed && (size <= 0 || received >= size);
   if (result == kResultDone && FtpIsPositive(code) && complete) {
-    if (file.Commit())
+    // The data goes to the disk before anything is told of it.
+    const bool synced = !beforeRename || fsync(file.Fd()) == 0;
+    if (synced && beforeRename)
+      beforeRename(file.TempPath());
+    if (synced && file.Commit())
       return kResultDone;
     writeFailed = true;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "core/files/file_system.h"
 #include "core/text/short_string.h"
@@ -39,14 +40,29 @@ std::string FailureOf(const NetSocket& socket) {
 }
 
 // Downloads `remote` to `local`; a download that fails takes its "name: nn%" off the status line
-// and is written to the daily log.
+// and is written to the daily log. `listed`, when given, is remembered as pending in `taken` once
+// the download is whole on the disk and before it takes its name (TakenFtpFiles), and forgotten
+// again when it then fails to.
 int DownloadForIntake(LWaitInterface* wait,
                       NetSocket* socket,
                       const char* remote,
                       const char* local,
-                      const FtpIntakeSource& source) {
+                      const FtpIntakeSource& source,
+                      const FtpDirEntry* listed = nullptr,
+                      TakenFtpFiles* taken = nullptr) {
   FtpForgetFailure(socket);
-  const int result = FtpClient::Download(wait, socket, remote, local);
+  bool recorded = false;
+  std::function<void(const char*)> record;
+  if (listed && taken) {
+    record = [&](const char* wholePath) {
+      const char* slash = strrchr(wholePath, '/');
+      taken->AddPending(*listed, slash ? slash + 1 : wholePath);
+      recorded = true;
+    };
+  }
+  const int result = FtpClient::Download(wait, socket, remote, local, nullptr, record);
+  if (result != kResultDone && recorded)
+    taken->Forget(*listed);
   if (result != kResultDone)
     wait->SetStatusText("", 0);
   if (result == kResultFailed)
@@ -227,10 +243,10 @@ int FtpIntake::QueueAndDelete(LWaitInterface* wait,
   // goes, and it is queued whatever the server says to the DELE.
   if (!SyncFolderOf(local)) {
     unlink(local);
+    source->taken.Forget(listed);
     return kResultFailed;
   }
   QueueIntakeFile(local, true);
-  source->taken.AddPending(listed);
   return DeleteTaken(wait, socket, remoteName, listed, source);
 }
 
@@ -288,7 +304,8 @@ int FtpIntake::FetchAll(LWaitInterface* wait,
     if (!FreeIncomingPath(entry->name, local))
       continue;
     // A download that fails leaves no file: it is written under a hidden name until complete.
-    int result = DownloadForIntake(wait, socket, entry->name, local, *source);
+    int result =
+        DownloadForIntake(wait, socket, entry->name, local, *source, entry, &source->taken);
     if (result == kResultDone)
       result = QueueAndDelete(wait, socket, local, entry->name, *entry, source);
     if (result == kResultCancelled)
@@ -310,8 +327,18 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
                            FtpIntakeSource* source) {
   *fetched = false;
   const std::string host = HostTag();
-  // Claims this host made and never finished go back under their own names first.
+  // Claims this host made and never finished go back under their own names first, but for those
+  // downloaded whole, whose DELE is all that is left: another typist could take one in between.
   for (const FtpLeftoverClaim& claim : LeftoverClaims(*listing, extension, host)) {
+    FtpDirEntry original = *claim.entry;
+    CopyBounded(original.name, claim.original.c_str(), sizeof original.name);
+    if (source->taken.IsPending(original)) {
+      const std::string claimName = claim.entry->name;
+      ShowRestored(listing, claim);  // listed as the list of taken files knows it
+      if (DeleteTaken(wait, socket, claimName.c_str(), *claim.entry, source) == kResultCancelled)
+        return kResultCancelled;
+      continue;
+    }
     const int result = RenameForIntake(wait, socket, claim.entry->name, claim.original.c_str(),
                                        kClaimNotRestoredText, *source);
     if (result == kResultCancelled)
@@ -339,7 +366,8 @@ int FtpIntake::FetchOldest(LWaitInterface* wait,
   OrderOldestFirst(&files);
   for (const FtpTimedFile& file : files) {
     std::string local;
-    const int result = ClaimAndFetch(wait, socket, file.entry->name, &local, *source);
+    const int result =
+        ClaimAndFetch(wait, socket, file.entry->name, &local, *source, file.entry, &source->taken);
     if (result == kResultCancelled)
       return result;
     if (result == kResultFailed && FtpLastFailureUnanswered(*socket))
@@ -399,7 +427,9 @@ int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
                              NetSocket* socket,
                              const char* name,
                              std::string* localPath,
-                             const FtpIntakeSource& source) {
+                             const FtpIntakeSource& source,
+                             const FtpDirEntry* listed,
+                             TakenFtpFiles* taken) {
   const std::string claim = ClaimName(name, HostTag());
   if (claim.empty())
     return kResultFailed;
@@ -409,7 +439,7 @@ int FtpIntake::ClaimAndFetch(LWaitInterface* wait,
   char local[kPathSize];
   if (!FreeIncomingPath(name, local))
     return kResultFailed;
-  result = DownloadForIntake(wait, socket, claim.c_str(), local, source);
+  result = DownloadForIntake(wait, socket, claim.c_str(), local, source, listed, taken);
   if (result != kResultDone)
     return result;
   *localPath = local;

@@ -44,12 +44,14 @@ struct FtpLeftoverClaim {
 // fetched and deleted on the server; one at a time, the oldest file is first claimed by renaming it
 // to a name of this host ("memo.dct" on host "desk" becomes "memo_.dct_desk"), so that typists
 // sharing the folder never fetch one file twice; claims an interrupted fetch left are renamed back
-// before listing. A downloaded file is on the disk and queued before its DELE is sent, whatever the
-// server then says: the copy keeps the dictation until it is loaded, and a file the server keeps,
-// or whose DELE a program that died never saw answered, is remembered (TakenFtpFiles) and not taken
-// again. A pass lists the folder once and takes each type of the filter from that one listing, in
-// the filter's order. Stateless; runs on the intake thread over the pass's control connection,
-// reporting through `wait`. Results: 0 done, 1 cancelled, 2 failed.
+// before listing, but for those downloaded whole, which are deleted under their claim names. A
+// downloaded file is on the disk, remembered as pending (TakenFtpFiles) before it takes its name,
+// and queued before its DELE is sent, whatever the server then says: the copy keeps the dictation
+// until it is loaded, and a file the server keeps, or whose DELE a program that died never saw
+// answered, is remembered (TakenFtpFiles) and not taken again. A pass lists the folder once and
+// takes each type of the filter from that one listing, in the filter's order. Stateless; runs on
+// the intake thread over the pass's control connection, reporting through `wait`. Results: 0 done,
+// 1 cancelled, 2 failed.
 class FtpIntake {
  public:
   static constexpr char kStatusText[] = "Checking for files to load from FTP...";
@@ -109,12 +111,15 @@ class FtpIntake {
                                        FtpIntakeSource* source);
   // Renames `name` to its claim name and downloads the claim; the local file's path in
   // `localPath`. A failure after the rename removes the local file. Failures go to the daily log
-  // under `source`'s server.
+  // under `source`'s server. With `listed` (the entry of `name`) and `taken`, the download is
+  // remembered there as pending once whole, before it takes its name in the intake's folder.
   [[nodiscard]] static int ClaimAndFetch(LWaitInterface* wait,
                                          NetSocket* socket,
                                          const char* name,
                                          std::string* localPath,
-                                         const FtpIntakeSource& source);
+                                         const FtpIntakeSource& source,
+                                         const FtpDirEntry* listed = nullptr,
+                                         TakenFtpFiles* taken = nullptr);
 
   // The host's name as MakeSafeHostTag makes it (lower case, blanks made '_').
   static std::string HostTag();

@@ -929,6 +929,36 @@ TEST_F(FtpIntakeTest, ATakenFileWhoseDeleWentUnansweredIsDeletedNotTakenAgain) {
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE a.wav"), 2);
 }
 
+// A claim downloaded whole whose DELE went unanswered is deleted under its claim name at the next
+// pass: renamed back first, another typist's intake could take it in between.
+TEST_F(FtpIntakeTest, AClaimTakenWholeIsDeletedUnderItsClaimNameNotRenamedBack) {
+  const std::string peerFolder = Folder("holdingpeer");
+  WriteFileText(peerFolder + "/hold", "");
+  PyFtpPeerForTesting holding(peerFolder, root, "holddele");
+  ASSERT_NE(holding.Port(), 0);
+  WriteFileText(root + "/a.wav", "first");
+  FtpSettings settings = Settings();
+  settings.server.Copy(holding.HostPort().c_str());
+  FtpTimeouts quick;
+  quick.replyLineMs = 1000;
+  const ScopedRestore timeouts = SetFtpTimeoutsForTesting(quick);
+  (void)FtpIntake::Run(&wait, &socket, settings, kFetchOne, {".wav"});
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{Incoming() + "/a.wav"});
+  const std::string claim = FtpIntake::ClaimName("a.wav", FtpIntake::HostTag());
+  ASSERT_TRUE(Exists(root + "/" + claim));
+
+  unlink((peerFolder + "/hold").c_str());
+  NetSocket next;
+  ASSERT_EQ(FtpIntake::Run(&wait, &next, settings, kFetchOne, {".wav"}), kResultDone);
+  EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
+  EXPECT_FALSE(Exists(root + "/" + claim));
+  EXPECT_FALSE(Exists(root + "/a.wav"));
+  const std::vector<std::string> commands = holding.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RNTO a.wav"), 0);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "DELE " + claim), 2);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR " + claim), 1);
+}
+
 // Time-outs name the step that timed out and the server; the user and password are blamed only
 // when the server refused them, the folder only when the server refused it.
 TEST_F(FtpIntakeTest, EachFailureNamesItsStepAndTheServer) {
@@ -1070,28 +1100,47 @@ TEST_F(FtpIntakeTest, ASourceFailingTheSameWayIsToldOnceAndLoggedEveryTime) {
       << logged;
 }
 
-// Every command of a pass that fails is a failure of the pass, in the daily log with the command
-// and the server's whole reply line (or what came instead): a refused listing is no empty folder,
-// and a connection dropped during a download ends the source's pass with the file left on the
-// server.
+// Every command of a pass that fails is in the daily log with the command and the server's whole
+// final reply line (or what came instead): a refused listing is no empty folder and fails the
+// pass, and so does a connection dropped during a download, which leaves the file on the server.
+// A download refused halfway (426) leaves the connection in step: the pass goes on.
 TEST_F(FtpIntakeTest, EveryFailedCommandIsLoggedWithTheServersReply) {
   const std::string logs = Folder("logs");
   Log::Get().SetFolderForTesting(logs.c_str());
   struct Case {
     const char* mode;
-    const char* logged;  // %s: the server
+    std::vector<const char*> logged;  // %s: the server
+    int result;
+    size_t retrieved;  // RETR commands sent
   };
+  const char* dropped =
+      "The FTP server \"%s\" did not give Tarvel the file \"a.wav\" (\"RETR a.wav\": the "
+      "transfer ended without a final reply (the connection was closed or the server stayed "
+      "silent)); it stays on the server and is tried again at the next pass.";
   const Case cases[] = {
       {"list425",
-       "The FTP server \"%s\" did not list the source's folder (\"LIST\": the server answered "
-       "\"425 Can't open data connection.\"); nothing was fetched from it."},
+       {"The FTP server \"%s\" did not list the source's folder (\"LIST\": the server answered "
+        "\"425 Can't open data connection.\"); nothing was fetched from it."},
+       kResultFailed,
+       0},
       {"pasv425",
-       "The FTP server \"%s\" did not list the source's folder (\"PASV\": the server answered "
-       "\"425 Cannot open a passive data connection now.\"); nothing was fetched from it."},
-      {"retrdrop",
-       "The FTP server \"%s\" did not give Tarvel the file \"a.wav\" (\"RETR a.wav\": the "
-       "transfer ended without a final reply (the connection was closed or the server stayed "
-       "silent)); it stays on the server and is tried again at the next pass."},
+       {"The FTP server \"%s\" did not list the source's folder (\"PASV\": the server answered "
+        "\"425 Cannot open a passive data connection now.\"); nothing was fetched from it."},
+       kResultFailed,
+       0},
+      {"retrdrop", {dropped}, kResultFailed, 1},
+      // Cut off after the first bytes and a second preliminary reply: the final reply or the
+      // drop is logged, never the preliminary one.
+      {"retrdie", {dropped}, kResultFailed, 1},
+      {"retrcut",
+       {"The FTP server \"%s\" did not give Tarvel the file \"a.wav\" (\"RETR a.wav\": the "
+        "server answered \"426 Transfer aborted; 2 bytes transmitted.\"); it stays on the "
+        "server and is tried again at the next pass.",
+        "The FTP server \"%s\" did not give Tarvel the file \"b.wav\" (\"RETR b.wav\": the "
+        "server answered \"426 Transfer aborted; 2 bytes transmitted.\"); it stays on the "
+        "server and is tried again at the next pass."},
+       kResultDone,
+       2},
   };
   WriteFileText(root + "/a.wav", "first");
   WriteFileText(root + "/b.wav", "second");
@@ -1103,18 +1152,21 @@ TEST_F(FtpIntakeTest, EveryFailedCommandIsLoggedWithTheServersReply) {
     settings.server.Copy(failing.HostPort().c_str());
     NetSocket connection;
     const int result = FtpIntake::Run(&wait, &connection, settings, kFetchAll, {".wav"});
-    EXPECT_EQ(result, kResultFailed);
-    char expected[1024];
-    snprintf(expected, sizeof expected, c.logged, settings.server.c_str());
+    EXPECT_EQ(result, c.result);
     const std::string logged = LoggedText(logs);
-    EXPECT_NE(logged.find(expected), std::string::npos) << logged;
+    for (const char* line : c.logged) {
+      char expected[1024];
+      snprintf(expected, sizeof expected, line, settings.server.c_str());
+      EXPECT_NE(logged.find(expected), std::string::npos) << logged;
+    }
     EXPECT_EQ(TakeQueuedFiles(), std::vector<std::string>{});
     std::vector<std::string> retrieved;
     for (const std::string& line : failing.Commands()) {
       if (line.rfind("RETR ", 0) == 0)
         retrieved.push_back(line);
     }
-    EXPECT_LE(retrieved.size(), 1u) << "a pass out of step with its server goes no further";
+    EXPECT_EQ(retrieved.size(), c.retrieved)
+        << "a pass out of step with its server goes no further";
   }
   EXPECT_EQ(ReadFileText(root + "/a.wav"), "first");
   EXPECT_EQ(ReadFileText(root + "/b.wav"), "second");

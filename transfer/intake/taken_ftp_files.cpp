@@ -8,6 +8,7 @@
 
 #include "core/crypto/md5.h"
 #include "core/files/app_folders.h"
+#include "core/files/dir_iterator.h"
 #include "core/files/file_read.h"
 #include "core/files/replacement_file.h"
 #include "core/files/write_string.h"
@@ -23,6 +24,9 @@ bool HasExtension(const char* name, const char* extension) {
   return nameLength >= extensionLength &&
          strcasecmp(name + nameLength - extensionLength, extension) == 0;
 }
+
+// The lists' file names begin with this.
+constexpr char kListPrefix[] = "ftp-taken-";
 
 // What a saved line begins with when its file's DELE was not answered.
 constexpr char kPendingMark[] = "? ";
@@ -46,21 +50,54 @@ TakenFtpFiles::TakenFtpFiles(const FtpSettings& settings) {
                              "\n" + settings.folder.c_str();
   char digest[kMd5HexSize];
   Md5HexDigest(source.data(), uint32_t(source.size()), digest);
-  path_ = std::string(folder) + "/ftp-taken-" + digest + ".txt";
+  path_ = std::string(folder) + "/" + kListPrefix + digest + ".txt";
+  (void)Read(path_, &keys_);
+}
+
+bool TakenFtpFiles::Read(const std::string& path, std::map<std::string, Taken>* keys) {
   LLongString text;
-  if (!ReadWholeFile(path_.c_str(), text))
-    return;
+  if (!ReadWholeFile(path.c_str(), text))
+    return false;
   const char* line = text.c_str();
   while (*line) {
     const char* end = strchr(line, '\n');
     const size_t length = end ? size_t(end - line) : strlen(line);
-    const bool pending =
-        length > kPendingMarkLength && strncmp(line, kPendingMark, kPendingMarkLength) == 0;
-    const size_t skip = pending ? kPendingMarkLength : 0;
-    if (length > skip)
-      keys_.emplace(std::string(line + skip, length - skip), pending);
+    std::string entry(line, length);
     line += end ? length + 1 : length;
+    Taken taken;
+    taken.pending = entry.compare(0, kPendingMarkLength, kPendingMark) == 0;
+    if (taken.pending) {
+      entry.erase(0, kPendingMarkLength);
+      // A hidden name begins with its dot and ends before the first '/', which no name holds.
+      const size_t slash = entry[0] == '.' ? entry.find('/') : std::string::npos;
+      if (slash != std::string::npos) {
+        taken.wholeName = entry.substr(0, slash);
+        entry.erase(0, slash + 1);
+      }
+    }
+    if (!entry.empty())
+      keys->emplace(entry, taken);
   }
+  return true;
+}
+
+std::vector<std::string> TakenFtpFiles::CompleteDownloads() {
+  std::vector<std::string> names;
+  char folder[kPathSize];
+  if (!GetAppSupportFolder(folder))
+    return names;
+  DirIterator it;
+  for (bool more = it.Open(folder, "*"); more; more = it.NextMatch()) {
+    if (strncmp(it.Name(), kListPrefix, sizeof kListPrefix - 1) != 0)
+      continue;
+    std::map<std::string, Taken> keys;
+    (void)Read(std::string(folder) + "/" + it.Name(), &keys);
+    for (const auto& [key, taken] : keys) {
+      if (taken.pending && !taken.wholeName.empty())
+        names.push_back(taken.wholeName);
+    }
+  }
+  return names;
 }
 
 std::string TakenFtpFiles::Key(const FtpDirEntry& entry) {
@@ -74,23 +111,23 @@ bool TakenFtpFiles::Contains(const FtpDirEntry& entry) const {
 
 bool TakenFtpFiles::IsPending(const FtpDirEntry& entry) const {
   const auto found = keys_.find(Key(entry));
-  return found != keys_.end() && found->second;
+  return found != keys_.end() && found->second.pending;
 }
 
-void TakenFtpFiles::Remember(const FtpDirEntry& entry, bool pending) {
-  const auto [at, added] = keys_.emplace(Key(entry), pending);
-  if (added || at->second != pending) {
-    at->second = pending;
+void TakenFtpFiles::Remember(const FtpDirEntry& entry, const Taken& taken) {
+  const auto [at, added] = keys_.emplace(Key(entry), taken);
+  if (added || at->second.pending != taken.pending || at->second.wholeName != taken.wholeName) {
+    at->second = taken;
     Save();
   }
 }
 
-void TakenFtpFiles::AddPending(const FtpDirEntry& entry) {
-  Remember(entry, true);
+void TakenFtpFiles::AddPending(const FtpDirEntry& entry, const std::string& wholeName) {
+  Remember(entry, {true, wholeName});
 }
 
 void TakenFtpFiles::Add(const FtpDirEntry& entry) {
-  Remember(entry, false);
+  Remember(entry, {false, ""});
 }
 
 void TakenFtpFiles::Forget(const FtpDirEntry& entry) {
@@ -119,8 +156,11 @@ void TakenFtpFiles::Save() const {
   if (path_.empty())
     return;
   std::string text;
-  for (const auto& [key, pending] : keys_)
-    text += (pending ? kPendingMark : "") + key + "\n";
+  for (const auto& [key, taken] : keys_) {
+    if (taken.pending)
+      text += kPendingMark + (taken.wholeName.empty() ? "" : taken.wholeName + "/");
+    text += key + "\n";
+  }
   ReplacementFile file;
   if (file.Create(path_.c_str(), 0600) && WriteString(file.Fd(), text.c_str()))
     (void)file.Commit();  // a list that cannot be kept costs a second load, never a file

@@ -11,7 +11,9 @@
 #include "dictation/queue/incoming_files.h"
 #include "dictation/queue/load_queue.h"
 #include "dictation/queue/speech_queue.h"
+#include "dictation/record/dictation.h"
 #include "platform/runloop/run_loop.h"
+#include "transfer/intake/taken_ftp_files.h"
 
 namespace {
 
@@ -46,11 +48,15 @@ void MainDialog::StartWorkers() {
   load.SetPort(this);
   load.SetNotifyTarget(this);
   SetDctKeyPromptPort(this);  // an enciphered dictation without a key asks the typist
-  if (!cleanExit)
+  if (!cleanExit) {
     ClearLoadQueueAfterCrash();
+    SetAsideCutOffLoad();  // a received file whose load ended the program is not loaded again
+    (void)Dictation::RemoveUnwrittenRecords();
+  }
   // What the intake took from its sources has left them: whatever ended the last run, each such
-  // file whose load had not ended is queued again.
-  (void)RequeueIncomingFiles();
+  // file whose load had not ended is queued again, a whole download left under its hidden name
+  // among them.
+  (void)RequeueIncomingFiles(TakenFtpFiles::CompleteDownloads());
   SpeechQueue& speech = SpeechQueue::Instance();
   speech.SetPort(this);
   speech.SetNotifyTarget(this);

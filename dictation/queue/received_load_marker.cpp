@@ -1,0 +1,109 @@
+#include "dictation/queue/received_load_marker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/files/app_folders.h"
+#include "core/files/file_read.h"
+#include "core/files/path.h"
+#include "core/files/replacement_file.h"
+#include "core/files/write_string.h"
+#include "core/text/long_string.h"
+#include "core/text/short_string.h"
+#include "dictation/queue/incoming_files.h"
+
+namespace {
+
+constexpr char kMarkerName[] = "LoadingReceived";
+// The marker's last line after a crash.
+constexpr char kCrashedLine[] = "crashed\n";
+// Loads cut off in a row after which the file counts as the cause.
+constexpr int kMostCutOffLoads = 2;
+
+// The marker's path as Begin last made it, for the crash handler, which reads it only while
+// `markerReady` is set.
+char markerPath[kPathSize];
+std::atomic<bool> markerReady{false};
+
+bool MarkerPath(char (&out)[kPathSize]) {
+  char folder[kPathSize];
+  return GetAppSupportFolder(folder) && PathJoin(out, folder, kMarkerName, "");
+}
+
+struct Marker {
+  int loads = 0;
+  std::string path;
+  bool crashed = false;
+};
+
+// The marker as it stands: "<loads>\n<path>\n", then kCrashedLine after a crash.
+bool ReadMarker(const char* markerFile, Marker* marker) {
+  LLongString text;
+  if (!ReadWholeFile(markerFile, text))
+    return false;
+  const char* newline = strchr(text.c_str(), '\n');
+  if (!newline)
+    return false;
+  marker->loads = atoi(text.c_str());
+  const char* named = newline + 1;
+  const char* end = strchr(named, '\n');
+  if (!end)
+    return false;
+  marker->path.assign(named, size_t(end - named));
+  marker->crashed = strstr(end + 1, kCrashedLine) == end + 1;
+  return true;
+}
+
+}  // namespace
+
+void ReceivedLoadMarker::Begin(const char* path) {
+  char marker[kPathSize];
+  if (!IsIncomingFile(path) || !MarkerPath(marker))
+    return;
+  if (strcmp(marker, markerPath) != 0) {
+    markerReady.store(false);
+    CopyBounded(markerPath, marker, sizeof markerPath);
+  }
+  markerReady.store(true);
+  Marker before;
+  const int loads = ReadMarker(marker, &before) && before.path == path ? before.loads + 1 : 1;
+  char text[kPathSize + 32];
+  snprintf(text, sizeof text, "%d\n%s\n", loads, path);
+  ReplacementFile file;
+  if (file.Create(marker, 0600) && WriteString(file.Fd(), text))
+    (void)file.Commit();  // without the marker a crash costs one more try at the next start
+}
+
+void ReceivedLoadMarker::End() {
+  char marker[kPathSize];
+  if (MarkerPath(marker))
+    unlink(marker);
+}
+
+void ReceivedLoadMarker::MarkCrashed() {
+  if (!markerReady.load())
+    return;
+  const int fd = open(markerPath, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  const ssize_t written = write(fd, kCrashedLine, sizeof kCrashedLine - 1);
+  (void)written;  // a mark that cannot be written costs one more try
+  fsync(fd);
+  close(fd);
+}
+
+std::string ReceivedLoadMarker::NextToSetAside() {
+  char path[kPathSize];
+  Marker marker;
+  if (!MarkerPath(path) || !ReadMarker(path, &marker))
+    return "";
+  if (!marker.crashed && marker.loads < kMostCutOffLoads)
+    return "";
+  unlink(path);
+  return marker.path;
+}

@@ -42,11 +42,13 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/keyboard_layout.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/menu_layout.h"
 #include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/menu_view.h"
+#include "platform/appkit/notification_center.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/text/text_view.h"
@@ -63,6 +65,10 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_capture_for_testing.h"
 #include "tests/x11/x11_test_support.h"
+
+// Xlib's macros (None, Status) last, after the headers that use those names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -271,6 +277,57 @@ TEST_F(X11TypistKeysProgramTest, CtrlZAndCtrlYInTheNotesUndoAndRedoATypedWord) {
       << "Ctrl+Y opened a window (the sync's settings)";
   tarvel::test::WindowGeometry settings;
   EXPECT_FALSE(tarvel::test::FindVisibleWindow("Tarvel Settings", &settings));
+}
+
+// What a typist types in the notes is what the keyboard makes on a Linux desktop: the dead keys of
+// a German and then a French layout compose é, â, ü and ê; a spare keycode that another client maps
+// to ï while the program runs types ï; Alt and Super with a letter type nothing.
+TEST_F(X11TypistKeysProgramTest, TheNotesTakeComposedLettersAndRemappedKeysButNoAltLetters) {
+  const gfx::Point notes = program.ControlPixel(kNotesPaneId, 30, 8);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(notes.x, notes.y));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return ControlHasFocus(program.window, kNotesPaneId); }, kTypistWaitMs))
+      << "the notes have the keyboard";
+  // The x after Alt+J and Super+K shows that they came and went.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "40", "alt+j", "super+k", "x"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return !program.Notes().empty(); }, kTypistWaitMs));
+  EXPECT_TRUE(RunLoopUntil([&] { return program.Notes().back() == 'x'; }, kTypistWaitMs));
+  EXPECT_EQ("x", program.Notes());
+  int installed = 0;
+  const appkit::ObserverId observer = appkit::NotificationCenter::Default().AddObserver(
+      appkit::kInputSourceChangedNotification, nullptr,
+      [&](const appkit::Notification&) { ++installed; });
+  const struct {
+    const char* layout;
+    std::vector<std::string> keys;
+    const char* notes;
+  } steps[] = {
+      {"de", {"dead_acute", "e", "dead_circumflex", "a"}, "xéâ"},
+      {"fr", {"dead_diaeresis", "u", "dead_circumflex", "e"}, "xéâüê"},
+  };
+  for (const auto& step : steps) {
+    const int before = installed;
+    ASSERT_EQ(0, RunProgram({"setxkbmap", step.layout}).exitStatus);
+    ASSERT_TRUE(RunLoopUntil([&] { return installed > before; }, kTypistWaitMs))
+        << "the layout " << step.layout << " installed";
+    std::vector<std::string> xdotool = {"xdotool", "key", "--delay", "40"};
+    xdotool.insert(xdotool.end(), step.keys.begin(), step.keys.end());
+    ASSERT_EQ(0, RunProgram(xdotool).exitStatus);
+    EXPECT_TRUE(RunLoopUntil([&] { return program.Notes() == step.notes; }, kTypistWaitMs))
+        << step.layout << ": \"" << program.Notes() << "\"";
+  }
+  appkit::NotificationCenter::Default().RemoveObserver(observer);
+
+  // Keycode 8 is no key of a keyboard: xdotool maps it to characters the layout lacks.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, display);
+  KeySym idiaeresis = XK_idiaeresis;
+  XChangeKeyboardMapping(display, 8, 1, &idiaeresis, 1);
+  XSync(display, False);
+  XCloseDisplay(display);
+  Keys("idiaeresis");
+  EXPECT_TRUE(RunLoopUntil([&] { return program.Notes() == "xéâüêï"; }, kTypistWaitMs))
+      << "the remapped key: \"" << program.Notes() << "\"";
 }
 
 TEST_F(X11TypistKeysProgramTest, AHeldRewindButtonWindsBackAFewSecondsAndStopsOnRelease) {

@@ -15,10 +15,6 @@
 #include "tests/support/temp_home.h"
 #include "tests/x11/x11_test_support.h"
 
-// Xlib's macros (None, Status) last, after the headers that use those names.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 namespace appkit {
 namespace {
 
@@ -132,12 +128,7 @@ TEST(X11Keyboard, KeysTypeWhatTheLayoutAndTheComposeTablesMake) {
   NotificationCenter::Default().RemoveObserver(observer);
 
   // The spare keycode 8 (no key of a keyboard) mapped to ï by another client: a press types ï.
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(nullptr, display);
-  KeySym idiaeresis = XK_idiaeresis;
-  XChangeKeyboardMapping(display, 8, 1, &idiaeresis, 1);
-  XSync(display, False);
-  XCloseDisplay(display);
+  ASSERT_TRUE(tarvel::test::MapKeycode(8, "idiaeresis"));
   EXPECT_EQ("ï", typed({"idiaeresis"}));
 }
 

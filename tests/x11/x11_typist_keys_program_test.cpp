@@ -66,10 +66,6 @@
 #include "tests/support/virtual_capture_for_testing.h"
 #include "tests/x11/x11_test_support.h"
 
-// Xlib's macros (None, Status) last, after the headers that use those names.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 namespace {
 
 using tarvel::test::RunLoopFor;
@@ -319,12 +315,7 @@ TEST_F(X11TypistKeysProgramTest, TheNotesTakeComposedLettersAndRemappedKeysButNo
   appkit::NotificationCenter::Default().RemoveObserver(observer);
 
   // Keycode 8 is no key of a keyboard: xdotool maps it to characters the layout lacks.
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(nullptr, display);
-  KeySym idiaeresis = XK_idiaeresis;
-  XChangeKeyboardMapping(display, 8, 1, &idiaeresis, 1);
-  XSync(display, False);
-  XCloseDisplay(display);
+  ASSERT_TRUE(tarvel::test::MapKeycode(8, "idiaeresis"));
   Keys("idiaeresis");
   EXPECT_TRUE(RunLoopUntil([&] { return program.Notes() == "xéâüêï"; }, kTypistWaitMs))
       << "the remapped key: \"" << program.Notes() << "\"";

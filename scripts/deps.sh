@@ -24,8 +24,9 @@ run=(
   # the pictures of toolbars and buttons: SVG icons drawn by librsvg, from the desktop's icon theme
   # with Adwaita (and hicolor) as the fallback
   librsvg2-dev adwaita-icon-theme hicolor-icon-theme
-  # the X11 back end
+  # the X11 back end, and the locales' Compose tables that its text input composes with
   libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxfixes-dev libxcursor-dev libxkbcommon-x11-dev
+  libx11-data
   # desktop notifications on the session bus
   libdbus-1-dev
   # TLS for the network connections (OpenSSL 3), and the system's CAs that verify peers

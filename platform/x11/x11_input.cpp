@@ -28,6 +28,10 @@ gfx::Rect ResizedFromBottomRight(const gfx::Rect& start, double dx, double dy) {
 
 // X numbers keys as the Linux input-event code plus 8.
 constexpr int kX11KeycodeOffset = 8;
+// The key code of a press that types text from a key without a virtual key code: a spare keycode
+// that a program mapped to a character for a moment, as xdotool does for characters the layout
+// lacks. No key-code table holds it.
+constexpr uint16_t kKeyCodeWithoutPosition = 0xFFFF;
 // Core pointer buttons.
 constexpr unsigned kButtonLeft = 1;
 constexpr unsigned kButtonMiddle = 2;
@@ -317,16 +321,17 @@ void X11Input::HandleCrossing(X11Window& window, const XCrossingEvent& event) {
 
 void X11Input::HandleKey(X11Window& window, const XKeyEvent& event) {
   const int keyCode = KeyCodeForEvdevCode(static_cast<int>(event.keycode) - kX11KeycodeOffset);
-  if (keyCode < 0)
-    return;  // a key without a virtual key code (media keys and the like)
   const bool press = event.type == KeyPress;
-  const uint16_t code = static_cast<uint16_t>(keyCode);
+  uint16_t code = keyCode < 0 ? kKeyCodeWithoutPosition : static_cast<uint16_t>(keyCode);
   uint64_t flags = ModifierFlagsFromX11State(event.state, presenter_.Keyboard().Masks());
   Window* model = &window.Model();
   if (menuKeys_.HandleKey(*model, event, presenter_.Keyboard().Masks()))
     return;
 
-  if (IsModifierKeyCode(code)) {
+  // A modifier's place that the keymap gives another key (Compose on Right Alt or Caps Lock) is
+  // that key.
+  const bool modifier = keyCode >= 0 && IsModifierKeyCode(code);
+  if (modifier && X11TextInput::IsModifierKeyNow(event)) {
     // The state of a key event is the one before it: the flags after it are worked out here.
     const uint64_t flag = FlagOfModifierKey(code);
     if (flag == kCapsLockModifier) {
@@ -346,13 +351,29 @@ void X11Input::HandleKey(X11Window& window, const XKeyEvent& event) {
         MakeKeyEvent(EventType::kFlagsChanged, model, code, flags, false));
     return;
   }
+  // A key without a virtual key code of its own (media keys, a spare keycode, a modifier's place)
+  // counts only for the text it types.
+  const bool textOnly = keyCode < 0 || modifier;
+  if (textOnly)
+    code = kKeyCodeWithoutPosition;
   if (press) {
     // With detectable auto-repeat a held key sends presses only: each after the first repeats.
     const bool repeat = !keysDown_.insert(event.keycode).second;
-    Application::Shared().PostEvent(MakeKeyEvent(EventType::kKeyDown, model, code, flags, repeat));
+    const X11TypedText typed = textInput_.ForPress(event, presenter_.Keyboard().Masks());
+    using Kind = X11TypedText::Kind;
+    if (typed.kind == Kind::kComposition || (textOnly && typed.kind != Kind::kText))
+      return;
+    Event down = MakeKeyEvent(EventType::kKeyDown, model, code, flags, repeat);
+    if (typed.kind != Kind::kKeyCharacters) {
+      down =
+          Event::KeyEvent(EventType::kKeyDown, down.LocationInWindow(), flags, down.TimestampMs(),
+                          model, typed.text, down.CharactersIgnoringModifiers(), repeat, code);
+    }
+    Application::Shared().PostEvent(down);
   } else {
     keysDown_.erase(event.keycode);
-    Application::Shared().PostEvent(MakeKeyEvent(EventType::kKeyUp, model, code, flags, false));
+    if (!textOnly)
+      Application::Shared().PostEvent(MakeKeyEvent(EventType::kKeyUp, model, code, flags, false));
   }
 }
 

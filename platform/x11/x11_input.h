@@ -7,6 +7,7 @@
 
 #include "platform/graphics/geometry.h"
 #include "platform/x11/x11_menu_keys.h"
+#include "platform/x11/x11_text_input.h"
 #include "platform/x11/x11_title_bar.h"
 
 namespace appkit {
@@ -18,9 +19,10 @@ class X11Window;
 // the application's queue: buttons 1, 2, 3 as left, other and right, buttons 4 to 7 as wheel
 // steps of one line (no precise deltas), click counts from the double-click interval, modifier
 // flags through the one modifier table, X key codes (Linux input codes plus 8) as virtual key
-// codes with their characters from the selected layout, held keys repeating as repeats, and
-// modifier keys as flags-changed events; the keys that open the menu strip's menus go there
-// instead (X11MenuKeys). Presses on our title bar work its buttons and move the
+// codes with their characters from the selected layout and the text they type from the text input
+// (composed, or nothing with Alt or Super), held keys repeating as repeats, and modifier keys as
+// flags-changed events; the keys that open the menu strip's menus go there instead (X11MenuKeys).
+// Presses on our title bar work its buttons and move the
 // window (through the window manager where it offers that); the bottom-right corner of a
 // resizable window sizes it. Owned by the presenter; main thread.
 class X11Input {
@@ -33,10 +35,12 @@ class X11Input {
   void HandleKey(X11Window& window, const XKeyEvent& event);
   // The window is going: forget what refers to it.
   void Forget(const X11Window& window);
-  // The keyboard focus came or went: keys held now were pressed elsewhere.
+  // The keyboard focus came or went: keys held now were pressed elsewhere, and a sequence being
+  // composed ends.
   void ForgetKeys() {
     keysDown_.clear();
     menuKeys_.Reset();
+    textInput_.Reset();
   }
 
  private:
@@ -48,6 +52,7 @@ class X11Input {
   X11Presenter& presenter_;
   std::set<unsigned> keysDown_;
   X11MenuKeys menuKeys_;
+  X11TextInput textInput_;
   // Click counting.
   Time lastPressTime_ = 0;
   unsigned lastPressButton_ = 0;

@@ -152,14 +152,15 @@ TEST_F(X11InputTest, KeysWithModifiersMatchInjectedEvents) {
     uint64_t flags;
     uint16_t firstModifierKey;
     size_t modifierCount;
+    bool typesNothing;  // Alt and Super keep keys shortcuts: the press carries no characters
   };
   const Case cases[] = {
-      {"a", kKeyA, 0, 0, 0},
-      {"ctrl+shift+a", kKeyA, kCommandModifier | kShiftModifier, kKeyCommand, 2},
-      {"super+k", kKeyK, kControlModifier, kKeyControl, 1},
-      {"alt+e", kKeyE, kOptionModifier, kKeyOption, 1},
-      {"shift+Left", kKeyLeftArrow, kShiftModifier, kKeyShift, 1},
-      {"F5", kKeyF5, 0, 0, 0},
+      {"a", kKeyA, 0, 0, 0, false},
+      {"ctrl+shift+a", kKeyA, kCommandModifier | kShiftModifier, kKeyCommand, 2, false},
+      {"super+k", kKeyK, kControlModifier, kKeyControl, 1, true},
+      {"alt+e", kKeyE, kOptionModifier, kKeyOption, 1, true},
+      {"shift+Left", kKeyLeftArrow, kShiftModifier, kKeyShift, 1, false},
+      {"F5", kKeyF5, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -173,6 +174,14 @@ TEST_F(X11InputTest, KeysWithModifiersMatchInjectedEvents) {
       PostKeyDown(window_.get(), c.keyCode, c.flags);
       PostKeyUp(window_.get(), c.keyCode, upFlags);
     });
+    ASSERT_EQ(2u, injected.size());
+    if (c.typesNothing) {
+      const Event& down = injected[0];
+      injected[0] =
+          Event::KeyEvent(down.Type(), down.LocationInWindow(), down.ModifierFlags(),
+                          down.TimestampMs(), down.GetWindow(), "",
+                          down.CharactersIgnoringModifiers(), down.IsARepeat(), down.KeyCode());
+    }
     EXPECT_EQ(Describe(injected), Describe(keys));
 
     std::vector<Event> flagsChanged;

@@ -183,6 +183,19 @@ bool OnPath(const char* program) {
   return RunProgram({"sh", "-c", std::string("command -v ") + program}).exitStatus == 0;
 }
 
+testing::AssertionResult MapKeycode(int keycode, const char* keysymName) {
+  KeySym keysym = XStringToKeysym(keysymName);
+  if (keysym == NoSymbol)
+    return testing::AssertionFailure() << "no keysym " << keysymName;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return testing::AssertionFailure() << "no connection to the server";
+  XChangeKeyboardMapping(display, keycode, 1, &keysym, 1);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return testing::AssertionSuccess();
+}
+
 testing::AssertionResult StartOpenbox(ProgramStopper* windowManager, int timeoutMs) {
   windowManager->pid = StartProgram({"openbox", "--sm-disable"});
   if (windowManager->pid <= 0)

@@ -71,6 +71,9 @@ struct ProgramStopper {
 };
 // Whether `program` is found on PATH.
 bool OnPath(const char* program);
+// Maps the X keycode to the keysym named `keysymName` (such as "idiaeresis") on the test's
+// server, from a connection of its own, as another client remaps a key while the program runs.
+testing::AssertionResult MapKeycode(int keycode, const char* keysymName);
 // Starts openbox (scripts/deps.sh test installs it; see OnPath) on the test's server, ended by
 // `windowManager`, and waits until it manages the screen (_NET_SUPPORTING_WM_CHECK on the root).
 testing::AssertionResult StartOpenbox(ProgramStopper* windowManager, int timeoutMs);

@@ -43,11 +43,13 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/event_injection.h"
 #include "platform/appkit/key_codes.h"
+#include "platform/appkit/keyboard_layout.h"
 #include "platform/appkit/menu.h"
 #include "platform/appkit/menu_item.h"
 #include "platform/appkit/menu_layout.h"
 #include "platform/appkit/menu_tracker.h"
 #include "platform/appkit/menu_view.h"
+#include "platform/appkit/notification_center.h"
 #include "platform/appkit/panel.h"
 #include "platform/appkit/scripted_answers.h"
 #include "platform/appkit/text/text_view.h"
@@ -273,6 +275,52 @@ TEST_F(X11TypistKeysProgramTest, CtrlZAndCtrlYInTheNotesUndoAndRedoATypedWord) {
       << "Ctrl+Y opened a window (the sync's settings)";
   tarvel::test::WindowGeometry settings;
   EXPECT_FALSE(tarvel::test::FindVisibleWindow("Tarvel Settings", &settings));
+}
+
+// What a typist types in the notes is what the keyboard makes on a Linux desktop: the dead keys of
+// a German and then a French layout compose é, â, ü and ê; a spare keycode that another client maps
+// to ï while the program runs types ï; Alt and Super with a letter type nothing.
+TEST_F(X11TypistKeysProgramTest, TheNotesTakeComposedLettersAndRemappedKeysButNoAltLetters) {
+  const gfx::Point notes = program.ControlPixel(kNotesPaneId, 30, 8);
+  ASSERT_TRUE(tarvel::test::ClickAtRootPixel(notes.x, notes.y));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return ControlHasFocus(program.window, kNotesPaneId); }, kTypistWaitMs))
+      << "the notes have the keyboard";
+  // The x after Alt+J and Super+K shows that they came and went.
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "--delay", "40", "alt+j", "super+k", "x"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil([&] { return !program.Notes().empty(); }, kTypistWaitMs));
+  EXPECT_TRUE(RunLoopUntil([&] { return program.Notes().back() == 'x'; }, kTypistWaitMs));
+  EXPECT_EQ("x", program.Notes());
+  int installed = 0;
+  const appkit::ObserverId observer = appkit::NotificationCenter::Default().AddObserver(
+      appkit::kInputSourceChangedNotification, nullptr,
+      [&](const appkit::Notification&) { ++installed; });
+  const struct {
+    const char* layout;
+    std::vector<std::string> keys;
+    const char* notes;
+  } steps[] = {
+      {"de", {"dead_acute", "e", "dead_circumflex", "a"}, "xéâ"},
+      {"fr", {"dead_diaeresis", "u", "dead_circumflex", "e"}, "xéâüê"},
+  };
+  for (const auto& step : steps) {
+    const int before = installed;
+    ASSERT_EQ(0, RunProgram({"setxkbmap", step.layout}).exitStatus);
+    ASSERT_TRUE(RunLoopUntil([&] { return installed > before; }, kTypistWaitMs))
+        << "the layout " << step.layout << " installed";
+    std::vector<std::string> xdotool = {"xdotool", "key", "--delay", "40"};
+    xdotool.insert(xdotool.end(), step.keys.begin(), step.keys.end());
+    ASSERT_EQ(0, RunProgram(xdotool).exitStatus);
+    EXPECT_TRUE(RunLoopUntil([&] { return program.Notes() == step.notes; }, kTypistWaitMs))
+        << step.layout << ": \"" << program.Notes() << "\"";
+  }
+  appkit::NotificationCenter::Default().RemoveObserver(observer);
+
+  // Keycode 8 is no key of a keyboard: xdotool maps it to characters the layout lacks.
+  ASSERT_TRUE(tarvel::test::MapKeycode(8, "idiaeresis"));
+  Keys("idiaeresis");
+  EXPECT_TRUE(RunLoopUntil([&] { return program.Notes() == "xéâüêï"; }, kTypistWaitMs))
+      << "the remapped key: \"" << program.Notes() << "\"";
 }
 
 TEST_F(X11TypistKeysProgramTest, AHeldRewindButtonWindsBackAFewSecondsAndStopsOnRelease) {

@@ -44,7 +44,15 @@ TextLayout::TextLayout(std::string_view utf8, const Font& font) : text_(utf8) {
   ++layoutsMade;
   layout_ = pango_layout_new(TextContext::ForThisThread());
   pango_layout_set_font_description(layout_, font.Description());
-  pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+  // Pango ends its text at a NUL byte, and every index past one would fall outside its text: a
+  // NUL is drawn as a space of one byte, so the text's byte indices stay Pango's.
+  if (text_.find('\0') == std::string::npos) {
+    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+  } else {
+    std::string shown = text_;
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    pango_layout_set_text(layout_, shown.data(), static_cast<int>(shown.size()));
+  }
   SetLineBreakMode(LineBreakMode::kWordWrap);
   ApplyAttributes();
 }

@@ -207,6 +207,25 @@ TEST(TextLayoutTest, CharacterBoxesFollowTheText) {
   EXPECT_LT(layout.Baseline(), layout.Measure().height);
 }
 
+// A text holding a NUL byte (pasted, or read from a damaged file) is laid out whole: every byte
+// index after the NUL has its caret and character box, and Pango complains of no index.
+TEST(TextLayoutTest, ATextWithANulByteIsLaidOutWhole) {
+  int complaints = 0;
+  const guint handler = g_log_set_handler(
+      "Pango", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
+        ++*static_cast<int*>(count);
+      },
+      &complaints);
+  const std::string text("ab\0cd", 5);
+  TextLayout layout(text, Font());
+  EXPECT_EQ(layout.CharacterBoxes().size(), 5u);
+  EXPECT_GT(layout.CaretRect(5).X(), layout.CaretRect(3).X());
+  EXPECT_GT(layout.CaretRect(5).Height(), 0);
+  g_log_remove_handler("Pango", handler);
+  EXPECT_EQ(complaints, 0);
+}
+
 // Counts dark pixels inside and outside a rectangle.
 std::pair<int, int> InkInside(const Image& image, const Rect& box) {
   int inside = 0, outside = 0;

@@ -365,8 +365,8 @@ TEST(X11FtpSourceProgramTest, TheProgramSetsUpAnFtpSourceWithTheExplorersFolder)
 
 // "Test connection" against a server that accepts and never answers: the progress window's
 // Escape ends the test at once (the figure is printed), without a report; a second test's window
-// then takes Ctrl+Q, which cancels it and quits the program.
-TEST(X11FtpSourceProgramTest, TheConnectionTestOfASilentServerEndsAtEscapeAndCtrlQQuits) {
+// over the source's properties refuses Ctrl+Q, which would throw the properties' entries away.
+TEST(X11FtpSourceProgramTest, TheConnectionTestOfASilentServerEndsAtEscapeAndCtrlQKeepsTheSource) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   StoreSettings::Instance().BuildFileTypes();
@@ -408,22 +408,22 @@ TEST(X11FtpSourceProgramTest, TheConnectionTestOfASilentServerEndsAtEscapeAndCtr
   EXPECT_FALSE(tarvel::test::FindVisibleWindow("FTP Connection Test Results", &testing))
       << "a cancelled test shows no report";
 
-  // A second test, and Ctrl+Q over its window: the test is cancelled and the program quits.
+  // A second test, and Ctrl+Q over its window: the source's properties stand beneath it with
+  // entries not yet taken, so the quit is refused and nothing is lost; the Escape after it (taken
+  // in order) ends the test and the properties hold the keyboard again.
   ASSERT_TRUE(ClickInWindow(window, at.test));
   ASSERT_TRUE(WaitForWindow("^FTP Connection Test$", &testing));
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^FTP Connection Test$", kProgramWaitMs));
-  const int64_t pressedMs = NowMs();
   ASSERT_EQ(0, RunProgram({"xdotool", "key", "ctrl+q"}).exitStatus);
+  ASSERT_EQ(0, RunProgram({"xdotool", "key", "Escape"}).exitStatus);
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return !tarvel::test::FindVisibleWindow("^FTP Connection Test$", &testing); },
+      kProgramWaitMs))
+      << "Escape after the refused Ctrl+Q did not end the connection test";
+  ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("Incoming Source Properties", kProgramWaitMs))
+      << "the source's properties were lost to the Ctrl+Q";
   int status = -1;
-  const bool gone = RunLoopUntil(
-      [&] { return waitpid(stopper.pid, &status, WNOHANG) == stopper.pid; }, kProgramWaitMs);
-  const int64_t quitMs = NowMs() - pressedMs;
-  ASSERT_TRUE(gone) << "Ctrl+Q did not end the program during the connection test";
-  stopper.pid = 0;
-  RecordProperty("quit_ms", std::to_string(quitMs));
-  std::printf("quit after Ctrl+Q during the connection test: %lld ms\n",
-              static_cast<long long>(quitMs));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(0, waitpid(stopper.pid, &status, WNOHANG)) << "Ctrl+Q ended the program";
 }
 
 }  // namespace

@@ -16,11 +16,10 @@ LCrossFadeStage::LCrossFadeStage(const LSoundSource& source, LCrossFadeSource* o
     : LFilterSource(source), scratch_(AllocFloatArray(kScratchSamples)), owner_(owner) {
   if (input_.GetStatus() != kSourceUsable)
     status_ = kSourceInputUnusable;
-  if (scratch_) {
-    std::memset(scratch_.get(), 0, kScratchSamples * sizeof(float));
-  } else {
+  // The working buffer needs no zeroing: each piece is read into it before it is used, and its
+  // pages come in as reads reach them, on the thread that plays rather than the one that starts.
+  if (!scratch_)
     status_ = kSourceNoBuffer;
-  }
 }
 
 LCrossFadeStage::~LCrossFadeStage() = default;

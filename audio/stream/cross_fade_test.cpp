@@ -1,6 +1,8 @@
 #include "audio/stream/cross_fade_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -101,6 +103,30 @@ TEST(CrossFade, ClearedHistoryFadesInFromSilence) {
   chain.Read(100);
   EXPECT_EQ(chain.out[0], 0.0f);
   EXPECT_NEAR(chain.out[50], 0.5f * FakeSource::Value(50, 0), 1e-5);
+}
+
+// The pages of the history ring that are in memory.
+int ResidentHistoryPages(const LCrossFadeSource& fade) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident(LCrossFadeSource::kHistorySamples * sizeof(float) / page);
+  void* ring = const_cast<float*>(fade.HistoryForTesting());
+  if (mincore(ring, resident.size() * page, resident.data()) != 0)
+    return -1;
+  int pages = 0;
+  for (const unsigned char flags : resident)
+    pages += flags & 1;
+  return pages;
+}
+
+// Playing starts and stops on the window's thread: neither the first Wrap nor a Clear writes the
+// 8 MiB ring there; the stage's reads and writes bring in only the pages they reach.
+TEST(CrossFade, WrapAndClearLeaveTheHistoryRingUntouched) {
+  Chain chain(1);
+  EXPECT_EQ(ResidentHistoryPages(chain.fade), 0) << "after the first Wrap";
+  chain.Read(100);
+  EXPECT_GT(ResidentHistoryPages(chain.fade), 0) << "after a read";
+  chain.fade.Clear();
+  EXPECT_EQ(ResidentHistoryPages(chain.fade), 0) << "after a Clear";
 }
 
 TEST(CrossFade, MoreThan32ChannelsPassThroughAndNeverFade) {

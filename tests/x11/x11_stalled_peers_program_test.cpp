@@ -258,9 +258,10 @@ TEST(X11StalledPeersProgramTest, ASendToASilentRelayKeepsTheWindowsDrawnAndEscap
   EXPECT_TRUE(tarvel::test::KeyFilesHolding("status=Dispatched").empty());
 }
 
-// Ctrl+Q while the "Sending Email" window waits on a relay that never greets: the send is
-// cancelled and the program quits by itself, its state saved, and nothing was sent.
-TEST(X11StalledPeersProgramTest, CtrlQDuringASendToASilentRelayCancelsItAndQuits) {
+// Ctrl+Q while the "Sending Email" window waits on a relay that never greets: the e-mail
+// dispatch dialog stands beneath it with what the typist wrote, so the quit is refused and nothing
+// is lost; the Escape after it (taken in order) ends the send, and nothing was sent.
+TEST(X11StalledPeersProgramTest, CtrlQDuringASendToASilentRelayKeepsTheDispatchDialog) {
   if (!tarvel::test::StartX11BackEnd())
     GTEST_SKIP() << "needs its own X server: run through tests/x11/run.sh";
   tarvel::test::SmtpPeerForTesting relay("silent-smtp", {"--hostile", "greeting"});
@@ -270,20 +271,16 @@ TEST(X11StalledPeersProgramTest, CtrlQDuringASendToASilentRelayCancelsItAndQuits
   ASSERT_NO_FATAL_FAILURE(StartASendToASilentRelay(relay, &stopper, &sending));
 
   ASSERT_TRUE(tarvel::test::WaitForKeyboardFocus("^Sending Email$", kStalledProgramWaitMs));
-  const int64_t pressedMs = NowMs();
   RunProgram({"xdotool", "key", "ctrl+q"});
+  RunProgram({"xdotool", "key", "Escape"});
+  tarvel::test::WindowGeometry still;
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !tarvel::test::FindVisibleWindow("^Sending Email$", &still); },
+                   kStalledProgramWaitMs))
+      << "Escape after the refused Ctrl+Q did not end the send\n"
+      << ProgramLog();
   int status = -1;
-  const bool gone = RunLoopUntil(
-      [&] { return waitpid(stopper.pid, &status, WNOHANG) == stopper.pid; }, kStalledProgramWaitMs);
-  const int64_t quitMs = NowMs() - pressedMs;
-  ASSERT_TRUE(gone) << "Ctrl+Q did not end the program during the send\n" << ProgramLog();
-  stopper.pid = 0;
-  RecordProperty("quit_ms", std::to_string(quitMs));
-  std::printf("quit after Ctrl+Q during the send: %lld ms\n", static_cast<long long>(quitMs));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ProgramLog();
-  char cleanExit[SettingsRegistry::kValueSize] = {};
-  SettingsRegistry::GetUserString("Settings", "CleanExit", "<none>", cleanExit);
-  EXPECT_STREQ("1", cleanExit) << "the quit did not save its state";
+  EXPECT_EQ(0, waitpid(stopper.pid, &status, WNOHANG)) << "Ctrl+Q ended the program";
   EXPECT_FALSE(relay.HasMessage(1));
   EXPECT_TRUE(tarvel::test::KeyFilesHolding("status=Dispatched").empty());
 }

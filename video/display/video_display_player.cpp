@@ -516,6 +516,7 @@ void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
         keyMs = heardMs;
       bool show = false;
       bool decoded = false;
+      bool keyFrame = false;
       if (keyMs != groupMs || (heardMs < shownMs && shownMs > keyShownMs)) {
         // Another group, or a sound gone back before the picture (a rewind): the key frame at
         // once, whatever the frames before it would cost to decode.
@@ -523,6 +524,7 @@ void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
         held = false;
         show = MoveTo(heardMs) >= 0 && threadVideo_.ReadFrame(this, &frame, kReadLimitMs);
         decoded = show;
+        keyFrame = show;
         keyShownMs = show ? frame.time : -1;
       } else if (held) {
         show = frame.time <= heardMs;
@@ -533,14 +535,19 @@ void TVVideoDisplayPlayer::FollowClockWithKeyFrames(int32_t rateHz) {
         decoded = held;
         busy = held;
       }
-      // The sound ran on while the frame decoded: a frame of a group the sound has left is
+      // The sound ran on while the frame decoded: a later frame of a group the sound has left is
       // dropped with the rest of its group (the next round shows the key frame of the sound's
-      // group), and one the sound has gone back before waits.
+      // group), and one the sound has gone back before waits. The key frame of the group the sound
+      // was in when its decode began is shown all the same: it is the nearest picture there is,
+      // late by one decode, and dropping it would leave the picture standing still whenever a
+      // decode takes longer than the sound stays in a group.
       if (decoded && SoundMs(rateHz, &heardMs)) {
         if (knowsKeys && KeyFrameOf(heardMs) != groupMs) {
-          show = false;
-          held = false;
-          busy = true;
+          if (!keyFrame) {
+            show = false;
+            held = false;
+            busy = true;
+          }
         } else if (frame.time > heardMs) {
           show = false;
           held = true;

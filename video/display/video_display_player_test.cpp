@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -515,8 +517,8 @@ TEST_F(VideoDisplayPlayerTest, KeyFrameModeShowsTheSoundsGroupFromItsKeyFrame) {
 // whose decode takes time: each frame decoded costs 20 ms of the wind's clock, and each look at the
 // sound 10 ms (a wait between looks), so that the sound runs on at 3 or 8 times while a frame
 // decodes, forwards and backwards. Every picture shown is the key frame of the group the sound is
-// in when it is shown, or a later frame of that group up to the sound; and the key frame of each
-// group the sound enters is shown.
+// in when it is shown (or of the group it left while that key frame decoded), or a later frame of
+// that group up to the sound; and the key frame of each group the sound enters is shown.
 TEST_F(VideoDisplayPlayerTest, AWindShowsOnlyPicturesOfTheGroupItsSoundIsIn) {
   constexpr int kGroup = 250;
   constexpr int64_t kGroupMs = kGroup * 40;
@@ -526,14 +528,19 @@ TEST_F(VideoDisplayPlayerTest, AWindShowsOnlyPicturesOfTheGroupItsSoundIsIn) {
   // Checks each picture against the sound at the time it is handed over (the player's thread).
   class GroupCheckingDisplay : public RecordingDisplay {
    public:
-    explicit GroupCheckingDisplay(std::function<int64_t()> heard) : heard_(std::move(heard)) {}
+    GroupCheckingDisplay(std::function<int64_t()> heard, int64_t oneDecodeMs)
+        : heard_(std::move(heard)), oneDecodeMs_(oneDecodeMs) {}
     bool PresentFrame(LImageBuffer& frame) override {
       const int64_t shownMs = int64_t{MarkedIndex(frame)} * 40;
       const int64_t heardMs = heard_();
       const int64_t keyMs = heardMs / kGroupMs * kGroupMs;
+      // The sound left the key frame's group while it decoded, by at most one decode's run.
+      const bool lateKey =
+          shownMs % kGroupMs == 0 &&
+          std::abs(heardMs - std::clamp(heardMs, shownMs, shownMs + kGroupMs - 1)) <= oneDecodeMs_;
       {
         std::lock_guard<std::mutex> hold(mutex_);
-        if (shownMs < keyMs || shownMs > heardMs)
+        if (!lateKey && (shownMs < keyMs || shownMs > heardMs))
           faults_.push_back("frame at " + std::to_string(shownMs) + " ms shown with the sound at " +
                             std::to_string(heardMs) + " ms");
         if (shownMs % kGroupMs == 0)
@@ -552,6 +559,7 @@ TEST_F(VideoDisplayPlayerTest, AWindShowsOnlyPicturesOfTheGroupItsSoundIsIn) {
 
    private:
     std::function<int64_t()> heard_;
+    int64_t oneDecodeMs_;
     std::mutex mutex_;
     std::vector<std::string> faults_;
     std::vector<int64_t> keyFrames_;
@@ -569,7 +577,8 @@ TEST_F(VideoDisplayPlayerTest, AWindShowsOnlyPicturesOfTheGroupItsSoundIsIn) {
                                       speed * double(frames.decoded * kDecodeMs + looks * kLookMs));
       return std::clamp<int64_t>(ms, 0, kFrames * 40 - 1);
     };
-    GroupCheckingDisplay display(heardMs);
+    GroupCheckingDisplay display(heardMs,
+                                 static_cast<int64_t>(std::abs(speed) * (kDecodeMs + 2 * kLookMs)));
     TVVideoDisplayPlayer player(&display, TVVideoDisplayPlayer::Flavour::kEmbedded);
     player.SetVideoSource(grouped);
     player.SetKeyFramesOnly(true);

@@ -443,7 +443,7 @@ TEST_F(X11TypistKeysProgramTest, CtrlTextKeysInTheNotesEditTheTextAndNeverReachT
 // Shift+F10 and the Menu key, with the keyboard in the list or in the notes, open the rows' context
 // menu at the selected row (its top-left corner at the row's left end, not at the pointer, which
 // stands in the screen's far corner); the keys then work the menu, Escape closes it and the list
-// keeps its selection.
+// keeps its selection. With no row selected, the load commands' menu opens at the list's top-left.
 TEST_F(X11TypistKeysProgramTest, ShiftF10AndTheMenuKeyOpenTheRowMenuAtTheSelectedRow) {
   MainDialog& window = *program.window;
   appkit::Window& native = *window.window;
@@ -495,6 +495,27 @@ TEST_F(X11TypistKeysProgramTest, ShiftF10AndTheMenuKeyOpenTheRowMenuAtTheSelecte
     EXPECT_LE(menu.Y(), rowBottom.y + 3) << "the menu's top at the row, not at the pointer";
     EXPECT_EQ(selected, SelectedDictationRows(&window)) << "the list's selection moved";
   }
+  // With no row selected the load commands' menu opens, as on a click, at the list's top-left.
+  ListSelectOnly(&window, kDictationListId, -1);
+  ASSERT_TRUE(native.MakeFirstResponder(list));
+  const gfx::Rect visible = list->VisibleRect();
+  const gfx::Point listTopLeft =
+      tarvel::test::RootPixelOfViewPoint(&native, list, gfx::Point{visible.X(), visible.Y()});
+  constexpr int kSyncCommand = 1021;  // the first of the load commands
+  gfx::Rect menu;
+  bool loadMenu = false;
+  tarvel::test::WhenMenuOpens([&](appkit::MenuTracker& tracker) {
+    menu = presenter.Screens().RootPixelsFromScreenRect(tracker.Windows()[0]->Frame());
+    for (const appkit::MenuLayout::Row& row : tracker.ViewOfLevel(0)->Layout().Rows())
+      loadMenu = loadMenu || (row.item && row.item->Tag() == kSyncCommand);
+    tracker.Cancel();
+  });
+  Keys("Menu");
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return loadMenu && !appkit::MenuTracker::Current(); }, kTypistWaitMs))
+      << "the load commands' menu opened on Menu with no row selected";
+  EXPECT_NEAR(menu.X(), listTopLeft.x, 3) << "at the list's left edge";
+  EXPECT_NEAR(menu.Y(), listTopLeft.y, 3) << "at the list's top";
 }
 
 // The Control menu's Rewind and Fast Forward, clicked: the position steps by the wind's step
